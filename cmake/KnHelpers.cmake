@@ -1,0 +1,60 @@
+# Uniform targets for the subsystem libraries, tests and benchmarks.
+
+set(KN_PCH_HEADER ${PROJECT_SOURCE_DIR}/src/kn_pch.h)
+
+function(kn_apply_defaults target)
+    target_compile_definitions(${target} PRIVATE
+        QT_USE_QSTRINGBUILDER
+        QT_NO_URL_CAST_FROM_STRING
+        QT_NO_FOREACH
+        QT_DEPRECATED_WARNINGS)
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+endfunction()
+
+# kn_add_library(NAME SOURCES a.cpp a.h ... DEPENDS <public libs> [PRIVATE_DEPENDS <libs>])
+function(kn_add_library name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS;PRIVATE_DEPENDS" ${ARGN})
+    add_library(${name} STATIC ${ARG_SOURCES})
+    target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC ${ARG_DEPENDS} PRIVATE ${ARG_PRIVATE_DEPENDS})
+    kn_apply_defaults(${name})
+    if(NOT KN_FUZZ)
+        target_precompile_headers(${name} PRIVATE ${KN_PCH_HEADER})
+    endif()
+endfunction()
+
+# Tests share one precompiled header, built once.
+add_library(kn_test_pch STATIC ${PROJECT_SOURCE_DIR}/tests/support/pch_dummy.cpp)
+target_link_libraries(kn_test_pch PUBLIC Qt5::Test Qt5::Widgets Qt5::Gui Qt5::Core)
+kn_apply_defaults(kn_test_pch)
+if(NOT KN_FUZZ)
+    target_precompile_headers(kn_test_pch PRIVATE ${KN_PCH_HEADER} <QtTest>)
+endif()
+
+# kn_add_test(NAME SOURCES tst_x.cpp DEPENDS libs [GUI] [TIMEOUT s])
+# GUI tests get the offscreen platform; the rest use QTEST_GUILESS_MAIN.
+function(kn_add_test name)
+    cmake_parse_arguments(ARG "GUI" "TIMEOUT" "SOURCES;DEPENDS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    # The same Qt modules on every test keep the shared precompiled header valid.
+    target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} kn_test_support
+        Qt5::Test Qt5::Widgets Qt5::Gui Qt5::Core)
+    kn_apply_defaults(${name})
+    if(NOT KN_FUZZ)
+        target_precompile_headers(${name} REUSE_FROM kn_test_pch)
+    endif()
+    if(NOT ARG_TIMEOUT)
+        set(ARG_TIMEOUT 120)
+    endif()
+    add_test(NAME ${name} COMMAND ${name})
+    set(env "QT_QPA_PLATFORM=offscreen" "QTWEBENGINE_DISABLE_SANDBOX=1")
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${env}")
+endfunction()
+
+# kn_add_bench(NAME SOURCES b.cpp DEPENDS libs): built by default, run by hand.
+function(kn_add_bench name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} kn_test_support)
+    kn_apply_defaults(${name})
+endfunction()

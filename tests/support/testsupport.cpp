@@ -1,0 +1,42 @@
+#include "testsupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace TestSupport {
+
+KnHome::KnHome()
+    : m_previous(qgetenv("KN_HOME"))
+    , m_hadPrevious(qEnvironmentVariableIsSet("KN_HOME"))
+{
+    if (m_dir.isValid())
+        qputenv("KN_HOME", QFile::encodeName(m_dir.path()));
+}
+
+KnHome::~KnHome()
+{
+    if (m_hadPrevious)
+        qputenv("KN_HOME", m_previous);
+    else
+        qunsetenv("KN_HOME");
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    return file.write(bytes) == bytes.size();
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.readAll();
+}
+
+} // namespace TestSupport
