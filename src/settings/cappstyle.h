@@ -1,0 +1,266 @@
+#pragma once
+
+#include <QColor>
+#include <QIcon>
+#include <QImage>
+#include <QList>
+#include <QMap>
+#include <QPixmap>
+#include <QString>
+#include <QStringList>
+
+class QFont;
+class QPainter;
+class QWidget;
+
+// The kind of window that asks the style object for something. Only the main
+// window (0) changes what is painted; the other values name the window
+// families and behave alike. Any int may be passed.
+enum DialogsID : int {
+    DlgMainWindow = 0,
+    DlgEditor = 1,
+    DlgMessage = 2,
+    DlgDatabaseOpen = 3,
+    DlgStructure = 4,
+    DlgSettings = 5,
+};
+
+// The kind of widget being styled; it picks one of the current theme's sheets
+// (see CAppStyle::sheetForWidgetType). Any int may be passed; values outside
+// 0 to 30 are refused.
+enum WidgetType : int {
+    WtContent = 0,
+    WtButton = 1,
+    WtCategoryButton = 2,
+    WtKeepSheet = 3,
+    WtEditorList = 4,
+    WtUnused5 = 5,
+    WtUnused6 = 6,
+    WtUnused7 = 7,
+    WtUnused8 = 8,
+    WtLabel = 9,
+    WtLineEdit = 10,
+    WtRating = 11,
+    WtSettingsList = 12,
+    WtImageList = 13,
+    WtComboBox = 14,
+    WtItemPreview = 15,
+    WtMainSplitter = 16,
+    WtPanelList = 17,
+    WtCheckBox = 18,
+    WtFlatButton = 19,
+    WtTransparent = 20,
+    WtContainer = 21,
+    WtToolButton = 22,
+    WtAcceptButton = 23,
+    WtRejectButton = 24,
+    WtTree = 25,
+    WtGoldTextButton = 26,
+    WtGreyTextButton = 27,
+    WtTabBar = 28,
+    WtGradientPanel = 29,
+    WtRibbonCaption = 30,
+};
+
+// The one style object of the program, owned by the settings object: the
+// style sheets of the current colour theme by widget kind, the seven themes
+// they are taken from, the theme-independent sheets, the recolouring of
+// colours into the current theme, and the program's own images and icons.
+// It also paints every self-painting window's background and size grip.
+//
+// Other parts of the program read the public data members directly. Images
+// whose files are missing stay null. GUI thread only.
+class CAppStyle
+{
+public:
+    // Roles of the 18 sheets of a theme.
+    enum Sheet {
+        SheetGeneral = 0,
+        SheetDialog = 1,
+        SheetLabels = 2,
+        SheetPanels = 3,
+        SheetFlatButtons = 4,
+        SheetTransparent = 5,
+        SheetSpare6 = 6,
+        SheetSpare7 = 7,
+        SheetSpare8 = 8,
+        SheetAcceptButtons = 9,
+        SheetRejectButtons = 10,
+        SheetToolButtons = 11,
+        SheetTree = 12,
+        SheetGradientPanels = 13,
+        SheetRibbonCaption = 14,
+        SheetGoldTextButtons = 15,
+        SheetGreyTextButtons = 16,
+        SheetTabBar = 17,
+        SheetCount = 18
+    };
+
+    // One colour theme.
+    struct Theme
+    {
+        QString sheets[SheetCount];
+        // Gives its hue and saturation to every colour of the theme.
+        QColor baseColor = QColor(255, 255, 255);
+        // 0: recolour in HSL; otherwise in HSV with the value scaled by this
+        // percentage.
+        int valuePercent = 0;
+        // True: the recolouring operations give colours back unchanged.
+        bool keepsColors = false;
+    };
+
+    // The frame and item images of a report page on the report canvas.
+    struct PageDecoration
+    {
+        QImage left;
+        QImage right;
+        QImage top;
+        QImage bottom;
+        QImage topLeft;
+        QImage topRight;
+        QImage bottomLeft;
+        QImage bottomRight;
+
+        // Sampled from the outer corner pixels of the corner images.
+        QColor colorTopLeft;
+        QColor colorTopRight;
+        QColor colorBottomLeft;
+        QColor colorBottomRight;
+        QColor colorBackground;
+
+        QImage scaleHandle;
+        QImage rotateHandle;
+        QImage moveHandle;
+        QImage scaleItem;
+        QImage scaleResItem;
+        QImage dataFieldItem;
+        QImage dataFieldTitleItem;
+        QImage reportImage;
+    };
+
+    // resourcePath: the run-time resource folder, ending in "/"; images are
+    // read from its "images/" subfolder. Builds all themes and selects theme 0.
+    explicit CAppStyle(const QString &resourcePath);
+    ~CAppStyle();
+
+    CAppStyle(const CAppStyle &) = delete;
+    CAppStyle &operator=(const CAppStyle &) = delete;
+
+    // Makes theme i current. An index outside the theme list is logged and
+    // the current theme stays.
+    void setGlobalStyle(int i);
+
+    // The text with every "#" + six hexadecimal digits recoloured to the hue
+    // and saturation of baseColor (see generateStyleColor); colours come out
+    // in lower case.
+    static QString genStyle(const QString &text, const QColor &baseColor, int valuePercent);
+    // One colour, given as six hexadecimal digits without "#", recoloured:
+    // the base colour's HSL hue and HSV saturation with the colour's mean
+    // channel as HSL lightness, or, when valuePercent is not 0, as HSV value
+    // scaled by valuePercent / 100. Text that is not hexadecimal reads as 0.
+    static QColor generateStyleColor(const QColor &baseColor, const QString &hex, int valuePercent);
+    // The same with the current colour as base colour.
+    QColor generateStyleColor(const QString &hex, int valuePercent) const;
+
+    // Recolour a colour or a sheet text for the current theme; a theme that
+    // keeps colours gives them back unchanged.
+    QColor updateColor(const QColor &color) const;
+    QString updateColor(const QString &text) const;
+    // Recolours a text for the current theme even when it keeps colours.
+    QString updateColorIgnore(const QString &text) const;
+
+    // Loads a file into a fresh image and assigns it to image (a null image
+    // when the file cannot be read). Returns whether the file loaded.
+    static bool loadImage(const QString &path, QImage &image);
+
+    // A style block that hides the scroll bars of an embedded web page.
+    QString getWKStyle() const;
+
+    // The current sheet index used for a widget kind; -1 for kind 3 (the
+    // widget keeps its sheet) and for kinds outside 0 to 30.
+    static int sheetForWidgetType(int widgetType);
+    // The push-button rules appended to every styled widget's sheet: white
+    // text on the theme's greys.
+    QString buttonTail() const;
+
+    // Gives the widget the current sheet of its kind followed by the button
+    // tail. A null widget, kind 3 and unknown kinds leave the widget as it is.
+    void setWidgetStyle(QWidget *widget, DialogsID dialog, WidgetType type) const;
+
+    // Paints a self-painting window's background from its paint handler: the
+    // main window (dialog 0) gets a themed grey fill and always the size grip;
+    // other windows get their style-sheet panel and, when drawGrip is set, the
+    // grip (three dots in the bottom-right corner).
+    void drawMainDlg(QPainter &painter, QWidget *window, DialogsID dialog, bool drawGrip) const;
+    // Font and pen for a window's painted title (Arial 14 pt) and text
+    // (Arial 15 px).
+    static void setTitleStyle(QPainter &painter, DialogsID dialog);
+    static void setTextStyle(QPainter &painter, DialogsID dialog);
+
+    // Style-sheet declarations for a field's font and colour; the font's
+    // point size times scale is written as a pixel size.
+    static QString genStyleToItem(QFont font, const QColor &color, double scale);
+    // Applies a field's "Title/..." font and colour to the title widget (its
+    // sheet is replaced) and the "Edit/..." ones to the editor (put in place
+    // of the "/*STYLE_MOD*/" marker of its sheet). title may be null.
+    static void genStyleToItem(QWidget *title, QWidget *editor,
+                               const QMap<QString, QString> &fieldStyle, double scale);
+    // The horizontal alignment flags of a field's title or editor: left,
+    // right, centre or 0.
+    static int getAlignment(const QMap<QString, QString> &fieldStyle, bool title);
+
+    PageDecoration pageDecoration;
+
+    // Ends in "/".
+    QString resourcePath;
+    QString imagesPath;
+
+    // Sheets that no theme changes.
+    QString linkButtonSheet;
+    QString progressBarSheet;
+
+    // The current theme's sheets, by Sheet role.
+    QString currentSheets[SheetCount];
+
+    QList<Theme> themes;
+
+    QIcon iconShowOn;
+    QIcon iconShowOff;
+    QIcon iconResizeButton;
+    QIcon iconTagsOn;
+    QIcon iconTags;
+    QIcon iconTextBold;
+    QIcon iconTextItalic;
+    QIcon iconTextUnder;
+    QIcon iconTextLeft;
+    QIcon iconTextRight;
+    QIcon iconTextCenter;
+
+    QPixmap pixListContainer;
+    QPixmap pixListContainer100;
+    QPixmap pixListContainer160;
+    QPixmap pixListContainer190;
+    QPixmap pixListContainer300;
+    // Background and drag image of an entry in the draggable setting lists.
+    QPixmap pixListItem;
+    // The same for a statistics data-set entry.
+    QPixmap pixListItemBig;
+
+    // Indexed by the kind of a statistics data-set entry (0 to 14).
+    QList<QPixmap> statKindPixmaps;
+
+    QImage imgIconListItem;
+    QImage imgIconListContainer;
+
+    // The current theme's base colour.
+    QColor currentColor = QColor(255, 255, 255);
+    int currentThemeIndex = 0;
+    QStringList themeNames;
+
+private:
+    void loadIcons();
+    void loadPixmaps();
+    void buildThemes();
+    void loadPageDecoration();
+    QString imagePath(const QString &fileName) const;
+};
