@@ -1,0 +1,190 @@
+#pragma once
+
+#include "ccashthumbimages.h"
+#include "cstorageimage32cell.h"
+#include "cstoragesettings.h"
+#include "idnameimg.h"
+#include "loadthumbiconargs.h"
+
+#include <QHash>
+#include <QImage>
+#include <QList>
+#include <QMutex>
+#include <QObject>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+class CAppSettings;
+class ProgressSink;
+
+// The image store of the open database. Each picture is a JPEG file
+// "img" + 8 lower-case hex digits + ".jpg" in the database's image folder,
+// named after its image id. The store imports pictures, maps ids to paths,
+// serves full pictures (optionally through a small cache of cells) and keeps
+// the thumbnail cache: one thumbnail file per picture in a per-database cache
+// folder, the registered thumbnail files of each record position and a
+// bounded table of decoded thumbnails.
+//
+// One store exists for the whole run. Everything runs on the GUI thread
+// except loadThumbIconThread (thread pool) and the path functions it uses.
+// Locks: the file import holds a global import mutex; choosing and filling a
+// cell holds a global cache mutex; thumbnail making and the thumbnail name
+// table are guarded by thumbMutex. Order: thumbMutex before the cache mutex,
+// the import mutex before the cache mutex, nothing taken under the cache
+// mutex.
+class CStorage : public QObject
+{
+    Q_OBJECT
+public:
+    CStorage(QObject *parent, const CStorageSettings &settings);
+    ~CStorage() override;
+
+    // The store's own copy of the settings; the database object points it at
+    // a database's image and cache folders and copies its image settings in.
+    CStorageSettings *getSettings() { return &settings; }
+    const CStorageSettings *getSettings() const { return &settings; }
+
+    // --- Pictures --------------------------------------------------------
+
+    // The path of the picture of the id (the disk is not consulted); with
+    // folderOnly, the image folder alone.
+    QString getNamebyID(int id, bool folderOnly = false) const;
+    // The absolute path of the first picture file from id on that does not
+    // exist yet, named after the template's base name and suffix ("img.jpg");
+    // id is set to it. An empty path, id unchanged, when no usable id is left.
+    QString getUniqueNameID(const QString &templateName, int &id) const;
+
+    // Imports a picture file: shrinks it to the maximum image size and writes
+    // it as a new numbered JPEG. The result's name is the file's name; its id
+    // is -1 when the file cannot be read or the picture cannot be written
+    // (then no file is left behind and lastID is unchanged).
+    idNameImg addImage(const QString &path);
+    // Imports an image held in memory (the caller keeps it). The name is the
+    // given one, or the new id in decimal. A null image gives id -1 and an
+    // empty name.
+    idNameImg addImage(const QImage *image, const QString &name);
+
+    // The full picture of the id, owned by the store: valid until the next
+    // import or cache miss (or until its cell is refilled). Use it at once;
+    // never delete it. Null for ids below 0 and unreadable files.
+    QImage *getImage(int id);
+
+    // Puts the image into a cell under the id; the cell takes ownership.
+    // Returns the cell's index, or -1 (id below 0 or no cells), in which case
+    // the caller keeps the image.
+    int addToCache(QImage *image, const idNameImg &ref);
+    int addToCache(QImage *image, int id);
+
+    // Shrinks every "img*.jpg" picture of the folder that exceeds maxSize
+    // (aspect kept), replacing each only after the shrunk copy has been
+    // written. With appSettings, progress goes to its prompt interface.
+    static void limitationImageSize(const QString &folder, const QSize &maxSize,
+                                    CAppSettings *appSettings);
+    // Shrinks every image file of the folder in place (format from the file
+    // extension, default quality).
+    void toMaxUpdateImage(const QString &folder, const QSize &maxSize);
+    // Waits the given milliseconds while the event loop runs.
+    static void pause(int milliseconds);
+
+    // Resets the ids and frees the cells for an emptied document. The
+    // thumbnail state is cleared separately (clearThumbImage).
+    void Clear();
+    int getLastID() const { return lastID; }
+    void setLastID(int id) { lastID = id; }
+    // The store's cells, still owned by the store.
+    QVector<CStorageImage32Cell *> getImage32Cells() const { return image32Cells; }
+    // Replaces the cells with copies of the given ones (the caller keeps its
+    // cells).
+    void setImage32Cells(const QVector<CStorageImage32Cell *> &cells);
+
+    // No effect.
+    void updateImage(int id, const QImage *image);
+    void deleteImage(int id);
+    void Check();
+
+    // --- Thumbnails ------------------------------------------------------
+
+    // The thumbnail file of a picture: cacheFolder + "ij" + MD5(cacheFolder +
+    // modification time of the picture) + the id in 16 hex digits. A touched
+    // picture or a renamed database therefore gets a new name. Thread-safe.
+    QString genNamebyID(int id, long long uid = 0) const;
+    // Writes the thumbnail file of the picture: each image as a JPEG at the
+    // default quality, one after another; an empty list gives an empty file.
+    void saveThumbIcon(const QList<QImage> &icons, long long uid, int id) const;
+    // Registers the thumbnail files of the record at position thumbId (the
+    // first previewImages pictures, in order), making missing thumbnails.
+    // With updateOnly an existing file counts as present; otherwise its first
+    // image must decode. delImg (GUI thread only) also drops the position's
+    // decoded thumbnails. imageSource -1 makes thumbnails through getImage
+    // (GUI thread only); any other value reads the picture file directly.
+    void loadThumbIcon(int thumbId, QList<QImage> iconz, long long uid, QList<idNameImg> vals,
+                       bool delImg, bool updateOnly, int imageSource = -1);
+    // Thread-pool entry: loadThumbIcon without delImg and updateOnly.
+    void loadThumbIconThread(LoadThumbIconArgs args);
+
+    // The decoded thumbnails of a record position, in picture order (GUI
+    // thread only). Empty when the position has no registered names.
+    QList<QImage> getThumbImage(int position);
+    // The picture's thumbnail scaled to fit width x height, made and written
+    // first when the thumbnail file does not decode; null when there is none.
+    QImage getScaledThumbImage(int id, int unused, int width, int height);
+    // The thumbnail file of the picture; with folderOnly, the cache folder.
+    QString getNamePreviewbyID(int id, bool folderOnly = false) const;
+    // The picture path that a thumbnail file belongs to (id 0 when the name
+    // carries no readable id).
+    QString getNamebyPreview(const QString &thumbPath) const;
+    // Deletes every file of the cache folder that is not the current
+    // thumbnail of a picture of the image folder. Progress, when given, moves
+    // over 0 to 10.
+    void syncThumbsFolderImage(ProgressSink *progress);
+    // Forgets all registered names and decoded thumbnails.
+    void clearThumbImage();
+    // clearThumbImage, then deletes every visible file of the cache folder.
+    void fullRemoveCahce();
+    // Drops the names and decoded thumbnails of a deleted record; later
+    // positions move down by one.
+    void delImageId(int position);
+    // Moves the names of every later position down by one; the moved names
+    // replace those of the position itself.
+    void updateFileNameHash(int position);
+    // The thumbnail size: a square of side 128 + 128 x previewQuality for
+    // quality 1 to 3, otherwise (-1, -1).
+    QSize getImageSize() const;
+    // The registered thumbnail files by record position, in picture order.
+    QHash<int, QStringList> getThumbFileName() const;
+    void setThumbFileName(const QHash<int, QStringList> &names);
+    CCashThumbImages getCashThumbImages() const { return cashThumbImages; }
+    void setCashThumbImages(const CCashThumbImages &table) { cashThumbImages = table; }
+
+    // --- Cache folder ----------------------------------------------------
+
+    // A database id made safe for a folder name: kept when it holds only
+    // ASCII letters and digits, otherwise replaced by its SHA-1 in hex.
+    static QString safeCacheId(const QString &cfuid);
+    // The thumbnail cache folder of a database, ending in "/":
+    // localDataPath + "/TavrinKN/" + safeCacheId(cfuid) + baseName + ".cch/".
+    static QString thumbCacheFolder(const QString &localDataPath, const QString &cfuid,
+                                    const QString &baseName);
+
+signals:
+    void OutOfFreeSpace(QString mes);
+
+private:
+    QImage scaledToStoredSize(const QImage &image);
+    bool writeStoredPicture(const QImage &image, const QString &path) const;
+    idNameImg storeLoadBuffer(const QString &name, bool nameFromId);
+    int fillCell(QImage *image, int id);
+    QImage makeThumbnail(int id, int imageSource);
+    void shiftNamesDown(int position);
+
+    QMutex thumbMutex;
+    QMutex unusedMutex;
+    int lastID = 1;
+    QHash<int, QStringList> thumbFileName;
+    CCashThumbImages cashThumbImages;
+    QVector<CStorageImage32Cell *> image32Cells;
+    CStorageSettings settings;
+    QImage loadBuffer;
+};
