@@ -179,7 +179,7 @@ private:
     QImage makeThumbnail(int id, int imageSource);
     void shiftNamesDown(int position);
 
-    QMutex thumbMutex;
+    mutable QMutex thumbMutex;
     QMutex unusedMutex;
     int lastID = 1;
     QHash<int, QStringList> thumbFileName;

@@ -1,0 +1,386 @@
+#include "cstorage.h"
+
+#include "cappsettings.h"
+#include "imagehelpers.h"
+#include "imageidtext.h"
+#include "statictranslate.h"
+#include "userprompts.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDebug>
+#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QMutexLocker>
+#include <QSaveFile>
+#include <QThread>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+// Held for the whole of a picture import: the load buffer, lastID and the id
+// search.
+QMutex addImageMutex;
+// Held while a cell is chosen and filled. Nothing else is locked under it.
+QMutex addToCacheMutex;
+
+const QString kTemplateName = QStringLiteral("img.jpg");
+
+// Shows the wait cursor for its lifetime, when there is a GUI application and
+// we are on its thread.
+class WaitCursor
+{
+public:
+    WaitCursor()
+    {
+        QCoreApplication *app = QCoreApplication::instance();
+        m_active
+            = qobject_cast<QGuiApplication *>(app) && QThread::currentThread() == app->thread();
+        if (m_active)
+            QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    }
+    ~WaitCursor()
+    {
+        if (m_active)
+            QGuiApplication::restoreOverrideCursor();
+    }
+    WaitCursor(const WaitCursor &) = delete;
+    WaitCursor &operator=(const WaitCursor &) = delete;
+
+private:
+    bool m_active = false;
+};
+
+// Writes through a temporary file in the same folder, so that a failed write
+// never leaves a partial file under the final name.
+bool saveImageAtomically(const QImage &image, const QString &path, const QByteArray &format,
+                         int quality)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    QImageWriter writer(&file, format);
+    writer.setQuality(quality);
+    if (!writer.write(image)) {
+        qWarning() << "CStorage: cannot write" << path << writer.errorString();
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+// rename(2) replaces the target in one step; deleting it first, then renaming,
+// would lose the picture whenever the rename failed.
+bool replaceFile(const QString &from, const QString &to)
+{
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+bool isStoredPictureName(const QString &name)
+{
+    int id = 0;
+    return ImageIdText::parseHex(name.mid(3, 8), id) && name.mid(3, 8).size() == 8;
+}
+
+bool exceeds(const QImage &image, const QSize &maxSize)
+{
+    return image.width() > maxSize.width() || image.height() > maxSize.height();
+}
+
+} // namespace
+
+CStorage::CStorage(QObject *parent, const CStorageSettings &storageSettings)
+    : QObject(parent)
+    , settings(storageSettings)
+{
+    for (int i = 0; i < settings.cellCount; ++i)
+        image32Cells.append(new CStorageImage32Cell(&settings));
+}
+
+CStorage::~CStorage()
+{
+    qDeleteAll(image32Cells);
+}
+
+QString CStorage::getNamebyID(int id, bool folderOnly) const
+{
+    if (folderOnly)
+        return settings.docFolder;
+    return settings.docFolder + QStringLiteral("img") + ImageIdText::hex(id, 8)
+        + QStringLiteral(".jpg");
+}
+
+QString CStorage::getUniqueNameID(const QString &templateName, int &id) const
+{
+    // Without an image folder the path would land in the working folder.
+    if (settings.docFolder.isEmpty() || id < 0)
+        return QString();
+    const QFileInfo templ(templateName);
+    const QString base = settings.docFolder + templ.completeBaseName();
+    const QString suffix = QLatin1Char('.') + templ.suffix();
+    // Ids must stay non-negative ints; 4294967295 lies beyond that range and so
+    // is never handed out either.
+    for (qint64 n = id; n <= std::numeric_limits<int>::max(); ++n) {
+        const QString candidate = base + ImageIdText::hex(int(n), 8) + suffix;
+        const QFileInfo info(candidate);
+        // A dangling symbolic link counts as taken: writing through it would
+        // put the picture outside the image folder.
+        if (!info.exists() && !info.isSymLink()) {
+            id = int(n);
+            return info.absoluteFilePath();
+        }
+    }
+    return QString();
+}
+
+idNameImg CStorage::addImage(const QString &path)
+{
+    QMutexLocker importLock(&addImageMutex);
+    WaitCursor waitCursor;
+    const QString name = QFileInfo(path).fileName();
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    loadBuffer = reader.read();
+    if (loadBuffer.isNull())
+        return idNameImg(-1, name);
+    return storeLoadBuffer(name, false);
+}
+
+idNameImg CStorage::addImage(const QImage *image, const QString &name)
+{
+    if (!image || image->isNull())
+        return idNameImg(-1, QString());
+    // The load buffer and lastID are shared with the file import.
+    QMutexLocker importLock(&addImageMutex);
+    WaitCursor waitCursor;
+    loadBuffer = *image;
+    return storeLoadBuffer(name, name.isEmpty());
+}
+
+idNameImg CStorage::storeLoadBuffer(const QString &name, bool nameFromId)
+{
+    loadBuffer = scaledToStoredSize(loadBuffer);
+    int id = lastID;
+    const QString path = getUniqueNameID(kTemplateName, id);
+    if (path.isEmpty() || !writeStoredPicture(loadBuffer, path)) {
+        qWarning() << "CStorage: picture not stored in" << settings.docFolder;
+        return idNameImg(-1, nameFromId ? QString() : name);
+    }
+    lastID = id;
+    if (!image32Cells.isEmpty()) {
+        QImage *cellImage = copyImage(loadBuffer);
+        if (fillCell(cellImage, id) < 0)
+            delete cellImage;
+    }
+    lastID = id + 1;
+    return idNameImg(id, nameFromId ? QString::number(id) : name);
+}
+
+QImage CStorage::scaledToStoredSize(const QImage &image)
+{
+    if (settings.maxImageSize == QSize(-1, -1))
+        settings.maxImageSize = QSize(4096, 4096);
+    else if (settings.maxImageSize.width() <= 0 || settings.maxImageSize.height() <= 0)
+        return image;
+    if (!exceeds(image, settings.maxImageSize))
+        return image;
+    return image.scaled(settings.maxImageSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
+bool CStorage::writeStoredPicture(const QImage &image, const QString &path) const
+{
+    return saveImageAtomically(image, path, settings.storedFormat(),
+                               settings.imageFormats[0].quality);
+}
+
+QImage *CStorage::getImage(int id)
+{
+    if (id < 0)
+        return nullptr;
+    for (CStorageImage32Cell *cell : qAsConst(image32Cells)) {
+        if (cell->getId() != id && cell->getAge() < CStorageImage32Cell::MaxAge)
+            cell->setAge(cell->getAge() + 1);
+    }
+    for (CStorageImage32Cell *cell : qAsConst(image32Cells)) {
+        if (cell->getId() == id)
+            return cell->getImg();
+    }
+    if (!loadBuffer.load(getNamebyID(id)))
+        return nullptr;
+    if (image32Cells.isEmpty())
+        return &loadBuffer;
+    QImage *cellImage = copyImage(loadBuffer);
+    const int index = fillCell(cellImage, id);
+    return image32Cells.at(index)->getImg();
+}
+
+int CStorage::addToCache(QImage *image, const idNameImg &ref)
+{
+    return addToCache(image, ref.id);
+}
+
+int CStorage::addToCache(QImage *image, int id)
+{
+    if (id < 0 || image32Cells.isEmpty())
+        return -1;
+    return fillCell(image, id);
+}
+
+int CStorage::fillCell(QImage *image, int id)
+{
+    QMutexLocker cacheLock(&addToCacheMutex);
+    if (image32Cells.isEmpty())
+        return -1;
+    // An id can come back after its picture was deleted; a cell still holding
+    // the old picture would otherwise be found first.
+    for (CStorageImage32Cell *cell : qAsConst(image32Cells)) {
+        if (cell->getId() == id) {
+            cell->setId(-1);
+            cell->setAge(CStorageImage32Cell::MaxAge);
+        }
+    }
+    int chosen = 0;
+    for (int i = 1; i < image32Cells.size(); ++i) {
+        if (image32Cells.at(i)->getAge() > image32Cells.at(chosen)->getAge())
+            chosen = i;
+    }
+    CStorageImage32Cell *cell = image32Cells.at(chosen);
+    cell->setImg(image);
+    cell->setId(id);
+    cell->setAge(0);
+    return chosen;
+}
+
+void CStorage::limitationImageSize(const QString &folder, const QSize &maxSize,
+                                   CAppSettings *appSettings)
+{
+    QString dirPath = folder;
+    if (!dirPath.endsWith(QLatin1Char('/')))
+        dirPath += QLatin1Char('/');
+    const QStringList entries
+        = QDir(dirPath).entryList({ QStringLiteral("img*.jpg") }, QDir::Files | QDir::NoSymLinks,
+                                  QDir::Name | QDir::IgnoreCase);
+    ProgressSink *progress = appSettings ? appSettings->prompts()->progress() : nullptr;
+    if (progress) {
+        progress->begin(StaticTranslate::t(QStringLiteral("Updating image"))
+                            + QStringLiteral("..."),
+                        0, entries.size());
+        progress->hideCancelButton();
+        progress->setValue(0);
+        pause(100);
+    }
+    for (int i = 0; i < entries.size(); ++i) {
+        const QString &name = entries.at(i);
+        if (!isStoredPictureName(name))
+            continue;
+        const QString path = dirPath + name;
+        const QImage picture(path);
+        if (progress)
+            progress->setValue(i);
+        QCoreApplication::processEvents();
+        if (picture.isNull() || !exceeds(picture, maxSize))
+            continue;
+        if (progress && progress->wasCanceled())
+            break;
+        const QImage scaled
+            = picture.scaled(maxSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        if (scaled.isNull())
+            continue;
+        for (int k = 0; k < 1000; ++k) {
+            const QString tmp = dirPath + name.left(11) + QStringLiteral("_tmp")
+                + QString::number(k) + QStringLiteral(".jpg");
+            if (QFileInfo(tmp).isSymLink())
+                continue;
+            if (!scaled.save(tmp, "JPG"))
+                continue;
+            if (!replaceFile(tmp, path)) {
+                qWarning() << "CStorage: cannot replace" << path;
+                QFile::remove(tmp);
+            }
+            break;
+        }
+    }
+    if (progress)
+        progress->end();
+}
+
+void CStorage::toMaxUpdateImage(const QString &folder, const QSize &maxSize)
+{
+    const QFileInfoList files
+        = QDir(folder).entryInfoList(QDir::Files | QDir::NoSymLinks, QDir::Name | QDir::IgnoreCase);
+    for (const QFileInfo &file : files) {
+        QImage picture;
+        if (!picture.load(file.absoluteFilePath()) || !exceeds(picture, maxSize))
+            continue;
+        const QImage scaled
+            = picture.scaled(maxSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        if (scaled.isNull())
+            continue;
+        saveImageAtomically(scaled, file.absoluteFilePath(), file.suffix().toLower().toLatin1(),
+                            -1);
+    }
+}
+
+void CStorage::pause(int milliseconds)
+{
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+void CStorage::Clear()
+{
+    lastID = 1;
+    QMutexLocker cacheLock(&addToCacheMutex);
+    for (CStorageImage32Cell *cell : qAsConst(image32Cells)) {
+        cell->setId(-1);
+        cell->setAge(CStorageImage32Cell::MaxAge);
+    }
+}
+
+void CStorage::setImage32Cells(const QVector<CStorageImage32Cell *> &cells)
+{
+    QVector<CStorageImage32Cell *> copies;
+    copies.reserve(cells.size());
+    for (const CStorageImage32Cell *cell : cells) {
+        if (cell)
+            copies.append(cell->copy());
+    }
+    QMutexLocker cacheLock(&addToCacheMutex);
+    image32Cells.swap(copies);
+    cacheLock.unlock();
+    qDeleteAll(copies);
+}
+
+void CStorage::updateImage(int, const QImage *) { }
+
+void CStorage::deleteImage(int) { }
+
+void CStorage::Check() { }
+
+QString CStorage::safeCacheId(const QString &cfuid)
+{
+    for (const QChar c : cfuid) {
+        const ushort u = c.unicode();
+        const bool plain
+            = (u >= '0' && u <= '9') || (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z');
+        if (!plain)
+            return QString::fromLatin1(
+                QCryptographicHash::hash(cfuid.toUtf8(), QCryptographicHash::Sha1).toHex());
+    }
+    return cfuid;
+}
+
+QString CStorage::thumbCacheFolder(const QString &localDataPath, const QString &cfuid,
+                                   const QString &baseName)
+{
+    return localDataPath + QStringLiteral("/TavrinKN/") + safeCacheId(cfuid) + baseName
+        + QStringLiteral(".cch/");
+}
