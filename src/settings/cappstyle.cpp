@@ -1,28 +1,268 @@
 #include "cappstyle.h"
 
+#include "cappstylesheets.h"
+
+#include <QDebug>
 #include <QFont>
 #include <QPainter>
+#include <QPainterPath>
+#include <QStyle>
+#include <QStyleOption>
 #include <QWidget>
+
+namespace {
+
+struct ThemeColor
+{
+    const char *name;
+    int red;
+    int green;
+    int blue;
+};
+
+// The derived themes, in menu order after "Silver".
+const ThemeColor kDerivedThemes[] = {
+    { "Blue", 200, 220, 255 }, { "Blue Sky", 99, 188, 249 }, { "Lavender", 204, 185, 240 },
+    { "Rose", 255, 213, 236 }, { "Moss", 204, 237, 224 },    { "Beige", 233, 213, 192 },
+};
+
+// The button and text sheets keep their own colours in every theme.
+bool isCopiedUnchanged(int sheet)
+{
+    return sheet == CAppStyle::SheetAcceptButtons || sheet == CAppStyle::SheetRejectButtons
+        || sheet == CAppStyle::SheetGoldTextButtons || sheet == CAppStyle::SheetGreyTextButtons;
+}
+
+// The colour as the widget set writes it in its own sheets.
+QString colorRgbStr(const QColor &color)
+{
+    return QStringLiteral("rgb(%1, %2, %3)").arg(color.red()).arg(color.green()).arg(color.blue());
+}
+
+// Six or fewer hexadecimal digits as a number; anything else reads as 0.
+uint parseHexColor(const QString &hex)
+{
+    if (hex.isEmpty() || hex.size() > 8)
+        return 0;
+    for (const QChar c : hex) {
+        const ushort u = c.unicode();
+        const bool digit
+            = (u >= '0' && u <= '9') || (u >= 'a' && u <= 'f') || (u >= 'A' && u <= 'F');
+        if (!digit)
+            return 0;
+    }
+    bool ok = false;
+    const uint value = hex.toUInt(&ok, 16);
+    return ok ? value : 0;
+}
+
+QColor recolor(const QColor &baseColor, int lightness, int valuePercent)
+{
+    const int hue = baseColor.hslHue();
+    const int saturation = baseColor.hsvSaturation();
+    if (valuePercent == 0)
+        return QColor::fromHsl(hue, saturation, lightness);
+    // Percentages above 100 are used by no theme; the value is kept in range.
+    const int value = qBound(0, lightness * valuePercent / 100, 255);
+    return QColor::fromHsv(hue, saturation, value);
+}
+
+QFont fontFromText(const QString &text)
+{
+    QFont font;
+    if (!text.isEmpty() && !font.fromString(text))
+        font = QFont();
+    return font;
+}
+
+QColor colorFromText(const QString &text)
+{
+    QColor color;
+    if (QColor::isValidColor(text))
+        color.setNamedColor(text);
+    return color;
+}
+
+} // namespace
 
 CAppStyle::CAppStyle(const QString &resourcePath_)
     : resourcePath(resourcePath_)
     , imagesPath(resourcePath_ + QStringLiteral("images/"))
 {
+    loadIcons();
+    loadPixmaps();
+    buildThemes();
     setGlobalStyle(0);
+    loadPageDecoration();
 }
 
 CAppStyle::~CAppStyle() = default;
 
-void CAppStyle::setGlobalStyle(int) { }
-
-QString CAppStyle::genStyle(const QString &text, const QColor &, int)
+QString CAppStyle::imagePath(const QString &fileName) const
 {
-    return text;
+    return imagesPath + fileName;
 }
 
-QColor CAppStyle::generateStyleColor(const QColor &, const QString &, int)
+void CAppStyle::loadIcons()
 {
-    return QColor();
+    // A missing file gives a null icon rather than an icon that draws nothing.
+    const auto icon = [this](const char *fileName) {
+        const QPixmap pixmap(imagePath(QLatin1String(fileName)));
+        return pixmap.isNull() ? QIcon() : QIcon(pixmap);
+    };
+    iconShowOn = icon("shon.png");
+    iconShowOff = icon("shoff.png");
+    iconResizeButton = icon("rszbut.png");
+    iconTagsOn = icon("tagson.png");
+    iconTags = icon("tags.png");
+    iconTextBold = icon("text-bold.png");
+    iconTextItalic = icon("text-italic.png");
+    iconTextUnder = icon("text-under.png");
+    iconTextLeft = icon("text-left.png");
+    iconTextRight = icon("text-right.png");
+    iconTextCenter = icon("text-center.png");
+}
+
+void CAppStyle::loadPixmaps()
+{
+    const auto pixmap = [this](const QString &fileName) {
+        QImage image;
+        loadImage(imagePath(fileName), image);
+        return QPixmap::fromImage(image);
+    };
+    pixListContainer = pixmap(QStringLiteral("lmcont.png"));
+    pixListContainer100 = pixmap(QStringLiteral("lmcont100.png"));
+    pixListContainer160 = pixmap(QStringLiteral("lmcont160.png"));
+    pixListContainer190 = pixmap(QStringLiteral("lmcont190.png"));
+    pixListContainer300 = pixmap(QStringLiteral("lmcont300.png"));
+    pixListItem = pixmap(QStringLiteral("lmitem.png"));
+    pixListItemBig = pixmap(QStringLiteral("lmitembig.png"));
+
+    loadImage(imagePath(QStringLiteral("ilitem.png")), imgIconListItem);
+    loadImage(imagePath(QStringLiteral("ilcont.png")), imgIconListContainer);
+
+    // Kinds 0 to 7 are the comparison kinds, which share one picture.
+    const QPixmap comparison = pixmap(QStringLiteral("statcomp32.png"));
+    statKindPixmaps.clear();
+    for (int i = 0; i < 8; ++i)
+        statKindPixmaps.append(comparison);
+    const char *const others[] = { "pchart32.png",  "lchart32.png",  "cchart32.png", "sum32.png",
+                                   "average32.png", "formula32.png", "script32.png" };
+    for (const char *fileName : others)
+        statKindPixmaps.append(pixmap(QLatin1String(fileName)));
+}
+
+void CAppStyle::buildThemes()
+{
+    themeNames.clear();
+    themes.clear();
+    linkButtonSheet = AppStyleSheets::linkButtonSheet();
+    progressBarSheet = AppStyleSheets::progressBarSheet();
+
+    Theme silver;
+    for (int i = 0; i < SheetCount; ++i)
+        silver.sheets[i] = AppStyleSheets::silverSheet(i, imagesPath);
+    silver.baseColor = QColor(255, 255, 255);
+    silver.valuePercent = 0;
+    silver.keepsColors = true;
+    themeNames.append(QStringLiteral("Silver"));
+    themes.append(silver);
+
+    for (const ThemeColor &derived : kDerivedThemes) {
+        Theme theme;
+        theme.baseColor = QColor(derived.red, derived.green, derived.blue);
+        theme.valuePercent = 0;
+        theme.keepsColors = false;
+        for (int i = 0; i < SheetCount; ++i) {
+            theme.sheets[i] = isCopiedUnchanged(i)
+                ? silver.sheets[i]
+                : genStyle(silver.sheets[i], theme.baseColor, theme.valuePercent);
+        }
+        themeNames.append(QLatin1String(derived.name));
+        themes.append(theme);
+    }
+}
+
+void CAppStyle::loadPageDecoration()
+{
+    PageDecoration &d = pageDecoration;
+    loadImage(imagePath(QStringLiteral("repage-left.png")), d.left);
+    loadImage(imagePath(QStringLiteral("repage-right.png")), d.right);
+    loadImage(imagePath(QStringLiteral("repage-top.png")), d.top);
+    loadImage(imagePath(QStringLiteral("repage-bot.png")), d.bottom);
+    loadImage(imagePath(QStringLiteral("repage-lt.png")), d.topLeft);
+    loadImage(imagePath(QStringLiteral("repage-rt.png")), d.topRight);
+    loadImage(imagePath(QStringLiteral("repage-lb.png")), d.bottomLeft);
+    loadImage(imagePath(QStringLiteral("repage-rb.png")), d.bottomRight);
+
+    // The corner images share one size, that of the top-left one. A pixel
+    // outside an image (a missing file) leaves its colour invalid instead of
+    // reading past the image.
+    const int w = d.topLeft.width();
+    const int h = d.topLeft.height();
+    const auto sample = [](const QImage &image, int x, int y) {
+        return image.valid(x, y) ? image.pixelColor(x, y) : QColor();
+    };
+    d.colorTopLeft = sample(d.topLeft, 0, 0);
+    d.colorTopRight = sample(d.topRight, w - 1, 0);
+    d.colorBottomLeft = sample(d.bottomLeft, 0, h - 1);
+    d.colorBottomRight = sample(d.bottomRight, w - 1, h - 1);
+    d.colorBackground = QColor(255, 255, 255);
+
+    loadImage(imagePath(QStringLiteral("scale-s.png")), d.scaleHandle);
+    loadImage(imagePath(QStringLiteral("rotate-s.png")), d.rotateHandle);
+    loadImage(imagePath(QStringLiteral("move-s.png")), d.moveHandle);
+    loadImage(imagePath(QStringLiteral("scale-i.png")), d.scaleItem);
+    loadImage(imagePath(QStringLiteral("scale-res-i.png")), d.scaleResItem);
+    loadImage(imagePath(QStringLiteral("datafield-i.png")), d.dataFieldItem);
+    loadImage(imagePath(QStringLiteral("datafieldtitle-i.png")), d.dataFieldTitleItem);
+    loadImage(imagePath(QStringLiteral("repimage.png")), d.reportImage);
+}
+
+void CAppStyle::setGlobalStyle(int i)
+{
+    if (i < 0 || i >= themes.size()) {
+        qDebug().noquote() << QStringLiteral("ERR 10601 theme index out of range: %1").arg(i);
+        return;
+    }
+    const Theme &theme = themes.at(i);
+    currentThemeIndex = i;
+    currentColor = theme.baseColor;
+    m_valuePercent = theme.valuePercent;
+    m_keepsColors = theme.keepsColors;
+    for (int s = 0; s < SheetCount; ++s)
+        currentSheets[s] = theme.sheets[s];
+}
+
+QString CAppStyle::genStyle(const QString &text, const QColor &baseColor, int valuePercent)
+{
+    QString result;
+    result.reserve(text.size());
+    int i = 0;
+    while (i < text.size()) {
+        const QChar c = text.at(i);
+        if (c != QLatin1Char('#')) {
+            result.append(c);
+            ++i;
+            continue;
+        }
+        const QString hex = text.mid(i + 1, 6);
+        const QColor color = generateStyleColor(baseColor, hex, valuePercent);
+        const uint rgb = uint(color.red()) * 65536 + uint(color.green()) * 256 + uint(color.blue());
+        result.append(QLatin1Char('#'));
+        result.append(QStringLiteral("%1").arg(rgb, 6, 16, QLatin1Char('0')));
+        i += 1 + hex.size();
+    }
+    return result;
+}
+
+QColor CAppStyle::generateStyleColor(const QColor &baseColor, const QString &hex, int valuePercent)
+{
+    const uint value = parseHexColor(hex);
+    const int red = (value >> 16) & 0xff;
+    const int green = (value >> 8) & 0xff;
+    const int blue = value & 0xff;
+    return recolor(baseColor, (red + green + blue) / 3, valuePercent);
 }
 
 QColor CAppStyle::generateStyleColor(const QString &hex, int valuePercent) const
@@ -32,68 +272,216 @@ QColor CAppStyle::generateStyleColor(const QString &hex, int valuePercent) const
 
 QColor CAppStyle::updateColor(const QColor &color) const
 {
-    return color;
+    if (m_keepsColors)
+        return color;
+    return recolor(currentColor, (color.red() + color.green() + color.blue()) / 3, m_valuePercent);
 }
 
 QString CAppStyle::updateColor(const QString &text) const
 {
-    return text;
+    if (m_keepsColors)
+        return text;
+    return genStyle(text, currentColor, m_valuePercent);
 }
 
 QString CAppStyle::updateColorIgnore(const QString &text) const
 {
-    return text;
+    return genStyle(text, currentColor, m_valuePercent);
 }
 
 bool CAppStyle::loadImage(const QString &path, QImage &image)
 {
     QImage fresh;
-    const bool ok = fresh.load(path);
-    image = fresh;
-    return ok;
+    const bool loaded = fresh.load(path);
+    image = loaded ? fresh : QImage();
+    return loaded;
 }
 
 QString CAppStyle::getWKStyle() const
 {
-    return QString();
+    return updateColor(
+        QStringLiteral("<style> ::-webkit-scrollbar {  display: none;  } </style>\r\n"));
 }
 
-int CAppStyle::sheetForWidgetType(int)
+int CAppStyle::sheetForWidgetType(int widgetType)
 {
-    return -1;
+    // Indexed by WidgetType; -1: the widget keeps its sheet.
+    static const int kSheetOf[] = {
+        SheetDialog, // 0
+        SheetGeneral, // 1
+        SheetGeneral, // 2
+        -1, // 3
+        SheetGeneral, // 4
+        SheetGeneral, // 5
+        SheetSpare6, // 6
+        SheetSpare7, // 7
+        SheetSpare8, // 8
+        SheetLabels, // 9
+        SheetDialog, // 10
+        SheetGeneral, // 11
+        SheetGeneral, // 12
+        SheetGeneral, // 13
+        SheetGeneral, // 14
+        SheetPanels, // 15
+        SheetPanels, // 16
+        SheetPanels, // 17
+        SheetGeneral, // 18
+        SheetFlatButtons, // 19
+        SheetTransparent, // 20
+        SheetGeneral, // 21
+        SheetToolButtons, // 22
+        SheetAcceptButtons, // 23
+        SheetRejectButtons, // 24
+        SheetTree, // 25
+        SheetGoldTextButtons, // 26
+        SheetGreyTextButtons, // 27
+        SheetTabBar, // 28
+        SheetGradientPanels, // 29
+        SheetRibbonCaption, // 30
+    };
+    if (widgetType < 0 || widgetType >= int(sizeof(kSheetOf) / sizeof(kSheetOf[0])))
+        return -1;
+    return kSheetOf[widgetType];
 }
 
 QString CAppStyle::buttonTail() const
 {
-    return QString();
+    // Themed from the current colour even under a theme that keeps colours,
+    // where the greys come out as they are.
+    const QColor normal = generateStyleColor(QStringLiteral("AAAAAA"), 0);
+    const QColor hover = generateStyleColor(QStringLiteral("888888"), 0);
+    const QColor pressed = generateStyleColor(QStringLiteral("666666"), 0);
+    return QStringLiteral(" QPushButton { color: white; background: ") + colorRgbStr(normal)
+        + QStringLiteral(";  border-radius: 2px; }             QPushButton:hover { background: ")
+        + colorRgbStr(hover)
+        + QStringLiteral("; border-radius: 2px; }              QPushButton:pressed { background: ")
+        + colorRgbStr(pressed) + QStringLiteral(";  }");
 }
 
-void CAppStyle::setWidgetStyle(QWidget *, DialogsID, WidgetType) const { }
-
-void CAppStyle::drawMainDlg(QPainter &, QWidget *, DialogsID, bool) const { }
-
-void CAppStyle::setTitleStyle(QPainter &, DialogsID) { }
-
-void CAppStyle::setTextStyle(QPainter &, DialogsID) { }
-
-QString CAppStyle::genStyleToItem(QFont, const QColor &, double)
+void CAppStyle::setWidgetStyle(QWidget *widget, DialogsID dialog, WidgetType type) const
 {
-    return QString();
+    Q_UNUSED(dialog)
+    if (!widget || type == WtKeepSheet)
+        return;
+    const int sheet = sheetForWidgetType(type);
+    if (sheet < 0) {
+        qDebug().noquote() << QStringLiteral("ERR 10701 unknown widget type %1").arg(int(type));
+        return;
+    }
+    widget->setStyleSheet(currentSheets[sheet] + buttonTail());
 }
 
-void CAppStyle::genStyleToItem(QWidget *, QWidget *, const QMap<QString, QString> &, double) { }
-
-int CAppStyle::getAlignment(const QMap<QString, QString> &, bool)
+void CAppStyle::drawMainDlg(QPainter &painter, QWidget *window, DialogsID dialog,
+                            bool drawGrip) const
 {
+    if (!window) {
+        qDebug() << "ERR 10702 window == NULL";
+        return;
+    }
+    const int w = window->width();
+    const int h = window->height();
+    if (dialog != DlgMainWindow) {
+        // A widget that paints itself shows its sheet's background and border
+        // only when it draws the panel primitive.
+        QStyleOption option;
+        option.initFrom(window);
+        window->style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, window);
+        if (!drawGrip)
+            return;
+    } else {
+        painter.fillRect(0, 0, w, h, updateColor(QColor(128, 128, 128)));
+    }
+
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setPen(updateColor(QColor(242, 242, 242)));
+    painter.setBrush(Qt::NoBrush);
+    const QPointF dots[]
+        = { QPointF(w - 6, h - 6), QPointF(w - 10, h - 6), QPointF(w - 6, h - 10) };
+    for (const QPointF &dot : dots)
+        painter.drawEllipse(QRectF(dot, QSizeF(2, 2)));
+    QPainterPath path;
+    for (const QPointF &dot : dots)
+        path.addEllipse(QRectF(dot - QPointF(0.5, 0.5), QSizeF(2, 2)));
+    painter.fillPath(path, QBrush(updateColor(QColor(104, 104, 104))));
+    painter.restore();
+}
+
+void CAppStyle::setTitleStyle(QPainter &painter, DialogsID dialog)
+{
+    Q_UNUSED(dialog)
+    painter.setFont(QFont(QStringLiteral("Arial"), 14, QFont::Normal, false));
+    painter.setPen(QPen(QColor(40, 40, 40), 1));
+}
+
+void CAppStyle::setTextStyle(QPainter &painter, DialogsID dialog)
+{
+    Q_UNUSED(dialog)
+    QFont font(QStringLiteral("Arial"), 12, QFont::Normal, false);
+    font.setPixelSize(15);
+    painter.setFont(font);
+    painter.setPen(QPen(QColor(40, 40, 40), 1));
+}
+
+QString CAppStyle::genStyleToItem(QFont font, const QColor &color, double scale)
+{
+    double size;
+    if (font.family().isEmpty()) {
+        font.setFamily(QStringLiteral("Arial"));
+        size = scale * 12;
+    } else {
+        // A font given in pixels has no point size; its pixel size stands in.
+        const double points = font.pointSizeF() > 0
+            ? font.pointSizeF()
+            : (font.pixelSize() > 0 ? font.pixelSize() : 12);
+        size = points * scale;
+    }
+    // QFont refuses sizes below 1.
+    font.setPointSize(qMax(1, int(size)));
+
+    QString style = QStringLiteral("color:")
+        + (color.isValid() ? color.name() : QStringLiteral("#000000")) + QStringLiteral("; ")
+        + QStringLiteral("font-size:") + QString::number(font.pointSize()) + QStringLiteral("px; ")
+        + QStringLiteral("font-family:") + font.family() + QStringLiteral(";");
+    if (font.weight() > QFont::Medium)
+        style += QStringLiteral(" font-weight: bold;");
+    if (font.style() != QFont::StyleNormal)
+        style += QStringLiteral(" font-style: italic;");
+    if (font.underline())
+        style += QStringLiteral(" text-decoration: underline;");
+    return style;
+}
+
+void CAppStyle::genStyleToItem(QWidget *title, QWidget *editor,
+                               const QMap<QString, QString> &fieldStyle, double scale)
+{
+    if (title) {
+        const QFont font = fontFromText(fieldStyle.value(QStringLiteral("Title/Font")));
+        const QColor color = colorFromText(fieldStyle.value(QStringLiteral("Title/Color")));
+        title->setStyleSheet(genStyleToItem(font, color, scale));
+    }
+    if (!editor) {
+        qDebug() << "ERR 10703 editor == NULL";
+        return;
+    }
+    const QFont font = fontFromText(fieldStyle.value(QStringLiteral("Edit/Font")));
+    const QColor color = colorFromText(fieldStyle.value(QStringLiteral("Edit/Color")));
+    QString sheet = editor->styleSheet();
+    sheet.replace(QStringLiteral("/*STYLE_MOD*/"), genStyleToItem(font, color, scale),
+                  Qt::CaseSensitive);
+    editor->setStyleSheet(sheet);
+}
+
+int CAppStyle::getAlignment(const QMap<QString, QString> &fieldStyle, bool title)
+{
+    const QString key
+        = (title ? QStringLiteral("Title") : QStringLiteral("Edit")) + QStringLiteral("/Align");
+    const QString align = fieldStyle.value(key);
+    if (align == QLatin1String("left"))
+        return Qt::AlignLeft;
+    if (align == QLatin1String("right"))
+        return Qt::AlignRight;
+    if (align == QLatin1String("center"))
+        return Qt::AlignHCenter;
     return 0;
-}
-
-void CAppStyle::loadIcons() { }
-void CAppStyle::loadPixmaps() { }
-void CAppStyle::buildThemes() { }
-void CAppStyle::loadPageDecoration() { }
-
-QString CAppStyle::imagePath(const QString &fileName) const
-{
-    return imagesPath + fileName;
 }

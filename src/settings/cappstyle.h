@@ -258,6 +258,10 @@ public:
     QStringList themeNames;
 
 private:
+    // The current theme's recolouring, set with the current colour.
+    int m_valuePercent = 0;
+    bool m_keepsColors = true;
+
     void loadIcons();
     void loadPixmaps();
     void buildThemes();
