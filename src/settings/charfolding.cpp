@@ -1,6 +1,8 @@
 #include "charfolding.h"
 
 #include <array>
+#include <bitset>
+#include <vector>
 
 namespace {
 
@@ -28,7 +30,8 @@ const PassSource kPasses[] = {
     { u"m₥ℳʍⓜᶆḾḿⓂ♍ᗰᙢМм爪♏ጠᛖ", u'm' },
     { u"ŅŇńŋñⓝηⓃ₦ŊŃήņnňחŉÑNℕȵℵหກ⋒Ӈӈ", u'n' },
     { u"ØǾŌΘŏøⓞⓄốσōòΌỞŎÓỜÒỚŐőỔỢÔǿםטôợổỌÖОо০ℴტóόöÕõờớọӪӫοθΟŒƠœơ٥", u'o' },
-    { u"ρÞⓅῥþℙ℘ⓟᎮᎵРр尸Ҏҏᶈ₱☧ᖘק₽թǷթℙ℘ρᎮᎵ尸Ҏҏᶈ₱☧ᖘק₽ǷҎ"
+    { u"ρÞⓅῥþℙ℘ⓟᎮᎵРр尸Ҏҏᶈ₱☧ᖘק₽թǷթℙ℘ρᎮᎵ尸Ҏҏᶈ₱☧ᖘק₽Ƿ"
+      u"Ҏ"
       u"ҏ",
       u'p' },
     { u"qQŒⓆœØỢℚⓠᶐǬǭჹ૧", u'q' },
@@ -62,10 +65,10 @@ const PassSource kPasses[] = {
 
 constexpr int kTableSize = 0x10000;
 
-// One replacement per UTF-16 code unit, made by running every pass over every
-// code unit once. Running the passes (rather than taking the first list that
-// names a character) keeps the result equal to pass-by-pass folding even if a
-// replacement were itself listed by a later pass.
+// One replacement per UTF-16 code unit. The passes are replayed in order on
+// every code unit they reach (rather than taking the first list that names a
+// character), so the table equals pass-by-pass folding even where a
+// replacement is listed again by a later pass.
 struct FoldingTable
 {
     std::array<char16_t, kTableSize> map;
@@ -74,13 +77,21 @@ struct FoldingTable
     {
         for (int i = 0; i < kTableSize; ++i)
             map[i] = char16_t(i);
+        // Only code units listed by some pass can ever change.
+        std::vector<char16_t> reached;
+        std::bitset<kTableSize> isReached;
         for (const FoldingPass &pass : foldingPasses()) {
-            std::array<bool, kTableSize> inPass {};
-            for (QChar c : pass.characters)
-                inPass[c.unicode()] = true;
-            for (char16_t &to : map) {
-                if (inPass[to])
-                    to = pass.replacement.unicode();
+            std::bitset<kTableSize> inPass;
+            for (QChar c : pass.characters) {
+                inPass.set(c.unicode());
+                if (!isReached.test(c.unicode())) {
+                    isReached.set(c.unicode());
+                    reached.push_back(c.unicode());
+                }
+            }
+            for (char16_t unit : reached) {
+                if (inPass.test(map[unit]))
+                    map[unit] = pass.replacement.unicode();
             }
         }
     }

@@ -31,9 +31,7 @@ void CTranslate::setLang(const QString &path)
     m_backward.clear();
 
     QFile file(path);
-    // Binary mode: dropping '\r' bytes (text mode) would break UTF-16 code units
-    // such as U+010D; carriage returns are removed from the decoded lines instead.
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
         qWarning().noquote() << "Language file" << path << "cannot be read:" << file.errorString();
         return;
     }
@@ -42,11 +40,9 @@ void CTranslate::setLang(const QString &path)
     stream.setAutoDetectUnicode(false);
 
     while (!stream.atEnd()) {
-        QString line = stream.readLine(kMaxLineLength);
+        const QString line = stream.readLine(kMaxLineLength);
         if (line.isNull())
             continue;
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
         const QStringList parts = line.split(kSeparator);
         if (parts.size() != 2 || parts.at(0).isEmpty() || parts.at(1).isEmpty())
             continue;

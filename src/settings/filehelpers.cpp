@@ -93,9 +93,8 @@ void clearFolder(const QString &folder)
     QDir dir(folder);
     if (!dir.exists())
         return;
-    const QFileInfoList entries
-        = dir.entryInfoList(QStringList { QStringLiteral("*") },
-                            QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    const QFileInfoList entries = dir.entryInfoList(QStringList { QStringLiteral("*") },
+                                                    QDir::AllEntries | QDir::NoDotAndDotDot);
     for (const QFileInfo &entry : entries) {
         // A link goes, whatever it points at; what it points at stays.
         if (entry.isSymLink() || !entry.isDir())
