@@ -1,0 +1,316 @@
+#include "cdatafile.h"
+
+#include "cappsettings.h"
+#include "cstorage.h"
+#include "userprompts.h"
+
+#include <QFileInfo>
+#include <QJSEngine>
+
+#include <cmath>
+
+CDataFile::CDataFile(CStorage *store, CAppSettings *appSettings, bool lightObject)
+    : light(lightObject)
+{
+    if (light)
+        return;
+    storage = store;
+    settings = appSettings;
+    doc.defLine = new slinedata;
+    docFolder = CAppSettings::getDefaultDocFolder(QString());
+    clearDoc();
+    oldVersion = false;
+}
+
+CDataFile::~CDataFile()
+{
+    // The records and layouts belong to this object; freeing them here keeps a
+    // database that is never cleared from leaking at exit.
+    for (slinedata *record : doc.lines) {
+        freeDataLine(record);
+        delete record;
+    }
+    doc.lines.clear();
+    freeDataLine(doc.defLine);
+    delete doc.defLine;
+    doc.defLine = nullptr;
+    qDeleteAll(layouts);
+    layouts.clear();
+}
+
+QJSEngine *CDataFile::formulaEngine()
+{
+    if (!m_formulaEngine)
+        m_formulaEngine = std::make_unique<QJSEngine>();
+    return m_formulaEngine.get();
+}
+
+void CDataFile::resetFormulaEngine()
+{
+    m_formulaEngine.reset();
+}
+
+void CDataFile::clearDoc()
+{
+    doc.filters.clear();
+    for (slinedata *record : doc.lines) {
+        freeDataLine(record);
+        delete record;
+    }
+    doc.lines.clear();
+    freeDataLine(doc.defLine);
+
+    doc.docHeader.clear();
+    doc.forms.clear();
+    doc.persons.clear();
+
+    doc.nextId = 0;
+    doc.accessMode = 0;
+    doc.gridRowHeight = 0;
+    doc.numFormat = 0;
+    doc.curPosition = 0;
+    doc.gridSort = 0;
+    doc.catGroup = 0;
+    activeFilter = 0;
+    lastFilter = 0;
+    doc.curLayout = 0;
+    doc.password = QString();
+    doc.curTempl = QString();
+    doc.curSymbol = QString();
+    cFilePath = QString();
+    cFileName = QString();
+    doc.tagsFilterOn = false;
+    modified = false;
+    doc.previewImages = 1;
+    doc.statSettings.clear();
+    doc.cardSettings.clear();
+    doc.cards.clear();
+    doc.props.clear();
+    doc.layoutTemplates.clear();
+    if (storage)
+        storage->Clear();
+
+    // Globals of the database that was open must not reach the next one's
+    // formulas.
+    resetFormulaEngine();
+}
+
+// ---- Records --------------------------------------------------------------
+
+void CDataFile::construcDataLine(slinedata *record)
+{
+    if (!record)
+        return;
+    for (const sdtype &def : qAsConst(doc.docHeader))
+        record->appendField(newField(EntryTypes(def.type), def.id), def.id);
+    record->id = doc.nextId;
+    record->uid = 0;
+    record->time = QDateTime::currentDateTimeUtc();
+    doc.nextId++;
+}
+
+void CDataFile::construcDataLine(slinedata *record, const QStringList &files, bool)
+{
+    if (!record)
+        return;
+    const slinedata *tmpl = doc.defLine;
+    for (int i = 0; i < doc.docHeader.size(); ++i) {
+        const sdtype &def = doc.docHeader.at(i);
+        const EntryTypes t = EntryTypes(def.type);
+        const QString &id = def.id;
+        record->appendField(newField(t, id), id);
+        if (t == TypeImageList) {
+            // The template's pictures stay with the template; the new item
+            // gets its own copies of the given files.
+            for (const QString &path : files) {
+                if (!storage)
+                    break;
+                const idNameImg added = storage->addImage(path);
+                record->appendListIdNameImg(i, idNameImg(added.id, QFileInfo(path).baseName()), id);
+            }
+            continue;
+        }
+        if (tmpl && t != TypeIcon)
+            copyValue(tmpl, record, i, t, id, true);
+    }
+    record->id = doc.nextId;
+    record->uid = 0;
+    record->time = QDateTime::currentDateTimeUtc();
+    doc.nextId++;
+}
+
+void CDataFile::copyValue(const slinedata *from, slinedata *to, int i, EntryTypes t,
+                          const QString &id, bool withSearchForm)
+{
+    switch (t) {
+    case TypeNumber:
+        to->setDoubleValue(i, from->getDoubleValue(i, t, id), id);
+        break;
+    case TypeInteger:
+    case TypeDate:
+    case TypeRating:
+    case TypeUnnamed:
+    case TypeTime:
+        to->setIntValue(i, from->getIntValue(i, t, id), t, id);
+        break;
+    case TypeString:
+    case TypeText:
+        to->setStringValue(i, from->getStringValue(i, t, id), t, id);
+        if (withSearchForm)
+            to->setStringValueNoModified(i, from->getStringValueNoModified(i, t, id), t, id);
+        break;
+    case TypeCategory:
+    case TypeFixedCategory:
+        to->setStringValue(i, from->getStringValue(i, t, id), t, id);
+        break;
+    case TypeTags:
+        to->setListIntValue(i, from->getListIntValue(i, t, id), id);
+        break;
+    case TypeAuthors:
+        to->setListStringValue(i, from->getStringList(i, id), id);
+        break;
+    case TypeIcon:
+        to->setSdtIcon(i, from->getSdtIcon(i, id), id);
+        break;
+    case TypeFormula:
+        to->setSdtFormula(i, from->getSdtFormula(i, id), id);
+        break;
+    case TypeLocation:
+        to->setSdtLocation(i, from->getStdLocation(i, id), id);
+        break;
+    case TypeImageList:
+        to->setListIdNameImg(i, from->getListIdNameImg(i, id), id);
+        break;
+    case TypeNone:
+        break;
+    }
+}
+
+void CDataFile::copyDataLine(slinedata *source, slinedata *target, ProgressSink *progress)
+{
+    if (!source || !target)
+        return;
+    double bar = 1;
+    if (progress)
+        progress->setValue(bar);
+    const int fieldCount = doc.docHeader.size();
+    const int share = fieldCount > 0 ? 98 / fieldCount : 0;
+
+    for (int i = 0; i < fieldCount; ++i) {
+        const sdtype &def = doc.docHeader.at(i);
+        const EntryTypes t = EntryTypes(def.type);
+        const QString &id = def.id;
+        double remaining = share;
+        copyValue(source, target, i, t, id, false);
+
+        if (t == TypeImageList && storage) {
+            // The copy must own its picture files: import each picture again
+            // and point the copy's entry at the new id.
+            const int count = target->getListIdNameImgSize(i, id);
+            double fraction = 0;
+            for (int k = 0; k < count; ++k) {
+                const idNameImg old = target->getListIdNameImgAt(i, k, id);
+                const idNameImg added = storage->addImage(storage->getNamebyID(old.id));
+                target->setListIdNameImgAt(i, k, idNameImg(added.id, old.name), id);
+                fraction += double(share) / count;
+                if (fraction > 1) {
+                    const double whole = std::floor(fraction);
+                    bar += whole;
+                    fraction -= whole;
+                    remaining -= whole;
+                    if (progress)
+                        progress->setValue(bar);
+                }
+            }
+        }
+        bar += remaining;
+        if (progress)
+            progress->setValue(bar);
+    }
+}
+
+// ---- Columns and queries --------------------------------------------------
+
+void CDataFile::genLocalData()
+{
+    columns.clear();
+    smallIcon = QImage();
+    if (isDocEmpty())
+        return;
+    smallIcon = doc.icon.scaled(16, 16, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    for (int i = 0; i < doc.docHeader.size(); ++i) {
+        const sdtype &def = doc.docHeader.at(i);
+        if (def.listed != 1 && def.type != TypeIcon)
+            continue;
+        snames entry;
+        entry.title = def.title;
+        entry.id = def.id;
+        entry.title2 = def.title2;
+        entry.values = def.values;
+        entry.fieldIndex = i;
+        entry.colWidth = def.colWidth;
+        entry.type = def.type;
+        entry.listed = def.listed;
+        entry.lp = def.lp;
+        columns.append(entry);
+    }
+}
+
+bool CDataFile::snamessortbylp(const snames &a, const snames &b)
+{
+    if (a.lp == 0 && b.lp == 0)
+        return a.title < b.title;
+    if (a.lp == 0)
+        return false;
+    if (b.lp == 0)
+        return true;
+    return a.lp < b.lp;
+}
+
+int CDataFile::getIndex(int recordId) const
+{
+    return doc.lines.indexOfId(recordId);
+}
+
+bool CDataFile::isDocEmpty() const
+{
+    return cFilePath.isEmpty() || cFileName.isEmpty() || !doc.defLine
+        || doc.defLine->fieldsSize() == 0;
+}
+
+bool CDataFile::isNewDoc() const
+{
+    return doc.lines.isEmpty();
+}
+
+int CDataFile::indexByFieldID(const QString &id) const
+{
+    return indexByFieldID(&doc.docHeader, id);
+}
+
+int CDataFile::indexByFieldID(const QVector<sdtype> *header, const QString &id)
+{
+    if (!header)
+        return -1;
+    for (int i = 0; i < header->size(); ++i) {
+        if (header->at(i).id == id)
+            return i;
+    }
+    return -1;
+}
+
+int CDataFile::indexByFieldType(EntryTypes t) const
+{
+    for (int i = 0; i < doc.docHeader.size(); ++i) {
+        if (doc.docHeader.at(i).type == t)
+            return i;
+    }
+    return -1;
+}
+
+QString CDataFile::sdoc::getFieldName(int i) const
+{
+    if (i < 0 || i >= docHeader.size())
+        return QString();
+    return docHeader.at(i).id;
+}

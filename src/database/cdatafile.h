@@ -1,0 +1,798 @@
+#pragma once
+
+#include "idnameimg.h"
+
+#include <QColor>
+#include <QDateTime>
+#include <QFont>
+#include <QHash>
+#include <QIcon>
+#include <QImage>
+#include <QList>
+#include <QMap>
+#include <QPair>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <algorithm>
+#include <memory>
+
+class CStorage;
+class CAppSettings;
+class ProgressSink;
+class QJSEngine;
+
+// One open collection database held in memory: header, field definitions,
+// template record, items, filters, per-database settings and the formula
+// engine. The workspace keeps one object for the whole run and loads every
+// database into it. Everything runs on the GUI thread.
+class CDataFile
+{
+public:
+    // Field type codes, stored as 32-bit signed integers in values, field
+    // definitions and the database file. Codes 5 and 12 have no type name;
+    // code 5 has no value class.
+    enum EntryTypes : qint32 {
+        TypeNumber = 0,
+        TypeInteger = 1,
+        TypeDate = 2,
+        TypeString = 3,
+        TypeText = 4,
+        TypeNone = 5,
+        TypeImageList = 6,
+        TypeCategory = 7,
+        TypeFixedCategory = 8,
+        TypeTags = 9,
+        TypeRating = 10,
+        TypeIcon = 11,
+        TypeUnnamed = 12,
+        TypeAuthors = 13,
+        TypeFormula = 14,
+        TypeLocation = 15,
+        TypeTime = 16
+    };
+
+    // Packed date 2000-01-01: year << 16 | month << 8 | day.
+    static constexpr qint32 defaultPackedDate = 0x07D00101;
+
+    // ---- Field values ---------------------------------------------------
+    // Plain data objects. The type code, fixed at construction, decides every
+    // type-dependent operation; the virtual destructor only makes deleting
+    // through the base safe.
+
+    // Base of every value: the type code and the identifier of the field
+    // definition that the value belongs to.
+    class SDT_ClassName
+    {
+    public:
+        virtual ~SDT_ClassName() = default;
+
+        qint32 type() const { return m_type; }
+        QString getFieldName() const { return m_fieldName; }
+        void setFieldName(const QString &name) { m_fieldName = name; }
+
+    protected:
+        SDT_ClassName(qint32 typeCode, const QString &fieldName)
+            : m_type(typeCode)
+            , m_fieldName(fieldName)
+        {
+        }
+        SDT_ClassName(const SDT_ClassName &) = default;
+        SDT_ClassName &operator=(const SDT_ClassName &) = default;
+
+    private:
+        qint32 m_type;
+        QString m_fieldName;
+    };
+
+    class SDTNumber : public SDT_ClassName
+    {
+    public:
+        explicit SDTNumber(const QString &fieldName)
+            : SDT_ClassName(TypeNumber, fieldName)
+        {
+        }
+        double number = 0.0;
+    };
+
+    // Integer value; also the base of the Date, Rating, Time, type-12 and
+    // Icon values, which keep their number in `integer`.
+    class SDTInteger : public SDT_ClassName
+    {
+    public:
+        explicit SDTInteger(const QString &fieldName)
+            : SDT_ClassName(TypeInteger, fieldName)
+        {
+        }
+        qint32 integer = 0;
+
+    protected:
+        SDTInteger(qint32 typeCode, qint32 value, const QString &fieldName)
+            : SDT_ClassName(typeCode, fieldName)
+            , integer(value)
+        {
+        }
+    };
+
+    // `integer` is a packed date (year << 16 | month << 8 | day).
+    class SDTDate : public SDTInteger
+    {
+    public:
+        explicit SDTDate(const QString &fieldName)
+            : SDTInteger(TypeDate, defaultPackedDate, fieldName)
+        {
+        }
+    };
+
+    class SDTRating : public SDTInteger
+    {
+    public:
+        explicit SDTRating(const QString &fieldName)
+            : SDTInteger(TypeRating, 1, fieldName)
+        {
+        }
+    };
+
+    // `integer` is a packed time (hours << 16 | minutes << 8 | seconds).
+    class SDTTime : public SDTInteger
+    {
+    public:
+        explicit SDTTime(const QString &fieldName)
+            : SDTInteger(TypeTime, 0, fieldName)
+        {
+        }
+    };
+
+    class SDTUnnamed : public SDTInteger
+    {
+    public:
+        explicit SDTUnnamed(const QString &fieldName)
+            : SDTInteger(TypeUnnamed, -1, fieldName)
+        {
+        }
+    };
+
+    // Base of the String, Text, Category and Fixed Category values.
+    class SDTStringValue : public SDT_ClassName
+    {
+    public:
+        QString text = QLatin1String("");
+
+    protected:
+        SDTStringValue(qint32 typeCode, const QString &fieldName)
+            : SDT_ClassName(typeCode, fieldName)
+        {
+        }
+    };
+
+    // Text with its search form: the text folded for searches that ignore
+    // diacritics. The search form is never stored in the database file.
+    class SDTString : public SDTStringValue
+    {
+    public:
+        explicit SDTString(const QString &fieldName)
+            : SDTStringValue(TypeString, fieldName)
+        {
+        }
+        QString searchText;
+
+    protected:
+        SDTString(qint32 typeCode, const QString &fieldName)
+            : SDTStringValue(typeCode, fieldName)
+        {
+        }
+    };
+
+    class SDTText : public SDTString
+    {
+    public:
+        explicit SDTText(const QString &fieldName)
+            : SDTString(TypeText, fieldName)
+        {
+        }
+    };
+
+    class SDTCategory : public SDTStringValue
+    {
+    public:
+        explicit SDTCategory(const QString &fieldName)
+            : SDTStringValue(TypeCategory, fieldName)
+        {
+        }
+    };
+
+    class SDTFixedCategory : public SDTStringValue
+    {
+    public:
+        explicit SDTFixedCategory(const QString &fieldName)
+            : SDTStringValue(TypeFixedCategory, fieldName)
+        {
+        }
+    };
+
+    // The record's pictures in display order.
+    class SDTImageList : public SDT_ClassName
+    {
+    public:
+        explicit SDTImageList(const QString &fieldName)
+            : SDT_ClassName(TypeImageList, fieldName)
+        {
+        }
+        QList<idNameImg> imageList;
+    };
+
+    // Tag ids: positions of the tag names in the field definition's values.
+    class SDTCategorySet : public SDT_ClassName
+    {
+    public:
+        explicit SDTCategorySet(const QString &fieldName)
+            : SDT_ClassName(TypeTags, fieldName)
+        {
+        }
+        QList<qint32> tagIds;
+    };
+
+    // Person names, one per entry.
+    class SDTAuthors : public SDT_ClassName
+    {
+    public:
+        explicit SDTAuthors(const QString &fieldName)
+            : SDT_ClassName(TypeAuthors, fieldName)
+        {
+        }
+        QList<QString> names;
+    };
+
+    // `integer` is the image id of the icon picture (0 for none). `images`
+    // live in memory only and are never stored.
+    class SDTIcon : public SDTInteger
+    {
+    public:
+        explicit SDTIcon(const QString &fieldName)
+            : SDTInteger(TypeIcon, 0, fieldName)
+        {
+        }
+        SDTIcon(qint32 imageId, qint64 uid, const QList<QImage> &imageList,
+                const QString &fieldName)
+            : SDTInteger(TypeIcon, imageId, fieldName)
+            , iconUid(uid)
+            , images(imageList)
+        {
+        }
+        qint64 iconUid = 0;
+        QList<QImage> images;
+    };
+
+    // Result and script of a formula. `textResult`, when not empty, is shown
+    // in place of the number; `textResult2` is the result in text mode. The
+    // reserved members are only carried through copies and the file.
+    class SDTFormula : public SDT_ClassName
+    {
+    public:
+        explicit SDTFormula(const QString &fieldName)
+            : SDTFormula(0.0, QLatin1String(""), QLatin1String(""), QLatin1String(""), 0,
+                         QLatin1String(""), fieldName)
+        {
+        }
+        SDTFormula(double number, const QString &text, const QString &text2, const QString &formula,
+                   qint32 reservedNumber, const QString &reservedString, const QString &fieldName)
+            : SDT_ClassName(TypeFormula, fieldName)
+            , numberResult(number)
+            , textResult(text)
+            , textResult2(text2)
+            , script(formula)
+            , reservedInt(reservedNumber)
+            , reservedText(reservedString)
+        {
+        }
+        double numberResult;
+        QString textResult;
+        QString textResult2;
+        QString script;
+        qint32 reservedInt;
+        QString reservedText;
+    };
+
+    // Latitude and longitude in degrees.
+    class SDTLocation : public SDT_ClassName
+    {
+    public:
+        explicit SDTLocation(const QString &fieldName)
+            : SDT_ClassName(TypeLocation, fieldName)
+        {
+        }
+        SDTLocation(const QString &fieldName, double lat, double lon)
+            : SDT_ClassName(TypeLocation, fieldName)
+            , latitude(lat)
+            , longitude(lon)
+        {
+        }
+        double latitude = 0.0;
+        double longitude = 0.0;
+    };
+
+    // ---- Records --------------------------------------------------------
+
+    // One item, or the template record of default values. It holds one value
+    // slot per field definition, in definition order. The record owns the
+    // values in its slots: its destructor frees whatever is still there, so a
+    // value must never sit in two records. `setField`, `setFields` and
+    // `clearFields` hand displaced values back to the caller.
+    //
+    // The typed accessors take a slot index, the field identifier (or an
+    // empty text) and sometimes a type; the index is a hint (see
+    // `getFieldExt`). A missing value never fails: getters give a default,
+    // setters do nothing.
+    class slinedata
+    {
+    public:
+        slinedata() = default;
+        ~slinedata();
+        slinedata(const slinedata &) = delete;
+        slinedata &operator=(const slinedata &) = delete;
+
+        QDateTime time; // last change, UTC
+        qint64 uid = 0; // permanent identifier, 0 until assigned
+        qint32 id = 0; // record id while the database is open; see RecordList::reindex
+        quint8 flag = 0; // 1 on the template record while its defaults are edited
+
+        // Slot operations; they test neither type nor identifier.
+        int fieldsSize() const { return m_fields.size(); }
+        const QVector<SDT_ClassName *> &getFields() const { return m_fields; }
+        SDT_ClassName *getField(int i) const;
+        bool isFieldNull(int i) const { return getField(i) == nullptr; }
+        bool checkIndex(int i) const { return i >= 0 && i < m_fields.size(); }
+        bool checkIndexNULL(int i) const { return getField(i) != nullptr; }
+        int getEntryType(int i) const;
+        QVector<EntryTypes> getEntryTypes() const;
+        QString getFieldName(int i) const;
+        QStringList getFieldNames() const;
+        void setFieldName(int i, const QString &id);
+        // Puts a value into an occupied slot; a null value empties it. The
+        // displaced value is not freed.
+        void setField(int i, SDT_ClassName *value, const QString &id);
+        void appendField(SDT_ClassName *value, const QString &id);
+        // Replaces the slot vector; the old values are not freed.
+        void setFields(const QVector<SDT_ClassName *> &fields);
+        // Empties the slot vector without freeing the values.
+        void clearFields();
+        void deleteField(int i);
+        bool deleteField(int i, CDataFile *db, EntryTypes t, const QString &id);
+        void deleteFields(EntryTypes t, CDataFile *db, const QString &id);
+
+        // The value that accessors work on: the first slot from i onwards,
+        // wrapping round to 0, whose value has type t and, when id is not
+        // empty, field name id. Null when i is out of range or nothing matches.
+        SDT_ClassName *getFieldExt(int i, EntryTypes t, const QString &id) const;
+
+        // Typed getters.
+        QString getStringValue(int i, EntryTypes t, const QString &id) const;
+        QString getStringValueNoModified(int i, EntryTypes t, const QString &id) const;
+        double getDoubleValue(int i, EntryTypes t, const QString &id) const;
+        int getIntValue(int i, EntryTypes t, const QString &id) const;
+        QList<idNameImg> getListIdNameImg(int i, const QString &id) const;
+        int getListIdNameImgSize(int i, const QString &id) const;
+        // Entry j; id 0 and a null name also when j is outside the list.
+        idNameImg getListIdNameImgAt(int i, int j, const QString &id) const;
+        QList<int> getListIntValue(int i, EntryTypes t, const QString &id) const;
+        QList<QString> getStringList(int i, const QString &id) const;
+        QString getStringListValue(int i, int j, const QString &id) const;
+        QList<QImage> getListImages(int i, EntryTypes t, const QString &id) const;
+        void getListImages(int i, EntryTypes t, const QString &id, QList<QImage> *out) const;
+        QString getFormulaValue(int i, const QString &id) const;
+        QString getFormulaStringValue(int i, const QString &id) const;
+        SDTNumber getSdtNumber(int i, const QString &id) const;
+        SDTDate getSdtDate(int i, const QString &id) const;
+        SDTString getSdtString(int i, const QString &id) const;
+        SDTText getSdtText(int i, const QString &id) const;
+        SDTCategorySet getSdtCategorySet(int i, const QString &id) const;
+        SDTIcon getSdtIcon(int i, const QString &id) const;
+        SDTLocation getStdLocation(int i, const QString &id) const;
+        SDTTime getSdtTime(int i, const QString &id) const;
+        // *slotUsed (when given) tells whether slot i holds any value at all.
+        SDTFormula getSdtFormula(int i, const QString &id, bool *slotUsed = nullptr) const;
+
+        // Typed setters and list operations.
+        void setStringValue(int i, const QString &value, EntryTypes t, const QString &id);
+        void setCategoryStringValue(int i, const QString &value, const QString &id);
+        void setFixedCategoryStringValue(int i, const QString &value, const QString &id);
+        // Stores the folded copy of value as the search form.
+        void setTextValueNoModified(int i, const QString &value, EntryTypes t, const QString &id);
+        // Stores value unchanged as the search form.
+        void setStringValueNoModified(int i, const QString &value, EntryTypes t, const QString &id);
+        void setDoubleValue(int i, double value, const QString &id);
+        void setIntValue(int i, int value, EntryTypes t, const QString &id);
+        void setDateIntValue(int i, int value, const QString &id);
+        void setRatingIntValue(int i, int value, const QString &id);
+        void setTimeIntValue(int i, int value, const QString &id);
+        void setIconUid(int i, long long uid, const QString &id);
+        void setSdtIconUid(int i, long long uid, const QString &id);
+        void setSdtIcon(int i, const SDTIcon &value, const QString &id);
+        void setListImages(int i, const QList<QImage> &images, const QString &id);
+        void clearListImages(int i, const QString &id);
+        void setListIdNameImg(int i, const QList<idNameImg> &list, const QString &id);
+        void appendListIdNameImg(int i, const idNameImg &entry, const QString &id);
+        void setListIdNameImgAt(int i, int j, const idNameImg &entry, const QString &id);
+        void clearListIdNameImg(int i, const QString &id);
+        void setListIntValue(int i, const QList<int> &list, const QString &id);
+        void appendListIntValue(int i, int value, const QString &id);
+        // Does nothing when j is outside the list.
+        void setListIntValueAt(int i, int j, int value, const QString &id);
+        void clearListIntValue(int i, const QString &id);
+        void setListStringValue(int i, const QList<QString> &list, const QString &id);
+        void appendStringListValue(int i, const QString &value, const QString &id);
+        void setFormulaValue(int i, const QString &script, const QString &id);
+        void setSdtFormula(int i, const SDTFormula &value, const QString &id);
+        void setStdLocation(int i, const SDTLocation &value, const QString &id);
+        void setSdtLocation(int i, const SDTLocation &value, const QString &id);
+        void setSdtLocation(int i, double latitude, double longitude, const QString &id);
+
+        // Plain text of the value in slot i by its own type; "NO_VALUE" when
+        // missing. Defined with the other values-as-text functions.
+        QString getStringValueAnyType(int i, CDataFile *db, bool firstSlotFallback);
+
+    private:
+        QVector<SDT_ClassName *> m_fields;
+    };
+
+    // The items of the database in display order, with an index from record
+    // id to position so that `getIndex` needs no scan. It behaves like a
+    // read-only QVector of record pointers; every change goes through the
+    // mutators below, which keep the index in step. The list does not own
+    // the records: the database object does.
+    class RecordList
+    {
+    public:
+        using value_type = slinedata *;
+        using const_iterator = QVector<slinedata *>::const_iterator;
+        using iterator = const_iterator;
+
+        int size() const { return m_items.size(); }
+        int count() const { return m_items.size(); }
+        int length() const { return m_items.size(); }
+        bool isEmpty() const { return m_items.isEmpty(); }
+        bool empty() const { return m_items.isEmpty(); }
+        slinedata *at(int i) const { return m_items.at(i); }
+        slinedata *operator[](int i) const { return m_items.at(i); }
+        slinedata *value(int i) const { return m_items.value(i); }
+        slinedata *first() const { return m_items.first(); }
+        slinedata *last() const { return m_items.last(); }
+        slinedata *constFirst() const { return m_items.constFirst(); }
+        slinedata *constLast() const { return m_items.constLast(); }
+        const_iterator begin() const { return m_items.cbegin(); }
+        const_iterator end() const { return m_items.cend(); }
+        const_iterator cbegin() const { return m_items.cbegin(); }
+        const_iterator cend() const { return m_items.cend(); }
+        const_iterator constBegin() const { return m_items.cbegin(); }
+        const_iterator constEnd() const { return m_items.cend(); }
+        int indexOf(slinedata *record, int from = 0) const { return m_items.indexOf(record, from); }
+        bool contains(slinedata *record) const { return m_items.contains(record); }
+        const QVector<slinedata *> &toVector() const { return m_items; }
+        operator const QVector<slinedata *> &() const { return m_items; }
+
+        void append(slinedata *record);
+        void push_back(slinedata *record) { append(record); }
+        RecordList &operator<<(slinedata *record)
+        {
+            append(record);
+            return *this;
+        }
+        void prepend(slinedata *record) { insert(0, record); }
+        void insert(int i, slinedata *record);
+        void replace(int i, slinedata *record);
+        void remove(int i) { remove(i, 1); }
+        void remove(int i, int n);
+        void removeAt(int i) { remove(i, 1); }
+        bool removeOne(slinedata *record);
+        void removeFirst() { remove(0, 1); }
+        void removeLast() { remove(m_items.size() - 1, 1); }
+        slinedata *takeAt(int i);
+        slinedata *takeFirst() { return takeAt(0); }
+        slinedata *takeLast() { return takeAt(m_items.size() - 1); }
+        void move(int from, int to);
+        void swapItemsAt(int i, int j);
+        void reserve(int n) { m_items.reserve(n); }
+        void clear();
+        void setRecords(const QVector<slinedata *> &records);
+        template<typename LessThan> void sort(LessThan lessThan)
+        {
+            std::stable_sort(m_items.begin(), m_items.end(), lessThan);
+            invalidate();
+        }
+
+        // Position of the first record with this record id; -1 when none.
+        int indexOfId(int recordId) const;
+        // Call after changing the record id of a record that is in the list.
+        void reindex() const { invalidate(); }
+
+    private:
+        void invalidate() const { m_indexValid = false; }
+        void rebuildIndex() const;
+
+        QVector<slinedata *> m_items;
+        mutable QHash<int, int> m_firstById;
+        mutable bool m_indexValid = true;
+    };
+
+    // ---- Field definitions and header -----------------------------------
+
+    // One field definition of the record template.
+    struct sdtype
+    {
+        qint32 type = -1;
+        QString title;
+        QString title2;
+        QString id;
+        QVector<QString> values; // for a Formula field, entry 0 is the script
+        qint32 lp = 100; // grid column position from 1; 0 hidden
+        qint32 addedFlag = 0;
+        qint32 page = 0; // entry-form page from 1; 0 none
+        qint32 itemPos[4] = { 0, 0, 0, 0 }; // ((y/8) << 8) | (x/8)
+        qint32 itemSize[4] = { 0, 0, 0, 0 }; // ((h/8) << 8) | (w/8)
+        qint32 colWidth = 80;
+        qint32 listed = 0;
+        qint32 layoutOrder = 100;
+        qint32 layoutRegion = 0;
+        qint32 layoutStyle = 0;
+        qint32 flags = 0; // bit 0 currency, bit 1 formula yields text
+        QString text2;
+        qint8 colAlign = 0; // 0 left, 1 centre, 2 right
+        bool tagsOn = false;
+        QStringList tagsSelected;
+        QMap<QString, QString> props;
+    };
+
+    // One entry of the grid column list that `genLocalData` builds.
+    struct snames
+    {
+        QString title;
+        QString id;
+        QString title2;
+        QVector<QString> values;
+        int fieldIndex = 0;
+        int colWidth = 0;
+        int type = 0;
+        int listed = 0;
+        int lp = 0;
+        int reserved = 0;
+    };
+
+    // A person named in Authors fields; kept in memory only.
+    struct sPerson
+    {
+        QString firstName;
+        QString lastName;
+        QString fullName;
+        QString text4;
+        QString text5;
+        QString text6;
+        qint64 value8 = 0;
+        qint32 number1 = 0;
+        QString text7;
+        qint32 number2 = 0;
+        QString text8;
+        QList<idNameImg> images;
+        QString text9;
+        QString text10;
+        qint8 flag = 0;
+    };
+
+    // The comparison part of a filter condition.
+    struct sFormulaElement
+    {
+        qint32 join = 0; // 1 OR, 2 OR NOT, 3 AND, 4 AND NOT; 6 in a first condition inverts
+        qint32 op = 0; // operator code 1..10
+        qint32 fieldIndex = 0;
+        QString value;
+        QString searchValue; // value folded for searches that ignore diacritics
+        bool caseSensitive = false;
+    };
+
+    // One filter condition, or a group of nested conditions.
+    struct FILTERS_OP : sFormulaElement
+    {
+        QStringList texts;
+        QVector<FILTERS_OP> subOps;
+        bool result = false;
+    };
+
+    // A named list of conditions.
+    struct sFilter
+    {
+        QVector<FILTERS_OP> ops;
+        QString name;
+    };
+
+    // One field entry of a preview layout.
+    struct layoutField
+    {
+        qint32 region = 0;
+        QString fieldId;
+        QColor titleColor;
+        QColor valueColor;
+        qint32 order = 0;
+        QFont titleFont;
+        QFont valueFont;
+        bool titleVisible = false;
+        bool valueVisible = false;
+        QString separator;
+        QString align;
+        QString alignNameImage;
+    };
+
+    // A named preview layout.
+    struct layoutType
+    {
+        QString name;
+        QList<layoutField> fields;
+        QString templateName;
+    };
+
+    // What the header peek of a database file reports.
+    struct sDBFile
+    {
+        qint32 docType = 0;
+        QString docName;
+        QString path;
+        QImage icon;
+        QString cfuid;
+        qint32 accessMode = 0;
+        qint32 lineCount = 0;
+        QString password; // still scrambled
+        qint32 reserved = 1;
+        QDateTime lastModified;
+    };
+
+    // The header, the field definitions, the records and the per-database
+    // settings.
+    struct sdoc
+    {
+        qint32 accessMode = 0; // 0 open, 1 password
+        QString password; // scrambled
+        QString cfuid;
+        QString docName;
+        qint32 docType = 0;
+        QImage icon;
+        QVector<sdtype> docHeader;
+        RecordList lines; // owned by the database object
+        slinedata *defLine = nullptr; // template record, owned by the database object
+        QVector<QPair<QString, QIcon>> forms;
+        QVector<sFilter> filters;
+        QVector<sPerson> persons;
+        qint32 gridRowHeight = 0;
+        QString curTempl;
+        qint32 gridSort = 0;
+        qint32 catGroup = 0;
+        qint32 curPosition = 0;
+        QString curSymbol;
+        qint32 numFormat = 0;
+        QString dateFormat;
+        QString statVersion;
+        QStringList statSettings;
+        QStringList cardSettings;
+        QList<QByteArray> cards;
+        QMap<QString, QString> props;
+        QStringList layoutTemplates;
+        qint32 curLayout = 0;
+        qint32 nextId = 0;
+        QString fileName;
+        bool tagsFilterOn = false;
+        qint8 previewImages = 1;
+        quint8 previewQuality = 2;
+        qint32 titleField = 0;
+        QSize maxImageSize = QSize(-1, -1);
+
+        // Identifier of field definition i; empty when i is out of range.
+        QString getFieldName(int i) const;
+    };
+
+    // ---- The database object ---------------------------------------------
+
+    // A light object has no image store, settings or template record; it
+    // only reads the header part of a file.
+    CDataFile(CStorage *store, CAppSettings *appSettings, bool lightObject);
+    // Frees every record, the template record and the preview layouts.
+    ~CDataFile();
+    CDataFile(const CDataFile &) = delete;
+    CDataFile &operator=(const CDataFile &) = delete;
+
+    // Type name of a code; "-" for 5, 12 and unknown codes.
+    static QString dtypeName(EntryTypes t);
+    // A new value of type t with its defaults; null for 5 and unknown codes.
+    // The caller owns it.
+    static SDT_ClassName *newField(EntryTypes t, const QString &fieldName);
+    // Frees value when it has type t and (unless fieldName is empty) that
+    // field name; false leaves it untouched.
+    static bool deleteField(SDT_ClassName *value, EntryTypes t, const QString &fieldName);
+    // Frees every value of the record and leaves it with no slots.
+    static void freeDataLine(slinedata *record);
+
+    // Empties the database: records, definitions, filters, settings, the
+    // image store, and gives formulas a fresh engine.
+    void clearDoc();
+    // Fills an empty record with one default value per field definition and
+    // gives it the next record id.
+    void construcDataLine(slinedata *record);
+    // A new item from the template record; the files are imported into every
+    // Image List field. The bool is not used.
+    void construcDataLine(slinedata *record, const QStringList &files, bool unused);
+    // Copies every value of source into target (already constructed),
+    // duplicating its pictures in the image store. progress may be null.
+    void copyDataLine(slinedata *source, slinedata *target, ProgressSink *progress);
+    // Rebuilds `smallIcon` and `columns`.
+    void genLocalData();
+    // Column order: lp ascending, hidden columns (lp 0) last by title.
+    static bool snamessortbylp(const snames &a, const snames &b);
+    // Position in doc.lines of the first record with this record id; -1 when none.
+    int getIndex(int recordId) const;
+    bool isDocEmpty() const;
+    bool isNewDoc() const;
+    bool isOldVersionBD() const { return oldVersion; }
+
+    int indexByFieldID(const QString &id) const;
+    static int indexByFieldID(const QVector<sdtype> *header, const QString &id);
+    int indexByFieldType(EntryTypes t) const;
+
+    // The engine that formulas run in. It is made on first use and replaced
+    // by a fresh one whenever the document is cleared, so a formula never
+    // sees the globals of a database opened before.
+    QJSEngine *formulaEngine();
+    void resetFormulaEngine();
+
+    // Members, in declaration order.
+    bool maxImageSizeFlag = false;
+    QList<layoutType *> layouts; // owned
+    sdoc doc;
+    QImage smallIcon;
+    QString docFolder;
+    bool modified = false;
+    sFilter quickFilter;
+    qint32 activeFilter = 0; // 0 none, 1 fast search, n >= 2 named filter n - 2
+    qint32 lastFilter = 0;
+    QVector<snames> columns;
+    CStorage *storage = nullptr; // not owned
+    CAppSettings *settings = nullptr; // not owned
+    bool autoSaveOn = false;
+
+private:
+    std::unique_ptr<QJSEngine> m_formulaEngine;
+
+    // Copies the value of field i from one record to another by type.
+    static void copyValue(const slinedata *from, slinedata *to, int i, EntryTypes t,
+                          const QString &id, bool withSearchForm);
+
+public:
+    bool oldVersion = false;
+    bool light = false;
+    QString cFileName; // file name with extension, no folder
+    QString cFilePath; // folder without the trailing "/"
+
+public:
+    // -- formulas --
+
+public:
+    // -- record encoding --
+
+public:
+    // -- file format and passwords --
+
+public:
+    // -- filters --
+
+public:
+    // -- values as text, record identifiers --
+
+public:
+    // -- HTML text helpers --
+
+public:
+    // -- preview layouts --
+
+public:
+    // -- folders on disk --
+
+public:
+    // -- backups --
+};

@@ -1,0 +1,525 @@
+#include "cappsettings.h"
+
+#include "cappstyle.h"
+#include "knpaths.h"
+#include "statictranslate.h"
+
+#include <QDataStream>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTextStream>
+
+#include <functional>
+
+namespace {
+
+const char kHeader[] = "KNSET";
+const char kSettingsFileName[] = "sknset.cfg";
+const char kDocFolderName[] = "/Tavrin Kestrovanimbel Docs/";
+const int kStreamVersion = 12;
+
+const char kDefaultUpdateServer[] = "https://update.tavrin-kestrovanimbel.com";
+const char kDefaultWebSite[] = "https://www.tavrin-kestrovanimbel.com";
+
+QString fromEnvironment(const char *name, const char *fallback)
+{
+    const QString value = qEnvironmentVariable(name);
+    return value.isEmpty() ? QString::fromLatin1(fallback) : value;
+}
+
+QString withSlashes(QString path)
+{
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return path;
+}
+
+// Everything the settings file holds, so that a file is read completely
+// before any of it reaches the live object.
+struct StoredSettings
+{
+    QString backupFolder;
+    QString language;
+    qint32 themeIndex = 0;
+    bool savePosition = false;
+    qint32 windowX = 0;
+    qint32 windowY = 0;
+    qint32 windowWidth = 0;
+    qint32 windowHeight = 0;
+    qint32 autosaveMinutes = 0;
+    qint32 backupCount = 0;
+    qint32 workspaceLayout = 0;
+    qint32 splitterSizes[4] = {};
+    qint32 startState = 0;
+    QStringList databases;
+    QDateTime lastUpdateCheck;
+    qint32 updateCheckInterval = 0;
+    QStringList reservedList;
+    QList<QByteArray> reservedByteArrays;
+    QByteArray reservedBytes;
+    QMap<QString, QString> reservedMap;
+    bool hideDatabasePath = false;
+    QString dropboxToken;
+    QString dropboxTokenSecret;
+    double textScale = 0;
+    qint8 copyFilesChoice = 0;
+    double pageMargins[4] = {}; // left, right, top, bottom
+    QString reservedText;
+    qint32 pageMarginsVersion = 0;
+    bool refreshPreviewLayouts = false;
+};
+
+StoredSettings storedFrom(const CAppSettings &s)
+{
+    StoredSettings v;
+    v.backupFolder = s.backupFolder;
+    v.language = s.language;
+    v.themeIndex = s.style ? s.style->currentThemeIndex : 0;
+    v.savePosition = s.savePosition;
+    v.windowX = s.windowX;
+    v.windowY = s.windowY;
+    v.windowWidth = s.windowWidth;
+    v.windowHeight = s.windowHeight;
+    v.autosaveMinutes = s.autosaveMinutes;
+    v.backupCount = s.backupCount;
+    v.workspaceLayout = s.workspaceLayout;
+    std::copy(std::begin(s.splitterSizes), std::end(s.splitterSizes), v.splitterSizes);
+    v.startState = s.startState;
+    v.databases = s.databases;
+    v.lastUpdateCheck = s.lastUpdateCheck;
+    v.updateCheckInterval = s.updateCheckInterval;
+    v.reservedList = s.reservedList;
+    v.reservedByteArrays = s.reservedByteArrays;
+    v.reservedBytes = s.reservedBytes;
+    v.reservedMap = s.reservedMap;
+    v.hideDatabasePath = s.hideDatabasePath;
+    v.dropboxToken = s.dropboxToken;
+    v.dropboxTokenSecret = s.dropboxTokenSecret;
+    v.textScale = s.textScale;
+    v.copyFilesChoice = s.copyFilesChoice;
+    v.pageMargins[0] = s.pageMarginLeft;
+    v.pageMargins[1] = s.pageMarginRight;
+    v.pageMargins[2] = s.pageMarginTop;
+    v.pageMargins[3] = s.pageMarginBottom;
+    v.reservedText = s.reservedText;
+    v.pageMarginsVersion = s.pageMarginsVersion;
+    v.refreshPreviewLayouts = s.refreshPreviewLayouts;
+    return v;
+}
+
+// The database list is left to the caller, which rebuilds it in every case.
+void applyStored(const StoredSettings &v, CAppSettings &s)
+{
+    s.backupFolder = v.backupFolder;
+    s.language = v.language;
+    s.savePosition = v.savePosition;
+    s.windowX = v.windowX;
+    s.windowY = v.windowY;
+    s.windowWidth = v.windowWidth;
+    s.windowHeight = v.windowHeight;
+    s.autosaveMinutes = v.autosaveMinutes;
+    s.backupCount = v.backupCount;
+    s.workspaceLayout = v.workspaceLayout;
+    std::copy(std::begin(v.splitterSizes), std::end(v.splitterSizes), s.splitterSizes);
+    s.startState = v.startState;
+    s.lastUpdateCheck = v.lastUpdateCheck;
+    s.updateCheckInterval = v.updateCheckInterval;
+    s.reservedList = v.reservedList;
+    s.reservedByteArrays = v.reservedByteArrays;
+    s.reservedBytes = v.reservedBytes;
+    s.reservedMap = v.reservedMap;
+    s.hideDatabasePath = v.hideDatabasePath;
+    s.dropboxToken = v.dropboxToken;
+    s.dropboxTokenSecret = v.dropboxTokenSecret;
+    s.textScale = v.textScale;
+    s.copyFilesChoice = v.copyFilesChoice;
+    s.pageMarginLeft = v.pageMargins[0];
+    s.pageMarginRight = v.pageMargins[1];
+    s.pageMarginTop = v.pageMargins[2];
+    s.pageMarginBottom = v.pageMargins[3];
+    s.reservedText = v.reservedText;
+    s.pageMarginsVersion = v.pageMarginsVersion;
+    s.refreshPreviewLayouts = v.refreshPreviewLayouts;
+}
+
+bool countFits(QDataStream &in, quint32 count, qint64 minItemBytes)
+{
+    if (qint64(count) * minItemBytes <= in.device()->bytesAvailable())
+        return true;
+    in.setStatus(QDataStream::ReadCorruptData);
+    return false;
+}
+
+// Qt's own list reader reserves the stored count up front; a damaged count
+// would then ask for gigabytes. Every item takes at least its 4-byte length.
+template<typename T> void readList(QDataStream &in, QList<T> &list)
+{
+    quint32 count = 0;
+    in >> count;
+    if (in.status() != QDataStream::Ok || !countFits(in, count, 4))
+        return;
+    QList<T> items;
+    items.reserve(int(count));
+    for (quint32 n = 0; n < count && in.status() == QDataStream::Ok; ++n) {
+        T item;
+        in >> item;
+        items.append(item);
+    }
+    if (in.status() == QDataStream::Ok)
+        list = items;
+}
+
+void readMap(QDataStream &in, QMap<QString, QString> &map)
+{
+    quint32 count = 0;
+    in >> count;
+    if (in.status() != QDataStream::Ok || !countFits(in, count, 8))
+        return;
+    QMap<QString, QString> items;
+    for (quint32 n = 0; n < count && in.status() == QDataStream::Ok; ++n) {
+        QString key;
+        QString value;
+        in >> key >> value;
+        items.insert(key, value);
+    }
+    if (in.status() == QDataStream::Ok)
+        map = items;
+}
+
+// Positions 2 to 20: always present.
+bool readHead(QDataStream &in, StoredSettings &v)
+{
+    QString reserved;
+    in >> reserved >> v.backupFolder >> v.language >> v.themeIndex >> v.savePosition;
+    in >> v.windowX >> v.windowY >> v.windowWidth >> v.windowHeight;
+    in >> v.autosaveMinutes >> v.backupCount >> v.workspaceLayout;
+    for (qint32 &size : v.splitterSizes)
+        in >> size;
+    in >> v.startState;
+    if (in.status() != QDataStream::Ok)
+        return false;
+    readList(in, v.databases);
+    in >> v.lastUpdateCheck;
+    return in.status() == QDataStream::Ok;
+}
+
+// Positions 21 to 38: each one only while the file has bytes left, so older,
+// shorter files keep the current values for the rest.
+bool readTail(QDataStream &in, StoredSettings &v)
+{
+    qint32 reservedNumber = 0;
+    const std::function<void()> steps[] = {
+        [&] { in >> v.updateCheckInterval; },
+        [&] { readList(in, v.reservedList); },
+        [&] { readList(in, v.reservedByteArrays); },
+        [&] { in >> v.reservedBytes; },
+        [&] { readMap(in, v.reservedMap); },
+        [&] { in >> v.hideDatabasePath; },
+        [&] { in >> v.dropboxToken; },
+        [&] { in >> v.dropboxTokenSecret; },
+        [&] { in >> v.textScale; },
+        [&] { in >> v.copyFilesChoice; },
+        [&] { in >> v.pageMargins[0]; },
+        [&] { in >> v.pageMargins[1]; },
+        [&] { in >> v.pageMargins[2]; },
+        [&] { in >> v.pageMargins[3]; },
+        [&] { in >> v.reservedText; },
+        [&] { in >> v.pageMarginsVersion; },
+        [&] { in >> reservedNumber; },
+        [&] { in >> v.refreshPreviewLayouts; },
+    };
+    for (const auto &step : steps) {
+        if (in.atEnd())
+            break;
+        step();
+        if (in.status() != QDataStream::Ok)
+            return false;
+    }
+    return true;
+}
+
+enum class ReadResult { Ok, WrongHeader, Damaged };
+
+ReadResult readStored(QDataStream &in, StoredSettings &v)
+{
+    QString header;
+    in >> header;
+    if (in.status() != QDataStream::Ok || header != QLatin1String(kHeader))
+        return ReadResult::WrongHeader;
+    if (!readHead(in, v) || !readTail(in, v))
+        return ReadResult::Damaged;
+    return ReadResult::Ok;
+}
+
+void writeStored(QDataStream &out, const StoredSettings &v)
+{
+    out << QString::fromLatin1(kHeader) << QString(QLatin1String("")) << v.backupFolder
+        << v.language << v.themeIndex << v.savePosition;
+    out << v.windowX << v.windowY << v.windowWidth << v.windowHeight;
+    out << v.autosaveMinutes << v.backupCount << v.workspaceLayout;
+    for (const qint32 size : v.splitterSizes)
+        out << size;
+    out << v.startState << v.databases << v.lastUpdateCheck;
+    out << v.updateCheckInterval << v.reservedList << v.reservedByteArrays << v.reservedBytes
+        << v.reservedMap << v.hideDatabasePath << v.dropboxToken << v.dropboxTokenSecret
+        << v.textScale << v.copyFilesChoice;
+    for (const double margin : v.pageMargins)
+        out << margin;
+    out << v.reservedText << v.pageMarginsVersion << qint32(0) << v.refreshPreviewLayouts;
+}
+
+} // namespace
+
+CAppSettings::CAppSettings(QObject *parent)
+    : QObject(parent)
+{
+    knDataPath = KnPaths::resourceFolder() + QLatin1Char('/');
+    templatesPath = knDataPath + QStringLiteral("templates/");
+    imagesPath = knDataPath + QStringLiteral("images/");
+    loadLangsList();
+
+    backupFolder = getDefaultDocFolder(QString()) + QStringLiteral("Backup/");
+    lastUpdateCheck = QDateTime::currentDateTime().addYears(-1);
+    updateServerUrl = fromEnvironment("KN_UPDATE_SERVER_URL", kDefaultUpdateServer);
+    webSiteUrl = fromEnvironment("KN_WEB_SITE_URL", kDefaultWebSite);
+
+    findDatabases(getDefaultDocFolder(QString()));
+    style = new CAppStyle(knDataPath);
+}
+
+CAppSettings::~CAppSettings()
+{
+    delete style;
+}
+
+void CAppSettings::loadSettings()
+{
+    const QString path = getLocalDataPath() + QLatin1Char('/') + QLatin1String(kSettingsFileName);
+    QStringList storedDatabases;
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) {
+        firstRun = false;
+        StoredSettings stored = storedFrom(*this);
+        stored.reservedList.clear();
+        stored.databases.clear();
+        QDataStream in(&file);
+        in.setVersion(kStreamVersion);
+        switch (readStored(in, stored)) {
+        case ReadResult::Ok:
+            applyStored(stored, *this);
+            storedDatabases = stored.databases;
+            if (pageMarginsVersion < 1) {
+                pageMarginLeft = pageMarginRight = pageMarginTop = 0.3;
+                pageMarginBottom = 1.0;
+                pageMarginsVersion = 1;
+            }
+            break;
+        case ReadResult::WrongHeader:
+            qDebug() << "settings file has a foreign header:" << path;
+            break;
+        case ReadResult::Damaged:
+            qWarning() << "settings file is damaged, keeping the defaults:" << path;
+            break;
+        }
+    }
+
+    backupFolder = withSlashes(backupFolder);
+    if (!backupFolder.endsWith(QLatin1Char('/')))
+        backupFolder += QLatin1Char('/');
+
+    style->setGlobalStyle(0);
+    for (int i = 0; i < languageNames.size() && i < languageFiles.size(); ++i) {
+        if (languageNames.at(i) == language)
+            StaticTranslate::setLang(languageFiles.at(i));
+    }
+
+    databases.clear();
+    for (const QString &entry : qAsConst(storedDatabases)) {
+        const QString normalised = withSlashes(entry);
+        if (!databases.contains(normalised))
+            databases.append(normalised);
+    }
+}
+
+bool CAppSettings::saveSettings()
+{
+    // Without a folder the file would land in the file-system root.
+    const QString folder = getLocalDataPath();
+    qDebug() << "settings folder:" << folder;
+    if (!QFileInfo(folder).isDir()) {
+        if (!QDir().mkpath(folder)) {
+            qWarning() << "cannot create the settings folder" << folder;
+            return false;
+        }
+        firstRun = true;
+    }
+    const QString path = folder + QLatin1Char('/') + QLatin1String(kSettingsFileName);
+    if (!QFileInfo::exists(path))
+        firstRun = true;
+
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        qWarning() << "open file failed" << path << file.errorString();
+        return false;
+    }
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QDataStream out(&file);
+    out.setVersion(kStreamVersion);
+    writeStored(out, storedFrom(*this));
+    // QSaveFile::commit renames even when flushing its buffer failed (a full
+    // disk), so the write is checked here first.
+    if (out.status() != QDataStream::Ok || !file.flush() || file.error() != QFileDevice::NoError) {
+        file.cancelWriting();
+        qWarning() << "writing the settings file failed" << path;
+        return false;
+    }
+    if (!file.commit()) {
+        qWarning() << "saving the settings file failed" << path << file.errorString();
+        return false;
+    }
+    return true;
+}
+
+void CAppSettings::addDatabase(QString path, bool saveNow)
+{
+    path = withSlashes(path);
+    if (databases.contains(path))
+        return;
+    databases.append(path);
+    if (saveNow)
+        saveSettings();
+}
+
+void CAppSettings::removeDatabase(const QString &path)
+{
+    databases.removeOne(path);
+    saveSettings();
+}
+
+void CAppSettings::findDatabases(QString folder)
+{
+    if (!folder.endsWith(QLatin1Char('/')) && !folder.endsWith(QLatin1Char('\\')))
+        folder += QLatin1Char('/');
+    const QDir dir(folder);
+    const QStringList entries
+        = dir.entryList({ QStringLiteral("*.skn") }, QDir::Files | QDir::Dirs | QDir::NoSymLinks,
+                        QDir::Name | QDir::IgnoreCase);
+    for (const QString &entry : entries)
+        addDatabase(folder + entry + QLatin1Char('/') + entry, false);
+    for (const QString &entry : entries)
+        addDatabase(folder + entry, false);
+}
+
+void CAppSettings::loadLangsList()
+{
+    const QString listPath = knDataPath + QStringLiteral("languages/lang.cfg");
+    qDebug() << "path lang: " + listPath;
+    QFile file(listPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    languageNames.clear();
+    languageFiles.clear();
+    QTextStream in(&file);
+    while (!in.atEnd()) {
+        const QStringList parts = in.readLine().split(QLatin1Char(','), Qt::KeepEmptyParts);
+        if (parts.size() != 2)
+            continue;
+        // The list names files inside the languages folder, never elsewhere.
+        const QString fileName = parts.at(1);
+        if (fileName.contains(QLatin1Char('/')) || fileName.contains(QLatin1Char('\\'))
+            || fileName.startsWith(QLatin1Char('.'))) {
+            qWarning() << "language list: skipped a file name that is not plain:" << fileName;
+            continue;
+        }
+        languageNames.append(parts.at(0));
+        languageFiles.append(knDataPath + QStringLiteral("languages/") + fileName);
+    }
+}
+
+QString CAppSettings::getLocalDataPath()
+{
+    if (localDataPath.isEmpty())
+        initLocalDataPath();
+    return localDataPath;
+}
+
+void CAppSettings::initLocalDataPath()
+{
+    localDataPath = getSettingsLocationFolder();
+}
+
+QString CAppSettings::getDefaultDocFolder(const QString &)
+{
+    return KnPaths::documentsFolder() + QLatin1String(kDocFolderName);
+}
+
+bool CAppSettings::getDefaultFolder(QString &folder)
+{
+    folder = getDefaultDocFolder(QString());
+    return true;
+}
+
+QString CAppSettings::getUPDURL()
+{
+    return updateServerUrl + QStringLiteral("/sknupd2.php");
+}
+
+QString CAppSettings::getDOWNLOAD_UPDATE_URL()
+{
+    return webSiteUrl + QStringLiteral("/files/TavrinVarozoKNSetup.dmg");
+}
+
+bool CAppSettings::isFileExists(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.exists() && info.isFile();
+}
+
+void CAppSettings::removeFileIfExist(const QString &path)
+{
+    if (isFileExists(path))
+        QFile::remove(path);
+}
+
+UserPrompts *CAppSettings::prompts() const
+{
+    if (m_prompts)
+        return m_prompts;
+    return const_cast<SilentPrompts *>(&m_silentPrompts);
+}
+
+void CAppSettings::setPrompts(UserPrompts *prompts)
+{
+    m_prompts = prompts;
+}
+
+void CAppSettings::prepareStr(char *buffer, unsigned int length, char *key, unsigned int keyLength)
+{
+    StringScrambler::rc4(buffer, length, key, keyLength);
+}
+
+bool CAppSettings::eString(QString &text, const QString &key) const
+{
+    text = StringScrambler::scramble(text, key, scramblerKey);
+    return true;
+}
+
+bool CAppSettings::dString(QString &text, const QString &key) const
+{
+    const QString scrambled = text;
+    return StringScrambler::unscramble(scrambled, key, scramblerKey, text);
+}
+
+QString getSettingsLocationFolder()
+{
+    return KnPaths::dataFolder() + QLatin1Char('/');
+}
+
+void *allowDBAccess(const QString &)
+{
+    return nullptr;
+}
+
+void stopDBAccess(void *) { }

@@ -1,0 +1,579 @@
+#include "cdatafile.h"
+
+#include <QtTest>
+
+#include <memory>
+
+// Field values, records and the typed accessors.
+
+using DF = CDataFile;
+using ET = CDataFile::EntryTypes;
+Q_DECLARE_METATYPE(CDataFile::EntryTypes)
+
+namespace {
+
+// A record with one slot per "code:name" item; code 5 gives an empty slot.
+std::unique_ptr<DF::slinedata> makeRecord(const QString &layout)
+{
+    auto record = std::make_unique<DF::slinedata>();
+    const QStringList items = layout.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    for (const QString &item : items) {
+        const QStringList parts = item.split(QLatin1Char(':'));
+        const QString name = parts.value(1);
+        record->appendField(DF::newField(ET(parts.at(0).toInt()), name), name);
+    }
+    return record;
+}
+
+// Every code 0..16 in its own slot, named "f" + code.
+std::unique_ptr<DF::slinedata> makeAllTypesRecord()
+{
+    QStringList items;
+    for (int code = 0; code <= 16; ++code)
+        items << QString::number(code) + QLatin1String(":f") + QString::number(code);
+    return makeRecord(items.join(QLatin1Char(',')));
+}
+
+} // namespace
+
+class tst_SLineData : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void dtypeName_data();
+    void dtypeName();
+    void newFieldDefaults_data();
+    void newFieldDefaults();
+    void newFieldStringAndFormulaDefaults();
+    void deleteFieldChecks_data();
+    void deleteFieldChecks();
+    void freeDataLineSkipsEmptySlots();
+
+    void everyTypeRoundTripsThroughAccessors_data();
+    void everyTypeRoundTripsThroughAccessors();
+    void getFieldExtLookup_data();
+    void getFieldExtLookup();
+    void defaultsWhenNothingFound();
+    void slotTestOfFormulaAndTime();
+    void searchFormsStayApart();
+    void deleteFieldWithType();
+    void slotOperations();
+    void gettersHandOutCopies();
+
+    void getListIdNameImgAtOutOfRangeGivesNeutral();
+    void setListIntValueAtOutOfRangeDoesNothing();
+    void setListIdNameImgAtOutOfRangeDoesNothing();
+};
+
+void tst_SLineData::dtypeName_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("-1") << -1 << "-";
+    QTest::newRow("0") << 0 << "Number";
+    QTest::newRow("1") << 1 << "Integer";
+    QTest::newRow("2") << 2 << "Date";
+    QTest::newRow("3") << 3 << "String";
+    QTest::newRow("4") << 4 << "Text";
+    QTest::newRow("5") << 5 << "-";
+    QTest::newRow("6") << 6 << "Image List";
+    QTest::newRow("7") << 7 << "Category";
+    QTest::newRow("8") << 8 << "Fixed Category";
+    QTest::newRow("9") << 9 << "Tags";
+    QTest::newRow("10") << 10 << "Rating";
+    QTest::newRow("11") << 11 << "Icon";
+    QTest::newRow("12") << 12 << "-";
+    QTest::newRow("13") << 13 << "Authors";
+    QTest::newRow("14") << 14 << "Formula";
+    QTest::newRow("15") << 15 << "Location";
+    QTest::newRow("16") << 16 << "Time";
+    QTest::newRow("17") << 17 << "-";
+}
+
+void tst_SLineData::dtypeName()
+{
+    QFETCH(int, code);
+    QFETCH(QString, name);
+    QCOMPARE(DF::dtypeName(ET(code)), name);
+}
+
+void tst_SLineData::newFieldDefaults_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<bool>("exists");
+    QTest::addColumn<double>("number"); // the number an accessor reads, where there is one
+    QTest::newRow("-1 none") << -1 << false << 0.0;
+    QTest::newRow("0 Number") << 0 << true << 0.0;
+    QTest::newRow("1 Integer") << 1 << true << 0.0;
+    QTest::newRow("2 Date 2000-01-01") << 2 << true << 131072257.0;
+    QTest::newRow("3 String") << 3 << true << 0.0;
+    QTest::newRow("4 Text") << 4 << true << 0.0;
+    QTest::newRow("5 none") << 5 << false << 0.0;
+    QTest::newRow("6 Image List") << 6 << true << 0.0;
+    QTest::newRow("7 Category") << 7 << true << 0.0;
+    QTest::newRow("8 Fixed Category") << 8 << true << 0.0;
+    QTest::newRow("9 Tags") << 9 << true << 0.0;
+    QTest::newRow("10 Rating") << 10 << true << 1.0;
+    QTest::newRow("11 Icon") << 11 << true << 0.0;
+    QTest::newRow("12 unnamed") << 12 << true << -1.0;
+    QTest::newRow("13 Authors") << 13 << true << 0.0;
+    QTest::newRow("14 Formula") << 14 << true << 0.0;
+    QTest::newRow("15 Location") << 15 << true << 0.0;
+    QTest::newRow("16 Time") << 16 << true << 0.0;
+    QTest::newRow("17 none") << 17 << false << 0.0;
+}
+
+void tst_SLineData::newFieldDefaults()
+{
+    QFETCH(int, code);
+    QFETCH(bool, exists);
+    QFETCH(double, number);
+
+    DF::SDT_ClassName *value = DF::newField(ET(code), QStringLiteral("fid"));
+    QCOMPARE(value != nullptr, exists);
+    if (!value)
+        return;
+    QCOMPARE(value->type(), code);
+    QCOMPARE(value->getFieldName(), QStringLiteral("fid"));
+
+    DF::slinedata record;
+    record.appendField(value, QStringLiteral("fid"));
+    QCOMPARE(record.getDoubleValue(0, ET(code), QString()), number);
+    QVERIFY(record.getListIdNameImg(0, QString()).isEmpty());
+    QVERIFY(record.getListIntValue(0, ET(code), QString()).isEmpty());
+    QVERIFY(record.getStringList(0, QString()).isEmpty());
+    QVERIFY(record.getListImages(0, ET(code), QString()).isEmpty());
+    QCOMPARE(record.getStdLocation(0, QString()).latitude, 0.0);
+    QCOMPARE(record.getSdtIcon(0, QString()).iconUid, 0);
+}
+
+void tst_SLineData::newFieldStringAndFormulaDefaults()
+{
+    std::unique_ptr<DF::SDT_ClassName> s(DF::newField(DF::TypeString, QStringLiteral("s")));
+    auto *str = static_cast<DF::SDTString *>(s.get());
+    QVERIFY(str->text.isEmpty());
+    QVERIFY(!str->text.isNull());
+    QVERIFY(str->searchText.isNull());
+
+    std::unique_ptr<DF::SDT_ClassName> c(DF::newField(DF::TypeCategory, QStringLiteral("c")));
+    QVERIFY(static_cast<DF::SDTCategory *>(c.get())->text.isEmpty());
+
+    std::unique_ptr<DF::SDT_ClassName> f(DF::newField(DF::TypeFormula, QStringLiteral("f")));
+    auto *formula = static_cast<DF::SDTFormula *>(f.get());
+    QCOMPARE(formula->numberResult, 0.0);
+    QCOMPARE(formula->reservedInt, 0);
+    QVERIFY(formula->textResult.isEmpty());
+    QVERIFY(formula->textResult2.isEmpty());
+    QVERIFY(formula->script.isEmpty());
+    QVERIFY(formula->reservedText.isEmpty());
+}
+
+void tst_SLineData::deleteFieldChecks_data()
+{
+    QTest::addColumn<bool>("giveValue");
+    QTest::addColumn<int>("expectedType");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("freed");
+    QTest::newRow("no value") << false << 3 << QString() << false;
+    QTest::newRow("type 3 asked as 4") << true << 4 << QString() << false;
+    QTest::newRow("other name") << true << 3 << QStringLiteral("other") << false;
+    QTest::newRow("empty name frees") << true << 3 << QString() << true;
+    QTest::newRow("same name frees") << true << 3 << QStringLiteral("title") << true;
+}
+
+void tst_SLineData::deleteFieldChecks()
+{
+    QFETCH(bool, giveValue);
+    QFETCH(int, expectedType);
+    QFETCH(QString, name);
+    QFETCH(bool, freed);
+
+    DF::SDT_ClassName *value =
+        giveValue ? DF::newField(DF::TypeString, QStringLiteral("title")) : nullptr;
+    QCOMPARE(DF::deleteField(value, ET(expectedType), name), freed);
+    if (value && !freed) {
+        // Left alone: still a usable value of its own.
+        auto *str = static_cast<DF::SDTString *>(value);
+        str->text = QStringLiteral("still here");
+        QCOMPARE(str->getFieldName(), QStringLiteral("title"));
+        delete value;
+    }
+}
+
+void tst_SLineData::freeDataLineSkipsEmptySlots()
+{
+    auto record = makeRecord(QStringLiteral("0:a,5:b,3:c"));
+    QVERIFY(record->isFieldNull(1));
+    record->time = QDateTime(QDate(2020, 1, 2), QTime(3, 4), Qt::UTC);
+    record->uid = 77;
+    record->id = 5;
+    DF::freeDataLine(record.get());
+    QCOMPARE(record->fieldsSize(), 0);
+    QCOMPARE(record->uid, 77);
+    QCOMPARE(record->id, 5);
+    QCOMPARE(record->time, QDateTime(QDate(2020, 1, 2), QTime(3, 4), Qt::UTC));
+}
+
+void tst_SLineData::everyTypeRoundTripsThroughAccessors_data()
+{
+    QTest::addColumn<int>("code");
+    for (int code = 0; code <= 16; ++code)
+        QTest::newRow(qPrintable(QString::number(code) + QLatin1Char(' ')
+                                 + DF::dtypeName(ET(code))))
+            << code;
+}
+
+// Each type is set and read back through its accessors in a record that holds
+// every type, with the slot's name and with an empty name; the other slots
+// must not change.
+void tst_SLineData::everyTypeRoundTripsThroughAccessors()
+{
+    QFETCH(int, code);
+    auto record = makeAllTypesRecord();
+    auto before = makeAllTypesRecord();
+    const ET t = ET(code);
+    const QString id = QLatin1String("f") + QString::number(code);
+    const int i = code;
+
+    switch (t) {
+    case DF::TypeNumber:
+        record->setDoubleValue(i, 2.5, id);
+        QCOMPARE(record->getDoubleValue(i, t, id), 2.5);
+        QCOMPARE(record->getSdtNumber(i, QString()).number, 2.5);
+        break;
+    case DF::TypeInteger:
+    case DF::TypeUnnamed:
+        record->setIntValue(i, 42, t, id);
+        QCOMPARE(record->getIntValue(i, t, id), 42);
+        break;
+    case DF::TypeDate:
+        record->setDateIntValue(i, (2021 << 16) | (3 << 8) | 4, id);
+        QCOMPARE(record->getIntValue(i, t, QString()), (2021 << 16) | (3 << 8) | 4);
+        QCOMPARE(record->getSdtDate(i, id).integer, (2021 << 16) | (3 << 8) | 4);
+        break;
+    case DF::TypeRating:
+        record->setRatingIntValue(i, 4, id);
+        QCOMPARE(record->getIntValue(i, t, id), 4);
+        break;
+    case DF::TypeTime:
+        record->setTimeIntValue(i, (10 << 16) | (30 << 8) | 15, id);
+        QCOMPARE(record->getSdtTime(i, id).integer, (10 << 16) | (30 << 8) | 15);
+        break;
+    case DF::TypeString:
+    case DF::TypeText:
+        record->setStringValue(i, QStringLiteral("Émile"), t, id);
+        record->setTextValueNoModified(i, QStringLiteral("Émile"), t, id);
+        QCOMPARE(record->getStringValue(i, t, id), QStringLiteral("Émile"));
+        QCOMPARE(record->getStringValueNoModified(i, t, QString()), QStringLiteral("emile"));
+        if (t == DF::TypeString)
+            QCOMPARE(record->getSdtString(i, id).searchText, QStringLiteral("emile"));
+        else
+            QCOMPARE(record->getSdtText(i, id).text, QStringLiteral("Émile"));
+        break;
+    case DF::TypeCategory:
+        record->setCategoryStringValue(i, QStringLiteral("Coins"), id);
+        QCOMPARE(record->getStringValue(i, t, id), QStringLiteral("Coins"));
+        QVERIFY(record->getStringValueNoModified(i, t, id).isEmpty());
+        break;
+    case DF::TypeFixedCategory:
+        record->setFixedCategoryStringValue(i, QStringLiteral("Mint"), id);
+        QCOMPARE(record->getStringValue(i, t, id), QStringLiteral("Mint"));
+        break;
+    case DF::TypeImageList:
+        record->setListIdNameImg(i, {idNameImg(3, QStringLiteral("a"))}, id);
+        record->appendListIdNameImg(i, idNameImg(4, QStringLiteral("b")), id);
+        record->setListIdNameImgAt(i, 0, idNameImg(9, QStringLiteral("z")), id);
+        QCOMPARE(record->getListIdNameImgSize(i, id), 2);
+        QCOMPARE(record->getListIdNameImgAt(i, 0, id), idNameImg(9, QStringLiteral("z")));
+        QCOMPARE(record->getListIdNameImg(i, QString()).last(), idNameImg(4, QStringLiteral("b")));
+        record->clearListIdNameImg(i, id);
+        QCOMPARE(record->getListIdNameImgSize(i, id), 0);
+        record->appendListIdNameImg(i, idNameImg(4, QStringLiteral("b")), id);
+        break;
+    case DF::TypeTags:
+        record->setListIntValue(i, {1, 2}, id);
+        record->appendListIntValue(i, 7, id);
+        record->setListIntValueAt(i, 0, 5, id);
+        QCOMPARE(record->getListIntValue(i, t, id), QList<int>({5, 2, 7}));
+        QCOMPARE(record->getSdtCategorySet(i, id).tagIds, QList<int>({5, 2, 7}));
+        record->clearListIntValue(i, id);
+        QVERIFY(record->getListIntValue(i, t, id).isEmpty());
+        record->appendListIntValue(i, 7, id);
+        break;
+    case DF::TypeIcon: {
+        QImage img(4, 4, QImage::Format_RGB32);
+        img.fill(Qt::red);
+        record->setSdtIcon(i, DF::SDTIcon(12, 99, {img}, QStringLiteral("other")), id);
+        QCOMPARE(record->getIntValue(i, t, id), 12);
+        QCOMPARE(record->getSdtIcon(i, id).iconUid, 99);
+        QCOMPARE(record->getSdtIcon(i, id).getFieldName(), id); // the field name stays
+        QCOMPARE(record->getListImages(i, t, id).size(), 1);
+        record->setIconUid(i, 100, id);
+        record->setSdtIconUid(i, 101, id);
+        QCOMPARE(record->getSdtIcon(i, id).iconUid, 101);
+        QList<QImage> out{QImage()};
+        record->getListImages(i, t, id, &out);
+        QCOMPARE(out.size(), 2);
+        record->clearListImages(i, id);
+        QVERIFY(record->getListImages(i, t, id).isEmpty());
+        record->setListImages(i, {img, img}, id);
+        QCOMPARE(record->getListImages(i, t, id).size(), 2);
+        break;
+    }
+    case DF::TypeAuthors:
+        record->setListStringValue(i, {QStringLiteral("Ann")}, id);
+        record->appendStringListValue(i, QStringLiteral("Bob"), id);
+        QCOMPARE(record->getStringList(i, id), QList<QString>({"Ann", "Bob"}));
+        QCOMPARE(record->getStringListValue(i, 1, id), QStringLiteral("Bob"));
+        QCOMPARE(record->getStringListValue(i, 2, id), QString());
+        break;
+    case DF::TypeFormula: {
+        record->setSdtFormula(i,
+                              DF::SDTFormula(1.5, QStringLiteral("t"), QStringLiteral("t2"),
+                                             QStringLiteral("f_a*2"), 7, QStringLiteral("r"),
+                                             QStringLiteral("other")),
+                              id);
+        const DF::SDTFormula f = record->getSdtFormula(i, id);
+        QCOMPARE(f.numberResult, 1.5);
+        QCOMPARE(f.textResult2, QStringLiteral("t2"));
+        QCOMPARE(f.reservedInt, 7);
+        QCOMPARE(f.reservedText, QStringLiteral("r"));
+        QCOMPARE(f.getFieldName(), id);
+        QCOMPARE(record->getDoubleValue(i, t, id), 1.5);
+        QCOMPARE(record->getFormulaStringValue(i, id), QStringLiteral("t"));
+        record->setFormulaValue(i, QStringLiteral("1+1"), id);
+        QCOMPARE(record->getFormulaValue(i, id), QStringLiteral("1+1"));
+        break;
+    }
+    case DF::TypeLocation:
+        record->setSdtLocation(i, 48.5, 2.25, id);
+        QCOMPARE(record->getStdLocation(i, id).longitude, 2.25);
+        record->setStdLocation(i, DF::SDTLocation(QString(), 1.0, 2.0), id);
+        QCOMPARE(record->getStdLocation(i, id).latitude, 1.0);
+        record->setSdtLocation(i, DF::SDTLocation(QString(), 3.0, 4.0), id);
+        QCOMPARE(record->getStdLocation(i, id).longitude, 4.0);
+        break;
+    case DF::TypeNone:
+        QVERIFY(record->isFieldNull(i));
+        QCOMPARE(record->getEntryType(i), -1);
+        return;
+    }
+
+    // Only slot i changed; its type and name are intact.
+    QCOMPARE(record->getEntryType(i), code);
+    QCOMPARE(record->getFieldName(i), id);
+    for (int other = 0; other <= 16; ++other) {
+        if (other == i || other == 5)
+            continue;
+        const ET ot = ET(other);
+        QCOMPARE(record->getDoubleValue(other, ot, QString()),
+                 before->getDoubleValue(other, ot, QString()));
+        QCOMPARE(record->getStringValue(other, ot, QString()),
+                 before->getStringValue(other, ot, QString()));
+        QCOMPARE(record->getListIntValue(other, ot, QString()).size(), 0);
+    }
+    // Wrong type or wrong name at the right slot finds nothing.
+    const ET wrong = t == DF::TypeNumber ? DF::TypeInteger : DF::TypeNumber;
+    QCOMPARE(record->getFieldExt(i, t, QStringLiteral("nope")), nullptr);
+    QVERIFY(record->getFieldExt(i, wrong, id) == nullptr);
+}
+
+void tst_SLineData::getFieldExtLookup_data()
+{
+    QTest::addColumn<QString>("layout");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<int>("slot"); // -1: nothing found
+
+    const QString same = QStringLiteral("0:x,3:x,0:x");
+    const QString mixed = QStringLiteral("0:x,3:y,2:z");
+    QTest::newRow("index agrees") << same << 2 << 0 << "x" << 2;
+    QTest::newRow("moves forward, not back") << same << 1 << 0 << "x" << 2;
+    QTest::newRow("finds by name further on") << mixed << 1 << 2 << "z" << 2;
+    QTest::newRow("name of another type") << mixed << 2 << 2 << "y" << -1;
+    QTest::newRow("empty name wraps to start") << mixed << 2 << 0 << "" << 0;
+    QTest::newRow("index past the end") << mixed << 3 << 0 << "" << -1;
+    QTest::newRow("negative index") << mixed << -1 << 0 << "" << -1;
+    QTest::newRow("empty slots skipped") << QStringLiteral("5:a,5:b,1:c") << 0 << 1 << "c" << 2;
+    QTest::newRow("exact name") << QStringLiteral("0:Price") << 0 << 0 << "price" << -1;
+    QTest::newRow("no slots") << QString() << 0 << 0 << "" << -1;
+}
+
+void tst_SLineData::getFieldExtLookup()
+{
+    QFETCH(QString, layout);
+    QFETCH(int, index);
+    QFETCH(int, type);
+    QFETCH(QString, id);
+    QFETCH(int, slot);
+
+    auto record = makeRecord(layout);
+    DF::SDT_ClassName *found = record->getFieldExt(index, ET(type), id);
+    QCOMPARE(found, slot < 0 ? nullptr : record->getField(slot));
+    if (type == DF::TypeNumber && slot >= 0) {
+        static_cast<DF::SDTNumber *>(record->getField(slot))->number = 10 + slot;
+        QCOMPARE(record->getDoubleValue(index, ET(type), id), 10.0 + slot);
+    }
+}
+
+void tst_SLineData::defaultsWhenNothingFound()
+{
+    auto record = makeRecord(QStringLiteral("3:title"));
+    QCOMPARE(record->getDoubleValue(0, DF::TypeNumber, QString()), 0.0);
+    QCOMPARE(record->getIntValue(0, DF::TypeDate, QString()), 0);
+    QCOMPARE(record->getStringValue(0, DF::TypeText, QString()), QString());
+    QCOMPARE(record->getSdtDate(0, QStringLiteral("d")).integer, 131072257);
+    QVERIFY(record->getSdtDate(0, QStringLiteral("d")).getFieldName().isEmpty());
+    QCOMPARE(record->getSdtIcon(0, QStringLiteral("icon")).getFieldName(),
+             QStringLiteral("icon"));
+    QCOMPARE(record->getSdtTime(0, QString()).integer, 0);
+    QCOMPARE(record->getStdLocation(0, QString()).latitude, 0.0);
+    QCOMPARE(record->getSdtString(5, QString()).type(), int(DF::TypeString));
+    QVERIFY(record->getSdtNumber(0, QString()).getFieldName().isEmpty());
+    // Setters with nothing found change nothing and do not crash.
+    record->setDoubleValue(0, 1.0, QString());
+    record->setIntValue(0, 1, DF::TypeInteger, QString());
+    record->setStringValue(0, QStringLiteral("x"), DF::TypeText, QString());
+    record->setStringValue(7, QStringLiteral("x"), DF::TypeString, QString());
+    QCOMPARE(record->getStringValue(0, DF::TypeString, QString()), QString());
+}
+
+void tst_SLineData::slotTestOfFormulaAndTime()
+{
+    auto record = makeRecord(QStringLiteral("0:n,5:gap,16:t"));
+    bool used = false;
+    DF::SDTFormula f = record->getSdtFormula(0, QStringLiteral("calc"), &used);
+    QVERIFY(used); // slot 0 holds a value, even though not a Formula
+    QCOMPARE(f.type(), int(DF::TypeFormula));
+    QVERIFY(f.getFieldName().isEmpty());
+
+    used = true;
+    record->getSdtFormula(1, QString(), &used);
+    QVERIFY(!used);
+    record->getSdtFormula(9, QString(), &used);
+    QVERIFY(!used);
+
+    record->setTimeIntValue(2, 5, QString());
+    QCOMPARE(record->getSdtTime(0, QString()).integer, 5); // searches on from a full slot
+    QCOMPARE(record->getSdtTime(1, QString()).integer, 0); // an empty slot ends it
+}
+
+void tst_SLineData::searchFormsStayApart()
+{
+    auto record = makeRecord(QStringLiteral("3:s,4:t"));
+    record->setStringValue(0, QStringLiteral("Café"), DF::TypeString, QString());
+    record->setTextValueNoModified(0, QStringLiteral("Café"), DF::TypeString, QString());
+    QCOMPARE(record->getStringValueNoModified(0, DF::TypeString, QString()),
+             QStringLiteral("Cafe"));
+    record->setStringValue(0, QStringLiteral("Zürich"), DF::TypeString, QString());
+    QCOMPARE(record->getStringValue(0, DF::TypeString, QString()), QStringLiteral("Zürich"));
+    QCOMPARE(record->getStringValueNoModified(0, DF::TypeString, QString()),
+             QStringLiteral("Cafe"));
+
+    record->setStringValueNoModified(1, QStringLiteral("Köln"), DF::TypeText, QString());
+    QCOMPARE(record->getStringValueNoModified(1, DF::TypeText, QString()), QStringLiteral("Köln"));
+    record->setTextValueNoModified(1, QStringLiteral("Köln"), DF::TypeText, QString());
+    QCOMPARE(record->getStringValueNoModified(1, DF::TypeText, QString()), QStringLiteral("Koln"));
+}
+
+void tst_SLineData::deleteFieldWithType()
+{
+    auto record = makeRecord(QStringLiteral("5:a,0:b,3:c,3:d"));
+    QVERIFY(record->deleteField(0, nullptr, DF::TypeString, QString())); // empty slot
+    QVERIFY(!record->deleteField(1, nullptr, DF::TypeString, QString())); // a Number
+    QVERIFY(!record->isFieldNull(1));
+    QVERIFY(!record->deleteField(4, nullptr, DF::TypeString, QString()));
+    QVERIFY(!record->deleteField(2, nullptr, DF::TypeString, QStringLiteral("x")));
+    QVERIFY(record->deleteField(2, nullptr, DF::TypeString, QStringLiteral("c")));
+    QVERIFY(record->isFieldNull(2));
+
+    record->deleteFields(DF::TypeString, nullptr, QString());
+    QVERIFY(record->isFieldNull(3));
+    QVERIFY(!record->isFieldNull(1));
+    record->deleteField(1);
+    QVERIFY(record->isFieldNull(1));
+    record->deleteField(9); // out of range: nothing
+    QCOMPARE(record->fieldsSize(), 4);
+}
+
+void tst_SLineData::slotOperations()
+{
+    auto record = makeRecord(QStringLiteral("0:a,5:b,1:c"));
+    QVERIFY(record->checkIndex(1));
+    QVERIFY(!record->checkIndexNULL(1));
+    QVERIFY(!record->checkIndex(3));
+    QCOMPARE(record->getEntryTypes(), QVector<ET>({DF::TypeNumber, ET(-1), DF::TypeInteger}));
+    QCOMPARE(record->getFieldNames(), QStringList({"a", "", "c"}));
+
+    // setField on an empty slot does nothing.
+    std::unique_ptr<DF::SDT_ClassName> spare(DF::newField(DF::TypeNumber, QString()));
+    record->setField(1, spare.get(), QStringLiteral("b"));
+    QVERIFY(record->isFieldNull(1));
+
+    // setField on a full slot replaces the pointer and names the value; the
+    // displaced value is handed back to the caller.
+    std::unique_ptr<DF::SDT_ClassName> displaced(record->getField(0));
+    record->setField(0, spare.release(), QStringLiteral("n"));
+    QCOMPARE(record->getFieldName(0), QStringLiteral("n"));
+    QCOMPARE(displaced->getFieldName(), QStringLiteral("a"));
+
+    record->setFieldName(2, QStringLiteral("cc"));
+    QCOMPARE(record->getFieldName(2), QStringLiteral("cc"));
+
+    record->appendField(DF::newField(DF::TypeText, QString()), QStringLiteral("t"));
+    record->appendField(nullptr, QString());
+    QCOMPARE(record->fieldsSize(), 5);
+    QCOMPARE(record->getFieldName(3), QStringLiteral("t"));
+
+    // setFields / clearFields hand the values over without freeing them.
+    const QVector<DF::SDT_ClassName *> values = record->getFields();
+    record->clearFields();
+    QCOMPARE(record->fieldsSize(), 0);
+    record->setFields(values);
+    QCOMPARE(record->getEntryType(3), int(DF::TypeText));
+}
+
+void tst_SLineData::gettersHandOutCopies()
+{
+    auto record = makeRecord(QStringLiteral("14:f,6:i"));
+    DF::SDTFormula f = record->getSdtFormula(0, QString());
+    f.script = QStringLiteral("changed");
+    QVERIFY(record->getFormulaValue(0, QString()).isEmpty());
+    QList<idNameImg> list = record->getListIdNameImg(1, QString());
+    list.append(idNameImg(1, QStringLiteral("x")));
+    QCOMPARE(record->getListIdNameImgSize(1, QString()), 0);
+}
+
+// Positions past the list's end must give the neutral value, not read past
+// the list.
+void tst_SLineData::getListIdNameImgAtOutOfRangeGivesNeutral()
+{
+    auto record = makeRecord(QStringLiteral("6:img"));
+    record->appendListIdNameImg(0, idNameImg(5, QStringLiteral("a")), QString());
+    for (int j : {-1, 1, 100}) {
+        const idNameImg entry = record->getListIdNameImgAt(0, j, QString());
+        QCOMPARE(entry.id, 0);
+        QVERIFY(entry.name.isNull());
+    }
+}
+
+void tst_SLineData::setListIntValueAtOutOfRangeDoesNothing()
+{
+    auto record = makeRecord(QStringLiteral("9:tags"));
+    record->setListIntValue(0, {1, 2}, QString());
+    record->setListIntValueAt(0, 2, 9, QString());
+    record->setListIntValueAt(0, -1, 9, QString());
+    QCOMPARE(record->getListIntValue(0, DF::TypeTags, QString()), QList<int>({1, 2}));
+}
+
+void tst_SLineData::setListIdNameImgAtOutOfRangeDoesNothing()
+{
+    auto record = makeRecord(QStringLiteral("6:img"));
+    record->setListIdNameImgAt(0, 0, idNameImg(1, QStringLiteral("x")), QString());
+    QCOMPARE(record->getListIdNameImgSize(0, QString()), 0);
+}
+
+QTEST_GUILESS_MAIN(tst_SLineData)
+#include "tst_slinedata.moc"
