@@ -60,11 +60,12 @@ QColor recolor(const QColor &baseColor, int lightness, int valuePercent)
 {
     const int hue = baseColor.hslHue();
     const int saturation = baseColor.hsvSaturation();
+    // Handed out as 8-bit RGB so that callers can compare with colours they make.
     if (valuePercent == 0)
-        return QColor::fromHsl(hue, saturation, lightness);
+        return QColor(QColor::fromHsl(hue, saturation, lightness).rgb());
     // Percentages above 100 are used by no theme; the value is kept in range.
     const int value = qBound(0, lightness * valuePercent / 100, 255);
-    return QColor::fromHsv(hue, saturation, value);
+    return QColor(QColor::fromHsv(hue, saturation, value).rgb());
 }
 
 QFont fontFromText(const QString &text)
