@@ -25,7 +25,7 @@ endfunction()
 
 # Tests share one precompiled header, built once.
 add_library(kn_test_pch STATIC ${PROJECT_SOURCE_DIR}/tests/support/pch_dummy.cpp)
-target_link_libraries(kn_test_pch PUBLIC Qt5::Test Qt5::Widgets Qt5::Gui Qt5::Core)
+target_link_libraries(kn_test_pch PUBLIC Qt5::Test Qt5::Network Qt5::Widgets Qt5::Gui Qt5::Core)
 kn_apply_defaults(kn_test_pch)
 if(NOT KN_FUZZ)
     target_precompile_headers(kn_test_pch PRIVATE ${KN_PCH_HEADER} <QtTest>)
@@ -38,7 +38,7 @@ function(kn_add_test name)
     add_executable(${name} ${ARG_SOURCES})
     # The same Qt modules on every test keep the shared precompiled header valid.
     target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} kn_test_support
-        Qt5::Test Qt5::Widgets Qt5::Gui Qt5::Core)
+        Qt5::Test Qt5::Network Qt5::Widgets Qt5::Gui Qt5::Core)
     kn_apply_defaults(${name})
     if(NOT KN_FUZZ)
         target_precompile_headers(${name} REUSE_FROM kn_test_pch)
