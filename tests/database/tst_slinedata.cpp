@@ -189,8 +189,8 @@ void tst_SLineData::deleteFieldChecks()
     QFETCH(QString, name);
     QFETCH(bool, freed);
 
-    DF::SDT_ClassName *value =
-        giveValue ? DF::newField(DF::TypeString, QStringLiteral("title")) : nullptr;
+    DF::SDT_ClassName *value
+        = giveValue ? DF::newField(DF::TypeString, QStringLiteral("title")) : nullptr;
     QCOMPARE(DF::deleteField(value, ET(expectedType), name), freed);
     if (value && !freed) {
         // Left alone: still a usable value of its own.
@@ -219,8 +219,8 @@ void tst_SLineData::everyTypeRoundTripsThroughAccessors_data()
 {
     QTest::addColumn<int>("code");
     for (int code = 0; code <= 16; ++code)
-        QTest::newRow(qPrintable(QString::number(code) + QLatin1Char(' ')
-                                 + DF::dtypeName(ET(code))))
+        QTest::newRow(
+            qPrintable(QString::number(code) + QLatin1Char(' ') + DF::dtypeName(ET(code))))
             << code;
 }
 
@@ -281,7 +281,7 @@ void tst_SLineData::everyTypeRoundTripsThroughAccessors()
         QCOMPARE(record->getStringValue(i, t, id), QStringLiteral("Mint"));
         break;
     case DF::TypeImageList:
-        record->setListIdNameImg(i, {idNameImg(3, QStringLiteral("a"))}, id);
+        record->setListIdNameImg(i, { idNameImg(3, QStringLiteral("a")) }, id);
         record->appendListIdNameImg(i, idNameImg(4, QStringLiteral("b")), id);
         record->setListIdNameImgAt(i, 0, idNameImg(9, QStringLiteral("z")), id);
         QCOMPARE(record->getListIdNameImgSize(i, id), 2);
@@ -292,11 +292,11 @@ void tst_SLineData::everyTypeRoundTripsThroughAccessors()
         record->appendListIdNameImg(i, idNameImg(4, QStringLiteral("b")), id);
         break;
     case DF::TypeTags:
-        record->setListIntValue(i, {1, 2}, id);
+        record->setListIntValue(i, { 1, 2 }, id);
         record->appendListIntValue(i, 7, id);
         record->setListIntValueAt(i, 0, 5, id);
-        QCOMPARE(record->getListIntValue(i, t, id), QList<int>({5, 2, 7}));
-        QCOMPARE(record->getSdtCategorySet(i, id).tagIds, QList<int>({5, 2, 7}));
+        QCOMPARE(record->getListIntValue(i, t, id), QList<int>({ 5, 2, 7 }));
+        QCOMPARE(record->getSdtCategorySet(i, id).tagIds, QList<int>({ 5, 2, 7 }));
         record->clearListIntValue(i, id);
         QVERIFY(record->getListIntValue(i, t, id).isEmpty());
         record->appendListIntValue(i, 7, id);
@@ -304,7 +304,7 @@ void tst_SLineData::everyTypeRoundTripsThroughAccessors()
     case DF::TypeIcon: {
         QImage img(4, 4, QImage::Format_RGB32);
         img.fill(Qt::red);
-        record->setSdtIcon(i, DF::SDTIcon(12, 99, {img}, QStringLiteral("other")), id);
+        record->setSdtIcon(i, DF::SDTIcon(12, 99, { img }, QStringLiteral("other")), id);
         QCOMPARE(record->getIntValue(i, t, id), 12);
         QCOMPARE(record->getSdtIcon(i, id).iconUid, 99);
         QCOMPARE(record->getSdtIcon(i, id).getFieldName(), id); // the field name stays
@@ -312,19 +312,19 @@ void tst_SLineData::everyTypeRoundTripsThroughAccessors()
         record->setIconUid(i, 100, id);
         record->setSdtIconUid(i, 101, id);
         QCOMPARE(record->getSdtIcon(i, id).iconUid, 101);
-        QList<QImage> out{QImage()};
+        QList<QImage> out { QImage() };
         record->getListImages(i, t, id, &out);
         QCOMPARE(out.size(), 2);
         record->clearListImages(i, id);
         QVERIFY(record->getListImages(i, t, id).isEmpty());
-        record->setListImages(i, {img, img}, id);
+        record->setListImages(i, { img, img }, id);
         QCOMPARE(record->getListImages(i, t, id).size(), 2);
         break;
     }
     case DF::TypeAuthors:
-        record->setListStringValue(i, {QStringLiteral("Ann")}, id);
+        record->setListStringValue(i, { QStringLiteral("Ann") }, id);
         record->appendStringListValue(i, QStringLiteral("Bob"), id);
-        QCOMPARE(record->getStringList(i, id), QList<QString>({"Ann", "Bob"}));
+        QCOMPARE(record->getStringList(i, id), QList<QString>({ "Ann", "Bob" }));
         QCOMPARE(record->getStringListValue(i, 1, id), QStringLiteral("Bob"));
         QCOMPARE(record->getStringListValue(i, 2, id), QString());
         break;
@@ -426,8 +426,7 @@ void tst_SLineData::defaultsWhenNothingFound()
     QCOMPARE(record->getStringValue(0, DF::TypeText, QString()), QString());
     QCOMPARE(record->getSdtDate(0, QStringLiteral("d")).integer, 131072257);
     QVERIFY(record->getSdtDate(0, QStringLiteral("d")).getFieldName().isEmpty());
-    QCOMPARE(record->getSdtIcon(0, QStringLiteral("icon")).getFieldName(),
-             QStringLiteral("icon"));
+    QCOMPARE(record->getSdtIcon(0, QStringLiteral("icon")).getFieldName(), QStringLiteral("icon"));
     QCOMPARE(record->getSdtTime(0, QString()).integer, 0);
     QCOMPARE(record->getStdLocation(0, QString()).latitude, 0.0);
     QCOMPARE(record->getSdtString(5, QString()).type(), int(DF::TypeString));
@@ -504,8 +503,8 @@ void tst_SLineData::slotOperations()
     QVERIFY(record->checkIndex(1));
     QVERIFY(!record->checkIndexNULL(1));
     QVERIFY(!record->checkIndex(3));
-    QCOMPARE(record->getEntryTypes(), QVector<ET>({DF::TypeNumber, ET(-1), DF::TypeInteger}));
-    QCOMPARE(record->getFieldNames(), QStringList({"a", "", "c"}));
+    QCOMPARE(record->getEntryTypes(), QVector<ET>({ DF::TypeNumber, ET(-1), DF::TypeInteger }));
+    QCOMPARE(record->getFieldNames(), QStringList({ "a", "", "c" }));
 
     // setField on an empty slot does nothing.
     std::unique_ptr<DF::SDT_ClassName> spare(DF::newField(DF::TypeNumber, QString()));
@@ -552,7 +551,7 @@ void tst_SLineData::getListIdNameImgAtOutOfRangeGivesNeutral()
 {
     auto record = makeRecord(QStringLiteral("6:img"));
     record->appendListIdNameImg(0, idNameImg(5, QStringLiteral("a")), QString());
-    for (int j : {-1, 1, 100}) {
+    for (int j : { -1, 1, 100 }) {
         const idNameImg entry = record->getListIdNameImgAt(0, j, QString());
         QCOMPARE(entry.id, 0);
         QVERIFY(entry.name.isNull());
@@ -562,10 +561,10 @@ void tst_SLineData::getListIdNameImgAtOutOfRangeGivesNeutral()
 void tst_SLineData::setListIntValueAtOutOfRangeDoesNothing()
 {
     auto record = makeRecord(QStringLiteral("9:tags"));
-    record->setListIntValue(0, {1, 2}, QString());
+    record->setListIntValue(0, { 1, 2 }, QString());
     record->setListIntValueAt(0, 2, 9, QString());
     record->setListIntValueAt(0, -1, 9, QString());
-    QCOMPARE(record->getListIntValue(0, DF::TypeTags, QString()), QList<int>({1, 2}));
+    QCOMPARE(record->getListIntValue(0, DF::TypeTags, QString()), QList<int>({ 1, 2 }));
 }
 
 void tst_SLineData::setListIdNameImgAtOutOfRangeDoesNothing()
