@@ -39,7 +39,8 @@ QString colorRgbStr(const QColor &color)
     return QStringLiteral("rgb(%1, %2, %3)").arg(color.red()).arg(color.green()).arg(color.blue());
 }
 
-// Six or fewer hexadecimal digits as a number; anything else reads as 0.
+// Hexadecimal digits as a number (only the low 24 bits are a colour); anything
+// else reads as 0.
 uint parseHexColor(const QString &hex)
 {
     if (hex.isEmpty() || hex.size() > 8)
