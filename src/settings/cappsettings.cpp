@@ -487,7 +487,7 @@ UserPrompts *CAppSettings::prompts() const
 {
     if (m_prompts)
         return m_prompts;
-    return const_cast<SilentPrompts *>(&m_silentPrompts);
+    return &m_silentPrompts;
 }
 
 void CAppSettings::setPrompts(UserPrompts *prompts)

@@ -142,7 +142,7 @@ public:
     QString webSiteUrl;
 
 private:
-    SilentPrompts m_silentPrompts;
+    mutable SilentPrompts m_silentPrompts;
     UserPrompts *m_prompts = nullptr;
 };
 
