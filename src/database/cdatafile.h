@@ -783,9 +783,63 @@ public:
 
 public:
     // -- values as text, record identifiers --
+    // Display text of field idx of an item by the field definition's type.
+    // numberFormat shows currency fields with the currency symbol and the
+    // number format; searchForm (filter checks only) gives String and Text
+    // fields their refreshed search form while a diacritic-free quick search
+    // is in force. Empty for a missing value or a bad index.
+    QString fieldToText(slinedata *ld, int idx, bool numberFormat, bool searchForm);
+    // A date whose day, month or year may be 0 (shown as "-"), laid out by a
+    // pattern of three parts split by "/" ("MM/dd/yyyy"); another pattern
+    // gives "YYYY/MM/DD" order.
+    static QString dateToString(int year, int month, int day, const QString &pattern);
+    // Files the person in the person list unless a matching entry exists and
+    // returns the name as it is to be stored: "First Last", or "Last, First"
+    // when the input had a comma.
+    QString addPerson(const QString &name);
+    // Decodes backslash-u escapes of four hexadecimal digits in one pass
+    // from left to right; malformed escapes stay as written.
+    static QString utf16ToString(const QString &text);
+    // A new record identifier: the clock in milliseconds plus a random
+    // offset within +-2^31; a multiplier of 0 or less counts as 2.
+    static qint64 OnGenerateStaticID(int multiplier);
+    // Gives every item whose uid is 0 a uid that no other item has.
+    void OnChectDBToUStaticID();
+    QString getCFilePath() const;
+    void setCFilePath(const QString &path);
+    QString getCFileName() const;
+    void setCFileName(const QString &name);
 
 public:
     // -- HTML text helpers --
+    // Record text becomes rich text here: it is escaped, and only bracket
+    // codes, simple tags, safe links and character references stay markup
+    // (see HtmlText). The results may be passed on to styleToHtml.
+
+    // Turns [b] [i] [s] [u] pairs into tags, innermost pairs first, until a
+    // pass converts nothing. The text is not escaped.
+    static QString replaceBBcodesByTags(const QString &text);
+    // One pass; found tells whether the pass saw any candidate pair.
+    static QString replaceBBcodesByTags(const QString &text, bool &found);
+    // The text as safe HTML with every hit of selWord (case-insensitive) on a
+    // background of hexFormatColor. Hits are looked for in textNoModified,
+    // the folded copy of text position for position, while the database's
+    // quick search ignores diacritics; never inside a tag or a character
+    // reference.
+    static QString addSelectBackground(CDataFile *df, const QString &text,
+                                       const QString &textNoModified, const QString &selWord,
+                                       const QString &hexFormatColor);
+    // addSelectBackground with the word of the quick search in force; with
+    // none, the text as safe HTML, bracket codes left as written.
+    static QString addFilterSelectBackground(const QString &textNoModified, CDataFile *df,
+                                             const QString &text, const QString &hexFormatColor);
+    static QString addFilterSelectBackground(CDataFile *df, const QString &text,
+                                             const QString &hexFormatColor);
+    // The text as safe HTML in an aligned block (align: 1 left, 2 right,
+    // 4 centred) with the colour and, unless wholePage, the font's size and
+    // family; wholePage wraps it in a page of its own.
+    static QString styleToHtml(const QString &text, const QFont &font, const QColor &color,
+                               int align, bool wholePage);
 
 public:
     // -- preview layouts --

@@ -1,0 +1,362 @@
+#include "htmltext.h"
+
+#include <QDir>
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
+#include <QUrl>
+
+namespace HtmlText {
+
+namespace {
+
+// Named references that rich text shows; others are shown as written.
+const QHash<QString, uint> &namedEntities()
+{
+    static const QHash<QString, uint> names = {
+        { QStringLiteral("amp"), '&' },       { QStringLiteral("lt"), '<' },
+        { QStringLiteral("gt"), '>' },        { QStringLiteral("quot"), '"' },
+        { QStringLiteral("apos"), '\'' },     { QStringLiteral("nbsp"), 0xA0 },
+        { QStringLiteral("copy"), 0xA9 },     { QStringLiteral("reg"), 0xAE },
+        { QStringLiteral("trade"), 0x2122 },  { QStringLiteral("euro"), 0x20AC },
+        { QStringLiteral("pound"), 0xA3 },    { QStringLiteral("yen"), 0xA5 },
+        { QStringLiteral("cent"), 0xA2 },     { QStringLiteral("sect"), 0xA7 },
+        { QStringLiteral("deg"), 0xB0 },      { QStringLiteral("middot"), 0xB7 },
+        { QStringLiteral("laquo"), 0xAB },    { QStringLiteral("raquo"), 0xBB },
+        { QStringLiteral("hellip"), 0x2026 }, { QStringLiteral("ndash"), 0x2013 },
+        { QStringLiteral("mdash"), 0x2014 },  { QStringLiteral("times"), 0xD7 },
+        { QStringLiteral("frac12"), 0xBD },   { QStringLiteral("frac14"), 0xBC },
+        { QStringLiteral("frac34"), 0xBE },
+    };
+    return names;
+}
+
+bool isAsciiLetter(QChar c)
+{
+    return (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+        || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
+}
+
+bool isAsciiDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+bool isAsciiHexDigit(QChar c)
+{
+    return isAsciiDigit(c) || (c >= QLatin1Char('a') && c <= QLatin1Char('f'))
+        || (c >= QLatin1Char('A') && c <= QLatin1Char('F'));
+}
+
+// A character reference at pos ("&name;", "&#123;", "&#x1F;"): its length
+// and the character it stands for. False when there is none or it is unknown.
+bool readEntity(const QString &text, int pos, int *length, QString *shown)
+{
+    const int n = text.size();
+    int j = pos + 1;
+    if (j < n && text.at(j) == QLatin1Char('#')) {
+        ++j;
+        const bool hex
+            = j < n && (text.at(j) == QLatin1Char('x') || text.at(j) == QLatin1Char('X'));
+        if (hex)
+            ++j;
+        const int digitsFrom = j;
+        while (j < n && j - digitsFrom < 8
+               && (hex ? isAsciiHexDigit(text.at(j)) : isAsciiDigit(text.at(j))))
+            ++j;
+        if (j == digitsFrom || j >= n || text.at(j) != QLatin1Char(';'))
+            return false;
+        bool ok = false;
+        const uint code = text.mid(digitsFrom, j - digitsFrom).toUInt(&ok, hex ? 16 : 10);
+        if (!ok || code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+            return false;
+        *length = j + 1 - pos;
+        *shown = QString::fromUcs4(&code, 1);
+        return true;
+    }
+    const int nameFrom = j;
+    while (j < n && j - nameFrom < 10 && (isAsciiLetter(text.at(j)) || isAsciiDigit(text.at(j))))
+        ++j;
+    if (j == nameFrom || j >= n || text.at(j) != QLatin1Char(';'))
+        return false;
+    const auto found = namedEntities().constFind(text.mid(nameFrom, j - nameFrom));
+    if (found == namedEntities().constEnd())
+        return false;
+    const uint code = found.value();
+    *length = j + 1 - pos;
+    *shown = QString::fromUcs4(&code, 1);
+    return true;
+}
+
+// Attribute values may hold character references; they are read as the
+// characters they stand for before the value is checked.
+QString decodeEntities(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (int i = 0; i < text.size(); ++i) {
+        int length = 0;
+        QString shown;
+        if (text.at(i) == QLatin1Char('&') && readEntity(text, i, &length, &shown)) {
+            out += shown;
+            i += length - 1;
+        } else {
+            out += text.at(i);
+        }
+    }
+    return out;
+}
+
+struct RawTag
+{
+    QString name; // lower case
+    bool closing = false;
+    QVector<QPair<QString, QString>> attributes; // names lower case, values decoded
+    int length = 0;
+};
+
+// Reads "<name attr=value ...>" or "</name>" at pos. Attribute values may be
+// double-quoted, single-quoted or bare. False when the text there is not a
+// complete tag.
+bool readTag(const QString &text, int pos, RawTag *tag)
+{
+    const int n = text.size();
+    int j = pos + 1;
+    if (j < n && text.at(j) == QLatin1Char('/')) {
+        tag->closing = true;
+        ++j;
+    }
+    const int nameFrom = j;
+    if (j >= n || !isAsciiLetter(text.at(j)))
+        return false;
+    while (j < n && (isAsciiLetter(text.at(j)) || isAsciiDigit(text.at(j))))
+        ++j;
+    tag->name = text.mid(nameFrom, j - nameFrom).toLower();
+    if (j < n && !text.at(j).isSpace() && text.at(j) != QLatin1Char('/')
+        && text.at(j) != QLatin1Char('>'))
+        return false;
+    while (j < n) {
+        const QChar c = text.at(j);
+        if (c.isSpace() || c == QLatin1Char('/')) {
+            ++j;
+            continue;
+        }
+        if (c == QLatin1Char('>')) {
+            tag->length = j + 1 - pos;
+            return true;
+        }
+        if (c == QLatin1Char('<') || c == QLatin1Char('"') || c == QLatin1Char('\'')
+            || c == QLatin1Char('='))
+            return false;
+        const int attrFrom = j;
+        while (j < n && !text.at(j).isSpace() && text.at(j) != QLatin1Char('=')
+               && text.at(j) != QLatin1Char('>') && text.at(j) != QLatin1Char('/')
+               && text.at(j) != QLatin1Char('<') && text.at(j) != QLatin1Char('"')
+               && text.at(j) != QLatin1Char('\''))
+            ++j;
+        const QString attrName = text.mid(attrFrom, j - attrFrom).toLower();
+        while (j < n && text.at(j).isSpace())
+            ++j;
+        QString value;
+        if (j < n && text.at(j) == QLatin1Char('=')) {
+            ++j;
+            while (j < n && text.at(j).isSpace())
+                ++j;
+            if (j >= n)
+                return false;
+            const QChar quote = text.at(j);
+            if (quote == QLatin1Char('"') || quote == QLatin1Char('\'')) {
+                const int end = text.indexOf(quote, j + 1);
+                if (end < 0)
+                    return false;
+                value = text.mid(j + 1, end - j - 1);
+                j = end + 1;
+            } else {
+                const int valueFrom = j;
+                while (j < n && !text.at(j).isSpace() && text.at(j) != QLatin1Char('>')) {
+                    if (text.at(j) == QLatin1Char('<'))
+                        return false;
+                    ++j;
+                }
+                value = text.mid(valueFrom, j - valueFrom);
+            }
+        }
+        tag->attributes.append(qMakePair(attrName, decodeEntities(value)));
+    }
+    return false;
+}
+
+QString attributeValue(const RawTag &tag, const QString &name, bool *present)
+{
+    for (const auto &attribute : tag.attributes) {
+        if (attribute.first == name) {
+            *present = true;
+            return attribute.second;
+        }
+    }
+    *present = false;
+    return QString();
+}
+
+// The tag rebuilt from the attributes that may stay; empty when the tag is
+// not allowed at all.
+QString rebuildTag(const RawTag &tag, const QString &ownFolder)
+{
+    static const QSet<QString> allowed = {
+        QStringLiteral("b"),  QStringLiteral("i"), QStringLiteral("u"),    QStringLiteral("s"),
+        QStringLiteral("br"), QStringLiteral("p"), QStringLiteral("span"), QStringLiteral("a"),
+    };
+    if (!allowed.contains(tag.name))
+        return QString();
+    if (tag.closing)
+        return QLatin1String("</") + tag.name + QLatin1Char('>');
+    QString html = QLatin1Char('<') + tag.name;
+    bool present = false;
+    if (tag.name == QLatin1String("a")) {
+        const QString target
+            = safeLinkTarget(attributeValue(tag, QStringLiteral("href"), &present), ownFolder);
+        if (present && !target.isEmpty())
+            html += QLatin1String(" href=\"") + escape(target) + QLatin1Char('"');
+        const QString frame = attributeValue(tag, QStringLiteral("target"), &present);
+        if (present && frame.compare(QLatin1String("_blank"), Qt::CaseInsensitive) == 0)
+            html += QLatin1String(" target=\"_blank\"");
+    } else if (tag.name == QLatin1String("span")) {
+        const QString style = attributeValue(tag, QStringLiteral("style"), &present);
+        if (present && isPlainStyle(style))
+            html += QLatin1String(" style=\"") + escape(style) + QLatin1Char('"');
+    }
+    return html + QLatin1Char('>');
+}
+
+QString escapeChar(QChar c)
+{
+    switch (c.unicode()) {
+    case '&':
+        return QStringLiteral("&amp;");
+    case '<':
+        return QStringLiteral("&lt;");
+    case '>':
+        return QStringLiteral("&gt;");
+    case '"':
+        return QStringLiteral("&quot;");
+    case '\'':
+        return QStringLiteral("&#39;");
+    default:
+        return QString(c);
+    }
+}
+
+bool hasParentStep(const QString &path)
+{
+    const QStringList steps = path.split(QLatin1Char('/'));
+    return steps.contains(QLatin1String(".."));
+}
+
+} // namespace
+
+QString escape(const QString &text)
+{
+    QString out;
+    out.reserve(text.size() + text.size() / 8);
+    for (const QChar c : text)
+        out += escapeChar(c);
+    return out;
+}
+
+QVector<Piece> split(const QString &text, const QString &ownFolder)
+{
+    QVector<Piece> pieces;
+    pieces.reserve(text.size());
+    for (int i = 0; i < text.size();) {
+        const QChar c = text.at(i);
+        Piece piece;
+        piece.from = i;
+        if (c == QLatin1Char('<')) {
+            RawTag tag;
+            if (readTag(text, i, &tag)) {
+                const QString html = rebuildTag(tag, ownFolder);
+                if (!html.isEmpty()) {
+                    piece.kind = Piece::Tag;
+                    piece.length = tag.length;
+                    piece.html = html;
+                    pieces.append(piece);
+                    i += tag.length;
+                    continue;
+                }
+            }
+        } else if (c == QLatin1Char('&')) {
+            int length = 0;
+            QString shown;
+            if (readEntity(text, i, &length, &shown)) {
+                piece.kind = Piece::Entity;
+                piece.length = length;
+                piece.html = text.mid(i, length);
+                piece.shown = shown;
+                pieces.append(piece);
+                i += length;
+                continue;
+            }
+        }
+        piece.kind = Piece::Char;
+        piece.length = 1;
+        piece.html = escapeChar(c);
+        piece.shown = QString(c);
+        pieces.append(piece);
+        ++i;
+    }
+    return pieces;
+}
+
+QString sanitize(const QString &text, const QString &ownFolder)
+{
+    QString out;
+    out.reserve(text.size() + text.size() / 8);
+    for (const Piece &piece : split(text, ownFolder))
+        out += piece.html;
+    return out;
+}
+
+QString safeLinkTarget(const QString &url, const QString &ownFolder)
+{
+    const QUrl link(url.trimmed(), QUrl::TolerantMode);
+    if (!link.isValid() || link.isRelative())
+        return QString();
+    const QString scheme = link.scheme().toLower();
+    bool ok = false;
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) {
+        ok = !link.host().isEmpty();
+    } else if (scheme == QLatin1String("mailto")) {
+        ok = !link.path().isEmpty();
+    } else if (scheme == QLatin1String("custom-files")) {
+        // Resolved against the database's attached-files folder later; a
+        // parent step would leave that folder.
+        ok = !hasParentStep(link.path(QUrl::FullyDecoded));
+    } else if (scheme == QLatin1String("file") && !ownFolder.isEmpty()) {
+        const QString folder = QDir::cleanPath(ownFolder) + QLatin1Char('/');
+        const QString path = link.toLocalFile();
+        ok = !hasParentStep(path) && QDir::cleanPath(path).startsWith(folder);
+    }
+    return ok ? QString::fromLatin1(link.toEncoded(QUrl::FullyEncoded)) : QString();
+}
+
+bool isPlainStyle(const QString &css)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9#%.,:;' -]*$"));
+    return css.size() <= 256 && plain.match(css).hasMatch();
+}
+
+QString cssStringBody(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        if (c.category() == QChar::Other_Control)
+            continue;
+        if (c == QLatin1Char('\\') || c == QLatin1Char('\'') || c == QLatin1Char('"'))
+            out += QLatin1Char('\\');
+        out += c;
+    }
+    return out;
+}
+
+} // namespace HtmlText

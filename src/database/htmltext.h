@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QString>
+#include <QVector>
+
+// Record text on its way into rich text (grid cells, item preview, report
+// pages). Text from records is escaped; only simple formatting survives: the
+// tags b, i, u, s, br, p and span (with a plain style), links to http, https
+// and mailto addresses and to the database's own files, and well-formed
+// character references. Whatever else looks like markup is shown as written.
+namespace HtmlText {
+
+// Escapes &, <, >, " and ' so that the text shows as written, in element
+// content and in quoted attribute values alike.
+QString escape(const QString &text);
+
+// One piece of record text as `split` sees it.
+struct Piece
+{
+    enum Kind { Tag, Entity, Char };
+    Kind kind = Char;
+    int from = 0; // position in the text that was split
+    int length = 1; // characters of that text the piece covers
+    QString html; // what the piece becomes in the output
+    QString shown; // the characters a reader sees; empty for a tag
+};
+
+// Splits text into allowed tags (rebuilt from their allowed attributes only),
+// well-formed character references and single characters (escaped).
+// ownFolder is the database's own folder; file links are kept only inside it.
+QVector<Piece> split(const QString &text, const QString &ownFolder = QString());
+
+// The pieces of `split` joined. Applying it to its own result changes
+// nothing, so text may pass through several helpers that each sanitize.
+QString sanitize(const QString &text, const QString &ownFolder = QString());
+
+// The encoded address of a link target that may be shown, or an empty text:
+// http and https addresses with a host, mailto addresses, "custom-files:"
+// references without "..", and file URLs inside ownFolder.
+QString safeLinkTarget(const QString &url, const QString &ownFolder = QString());
+
+// Whether a style attribute's value holds only plain declarations (no
+// functions such as url(), no escapes, no comments).
+bool isPlainStyle(const QString &css);
+
+// The text as the body of a single-quoted CSS string, for a style attribute
+// that is escaped afterwards; control characters are dropped.
+QString cssStringBody(const QString &text);
+
+} // namespace HtmlText
