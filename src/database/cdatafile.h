@@ -774,9 +774,92 @@ public:
 
 public:
     // -- record encoding --
+    // A record in the file: from format 531 its time and uid, then one value
+    // per field definition in definition order, encoded by the definition's
+    // type. Nothing names the fields or marks the end of a record, so a record
+    // can only be read with the definitions it was written with.
+
+    // Writes one record in the current format (535). A value the record lacks
+    // is written as its type's default, so every definition yields its items.
+    void saveDataLine(QDataStream &out, slinedata *record);
+    // Reads one record of a file of format version (511 to 535) into a record
+    // that construcDataLine has just filled, then registers the thumbnails of
+    // its Icon fields under thumbId and recalculates its formulas with
+    // formulaIndex as "item_id". False when the stream failed or a stored
+    // count exceeds what is left of it; the record then holds partial values
+    // and nothing was registered or recalculated.
+    bool loadDataLine(QDataStream &in, slinedata *record, int version, int formulaIndex,
+                      int thumbId);
+
+private:
+    // The reading part of loadDataLine: values only, checked.
+    bool readDataLineValues(QDataStream &in, slinedata *record, int version);
+    // The part of loadDataLine that follows a successful read.
+    void finishLoadedLine(slinedata *record, int formulaIndex, int thumbId);
+    // Fewest bytes a record of the current definitions takes in a file of
+    // the version; bounds a stored record count.
+    qint64 minDataLineBytes(int version) const;
 
 public:
     // -- file format and passwords --
+    // The database file (".skn"): header, field definitions, entry-form pages,
+    // template record, items, filters and grid settings, written in the
+    // current format and read in every format from 511 (see dbfileformat.h).
+
+    // Writes the whole database to out (stream version 12). folder is the
+    // file's folder ending in "/", path the database file (its base name names
+    // the image folder and the thumbnail cache). structureOnly leaves the
+    // items out. Unless skipCacheCleanup, stale thumbnails are removed
+    // (updateDB). Sets docFolder, doc.fileName and three properties of every
+    // field definition. False when the stream failed.
+    bool save(QDataStream &out, const QString &folder, const QString &path, bool structureOnly,
+              bool skipCacheCleanup);
+    // Saves to the file at path the safe way: writes path + ".tmp", checks
+    // every write, then replaces path + ".000" by the old file and gives the
+    // new one the name. False, with the old file untouched and no ".tmp"
+    // left, when anything fails.
+    bool saveToFile(const QString &path, bool structureOnly = false,
+                    bool skipCacheCleanup = false);
+    // Reads a database file. Returns 0 (loaded), -1 (not a database file, an
+    // unsupported old version, or damaged) or -1000 (written by a newer
+    // program). The file is read completely before anything changes: on any
+    // error the open database is left exactly as it was. A light object
+    // reads the header part only. progress may be null.
+    int load(QDataStream &in, const QString &folder, const QString &path,
+             ProgressSink *progress);
+    // The named filters block of the file.
+    void saveFilters(QDataStream &out);
+    // Replaces doc.filters only when the whole block was read.
+    bool loadFilters(QDataStream &in);
+    // Deletes the thumbnail cache files that no Image List of an item refers
+    // to (and every "it" file).
+    void updateDB();
+    // Reads the header of a database file (from bytes when given, else from
+    // the file) without its records. Safe on any thread. False when the file
+    // cannot be read, is not a database, is damaged or is of an unsupported
+    // version; preview is then unchanged except lastModified.
+    static bool loadDBPreview(const QString &path, sDBFile &preview, const QString &defaultIcon,
+                              const QByteArray *bytes = nullptr);
+    // Sets (non-empty) or removes (empty) the open password of a named
+    // database with fields; stored scrambled with itself as the key.
+    void setPassword(const QString &password);
+    // With stored empty: whether entered opens this database. Otherwise
+    // whether entered opens the database whose scrambled password (from a
+    // header peek) is stored. The comparison takes the same time however
+    // much of the password matches.
+    bool checkPassword(const QString &entered, const QString &stored);
+
+private:
+    // Reads everything after the version into this (fresh) object; the
+    // maximum image size as stored, before any conversion, goes to
+    // storedMaxImageSize. 0 or -1.
+    int readDatabase(QDataStream &in, int version, QSize &storedMaxImageSize);
+    // Replaces the open database by what staged has read.
+    void commitLoaded(CDataFile &staged, int version, const QString &folder, const QString &path,
+                      ProgressSink *progress, const QSize &storedMaxImageSize);
+    // docFolder, doc.fileName and the image store's folders (created) for a
+    // database file.
+    void pointStoreAt(const QString &folder, const QString &path);
 
 public:
     // -- filters --

@@ -1,0 +1,707 @@
+#include "cdatafile.h"
+
+#include "cappsettings.h"
+#include "cstorage.h"
+#include "dbfileformat.h"
+#include "dbstream.h"
+#include "filterelementvalue.h"
+#include "userprompts.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDataStream>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
+#include <cstring>
+#include <unistd.h>
+
+// The database file. The reader never trusts the file: every count is
+// checked against the bytes that remain, the stream status after each part,
+// and the whole file is read into a separate object before the open database
+// is replaced, so a damaged file changes nothing.
+
+namespace {
+
+using namespace DbFileFormat;
+
+// From these format versions on the file holds the item named.
+enum GatedVersion : qint32 {
+    filtersVersion = 512,
+    gridVersion = 513, // row height, current template
+    layoutPlaceVersion = 514, // layoutOrder, layoutRegion in definitions
+    numberFormatVersion = 515,
+    sortVersion = 516, // gridSort, catGroup; layoutStyle in definitions
+    currencyFlagVersion = 518, // flags, text2 in definitions
+    dateFormatVersion = 519,
+    statSettingsVersion = 520,
+    cardSettingsVersion = 521,
+    cardsVersion = 528,
+    propsVersion = 529,
+    layoutTemplatesVersion = 530,
+    previewImagesVersion = 531,
+    statVersionVersion = 533,
+    fieldPropsVersion = 534,
+    maxImageSizeVersion = 535, // also colAlign in definitions
+};
+
+// Fewest bytes of a field definition (the items every version holds) and of
+// an entry-form page (two empty strings).
+constexpr qint64 minDefinitionBytes = 4 + 3 * 4 + 4 + 3 * 4 + 8 * 4 + 2 * 4;
+constexpr qint64 minFormBytes = 4 + 4;
+// A filter (name, condition count) and a condition (four ints, value, count).
+constexpr qint64 minFilterBytes = 4 + 4;
+constexpr qint64 minConditionBytes = 4 * 4 + 4 + 4;
+
+const QString kSubversion = QStringLiteral("SUBVERSION");
+const QString kPreviewQuality = QStringLiteral("PREVIEW_QUALITY");
+const QString kTitleFieldName = QStringLiteral("TITLE_FIELD_NAME");
+
+// The part of the header that the header peek reads too.
+struct HeadBlock
+{
+    QString docName;
+    QString cfuid;
+    qint32 accessMode = 0;
+    QString password;
+    qint32 docType = 0;
+    qint32 recordCount = 0;
+    QImage icon;
+};
+
+// Magic and version: loadOk, loadNotDatabase or loadNewerVersion.
+int readFileStart(QDataStream &in, qint32 &version)
+{
+    in.setVersion(streamVersion);
+    qint32 length = 0;
+    in >> length; // the magic's length; only the bytes count
+    char bytes[magicLength];
+    if (in.readRawData(bytes, magicLength) != magicLength
+        || std::memcmp(bytes, magic(), magicLength) != 0)
+        return loadNotDatabase;
+    in >> version;
+    if (!DbStream::ok(in))
+        return loadNotDatabase;
+    if (version > currentVersion)
+        return loadNewerVersion;
+    // Nothing older was ever written in this layout.
+    if (version < oldestVersion)
+        return loadNotDatabase;
+    return loadOk;
+}
+
+bool readHeadBlock(QDataStream &in, HeadBlock &head)
+{
+    in >> head.docName >> head.cfuid >> head.accessMode >> head.password >> head.docType
+        >> head.recordCount;
+    return DbStream::ok(in) && DbStream::readImage(in, head.icon);
+}
+
+bool readFieldDefinition(QDataStream &in, int version, CDataFile::sdtype &def)
+{
+    in >> def.type >> def.title >> def.id >> def.title2;
+    if (!DbStream::ok(in) || !DbStream::readStringVector(in, def.values))
+        return false;
+    in >> def.lp >> def.addedFlag >> def.page;
+    for (qint32 &pos : def.itemPos)
+        in >> pos;
+    for (qint32 &size : def.itemSize)
+        in >> size;
+    in >> def.colWidth >> def.listed;
+    if (def.colWidth <= 0)
+        def.colWidth = 32;
+    def.layoutOrder = 100;
+    def.layoutRegion = 0;
+    if (version >= layoutPlaceVersion)
+        in >> def.layoutOrder >> def.layoutRegion;
+    def.layoutStyle = 0;
+    if (version >= sortVersion)
+        in >> def.layoutStyle;
+    if (version >= currencyFlagVersion) {
+        in >> def.flags >> def.text2;
+    } else {
+        const bool money = def.id == QLatin1String("price") || def.id == QLatin1String("value");
+        def.flags = money ? 1 : 0;
+        def.text2.clear();
+    }
+    def.props.clear();
+    if (version >= fieldPropsVersion && !DbStream::readStringMap(in, def.props))
+        return false;
+    def.colAlign = 0;
+    if (version >= maxImageSizeVersion)
+        in >> def.colAlign;
+    return DbStream::ok(in);
+}
+
+void writeFieldDefinition(QDataStream &out, const CDataFile::sdtype &def)
+{
+    out << qint32(def.type) << def.title << def.id << def.title2 << def.values << qint32(def.lp)
+        << qint32(def.addedFlag) << qint32(def.page);
+    for (qint32 pos : def.itemPos)
+        out << pos;
+    for (qint32 size : def.itemSize)
+        out << size;
+    out << qint32(def.colWidth) << qint32(def.listed) << qint32(def.layoutOrder)
+        << qint32(def.layoutRegion) << qint32(def.layoutStyle) << qint32(def.flags) << def.text2
+        << def.props << qint8(def.colAlign);
+}
+
+void writeCondition(QDataStream &out, const CDataFile::FILTERS_OP &op, bool withNested)
+{
+    out << qint32(op.join) << qint32(op.op) << qint32(op.fieldIndex)
+        << qint32(op.caseSensitive ? 0 : 1) << op.value;
+    // Nesting is one level deep: a nested condition always says 0.
+    if (!withNested) {
+        out << qint32(0);
+        return;
+    }
+    out << qint32(op.subOps.size());
+    for (const CDataFile::FILTERS_OP &sub : op.subOps)
+        writeCondition(out, sub, false);
+}
+
+bool foldedSearch(const QMap<QString, QString> &props)
+{
+    return !props.value(QStringLiteral("Ignore diaeresis")).isEmpty()
+        && !props.value(QStringLiteral("searchedString")).isEmpty();
+}
+
+bool readCondition(QDataStream &in, CDataFile::FILTERS_OP &op, bool fold, bool nestedAllowed)
+{
+    qint32 inverted = 0;
+    qint32 nested = 0;
+    in >> op.join >> op.op >> op.fieldIndex >> inverted >> op.value >> nested;
+    if (!DbStream::ok(in))
+        return false;
+    op.caseSensitive = inverted == 0;
+    if (fold)
+        setFilterElementValue(op, op.value);
+    else
+        op.searchValue = op.value;
+    if (nested <= 0)
+        return true;
+    // The writer never nests deeper; a count here means a damaged file.
+    if (!nestedAllowed || !DbStream::countFits(in, nested, minConditionBytes))
+        return DbStream::fail(in);
+    for (qint32 k = 0; k < nested; ++k) {
+        CDataFile::FILTERS_OP sub;
+        if (!readCondition(in, sub, fold, false))
+            return false;
+        op.subOps.append(sub);
+    }
+    return true;
+}
+
+// Compares without stopping at the first difference, so the time taken does
+// not tell how much of a guessed password was right.
+bool constantTimeEquals(const QString &a, const QString &b)
+{
+    const int n = qMax(a.size(), b.size());
+    unsigned diff = unsigned(a.size() ^ b.size());
+    for (int i = 0; i < n; ++i) {
+        const ushort x = i < a.size() ? a.at(i).unicode() : 0;
+        const ushort y = i < b.size() ? b.at(i).unicode() : 0;
+        diff |= unsigned(x ^ y);
+    }
+    return diff == 0;
+}
+
+// Folder of a file without the trailing "/".
+QString withoutTrailingSlash(QString folder)
+{
+    while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
+        folder.chop(1);
+    return folder;
+}
+
+} // namespace
+
+// ---- Saving -----------------------------------------------------------------
+
+void CDataFile::pointStoreAt(const QString &folder, const QString &path)
+{
+    docFolder = folder;
+    doc.fileName = QFileInfo(path).baseName();
+    if (!storage)
+        return;
+    const QString imageFolder = folder + doc.fileName + QLatin1Char('/');
+    const QString cacheFolder = settings
+        ? CStorage::thumbCacheFolder(settings->getLocalDataPath(), doc.cfuid, doc.fileName)
+        : QString();
+    storage->getSettings()->setDocFolder(imageFolder);
+    storage->getSettings()->setCacheFolder(cacheFolder);
+    QDir().mkpath(imageFolder);
+    if (!cacheFolder.isEmpty())
+        QDir().mkpath(cacheFolder);
+}
+
+bool CDataFile::save(QDataStream &out, const QString &folder, const QString &path,
+                     bool structureOnly, bool skipCacheCleanup)
+{
+    if (light || !doc.defLine) {
+        qWarning() << "ERR a light database object cannot be saved";
+        return false;
+    }
+    out.setVersion(streamVersion);
+    pointStoreAt(folder, path);
+    const qint32 itemCount = structureOnly ? 0 : doc.lines.size();
+
+    out.writeBytes(magic(), magicLength);
+    out << currentVersion << doc.docName << doc.cfuid << qint32(doc.accessMode) << doc.password
+        << qint32(doc.docType) << itemCount << doc.icon << qint32(doc.docHeader.size());
+    out << doc.statSettings << doc.cardSettings << doc.cards << doc.props << doc.layoutTemplates
+        << qint32(doc.curLayout) << qint8(doc.previewImages) << doc.statVersion << doc.maxImageSize
+        << maxImageSizeFlag;
+
+    for (sdtype &def : doc.docHeader) {
+        def.props.insert(kSubversion, QStringLiteral("1"));
+        def.props.insert(kPreviewQuality, QString::number(doc.previewQuality));
+        def.props.insert(kTitleFieldName, QString::number(doc.titleField));
+        writeFieldDefinition(out, def);
+    }
+    out << qint32(doc.forms.size());
+    for (const QPair<QString, QIcon> &form : qAsConst(doc.forms))
+        out << form.first << form.second;
+
+    const qint32 valueCount = itemCount > 0 ? doc.lines.first()->fieldsSize() : 0;
+    out << itemCount << valueCount;
+    saveDataLine(out, doc.defLine);
+    if (!structureOnly) {
+        for (slinedata *record : doc.lines)
+            saveDataLine(out, record);
+    }
+    saveFilters(out);
+    out << qint32(doc.gridRowHeight) << doc.curTempl << qint32(doc.numFormat)
+        << qint32(doc.curPosition) << doc.curSymbol << doc.dateFormat << qint32(doc.gridSort)
+        << qint32(doc.catGroup);
+
+    const bool written = out.status() == QDataStream::Ok;
+    if (written && !skipCacheCleanup)
+        updateDB();
+    return written;
+}
+
+bool CDataFile::saveToFile(const QString &path, bool structureOnly, bool skipCacheCleanup)
+{
+    const QFileInfo target(path);
+    if (path.isEmpty() || (target.exists() && !target.isFile())) {
+        qWarning() << "cannot save the database over" << path;
+        return false;
+    }
+    const QString folder = target.absolutePath();
+    const QString tmpPath = path + QLatin1String(".tmp");
+    const QString previousPath = path + QLatin1String(".000");
+    if (!QDir().mkpath(folder)) {
+        qWarning() << "cannot create the folder" << folder;
+        return false;
+    }
+    // A stale temporary file (or a link left in its place) is never written
+    // through.
+    if (QFileInfo(tmpPath).isSymLink() || QFileInfo(tmpPath).isFile())
+        QFile::remove(tmpPath);
+
+    QFile tmp(tmpPath);
+    if (!tmp.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        qWarning() << "cannot create" << tmpPath << tmp.errorString();
+        return false;
+    }
+    QDataStream out(&tmp);
+    bool written = save(out, folder + QLatin1Char('/'), path, structureOnly, true);
+    written = written && tmp.flush() && ::fsync(tmp.handle()) == 0;
+    tmp.close();
+    written = written && tmp.error() == QFileDevice::NoError;
+    if (!written) {
+        qWarning() << "cannot write" << tmpPath << tmp.errorString();
+        tmp.remove();
+        return false;
+    }
+
+    // The previous version moves to ".000"; the new file takes the name only
+    // once it is complete.
+    QFile::remove(previousPath);
+    const bool hadOld = target.exists();
+    if (hadOld && !QFile::rename(path, previousPath)) {
+        qWarning() << "cannot keep the previous version of" << path;
+        QFile::remove(tmpPath);
+        return false;
+    }
+    if (!QFile::rename(tmpPath, path)) {
+        qWarning() << "cannot replace" << path;
+        if (hadOld)
+            QFile::rename(previousPath, path);
+        QFile::remove(tmpPath);
+        return false;
+    }
+    if (!skipCacheCleanup)
+        updateDB();
+    return true;
+}
+
+void CDataFile::saveFilters(QDataStream &out)
+{
+    out.setVersion(streamVersion);
+    out << qint32(doc.filters.size());
+    for (const sFilter &filter : qAsConst(doc.filters)) {
+        out << filter.name << qint32(filter.ops.size());
+        for (const FILTERS_OP &op : filter.ops)
+            writeCondition(out, op, true);
+    }
+}
+
+bool CDataFile::loadFilters(QDataStream &in)
+{
+    in.setVersion(streamVersion);
+    qint32 count = 0;
+    in >> count;
+    if (!DbStream::ok(in) || !DbStream::countFits(in, count, minFilterBytes))
+        return false;
+    const bool fold = foldedSearch(doc.props);
+    QVector<sFilter> read;
+    for (qint32 f = 0; f < count; ++f) {
+        sFilter filter;
+        qint32 conditions = 0;
+        in >> filter.name >> conditions;
+        if (!DbStream::ok(in) || !DbStream::countFits(in, conditions, minConditionBytes))
+            return false;
+        for (qint32 c = 0; c < conditions; ++c) {
+            FILTERS_OP op;
+            if (!readCondition(in, op, fold, true))
+                return false;
+            filter.ops.append(op);
+        }
+        read.append(filter);
+    }
+    doc.filters = read;
+    return true;
+}
+
+void CDataFile::updateDB()
+{
+    if (!storage)
+        return;
+    // An empty folder would make QDir list the working folder.
+    const QString cacheFolder = storage->getSettings()->getCacheFolder();
+    if (cacheFolder.isEmpty())
+        return;
+    QSet<qint32> ids;
+    for (const slinedata *record : doc.lines) {
+        for (int i = 0; i < doc.docHeader.size(); ++i) {
+            const sdtype &def = doc.docHeader.at(i);
+            if (def.type != TypeImageList)
+                continue;
+            for (const idNameImg &image : record->getListIdNameImg(i, def.id))
+                ids.insert(image.id);
+        }
+    }
+    QDir dir(cacheFolder);
+    const QStringList names
+        = dir.entryList(QStringList { QStringLiteral("i*") }, QDir::Files | QDir::NoSymLinks);
+    for (const QString &name : names) {
+        // Thumbnail names end in the picture id as 16 hex digits.
+        const quint64 number = name.right(16).toULongLong(nullptr, 16);
+        const qint32 id = qint32(quint32(number & 0xFFFFFFFFu));
+        if (!ids.contains(id) || name.startsWith(QLatin1String("it")))
+            dir.remove(name);
+    }
+}
+
+// ---- Loading ----------------------------------------------------------------
+
+int CDataFile::load(QDataStream &in, const QString &folder, const QString &path,
+                    ProgressSink *progress)
+{
+    in.setVersion(streamVersion);
+    if (progress)
+        progress->setValue(0);
+    qint32 version = 0;
+    const int start = readFileStart(in, version);
+    if (start != loadOk) {
+        qWarning() << "not a readable database file:" << path << "result" << start;
+        return start;
+    }
+
+    CDataFile staged(nullptr, settings, light);
+    // What a load does not set keeps its value, as it would after clearDoc.
+    staged.doc.dateFormat = doc.dateFormat;
+    staged.doc.previewQuality = doc.previewQuality;
+    staged.doc.titleField = doc.titleField;
+    staged.doc.fileName = doc.fileName;
+    if (light) {
+        // A light object is not cleared: what its file lacks stays.
+        staged.doc.props = doc.props;
+        staged.doc.layoutTemplates = doc.layoutTemplates;
+    }
+    QSize storedMaxImageSize(-1, -1);
+    if (staged.readDatabase(in, version, storedMaxImageSize) != loadOk) {
+        qWarning() << "damaged database file:" << path;
+        return loadNotDatabase;
+    }
+    commitLoaded(staged, version, folder, path, progress, storedMaxImageSize);
+    return loadOk;
+}
+
+int CDataFile::readDatabase(QDataStream &in, int version, QSize &storedMaxImageSize)
+{
+    HeadBlock head;
+    if (!readHeadBlock(in, head))
+        return loadNotDatabase;
+    doc.docName = head.docName;
+    doc.cfuid = head.cfuid;
+    doc.accessMode = head.accessMode;
+    doc.password = head.password;
+    doc.docType = head.docType;
+    doc.icon = head.icon;
+    doc.statVersion = QStringLiteral("0");
+
+    qint32 fieldCount = 0;
+    in >> fieldCount;
+    bool ok = DbStream::ok(in);
+    if (ok && version >= statSettingsVersion)
+        ok = DbStream::readStringList(in, doc.statSettings);
+    if (ok && version >= cardSettingsVersion)
+        ok = DbStream::readStringList(in, doc.cardSettings);
+    if (ok && version >= cardsVersion)
+        ok = DbStream::readByteArrayList(in, doc.cards);
+    if (ok && version >= propsVersion)
+        ok = DbStream::readStringMap(in, doc.props);
+    if (ok && version >= layoutTemplatesVersion) {
+        ok = DbStream::readStringList(in, doc.layoutTemplates);
+        in >> doc.curLayout;
+    }
+    if (ok && version >= previewImagesVersion)
+        in >> doc.previewImages;
+    if (ok && version >= statVersionVersion)
+        in >> doc.statVersion;
+    if (!ok || !DbStream::ok(in))
+        return loadNotDatabase;
+    if (light)
+        return loadOk;
+
+    doc.maxImageSize = QSize(-1, -1);
+    maxImageSizeFlag = false;
+    if (version >= maxImageSizeVersion)
+        in >> doc.maxImageSize >> maxImageSizeFlag;
+    storedMaxImageSize = doc.maxImageSize;
+
+    if (!DbStream::countFits(in, fieldCount, minDefinitionBytes))
+        return loadNotDatabase;
+    for (qint32 i = 0; i < fieldCount; ++i) {
+        sdtype def;
+        if (!readFieldDefinition(in, version, def))
+            return loadNotDatabase;
+        if (def.props.value(kSubversion) != QLatin1String("1"))
+            doc.maxImageSize = squaredMaxImageSize(doc.maxImageSize);
+        def.props.insert(kSubversion, QStringLiteral("1"));
+        const int quality = def.props.value(kPreviewQuality).toInt();
+        doc.previewQuality = quint8(quality >= 1 && quality <= 3 ? quality : 1);
+        doc.titleField = def.props.value(kTitleFieldName).toInt();
+        doc.docHeader.append(def);
+    }
+
+    qint32 formCount = 0;
+    in >> formCount;
+    if (!DbStream::ok(in) || !DbStream::countFits(in, formCount, minFormBytes))
+        return loadNotDatabase;
+    for (qint32 i = 0; i < formCount; ++i) {
+        QString name;
+        QIcon icon;
+        in >> name;
+        if (!DbStream::ok(in) || !DbStream::readIcon(in, icon))
+            return loadNotDatabase;
+        doc.forms.append(qMakePair(name, icon));
+    }
+
+    qint32 recordCount = 0;
+    qint32 valueCount = 0; // informational only
+    in >> recordCount >> valueCount;
+    construcDataLine(doc.defLine);
+    if (!DbStream::ok(in) || !readDataLineValues(in, doc.defLine, version))
+        return loadNotDatabase;
+    if (!DbStream::countFits(in, recordCount, minDataLineBytes(version)))
+        return loadNotDatabase;
+    for (qint32 i = 0; i < recordCount; ++i) {
+        auto *record = new slinedata;
+        construcDataLine(record);
+        doc.lines.append(record);
+        if (!readDataLineValues(in, record, version))
+            return loadNotDatabase;
+    }
+
+    if (version >= filtersVersion && !loadFilters(in))
+        return loadNotDatabase;
+    if (version >= gridVersion)
+        in >> doc.gridRowHeight >> doc.curTempl;
+    if (version >= numberFormatVersion)
+        in >> doc.numFormat >> doc.curPosition >> doc.curSymbol;
+    if (version >= dateFormatVersion)
+        in >> doc.dateFormat;
+    if (version >= sortVersion)
+        in >> doc.gridSort >> doc.catGroup;
+    if (!DbStream::ok(in))
+        return loadNotDatabase;
+
+    if (version <= gridVersion) {
+        for (sdtype &def : doc.docHeader)
+            oldLayoutPlace(def.id, def.layoutOrder, def.layoutRegion);
+    }
+    return loadOk;
+}
+
+void CDataFile::commitLoaded(CDataFile &staged, int version, const QString &folder,
+                             const QString &path, ProgressSink *progress,
+                             const QSize &storedMaxImageSize)
+{
+    oldVersion = version < currentVersion;
+    if (light) {
+        doc.docName = staged.doc.docName;
+        doc.cfuid = staged.doc.cfuid;
+        doc.accessMode = staged.doc.accessMode;
+        doc.password = staged.doc.password;
+        doc.docType = staged.doc.docType;
+        doc.icon = staged.doc.icon;
+        doc.statSettings = staged.doc.statSettings;
+        doc.cardSettings = staged.doc.cardSettings;
+        doc.cards = staged.doc.cards;
+        doc.props = staged.doc.props;
+        doc.layoutTemplates = staged.doc.layoutTemplates;
+        doc.curLayout = staged.doc.curLayout;
+        doc.previewImages = staged.doc.previewImages;
+        doc.statVersion = staged.doc.statVersion;
+        return;
+    }
+
+    clearDoc();
+    // The template record object stays the same for the whole run; only its
+    // values come from the file.
+    slinedata *keptTemplate = doc.defLine;
+    qSwap(doc, staged.doc);
+    slinedata *loadedTemplate = doc.defLine;
+    doc.defLine = keptTemplate;
+    staged.doc.defLine = loadedTemplate;
+    keptTemplate->setFields(loadedTemplate->getFields());
+    loadedTemplate->clearFields();
+    keptTemplate->id = loadedTemplate->id;
+    keptTemplate->uid = loadedTemplate->uid;
+    keptTemplate->time = loadedTemplate->time;
+    keptTemplate->flag = loadedTemplate->flag;
+    maxImageSizeFlag = staged.maxImageSizeFlag;
+
+    pointStoreAt(folder, path);
+    qDebug() << " doc.fileName : " << doc.fileName;
+    cFilePath = withoutTrailingSlash(folder);
+    cFileName = QFileInfo(path).fileName();
+    if (storage) {
+        CStorageSettings *store = storage->getSettings();
+        store->previewImages = doc.previewImages;
+        // The store keeps the size as stored, before the square conversion.
+        store->maxImageSize = storedMaxImageSize;
+        if (!doc.docHeader.isEmpty()) {
+            store->previewQuality = doc.previewQuality;
+            store->titleField = doc.titleField;
+        }
+    }
+
+    finishLoadedLine(doc.defLine, 0, 0);
+    if (storage) {
+        storage->clearThumbImage();
+        if (!folder.isEmpty() && !path.isEmpty())
+            storage->syncThumbsFolderImage(progress);
+    }
+    const int count = doc.lines.size();
+    int shown = 1;
+    for (int i = 0; i < count; ++i) {
+        finishLoadedLine(doc.lines.at(i), i, i);
+        if (!progress)
+            continue;
+        const int value = int(((98 * i) / count + 1) * 0.9 + 10);
+        if (value != shown) {
+            shown = value;
+            progress->setValue(value);
+            QCoreApplication::processEvents();
+        }
+    }
+    genLocalData();
+}
+
+// ---- Header peek and password -------------------------------------------------
+
+bool CDataFile::loadDBPreview(const QString &path, sDBFile &preview, const QString &defaultIcon,
+                              const QByteArray *bytes)
+{
+    preview.lastModified = QFileInfo(path).lastModified();
+    QFile file;
+    QBuffer buffer;
+    QIODevice *device = nullptr;
+    if (bytes) {
+        buffer.setData(*bytes);
+        buffer.open(QIODevice::ReadOnly);
+        device = &buffer;
+    } else {
+        file.setFileName(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        device = &file;
+    }
+    QDataStream in(device);
+    qint32 version = 0;
+    HeadBlock head;
+    if (readFileStart(in, version) != loadOk || !readHeadBlock(in, head))
+        return false;
+    preview.path = path;
+    preview.docName = head.docName;
+    preview.cfuid = head.cfuid;
+    preview.accessMode = head.accessMode;
+    preview.password = head.password;
+    preview.docType = head.docType;
+    preview.lineCount = head.recordCount;
+    preview.icon = head.icon;
+    if (preview.icon.isNull() && !defaultIcon.isEmpty())
+        preview.icon.load(defaultIcon);
+    return true;
+}
+
+void CDataFile::setPassword(const QString &password)
+{
+    if (isDocEmpty())
+        return;
+    if (password.isEmpty()) {
+        doc.accessMode = 0;
+        doc.password = QLatin1String("");
+        return;
+    }
+    doc.accessMode = 1;
+    if (settings) {
+        QString scrambled = password;
+        settings->eString(scrambled, password);
+        doc.password = scrambled;
+    } else {
+        doc.password = StringScrambler::scramble(password, password,
+                                                 StringScrambler::ScramblerKey::builtIn());
+    }
+}
+
+bool CDataFile::checkPassword(const QString &entered, const QString &stored)
+{
+    QString scrambled = stored;
+    if (stored.isEmpty()) {
+        if (doc.accessMode == 0 || doc.password.isEmpty())
+            return true;
+        scrambled = doc.password;
+    } else if (entered.isEmpty()) {
+        return false;
+    }
+    QString plain;
+    bool unscrambled = false;
+    if (settings) {
+        plain = scrambled;
+        unscrambled = settings->dString(plain, entered);
+    } else {
+        unscrambled = StringScrambler::unscramble(scrambled, entered,
+                                                  StringScrambler::ScramblerKey::builtIn(), plain);
+    }
+    const bool same = constantTimeEquals(plain, entered);
+    return unscrambled && same;
+}
