@@ -223,7 +223,7 @@ QString CDataFile::styleToHtml(const QString &text, const QFont &font, const QCo
             style += QString::number(font.pixelSize()) + QLatin1String("px;");
         style += QLatin1String(" font-family: '") + HtmlText::cssStringBody(font.family())
             + QLatin1Char('\'');
-        html += HtmlText::escape(style) + QLatin1String("\">");
+        html += HtmlText::escapeAttribute(style) + QLatin1String("\">");
     }
 
     const bool bold = font.weight() >= 58;

@@ -263,6 +263,15 @@ QString escape(const QString &text)
     return out;
 }
 
+QString escapeAttribute(const QString &text)
+{
+    QString out;
+    out.reserve(text.size() + text.size() / 8);
+    for (const QChar c : text)
+        out += c == QLatin1Char('\'') ? QString(c) : escapeChar(c);
+    return out;
+}
+
 QVector<Piece> split(const QString &text, const QString &ownFolder)
 {
     QVector<Piece> pieces;

@@ -14,6 +14,10 @@ namespace HtmlText {
 // content and in quoted attribute values alike.
 QString escape(const QString &text);
 
+// Escapes &, <, > and " only: enough inside a double-quoted attribute, and
+// single quotes stay readable for CSS strings.
+QString escapeAttribute(const QString &text);
+
 // One piece of record text as `split` sees it.
 struct Piece
 {
