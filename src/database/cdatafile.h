@@ -771,6 +771,40 @@ public:
 
 public:
     // -- formulas --
+    // Formula fields run in formulaEngine(). Number, Integer, Date, String,
+    // Category and Rating fields are exposed as the globals "f_" + field
+    // identifier, the item's position as "item_id"; globals keep their last
+    // value until set again.
+
+    // Longest time one script run may take before it is stopped with an error.
+    static constexpr int defaultFormulaTimeoutMs = 5000;
+    int formulaTimeoutMs = defaultFormulaTimeoutMs;
+
+    // Recalculates every Formula field of ld in definition order; id is the
+    // item's position in doc.lines.
+    void calcFormula(slinedata *ld, int id);
+    // Evaluates the Formula field at idx of ld and stores the results in its
+    // Formula value. Nothing happens for a field of another type, an index
+    // out of range or an empty slot.
+    void calcFormula(slinedata *ld, int idx, int id);
+    // Runs any script against ld; size becomes "db_total" when the script
+    // names it. A String field that holds a non-numeric text switches the run
+    // to text mode: the result text goes to *stringResultValue and 0 is
+    // returned. In number mode the number is returned and isError tells
+    // whether it is NaN. textIfNotConvertible is not used.
+    double calcFormula(slinedata *ld, QString &script, int size, bool &isError, int id,
+                       bool textIfNotConvertible, QString *stringResultValue);
+    // Evaluates formula for every item and stores the number in the Number,
+    // Integer or Rating field nameField (Integer truncated, Rating clamped to
+    // 0..5 and truncated). An item whose run fails, gives a text or a number
+    // the field cannot hold is left unchanged. Returns how many items were
+    // left unchanged, or -1 when there is no such field of those types;
+    // *errorText (when given) receives a description of the first problem.
+    int calcFormulaField(const QString &formula, const QString &nameField,
+                         QString *errorText = nullptr);
+    // Reads a number written with foreign digit-group and decimal separators
+    // (1'234.50, 12,5) under the system locale; 0 when unreadable.
+    static float toNumber(const QString &text);
 
 public:
     // -- record encoding --
@@ -863,6 +897,20 @@ private:
 
 public:
     // -- filters --
+    // Whether the item is shown: it passes the tag filter (while
+    // doc.tagsFilterOn is set) and the filter that activeFilter selects. An
+    // activeFilter past the named filters lets every item through.
+    bool checkFilter(slinedata *ld);
+    // Whether ld passes filter; a null item or filter, or one without
+    // conditions, passes. At the top level AND binds tighter than OR; inside a
+    // group the joins apply from left to right; join code 6 on the first
+    // condition inverts the result. Writes each condition's result field.
+    bool checkFilter(slinedata *ld, sFilter *filter);
+    // Whether ld satisfies one comparison. Number, Integer, Date, Rating,
+    // Formula and Time fields compare as numbers under =, !=, <, <=, >, >=;
+    // everything else compares display texts (folded on both sides while the
+    // fast search ignores diacritics) with the condition's case flag.
+    bool checkFElement(const sFormulaElement *el, slinedata *ld);
 
 public:
     // -- values as text, record identifiers --

@@ -1,0 +1,284 @@
+#include "cdatafile.h"
+
+#include "lenientnumber.h"
+#include "scriptwatchdog.h"
+
+#include <QDebug>
+#include <QJSEngine>
+
+#include <cmath>
+#include <limits>
+
+// Formula fields and the script runner. Every run goes through the engine's
+// watchdog, so a formula from a database file cannot hang the program.
+
+namespace {
+
+using DF = CDataFile;
+
+QString globalName(const QString &fieldId)
+{
+    return QLatin1String("f_") + fieldId;
+}
+
+// A packed date as a JavaScript Date at local midnight; a missing year, month
+// or day gives an invalid Date.
+QJSValue dateValue(QJSEngine *engine, qint32 packed)
+{
+    const int year = packed >> 16;
+    const int month = (packed >> 8) & 255;
+    const int day = packed & 255;
+    QDate date;
+    if (year != 0 && month != 0 && day != 0)
+        date = QDate(year, month, day);
+    return engine->toScriptValue(QDateTime(date, QTime(0, 0), Qt::LocalTime));
+}
+
+// A String or Category text as a formula sees it: a number when the whole text
+// reads as a single-precision C-locale number (so "0.1" is 0.10000000149...),
+// otherwise the text.
+QJSValue textOrNumber(const QString &text)
+{
+    bool ok = false;
+    const float number = text.toFloat(&ok);
+    return ok ? QJSValue(double(number)) : QJSValue(text);
+}
+
+bool readsAsFloat(const QString &text)
+{
+    bool ok = false;
+    text.toFloat(&ok);
+    return ok;
+}
+
+// Sets the globals of every exposed field of ld and "item_id".
+void exposeItem(const DF &db, QJSEngine *engine, const DF::slinedata *ld, int id)
+{
+    QJSValue global = engine->globalObject();
+    for (int i = 0; i < db.doc.docHeader.size(); ++i) {
+        const DF::sdtype &def = db.doc.docHeader.at(i);
+        const QString name = globalName(def.id);
+        switch (def.type) {
+        case DF::TypeNumber:
+            global.setProperty(name, ld->getDoubleValue(i, DF::TypeNumber, def.id));
+            break;
+        case DF::TypeInteger:
+        case DF::TypeRating:
+            global.setProperty(name, ld->getIntValue(i, DF::EntryTypes(def.type), def.id));
+            break;
+        case DF::TypeDate:
+            global.setProperty(name, dateValue(engine, ld->getIntValue(i, DF::TypeDate, def.id)));
+            break;
+        case DF::TypeString:
+        case DF::TypeCategory:
+            global.setProperty(
+                name, textOrNumber(ld->getStringValue(i, DF::EntryTypes(def.type), def.id)));
+            break;
+        default:
+            break;
+        }
+    }
+    global.setProperty(QStringLiteral("item_id"), id);
+}
+
+// What one run of the script runner gave.
+struct RunResult
+{
+    bool textMode = false;
+    bool stopped = false; // the watchdog ended the run
+    double number = 0;
+    QString text; // the result's text form
+};
+
+RunResult runScript(DF &db, DF::slinedata *ld, const QString &script, int size, int id)
+{
+    QJSEngine *engine = db.formulaEngine();
+    QJSValue global = engine->globalObject();
+    RunResult run;
+    for (int i = 0; i < db.doc.docHeader.size(); ++i) {
+        const DF::sdtype &def = db.doc.docHeader.at(i);
+        const QString name = globalName(def.id);
+        // A plain substring search: "f_1" is also found inside "f_12".
+        if (!script.contains(name))
+            continue;
+        const auto t = DF::EntryTypes(def.type);
+        switch (t) {
+        case DF::TypeNumber:
+            global.setProperty(name, ld->getDoubleValue(i, t, def.id));
+            break;
+        case DF::TypeInteger:
+        case DF::TypeRating:
+            global.setProperty(name, ld->getIntValue(i, t, def.id));
+            break;
+        case DF::TypeDate:
+            global.setProperty(name, dateValue(engine, ld->getIntValue(i, t, def.id)));
+            break;
+        case DF::TypeString: {
+            const QString text = ld->getStringValue(i, t, def.id);
+            bool ok = false;
+            text.toDouble(&ok);
+            if (!text.isEmpty() && !ok) {
+                global.setProperty(name, text);
+                run.textMode = true;
+            } else {
+                global.setProperty(name, double(DF::toNumber(text)));
+            }
+            break;
+        }
+        case DF::TypeCategory:
+            global.setProperty(name, double(DF::toNumber(ld->getStringValue(i, t, def.id))));
+            break;
+        default:
+            break;
+        }
+    }
+    global.setProperty(QStringLiteral("item_id"), id);
+    if (script.contains(QLatin1String("db_total")))
+        global.setProperty(QStringLiteral("db_total"), size);
+
+    const QJSValue result
+        = ScriptWatchdog::forEngine(engine)->evaluate(script, db.formulaTimeoutMs, &run.stopped);
+    run.text = result.toString();
+    run.number = run.stopped ? std::numeric_limits<double>::quiet_NaN() : result.toNumber();
+    return run;
+}
+
+} // namespace
+
+void CDataFile::calcFormula(slinedata *ld, int id)
+{
+    qDebug() << "CDataFile::calcFormula(CDataFile::slinedata *ld, int id)";
+    if (!ld)
+        return;
+    for (int i = 0; i < doc.docHeader.size(); ++i) {
+        if (doc.docHeader.at(i).type == TypeFormula)
+            calcFormula(ld, i, id);
+    }
+}
+
+void CDataFile::calcFormula(slinedata *ld, int idx, int id)
+{
+    qDebug() << "void CDataFile::calcFormula(CDataFile::slinedata *ld, int idx, int id)";
+    if (!ld || idx < 0 || idx >= doc.docHeader.size() || idx >= ld->fieldsSize()
+        || ld->isFieldNull(idx))
+        return;
+    const sdtype &def = doc.docHeader.at(idx);
+    if (def.type != TypeFormula)
+        return;
+
+    QString script = ld->getFormulaValue(idx, def.id);
+    if (script.isEmpty())
+        script = def.values.value(0);
+
+    QJSEngine *engine = formulaEngine();
+    ScriptWatchdog *watchdog = ScriptWatchdog::forEngine(engine);
+    exposeItem(*this, engine, ld, id);
+    SDTFormula value = ld->getSdtFormula(idx, def.id);
+    bool stopped = false;
+
+    if (def.flags & 2) {
+        value.textResult2 = watchdog->evaluate(script, formulaTimeoutMs, &stopped).toString();
+        ld->setSdtFormula(idx, value, def.id);
+        return;
+    }
+
+    const QJSValue first = watchdog->evaluate(script, formulaTimeoutMs, &stopped);
+    value.numberResult = first.toNumber();
+    value.textResult = QLatin1String("");
+    ld->setSdtFormula(idx, value, def.id);
+    if (stopped) {
+        // A second run would only be stopped again.
+        value.textResult = first.toString();
+        ld->setSdtFormula(idx, value, def.id);
+        return;
+    }
+
+    // The text form comes from a second run, as it always has: scripts that
+    // count their runs in a global rely on it.
+    const QString text = watchdog->evaluate(script, formulaTimeoutMs, &stopped).toString();
+    if (!text.isEmpty() && !readsAsFloat(text)) {
+        value.textResult = text;
+        ld->setSdtFormula(idx, value, def.id);
+    }
+}
+
+double CDataFile::calcFormula(slinedata *ld, QString &script, int size, bool &isError, int id,
+                              bool textIfNotConvertible, QString *stringResultValue)
+{
+    Q_UNUSED(textIfNotConvertible)
+    qDebug() << "CDataFile::calcFormula(CDataFile::slinedata *ld, QString &script, int size, "
+                "bool &isError, int id, bool textIfNotConvertible, QString* stringResultValue )";
+    if (!ld) {
+        qDebug() << "ERR 210787 ld == NULL";
+        isError = true;
+        return std::numeric_limits<double>::quiet_NaN();
+    }
+    const RunResult run = runScript(*this, ld, script, size, id);
+    if (run.stopped) {
+        isError = true;
+        return run.number;
+    }
+    if (run.textMode) {
+        isError = false;
+        if (stringResultValue)
+            *stringResultValue = run.text;
+        return 0;
+    }
+    isError = QString::number(run.number, 'g', 6) == QLatin1String("nan");
+    return run.number;
+}
+
+int CDataFile::calcFormulaField(const QString &formula, const QString &nameField,
+                                QString *errorText)
+{
+    qDebug() << " CDataFile::calcFormulaField(QString formula, QString nameField)";
+    const int idx = indexByFieldID(nameField);
+    if (idx < 0)
+        return -1;
+    const auto t = EntryTypes(doc.docHeader.at(idx).type);
+    if (t != TypeNumber && t != TypeInteger && t != TypeRating)
+        return -1;
+
+    int unchanged = 0;
+    const auto report = [&](int item, const QString &problem) {
+        if (errorText && unchanged == 0)
+            *errorText = QStringLiteral("Item %1: %2").arg(item + 1).arg(problem);
+        ++unchanged;
+    };
+    const int size = doc.lines.size();
+    for (int j = 0; j < size; ++j) {
+        slinedata *ld = doc.lines.at(j);
+        if (!ld)
+            continue;
+        const RunResult run = runScript(*this, ld, formula, size, j);
+        // A failed run, a text or a number the field cannot hold must not
+        // overwrite the item's value with NaN or 0.
+        if (run.textMode) {
+            report(j, QStringLiteral("the formula gives a text: ") + run.text);
+            continue;
+        }
+        if (!std::isfinite(run.number)) {
+            report(j, QStringLiteral("the formula gives no number: ") + run.text);
+            continue;
+        }
+        if (t == TypeNumber) {
+            ld->setDoubleValue(idx, run.number, nameField);
+        } else if (t == TypeInteger) {
+            const double whole = std::trunc(run.number);
+            if (whole < std::numeric_limits<qint32>::min()
+                || whole > std::numeric_limits<qint32>::max()) {
+                report(j, QStringLiteral("the number is too large for the field: ") + run.text);
+                continue;
+            }
+            ld->setIntValue(idx, int(whole), TypeInteger, nameField);
+        } else {
+            ld->setRatingIntValue(idx, int(std::trunc(qBound(0.0, run.number, 5.0))), nameField);
+        }
+    }
+    return unchanged;
+}
+
+float CDataFile::toNumber(const QString &text)
+{
+    return lenientToNumber(text, QLocale::system());
+}
