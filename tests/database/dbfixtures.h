@@ -5,6 +5,9 @@
 #include "cdatafile.h"
 
 #include <QDateTime>
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
 
 namespace DbFixtures {
 
@@ -89,6 +92,95 @@ inline void fillEveryType(CDataFile::slinedata *r, int seed = 0)
                      QStringLiteral("formula"));
     r->setSdtLocation(15, 48.85, 2.35, QStringLiteral("loc"));
     r->setIntValue(16, (12 << 16) | (30 << 8) | 15, C::TypeTime, QStringLiteral("time"));
+}
+
+// A small image with some colour, for icons.
+inline QImage smallImage(int side, QRgb color)
+{
+    QImage image(side, side, QImage::Format_ARGB32);
+    image.fill(color);
+    image.setPixel(0, 0, qRgba(1, 2, 3, 200));
+    return image;
+}
+
+// Fills every part of the file: header, settings, the every-type header with
+// the template record and itemCount items, entry-form pages, filters with a
+// nested condition and the grid settings. Form icons need a GUI application.
+inline void fillSampleDatabase(CDataFile &db, int itemCount, bool withFormIcons)
+{
+    db.doc.docName = QStringLiteral("Sample collection");
+    db.doc.cfuid = QStringLiteral("ab12cd34");
+    db.doc.docType = 23;
+    db.doc.icon = smallImage(8, qRgb(200, 30, 40));
+    db.doc.statSettings = QStringList { QStringLiteral("pie[,]cat"), QStringLiteral("bar") };
+    db.doc.cardSettings = QStringList { QStringLiteral("0"), QStringLiteral("a[,]b") };
+    db.doc.cards = QList<QByteArray> { QByteArray("card-one"), QByteArray("\x00\x01two", 5) };
+    db.doc.props.insert(QStringLiteral("filterId"), QStringLiteral("2"));
+    db.doc.props.insert(QStringLiteral("Geometry"), QStringLiteral("1#2#3#4"));
+    db.doc.layoutTemplates = QStringList { QStringLiteral("Default&3|bold|title|0") };
+    db.doc.curLayout = 0;
+    db.doc.previewImages = 2;
+    db.doc.statVersion = QStringLiteral("1");
+    db.doc.maxImageSize = QSize(1600, 1600);
+    db.maxImageSizeFlag = true;
+    db.doc.previewQuality = 3;
+    db.doc.titleField = 3;
+    addEveryTypeHeader(db);
+    QIcon icon;
+    if (withFormIcons)
+        icon = QIcon(QPixmap::fromImage(smallImage(6, qRgb(10, 200, 30))));
+    db.doc.forms.append(qMakePair(QStringLiteral("Main"), icon));
+    db.doc.forms.append(qMakePair(QStringLiteral("More"), QIcon()));
+
+    db.doc.defLine->clearFields();
+    db.construcDataLine(db.doc.defLine);
+    db.doc.defLine->setStringValue(7, QStringLiteral("Default cat"), CDataFile::TypeCategory,
+                                   QStringLiteral("cat"));
+    for (int i = 0; i < itemCount; ++i) {
+        auto *record = new CDataFile::slinedata;
+        db.construcDataLine(record);
+        fillEveryType(record, i);
+        db.doc.lines.append(record);
+    }
+    for (int i = 0; i < db.doc.lines.size(); ++i)
+        db.calcFormula(db.doc.lines.at(i), i);
+    db.calcFormula(db.doc.defLine, 0);
+
+    CDataFile::FILTERS_OP first;
+    first.join = 0;
+    first.op = 1;
+    first.fieldIndex = 3;
+    first.value = QStringLiteral("Café");
+    first.caseSensitive = true;
+    CDataFile::FILTERS_OP second;
+    second.join = 3;
+    second.op = 5;
+    second.fieldIndex = 0;
+    second.value = QStringLiteral("12");
+    second.caseSensitive = false;
+    CDataFile::FILTERS_OP nested;
+    nested.join = 1;
+    nested.op = 2;
+    nested.fieldIndex = 7;
+    nested.value = QStringLiteral("Évora");
+    nested.caseSensitive = true;
+    second.subOps.append(nested);
+    CDataFile::sFilter filter;
+    filter.name = QStringLiteral("Cheap cafés");
+    filter.ops << first << second;
+    db.doc.filters.append(filter);
+    CDataFile::sFilter empty;
+    empty.name = QStringLiteral("Empty");
+    db.doc.filters.append(empty);
+
+    db.doc.gridRowHeight = 64;
+    db.doc.curTempl = QStringLiteral("stamps");
+    db.doc.numFormat = 1;
+    db.doc.curPosition = 2;
+    db.doc.curSymbol = QStringLiteral("EUR");
+    db.doc.dateFormat = QStringLiteral("dd/MM/yyyy");
+    db.doc.gridSort = 0x10003;
+    db.doc.catGroup = 2;
 }
 
 } // namespace DbFixtures

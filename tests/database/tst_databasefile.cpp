@@ -1,0 +1,678 @@
+#include "cappsettings.h"
+#include "cdatafile.h"
+#include "charfolding.h"
+#include "cstorage.h"
+#include "dbfilehelpers.h"
+#include "dbfixtures.h"
+#include "legacydbfile.h"
+#include "testsupport.h"
+#include "userprompts.h"
+
+#include <QtTest>
+
+#include <memory>
+
+using C = CDataFile;
+using namespace DbFileHelpers;
+
+namespace {
+
+QString folded(QString text)
+{
+    replaceModifiedCharacters(text);
+    return text;
+}
+
+class ValueRecorder : public SilentProgress
+{
+public:
+    void setValue(double value) override { values.append(value); }
+    QList<double> values;
+};
+
+Legacy::Field legacyField(qint32 type, const QString &id, qint32 order, qint32 region)
+{
+    Legacy::Field field(type, id);
+    field.layoutOrder = order;
+    field.layoutRegion = region;
+    field.layoutStyle = 1;
+    field.flags = 2;
+    field.text2 = QStringLiteral("tx-") + id;
+    field.props.insert(QStringLiteral("SUBVERSION"), QStringLiteral("1"));
+    field.props.insert(QStringLiteral("PREVIEW_QUALITY"), QStringLiteral("2"));
+    field.props.insert(QStringLiteral("TITLE_FIELD_NAME"), QStringLiteral("1"));
+    field.colAlign = 2;
+    return field;
+}
+
+QByteArray legacyRecord(int version, const QString &title, int seed)
+{
+    Legacy::Record r(version);
+    r.timeAndUid(QDateTime(QDate(2015, 6, 7), QTime(8, 9, 10), Qt::UTC), 1000 + seed)
+        .text(title)
+        .number(2.5 * seed)
+        .text(QStringLiteral("remark %1").arg(seed))
+        .images({ { 3, QStringLiteral("three") } })
+        .integer(seed);
+    return r.bytes();
+}
+
+// A file of the version with every part filled and a value in every gated
+// item, so that each gate shows.
+Legacy::File versionFile(int version)
+{
+    Legacy::File f;
+    f.version = version;
+    f.docName = QStringLiteral("Vintage");
+    f.cfuid = QStringLiteral("0a1b");
+    f.docType = 7;
+    f.icon = DbFixtures::smallImage(5, qRgb(1, 2, 3));
+    f.statSettings = QStringList { QStringLiteral("s1") };
+    f.cardSettings = QStringList { QStringLiteral("c1"), QStringLiteral("c2") };
+    f.cards = QList<QByteArray> { QByteArray("card") };
+    f.props.insert(QStringLiteral("k"), QStringLiteral("v"));
+    f.layoutTemplates = QStringList { QStringLiteral("Default&x") };
+    f.curLayout = 1;
+    f.previewImages = 3;
+    f.statVersion = QStringLiteral("1");
+    f.maxImageSize = QSize(800, 600);
+    f.maxImageSizeFlag = true;
+    f.fields << legacyField(C::TypeString, QStringLiteral("title"), 7, 2)
+             << legacyField(C::TypeNumber, QStringLiteral("price"), 6, 1)
+             << legacyField(C::TypeText, QStringLiteral("remark"), 5, 5)
+             << legacyField(C::TypeImageList, QStringLiteral("custom3"), 4, 4)
+             << legacyField(C::TypeInteger, QStringLiteral("int"), 3, 3);
+    f.forms << qMakePair(QStringLiteral("Main"),
+                         QIcon(QPixmap::fromImage(DbFixtures::smallImage(4, qRgb(9, 9, 9)))));
+    f.templateRecord = legacyRecord(version, QString(), 0);
+    f.records << legacyRecord(version, QStringLiteral("Penny"), 1)
+              << legacyRecord(version, QStringLiteral("Inverted Jenny"), 2);
+    f.valueCount = 5;
+    Legacy::Condition nested;
+    nested.join = 1;
+    nested.value = QStringLiteral("n");
+    Legacy::Condition condition;
+    condition.op = 3;
+    condition.field = 2;
+    condition.inverted = 1;
+    condition.value = QStringLiteral("Ab");
+    condition.nested << nested;
+    f.filters << Legacy::Filter { QStringLiteral("flt"), { condition } };
+    f.gridRowHeight = 40;
+    f.curTempl = QStringLiteral("tpl");
+    f.numFormat = 1;
+    f.curPosition = 2;
+    f.curSymbol = QStringLiteral("€");
+    f.dateFormat = QStringLiteral("dd/MM/yyyy");
+    f.gridSort = 3;
+    f.catGroup = 1;
+    return f;
+}
+
+} // namespace
+
+class TestDatabaseFile : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestSupport::KnHome> home;
+    std::unique_ptr<CAppSettings> settings;
+    std::unique_ptr<CStorage> storage;
+    std::unique_ptr<C> db;
+    QString folder;
+    QString path;
+
+    std::unique_ptr<C> freshDb()
+    {
+        return std::make_unique<C>(storage.get(), settings.get(), false);
+    }
+    QByteArray save(C &d, bool structureOnly = false)
+    {
+        return saveBytes(d, folder, path, structureOnly);
+    }
+    int load(C &d, const QByteArray &bytes, ProgressSink *progress = nullptr)
+    {
+        return loadBytes(d, bytes, folder, path, progress);
+    }
+    QByteArray sampleBytes(int items = 3)
+    {
+        auto sample = freshDb();
+        DbFixtures::fillSampleDatabase(*sample, items, true);
+        return save(*sample);
+    }
+
+    // What a failed load must leave alone.
+    struct Snapshot
+    {
+        QByteArray bytes;
+        QString fileName, filePath, docFolder, imageFolder, cacheFolder;
+        QHash<int, QStringList> thumbs;
+        bool oldVersion = false;
+        bool operator==(const Snapshot &o) const
+        {
+            return bytes == o.bytes && fileName == o.fileName && filePath == o.filePath
+                && docFolder == o.docFolder && imageFolder == o.imageFolder
+                && cacheFolder == o.cacheFolder && thumbs == o.thumbs && oldVersion == o.oldVersion;
+        }
+    };
+    Snapshot snapshot()
+    {
+        Snapshot s;
+        s.fileName = db->cFileName;
+        s.filePath = db->cFilePath;
+        s.docFolder = db->docFolder;
+        s.imageFolder = storage->getSettings()->getDocFolder();
+        s.cacheFolder = storage->getSettings()->getCacheFolder();
+        s.thumbs = storage->getThumbFileName();
+        s.oldVersion = db->oldVersion;
+        s.bytes = save(*db);
+        return s;
+    }
+    // Opens the sample database in db.
+    void openSample()
+    {
+        QCOMPARE(load(*db, sampleBytes()), 0);
+        QCOMPARE(db->doc.lines.size(), 3);
+    }
+
+private slots:
+    void init()
+    {
+        home = std::make_unique<TestSupport::KnHome>();
+        QVERIFY(home->isValid());
+        settings = std::make_unique<CAppSettings>();
+        storage = std::make_unique<CStorage>(nullptr, CStorageSettings());
+        db = freshDb();
+        folder = home->filePath(QStringLiteral("Docs")) + QLatin1Char('/');
+        path = folder + QStringLiteral("Sample.skn");
+    }
+    void cleanup()
+    {
+        db.reset();
+        storage.reset();
+        settings.reset();
+        home.reset();
+    }
+
+    void saveThenLoadGivesTheSameBytes()
+    {
+        const QByteArray first = sampleBytes();
+        QCOMPARE(load(*db, first), 0);
+        QCOMPARE(save(*db), first);
+
+        QCOMPARE(db->doc.docName, QStringLiteral("Sample collection"));
+        QCOMPARE(db->doc.docHeader.size(), DbFixtures::everyTypeIds().size());
+        QCOMPARE(db->doc.lines.size(), 3);
+        QCOMPARE(db->doc.nextId, 4);
+        QCOMPARE(db->doc.forms.size(), 2);
+        QVERIFY(!db->doc.forms.at(0).second.isNull());
+        QVERIFY(db->doc.forms.at(1).second.isNull());
+        QCOMPARE(db->doc.cards.at(1), QByteArray("\x00\x01two", 5));
+        QCOMPARE(db->doc.maxImageSize, QSize(1600, 1600));
+        QVERIFY(db->maxImageSizeFlag);
+        QCOMPARE(int(db->doc.previewQuality), 3);
+        QCOMPARE(db->doc.titleField, 3);
+        QCOMPARE(db->doc.gridSort, 0x10003);
+        QCOMPARE(db->doc.dateFormat, QStringLiteral("dd/MM/yyyy"));
+        QVERIFY(!db->isOldVersionBD());
+        QVERIFY(!db->columns.isEmpty());
+
+        // Folders follow the file's place.
+        QCOMPARE(db->docFolder, folder);
+        QCOMPARE(db->doc.fileName, QStringLiteral("Sample"));
+        QCOMPARE(db->cFileName, QStringLiteral("Sample.skn"));
+        QCOMPARE(db->cFilePath, home->filePath(QStringLiteral("Docs")));
+        QCOMPARE(storage->getSettings()->getDocFolder(), folder + QStringLiteral("Sample/"));
+        const QString cache = storage->getSettings()->getCacheFolder();
+        QVERIFY(cache.startsWith(home->path()));
+        QVERIFY(cache.endsWith(QStringLiteral("/TavrinKN/ab12cd34Sample.cch/")));
+        QVERIFY(QFileInfo(cache).isDir());
+        QVERIFY(QFileInfo(folder + QStringLiteral("Sample")).isDir());
+    }
+
+    void loadsEveryVersion_data()
+    {
+        QTest::addColumn<int>("version");
+        for (int v = 511; v <= 535; ++v)
+            QTest::addRow("%d", v) << v;
+    }
+    void loadsEveryVersion()
+    {
+        QFETCH(int, version);
+        const auto since = [version](int v) { return version >= v; };
+        db->doc.dateFormat = QStringLiteral("yyyy/MM/dd"); // kept when the file has none
+        QCOMPARE(load(*db, versionFile(version).bytes()), 0);
+        const C::sdoc &d = db->doc;
+
+        QCOMPARE(d.docName, QStringLiteral("Vintage"));
+        QCOMPARE(d.docType, 7);
+        QCOMPARE(d.icon.size(), QSize(5, 5));
+        QCOMPARE(d.statSettings.size(), since(520) ? 1 : 0);
+        QCOMPARE(d.cardSettings.size(), since(521) ? 2 : 0);
+        QCOMPARE(d.cards.size(), since(528) ? 1 : 0);
+        QCOMPARE(d.props.value(QStringLiteral("k")), since(529) ? QStringLiteral("v") : QString());
+        QCOMPARE(d.layoutTemplates.size(), since(530) ? 1 : 0);
+        QCOMPARE(d.curLayout, since(530) ? 1 : 0);
+        QCOMPARE(int(d.previewImages), since(531) ? 3 : 1);
+        QCOMPARE(d.statVersion, since(533) ? QStringLiteral("1") : QStringLiteral("0"));
+        QCOMPARE(d.maxImageSize, since(535) ? QSize(800, 600) : QSize(-1, -1));
+        QCOMPARE(db->maxImageSizeFlag, since(535));
+        QCOMPARE(int(d.previewQuality), since(534) ? 2 : 1);
+        QCOMPARE(d.titleField, since(534) ? 1 : 0);
+        QCOMPARE(db->isOldVersionBD(), version < 535);
+
+        QCOMPARE(d.docHeader.size(), 5);
+        const C::sdtype &title = d.docHeader.at(0);
+        const C::sdtype &price = d.docHeader.at(1);
+        const C::sdtype &remark = d.docHeader.at(2);
+        const C::sdtype &custom = d.docHeader.at(3);
+        // Files without a layout place get the old table for known ids.
+        QCOMPARE(title.layoutOrder, since(514) ? 7 : 0);
+        QCOMPARE(title.layoutRegion, since(514) ? 2 : 4);
+        QCOMPARE(price.layoutOrder, since(514) ? 6 : 8);
+        QCOMPARE(custom.layoutOrder, since(514) ? 4 : 43);
+        QCOMPARE(custom.layoutRegion, since(514) ? 4 : 2);
+        QCOMPARE(remark.layoutOrder, since(514) ? 5 : 100);
+        QCOMPARE(remark.layoutRegion, since(514) ? 5 : 0);
+        QCOMPARE(title.layoutStyle, since(516) ? 1 : 0);
+        QCOMPARE(price.flags, since(518) ? 2 : 1); // currency by id before 518
+        QCOMPARE(title.flags, since(518) ? 2 : 0);
+        QCOMPARE(title.text2, since(518) ? QStringLiteral("tx-title") : QString());
+        QCOMPARE(title.props.value(QStringLiteral("SUBVERSION")), QStringLiteral("1"));
+        QCOMPARE(title.props.size(), since(534) ? 3 : 1);
+        QCOMPARE(int(title.colAlign), since(535) ? 2 : 0);
+
+        QCOMPARE(d.forms.size(), 1);
+        QCOMPARE(d.lines.size(), 2);
+        const C::slinedata *second = d.lines.at(1);
+        QCOMPARE(second->uid, since(531) ? qint64(1002) : qint64(0));
+        QCOMPARE(second->getStringValue(0, C::TypeString, QStringLiteral("title")),
+                 QStringLiteral("Inverted Jenny"));
+        QCOMPARE(second->getIntValue(4, C::TypeInteger, QStringLiteral("int")), 2);
+        QCOMPARE(second->getListIdNameImgAt(3, 0, QStringLiteral("custom3")).name,
+                 since(534) ? QStringLiteral("three") : QStringLiteral("3"));
+
+        QCOMPARE(d.filters.size(), since(512) ? 1 : 0);
+        if (since(512)) {
+            const C::FILTERS_OP &op = d.filters.at(0).ops.at(0);
+            QCOMPARE(op.op, 3);
+            QCOMPARE(op.fieldIndex, 2);
+            QVERIFY(!op.caseSensitive);
+            QCOMPARE(op.value, QStringLiteral("Ab"));
+            QCOMPARE(op.subOps.size(), 1);
+            QVERIFY(op.subOps.at(0).caseSensitive);
+        }
+        QCOMPARE(d.gridRowHeight, since(513) ? 40 : 0);
+        QCOMPARE(d.curTempl, since(513) ? QStringLiteral("tpl") : QString());
+        QCOMPARE(d.numFormat, since(515) ? 1 : 0);
+        QCOMPARE(d.curSymbol, since(515) ? QStringLiteral("€") : QString());
+        QCOMPARE(d.dateFormat,
+                 since(519) ? QStringLiteral("dd/MM/yyyy") : QStringLiteral("yyyy/MM/dd"));
+        QCOMPARE(d.gridSort, since(516) ? 3 : 0);
+        QCOMPARE(d.catGroup, since(516) ? 1 : 0);
+
+        // Whatever was read is written in the current format and reads back
+        // the same.
+        const QByteArray current = save(*db);
+        auto again = freshDb();
+        QCOMPARE(load(*again, current), 0);
+        QCOMPARE(save(*again), current);
+    }
+
+    void foreignFilesAreRefused_data()
+    {
+        QTest::addColumn<qint32>("version");
+        QTest::addColumn<int>("result");
+        QTest::newRow("536 newer") << 536 << -1000;
+        QTest::newRow("very new") << 0x7fffffff << -1000;
+        QTest::newRow("510 older than any") << 510 << -1;
+        QTest::newRow("0") << 0 << -1;
+        QTest::newRow("negative") << -1 << -1;
+        QTest::newRow("most negative") << qint32(0x80000000) << -1;
+    }
+    void foreignFilesAreRefused()
+    {
+        QFETCH(qint32, version);
+        QFETCH(int, result);
+        openSample();
+        const Snapshot before = snapshot();
+        Legacy::File file = versionFile(535);
+        file.version = version;
+        QCOMPARE(load(*db, file.bytes()), result);
+        QVERIFY(snapshot() == before);
+    }
+
+    void everyMagicByteCounts()
+    {
+        openSample();
+        const Snapshot before = snapshot();
+        const QByteArray good = versionFile(535).bytes();
+        for (int i = 0; i < 27; ++i) {
+            QByteArray bad = good;
+            bad[4 + i] = char(bad.at(4 + i) ^ 0x20);
+            QCOMPARE(load(*db, bad), -1);
+        }
+        QVERIFY(snapshot() == before);
+    }
+
+    // A file cut short used to load as a half-zeroed database that the next
+    // autosave wrote over the good file.
+    void loadTruncatedFileKeepsOpenDatabase_data()
+    {
+        QTest::addColumn<int>("length");
+        Legacy::File::Boundaries boundaries;
+        const QByteArray whole = versionFile(535).bytes(&boundaries);
+        QTest::newRow("empty") << 0;
+        for (const auto &boundary : qAsConst(boundaries)) {
+            if (boundary.second >= whole.size())
+                continue;
+            QTest::addRow("cut after %s", qPrintable(boundary.first)) << boundary.second;
+            QTest::addRow("cut inside %s", qPrintable(boundary.first)) << boundary.second - 1;
+        }
+    }
+    void loadTruncatedFileKeepsOpenDatabase()
+    {
+        QFETCH(int, length);
+        openSample();
+        const Snapshot before = snapshot();
+        QCOMPARE(load(*db, versionFile(535).bytes().left(length)), -1);
+        QVERIFY(snapshot() == before);
+        QCOMPARE(db->doc.lines.size(), 3);
+    }
+
+    void everyShorterFileIsRefused_data()
+    {
+        QTest::addColumn<int>("version");
+        QTest::newRow("511") << 511;
+        QTest::newRow("535") << 535;
+    }
+    void everyShorterFileIsRefused()
+    {
+        QFETCH(int, version);
+        openSample();
+        const Snapshot before = snapshot();
+        const QByteArray whole = versionFile(version).bytes();
+        for (int n = 0; n < whole.size(); ++n) {
+            if (load(*db, whole.left(n)) != -1)
+                QFAIL(qPrintable(QStringLiteral("a file cut at %1 of %2 bytes loaded")
+                                     .arg(n)
+                                     .arg(whole.size())));
+        }
+        QVERIFY(snapshot() == before);
+        auto fresh = freshDb();
+        QCOMPARE(load(*fresh, whole), 0);
+    }
+
+    // Counts far beyond what the file holds must be refused before anything
+    // is allocated for them.
+    void hugeCountsAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        Legacy::File::Boundaries b;
+        const Legacy::File file = versionFile(535);
+        const QByteArray whole = file.bytes(&b);
+        const auto at = [&b](const QString &name) {
+            for (const auto &boundary : qAsConst(b))
+                if (boundary.first == name)
+                    return boundary.second;
+            return -1;
+        };
+        QTest::newRow("field count")
+            << patched(whole, at(QStringLiteral("field count")) - 4, 0x7fffffff);
+        QTest::newRow("string list count")
+            << patched(whole, at(QStringLiteral("field count")), 0xfffffff0);
+        QTest::newRow("forms") << patched(whole, at(QStringLiteral("field 4")), 0x7ffffff0);
+        QTest::newRow("record count") << patched(whole, at(QStringLiteral("forms")), 0x7fffffff);
+        QTest::newRow("filter count") << patched(whole, at(QStringLiteral("record 1")), 0x7fffffff);
+        QTest::newRow("condition count")
+            << patched(whole, at(QStringLiteral("record 1")) + 4 + 4 + 6, 0x7fffffff);
+
+        Legacy::File deep = file;
+        deep.filters[0].conditions[0].nested[0].forcedNestedCount = 1;
+        deep.filters[0].conditions[0].nested[0].nested << Legacy::Condition();
+        QTest::newRow("condition nested two deep") << deep.bytes();
+
+        Legacy::File images = file;
+        Legacy::Record r(535);
+        r.timeAndUid(QDateTime::currentDateTimeUtc(), 1)
+            .text(QString())
+            .number(0)
+            .text(QString())
+            .integer(0x10000000);
+        images.records[1] = r.bytes();
+        QTest::newRow("image list count") << images.bytes();
+
+        // An icon whose PNG header claims a picture of 10^10 pixels.
+        QByteArray bomb = whole;
+        const int iconStart = at(QStringLiteral("head")) - 1;
+        const int png = bomb.indexOf("\x89PNG", at(QStringLiteral("version")));
+        QVERIFY(png > 0 && png < iconStart);
+        bomb = patched(bomb, png + 16, 100000);
+        bomb = patched(bomb, png + 20, 100000);
+        QTest::newRow("icon of huge size") << bomb;
+    }
+    void hugeCountsAreRefused()
+    {
+        QFETCH(QByteArray, bytes);
+        openSample();
+        const Snapshot before = snapshot();
+        QCOMPARE(load(*db, bytes), -1);
+        QVERIFY(snapshot() == before);
+    }
+
+    void structureOnlyKeepsFieldsWithoutItems()
+    {
+        auto sample = freshDb();
+        DbFixtures::fillSampleDatabase(*sample, 2, false);
+        const QByteArray bytes = save(*sample, true);
+        C::sDBFile preview;
+        QVERIFY(C::loadDBPreview(path, preview, QString(), &bytes));
+        QCOMPARE(preview.lineCount, 0);
+        QCOMPARE(load(*db, bytes), 0);
+        QCOMPARE(db->doc.docHeader.size(), sample->doc.docHeader.size());
+        QVERIFY(db->doc.lines.isEmpty());
+        QCOMPARE(db->doc.defLine->getStringValue(7, C::TypeCategory, QStringLiteral("cat")),
+                 QStringLiteral("Default cat"));
+        QCOMPARE(db->doc.filters.size(), 2);
+        QCOMPARE(db->doc.curSymbol, QStringLiteral("EUR"));
+    }
+
+    void saveStampsEveryDefinition()
+    {
+        auto sample = freshDb();
+        DbFixtures::fillSampleDatabase(*sample, 1, false);
+        sample->doc.previewQuality = 2;
+        sample->doc.titleField = 5;
+        save(*sample);
+        for (const C::sdtype &def : qAsConst(sample->doc.docHeader)) {
+            QCOMPARE(def.props.value(QStringLiteral("SUBVERSION")), QStringLiteral("1"));
+            QCOMPARE(def.props.value(QStringLiteral("PREVIEW_QUALITY")), QStringLiteral("2"));
+            QCOMPARE(def.props.value(QStringLiteral("TITLE_FIELD_NAME")), QStringLiteral("5"));
+        }
+    }
+
+    void lastDefinitionDecidesPreviewQuality_data()
+    {
+        QTest::addColumn<QString>("lastQuality");
+        QTest::addColumn<int>("quality");
+        QTest::newRow("3") << QStringLiteral("3") << 3;
+        QTest::newRow("out of range") << QStringLiteral("7") << 1;
+        QTest::newRow("not a number") << QStringLiteral("high") << 1;
+    }
+    void lastDefinitionDecidesPreviewQuality()
+    {
+        QFETCH(QString, lastQuality);
+        QFETCH(int, quality);
+        Legacy::File file = versionFile(535);
+        for (Legacy::Field &field : file.fields) {
+            field.props.remove(QStringLiteral("PREVIEW_QUALITY"));
+            field.props.remove(QStringLiteral("TITLE_FIELD_NAME"));
+        }
+        file.fields.last().props.insert(QStringLiteral("PREVIEW_QUALITY"), lastQuality);
+        file.fields.first().props.insert(QStringLiteral("TITLE_FIELD_NAME"), QStringLiteral("4"));
+        QCOMPARE(load(*db, file.bytes()), 0);
+        QCOMPARE(int(db->doc.previewQuality), quality);
+        QCOMPARE(storage->getSettings()->previewQuality, quality);
+        QCOMPARE(db->doc.titleField, 0); // the last definition has none
+    }
+
+    void oldMaximumImageSizeBecomesSquare_data()
+    {
+        QTest::addColumn<QSize>("stored");
+        QTest::addColumn<bool>("subversion");
+        QTest::addColumn<QSize>("loaded");
+        QTest::newRow("2816 wide") << QSize(2816, 2112) << false << QSize(3072, 3072);
+        QTest::newRow("4000 wide") << QSize(4000, 3000) << false << QSize(4096, 4096);
+        QTest::newRow("1024 wide") << QSize(1024, 768) << false << QSize(1024, 1024);
+        QTest::newRow("other width") << QSize(1000, 700) << false << QSize(1000, 700);
+        QTest::newRow("already converted") << QSize(2816, 2112) << true << QSize(2816, 2112);
+    }
+    void oldMaximumImageSizeBecomesSquare()
+    {
+        QFETCH(QSize, stored);
+        QFETCH(bool, subversion);
+        QFETCH(QSize, loaded);
+        Legacy::File file = versionFile(535);
+        file.maxImageSize = stored;
+        if (!subversion) {
+            for (Legacy::Field &field : file.fields)
+                field.props.remove(QStringLiteral("SUBVERSION"));
+        }
+        QCOMPARE(load(*db, file.bytes()), 0);
+        QCOMPARE(db->doc.maxImageSize, loaded);
+        QCOMPARE(storage->getSettings()->maxImageSize, stored);
+    }
+
+    void columnWidthZeroReadsAs32()
+    {
+        Legacy::File file = versionFile(535);
+        file.fields[0].colWidth = 0;
+        file.fields[1].colWidth = -5;
+        QCOMPARE(load(*db, file.bytes()), 0);
+        QCOMPARE(db->doc.docHeader.at(0).colWidth, 32);
+        QCOMPARE(db->doc.docHeader.at(1).colWidth, 32);
+        QCOMPARE(db->doc.docHeader.at(2).colWidth, 80);
+    }
+
+    void filtersSurviveSaveAndLoad_data()
+    {
+        QTest::addColumn<bool>("diacriticBlind");
+        QTest::newRow("plain search form") << false;
+        QTest::newRow("folded search form") << true;
+    }
+    void filtersSurviveSaveAndLoad()
+    {
+        QFETCH(bool, diacriticBlind);
+        auto sample = freshDb();
+        DbFixtures::fillSampleDatabase(*sample, 0, false);
+        if (diacriticBlind) {
+            sample->doc.props.insert(QStringLiteral("Ignore diaeresis"), QStringLiteral("1"));
+            sample->doc.props.insert(QStringLiteral("searchedString"), QStringLiteral("x"));
+        }
+        QCOMPARE(load(*db, save(*sample)), 0);
+        QCOMPARE(db->doc.filters.size(), 2);
+        const C::sFilter &filter = db->doc.filters.at(0);
+        QCOMPARE(filter.name, QStringLiteral("Cheap cafés"));
+        QCOMPARE(filter.ops.size(), 2);
+        QCOMPARE(filter.ops.at(0).value, QStringLiteral("Café"));
+        QVERIFY(filter.ops.at(0).caseSensitive);
+        QCOMPARE(filter.ops.at(0).fieldIndex, 3);
+        QCOMPARE(filter.ops.at(1).join, 3);
+        QCOMPARE(filter.ops.at(1).op, 5);
+        QVERIFY(!filter.ops.at(1).caseSensitive);
+        QCOMPARE(filter.ops.at(1).subOps.size(), 1);
+        const C::FILTERS_OP &nested = filter.ops.at(1).subOps.at(0);
+        QCOMPARE(nested.value, QStringLiteral("Évora"));
+        QCOMPARE(nested.fieldIndex, 7);
+        QVERIFY(nested.caseSensitive);
+        QCOMPARE(nested.searchValue,
+                 diacriticBlind ? folded(QStringLiteral("Évora")) : QStringLiteral("Évora"));
+        QCOMPARE(filter.ops.at(0).searchValue,
+                 diacriticBlind ? folded(QStringLiteral("Café")) : QStringLiteral("Café"));
+        QVERIFY(db->doc.filters.at(1).ops.isEmpty());
+    }
+
+    void loadRegistersThumbnailsAndCleansCache()
+    {
+        const QByteArray bytes = sampleBytes(3);
+        // A first load points the store at the cache folder.
+        QCOMPARE(load(*db, bytes), 0);
+        const QString cache = storage->getSettings()->getCacheFolder();
+        QVERIFY(TestSupport::writeFile(cache + QStringLiteral("ij-stale-thumbnail"), "x"));
+
+        ValueRecorder progress;
+        QCOMPARE(load(*db, bytes, &progress), 0);
+        QVERIFY(!QFile::exists(cache + QStringLiteral("ij-stale-thumbnail")));
+        const QHash<int, QStringList> thumbs = storage->getThumbFileName();
+        QCOMPARE(thumbs.keys().size(), 3);
+        for (int position = 0; position < 3; ++position) {
+            QCOMPARE(thumbs.value(position),
+                     QStringList({ storage->genNamebyID(7), storage->genNamebyID(12) }));
+        }
+        QVERIFY(!progress.values.isEmpty());
+        QCOMPARE(progress.values.first(), 0.0);
+        QVERIFY(progress.values.last() <= 98.0);
+        QVERIFY(std::is_sorted(progress.values.cbegin(), progress.values.cend()));
+        // Formulas hold fresh results, whatever the file said.
+        QCOMPARE(db->doc.lines.at(2)->getSdtFormula(14, QStringLiteral("formula")).numberResult,
+                 29.0);
+    }
+
+    void lightObjectReadsHeaderOnly()
+    {
+        Legacy::File file = versionFile(528);
+        Legacy::File::Boundaries b;
+        QByteArray bytes = file.bytes(&b);
+        // Everything after the header part is garbage a light object never reads.
+        bytes.truncate(b.at(4).second);
+        bytes.append(QByteArray(7, '\xee'));
+        C light(nullptr, nullptr, true);
+        light.doc.props.insert(QStringLiteral("old"), QStringLiteral("kept"));
+        light.doc.curLayout = 5;
+        QCOMPARE(loadBytes(light, bytes, folder, path), 0);
+        QCOMPARE(light.doc.docName, QStringLiteral("Vintage"));
+        QCOMPARE(light.doc.cards.size(), 1);
+        QCOMPARE(light.doc.curLayout, 0);
+        // No property map in a 528 file: a light object keeps its own.
+        QCOMPARE(light.doc.props.value(QStringLiteral("old")), QStringLiteral("kept"));
+        QVERIFY(light.doc.docHeader.isEmpty());
+        QVERIFY(light.cFileName.isEmpty());
+        QVERIFY(light.isOldVersionBD());
+    }
+
+    // Inputs the fuzzer found; each must load or be refused without harm.
+    void fuzzFoundInputsAreHandled_data()
+    {
+        QTest::addColumn<QString>("file");
+        const QDir dir(QStringLiteral(KN_DB_TEST_DATA "/fuzz"));
+        const QStringList names = dir.entryList(QDir::Files);
+        if (names.isEmpty())
+            QTest::newRow("none") << QString();
+        for (const QString &name : names)
+            QTest::newRow(qPrintable(name)) << dir.filePath(name);
+    }
+    void fuzzFoundInputsAreHandled()
+    {
+        QFETCH(QString, file);
+        if (file.isEmpty())
+            QSKIP("no inputs");
+        openSample();
+        const Snapshot before = snapshot();
+        const QByteArray bytes = TestSupport::readFile(file);
+        C::sDBFile preview;
+        C::loadDBPreview(file, preview, QString());
+        auto fresh = freshDb();
+        if (load(*fresh, bytes) == 0) {
+            const QByteArray saved = save(*fresh);
+            auto again = freshDb();
+            QCOMPARE(load(*again, saved), 0);
+            QCOMPARE(save(*again), saved);
+        }
+        if (load(*db, bytes) != 0)
+            QVERIFY(snapshot() == before);
+    }
+};
+
+QTEST_MAIN(TestDatabaseFile)
+#include "tst_databasefile.moc"
