@@ -55,15 +55,15 @@ bool comparesWithSearchForm(const CDataFile *df)
         && !df->doc.props.value(QStringLiteral("searchedString")).isEmpty();
 }
 
-// What a visible piece compares as: the character of the comparison text at
+// What a visible token compares as: the character of the comparison text at
 // the same position, or for a character reference the character it stands
 // for (folded when the comparison text is the folded copy). Null when the
 // comparison text is too short.
-QString comparisonOf(const HtmlText::Piece &piece, const QString &source, bool folded)
+QString comparisonOf(const HtmlText::Token &token, const QString &source, bool folded)
 {
-    if (piece.kind == HtmlText::Piece::Char)
-        return piece.from < source.size() ? QString(source.at(piece.from)) : QString();
-    QString shown = piece.shown;
+    if (token.kind == HtmlText::Token::Char)
+        return token.from < source.size() ? QString(source.at(token.from)) : QString();
+    QString shown = token.shown;
     if (folded)
         replaceModifiedCharacters(shown, QString());
     return shown;
@@ -128,11 +128,11 @@ QString CDataFile::addSelectBackground(CDataFile *df, const QString &text,
     // matches it position for position; converting them first keeps hits out
     // of the tags they become.
     const QString converted = replaceBBcodesByTags(text);
-    const QVector<HtmlText::Piece> pieces = HtmlText::split(converted, ownFolderOf(df));
+    const QVector<HtmlText::Token> tokens = HtmlText::split(converted, ownFolderOf(df));
     if (selWord.isEmpty()) {
         QString out;
-        for (const HtmlText::Piece &piece : pieces)
-            out += piece.html;
+        for (const HtmlText::Token &token : tokens)
+            out += token.html;
         return out;
     }
 
@@ -144,18 +144,18 @@ QString CDataFile::addSelectBackground(CDataFile *df, const QString &text,
 
     QString out;
     out.reserve(converted.size() + converted.size() / 4);
-    for (int i = 0; i < pieces.size();) {
-        if (pieces.at(i).kind == HtmlText::Piece::Tag) {
-            out += pieces.at(i).html;
+    for (int i = 0; i < tokens.size();) {
+        if (tokens.at(i).kind == HtmlText::Token::Tag) {
+            out += tokens.at(i).html;
             ++i;
             continue;
         }
-        // A hit is a run of visible pieces with no tag inside it.
+        // A hit is a run of visible tokens with no tag inside it.
         QString run;
         int j = i;
-        while (j < pieces.size() && run.size() < wordLength
-               && pieces.at(j).kind != HtmlText::Piece::Tag) {
-            const QString compared = comparisonOf(pieces.at(j), source, folded);
+        while (j < tokens.size() && run.size() < wordLength
+               && tokens.at(j).kind != HtmlText::Token::Tag) {
+            const QString compared = comparisonOf(tokens.at(j), source, folded);
             if (compared.isEmpty())
                 break;
             run += compared;
@@ -164,11 +164,11 @@ QString CDataFile::addSelectBackground(CDataFile *df, const QString &text,
         if (run.size() == wordLength && run.compare(selWord, Qt::CaseInsensitive) == 0) {
             out += spanOpening;
             for (int k = i; k < j; ++k)
-                out += pieces.at(k).html;
+                out += tokens.at(k).html;
             out += QLatin1String("</span>");
             i = j;
         } else {
-            out += pieces.at(i).html;
+            out += tokens.at(i).html;
             ++i;
         }
     }

@@ -272,23 +272,23 @@ QString escapeAttribute(const QString &text)
     return out;
 }
 
-QVector<Piece> split(const QString &text, const QString &ownFolder)
+QVector<Token> split(const QString &text, const QString &ownFolder)
 {
-    QVector<Piece> pieces;
-    pieces.reserve(text.size());
+    QVector<Token> tokens;
+    tokens.reserve(text.size());
     for (int i = 0; i < text.size();) {
         const QChar c = text.at(i);
-        Piece piece;
-        piece.from = i;
+        Token token;
+        token.from = i;
         if (c == QLatin1Char('<')) {
             RawTag tag;
             if (readTag(text, i, &tag)) {
                 const QString html = rebuildTag(tag, ownFolder);
                 if (!html.isEmpty()) {
-                    piece.kind = Piece::Tag;
-                    piece.length = tag.length;
-                    piece.html = html;
-                    pieces.append(piece);
+                    token.kind = Token::Tag;
+                    token.length = tag.length;
+                    token.html = html;
+                    tokens.append(token);
                     i += tag.length;
                     continue;
                 }
@@ -297,31 +297,31 @@ QVector<Piece> split(const QString &text, const QString &ownFolder)
             int length = 0;
             QString shown;
             if (readEntity(text, i, &length, &shown)) {
-                piece.kind = Piece::Entity;
-                piece.length = length;
-                piece.html = text.mid(i, length);
-                piece.shown = shown;
-                pieces.append(piece);
+                token.kind = Token::Entity;
+                token.length = length;
+                token.html = text.mid(i, length);
+                token.shown = shown;
+                tokens.append(token);
                 i += length;
                 continue;
             }
         }
-        piece.kind = Piece::Char;
-        piece.length = 1;
-        piece.html = escapeChar(c);
-        piece.shown = QString(c);
-        pieces.append(piece);
+        token.kind = Token::Char;
+        token.length = 1;
+        token.html = escapeChar(c);
+        token.shown = QString(c);
+        tokens.append(token);
         ++i;
     }
-    return pieces;
+    return tokens;
 }
 
 QString sanitize(const QString &text, const QString &ownFolder)
 {
     QString out;
     out.reserve(text.size() + text.size() / 8);
-    for (const Piece &piece : split(text, ownFolder))
-        out += piece.html;
+    for (const Token &token : split(text, ownFolder))
+        out += token.html;
     return out;
 }
 

@@ -18,23 +18,23 @@ QString escape(const QString &text);
 // single quotes stay readable for CSS strings.
 QString escapeAttribute(const QString &text);
 
-// One piece of record text as `split` sees it.
-struct Piece
+// One token of record text as `split` sees it.
+struct Token
 {
     enum Kind { Tag, Entity, Char };
     Kind kind = Char;
     int from = 0; // position in the text that was split
-    int length = 1; // characters of that text the piece covers
-    QString html; // what the piece becomes in the output
+    int length = 1; // characters of that text the token covers
+    QString html; // what the token becomes in the output
     QString shown; // the characters a reader sees; empty for a tag
 };
 
 // Splits text into allowed tags (rebuilt from their allowed attributes only),
 // well-formed character references and single characters (escaped).
 // ownFolder is the database's own folder; file links are kept only inside it.
-QVector<Piece> split(const QString &text, const QString &ownFolder = QString());
+QVector<Token> split(const QString &text, const QString &ownFolder = QString());
 
-// The pieces of `split` joined. Applying it to its own result changes
+// The tokens of `split` joined. Applying it to its own result changes
 // nothing, so text may pass through several helpers that each sanitize.
 QString sanitize(const QString &text, const QString &ownFolder = QString());
 
