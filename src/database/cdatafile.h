@@ -510,9 +510,15 @@ public:
     private:
         void invalidate() const { m_indexValid = false; }
         void rebuildIndex() const;
+        void addToIndex(int recordId, int position) const;
+        int lookupIndex(int recordId) const;
 
         QVector<slinedata *> m_items;
-        mutable QHash<int, int> m_firstById;
+        // First position of each record id. Ids are handed out from a
+        // counter, so they are dense: most live in a plain array indexed by
+        // id (-1 for none), the rest in a hash.
+        mutable QVector<int> m_denseIndex;
+        mutable QHash<int, int> m_sparseIndex;
         mutable bool m_indexValid = true;
     };
 

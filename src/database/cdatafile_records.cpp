@@ -1,5 +1,7 @@
 #include "cdatafile.h"
 
+#include <algorithm>
+
 // The item list and its record-id index. Appending keeps the index current;
 // every other change marks it stale and the next lookup rebuilds it once, so
 // that a batch of changes costs one rebuild rather than one per change.
@@ -7,8 +9,8 @@
 void CDataFile::RecordList::append(slinedata *record)
 {
     m_items.append(record);
-    if (m_indexValid && record && !m_firstById.contains(record->id))
-        m_firstById.insert(record->id, m_items.size() - 1);
+    if (m_indexValid && record)
+        addToIndex(record->id, m_items.size() - 1);
 }
 
 void CDataFile::RecordList::insert(int i, slinedata *record)
@@ -60,7 +62,8 @@ void CDataFile::RecordList::swapItemsAt(int i, int j)
 void CDataFile::RecordList::clear()
 {
     m_items.clear();
-    m_firstById.clear();
+    m_denseIndex.clear();
+    m_sparseIndex.clear();
     m_indexValid = true;
 }
 
@@ -70,30 +73,73 @@ void CDataFile::RecordList::setRecords(const QVector<slinedata *> &records)
     invalidate();
 }
 
+namespace {
+
+// Ids below this go to the array; far larger ones would make it mostly empty.
+int denseLimit(int itemCount)
+{
+    return 4 * itemCount + 1024;
+}
+
+} // namespace
+
+void CDataFile::RecordList::addToIndex(int recordId, int position) const
+{
+    const int limit = denseLimit(m_items.size());
+    if (recordId >= 0 && recordId < limit) {
+        const int oldSize = m_denseIndex.size();
+        if (recordId >= oldSize) {
+            const int newSize = qMin(limit, qMax(recordId + 1, 2 * oldSize));
+            m_denseIndex.resize(newSize);
+            std::fill(m_denseIndex.begin() + oldSize, m_denseIndex.end(), -1);
+        }
+        int &slot = m_denseIndex[recordId];
+        if (slot < 0)
+            slot = position;
+    } else if (!m_sparseIndex.contains(recordId)) {
+        m_sparseIndex.insert(recordId, position);
+    }
+}
+
 void CDataFile::RecordList::rebuildIndex() const
 {
-    m_firstById.clear();
-    m_firstById.reserve(m_items.size());
+    const int limit = denseLimit(m_items.size());
+    int maxId = -1;
+    for (const slinedata *record : m_items) {
+        if (record && record->id >= 0 && record->id < limit)
+            maxId = qMax(maxId, record->id);
+    }
+    m_denseIndex.fill(-1, maxId + 1);
+    m_sparseIndex.clear();
     for (int i = 0; i < m_items.size(); ++i) {
-        const slinedata *record = m_items.at(i);
-        if (record && !m_firstById.contains(record->id))
-            m_firstById.insert(record->id, i);
+        if (const slinedata *record = m_items.at(i))
+            addToIndex(record->id, i);
     }
     m_indexValid = true;
+}
+
+int CDataFile::RecordList::lookupIndex(int recordId) const
+{
+    // An id can sit in both tables when the list grew after it was filed in
+    // the hash; the earlier position is the first record.
+    int pos = recordId >= 0 && recordId < m_denseIndex.size() ? m_denseIndex.at(recordId) : -1;
+    const int sparse = m_sparseIndex.value(recordId, -1);
+    if (sparse >= 0 && (pos < 0 || sparse < pos))
+        pos = sparse;
+    return pos;
 }
 
 int CDataFile::RecordList::indexOfId(int recordId) const
 {
     if (!m_indexValid)
         rebuildIndex();
-    auto it = m_firstById.constFind(recordId);
-    if (it == m_firstById.constEnd())
+    const int pos = lookupIndex(recordId);
+    if (pos < 0)
         return -1;
-    const int pos = it.value();
     // A record whose id was changed in place without reindex(): trust the
     // list, not the stale entry.
     if (pos < m_items.size() && m_items.at(pos) && m_items.at(pos)->id == recordId)
         return pos;
     rebuildIndex();
-    return m_firstById.value(recordId, -1);
+    return lookupIndex(recordId);
 }

@@ -82,6 +82,7 @@ private slots:
 
     void getIndexFollowsEveryListChange();
     void getIndexAfterIdChangedInPlace();
+    void getIndexWithFarAndNegativeIds();
     void queries();
 
 private:
@@ -582,6 +583,41 @@ void tst_CDataFile::getIndexAfterIdChangedInPlace()
     // Even without reindex a stale entry is never believed.
     db.doc.lines.at(2)->id = 41;
     QCOMPARE(db.getIndex(2), -1);
+}
+
+// Ids that are negative or far beyond the counter are filed apart from the
+// usual ones; lookups must still give the first position.
+void tst_CDataFile::getIndexWithFarAndNegativeIds()
+{
+    DF &db = *m_db;
+    const QList<int> ids = { -5, 5000000, 3, 5000000, 2000, -5, 3 };
+    for (int id : ids) {
+        auto *record = new DF::slinedata;
+        db.construcDataLine(record);
+        record->id = id;
+        db.doc.lines.append(record);
+    }
+    QCOMPARE(db.getIndex(-5), 0);
+    QCOMPARE(db.getIndex(5000000), 1);
+    QCOMPARE(db.getIndex(3), 2);
+    QCOMPARE(db.getIndex(2000), 4);
+    QCOMPARE(db.getIndex(4), -1);
+    // Grow the list so that 2000 falls into the array range, then ask again
+    // after a rebuild and after plain appends.
+    for (int k = 0; k < 300; ++k) {
+        auto *record = new DF::slinedata;
+        record->id = 100000 + k;
+        db.doc.lines.append(record);
+    }
+    auto *late = new DF::slinedata;
+    late->id = 2000;
+    db.doc.lines.append(late);
+    QCOMPARE(db.getIndex(2000), 4);
+    QCOMPARE(db.getIndex(100299), ids.size() + 299);
+    db.doc.lines.remove(0);
+    QCOMPARE(db.getIndex(2000), 3);
+    QCOMPARE(db.getIndex(-5), 4);
+    QCOMPARE(db.getIndex(100000), ids.size() - 1);
 }
 
 void tst_CDataFile::queries()
