@@ -980,6 +980,48 @@ public:
 
 public:
     // -- preview layouts --
+    // doc.layoutTemplates holds one text per preview layout: the name, the
+    // field entries and the HTML layout file, parted by "&", "#" and "|".
+    // `layouts` is a parsed copy that callers rebuild after each change.
+    // Item-preview settings (width and background colour per layout, HTML
+    // layout and region key) live in doc.props under "item_preview[,]" keys.
+
+    // Parses df's layout strings into list, skipping entries of fields that
+    // are out of range or never shown (Icon, type 12). A layout string that
+    // cannot be read is left out; the result is then false and the caller
+    // repairs the strings with convertOldLaySet and loads again.
+    static bool loadLayTemplList(CDataFile *df, QList<layoutType> *list);
+    // Replaces df's layout strings by those of list, in order.
+    static void saveLayTemplList(CDataFile *df, const QList<layoutType> *list);
+    // On open: builds the "Default" layout from the per-field settings of
+    // older databases when no layout of that name (any case) exists, then
+    // brings every layout string to the current form.
+    void checkOldSetLay();
+    // Puts a "Default" layout built from the per-field settings first unless
+    // a readable one exists, and repairs damaged layout strings: entries
+    // that cannot be read are dropped, strings without an entry part too.
+    // Readable layouts are kept as they are.
+    void convertOldLaySet();
+    // Expands old four-item entries and turns field numbers into IDs. A
+    // layout whose entry count differs from the number of shown fields (or
+    // every layout, when force) gains entries for the fields it lacks and
+    // loses those naming no shown field.
+    void convertAndSyncLaySet(bool force);
+    // The stored item-preview value; empty when there is none.
+    static QString getDataItemPreview(QMap<QString, QString> *map, const QString &layoutName,
+                                      const QString &templateName, const QString &regionKey);
+    // Stores width and colour with their automatic flags; "default" stores
+    // a width of "100" and a colour of "#000000".
+    static void setDataItemPreview(QMap<QString, QString> *map, const QString &layoutName,
+                                   const QString &templateName, const QString &regionKey,
+                                   bool widthAuto, bool colorAuto, const QString &color,
+                                   const QString &width);
+    // Removes every item-preview value of the layout.
+    static void removeDataItemPreview(QMap<QString, QString> *map, const QString &layoutName);
+    // The width or colour of a stored value; "default" when the value is
+    // malformed or, unless raw, when it is marked automatic.
+    static QString getDataItemPreviewWidth(const QString &value, bool raw);
+    static QString getDataItemPreviewColor(const QString &value, bool raw);
 
 public:
     // -- folders on disk --
