@@ -8,28 +8,29 @@
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QCursor>
 #include <QDebug>
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
-#include <QCursor>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QImageWriter>
-#include <QMutexLocker>
 #include <QSaveFile>
 #include <QThread>
 #include <QTimer>
 
 #include <cstdio>
+#include <mutex>
 
 namespace {
 
+// std::mutex, not QMutex, so that the thread sanitizer sees every hand-over.
 // Held for the whole of a picture import: the load buffer, lastID and the id
 // search.
-QMutex addImageMutex;
+std::mutex addImageMutex;
 // Held while a cell is chosen and filled. Nothing else is locked under it.
-QMutex addToCacheMutex;
+std::mutex addToCacheMutex;
 
 const QString kTemplateName = QStringLiteral("img.jpg");
 
@@ -142,7 +143,7 @@ QString CStorage::getUniqueNameID(const QString &templateName, int &id) const
 
 idNameImg CStorage::addImage(const QString &path)
 {
-    QMutexLocker importLock(&addImageMutex);
+    std::lock_guard<std::mutex> importLock(addImageMutex);
     WaitCursor waitCursor;
     const QString name = QFileInfo(path).fileName();
     QImageReader reader(path);
@@ -158,7 +159,7 @@ idNameImg CStorage::addImage(const QImage *image, const QString &name)
     if (!image || image->isNull())
         return idNameImg(-1, QString());
     // The load buffer and lastID are shared with the file import.
-    QMutexLocker importLock(&addImageMutex);
+    std::lock_guard<std::mutex> importLock(addImageMutex);
     WaitCursor waitCursor;
     loadBuffer = *image;
     return storeLoadBuffer(name, name.isEmpty());
@@ -235,7 +236,7 @@ int CStorage::addToCache(QImage *image, int id)
 
 int CStorage::fillCell(QImage *image, int id)
 {
-    QMutexLocker cacheLock(&addToCacheMutex);
+    std::unique_lock<std::mutex> cacheLock(addToCacheMutex);
     if (image32Cells.isEmpty())
         return -1;
     // An id can come back after its picture was deleted; a cell still holding
@@ -338,7 +339,7 @@ void CStorage::pause(int milliseconds)
 void CStorage::Clear()
 {
     lastID = 1;
-    QMutexLocker cacheLock(&addToCacheMutex);
+    std::unique_lock<std::mutex> cacheLock(addToCacheMutex);
     for (CStorageImage32Cell *cell : qAsConst(image32Cells)) {
         cell->setId(-1);
         cell->setAge(CStorageImage32Cell::MaxAge);
@@ -353,7 +354,7 @@ void CStorage::setImage32Cells(const QVector<CStorageImage32Cell *> &cells)
         if (cell)
             copies.append(cell->copy());
     }
-    QMutexLocker cacheLock(&addToCacheMutex);
+    std::unique_lock<std::mutex> cacheLock(addToCacheMutex);
     image32Cells.swap(copies);
     cacheLock.unlock();
     qDeleteAll(copies);

@@ -9,12 +9,13 @@
 #include <QHash>
 #include <QImage>
 #include <QList>
-#include <QMutex>
 #include <QObject>
 #include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QVector>
+
+#include <mutex>
 
 class CAppSettings;
 class ProgressSink;
@@ -179,8 +180,9 @@ private:
     QImage makeThumbnail(int id, int imageSource);
     void shiftNamesDown(int position);
 
-    mutable QMutex thumbMutex;
-    QMutex unusedMutex;
+    // std::mutex rather than QMutex: the thread sanitizer cannot see the
+    // hand-over inside a contended QMutex, since Qt is not built with it.
+    mutable std::mutex thumbMutex;
     int lastID = 1;
     QHash<int, QStringList> thumbFileName;
     CCashThumbImages cashThumbImages;

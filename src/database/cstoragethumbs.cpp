@@ -13,7 +13,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QMutexLocker>
 #include <QSaveFile>
 #include <QThread>
 
@@ -21,7 +20,7 @@ namespace {
 
 // The hash part of a thumbnail name: it changes with the picture's
 // modification time and with the cache folder's name.
-QString thumbHash(const QString &cacheFolder, const QFileInfo &picture)
+QString thumbHash(const QString &cacheFolder, const QString &picture)
 {
     const QString text = cacheFolder + ImageIdText::modificationTime(picture);
     return QString::fromLatin1(
@@ -49,9 +48,8 @@ QFileInfoList visibleFiles(const QString &folder)
 
 QString CStorage::genNamebyID(int id, long long) const
 {
-    const QFileInfo picture(getNamebyID(id));
-    return settings.cacheFolder + QStringLiteral("ij") + thumbHash(settings.cacheFolder, picture)
-        + ImageIdText::hex(id, 16);
+    return settings.cacheFolder + QStringLiteral("ij")
+        + thumbHash(settings.cacheFolder, getNamebyID(id)) + ImageIdText::hex(id, 16);
 }
 
 void CStorage::saveThumbIcon(const QList<QImage> &icons, long long, int id) const
@@ -91,7 +89,7 @@ void CStorage::loadThumbIcon(int thumbId, QList<QImage>, long long, QList<idName
     qDebug("CStorage::loadThumbIcon(int thumbId, QList <QImage> &iconz, long long int uid, "
            "QList <idNameImg> vals, bool delImg, bool updateOnly)");
     {
-        QMutexLocker lock(&thumbMutex);
+        std::lock_guard<std::mutex> lock(thumbMutex);
         thumbFileName.remove(thumbId);
     }
     if (delImg)
@@ -103,7 +101,7 @@ void CStorage::loadThumbIcon(int thumbId, QList<QImage>, long long, QList<idName
         const int id = vals.at(i).id;
         const QString name = genNamebyID(id);
         const bool present = updateOnly ? QFile::exists(name) : !readFirstJpeg(name).isNull();
-        QMutexLocker lock(&thumbMutex);
+        std::lock_guard<std::mutex> lock(thumbMutex);
         if (!present) {
             const QImage thumb = makeThumbnail(id, imageSource);
             saveThumbIcon(thumb.isNull() ? QList<QImage>() : QList<QImage> { thumb }, 0, id);
@@ -127,7 +125,7 @@ QList<QImage> CStorage::getThumbImage(int position)
 {
     QStringList names;
     {
-        QMutexLocker lock(&thumbMutex);
+        std::lock_guard<std::mutex> lock(thumbMutex);
         names = thumbFileName.value(position);
     }
     return cashThumbImages.getImage(position, names);
@@ -137,7 +135,7 @@ QImage CStorage::getScaledThumbImage(int id, int, int width, int height)
 {
     QImage thumb = readFirstJpeg(genNamebyID(id));
     if (thumb.isNull()) {
-        QMutexLocker lock(&thumbMutex);
+        std::lock_guard<std::mutex> lock(thumbMutex);
         const QImage *picture = getImage(id);
         if (picture && !picture->isNull()) {
             thumb = picture->scaled(getImageSize(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
@@ -185,7 +183,7 @@ void CStorage::syncThumbsFolderImage(ProgressSink *progress)
     for (int j = 0; j < pictures.size(); ++j) {
         const QFileInfo &picture = pictures.at(j);
         const QString idText = picture.baseName().mid(3);
-        const QString hash = thumbHash(settings.cacheFolder, picture);
+        const QString hash = thumbHash(settings.cacheFolder, picture.absoluteFilePath());
         for (int c = 0; c < candidates.size(); ++c) {
             const QString base = candidates.at(c).baseName();
             if (base.contains(hash) && base.endsWith(idText)) {
@@ -206,7 +204,7 @@ void CStorage::syncThumbsFolderImage(ProgressSink *progress)
 void CStorage::clearThumbImage()
 {
     {
-        QMutexLocker lock(&thumbMutex);
+        std::lock_guard<std::mutex> lock(thumbMutex);
         thumbFileName.clear();
     }
     cashThumbImages.delAllImage();
@@ -224,7 +222,7 @@ void CStorage::fullRemoveCahce()
 void CStorage::delImageId(int position)
 {
     {
-        QMutexLocker lock(&thumbMutex);
+        std::lock_guard<std::mutex> lock(thumbMutex);
         thumbFileName.remove(position);
         shiftNamesDown(position);
     }
@@ -233,7 +231,7 @@ void CStorage::delImageId(int position)
 
 void CStorage::updateFileNameHash(int position)
 {
-    QMutexLocker lock(&thumbMutex);
+    std::lock_guard<std::mutex> lock(thumbMutex);
     shiftNamesDown(position);
 }
 
@@ -263,12 +261,12 @@ QSize CStorage::getImageSize() const
 
 QHash<int, QStringList> CStorage::getThumbFileName() const
 {
-    QMutexLocker lock(&thumbMutex);
+    std::lock_guard<std::mutex> lock(thumbMutex);
     return thumbFileName;
 }
 
 void CStorage::setThumbFileName(const QHash<int, QStringList> &names)
 {
-    QMutexLocker lock(&thumbMutex);
+    std::lock_guard<std::mutex> lock(thumbMutex);
     thumbFileName = names;
 }

@@ -3,46 +3,99 @@
 #include "cstorage.h"
 
 #include <QCoreApplication>
+#include <QRunnable>
 #include <QThreadPool>
+
+#include <chrono>
+
+// Qt is not built with the thread sanitizer, so it cannot see how the pool
+// hands a runnable to its worker. The task states the hand-over itself.
+#if defined(__SANITIZE_THREAD__)
+#include <sanitizer/tsan_interface.h>
+#define KN_HANDOVER_RELEASE(p) __tsan_release(p)
+#define KN_HANDOVER_ACQUIRE(p) __tsan_acquire(p)
+#else
+#define KN_HANDOVER_RELEASE(p) ((void)(p))
+#define KN_HANDOVER_ACQUIRE(p) ((void)(p))
+#endif
 
 namespace {
 
 constexpr int kPollMs = 10;
 
-void acquireWhileProcessingEvents(QSemaphore &semaphore, int count)
-{
-    while (!semaphore.tryAcquire(count, kPollMs))
-        QCoreApplication::processEvents(QEventLoop::AllEvents, kPollMs);
-}
-
 } // namespace
+
+class CThumbIconTasks::Task : public QRunnable
+{
+public:
+    Task(CThumbIconTasks *owner, const LoadThumbIconArgs &args)
+        : m_owner(owner)
+        , m_args(args)
+    {
+        setAutoDelete(true);
+    }
+
+    void run() override
+    {
+        KN_HANDOVER_ACQUIRE(this);
+        m_owner->m_storage->loadThumbIconThread(m_args);
+        m_owner->taskEnded();
+    }
+
+private:
+    CThumbIconTasks *m_owner;
+    LoadThumbIconArgs m_args;
+};
 
 CThumbIconTasks::CThumbIconTasks(CStorage *storage, int maxInFlight)
     : m_storage(storage)
     , m_maxInFlight(qMax(1, maxInFlight))
-    , m_free(m_maxInFlight)
 {
 }
 
 CThumbIconTasks::~CThumbIconTasks()
 {
     // Without the event loop: the tasks never need it to finish.
-    m_free.acquire(m_maxInFlight);
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_ended.wait(lock, [this] { return m_running == 0; });
 }
 
 void CThumbIconTasks::start(const LoadThumbIconArgs &args)
 {
-    acquireWhileProcessingEvents(m_free, 1);
-    CStorage *storage = m_storage;
-    QSemaphore *freeSlots = &m_free;
-    QThreadPool::globalInstance()->start([storage, freeSlots, args]() {
-        storage->loadThumbIconThread(args);
-        freeSlots->release();
-    });
+    while (!waitForRunningBelow(m_maxInFlight, kPollMs))
+        QCoreApplication::processEvents(QEventLoop::AllEvents, kPollMs);
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ++m_running;
+        m_peak = qMax(m_peak, m_running);
+    }
+    auto *task = new Task(this, args);
+    KN_HANDOVER_RELEASE(task);
+    QThreadPool::globalInstance()->start(task);
 }
 
 void CThumbIconTasks::waitForDone()
 {
-    acquireWhileProcessingEvents(m_free, m_maxInFlight);
-    m_free.release(m_maxInFlight);
+    while (!waitForRunningBelow(1, kPollMs))
+        QCoreApplication::processEvents(QEventLoop::AllEvents, kPollMs);
+}
+
+int CThumbIconTasks::peakInFlight() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_peak;
+}
+
+void CThumbIconTasks::taskEnded()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    --m_running;
+    m_ended.notify_all();
+}
+
+bool CThumbIconTasks::waitForRunningBelow(int limit, int milliseconds)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_ended.wait_for(lock, std::chrono::milliseconds(milliseconds),
+                            [this, limit] { return m_running < limit; });
 }

@@ -2,7 +2,8 @@
 
 #include "loadthumbiconargs.h"
 
-#include <QSemaphore>
+#include <condition_variable>
+#include <mutex>
 
 class CStorage;
 
@@ -26,8 +27,18 @@ public:
     // Waits, letting the event loop run, until every started task has ended.
     void waitForDone();
 
+    // The most tasks that were running at once so far.
+    int peakInFlight() const;
+
 private:
+    class Task;
+    void taskEnded();
+    bool waitForRunningBelow(int limit, int milliseconds);
+
     CStorage *m_storage;
     int m_maxInFlight;
-    QSemaphore m_free;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_ended;
+    int m_running = 0;
+    int m_peak = 0;
 };

@@ -1,9 +1,10 @@
 #include "imageidtext.h"
 
-#include <QDateTime>
-#include <QFileInfo>
+#include <QFile>
 
 #include <limits>
+
+#include <sys/stat.h>
 
 namespace ImageIdText {
 
@@ -32,11 +33,15 @@ bool parseHex(const QString &text, int &id)
     return true;
 }
 
-QString modificationTime(const QFileInfo &picture)
+QString modificationTime(const QString &path)
 {
+    // stat() rather than QFileInfo::lastModified: the latter goes through
+    // local time, and so through the C library's time-zone state, on every
+    // call from every thumbnail task.
     qint64 seconds = -1;
-    if (picture.exists())
-        seconds = picture.lastModified().toSecsSinceEpoch();
+    struct stat info;
+    if (::stat(QFile::encodeName(path).constData(), &info) == 0)
+        seconds = qint64(info.st_mtime);
     if (seconds < 0 || seconds >= qint64(0xFFFFFFFFLL))
         seconds = qint64(0xFFFFFFFFLL);
     return QString::number(quint64(seconds));

@@ -2,8 +2,6 @@
 
 #include <QString>
 
-class QFileInfo;
-
 // Text forms of image ids and picture times shared by the picture and
 // thumbnail file names of the image store.
 namespace ImageIdText {
@@ -20,6 +18,6 @@ bool parseHex(const QString &text, int &id);
 // A picture file's modification time in whole seconds since 1970 UTC as
 // unsigned decimal text; "4294967295" when the file does not exist or the
 // time does not fit 32 unsigned bits.
-QString modificationTime(const QFileInfo &picture);
+QString modificationTime(const QString &path);
 
 } // namespace ImageIdText

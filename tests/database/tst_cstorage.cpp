@@ -1,0 +1,457 @@
+#include "cappsettings.h"
+#include "cstorage.h"
+#include "recordingprogress.h"
+#include "testsupport.h"
+
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QPainter>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+// A picture with a gradient, so that scaling and JPEG coding have something
+// to work on.
+QImage makePicture(int width, int height, QColor color = Qt::red)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient gradient(0, 0, width, height);
+    gradient.setColorAt(0, color);
+    gradient.setColorAt(1, Qt::white);
+    painter.fillRect(image.rect(), gradient);
+    return image;
+}
+
+bool writePicture(const QString &path, int width, int height, const char *format = "PNG")
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    return makePicture(width, height).save(path, format);
+}
+
+QSize storedSize(const QString &path)
+{
+    return QImageReader(path).size();
+}
+
+QString sha1Hex(const QString &text)
+{
+    return QString::fromLatin1(
+        QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha1).toHex());
+}
+
+} // namespace
+
+class TestCStorage : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestSupport::KnHome> home;
+    QString docFolder;
+    QString sourceFolder;
+
+    CStorageSettings settingsWith(int cells = 0) const
+    {
+        CStorageSettings settings;
+        settings.setDocFolder(docFolder);
+        settings.cellCount = cells;
+        return settings;
+    }
+    QString source(const QString &name, int width, int height)
+    {
+        const QString path = sourceFolder + name;
+        writePicture(path, width, height);
+        return path;
+    }
+
+private slots:
+    void init()
+    {
+        home = std::make_unique<TestSupport::KnHome>();
+        QVERIFY(home->isValid());
+        docFolder = home->filePath(QStringLiteral("Stamps/"));
+        sourceFolder = home->filePath(QStringLiteral("sources/"));
+        QVERIFY(QDir().mkpath(docFolder));
+        QVERIFY(QDir().mkpath(sourceFolder));
+    }
+    void cleanup() { home.reset(); }
+
+    void getNamebyIdFormsPictureName()
+    {
+        CStorage store(nullptr, settingsWith());
+        QCOMPARE(store.getNamebyID(26), docFolder + QStringLiteral("img0000001a.jpg"));
+        QCOMPARE(store.getNamebyID(26, true), docFolder);
+    }
+
+    void importFillsIdGaps()
+    {
+        QVERIFY(writePicture(docFolder + "img00000001.jpg", 10, 10, "JPG"));
+        QVERIFY(writePicture(docFolder + "img00000003.jpg", 10, 10, "JPG"));
+        CStorage store(nullptr, settingsWith());
+        const QString file = source(QStringLiteral("a.png"), 20, 10);
+
+        const idNameImg first = store.addImage(file);
+        QCOMPARE(first.id, 2);
+        QCOMPARE(first.name, QStringLiteral("a.png"));
+        QCOMPARE(store.getLastID(), 3);
+        QVERIFY(!QImageReader(docFolder + "img00000002.jpg").read().isNull());
+
+        QCOMPARE(store.addImage(file).id, 4);
+        QCOMPARE(store.getLastID(), 5);
+    }
+
+    void importSizeRule_data()
+    {
+        QTest::addColumn<QSize>("maxSize");
+        QTest::addColumn<QSize>("picture");
+        QTest::addColumn<QSize>("stored");
+        QTest::addColumn<QSize>("maxAfter");
+        QTest::newRow("default limit shrinks 5000x2500")
+            << QSize(-1, -1) << QSize(5000, 2500) << QSize(4096, 2048) << QSize(4096, 4096);
+        QTest::newRow("exactly the limit is kept")
+            << QSize(800, 600) << QSize(800, 600) << QSize(800, 600) << QSize(800, 600);
+        QTest::newRow("small picture is never enlarged")
+            << QSize(-1, -1) << QSize(100, 100) << QSize(100, 100) << QSize(4096, 4096);
+        QTest::newRow("taller than the limit")
+            << QSize(800, 600) << QSize(300, 1200) << QSize(150, 600) << QSize(800, 600);
+        QTest::newRow("width -1 means no limit")
+            << QSize(-1, 500) << QSize(900, 900) << QSize(900, 900) << QSize(-1, 500);
+        QTest::newRow("zero limit means no limit")
+            << QSize(0, 0) << QSize(900, 900) << QSize(900, 900) << QSize(0, 0);
+    }
+    void importSizeRule()
+    {
+        QFETCH(QSize, maxSize);
+        QFETCH(QSize, picture);
+        QFETCH(QSize, stored);
+        QFETCH(QSize, maxAfter);
+        CStorageSettings settings = settingsWith();
+        settings.maxImageSize = maxSize;
+        CStorage store(nullptr, settings);
+        const idNameImg ref = store.addImage(source("p.png", picture.width(), picture.height()));
+        QCOMPARE(ref.id, 1);
+        QCOMPARE(storedSize(store.getNamebyID(ref.id)), stored);
+        QCOMPARE(store.getSettings()->maxImageSize, maxAfter);
+    }
+
+    void importWritesJpegAtQuality100()
+    {
+        CStorage store(nullptr, settingsWith());
+        const QString file = source(QStringLiteral("q.png"), 64, 48);
+        const idNameImg ref = store.addImage(file);
+        QCOMPARE(ref.id, 1);
+
+        QByteArray expected;
+        QBuffer buffer(&expected);
+        QVERIFY(buffer.open(QIODevice::WriteOnly));
+        QImageWriter writer(&buffer, "jpg");
+        writer.setQuality(100);
+        QVERIFY(writer.write(QImage(file)));
+        QCOMPARE(TestSupport::readFile(store.getNamebyID(1)), expected);
+    }
+
+    void importOfUnreadableFileFails()
+    {
+        CStorage store(nullptr, settingsWith());
+        TestSupport::writeFile(sourceFolder + "broken.jpg", "not a picture");
+        const idNameImg missing = store.addImage(sourceFolder + QStringLiteral("a.png"));
+        QCOMPARE(missing.id, -1);
+        QCOMPARE(missing.name, QStringLiteral("a.png"));
+        const idNameImg broken = store.addImage(sourceFolder + QStringLiteral("broken.jpg"));
+        QCOMPARE(broken.id, -1);
+        QCOMPARE(broken.name, QStringLiteral("broken.jpg"));
+        QCOMPARE(store.getLastID(), 1);
+        QVERIFY(QDir(docFolder).entryList(QDir::Files).isEmpty());
+    }
+
+    // A write that fails must not be reported as a stored picture: the id
+    // would point at a missing or partial file.
+    void failedWriteLeavesNoFile_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("writer cannot encode") << QStringLiteral("NOSUCHFORMAT") << QString();
+        QTest::newRow("image folder missing") << QStringLiteral("JPG") << QStringLiteral("gone/");
+        QTest::newRow("no image folder set") << QStringLiteral("JPG") << QStringLiteral("-");
+    }
+    void failedWriteLeavesNoFile()
+    {
+        QFETCH(QString, format);
+        QFETCH(QString, folder);
+        CStorageSettings settings = settingsWith();
+        qstrncpy(settings.imageFormats[0].name, format.toLatin1().constData(),
+                 sizeof(settings.imageFormats[0].name));
+        if (folder == QLatin1String("-"))
+            settings.setDocFolder(QString());
+        else if (!folder.isEmpty())
+            settings.setDocFolder(docFolder + folder);
+        CStorage store(nullptr, settings);
+        const QString file = source(QStringLiteral("a.png"), 30, 20);
+        const QStringList workingFolderBefore = QDir().entryList(QDir::Files);
+
+        const idNameImg ref = store.addImage(file);
+        QCOMPARE(ref.id, -1);
+        QCOMPARE(ref.name, QStringLiteral("a.png"));
+        const QImage inMemory = makePicture(5, 5);
+        QCOMPARE(store.addImage(&inMemory, QString()).id, -1);
+        QCOMPARE(store.getLastID(), 1);
+        QVERIFY(QDir(docFolder).entryList(QDir::Files | QDir::Hidden).isEmpty());
+        QCOMPARE(QDir().entryList(QDir::Files), workingFolderBefore);
+
+        // The next good import takes the first id and stores a whole picture.
+        CStorage good(nullptr, settingsWith());
+        QCOMPARE(good.addImage(file).id, 1);
+        QCOMPARE(storedSize(good.getNamebyID(1)), QSize(30, 20));
+    }
+
+    // A file left under a picture name (say, by a crash) is never overwritten.
+    void existingPartialFileIsNeverReused()
+    {
+        QVERIFY(TestSupport::writeFile(docFolder + "img00000001.jpg", QByteArray()));
+        CStorage store(nullptr, settingsWith());
+        QCOMPARE(store.addImage(source("a.png", 8, 8)).id, 2);
+        QCOMPARE(QFileInfo(docFolder + "img00000001.jpg").size(), qint64(0));
+    }
+
+    void inMemoryImport()
+    {
+        CStorage store(nullptr, settingsWith());
+        const QImage picture = makePicture(40, 30);
+        const QImage before = picture.copy();
+        const idNameImg unnamed = store.addImage(&picture, QString());
+        QCOMPARE(unnamed.id, 1);
+        QCOMPARE(unnamed.name, QStringLiteral("1"));
+        const idNameImg named = store.addImage(&picture, QStringLiteral("Front"));
+        QCOMPARE(named.id, 2);
+        QCOMPARE(named.name, QStringLiteral("Front"));
+        QCOMPARE(storedSize(store.getNamebyID(2)), QSize(40, 30));
+        QCOMPARE(picture, before);
+
+        const QImage null;
+        const idNameImg failed = store.addImage(&null, QStringLiteral("x"));
+        QCOMPARE(failed.id, -1);
+        QCOMPARE(failed.name, QString());
+        QCOMPARE(store.addImage(static_cast<const QImage *>(nullptr), QString()).id, -1);
+        QCOMPARE(store.getLastID(), 3);
+    }
+
+    void getImageWithoutCellsReusesLoadBuffer()
+    {
+        CStorage store(nullptr, settingsWith());
+        QCOMPARE(store.addImage(source("a.png", 10, 10)).id, 1);
+        QCOMPARE(store.addImage(source("b.png", 20, 10)).id, 2);
+        QCOMPARE(store.getImage(-1), static_cast<QImage *>(nullptr));
+        QCOMPARE(store.getImage(9), static_cast<QImage *>(nullptr));
+        QImage *first = store.getImage(1);
+        QVERIFY(first);
+        QCOMPARE(first->size(), QSize(10, 10));
+        QImage *second = store.getImage(2);
+        QCOMPARE(second, first);
+        QCOMPARE(second->size(), QSize(20, 10));
+    }
+
+    void cellChoicePrefersOldestThenFirst()
+    {
+        CStorage store(nullptr, settingsWith(2));
+        for (int i = 1; i <= 3; ++i)
+            QVERIFY(writePicture(store.getNamebyID(i), 10 * i, 10, "JPG"));
+        const QVector<CStorageImage32Cell *> cells = store.getImage32Cells();
+        QCOMPARE(cells.size(), 2);
+
+        // Two free cells of equal age: the first is filled.
+        const QImage *first = store.getImage(1);
+        QCOMPARE(first, cells[0]->getImg());
+        QCOMPARE(cells[0]->getId(), 1);
+        QCOMPARE(cells[0]->getAge(), 0);
+        QCOMPARE(cells[1]->getAge(), CStorageImage32Cell::MaxAge);
+        // The free cell is older than the used one.
+        const QImage *second = store.getImage(2);
+        QCOMPARE(second, cells[1]->getImg());
+        QCOMPARE(cells[0]->getAge(), 1);
+        // Now the first cell is the oldest.
+        QCOMPARE(store.getImage(3)->size(), QSize(30, 10));
+        QCOMPARE(cells[0]->getId(), 3);
+        QCOMPARE(cells[1]->getId(), 2);
+        QCOMPARE(cells[1]->getAge(), 1);
+
+        // A hit neither reads the disk nor changes the cell's age; -1 ages
+        // nothing.
+        QVERIFY(QFile::remove(store.getNamebyID(2)));
+        QCOMPARE(store.getImage(2)->size(), QSize(20, 10));
+        QCOMPARE(cells[1]->getAge(), 1);
+        QCOMPARE(cells[0]->getAge(), 1);
+        QVERIFY(!store.getImage(-1));
+        QCOMPARE(cells[0]->getAge(), 1);
+
+        // Age 5 against a free cell: the free cell is taken.
+        store.Clear();
+        cells[0]->setId(7);
+        cells[0]->setAge(5);
+        QVERIFY(store.getImage(1));
+        QCOMPARE(cells[1]->getId(), 1);
+        QCOMPARE(cells[0]->getId(), 7);
+    }
+
+    // Ids return to 1 at every Clear, so a deleted picture's id is handed out
+    // again; a cell still holding the old picture must not answer for it.
+    void reusedIdDoesNotServeStalePicture()
+    {
+        CStorage store(nullptr, settingsWith(2));
+        QCOMPARE(store.addImage(source("old.png", 10, 10)).id, 1);
+        QVERIFY(QFile::remove(store.getNamebyID(1)));
+        store.setLastID(1);
+        QCOMPARE(store.addImage(source("new.png", 20, 20)).id, 1);
+        QCOMPARE(store.getImage(1)->size(), QSize(20, 20));
+    }
+
+    void addToCacheTakesOwnershipOnlyWhenCached()
+    {
+        CStorage noCells(nullptr, settingsWith());
+        QImage kept(4, 4, QImage::Format_RGB32);
+        QCOMPARE(noCells.addToCache(&kept, 3), -1);
+
+        CStorage store(nullptr, settingsWith(2));
+        QCOMPARE(store.addToCache(&kept, -1), -1);
+        auto *owned = new QImage(5, 5, QImage::Format_RGB32);
+        QCOMPARE(store.addToCache(owned, idNameImg(7, QStringLiteral("x"))), 0);
+        QCOMPARE(store.getImage(7), owned);
+        auto *second = new QImage(6, 6, QImage::Format_RGB32);
+        QCOMPARE(store.addToCache(second, 8), 1);
+        QCOMPARE(store.getImage(8), second);
+    }
+
+    void clearResetsIdsAndCells()
+    {
+        CStorage store(nullptr, settingsWith(1));
+        QCOMPARE(store.addImage(source("a.png", 10, 10)).id, 1);
+        CStorageImage32Cell *cell = store.getImage32Cells().at(0);
+        QImage *image = cell->getImg();
+        QCOMPARE(cell->getId(), 1);
+        store.Clear();
+        QCOMPARE(store.getLastID(), 1);
+        QCOMPARE(cell->getId(), -1);
+        QCOMPARE(cell->getAge(), CStorageImage32Cell::MaxAge);
+        QCOMPARE(cell->getImg(), image);
+    }
+
+    void setImage32CellsCopiesCells()
+    {
+        CStorage store(nullptr, settingsWith(3));
+        CStorageImage32Cell mine;
+        mine.setImg(new QImage(makePicture(3, 3)));
+        mine.setId(4);
+        mine.setAge(2);
+        store.setImage32Cells({ &mine });
+        const QVector<CStorageImage32Cell *> cells = store.getImage32Cells();
+        QCOMPARE(cells.size(), 1);
+        QVERIFY(cells[0] != &mine);
+        QVERIFY(cells[0]->getImg() != mine.getImg());
+        QCOMPARE(*cells[0]->getImg(), *mine.getImg());
+        QCOMPARE(cells[0]->getId(), 4);
+        QCOMPARE(cells[0]->getAge(), 2);
+        QCOMPARE(store.getImage(4), cells[0]->getImg());
+    }
+
+    void limitationImageSizeShrinksOversizedPictures_data()
+    {
+        QTest::addColumn<bool>("withSettings");
+        QTest::newRow("without settings") << false;
+        QTest::newRow("with settings") << true;
+    }
+    void limitationImageSizeShrinksOversizedPictures()
+    {
+        QFETCH(bool, withSettings);
+        QVERIFY(writePicture(docFolder + "img00000001.jpg", 3000, 1000, "JPG"));
+        QVERIFY(writePicture(docFolder + "img00000002.jpg", 800, 600, "JPG"));
+        QVERIFY(writePicture(docFolder + "imgABC.jpg", 3000, 1000, "JPG"));
+        QVERIFY(writePicture(docFolder + "notes.png", 3000, 1000, "PNG"));
+        const QByteArray second = TestSupport::readFile(docFolder + "img00000002.jpg");
+
+        CAppSettings appSettings;
+        RecordingPrompts prompts;
+        appSettings.setPrompts(&prompts);
+        QString folder = docFolder;
+        folder.chop(1);
+        CStorage::limitationImageSize(folder, QSize(1024, 1024),
+                                      withSettings ? &appSettings : nullptr);
+
+        QCOMPARE(storedSize(docFolder + "img00000001.jpg"), QSize(1024, 341));
+        QCOMPARE(TestSupport::readFile(docFolder + "img00000002.jpg"), second);
+        QCOMPARE(storedSize(docFolder + "imgABC.jpg"), QSize(3000, 1000));
+        QCOMPARE(storedSize(docFolder + "notes.png"), QSize(3000, 1000));
+        QCOMPARE(QDir(docFolder).entryList(QDir::Files | QDir::Hidden).size(), 4);
+        if (withSettings) {
+            QCOMPARE(prompts.sink.labels.value(0), QStringLiteral("Updating image..."));
+            QCOMPARE(prompts.sink.maximum, 3);
+            QVERIFY(prompts.sink.cancelHidden);
+            QCOMPARE(prompts.sink.ended, 1);
+        } else {
+            QCOMPARE(prompts.sink.begun, 0);
+        }
+    }
+
+    void limitationImageSizeStopsWhenCanceled()
+    {
+        QVERIFY(writePicture(docFolder + "img00000001.jpg", 2000, 1000, "JPG"));
+        const QByteArray before = TestSupport::readFile(docFolder + "img00000001.jpg");
+        CAppSettings appSettings;
+        RecordingPrompts prompts;
+        prompts.sink.canceled = true;
+        appSettings.setPrompts(&prompts);
+        CStorage::limitationImageSize(docFolder, QSize(100, 100), &appSettings);
+        QCOMPARE(TestSupport::readFile(docFolder + "img00000001.jpg"), before);
+    }
+
+    void toMaxUpdateImageShrinksInPlace()
+    {
+        QVERIFY(writePicture(docFolder + "big.png", 400, 200, "PNG"));
+        QVERIFY(writePicture(docFolder + "small.jpg", 50, 50, "JPG"));
+        QVERIFY(TestSupport::writeFile(docFolder + "notes.txt", "text"));
+        QVERIFY(writePicture(docFolder + "sub/inner.png", 400, 200, "PNG"));
+        const QByteArray small = TestSupport::readFile(docFolder + "small.jpg");
+        CStorage store(nullptr, settingsWith());
+
+        store.toMaxUpdateImage(docFolder, QSize(0, 0));
+        QCOMPARE(storedSize(docFolder + "big.png"), QSize(400, 200));
+
+        store.toMaxUpdateImage(docFolder, QSize(100, 100));
+        QImageReader big(docFolder + "big.png");
+        QCOMPARE(big.size(), QSize(100, 50));
+        QCOMPARE(big.format(), QByteArray("png"));
+        QCOMPARE(TestSupport::readFile(docFolder + "small.jpg"), small);
+        QCOMPARE(TestSupport::readFile(docFolder + "notes.txt"), QByteArray("text"));
+        QCOMPARE(storedSize(docFolder + "sub/inner.png"), QSize(400, 200));
+    }
+
+    // The database id comes from the database file and becomes a folder name.
+    void safeCacheId_data()
+    {
+        QTest::addColumn<QString>("cfuid");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("letters and digits") << QStringLiteral("3fa9C0") << QStringLiteral("3fa9C0");
+        QTest::newRow("empty") << QString() << QString();
+        QTest::newRow("parent folder") << QStringLiteral("../x") << sha1Hex(QStringLiteral("../x"));
+        QTest::newRow("slash") << QStringLiteral("a/b") << sha1Hex(QStringLiteral("a/b"));
+        QTest::newRow("non-ASCII letter")
+            << QStringLiteral("\u00e4b") << sha1Hex(QStringLiteral("\u00e4b"));
+    }
+    void safeCacheId()
+    {
+        QFETCH(QString, cfuid);
+        QFETCH(QString, expected);
+        QCOMPARE(CStorage::safeCacheId(cfuid), expected);
+        const QString data = home->filePath(QStringLiteral("data"));
+        const QString folder = CStorage::thumbCacheFolder(data, cfuid, QStringLiteral("Stamps"));
+        QCOMPARE(folder, data + "/TavrinKN/" + expected + "Stamps.cch/");
+        QVERIFY(QDir::cleanPath(folder).startsWith(data + "/TavrinKN/"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCStorage)
+#include "tst_cstorage.moc"
