@@ -173,12 +173,6 @@ bool CDataFile::checkFElement(const sFormulaElement *el, slinedata *ld)
         return false;
     const int idx = el->fieldIndex;
     const bool folded = foldedSearchInForce(doc);
-    QString itemText = fieldToText(ld, idx, false, true);
-    // The condition side is folded in this mode, so the item side must be as
-    // well: an unfolded "Köln" in a Category field would never equal the
-    // folded condition made from the same word.
-    if (folded)
-        replaceModifiedCharacters(itemText, QString());
     const QString &conditionText = folded ? el->searchValue : el->value;
 
     const int op = el->op;
@@ -187,6 +181,13 @@ bool CDataFile::checkFElement(const sFormulaElement *el, slinedata *ld)
     const bool byNumber = op == 1 || op == 2 || (op >= 5 && op <= 8);
     if (byNumber && numericForms(doc, ld, idx, conditionText, itemNumber, conditionNum))
         return compareNumbers(op, itemNumber, conditionNum);
+
+    QString itemText = fieldToText(ld, idx, false, true);
+    // The condition side is folded in this mode, so the item side must be as
+    // well: an unfolded "Köln" in a Category field would never equal the
+    // folded condition made from the same word.
+    if (folded)
+        replaceModifiedCharacters(itemText, QString());
     return compareTexts(op, itemText, conditionText,
                         el->caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive);
 }
