@@ -614,7 +614,7 @@ void tst_CDataFile::getIndexWithFarAndNegativeIds()
     db.doc.lines.append(late);
     QCOMPARE(db.getIndex(2000), 4);
     QCOMPARE(db.getIndex(100299), ids.size() + 299);
-    db.doc.lines.remove(0);
+    delete db.doc.lines.takeFirst();
     QCOMPARE(db.getIndex(2000), 3);
     QCOMPARE(db.getIndex(-5), 4);
     QCOMPARE(db.getIndex(100000), ids.size() - 1);
