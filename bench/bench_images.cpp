@@ -29,8 +29,8 @@ QImage generatePicture(int index)
     for (int i = 0; i < 12; ++i)
         painter.drawEllipse(QPoint((index * 53 + i * 131) % 1600, (index * 29 + i * 97) % 1200),
                             40 + i * 10, 30 + i * 8);
-    painter.setFont(QFont(QStringLiteral("Sans"), 96));
-    painter.drawText(image.rect(), Qt::AlignCenter, QString::number(index));
+    // Each picture differs, as in a real collection.
+    painter.fillRect(QRect(index % 1500, (index * 7) % 1100, 100, 100), Qt::black);
     return image;
 }
 
