@@ -17,6 +17,10 @@
 
 namespace {
 
+// Long enough that a formula is never stopped in one load and not in the
+// other (the round trip would then differ), short enough for endless loops.
+constexpr int kFormulaTimeoutMs = 3000;
+
 QTemporaryDir *workDir = nullptr;
 CAppSettings *appSettings = nullptr;
 
@@ -91,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
 
     CDataFile db(nullptr, appSettings, false);
-    db.formulaTimeoutMs = 100;
+    db.formulaTimeoutMs = kFormulaTimeoutMs;
     int result = 0;
     {
         QFile file(path);
@@ -107,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     const QByteArray saved = saveToBytes(db, folder, path);
     CDataFile again(nullptr, appSettings, false);
-    again.formulaTimeoutMs = 100;
+    again.formulaTimeoutMs = kFormulaTimeoutMs;
     if (loadBytes(again, saved, folder, path) != 0)
         abort();
     if (saveToBytes(again, folder, path) != saved)

@@ -290,20 +290,20 @@ void CDataFile::finishLoadedLine(slinedata *record, int formulaIndex, int thumbI
 {
     if (!record)
         return;
-    if (storage) {
+    if (storage && indexByFieldType(TypeIcon) >= 0) {
         // After all values: an Image List field may follow its Icon field.
-        QList<const sdtype *> iconDefs;
+        QVector<int> iconFields;
         QList<QList<idNameImg>> imageLists;
         for (int i = 0; i < doc.docHeader.size(); ++i) {
             const sdtype &def = doc.docHeader.at(i);
             if (def.type == TypeIcon)
-                iconDefs.append(&def);
+                iconFields.append(i);
             else if (def.type == TypeImageList)
                 imageLists.append(record->getListIdNameImg(i, def.id));
         }
-        for (int k = 0; k < iconDefs.size(); ++k) {
-            const int i = int(iconDefs.at(k) - doc.docHeader.constData());
-            const SDTIcon icon = record->getSdtIcon(i, iconDefs.at(k)->id);
+        for (int k = 0; k < iconFields.size(); ++k) {
+            const int i = iconFields.at(k);
+            const SDTIcon icon = record->getSdtIcon(i, doc.docHeader.at(i).id);
             storage->loadThumbIcon(thumbId, icon.images, icon.iconUid, imageLists.value(k), false,
                                    true, -1);
         }
