@@ -453,5 +453,7 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestCStorage)
+// The settings object builds the style's pixmaps, which need a GUI
+// application; it also lets the imports show their wait cursor.
+QTEST_MAIN(TestCStorage)
 #include "tst_cstorage.moc"
