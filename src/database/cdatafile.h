@@ -1025,7 +1025,128 @@ public:
 
 public:
     // -- folders on disk --
+    // Next to each database file lies its image folder: the file's folder +
+    // "/" + the base name (the file name up to its first "."). It holds the
+    // pictures and, in "custom-files/", the user's attached files.
+    //
+    // The folder operations take paths as text, report success as a bool and
+    // stop at the first entry that fails, undoing nothing. Symbolic links are
+    // never followed: a removal deletes the link itself, a copy or a size
+    // skips it. Given a settings object, a copy or removal reports progress
+    // through its prompt interface; the parent widget is not used.
+
+    // Removes the folder and its visible entries. A folder that holds hidden
+    // entries stays and the result is false. True when the folder is missing.
+    static bool rmDir(const QString &path);
+    // Removes the folder with everything in it, hidden entries included.
+    // True when nothing exists at the path.
+    static bool removeDir(const QString &path, CAppSettings *appSettings = nullptr,
+                          class QWidget *parent = nullptr);
+    // Empties and removes target, then copies the visible entries of source
+    // into a fresh target, never overwriting a file. Refused (false, nothing
+    // touched) when one folder is the other or lies inside it. A missing
+    // source leaves an empty target and gives true.
+    static bool cpDir(const QString &source, const QString &target,
+                      CAppSettings *appSettings = nullptr, class QWidget *parent = nullptr);
+    // Returns after the given milliseconds; events are delivered meanwhile.
+    static void pause(int milliseconds);
+    // Deletes a ".skn" file with its image folder, and the folder holding it
+    // when that folder bears the file's name (the layout a restore into a new
+    // place makes).
+    static bool removeDBFull(const QString &path);
+
+    // Full paths of the "img*.jpg" pictures of the open database's image
+    // folder that no record, template record, Icon value or person refers
+    // to, in listing order. Empty when another known database uses the same
+    // image folder, since its references cannot be seen from here.
+    QStringList getTrashImages();
+    // Deletes every picture getTrashImages lists.
+    void deleteTrashImages();
+    // Deletes the listed files that are still unreferenced pictures of the
+    // image folder; the rest are kept. Refused with an error message when
+    // another known database uses the same image folder.
+    void deleteTrashImages(const QStringList &paths);
+
+    // Wall-time limit of calcDbSize's folder walk.
+    static constexpr qint64 dbSizeTimeLimitMs = 3000;
+    // Bytes of the files in the folder tree, hidden ones included. With a
+    // start time and a limit (ms since the epoch, ms) both 0 or more, the
+    // walk stops once the limit has passed and returns what it has summed.
+    static qint64 dir_size(const QString &path, qint64 startMs, qint64 limitMs);
+    // Size of a database file plus its image folder, as sizeToUserStr text.
+    static QString calcDbSize(const QString &path);
+    // Sizes and counts of the top level of a database's image folder:
+    // entries with a lower-case image suffix count as images, everything
+    // else (subfolders too, by the folder entry's own size) as other files.
+    // Nothing happens when any out-parameter is null.
+    static void calcDbIamgesAndFilesSize(const QString &path, QString *imagesSize,
+                                         int *imageCount, QString *filesSize, int *fileCount);
+    // Size of the image files (suffix in any case) at the top level of a
+    // database's image folder; *imageCount, when given, gets their number
+    // unless the database file is missing.
+    static QString calcDbImagesSize(const QString &path, int *imageCount = nullptr);
+    // A byte count for people: "512b", "2Kb", "1023Mb", "1.50Gb". Each step
+    // up rounds up.
+    static QString sizeToUserStr(quint64 bytes);
+
+private:
+    // The open database's file and image folder (the latter ending in "/").
+    QString openDatabasePath() const;
+    QString openImageFolder() const;
+    // Whether another database of the settings' list maps to the open
+    // database's image folder.
+    bool imageFolderShared() const;
 
 public:
     // -- backups --
+    // Automatic generation N of a database with base name B is the folder
+    // backupFolder + B + ".skn" + N (0 newest), holding B + ".skn" and the
+    // copy of the image folder B. A manual backup is the chosen folder + "/"
+    // + B + "_" + stamp + ".skn0", holding B_stamp.skn and B_stamp/ (see
+    // DbFolderPaths::backupStamp). Errors are shown through the settings'
+    // prompt interface.
+
+    // Whether today's automatic backup of the open database is still due: no
+    // generation folder of its base name was modified today. False when
+    // backups are off or the database has no file, no field or no record.
+    // Gives backupFolder a trailing "/" when it lacks one.
+    bool checkForBackup();
+    // Makes a new generation 0 in a hidden work folder beside the
+    // generations and, only once the copy is complete, drops the oldest
+    // generation, moves the others up and renames the work folder into
+    // generation 0. False (after showing the error) when the backup folder
+    // lies in the image folder or anything fails; earlier generations are
+    // then kept.
+    bool doBackup();
+    // A manual backup of the open database into the folder.
+    void manualBackup(const QString &folder);
+    // A manual backup of the database file dbPath into the folder.
+    void manualBackup(const QString &dbPath, const QString &folder);
+    // Restores the database file inside a backup folder: over the known
+    // database with the same id, or (with none known) into a new folder that
+    // the user chooses, which is then added to the known databases. The old
+    // files are replaced only once the copies are complete. Returns 0 when
+    // restored; 1 when several known databases have the id and none of them
+    // is open (nothing changed); -1 when nothing was done (unreadable backup,
+    // cancelled choice or a failed copy, the latter two with an error shown).
+    int restoreBackup(const QString &backupPath);
+    // path itself when neither path nor path + ".skn" exists, otherwise path
+    // + the first number from 1 for which neither exists.
+    static QString getFreePath(const QString &path);
+
+private:
+    // The prompt interface of the settings object, or a silent one.
+    class UserPrompts *userPrompts() const;
+    void showBackupError(const QString &text) const;
+    // Copies image folder and database file into a fresh manual backup
+    // folder named after base; false when anything failed.
+    bool makeManualBackup(const QString &dbPath, const QString &imageFolder,
+                          const QString &base, const QString &folder);
+    // Moves the generations of prefix up by one and drops the one numbered
+    // kept - 1; false when generation 0 is still in place afterwards.
+    static bool rotateGenerations(const QString &prefix, int kept);
+    // Puts the restored copies in place of the target's image folder and
+    // file, putting the old ones back when a step fails.
+    bool swapInRestored(const QString &newFolder, const QString &imageFolder,
+                        const QString &newFile, const QString &dbFile);
 };

@@ -1,0 +1,326 @@
+#include "cdatafile.h"
+
+#include "cappsettings.h"
+#include "dbfolderpaths.h"
+#include "filehelpers.h"
+#include "statictranslate.h"
+#include "userprompts.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+using namespace DbFolderPaths;
+
+namespace {
+
+QString wrongFolderText()
+{
+    return QStringLiteral("Wrong backup folder!");
+}
+
+QString cannotBackupText()
+{
+    return QStringLiteral("Can't create Backup!");
+}
+
+// Removes whatever a failed earlier run left at a work path.
+bool clearWorkPath(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isDir() && !info.isSymLink())
+        return CDataFile::removeDir(path, nullptr, nullptr);
+    if (info.exists() || info.isSymLink())
+        return QFile::remove(path);
+    return true;
+}
+
+// The hidden sibling a new copy of path is built in; no base name can start
+// with ".", so it never passes for a database, a generation or a backup.
+QString siblingWorkPath(const QString &path, const QString &purpose)
+{
+    const QFileInfo info(path);
+    return info.absolutePath() + QStringLiteral("/.") + info.fileName() + QLatin1Char('.')
+        + purpose;
+}
+
+bool pathExists(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+} // namespace
+
+UserPrompts *CDataFile::userPrompts() const
+{
+    static SilentPrompts silent;
+    return settings ? settings->prompts() : &silent;
+}
+
+void CDataFile::showBackupError(const QString &text) const
+{
+    qWarning() << "backup:" << text;
+    userPrompts()->showInfoMessageBox(StaticTranslate::t(QStringLiteral("Error")),
+                                      StaticTranslate::t(text));
+}
+
+// ---- Automatic backups ---------------------------------------------------------
+
+bool CDataFile::checkForBackup()
+{
+    if (!settings || settings->backupCount <= 0)
+        return false;
+    if (cFilePath.isEmpty() || cFileName.isEmpty())
+        return false;
+    if (!doc.defLine || doc.defLine->fieldsSize() == 0 || doc.lines.isEmpty())
+        return false;
+    // With no folder set the backup is due, so that doBackup's error leads
+    // the user to choose one.
+    if (settings->backupFolder.isEmpty())
+        return true;
+    if (!settings->backupFolder.endsWith(QLatin1Char('/'))
+        && !settings->backupFolder.endsWith(QLatin1Char('\\')))
+        settings->backupFolder += QLatin1Char('/');
+
+    // The names are compared as text, not as a wildcard pattern, so that a
+    // base name holding "[" or "*" still finds its own generations only.
+    const QString prefix = baseName(cFileName) + QStringLiteral(".skn");
+    const QFileInfoList folders
+        = QDir(settings->backupFolder)
+              .entryInfoList(QDir::Dirs | QDir::NoSymLinks | QDir::NoDotAndDotDot,
+                             QDir::Name | QDir::IgnoreCase);
+    QDate latest(1900, 1, 1);
+    for (const QFileInfo &folder : folders) {
+        if (!folder.fileName().startsWith(prefix, Qt::CaseInsensitive))
+            continue;
+        const QDate modified = folder.lastModified().date();
+        if (modified > latest)
+            latest = modified;
+    }
+    return latest != QDate::currentDate();
+}
+
+bool CDataFile::rotateGenerations(const QString &prefix, int kept)
+{
+    const QString oldest = prefix + QString::number(kept - 1);
+    if (pathExists(oldest) && !clearWorkPath(oldest))
+        qWarning() << "backup: cannot remove" << oldest;
+    for (int n = kept - 2; n >= 0; --n) {
+        const QString from = prefix + QString::number(n);
+        if (pathExists(from) && !QDir().rename(from, prefix + QString::number(n + 1)))
+            qWarning() << "backup: cannot move" << from;
+    }
+    return !pathExists(prefix + QLatin1Char('0'));
+}
+
+bool CDataFile::doBackup()
+{
+    const QString base = baseName(cFileName);
+    const QString dbPath = openDatabasePath();
+    if (!settings || base.isEmpty() || dbPath.isEmpty()) {
+        showBackupError(cannotBackupText());
+        return false;
+    }
+    const QString prefix
+        = normalizedSeparators(settings->backupFolder + base + QStringLiteral(".skn"));
+    const QString generation0 = prefix + QLatin1Char('0');
+    const QString images = withoutTrailingSlash(normalizedSeparators(openImageFolder()));
+    const int kept = qMax(1, settings->backupCount);
+
+    // Refused: a backup inside the image folder would copy itself, and a
+    // database opened from one of its own generations would be moved or
+    // deleted by the rotation. A relative folder would land wherever the
+    // program happens to run.
+    bool wrongFolder = settings->backupFolder.isEmpty() || QDir::isRelativePath(prefix)
+        || isSameOrInside(generation0, images, Qt::CaseInsensitive);
+    for (int n = 0; n < kept && !wrongFolder; ++n)
+        wrongFolder = isSameOrInside(images, prefix + QString::number(n), Qt::CaseInsensitive);
+    if (wrongFolder) {
+        showBackupError(wrongFolderText());
+        return false;
+    }
+
+    // The new generation is built completely before any old one is touched.
+    const QString work = siblingWorkPath(prefix, QStringLiteral("partial"));
+    bool built = QDir().mkpath(QFileInfo(prefix).absolutePath()) && clearWorkPath(work)
+        && QDir().mkdir(work);
+    built = built && cpDir(images, work + QLatin1Char('/') + base, settings, nullptr);
+    // The file is copied from where it really is: "coins.2019.skn" is not
+    // "coins.skn".
+    built = built && QFile::copy(dbPath, work + QLatin1Char('/') + base + QStringLiteral(".skn"));
+    built = built && rotateGenerations(prefix, kept) && QDir().rename(work, generation0);
+    if (!built) {
+        clearWorkPath(work);
+        showBackupError(cannotBackupText());
+        return false;
+    }
+    return true;
+}
+
+// ---- Manual backups -------------------------------------------------------------
+
+bool CDataFile::makeManualBackup(const QString &dbPath, const QString &imageFolder,
+                                 const QString &base, const QString &folder)
+{
+    const QString name
+        = base + QLatin1Char('_') + backupStamp(QDateTime::currentDateTimeUtc().toSecsSinceEpoch());
+    const QString target
+        = normalizedSeparators(folder + QLatin1Char('/') + name + QStringLiteral(".skn0"));
+    const QString images = withoutTrailingSlash(normalizedSeparators(imageFolder));
+    if (folder.isEmpty() || base.isEmpty() || QDir::isRelativePath(target)
+        || isSameOrInside(target, images, Qt::CaseInsensitive)) {
+        showBackupError(wrongFolderText());
+        return false;
+    }
+    if (!QDir().mkpath(target)) {
+        showBackupError(cannotBackupText());
+        return false;
+    }
+    // The database file is copied even when the pictures could not be, so
+    // that the records at least are safe.
+    const bool imagesCopied = cpDir(images, target + QLatin1Char('/') + name, settings, nullptr);
+    const QString fileCopy = target + QLatin1Char('/') + name + QStringLiteral(".skn");
+    // A second backup within the same second meets the first one's file.
+    clearWorkPath(fileCopy);
+    const bool fileCopied = QFile::copy(dbPath, fileCopy);
+    if (!imagesCopied || !fileCopied) {
+        showBackupError(cannotBackupText());
+        return false;
+    }
+    return true;
+}
+
+void CDataFile::manualBackup(const QString &folder)
+{
+    makeManualBackup(openDatabasePath(), openImageFolder(), baseName(cFileName), folder);
+}
+
+void CDataFile::manualBackup(const QString &dbPath, const QString &folder)
+{
+    makeManualBackup(dbPath, imageFolderOf(dbPath), baseName(dbPath), folder);
+}
+
+// ---- Restore ------------------------------------------------------------------
+
+QString CDataFile::getFreePath(const QString &path)
+{
+    const QString skn = QStringLiteral(".skn");
+    if (!pathExists(path) && !pathExists(path + skn))
+        return path;
+    for (int n = 1; n <= 999999; ++n) {
+        const QString candidate = path + QString::number(n);
+        if (!pathExists(candidate + skn) && !pathExists(candidate))
+            return candidate;
+    }
+    return path + QString::number(1000000);
+}
+
+bool CDataFile::swapInRestored(const QString &newFolder, const QString &imageFolder,
+                               const QString &newFile, const QString &dbFile)
+{
+    const QString oldFolder = siblingWorkPath(imageFolder, QStringLiteral("replaced"));
+    const QString oldFile = siblingWorkPath(dbFile, QStringLiteral("replaced"));
+    if (!clearWorkPath(oldFolder) || !clearWorkPath(oldFile))
+        return false;
+    const bool hadFolder = pathExists(imageFolder);
+    const bool hadFile = pathExists(dbFile);
+    QDir dir;
+    bool folderAside = !hadFolder || dir.rename(imageFolder, oldFolder);
+    bool fileAside = folderAside && (!hadFile || dir.rename(dbFile, oldFile));
+    bool folderIn = fileAside && dir.rename(newFolder, imageFolder);
+    bool fileIn = folderIn && dir.rename(newFile, dbFile);
+    if (!fileIn) {
+        // Back to the old state, step by step in reverse.
+        if (folderIn)
+            dir.rename(imageFolder, newFolder);
+        if (fileAside && hadFile)
+            dir.rename(oldFile, dbFile);
+        if (folderAside && hadFolder)
+            dir.rename(oldFolder, imageFolder);
+        return false;
+    }
+    if (hadFolder)
+        removeDir(oldFolder, settings, nullptr);
+    if (hadFile)
+        QFile::remove(oldFile);
+    return true;
+}
+
+int CDataFile::restoreBackup(const QString &backupPath)
+{
+    const QString backupBase = baseName(backupPath);
+    const QString defaultIcon
+        = (settings ? settings->imagesPath : QString()) + QStringLiteral("noimage.png");
+    sDBFile backup;
+    if (!loadDBPreview(backupPath, backup, defaultIcon) || backup.cfuid.isEmpty()) {
+        showBackupError(QStringLiteral("Can't read the backup database!"));
+        return -1;
+    }
+
+    // The known databases with the backup's id; the open one is recognised
+    // by its real file path.
+    const QString openPath = openDatabasePath();
+    int matches = 0;
+    bool openMatches = false;
+    QString lastMatch;
+    const QStringList known = settings ? settings->databases : QStringList();
+    for (const QString &path : known) {
+        sDBFile header;
+        if (!loadDBPreview(path, header, defaultIcon) || header.cfuid != backup.cfuid)
+            continue;
+        ++matches;
+        lastMatch = path;
+        if (!openPath.isEmpty() && path == openPath)
+            openMatches = true;
+    }
+
+    QString dbFile;
+    bool chosen = false;
+    if (matches == 0) {
+        const QString answer = duCheckDir(userPrompts()->chooseFolder(
+            StaticTranslate::t(QStringLiteral("Select path to recovery")), QString()));
+        if (answer.isEmpty())
+            return -1;
+        const QString freePath = getFreePath(withoutTrailingSlash(answer) + QLatin1Char('/')
+                                             + restoreName(backupBase));
+        const QString folder = freePath + QStringLiteral(".skn");
+        dbFile
+            = folder + QLatin1Char('/') + QFileInfo(freePath).fileName() + QStringLiteral(".skn");
+        chosen = true;
+    } else if (matches == 1) {
+        dbFile = lastMatch;
+    } else if (openMatches) {
+        dbFile = openPath;
+    } else {
+        return 1;
+    }
+
+    const QString target = QFileInfo(dbFile).absolutePath();
+    const QString imageFolder = imageFolderOf(dbFile);
+    const QString backupImages = imageFolderOf(backupPath);
+    qDebug().noquote() << backupImages << " ### " << imageFolder;
+
+    // The copies are made beside the target; the old files give way only
+    // once both are complete.
+    const QString newFolder = siblingWorkPath(imageFolder, QStringLiteral("restoring"));
+    const QString newFile = siblingWorkPath(dbFile, QStringLiteral("restoring"));
+    bool restored = QDir().mkpath(target) && clearWorkPath(newFolder) && clearWorkPath(newFile);
+    restored = restored && cpDir(backupImages, newFolder, settings, nullptr);
+    restored = restored && QFile::copy(backupPath, newFile);
+    restored = restored && swapInRestored(newFolder, imageFolder, newFile, dbFile);
+    if (!restored) {
+        clearWorkPath(newFolder);
+        clearWorkPath(newFile);
+        if (chosen)
+            QDir().rmdir(target);
+        showBackupError(QStringLiteral("Can't restore Backup!"));
+        return -1;
+    }
+    if (chosen && settings)
+        settings->addDatabase(dbFile, false);
+    return 0;
+}
