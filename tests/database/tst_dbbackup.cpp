@@ -557,6 +557,8 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_DbBackup)
+// The settings object builds the style's pixmaps, which need a GUI
+// application.
+QTEST_MAIN(tst_DbBackup)
 
 #include "tst_dbbackup.moc"

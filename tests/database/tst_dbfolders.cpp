@@ -355,6 +355,8 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_DbFolders)
+// The settings object builds the style's pixmaps, which need a GUI
+// application.
+QTEST_MAIN(tst_DbFolders)
 
 #include "tst_dbfolders.moc"

@@ -153,6 +153,8 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_DbTrashImages)
+// The settings object builds the style's pixmaps, which need a GUI
+// application.
+QTEST_MAIN(tst_DbTrashImages)
 
 #include "tst_trashimages.moc"
