@@ -6,6 +6,8 @@
 
 #include <QDataStream>
 
+using C = CDataFile;
+
 // One record in the database file. The reader takes each value's type from
 // the field definitions; every item of a type is read before it is stored, so
 // a value that the record lacks does not shift the items that follow.
@@ -55,6 +57,133 @@ bool readCount(QDataStream &in, qint32 &n, qint64 minEntryBytes)
 {
     in >> n;
     return DbStream::ok(in) && DbStream::countFits(in, n, minEntryBytes);
+}
+
+// The list values: a count, then the entries. Each entry is read before it
+// is stored.
+bool readImageList(QDataStream &in, C::slinedata *record, int i, const QString &id, int version)
+{
+    const bool named = version >= imageNameVersion;
+    qint32 n = 0;
+    if (!readCount(in, n, named ? 8 : 4))
+        return false;
+    for (qint32 k = 0; k < n; ++k) {
+        qint32 imageId = 0;
+        QString name;
+        in >> imageId;
+        if (named)
+            in >> name;
+        else
+            name = QString::number(imageId);
+        if (!DbStream::ok(in))
+            return false;
+        record->appendListIdNameImg(i, idNameImg(imageId, name), id);
+    }
+    return true;
+}
+
+bool readTags(QDataStream &in, C::slinedata *record, int i, const QString &id)
+{
+    qint32 n = 0;
+    if (!readCount(in, n, 4))
+        return false;
+    for (qint32 k = 0; k < n; ++k) {
+        qint32 tag = 0;
+        in >> tag;
+        if (!DbStream::ok(in))
+            return false;
+        record->appendListIntValue(i, tag, id);
+    }
+    return true;
+}
+
+bool readAuthors(QDataStream &in, C::slinedata *record, int i, const QString &id)
+{
+    qint32 n = 0;
+    if (!readCount(in, n, 4))
+        return false;
+    for (qint32 k = 0; k < n; ++k) {
+        QString name;
+        in >> name;
+        if (!DbStream::ok(in))
+            return false;
+        record->appendStringListValue(i, name, id);
+    }
+    return true;
+}
+
+// Reads the items of one value of the definition's type and stores them in
+// slot i.
+bool readValue(QDataStream &in, C::slinedata *record, int i, const C::sdtype &def, int version,
+               bool foldText)
+{
+    const C::EntryTypes t = C::EntryTypes(def.type);
+    const QString &id = def.id;
+    switch (t) {
+    case C::TypeNumber: {
+        double number = 0;
+        in >> number;
+        record->setDoubleValue(i, number, id);
+        break;
+    }
+    case C::TypeInteger:
+    case C::TypeDate:
+    case C::TypeRating:
+    case C::TypeUnnamed:
+    case C::TypeTime: {
+        qint32 number = 0;
+        in >> number;
+        record->setIntValue(i, number, t, id);
+        break;
+    }
+    case C::TypeString:
+    case C::TypeText:
+    case C::TypeCategory:
+    case C::TypeFixedCategory: {
+        QString text;
+        in >> text;
+        record->setStringValue(i, text, t, id);
+        // A String's search form is always folded, a Text's only while a
+        // diacritic-blind search is active.
+        if (t == C::TypeString || (t == C::TypeText && foldText))
+            record->setTextValueNoModified(i, text, t, id);
+        else if (t == C::TypeText)
+            record->setStringValueNoModified(i, text, t, id);
+        break;
+    }
+    case C::TypeImageList:
+        return readImageList(in, record, i, id, version);
+    case C::TypeTags:
+        return readTags(in, record, i, id);
+    case C::TypeAuthors:
+        return readAuthors(in, record, i, id);
+    case C::TypeIcon: {
+        qint32 imageId = 0;
+        qint64 iconUid = 0;
+        in >> imageId >> iconUid;
+        record->setSdtIcon(i, C::SDTIcon(imageId, iconUid, QList<QImage>(), id), id);
+        break;
+    }
+    case C::TypeFormula: {
+        C::SDTFormula formula(id);
+        qint32 reserved = 0;
+        in >> formula.numberResult >> formula.textResult2 >> formula.script >> reserved
+            >> formula.reservedText;
+        formula.reservedInt = reserved;
+        record->setSdtFormula(i, formula, id);
+        break;
+    }
+    case C::TypeLocation: {
+        double latitude = 0;
+        double longitude = 0;
+        in >> latitude >> longitude;
+        record->setSdtLocation(i, latitude, longitude, id);
+        break;
+    }
+    case C::TypeNone:
+        break;
+    }
+    return DbStream::ok(in);
 }
 
 } // namespace
@@ -163,124 +292,8 @@ bool CDataFile::readDataLineValues(QDataStream &in, slinedata *record, int versi
     // search is active; value() so that the lookup adds no empty keys.
     const bool foldText = !doc.props.value(QStringLiteral("Ignore diaeresis")).isEmpty()
         && !doc.props.value(QStringLiteral("searchedString")).isEmpty();
-
     for (int i = 0; i < doc.docHeader.size(); ++i) {
-        const sdtype &def = doc.docHeader.at(i);
-        const EntryTypes t = EntryTypes(def.type);
-        const QString &id = def.id;
-        switch (t) {
-        case TypeNumber: {
-            double number = 0;
-            in >> number;
-            record->setDoubleValue(i, number, id);
-            break;
-        }
-        case TypeInteger:
-        case TypeDate:
-        case TypeRating:
-        case TypeUnnamed:
-        case TypeTime: {
-            qint32 number = 0;
-            in >> number;
-            record->setIntValue(i, number, t, id);
-            break;
-        }
-        case TypeString: {
-            QString text;
-            in >> text;
-            record->setStringValue(i, text, t, id);
-            record->setTextValueNoModified(i, text, t, id);
-            break;
-        }
-        case TypeText: {
-            QString text;
-            in >> text;
-            record->setStringValue(i, text, t, id);
-            if (foldText)
-                record->setTextValueNoModified(i, text, t, id);
-            else
-                record->setStringValueNoModified(i, text, t, id);
-            break;
-        }
-        case TypeCategory:
-        case TypeFixedCategory: {
-            QString text;
-            in >> text;
-            record->setStringValue(i, text, t, id);
-            break;
-        }
-        case TypeImageList: {
-            const bool named = version >= imageNameVersion;
-            qint32 n = 0;
-            if (!readCount(in, n, named ? 8 : 4))
-                return false;
-            for (qint32 k = 0; k < n; ++k) {
-                qint32 imageId = 0;
-                QString name;
-                in >> imageId;
-                if (named)
-                    in >> name;
-                else
-                    name = QString::number(imageId);
-                if (!DbStream::ok(in))
-                    return false;
-                record->appendListIdNameImg(i, idNameImg(imageId, name), id);
-            }
-            break;
-        }
-        case TypeTags: {
-            qint32 n = 0;
-            if (!readCount(in, n, 4))
-                return false;
-            for (qint32 k = 0; k < n; ++k) {
-                qint32 tag = 0;
-                in >> tag;
-                if (!DbStream::ok(in))
-                    return false;
-                record->appendListIntValue(i, tag, id);
-            }
-            break;
-        }
-        case TypeAuthors: {
-            qint32 n = 0;
-            if (!readCount(in, n, 4))
-                return false;
-            for (qint32 k = 0; k < n; ++k) {
-                QString name;
-                in >> name;
-                if (!DbStream::ok(in))
-                    return false;
-                record->appendStringListValue(i, name, id);
-            }
-            break;
-        }
-        case TypeIcon: {
-            qint32 imageId = 0;
-            qint64 iconUid = 0;
-            in >> imageId >> iconUid;
-            record->setSdtIcon(i, SDTIcon(imageId, iconUid, QList<QImage>(), id), id);
-            break;
-        }
-        case TypeFormula: {
-            SDTFormula formula(id);
-            qint32 reserved = 0;
-            in >> formula.numberResult >> formula.textResult2 >> formula.script >> reserved
-                >> formula.reservedText;
-            formula.reservedInt = reserved;
-            record->setSdtFormula(i, formula, id);
-            break;
-        }
-        case TypeLocation: {
-            double latitude = 0;
-            double longitude = 0;
-            in >> latitude >> longitude;
-            record->setSdtLocation(i, latitude, longitude, id);
-            break;
-        }
-        case TypeNone:
-            break;
-        }
-        if (!DbStream::ok(in))
+        if (!readValue(in, record, i, doc.docHeader.at(i), version, foldText))
             return false;
     }
     return true;

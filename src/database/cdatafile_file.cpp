@@ -136,6 +136,95 @@ bool readFieldDefinition(QDataStream &in, int version, CDataFile::sdtype &def)
     return DbStream::ok(in);
 }
 
+// Items 3 to 18: the header and the settings stored before the field
+// definitions. statVersion is "0" unless the file holds one.
+bool readHeaderItems(QDataStream &in, int version, CDataFile::sdoc &doc, qint32 &fieldCount)
+{
+    HeadBlock head;
+    if (!readHeadBlock(in, head))
+        return false;
+    doc.docName = head.docName;
+    doc.cfuid = head.cfuid;
+    doc.accessMode = head.accessMode;
+    doc.password = head.password;
+    doc.docType = head.docType;
+    doc.icon = head.icon;
+    doc.statVersion = QStringLiteral("0");
+
+    in >> fieldCount;
+    bool ok = DbStream::ok(in);
+    if (ok && version >= statSettingsVersion)
+        ok = DbStream::readStringList(in, doc.statSettings);
+    if (ok && version >= cardSettingsVersion)
+        ok = DbStream::readStringList(in, doc.cardSettings);
+    if (ok && version >= cardsVersion)
+        ok = DbStream::readByteArrayList(in, doc.cards);
+    if (ok && version >= propsVersion)
+        ok = DbStream::readStringMap(in, doc.props);
+    if (ok && version >= layoutTemplatesVersion) {
+        ok = DbStream::readStringList(in, doc.layoutTemplates);
+        in >> doc.curLayout;
+    }
+    if (ok && version >= previewImagesVersion)
+        in >> doc.previewImages;
+    if (ok && version >= statVersionVersion)
+        in >> doc.statVersion;
+    return ok && DbStream::ok(in);
+}
+
+// The field definitions. Each one's property map brings older files up to
+// date: the maximum picture size of files before "SUBVERSION", and the
+// thumbnail quality and title field (the last definition decides).
+bool readDefinitions(QDataStream &in, int version, qint32 count, CDataFile::sdoc &doc)
+{
+    if (!DbStream::countFits(in, count, minDefinitionBytes))
+        return false;
+    for (qint32 i = 0; i < count; ++i) {
+        CDataFile::sdtype def;
+        if (!readFieldDefinition(in, version, def))
+            return false;
+        if (def.props.value(kSubversion) != QLatin1String("1"))
+            doc.maxImageSize = squaredMaxImageSize(doc.maxImageSize);
+        def.props.insert(kSubversion, QStringLiteral("1"));
+        const int quality = def.props.value(kPreviewQuality).toInt();
+        doc.previewQuality = quint8(quality >= 1 && quality <= 3 ? quality : 1);
+        doc.titleField = def.props.value(kTitleFieldName).toInt();
+        doc.docHeader.append(def);
+    }
+    return true;
+}
+
+bool readForms(QDataStream &in, CDataFile::sdoc &doc)
+{
+    qint32 count = 0;
+    in >> count;
+    if (!DbStream::ok(in) || !DbStream::countFits(in, count, minFormBytes))
+        return false;
+    for (qint32 i = 0; i < count; ++i) {
+        QString name;
+        QIcon icon;
+        in >> name;
+        if (!DbStream::ok(in) || !DbStream::readIcon(in, icon))
+            return false;
+        doc.forms.append(qMakePair(name, icon));
+    }
+    return true;
+}
+
+// Items 28 to 35, each only when the version holds it.
+bool readTrailer(QDataStream &in, int version, CDataFile::sdoc &doc)
+{
+    if (version >= gridVersion)
+        in >> doc.gridRowHeight >> doc.curTempl;
+    if (version >= numberFormatVersion)
+        in >> doc.numFormat >> doc.curPosition >> doc.curSymbol;
+    if (version >= dateFormatVersion)
+        in >> doc.dateFormat;
+    if (version >= sortVersion)
+        in >> doc.gridSort >> doc.catGroup;
+    return DbStream::ok(in);
+}
+
 void writeFieldDefinition(QDataStream &out, const CDataFile::sdtype &def)
 {
     out << qint32(def.type) << def.title << def.id << def.title2 << def.values << qint32(def.lp)
@@ -445,37 +534,8 @@ int CDataFile::load(QDataStream &in, const QString &folder, const QString &path,
 
 int CDataFile::readDatabase(QDataStream &in, int version, QSize &storedMaxImageSize)
 {
-    HeadBlock head;
-    if (!readHeadBlock(in, head))
-        return loadNotDatabase;
-    doc.docName = head.docName;
-    doc.cfuid = head.cfuid;
-    doc.accessMode = head.accessMode;
-    doc.password = head.password;
-    doc.docType = head.docType;
-    doc.icon = head.icon;
-    doc.statVersion = QStringLiteral("0");
-
     qint32 fieldCount = 0;
-    in >> fieldCount;
-    bool ok = DbStream::ok(in);
-    if (ok && version >= statSettingsVersion)
-        ok = DbStream::readStringList(in, doc.statSettings);
-    if (ok && version >= cardSettingsVersion)
-        ok = DbStream::readStringList(in, doc.cardSettings);
-    if (ok && version >= cardsVersion)
-        ok = DbStream::readByteArrayList(in, doc.cards);
-    if (ok && version >= propsVersion)
-        ok = DbStream::readStringMap(in, doc.props);
-    if (ok && version >= layoutTemplatesVersion) {
-        ok = DbStream::readStringList(in, doc.layoutTemplates);
-        in >> doc.curLayout;
-    }
-    if (ok && version >= previewImagesVersion)
-        in >> doc.previewImages;
-    if (ok && version >= statVersionVersion)
-        in >> doc.statVersion;
-    if (!ok || !DbStream::ok(in))
+    if (!readHeaderItems(in, version, doc, fieldCount))
         return loadNotDatabase;
     if (light)
         return loadOk;
@@ -485,34 +545,8 @@ int CDataFile::readDatabase(QDataStream &in, int version, QSize &storedMaxImageS
     if (version >= maxImageSizeVersion)
         in >> doc.maxImageSize >> maxImageSizeFlag;
     storedMaxImageSize = doc.maxImageSize;
-
-    if (!DbStream::countFits(in, fieldCount, minDefinitionBytes))
+    if (!readDefinitions(in, version, fieldCount, doc) || !readForms(in, doc))
         return loadNotDatabase;
-    for (qint32 i = 0; i < fieldCount; ++i) {
-        sdtype def;
-        if (!readFieldDefinition(in, version, def))
-            return loadNotDatabase;
-        if (def.props.value(kSubversion) != QLatin1String("1"))
-            doc.maxImageSize = squaredMaxImageSize(doc.maxImageSize);
-        def.props.insert(kSubversion, QStringLiteral("1"));
-        const int quality = def.props.value(kPreviewQuality).toInt();
-        doc.previewQuality = quint8(quality >= 1 && quality <= 3 ? quality : 1);
-        doc.titleField = def.props.value(kTitleFieldName).toInt();
-        doc.docHeader.append(def);
-    }
-
-    qint32 formCount = 0;
-    in >> formCount;
-    if (!DbStream::ok(in) || !DbStream::countFits(in, formCount, minFormBytes))
-        return loadNotDatabase;
-    for (qint32 i = 0; i < formCount; ++i) {
-        QString name;
-        QIcon icon;
-        in >> name;
-        if (!DbStream::ok(in) || !DbStream::readIcon(in, icon))
-            return loadNotDatabase;
-        doc.forms.append(qMakePair(name, icon));
-    }
 
     qint32 recordCount = 0;
     qint32 valueCount = 0; // informational only
@@ -522,6 +556,7 @@ int CDataFile::readDatabase(QDataStream &in, int version, QSize &storedMaxImageS
         return loadNotDatabase;
     if (!DbStream::countFits(in, recordCount, minDataLineBytes(version)))
         return loadNotDatabase;
+    doc.lines.reserve(qMax(0, recordCount));
     for (qint32 i = 0; i < recordCount; ++i) {
         auto *record = new slinedata;
         construcDataLine(record);
@@ -532,17 +567,8 @@ int CDataFile::readDatabase(QDataStream &in, int version, QSize &storedMaxImageS
 
     if (version >= filtersVersion && !loadFilters(in))
         return loadNotDatabase;
-    if (version >= gridVersion)
-        in >> doc.gridRowHeight >> doc.curTempl;
-    if (version >= numberFormatVersion)
-        in >> doc.numFormat >> doc.curPosition >> doc.curSymbol;
-    if (version >= dateFormatVersion)
-        in >> doc.dateFormat;
-    if (version >= sortVersion)
-        in >> doc.gridSort >> doc.catGroup;
-    if (!DbStream::ok(in))
+    if (!readTrailer(in, version, doc))
         return loadNotDatabase;
-
     if (version <= gridVersion) {
         for (sdtype &def : doc.docHeader)
             oldLayoutPlace(def.id, def.layoutOrder, def.layoutRegion);
