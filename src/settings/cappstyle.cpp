@@ -3,6 +3,7 @@
 #include "cappstylesheets.h"
 
 #include <QDebug>
+#include <QGuiApplication>
 #include <QFont>
 #include <QPainter>
 #include <QPainterPath>
@@ -91,8 +92,14 @@ CAppStyle::CAppStyle(const QString &resourcePath_)
     : resourcePath(resourcePath_)
     , imagesPath(resourcePath_ + QStringLiteral("images/"))
 {
-    loadIcons();
-    loadPixmaps();
+    // Pixmaps and icons need a GUI application; programs and tests without
+    // one (QCoreApplication) still get every sheet and image.
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        loadIcons();
+        loadPixmaps();
+    }
+    loadImage(imagePath(QStringLiteral("ilitem.png")), imgIconListItem);
+    loadImage(imagePath(QStringLiteral("ilcont.png")), imgIconListContainer);
     buildThemes();
     setGlobalStyle(0);
     loadPageDecoration();
@@ -139,9 +146,6 @@ void CAppStyle::loadPixmaps()
     pixListContainer300 = pixmap(QStringLiteral("lmcont300.png"));
     pixListItem = pixmap(QStringLiteral("lmitem.png"));
     pixListItemBig = pixmap(QStringLiteral("lmitembig.png"));
-
-    loadImage(imagePath(QStringLiteral("ilitem.png")), imgIconListItem);
-    loadImage(imagePath(QStringLiteral("ilcont.png")), imgIconListContainer);
 
     // Kinds 0 to 7 are the comparison kinds, which share one picture.
     const QPixmap comparison = pixmap(QStringLiteral("statcomp32.png"));
