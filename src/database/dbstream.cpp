@@ -8,8 +8,6 @@
 #include <QThread>
 #include <QtEndian>
 
-#include <limits>
-
 namespace DbStream {
 
 namespace {
@@ -55,8 +53,10 @@ qint64 bytesLeft(const QDataStream &in)
     const QIODevice *device = in.device();
     if (!device)
         return 0;
+    // Nothing is known ahead on a pipe or socket; a generous bound still
+    // stops counts that would otherwise run for billions of empty entries.
     if (device->isSequential())
-        return std::numeric_limits<qint64>::max();
+        return sequentialBound;
     return qMax<qint64>(0, device->size() - device->pos());
 }
 

@@ -18,7 +18,10 @@
 // into an allocation of gigabytes.
 namespace DbStream {
 
-// Bytes left to read on a random-access device; a large number for
+// What bytesLeft assumes for a sequential device (1 GiB).
+constexpr qint64 sequentialBound = qint64(1) << 30;
+
+// Bytes left to read on a random-access device; sequentialBound for
 // sequential devices, where nothing can be known in advance.
 qint64 bytesLeft(const QDataStream &in);
 
