@@ -26,13 +26,13 @@ namespace {
 
 using C = CDataFile;
 
-struct FieldSpec
+struct BenchField
 {
     C::EntryTypes type;
     const char *id;
 };
 
-const FieldSpec kFields[] = {
+const BenchField kFields[] = {
     { C::TypeString, "title" },
     { C::TypeString, "id" },
     { C::TypeCategory, "country" },
@@ -113,10 +113,10 @@ void fillDatabase(C &db, const QVector<Item> &items)
 {
     db.doc.docName = QStringLiteral("Benchmark collection");
     db.doc.cfuid = QStringLiteral("bench01");
-    for (const FieldSpec &spec : kFields) {
+    for (const BenchField &field : kFields) {
         C::sdtype def;
-        def.type = spec.type;
-        def.id = QString::fromLatin1(spec.id);
+        def.type = field.type;
+        def.id = QString::fromLatin1(field.id);
         def.title = def.id;
         def.listed = 1;
         db.doc.docHeader.append(def);

@@ -50,7 +50,7 @@ qint64 minValueBytes(int type)
 }
 
 // The record's time and uid: QDateTime of stream version 12 (Julian day,
-// milliseconds, time spec) and qint64.
+// milliseconds, UTC or local time flag) and qint64.
 constexpr qint64 timeAndUidBytes = 4 + 4 + 1 + 8;
 
 bool readCount(QDataStream &in, qint32 &n, qint64 minEntryBytes)
