@@ -728,6 +728,9 @@ bool CDataFile::checkPassword(const QString &entered, const QString &stored)
         unscrambled = StringScrambler::unscramble(scrambled, entered,
                                                   StringScrambler::ScramblerKey::builtIn(), plain);
     }
-    const bool same = constantTimeEquals(plain, entered);
+    // The stored form cannot carry characters outside Latin-1, so compare with
+    // the typed text as it was stored; otherwise a password holding such a
+    // character would lock its database for good.
+    const bool same = constantTimeEquals(plain, StringScrambler::storableText(entered));
     return unscrambled && same;
 }

@@ -103,6 +103,15 @@ QByteArray decodeLetters(const QString &letters)
     return bytes;
 }
 
+QString storableText(const QString &text)
+{
+    QByteArray bytes = text.toLatin1();
+    const int zero = bytes.indexOf('\0');
+    if (zero >= 0)
+        bytes.truncate(zero);
+    return QString::fromLatin1(bytes);
+}
+
 QString scramble(const QString &text, const QString &keyText, const ScramblerKey &secrets)
 {
     const QString plain = text.isEmpty() ? secrets.emptyText : text;

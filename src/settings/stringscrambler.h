@@ -44,6 +44,11 @@ QString encodeLetters(const QByteArray &bytes);
 // above U+00FF counts as 0, other characters give (hi * 16 + lo - 113) mod 256.
 QByteArray decodeLetters(const QString &letters);
 
+// The text as the scrambled form can carry it, and so as unscrambling gives it
+// back: characters outside Latin-1 become "?" and the text ends at its first
+// U+0000.
+QString storableText(const QString &text);
+
 // The scrambled form of a text. Characters outside Latin-1 become "?" and the
 // text ends at its first U+0000. Any length is accepted.
 QString scramble(const QString &text, const QString &keyText, const ScramblerKey &secrets);

@@ -229,6 +229,11 @@ private slots:
         QTest::newRow("peek, right") << pw << true << pw << true;
         QTest::newRow("peek, wrong") << pw << true << QStringLiteral("stamp$2024") << false;
         QTest::newRow("peek, empty entry") << pw << true << QString() << false;
+        // The stored form holds Latin-1 only; such a password must still open.
+        const QString euro = QStringLiteral("\u20acuro-\u0141\u00f3d\u017a");
+        QTest::newRow("outside Latin-1, right") << euro << false << euro << true;
+        QTest::newRow("outside Latin-1, peek") << euro << true << euro << true;
+        QTest::newRow("outside Latin-1, wrong") << euro << false << QStringLiteral("euro") << false;
     }
     void checkPassword()
     {
