@@ -3,6 +3,7 @@
 // A database of every field type for the file tests.
 
 #include "cdatafile.h"
+#include "charfolding.h"
 
 #include <QDateTime>
 #include <QIcon>
@@ -92,6 +93,14 @@ inline void fillEveryType(CDataFile::slinedata *r, int seed = 0)
                      QStringLiteral("formula"));
     r->setSdtLocation(15, 48.85, 2.35, QStringLiteral("loc"));
     r->setIntValue(16, (12 << 16) | (30 << 8) | 15, C::TypeTime, QStringLiteral("time"));
+}
+
+// Text as a database that ignores diacritics keeps it for searching: with its
+// modified characters replaced.
+inline QString folded(QString text)
+{
+    replaceModifiedCharacters(text);
+    return text;
 }
 
 // A small image with some colour, for icons.

@@ -1,10 +1,10 @@
 #include "cappsettings.h"
 #include "cdatafile.h"
-#include "charfolding.h"
 #include "cstorage.h"
 #include "dbfilehelpers.h"
 #include "dbfixtures.h"
 #include "legacydbfile.h"
+#include "opendatabase.h"
 #include "testsupport.h"
 #include "userprompts.h"
 
@@ -16,12 +16,6 @@ using C = CDataFile;
 using namespace DbFileHelpers;
 
 namespace {
-
-QString folded(QString text)
-{
-    replaceModifiedCharacters(text);
-    return text;
-}
 
 class ValueRecorder : public SilentProgress
 {
@@ -111,22 +105,14 @@ Legacy::File versionFile(int version)
 
 } // namespace
 
-class TestDatabaseFile : public QObject
+class TestDatabaseFile : public QObject, private OpenDatabase
 {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TestSupport::KnHome> home;
-    std::unique_ptr<CAppSettings> settings;
-    std::unique_ptr<CStorage> storage;
-    std::unique_ptr<C> db;
     QString folder;
     QString path;
 
-    std::unique_ptr<C> freshDb()
-    {
-        return std::make_unique<C>(storage.get(), settings.get(), false);
-    }
     QByteArray save(C &d, bool structureOnly = false)
     {
         return saveBytes(d, folder, path, structureOnly);
@@ -137,7 +123,7 @@ private:
     }
     QByteArray sampleBytes(int items = 3)
     {
-        auto sample = freshDb();
+        auto sample = newDatabase();
         DbFixtures::fillSampleDatabase(*sample, items, true);
         return save(*sample);
     }
@@ -179,21 +165,11 @@ private:
 private slots:
     void init()
     {
-        home = std::make_unique<TestSupport::KnHome>();
-        QVERIFY(home->isValid());
-        settings = std::make_unique<CAppSettings>();
-        storage = std::make_unique<CStorage>(nullptr, CStorageSettings());
-        db = freshDb();
+        QVERIFY(open());
         folder = home->filePath(QStringLiteral("Docs")) + QLatin1Char('/');
         path = folder + QStringLiteral("Sample.skn");
     }
-    void cleanup()
-    {
-        db.reset();
-        storage.reset();
-        settings.reset();
-        home.reset();
-    }
+    void cleanup() { close(); }
 
     void saveThenLoadGivesTheSameBytes()
     {
@@ -315,7 +291,7 @@ private slots:
         // Whatever was read is written in the current format and reads back
         // the same.
         const QByteArray current = save(*db);
-        auto again = freshDb();
+        auto again = newDatabase();
         QCOMPARE(load(*again, current), 0);
         QCOMPARE(save(*again), current);
     }
@@ -400,7 +376,7 @@ private slots:
                                      .arg(whole.size())));
         }
         QVERIFY(snapshot() == before);
-        auto fresh = freshDb();
+        auto fresh = newDatabase();
         QCOMPARE(load(*fresh, whole), 0);
     }
 
@@ -463,7 +439,7 @@ private slots:
 
     void structureOnlyKeepsFieldsWithoutItems()
     {
-        auto sample = freshDb();
+        auto sample = newDatabase();
         DbFixtures::fillSampleDatabase(*sample, 2, false);
         const QByteArray bytes = save(*sample, true);
         C::sDBFile preview;
@@ -480,7 +456,7 @@ private slots:
 
     void saveStampsEveryDefinition()
     {
-        auto sample = freshDb();
+        auto sample = newDatabase();
         DbFixtures::fillSampleDatabase(*sample, 1, false);
         sample->doc.previewQuality = 2;
         sample->doc.titleField = 5;
@@ -564,7 +540,7 @@ private slots:
     void filtersSurviveSaveAndLoad()
     {
         QFETCH(bool, diacriticBlind);
-        auto sample = freshDb();
+        auto sample = newDatabase();
         DbFixtures::fillSampleDatabase(*sample, 0, false);
         if (diacriticBlind) {
             sample->doc.props.insert(QStringLiteral("Ignore diaeresis"), QStringLiteral("1"));
@@ -587,9 +563,11 @@ private slots:
         QCOMPARE(nested.fieldIndex, 7);
         QVERIFY(nested.caseSensitive);
         QCOMPARE(nested.searchValue,
-                 diacriticBlind ? folded(QStringLiteral("Évora")) : QStringLiteral("Évora"));
+                 diacriticBlind ? DbFixtures::folded(QStringLiteral("Évora"))
+                                : QStringLiteral("Évora"));
         QCOMPARE(filter.ops.at(0).searchValue,
-                 diacriticBlind ? folded(QStringLiteral("Café")) : QStringLiteral("Café"));
+                 diacriticBlind ? DbFixtures::folded(QStringLiteral("Café"))
+                                : QStringLiteral("Café"));
         QVERIFY(db->doc.filters.at(1).ops.isEmpty());
     }
 
@@ -662,10 +640,10 @@ private slots:
         const QByteArray bytes = TestSupport::readFile(file);
         C::sDBFile preview;
         C::loadDBPreview(file, preview, QString());
-        auto fresh = freshDb();
+        auto fresh = newDatabase();
         if (load(*fresh, bytes) == 0) {
             const QByteArray saved = save(*fresh);
-            auto again = freshDb();
+            auto again = newDatabase();
             QCOMPARE(load(*again, saved), 0);
             QCOMPARE(save(*again), saved);
         }

@@ -2,6 +2,7 @@
 #include "cdatafile.h"
 #include "cstorage.h"
 #include "dbfixtures.h"
+#include "opendatabase.h"
 #include "testsupport.h"
 
 #include <QtTest>
@@ -49,15 +50,11 @@ QString thumbName(const QString &prefix, quint64 id)
 
 } // namespace
 
-class TestDatabaseFileSave : public QObject
+class TestDatabaseFileSave : public QObject, private OpenDatabase
 {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TestSupport::KnHome> home;
-    std::unique_ptr<CAppSettings> settings;
-    std::unique_ptr<CStorage> storage;
-    std::unique_ptr<C> db;
     QString path;
 
     QString docName(const QString &file)
@@ -69,21 +66,11 @@ private:
 private slots:
     void init()
     {
-        home = std::make_unique<TestSupport::KnHome>();
-        QVERIFY(home->isValid());
-        settings = std::make_unique<CAppSettings>();
-        storage = std::make_unique<CStorage>(nullptr, CStorageSettings());
-        db = std::make_unique<C>(storage.get(), settings.get(), false);
+        QVERIFY(open());
         DbFixtures::fillSampleDatabase(*db, 3, false);
         path = home->filePath(QStringLiteral("Docs/Stamps.skn"));
     }
-    void cleanup()
-    {
-        db.reset();
-        storage.reset();
-        settings.reset();
-        home.reset();
-    }
+    void cleanup() { close(); }
 
     void saveKeepsOnePreviousVersion()
     {

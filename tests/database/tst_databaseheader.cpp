@@ -4,6 +4,7 @@
 #include "dbfilehelpers.h"
 #include "dbfixtures.h"
 #include "legacydbfile.h"
+#include "opendatabase.h"
 #include "stringscrambler.h"
 #include "testsupport.h"
 
@@ -26,15 +27,11 @@ void captureMessage(QtMsgType, const QMessageLogContext &, const QString &messag
 
 } // namespace
 
-class TestDatabaseHeader : public QObject
+class TestDatabaseHeader : public QObject, private OpenDatabase
 {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TestSupport::KnHome> home;
-    std::unique_ptr<CAppSettings> settings;
-    std::unique_ptr<CStorage> storage;
-    std::unique_ptr<C> db;
     QString path;
 
     // The sample database, named so that a password can be set.
@@ -45,7 +42,7 @@ private:
     }
     std::unique_ptr<C> openFile(const QString &file)
     {
-        auto d = std::make_unique<C>(storage.get(), settings.get(), false);
+        auto d = newDatabase();
         QFile in(file);
         if (!in.open(QIODevice::ReadOnly))
             return nullptr;
@@ -58,22 +55,12 @@ private:
 private slots:
     void init()
     {
-        home = std::make_unique<TestSupport::KnHome>();
-        QVERIFY(home->isValid());
-        settings = std::make_unique<CAppSettings>();
-        storage = std::make_unique<CStorage>(nullptr, CStorageSettings());
-        db = std::make_unique<C>(storage.get(), settings.get(), false);
+        QVERIFY(open());
         DbFixtures::fillSampleDatabase(*db, 3, false);
         path = home->filePath(QStringLiteral("Docs/Locked.skn"));
         nameDatabase(*db);
     }
-    void cleanup()
-    {
-        db.reset();
-        storage.reset();
-        settings.reset();
-        home.reset();
-    }
+    void cleanup() { close(); }
 
     void previewReadsHeaderWithoutRecords_data()
     {

@@ -3,6 +3,7 @@
 #include "cstorage.h"
 #include "dbfolderpaths.h"
 #include "diskdatabase.h"
+#include "opendatabase.h"
 #include "scriptedprompts.h"
 #include "testsupport.h"
 
@@ -44,15 +45,11 @@ QString marker(const QString &generation)
 
 } // namespace
 
-class tst_DbBackup : public QObject
+class tst_DbBackup : public QObject, private OpenDatabase
 {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TestSupport::KnHome> home;
-    std::unique_ptr<CAppSettings> settings;
-    std::unique_ptr<CStorage> storage;
-    std::unique_ptr<CDataFile> db;
     ScriptedPrompts prompts;
     QString dbFolder; // ends with "/"
     QString dbPath;
@@ -67,7 +64,7 @@ private:
     // and an attached file in its image folder.
     void openDatabase(const QString &fileName, const QString &cfuid = QStringLiteral("id-coins"))
     {
-        db = std::make_unique<CDataFile>(storage.get(), settings.get(), false);
+        db = newDatabase();
         db->doc.cfuid = cfuid;
         addHeader(*db);
         addItem(*db, QStringLiteral("penny"), { 1 });
@@ -91,25 +88,16 @@ private:
 private slots:
     void init()
     {
-        home = std::make_unique<TestSupport::KnHome>();
-        QVERIFY(home->isValid());
-        settings = std::make_unique<CAppSettings>();
+        QVERIFY(openStore());
         prompts = ScriptedPrompts();
         settings->setPrompts(&prompts);
-        storage = std::make_unique<CStorage>(nullptr, CStorageSettings());
         dbFolder = home->filePath(QStringLiteral("db/"));
         backupFolder = home->filePath(QStringLiteral("backup/"));
         settings->backupFolder = backupFolder;
         settings->backupCount = 3;
         openDatabase(QStringLiteral("coins.skn"));
     }
-    void cleanup()
-    {
-        db.reset();
-        storage.reset();
-        settings.reset();
-        home.reset();
-    }
+    void cleanup() { close(); }
 
     // ---- The daily test -----------------------------------------------------
 

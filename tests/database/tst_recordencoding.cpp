@@ -1,9 +1,9 @@
 #include "cappsettings.h"
 #include "cdatafile.h"
-#include "charfolding.h"
 #include "cstorage.h"
 #include "dbfixtures.h"
 #include "legacydbfile.h"
+#include "opendatabase.h"
 #include "testsupport.h"
 
 #include <QBuffer>
@@ -14,12 +14,6 @@
 using C = CDataFile;
 
 namespace {
-
-QString folded(QString text)
-{
-    replaceModifiedCharacters(text);
-    return text;
-}
 
 QByteArray encode(C &db, C::slinedata *record)
 {
@@ -58,16 +52,11 @@ QByteArray legacyEveryType(int version, const QDateTime &time, qint64 uid)
 
 } // namespace
 
-class TestRecordEncoding : public QObject
+class TestRecordEncoding : public QObject, private OpenDatabase
 {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TestSupport::KnHome> home;
-    std::unique_ptr<CAppSettings> settings;
-    std::unique_ptr<CStorage> storage;
-    std::unique_ptr<C> db;
-
     C::slinedata *newRecord()
     {
         auto *record = new C::slinedata;
@@ -79,6 +68,7 @@ private:
 private slots:
     void init()
     {
+        // The image store has folders of its own, so it is not openStore()'s.
         home = std::make_unique<TestSupport::KnHome>();
         settings = std::make_unique<CAppSettings>();
         CStorageSettings storeSettings;
@@ -86,16 +76,10 @@ private slots:
         storeSettings.setCacheFolder(home->filePath(QStringLiteral("cache/")));
         QDir().mkpath(storeSettings.getCacheFolder());
         storage = std::make_unique<CStorage>(nullptr, storeSettings);
-        db = std::make_unique<C>(storage.get(), settings.get(), false);
+        db = newDatabase();
         DbFixtures::addEveryTypeHeader(*db);
     }
-    void cleanup()
-    {
-        db.reset();
-        storage.reset();
-        settings.reset();
-        home.reset();
-    }
+    void cleanup() { close(); }
 
     void everyTypeRoundTripsInCurrentFormat()
     {
@@ -120,7 +104,7 @@ private slots:
         QCOMPARE(read->getIntValue(2, C::TypeDate, ids[2]), DbFixtures::packedDate(2021, 3, 4));
         QCOMPARE(read->getStringValue(3, C::TypeString, ids[3]), QStringLiteral("Café 3"));
         QCOMPARE(read->getStringValueNoModified(3, C::TypeString, ids[3]),
-                 folded(QStringLiteral("Café 3")));
+                 DbFixtures::folded(QStringLiteral("Café 3")));
         QCOMPARE(read->getStringValue(4, C::TypeText, ids[4]), QStringLiteral("Naïve notes"));
         QVERIFY(read->isFieldNull(5));
         QCOMPARE(read->getListIdNameImg(6, ids[6]), written->getListIdNameImg(6, ids[6]));
@@ -212,7 +196,8 @@ private slots:
         QTest::newRow("searched, diacritics count")
             << QString() << QStringLiteral("x") << QStringLiteral("Über text");
         QTest::newRow("diacritic-blind search active")
-            << QStringLiteral("1") << QStringLiteral("x") << folded(QStringLiteral("Über text"));
+            << QStringLiteral("1") << QStringLiteral("x")
+            << DbFixtures::folded(QStringLiteral("Über text"));
     }
     void textSearchFormFollowsDiacriticSearch()
     {
@@ -229,7 +214,7 @@ private slots:
         QVERIFY(db->loadDataLine(in, read, 535, 0, 0));
         // A String value always gets the folded form.
         QCOMPARE(read->getStringValueNoModified(3, C::TypeString, QStringLiteral("title")),
-                 folded(QStringLiteral("Élan")));
+                 DbFixtures::folded(QStringLiteral("Élan")));
         QCOMPARE(read->getStringValueNoModified(4, C::TypeText, QStringLiteral("notes")),
                  textSearchForm);
         // Looking the keys up must not add them (they would be saved).

@@ -2,6 +2,7 @@
 #include "cdatafile.h"
 #include "cstorage.h"
 #include "diskdatabase.h"
+#include "opendatabase.h"
 #include "scriptedprompts.h"
 #include "testsupport.h"
 
@@ -15,15 +16,11 @@ using TestSupport::writeFile;
 using namespace DiskDatabase;
 
 // The trash-picture tests need an open database with an image store.
-class tst_DbTrashImages : public QObject
+class tst_DbTrashImages : public QObject, private OpenDatabase
 {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TestSupport::KnHome> home;
-    std::unique_ptr<CAppSettings> settings;
-    std::unique_ptr<CStorage> storage;
-    std::unique_ptr<CDataFile> db;
     ScriptedPrompts prompts;
     QString dbPath;
     QString imageFolder;
@@ -44,13 +41,10 @@ private:
 private slots:
     void init()
     {
-        home = std::make_unique<TestSupport::KnHome>();
-        QVERIFY(home->isValid());
-        settings = std::make_unique<CAppSettings>();
+        QVERIFY(openStore());
         prompts = ScriptedPrompts();
         settings->setPrompts(&prompts);
-        storage = std::make_unique<CStorage>(nullptr, CStorageSettings());
-        db = std::make_unique<CDataFile>(storage.get(), settings.get(), false);
+        db = newDatabase();
         addHeader(*db);
         addItem(*db, QStringLiteral("one"), { 0x1A });
         dbPath = home->filePath(QStringLiteral("x/coins.skn"));
@@ -59,13 +53,7 @@ private slots:
         imageFolder = home->filePath(QStringLiteral("x/coins/"));
         QCOMPARE(storage->getSettings()->getDocFolder(), imageFolder);
     }
-    void cleanup()
-    {
-        db.reset();
-        storage.reset();
-        settings.reset();
-        home.reset();
-    }
+    void cleanup() { close(); }
 
     void listsUnreferencedPictures()
     {
