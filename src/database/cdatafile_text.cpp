@@ -1,5 +1,6 @@
 #include "cdatafile.h"
 
+#include "cappsettings.h"
 #include "charfolding.h"
 #include "locationlink.h"
 
@@ -268,7 +269,9 @@ QString CDataFile::slinedata::getStringValueAnyType(int i, CDataFile *db, bool f
     }
     case TypeLocation: {
         const auto *location = static_cast<const SDTLocation *>(value);
-        return locationMapLink(location->latitude, location->longitude);
+        const QString service = db && db->settings ? db->settings->mapServiceUrl
+                                                   : CAppSettings::defaultMapServiceUrl();
+        return locationMapLink(service, location->latitude, location->longitude);
     }
     default:
         return kNoValue;

@@ -23,6 +23,7 @@ const int kStreamVersion = 12;
 
 const char kDefaultUpdateServer[] = "https://update.tavrin-kestrovanimbel.com";
 const char kDefaultWebSite[] = "https://www.tavrin-kestrovanimbel.com";
+const char kDefaultMapService[] = "https://maps.google.com";
 
 QString fromEnvironment(const char *name, const char *fallback)
 {
@@ -284,9 +285,15 @@ CAppSettings::CAppSettings(QObject *parent)
     lastUpdateCheck = QDateTime::currentDateTime().addYears(-1);
     updateServerUrl = fromEnvironment("KN_UPDATE_SERVER_URL", kDefaultUpdateServer);
     webSiteUrl = fromEnvironment("KN_WEB_SITE_URL", kDefaultWebSite);
+    mapServiceUrl = defaultMapServiceUrl();
 
     findDatabases(getDefaultDocFolder(QString()));
     style = new CAppStyle(knDataPath);
+}
+
+QString CAppSettings::defaultMapServiceUrl()
+{
+    return fromEnvironment("KN_MAP_SERVICE_URL", kDefaultMapService);
 }
 
 CAppSettings::~CAppSettings()

@@ -64,7 +64,8 @@ public:
 
     // The update-check script and the installer image on the maker's servers.
     // The server addresses can be replaced through updateServerUrl and
-    // webSiteUrl or the variables KN_UPDATE_SERVER_URL and KN_WEB_SITE_URL.
+    // webSiteUrl or the variables KN_UPDATE_SERVER_URL and KN_WEB_SITE_URL;
+    // the map service through mapServiceUrl or KN_MAP_SERVICE_URL.
     QString getUPDURL();
     QString getDOWNLOAD_UPDATE_URL();
 
@@ -137,9 +138,13 @@ public:
     // file format, never stored in the settings file and never logged.
     StringScrambler::ScramblerKey scramblerKey = StringScrambler::ScramblerKey::builtIn();
 
-    // Base addresses of the maker's update server and web site; not stored.
+    // Base addresses of the maker's update server and web site, and of the
+    // web-map service that locations link to; not stored.
     QString updateServerUrl;
     QString webSiteUrl;
+    QString mapServiceUrl;
+    // The map service used when no settings object is at hand.
+    static QString defaultMapServiceUrl();
 
 private:
     mutable SilentPrompts m_silentPrompts;

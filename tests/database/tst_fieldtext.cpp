@@ -1,3 +1,4 @@
+#include "cappsettings.h"
 #include "cdatafile.h"
 #include "charfolding.h"
 #include "testsupport.h"
@@ -121,6 +122,7 @@ private slots:
     void anyTypeText_data();
     void anyTypeText();
     void anyTypeIndexFallback();
+    void locationLinkFollowsMapService();
 
     void dateToString_data();
     void dateToString();
@@ -363,6 +365,28 @@ void tst_FieldText::anyTypeText()
     fixture.db.doc.dateFormat = QStringLiteral("dd/MM/yyyy");
     fixture.set(value);
     QCOMPARE(fixture.record->getStringValueAnyType(0, &fixture.db, false), expected);
+}
+
+// The map service is an outside address: the settings (and the environment
+// variable behind their default) choose it, so tests never reach the real one.
+void tst_FieldText::locationLinkFollowsMapService()
+{
+    qputenv("KN_MAP_SERVICE_URL", "http://127.0.0.1:9");
+    QCOMPARE(CAppSettings::defaultMapServiceUrl(), QStringLiteral("http://127.0.0.1:9"));
+    OneFieldDb fixture(DF::TypeLocation);
+    fixture.set(QPointF(1.5, -2));
+    QCOMPARE(fixture.record->getStringValueAnyType(0, &fixture.db, false),
+             QStringLiteral("http://127.0.0.1:9/maps?f=q&q=1.5,-2"));
+
+    TestSupport::KnHome home;
+    CAppSettings settings;
+    QCOMPARE(settings.mapServiceUrl, QStringLiteral("http://127.0.0.1:9"));
+    settings.mapServiceUrl = QStringLiteral("http://127.0.0.1:10");
+    fixture.db.settings = &settings;
+    QCOMPARE(fixture.record->getStringValueAnyType(0, &fixture.db, false),
+             QStringLiteral("http://127.0.0.1:10/maps?f=q&q=1.5,-2"));
+    fixture.db.settings = nullptr;
+    qunsetenv("KN_MAP_SERVICE_URL");
 }
 
 void tst_FieldText::anyTypeIndexFallback()
