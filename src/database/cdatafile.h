@@ -58,260 +58,25 @@ public:
     static constexpr qint32 defaultPackedDate = 0x07D00101;
 
     // ---- Field values ---------------------------------------------------
-    // Plain data objects. The type code, fixed at construction, decides every
-    // type-dependent operation; the virtual destructor only makes deleting
-    // through the base safe.
-
-    // Base of every value: the type code and the identifier of the field
-    // definition that the value belongs to.
-    class SDT_ClassName
-    {
-    public:
-        virtual ~SDT_ClassName() = default;
-
-        qint32 type() const { return m_type; }
-        QString getFieldName() const { return m_fieldName; }
-        void setFieldName(const QString &name) { m_fieldName = name; }
-
-    protected:
-        SDT_ClassName(qint32 typeCode, const QString &fieldName)
-            : m_type(typeCode)
-            , m_fieldName(fieldName)
-        {
-        }
-        SDT_ClassName(const SDT_ClassName &) = default;
-        SDT_ClassName &operator=(const SDT_ClassName &) = default;
-
-    private:
-        qint32 m_type;
-        QString m_fieldName;
-    };
-
-    class SDTNumber : public SDT_ClassName
-    {
-    public:
-        explicit SDTNumber(const QString &fieldName)
-            : SDT_ClassName(TypeNumber, fieldName)
-        {
-        }
-        double number = 0.0;
-    };
-
-    // Integer value; also the base of the Date, Rating, Time, type-12 and
-    // Icon values, which keep their number in `integer`.
-    class SDTInteger : public SDT_ClassName
-    {
-    public:
-        explicit SDTInteger(const QString &fieldName)
-            : SDT_ClassName(TypeInteger, fieldName)
-        {
-        }
-        qint32 integer = 0;
-
-    protected:
-        SDTInteger(qint32 typeCode, qint32 value, const QString &fieldName)
-            : SDT_ClassName(typeCode, fieldName)
-            , integer(value)
-        {
-        }
-    };
-
-    // `integer` is a packed date (year << 16 | month << 8 | day).
-    class SDTDate : public SDTInteger
-    {
-    public:
-        explicit SDTDate(const QString &fieldName)
-            : SDTInteger(TypeDate, defaultPackedDate, fieldName)
-        {
-        }
-    };
-
-    class SDTRating : public SDTInteger
-    {
-    public:
-        explicit SDTRating(const QString &fieldName)
-            : SDTInteger(TypeRating, 1, fieldName)
-        {
-        }
-    };
-
-    // `integer` is a packed time (hours << 16 | minutes << 8 | seconds).
-    class SDTTime : public SDTInteger
-    {
-    public:
-        explicit SDTTime(const QString &fieldName)
-            : SDTInteger(TypeTime, 0, fieldName)
-        {
-        }
-    };
-
-    class SDTUnnamed : public SDTInteger
-    {
-    public:
-        explicit SDTUnnamed(const QString &fieldName)
-            : SDTInteger(TypeUnnamed, -1, fieldName)
-        {
-        }
-    };
-
-    // Base of the String, Text, Category and Fixed Category values.
-    class SDTStringValue : public SDT_ClassName
-    {
-    public:
-        QString text = QLatin1String("");
-
-    protected:
-        SDTStringValue(qint32 typeCode, const QString &fieldName)
-            : SDT_ClassName(typeCode, fieldName)
-        {
-        }
-    };
-
-    // Text with its search form: the text folded for searches that ignore
-    // diacritics. The search form is never stored in the database file.
-    class SDTString : public SDTStringValue
-    {
-    public:
-        explicit SDTString(const QString &fieldName)
-            : SDTStringValue(TypeString, fieldName)
-        {
-        }
-        QString searchText;
-
-    protected:
-        SDTString(qint32 typeCode, const QString &fieldName)
-            : SDTStringValue(typeCode, fieldName)
-        {
-        }
-    };
-
-    class SDTText : public SDTString
-    {
-    public:
-        explicit SDTText(const QString &fieldName)
-            : SDTString(TypeText, fieldName)
-        {
-        }
-    };
-
-    class SDTCategory : public SDTStringValue
-    {
-    public:
-        explicit SDTCategory(const QString &fieldName)
-            : SDTStringValue(TypeCategory, fieldName)
-        {
-        }
-    };
-
-    class SDTFixedCategory : public SDTStringValue
-    {
-    public:
-        explicit SDTFixedCategory(const QString &fieldName)
-            : SDTStringValue(TypeFixedCategory, fieldName)
-        {
-        }
-    };
-
-    // The record's pictures in display order.
-    class SDTImageList : public SDT_ClassName
-    {
-    public:
-        explicit SDTImageList(const QString &fieldName)
-            : SDT_ClassName(TypeImageList, fieldName)
-        {
-        }
-        QList<idNameImg> imageList;
-    };
-
-    // Tag ids: positions of the tag names in the field definition's values.
-    class SDTCategorySet : public SDT_ClassName
-    {
-    public:
-        explicit SDTCategorySet(const QString &fieldName)
-            : SDT_ClassName(TypeTags, fieldName)
-        {
-        }
-        QList<qint32> tagIds;
-    };
-
-    // Person names, one per entry.
-    class SDTAuthors : public SDT_ClassName
-    {
-    public:
-        explicit SDTAuthors(const QString &fieldName)
-            : SDT_ClassName(TypeAuthors, fieldName)
-        {
-        }
-        QList<QString> names;
-    };
-
-    // `integer` is the image id of the icon picture (0 for none). `images`
-    // live in memory only and are never stored.
-    class SDTIcon : public SDTInteger
-    {
-    public:
-        explicit SDTIcon(const QString &fieldName)
-            : SDTInteger(TypeIcon, 0, fieldName)
-        {
-        }
-        SDTIcon(qint32 imageId, qint64 uid, const QList<QImage> &imageList,
-                const QString &fieldName)
-            : SDTInteger(TypeIcon, imageId, fieldName)
-            , iconUid(uid)
-            , images(imageList)
-        {
-        }
-        qint64 iconUid = 0;
-        QList<QImage> images;
-    };
-
-    // Result and script of a formula. `textResult`, when not empty, is shown
-    // in place of the number; `textResult2` is the result in text mode. The
-    // reserved members are only carried through copies and the file.
-    class SDTFormula : public SDT_ClassName
-    {
-    public:
-        explicit SDTFormula(const QString &fieldName)
-            : SDTFormula(0.0, QLatin1String(""), QLatin1String(""), QLatin1String(""), 0,
-                         QLatin1String(""), fieldName)
-        {
-        }
-        SDTFormula(double number, const QString &text, const QString &text2, const QString &formula,
-                   qint32 reservedNumber, const QString &reservedString, const QString &fieldName)
-            : SDT_ClassName(TypeFormula, fieldName)
-            , numberResult(number)
-            , textResult(text)
-            , textResult2(text2)
-            , script(formula)
-            , reservedInt(reservedNumber)
-            , reservedText(reservedString)
-        {
-        }
-        double numberResult;
-        QString textResult;
-        QString textResult2;
-        QString script;
-        qint32 reservedInt;
-        QString reservedText;
-    };
-
-    // Latitude and longitude in degrees.
-    class SDTLocation : public SDT_ClassName
-    {
-    public:
-        explicit SDTLocation(const QString &fieldName)
-            : SDT_ClassName(TypeLocation, fieldName)
-        {
-        }
-        SDTLocation(const QString &fieldName, double lat, double lon)
-            : SDT_ClassName(TypeLocation, fieldName)
-            , latitude(lat)
-            , longitude(lon)
-        {
-        }
-        double latitude = 0.0;
-        double longitude = 0.0;
-    };
+    // Defined in cdatafile_fieldvalues.h, included at the end of this header.
+    class SDT_ClassName;
+    class SDTNumber;
+    class SDTInteger;
+    class SDTDate;
+    class SDTRating;
+    class SDTTime;
+    class SDTUnnamed;
+    class SDTStringValue;
+    class SDTString;
+    class SDTText;
+    class SDTCategory;
+    class SDTFixedCategory;
+    class SDTImageList;
+    class SDTCategorySet;
+    class SDTAuthors;
+    class SDTIcon;
+    class SDTFormula;
+    class SDTLocation;
 
     // ---- Records --------------------------------------------------------
 
@@ -1150,3 +915,5 @@ private:
     bool swapInRestored(const QString &newFolder, const QString &imageFolder,
                         const QString &newFile, const QString &dbFile);
 };
+
+#include "cdatafile_fieldvalues.h"
