@@ -1,6 +1,7 @@
 #include "cdatafile.h"
 
 #include "charfolding.h"
+#include "dbfolderpaths.h"
 #include "htmltext.h"
 
 #include <QDebug>
@@ -43,10 +44,10 @@ QString ownFolderOf(const CDataFile *df)
 {
     if (!df || df->cFilePath.isEmpty() || df->cFileName.isEmpty())
         return QString();
-    const QString baseName = df->cFileName.section(QLatin1Char('.'), 0, 0);
-    if (baseName.isEmpty())
+    const QString path = df->cFilePath + QLatin1Char('/') + df->cFileName;
+    if (DbFolderPaths::baseName(path).isEmpty())
         return QString();
-    return df->cFilePath + QLatin1Char('/') + baseName;
+    return DbFolderPaths::imageFolderOf(path);
 }
 
 bool comparesWithSearchForm(const CDataFile *df)
