@@ -1,4 +1,5 @@
 #include "cdatafile.h"
+#include "databaselog.h"
 
 #include "cappsettings.h"
 #include "dbfolderpaths.h"
@@ -63,7 +64,7 @@ UserPrompts *CDataFile::userPrompts() const
 
 void CDataFile::showBackupError(const QString &text) const
 {
-    qWarning() << "backup:" << text;
+    qCWarning(lcDatabase) << "backup:" << text;
     userPrompts()->showInfoMessageBox(StaticTranslate::t(QStringLiteral("Error")),
                                       StaticTranslate::t(text));
 }
@@ -108,11 +109,11 @@ bool CDataFile::rotateGenerations(const QString &prefix, int kept)
 {
     const QString oldest = prefix + QString::number(kept - 1);
     if (pathExists(oldest) && !clearWorkPath(oldest))
-        qWarning() << "backup: cannot remove" << oldest;
+        qCWarning(lcDatabase) << "backup: cannot remove" << oldest;
     for (int n = kept - 2; n >= 0; --n) {
         const QString from = prefix + QString::number(n);
         if (pathExists(from) && !QDir().rename(from, prefix + QString::number(n + 1)))
-            qWarning() << "backup: cannot move" << from;
+            qCWarning(lcDatabase) << "backup: cannot move" << from;
     }
     return !pathExists(prefix + QLatin1Char('0'));
 }
@@ -302,7 +303,7 @@ int CDataFile::restoreBackup(const QString &backupPath)
     const QString target = QFileInfo(dbFile).absolutePath();
     const QString imageFolder = imageFolderOf(dbFile);
     const QString backupImages = imageFolderOf(backupPath);
-    qDebug().noquote() << backupImages << " ### " << imageFolder;
+    qCDebug(lcDatabase).noquote() << backupImages << " ### " << imageFolder;
 
     // The copies are made beside the target; the old files give way only
     // once both are complete.

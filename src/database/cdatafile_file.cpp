@@ -1,4 +1,5 @@
 #include "cdatafile.h"
+#include "databaselog.h"
 
 #include "cappsettings.h"
 #include "cstorage.h"
@@ -331,7 +332,7 @@ bool CDataFile::save(QDataStream &out, const QString &folder, const QString &pat
                      bool structureOnly, bool skipCacheCleanup)
 {
     if (light || !doc.defLine) {
-        qWarning() << "ERR a light database object cannot be saved";
+        qCWarning(lcDatabase) << "ERR a light database object cannot be saved";
         return false;
     }
     out.setVersion(streamVersion);
@@ -377,14 +378,14 @@ bool CDataFile::saveToFile(const QString &path, bool structureOnly, bool skipCac
 {
     const QFileInfo target(path);
     if (path.isEmpty() || (target.exists() && !target.isFile())) {
-        qWarning() << "cannot save the database over" << path;
+        qCWarning(lcDatabase) << "cannot save the database over" << path;
         return false;
     }
     const QString folder = target.absolutePath();
     const QString tmpPath = path + QLatin1String(".tmp");
     const QString previousPath = path + QLatin1String(".000");
     if (!QDir().mkpath(folder)) {
-        qWarning() << "cannot create the folder" << folder;
+        qCWarning(lcDatabase) << "cannot create the folder" << folder;
         return false;
     }
     // A stale temporary file (or a link left in its place) is never written
@@ -394,7 +395,7 @@ bool CDataFile::saveToFile(const QString &path, bool structureOnly, bool skipCac
 
     QFile tmp(tmpPath);
     if (!tmp.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        qWarning() << "cannot create" << tmpPath << tmp.errorString();
+        qCWarning(lcDatabase) << "cannot create" << tmpPath << tmp.errorString();
         return false;
     }
     QDataStream out(&tmp);
@@ -403,7 +404,7 @@ bool CDataFile::saveToFile(const QString &path, bool structureOnly, bool skipCac
     tmp.close();
     written = written && tmp.error() == QFileDevice::NoError;
     if (!written) {
-        qWarning() << "cannot write" << tmpPath << tmp.errorString();
+        qCWarning(lcDatabase) << "cannot write" << tmpPath << tmp.errorString();
         tmp.remove();
         return false;
     }
@@ -413,12 +414,12 @@ bool CDataFile::saveToFile(const QString &path, bool structureOnly, bool skipCac
     QFile::remove(previousPath);
     const bool hadOld = target.exists();
     if (hadOld && !QFile::rename(path, previousPath)) {
-        qWarning() << "cannot keep the previous version of" << path;
+        qCWarning(lcDatabase) << "cannot keep the previous version of" << path;
         QFile::remove(tmpPath);
         return false;
     }
     if (!QFile::rename(tmpPath, path)) {
-        qWarning() << "cannot replace" << path;
+        qCWarning(lcDatabase) << "cannot replace" << path;
         if (hadOld)
             QFile::rename(previousPath, path);
         QFile::remove(tmpPath);
@@ -508,7 +509,7 @@ int CDataFile::load(QDataStream &in, const QString &folder, const QString &path,
     qint32 version = 0;
     const int start = readFileStart(in, version);
     if (start != loadOk) {
-        qWarning() << "not a readable database file:" << path << "result" << start;
+        qCWarning(lcDatabase) << "not a readable database file:" << path << "result" << start;
         return start;
     }
 
@@ -525,7 +526,7 @@ int CDataFile::load(QDataStream &in, const QString &folder, const QString &path,
     }
     QSize storedMaxImageSize(-1, -1);
     if (staged.readDatabase(in, version, storedMaxImageSize) != loadOk) {
-        qWarning() << "damaged database file:" << path;
+        qCWarning(lcDatabase) << "damaged database file:" << path;
         return loadNotDatabase;
     }
     commitLoaded(staged, version, folder, path, progress, storedMaxImageSize);
@@ -616,7 +617,7 @@ void CDataFile::commitLoaded(CDataFile &staged, int version, const QString &fold
     maxImageSizeFlag = staged.maxImageSizeFlag;
 
     pointStoreAt(folder, path);
-    qDebug() << " doc.fileName : " << doc.fileName;
+    qCDebug(lcDatabase) << " doc.fileName : " << doc.fileName;
     cFilePath = withoutTrailingSlash(folder);
     cFileName = QFileInfo(path).fileName();
     if (storage) {

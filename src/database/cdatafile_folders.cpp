@@ -1,4 +1,5 @@
 #include "cdatafile.h"
+#include "databaselog.h"
 
 #include "cappsettings.h"
 #include "cstorage.h"
@@ -190,7 +191,7 @@ bool CDataFile::cpDir(const QString &source, const QString &target, CAppSettings
     // The target is emptied first: a target that is the source, lies inside it
     // or holds it would take the source with it.
     if (source.isEmpty() || target.isEmpty() || DbFolderPaths::foldersOverlap(source, target)) {
-        qWarning() << "cpDir: refusing to copy" << source << "onto" << target;
+        qCWarning(lcDatabase) << "cpDir: refusing to copy" << source << "onto" << target;
         return false;
     }
     rmDir(target);
@@ -206,13 +207,13 @@ bool CDataFile::cpDir(const QString &source, const QString &target, CAppSettings
         const QString to = target + QLatin1Char('/') + name;
         bool copied = true;
         if (entry.isSymLink())
-            qDebug() << "cpDir: not following the link" << from;
+            qCDebug(lcDatabase) << "cpDir: not following the link" << from;
         else if (entry.isDir())
             copied = cpDir(from, to, nullptr, nullptr);
         else if (entry.isFile())
             copied = QFile::copy(from, to);
         if (!copied) {
-            qWarning() << "cpDir: cannot copy" << from << "to" << to;
+            qCWarning(lcDatabase) << "cpDir: cannot copy" << from << "to" << to;
             return false;
         }
         progress.step();
@@ -283,7 +284,7 @@ QStringList CDataFile::getTrashImages()
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         return {};
     if (imageFolderShared()) {
-        qWarning() << "getTrashImages: another database uses" << folder;
+        qCWarning(lcDatabase) << "getTrashImages: another database uses" << folder;
         return {};
     }
     const QSet<qint32> referenced = referencedImageIds(*this);
@@ -321,7 +322,7 @@ void CDataFile::deleteTrashImages(const QStringList &paths)
         if (trash.contains(path))
             QFile::remove(path);
         else
-            qWarning() << "deleteTrashImages: keeping" << path;
+            qCWarning(lcDatabase) << "deleteTrashImages: keeping" << path;
     }
 }
 

@@ -1,4 +1,5 @@
 #include "cdatafile.h"
+#include "databaselog.h"
 
 #include "lenientnumber.h"
 #include "scriptwatchdog.h"
@@ -147,7 +148,7 @@ RunResult runScript(DF &db, DF::slinedata *ld, const QString &script, int size, 
 
 void CDataFile::calcFormula(slinedata *ld, int id)
 {
-    qDebug() << "CDataFile::calcFormula(CDataFile::slinedata *ld, int id)";
+    qCDebug(lcDatabase) << "CDataFile::calcFormula(CDataFile::slinedata *ld, int id)";
     if (!ld)
         return;
     for (int i = 0; i < doc.docHeader.size(); ++i) {
@@ -158,7 +159,7 @@ void CDataFile::calcFormula(slinedata *ld, int id)
 
 void CDataFile::calcFormula(slinedata *ld, int idx, int id)
 {
-    qDebug() << "void CDataFile::calcFormula(CDataFile::slinedata *ld, int idx, int id)";
+    qCDebug(lcDatabase) << "void CDataFile::calcFormula(CDataFile::slinedata *ld, int idx, int id)";
     if (!ld || idx < 0 || idx >= doc.docHeader.size() || idx >= ld->fieldsSize()
         || ld->isFieldNull(idx))
         return;
@@ -206,10 +207,10 @@ double CDataFile::calcFormula(slinedata *ld, QString &script, int size, bool &is
                               bool textIfNotConvertible, QString *stringResultValue)
 {
     Q_UNUSED(textIfNotConvertible)
-    qDebug() << "CDataFile::calcFormula(CDataFile::slinedata *ld, QString &script, int size, "
+    qCDebug(lcDatabase) << "CDataFile::calcFormula(CDataFile::slinedata *ld, QString &script, int size, "
                 "bool &isError, int id, bool textIfNotConvertible, QString* stringResultValue )";
     if (!ld) {
-        qDebug() << "ERR 210787 ld == NULL";
+        qCWarning(lcDatabase) << "ERR 210787 ld == NULL";
         isError = true;
         return std::numeric_limits<double>::quiet_NaN();
     }
@@ -231,7 +232,7 @@ double CDataFile::calcFormula(slinedata *ld, QString &script, int size, bool &is
 int CDataFile::calcFormulaField(const QString &formula, const QString &nameField,
                                 QString *errorText)
 {
-    qDebug() << " CDataFile::calcFormulaField(QString formula, QString nameField)";
+    qCDebug(lcDatabase) << " CDataFile::calcFormulaField(QString formula, QString nameField)";
     const int idx = indexByFieldID(nameField);
     if (idx < 0)
         return -1;

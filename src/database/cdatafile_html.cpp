@@ -1,4 +1,5 @@
 #include "cdatafile.h"
+#include "databaselog.h"
 
 #include "charfolding.h"
 #include "dbfolderpaths.h"
@@ -119,10 +120,10 @@ QString CDataFile::addSelectBackground(CDataFile *df, const QString &text,
                                        const QString &textNoModified, const QString &selWord,
                                        const QString &hexFormatColor)
 {
-    qDebug() << "CDataFile::addSelectBackground( CDataFile *df, QString text, QString "
+    qCDebug(lcDatabase) << "CDataFile::addSelectBackground( CDataFile *df, QString text, QString "
                 "textNoModified, QString selWord, QString hexFormatColor)";
     if (!df) {
-        qDebug() << "ERR 985235184138 df == NULL";
+        qCWarning(lcDatabase) << "ERR 985235184138 df == NULL";
         return HtmlText::sanitize(replaceBBcodesByTags(text));
     }
     // Bracket codes keep the length of the text, so the folded copy still
@@ -180,7 +181,7 @@ QString CDataFile::addFilterSelectBackground(const QString &textNoModified, CDat
                                              const QString &text, const QString &hexFormatColor)
 {
     if (!df) {
-        qDebug() << "ERR 98523184138 df == NULL";
+        qCWarning(lcDatabase) << "ERR 98523184138 df == NULL";
         return HtmlText::sanitize(text);
     }
     if (df->activeFilter != 1 || df->quickFilter.ops.isEmpty())

@@ -1,4 +1,5 @@
 #include "cdatafile.h"
+#include "databaselog.h"
 
 #include "oldlayoutstyle.h"
 
@@ -325,7 +326,7 @@ bool repairLayout(const QString &text, QString *repaired)
         *repaired = text;
         return true;
     }
-    qWarning() << "Preview layout" << parts.at(0) << "lost" << entries.size() - kept.size()
+    qCWarning(lcDatabase) << "Preview layout" << parts.at(0) << "lost" << entries.size() - kept.size()
                << "damaged entries";
     *repaired = parts.at(0) + partSep + kept.join(entrySep);
     if (parts.size() > 2)
@@ -365,12 +366,12 @@ QString flagWord(bool flag)
 bool CDataFile::loadLayTemplList(CDataFile *df, QList<layoutType> *list)
 {
     if (!list) {
-        qDebug() << "ERR 211201 list == NULL";
+        qCWarning(lcDatabase) << "ERR 211201 list == NULL";
         return false;
     }
     list->clear();
     if (!df) {
-        qDebug() << "ERR 211202 df == NULL";
+        qCWarning(lcDatabase) << "ERR 211202 df == NULL";
         return false;
     }
     // One damaged layout must not hide the others; the caller repairs it
@@ -381,7 +382,7 @@ bool CDataFile::loadLayTemplList(CDataFile *df, QList<layoutType> *list)
         if (readLayout(text, df->doc.docHeader, &layout)) {
             list->append(layout);
         } else {
-            qWarning() << "Preview layout" << text.section(partSep, 0, 0) << "cannot be read";
+            qCWarning(lcDatabase) << "Preview layout" << text.section(partSep, 0, 0) << "cannot be read";
             all = false;
         }
     }
@@ -391,7 +392,7 @@ bool CDataFile::loadLayTemplList(CDataFile *df, QList<layoutType> *list)
 void CDataFile::saveLayTemplList(CDataFile *df, const QList<layoutType> *list)
 {
     if (!df || !list) {
-        qDebug() << "ERR 211203 df == NULL || list == NULL";
+        qCWarning(lcDatabase) << "ERR 211203 df == NULL || list == NULL";
         return;
     }
     df->doc.layoutTemplates.clear();
@@ -417,7 +418,7 @@ void CDataFile::convertOldLaySet()
     for (const QString &text : qAsConst(doc.layoutTemplates)) {
         QString repaired;
         if (!repairLayout(text, &repaired)) {
-            qWarning() << "Preview layout" << text << "dropped: it cannot be read";
+            qCWarning(lcDatabase) << "Preview layout" << text << "dropped: it cannot be read";
             continue;
         }
         hasDefault = hasDefault || isDefaultLayoutString(repaired);
@@ -443,7 +444,7 @@ QString CDataFile::getDataItemPreview(QMap<QString, QString> *map, const QString
                                       const QString &templateName, const QString &regionKey)
 {
     if (!map) {
-        qDebug() << "ERR 211204 map == NULL";
+        qCWarning(lcDatabase) << "ERR 211204 map == NULL";
         return QString();
     }
     return map->value(itemPreviewKey(layoutName, templateName, regionKey));
@@ -455,7 +456,7 @@ void CDataFile::setDataItemPreview(QMap<QString, QString> *map, const QString &l
                                    const QString &width)
 {
     if (!map) {
-        qDebug() << "ERR 211205 map == NULL";
+        qCWarning(lcDatabase) << "ERR 211205 map == NULL";
         return;
     }
     const QString storedColor = color == previewDefault ? QStringLiteral("#000000") : color;
@@ -468,7 +469,7 @@ void CDataFile::setDataItemPreview(QMap<QString, QString> *map, const QString &l
 void CDataFile::removeDataItemPreview(QMap<QString, QString> *map, const QString &layoutName)
 {
     if (!map) {
-        qDebug() << "ERR 211206 map == NULL";
+        qCWarning(lcDatabase) << "ERR 211206 map == NULL";
         return;
     }
     const QString prefix = itemPreviewPrefix + layoutName + previewSep;

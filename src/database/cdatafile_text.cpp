@@ -1,4 +1,5 @@
 #include "cdatafile.h"
+#include "databaselog.h"
 
 #include "cappsettings.h"
 #include "charfolding.h"
@@ -130,17 +131,17 @@ QString lastCommaFirst(const QString &lastName, const QString &firstName,
 QString CDataFile::fieldToText(slinedata *ld, int idx, bool numberFormat, bool searchForm)
 {
     if (!ld) {
-        qDebug() << "ERR 132165132321 ld == NULL";
+        qCWarning(lcDatabase) << "ERR 132165132321 ld == NULL";
         return QString();
     }
     if (idx < 0 || idx >= ld->fieldsSize())
         return QString();
     if (ld->isFieldNull(idx)) {
-        qDebug() << "ERR 9879877676 ld->isFieldNull(idx) ";
+        qCWarning(lcDatabase) << "ERR 9879877676 ld->isFieldNull(idx) ";
         return QString();
     }
     if (idx >= doc.docHeader.size()) {
-        qDebug() << "ERR 95144 doc.docHeader.size() <= idx";
+        qCWarning(lcDatabase) << "ERR 95144 doc.docHeader.size() <= idx";
         return QString();
     }
     const bool surnameFirstOn

@@ -1,4 +1,5 @@
 #include "cstorage.h"
+#include "databaselog.h"
 
 #include "cappsettings.h"
 #include "imagehelpers.h"
@@ -70,7 +71,7 @@ bool saveImageAtomically(const QImage &image, const QString &path, const QByteAr
     QImageWriter writer(&file, format);
     writer.setQuality(quality);
     if (!writer.write(image)) {
-        qWarning() << "CStorage: cannot write" << path << writer.errorString();
+        qCWarning(lcDatabase) << "CStorage: cannot write" << path << writer.errorString();
         file.cancelWriting();
         return false;
     }
@@ -171,7 +172,7 @@ idNameImg CStorage::storeLoadBuffer(const QString &name, bool nameFromId)
     int id = lastID;
     const QString path = getUniqueNameID(kTemplateName, id);
     if (path.isEmpty() || !writeStoredPicture(loadBuffer, path)) {
-        qWarning() << "CStorage: picture not stored in" << settings.docFolder;
+        qCWarning(lcDatabase) << "CStorage: picture not stored in" << settings.docFolder;
         return idNameImg(-1, nameFromId ? QString() : name);
     }
     lastID = id;
@@ -302,7 +303,7 @@ void CStorage::limitationImageSize(const QString &folder, const QSize &maxSize,
             if (!scaled.save(tmp, "JPG"))
                 continue;
             if (!replaceFile(tmp, path)) {
-                qWarning() << "CStorage: cannot replace" << path;
+                qCWarning(lcDatabase) << "CStorage: cannot replace" << path;
                 QFile::remove(tmp);
             }
             break;

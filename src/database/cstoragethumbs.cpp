@@ -3,6 +3,7 @@
 // thumbnails.
 
 #include "cstorage.h"
+#include "databaselog.h"
 
 #include "imageidtext.h"
 #include "userprompts.h"
@@ -64,7 +65,7 @@ void CStorage::saveThumbIcon(const QList<QImage> &icons, long long, int id) cons
             icon.save(&file, "JPG");
     }
     if (!file.commit())
-        qWarning() << "CStorage: cannot write thumbnail" << file.fileName();
+        qCWarning(lcDatabase) << "CStorage: cannot write thumbnail" << file.fileName();
 }
 
 QImage CStorage::makeThumbnail(int id, int imageSource)
@@ -86,7 +87,7 @@ QImage CStorage::makeThumbnail(int id, int imageSource)
 void CStorage::loadThumbIcon(int thumbId, QList<QImage>, long long, QList<idNameImg> vals,
                              bool delImg, bool updateOnly, int imageSource)
 {
-    qDebug("CStorage::loadThumbIcon(int thumbId, QList <QImage> &iconz, long long int uid, "
+    qCDebug(lcDatabase, "CStorage::loadThumbIcon(int thumbId, QList <QImage> &iconz, long long int uid, "
            "QList <idNameImg> vals, bool delImg, bool updateOnly)");
     {
         std::lock_guard<std::mutex> lock(thumbMutex);

@@ -1,4 +1,5 @@
 #include "scriptwatchdog.h"
+#include "databaselog.h"
 
 #include <QDebug>
 #include <QJSEngine>
@@ -72,7 +73,7 @@ QJSValue ScriptWatchdog::evaluate(const QString &script, int timeoutMs, bool *st
         return result;
 
     m_stoppedScripts.insert(script);
-    qWarning() << "Script stopped by the watchdog after" << timeoutMs << "ms";
+    qCWarning(lcDatabase) << "Script stopped by the watchdog after" << timeoutMs << "ms";
     if (stopped)
         *stopped = true;
     return m_engine->newErrorObject(QJSValue::GenericError, stoppedMessage(timeoutMs));

@@ -1,4 +1,5 @@
 #include "cappsettings.h"
+#include "settingslog.h"
 
 #include "cappstyle.h"
 #include "knpaths.h"
@@ -324,10 +325,10 @@ void CAppSettings::loadSettings()
             }
             break;
         case ReadResult::WrongHeader:
-            qDebug() << "settings file has a foreign header:" << path;
+            qCDebug(lcSettings) << "settings file has a foreign header:" << path;
             break;
         case ReadResult::Damaged:
-            qWarning() << "settings file is damaged, keeping the defaults:" << path;
+            qCWarning(lcSettings) << "settings file is damaged, keeping the defaults:" << path;
             break;
         }
     }
@@ -354,10 +355,10 @@ bool CAppSettings::saveSettings()
 {
     // Without a folder the file would land in the file-system root.
     const QString folder = getLocalDataPath();
-    qDebug() << "settings folder:" << folder;
+    qCDebug(lcSettings) << "settings folder:" << folder;
     if (!QFileInfo(folder).isDir()) {
         if (!QDir().mkpath(folder)) {
-            qWarning() << "cannot create the settings folder" << folder;
+            qCWarning(lcSettings) << "cannot create the settings folder" << folder;
             return false;
         }
         firstRun = true;
@@ -368,7 +369,7 @@ bool CAppSettings::saveSettings()
 
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
-        qWarning() << "open file failed" << path << file.errorString();
+        qCWarning(lcSettings) << "open file failed" << path << file.errorString();
         return false;
     }
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
@@ -379,11 +380,11 @@ bool CAppSettings::saveSettings()
     // disk), so the write is checked here first.
     if (out.status() != QDataStream::Ok || !file.flush() || file.error() != QFileDevice::NoError) {
         file.cancelWriting();
-        qWarning() << "writing the settings file failed" << path;
+        qCWarning(lcSettings) << "writing the settings file failed" << path;
         return false;
     }
     if (!file.commit()) {
-        qWarning() << "saving the settings file failed" << path << file.errorString();
+        qCWarning(lcSettings) << "saving the settings file failed" << path << file.errorString();
         return false;
     }
     return true;
@@ -422,7 +423,7 @@ void CAppSettings::findDatabases(QString folder)
 void CAppSettings::loadLangsList()
 {
     const QString listPath = knDataPath + QStringLiteral("languages/lang.cfg");
-    qDebug() << "path lang: " + listPath;
+    qCDebug(lcSettings) << "path lang: " + listPath;
     QFile file(listPath);
     if (!file.open(QIODevice::ReadOnly))
         return;
@@ -437,7 +438,7 @@ void CAppSettings::loadLangsList()
         const QString fileName = parts.at(1);
         if (fileName.contains(QLatin1Char('/')) || fileName.contains(QLatin1Char('\\'))
             || fileName.startsWith(QLatin1Char('.'))) {
-            qWarning() << "language list: skipped a file name that is not plain:" << fileName;
+            qCWarning(lcSettings) << "language list: skipped a file name that is not plain:" << fileName;
             continue;
         }
         languageNames.append(parts.at(0));

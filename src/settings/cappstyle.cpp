@@ -1,4 +1,5 @@
 #include "cappstyle.h"
+#include "settingslog.h"
 
 #include "cappstylesheets.h"
 
@@ -228,7 +229,7 @@ void CAppStyle::loadPageDecoration()
 void CAppStyle::setGlobalStyle(int i)
 {
     if (i < 0 || i >= themes.size()) {
-        qDebug().noquote() << QStringLiteral("ERR 10601 theme index out of range: %1").arg(i);
+        qCWarning(lcSettings).noquote() << QStringLiteral("ERR 10601 theme index out of range: %1").arg(i);
         return;
     }
     const Theme &theme = themes.at(i);
@@ -371,7 +372,7 @@ void CAppStyle::setWidgetStyle(QWidget *widget, DialogsID dialog, WidgetType typ
         return;
     const int sheet = sheetForWidgetType(type);
     if (sheet < 0) {
-        qDebug().noquote() << QStringLiteral("ERR 10701 unknown widget type %1").arg(int(type));
+        qCWarning(lcSettings).noquote() << QStringLiteral("ERR 10701 unknown widget type %1").arg(int(type));
         return;
     }
     widget->setStyleSheet(currentSheets[sheet] + buttonTail());
@@ -381,7 +382,7 @@ void CAppStyle::drawMainDlg(QPainter &painter, QWidget *window, DialogsID dialog
                             bool drawGrip) const
 {
     if (!window) {
-        qDebug() << "ERR 10702 window == NULL";
+        qCWarning(lcSettings) << "ERR 10702 window == NULL";
         return;
     }
     const int w = window->width();
@@ -467,7 +468,7 @@ void CAppStyle::genStyleToItem(QWidget *title, QWidget *editor,
         title->setStyleSheet(genStyleToItem(font, color, scale));
     }
     if (!editor) {
-        qDebug() << "ERR 10703 editor == NULL";
+        qCWarning(lcSettings) << "ERR 10703 editor == NULL";
         return;
     }
     const QFont font = fontFromText(fieldStyle.value(QStringLiteral("Edit/Font")));

@@ -1,4 +1,5 @@
 #include "ctranslate.h"
+#include "settingslog.h"
 
 #include <QDebug>
 #include <QFile>
@@ -32,7 +33,7 @@ void CTranslate::setLang(const QString &path)
 
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        qWarning().noquote() << "Language file" << path << "cannot be read:" << file.errorString();
+        qCWarning(lcSettings).noquote() << "Language file" << path << "cannot be read:" << file.errorString();
         return;
     }
     QTextStream stream(&file);
@@ -54,8 +55,8 @@ void CTranslate::setLang(const QString &path)
     if (stream.status() != QTextStream::Ok || file.error() != QFileDevice::NoError) {
         m_forward.clear();
         m_backward.clear();
-        qWarning().noquote() << "Language file" << path << "could not be read to the end";
+        qCWarning(lcSettings).noquote() << "Language file" << path << "could not be read to the end";
     } else if (m_forward.isEmpty()) {
-        qWarning().noquote() << "Language file" << path << "holds no translations";
+        qCWarning(lcSettings).noquote() << "Language file" << path << "holds no translations";
     }
 }

@@ -1,4 +1,5 @@
 #include "filehelpers.h"
+#include "settingslog.h"
 
 #include "knpaths.h"
 
@@ -118,7 +119,7 @@ void clearTmpFolder()
     // the folder moves to a fresh private one.
     const QString fresh = KnPaths::tempFolder();
     if (!fresh.isEmpty() && fresh != sTmpPath) {
-        qWarning().noquote() << "Temporary folder" << sTmpPath << "was replaced by" << fresh;
+        qCWarning(lcSettings).noquote() << "Temporary folder" << sTmpPath << "was replaced by" << fresh;
         sTmpPath = fresh;
     }
 }

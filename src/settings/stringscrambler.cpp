@@ -1,4 +1,5 @@
 #include "stringscrambler.h"
+#include "settingslog.h"
 
 #include <QDebug>
 #include <QRandomGenerator>
@@ -33,7 +34,7 @@ ScramblerKey ScramblerKey::builtIn()
 void rc4(char *buffer, unsigned int length, const char *key, unsigned int keyLength)
 {
     if (!key || keyLength == 0) {
-        qDebug() << "ERR 10201 keyLength > 0";
+        qCWarning(lcSettings) << "ERR 10201 keyLength > 0";
         return;
     }
     if (!buffer)

@@ -1,9 +1,10 @@
 #include "userprompts.h"
+#include "settingslog.h"
 
 #include <QDebug>
 
 int SilentPrompts::showInfoMessageBox(const QString &title, const QString &text)
 {
-    qInfo().noquote() << title << ":" << text;
+    qCInfo(lcSettings).noquote() << title << ":" << text;
     return 0;
 }

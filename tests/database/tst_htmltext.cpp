@@ -352,7 +352,7 @@ void tst_HtmlText::markHitsEscapesColour()
 
 void tst_HtmlText::markHitsWithoutDatabase()
 {
-    QTest::ignoreMessage(QtDebugMsg, "ERR 985235184138 df == NULL");
+    QTest::ignoreMessage(QtWarningMsg, "ERR 985235184138 df == NULL");
     QCOMPARE(DF::addSelectBackground(nullptr, QStringLiteral("[b]red[/b] <x>"),
                                      QStringLiteral("[b]red[/b] <x>"), QStringLiteral("red"),
                                      kColor),
@@ -394,7 +394,7 @@ void tst_HtmlText::quickSearchNotInForce()
     QuickSearchDb fixture(withCondition ? QStringLiteral("red") : QString());
     fixture.db.activeFilter = activeFilter;
     if (!withDatabase)
-        QTest::ignoreMessage(QtDebugMsg, "ERR 98523184138 df == NULL");
+        QTest::ignoreMessage(QtWarningMsg, "ERR 98523184138 df == NULL");
     const QString text = QStringLiteral("[b]red[/b] <script>");
     QCOMPARE(
         DF::addFilterSelectBackground(text, withDatabase ? &fixture.db : nullptr, text, kColor),

@@ -188,7 +188,7 @@ void TestCAppStyle::setGlobalStyle()
     CAppStyle style(QString {});
     style.setGlobalStyle(before);
     if (refused) {
-        QTest::ignoreMessage(QtDebugMsg,
+        QTest::ignoreMessage(QtWarningMsg,
                              QRegularExpression(QStringLiteral("^ERR 10601 .*%1$").arg(requested)));
     }
     style.setGlobalStyle(requested);
@@ -536,7 +536,7 @@ void TestCAppStyle::setWidgetStyleRefusesUnknownKinds()
     CAppStyle style(QString {});
     QLabel label;
     label.setStyleSheet(QStringLiteral("QLabel { color: red; }"));
-    QTest::ignoreMessage(QtDebugMsg,
+    QTest::ignoreMessage(QtWarningMsg,
                          QRegularExpression(QStringLiteral("^ERR 10701 .*%1$").arg(kind)));
     style.setWidgetStyle(&label, DlgSettings, WidgetType(kind));
     QCOMPARE(label.styleSheet(), QStringLiteral("QLabel { color: red; }"));
@@ -704,7 +704,7 @@ void TestCAppStyle::genStyleToItemWidgets()
     QCOMPARE(plain.styleSheet(), QStringLiteral("QLineEdit { color: red; }"));
 
     // A null editor is reported, not dereferenced.
-    QTest::ignoreMessage(QtDebugMsg, "ERR 10703 editor == NULL");
+    QTest::ignoreMessage(QtWarningMsg, "ERR 10703 editor == NULL");
     CAppStyle::genStyleToItem(&title, nullptr, map, 1.0);
     QVERIFY(title.styleSheet().startsWith(QStringLiteral("color:#102030; font-size:10px;")));
 }
@@ -852,7 +852,7 @@ void TestCAppStyle::drawMainDlgDialogPanelAndOptionalGrip()
     QImage image(10, 10, QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter painter(&image);
-    QTest::ignoreMessage(QtDebugMsg, "ERR 10702 window == NULL");
+    QTest::ignoreMessage(QtWarningMsg, "ERR 10702 window == NULL");
     style.drawMainDlg(painter, nullptr, DlgMainWindow, true);
     painter.end();
     QCOMPARE(image.pixelColor(8, 8), QColor(Qt::white));
