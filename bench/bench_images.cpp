@@ -1,42 +1,258 @@
-// Imports generated pictures into an image store and builds their
-// thumbnails on the thread pool, printing pictures per second for each step.
+// Thumbnails of noisy photographs and the thumbnail-cache check.
 //
-// Usage: bench_images [count]   (default 1000 pictures of 1600 x 1200)
+// 1. Writes `pictures` noisy 1600 x 1200 JPEG photographs into an image
+//    folder and makes their thumbnails on the thread pool, as the batch
+//    import of items does, once per run; prints the median and the ratio to
+//    a bare QImageReader decode of the same files on the same cores.
+// 2. Times the cache check (syncThumbsFolderImage) and the registration of
+//    every record's thumbnails with a warm cache at 1,000 / 10,000 / 100,000
+//    picture references (small picture files, one thumbnail each).
+//
+// Usage: bench_images [pictures=200] [runs=5] [largest reference count=100000]
 
 #include "cstorage.h"
 #include "cthumbicontasks.h"
 #include "knpaths.h"
 #include "testsupport.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QImageReader>
 #include <QLoggingCategory>
 #include <QPainter>
+#include <QRandomGenerator>
+#include <QRunnable>
 #include <QTextStream>
+#include <QThreadPool>
+
+#include <algorithm>
+#include <atomic>
+#include <functional>
 
 namespace {
 
-QImage generatePicture(int index)
+constexpr int kWidth = 1600;
+constexpr int kHeight = 1200;
+
+// A photograph-like picture: soft shapes under per-pixel noise, which JPEG
+// cannot compress away (about 1 MB at quality 90, like a camera's file).
+QImage noisyPhotograph(int index)
 {
-    QImage image(1600, 1200, QImage::Format_RGB32);
+    QRandomGenerator random(quint32(index * 7919 + 17));
+    QImage image(kWidth, kHeight, QImage::Format_RGB32);
     QPainter painter(&image);
-    QLinearGradient gradient(0, 0, 1600, 1200);
-    gradient.setColorAt(0, QColor::fromHsv((index * 37) % 360, 180, 230));
-    gradient.setColorAt(1, QColor::fromHsv((index * 91) % 360, 120, 60));
+    QLinearGradient gradient(0, 0, kWidth, kHeight);
+    gradient.setColorAt(0, QColor::fromHsv(random.bounded(360), 120, 200));
+    gradient.setColorAt(1, QColor::fromHsv(random.bounded(360), 160, 70));
     painter.fillRect(image.rect(), gradient);
-    painter.setPen(QPen(Qt::white, 6));
-    for (int i = 0; i < 12; ++i)
-        painter.drawEllipse(QPoint((index * 53 + i * 131) % 1600, (index * 29 + i * 97) % 1200),
-                            40 + i * 10, 30 + i * 8);
-    // Each picture differs, as in a real collection.
-    painter.fillRect(QRect(index % 1500, (index * 7) % 1100, 100, 100), Qt::black);
+    painter.setPen(Qt::NoPen);
+    for (int i = 0; i < 25; ++i) {
+        painter.setBrush(QColor::fromHsv(random.bounded(360), random.bounded(40, 255),
+                                         random.bounded(40, 255), random.bounded(80, 255)));
+        const QRect box(random.bounded(kWidth), random.bounded(kHeight), random.bounded(40, 600),
+                        random.bounded(40, 500));
+        if (i % 2)
+            painter.drawEllipse(box);
+        else
+            painter.drawRect(box);
+    }
+    painter.end();
+    for (int y = 0; y < kHeight; ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < kWidth; ++x) {
+            const quint32 noise = random.generate();
+            const auto jitter = [noise](int value, int shift) {
+                return qBound(0, value + int((noise >> shift) & 0x3F) - 32, 255);
+            };
+            const QRgb p = line[x];
+            line[x] = qRgb(jitter(qRed(p), 0), jitter(qGreen(p), 8), jitter(qBlue(p), 16));
+        }
+    }
     return image;
 }
 
-double perSecond(int count, qint64 ms)
+// Runs job(i) for i in [0, count) on the global pool and waits.
+void onPool(int count, const std::function<void(int)> &job)
+{
+    std::atomic<int> next { 0 };
+    const int workers = qMax(1, QThreadPool::globalInstance()->maxThreadCount());
+    for (int w = 0; w < workers; ++w) {
+        QThreadPool::globalInstance()->start(QRunnable::create([&next, count, &job] {
+            for (int i = next++; i < count; i = next++)
+                job(i);
+        }));
+    }
+    QThreadPool::globalInstance()->waitForDone();
+}
+
+double median(QVector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const int n = values.size();
+    if (n == 0)
+        return 0;
+    return n % 2 ? values.at(n / 2) : (values.at(n / 2 - 1) + values.at(n / 2)) / 2;
+}
+
+double perSecond(int count, double ms)
 {
     return ms > 0 ? count * 1000.0 / ms : 0.0;
+}
+
+void removeFiles(const QString &folder)
+{
+    const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    for (const QString &name : names)
+        QFile::remove(folder + name);
+}
+
+CStorageSettings storeSettings(const QString &images, const QString &cacheId)
+{
+    CStorageSettings settings;
+    settings.setDocFolder(images);
+    settings.setCacheFolder(
+        CStorage::thumbCacheFolder(KnPaths::dataFolder(), cacheId, QStringLiteral("Bench")));
+    QDir().mkpath(images);
+    QDir().mkpath(settings.getCacheFolder());
+    return settings;
+}
+
+QList<idNameImg> oneRef(int id)
+{
+    return { idNameImg(id, QString::number(id)) };
+}
+
+void benchThumbnails(QTextStream &out, const QString &root, int count, int runs)
+{
+    const QString images = root + QStringLiteral("Photos/");
+    CStorage store(nullptr, storeSettings(images, QStringLiteral("ph0tos")));
+    out << "writing " << count << " noisy photographs of " << kWidth << "x" << kHeight << "..."
+        << Qt::endl;
+    std::atomic<qint64> bytes { 0 };
+    onPool(count, [&](int i) {
+        const QString path = store.getNamebyID(i + 1);
+        noisyPhotograph(i).save(path, "JPG", 90);
+        bytes += QFileInfo(path).size();
+    });
+    out << "  average file " << (bytes / count / 1024) << " KB" << Qt::endl;
+
+    QVector<double> reference, referenceOne, thumbs;
+    for (int run = 0; run < runs; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        onPool(count, [&](int i) {
+            QImageReader reader(store.getNamebyID(i + 1));
+            if (reader.read().isNull())
+                qFatal("cannot decode a generated picture");
+        });
+        reference.append(timer.nsecsElapsed() / 1e6);
+
+        if (run == 0) {
+            // One thread, for scale; a tenth of the pictures is enough.
+            const int some = qMax(1, count / 10);
+            timer.restart();
+            for (int i = 0; i < some; ++i)
+                QImageReader(store.getNamebyID(i + 1)).read();
+            referenceOne.append(timer.nsecsElapsed() / 1e6 * count / some);
+        }
+
+        removeFiles(store.getSettings()->getCacheFolder());
+        store.clearThumbImage();
+        timer.restart();
+        {
+            CThumbIconTasks tasks(&store);
+            for (int i = 0; i < count; ++i) {
+                LoadThumbIconArgs args;
+                args.thumbId = i;
+                args.vals = oneRef(i + 1);
+                args.imageSource = i;
+                tasks.start(args);
+            }
+            tasks.waitForDone();
+        }
+        thumbs.append(timer.nsecsElapsed() / 1e6);
+    }
+    int made = 0;
+    for (int i = 0; i < count; ++i)
+        made += QImageReader(store.genNamebyID(i + 1)).size().isValid() ? 1 : 0;
+
+    const double refMs = median(reference);
+    const double thumbMs = median(thumbs);
+    out << "thumbnails (median of " << runs << " runs, "
+        << QThreadPool::globalInstance()->maxThreadCount() << " threads):" << Qt::endl;
+    out << "  reference, bare QImageReader decode, all threads: " << refMs << " ms, "
+        << perSecond(count, refMs) << " pictures/s" << Qt::endl;
+    out << "  reference, bare QImageReader decode, one thread:  " << median(referenceOne) << " ms, "
+        << perSecond(count, median(referenceOne)) << " pictures/s" << Qt::endl;
+    out << "  thumbnails made on the pool:                      " << thumbMs << " ms, "
+        << perSecond(count, thumbMs) << " pictures/s" << Qt::endl;
+    out << "  ratio thumbnails / reference (pictures/s): " << (thumbMs > 0 ? refMs / thumbMs : 0)
+        << Qt::endl;
+    if (made != count)
+        out << "  MISSING THUMBNAILS: " << (count - made) << Qt::endl;
+}
+
+// A small valid JPEG shared by every picture file of the cache check.
+QByteArray tinyJpeg()
+{
+    QImage image(16, 12, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPG");
+    return bytes;
+}
+
+void benchCacheCheck(QTextStream &out, const QString &root, int references, int runs)
+{
+    const QString images = root + QStringLiteral("Refs%1/").arg(references);
+    CStorage store(nullptr, storeSettings(images, QStringLiteral("r3fs")));
+    const QByteArray jpeg = tinyJpeg();
+    // Pictures of a real collection were written at different times, so their
+    // thumbnail names do not sort in the order of the pictures.
+    QRandomGenerator random(references);
+    const QDateTime base(QDate(2015, 1, 1), QTime(0, 0), Qt::UTC);
+    for (int id = 1; id <= references; ++id) {
+        QFile file(store.getNamebyID(id));
+        if (!file.open(QIODevice::WriteOnly) || file.write(jpeg) != jpeg.size() || !file.flush()
+            || !file.setFileTime(
+                base.addMSecs(random.bounded(300000000) * 1000LL + random.bounded(1000)),
+                QFileDevice::FileModificationTime))
+            qFatal("cannot write a picture file");
+    }
+    // A warm cache: one thumbnail per picture (its content does not matter to
+    // the check), plus a few stale files that the check deletes.
+    for (int id = 1; id <= references; ++id) {
+        QFile file(store.genNamebyID(id));
+        if (!file.open(QIODevice::WriteOnly) || file.write(jpeg) != jpeg.size())
+            qFatal("cannot write a thumbnail file");
+    }
+    QVector<double> sync, registration;
+    for (int run = 0; run < runs; ++run) {
+        for (int k = 0; k < 10; ++k)
+            TestSupport::writeFile(
+                store.getSettings()->getCacheFolder() + QStringLiteral("ijstale%1").arg(k), "x");
+        QElapsedTimer timer;
+        timer.start();
+        store.syncThumbsFolderImage(nullptr);
+        sync.append(timer.nsecsElapsed() / 1e6);
+
+        store.clearThumbImage();
+        timer.restart();
+        for (int id = 1; id <= references; ++id)
+            store.loadThumbIcon(id - 1, {}, 0, oneRef(id), false, true, -1);
+        registration.append(timer.nsecsElapsed() / 1e6);
+    }
+    const int kept = QDir(store.getSettings()->getCacheFolder()).entryList(QDir::Files).size();
+    out << "  " << references << " references: cache check " << median(sync)
+        << " ms, registration of every record " << median(registration) << " ms"
+        << (kept == references ? "" : "  (WRONG NUMBER OF THUMBNAILS KEPT)") << Qt::endl;
+    removeFiles(store.getSettings()->getCacheFolder());
+    removeFiles(images);
 }
 
 } // namespace
@@ -44,65 +260,20 @@ double perSecond(int count, qint64 ms)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    // One debug line per registered record would drown the figures.
-    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
-    const int count = argc > 1 ? qMax(1, QByteArray(argv[1]).toInt()) : 1000;
+    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
+    const int count = argc > 1 ? qMax(1, QByteArray(argv[1]).toInt()) : 200;
+    const int runs = argc > 2 ? qMax(1, QByteArray(argv[2]).toInt()) : 5;
+    const int largest = argc > 3 ? qMax(1000, QByteArray(argv[3]).toInt()) : 100000;
 
     TestSupport::KnHome home;
     if (!home.isValid())
         return 1;
-    const QString sources = home.filePath(QStringLiteral("sources/"));
-    const QString images = home.filePath(QStringLiteral("Bench/"));
-    QDir().mkpath(sources);
-    QDir().mkpath(images);
-
+    const QString root = home.path() + QLatin1Char('/');
     QTextStream out(stdout);
-    out << "generating " << count << " pictures of 1600x1200..." << Qt::endl;
-    QStringList files;
-    for (int i = 0; i < count; ++i) {
-        const QString path = sources + QStringLiteral("p%1.jpg").arg(i);
-        generatePicture(i).save(path, "JPG", 90);
-        files.append(path);
-    }
+    benchThumbnails(out, root, count, runs);
 
-    CStorageSettings settings;
-    settings.setDocFolder(images);
-    settings.setCacheFolder(CStorage::thumbCacheFolder(
-        KnPaths::dataFolder(), QStringLiteral("b3nch"), QStringLiteral("Bench")));
-    QDir().mkpath(settings.getCacheFolder());
-    CStorage store(nullptr, settings);
-
-    QElapsedTimer timer;
-    timer.start();
-    QList<idNameImg> refs;
-    for (const QString &file : qAsConst(files))
-        refs.append(store.addImage(file));
-    const qint64 importMs = timer.elapsed();
-
-    timer.restart();
-    {
-        CThumbIconTasks tasks(&store);
-        for (int i = 0; i < refs.size(); ++i) {
-            LoadThumbIconArgs args;
-            args.thumbId = i;
-            args.vals = { refs.at(i) };
-            args.imageSource = i;
-            tasks.start(args);
-        }
-        tasks.waitForDone();
-    }
-    const qint64 thumbMs = timer.elapsed();
-
-    int failed = 0;
-    for (const idNameImg &ref : qAsConst(refs))
-        failed += ref.id < 0 ? 1 : 0;
-    out << "import:     " << count << " pictures in " << importMs << " ms, "
-        << perSecond(count, importMs) << " pictures/s" << Qt::endl;
-    out << "thumbnails: " << count << " pictures in " << thumbMs << " ms, "
-        << perSecond(count, thumbMs) << " pictures/s (" << CThumbIconTasks::DefaultMaxInFlight
-        << " tasks in flight)" << Qt::endl;
-    out << "total:      " << perSecond(count, importMs + thumbMs) << " pictures/s" << Qt::endl;
-    if (failed > 0)
-        out << "failed imports: " << failed << Qt::endl;
-    return failed > 0 ? 1 : 0;
+    out << "cache check with a warm cache (median of " << runs << " runs):" << Qt::endl;
+    for (int references = 1000; references <= largest; references *= 10)
+        benchCacheCheck(out, root, references, references >= 100000 ? qMin(runs, 3) : runs);
+    return 0;
 }
