@@ -16,6 +16,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include <functional>
+
 #include <algorithm>
 #include <memory>
 
@@ -625,6 +627,19 @@ public:
     // left, when anything fails.
     bool saveToFile(const QString &path, bool structureOnly = false,
                     bool skipCacheCleanup = false);
+    // Opens and loads the database file at path (as load). When path is
+    // missing but a copy left by an interrupted save or restore (".tmp",
+    // ".000" or a restore sibling) reads whole, the newest such copy is
+    // offered through the prompt interface and, when accepted, put in place
+    // at path and loaded. -1 when there is nothing to load.
+    int loadFromFile(const QString &path, ProgressSink *progress = nullptr);
+    // Whether the file at path is a database that reads completely.
+    static bool isWholeDatabaseFile(const QString &path);
+    // Test hook: called with the name of each step of saveToFile and of a
+    // restore once that step is on disk ("written", "previous kept",
+    // "replaced", "restore: ..."). Empty to remove.
+    using FileStepHook = std::function<void(const QString &step)>;
+    static void setFileStepHook(FileStepHook hook);
     // Reads a database file. Returns 0 (loaded), -1 (not a database file, an
     // unsupported old version, or damaged) or -1000 (written by a newer
     // program). The file is read completely before anything changes: on any
@@ -902,6 +917,10 @@ public:
 private:
     // The prompt interface of the settings object, or a silent one.
     class UserPrompts *userPrompts() const;
+    static void fileStep(const QString &step);
+    // Offers the newest whole copy beside a missing database file and puts
+    // it in place when the user accepts; true when path then exists.
+    bool recoverMissingFile(const QString &path);
     void showBackupError(const QString &text) const;
     // Copies image folder and database file into a fresh manual backup
     // folder named after base; false when anything failed.

@@ -4,6 +4,7 @@
 #include "cappsettings.h"
 #include "dbfolderpaths.h"
 #include "filehelpers.h"
+#include "safefile.h"
 #include "statictranslate.h"
 #include "userprompts.h"
 
@@ -15,6 +16,7 @@
 #include <QFileInfo>
 
 using namespace DbFolderPaths;
+using SafeFile::siblingWorkPath;
 
 namespace {
 
@@ -37,15 +39,6 @@ bool clearWorkPath(const QString &path)
     if (info.exists() || info.isSymLink())
         return QFile::remove(path);
     return true;
-}
-
-// The hidden sibling a new copy of path is built in; no base name can start
-// with ".", so it never passes for a database, a generation or a backup.
-QString siblingWorkPath(const QString &path, const QString &purpose)
-{
-    const QFileInfo info(path);
-    return info.absolutePath() + QStringLiteral("/.") + info.fileName() + QLatin1Char('.')
-        + purpose;
 }
 
 bool pathExists(const QString &path)
@@ -230,18 +223,29 @@ bool CDataFile::swapInRestored(const QString &newFolder, const QString &imageFol
     const bool hadFolder = pathExists(imageFolder);
     const bool hadFile = pathExists(dbFile);
     QDir dir;
-    bool folderAside = !hadFolder || dir.rename(imageFolder, oldFolder);
-    bool fileAside = folderAside && (!hadFile || dir.rename(dbFile, oldFile));
-    bool folderIn = fileAside && dir.rename(newFolder, imageFolder);
-    bool fileIn = folderIn && dir.rename(newFile, dbFile);
+    // The database path changes in one rename at the end, so it holds a
+    // whole database throughout; the old file keeps a second name until
+    // then, for the way back.
+    const bool fileKept = !hadFile || SafeFile::keepSecondName(dbFile, oldFile);
+    if (fileKept)
+        fileStep(QStringLiteral("restore: previous file kept"));
+    const bool folderAside = fileKept && (!hadFolder || dir.rename(imageFolder, oldFolder));
+    if (folderAside)
+        fileStep(QStringLiteral("restore: previous folder aside"));
+    const bool folderIn = folderAside && dir.rename(newFolder, imageFolder);
+    if (folderIn)
+        fileStep(QStringLiteral("restore: folder in place"));
+    const bool fileIn = folderIn && SafeFile::replace(newFile, dbFile);
+    if (fileIn)
+        fileStep(QStringLiteral("restore: file in place"));
     if (!fileIn) {
         // Back to the old state, step by step in reverse.
         if (folderIn)
             dir.rename(imageFolder, newFolder);
-        if (fileAside && hadFile)
-            dir.rename(oldFile, dbFile);
         if (folderAside && hadFolder)
             dir.rename(oldFolder, imageFolder);
+        if (fileKept && hadFile)
+            QFile::remove(oldFile);
         return false;
     }
     if (hadFolder)

@@ -6,6 +6,9 @@
 #include "dbfileformat.h"
 #include "dbstream.h"
 #include "filterelementvalue.h"
+#include "knpaths.h"
+#include "safefile.h"
+#include "statictranslate.h"
 #include "userprompts.h"
 
 #include <QBuffer>
@@ -17,6 +20,7 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <algorithm>
 #include <cstring>
 #include <unistd.h>
 
@@ -311,6 +315,27 @@ QString withoutTrailingSlash(QString folder)
 
 // ---- Saving -----------------------------------------------------------------
 
+namespace {
+
+CDataFile::FileStepHook &stepHook()
+{
+    static CDataFile::FileStepHook hook;
+    return hook;
+}
+
+} // namespace
+
+void CDataFile::setFileStepHook(FileStepHook hook)
+{
+    stepHook() = std::move(hook);
+}
+
+void CDataFile::fileStep(const QString &step)
+{
+    if (stepHook())
+        stepHook()(step);
+}
+
 void CDataFile::pointStoreAt(const QString &folder, const QString &path)
 {
     docFolder = folder;
@@ -324,8 +349,10 @@ void CDataFile::pointStoreAt(const QString &folder, const QString &path)
     storage->getSettings()->setDocFolder(imageFolder);
     storage->getSettings()->setCacheFolder(cacheFolder);
     QDir().mkpath(imageFolder);
+    // The cache lies in the per-user data folder, which only the user may
+    // read; the image folder beside the database follows the umask.
     if (!cacheFolder.isEmpty())
-        QDir().mkpath(cacheFolder);
+        KnPaths::makePrivatePath(cacheFolder);
 }
 
 bool CDataFile::save(QDataStream &out, const QString &folder, const QString &path,
@@ -408,23 +435,25 @@ bool CDataFile::saveToFile(const QString &path, bool structureOnly, bool skipCac
         tmp.remove();
         return false;
     }
+    fileStep(QStringLiteral("written"));
 
-    // The previous version moves to ".000"; the new file takes the name only
-    // once it is complete.
-    QFile::remove(previousPath);
-    const bool hadOld = target.exists();
-    if (hadOld && !QFile::rename(path, previousPath)) {
-        qCWarning(lcDatabase) << "cannot keep the previous version of" << path;
-        QFile::remove(tmpPath);
-        return false;
+    // The path holds a whole database at every instant: the previous version
+    // gets its second name ".000" while it still has the first, and then one
+    // rename puts the new file in its place.
+    if (target.exists()) {
+        if (!SafeFile::keepSecondName(path, previousPath)) {
+            qCWarning(lcDatabase) << "cannot keep the previous version of" << path;
+            QFile::remove(tmpPath);
+            return false;
+        }
+        fileStep(QStringLiteral("previous kept"));
     }
-    if (!QFile::rename(tmpPath, path)) {
+    if (!SafeFile::replace(tmpPath, path)) {
         qCWarning(lcDatabase) << "cannot replace" << path;
-        if (hadOld)
-            QFile::rename(previousPath, path);
         QFile::remove(tmpPath);
         return false;
     }
+    fileStep(QStringLiteral("replaced"));
     if (!skipCacheCleanup)
         updateDB();
     return true;
@@ -651,6 +680,71 @@ void CDataFile::commitLoaded(CDataFile &staged, int version, const QString &fold
         }
     }
     genLocalData();
+}
+
+int CDataFile::loadFromFile(const QString &path, ProgressSink *progress)
+{
+    const QFileInfo info(path);
+    if (!info.exists() && !recoverMissingFile(path))
+        return loadNotDatabase;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qCWarning(lcDatabase) << "cannot open" << path << file.errorString();
+        return loadNotDatabase;
+    }
+    QDataStream in(&file);
+    return load(in, info.absolutePath() + QLatin1Char('/'), path, progress);
+}
+
+bool CDataFile::isWholeDatabaseFile(const QString &path)
+{
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+        return false;
+    QDataStream in(&file);
+    qint32 version = 0;
+    if (readFileStart(in, version) != loadOk)
+        return false;
+    CDataFile staged(nullptr, nullptr, false);
+    QSize storedMaxImageSize;
+    return staged.readDatabase(in, version, storedMaxImageSize) == loadOk;
+}
+
+bool CDataFile::recoverMissingFile(const QString &path)
+{
+    // What an interrupted save or restore can leave beside the file.
+    const QStringList siblings = { path + QStringLiteral(".tmp"), path + QStringLiteral(".000"),
+                                   SafeFile::siblingWorkPath(path, QStringLiteral("restoring")),
+                                   SafeFile::siblingWorkPath(path, QStringLiteral("replaced")) };
+    QList<QFileInfo> found;
+    for (const QString &sibling : siblings) {
+        const QFileInfo info(sibling);
+        if (info.isFile())
+            found.append(info);
+    }
+    if (found.isEmpty())
+        return false;
+    std::stable_sort(found.begin(), found.end(), [](const QFileInfo &a, const QFileInfo &b) {
+        return a.lastModified() > b.lastModified();
+    });
+    for (const QFileInfo &candidate : qAsConst(found)) {
+        if (!isWholeDatabaseFile(candidate.filePath()))
+            continue;
+        if (!userPrompts()->offerRecoveredDatabase(path, candidate.filePath(),
+                                                   candidate.lastModified()))
+            return false;
+        if (!SafeFile::keepSecondName(candidate.filePath(), path)) {
+            qCWarning(lcDatabase) << "cannot put" << candidate.filePath() << "in place of" << path;
+            return false;
+        }
+        return true;
+    }
+    userPrompts()->showInfoMessageBox(
+        StaticTranslate::t(QStringLiteral("Error")),
+        StaticTranslate::t(QStringLiteral("The database file is missing, and the copies left "
+                                          "beside it are damaged:"))
+            + QLatin1Char('\n') + QDir::toNativeSeparators(path));
+    return false;
 }
 
 // ---- Header peek and password -------------------------------------------------

@@ -108,6 +108,19 @@ QString tempFolder()
     return cached;
 }
 
+bool makePrivatePath(const QString &path)
+{
+    const QString clean = QDir::cleanPath(QDir(path).absolutePath());
+    if (QFileInfo(clean).isDir())
+        return true;
+    const QString parent = QFileInfo(clean).path();
+    if (parent != clean && !makePrivatePath(parent))
+        return false;
+    if (::mkdir(QFile::encodeName(clean).constData(), 0700) != 0 && errno != EEXIST)
+        return false;
+    return QFileInfo(clean).isDir();
+}
+
 QString applicationFilePath()
 {
     return QCoreApplication::instance() ? QCoreApplication::applicationFilePath() : QString();

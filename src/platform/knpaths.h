@@ -26,6 +26,11 @@ QString resourceFolder();
 // or is open to others, a fresh private folder is made instead.
 QString tempFolder();
 
+// Creates the folder path and every missing parent with mode 0700, as the
+// base-directory rules ask for the per-user data folder; folders that exist
+// keep their mode. True when path is a folder afterwards.
+bool makePrivatePath(const QString &path);
+
 // The path of the running executable, used to relaunch the program.
 QString applicationFilePath();
 

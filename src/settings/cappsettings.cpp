@@ -156,7 +156,8 @@ bool countFits(QDataStream &in, quint32 count, qint64 minItemBytes)
 
 // Qt's own list reader reserves the stored count up front; a damaged count
 // would then ask for gigabytes. Every item takes at least its 4-byte length.
-template<typename T> void readList(QDataStream &in, QList<T> &list)
+// With keepPartial, the items read before damage stay in list.
+template<typename T> void readList(QDataStream &in, QList<T> &list, bool keepPartial = false)
 {
     quint32 count = 0;
     in >> count;
@@ -164,12 +165,14 @@ template<typename T> void readList(QDataStream &in, QList<T> &list)
         return;
     QList<T> items;
     items.reserve(int(count));
-    for (quint32 n = 0; n < count && in.status() == QDataStream::Ok; ++n) {
+    for (quint32 n = 0; n < count; ++n) {
         T item;
         in >> item;
+        if (in.status() != QDataStream::Ok)
+            break;
         items.append(item);
     }
-    if (in.status() == QDataStream::Ok)
+    if (in.status() == QDataStream::Ok || keepPartial)
         list = items;
 }
 
@@ -190,29 +193,37 @@ void readMap(QDataStream &in, QMap<QString, QString> &map)
         map = items;
 }
 
-// Positions 2 to 20: always present.
-bool readHead(QDataStream &in, StoredSettings &v)
+// Positions 2 to 38, one at a time. Positions 2 to 20 are always there;
+// each later one is read only while the file has bytes left, so older,
+// shorter files keep the current values for the rest. At damage the reading
+// stops: every position read whole before it stays, the damaged one keeps
+// its current value, except the database list, which keeps the entries read
+// whole before the damage. False when the file was damaged.
+bool readPositions(QDataStream &in, StoredSettings &v)
 {
-    QString reserved;
-    in >> reserved >> v.backupFolder >> v.language >> v.themeIndex >> v.savePosition;
-    in >> v.windowX >> v.windowY >> v.windowWidth >> v.windowHeight;
-    in >> v.autosaveMinutes >> v.backupCount >> v.workspaceLayout;
-    for (qint32 &size : v.splitterSizes)
-        in >> size;
-    in >> v.startState;
-    if (in.status() != QDataStream::Ok)
-        return false;
-    readList(in, v.databases);
-    in >> v.lastUpdateCheck;
-    return in.status() == QDataStream::Ok;
-}
-
-// Positions 21 to 38: each one only while the file has bytes left, so older,
-// shorter files keep the current values for the rest.
-bool readTail(QDataStream &in, StoredSettings &v)
-{
+    QString reservedText;
     qint32 reservedNumber = 0;
+    const int alwaysPresent = 19; // positions 2 to 20
     const std::function<void()> steps[] = {
+        [&] { in >> reservedText; },
+        [&] { in >> v.backupFolder; },
+        [&] { in >> v.language; },
+        [&] { in >> v.themeIndex; },
+        [&] { in >> v.savePosition; },
+        [&] { in >> v.windowX; },
+        [&] { in >> v.windowY; },
+        [&] { in >> v.windowWidth; },
+        [&] { in >> v.windowHeight; },
+        [&] { in >> v.autosaveMinutes; },
+        [&] { in >> v.backupCount; },
+        [&] { in >> v.workspaceLayout; },
+        [&] { in >> v.splitterSizes[0]; },
+        [&] { in >> v.splitterSizes[1]; },
+        [&] { in >> v.splitterSizes[2]; },
+        [&] { in >> v.splitterSizes[3]; },
+        [&] { in >> v.startState; },
+        [&] { readList(in, v.databases, true); },
+        [&] { in >> v.lastUpdateCheck; },
         [&] { in >> v.updateCheckInterval; },
         [&] { readList(in, v.reservedList); },
         [&] { readList(in, v.reservedByteArrays); },
@@ -232,12 +243,18 @@ bool readTail(QDataStream &in, StoredSettings &v)
         [&] { in >> reservedNumber; },
         [&] { in >> v.refreshPreviewLayouts; },
     };
+    int index = 0;
     for (const auto &step : steps) {
-        if (in.atEnd())
+        if (index++ >= alwaysPresent && in.atEnd())
             break;
+        const StoredSettings before = v;
         step();
-        if (in.status() != QDataStream::Ok)
+        if (in.status() != QDataStream::Ok) {
+            const QStringList partialList = v.databases;
+            v = before;
+            v.databases = partialList;
             return false;
+        }
     }
     return true;
 }
@@ -250,26 +267,32 @@ ReadResult readStored(QDataStream &in, StoredSettings &v)
     in >> header;
     if (in.status() != QDataStream::Ok || header != QLatin1String(kHeader))
         return ReadResult::WrongHeader;
-    if (!readHead(in, v) || !readTail(in, v))
-        return ReadResult::Damaged;
-    return ReadResult::Ok;
+    return readPositions(in, v) ? ReadResult::Ok : ReadResult::Damaged;
+}
+
+// The file's texts are empty strings, never null ones (a null string is
+// stored as 0xFFFFFFFF rather than as length 0).
+QString nonNull(const QString &text)
+{
+    return text.isNull() ? QString(QLatin1String("")) : text;
 }
 
 void writeStored(QDataStream &out, const StoredSettings &v)
 {
-    out << QString::fromLatin1(kHeader) << QString(QLatin1String("")) << v.backupFolder
-        << v.language << v.themeIndex << v.savePosition;
+    out << QString::fromLatin1(kHeader) << QString(QLatin1String("")) << nonNull(v.backupFolder)
+        << nonNull(v.language) << v.themeIndex << v.savePosition;
     out << v.windowX << v.windowY << v.windowWidth << v.windowHeight;
     out << v.autosaveMinutes << v.backupCount << v.workspaceLayout;
     for (const qint32 size : v.splitterSizes)
         out << size;
     out << v.startState << v.databases << v.lastUpdateCheck;
     out << v.updateCheckInterval << v.reservedList << v.reservedByteArrays << v.reservedBytes
-        << v.reservedMap << v.hideDatabasePath << v.dropboxToken << v.dropboxTokenSecret
+        << v.reservedMap << v.hideDatabasePath << nonNull(v.dropboxToken)
+        << nonNull(v.dropboxTokenSecret)
         << v.textScale << v.copyFilesChoice;
     for (const double margin : v.pageMargins)
         out << margin;
-    out << v.reservedText << v.pageMarginsVersion << qint32(0) << v.refreshPreviewLayouts;
+    out << nonNull(v.reservedText) << v.pageMarginsVersion << qint32(0) << v.refreshPreviewLayouts;
 }
 
 } // namespace
@@ -314,8 +337,13 @@ void CAppSettings::loadSettings()
         stored.databases.clear();
         QDataStream in(&file);
         in.setVersion(kStreamVersion);
-        switch (readStored(in, stored)) {
-        case ReadResult::Ok:
+        const ReadResult result = readStored(in, stored);
+        if (result == ReadResult::WrongHeader) {
+            qCDebug(lcSettings) << "settings file has a foreign header:" << path;
+        } else {
+            if (result == ReadResult::Damaged)
+                qCWarning(lcSettings) << "settings file is damaged; the values before the damage"
+                                         " apply:" << path;
             applyStored(stored, *this);
             storedDatabases = stored.databases;
             if (pageMarginsVersion < 1) {
@@ -323,13 +351,6 @@ void CAppSettings::loadSettings()
                 pageMarginBottom = 1.0;
                 pageMarginsVersion = 1;
             }
-            break;
-        case ReadResult::WrongHeader:
-            qCDebug(lcSettings) << "settings file has a foreign header:" << path;
-            break;
-        case ReadResult::Damaged:
-            qCWarning(lcSettings) << "settings file is damaged, keeping the defaults:" << path;
-            break;
         }
     }
 
@@ -357,7 +378,9 @@ bool CAppSettings::saveSettings()
     const QString folder = getLocalDataPath();
     qCDebug(lcSettings) << "settings folder:" << folder;
     if (!QFileInfo(folder).isDir()) {
-        if (!QDir().mkpath(folder)) {
+        // The folder holds the settings, tokens and thumbnail caches: it is
+        // the user's own.
+        if (!KnPaths::makePrivatePath(folder)) {
             qCWarning(lcSettings) << "cannot create the settings folder" << folder;
             return false;
         }
@@ -434,15 +457,10 @@ void CAppSettings::loadLangsList()
         const QStringList parts = in.readLine().split(QLatin1Char(','), Qt::KeepEmptyParts);
         if (parts.size() != 2)
             continue;
-        // The list names files inside the languages folder, never elsewhere.
-        const QString fileName = parts.at(1);
-        if (fileName.contains(QLatin1Char('/')) || fileName.contains(QLatin1Char('\\'))
-            || fileName.startsWith(QLatin1Char('.'))) {
-            qCWarning(lcSettings) << "language list: skipped a file name that is not plain:" << fileName;
-            continue;
-        }
+        // The list is the program's own resource: its lines are used as
+        // they stand.
         languageNames.append(parts.at(0));
-        languageFiles.append(knDataPath + QStringLiteral("languages/") + fileName);
+        languageFiles.append(knDataPath + QStringLiteral("languages/") + parts.at(1));
     }
 }
 

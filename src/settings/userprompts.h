@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 
 // The questions, messages and progress that the lower layers (settings,
@@ -36,6 +37,11 @@ public:
     virtual QString chooseFolder(const QString &title, const QString &startFolder) = 0;
     // The progress box that long operations report to.
     virtual ProgressSink *progress() = 0;
+    // The database file at path is missing, but copy (left by an interrupted
+    // save or restore, last written at written) reads whole. True to put the
+    // copy in its place and open it. The default declines and changes nothing.
+    virtual bool offerRecoveredDatabase(const QString &path, const QString &copy,
+                                        const QDateTime &written);
 };
 
 // The fallback used until the widget layer installs its own: it logs every
@@ -57,6 +63,10 @@ public:
     int showInfoMessageBox(const QString &title, const QString &text) override;
     QString chooseFolder(const QString &, const QString &) override { return QString(); }
     ProgressSink *progress() override { return &m_progress; }
+    // Logs the offer and declines: with nobody to ask, the files stay as
+    // they are.
+    bool offerRecoveredDatabase(const QString &path, const QString &copy,
+                                const QDateTime &written) override;
 
 private:
     SilentProgress m_progress;

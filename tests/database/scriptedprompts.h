@@ -55,8 +55,18 @@ public:
         return folderAnswers.isEmpty() ? QString() : folderAnswers.takeFirst();
     }
     ProgressSink *progress() override { return &sink; }
+    // Records the offer as "path <- copy" and gives recoveryAnswer (declined
+    // unless a test says otherwise).
+    bool offerRecoveredDatabase(const QString &path, const QString &copy,
+                                const QDateTime &) override
+    {
+        recoveryOffers.append(path + QStringLiteral(" <- ") + copy);
+        return recoveryAnswer;
+    }
 
     QStringList messages;
+    QStringList recoveryOffers;
+    bool recoveryAnswer = false;
     QStringList folderQuestions;
     QStringList folderAnswers;
     ScriptedProgress sink;

@@ -2,7 +2,9 @@
 #include "cdatafile.h"
 #include "cstorage.h"
 #include "dbfixtures.h"
+#include "killedchild.h"
 #include "opendatabase.h"
+#include "scriptedprompts.h"
 #include "testsupport.h"
 
 #include <QtTest>
@@ -10,8 +12,12 @@
 #include <csignal>
 #include <memory>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <utime.h>
 
 using C = CDataFile;
+using TestSupport::readFile;
+using TestSupport::writeFile;
 
 namespace {
 
@@ -46,6 +52,20 @@ QString thumbName(const QString &prefix, quint64 id)
 {
     return prefix + QStringLiteral("0123456789abcdef0123456789abcdef")
         + QStringLiteral("%1").arg(id, 16, 16, QLatin1Char('0'));
+}
+
+bool setModified(const QString &path, const QDateTime &when)
+{
+    utimbuf times;
+    times.actime = time_t(when.toSecsSinceEpoch());
+    times.modtime = times.actime;
+    return ::utime(QFile::encodeName(path).constData(), &times) == 0;
+}
+
+ino_t inode(const QString &path)
+{
+    struct stat st;
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
 }
 
 } // namespace
@@ -94,6 +114,114 @@ private slots:
         QCOMPARE(
             reopened.load(in, QFileInfo(path).absolutePath() + QLatin1Char('/'), path, nullptr), 0);
         QCOMPARE(reopened.doc.lines.size(), 3);
+    }
+
+    // A save used to move the old file to ".000" before the new one took its
+    // name, so a kill between the two renames left no database at the path.
+    void killedSaveLeavesWholeDatabase()
+    {
+        db->doc.docName = QStringLiteral("First");
+        QVERIFY(db->saveToFile(path));
+        const QByteArray first = readFile(path);
+        db->doc.docName = QStringLiteral("Second");
+        const auto save = [this] { db->saveToFile(path); };
+        const QStringList steps = KilledChild::stepsOf(save);
+        QCOMPARE(steps,
+                 (QStringList { QStringLiteral("written"), QStringLiteral("previous kept"),
+                                QStringLiteral("replaced") }));
+
+        for (const QString &step : steps) {
+            QVERIFY(writeFile(path, first));
+            QFile::remove(path + QStringLiteral(".000"));
+            QFile::remove(path + QStringLiteral(".tmp"));
+            QVERIFY2(KilledChild::killedAt(step, save), qPrintable(step));
+            QVERIFY2(C::isWholeDatabaseFile(path), qPrintable(step));
+            const bool replaced = step == QLatin1String("replaced");
+            QCOMPARE(docName(path), replaced ? QStringLiteral("Second") : QStringLiteral("First"));
+            if (step != QLatin1String("written"))
+                QCOMPARE(readFile(path + QStringLiteral(".000")), first);
+        }
+        // The next save cleans up after the killed one.
+        QVERIFY(db->saveToFile(path));
+        QCOMPARE(docName(path), QStringLiteral("Second"));
+        QVERIFY(!QFile::exists(path + QStringLiteral(".tmp")));
+    }
+
+    void previousVersionIsASecondNameOfTheOldFile()
+    {
+        QVERIFY(db->saveToFile(path));
+        const ino_t before = inode(path);
+        const QByteArray old = readFile(path);
+        QVERIFY(db->saveToFile(path));
+        QCOMPARE(readFile(path + QStringLiteral(".000")), old);
+        // The same file under a second name, not a copy (this file system
+        // allows links).
+        QCOMPARE(inode(path + QStringLiteral(".000")), before);
+        QVERIFY(inode(path) != before);
+    }
+
+    void missingDatabaseOffersNewestWholeCopy_data()
+    {
+        // Beside the missing file: "w" a whole copy, "d" a damaged one, "-"
+        // nothing; newest first: ".tmp", then ".000", then the restore copy.
+        QTest::addColumn<QString>("siblings");
+        QTest::addColumn<bool>("accept");
+        QTest::addColumn<QString>("offered"); // the copy offered, empty for none
+        QTest::addColumn<bool>("message");
+        QTest::newRow("killed save") << "www" << true << ".tmp" << false;
+        QTest::newRow("previous version only") << "-w-" << true << ".000" << false;
+        QTest::newRow("restore copy only") << "--w" << true << ".restoring" << false;
+        QTest::newRow("newest damaged") << "dww" << true << ".000" << false;
+        QTest::newRow("declined") << "www" << false << ".tmp" << false;
+        QTest::newRow("nothing whole") << "dd-" << true << "" << true;
+        QTest::newRow("nothing beside") << "---" << true << "" << false;
+    }
+    void missingDatabaseOffersNewestWholeCopy()
+    {
+        QFETCH(QString, siblings);
+        QFETCH(bool, accept);
+        QFETCH(QString, offered);
+        QFETCH(bool, message);
+        ScriptedPrompts prompts;
+        prompts.recoveryAnswer = accept;
+        settings->setPrompts(&prompts);
+        const QString dir = QFileInfo(path).absolutePath();
+        const QStringList paths = { path + QStringLiteral(".tmp"), path + QStringLiteral(".000"),
+                                    dir + QStringLiteral("/.Stamps.skn.restoring") };
+        const QStringList names = { QStringLiteral(".tmp"), QStringLiteral(".000"),
+                                    QStringLiteral(".restoring") };
+        const QString scratch = home->filePath(QStringLiteral("scratch/copy.skn"));
+        const QDateTime now = QDateTime::currentDateTime();
+        for (int i = 0; i < 3; ++i) {
+            if (siblings.at(i) == QLatin1Char('-'))
+                continue;
+            db->doc.docName = names.at(i);
+            QVERIFY(db->saveToFile(scratch, false, true));
+            QByteArray bytes = readFile(scratch);
+            if (siblings.at(i) == QLatin1Char('d'))
+                bytes.chop(bytes.size() / 2);
+            QVERIFY(writeFile(paths.at(i), bytes));
+            QVERIFY(setModified(paths.at(i), now.addSecs(-60 * i)));
+        }
+        QVERIFY(!QFile::exists(path));
+
+        auto opened = newDatabase();
+        const int result = opened->loadFromFile(path);
+        settings->setPrompts(nullptr);
+        const QString offeredPath = offered.isEmpty() ? QString() : paths.at(names.indexOf(offered));
+        QCOMPARE(prompts.recoveryOffers,
+                 offered.isEmpty() ? QStringList()
+                                   : QStringList { path + QStringLiteral(" <- ") + offeredPath });
+        QCOMPARE(prompts.messages.size(), message ? 1 : 0);
+        if (!offered.isEmpty() && accept) {
+            QCOMPARE(result, 0);
+            QCOMPARE(opened->doc.docName, offered);
+            QCOMPARE(opened->getCFileName(), QStringLiteral("Stamps.skn"));
+            QVERIFY(C::isWholeDatabaseFile(offeredPath)); // still there
+        } else {
+            QCOMPARE(result, -1);
+            QVERIFY(!QFile::exists(path));
+        }
     }
 
     void failedSaveLeavesOldFileIntact_data()

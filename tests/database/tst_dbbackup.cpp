@@ -3,6 +3,7 @@
 #include "cstorage.h"
 #include "dbfolderpaths.h"
 #include "diskdatabase.h"
+#include "killedchild.h"
 #include "opendatabase.h"
 #include "scriptedprompts.h"
 #include "testsupport.h"
@@ -515,6 +516,36 @@ private slots:
             QCOMPARE(tree(dbFolder + QStringLiteral("coins")), imageTree());
         }
         QVERIFY(prompts.messages.isEmpty());
+    }
+
+    // A restore used to move the database file aside before the restored one
+    // took its name: killed in between, the path held no database.
+    void killedRestoreLeavesWholeDatabase()
+    {
+        const QString backup = home->filePath(QStringLiteral("b/coins.skn0/coins.skn"));
+        QVERIFY(writeDatabase(backup, QStringLiteral("id-coins"), QStringLiteral("backup")));
+        QVERIFY(writeFile(home->filePath(QStringLiteral("b/coins.skn0/coins/")) + pictureName(7),
+                          "seven"));
+        const QByteArray restored = readFile(backup);
+        const auto restore = [&] { db->restoreBackup(backup); };
+        const QStringList steps = KilledChild::stepsOf(restore);
+        QCOMPARE(steps,
+                 (QStringList { QStringLiteral("restore: previous file kept"),
+                                QStringLiteral("restore: previous folder aside"),
+                                QStringLiteral("restore: folder in place"),
+                                QStringLiteral("restore: file in place") }));
+        for (const QString &step : steps) {
+            openDatabase(QStringLiteral("coins.skn"));
+            const QByteArray original = readFile(dbPath);
+            QVERIFY2(KilledChild::killedAt(step, restore), qPrintable(step));
+            QVERIFY2(CDataFile::isWholeDatabaseFile(dbPath), qPrintable(step));
+            const bool done = step == QLatin1String("restore: file in place");
+            QCOMPARE(readFile(dbPath), done ? restored : original);
+        }
+        // A restore after the killed one completes.
+        QCOMPARE(db->restoreBackup(backup), 0);
+        QCOMPARE(readFile(dbPath), restored);
+        QCOMPARE(tree(dbFolder + QStringLiteral("coins")), QStringList { pictureName(7) });
     }
 
     // The restore used to delete the target's files first and report success

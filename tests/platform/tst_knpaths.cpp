@@ -17,6 +17,7 @@ private slots:
     void foldersLieInsideKnHome();
     void tempFolderIsPrivate();
     void tempFolderRefusesForeignLink();
+    void privatePathCreatesFoldersClosedToOthers();
 };
 
 void tst_KnPaths::foldersLieInsideKnHome()
@@ -52,6 +53,40 @@ void tst_KnPaths::tempFolderRefusesForeignLink()
     QVERIFY(!tmp.isEmpty());
     QVERIFY(tmp != planted);
     QVERIFY(!QFileInfo(tmp).isSymLink());
+}
+
+namespace {
+
+int modeOf(const QString &path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+}
+
+} // namespace
+
+// Every folder it makes is 0700 whatever the umask; a folder that exists
+// keeps its mode.
+void tst_KnPaths::privatePathCreatesFoldersClosedToOthers()
+{
+    TestSupport::KnHome home;
+    const mode_t savedMask = ::umask(022);
+    const QString existing = home.path() + "/shared";
+    QVERIFY(QDir().mkpath(existing));
+    QVERIFY(QFile::setPermissions(existing, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                      | QFile::ReadOther | QFile::ExeOther));
+    const QString made = existing + "/data/Tavrin/cache";
+    const bool ok = KnPaths::makePrivatePath(made);
+    ::umask(savedMask);
+    QVERIFY(ok);
+    QCOMPARE(modeOf(existing), 0705);
+    QCOMPARE(modeOf(existing + "/data"), 0700);
+    QCOMPARE(modeOf(existing + "/data/Tavrin"), 0700);
+    QCOMPARE(modeOf(made), 0700);
+    QVERIFY(KnPaths::makePrivatePath(made)); // already there
+    // A file in the way is not a folder.
+    QVERIFY(TestSupport::writeFile(home.path() + "/file", "x"));
+    QVERIFY(!KnPaths::makePrivatePath(home.path() + "/file/sub"));
 }
 
 QTEST_GUILESS_MAIN(tst_KnPaths)

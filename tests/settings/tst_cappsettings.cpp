@@ -284,13 +284,14 @@ private slots:
     void firstStartWithoutFile();
     void saveBeforeLoadWritesIntoDataFolder();
     void savedFileMatchesPositionTable();
+    void newFileWritesEmptyTexts();
     void everyStoredValueSurvivesReload();
     void shorterFilesKeepLaterDefaults_data();
     void shorterFilesKeepLaterDefaults();
     void foreignHeaderIsRefused_data();
     void foreignHeaderIsRefused();
-    void damagedFileKeepsDefaults_data();
-    void damagedFileKeepsDefaults();
+    void damagedFileKeepsPositionsBeforeDamage_data();
+    void damagedFileKeepsPositionsBeforeDamage();
     void failedSaveKeepsOldFile_data();
     void failedSaveKeepsOldFile();
     void loadNormalisesPaths();
@@ -317,12 +318,18 @@ void tst_CAppSettings::firstStartWithoutFile()
              QString(KnPaths::documentsFolder() + "/Tavrin Kestrovanimbel Docs/Backup/"));
     QCOMPARE(s.localDataPath, QString(KnPaths::dataFolder() + "/"));
 
-    QVERIFY(s.saveSettings());
+    const mode_t savedMask = ::umask(022);
+    const bool saved = s.saveSettings();
+    ::umask(savedMask);
+    QVERIFY(saved);
     QVERIFY(QFileInfo(settingsFile()).isFile());
     // The file holds the Dropbox tokens.
     struct stat st;
     QCOMPARE(::stat(QFile::encodeName(settingsFile()).constData(), &st), 0);
     QCOMPARE(int(st.st_mode & 0777), 0600);
+    // So does its folder, with the thumbnail caches: only the user may enter.
+    QCOMPARE(::stat(QFile::encodeName(KnPaths::dataFolder()).constData(), &st), 0);
+    QCOMPARE(int(st.st_mode & 0777), 0700);
 
     CAppSettings again;
     again.loadSettings();
@@ -349,6 +356,21 @@ void tst_CAppSettings::savedFileMatchesPositionTable()
     applySample(sample, s);
     QVERIFY(s.saveSettings());
     QCOMPARE(TestSupport::readFile(settingsFile()).toHex(), buildFile(sample, 38).toHex());
+}
+
+// The texts of a new file are empty strings (length 0), not null ones
+// (0xFFFFFFFF).
+void tst_CAppSettings::newFileWritesEmptyTexts()
+{
+    TestSupport::KnHome home;
+    CAppSettings s;
+    QVERIFY(s.saveSettings());
+    Sample expected = sampleFrom(s);
+    expected.language = QLatin1String("");
+    expected.dropboxToken = QLatin1String("");
+    expected.dropboxTokenSecret = QLatin1String("");
+    expected.reservedText = QLatin1String("");
+    QCOMPARE(TestSupport::readFile(settingsFile()).toHex(), buildFile(expected, 38).toHex());
 }
 
 void tst_CAppSettings::everyStoredValueSurvivesReload()
@@ -431,51 +453,79 @@ void tst_CAppSettings::foreignHeaderIsRefused()
     QVERIFY(!s.firstRun);
 }
 
-void tst_CAppSettings::damagedFileKeepsDefaults_data()
+void tst_CAppSettings::damagedFileKeepsPositionsBeforeDamage_data()
 {
     QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("completePositions"); // whole positions before the damage
+    QTest::addColumn<int>("listEntries"); // database entries read whole
 
     const Sample sample = nonDefaultSample();
     auto cut = [&sample](int position, int extraBytes) {
         return buildFile(sample, 38).left(buildFile(sample, position).size() + extraBytes);
     };
-    QTest::newRow("inside the header") << cut(0, 5);
-    QTest::newRow("inside the backup folder") << cut(2, 9);
-    QTest::newRow("after position 10") << cut(10, 0);
-    QTest::newRow("inside the database list") << cut(18, 10);
-    QTest::newRow("inside the date") << cut(19, 5);
-    QTest::newRow("inside the map") << cut(24, 6);
-    QTest::newRow("half of the text size") << cut(28, 4);
+    QTest::newRow("inside the header") << cut(0, 5) << 0 << 0;
+    QTest::newRow("inside the backup folder") << cut(2, 9) << 2 << 0;
+    QTest::newRow("after position 10") << cut(10, 0) << 10 << 0;
+    QTest::newRow("inside the first database") << cut(18, 10) << 19 << 0;
+    QTest::newRow("inside the second database") << cut(18, 4 + 4 + 22 + 9) << 19 << 1;
+    QTest::newRow("inside the date") << cut(19, 5) << 19 << 2;
+    QTest::newRow("inside the map") << cut(24, 6) << 24 << 2;
+    QTest::newRow("half of the text size") << cut(28, 4) << 28 << 2;
+    QTest::newRow("inside the last text") << cut(34, 3) << 34 << 2;
 
     // A count far beyond the file must be refused before anything is
     // allocated for it.
     QByteArray hugeList = buildFile(sample, 18);
     hugeList.append("\x7f\xff\xff\xff", 4);
-    QTest::newRow("database count beyond the file") << hugeList;
+    QTest::newRow("database count beyond the file") << hugeList << 19 << 0;
     QByteArray hugeMap = buildFile(sample, 24);
     hugeMap.append("\x7f\xff\xff\xff", 4);
-    QTest::newRow("map count beyond the file") << hugeMap;
+    QTest::newRow("map count beyond the file") << hugeMap << 24 << 2;
     QByteArray oddString = buildFile(sample, 26);
     oddString.append("\x00\x00\x00\x03"
                      "abc",
                      7);
-    QTest::newRow("odd string length") << oddString;
+    QTest::newRow("odd string length") << oddString << 26 << 2;
 }
 
-// A damaged file must not leave some values from the file and some from the
-// defaults: the program would start with a geometry or list it never saved.
-void tst_CAppSettings::damagedFileKeepsDefaults()
+void tst_CAppSettings::damagedFileKeepsPositionsBeforeDamage()
 {
     QFETCH(QByteArray, file);
+    QFETCH(int, completePositions);
+    QFETCH(int, listEntries);
 
     TestSupport::KnHome home;
     QVERIFY(TestSupport::writeFile(settingsFile(), file));
 
     CAppSettings s;
-    const QStringList before = describe(sampleFrom(s));
+    Sample defaults = sampleFrom(s);
+    defaults.databases.clear();
+    defaults.reservedList.clear();
     s.loadSettings();
-    QCOMPARE(describe(sampleFrom(s)), before);
-    QVERIFY(s.databases.isEmpty());
+
+    const Sample sample = nonDefaultSample();
+    QStringList expected;
+    if (completePositions == 0) {
+        expected = describe(defaults); // a damaged header: nothing applies
+    } else {
+        defaults.pageMarginsVersion = 1; // no version read: margins reset
+        Sample partial = sample;
+        partial.databases = sample.databases.mid(0, listEntries);
+        expected = describe(sample).mid(0, completePositions)
+            + describe(defaults).mid(completePositions);
+        if (completePositions == 19)
+            expected[18] = describe(partial).at(18);
+        expected[4] = describe(defaults).at(4); // the theme always goes back to 0
+        for (int p = 31; p <= 36 && completePositions < 36; ++p)
+            expected[p - 1] = describe(defaults).at(p - 1);
+    }
+    QCOMPARE(describe(sampleFrom(s)), expected);
+
+    // The next save keeps what was recovered.
+    QVERIFY(s.saveSettings());
+    CAppSettings again;
+    again.loadSettings();
+    QCOMPARE(again.databases, s.databases);
 }
 
 void tst_CAppSettings::failedSaveKeepsOldFile_data()
@@ -632,10 +682,15 @@ void tst_CAppSettings::languageListAndTranslation()
     QCOMPARE(s.knDataPath, QString(resources + "/"));
     QCOMPARE(s.templatesPath, QString(resources + "/templates/"));
     QCOMPARE(s.imagesPath, QString(resources + "/images/"));
-    QCOMPARE(s.languageNames, QStringList({ "English", "Deutsch", "Deutsch", " Spaced " }));
+    // Every line of exactly two parts counts as it stands: the list is the
+    // program's own resource, not outside input.
+    QCOMPARE(s.languageNames,
+             QStringList({ "English", "Deutsch", "Deutsch", "Escape", " Spaced " }));
     QCOMPARE(s.languageFiles,
              QStringList({ resources + "/languages/en.lng", resources + "/languages/de1.lng",
-                           resources + "/languages/de2.lng", resources + "/languages/ kept.lng" }));
+                           resources + "/languages/de2.lng",
+                           resources + "/languages/../../outside.lng",
+                           resources + "/languages/ kept.lng" }));
 
     // Both files of the name load in list order; the later one stays.
     s.language = QStringLiteral("Deutsch");
@@ -647,7 +702,7 @@ void tst_CAppSettings::languageListAndTranslation()
     // A list that cannot be read keeps the languages already known.
     QVERIFY(QFile::remove(resources + "/languages/lang.cfg"));
     s.loadLangsList();
-    QCOMPARE(s.languageNames.size(), 4);
+    QCOMPARE(s.languageNames.size(), 5);
 }
 
 void tst_CAppSettings::foldersAndAddresses()

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+// File steps that keep a path holding a whole file at every instant: a second
+// name for a file that stays where it is, and a replacement by one rename.
+namespace SafeFile {
+
+// Gives the file at path the second name secondName (a hard link, or a copy
+// where the file system refuses links), replacing what secondName held.
+// The file at path is not touched. False when neither worked.
+bool keepSecondName(const QString &path, const QString &secondName);
+
+// Renames from over to in one step (the old file at to, if any, is replaced
+// atomically) and makes the change durable. False when the rename failed.
+bool replace(const QString &from, const QString &to);
+
+// The hidden sibling a new copy of path is built in (or the old one kept
+// in) while it is being replaced: "." + file name + "." + purpose. No base
+// name starts with ".", so it never passes for a database or a backup.
+QString siblingWorkPath(const QString &path, const QString &purpose);
+
+} // namespace SafeFile
