@@ -23,6 +23,9 @@
 
 class CStorage;
 class CAppSettings;
+namespace DbStream {
+class BufferReader;
+}
 class ProgressSink;
 class QJSEngine;
 
@@ -601,6 +604,14 @@ public:
 private:
     // The reading part of loadDataLine: values only, checked.
     bool readDataLineValues(QDataStream &in, slinedata *record, int version);
+    // Reads count item records of the file into doc.lines, decoding them from
+    // the bytes of in's device held in memory; in is left just after them.
+    // False when the file is damaged.
+    bool readDataLines(QDataStream &in, qint32 count, int version);
+    bool readDataLines(DbStream::BufferReader &reader, qint32 count, int version);
+    // Whether Text values get a folded search form ("Ignore diaeresis" and
+    // "searchedString" both set).
+    bool foldsTextSearchForms() const;
     // The part of loadDataLine that follows a successful read.
     void finishLoadedLine(slinedata *record, int formulaIndex, int thumbId);
     // Fewest bytes a record of the current definitions takes in a file of

@@ -1,10 +1,16 @@
 #include "cdatafile.h"
 
+#include "charfolding.h"
 #include "cstorage.h"
 #include "dbfileformat.h"
 #include "dbstream.h"
 
+#include <QBuffer>
 #include <QDataStream>
+#include <QHash>
+
+#include <memory>
+#include <vector>
 
 using C = CDataFile;
 
@@ -53,137 +59,267 @@ qint64 minValueBytes(int type)
 // milliseconds, UTC or local time flag) and qint64.
 constexpr qint64 timeAndUidBytes = 4 + 4 + 1 + 8;
 
-bool readCount(QDataStream &in, qint32 &n, qint64 minEntryBytes)
+// Reads through a QDataStream: loadDataLine on a caller's stream.
+class StreamSource
 {
-    in >> n;
-    return DbStream::ok(in) && DbStream::countFits(in, n, minEntryBytes);
-}
-
-// The list values: a count, then the entries. Each entry is read before it
-// is stored.
-bool readImageList(QDataStream &in, C::slinedata *record, int i, const QString &id, int version)
-{
-    const bool named = version >= imageNameVersion;
-    qint32 n = 0;
-    if (!readCount(in, n, named ? 8 : 4))
-        return false;
-    for (qint32 k = 0; k < n; ++k) {
-        qint32 imageId = 0;
-        QString name;
-        in >> imageId;
-        if (named)
-            in >> name;
-        else
-            name = QString::number(imageId);
-        if (!DbStream::ok(in))
-            return false;
-        record->appendListIdNameImg(i, idNameImg(imageId, name), id);
+public:
+    explicit StreamSource(QDataStream &stream)
+        : in(stream)
+    {
     }
-    return true;
-}
-
-bool readTags(QDataStream &in, C::slinedata *record, int i, const QString &id)
-{
-    qint32 n = 0;
-    if (!readCount(in, n, 4))
-        return false;
-    for (qint32 k = 0; k < n; ++k) {
-        qint32 tag = 0;
-        in >> tag;
-        if (!DbStream::ok(in))
-            return false;
-        record->appendListIntValue(i, tag, id);
+    bool ok() const { return DbStream::ok(in); }
+    bool countFits(qint64 count, qint64 minEntryBytes)
+    {
+        return DbStream::countFits(in, count, minEntryBytes);
     }
-    return true;
-}
-
-bool readAuthors(QDataStream &in, C::slinedata *record, int i, const QString &id)
-{
-    qint32 n = 0;
-    if (!readCount(in, n, 4))
-        return false;
-    for (qint32 k = 0; k < n; ++k) {
-        QString name;
-        in >> name;
-        if (!DbStream::ok(in))
-            return false;
-        record->appendStringListValue(i, name, id);
+    qint32 readInt32()
+    {
+        qint32 value = 0;
+        in >> value;
+        return value;
     }
-    return true;
+    qint64 readInt64()
+    {
+        qint64 value = 0;
+        in >> value;
+        return value;
+    }
+    double readDouble()
+    {
+        double value = 0;
+        in >> value;
+        return value;
+    }
+    QDateTime readDateTime()
+    {
+        QDateTime value;
+        in >> value;
+        return value;
+    }
+    QString readText(int)
+    {
+        QString value;
+        in >> value;
+        return value;
+    }
+    QString fold(int, const QString &text)
+    {
+        QString folded = text;
+        replaceModifiedCharacters(folded, QString());
+        return folded;
+    }
+
+private:
+    QDataStream &in;
+};
+
+// Texts that repeat from record to record (category names, formula scripts,
+// picture names) are made once and shared between the records, which Qt's
+// implicit sharing allows. A pool stops looking once its field's texts turn
+// out not to repeat, so unique titles cost one probe phase only.
+class TextPool
+{
+public:
+    QString text(quint32 byteCount, const char *bytes)
+    {
+        if (!m_active || byteCount == 0xFFFFFFFFu || byteCount == 0 || !bytes)
+            return DbStream::BufferReader::stringFromBytes(byteCount, bytes);
+        ++m_lookups;
+        const auto found = m_texts.constFind(QByteArray::fromRawData(bytes, int(byteCount)));
+        if (found != m_texts.cend()) {
+            ++m_hits;
+            return found.value();
+        }
+        const QString made = DbStream::BufferReader::stringFromBytes(byteCount, bytes);
+        if (m_lookups == probeLookups && m_hits * 2 < m_lookups) {
+            m_active = false;
+            m_texts = QHash<QByteArray, QString>();
+        } else if (m_texts.size() < maxTexts) {
+            m_texts.insert(QByteArray(bytes, int(byteCount)), made);
+        }
+        return made;
+    }
+
+private:
+    static constexpr int probeLookups = 256;
+    static constexpr int maxTexts = 1024;
+    QHash<QByteArray, QString> m_texts;
+    int m_lookups = 0;
+    int m_hits = 0;
+    bool m_active = true;
+};
+
+// The search form of the last text of a field: a text shared with the
+// previous record's (see TextPool) gets the same folded copy.
+struct FoldMemo
+{
+    QString text;
+    QString folded;
+};
+
+// Reads from the file's bytes in memory while loading a whole database.
+class BufferSource
+{
+public:
+    BufferSource(DbStream::BufferReader &bufferReader, int fieldCount)
+        : reader(bufferReader)
+        , pools(fieldCount * textsPerField)
+        , memos(fieldCount)
+    {
+    }
+    bool ok() const { return reader.ok(); }
+    bool countFits(qint64 count, qint64 minEntryBytes)
+    {
+        return reader.countFits(count, minEntryBytes);
+    }
+    qint32 readInt32() { return reader.readInt32(); }
+    qint64 readInt64() { return reader.readInt64(); }
+    double readDouble() { return reader.readDouble(); }
+    QDateTime readDateTime() { return reader.readDateTime(); }
+    QString readText(int key)
+    {
+        quint32 byteCount = 0;
+        const char *bytes = nullptr;
+        if (!reader.readStringBytes(byteCount, bytes))
+            return QString();
+        return pools[key].text(byteCount, bytes);
+    }
+    QString fold(int key, const QString &text)
+    {
+        FoldMemo &memo = memos[key / textsPerField];
+        if (!text.isSharedWith(memo.text)) {
+            QString folded = text;
+            replaceModifiedCharacters(folded, QString());
+            memo.text = text;
+            memo.folded = folded;
+        }
+        return memo.folded;
+    }
+
+    // A Formula value holds the most texts of one field.
+    static constexpr int textsPerField = 3;
+
+private:
+    DbStream::BufferReader &reader;
+    std::vector<TextPool> pools;
+    std::vector<FoldMemo> memos;
+};
+
+// The key of the k-th text item of field i for the text pools.
+int textKey(int i, int k)
+{
+    return i * BufferSource::textsPerField + k;
 }
 
-// Reads the items of one value of the definition's type and stores them in
-// slot i.
-bool readValue(QDataStream &in, C::slinedata *record, int i, const C::sdtype &def, int version,
-               bool foldText)
+// Reads the items of one value of type t (field i) into value, which is of
+// that type. Items are read whatever the value already holds, so a damaged
+// count or text leaves the source failed; lists are appended to.
+template<typename Source>
+bool decodeValue(Source &src, C::SDT_ClassName *value, C::EntryTypes t, int i, int version,
+                 bool foldText)
 {
-    const C::EntryTypes t = C::EntryTypes(def.type);
-    const QString &id = def.id;
     switch (t) {
-    case C::TypeNumber: {
-        double number = 0;
-        in >> number;
-        record->setDoubleValue(i, number, id);
+    case C::TypeNumber:
+        static_cast<C::SDTNumber *>(value)->number = src.readDouble();
         break;
-    }
     case C::TypeInteger:
     case C::TypeDate:
     case C::TypeRating:
     case C::TypeUnnamed:
-    case C::TypeTime: {
-        qint32 number = 0;
-        in >> number;
-        record->setIntValue(i, number, t, id);
+    case C::TypeTime:
+        static_cast<C::SDTInteger *>(value)->integer = src.readInt32();
         break;
-    }
     case C::TypeString:
-    case C::TypeText:
-    case C::TypeCategory:
-    case C::TypeFixedCategory: {
-        QString text;
-        in >> text;
-        record->setStringValue(i, text, t, id);
+    case C::TypeText: {
+        auto *text = static_cast<C::SDTString *>(value);
+        text->text = src.readText(textKey(i, 0));
         // A String's search form is always folded, a Text's only while a
         // diacritic-blind search is active.
-        if (t == C::TypeString || (t == C::TypeText && foldText))
-            record->setTextValueNoModified(i, text, t, id);
-        else if (t == C::TypeText)
-            record->setStringValueNoModified(i, text, t, id);
+        text->searchText = t == C::TypeString || foldText ? src.fold(textKey(i, 0), text->text)
+                                                          : text->text;
         break;
     }
-    case C::TypeImageList:
-        return readImageList(in, record, i, id, version);
-    case C::TypeTags:
-        return readTags(in, record, i, id);
-    case C::TypeAuthors:
-        return readAuthors(in, record, i, id);
+    case C::TypeCategory:
+    case C::TypeFixedCategory:
+        static_cast<C::SDTStringValue *>(value)->text = src.readText(textKey(i, 0));
+        break;
+    case C::TypeImageList: {
+        const bool named = version >= imageNameVersion;
+        const qint32 n = src.readInt32();
+        if (!src.ok() || !src.countFits(n, named ? 8 : 4))
+            return false;
+        QList<idNameImg> &list = static_cast<C::SDTImageList *>(value)->imageList;
+        list.reserve(list.size() + qMax(0, n));
+        for (qint32 k = 0; k < n; ++k) {
+            const qint32 imageId = src.readInt32();
+            const QString name = named ? src.readText(textKey(i, 0)) : QString::number(imageId);
+            if (!src.ok())
+                return false;
+            list.append(idNameImg(imageId, name));
+        }
+        break;
+    }
+    case C::TypeTags: {
+        const qint32 n = src.readInt32();
+        if (!src.ok() || !src.countFits(n, 4))
+            return false;
+        QList<qint32> &tags = static_cast<C::SDTCategorySet *>(value)->tagIds;
+        tags.reserve(tags.size() + qMax(0, n));
+        for (qint32 k = 0; k < n; ++k) {
+            const qint32 tag = src.readInt32();
+            if (!src.ok())
+                return false;
+            tags.append(tag);
+        }
+        break;
+    }
+    case C::TypeAuthors: {
+        const qint32 n = src.readInt32();
+        if (!src.ok() || !src.countFits(n, 4))
+            return false;
+        QList<QString> &names = static_cast<C::SDTAuthors *>(value)->names;
+        names.reserve(names.size() + qMax(0, n));
+        for (qint32 k = 0; k < n; ++k) {
+            const QString name = src.readText(textKey(i, 0));
+            if (!src.ok())
+                return false;
+            names.append(name);
+        }
+        break;
+    }
     case C::TypeIcon: {
-        qint32 imageId = 0;
-        qint64 iconUid = 0;
-        in >> imageId >> iconUid;
-        record->setSdtIcon(i, C::SDTIcon(imageId, iconUid, QList<QImage>(), id), id);
+        auto *icon = static_cast<C::SDTIcon *>(value);
+        icon->integer = src.readInt32();
+        icon->iconUid = src.readInt64();
+        icon->images.clear();
         break;
     }
     case C::TypeFormula: {
-        C::SDTFormula formula(id);
-        qint32 reserved = 0;
-        in >> formula.numberResult >> formula.textResult2 >> formula.script >> reserved
-            >> formula.reservedText;
-        formula.reservedInt = reserved;
-        record->setSdtFormula(i, formula, id);
+        auto *formula = static_cast<C::SDTFormula *>(value);
+        formula->numberResult = src.readDouble();
+        formula->textResult = QLatin1String("");
+        formula->textResult2 = src.readText(textKey(i, 0));
+        formula->script = src.readText(textKey(i, 1));
+        formula->reservedInt = src.readInt32();
+        formula->reservedText = src.readText(textKey(i, 2));
         break;
     }
     case C::TypeLocation: {
-        double latitude = 0;
-        double longitude = 0;
-        in >> latitude >> longitude;
-        record->setSdtLocation(i, latitude, longitude, id);
+        auto *location = static_cast<C::SDTLocation *>(value);
+        location->latitude = src.readDouble();
+        location->longitude = src.readDouble();
         break;
     }
     case C::TypeNone:
         break;
     }
-    return DbStream::ok(in);
+    return src.ok();
+}
+
+// Whether a value of the type exists (newField makes one).
+bool hasValueClass(int t)
+{
+    return t >= C::TypeNumber && t <= C::TypeTime && t != C::TypeNone;
 }
 
 } // namespace
@@ -278,25 +414,122 @@ bool CDataFile::readDataLineValues(QDataStream &in, slinedata *record, int versi
     if (!record)
         return false;
     in.setVersion(DbFileFormat::streamVersion);
+    StreamSource src(in);
     record->uid = 0;
     if (version >= timeAndUidVersion) {
-        QDateTime time;
-        qint64 uid = 0;
-        in >> time >> uid;
-        if (!DbStream::ok(in))
+        const QDateTime time = src.readDateTime();
+        const qint64 uid = src.readInt64();
+        if (!src.ok())
             return false;
         record->time = time;
         record->uid = uid;
     }
-    // Text values keep a folded search form only while a diacritic-blind
-    // search is active; value() so that the lookup adds no empty keys.
-    const bool foldText = !doc.props.value(QStringLiteral("Ignore diaeresis")).isEmpty()
-        && !doc.props.value(QStringLiteral("searchedString")).isEmpty();
+    const bool foldText = foldsTextSearchForms();
     for (int i = 0; i < doc.docHeader.size(); ++i) {
-        if (!readValue(in, record, i, doc.docHeader.at(i), version, foldText))
+        const sdtype &def = doc.docHeader.at(i);
+        const EntryTypes t = EntryTypes(def.type);
+        if (!hasValueClass(t))
+            continue;
+        // Every item is read even when the record lacks the value, so that
+        // the items after it are read at the right place.
+        SDT_ClassName *value = record->getFieldExt(i, t, def.id);
+        std::unique_ptr<SDT_ClassName> scratch;
+        if (!value) {
+            scratch.reset(newField(t, def.id));
+            value = scratch.get();
+        }
+        if (!decodeValue(src, value, t, i, version, foldText))
             return false;
     }
     return true;
+}
+
+bool CDataFile::foldsTextSearchForms() const
+{
+    // value() so that the lookup adds no empty keys.
+    return !doc.props.value(QStringLiteral("Ignore diaeresis")).isEmpty()
+        && !doc.props.value(QStringLiteral("searchedString")).isEmpty();
+}
+
+bool CDataFile::readDataLines(QDataStream &in, qint32 count, int version)
+{
+    QIODevice *device = in.device();
+    if (!device || !DbStream::ok(in))
+        return false;
+    if (device->isSequential()) {
+        // Nothing can be put back on a pipe after reading ahead: item by item.
+        for (qint32 n = 0; n < count; ++n) {
+            auto *record = new slinedata;
+            construcDataLine(record);
+            doc.lines.append(record);
+            if (!readDataLineValues(in, record, version))
+                return false;
+        }
+        return true;
+    }
+
+    // A buffer's bytes are read where they lie; a file through a window.
+    const qint64 start = device->pos();
+    auto *buffer = qobject_cast<QBuffer *>(device);
+    std::unique_ptr<DbStream::BufferReader> reader;
+    if (buffer)
+        reader = std::make_unique<DbStream::BufferReader>(buffer->data().constData() + start,
+                                                          buffer->data().size() - start);
+    else
+        reader = std::make_unique<DbStream::BufferReader>(device);
+
+    const bool ok = readDataLines(*reader, count, version);
+    // The filters and settings after the items are read through the stream.
+    const bool placed = buffer ? device->seek(start + reader->consumed()) : reader->syncDevice();
+    if (!ok || !placed) {
+        DbStream::fail(in);
+        return false;
+    }
+    return true;
+}
+
+bool CDataFile::readDataLines(DbStream::BufferReader &reader, qint32 count, int version)
+{
+    const int fieldCount = doc.docHeader.size();
+    BufferSource src(reader, fieldCount);
+    const bool foldText = foldsTextSearchForms();
+    const bool timed = version >= timeAndUidVersion;
+    // Records of older files carry no time: they get the time of loading,
+    // read once for all of them.
+    const QDateTime loadTime = QDateTime::currentDateTimeUtc();
+    // The values are made here straight from the file: each slot gets the
+    // value of its definition's type and identifier, as construcDataLine
+    // would make it, already holding what the file says.
+    QVector<EntryTypes> types(fieldCount);
+    for (int i = 0; i < fieldCount; ++i)
+        types[i] = EntryTypes(doc.docHeader.at(i).type);
+
+    for (qint32 n = 0; n < count; ++n) {
+        auto *record = new slinedata;
+        doc.lines.append(record);
+        record->id = doc.nextId++;
+        if (timed) {
+            record->time = reader.readDateTime();
+            record->uid = reader.readInt64();
+        } else {
+            record->time = loadTime;
+        }
+        QVector<SDT_ClassName *> fields;
+        fields.reserve(fieldCount);
+        bool ok = reader.ok();
+        for (int i = 0; i < fieldCount && ok; ++i) {
+            const EntryTypes t = types.at(i);
+            SDT_ClassName *value = newField(t, doc.docHeader.at(i).id);
+            fields.append(value);
+            if (value)
+                ok = decodeValue(src, value, t, i, version, foldText);
+        }
+        // The record owns what was made, also when the file ends inside it.
+        record->setFields(fields);
+        if (!ok)
+            return false;
+    }
+    return reader.ok();
 }
 
 void CDataFile::finishLoadedLine(slinedata *record, int formulaIndex, int thumbId)

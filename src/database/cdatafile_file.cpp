@@ -587,13 +587,8 @@ int CDataFile::readDatabase(QDataStream &in, int version, QSize &storedMaxImageS
     if (!DbStream::countFits(in, recordCount, minDataLineBytes(version)))
         return loadNotDatabase;
     doc.lines.reserve(qMax(0, recordCount));
-    for (qint32 i = 0; i < recordCount; ++i) {
-        auto *record = new slinedata;
-        construcDataLine(record);
-        doc.lines.append(record);
-        if (!readDataLineValues(in, record, version))
-            return loadNotDatabase;
-    }
+    if (!readDataLines(in, recordCount, version))
+        return loadNotDatabase;
 
     if (version >= filtersVersion && !loadFilters(in))
         return loadNotDatabase;

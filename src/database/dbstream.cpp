@@ -1,18 +1,27 @@
 #include "dbstream.h"
 
 #include <QBuffer>
+#include <QDate>
 #include <QGuiApplication>
 #include <QIODevice>
 #include <QImageReader>
 #include <QSize>
 #include <QThread>
+#include <QTime>
 #include <QtEndian>
+
+#include <cstring>
+#include <limits>
 
 namespace DbStream {
 
 namespace {
 
 constexpr qint64 stringMinBytes = 4;
+
+// Bytes a device reader holds in memory at a time; a longer item gets a
+// window of its own size.
+constexpr qint64 readerWindowBytes = 256 * 1024;
 
 template<typename Container> bool readStrings(QDataStream &in, Container &out)
 {
@@ -205,6 +214,192 @@ bool readIcon(QDataStream &in, QIcon &icon)
     back.setVersion(in.version());
     back >> icon;
     return true;
+}
+
+// ---- BufferReader -------------------------------------------------------------
+
+BufferReader::BufferReader(const char *data, qint64 size)
+    : m_cur(data)
+    , m_end(data + qMax<qint64>(0, size))
+    , m_window(data)
+{
+}
+
+BufferReader::BufferReader(QIODevice *device)
+    : m_device(device)
+{
+    if (!device || !device->isOpen() || device->isSequential()) {
+        m_device = nullptr;
+        m_status = QDataStream::ReadPastEnd;
+        return;
+    }
+    m_deviceStart = device->pos();
+    m_deviceLeft = qMax<qint64>(0, device->size() - m_deviceStart);
+}
+
+bool BufferReader::fail(QDataStream::Status status)
+{
+    if (m_status == QDataStream::Ok)
+        m_status = status;
+    return false;
+}
+
+bool BufferReader::countFits(qint64 count, qint64 minEntryBytes)
+{
+    if (!ok())
+        return false;
+    if (count <= 0)
+        return true;
+    if (count > bytesLeft() / qMax<qint64>(1, minEntryBytes))
+        return fail();
+    return true;
+}
+
+bool BufferReader::ensure(qint64 n)
+{
+    if (!ok())
+        return false;
+    const qint64 inWindow = qint64(m_end - m_cur);
+    if (inWindow >= n)
+        return true;
+    // A window is one QByteArray; nothing stored in the file is that long.
+    if (n > qint64(std::numeric_limits<int>::max()) - readerWindowBytes)
+        return fail(QDataStream::ReadCorruptData);
+    if (!m_device || n > inWindow + m_deviceLeft) {
+        // Like QDataStream: what is left is used up and the read fails.
+        m_consumedBefore += qint64(m_cur - m_window);
+        m_window = m_cur = m_end;
+        return fail(QDataStream::ReadPastEnd);
+    }
+    // Keep the unread tail, then fill the window from the device.
+    m_consumedBefore += qint64(m_cur - m_window);
+    const qint64 capacity = qMax(readerWindowBytes, n);
+    const qint64 wanted = qMin(capacity, inWindow + m_deviceLeft);
+    QByteArray next;
+    if (m_buffer.isDetached() && m_buffer.size() >= wanted && m_cur >= m_buffer.constData()
+        && m_cur <= m_buffer.constData() + m_buffer.size()) {
+        std::memmove(m_buffer.data(), m_cur, size_t(inWindow));
+        next = std::move(m_buffer);
+    } else {
+        next.resize(int(wanted));
+        if (inWindow > 0)
+            std::memcpy(next.data(), m_cur, size_t(inWindow));
+    }
+    const qint64 toRead = wanted - inWindow;
+    const qint64 got = m_device->read(next.data() + inWindow, toRead);
+    if (got != toRead) {
+        m_buffer.clear();
+        m_window = m_cur = m_end = nullptr;
+        m_deviceLeft = 0;
+        return fail(QDataStream::ReadPastEnd);
+    }
+    m_deviceLeft -= got;
+    m_buffer = std::move(next);
+    m_window = m_cur = m_buffer.constData();
+    m_end = m_cur + wanted;
+    return true;
+}
+
+qint8 BufferReader::readInt8()
+{
+    if (!ensure(1))
+        return 0;
+    return qint8(*m_cur++);
+}
+
+qint32 BufferReader::readInt32()
+{
+    if (!ensure(4))
+        return 0;
+    const qint32 value = qFromBigEndian<qint32>(m_cur);
+    m_cur += 4;
+    return value;
+}
+
+qint64 BufferReader::readInt64()
+{
+    if (!ensure(8))
+        return 0;
+    const qint64 value = qFromBigEndian<qint64>(m_cur);
+    m_cur += 8;
+    return value;
+}
+
+double BufferReader::readDouble()
+{
+    const quint64 bits = quint64(readInt64());
+    double value = 0;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+bool BufferReader::readStringBytes(quint32 &byteCount, const char *&bytes)
+{
+    bytes = nullptr;
+    byteCount = readUInt32();
+    if (!ok())
+        return false;
+    if (byteCount == 0xFFFFFFFFu || byteCount == 0)
+        return true;
+    if (byteCount & 1u)
+        return fail(QDataStream::ReadCorruptData);
+    if (!ensure(qint64(byteCount)))
+        return false;
+    bytes = m_cur;
+    m_cur += byteCount;
+    return true;
+}
+
+QString BufferReader::stringFromBytes(quint32 byteCount, const char *bytes)
+{
+    if (byteCount == 0xFFFFFFFFu)
+        return QString();
+    if (byteCount == 0 || !bytes)
+        return QString(QLatin1String(""));
+    const int units = int(byteCount / 2);
+    QString text(units, Qt::Uninitialized);
+    qFromBigEndian<quint16>(bytes, units, text.data());
+    return text;
+}
+
+QString BufferReader::readString()
+{
+    quint32 byteCount = 0;
+    const char *bytes = nullptr;
+    if (!readStringBytes(byteCount, bytes))
+        return QString();
+    return stringFromBytes(byteCount, bytes);
+}
+
+QDateTime BufferReader::readDateTime()
+{
+    if (!ensure(9))
+        return QDateTime();
+    const char *raw = m_cur;
+    m_cur += 9;
+    const quint32 julianDay = qFromBigEndian<quint32>(raw);
+    const quint32 msecs = qFromBigEndian<quint32>(raw + 4);
+    const qint8 spec = qint8(raw[8]);
+    // The spec codes of stream versions up to 12: -1 to 1 local time, 2 UTC,
+    // 3 offset from UTC, 4 time zone. The last two are rare and need Qt's
+    // own handling; everything else is built here the way Qt's reader does.
+    if (spec == 3 || spec == 4) {
+        QDataStream in(QByteArray::fromRawData(raw, 9));
+        in.setVersion(12);
+        QDateTime time;
+        in >> time;
+        return time;
+    }
+    const QDate date = julianDay != 0 ? QDate::fromJulianDay(qint64(julianDay)) : QDate();
+    const QTime time = QTime::fromMSecsSinceStartOfDay(int(msecs));
+    return QDateTime(date, time, spec == 2 ? Qt::UTC : Qt::LocalTime);
+}
+
+bool BufferReader::syncDevice()
+{
+    if (!m_device)
+        return false;
+    return m_device->seek(m_deviceStart + consumed());
 }
 
 } // namespace DbStream

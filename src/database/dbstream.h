@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QDataStream>
+#include <QDateTime>
 #include <QIcon>
 #include <QImage>
 #include <QList>
@@ -60,5 +61,71 @@ bool readImage(QDataStream &in, QImage &image);
 // file make the icon read a local file. Without a GUI application no icon
 // can be built: the data is checked and skipped and the icon stays null.
 bool readIcon(QDataStream &in, QIcon &icon);
+
+// Reads the plain items of the file (integers, doubles, texts, times) from
+// memory instead of one device read per item. The bytes come either from a
+// buffer held by the caller or, in windows of a few hundred kilobytes, from a
+// random-access device starting at its current position; syncDevice() then
+// puts the device just after the last byte used. Failures follow
+// QDataStream: the first one sticks (ReadPastEnd, ReadCorruptData), and a
+// failed read gives 0 or an empty text. Every length is checked against what
+// is left before anything is allocated.
+class BufferReader
+{
+public:
+    // Reads bytes [data, data + size) that the caller keeps alive.
+    BufferReader(const char *data, qint64 size);
+    // Reads from the device's current position; the device must be random
+    // access and stay open while the reader is used.
+    explicit BufferReader(QIODevice *device);
+    BufferReader(const BufferReader &) = delete;
+    BufferReader &operator=(const BufferReader &) = delete;
+
+    QDataStream::Status status() const { return m_status; }
+    bool ok() const { return m_status == QDataStream::Ok; }
+    // Sets a failure unless one is already set; returns false.
+    bool fail(QDataStream::Status status = QDataStream::ReadCorruptData);
+    // Bytes not read yet.
+    qint64 bytesLeft() const { return qint64(m_end - m_cur) + m_deviceLeft; }
+    // Bytes read since the start.
+    qint64 consumed() const { return m_consumedBefore + qint64(m_cur - m_window); }
+    // See DbStream::countFits.
+    bool countFits(qint64 count, qint64 minEntryBytes);
+
+    qint8 readInt8();
+    qint32 readInt32();
+    quint32 readUInt32() { return quint32(readInt32()); }
+    qint64 readInt64();
+    double readDouble();
+    // A QString in its stream form: null for 0xFFFFFFFF, an empty non-null
+    // text for 0, an odd byte count is damage.
+    QString readString();
+    // The raw form of a text without decoding it: the byte count (0xFFFFFFFF
+    // for null) and, for a proper text, its UTF-16 big-endian bytes, valid
+    // until the next read. False on damage.
+    bool readStringBytes(quint32 &byteCount, const char *&bytes);
+    // A text made from the bytes that readStringBytes gave.
+    static QString stringFromBytes(quint32 byteCount, const char *bytes);
+    // A QDateTime in the form of stream version 12: Julian day (quint32),
+    // milliseconds of the day (quint32), time spec (qint8).
+    QDateTime readDateTime();
+
+    // Moves a device reader's device to just after the last byte read.
+    bool syncDevice();
+
+private:
+    // Makes n bytes available at m_cur; false (ReadPastEnd) when fewer are left.
+    bool ensure(qint64 n);
+
+    const char *m_cur = nullptr;
+    const char *m_end = nullptr;
+    const char *m_window = nullptr; // start of the bytes in memory
+    QIODevice *m_device = nullptr;
+    qint64 m_deviceStart = 0;
+    qint64 m_deviceLeft = 0; // bytes still on the device
+    qint64 m_consumedBefore = 0; // bytes of earlier windows
+    QByteArray m_buffer; // the window of a device reader
+    QDataStream::Status m_status = QDataStream::Ok;
+};
 
 } // namespace DbStream

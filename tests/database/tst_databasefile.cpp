@@ -103,7 +103,44 @@ Legacy::File versionFile(int version)
     return f;
 }
 
+// A buffer that reports itself as sequential, like a pipe: nothing can be
+// sought or read ahead and put back.
+class PipeLikeDevice : public QIODevice
+{
+public:
+    explicit PipeLikeDevice(const QByteArray &bytes)
+        : data(bytes)
+    {
+        open(QIODevice::ReadOnly);
+    }
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override
+    {
+        return data.size() - offset + QIODevice::bytesAvailable();
+    }
+
+protected:
+    qint64 readData(char *out, qint64 max) override
+    {
+        const qint64 n = qMin<qint64>(max, data.size() - offset);
+        if (n <= 0)
+            return -1;
+        memcpy(out, data.constData() + offset, size_t(n));
+        offset += int(n);
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray data;
+    int offset = 0;
+};
+
+enum class Device { Buffer, File, Pipe };
+
 } // namespace
+
+Q_DECLARE_METATYPE(Device)
 
 class TestDatabaseFile : public QObject, private OpenDatabase
 {
@@ -120,6 +157,25 @@ private:
     int load(C &d, const QByteArray &bytes, ProgressSink *progress = nullptr)
     {
         return loadBytes(d, bytes, folder, path, progress);
+    }
+    int loadFrom(Device device, C &d, const QByteArray &bytes)
+    {
+        if (device == Device::Buffer)
+            return load(d, bytes);
+        if (device == Device::Pipe) {
+            PipeLikeDevice pipe(bytes);
+            QDataStream in(&pipe);
+            return d.load(in, folder, path, nullptr);
+        }
+        const QString copy = home->filePath(QStringLiteral("copy.skn"));
+        QFile file(copy);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+            return -2;
+        file.close();
+        if (!file.open(QIODevice::ReadOnly))
+            return -2;
+        QDataStream in(&file);
+        return d.load(in, folder, path, nullptr);
     }
     QByteArray sampleBytes(int items = 3)
     {
@@ -434,6 +490,42 @@ private slots:
         openSample();
         const Snapshot before = snapshot();
         QCOMPARE(load(*db, bytes), -1);
+        QVERIFY(snapshot() == before);
+    }
+
+    // Records are decoded from memory: a buffer's own bytes, a file through a
+    // window of a few hundred kilobytes, a pipe item by item. Each way must give
+    // the same database, also with records and a text that straddle or exceed
+    // the window, and must leave the stream at the filters after the records.
+    void loadsAlikeFromEveryDevice_data()
+    {
+        QTest::addColumn<Device>("device");
+        QTest::newRow("buffer") << Device::Buffer;
+        QTest::newRow("file") << Device::File;
+        QTest::newRow("pipe") << Device::Pipe;
+    }
+    void loadsAlikeFromEveryDevice()
+    {
+        QFETCH(Device, device);
+        auto sample = newDatabase();
+        DbFixtures::fillSampleDatabase(*sample, 3000, true);
+        const QString longNotes = QString(400000, QChar(0x00E9)) + QStringLiteral("end");
+        sample->doc.lines.at(1500)->setStringValue(4, longNotes, C::TypeText,
+                                                   QStringLiteral("notes"));
+        const QByteArray whole = save(*sample);
+        QVERIFY(whole.size() > 3 * 256 * 1024);
+
+        QCOMPARE(loadFrom(device, *db, whole), 0);
+        QCOMPARE(db->doc.lines.size(), 3000);
+        QCOMPARE(db->doc.lines.at(1500)->getStringValue(4, C::TypeText, QStringLiteral("notes")),
+                 longNotes);
+        QCOMPARE(db->doc.filters.size(), 2);
+        QCOMPARE(save(*db), whole);
+
+        // Cut inside the long text, among the records and in the trailer.
+        const Snapshot before = snapshot();
+        for (int cut : { whole.size() / 2, whole.size() * 3 / 4, whole.size() - 3 })
+            QCOMPARE(loadFrom(device, *db, whole.left(cut)), -1);
         QVERIFY(snapshot() == before);
     }
 

@@ -2,6 +2,7 @@
 #include "cdatafile.h"
 #include "cstorage.h"
 #include "dbfixtures.h"
+#include "dbstream.h"
 #include "legacydbfile.h"
 #include "opendatabase.h"
 #include "testsupport.h"
@@ -288,6 +289,85 @@ private slots:
         QCOMPARE(names.size(), 2);
         QCOMPARE(names.at(0), storage->genNamebyID(3));
         QCOMPARE(names.at(1), storage->genNamebyID(4));
+    }
+
+    // The loader reads texts and times from memory with its own reader; it
+    // must give what QDataStream gives for the same bytes, damage included.
+    void bufferReaderReadsTimesLikeDataStream_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        const auto time = [](quint32 day, quint32 msecs, qint8 spec) {
+            QByteArray bytes;
+            QDataStream out(&bytes, QIODevice::WriteOnly);
+            out << day << msecs << spec;
+            return bytes;
+        };
+        const quint32 day = quint32(QDate(2021, 3, 4).toJulianDay());
+        QTest::newRow("utc") << time(day, 37230400, 2);
+        QTest::newRow("local unknown") << time(day, 1000, -1);
+        QTest::newRow("local standard") << time(day, 86399999, 0);
+        QTest::newRow("local summer") << time(day, 0, 1);
+        QTest::newRow("offset") << time(day, 5000, 3);
+        QTest::newRow("time zone") << time(day, 5000, 4);
+        QTest::newRow("unknown spec") << time(day, 5000, 9);
+        QTest::newRow("no date") << time(0, 5000, 2);
+        QTest::newRow("time past the day") << time(day, 86400000, 2);
+        QTest::newRow("null time") << time(day, 0xFFFFFFFFu, 2);
+        QTest::newRow("far future") << time(0xFFFFFFF0u, 12, 2);
+        QTest::newRow("cut short") << time(day, 12, 2).left(8);
+    }
+    void bufferReaderReadsTimesLikeDataStream()
+    {
+        QFETCH(QByteArray, bytes);
+        QDataStream in(bytes);
+        in.setVersion(12);
+        QDateTime expected;
+        in >> expected;
+        DbStream::BufferReader reader(bytes.constData(), bytes.size());
+        const QDateTime read = reader.readDateTime();
+        QCOMPARE(reader.ok(), in.status() == QDataStream::Ok);
+        if (!reader.ok())
+            return;
+        QCOMPARE(read, expected);
+        QCOMPARE(read.isValid(), expected.isValid());
+        QCOMPARE(read.timeSpec(), expected.timeSpec());
+        QCOMPARE(read.date(), expected.date());
+        QCOMPARE(read.time(), expected.time());
+    }
+
+    void bufferReaderReadsTextsLikeDataStream_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        const auto text = [](const QString &value) {
+            QByteArray bytes;
+            QDataStream out(&bytes, QIODevice::WriteOnly);
+            out << value;
+            return bytes;
+        };
+        QTest::newRow("null") << text(QString());
+        QTest::newRow("empty") << text(QLatin1String(""));
+        QTest::newRow("accented") << text(QStringLiteral("Jönköping überdruck"));
+        QTest::newRow("surrogate pair") << text(QString::fromUcs4(U"\U0001F600 x"));
+        QTest::newRow("odd byte count") << QByteArray("\x00\x00\x00\x03xyz", 7);
+        QTest::newRow("count beyond data") << QByteArray("\x00\x00\x00\x08xy", 6);
+        QTest::newRow("count cut short") << QByteArray("\x00\x00", 2);
+    }
+    void bufferReaderReadsTextsLikeDataStream()
+    {
+        QFETCH(QByteArray, bytes);
+        QDataStream in(bytes);
+        in.setVersion(12);
+        QString expected;
+        in >> expected;
+        DbStream::BufferReader reader(bytes.constData(), bytes.size());
+        const QString read = reader.readString();
+        QCOMPARE(reader.ok(), in.status() == QDataStream::Ok);
+        QCOMPARE(reader.status(), in.status());
+        if (!reader.ok())
+            return;
+        QCOMPARE(read, expected);
+        QCOMPARE(read.isNull(), expected.isNull());
+        QCOMPARE(reader.bytesLeft(), 0);
     }
 
     void damagedRecordIsReported_data()
