@@ -6,7 +6,10 @@
 #include "htmltext.h"
 
 #include <QDebug>
-#include <QRegularExpression>
+
+#include <functional>
+#include <queue>
+#include <vector>
 
 // Rich text of field values: bracket codes, search hits and styled blocks.
 // Record text is escaped on the way in (HtmlText); only the formatting that
@@ -20,24 +23,252 @@ bool isCodeLetter(QChar c)
         || c == QLatin1Char('u');
 }
 
-// Converts the opening and closing code of one candidate in place; the
-// length never changes.
-void convertCandidate(QString &candidate)
+bool isAsciiDigit(QChar c)
 {
-    const int n = candidate.size();
-    if (n >= 3 && candidate.at(0) == QLatin1Char('[') && candidate.at(2) == QLatin1Char(']')
-        && isCodeLetter(candidate.at(1))) {
-        candidate[0] = QLatin1Char('<');
-        candidate[2] = QLatin1Char('>');
-    }
-    // The closing code counts only when no "[" stands between the opening
-    // code and it.
-    const int bracket = candidate.indexOf(QLatin1Char('['), 1);
-    if (n >= 4 && bracket == n - 4 && isCodeLetter(candidate.at(n - 2))) {
-        candidate[bracket] = QLatin1Char('<');
-        candidate[n - 1] = QLatin1Char('>');
-    }
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
 }
+
+// Whether the text holds a surrogate without its partner. The pattern engine
+// refuses such text as a whole, so it holds no candidate at all.
+bool hasLoneSurrogate(const QString &text)
+{
+    const int n = text.size();
+    for (int i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < n && text.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            return true;
+    }
+    return false;
+}
+
+// The positions of one character in a text from which that character is only
+// ever taken away: the nearest one at or after, or at or before, a position
+// in near-constant time (union-find with path halving).
+class CharPositions
+{
+public:
+    CharPositions(const QString &text, QChar c)
+        : m_next(size_t(text.size()) + 1)
+        , m_prev(size_t(text.size()) + 1)
+    {
+        const int n = text.size();
+        for (int i = 0; i < n; ++i) {
+            const bool here = text.at(i) == c;
+            m_next[size_t(i)] = here ? i : i + 1;
+            m_prev[size_t(i) + 1] = here ? i + 1 : i;
+        }
+        m_next[size_t(n)] = n;
+        m_prev[0] = 0;
+    }
+
+    // The first position >= i, or the text's length when there is none.
+    int firstFrom(int i) { return find(m_next, i); }
+    // The last position <= i, or -1 when there is none.
+    int lastUpTo(int i) { return find(m_prev, i + 1) - 1; }
+    void remove(int i)
+    {
+        m_next[size_t(i)] = i + 1;
+        m_prev[size_t(i) + 1] = i;
+    }
+
+private:
+    static int find(std::vector<int> &parent, int i)
+    {
+        while (parent[size_t(i)] != i) {
+            parent[size_t(i)] = parent[size_t(parent[size_t(i)])];
+            i = parent[size_t(i)];
+        }
+        return i;
+    }
+
+    std::vector<int> m_next;
+    std::vector<int> m_prev;
+};
+
+// Bracket codes converted pass by pass with the results of a pattern search
+// per pass, without rescanning the text each pass.
+//
+// A pass takes the candidates ("[", a character that is no digit, "]", a run
+// without "]", "[/", a character that is no digit, "]") from left to right
+// without overlap and converts what it can in each. A candidate is anchored
+// on the "]" of its opening code: from there it reaches to the next "]" (or
+// one further for a closing code of the form "[/]]"), and whether it exists
+// depends only on that stretch of text and on whether the candidate before
+// ends right in front of it. A pass changes the text only inside its
+// candidates, so the next pass needs to look again only at the "]"s near
+// those changes and at those behind a candidate that appeared or went away.
+// Every conversion takes a bracket away for good, so the whole conversion
+// costs time in proportion to the text's length (times a logarithm).
+class BracketCodeConverter
+{
+public:
+    explicit BracketCodeConverter(const QString &text)
+        : m_text(text)
+        , m_n(text.size())
+        , m_valid(!hasLoneSurrogate(text))
+        , m_closes(text, QLatin1Char(']'))
+        , m_opens(text, QLatin1Char('['))
+        , m_lastOf(size_t(m_n), -1)
+        , m_startOf(size_t(m_n), -1)
+        , m_queued(size_t(m_n), 0)
+    {
+        if (!m_valid)
+            return;
+        for (int i = 0; i < m_n; ++i) {
+            if (text.at(i) == QLatin1Char(']'))
+                queue(i);
+        }
+    }
+
+    // Runs one pass. Returns whether it converted anything; foundCandidate()
+    // then tells whether the text held any candidate during that pass.
+    bool runPass()
+    {
+        if (!m_valid)
+            return false;
+        const QChar *t = m_text.constData();
+        std::vector<int> conversions;
+        while (!m_pending.empty()) {
+            const int r = m_pending.top();
+            m_pending.pop();
+            m_queued[size_t(r)] = 0;
+            const Candidate now = t[r] == QLatin1Char(']') ? candidateAt(r) : Candidate();
+            if (now.last >= 0)
+                addConversions(now, &conversions);
+            const int before = m_lastOf[size_t(r)];
+            if (now.last == before)
+                continue;
+            // The "]" behind a candidate that went away or appeared may now
+            // anchor a candidate of its own, or no longer.
+            if (before >= 0) {
+                // An earlier anchor may have taken that "]" over already.
+                if (m_startOf[size_t(before)] == r)
+                    m_startOf[size_t(before)] = -1;
+                --m_candidates;
+                queue(before + 1);
+            }
+            if (now.last >= 0) {
+                m_startOf[size_t(now.last)] = r;
+                ++m_candidates;
+                queue(now.last + 1);
+            }
+            m_lastOf[size_t(r)] = now.last;
+        }
+
+        QChar *d = m_text.data();
+        for (const int c : conversions) {
+            if (d[c] == QLatin1Char('[')) {
+                d[c] = QLatin1Char('<');
+                m_opens.remove(c);
+            } else if (d[c] == QLatin1Char(']')) {
+                d[c] = QLatin1Char('>');
+                m_closes.remove(c);
+            }
+        }
+        // Anchors whose stretch of text holds a change are looked at again:
+        // those within a few characters of it and the last one before it.
+        for (const int c : conversions) {
+            queue(c); // a "]" that became ">" anchors nothing any more
+            queue(m_closes.lastUpTo(c - 2));
+            for (int r = m_closes.firstFrom(qMax(0, c - 1)); r < m_n && r <= c + 3;
+                 r = m_closes.firstFrom(r + 1))
+                queue(r);
+        }
+        return !conversions.empty();
+    }
+
+    bool foundCandidate() const { return m_candidates > 0; }
+    const QString &text() const { return m_text; }
+
+private:
+    struct Candidate
+    {
+        int last = -1; // position of its last "]"
+        int start = -1;
+        int closingBracket = -1; // the "[" of a closing code that converts
+    };
+
+    void queue(int position)
+    {
+        if (position < 0 || position >= m_n || m_queued[size_t(position)])
+            return;
+        if (m_text.at(position) != QLatin1Char(']') && m_lastOf[size_t(position)] < 0)
+            return;
+        m_queued[size_t(position)] = 1;
+        m_pending.push(position);
+    }
+
+    // The candidate whose opening code ends with the "]" at r, if the pattern
+    // search of this pass takes one there.
+    Candidate candidateAt(int r)
+    {
+        const QChar *t = m_text.constData();
+        int start = -1;
+        if (r >= 2 && t[r - 2] == QLatin1Char('[') && !t[r - 1].isSurrogate()
+            && !isAsciiDigit(t[r - 1]))
+            start = r - 2;
+        else if (r >= 3 && t[r - 3] == QLatin1Char('[') && t[r - 2].isHighSurrogate()
+                 && t[r - 1].isLowSurrogate())
+            start = r - 3;
+        if (start < 0)
+            return Candidate();
+        // In "[/[]]" the last "]" would open "[]]", but the candidate that
+        // ends just before it has taken its "[" already.
+        if (start == r - 2 && m_startOf[size_t(r - 1)] >= 0)
+            return Candidate();
+        const int q = m_closes.firstFrom(r + 1);
+        if (q >= m_n)
+            return Candidate();
+        Candidate found;
+        found.start = start;
+        // The run between the codes is taken as long as possible, so a
+        // closing code "[/]" followed by one more "]" wins.
+        if (q >= r + 3 && t[q - 2] == QLatin1Char('[') && t[q - 1] == QLatin1Char('/')
+            && q + 1 < m_n && t[q + 1] == QLatin1Char(']')) {
+            found.last = q + 1;
+            return found;
+        }
+        const int letterLength = t[q - 1].isLowSurrogate() ? 2 : 1;
+        if (letterLength == 1 && isAsciiDigit(t[q - 1]))
+            return Candidate();
+        const int bracket = q - 2 - letterLength;
+        if (bracket < r + 1 || t[bracket] != QLatin1Char('[') || t[bracket + 1] != QLatin1Char('/'))
+            return Candidate();
+        found.last = q;
+        // The closing code converts only when no "[" stands between the
+        // opening "[" and it.
+        if (letterLength == 1 && isCodeLetter(t[q - 1]) && m_opens.firstFrom(start + 1) == bracket)
+            found.closingBracket = bracket;
+        return found;
+    }
+
+    void addConversions(const Candidate &candidate, std::vector<int> *conversions) const
+    {
+        const QChar *t = m_text.constData();
+        const int s = candidate.start;
+        if (t[s + 2] == QLatin1Char(']') && isCodeLetter(t[s + 1])) {
+            conversions->push_back(s);
+            conversions->push_back(s + 2);
+        }
+        if (candidate.closingBracket >= 0) {
+            conversions->push_back(candidate.closingBracket);
+            conversions->push_back(candidate.last);
+        }
+    }
+
+    QString m_text;
+    const int m_n;
+    const bool m_valid;
+    CharPositions m_closes;
+    CharPositions m_opens;
+    std::vector<int> m_lastOf; // per anchor "]": the last "]" of its candidate
+    std::vector<int> m_startOf; // per last "]": the anchor of its candidate
+    std::vector<char> m_queued;
+    std::priority_queue<int, std::vector<int>, std::greater<int>> m_pending;
+    int m_candidates = 0;
+};
 
 // The folder of the database's own files: the file's folder and its base
 // name. Links to files are allowed only inside it.
@@ -75,45 +306,24 @@ QString comparisonOf(const HtmlText::Token &token, const QString &source, bool f
 
 QString CDataFile::replaceBBcodesByTags(const QString &text, bool &found)
 {
-    static const QRegularExpression candidatePattern(
-        QStringLiteral("\\[\\D\\][^\\]]*\\[\\/\\D\\]"));
     found = false;
-    QStringList candidates;
-    auto matches = candidatePattern.globalMatch(text);
-    while (matches.hasNext())
-        candidates.append(matches.next().captured(0));
-    if (candidates.isEmpty())
+    if (!text.contains(QLatin1Char('[')))
         return text;
-    found = true;
-
-    QString result;
-    result.reserve(text.size());
-    QString rest = text;
-    for (QString candidate : qAsConst(candidates)) {
-        const int position = rest.indexOf(candidate);
-        if (position < 0)
-            break;
-        convertCandidate(candidate);
-        result += rest.leftRef(position);
-        result += candidate;
-        rest.remove(0, position + candidate.size());
-    }
-    return result + rest;
+    BracketCodeConverter converter(text);
+    converter.runPass();
+    found = converter.foundCandidate();
+    return converter.text();
 }
 
 QString CDataFile::replaceBBcodesByTags(const QString &text)
 {
-    // A pass that finds candidates but converts none returns its input; the
-    // repetition stops there instead of running on.
-    QString current = text;
-    bool found = true;
-    while (found) {
-        QString next = replaceBBcodesByTags(current, found);
-        if (next == current)
-            break;
-        current = next;
-    }
-    return current;
+    // A pass that finds candidates but converts none leaves the text as it
+    // is; the repetition stops there instead of running on.
+    if (!text.contains(QLatin1Char('[')))
+        return text;
+    BracketCodeConverter converter(text);
+    while (converter.runPass()) { }
+    return converter.text();
 }
 
 QString CDataFile::addSelectBackground(CDataFile *df, const QString &text,
@@ -121,7 +331,7 @@ QString CDataFile::addSelectBackground(CDataFile *df, const QString &text,
                                        const QString &hexFormatColor)
 {
     qCDebug(lcDatabase) << "CDataFile::addSelectBackground( CDataFile *df, QString text, QString "
-                "textNoModified, QString selWord, QString hexFormatColor)";
+                           "textNoModified, QString selWord, QString hexFormatColor)";
     if (!df) {
         qCWarning(lcDatabase) << "ERR 985235184138 df == NULL";
         return HtmlText::sanitize(replaceBBcodesByTags(text));
@@ -238,12 +448,13 @@ QString CDataFile::styleToHtml(const QString &text, const QFont &font, const QCo
     if (underline)
         html += QLatin1String("<u>");
 
-    // Bracket codes are converted in the text only: the font family must not
-    // turn into tags inside the style attribute.
-    QString body = HtmlText::sanitize(text);
+    // Bracket codes are converted in the text only (the font family must not
+    // turn into tags inside the style attribute), and before the text is
+    // sanitized, so that codes inside a tag's attributes never become markup
+    // there.
+    QString body = HtmlText::sanitize(replaceBBcodesByTags(text));
     body.replace(QLatin1Char('\n'), QLatin1String("<br>"));
-    html += QLatin1String("<div style=\" \">") + replaceBBcodesByTags(body)
-        + QLatin1String("</div>");
+    html += QLatin1String("<div style=\" \">") + body + QLatin1String("</div>");
 
     if (bold)
         html += QLatin1String("</b>");

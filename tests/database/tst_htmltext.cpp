@@ -2,6 +2,8 @@
 #include "htmltext.h"
 #include "testsupport.h"
 
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QtTest>
@@ -46,6 +48,82 @@ public:
     DF db;
 };
 
+// The bracket-code conversion as first written: one pattern search per pass
+// and one pass per nesting level. The conversion in use must give the same
+// text for every input.
+QString referencePass(const QString &text, bool &found)
+{
+    static const QRegularExpression candidatePattern(
+        QStringLiteral("\\[\\D\\][^\\]]*\\[\\/\\D\\]"));
+    const auto isCodeLetter = [](QChar c) {
+        return c == QLatin1Char('b') || c == QLatin1Char('i') || c == QLatin1Char('s')
+            || c == QLatin1Char('u');
+    };
+    found = false;
+    QStringList candidates;
+    auto matches = candidatePattern.globalMatch(text);
+    while (matches.hasNext())
+        candidates.append(matches.next().captured(0));
+    if (candidates.isEmpty())
+        return text;
+    found = true;
+    QString result;
+    QString rest = text;
+    for (QString candidate : qAsConst(candidates)) {
+        const int position = rest.indexOf(candidate);
+        if (position < 0)
+            break;
+        const int n = candidate.size();
+        if (n >= 3 && candidate.at(0) == QLatin1Char('[') && candidate.at(2) == QLatin1Char(']')
+            && isCodeLetter(candidate.at(1))) {
+            candidate[0] = QLatin1Char('<');
+            candidate[2] = QLatin1Char('>');
+        }
+        const int bracket = candidate.indexOf(QLatin1Char('['), 1);
+        if (n >= 4 && bracket == n - 4 && isCodeLetter(candidate.at(n - 2))) {
+            candidate[bracket] = QLatin1Char('<');
+            candidate[n - 1] = QLatin1Char('>');
+        }
+        result += rest.leftRef(position) + candidate;
+        rest.remove(0, position + candidate.size());
+    }
+    return result + rest;
+}
+
+QString referenceConversion(const QString &text)
+{
+    QString current = text;
+    bool found = true;
+    while (found) {
+        const QString next = referencePass(current, found);
+        if (next == current)
+            break;
+        current = next;
+    }
+    return current;
+}
+
+// Texts made mostly of the characters that bracket codes are built from.
+QString randomCodeText(QRandomGenerator &random, int maxLength)
+{
+    // clang-format off
+    static const QStringList pieces = {
+        QStringLiteral("["),    QStringLiteral("]"),    QStringLiteral("/"),
+        QStringLiteral("b"),    QStringLiteral("i"),    QStringLiteral("s"),
+        QStringLiteral("u"),    QStringLiteral("x"),    QStringLiteral("1"),
+        QStringLiteral("B"),    QStringLiteral("<"),    QStringLiteral("\n"),
+        QStringLiteral("[b]"),  QStringLiteral("[/b]"), QStringLiteral("[i]"),
+        QStringLiteral("[/i]"), QStringLiteral("[/]"),  QStringLiteral("[/[]]"),
+        QString::fromUtf8("\xF0\x9F\x98\x80"), // a character outside the BMP
+    };
+    // clang-format on
+    QString text;
+    const int length = random.bounded(maxLength + 1);
+    while (text.size() < length)
+        text += pieces.at(random.bounded(pieces.size()));
+    return text;
+}
+
 } // namespace
 
 class tst_HtmlText : public QObject
@@ -58,6 +136,10 @@ private slots:
     void bbCodeSinglePass_data();
     void bbCodeSinglePass();
     void bbCodesEndOnLongUnconvertibleText();
+    void bbCodesMatchPassByPassConversion_data();
+    void bbCodesMatchPassByPassConversion();
+    void bbCodesMatchPassByPassConversionOnRandomText();
+    void bbCodesDeeplyNested();
 
     void sanitize_data();
     void sanitize();
@@ -80,6 +162,8 @@ private slots:
     void styleToHtmlEmphasisAndSize();
     void styleToHtmlEscapesText();
     void styleToHtmlFontFamilyWithQuotes();
+    void styleToHtmlConvertsBracketCodesBeforeSanitizing_data();
+    void styleToHtmlConvertsBracketCodesBeforeSanitizing();
     void markedTextSurvivesStyling();
 };
 
@@ -172,6 +256,69 @@ void tst_HtmlText::bbCodesEndOnLongUnconvertibleText()
     for (int k = 0; k < 2000; ++k)
         text += QLatin1String("[x]a[/y][B]b[/B]");
     QCOMPARE(DF::replaceBBcodesByTags(text), text);
+}
+
+void tst_HtmlText::bbCodesMatchPassByPassConversion_data()
+{
+    QTest::addColumn<QString>("text");
+    // Cases where candidates touch, overlap in the pattern's eyes or change
+    // from one pass to the next.
+    QTest::newRow("closing codes reached one per pass") << "[x]a[/b]b[/i]c[/u]";
+    QTest::newRow("closing code followed by bracket") << "[b]x[/]][b]y[/b]";
+    QTest::newRow("opening code closing in a bracket") << "[x][/[]][/[]]x[/b]";
+    QTest::newRow("bracket letters") << "[]][[][/]][b][/[][/b]]";
+    QTest::newRow("nested with mixed letters") << "[b][i][x]a[/i][/b][/u]";
+    QTest::newRow("character outside the BMP as letter")
+        << QString::fromUtf8("[\xF0\x9F\x98\x80]x[/b] [b]y[/\xF0\x9F\x98\x80]");
+    QTest::newRow("lone surrogate") << QString(QChar(0xD800)) + QStringLiteral("[b]x[/b]");
+    QTest::newRow("digits around") << "[b]1[/1][1]x[/b][b]2[/b]";
+}
+
+void tst_HtmlText::bbCodesMatchPassByPassConversion()
+{
+    QFETCH(QString, text);
+    QCOMPARE(DF::replaceBBcodesByTags(text), referenceConversion(text));
+    bool found = false;
+    bool referenceFound = false;
+    QCOMPARE(DF::replaceBBcodesByTags(text, found), referencePass(text, referenceFound));
+    QCOMPARE(found, referenceFound);
+}
+
+void tst_HtmlText::bbCodesMatchPassByPassConversionOnRandomText()
+{
+    QRandomGenerator random(20261212);
+    for (int round = 0; round < 20000; ++round) {
+        const QString text = randomCodeText(random, round < 10000 ? 24 : 120);
+        const QString expected = referenceConversion(text);
+        const QString converted = DF::replaceBBcodesByTags(text);
+        if (converted != expected)
+            QFAIL(qPrintable(QStringLiteral("\"%1\" gave \"%2\", expected \"%3\"")
+                                 .arg(text, converted, expected)));
+        bool found = false;
+        bool referenceFound = false;
+        const QString once = DF::replaceBBcodesByTags(text, found);
+        if (once != referencePass(text, referenceFound) || found != referenceFound)
+            QFAIL(qPrintable(QStringLiteral("one pass over \"%1\" differs").arg(text)));
+    }
+}
+
+// 168 KB of nested codes took one pass per level; all levels convert.
+void tst_HtmlText::bbCodesDeeplyNested()
+{
+    const int depth = 12000;
+    QString text;
+    for (int level = 0; level < depth; ++level)
+        text += QLatin1String("[b]");
+    text += QLatin1Char('x');
+    for (int level = 0; level < depth; ++level)
+        text += QLatin1String("[/b]");
+    QString expected;
+    for (int level = 0; level < depth; ++level)
+        expected += QLatin1String("<b>");
+    expected += QLatin1Char('x');
+    for (int level = 0; level < depth; ++level)
+        expected += QLatin1String("</b>");
+    QCOMPARE(DF::replaceBBcodesByTags(text), expected);
 }
 
 // ---- Escaping -----------------------------------------------------------------
@@ -488,6 +635,38 @@ void tst_HtmlText::styleToHtmlFontFamilyWithQuotes()
     const QTextCharFormat format = document.begin().begin().fragment().charFormat();
     QCOMPARE(format.fontFamily(), font.family());
     QCOMPARE(document.toPlainText(), QStringLiteral("text"));
+}
+
+void tst_HtmlText::styleToHtmlConvertsBracketCodesBeforeSanitizing_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("body");
+    // clang-format off
+    // Codes inside a link target used to become tags inside the attribute.
+    QTest::newRow("codes in a link target")
+        << "<a href=\"http://h/?q=[b]x[/b]\">y</a>"
+        << "<a href=\"http://h/?q=%3Cb%3Ex%3C/b%3E\">y</a>";
+    QTest::newRow("codes in a style value") << "<span style=\"color: [b]red[/b]\">y</span>"
+                                            << "<span>y</span>";
+    QTest::newRow("codes around a link") << "[b]<a href=\"https://e.org/\">y</a>[/b]"
+                                         << "<b><a href=\"https://e.org/\">y</a></b>";
+    QTest::newRow("codes around escaped text") << "[i]a < b[/i]\nc" << "<i>a &lt; b</i><br>c";
+    // clang-format on
+}
+
+void tst_HtmlText::styleToHtmlConvertsBracketCodesBeforeSanitizing()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, body);
+    QFont font;
+    const QString html = DF::styleToHtml(text, font, Qt::black, 1, true);
+    QVERIFY2(html.contains(QLatin1String("<div style=\" \">") + body + QLatin1String("</div>")),
+             qPrintable(html));
+    // The grid's other path, marking hits, gives the same markup.
+    QuickSearchDb fixture;
+    QString marked = DF::addSelectBackground(&fixture.db, text, text, QStringLiteral("zz"), kColor);
+    marked.replace(QLatin1Char('\n'), QLatin1String("<br>"));
+    QCOMPARE(marked, body);
 }
 
 // The grid marks hits first and then styles the result.
