@@ -1,26 +1,53 @@
-// Saves and loads a realistic collection of 100,000 items (texts, numbers,
-// dates, categories, tags, a few picture references) through the database
-// file and prints items per second and file MB/s. As a reference, the same
-// records are written to an SQLite file and read back through Qt's SQLite
-// driver in the same run.
+// Saving and opening a large collection through the database file, against
+// SQLite reading the same rows.
 //
-// Usage: bench_dbfile [item count]
+// The realistic collection has a field of every type: texts, numbers, dates,
+// categories, tags, a Formula reading two numbers, an Icon, Authors, a
+// Location and a Time, with 1.5 picture references per item on a few hundred
+// noisy photographs (JPEG) in the image folder. For each collection size the
+// benchmark prints the median of several runs of:
+// - save (to disk, synced);
+// - open with a warm thumbnail cache, with a cold one, and without an image
+//   store;
+// - SQLite reading the same rows through its C API and through Qt's driver;
+// - the formula-free plain collection (13 fields) without an image store,
+//   against a bare decode of the same file (every text into a QString,
+//   nothing else);
+// - the peak memory of a process holding the realistic collection against
+//   the file's size.
+//
+// Usage: bench_dbfile [--runs N] [--sizes 10000,100000] [--million]
+//        [--pictures N]
 
 #include "cappsettings.h"
 #include "cdatafile.h"
 #include "cstorage.h"
+#include "dbstream.h"
 #include "testsupport.h"
 
 #include <QCoreApplication>
+#include <QDataStream>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTextStream>
+#include <QThreadPool>
 #include <QVariant>
+#include <QtConcurrent>
+#include <QtEndian>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -32,21 +59,25 @@ struct BenchField
     const char *id;
 };
 
-const BenchField kFields[] = {
-    { C::TypeString, "title" },
-    { C::TypeString, "id" },
-    { C::TypeCategory, "country" },
-    { C::TypeDate, "date" },
-    { C::TypeString, "series" },
-    { C::TypeNumber, "price" },
-    { C::TypeNumber, "value" },
-    { C::TypeInteger, "quantity" },
-    { C::TypeFixedCategory, "condition" },
-    { C::TypeTags, "topics" },
-    { C::TypeRating, "rating" },
-    { C::TypeText, "notes" },
+// The plain collection: no Formula, no Icon.
+const BenchField kPlainFields[] = {
+    { C::TypeString, "title" },     { C::TypeString, "id" },
+    { C::TypeCategory, "country" }, { C::TypeDate, "date" },
+    { C::TypeString, "series" },    { C::TypeNumber, "price" },
+    { C::TypeNumber, "value" },     { C::TypeInteger, "quantity" },
+    { C::TypeFixedCategory, "condition" }, { C::TypeTags, "topics" },
+    { C::TypeRating, "rating" },    { C::TypeText, "notes" },
     { C::TypeImageList, "images" },
 };
+
+// The realistic collection: the plain fields and every other type.
+const BenchField kExtraFields[] = {
+    { C::TypeIcon, "icon" },         { C::TypeUnnamed, "twelve" },
+    { C::TypeAuthors, "authors" },   { C::TypeFormula, "total" },
+    { C::TypeLocation, "location" }, { C::TypeTime, "time" },
+};
+
+const char kFormula[] = "f_price + f_value";
 
 const QStringList kCountries
     = { QStringLiteral("France"),     QStringLiteral("Deutschland"),   QStringLiteral("España"),
@@ -59,15 +90,21 @@ const QStringList kWords
         QStringLiteral("perforation"), QStringLiteral("watermark"), QStringLiteral("coil"),
         QStringLiteral("block"),       QStringLiteral("souvenir"),  QStringLiteral("Jönköping"),
         QStringLiteral("1st issue") };
+const QStringList kPeople
+    = { QStringLiteral("Anna Berg"),   QStringLiteral("Jan Nowak"), QStringLiteral("Luis Ortega"),
+        QStringLiteral("Marie Curie"), QStringLiteral("Otto Lind"), QStringLiteral("Zoé Martin") };
 
 // One generated item, kept so that the SQLite reference holds the same data.
 struct Item
 {
     QString title, ident, country, series, condition, notes;
-    qint32 date = 0, quantity = 0, rating = 0;
-    double price = 0, value = 0;
+    qint32 date = 0, quantity = 0, rating = 0, twelve = 0, time = 0;
+    double price = 0, value = 0, latitude = 0, longitude = 0;
     QList<int> topics;
     QList<idNameImg> images;
+    QList<QString> authors;
+    qint32 iconId = 0;
+    qint64 iconUid = 0;
 };
 
 QString words(QRandomGenerator &random, int count)
@@ -78,7 +115,7 @@ QString words(QRandomGenerator &random, int count)
     return parts.join(QLatin1Char(' '));
 }
 
-QVector<Item> generate(int count)
+QVector<Item> generate(int count, int pictures)
 {
     QRandomGenerator random(535);
     QVector<Item> items;
@@ -100,28 +137,52 @@ QVector<Item> generate(int count)
         item.value = random.bounded(100000) / 100.0;
         for (int t = random.bounded(4); t > 0; --t)
             item.topics << random.bounded(12);
-        if (random.bounded(20) == 0) {
-            for (int p = 1 + random.bounded(3); p > 0; --p)
-                item.images << idNameImg(random.bounded(1, 50000), QStringLiteral("scan"));
+        // 1.5 pictures per item, shared among the items.
+        for (int p = 1 + (i % 2); p > 0; --p) {
+            const int id = 1 + random.bounded(pictures);
+            item.images << idNameImg(id, QStringLiteral("scan %1").arg(id));
         }
+        item.iconId = item.images.first().id;
+        item.iconUid = 1700000000000LL + i;
+        item.twelve = -1;
+        for (int a = random.bounded(3); a > 0; --a)
+            item.authors << kPeople.at(random.bounded(kPeople.size()));
+        item.latitude = random.bounded(180000) / 1000.0 - 90;
+        item.longitude = random.bounded(360000) / 1000.0 - 180;
+        item.time = (random.bounded(24) << 16) | (random.bounded(60) << 8) | random.bounded(60);
         items.append(item);
     }
     return items;
 }
 
-void fillDatabase(C &db, const QVector<Item> &items)
+void addField(C &db, C::EntryTypes type, const char *id)
+{
+    C::sdtype def;
+    def.type = type;
+    def.id = QString::fromLatin1(id);
+    def.title = def.id;
+    def.listed = 1;
+    if (type == C::TypeFormula)
+        def.values << QString::fromLatin1(kFormula);
+    if (type == C::TypeFixedCategory)
+        def.values = kConditions.toVector();
+    db.doc.docHeader.append(def);
+}
+
+void fillDatabase(C &db, const QVector<Item> &items, bool realistic)
 {
     db.doc.docName = QStringLiteral("Benchmark collection");
     db.doc.cfuid = QStringLiteral("bench01");
-    for (const BenchField &field : kFields) {
-        C::sdtype def;
-        def.type = field.type;
-        def.id = QString::fromLatin1(field.id);
-        def.title = def.id;
-        def.listed = 1;
-        db.doc.docHeader.append(def);
+    db.doc.icon = QImage(32, 32, QImage::Format_RGB32);
+    db.doc.icon.fill(Qt::darkCyan);
+    for (const BenchField &field : kPlainFields)
+        addField(db, field.type, field.id);
+    if (realistic) {
+        for (const BenchField &field : kExtraFields)
+            addField(db, field.type, field.id);
     }
     db.construcDataLine(db.doc.defLine);
+    const QString formula = QString::fromLatin1(kFormula);
     for (const Item &item : items) {
         auto *r = new C::slinedata;
         db.construcDataLine(r);
@@ -139,8 +200,75 @@ void fillDatabase(C &db, const QVector<Item> &items)
         r->setIntValue(10, item.rating, C::TypeRating, QStringLiteral("rating"));
         r->setStringValue(11, item.notes, C::TypeText, QStringLiteral("notes"));
         r->setListIdNameImg(12, item.images, QStringLiteral("images"));
+        if (realistic) {
+            r->setSdtIcon(13, C::SDTIcon(item.iconId, item.iconUid, {}, QStringLiteral("icon")),
+                          QStringLiteral("icon"));
+            r->setIntValue(14, item.twelve, C::TypeUnnamed, QStringLiteral("twelve"));
+            r->setListStringValue(15, item.authors, QStringLiteral("authors"));
+            r->setFormulaValue(16, formula, QStringLiteral("total"));
+            r->setSdtLocation(17, item.latitude, item.longitude, QStringLiteral("location"));
+            r->setIntValue(18, item.time, C::TypeTime, QStringLiteral("time"));
+        }
         db.doc.lines.append(r);
     }
+}
+
+// A photograph-like picture: shapes under per-pixel noise, which JPEG cannot
+// compress away.
+QImage noisyPhotograph(int index)
+{
+    constexpr int width = 1024;
+    constexpr int height = 768;
+    QRandomGenerator random(quint32(index * 7919 + 17));
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(QColor::fromHsv(random.bounded(360), 120, 180));
+    QPainter painter(&image);
+    painter.setPen(Qt::NoPen);
+    for (int i = 0; i < 20; ++i) {
+        painter.setBrush(QColor::fromHsv(random.bounded(360), random.bounded(40, 255),
+                                         random.bounded(40, 255), random.bounded(80, 255)));
+        const QRect box(random.bounded(width), random.bounded(height), random.bounded(40, 400),
+                        random.bounded(40, 300));
+        if (i % 2)
+            painter.drawEllipse(box);
+        else
+            painter.drawRect(box);
+    }
+    painter.end();
+    for (int y = 0; y < height; ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const quint32 noise = random.generate();
+            const auto jitter = [noise](int value, int shift) {
+                return qBound(0, value + int((noise >> shift) & 0x3F) - 32, 255);
+            };
+            const QRgb p = line[x];
+            line[x] = qRgb(jitter(qRed(p), 0), jitter(qGreen(p), 8), jitter(qBlue(p), 16));
+        }
+    }
+    return image;
+}
+
+void writePictures(const CStorage &storage, int count)
+{
+    QDir().mkpath(storage.getNamebyID(1, true));
+    QVector<int> ids;
+    for (int id = 1; id <= count; ++id) {
+        if (!QFileInfo::exists(storage.getNamebyID(id)))
+            ids << id;
+    }
+    QtConcurrent::blockingMap(ids, [&storage](int id) {
+        noisyPhotograph(id).save(storage.getNamebyID(id), "JPG", 88);
+    });
+}
+
+void removeFiles(const QString &folder)
+{
+    if (folder.isEmpty())
+        return;
+    QDir dir(folder);
+    for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden))
+        dir.remove(name);
 }
 
 QString joinInts(const QList<int> &values)
@@ -164,94 +292,290 @@ double seconds(const QElapsedTimer &timer)
     return timer.nsecsElapsed() / 1e9;
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+double median(QVector<double> values)
 {
-    QCoreApplication app(argc, argv);
-    const int count = argc > 1 ? qMax(1, QByteArray(argv[1]).toInt()) : 100000;
-    TestSupport::KnHome home;
-    QTextStream out(stdout);
-    const QString folder = home.filePath(QStringLiteral("Docs")) + QLatin1Char('/');
-    const QString path = folder + QStringLiteral("Bench.skn");
+    std::sort(values.begin(), values.end());
+    const int n = values.size();
+    if (n == 0)
+        return 0;
+    return n % 2 ? values.at(n / 2) : (values.at(n / 2 - 1) + values.at(n / 2)) / 2;
+}
 
-    const QVector<Item> items = generate(count);
-    CAppSettings settings;
-    CStorage storage(nullptr, CStorageSettings());
-    C db(&storage, &settings, false);
-    fillDatabase(db, items);
-
-    QElapsedTimer timer;
-    timer.start();
-    if (!db.saveToFile(path)) {
-        out << "save failed\n";
-        return 1;
+// Median seconds of runs of job; prepare runs before each, untimed.
+double timed(int runs, const std::function<void()> &job,
+             const std::function<void()> &prepare = nullptr)
+{
+    QVector<double> times;
+    for (int r = 0; r < runs; ++r) {
+        if (prepare)
+            prepare();
+        QElapsedTimer timer;
+        timer.start();
+        job();
+        times << seconds(timer);
     }
-    const double saveTime = seconds(timer);
-    const double megabytes = QFileInfo(path).size() / (1024.0 * 1024.0);
+    return median(times);
+}
 
-    C loaded(&storage, &settings, false);
-    timer.restart();
+// Opens the file into a new database object (on the store when given).
+std::unique_ptr<C> open(const QString &folder, const QString &path, CStorage *storage,
+                        CAppSettings *settings, int expected)
+{
+    auto db = std::make_unique<C>(storage, settings, false);
     QFile file(path);
-    file.open(QIODevice::ReadOnly);
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("cannot open %s", qPrintable(path));
     QDataStream in(&file);
-    const int result = loaded.load(in, folder, path, nullptr);
-    const double loadTime = seconds(timer);
-    if (result != 0 || loaded.doc.lines.size() != count) {
-        out << "load failed: " << result << "\n";
-        return 1;
+    const int result = db->load(in, folder, path, nullptr);
+    if (result != 0 || db->doc.lines.size() != expected)
+        qFatal("load failed: %d", result);
+    return db;
+}
+
+// ---- Bare decode -------------------------------------------------------------
+
+// The least a reader of the file can do: the header through QDataStream, then
+// every record from memory with each text made into a QString that is kept
+// (in texts), and nothing else. Returns the number of texts made.
+qint64 bareDecode(const QString &path, QVector<QString> &kept)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const qint64 size = file.size();
+    const uchar *bytes = file.map(0, size);
+    if (!bytes)
+        return -1;
+    const QByteArray whole = QByteArray::fromRawData(reinterpret_cast<const char *>(bytes), int(size));
+    QDataStream in(whole);
+    in.setVersion(12);
+    quint32 magicLength = 0;
+    in >> magicLength;
+    in.skipRawData(int(magicLength));
+    qint32 version = 0, n = 0, fieldCount = 0;
+    QString text;
+    QImage icon;
+    in >> version >> text >> text >> n >> text >> n >> n >> icon >> fieldCount;
+    QStringList list;
+    QList<QByteArray> cards;
+    QMap<QString, QString> map;
+    qint8 small = 0;
+    QSize maxSize;
+    bool flag = false;
+    in >> list >> list >> cards >> map >> list >> n >> small >> text >> maxSize >> flag;
+    QVector<qint32> types;
+    for (int f = 0; f < fieldCount; ++f) {
+        qint32 type = 0;
+        QVector<QString> values;
+        in >> type >> text >> text >> text >> values;
+        for (int k = 0; k < 17; ++k) // lp to flags
+            in >> n;
+        in >> text >> map >> small;
+        types << type;
     }
+    qint32 forms = 0;
+    in >> forms;
+    for (int f = 0; f < forms; ++f) {
+        QIcon formIcon;
+        in >> text;
+        DbStream::readIcon(in, formIcon);
+    }
+    qint32 records = 0;
+    in >> records >> n;
 
-    // The reference: one table row per item, written in one transaction.
-    const QString sqlPath = folder + QStringLiteral("bench.sqlite");
-    double sqlWriteTime = 0;
-    double sqlReadTime = 0;
-    qint64 sqlRows = 0;
+    const uchar *p = bytes + in.device()->pos();
+    const uchar *end = bytes + size;
+    qint64 texts = 0;
+    const auto int32 = [&p]() {
+        const qint32 v = qFromBigEndian<qint32>(p);
+        p += 4;
+        return v;
+    };
+    kept.reserve(records * 16);
+    const auto string = [&p, &texts, &kept]() {
+        const quint32 length = qFromBigEndian<quint32>(p);
+        p += 4;
+        if (length == 0xFFFFFFFFu)
+            return;
+        QString s(int(length / 2), Qt::Uninitialized);
+        qFromBigEndian<quint16>(p, length / 2, s.data());
+        p += length;
+        ++texts;
+        kept.append(s);
+    };
+    for (qint32 r = 0; r <= records && p < end; ++r) {
+        p += 9 + 8; // time and uid
+        for (qint32 type : qAsConst(types)) {
+            switch (type) {
+            case C::TypeNumber:
+                p += 8;
+                break;
+            case C::TypeString:
+            case C::TypeText:
+            case C::TypeCategory:
+            case C::TypeFixedCategory:
+                string();
+                break;
+            case C::TypeImageList:
+                for (qint32 k = int32(); k > 0; --k) {
+                    p += 4;
+                    string();
+                }
+                break;
+            case C::TypeTags:
+                p += 4 * qMax(0, int32());
+                break;
+            case C::TypeAuthors:
+                for (qint32 k = int32(); k > 0; --k)
+                    string();
+                break;
+            case C::TypeIcon:
+                p += 12;
+                break;
+            case C::TypeFormula:
+                p += 8;
+                string();
+                string();
+                p += 4;
+                string();
+                break;
+            case C::TypeLocation:
+                p += 16;
+                break;
+            case C::TypeNone:
+                break;
+            default:
+                p += 4;
+                break;
+            }
+        }
+    }
+    return texts;
+}
+
+// ---- SQLite ------------------------------------------------------------------
+
+const char kCreate[]
+    = "CREATE TABLE items (uid INTEGER, title TEXT, ident TEXT, country TEXT, date INTEGER, "
+      "series TEXT, price REAL, value REAL, quantity INTEGER, condition TEXT, topics TEXT, "
+      "rating INTEGER, notes TEXT, images TEXT, icon INTEGER, iconuid INTEGER, twelve INTEGER, "
+      "authors TEXT, formula TEXT, latitude REAL, longitude REAL, time INTEGER)";
+
+void sqliteWrite(const QString &path, const QVector<Item> &items)
+{
+    QFile::remove(path);
+    sqlite3 *db = nullptr;
+    if (sqlite3_open(QFile::encodeName(path).constData(), &db) != SQLITE_OK)
+        qFatal("sqlite: cannot open %s", qPrintable(path));
+    sqlite3_exec(db, kCreate, nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt *insert = nullptr;
+    sqlite3_prepare_v2(db,
+                       "INSERT INTO items VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+                       -1, &insert, nullptr);
+    const auto text = [insert](int column, const QString &value) {
+        sqlite3_bind_text16(insert, column, value.utf16(), value.size() * 2, SQLITE_TRANSIENT);
+    };
+    const QString formula = QString::fromLatin1(kFormula);
+    for (int i = 0; i < items.size(); ++i) {
+        const Item &item = items.at(i);
+        sqlite3_bind_int64(insert, 1, i + 1);
+        text(2, item.title);
+        text(3, item.ident);
+        text(4, item.country);
+        sqlite3_bind_int(insert, 5, item.date);
+        text(6, item.series);
+        sqlite3_bind_double(insert, 7, item.price);
+        sqlite3_bind_double(insert, 8, item.value);
+        sqlite3_bind_int(insert, 9, item.quantity);
+        text(10, item.condition);
+        text(11, joinInts(item.topics));
+        sqlite3_bind_int(insert, 12, item.rating);
+        text(13, item.notes);
+        text(14, joinImages(item.images));
+        sqlite3_bind_int(insert, 15, item.iconId);
+        sqlite3_bind_int64(insert, 16, item.iconUid);
+        sqlite3_bind_int(insert, 17, item.twelve);
+        text(18, QStringList(item.authors).join(QLatin1Char(';')));
+        text(19, formula);
+        sqlite3_bind_double(insert, 20, item.latitude);
+        sqlite3_bind_double(insert, 21, item.longitude);
+        sqlite3_bind_int(insert, 22, item.time);
+        sqlite3_step(insert);
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+}
+
+QString column16(sqlite3_stmt *statement, int column)
+{
+    const void *text = sqlite3_column_text16(statement, column);
+    const int bytes = sqlite3_column_bytes16(statement, column);
+    return QString(reinterpret_cast<const QChar *>(text), bytes / 2);
+}
+
+// Reads every row into items the way a program would hold them.
+qint64 sqliteRead(const QString &path)
+{
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr)
+        != SQLITE_OK)
+        qFatal("sqlite: cannot open %s", qPrintable(path));
+    sqlite3_stmt *select = nullptr;
+    sqlite3_prepare_v2(db, "SELECT * FROM items", -1, &select, nullptr);
+    QVector<Item> read;
+    while (sqlite3_step(select) == SQLITE_ROW) {
+        Item item;
+        item.title = column16(select, 1);
+        item.ident = column16(select, 2);
+        item.country = column16(select, 3);
+        item.date = sqlite3_column_int(select, 4);
+        item.series = column16(select, 5);
+        item.price = sqlite3_column_double(select, 6);
+        item.value = sqlite3_column_double(select, 7);
+        item.quantity = sqlite3_column_int(select, 8);
+        item.condition = column16(select, 9);
+        const QString topics = column16(select, 10);
+        for (const QStringRef &t : topics.splitRef(QLatin1Char(','), Qt::SkipEmptyParts))
+            item.topics << t.toInt();
+        item.rating = sqlite3_column_int(select, 11);
+        item.notes = column16(select, 12);
+        const QString images = column16(select, 13);
+        for (const QStringRef &p : images.splitRef(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            const int colon = p.indexOf(QLatin1Char(':'));
+            item.images << idNameImg(p.left(colon).toInt(), p.mid(colon + 1).toString());
+        }
+        item.iconId = sqlite3_column_int(select, 14);
+        item.iconUid = sqlite3_column_int64(select, 15);
+        item.twelve = sqlite3_column_int(select, 16);
+        const QString authors = column16(select, 17);
+        for (const QStringRef &a : authors.splitRef(QLatin1Char(';'), Qt::SkipEmptyParts))
+            item.authors << a.toString();
+        column16(select, 18);
+        item.latitude = sqlite3_column_double(select, 19);
+        item.longitude = sqlite3_column_double(select, 20);
+        item.time = sqlite3_column_int(select, 21);
+        read.append(item);
+    }
+    sqlite3_finalize(select);
+    sqlite3_close(db);
+    return read.size();
+}
+
+qint64 qtSqlRead(const QString &path)
+{
+    qint64 rows = 0;
     {
-        QSqlDatabase sql
-            = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench"));
-        sql.setDatabaseName(sqlPath);
-        if (!sql.open()) {
-            out << "sqlite: " << sql.lastError().text() << "\n";
-            return 1;
-        }
-        QSqlQuery query(sql);
-        query.exec(QStringLiteral(
-            "CREATE TABLE items (uid INTEGER, title TEXT, ident TEXT, country TEXT, date INTEGER, "
-            "series TEXT, price REAL, value REAL, quantity INTEGER, condition TEXT, topics TEXT, "
-            "rating INTEGER, notes TEXT, images TEXT)"));
-        timer.restart();
-        sql.transaction();
-        query.prepare(QStringLiteral("INSERT INTO items VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?)"));
-        for (int i = 0; i < items.size(); ++i) {
-            const Item &item = items.at(i);
-            const QVariantList values = { i + 1,
-                                          item.title,
-                                          item.ident,
-                                          item.country,
-                                          item.date,
-                                          item.series,
-                                          item.price,
-                                          item.value,
-                                          item.quantity,
-                                          item.condition,
-                                          joinInts(item.topics),
-                                          item.rating,
-                                          item.notes,
-                                          joinImages(item.images) };
-            for (int k = 0; k < values.size(); ++k)
-                query.bindValue(k, values.at(k));
-            query.exec();
-        }
-        sql.commit();
-        sqlWriteTime = seconds(timer);
-
-        timer.restart();
+        QSqlDatabase sql = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench"));
+        sql.setDatabaseName(path);
+        if (!sql.open())
+            qFatal("sqlite: %s", qPrintable(sql.lastError().text()));
         QSqlQuery select(sql);
         select.setForwardOnly(true);
         select.exec(QStringLiteral("SELECT * FROM items"));
         QVector<Item> read;
-        read.reserve(count);
         while (select.next()) {
             Item item;
             item.title = select.value(1).toString();
@@ -269,26 +593,230 @@ int main(int argc, char **argv)
             item.rating = select.value(11).toInt();
             item.notes = select.value(12).toString();
             const QString images = select.value(13).toString();
-            for (const QStringRef &p : images.splitRef(QLatin1Char(','), Qt::SkipEmptyParts))
-                item.images << idNameImg(p.left(p.indexOf(QLatin1Char(':'))).toInt(),
-                                         p.mid(p.indexOf(QLatin1Char(':')) + 1).toString());
+            for (const QStringRef &p : images.splitRef(QLatin1Char(','), Qt::SkipEmptyParts)) {
+                const int colon = p.indexOf(QLatin1Char(':'));
+                item.images << idNameImg(p.left(colon).toInt(), p.mid(colon + 1).toString());
+            }
+            item.iconId = select.value(14).toInt();
+            item.iconUid = select.value(15).toLongLong();
+            item.twelve = select.value(16).toInt();
+            const QString authors = select.value(17).toString();
+            for (const QStringRef &a : authors.splitRef(QLatin1Char(';'), Qt::SkipEmptyParts))
+                item.authors << a.toString();
+            select.value(18).toString();
+            item.latitude = select.value(19).toDouble();
+            item.longitude = select.value(20).toDouble();
+            item.time = select.value(21).toInt();
             read.append(item);
         }
-        sqlReadTime = seconds(timer);
-        sqlRows = read.size();
+        rows = read.size();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("bench"));
-    const double sqlMegabytes = QFileInfo(sqlPath).size() / (1024.0 * 1024.0);
+    return rows;
+}
+
+// ---- Peak memory ---------------------------------------------------------------
+
+qint64 statusKb(const char *key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(key))
+            return line.mid(int(qstrlen(key))).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+// Child mode: opens the file and prints "<RSS before> <peak RSS>" in kB.
+int peakChild(const QString &path, int expected, bool withStore)
+{
+    const QString folder = QFileInfo(path).absolutePath() + QLatin1Char('/');
+    CAppSettings settings;
+    CStorage storage(nullptr, CStorageSettings());
+    const qint64 before = statusKb("VmRSS:");
+    auto db = open(folder, path, withStore ? &storage : nullptr, &settings, expected);
+    QThreadPool::globalInstance()->waitForDone();
+    QTextStream(stdout) << before << ' ' << statusKb("VmHWM:") << '\n';
+    return 0;
+}
+
+// Bytes a fresh process adds while it opens and holds the collection.
+qint64 peakBytes(const QString &path, int expected, bool withStore)
+{
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(),
+                { QStringLiteral("--peak"), path, QString::number(expected),
+                  withStore ? QStringLiteral("store") : QStringLiteral("nostore") });
+    if (!child.waitForFinished(-1) || child.exitCode() != 0)
+        return -1;
+    const QList<QByteArray> parts = child.readAllStandardOutput().trimmed().split(' ');
+    return (parts.value(1).toLongLong() - parts.value(0).toLongLong()) * 1024;
+}
+
+// ---- One collection size -------------------------------------------------------
+
+struct Options
+{
+    int runs = 5;
+    int pictures = 300;
+    QVector<int> sizes { 10000, 100000 };
+};
+
+void benchSize(QTextStream &out, const QString &root, int count, const Options &options)
+{
+    const QString folder = root + QStringLiteral("/Docs/");
+    const QString path = folder + QStringLiteral("Bench.skn");
+    const QString plainPath = folder + QStringLiteral("Plain.skn");
+    const QString sqlPath = folder + QStringLiteral("bench.sqlite");
+    CAppSettings settings;
+    CStorage storage(nullptr, CStorageSettings());
+    const QVector<Item> items = generate(count, options.pictures);
+    const int runs = options.runs;
+
+    // Save.
+    double saveTime = 0;
+    {
+        C db(&storage, &settings, false);
+        fillDatabase(db, items, true);
+        // Results as the program would save them.
+        for (int i = 0; i < db.doc.lines.size(); ++i)
+            db.calcFormula(db.doc.lines.at(i), i);
+        saveTime = timed(runs, [&] {
+            if (!db.saveToFile(path))
+                qFatal("save failed");
+        });
+    }
+    const double fileMb = QFileInfo(path).size() / (1024.0 * 1024.0);
+    writePictures(storage, options.pictures);
+
+    // Opens: warm cache, cold cache, no image store.
+    auto wait = [] { QThreadPool::globalInstance()->waitForDone(); };
+    open(folder, path, &storage, &settings, count).reset();
+    wait();
+    std::unique_ptr<C> held;
+    const double warm = timed(
+        runs, [&] { held = open(folder, path, &storage, &settings, count); },
+        [&] {
+            held.reset();
+            wait();
+        });
+    const QString cacheFolder = storage.getSettings()->getCacheFolder();
+    const double cold = timed(
+        runs, [&] { held = open(folder, path, &storage, &settings, count); },
+        [&] {
+            held.reset();
+            wait();
+            removeFiles(cacheFolder);
+        });
+    held.reset();
+    wait();
+    // Leave a warm cache behind for the next size.
+    open(folder, path, &storage, &settings, count).reset();
+    wait();
+    const double bare = timed(
+        runs, [&] { held = open(folder, path, nullptr, &settings, count); },
+        [&] { held.reset(); });
+    held.reset();
+
+    // SQLite reading the same rows.
+    sqliteWrite(sqlPath, items);
+    const double sqlMb = QFileInfo(sqlPath).size() / (1024.0 * 1024.0);
+    const double sqlC = timed(runs, [&] {
+        if (sqliteRead(sqlPath) != count)
+            qFatal("sqlite read short");
+    });
+    const double sqlQt = timed(runs, [&] {
+        if (qtSqlRead(sqlPath) != count)
+            qFatal("Qt sqlite read short");
+    });
+
+    // The formula-free plain collection against a bare decode.
+    {
+        C plain(nullptr, &settings, false);
+        fillDatabase(plain, items, false);
+        if (!plain.saveToFile(plainPath))
+            qFatal("save failed");
+    }
+    const double plainMb = QFileInfo(plainPath).size() / (1024.0 * 1024.0);
+    const double plainLoad = timed(
+        runs, [&] { held = open(folder, plainPath, nullptr, &settings, count); },
+        [&] { held.reset(); });
+    held.reset();
+    QVector<QString> texts;
+    const double bareDecodeTime = timed(
+        runs,
+        [&] {
+            if (bareDecode(plainPath, texts) <= 0)
+                qFatal("bare decode failed");
+        },
+        [&] { texts = QVector<QString>(); });
+
+    // Memory of a process holding the collection.
+    const qint64 fileBytes = QFileInfo(path).size();
+    const qint64 peakRecords = peakBytes(path, count, false);
+    const qint64 peakStore = peakBytes(path, count, true);
 
     out.setRealNumberNotation(QTextStream::FixedNotation);
     out.setRealNumberPrecision(3);
-    out << "items: " << count << ", database file " << megabytes << " MB\n";
-    out << "save (to disk, synced): " << saveTime << " s, " << qRound(count / saveTime)
-        << " items/s, " << megabytes / saveTime << " MB/s\n";
-    out << "load (records, thumbnails, formulas): " << loadTime << " s, "
-        << qRound(count / loadTime) << " items/s, " << megabytes / loadTime << " MB/s\n";
-    out << "sqlite reference: file " << sqlMegabytes << " MB, write " << sqlWriteTime << " s, read "
-        << sqlRows << " rows in " << sqlReadTime << " s, " << qRound(sqlRows / sqlReadTime)
-        << " items/s, " << sqlMegabytes / sqlReadTime << " MB/s\n";
+    out << "\n== " << count << " items: realistic file " << fileMb << " MB, plain file " << plainMb
+        << " MB, SQLite file " << sqlMb << " MB; medians of " << runs << " runs\n";
+    out << "save (to disk, synced):            " << saveTime << " s, " << fileMb / saveTime
+        << " MB/s\n";
+    out << "open, warm thumbnail cache:        " << warm << " s, " << qRound(count / warm)
+        << " items/s\n";
+    out << "open, cold thumbnail cache:        " << cold << " s\n";
+    out << "open, no image store:              " << bare << " s\n";
+    out << "SQLite C API read of the same rows: " << sqlC << " s\n";
+    out << "SQLite through Qt's driver:        " << sqlQt << " s\n";
+    out << "  warm open / SQLite C API:        " << warm / sqlC << "x (target <= 1.5x)\n";
+    out << "  open without store / SQLite C:   " << bare / sqlC << "x\n";
+    out << "  warm open / Qt driver:           " << warm / sqlQt << "x\n";
+    out << "plain (formula-free) open:         " << plainLoad << " s\n";
+    out << "bare decode of the plain file:     " << bareDecodeTime << " s\n";
+    out << "  plain open / bare decode:        " << plainLoad / bareDecodeTime
+        << "x (target <= 2x)\n";
+    out << "peak memory holding the collection: " << peakRecords / (1024.0 * 1024.0) << " MB = "
+        << double(peakRecords) / fileBytes << "x the file (target <= 3x); with the image store "
+        << peakStore / (1024.0 * 1024.0) << " MB = " << double(peakStore) / fileBytes << "x\n";
+    out.flush();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.value(1) == QLatin1String("--peak"))
+        return peakChild(args.value(2), args.value(3).toInt(),
+                         args.value(4) == QLatin1String("store"));
+
+    Options options;
+    for (int i = 1; i < args.size(); ++i) {
+        const QString arg = args.at(i);
+        if (arg == QLatin1String("--runs") && i + 1 < args.size()) {
+            options.runs = qMax(1, args.at(++i).toInt());
+        } else if (arg == QLatin1String("--pictures") && i + 1 < args.size()) {
+            options.pictures = qMax(1, args.at(++i).toInt());
+        } else if (arg == QLatin1String("--sizes") && i + 1 < args.size()) {
+            options.sizes.clear();
+            for (const QString &size : args.at(++i).split(QLatin1Char(',')))
+                options.sizes << qMax(1, size.toInt());
+        } else if (arg == QLatin1String("--million")) {
+            options.sizes << 1000000;
+        } else {
+            QTextStream(stderr) << "usage: bench_dbfile [--runs N] [--sizes 10000,100000] "
+                                   "[--million] [--pictures N]\n";
+            return 2;
+        }
+    }
+
+    TestSupport::KnHome home;
+    QTextStream out(stdout);
+    out << "pictures: " << options.pictures << " noisy JPEG photographs of 1024x768\n";
+    for (int count : qAsConst(options.sizes))
+        benchSize(out, home.path(), count, options);
     return 0;
 }

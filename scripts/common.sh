@@ -6,7 +6,7 @@ KN_BUILD=${KN_BUILD:-$KN_ROOT/build}
 
 KN_PACKAGES=(
     cmake ninja-build g++ ccache pkg-config
-    qtbase5-dev qtbase5-dev-tools libqt5sql5-sqlite
+    qtbase5-dev qtbase5-dev-tools libqt5sql5-sqlite libsqlite3-dev
     qtdeclarative5-dev qtwebengine5-dev libqt5webchannel5-dev qtmultimedia5-dev
     libqrencode-dev fonts-font-awesome libjs-jquery
     xvfb xauth
