@@ -198,32 +198,210 @@ QString attributeValue(const RawTag &tag, const QString &name, bool *present)
     return QString();
 }
 
+// Control characters (line feeds among them) in a kept text attribute become
+// spaces, so that a rebuilt tag never holds one.
+QString plainAttributeText(const QString &value)
+{
+    QString out = value;
+    for (QChar &c : out) {
+        if (c.category() == QChar::Other_Control)
+            c = QLatin1Char(' ');
+    }
+    return out;
+}
+
+// A length in pixels or per cent, as images take them.
+QString plainLength(const QString &value)
+{
+    static const QRegularExpression length(QStringLiteral("^[0-9]{1,5}%?$"));
+    const QString trimmed = value.trimmed();
+    return length.match(trimmed).hasMatch() ? trimmed : QString();
+}
+
+// A span of table cells: a small number, written without leading zeros.
+QString plainSpan(const QString &value)
+{
+    bool ok = false;
+    const int span = value.trimmed().toInt(&ok);
+    return ok && span >= 1 && span <= 1000 ? QString::number(span) : QString();
+}
+
+QString plainAlignment(const QString &value)
+{
+    const QString align = value.trimmed().toLower();
+    if (align == QLatin1String("left") || align == QLatin1String("right")
+        || align == QLatin1String("center") || align == QLatin1String("justify"))
+        return align;
+    return QString();
+}
+
+// The size of a font tag: 1 to 7, or a step of that size up or down.
+QString plainFontSize(const QString &value)
+{
+    static const QRegularExpression size(QStringLiteral("^[+-]?[1-7]$"));
+    const QString trimmed = value.trimmed();
+    return size.match(trimmed).hasMatch() ? trimmed : QString();
+}
+
+// A list of font family names: letters, digits, spaces and the punctuation
+// that family names use.
+QString plainFontFace(const QString &value)
+{
+    const QString face = value.simplified();
+    if (face.isEmpty() || face.size() > 200)
+        return QString();
+    for (const QChar c : face) {
+        if (!c.isLetterOrNumber() && c != QLatin1Char(' ') && c != QLatin1Char(',')
+            && c != QLatin1Char('-') && c != QLatin1Char('_') && c != QLatin1Char('.')
+            && c != QLatin1Char('\''))
+            return QString();
+    }
+    return face;
+}
+
+// A colour as CSS and font tags write it: a name, "#" and hexadecimal digits,
+// or rgb(), rgba(), hsl() and hsla() of numbers.
+bool isPlainColour(const QString &value)
+{
+    static const QRegularExpression colour(
+        QStringLiteral("^(?:#[0-9a-f]{3,8}|[a-z]{1,32}|(?:rgb|rgba|hsl|hsla)\\([0-9.,% ]*\\))$"),
+        QRegularExpression::CaseInsensitiveOption);
+    return colour.match(value).hasMatch();
+}
+
+// A CSS value without functions (other than colours), escapes, comments or
+// anything that fetches or runs: words, numbers, units, colours and quoted
+// family names.
+bool isPlainCssValue(const QString &value)
+{
+    static const QRegularExpression colourFunction(
+        QStringLiteral("(?:rgb|rgba|hsl|hsla)\\([0-9.,% ]*\\)"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9#%.,'\" +/-]+$"));
+    if (value.isEmpty() || value.size() > 200)
+        return false;
+    QString rest = value;
+    rest.remove(colourFunction);
+    if (rest.isEmpty())
+        return true;
+    // Quotes come in pairs, so that no string runs on into what follows.
+    return plain.match(rest).hasMatch() && rest.count(QLatin1Char('"')) % 2 == 0
+        && rest.count(QLatin1Char('\'')) % 2 == 0;
+}
+
+using AttributeFilter = QString (*)(const QString &value, const QString &ownFolder);
+
+QString filterHref(const QString &value, const QString &ownFolder)
+{
+    return safeLinkTarget(value, ownFolder);
+}
+QString filterTarget(const QString &value, const QString &)
+{
+    return value.compare(QLatin1String("_blank"), Qt::CaseInsensitive) == 0
+        ? QStringLiteral("_blank")
+        : QString();
+}
+QString filterSrc(const QString &value, const QString &ownFolder)
+{
+    return safeImageSource(value, ownFolder);
+}
+QString filterText(const QString &value, const QString &)
+{
+    return plainAttributeText(value);
+}
+QString filterLength(const QString &value, const QString &)
+{
+    return plainLength(value);
+}
+QString filterSpan(const QString &value, const QString &)
+{
+    return plainSpan(value);
+}
+QString filterAlign(const QString &value, const QString &)
+{
+    return plainAlignment(value);
+}
+QString filterColour(const QString &value, const QString &)
+{
+    const QString colour = value.trimmed();
+    return isPlainColour(colour) ? colour : QString();
+}
+QString filterFontSize(const QString &value, const QString &)
+{
+    return plainFontSize(value);
+}
+QString filterFace(const QString &value, const QString &)
+{
+    return plainFontFace(value);
+}
+QString filterStyle(const QString &value, const QString &)
+{
+    return reducedStyle(value);
+}
+
+struct AttributeRule
+{
+    const char *name;
+    AttributeFilter filter;
+};
+
+// The elements that record text may use and the attributes each keeps, in
+// the order they are written. Every element but br may carry a style, which
+// is reduced to colours, font and alignment.
+const QHash<QString, QVector<AttributeRule>> &allowedElements()
+{
+    static const QHash<QString, QVector<AttributeRule>> elements = [] {
+        const AttributeRule style { "style", filterStyle };
+        const AttributeRule align { "align", filterAlign };
+        QHash<QString, QVector<AttributeRule>> table;
+        for (const char *name : { "b", "i", "u", "s", "span", "ul", "ol", "li", "blockquote", "pre",
+                                  "code", "sub", "sup", "center", "hr" })
+            table.insert(QLatin1String(name), { style });
+        for (const char *name :
+             { "p", "div", "h1", "h2", "h3", "h4", "h5", "h6", "table", "thead", "tbody", "tr" })
+            table.insert(QLatin1String(name), { align, style });
+        for (const char *name : { "td", "th" })
+            table.insert(QLatin1String(name),
+                         { { "colspan", filterSpan }, { "rowspan", filterSpan }, align, style });
+        table.insert(QStringLiteral("br"), {});
+        table.insert(QStringLiteral("a"),
+                     { { "href", filterHref }, { "target", filterTarget }, style });
+        table.insert(QStringLiteral("img"),
+                     { { "src", filterSrc },
+                       { "alt", filterText },
+                       { "width", filterLength },
+                       { "height", filterLength },
+                       style });
+        table.insert(QStringLiteral("font"),
+                     { { "color", filterColour },
+                       { "size", filterFontSize },
+                       { "face", filterFace },
+                       style });
+        return table;
+    }();
+    return elements;
+}
+
 // The tag rebuilt from the attributes that may stay; empty when the tag is
 // not allowed at all.
 QString rebuildTag(const RawTag &tag, const QString &ownFolder)
 {
-    static const QSet<QString> allowed = {
-        QStringLiteral("b"),  QStringLiteral("i"), QStringLiteral("u"),    QStringLiteral("s"),
-        QStringLiteral("br"), QStringLiteral("p"), QStringLiteral("span"), QStringLiteral("a"),
-    };
-    if (!allowed.contains(tag.name))
+    const auto element = allowedElements().constFind(tag.name);
+    if (element == allowedElements().constEnd())
         return QString();
     if (tag.closing)
         return QLatin1String("</") + tag.name + QLatin1Char('>');
     QString html = QLatin1Char('<') + tag.name;
-    bool present = false;
-    if (tag.name == QLatin1String("a")) {
-        const QString target
-            = safeLinkTarget(attributeValue(tag, QStringLiteral("href"), &present), ownFolder);
-        if (present && !target.isEmpty())
-            html += QLatin1String(" href=\"") + escape(target) + QLatin1Char('"');
-        const QString frame = attributeValue(tag, QStringLiteral("target"), &present);
-        if (present && frame.compare(QLatin1String("_blank"), Qt::CaseInsensitive) == 0)
-            html += QLatin1String(" target=\"_blank\"");
-    } else if (tag.name == QLatin1String("span")) {
-        const QString style = attributeValue(tag, QStringLiteral("style"), &present);
-        if (present && isPlainStyle(style))
-            html += QLatin1String(" style=\"") + escape(style) + QLatin1Char('"');
+    for (const AttributeRule &rule : element.value()) {
+        const QString name = QLatin1String(rule.name);
+        bool present = false;
+        const QString value = attributeValue(tag, name, &present);
+        if (!present)
+            continue;
+        const QString kept = rule.filter(value, ownFolder);
+        if (!kept.isEmpty())
+            html
+                += QLatin1Char(' ') + name + QLatin1String("=\"") + escape(kept) + QLatin1Char('"');
     }
     return html + QLatin1Char('>');
 }
@@ -325,7 +503,12 @@ QString sanitize(const QString &text, const QString &ownFolder)
     return out;
 }
 
-QString safeLinkTarget(const QString &url, const QString &ownFolder)
+namespace {
+
+// The encoded address when it is a web address with a host or a file inside
+// ownFolder; with otherSchemes also mailto addresses and "custom-files:"
+// references without "..".
+QString checkedUrl(const QString &url, const QString &ownFolder, bool otherSchemes)
 {
     const QUrl link(url.trimmed(), QUrl::TolerantMode);
     if (!link.isValid() || link.isRelative())
@@ -335,11 +518,11 @@ QString safeLinkTarget(const QString &url, const QString &ownFolder)
     if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) {
         ok = !link.host().isEmpty();
     } else if (scheme == QLatin1String("mailto")) {
-        ok = !link.path().isEmpty();
+        ok = otherSchemes && !link.path().isEmpty();
     } else if (scheme == QLatin1String("custom-files")) {
         // Resolved against the database's attached-files folder later; a
         // parent step would leave that folder.
-        ok = !hasParentStep(link.path(QUrl::FullyDecoded));
+        ok = otherSchemes && !hasParentStep(link.path(QUrl::FullyDecoded));
     } else if (scheme == QLatin1String("file") && !ownFolder.isEmpty()) {
         const QString folder = QDir::cleanPath(ownFolder) + QLatin1Char('/');
         const QString path = link.toLocalFile();
@@ -348,10 +531,57 @@ QString safeLinkTarget(const QString &url, const QString &ownFolder)
     return ok ? QString::fromLatin1(link.toEncoded(QUrl::FullyEncoded)) : QString();
 }
 
-bool isPlainStyle(const QString &css)
+} // namespace
+
+QString safeLinkTarget(const QString &url, const QString &ownFolder)
 {
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9#%.,:;' -]*$"));
-    return css.size() <= 256 && plain.match(css).hasMatch();
+    return checkedUrl(url, ownFolder, true);
+}
+
+QString safeImageSource(const QString &url, const QString &ownFolder)
+{
+    // Pictures written into the text itself, in the formats every page
+    // shows; not SVG, which may carry scripts and links of its own.
+    static const QRegularExpression dataImage(
+        QStringLiteral("^\\s*data:image/(png|jpeg|jpg|gif|bmp|webp);base64,([A-Za-z0-9+/=\\s]+)$"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch data = dataImage.match(url);
+    if (data.hasMatch()) {
+        QString payload = data.captured(2);
+        payload.remove(QRegularExpression(QStringLiteral("\\s")));
+        return QLatin1String("data:image/") + data.captured(1).toLower() + QLatin1String(";base64,")
+            + payload;
+    }
+    return checkedUrl(url, ownFolder, false);
+}
+
+QString reducedStyle(const QString &css)
+{
+    static const QSet<QString> kept = {
+        QStringLiteral("color"),
+        QStringLiteral("background-color"),
+        QStringLiteral("font"),
+        QStringLiteral("font-family"),
+        QStringLiteral("font-size"),
+        QStringLiteral("font-style"),
+        QStringLiteral("font-weight"),
+        QStringLiteral("font-variant"),
+        QStringLiteral("text-decoration"),
+        QStringLiteral("text-align"),
+    };
+    if (css.size() > 4096)
+        return QString();
+    QStringList declarations;
+    for (const QString &declaration : css.split(QLatin1Char(';'))) {
+        const int colon = declaration.indexOf(QLatin1Char(':'));
+        if (colon < 0)
+            continue;
+        const QString name = declaration.left(colon).trimmed().toLower();
+        const QString value = declaration.mid(colon + 1).simplified();
+        if (kept.contains(name) && isPlainCssValue(value))
+            declarations.append(name + QLatin1String(": ") + value);
+    }
+    return declarations.join(QLatin1String("; "));
 }
 
 QString cssStringBody(const QString &text)

@@ -4,10 +4,16 @@
 #include <QVector>
 
 // Record text on its way into rich text (grid cells, item preview, report
-// pages). Text from records is escaped; only simple formatting survives: the
-// tags b, i, u, s, br, p and span (with a plain style), links to http, https
-// and mailto addresses and to the database's own files, and well-formed
-// character references. Whatever else looks like markup is shown as written.
+// pages). Text from records is escaped; only the formatting that rich
+// descriptions use survives, each tag rebuilt from the attributes it may keep:
+// b, i, u, s, br, p, span, div, center, h1-h6, hr, blockquote, pre, code,
+// sub, sup, lists (ul, ol, li), tables (table, thead, tbody, tr, td, th with
+// colspan, rowspan and align), font (color, size, face), links to http,
+// https and mailto addresses and to the database's own files, and pictures
+// from http, https, data: and the database's own folders. A style attribute
+// keeps only colours, font and text alignment. Whatever else looks like
+// markup (scripts, style elements, frames, objects, forms, event attributes)
+// is shown as written.
 namespace HtmlText {
 
 // Escapes &, <, >, " and ' so that the text shows as written, in element
@@ -43,9 +49,16 @@ QString sanitize(const QString &text, const QString &ownFolder = QString());
 // references without "..", and file URLs inside ownFolder.
 QString safeLinkTarget(const QString &url, const QString &ownFolder = QString());
 
-// Whether a style attribute's value holds only plain declarations (no
-// functions such as url(), no escapes, no comments).
-bool isPlainStyle(const QString &css);
+// The encoded address of a picture that may be shown, or an empty text:
+// http and https addresses with a host, data: URLs of PNG, JPEG, GIF, BMP
+// and WebP pictures, and file URLs inside ownFolder.
+QString safeImageSource(const QString &url, const QString &ownFolder = QString());
+
+// The declarations of a style attribute that set colours, font or text
+// alignment with plain values (no functions other than colours, no escapes,
+// no comments), written as "name: value" joined by "; ". Empty when none
+// is left.
+QString reducedStyle(const QString &css);
 
 // The text as the body of a single-quoted CSS string, for a style attribute
 // that is escaped afterwards; control characters are dropped.

@@ -145,6 +145,11 @@ private slots:
     void sanitize();
     void sanitizeKeepsFileLinksInsideOwnFolderOnly_data();
     void sanitizeKeepsFileLinksInsideOwnFolderOnly();
+    void sanitizeRichDescriptions_data();
+    void sanitizeRichDescriptions();
+    void sanitizeKeepsPicturesInsideOwnFolderOnly_data();
+    void sanitizeKeepsPicturesInsideOwnFolderOnly();
+    void sanitizeTwiceChangesNothingOnMixedMarkup();
 
     void markHits_data();
     void markHits();
@@ -331,8 +336,7 @@ void tst_HtmlText::sanitize_data()
     QTest::newRow("plain") << "Red stamp" << "Red stamp";
     QTest::newRow("script") << "<script>alert(1)</script>"
                             << "&lt;script&gt;alert(1)&lt;/script&gt;";
-    QTest::newRow("image with handler") << "<img src=x onerror=alert(1)>"
-                                        << "&lt;img src=x onerror=alert(1)&gt;";
+    QTest::newRow("image with handler") << "<img src=x onerror=alert(1)>" << "<img>";
     QTest::newRow("ampersand") << "Tom & Jerry" << "Tom &amp; Jerry";
     QTest::newRow("quotes") << "say \"hi\" it's" << "say &quot;hi&quot; it&#39;s";
     QTest::newRow("less than") << "a < b > c" << "a &lt; b &gt; c";
@@ -415,6 +419,149 @@ void tst_HtmlText::sanitizeKeepsFileLinksInsideOwnFolderOnly()
     const QString text = QLatin1String("<a href=\"") + url + QLatin1String("\">x</a>");
     const QString expected = kept ? text : QStringLiteral("<a>x</a>");
     QCOMPARE(DF::addFilterSelectBackground(&fixture.db, text, kColor), expected);
+}
+
+void tst_HtmlText::sanitizeRichDescriptions_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    // clang-format off
+    QTest::newRow("web picture")
+        << "<img src=\"https://example.com/a.png\" alt=\"A & B\" width=\"20\" height=\"10%\" title=x>"
+        << "<img src=\"https://example.com/a.png\" alt=\"A &amp; B\" width=\"20\" height=\"10%\">";
+    QTest::newRow("picture in the text")
+        << "<IMG SRC='data:image/PNG;base64,iVBO\nRw0K='/>"
+        << "<img src=\"data:image/png;base64,iVBORw0K=\">";
+    QTest::newRow("SVG picture in the text")
+        << "<img src=\"data:image/svg+xml;base64,PHN2Zz4=\">" << "<img>";
+    QTest::newRow("page in the text") << "<img src=\"data:text/html;base64,PHN2Zz4=\">" << "<img>";
+    QTest::newRow("script picture") << "<img src=\"javascript:alert(1)\" onload=\"alert(2)\">"
+                                    << "<img>";
+    QTest::newRow("script picture in entities")
+        << "<img src=\"&#x6A;avascript:alert(1)\">" << "<img>";
+    QTest::newRow("relative picture") << "<img src=\"a.png\">" << "<img>";
+    QTest::newRow("picture sizes") << "<img width=\"20px\" height=\"-3\" alt=\"a\nb\">"
+                                   << "<img alt=\"a b\">";
+    QTest::newRow("font")
+        << "<font color=\"#FF0000\" size=\"+2\" face=\"'Noto Sans', serif\">x</font>"
+        << "<font color=\"#FF0000\" size=\"+2\" face=\"&#39;Noto Sans&#39;, serif\">x</font>";
+    QTest::newRow("font colour function") << "<font color=\"rgb(1, 2, 3)\">x</font>"
+                                          << "<font color=\"rgb(1, 2, 3)\">x</font>";
+    QTest::newRow("font values that are no font")
+        << "<font color=\"red;background:url(x)\" size=\"9\" face=\"a<b>\">x</font>"
+        << "<font>x</font>";
+    QTest::newRow("table")
+        << "<table align=\"center\" border=1><thead><tr><th colspan=\"2\">h</th></tr></thead>"
+           "<tbody><tr><td rowspan=\"02\" align=\"RIGHT\">a</td><td colspan=0>b</td></tr>"
+           "</tbody></table>"
+        << "<table align=\"center\"><thead><tr><th colspan=\"2\">h</th></tr></thead>"
+           "<tbody><tr><td rowspan=\"2\" align=\"right\">a</td><td>b</td></tr></tbody></table>";
+    QTest::newRow("lists") << "<ul><li>a</li></ul><ol><li>b</li></ol>"
+                           << "<ul><li>a</li></ul><ol><li>b</li></ol>";
+    QTest::newRow("blocks")
+        << "<h1>a</h1><h6 align=left>b</h6><div align=\"justify\">c</div><hr/><blockquote>d"
+           "</blockquote><pre>e</pre><code>f</code><sub>g</sub><sup>h</sup><center>i</center>"
+        << "<h1>a</h1><h6 align=\"left\">b</h6><div align=\"justify\">c</div><hr><blockquote>d"
+           "</blockquote><pre>e</pre><code>f</code><sub>g</sub><sup>h</sup><center>i</center>";
+    QTest::newRow("style reduced to colours, font and alignment")
+        << "<div style=\"COLOR: red; position: fixed; top: 0; background-color: rgb(1, 2, 3);"
+           " text-align: center; font: bold 12px/1.5 'Noto Sans';\">x</div>"
+        << "<div style=\"color: red; background-color: rgb(1, 2, 3); text-align: center; "
+           "font: bold 12px/1.5 &#39;Noto Sans&#39;\">x</div>";
+    QTest::newRow("style family in double quotes")
+        << "<p style='font-family: \"Times New Roman\"'>x</p>"
+        << "<p style=\"font-family: &quot;Times New Roman&quot;\">x</p>";
+    QTest::newRow("style that fetches") << "<td style=\"background-color: url(http://x/t)\">x</td>"
+                                        << "<td>x</td>";
+    QTest::newRow("style that runs") << "<b style=\"color: expression(alert(1))\">x</b>"
+                                     << "<b>x</b>";
+    QTest::newRow("style with a comment") << "<b style=\"color: red/**/\">x</b>" << "<b>x</b>";
+    QTest::newRow("style with an open quote") << "<b style=\"font-family: 'a\">x</b>"
+                                              << "<b>x</b>";
+    QTest::newRow("event attributes") << "<div onclick=\"x()\" onmouseover=y align=right>z</div>"
+                                      << "<div align=\"right\">z</div>";
+    QTest::newRow("script element") << "<script src=\"https://e.org/x.js\"></script>"
+                                    << "&lt;script src=&quot;https://e.org/x.js&quot;&gt;"
+                                       "&lt;/script&gt;";
+    QTest::newRow("style element") << "<style>b{color:red}</style>"
+                                   << "&lt;style&gt;b{color:red}&lt;/style&gt;";
+    QTest::newRow("frames") << "<iframe src=\"https://e.org\"></iframe><frame>"
+                            << "&lt;iframe src=&quot;https://e.org&quot;&gt;&lt;/iframe&gt;"
+                               "&lt;frame&gt;";
+    QTest::newRow("objects") << "<object data=x></object><embed src=x>"
+                             << "&lt;object data=x&gt;&lt;/object&gt;&lt;embed src=x&gt;";
+    QTest::newRow("forms") << "<form action=x><input name=a></form>"
+                           << "&lt;form action=x&gt;&lt;input name=a&gt;&lt;/form&gt;";
+    QTest::newRow("page tags") << "<base href=x><meta http-equiv=refresh><link rel=x>"
+                               << "&lt;base href=x&gt;&lt;meta http-equiv=refresh&gt;"
+                                  "&lt;link rel=x&gt;";
+    QTest::newRow("VBScript link") << "<a href=\"vbscript:msgbox(1)\">x</a>" << "<a>x</a>";
+    QTest::newRow("script link in other case") << "<a href=\" JaVaScRiPt:alert(1)\">x</a>"
+                                               << "<a>x</a>";
+    QTest::newRow("link with a style") << "<a href=\"https://e.org/\" style=\"color: blue\">x</a>"
+                                       << "<a href=\"https://e.org/\" style=\"color: blue\">x</a>";
+    // clang-format on
+}
+
+void tst_HtmlText::sanitizeRichDescriptions()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    const QString once = HtmlText::sanitize(text);
+    QCOMPARE(once, expected);
+    QCOMPARE(HtmlText::sanitize(once), once);
+}
+
+void tst_HtmlText::sanitizeKeepsPicturesInsideOwnFolderOnly_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("picture") << "file:///data/My%20Coins/Coins/img00000001.jpg" << true;
+    QTest::newRow("attached file") << "file:///data/My%20Coins/Coins/custom-files/a.png" << true;
+    QTest::newRow("other database") << "file:///data/My%20Coins/Coins2/a.png" << false;
+    QTest::newRow("parent step") << "file:///data/My%20Coins/Coins/../a.png" << false;
+    QTest::newRow("system file") << "file:///etc/passwd" << false;
+    QTest::newRow("attached-files reference") << "custom-files:///a.png" << false;
+    QTest::newRow("mail address") << "mailto:eva@example.com" << false;
+}
+
+void tst_HtmlText::sanitizeKeepsPicturesInsideOwnFolderOnly()
+{
+    QFETCH(QString, url);
+    QFETCH(bool, kept);
+    QuickSearchDb fixture;
+    fixture.db.setCFilePath(QStringLiteral("/data/My Coins"));
+    fixture.db.setCFileName(QStringLiteral("Coins.skn"));
+    const QString text = QLatin1String("<img src=\"") + url + QLatin1String("\">");
+    const QString expected = kept ? text : QStringLiteral("<img>");
+    QCOMPARE(DF::addFilterSelectBackground(&fixture.db, text, kColor), expected);
+}
+
+// Helpers pass text on to each other, each sanitizing it; the second pass
+// must change nothing, whatever the pieces of markup are.
+void tst_HtmlText::sanitizeTwiceChangesNothingOnMixedMarkup()
+{
+    // clang-format off
+    static const QStringList pieces = {
+        "<img src=\"https://e.org/a b.png\" alt='x\"y'>", "<font color=red face=\"a, b\">",
+        "</font>", "<td colspan=3 style=\"color: #abc; font-size: 10pt\">", "<table>", "</table>",
+        "<a href='http://e.org/?a=1&b=2'>", "</a>", "<span style=\"font-family: 'A'\">",
+        "&amp;", "&#9733;", "&bogus;", "<", ">", "\"", "'", "&", "=", " ", "x", "\n",
+        "<b", "<br/>", "[b]", "[/b]", "<p style=\"text-align: left;;color:red\">",
+        "<img src=\"data:image/gif;base64,R0lG\nODlh\">", "<script>", "<a href=\"mailto:a@b\">",
+    };
+    // clang-format on
+    QRandomGenerator random(7);
+    for (int round = 0; round < 5000; ++round) {
+        QString text;
+        const int count = random.bounded(12);
+        for (int k = 0; k < count; ++k)
+            text += pieces.at(random.bounded(pieces.size()));
+        const QString once = HtmlText::sanitize(text);
+        if (HtmlText::sanitize(once) != once)
+            QFAIL(qPrintable(QStringLiteral("sanitizing \"%1\" twice gave \"%2\" and then \"%3\"")
+                                 .arg(text, once, HtmlText::sanitize(once))));
+    }
 }
 
 // ---- Hit marking --------------------------------------------------------------
@@ -614,8 +761,7 @@ void tst_HtmlText::styleToHtmlEscapesText()
     QFont font;
     const QString html = DF::styleToHtml(QStringLiteral("[b]1 < 2[/b] <img src=x onerror=y>"), font,
                                          Qt::black, 1, true);
-    QVERIFY2(html.contains(QLatin1String(
-                 "<div style=\" \"><b>1 &lt; 2</b> &lt;img src=x onerror=y&gt;</div>")),
+    QVERIFY2(html.contains(QLatin1String("<div style=\" \"><b>1 &lt; 2</b> <img></div>")),
              qPrintable(html));
 }
 
