@@ -12,6 +12,8 @@
 
 using namespace WidgetTest;
 
+Q_DECLARE_METATYPE(QKeyEvent *)
+
 class TestScrollArea : public QObject
 {
     Q_OBJECT
