@@ -1,7 +1,6 @@
 #include "ccashthumbimages.h"
 
-#include <QFile>
-#include <QImageReader>
+#include "imagehelpers.h"
 
 CCashThumbImages::CCashThumbImages(const QHash<int, QList<QImage>> &table)
     : images(table)
@@ -27,14 +26,9 @@ void CCashThumbImages::addImage(int position, const QList<QString> &paths)
         return;
     QList<QImage> &list = images[position];
     for (const QString &path : paths) {
-        QImage image;
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly)) {
-            QImageReader reader(&file);
-            reader.setDecideFormatFromContent(true);
-            image = reader.read();
-        }
-        list.append(image);
+        // Bounded: a cache file is read on the GUI thread, so it must be a
+        // regular file of a sane size.
+        list.append(readImageFile(path));
     }
 }
 

@@ -91,6 +91,25 @@ bool isStoredPictureName(const QString &name)
     return ImageIdText::parseHex(name.mid(3, 8), id) && name.mid(3, 8).size() == 8;
 }
 
+QString importErrorText(const QString &name, ImageReadError error)
+{
+    QString reason;
+    switch (error) {
+    case ImageReadError::TooManyPixels:
+        reason = StaticTranslate::t(
+            QStringLiteral("The picture is larger than 100 megapixels and cannot be imported."));
+        break;
+    case ImageReadError::NotRegularFile:
+        reason = StaticTranslate::t(QStringLiteral("This is not a file that can be imported."));
+        break;
+    default:
+        reason = StaticTranslate::t(
+            QStringLiteral("The file is not a picture that can be read, or it is damaged."));
+        break;
+    }
+    return name + QStringLiteral(": ") + reason;
+}
+
 bool exceeds(const QImage &image, const QSize &maxSize)
 {
     return image.width() > maxSize.width() || image.height() > maxSize.height();
@@ -108,6 +127,15 @@ CStorage::CStorage(QObject *parent, const CStorageSettings &storageSettings)
 
 CStorage::~CStorage()
 {
+    // Jobs still queued see the new generation and end without work; the
+    // store must outlive every job that holds it.
+    {
+        std::lock_guard<std::mutex> lock(thumbMutex);
+        ++thumbGeneration;
+        deferredJobs.clear();
+        pendingThumbs.clear();
+    }
+    waitForThumbJobs();
     qDeleteAll(image32Cells);
 }
 
@@ -146,12 +174,15 @@ idNameImg CStorage::addImage(const QString &path)
 {
     std::lock_guard<std::mutex> importLock(addImageMutex);
     WaitCursor waitCursor;
+    lastImportError.clear();
     const QString name = QFileInfo(path).fileName();
-    QImageReader reader(path);
-    reader.setDecideFormatFromContent(true);
-    loadBuffer = reader.read();
-    if (loadBuffer.isNull())
+    ImageReadError error = ImageReadError::None;
+    loadBuffer = readImageFile(path, QSize(), &error);
+    if (loadBuffer.isNull()) {
+        lastImportError = importErrorText(name, error);
+        qCWarning(lcDatabase) << "CStorage: picture not imported:" << lastImportError;
         return idNameImg(-1, name);
+    }
     return storeLoadBuffer(name, false);
 }
 
@@ -162,6 +193,7 @@ idNameImg CStorage::addImage(const QImage *image, const QString &name)
     // The load buffer and lastID are shared with the file import.
     std::lock_guard<std::mutex> importLock(addImageMutex);
     WaitCursor waitCursor;
+    lastImportError.clear();
     loadBuffer = *image;
     return storeLoadBuffer(name, name.isEmpty());
 }
@@ -173,6 +205,9 @@ idNameImg CStorage::storeLoadBuffer(const QString &name, bool nameFromId)
     const QString path = getUniqueNameID(kTemplateName, id);
     if (path.isEmpty() || !writeStoredPicture(loadBuffer, path)) {
         qCWarning(lcDatabase) << "CStorage: picture not stored in" << settings.docFolder;
+        lastImportError = name + QStringLiteral(": ")
+            + StaticTranslate::t(QStringLiteral("The picture could not be written to the "
+                                                "database's image folder."));
         return idNameImg(-1, nameFromId ? QString() : name);
     }
     lastID = id;
@@ -214,8 +249,10 @@ QImage *CStorage::getImage(int id)
         if (cell->getId() == id)
             return cell->getImg();
     }
-    if (!loadBuffer.load(getNamebyID(id)))
+    QImage picture = readImageFile(getNamebyID(id));
+    if (picture.isNull())
         return nullptr;
+    loadBuffer = picture;
     if (image32Cells.isEmpty())
         return &loadBuffer;
     QImage *cellImage = copyImage(loadBuffer);
@@ -283,7 +320,7 @@ void CStorage::limitationImageSize(const QString &folder, const QSize &maxSize,
         if (!isStoredPictureName(name))
             continue;
         const QString path = dirPath + name;
-        const QImage picture(path);
+        const QImage picture = readImageFile(path);
         if (progress)
             progress->setValue(i);
         QCoreApplication::processEvents();
@@ -318,8 +355,8 @@ void CStorage::toMaxUpdateImage(const QString &folder, const QSize &maxSize)
     const QFileInfoList files
         = QDir(folder).entryInfoList(QDir::Files | QDir::NoSymLinks, QDir::Name | QDir::IgnoreCase);
     for (const QFileInfo &file : files) {
-        QImage picture;
-        if (!picture.load(file.absoluteFilePath()) || !exceeds(picture, maxSize))
+        const QImage picture = readImageFile(file.absoluteFilePath());
+        if (picture.isNull() || !exceeds(picture, maxSize))
             continue;
         const QImage scaled
             = picture.scaled(maxSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);

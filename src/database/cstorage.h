@@ -10,11 +10,13 @@
 #include <QImage>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QVector>
 
+#include <condition_variable>
 #include <mutex>
 
 class CAppSettings;
@@ -29,12 +31,16 @@ class ProgressSink;
 // bounded table of decoded thumbnails.
 //
 // One store exists for the whole run. Everything runs on the GUI thread
-// except loadThumbIconThread (thread pool) and the path functions it uses.
-// Locks: the file import holds a global import mutex; choosing and filling a
-// cell holds a global cache mutex; thumbnail making and the thumbnail name
-// table are guarded by thumbMutex. Order: thumbMutex before the cache mutex,
-// the import mutex before the cache mutex, nothing taken under the cache
-// mutex.
+// except loadThumbIconThread (thread pool), the background thumbnail jobs and
+// the path functions they use. Locks: the file import holds a global import
+// mutex; choosing and filling a cell holds a global cache mutex; the
+// thumbnail name table and the job book-keeping are guarded by thumbMutex,
+// which is never held while a picture is read, decoded, scaled or encoded.
+// Order: the import mutex before the cache mutex, nothing taken under the
+// cache mutex or under thumbMutex.
+//
+// Every decode is bounded: only regular files are read and a picture whose
+// header claims more than MaxDecodePixels pixels is not decoded.
 class CStorage : public QObject
 {
     Q_OBJECT
@@ -60,12 +66,16 @@ public:
     // Imports a picture file: shrinks it to the maximum image size and writes
     // it as a new numbered JPEG. The result's name is the file's name; its id
     // is -1 when the file cannot be read or the picture cannot be written
-    // (then no file is left behind and lastID is unchanged).
+    // (then no file is left behind and lastID is unchanged), and
+    // importError() says why in words for the user.
     idNameImg addImage(const QString &path);
     // Imports an image held in memory (the caller keeps it). The name is the
     // given one, or the new id in decimal. A null image gives id -1 and an
     // empty name.
     idNameImg addImage(const QImage *image, const QString &name);
+    // Why the last import failed (translated, with the file's name); empty
+    // after an import that succeeded.
+    QString importError() const { return lastImportError; }
 
     // The full picture of the id, owned by the store: valid until the next
     // import or cache miss (or until its cell is refilled). Use it at once;
@@ -108,25 +118,34 @@ public:
     // --- Thumbnails ------------------------------------------------------
 
     // The thumbnail file of a picture: cacheFolder + "ij" + MD5(cacheFolder +
-    // modification time of the picture) + the id in 16 hex digits. A touched
-    // picture or a renamed database therefore gets a new name. Thread-safe.
+    // the picture's stamp, its modification time in milliseconds and its
+    // size) + the id in 16 hex digits. A touched or replaced picture or a
+    // renamed database therefore gets a new name. Thread-safe.
     QString genNamebyID(int id, long long uid = 0) const;
     // Writes the thumbnail file of the picture: each image as a JPEG at the
     // default quality, one after another; an empty list gives an empty file.
+    // Written through a temporary name and renamed, without a sync: the
+    // cache can be rebuilt, and a damaged file is detected and made again.
     void saveThumbIcon(const QList<QImage> &icons, long long uid, int id) const;
     // Registers the thumbnail files of the record at position thumbId (the
     // first previewImages pictures, in order), making missing thumbnails.
-    // With updateOnly an existing file counts as present; otherwise its first
-    // image must decode. delImg (GUI thread only) also drops the position's
-    // decoded thumbnails. imageSource -1 makes thumbnails through getImage
-    // (GUI thread only); any other value reads the picture file directly.
+    // With updateOnly (the load) an existing file counts as present, and a
+    // missing one is made later on the thread pool (see
+    // finishThumbRegistration and thumbnailReady); otherwise its first image
+    // must decode, and a missing one is made before the call returns.
+    // delImg (GUI thread only) also drops the position's decoded thumbnails.
+    // imageSource -1 may use a picture held in a cell (GUI thread only); any
+    // other value reads the picture file. A picture that does not exist gets
+    // no thumbnail file; one that cannot be read gets an empty file.
     void loadThumbIcon(int thumbId, QList<QImage> iconz, long long uid, QList<idNameImg> vals,
                        bool delImg, bool updateOnly, int imageSource = -1);
     // Thread-pool entry: loadThumbIcon without delImg and updateOnly.
     void loadThumbIconThread(LoadThumbIconArgs args);
 
     // The decoded thumbnails of a record position, in picture order (GUI
-    // thread only). Empty when the position has no registered names.
+    // thread only). Empty when the position has no registered names. A
+    // thumbnail file that does not decode is made again once per run in the
+    // background (thumbnailReady follows).
     QList<QImage> getThumbImage(int position);
     // The picture's thumbnail scaled to fit width x height, made and written
     // first when the thumbnail file does not decode; null when there is none.
@@ -137,10 +156,20 @@ public:
     // carries no readable id).
     QString getNamebyPreview(const QString &thumbPath) const;
     // Deletes every file of the cache folder that is not the current
-    // thumbnail of a picture of the image folder. Progress, when given, moves
-    // over 0 to 10.
+    // thumbnail of a picture of the image folder, in one hashed pass. A
+    // missing or unreadable image folder leaves the cache alone. Progress,
+    // when given, moves over 0 to 10. What the pass learnt serves the
+    // registrations (updateOnly) that follow, until finishThumbRegistration
+    // or clearThumbImage; thumbnails found missing meanwhile are made only
+    // after finishThumbRegistration (or the first getThumbImage).
     void syncThumbsFolderImage(ProgressSink *progress);
-    // Forgets all registered names and decoded thumbnails.
+    // Ends the registrations of a load: forgets what the cache check learnt
+    // and starts making the missing thumbnails on the thread pool.
+    void finishThumbRegistration();
+    // Blocks until the background thumbnail jobs started so far have ended.
+    void waitForThumbJobs();
+    // Forgets all registered names and decoded thumbnails; background jobs
+    // still queued are dropped and no longer reported.
     void clearThumbImage();
     // clearThumbImage, then deletes every visible file of the cache folder.
     void fullRemoveCahce();
@@ -171,6 +200,10 @@ public:
 
 signals:
     void OutOfFreeSpace(QString mes);
+    // A thumbnail of the record at position has been made in the background
+    // (on the store's thread, after the file was written). Its decoded
+    // thumbnails have been dropped, so the next getThumbImage reads it.
+    void thumbnailReady(int position);
 
 private:
     QImage scaledToStoredSize(const QImage &image);
@@ -180,11 +213,51 @@ private:
     QImage makeThumbnail(int id, int imageSource);
     void shiftNamesDown(int position);
 
+    // A thumbnail to be made in the background; paths fixed when queued.
+    struct ThumbJob
+    {
+        QString picture;
+        QString thumb;
+        QSize size;
+        quint64 generation = 0;
+    };
+    // What the cache check learnt about a picture: its thumbnail's name and
+    // whether that file was in the cache.
+    struct CheckedPicture
+    {
+        QString thumb;
+        bool present = false;
+    };
+    void queueThumbJob(int id, const QString &thumb, int position);
+    void startThumbJobLocked(const ThumbJob &job);
+    void runThumbJob(const ThumbJob &job);
+    void thumbJobEnded(const QString &thumb, quint64 generation, bool made);
+    void startDeferredThumbJobs();
+
     // std::mutex rather than QMutex: the thread sanitizer cannot see the
     // hand-over inside a contended QMutex, since Qt is not built with it.
     mutable std::mutex thumbMutex;
     int lastID = 1;
+    QString lastImportError;
     QHash<int, QStringList> thumbFileName;
+    // Under thumbMutex: thumbnails being made in the background and the
+    // record positions waiting for each; jobs held back while a load
+    // registers; jobs queued or running; the generation that clearThumbImage
+    // raises to drop what is still queued.
+    QHash<QString, QVector<int>> pendingThumbs;
+    QVector<ThumbJob> deferredJobs;
+    bool deferJobs = false;
+    int runningJobs = 0;
+    quint64 thumbGeneration = 0;
+    std::condition_variable jobsEnded;
+    // GUI thread only: the cache check's findings by picture id (valid for
+    // the load's registrations), the thumbnail name of a missing picture
+    // minus its id, and the thumbnails already made again after they did
+    // not decode.
+    QHash<int, CheckedPicture> checkedPictures;
+    bool checkValid = false;
+    QString checkedMissingPrefix;
+    QSet<QString> remadeThumbs;
     CCashThumbImages cashThumbImages;
     QVector<CStorageImage32Cell *> image32Cells;
     CStorageSettings settings;

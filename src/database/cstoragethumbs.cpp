@@ -1,10 +1,11 @@
 // The thumbnail half of the image store: thumbnail files in the per-database
-// cache folder, the registered names by record position and the decoded
-// thumbnails.
+// cache folder, the registered names by record position, the decoded
+// thumbnails and the thumbnails made in the background.
 
 #include "cstorage.h"
 #include "databaselog.h"
 
+#include "imagehelpers.h"
 #include "imageidtext.h"
 #include "userprompts.h"
 
@@ -14,29 +15,63 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QSaveFile>
+#include <QImageWriter>
+#include <QRunnable>
 #include <QThread>
+#include <QThreadPool>
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <functional>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// Qt is not built with the thread sanitizer, so it cannot see how the pool
+// hands a runnable to its worker, nor how a queued call reaches the GUI
+// thread. The code states those hand-overs itself.
+#if defined(__SANITIZE_THREAD__)
+#include <sanitizer/tsan_interface.h>
+#define KN_HANDOVER_RELEASE(p) __tsan_release(p)
+#define KN_HANDOVER_ACQUIRE(p) __tsan_acquire(p)
+#else
+#define KN_HANDOVER_RELEASE(p) ((void)(p))
+#define KN_HANDOVER_ACQUIRE(p) ((void)(p))
+#endif
 
 namespace {
 
-// The hash part of a thumbnail name: it changes with the picture's
-// modification time and with the cache folder's name.
-QString thumbHash(const QString &cacheFolder, const QString &picture)
+constexpr int kThumbNameLength = 2 + 32 + 16;
+// Temporary thumbnail files left by a killed run are removed by the cache
+// check once they are this old.
+constexpr qint64 kStaleTemporarySeconds = 3600;
+
+QString md5Hex(const QString &text)
 {
-    const QString text = cacheFolder + ImageIdText::modificationTime(picture);
     return QString::fromLatin1(
         QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5).toHex());
+}
+
+// The hash part of a thumbnail name: it changes with the picture's stamp
+// (modification time and size) and with the cache folder's name.
+QString thumbHash(const QString &cacheFolder, const QString &stamp)
+{
+    return md5Hex(cacheFolder + stamp);
 }
 
 // Thumbnail files may hold several JPEG images back to back; only the first
 // one is ever read.
 QImage readFirstJpeg(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!openRegularFile(file, path))
         return QImage();
     QImageReader reader(&file, "jpg");
-    return reader.read();
+    return readBoundedImage(reader);
 }
 
 QFileInfoList visibleFiles(const QString &folder)
@@ -45,50 +80,132 @@ QFileInfoList visibleFiles(const QString &folder)
                                       QDir::Name | QDir::IgnoreCase);
 }
 
+// A picture made into a thumbnail of the given size, decoded straight to
+// that size. Null when the size is not a valid thumbnail size or the picture
+// cannot be read (not a regular file, damaged, too large).
+QImage thumbnailOfFile(const QString &picture, const QSize &size)
+{
+    if (!size.isValid() || size.isEmpty())
+        return QImage();
+    QImage thumb = readImageFile(picture, size);
+    // Formats without a scaled decode are scaled after decoding; make sure
+    // the result is exactly the fitted size either way.
+    const QSize target = thumb.size().scaled(size, Qt::KeepAspectRatio);
+    if (!thumb.isNull() && thumb.size() != target)
+        thumb = thumb.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return thumb;
+}
+
+// Writes the thumbnail file through a hidden temporary name in the same
+// folder and renames it into place: readers see the old file or the new one,
+// never a partial one. No sync: the cache is rebuilt when a file is lost.
+bool writeThumbFile(const QString &path, const QList<QImage> &icons)
+{
+    static std::atomic<quint64> counter { 0 };
+    const QFileInfo target(path);
+    const QString temporary = target.path() + QStringLiteral("/.") + target.fileName()
+        + QStringLiteral(".tmp") + QString::number(::getpid()) + QLatin1Char('-')
+        + QString::number(counter++);
+    QFile file(temporary);
+    // NewOnly: never write through something already lying at that name.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return false;
+    bool written = true;
+    for (const QImage &icon : icons) {
+        if (icon.isNull())
+            continue;
+        QImageWriter writer(&file, "jpg");
+        written = writer.write(icon) && written;
+    }
+    file.close();
+    written = written && file.error() == QFileDevice::NoError;
+    if (!written
+        || std::rename(QFile::encodeName(temporary).constData(),
+                       QFile::encodeName(path).constData())
+            != 0) {
+        QFile::remove(temporary);
+        return false;
+    }
+    return true;
+}
+
+// Whether a directory entry is a regular file (a link is not); info, when
+// given, receives its status. The entry's type from the listing spares a
+// stat when nothing more is needed.
+bool isRegularAt(int dirFd, const char *name, unsigned char type, struct stat *info)
+{
+    if (type != DT_REG && type != DT_UNKNOWN)
+        return false;
+    if (type == DT_REG && !info)
+        return true;
+    struct stat local;
+    struct stat *target = info ? info : &local;
+    return ::fstatat(dirFd, name, target, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(target->st_mode);
+}
+
+// "img" + 8 lower-case hex digits + ".jpg": the name getNamebyID gives.
+bool storedPictureId(const char *name, int &id)
+{
+    if (std::strlen(name) != 15 || std::strncmp(name, "img", 3) != 0
+        || std::strcmp(name + 11, ".jpg") != 0)
+        return false;
+    const QString digits = QString::fromLatin1(name + 3, 8);
+    return digits == digits.toLower() && ImageIdText::parseHex(digits, id);
+}
+
+class ThumbRunnable : public QRunnable
+{
+public:
+    explicit ThumbRunnable(std::function<void()> work)
+        : m_work(std::move(work))
+    {
+        setAutoDelete(true);
+    }
+    void run() override
+    {
+        KN_HANDOVER_ACQUIRE(this);
+        m_work();
+    }
+
+private:
+    std::function<void()> m_work;
+};
+
 } // namespace
 
 QString CStorage::genNamebyID(int id, long long) const
 {
     return settings.cacheFolder + QStringLiteral("ij")
-        + thumbHash(settings.cacheFolder, getNamebyID(id)) + ImageIdText::hex(id, 16);
+        + thumbHash(settings.cacheFolder, ImageIdText::pictureStamp(getNamebyID(id)))
+        + ImageIdText::hex(id, 16);
 }
 
 void CStorage::saveThumbIcon(const QList<QImage> &icons, long long, int id) const
 {
-    // Other threads may be reading this file; they see either the old or the
-    // new thumbnail, never a partial one.
-    QSaveFile file(genNamebyID(id));
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    for (const QImage &icon : icons) {
-        if (!icon.isNull())
-            icon.save(&file, "JPG");
-    }
-    if (!file.commit())
-        qCWarning(lcDatabase) << "CStorage: cannot write thumbnail" << file.fileName();
+    const QString path = genNamebyID(id);
+    if (!writeThumbFile(path, icons))
+        qCWarning(lcDatabase) << "CStorage: cannot write thumbnail" << path;
 }
 
 QImage CStorage::makeThumbnail(int id, int imageSource)
 {
-    QImage picture;
-    if (imageSource == -1) {
-        if (const QImage *stored = getImage(id))
-            picture = *stored;
-    } else {
-        QImageReader reader(getNamebyID(id));
-        reader.setDecideFormatFromContent(true);
-        picture = reader.read();
-    }
-    if (picture.isNull())
+    const QSize size = getImageSize();
+    if (!size.isValid() || size.isEmpty())
         return QImage();
-    return picture.scaled(getImageSize(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    // A picture held in a cell is used as it is; cells live on the GUI
+    // thread only.
+    if (imageSource == -1 && QThread::currentThread() == thread()) {
+        for (const CStorageImage32Cell *cell : qAsConst(image32Cells)) {
+            if (cell->getId() == id && cell->getImg() && !cell->getImg()->isNull())
+                return cell->getImg()->scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        }
+    }
+    return thumbnailOfFile(getNamebyID(id), size);
 }
 
 void CStorage::loadThumbIcon(int thumbId, QList<QImage>, long long, QList<idNameImg> vals,
                              bool delImg, bool updateOnly, int imageSource)
 {
-    qCDebug(lcDatabase, "CStorage::loadThumbIcon(int thumbId, QList <QImage> &iconz, long long int uid, "
-           "QList <idNameImg> vals, bool delImg, bool updateOnly)");
     {
         std::lock_guard<std::mutex> lock(thumbMutex);
         thumbFileName.remove(thumbId);
@@ -97,19 +214,51 @@ void CStorage::loadThumbIcon(int thumbId, QList<QImage>, long long, QList<idName
         cashThumbImages.delImageId(thumbId, false);
     if (vals.isEmpty())
         return;
+    // What the cache check learnt holds for the load's registrations only,
+    // which run on the store's thread.
+    const bool useCheck = updateOnly && checkValid && QThread::currentThread() == thread();
     const int registered = qMin(vals.size(), settings.previewImages);
+    QStringList names;
     for (int i = 0; i < vals.size(); ++i) {
         const int id = vals.at(i).id;
-        const QString name = genNamebyID(id);
-        const bool present = updateOnly ? QFile::exists(name) : !readFirstJpeg(name).isNull();
-        std::lock_guard<std::mutex> lock(thumbMutex);
-        if (!present) {
-            const QImage thumb = makeThumbnail(id, imageSource);
-            saveThumbIcon(thumb.isNull() ? QList<QImage>() : QList<QImage> { thumb }, 0, id);
+        QString name;
+        bool present = false;
+        bool pictureExists = true;
+        if (useCheck) {
+            const auto found = checkedPictures.constFind(id);
+            if (found != checkedPictures.constEnd()) {
+                name = found->thumb;
+                present = found->present;
+            } else {
+                name = checkedMissingPrefix + ImageIdText::hex(id, 16);
+                pictureExists = false;
+            }
+        } else {
+            const QString stamp = ImageIdText::pictureStamp(getNamebyID(id));
+            pictureExists = stamp != ImageIdText::missingStamp();
+            name = settings.cacheFolder + QStringLiteral("ij")
+                + thumbHash(settings.cacheFolder, stamp) + ImageIdText::hex(id, 16);
+            present = updateOnly ? QFile::exists(name) : !readFirstJpeg(name).isNull();
+        }
+        // A picture that does not exist gets no file: an empty one would be
+        // deleted by the next cache check and written again at every open.
+        if (!present && pictureExists) {
+            if (updateOnly) {
+                queueThumbJob(id, name, thumbId);
+            } else {
+                // Made outside every lock: other threads go on registering.
+                const QImage thumb = makeThumbnail(id, imageSource);
+                if (!writeThumbFile(name,
+                                    thumb.isNull() ? QList<QImage>() : QList<QImage> { thumb }))
+                    qCWarning(lcDatabase) << "CStorage: cannot write thumbnail" << name;
+            }
         }
         if (i < registered)
-            thumbFileName[thumbId].append(name);
+            names.append(name);
     }
+    std::lock_guard<std::mutex> lock(thumbMutex);
+    if (!names.isEmpty())
+        thumbFileName.insert(thumbId, names);
 }
 
 void CStorage::loadThumbIconThread(LoadThumbIconArgs args)
@@ -122,26 +271,155 @@ void CStorage::loadThumbIconThread(LoadThumbIconArgs args)
     loadThumbIcon(args.thumbId, args.iconz, args.uid, args.vals, false, false, source);
 }
 
+// ---- Background thumbnails ---------------------------------------------------
+
+void CStorage::queueThumbJob(int id, const QString &thumb, int position)
+{
+    std::lock_guard<std::mutex> lock(thumbMutex);
+    auto pending = pendingThumbs.find(thumb);
+    if (pending != pendingThumbs.end()) {
+        if (!pending->contains(position))
+            pending->append(position);
+        return;
+    }
+    pendingThumbs.insert(thumb, { position });
+    ThumbJob job;
+    job.picture = getNamebyID(id);
+    job.thumb = thumb;
+    job.size = getImageSize();
+    job.generation = thumbGeneration;
+    if (deferJobs)
+        deferredJobs.append(job);
+    else
+        startThumbJobLocked(job);
+}
+
+void CStorage::startThumbJobLocked(const ThumbJob &job)
+{
+    ++runningJobs;
+    auto *task = new ThumbRunnable([this, job] { runThumbJob(job); });
+    KN_HANDOVER_RELEASE(task);
+    QThreadPool::globalInstance()->start(task);
+}
+
+void CStorage::runThumbJob(const ThumbJob &job)
+{
+    bool current;
+    {
+        std::lock_guard<std::mutex> lock(thumbMutex);
+        current = job.generation == thumbGeneration;
+    }
+    bool made = false;
+    // A picture deleted since the job was queued gets no file.
+    if (current && ImageIdText::pictureStamp(job.picture) != ImageIdText::missingStamp()) {
+        const QImage thumb = thumbnailOfFile(job.picture, job.size);
+        // An unreadable picture gets an empty file, so that the next open
+        // does not try again until the picture changes.
+        const bool written
+            = writeThumbFile(job.thumb, thumb.isNull() ? QList<QImage>() : QList<QImage> { thumb });
+        made = written && !thumb.isNull();
+        auto *arrival = new ThumbJob(job);
+        KN_HANDOVER_RELEASE(arrival);
+        QMetaObject::invokeMethod(
+            this,
+            [this, arrival, made] {
+                KN_HANDOVER_ACQUIRE(arrival);
+                thumbJobEnded(arrival->thumb, arrival->generation, made);
+                delete arrival;
+            },
+            Qt::QueuedConnection);
+    }
+    std::lock_guard<std::mutex> lock(thumbMutex);
+    --runningJobs;
+    jobsEnded.notify_all();
+}
+
+void CStorage::thumbJobEnded(const QString &thumb, quint64 generation, bool made)
+{
+    QVector<int> positions;
+    {
+        std::lock_guard<std::mutex> lock(thumbMutex);
+        if (generation != thumbGeneration)
+            return;
+        positions = pendingThumbs.take(thumb);
+    }
+    if (!made)
+        return;
+    for (int position : qAsConst(positions))
+        cashThumbImages.delImageId(position, false);
+    for (int position : qAsConst(positions))
+        emit thumbnailReady(position);
+}
+
+void CStorage::startDeferredThumbJobs()
+{
+    std::lock_guard<std::mutex> lock(thumbMutex);
+    deferJobs = false;
+    for (const ThumbJob &job : qAsConst(deferredJobs))
+        startThumbJobLocked(job);
+    deferredJobs.clear();
+}
+
+void CStorage::finishThumbRegistration()
+{
+    checkedPictures.clear();
+    checkedPictures.squeeze();
+    checkValid = false;
+    startDeferredThumbJobs();
+}
+
+void CStorage::waitForThumbJobs()
+{
+    std::unique_lock<std::mutex> lock(thumbMutex);
+    jobsEnded.wait(lock, [this] { return runningJobs == 0; });
+}
+
+// ---- Reading thumbnails -------------------------------------------------------
+
 QList<QImage> CStorage::getThumbImage(int position)
 {
+    // The views paint once the load is over: thumbnails held back while it
+    // registered can be made now.
+    bool deferred;
     QStringList names;
     {
         std::lock_guard<std::mutex> lock(thumbMutex);
+        deferred = deferJobs;
         names = thumbFileName.value(position);
     }
-    return cashThumbImages.getImage(position, names);
+    if (deferred)
+        startDeferredThumbJobs();
+    const bool cached = cashThumbImages.contains(position);
+    const QList<QImage> images = cashThumbImages.getImage(position, names);
+    if (cached)
+        return images;
+    // A file that does not decode (damaged, or cut short by a crash, since
+    // cache files are written without a sync) is made again, once per run.
+    for (int i = 0; i < images.size() && i < names.size(); ++i) {
+        if (!images.at(i).isNull() || remadeThumbs.contains(names.at(i)))
+            continue;
+        const QString &name = names.at(i);
+        remadeThumbs.insert(name);
+        int id = 0;
+        if (!ImageIdText::parseHex(name.right(16), id))
+            continue;
+        // Not for a picture that is gone, nor under a name that its picture
+        // no longer has.
+        const QString stamp = ImageIdText::pictureStamp(getNamebyID(id));
+        if (stamp == ImageIdText::missingStamp() || genNamebyID(id) != name)
+            continue;
+        queueThumbJob(id, name, position);
+    }
+    return images;
 }
 
 QImage CStorage::getScaledThumbImage(int id, int, int width, int height)
 {
     QImage thumb = readFirstJpeg(genNamebyID(id));
     if (thumb.isNull()) {
-        std::lock_guard<std::mutex> lock(thumbMutex);
-        const QImage *picture = getImage(id);
-        if (picture && !picture->isNull()) {
-            thumb = picture->scaled(getImageSize(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
-            saveThumbIcon(thumb.isNull() ? QList<QImage>() : QList<QImage> { thumb }, 0, id);
-        }
+        thumb = makeThumbnail(id, -1);
+        if (!thumb.isNull())
+            saveThumbIcon({ thumb }, 0, id);
     }
     if (thumb.isNull())
         return QImage();
@@ -174,40 +452,117 @@ QString CStorage::getNamebyPreview(const QString &thumbPath) const
     return getNamebyID(id);
 }
 
+// ---- The cache check ------------------------------------------------------------
+
 void CStorage::syncThumbsFolderImage(ProgressSink *progress)
 {
+    checkedPictures.clear();
+    checkValid = false;
     // An unset folder would make QDir list the working folder.
     if (settings.cacheFolder.isEmpty() || settings.docFolder.isEmpty())
         return;
-    QFileInfoList candidates = visibleFiles(settings.cacheFolder);
-    const QFileInfoList pictures = visibleFiles(settings.docFolder);
-    for (int j = 0; j < pictures.size(); ++j) {
-        const QFileInfo &picture = pictures.at(j);
-        const QString idText = picture.baseName().mid(3);
-        const QString hash = thumbHash(settings.cacheFolder, picture.absoluteFilePath());
-        for (int c = 0; c < candidates.size(); ++c) {
-            const QString base = candidates.at(c).baseName();
-            if (base.contains(hash) && base.endsWith(idText)) {
-                candidates.removeAt(c);
-                break;
+    // A missing or unreachable image folder (an unmounted disk, a folder
+    // renamed behind our back) says nothing about the pictures: the cache is
+    // left as it is rather than emptied.
+    DIR *pictures = ::opendir(QFile::encodeName(settings.docFolder).constData());
+    if (!pictures)
+        return;
+    DIR *cache = ::opendir(QFile::encodeName(settings.cacheFolder).constData());
+    if (!cache) {
+        ::closedir(pictures);
+        return;
+    }
+
+    // One pass over the pictures: the expected thumbnail name of each.
+    const int prefixLength = settings.cacheFolder.size();
+    QHash<int, CheckedPicture> expected;
+    int pictureCount = 0;
+    const int pictureFd = ::dirfd(pictures);
+    while (const dirent *entry = ::readdir(pictures)) {
+        ++pictureCount;
+        int id = 0;
+        struct stat info;
+        if (!storedPictureId(entry->d_name, id)
+            || !isRegularAt(pictureFd, entry->d_name, entry->d_type, &info))
+            continue;
+        const QString stamp = ImageIdText::pictureStamp(qint64(info.st_mtim.tv_sec) * 1000
+                                                            + info.st_mtim.tv_nsec / 1000000,
+                                                        qint64(info.st_size));
+        expected.insert(id,
+                        { settings.cacheFolder + QStringLiteral("ij")
+                              + thumbHash(settings.cacheFolder, stamp) + ImageIdText::hex(id, 16),
+                          false });
+        if (progress && pictureCount % 1024 == 0)
+            progress->setValue(5.0 * pictureCount / (pictureCount + 1024));
+    }
+    ::closedir(pictures);
+    if (progress)
+        progress->setValue(5);
+
+    // One pass over the cache: a file stays when it is the expected thumbnail
+    // of its picture.
+    QStringList stale;
+    const int cacheFd = ::dirfd(cache);
+    const time_t now = ::time(nullptr);
+    while (const dirent *entry = ::readdir(cache)) {
+        const char *name = entry->d_name;
+        if (name[0] == '.') {
+            // A temporary file of a writer that was killed.
+            struct stat info;
+            if (std::strncmp(name, ".ij", 3) == 0 && std::strstr(name, ".tmp")
+                && isRegularAt(cacheFd, name, DT_UNKNOWN, &info)
+                && now - info.st_mtime > kStaleTemporarySeconds)
+                ::unlinkat(cacheFd, name, 0);
+            continue;
+        }
+        if (!isRegularAt(cacheFd, name, entry->d_type, nullptr))
+            continue;
+        const QString fileName = QFile::decodeName(name);
+        int id = 0;
+        if (fileName.size() == kThumbNameLength && fileName.startsWith(QLatin1String("ij"))
+            && ImageIdText::parseHex(fileName.right(16), id)) {
+            const auto found = expected.find(id);
+            if (found != expected.end()
+                && QStringRef(&found->thumb, prefixLength, kThumbNameLength) == fileName) {
+                found->present = true;
+                continue;
             }
         }
-        if (progress)
-            progress->setValue(j * (100.0 / pictures.size()) * 0.05);
+        stale.append(fileName);
     }
-    for (int k = 0; k < candidates.size(); ++k) {
-        QFile::remove(candidates.at(k).absoluteFilePath());
-        if (progress)
-            progress->setValue(k * (100.0 / candidates.size()) * 0.05 + 5);
+    ::closedir(cache);
+    cache = nullptr;
+    for (int k = 0; k < stale.size(); ++k) {
+        QFile::remove(settings.cacheFolder + stale.at(k));
+        if (progress && k % 256 == 0)
+            progress->setValue(k * (100.0 / stale.size()) * 0.05 + 5);
     }
+    if (progress)
+        progress->setValue(10);
+
+    checkedPictures.swap(expected);
+    checkedMissingPrefix = settings.cacheFolder + QStringLiteral("ij")
+        + thumbHash(settings.cacheFolder, ImageIdText::missingStamp());
+    checkValid = true;
+    std::lock_guard<std::mutex> lock(thumbMutex);
+    deferJobs = true;
 }
+
+// ---- Tables -------------------------------------------------------------------
 
 void CStorage::clearThumbImage()
 {
     {
         std::lock_guard<std::mutex> lock(thumbMutex);
         thumbFileName.clear();
+        pendingThumbs.clear();
+        deferredJobs.clear();
+        deferJobs = false;
+        ++thumbGeneration;
     }
+    checkedPictures.clear();
+    checkValid = false;
+    remadeThumbs.clear();
     cashThumbImages.delAllImage();
 }
 
@@ -249,6 +604,17 @@ void CStorage::shiftNamesDown(int position)
             moved.insert(it.key() - 1, it.value());
     }
     thumbFileName = moved;
+    // Records waiting for a background thumbnail move with their names.
+    for (QVector<int> &waiting : pendingThumbs) {
+        QVector<int> shifted;
+        for (int p : qAsConst(waiting)) {
+            if (p < position)
+                shifted.append(p);
+            else if (p > position)
+                shifted.append(p - 1);
+        }
+        waiting = shifted;
+    }
 }
 
 QSize CStorage::getImageSize() const

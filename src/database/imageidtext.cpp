@@ -33,18 +33,28 @@ bool parseHex(const QString &text, int &id)
     return true;
 }
 
-QString modificationTime(const QString &path)
+QString missingStamp()
+{
+    return QStringLiteral("4294967295");
+}
+
+QString pictureStamp(qint64 modifiedMs, qint64 size)
+{
+    if (modifiedMs < 0 || size < 0)
+        return missingStamp();
+    return QString::number(modifiedMs) + QLatin1Char('-') + QString::number(size);
+}
+
+QString pictureStamp(const QString &path)
 {
     // stat() rather than QFileInfo::lastModified: the latter goes through
     // local time, and so through the C library's time-zone state, on every
     // call from every thumbnail task.
-    qint64 seconds = -1;
     struct stat info;
-    if (::stat(QFile::encodeName(path).constData(), &info) == 0)
-        seconds = qint64(info.st_mtime);
-    if (seconds < 0 || seconds >= qint64(0xFFFFFFFFLL))
-        seconds = qint64(0xFFFFFFFFLL);
-    return QString::number(quint64(seconds));
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return missingStamp();
+    return pictureStamp(qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000,
+                        qint64(info.st_size));
 }
 
 } // namespace ImageIdText

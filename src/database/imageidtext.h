@@ -15,9 +15,14 @@ QString hex(int id, int digits);
 // empty text.
 bool parseHex(const QString &text, int &id);
 
-// A picture file's modification time in whole seconds since 1970 UTC as
-// unsigned decimal text; "4294967295" when the file does not exist or the
-// time does not fit 32 unsigned bits.
-QString modificationTime(const QString &path);
+// The text that stands for a picture file's state in its thumbnail's name:
+// the modification time in milliseconds since 1970 UTC and the file's size
+// ("1577934245123-48213"), so that a picture replaced within the same second
+// still gets a new name. MissingStamp when the file does not exist.
+QString pictureStamp(const QString &path);
+// The same from values already known (a directory listing's stat).
+QString pictureStamp(qint64 modifiedMs, qint64 size);
+// The stamp of a picture file that does not exist.
+QString missingStamp();
 
 } // namespace ImageIdText

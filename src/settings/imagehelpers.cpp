@@ -2,6 +2,12 @@
 
 #include <QBuffer>
 #include <QDataStream>
+#include <QFile>
+#include <QImageReader>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 QImage *copyImage(const QImage &image)
 {
@@ -18,12 +24,20 @@ QByteArray imageToByteArray(const QImage &image)
 
 QImage byteArrayToImage(const QByteArray &bytes)
 {
+    // The stream format of a QImage (stream version 5 and later): a non-zero
+    // 32-bit marker followed by a PNG file, or a zero marker for a null image.
+    // Read here rather than through operator>>, which decodes any size.
     QDataStream stream(bytes);
-    QImage image;
-    stream >> image;
-    if (stream.status() != QDataStream::Ok)
+    qint32 marker = 0;
+    stream >> marker;
+    if (stream.status() != QDataStream::Ok || marker == 0)
         return QImage();
-    return image;
+    QBuffer buffer;
+    buffer.setData(bytes);
+    if (!buffer.open(QIODevice::ReadOnly) || !buffer.seek(sizeof(qint32)))
+        return QImage();
+    QImageReader reader(&buffer, "png");
+    return readBoundedImage(reader);
 }
 
 QString imageToBase64(const QImage &image)
@@ -33,4 +47,73 @@ QString imageToBase64(const QImage &image)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64());
+}
+
+bool openRegularFile(QFile &file, const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    // A first look by name keeps devices from being opened at all (opening
+    // some has effects); the second, on the open descriptor, closes the gap
+    // in which the name could have been replaced.
+    struct stat info;
+    if (name.isEmpty() || ::stat(name.constData(), &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    // O_NONBLOCK: should the name have become a FIFO meanwhile, open() returns
+    // at once instead of waiting for a writer.
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    return true;
+}
+
+QImage readBoundedImage(QImageReader &reader, const QSize &fitInto, ImageReadError *error)
+{
+    const auto fail = [error](ImageReadError why) {
+        if (error)
+            *error = why;
+        return QImage();
+    };
+    // Only the header is read here. A format that cannot tell its size before
+    // decoding cannot be bounded, so it is not decoded either.
+    const QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty())
+        return fail(ImageReadError::Unreadable);
+    if (qint64(size.width()) * qint64(size.height()) > MaxDecodePixels)
+        return fail(ImageReadError::TooManyPixels);
+    if (fitInto.isValid() && !fitInto.isEmpty()) {
+        const QSize target = size.scaled(fitInto, Qt::KeepAspectRatio);
+        if (target.isEmpty())
+            return fail(ImageReadError::Unreadable);
+        reader.setScaledSize(target);
+    }
+    QImage image = reader.read();
+    if (image.isNull())
+        return fail(ImageReadError::Unreadable);
+    if (error)
+        *error = ImageReadError::None;
+    return image;
+}
+
+QImage readImageFile(const QString &path, const QSize &fitInto, ImageReadError *error)
+{
+    QFile file;
+    if (!openRegularFile(file, path)) {
+        if (error)
+            *error = ImageReadError::NotRegularFile;
+        return QImage();
+    }
+    QImageReader reader(&file);
+    reader.setDecideFormatFromContent(true);
+    return readBoundedImage(reader, fitInto, error);
 }

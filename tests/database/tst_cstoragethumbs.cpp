@@ -109,10 +109,13 @@ private slots:
     void thumbnailNameCarriesTimeFolderAndId()
     {
         QCOMPARE(addPicture(10, 10), 1);
-        const QDateTime time(QDate(2020, 1, 2), QTime(3, 4, 5), Qt::UTC);
+        const QDateTime time(QDate(2020, 1, 2), QTime(3, 4, 5, 678), Qt::UTC);
         QVERIFY(setModified(store->getNamebyID(1), time));
+        // The time in milliseconds and the size in bytes.
+        const QString size = QString::number(QFileInfo(store->getNamebyID(1)).size());
         QCOMPARE(store->genNamebyID(1),
-                 cacheFolder + "ij" + md5Hex(cacheFolder + "1577934245") + "0000000000000001");
+                 cacheFolder + "ij" + md5Hex(cacheFolder + "1577934245678-" + size)
+                     + "0000000000000001");
 
         // A picture that does not exist hashes the largest 32-bit time.
         const QString missing = store->genNamebyID(26);
@@ -202,9 +205,10 @@ private slots:
 
         // A picture that cannot be read leaves an empty file, registered all
         // the same.
-        store->loadThumbIcon(1, {}, 0, refs({ 77 }), false, false, 0);
-        QVERIFY(QFile::exists(store->genNamebyID(77)));
-        QCOMPARE(QFileInfo(store->genNamebyID(77)).size(), qint64(0));
+        QVERIFY(TestSupport::writeFile(store->getNamebyID(78), "not a picture"));
+        store->loadThumbIcon(1, {}, 0, refs({ 78 }), false, false, 0);
+        QVERIFY(QFile::exists(store->genNamebyID(78)));
+        QCOMPARE(QFileInfo(store->genNamebyID(78)).size(), qint64(0));
         QCOMPARE(store->getThumbFileName().value(1).size(), 1);
     }
 
@@ -235,6 +239,8 @@ private slots:
         const QList<idNameImg> pair = refs({ addPicture(20, 10), addPicture(10, 20) });
         for (int position = 0; position < 34; ++position)
             store->loadThumbIcon(position, {}, 0, pair, false, true, -1);
+        // Missing thumbnails are made in the background.
+        store->waitForThumbJobs();
         for (int position = 0; position < 32; ++position)
             QCOMPARE(store->getThumbImage(position).size(), 2);
         QCOMPARE(store->getCashThumbImages().imageCount(), 64);
@@ -300,6 +306,7 @@ private slots:
         const QString newName = store->genNamebyID(id);
         QVERIFY(newName != oldName);
         store->loadThumbIcon(0, {}, 0, refs({ id }), false, true, -1);
+        store->waitForThumbJobs();
         QVERIFY(QFile::exists(newName));
 
         QVERIFY(TestSupport::writeFile(cacheFolder + "notes", "x"));
