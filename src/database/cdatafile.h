@@ -672,8 +672,13 @@ public:
     static bool loadDBPreview(const QString &path, sDBFile &preview, const QString &defaultIcon,
                               const QByteArray *bytes = nullptr);
     // Sets (non-empty) or removes (empty) the open password of a named
-    // database with fields; stored scrambled with itself as the key.
-    void setPassword(const QString &password);
+    // database with fields; stored scrambled with itself as the key. A
+    // password with characters that the stored form cannot hold (outside
+    // Latin-1, or U+0000) is refused with a message and changes nothing.
+    // True when the password was set or removed.
+    bool setPassword(const QString &password);
+    // Whether the stored form holds every character of the password.
+    static bool isStorablePassword(const QString &password);
     // With stored empty: whether entered opens this database. Otherwise
     // whether entered opens the database whose scrambled password (from a
     // header peek) is stored. The comparison takes the same time however

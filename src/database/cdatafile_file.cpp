@@ -77,8 +77,9 @@ struct HeadBlock
     QImage icon;
 };
 
-// Magic and version: loadOk, loadNotDatabase or loadNewerVersion.
-int readFileStart(QDataStream &in, qint32 &version)
+// Magic and version: loadOk, loadNotDatabase or loadNewerVersion. A load
+// refuses negative versions; the header peek has no lower limit.
+int readFileStart(QDataStream &in, qint32 &version, bool peek = false)
 {
     in.setVersion(streamVersion);
     qint32 length = 0;
@@ -92,10 +93,17 @@ int readFileStart(QDataStream &in, qint32 &version)
         return loadNotDatabase;
     if (version > currentVersion)
         return loadNewerVersion;
-    // Nothing older was ever written in this layout.
-    if (version < oldestVersion)
+    if (version < 0 && !peek)
         return loadNotDatabase;
     return loadOk;
+}
+
+// The layout that a file of the version is read in: versions before the
+// oldest one known are read like it (a file that does not parse that way
+// is refused by the reader's checks).
+qint32 layoutVersion(qint32 version)
+{
+    return qMax(version, oldestVersion);
 }
 
 bool readHeadBlock(QDataStream &in, HeadBlock &head)
@@ -130,7 +138,7 @@ bool readFieldDefinition(QDataStream &in, int version, CDataFile::sdtype &def)
     } else {
         const bool money = def.id == QLatin1String("price") || def.id == QLatin1String("value");
         def.flags = money ? 1 : 0;
-        def.text2.clear();
+        def.text2 = QLatin1String(""); // empty, and so written with length 0
     }
     def.props.clear();
     if (version >= fieldPropsVersion && !DbStream::readStringMap(in, def.props))
@@ -219,6 +227,9 @@ bool readForms(QDataStream &in, CDataFile::sdoc &doc)
 // Items 28 to 35, each only when the version holds it.
 bool readTrailer(QDataStream &in, int version, CDataFile::sdoc &doc)
 {
+    // Files without them have an empty (not null) template name and symbol.
+    doc.curTempl = QLatin1String("");
+    doc.curSymbol = QLatin1String("");
     if (version >= gridVersion)
         in >> doc.gridRowHeight >> doc.curTempl;
     if (version >= numberFormatVersion)
@@ -554,7 +565,7 @@ int CDataFile::load(QDataStream &in, const QString &folder, const QString &path,
         staged.doc.layoutTemplates = doc.layoutTemplates;
     }
     QSize storedMaxImageSize(-1, -1);
-    if (staged.readDatabase(in, version, storedMaxImageSize) != loadOk) {
+    if (staged.readDatabase(in, layoutVersion(version), storedMaxImageSize) != loadOk) {
         qCWarning(lcDatabase) << "damaged database file:" << path;
         return loadNotDatabase;
     }
@@ -702,7 +713,7 @@ bool CDataFile::isWholeDatabaseFile(const QString &path)
         return false;
     CDataFile staged(nullptr, nullptr, false);
     QSize storedMaxImageSize;
-    return staged.readDatabase(in, version, storedMaxImageSize) == loadOk;
+    return staged.readDatabase(in, layoutVersion(version), storedMaxImageSize) == loadOk;
 }
 
 bool CDataFile::recoverMissingFile(const QString &path)
@@ -764,7 +775,7 @@ bool CDataFile::loadDBPreview(const QString &path, sDBFile &preview, const QStri
     QDataStream in(device);
     qint32 version = 0;
     HeadBlock head;
-    if (readFileStart(in, version) != loadOk || !readHeadBlock(in, head))
+    if (readFileStart(in, version, true) != loadOk || !readHeadBlock(in, head))
         return false;
     preview.path = path;
     preview.docName = head.docName;
@@ -779,14 +790,30 @@ bool CDataFile::loadDBPreview(const QString &path, sDBFile &preview, const QStri
     return true;
 }
 
-void CDataFile::setPassword(const QString &password)
+bool CDataFile::isStorablePassword(const QString &password)
+{
+    return StringScrambler::storableText(password) == password;
+}
+
+bool CDataFile::setPassword(const QString &password)
 {
     if (isDocEmpty())
-        return;
+        return false;
     if (password.isEmpty()) {
         doc.accessMode = 0;
         doc.password = QLatin1String("");
-        return;
+        return true;
+    }
+    // The stored form keeps one byte per character: any other character
+    // would be stored as "?", and every password of the same length made
+    // of such characters would then open the database.
+    if (!isStorablePassword(password)) {
+        userPrompts()->showInfoMessageBox(
+            StaticTranslate::t(QStringLiteral("Error")),
+            StaticTranslate::t(QStringLiteral(
+                "The password can only hold the letters of Western European languages, "
+                "digits and common signs. Please choose another password.")));
+        return false;
     }
     doc.accessMode = 1;
     if (settings) {
@@ -797,6 +824,7 @@ void CDataFile::setPassword(const QString &password)
         doc.password = StringScrambler::scramble(password, password,
                                                  StringScrambler::ScramblerKey::builtIn());
     }
+    return true;
 }
 
 bool CDataFile::checkPassword(const QString &entered, const QString &stored)
@@ -818,9 +846,9 @@ bool CDataFile::checkPassword(const QString &entered, const QString &stored)
         unscrambled = StringScrambler::unscramble(scrambled, entered,
                                                   StringScrambler::ScramblerKey::builtIn(), plain);
     }
-    // The stored form cannot carry characters outside Latin-1, so compare with
-    // the typed text as it was stored; otherwise a password holding such a
-    // character would lock its database for good.
+    // New passwords hold Latin-1 only. Files locked earlier with characters
+    // outside it stored them as "?": an entry holding such characters is
+    // compared in that stored form, so that those files still open.
     const bool same = constantTimeEquals(plain, StringScrambler::storableText(entered));
     return unscrambled && same;
 }

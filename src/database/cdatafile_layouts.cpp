@@ -39,27 +39,14 @@ const QLatin1String previewSep("[,]");
 const QLatin1String previewPartSep("[|]");
 const QLatin1String previewDefault("default");
 
-// Whether the whole text is a decimal integer (an optional sign, then
-// digits). Numbers beyond the 64-bit range saturate, which keeps them out of
-// every index range.
+// Whether the text reads as a decimal integer the way QString::toInt reads
+// it: surrounding white space is allowed, and a value beyond 32 bits is not
+// a number (such an item is a field ID).
 bool readDecimal(const QString &text, qint64 *value)
 {
-    const bool signed_ = text.startsWith(QLatin1Char('-')) || text.startsWith(QLatin1Char('+'));
-    const int start = signed_ ? 1 : 0;
-    if (text.size() == start)
-        return false;
-    for (int i = start; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return false;
-    }
     bool ok = false;
-    *value = text.toLongLong(&ok, 10);
-    if (!ok) {
-        *value = text.startsWith(QLatin1Char('-')) ? std::numeric_limits<qint64>::min()
-                                                   : std::numeric_limits<qint64>::max();
-    }
-    return true;
+    *value = text.toInt(&ok, 10);
+    return ok;
 }
 
 // A 32-bit number item; 0 when it is not a number or does not fit.

@@ -134,12 +134,16 @@ int CDataFile::RecordList::indexOfId(int recordId) const
     if (!m_indexValid)
         rebuildIndex();
     const int pos = lookupIndex(recordId);
-    if (pos < 0)
-        return -1;
-    // A record whose id was changed in place without reindex(): trust the
-    // list, not the stale entry.
-    if (pos < m_items.size() && m_items.at(pos) && m_items.at(pos)->id == recordId)
+    if (pos >= 0 && pos < m_items.size() && m_items.at(pos) && m_items.at(pos)->id == recordId)
         return pos;
-    rebuildIndex();
-    return lookupIndex(recordId);
+    // A record whose id was changed in place without reindex() is not where
+    // the index says, or not in it at all: the list decides, and the index
+    // is rebuilt from it once such a record turns up.
+    for (int i = 0; i < m_items.size(); ++i) {
+        if (m_items.at(i) && m_items.at(i)->id == recordId) {
+            rebuildIndex();
+            return i;
+        }
+    }
+    return -1;
 }

@@ -6,8 +6,9 @@
 // Fixed values and small tables of the database file (".skn").
 namespace DbFileFormat {
 
-// The format written by this program. Readers accept oldestVersion to
-// currentVersion.
+// The format written by this program. Readers accept every version up to
+// currentVersion (a load no negative one) and read those before
+// oldestVersion like oldestVersion.
 constexpr qint32 currentVersion = 535;
 constexpr qint32 oldestVersion = 511;
 // QDataStream::Qt_4_8: every database file is written with this encoding.

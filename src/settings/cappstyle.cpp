@@ -228,10 +228,8 @@ void CAppStyle::loadPageDecoration()
 
 void CAppStyle::setGlobalStyle(int i)
 {
-    if (i < 0 || i >= themes.size()) {
-        qCWarning(lcSettings).noquote() << QStringLiteral("ERR 10601 theme index out of range: %1").arg(i);
-        return;
-    }
+    if (i < 0 || i >= themes.size())
+        i = 0;
     const Theme &theme = themes.at(i);
     currentThemeIndex = i;
     currentColor = theme.baseColor;
@@ -347,7 +345,7 @@ int CAppStyle::sheetForWidgetType(int widgetType)
         SheetRibbonCaption, // 30
     };
     if (widgetType < 0 || widgetType >= int(sizeof(kSheetOf) / sizeof(kSheetOf[0])))
-        return -1;
+        return SheetGeneral;
     return kSheetOf[widgetType];
 }
 
@@ -371,10 +369,6 @@ void CAppStyle::setWidgetStyle(QWidget *widget, DialogsID dialog, WidgetType typ
     if (!widget || type == WtKeepSheet)
         return;
     const int sheet = sheetForWidgetType(type);
-    if (sheet < 0) {
-        qCWarning(lcSettings).noquote() << QStringLiteral("ERR 10701 unknown widget type %1").arg(int(type));
-        return;
-    }
     widget->setStyleSheet(currentSheets[sheet] + buttonTail());
 }
 

@@ -27,7 +27,7 @@ enum DialogsID : int {
 
 // The kind of widget being styled; it picks one of the current theme's sheets
 // (see CAppStyle::sheetForWidgetType). Any int may be passed; values outside
-// 0 to 30 are refused.
+// 0 to 30 get the general sheet.
 enum WidgetType : int {
     WtContent = 0,
     WtButton = 1,
@@ -146,8 +146,8 @@ public:
     CAppStyle(const CAppStyle &) = delete;
     CAppStyle &operator=(const CAppStyle &) = delete;
 
-    // Makes theme i current. An index outside the theme list is logged and
-    // the current theme stays.
+    // Makes theme i current; an index outside the theme list selects theme 0
+    // ("Silver").
     void setGlobalStyle(int i);
 
     // The text with every "#" + six hexadecimal digits recoloured to the hue
@@ -177,7 +177,7 @@ public:
     QString getWKStyle() const;
 
     // The current sheet index used for a widget kind; -1 for kind 3 (the
-    // widget keeps its sheet) and for kinds outside 0 to 30.
+    // widget keeps its sheet); the general sheet for kinds outside 0 to 30.
     static int sheetForWidgetType(int widgetType);
     // The push-button rules appended to every styled widget's sheet: white
     // text on the theme's greys.

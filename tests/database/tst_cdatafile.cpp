@@ -580,9 +580,16 @@ void tst_CDataFile::getIndexAfterIdChangedInPlace()
     db.doc.lines.reindex();
     QCOMPARE(db.getIndex(40), 1);
     QCOMPARE(db.getIndex(1), -1);
-    // Even without reindex a stale entry is never believed.
+    // Even without reindex a stale entry is never believed...
     db.doc.lines.at(2)->id = 41;
     QCOMPARE(db.getIndex(2), -1);
+    // ...and a record whose new id the index never saw is still found (the
+    // lookup used to miss it).
+    QCOMPARE(db.getIndex(41), 2);
+    db.doc.lines.at(0)->id = 99;
+    QCOMPARE(db.getIndex(99), 0);
+    QCOMPARE(db.getIndex(0), -1);
+    QCOMPARE(db.getIndex(40), 1);
 }
 
 // Ids that are negative or far beyond the counter are filed apart from the

@@ -258,9 +258,22 @@ void tst_CDataFileLayouts::loadNormalises_data()
     QTest::newRow("field numbers out of range are skipped")
         << (QLatin1String("L&") + twelve(QStringLiteral("5")) + QLatin1Char('#')
             + twelve(QStringLiteral("-1")) + QLatin1Char('#')
-            + twelve(QStringLiteral("99999999999999999999")) + QLatin1Char('#')
             + twelve(QStringLiteral("year")) + QLatin1String("&default"))
         << (QLatin1String("L&") + twelve(QStringLiteral("year")) + QLatin1String("&default"));
+    // Number items read as QString::toInt reads them: white space around
+    // the digits is allowed, and beyond 32 bits a text is no number, so a
+    // field item of that kind stays a field ID. These used to be read as
+    // bare digits up to 64 bits.
+    QTest::newRow("number items with spaces")
+        << (QLatin1String("L& 4") + base + QLatin1String(" 3 ") + tail
+            + QLatin1String("|hide&default"))
+        << (QLatin1String("L&4") + base + QLatin1String("country") + tail
+            + QLatin1String("|hide&default"));
+    QTest::newRow("beyond 32 bits is a field ID")
+        << (QLatin1String("L&") + twelve(QStringLiteral("99999999999")) + QLatin1Char('#')
+            + twelve(QStringLiteral("-99999999999")) + QLatin1String("&default"))
+        << (QLatin1String("L&") + twelve(QStringLiteral("99999999999")) + QLatin1Char('#')
+            + twelve(QStringLiteral("-99999999999")) + QLatin1String("&default"));
     QTest::newRow("icon and type-12 fields are skipped, by ID or number")
         << (QLatin1String("L&") + twelve(QStringLiteral("icon")) + QLatin1Char('#')
             + twelve(QStringLiteral("2")) + QLatin1Char('#') + twelve(QStringLiteral("u12"))

@@ -5,6 +5,7 @@
 #include "dbfixtures.h"
 #include "legacydbfile.h"
 #include "opendatabase.h"
+#include "scriptedprompts.h"
 #include "stringscrambler.h"
 #include "testsupport.h"
 
@@ -145,8 +146,6 @@ private slots:
         QTest::newRow("magic") << magic;
         file.version = 536;
         QTest::newRow("newer") << file.bytes();
-        file.version = 510;
-        QTest::newRow("older than any") << file.bytes();
         QTest::newRow("cut inside the header") << good.left(b.at(2).second - 1);
         QTest::newRow("empty") << QByteArray();
     }
@@ -164,39 +163,102 @@ private slots:
             !C::loadDBPreview(home->filePath(QStringLiteral("missing.skn")), preview, QString()));
     }
 
-    void setPasswordNeedsNamedDatabaseWithFields_data()
+    // The peek has no lower version limit (it used to refuse versions
+    // before 511).
+    void previewHasNoLowerVersionLimit_data()
     {
-        QTest::addColumn<bool>("named");
-        QTest::addColumn<bool>("withFields");
-        QTest::newRow("no file name") << false << true;
-        QTest::newRow("no fields") << true << false;
+        QTest::addColumn<qint32>("version");
+        QTest::newRow("510") << 510;
+        QTest::newRow("0") << 0;
+        QTest::newRow("negative") << -7;
     }
-    void setPasswordNeedsNamedDatabaseWithFields()
+    void previewHasNoLowerVersionLimit()
     {
-        QFETCH(bool, named);
-        QFETCH(bool, withFields);
-        if (!named)
-            db->cFileName.clear();
-        if (!withFields)
-            C::freeDataLine(db->doc.defLine);
-        db->setPassword(QStringLiteral("pw"));
-        QCOMPARE(db->doc.accessMode, 0);
-        QVERIFY(db->doc.password.isEmpty());
+        QFETCH(qint32, version);
+        Legacy::File file;
+        file.version = version;
+        const QByteArray bytes = file.bytes();
+        C::sDBFile preview;
+        QVERIFY(C::loadDBPreview(path, preview, QString(), &bytes));
+        QCOMPARE(preview.docName, file.docName);
+        QCOMPARE(preview.cfuid, file.cfuid);
     }
 
-    void setPasswordScramblesWithItself()
+    // Files of version 510 or lower are read like 511 (they used to be
+    // refused); one that does not parse so is refused by the reader's
+    // checks. Negative versions stay refused.
+    void oldVersionsReadLike511_data()
     {
-        db->setPassword(QStringLiteral("Ünïcode"));
+        QTest::addColumn<qint32>("version");
+        QTest::addColumn<int>("result");
+        QTest::newRow("511") << 511 << 0;
+        QTest::newRow("510") << 510 << 0;
+        QTest::newRow("1") << 1 << 0;
+        QTest::newRow("0") << 0 << 0;
+        QTest::newRow("-1") << -1 << -1;
+        QTest::newRow("most negative") << qint32(0x80000000) << -1;
+    }
+    void oldVersionsReadLike511()
+    {
+        QFETCH(qint32, version);
+        QFETCH(int, result);
+        Legacy::File file;
+        file.version = version;
+        file.fields << Legacy::Field(C::TypeString, QStringLiteral("title"));
+        file.templateRecord = Legacy::Record(511).text(QString()).bytes();
+        file.records << Legacy::Record(511).text(QStringLiteral("Penny")).bytes();
+        auto d = newDatabase();
+        QCOMPARE(DbFileHelpers::loadBytes(*d, file.bytes(), home->path() + QLatin1Char('/'), path),
+                 result);
+        if (result != 0)
+            return;
+        QCOMPARE(d->doc.docName, file.docName);
+        QCOMPARE(d->doc.lines.size(), 1);
+        QVERIFY(d->isOldVersionBD());
+        // What these files lack is an empty string, not a null one, and is
+        // written back with length 0 (it used to be written as 0xFFFFFFFF).
+        QVERIFY(!d->doc.docHeader.at(0).text2.isNull());
+        QVERIFY(!d->doc.curTempl.isNull());
+        QVERIFY(!d->doc.curSymbol.isNull());
+        QVERIFY(d->doc.docHeader.at(0).text2.isEmpty());
+        QVERIFY(d->doc.curTempl.isEmpty());
+        QVERIFY(d->doc.curSymbol.isEmpty());
+    }
+
+    // A password outside Latin-1 used to be stored with "?" in place of
+    // each such character, so that any text of the same length made of such
+    // characters opened the database ("\u5bc6\u7801" opened a lock of
+    // "\u6587\u5b57"). Such passwords are refused now, with a message.
+    void setPasswordRefusesWhatTheStoredFormCannotHold_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("Latin-1 letters") << QStringLiteral("\u00dcn\u00efcode \u00ff") << true;
+        QTest::newRow("Chinese") << QStringLiteral("\u5bc6\u7801") << false;
+        QTest::newRow("euro sign") << QStringLiteral("100\u20ac") << false;
+        QTest::newRow("emoji") << QStringLiteral("pw\U0001F600") << false;
+        QTest::newRow("U+0000 inside") << QString::fromUtf16(u"ab\0cd", 5) << false;
+    }
+    void setPasswordRefusesWhatTheStoredFormCannotHold()
+    {
+        QFETCH(QString, password);
+        QFETCH(bool, accepted);
+        ScriptedPrompts prompts;
+        settings->setPrompts(&prompts);
+        QVERIFY(db->setPassword(QStringLiteral("before")));
+        const QString before = db->doc.password;
+        const bool set = db->setPassword(password);
+        settings->setPrompts(nullptr);
+        QCOMPARE(set, accepted);
         QCOMPARE(db->doc.accessMode, 1);
-        QCOMPARE(db->doc.password.size(), 4 * (7 + 1));
-        QString plain;
-        QVERIFY(StringScrambler::unscramble(db->doc.password, QStringLiteral("Ünïcode"),
-                                            StringScrambler::ScramblerKey::builtIn(), plain));
-        QCOMPARE(plain, QStringLiteral("Ünïcode"));
-
-        db->setPassword(QString());
-        QCOMPARE(db->doc.accessMode, 0);
-        QVERIFY(db->doc.password.isEmpty() && !db->doc.password.isNull());
+        QCOMPARE(prompts.messages.size(), accepted ? 0 : 1);
+        if (accepted) {
+            QVERIFY(db->checkPassword(password, QString()));
+        } else {
+            QCOMPARE(db->doc.password, before);
+            QVERIFY(prompts.messages.first().startsWith(QStringLiteral("Error / ")));
+            QVERIFY(db->checkPassword(QStringLiteral("before"), QString()));
+        }
     }
 
     void checkPassword_data()
@@ -216,11 +278,15 @@ private slots:
         QTest::newRow("peek, right") << pw << true << pw << true;
         QTest::newRow("peek, wrong") << pw << true << QStringLiteral("stamp$2024") << false;
         QTest::newRow("peek, empty entry") << pw << true << QString() << false;
-        // The stored form holds Latin-1 only; such a password must still open.
+        // Files locked before such passwords were refused stored characters
+        // outside Latin-1 as "?"; they must still open.
         const QString euro = QStringLiteral("\u20acuro-\u0141\u00f3d\u017a");
-        QTest::newRow("outside Latin-1, right") << euro << false << euro << true;
-        QTest::newRow("outside Latin-1, peek") << euro << true << euro << true;
-        QTest::newRow("outside Latin-1, wrong") << euro << false << QStringLiteral("euro") << false;
+        QTest::newRow("locked outside Latin-1, right") << euro << false << euro << true;
+        QTest::newRow("locked outside Latin-1, peek") << euro << true << euro << true;
+        QTest::newRow("locked outside Latin-1, wrong")
+            << euro << false << QStringLiteral("euro") << false;
+        QTest::newRow("Latin-1 entry never matches a stored ?")
+            << euro << false << QStringLiteral("?uro-?\u00f3d?") << false;
     }
     void checkPassword()
     {
@@ -228,7 +294,14 @@ private slots:
         QFETCH(bool, fromPeek);
         QFETCH(QString, entered);
         QFETCH(bool, opens);
-        db->setPassword(password);
+        if (C::isStorablePassword(password)) {
+            db->setPassword(password);
+        } else {
+            // As a file locked that way holds it.
+            db->doc.accessMode = 1;
+            db->doc.password = StringScrambler::scramble(password, password,
+                                                         StringScrambler::ScramblerKey::builtIn());
+        }
         if (!fromPeek) {
             QCOMPARE(db->checkPassword(entered, QString()), opens);
             return;

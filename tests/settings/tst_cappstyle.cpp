@@ -89,8 +89,8 @@ private slots:
     // Widget styling.
     void setWidgetStyle_data();
     void setWidgetStyle();
-    void setWidgetStyleRefusesUnknownKinds_data();
-    void setWidgetStyleRefusesUnknownKinds();
+    void setWidgetStyleGivesUnknownKindsTheGeneralSheet_data();
+    void setWidgetStyleGivesUnknownKindsTheGeneralSheet();
     void buttonTailUnderSilver();
     void styledLineEditShowsThemedBottomLine();
     void everySheetParses();
@@ -171,12 +171,13 @@ void TestCAppStyle::setGlobalStyle_data()
     QTest::addColumn<int>("before");
     QTest::addColumn<int>("requested");
     QTest::addColumn<int>("expected");
-    QTest::addColumn<bool>("refused");
-    QTest::newRow("Beige") << 0 << 6 << 6 << false;
-    QTest::newRow("back to Silver") << 3 << 0 << 0 << false;
-    QTest::newRow("negative keeps Rose") << 4 << -1 << 4 << true;
-    QTest::newRow("past the end keeps Blue") << 1 << 7 << 1 << true;
-    QTest::newRow("far past the end keeps Silver") << 0 << 1000 << 0 << true;
+    QTest::newRow("Beige") << 0 << 6 << 6;
+    QTest::newRow("back to Silver") << 3 << 0 << 0;
+    // An index outside the list selects Silver; it used to keep the theme
+    // that was current.
+    QTest::newRow("negative selects Silver") << 4 << -1 << 0;
+    QTest::newRow("past the end selects Silver") << 1 << 7 << 0;
+    QTest::newRow("far past the end selects Silver") << 5 << 1000 << 0;
 }
 
 void TestCAppStyle::setGlobalStyle()
@@ -184,13 +185,8 @@ void TestCAppStyle::setGlobalStyle()
     QFETCH(int, before);
     QFETCH(int, requested);
     QFETCH(int, expected);
-    QFETCH(bool, refused);
     CAppStyle style(QString {});
     style.setGlobalStyle(before);
-    if (refused) {
-        QTest::ignoreMessage(QtWarningMsg,
-                             QRegularExpression(QStringLiteral("^ERR 10601 .*%1$").arg(requested)));
-    }
     style.setGlobalStyle(requested);
 
     QCOMPARE(style.currentThemeIndex, expected);
@@ -522,7 +518,7 @@ void TestCAppStyle::setWidgetStyle()
     style.setWidgetStyle(nullptr, DlgEditor, WidgetType(kind));
 }
 
-void TestCAppStyle::setWidgetStyleRefusesUnknownKinds_data()
+void TestCAppStyle::setWidgetStyleGivesUnknownKindsTheGeneralSheet_data()
 {
     QTest::addColumn<int>("kind");
     QTest::newRow("31") << 31;
@@ -530,16 +526,18 @@ void TestCAppStyle::setWidgetStyleRefusesUnknownKinds_data()
     QTest::newRow("large") << 100000;
 }
 
-void TestCAppStyle::setWidgetStyleRefusesUnknownKinds()
+// A kind outside 0 to 30 gets sheet 0 and the button tail; it used to leave
+// the widget's sheet as it was.
+void TestCAppStyle::setWidgetStyleGivesUnknownKindsTheGeneralSheet()
 {
     QFETCH(int, kind);
     CAppStyle style(QString {});
+    style.setGlobalStyle(2);
     QLabel label;
     label.setStyleSheet(QStringLiteral("QLabel { color: red; }"));
-    QTest::ignoreMessage(QtWarningMsg,
-                         QRegularExpression(QStringLiteral("^ERR 10701 .*%1$").arg(kind)));
     style.setWidgetStyle(&label, DlgSettings, WidgetType(kind));
-    QCOMPARE(label.styleSheet(), QStringLiteral("QLabel { color: red; }"));
+    QCOMPARE(label.styleSheet(),
+             style.currentSheets[CAppStyle::SheetGeneral] + style.buttonTail());
 }
 
 void TestCAppStyle::buttonTailUnderSilver()
