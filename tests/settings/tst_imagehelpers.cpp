@@ -1,7 +1,19 @@
 #include "imagehelpers.h"
 
+#include <QBuffer>
+#include <QDataStream>
+#include <QFile>
 #include <QPainter>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+
+#include <atomic>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -16,7 +28,19 @@ QImage sample(QImage::Format format, int width, int height)
     return image;
 }
 
+// A 1-bit picture whose PNG file is tiny however many pixels it has.
+bool writeMonoPng(const QString &path, int width, int height)
+{
+    QImage image(width, height, QImage::Format_Mono);
+    if (image.isNull())
+        return false;
+    image.fill(0);
+    return image.save(path, "PNG");
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(ImageReadError)
 
 class tst_ImageHelpers : public QObject
 {
@@ -29,6 +53,13 @@ private slots:
     void damagedBytesGiveNullImage();
     void copyImageIsSeparate();
     void base64IsPngDataUrl();
+    void readImageFile_data();
+    void readImageFile();
+    void fifoIsRefusedWithoutBlocking();
+    void oversizedStreamImageIsNotDecoded();
+
+private:
+    QTemporaryDir m_dir;
 };
 
 void tst_ImageHelpers::byteArrayRoundTrip_data()
@@ -81,6 +112,123 @@ void tst_ImageHelpers::base64IsPngDataUrl()
     QVERIFY(url.startsWith(prefix));
     const QByteArray png = QByteArray::fromBase64(url.mid(prefix.size()).toLatin1());
     QCOMPARE(QImage::fromData(png, "PNG").convertToFormat(QImage::Format_ARGB32), image);
+}
+
+void tst_ImageHelpers::readImageFile_data()
+{
+    QVERIFY(m_dir.isValid());
+    const QString dir = m_dir.path() + QLatin1Char('/');
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QSize>("fitInto");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<ImageReadError>("error");
+
+    QVERIFY(sample(QImage::Format_RGB32, 1000, 500).save(dir + "wide.jpg", "JPG"));
+    QVERIFY(sample(QImage::Format_RGB32, 100, 50).save(dir + "small.jpg", "JPG"));
+    QVERIFY(sample(QImage::Format_ARGB32, 60, 90).save(dir + "tall.png", "PNG"));
+    QVERIFY(writeMonoPng(dir + "huge.png", 10001, 10000));
+    QVERIFY(writeMonoPng(dir + "limit.png", 10000, 10000));
+    QFile garbage(dir + "garbage.jpg");
+    QVERIFY(garbage.open(QIODevice::WriteOnly) && garbage.write("not a picture") > 0);
+    garbage.close();
+    QVERIFY(::symlink("/dev/zero", QFile::encodeName(dir + "zero.jpg").constData()) == 0);
+    QVERIFY(::symlink(QFile::encodeName(dir + "wide.jpg").constData(),
+                      QFile::encodeName(dir + "link.jpg").constData())
+            == 0);
+
+    QTest::newRow("jpeg") << dir + "wide.jpg" << QSize() << QSize(1000, 500)
+                          << ImageReadError::None;
+    QTest::newRow("jpeg decoded to fit")
+        << dir + "wide.jpg" << QSize(384, 384) << QSize(384, 192) << ImageReadError::None;
+    QTest::newRow("jpeg enlarged to fit")
+        << dir + "small.jpg" << QSize(384, 384) << QSize(384, 192) << ImageReadError::None;
+    QTest::newRow("png decoded to fit")
+        << dir + "tall.png" << QSize(256, 256) << QSize(170, 256) << ImageReadError::None;
+    QTest::newRow("link to a picture")
+        << dir + "link.jpg" << QSize() << QSize(1000, 500) << ImageReadError::None;
+    QTest::newRow("exactly 100 megapixels")
+        << dir + "limit.png" << QSize() << QSize(10000, 10000) << ImageReadError::None;
+    QTest::newRow("over 100 megapixels")
+        << dir + "huge.png" << QSize() << QSize() << ImageReadError::TooManyPixels;
+    QTest::newRow("over 100 megapixels, even to fit")
+        << dir + "huge.png" << QSize(256, 256) << QSize() << ImageReadError::TooManyPixels;
+    QTest::newRow("not a picture")
+        << dir + "garbage.jpg" << QSize() << QSize() << ImageReadError::Unreadable;
+    QTest::newRow("missing") << dir + "none.jpg" << QSize() << QSize()
+                             << ImageReadError::NotRegularFile;
+    QTest::newRow("folder") << m_dir.path() << QSize() << QSize() << ImageReadError::NotRegularFile;
+    QTest::newRow("link to a device")
+        << dir + "zero.jpg" << QSize() << QSize() << ImageReadError::NotRegularFile;
+}
+
+void tst_ImageHelpers::readImageFile()
+{
+    QFETCH(QString, path);
+    QFETCH(QSize, fitInto);
+    QFETCH(QSize, size);
+    QFETCH(ImageReadError, error);
+    ImageReadError got = ImageReadError::Unreadable;
+    const QImage image = ::readImageFile(path, fitInto, &got);
+    QCOMPARE(got, error);
+    QCOMPARE(image.isNull(), !size.isValid());
+    if (size.isValid())
+        QCOMPARE(image.size(), size);
+}
+
+// A FIFO (or a link to one) has no writer: reading it would wait for ever.
+void tst_ImageHelpers::fifoIsRefusedWithoutBlocking()
+{
+    QVERIFY(m_dir.isValid());
+    const QByteArray fifo = QFile::encodeName(m_dir.filePath("pipe.jpg"));
+    const QByteArray link = QFile::encodeName(m_dir.filePath("pipelink.jpg"));
+    QVERIFY(::mkfifo(fifo.constData(), 0600) == 0);
+    QVERIFY(::symlink(fifo.constData(), link.constData()) == 0);
+
+    std::atomic<bool> done { false };
+    std::atomic<int> nulls { 0 };
+    std::thread reader([&] {
+        for (const QByteArray &path : { fifo, link }) {
+            ImageReadError error = ImageReadError::None;
+            QFile file;
+            nulls += ::readImageFile(QFile::decodeName(path), QSize(), &error).isNull()
+                    && error == ImageReadError::NotRegularFile
+                ? 1
+                : 0;
+            nulls += openRegularFile(file, QFile::decodeName(path)) ? 0 : 1;
+        }
+        done = true;
+    });
+    for (int waited = 0; !done && waited < 5000; waited += 10)
+        QThread::msleep(10);
+    const bool blocked = !done;
+    if (blocked) {
+        // Free the reader: a writer that opens and closes the FIFO gives it
+        // an end of file.
+        for (int i = 0; i < 4; ++i)
+            ::close(::open(fifo.constData(), O_WRONLY));
+    }
+    reader.join();
+    QVERIFY2(!blocked, "reading a FIFO blocked");
+    QCOMPARE(nulls.load(), 4);
+}
+
+void tst_ImageHelpers::oversizedStreamImageIsNotDecoded()
+{
+    QByteArray png;
+    QBuffer buffer(&png);
+    QVERIFY(buffer.open(QIODevice::WriteOnly));
+    QImage huge(10001, 10000, QImage::Format_Mono);
+    huge.fill(0);
+    QVERIFY(huge.save(&buffer, "PNG"));
+    QByteArray bytes;
+    QDataStream stream(&bytes, QIODevice::WriteOnly);
+    stream << qint32(1);
+    bytes.append(png);
+    QVERIFY(byteArrayToImage(bytes).isNull());
+
+    // The same layout with a small picture still reads.
+    const QImage small = sample(QImage::Format_ARGB32, 5, 6);
+    QCOMPARE(byteArrayToImage(imageToByteArray(small)), small);
 }
 
 QTEST_GUILESS_MAIN(tst_ImageHelpers)
