@@ -10,7 +10,13 @@
 #include <QPainter>
 #include <QtTest>
 
+#include <atomic>
 #include <memory>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -50,6 +56,33 @@ QList<QSize> sizes(const QList<QImage> &images)
     for (const QImage &image : images)
         list.append(image.size());
     return list;
+}
+
+// A 1-bit picture: a tiny PNG file, however many pixels it claims.
+bool writeMonoPng(const QString &path, int width, int height)
+{
+    QImage image(width, height, QImage::Format_Mono);
+    image.fill(0);
+    return image.save(path, "PNG");
+}
+
+// Identity and modification time of a file, to tell whether it was written.
+struct FileState
+{
+    qint64 inode = 0;
+    qint64 modifiedNs = 0;
+    bool operator==(const FileState &o) const
+    {
+        return inode == o.inode && modifiedNs == o.modifiedNs;
+    }
+};
+
+FileState fileState(const QString &path)
+{
+    struct stat info;
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return {};
+    return { qint64(info.st_ino), qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec };
 }
 
 } // namespace
@@ -449,6 +482,325 @@ private slots:
         for (int i = 0; i < ids.size(); ++i)
             QCOMPARE(QImageReader(store->genNamebyID(ids[i])).size(),
                      QSize(256, 256 * 20 / (30 + i)));
+    }
+    // A picture replaced within the same second, by one of another size or
+    // with the same size a few milliseconds later, must not keep the old
+    // thumbnail.
+    void pictureReplacedWithinTheSameSecondGetsNewThumbnail_data()
+    {
+        QTest::addColumn<QSize>("replacement");
+        QTest::addColumn<int>("laterMs");
+        QTest::newRow("other size, same millisecond") << QSize(40, 30) << 0;
+        QTest::newRow("same size, 5 ms later") << QSize(40, 20) << 5;
+    }
+    void pictureReplacedWithinTheSameSecondGetsNewThumbnail()
+    {
+        QFETCH(QSize, replacement);
+        QFETCH(int, laterMs);
+        const int id = addPicture(40, 20);
+        const QString picture = store->getNamebyID(id);
+        const QDateTime time(QDate(2024, 3, 1), QTime(12, 0, 0, 100), Qt::UTC);
+        QVERIFY(setModified(picture, time));
+        store->loadThumbIcon(0, {}, 0, refs({ id }), false, false, 0);
+        const QString first = store->genNamebyID(id);
+        QCOMPARE(QImageReader(first).size(), QSize(256, 128));
+
+        QImage other(replacement, QImage::Format_RGB32);
+        other.fill(Qt::green);
+        QVERIFY(other.save(picture, "PNG"));
+        QVERIFY(setModified(picture, time.addMSecs(laterMs)));
+        QVERIFY(store->genNamebyID(id) != first);
+        store->loadThumbIcon(0, {}, 0, refs({ id }), true, false, 0);
+        const QList<QImage> thumbs = store->getThumbImage(0);
+        QCOMPARE(thumbs.size(), 1);
+        QCOMPARE(thumbs.at(0).size(), replacement.scaled(256, 256, Qt::KeepAspectRatio));
+        const QColor centre = thumbs.at(0).pixelColor(10, 10);
+        QVERIFY(centre.green() > 200 && centre.red() < 60 && centre.blue() < 60);
+    }
+
+    // A picture that is a FIFO (or a link to a FIFO or a device) is not a
+    // picture: it gets an empty thumbnail, and nothing waits on it. Before,
+    // a task blocked reading the FIFO while holding the store's lock, and the
+    // GUI thread then waited for that lock without end.
+    void nonRegularPictureGivesEmptyThumbnailWithoutBlocking_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("fifo") << "fifo";
+        QTest::newRow("link to a fifo") << "link to fifo";
+        QTest::newRow("link to a device") << "device";
+    }
+    void nonRegularPictureGivesEmptyThumbnailWithoutBlocking()
+    {
+        QFETCH(QString, kind);
+        const int id = 5;
+        const QByteArray picture = QFile::encodeName(store->getNamebyID(id));
+        const QByteArray fifo = QFile::encodeName(home->filePath("pipe"));
+        QVERIFY(::mkfifo(fifo.constData(), 0600) == 0);
+        if (kind == "fifo")
+            QVERIFY(::rename(fifo.constData(), picture.constData()) == 0);
+        else if (kind == "link to fifo")
+            QVERIFY(::symlink(fifo.constData(), picture.constData()) == 0);
+        else
+            QVERIFY(::symlink("/dev/zero", picture.constData()) == 0);
+        const QByteArray openTarget = kind == "fifo" ? picture : fifo;
+
+        std::atomic<bool> taskDone { false };
+        std::atomic<bool> guiDone { false };
+        LoadThumbIconArgs args;
+        args.thumbId = 3;
+        args.vals = refs({ id });
+        args.imageSource = 0;
+        std::thread task([&] {
+            store->loadThumbIconThread(args);
+            taskDone = true;
+        });
+        // Meanwhile another thread reads the name table, as painting does.
+        std::thread gui([&] {
+            for (int i = 0; i < 50; ++i) {
+                store->getThumbFileName();
+                QThread::msleep(1);
+            }
+            guiDone = true;
+        });
+        for (int waited = 0; !(taskDone && guiDone) && waited < 5000; waited += 10)
+            QThread::msleep(10);
+        const bool blocked = !(taskDone && guiDone);
+        if (blocked) {
+            for (int i = 0; i < 4; ++i)
+                ::close(::open(openTarget.constData(), O_WRONLY | O_NONBLOCK));
+        }
+        task.join();
+        gui.join();
+        QVERIFY2(!blocked, "a thumbnail task blocked on a picture that is not a regular file");
+        const QString thumb = store->genNamebyID(id);
+        QVERIFY(QFile::exists(thumb));
+        QCOMPARE(QFileInfo(thumb).size(), qint64(0));
+        QCOMPARE(store->getThumbFileName().value(3), QStringList { thumb });
+        QVERIFY(store->getScaledThumbImage(id, 0, 50, 50).isNull());
+    }
+
+    // A picture whose header claims more than 100 megapixels is never
+    // decoded, wherever a decode happens: the thumbnail stays empty.
+    void oversizedPictureIsNotDecoded_data()
+    {
+        QTest::addColumn<int>("imageSource");
+        QTest::newRow("task reads the file") << 0;
+        QTest::newRow("through the store") << -1;
+    }
+    void oversizedPictureIsNotDecoded()
+    {
+        QFETCH(int, imageSource);
+        CStorageSettings settings;
+        settings.setDocFolder(docFolder);
+        settings.setCacheFolder(cacheFolder);
+        settings.cellCount = 2;
+        store = std::make_unique<CStorage>(nullptr, settings);
+        const int id = 9;
+        QVERIFY(writeMonoPng(store->getNamebyID(id), 10001, 10000));
+        store->loadThumbIcon(0, {}, 0, refs({ id }), false, false, imageSource);
+        QCOMPARE(QFileInfo(store->genNamebyID(id)).size(), qint64(0));
+        QVERIFY(store->getImage(id) == nullptr);
+        QVERIFY(store->getScaledThumbImage(id, 0, 50, 50).isNull());
+
+        // A thumbnail file that is itself such a picture is not decoded
+        // either when the views ask for it.
+        QVERIFY(writeMonoPng(store->genNamebyID(id), 10001, 10000));
+        store->loadThumbIcon(1, {}, 0, refs({ id }), false, true, -1);
+        const QList<QImage> thumbs = store->getThumbImage(1);
+        QCOMPARE(thumbs.size(), 1);
+        QVERIFY(thumbs.at(0).isNull());
+        store->waitForThumbJobs();
+    }
+
+    // Opening a database registers every record without waiting for its
+    // thumbnails; the missing ones are made afterwards on the thread pool and
+    // each record is announced as its thumbnail arrives.
+    void loadRegistersWithoutWaitingAndThumbnailsFollow()
+    {
+        makeStore(2, 1);
+        QList<int> ids;
+        for (int i = 0; i < 6; ++i)
+            ids.append(addPicture(40 + i, 20));
+        QSignalSpy ready(store.get(), &CStorage::thumbnailReady);
+        store->clearThumbImage();
+        store->syncThumbsFolderImage(nullptr);
+        for (int r = 0; r < 12; ++r)
+            store->loadThumbIcon(r, {}, 0, refs({ ids[r % 6], ids[(r + 1) % 6] }), false, true, -1);
+        // Nothing made yet, every name registered.
+        QVERIFY(cacheFiles().isEmpty());
+        QCOMPARE(store->getThumbFileName().size(), 12);
+        QCOMPARE(store->getThumbFileName().value(7),
+                 (QStringList { store->genNamebyID(ids[1]), store->genNamebyID(ids[2]) }));
+        QVERIFY(ready.isEmpty());
+
+        store->finishThumbRegistration();
+        QTRY_COMPARE(QDir(cacheFolder).entryList(QDir::Files).size(), 6);
+        QTRY_VERIFY(ready.size() >= 12);
+        QSet<int> positions;
+        for (const QList<QVariant> &signal : qAsConst(ready))
+            positions.insert(signal.at(0).toInt());
+        QCOMPARE(positions.size(), 12);
+        for (int r = 0; r < 12; r += 5)
+            QCOMPARE(sizes(store->getThumbImage(r)),
+                     (QList<QSize> { QSize(256, 256 * 20 / (40 + r % 6)),
+                                     QSize(256, 256 * 20 / (40 + (r + 1) % 6)) }));
+    }
+
+    // A view that paints before the loader has finished gets null
+    // thumbnails; when they arrive, its stale decoded copies are dropped.
+    void thumbnailArrivingAfterPaintReplacesNullImage()
+    {
+        const int id = addPicture(60, 30);
+        store->syncThumbsFolderImage(nullptr);
+        store->loadThumbIcon(0, {}, 0, refs({ id }), false, true, -1);
+        QSignalSpy ready(store.get(), &CStorage::thumbnailReady);
+        const QList<QImage> early = store->getThumbImage(0);
+        QCOMPARE(early.size(), 1);
+        QVERIFY(early.at(0).isNull());
+        QVERIFY(ready.wait(5000));
+        QCOMPARE(ready.at(0).at(0).toInt(), 0);
+        QCOMPARE(sizes(store->getThumbImage(0)), QList<QSize> { QSize(256, 128) });
+    }
+
+    // Cache files are written without a sync, so a crash can leave one
+    // damaged; it is noticed when decoded and made again.
+    void damagedThumbnailIsMadeAgain_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("garbage") << QByteArray("definitely not a jpeg");
+        QTest::newRow("cut short") << QByteArray();
+        QTest::newRow("truncated jpeg") << QByteArray("\xff\xd8\xff\xe0", 4);
+    }
+    void damagedThumbnailIsMadeAgain()
+    {
+        QFETCH(QByteArray, content);
+        const int id = addPicture(60, 30);
+        QVERIFY(TestSupport::writeFile(store->genNamebyID(id), content));
+        store->syncThumbsFolderImage(nullptr);
+        store->loadThumbIcon(2, {}, 0, refs({ id }), false, true, -1);
+        store->finishThumbRegistration();
+        QSignalSpy ready(store.get(), &CStorage::thumbnailReady);
+        QVERIFY(store->getThumbImage(2).at(0).isNull());
+        QVERIFY(ready.wait(5000));
+        QCOMPARE(ready.at(0).at(0).toInt(), 2);
+        QCOMPARE(sizes(store->getThumbImage(2)), QList<QSize> { QSize(256, 128) });
+        QCOMPARE(QImageReader(store->genNamebyID(id)).size(), QSize(256, 128));
+    }
+
+    // A picture that is missing leaves no thumbnail file, so the next open's
+    // cache check finds nothing to delete and nothing is made again.
+    void missingPictureDoesNotRebuildTheCache()
+    {
+        const int present = addPicture(60, 30);
+        const int missing = 40;
+        for (int open = 0; open < 2; ++open) {
+            store->clearThumbImage();
+            store->syncThumbsFolderImage(nullptr);
+            store->loadThumbIcon(0, {}, 0, refs({ present, missing }), false, true, -1);
+            store->finishThumbRegistration();
+            store->waitForThumbJobs();
+        }
+        const QString thumb = store->genNamebyID(present);
+        QCOMPARE(cacheFiles(), QStringList { QFileInfo(thumb).fileName() });
+        const FileState before = fileState(thumb);
+        QSignalSpy ready(store.get(), &CStorage::thumbnailReady);
+        store->clearThumbImage();
+        store->syncThumbsFolderImage(nullptr);
+        store->loadThumbIcon(0, {}, 0, refs({ present, missing }), false, true, -1);
+        store->finishThumbRegistration();
+        store->waitForThumbJobs();
+        QCoreApplication::processEvents();
+        QCOMPARE(cacheFiles(), QStringList { QFileInfo(thumb).fileName() });
+        QVERIFY(fileState(thumb) == before);
+        QVERIFY(ready.isEmpty());
+        QVERIFY(!QFile::exists(store->genNamebyID(missing)));
+    }
+
+    // The image folder on an unmounted disk must not cost the whole cache.
+    void unreachableImageFolderLeavesCacheAlone_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("missing") << "missing";
+        QTest::newRow("not readable") << "not readable";
+        QTest::newRow("a file") << "file";
+    }
+    void unreachableImageFolderLeavesCacheAlone()
+    {
+        QFETCH(QString, how);
+        const int id = addPicture(60, 30);
+        store->loadThumbIcon(0, {}, 0, refs({ id }), false, false, 0);
+        QVERIFY(TestSupport::writeFile(cacheFolder + "ijsomethingelse", "x"));
+        const QStringList before = cacheFiles();
+        QCOMPARE(before.size(), 2);
+        const QString folder = docFolder.chopped(1);
+        if (how == "missing") {
+            QVERIFY(QDir(folder).removeRecursively());
+        } else if (how == "file") {
+            QVERIFY(QDir(folder).removeRecursively());
+            QVERIFY(TestSupport::writeFile(folder, "x"));
+        } else {
+            if (::geteuid() == 0)
+                QSKIP("the super-user reads every folder");
+            QVERIFY(QFile::setPermissions(folder, QFileDevice::WriteOwner));
+        }
+        store->syncThumbsFolderImage(nullptr);
+        QFile::setPermissions(
+            folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QCOMPARE(cacheFiles(), before);
+    }
+
+    // The check keeps exactly the current thumbnail of each picture among
+    // many, whatever their order on disk.
+    void cacheCheckKeepsCurrentThumbnailsOnly()
+    {
+        QList<int> ids;
+        for (int i = 0; i < 150; ++i) {
+            ids.append(addPicture(8 + i % 5, 8));
+            QVERIFY(setModified(store->getNamebyID(ids.last()),
+                                QDateTime(QDate(2019, 1, 1), QTime(0, 0), Qt::UTC)
+                                    .addMSecs(qint64(i) * 7919 * 1001)));
+        }
+        QStringList expected;
+        for (int i = 0; i < ids.size(); ++i) {
+            const QString thumb = store->genNamebyID(ids[i]);
+            QVERIFY(TestSupport::writeFile(thumb, "t"));
+            expected.append(QFileInfo(thumb).fileName());
+            // A stale thumbnail of the same picture, under a name that
+            // differs in one hash digit.
+            QString stale = thumb;
+            const int digit = stale.size() - 20;
+            stale[digit]
+                = stale.at(digit) == QLatin1Char('0') ? QLatin1Char('1') : QLatin1Char('0');
+            QVERIFY(TestSupport::writeFile(stale, "s"));
+        }
+        // The thumbnail of a picture that is gone.
+        QVERIFY(TestSupport::writeFile(store->genNamebyID(9999), "gone"));
+        // A temporary file of a writer that is still at work stays.
+        QVERIFY(TestSupport::writeFile(cacheFolder + ".ijpending.tmp1-1", "w"));
+        RecordingProgress progress;
+        store->syncThumbsFolderImage(&progress);
+        expected.append(".ijpending.tmp1-1");
+        expected.sort();
+        QCOMPARE(cacheFiles(), expected);
+        QCOMPARE(progress.values.last(), 10.0);
+    }
+
+    // Deleting a record while its thumbnail is still being made: the
+    // announcement names the record's new position.
+    void pendingThumbnailFollowsDeletedRecords()
+    {
+        const int first = addPicture(20, 10);
+        const int second = addPicture(30, 10);
+        store->syncThumbsFolderImage(nullptr);
+        store->loadThumbIcon(0, {}, 0, refs({ first }), false, true, -1);
+        store->loadThumbIcon(1, {}, 0, refs({ second }), false, true, -1);
+        store->delImageId(0);
+        QSignalSpy ready(store.get(), &CStorage::thumbnailReady);
+        store->finishThumbRegistration();
+        store->waitForThumbJobs();
+        QTRY_COMPARE(ready.size(), 1);
+        QCOMPARE(ready.at(0).at(0).toInt(), 0);
+        QCOMPARE(sizes(store->getThumbImage(0)), QList<QSize> { QSize(256, 85) });
     }
 };
 
