@@ -28,6 +28,7 @@ class BufferReader;
 }
 class ProgressSink;
 class QJSEngine;
+class QJSValue;
 
 // One open collection database held in memory: header, field definitions,
 // template record, items, filters, per-database settings and the formula
@@ -534,6 +535,16 @@ public:
 
 private:
     std::unique_ptr<QJSEngine> m_formulaEngine;
+    // The pass over every item that formulas run in (FormulaPass).
+    struct FormulaPassState
+    {
+        int depth = 0;
+        qint64 usedNs = 0; // time spent in formulas so far
+        bool spent = false; // the budget ran out: the rest is skipped
+        QString stoppedField; // title of the first formula that was stopped
+        int skipped = 0; // evaluations skipped or cut short
+    };
+    FormulaPassState m_formulaPass;
 
     // Copies the value of field i from one record to another by type.
     static void copyValue(const slinedata *from, slinedata *to, int i, EntryTypes t,
@@ -555,6 +566,36 @@ public:
     // Longest time one script run may take before it is stopped with an error.
     static constexpr int defaultFormulaTimeoutMs = 5000;
     int formulaTimeoutMs = defaultFormulaTimeoutMs;
+    // Longest time the formulas of one pass over every item (a load, a
+    // recalculation of every item, the field calculator) may take together.
+    // Once it is spent, the rest of the pass is skipped: those items keep the
+    // results they had (as read from the file).
+    static constexpr int defaultFormulaPassBudgetMs = 10000;
+    int formulaPassBudgetMs = defaultFormulaPassBudgetMs;
+
+    // Marks a pass over every item for as long as it lives. Nested passes
+    // join the outermost one. When the pass ends and a formula was stopped
+    // in it, the user is told once, through the prompt interface, which one.
+    class FormulaPass
+    {
+    public:
+        explicit FormulaPass(CDataFile *db);
+        ~FormulaPass();
+        FormulaPass(const FormulaPass &) = delete;
+        FormulaPass &operator=(const FormulaPass &) = delete;
+
+    private:
+        CDataFile *m_db;
+    };
+    // Recalculates every Formula field of every item, as one pass.
+    void calcFormulaAll();
+    // How a formula run under the pass budget ended.
+    enum class FormulaRun { Finished, Stopped, Skipped, OutOfMemory };
+    // Runs script in the formula engine under its time limit and the budget
+    // of the current pass, compiled once per engine. A skipped run gives an
+    // undefined value; a run that ran out of memory replaces the engine.
+    // title names the formula to the user if it is stopped.
+    QJSValue runFormulaScript(const QString &script, const QString &title, FormulaRun &how);
 
     // Recalculates every Formula field of ld in definition order; id is the
     // item's position in doc.lines.

@@ -666,6 +666,8 @@ void CDataFile::commitLoaded(CDataFile &staged, int version, const QString &fold
         }
     }
 
+    // The formulas of the whole load share one time budget.
+    const FormulaPass formulaPass(this);
     finishLoadedLine(doc.defLine, 0, 0);
     if (storage) {
         storage->clearThumbImage();

@@ -3,15 +3,18 @@
 
 #include "lenientnumber.h"
 #include "scriptwatchdog.h"
+#include "statictranslate.h"
+#include "userprompts.h"
 
-#include <QDebug>
+#include <QElapsedTimer>
 #include <QJSEngine>
 
 #include <cmath>
 #include <limits>
 
 // Formula fields and the script runner. Every run goes through the engine's
-// watchdog, so a formula from a database file cannot hang the program.
+// watchdog, so a formula from a database file cannot hang the program, and
+// a pass over every item shares one time budget.
 
 namespace {
 
@@ -82,11 +85,19 @@ void exposeItem(const DF &db, QJSEngine *engine, const DF::slinedata *ld, int id
     global.setProperty(QStringLiteral("item_id"), id);
 }
 
+// The script runner's name for a formula in a message to the user.
+QString scriptTitle(const QString &script)
+{
+    const QString oneLine = script.simplified();
+    return oneLine.size() <= 60 ? oneLine : oneLine.left(57) + QLatin1String("...");
+}
+
 // What one run of the script runner gave.
 struct RunResult
 {
     bool textMode = false;
-    bool stopped = false; // the watchdog ended the run
+    bool failed = false; // stopped, skipped or out of memory
+    bool skipped = false; // the pass had no time left: nothing was computed
     double number = 0;
     QString text; // the result's text form
 };
@@ -137,18 +148,109 @@ RunResult runScript(DF &db, DF::slinedata *ld, const QString &script, int size, 
     if (script.contains(QLatin1String("db_total")))
         global.setProperty(QStringLiteral("db_total"), size);
 
-    const QJSValue result
-        = ScriptWatchdog::forEngine(engine)->evaluate(script, db.formulaTimeoutMs, &run.stopped);
-    run.text = result.toString();
-    run.number = run.stopped ? std::numeric_limits<double>::quiet_NaN() : result.toNumber();
+    DF::FormulaRun how = DF::FormulaRun::Finished;
+    const QJSValue result = db.runFormulaScript(script, scriptTitle(script), how);
+    run.failed = how != DF::FormulaRun::Finished;
+    run.skipped = how == DF::FormulaRun::Skipped;
+    run.text = run.skipped ? QString() : result.toString();
+    run.number = run.failed ? std::numeric_limits<double>::quiet_NaN() : result.toNumber();
     return run;
 }
 
 } // namespace
 
+CDataFile::FormulaPass::FormulaPass(CDataFile *db)
+    : m_db(db)
+{
+    FormulaPassState &pass = m_db->m_formulaPass;
+    if (pass.depth++ == 0)
+        pass = FormulaPassState{ 1, 0, false, QString(), 0 };
+}
+
+CDataFile::FormulaPass::~FormulaPass()
+{
+    FormulaPassState &pass = m_db->m_formulaPass;
+    if (--pass.depth > 0 || pass.stoppedField.isNull())
+        return;
+    QString text = StaticTranslate::t(QStringLiteral("The formula \"%1\" took too long and was "
+                                                     "stopped."))
+                       .arg(pass.stoppedField);
+    if (pass.skipped > 0) {
+        text += QLatin1Char(' ')
+            + StaticTranslate::t(QStringLiteral("The time for formulas ran out: %1 results were "
+                                                "not computed and keep their previous values."))
+                  .arg(pass.skipped);
+    }
+    pass.stoppedField = QString();
+    m_db->userPrompts()->showInfoMessageBox(StaticTranslate::t(QStringLiteral("Formula")), text);
+}
+
+void CDataFile::calcFormulaAll()
+{
+    const FormulaPass pass(this);
+    for (int i = 0; i < doc.lines.size(); ++i)
+        calcFormula(doc.lines.at(i), i);
+}
+
+QJSValue CDataFile::runFormulaScript(const QString &script, const QString &title,
+                                     FormulaRun &how)
+{
+    FormulaPassState &pass = m_formulaPass;
+    const bool inPass = pass.depth > 0;
+    int limitMs = formulaTimeoutMs;
+    bool budgetLimits = false;
+    if (inPass) {
+        const qint64 leftMs = formulaPassBudgetMs - pass.usedNs / 1000000;
+        if (leftMs <= 0)
+            pass.spent = true;
+        if (pass.spent) {
+            ++pass.skipped;
+            how = FormulaRun::Skipped;
+            return QJSValue();
+        }
+        if (leftMs < limitMs) {
+            limitMs = int(leftMs);
+            budgetLimits = true;
+        }
+    }
+
+    ScriptWatchdog *watchdog = ScriptWatchdog::forEngine(formulaEngine());
+    QElapsedTimer clock;
+    clock.start();
+    ScriptWatchdog::Outcome outcome = ScriptWatchdog::Outcome::Finished;
+    QJSValue result = watchdog->run(script, limitMs, &outcome);
+    if (inPass)
+        pass.usedNs += clock.nsecsElapsed();
+
+    switch (outcome) {
+    case ScriptWatchdog::Outcome::Finished:
+        how = FormulaRun::Finished;
+        break;
+    case ScriptWatchdog::Outcome::Stopped:
+        if (inPass && pass.stoppedField.isNull())
+            pass.stoppedField = title;
+        if (budgetLimits) {
+            // Stopped by the pass's budget, not by its own limit: the item
+            // keeps its result like the ones after it.
+            pass.spent = true;
+            ++pass.skipped;
+            how = FormulaRun::Skipped;
+            result = QJSValue();
+        } else {
+            how = FormulaRun::Stopped;
+        }
+        break;
+    case ScriptWatchdog::Outcome::OutOfMemory:
+        // The engine's state is lost; the next script gets a fresh one.
+        resetFormulaEngine();
+        how = FormulaRun::OutOfMemory;
+        break;
+    }
+    return result;
+}
+
 void CDataFile::calcFormula(slinedata *ld, int id)
 {
-    qCDebug(lcDatabase) << "CDataFile::calcFormula(CDataFile::slinedata *ld, int id)";
     if (!ld)
         return;
     for (int i = 0; i < doc.docHeader.size(); ++i) {
@@ -159,44 +261,58 @@ void CDataFile::calcFormula(slinedata *ld, int id)
 
 void CDataFile::calcFormula(slinedata *ld, int idx, int id)
 {
-    qCDebug(lcDatabase) << "void CDataFile::calcFormula(CDataFile::slinedata *ld, int idx, int id)";
     if (!ld || idx < 0 || idx >= doc.docHeader.size() || idx >= ld->fieldsSize()
         || ld->isFieldNull(idx))
         return;
     const sdtype &def = doc.docHeader.at(idx);
     if (def.type != TypeFormula)
         return;
+    const QString title = def.title.isEmpty() ? def.id : def.title;
 
     QString script = ld->getFormulaValue(idx, def.id);
     if (script.isEmpty())
         script = def.values.value(0);
 
-    QJSEngine *engine = formulaEngine();
-    ScriptWatchdog *watchdog = ScriptWatchdog::forEngine(engine);
-    exposeItem(*this, engine, ld, id);
+    // A pass that has spent its budget leaves the item as it is.
+    if (m_formulaPass.depth > 0 && m_formulaPass.spent) {
+        ++m_formulaPass.skipped;
+        return;
+    }
+    exposeItem(*this, formulaEngine(), ld, id);
     SDTFormula value = ld->getSdtFormula(idx, def.id);
-    bool stopped = false;
+    FormulaRun how = FormulaRun::Finished;
 
     if (def.flags & 2) {
-        value.textResult2 = watchdog->evaluate(script, formulaTimeoutMs, &stopped).toString();
+        const QString text = runFormulaScript(script, title, how).toString();
+        if (how == FormulaRun::Skipped)
+            return;
+        value.textResult2 = text;
         ld->setSdtFormula(idx, value, def.id);
         return;
     }
 
-    const QJSValue first = watchdog->evaluate(script, formulaTimeoutMs, &stopped);
-    value.numberResult = first.toNumber();
+    QString firstText;
+    {
+        const QJSValue first = runFormulaScript(script, title, how);
+        if (how == FormulaRun::Skipped)
+            return;
+        value.numberResult = first.toNumber();
+        firstText = first.toString();
+    }
     value.textResult = QLatin1String("");
-    ld->setSdtFormula(idx, value, def.id);
-    if (stopped) {
-        // A second run would only be stopped again.
-        value.textResult = first.toString();
+    if (how != FormulaRun::Finished) {
+        // A second run would only fail again.
+        value.textResult = firstText;
         ld->setSdtFormula(idx, value, def.id);
         return;
     }
 
     // The text form comes from a second run, as it always has: scripts that
     // count their runs in a global rely on it.
-    const QString text = watchdog->evaluate(script, formulaTimeoutMs, &stopped).toString();
+    const QString text = runFormulaScript(script, title, how).toString();
+    if (how == FormulaRun::Skipped)
+        return;
+    ld->setSdtFormula(idx, value, def.id);
     if (!text.isEmpty() && !readsAsFloat(text)) {
         value.textResult = text;
         ld->setSdtFormula(idx, value, def.id);
@@ -207,15 +323,13 @@ double CDataFile::calcFormula(slinedata *ld, QString &script, int size, bool &is
                               bool textIfNotConvertible, QString *stringResultValue)
 {
     Q_UNUSED(textIfNotConvertible)
-    qCDebug(lcDatabase) << "CDataFile::calcFormula(CDataFile::slinedata *ld, QString &script, int size, "
-                "bool &isError, int id, bool textIfNotConvertible, QString* stringResultValue )";
     if (!ld) {
         qCWarning(lcDatabase) << "ERR 210787 ld == NULL";
         isError = true;
         return std::numeric_limits<double>::quiet_NaN();
     }
     const RunResult run = runScript(*this, ld, script, size, id);
-    if (run.stopped) {
+    if (run.failed) {
         isError = true;
         return run.number;
     }
@@ -232,7 +346,7 @@ double CDataFile::calcFormula(slinedata *ld, QString &script, int size, bool &is
 int CDataFile::calcFormulaField(const QString &formula, const QString &nameField,
                                 QString *errorText)
 {
-    qCDebug(lcDatabase) << " CDataFile::calcFormulaField(QString formula, QString nameField)";
+    qCDebug(lcDatabase) << "calcFormulaField" << nameField;
     const int idx = indexByFieldID(nameField);
     if (idx < 0)
         return -1;
@@ -240,6 +354,7 @@ int CDataFile::calcFormulaField(const QString &formula, const QString &nameField
     if (t != TypeNumber && t != TypeInteger && t != TypeRating)
         return -1;
 
+    const FormulaPass pass(this);
     int unchanged = 0;
     const auto report = [&](int item, const QString &problem) {
         if (errorText && unchanged == 0)
@@ -252,6 +367,10 @@ int CDataFile::calcFormulaField(const QString &formula, const QString &nameField
         if (!ld)
             continue;
         const RunResult run = runScript(*this, ld, formula, size, j);
+        if (run.skipped) {
+            report(j, QStringLiteral("the formula was not run: the time for formulas ran out"));
+            continue;
+        }
         // A failed run, a text or a number the field cannot hold must not
         // overwrite the item's value with NaN or 0.
         if (run.textMode) {

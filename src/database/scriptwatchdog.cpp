@@ -1,8 +1,81 @@
 #include "scriptwatchdog.h"
 #include "databaselog.h"
+#include "scriptshape.h"
 
-#include <QDebug>
 #include <QJSEngine>
+
+#include <chrono>
+#include <new>
+
+namespace {
+
+// m_deadline once the thread has interrupted the run.
+constexpr std::int64_t firedMark = -1;
+// Compiled scripts kept per engine; a database whose every item has its own
+// script must not grow the cache without bound.
+constexpr int maxCompiledScripts = 4096;
+
+std::int64_t nowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Replaces the builders that make a string or fill an array in one native
+// step, which no interrupt reaches, by wrappers that refuse a result longer
+// than the limit and otherwise call the original with the same arguments.
+// Only primitive arguments are checked, so that no conversion with side
+// effects runs twice.
+const char guardScript[] = R"JS(
+(function (limit) {
+    "use strict";
+    var apply = Reflect.apply;
+    var isArray = Array.isArray;
+    function primitive(v) {
+        var t = typeof v;
+        return t === "number" || t === "string" || t === "boolean" || t === "undefined";
+    }
+    function relative(v, length, fallback) {
+        if (v === undefined)
+            return fallback;
+        var n = Math.trunc(Number(v)) || 0;
+        return n < 0 ? Math.max(length + n, 0) : Math.min(n, length);
+    }
+    function wrap(owner, name, tooLarge, error) {
+        var original = owner[name];
+        if (typeof original !== "function")
+            return;
+        var wrapper = function () {
+            if (tooLarge(this, arguments))
+                throw new RangeError(error);
+            return apply(original, this, arguments);
+        };
+        Object.defineProperty(wrapper, "name", { value: name });
+        Object.defineProperty(wrapper, "length", { value: original.length });
+        Object.defineProperty(owner, name,
+            { value: wrapper, writable: true, enumerable: false, configurable: true });
+    }
+    wrap(String.prototype, "repeat", function (self, args) {
+        return typeof self === "string" && primitive(args[0])
+            && self.length * Number(args[0]) > limit;
+    }, "Invalid string length");
+    function padTooLong(self, args) {
+        return typeof self === "string" && primitive(args[0]) && Number(args[0]) > limit
+            && Number(args[0]) > self.length;
+    }
+    wrap(String.prototype, "padStart", padTooLong, "Invalid string length");
+    wrap(String.prototype, "padEnd", padTooLong, "Invalid string length");
+    wrap(Array.prototype, "fill", function (self, args) {
+        if (!isArray(self) || self.length <= limit || !primitive(args[1]) || !primitive(args[2]))
+            return false;
+        var length = self.length;
+        return relative(args[2], length, length) - relative(args[1], length, 0) > limit;
+    }, "Invalid array length");
+})
+)JS";
+
+} // namespace
 
 ScriptWatchdog *ScriptWatchdog::forEngine(QJSEngine *engine)
 {
@@ -18,6 +91,10 @@ ScriptWatchdog::ScriptWatchdog(QJSEngine *engine)
     : QObject(engine)
     , m_engine(engine)
 {
+    m_global = engine->globalObject();
+    // Kept from the start: a script may replace the global "Function".
+    m_functionConstructor = m_global.property(QStringLiteral("Function"));
+    limitStringBuilders();
     m_thread = std::thread([this] { watch(); });
 }
 
@@ -26,7 +103,6 @@ ScriptWatchdog::~ScriptWatchdog()
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_quit = true;
-        m_armed = false;
     }
     m_wake.notify_all();
     m_thread.join();
@@ -37,62 +113,161 @@ QString ScriptWatchdog::stoppedMessage(int timeoutMs)
     return QStringLiteral("the script was stopped after running for %1 ms").arg(timeoutMs);
 }
 
-QJSValue ScriptWatchdog::evaluate(const QString &script, int timeoutMs, bool *stopped)
+QString ScriptWatchdog::outOfMemoryMessage()
 {
-    if (stopped)
-        *stopped = false;
-    if (m_stoppedScripts.contains(script)) {
-        if (stopped)
-            *stopped = true;
-        return m_engine->newErrorObject(QJSValue::GenericError, stoppedMessage(timeoutMs));
-    }
+    return QStringLiteral("RangeError: the script ran out of memory");
+}
 
-    {
+void ScriptWatchdog::limitStringBuilders()
+{
+    try {
+        QJSValue install = m_engine->evaluate(QLatin1String(guardScript));
+        const QJSValue done = install.call({ QJSValue(maxBuiltLength) });
+        if (install.isError() || done.isError())
+            qCWarning(lcDatabase) << "script limits not installed:" << done.toString();
+    } catch (const std::bad_alloc &) {
+        m_broken = true;
+    }
+}
+
+QJSValue ScriptWatchdog::evaluate(const QString &script, int timeoutMs, Outcome *outcome)
+{
+    return guarded(timeoutMs, outcome,
+                   [&] { return m_engine->evaluate(script, QString(), 1); });
+}
+
+QJSValue ScriptWatchdog::run(const QString &script, int timeoutMs, Outcome *outcome)
+{
+    QJSValue function;
+    if (!m_broken) {
+        try {
+            function = compiled(script);
+        } catch (const std::bad_alloc &) {
+            m_broken = true;
+            qCWarning(lcDatabase) << "a script could not be compiled: out of memory";
+        }
+    }
+    if (!function.isCallable())
+        return evaluate(script, timeoutMs, outcome);
+    return guarded(timeoutMs, outcome, [&] { return function.callWithInstance(m_global); });
+}
+
+QJSValue ScriptWatchdog::compiled(const QString &script)
+{
+    const auto found = m_compiled.constFind(script);
+    if (found != m_compiled.constEnd())
+        return found.value();
+    if (m_compiled.size() >= maxCompiledScripts)
+        m_compiled.clear();
+
+    // The Function constructor only compiles: it runs nothing, and its body
+    // cannot close the function early.
+    const auto builds = [this](const QString &body) {
+        const QJSValue f = m_functionConstructor.callAsConstructor({ QJSValue(body) });
+        return !f.isError() && f.isCallable();
+    };
+    QJSValue function;
+    const ScriptShape shape = scriptShape(script);
+    // Each part compiling on its own means its brackets balance, so the
+    // expression inside "return (...)" is the whole final statement.
+    if (shape.usable && builds(script) && builds(shape.expression)
+        && builds(QLatin1String("return (\n") + shape.expression + QLatin1String("\n)"))
+        && (shape.statements.isEmpty() || builds(shape.statements))) {
+        function = m_functionConstructor.callAsConstructor({ QJSValue(shape.functionBody()) });
+        if (function.isError() || !function.isCallable())
+            function = QJSValue();
+    }
+    m_compiled.insert(script, function);
+    return function;
+}
+
+QJSValue ScriptWatchdog::guarded(int timeoutMs, Outcome *outcome,
+                                 const std::function<QJSValue()> &body)
+{
+    Outcome how = Outcome::Finished;
+    QJSValue result;
+    if (!m_broken) {
+        arm(timeoutMs);
+        try {
+            result = body();
+        } catch (const std::bad_alloc &) {
+            // Nothing of the engine may be touched any more, not even to
+            // make an error object.
+            m_broken = true;
+            result = QJSValue();
+        }
+        const bool fired = disarm();
+        if (m_broken) {
+            qCWarning(lcDatabase) << "a script ran out of memory; its engine is replaced";
+        } else if (fired && result.isError()) {
+            // A run that ended on its own just as the limit passed keeps its
+            // result.
+            how = Outcome::Stopped;
+            qCDebug(lcDatabase) << "script stopped by the watchdog after" << timeoutMs << "ms";
+            result = m_engine->newErrorObject(QJSValue::GenericError, stoppedMessage(timeoutMs));
+        }
+    }
+    if (m_broken) {
+        how = Outcome::OutOfMemory;
+        result = QJSValue(outOfMemoryMessage());
+    }
+    if (outcome)
+        *outcome = how;
+    return result;
+}
+
+void ScriptWatchdog::arm(int timeoutMs)
+{
+    const std::int64_t deadline = nowNs() + std::int64_t(qMax(0, timeoutMs)) * 1000000;
+    m_deadline.store(deadline);
+    // The common case, a thread asleep until an earlier deadline, needs no
+    // wake-up: it finds the later deadline when it wakes.
+    const std::int64_t sleepingUntil = m_sleepingUntil.load();
+    if (m_idle.load() || (sleepingUntil != 0 && deadline < sleepingUntil)) {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        m_armed = true;
-        m_fired = false;
+        m_wake.notify_one();
     }
-    m_wake.notify_all();
+}
 
-    QJSValue result = m_engine->evaluate(script, QString(), 1);
-
-    bool fired = false;
-    {
-        // Once disarmed under the lock, the thread cannot interrupt this run
-        // any more, so clearing the flag below cannot be undone by it.
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_armed = false;
-        fired = m_fired;
-        m_fired = false;
-    }
-    if (fired)
-        m_engine->setInterrupted(false);
-    // A run that ended on its own just as the limit passed keeps its result.
-    if (!fired || !result.isError())
-        return result;
-
-    m_stoppedScripts.insert(script);
-    qCWarning(lcDatabase) << "Script stopped by the watchdog after" << timeoutMs << "ms";
-    if (stopped)
-        *stopped = true;
-    return m_engine->newErrorObject(QJSValue::GenericError, stoppedMessage(timeoutMs));
+bool ScriptWatchdog::disarm()
+{
+    if (m_deadline.exchange(0) != firedMark)
+        return false;
+    // The thread raises the flag under the lock; taking it makes sure the
+    // flag is up before it is cleared here.
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_engine->setInterrupted(false);
+    return true;
 }
 
 void ScriptWatchdog::watch()
 {
     std::unique_lock<std::mutex> lock(m_mutex);
     while (!m_quit) {
-        if (!m_armed) {
-            m_wake.wait(lock);
+        std::int64_t deadline = m_deadline.load();
+        if (deadline == 0 || deadline == firedMark) {
+            m_idle.store(true);
+            // Checked again after announcing the idle state: either this
+            // sees a new deadline or the arming side sees m_idle and wakes
+            // the thread.
+            deadline = m_deadline.load();
+            if ((deadline == 0 || deadline == firedMark) && !m_quit)
+                m_wake.wait(lock);
+            m_idle.store(false);
             continue;
         }
-        const auto deadline = m_deadline;
-        m_wake.wait_until(lock, deadline);
-        if (m_armed && !m_quit && std::chrono::steady_clock::now() >= m_deadline) {
-            m_armed = false;
-            m_fired = true;
-            m_engine->setInterrupted(true);
+        if (nowNs() >= deadline) {
+            if (m_deadline.compare_exchange_strong(deadline, firedMark))
+                m_engine->setInterrupted(true);
+            continue;
         }
+        m_sleepingUntil.store(deadline);
+        if (m_deadline.load() == deadline && !m_quit) {
+            m_wake.wait_until(lock,
+                              std::chrono::steady_clock::time_point(
+                                  std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                      std::chrono::nanoseconds(deadline))));
+        }
+        m_sleepingUntil.store(0);
     }
 }

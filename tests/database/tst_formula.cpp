@@ -1,8 +1,15 @@
+#include "cappsettings.h"
 #include "cdatafile.h"
 #include "lenientnumber.h"
+#include "scriptedprompts.h"
+#include "scriptwatchdog.h"
 #include "testsupport.h"
 
+#include <QBuffer>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QJSEngine>
+#include <QLoggingCategory>
 #include <QtTest>
 
 #include <cmath>
@@ -23,8 +30,9 @@ class FormulaDb
 {
 public:
     explicit FormulaDb(const QVector<QPair<int, QString>> &fields)
-        : db(nullptr, nullptr, false)
+        : db(nullptr, &settings, false)
     {
+        settings.setPrompts(&prompts);
         setHeader(fields);
     }
 
@@ -90,6 +98,8 @@ public:
     }
 
     TestSupport::KnHome home;
+    CAppSettings settings;
+    ScriptedPrompts prompts;
     DF db;
 };
 
@@ -129,7 +139,22 @@ private slots:
     void endlessLoopEndsWithError_data();
     void endlessLoopEndsWithError();
     void engineWorksAfterStoppedRun();
-    void runawayScriptIsStoppedOnlyOnce();
+    void scriptStoppedForOneItemStillRunsForOthers();
+
+    void allocationFailureEndsWithError_data();
+    void allocationFailureEndsWithError();
+    void databaseWithAllocatingFormulaOpens();
+
+    void passBudgetSkipsTheRestAndTellsOnce();
+    void passBudgetBoundsSlowScriptsRunTwice();
+    void loadOfEndlessLoopsIsBoundedByBudget();
+    void runOutsidePassHasOnlyItsOwnLimit();
+
+    void compiledRunMatchesEvaluation_data();
+    void compiledRunMatchesEvaluation();
+    void compiledRunKeepsGlobalsOfEveryItem();
+    void watchdogThreadSleepsDuringQuickRuns();
+    void recalculationLogsNothingPerItem();
 
     void globalsDoNotSurviveClearDoc();
 
@@ -557,40 +582,464 @@ void tst_Formula::engineWorksAfterStoppedRun()
     QCOMPARE(f.formula(item, QStringLiteral("r")).textResult, QString());
 }
 
+void tst_Formula::scriptStoppedForOneItemStillRunsForOthers()
+{
+    // A stopped script used to be refused for every later item, so a
+    // formula that loops only for some items gave an error for all of them.
+    FormulaDb f({ { DF::TypeInteger, QStringLiteral("int") },
+                  { DF::TypeFormula, QStringLiteral("r") } });
+    f.db.formulaTimeoutMs = 200;
+    f.db.doc.docHeader[1].values
+        = { QStringLiteral("if (f_int > 5) { while (true) {} } f_int * 10") };
+    f.set(f.addItem(), QStringLiteral("int"), QStringLiteral("9"));
+    f.set(f.addItem(), QStringLiteral("int"), QStringLiteral("2"));
+    f.set(f.addItem(), QStringLiteral("int"), QStringLiteral("7"));
+    f.set(f.addItem(), QStringLiteral("int"), QStringLiteral("3"));
+
+    f.db.calcFormulaAll();
+    const auto result = [&](int j) { return f.formula(f.db.doc.lines.at(j), QStringLiteral("r")); };
+    QVERIFY(std::isnan(result(0).numberResult));
+    QVERIFY2(result(0).textResult.contains(QLatin1String("stopped")),
+             qPrintable(result(0).textResult));
+    QCOMPARE(result(1).numberResult, 20.0);
+    QCOMPARE(result(1).textResult, QString());
+    QVERIFY(std::isnan(result(2).numberResult));
+    QCOMPARE(result(3).numberResult, 30.0);
+    // The stops are told once, naming the field.
+    QCOMPARE(f.prompts.messages.size(), 1);
+    QVERIFY2(f.prompts.messages.first().contains(QLatin1String("\"r\"")),
+             qPrintable(f.prompts.messages.first()));
+}
+
+void tst_Formula::allocationFailureEndsWithError_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("error");
+    // Builders that make the string in one native step are refused before
+    // they allocate; neither reached the program's end or ran for seconds
+    // beyond the time limit.
+    QTest::newRow("repeat to 2^30") << "\"x\".repeat(2**30).length" << "RangeError";
+    QTest::newRow("repeat to 2^29") << "\"x\".repeat(2**29)" << "RangeError";
+    QTest::newRow("padStart to 2^30") << "\"x\".padStart(2**30).length" << "RangeError";
+    QTest::newRow("padEnd to 2^29") << "\"x\".padEnd(2**29)" << "RangeError";
+    QTest::newRow("fill past the limit") << "Array(2**25).fill(1).length" << "RangeError";
+    // Doubling a long string gets past those checks; the engine fails to
+    // allocate when the string is flattened.
+    QTest::newRow("doubled string")
+        << "s = \"x\".repeat(2**24); for (i = 0; i < 6; ++i) s += s; s.indexOf(\"y\")"
+        << "out of memory";
+}
+
+void tst_Formula::allocationFailureEndsWithError()
+{
+    QFETCH(QString, script);
+    QFETCH(QString, error);
+    FormulaDb f({ { DF::TypeNumber, QStringLiteral("n") },
+                  { DF::TypeFormula, QStringLiteral("r") },
+                  { DF::TypeFormula, QStringLiteral("t") } });
+    f.db.doc.docHeader[2].flags = 2;
+    f.db.doc.docHeader[1].values = { script };
+    f.db.doc.docHeader[2].values = { script };
+    DF::slinedata *item = f.addItem();
+    f.set(item, QStringLiteral("n"), QStringLiteral("6"));
+    f.db.formulaEngine()->globalObject().setProperty(QStringLiteral("kept"), 1);
+
+    f.db.calcFormula(item, 0);
+    const DF::SDTFormula number = f.formula(item, QStringLiteral("r"));
+    QVERIFY(std::isnan(number.numberResult));
+    QVERIFY2(number.textResult.contains(error), qPrintable(number.textResult.left(200)));
+    QVERIFY2(f.formula(item, QStringLiteral("t")).textResult2.contains(error),
+             qPrintable(f.formula(item, QStringLiteral("t")).textResult2.left(200)));
+
+    bool failed = false;
+    QString received;
+    f.db.calcFormula(item, script, 1, failed, 0, false, &received);
+    QVERIFY(failed);
+
+    // The next formula runs, in a fresh engine after an allocation failure.
+    f.db.doc.docHeader[1].values = { QStringLiteral("f_n * 7") };
+    f.db.calcFormula(item, 1, 0);
+    QCOMPARE(f.formula(item, QStringLiteral("r")).numberResult, 42.0);
+    if (error == QLatin1String("out of memory"))
+        QVERIFY(f.global(QStringLiteral("kept")).isUndefined());
+    else
+        QCOMPARE(f.global(QStringLiteral("kept")).toInt(), 1);
+}
+
+void tst_Formula::databaseWithAllocatingFormulaOpens()
+{
+    // Opening such a database used to end the program: the allocation
+    // failure escaped from the record reader.
+    FormulaDb f({ { DF::TypeNumber, QStringLiteral("n") },
+                  { DF::TypeFormula, QStringLiteral("r") } });
+    f.db.doc.docHeader[1].values = { QStringLiteral("f_n * 2") };
+    for (int j = 0; j < 3; ++j)
+        f.set(f.addItem(), QStringLiteral("n"), QString::number(j + 1));
+    f.db.doc.lines.at(1)->setFormulaValue(
+        1, QStringLiteral("s = \"x\".repeat(2**24); for (i = 0; i < 6; ++i) s += s; s.length"),
+        QStringLiteral("r"));
+    QByteArray bytes;
+    {
+        QBuffer buffer(&bytes);
+        QVERIFY(buffer.open(QIODevice::WriteOnly));
+        QDataStream out(&buffer);
+        QVERIFY(f.db.save(out, QString(), QString(), false, true));
+    }
+
+    DF loaded(nullptr, &f.settings, false);
+    QBuffer buffer(&bytes);
+    QVERIFY(buffer.open(QIODevice::ReadOnly));
+    QDataStream in(&buffer);
+    QCOMPARE(loaded.load(in, QString(), QString(), nullptr), 0);
+    QCOMPARE(loaded.doc.lines.size(), 3);
+    const auto result = [&](int j) {
+        return loaded.doc.lines.at(j)->getSdtFormula(1, QStringLiteral("r"));
+    };
+    QCOMPARE(result(0).numberResult, 2.0);
+    QVERIFY(std::isnan(result(1).numberResult));
+    QVERIFY2(result(1).textResult.contains(QLatin1String("out of memory")),
+             qPrintable(result(1).textResult));
+    QCOMPARE(result(2).numberResult, 6.0);
+}
+
+void tst_Formula::passBudgetSkipsTheRestAndTellsOnce()
+{
+    FormulaDb f({ { DF::TypeFormula, QStringLiteral("r") } });
+    f.db.doc.docHeader[0].title = QStringLiteral("Loop");
+    f.db.doc.docHeader[0].values = { QStringLiteral("while (true) {}") };
+    f.db.formulaTimeoutMs = 300;
+    f.db.formulaPassBudgetMs = 500;
+    for (int j = 0; j < 6; ++j) {
+        DF::slinedata *item = f.addItem();
+        DF::SDTFormula stored = f.formula(item, QStringLiteral("r"));
+        stored.numberResult = 7;
+        stored.textResult = QStringLiteral("stored");
+        item->setSdtFormula(0, stored, QStringLiteral("r"));
+    }
+
+    f.db.calcFormulaAll();
+    // The first item used its own limit, the second what was left of the
+    // budget; the others were not run and keep what they held.
+    const auto result = [&](int j) { return f.formula(f.db.doc.lines.at(j), QStringLiteral("r")); };
+    QVERIFY(std::isnan(result(0).numberResult));
+    QVERIFY(result(0).textResult.contains(QLatin1String("stopped")));
+    for (int j = 1; j < 6; ++j) {
+        QCOMPARE(result(j).numberResult, 7.0);
+        QCOMPARE(result(j).textResult, QStringLiteral("stored"));
+    }
+    QCOMPARE(f.prompts.messages.size(), 1);
+    QVERIFY2(f.prompts.messages.first().contains(QLatin1String("\"Loop\"")),
+             qPrintable(f.prompts.messages.first()));
+
+    // A later pass has a budget of its own.
+    f.db.doc.docHeader[0].values = { QStringLiteral("5") };
+    f.db.calcFormulaAll();
+    for (int j = 0; j < 6; ++j)
+        QCOMPARE(result(j).numberResult, 5.0);
+    QCOMPARE(f.prompts.messages.size(), 1);
+}
+
+void tst_Formula::passBudgetBoundsSlowScriptsRunTwice()
+{
+    // Each run stays under its own limit, but number mode runs the script
+    // twice per item: only the budget bounds the whole.
+    FormulaDb f({ { DF::TypeNumber, QStringLiteral("n") },
+                  { DF::TypeFormula, QStringLiteral("r") } });
+    f.db.doc.docHeader[1].values = { QStringLiteral(
+        "start = Date.now(); while (Date.now() - start < 150) {} f_n") };
+    f.db.formulaTimeoutMs = 1000;
+    f.db.formulaPassBudgetMs = 500;
+    for (int j = 0; j < 5; ++j) {
+        DF::slinedata *item = f.addItem();
+        f.set(item, QStringLiteral("n"), QString::number(j + 1));
+        DF::SDTFormula stored = f.formula(item, QStringLiteral("r"));
+        stored.numberResult = -1;
+        item->setSdtFormula(1, stored, QStringLiteral("r"));
+    }
+
+    f.db.calcFormulaAll();
+    const auto result = [&](int j) { return f.formula(f.db.doc.lines.at(j), QStringLiteral("r")); };
+    QCOMPARE(result(0).numberResult, 1.0);
+    for (int j = 1; j < 5; ++j)
+        QCOMPARE(result(j).numberResult, -1.0);
+    QCOMPARE(f.prompts.messages.size(), 1);
+}
+
+void tst_Formula::loadOfEndlessLoopsIsBoundedByBudget()
+{
+    // Six items with endless loops used to hold the open for six full
+    // limits. The load is one pass: the items past the budget keep the
+    // results stored in the file.
+    FormulaDb f({ { DF::TypeNumber, QStringLiteral("n") },
+                  { DF::TypeFormula, QStringLiteral("r") } });
+    f.db.doc.docHeader[1].title = QStringLiteral("Total");
+    f.db.doc.docHeader[1].values = { QStringLiteral("f_n * 2") };
+    for (int j = 0; j < 8; ++j) {
+        DF::slinedata *item = f.addItem();
+        f.set(item, QStringLiteral("n"), QString::number(j));
+        DF::SDTFormula stored = f.formula(item, QStringLiteral("r"));
+        if (j >= 2)
+            stored.script = QStringLiteral("while (true) {}");
+        stored.numberResult = 100 + j;
+        item->setSdtFormula(1, stored, QStringLiteral("r"));
+    }
+    QByteArray bytes;
+    {
+        QBuffer buffer(&bytes);
+        QVERIFY(buffer.open(QIODevice::WriteOnly));
+        QDataStream out(&buffer);
+        QVERIFY(f.db.save(out, QString(), QString(), false, true));
+    }
+
+    DF loaded(nullptr, &f.settings, false);
+    loaded.formulaTimeoutMs = 300;
+    loaded.formulaPassBudgetMs = 500;
+    QBuffer buffer(&bytes);
+    QVERIFY(buffer.open(QIODevice::ReadOnly));
+    QDataStream in(&buffer);
+    QCOMPARE(loaded.load(in, QString(), QString(), nullptr), 0);
+    const auto result = [&](int j) {
+        return loaded.doc.lines.at(j)->getSdtFormula(1, QStringLiteral("r"));
+    };
+    QCOMPARE(result(0).numberResult, 0.0);
+    QCOMPARE(result(1).numberResult, 2.0);
+    QVERIFY(std::isnan(result(2).numberResult));
+    for (int j = 3; j < 8; ++j)
+        QCOMPARE(result(j).numberResult, 100.0 + j);
+    QCOMPARE(f.prompts.messages.size(), 1);
+    QVERIFY2(f.prompts.messages.first().contains(QLatin1String("\"Total\"")),
+             qPrintable(f.prompts.messages.first()));
+}
+
+void tst_Formula::runOutsidePassHasOnlyItsOwnLimit()
+{
+    FormulaDb f({ { DF::TypeNumber, QStringLiteral("n") },
+                  { DF::TypeFormula, QStringLiteral("r") } });
+    f.db.doc.docHeader[1].values = { QStringLiteral("while (true) {}") };
+    f.db.formulaTimeoutMs = 200;
+    f.db.formulaPassBudgetMs = 100;
+    DF::slinedata *item = f.addItem();
+    f.set(item, QStringLiteral("n"), QStringLiteral("4"));
+    f.db.calcFormulaAll();
+    QCOMPARE(f.prompts.messages.size(), 1);
+
+    // The entry dialog recalculates one item: no pass, so no budget.
+    item->setFormulaValue(1, QStringLiteral("f_n + 1"), QStringLiteral("r"));
+    f.db.calcFormula(item, 0);
+    QCOMPARE(f.formula(item, QStringLiteral("r")).numberResult, 5.0);
+    QCOMPARE(f.prompts.messages.size(), 1);
+}
+
 namespace {
-int watchdogWarnings = 0;
+
+// Sets the same globals in an engine as a one-field evaluation would.
+void setFormulaGlobals(QJSEngine &engine)
+{
+    QJSValue global = engine.globalObject();
+    global.setProperty(QStringLiteral("f_n"), 4);
+    global.setProperty(QStringLiteral("f_s"), QStringLiteral("abc"));
+    global.setProperty(QStringLiteral("f_d"),
+                       engine.toScriptValue(QDateTime(QDate(2020, 3, 2), QTime(0, 0))));
+    global.setProperty(QStringLiteral("item_id"), 0);
+}
+
+QString describe(const QJSValue &value)
+{
+    return QStringLiteral("%1 | %2 | %3")
+        .arg(value.toString(), QString::number(value.toNumber()),
+             value.isError() ? QStringLiteral("error") : QStringLiteral("value"));
+}
+
+} // namespace
+
+void tst_Formula::compiledRunMatchesEvaluation_data()
+{
+    QTest::addColumn<QString>("script");
+    // Evaluated after the runs in both engines: side effects on globals
+    // must agree too.
+    QTest::addColumn<QString>("probe");
+    const QString none = QStringLiteral("0");
+
+    QTest::newRow("number") << "f_n * 2 + 1" << none;
+    QTest::newRow("string") << "f_s + \"-\" + f_n" << none;
+    QTest::newRow("date") << "f_d.getFullYear() * 100 + f_d.getMonth()" << none;
+    QTest::newRow("invalid date") << "new Date(NaN).getTime()" << none;
+    QTest::newRow("object") << "({ a: f_n })" << none;
+    QTest::newRow("property of object literal") << "({ a: f_n }).a" << none;
+    QTest::newRow("function value") << "(function named(x) { return x })" << none;
+    QTest::newRow("reference error") << "f_missing + 1" << none;
+    QTest::newRow("type error") << "null.x" << none;
+    QTest::newRow("syntax error") << "f_n +* 2" << none;
+    QTest::newRow("thrown text") << "throw \"bad\"" << none;
+    QTest::newRow("empty") << "" << none;
+    QTest::newRow("blanks") << "  \n " << none;
+    QTest::newRow("only semicolons") << ";;" << none;
+    QTest::newRow("trailing semicolon") << "f_n * 3;" << none;
+    QTest::newRow("trailing comment") << "f_n * 3 // three times" << none;
+    QTest::newRow("semicolon in trailing comment") << "f_n // ; 5" << none;
+    QTest::newRow("leading comment") << "/* price */ f_n * 3" << none;
+    QTest::newRow("leading line comment") << "// price\nf_n * 3" << none;
+    QTest::newRow("statements then expression") << "t1 = f_n * 2; t1 + 1" << "t1";
+    QTest::newRow("loop then expression")
+        << "sum = 0; for (i = 0; i < f_n; i++) sum += i; sum" << "sum + ':' + i";
+    QTest::newRow("if then expression") << "if (f_n > 5) { while (true) {} } f_n * 10" << none;
+    QTest::newRow("empty statement first") << "; f_n" << none;
+    QTest::newRow("if else completion") << "if (f_n > 2) { \"big\" } else { \"small\" }" << none;
+    QTest::newRow("block with label") << "{ a: 1 }" << none;
+    QTest::newRow("var declaration") << "var v1 = f_n * 2; v1 + 1" << "typeof v1 + v1";
+    QTest::newRow("var counts runs")
+        << "var runs = (typeof runs === 'undefined' ? 0 : runs) + 1; runs" << "runs";
+    QTest::newRow("global counts runs")
+        << "count = (typeof count === 'undefined' ? 0 : count) + 1" << "count";
+    QTest::newRow("var over a field global") << "var f_n = f_n * 2; f_n" << "f_n";
+    QTest::newRow("function declaration") << "function sq(x) { return x * x } sq(f_n)"
+                                          << "typeof sq";
+    QTest::newRow("function declared then called")
+        << "function cube(x) { return x * x * x }; cube(f_n)" << "typeof cube";
+    QTest::newRow("let declaration") << "let l1 = f_n; l1 * 2" << "typeof l1";
+    QTest::newRow("function expression inside")
+        << "[1, 2, 3].map(function (x) { return x * f_n }).join(',')" << none;
+    QTest::newRow("arrow function") << "[1, 2].map(x => x + f_n).join()" << none;
+    QTest::newRow("function statement start") << "function () {}" << none;
+    QTest::newRow("closing the wrapper") << "1), (2" << none;
+    QTest::newRow("closing the function") << "1) }); leak = 1; ((function () { return (2"
+                                          << "typeof leak";
+    QTest::newRow("semicolon in string") << "\"a;b\".split(\";\").length" << none;
+    QTest::newRow("semicolon in regex") << "/;/.test(\"x;y\") ? f_n : 0" << none;
+    QTest::newRow("regex after paren") << "if (f_n) /;/.test('a'); f_n" << none;
+    QTest::newRow("template literal") << "`n=${f_n}`" << none;
+    QTest::newRow("plain template") << "`plain;text`.length" << none;
+    QTest::newRow("division after paren") << "(f_n + 2) / 3" << none;
+    QTest::newRow("this") << "this === Function('return this')()" << none;
+    QTest::newRow("arguments") << "typeof arguments" << none;
+    QTest::newRow("eval declares") << "eval('var e1 = 3'); e1" << "typeof e1";
+    QTest::newRow("strict directive") << "\"use strict\"; f_n + 1" << none;
+    QTest::newRow("strict assignment") << "\"use strict\"; undeclared1 = 1; 2" << none;
+    QTest::newRow("newline call") << "a1 = f_n\n(a1)" << "typeof a1";
+    QTest::newRow("newline ends statement") << "x2 = f_n\nx2 * 2" << "x2";
+    QTest::newRow("newline before increment") << "y3 = 1\n++y3" << "y3";
+    QTest::newRow("return at top") << "return 5" << none;
+    QTest::newRow("return after statement") << "z = 1; return z" << none;
+    QTest::newRow("delete global") << "gone = 1; delete gone" << "typeof gone";
+    QTest::newRow("error message") << "new Error('x' + f_n).message" << none;
+    QTest::newRow("item id") << "item_id + 1" << none;
+    QTest::newRow("long string refused") << "\"x\".repeat(2**30).length" << none;
+}
+
+void tst_Formula::compiledRunMatchesEvaluation()
+{
+    QFETCH(QString, script);
+    QFETCH(QString, probe);
+    QJSEngine evaluated;
+    QJSEngine compiled;
+    setFormulaGlobals(evaluated);
+    setFormulaGlobals(compiled);
+    ScriptWatchdog *byText = ScriptWatchdog::forEngine(&evaluated);
+    ScriptWatchdog *byFunction = ScriptWatchdog::forEngine(&compiled);
+    // Three runs, as for consecutive items: a compiled script is reused.
+    for (int run = 0; run < 3; ++run) {
+        const QString expected = describe(byText->evaluate(script, 200));
+        const QString actual = describe(byFunction->run(script, 200));
+        QCOMPARE(actual, expected);
+    }
+    QCOMPARE(describe(compiled.evaluate(probe)), describe(evaluated.evaluate(probe)));
+}
+
+void tst_Formula::compiledRunKeepsGlobalsOfEveryItem()
+{
+    FormulaDb f({ { DF::TypeNumber, QStringLiteral("a") },
+                  { DF::TypeString, QStringLiteral("b") },
+                  { DF::TypeFormula, QStringLiteral("r") } });
+    f.db.doc.docHeader[2].values = { QStringLiteral("t = f_a * 2; t + f_b + item_id") };
+    for (int j = 0; j < 4; ++j) {
+        DF::slinedata *item = f.addItem();
+        f.set(item, QStringLiteral("a"), QString::number(j * 10));
+        f.set(item, QStringLiteral("b"), QString::number(j));
+    }
+    f.db.calcFormulaAll();
+    for (int j = 0; j < 4; ++j)
+        QCOMPARE(f.formula(f.db.doc.lines.at(j), QStringLiteral("r")).numberResult,
+                 double(j * 20 + j + j));
+    QCOMPARE(f.global(QStringLiteral("t")).toInt(), 60);
+}
+
+namespace {
+
+// Context switches of every thread of this process but the main one.
+qint64 otherThreadSwitches()
+{
+    qint64 total = 0;
+    const QString self = QString::number(QCoreApplication::applicationPid());
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString &tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (tid == self)
+            continue;
+        QFile status(tasks.filePath(tid + QStringLiteral("/status")));
+        if (!status.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.contains("ctxt_switches:"))
+                total += line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
+        }
+    }
+    return total;
+}
+
+} // namespace
+
+void tst_Formula::watchdogThreadSleepsDuringQuickRuns()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("counts context switches through /proc");
+#endif
+    // Waking the watchdog thread for every run cost a switch per item.
+    QJSEngine engine;
+    ScriptWatchdog *watchdog = ScriptWatchdog::forEngine(&engine);
+    engine.globalObject().setProperty(QStringLiteral("f_n"), 2);
+    watchdog->run(QStringLiteral("f_n * 2"), 5000);
+    const qint64 before = otherThreadSwitches();
+    for (int j = 0; j < 20000; ++j)
+        QCOMPARE(watchdog->run(QStringLiteral("f_n * 2"), 5000).toInt(), 4);
+    const qint64 switches = otherThreadSwitches() - before;
+    QVERIFY2(switches < 200, qPrintable(QString::number(switches)));
+
+    // It still wakes for a run that needs it.
+    const QJSValue stopped = watchdog->run(QStringLiteral("while (true) {}"), 100);
+    QVERIFY(stopped.isError());
+    QCOMPARE(watchdog->run(QStringLiteral("f_n * 2"), 5000).toInt(), 4);
+}
+
+namespace {
+int debugLines = 0;
 QtMessageHandler previousHandler = nullptr;
 
-void countWatchdogWarnings(QtMsgType type, const QMessageLogContext &context, const QString &msg)
+void countDebugLines(QtMsgType type, const QMessageLogContext &context, const QString &msg)
 {
-    if (type == QtWarningMsg && msg.contains(QLatin1String("stopped by the watchdog")))
-        ++watchdogWarnings;
+    if (type == QtDebugMsg)
+        ++debugLines;
     previousHandler(type, context, msg);
 }
 } // namespace
 
-void tst_Formula::runawayScriptIsStoppedOnlyOnce()
+void tst_Formula::recalculationLogsNothingPerItem()
 {
-    // Loading a database recalculates every item; a runaway default formula
-    // must not cost the full time limit per item.
-    FormulaDb f({ { DF::TypeFormula, QStringLiteral("r") } });
-    f.db.formulaTimeoutMs = 200;
-    f.db.doc.docHeader[0].values = { QStringLiteral("while(true){}") };
-    for (int j = 0; j < 3; ++j)
+    FormulaDb f({ { DF::TypeNumber, QStringLiteral("n") },
+                  { DF::TypeFormula, QStringLiteral("r") } });
+    f.db.doc.docHeader[1].values = { QStringLiteral("f_n + 1") };
+    for (int j = 0; j < 50; ++j)
         f.addItem();
+    QString script = QStringLiteral("f_n");
+    bool failed = false;
 
-    watchdogWarnings = 0;
-    previousHandler = qInstallMessageHandler(countWatchdogWarnings);
-    for (int j = 0; j < 3; ++j)
-        f.db.calcFormula(f.db.doc.lines.at(j), j);
+    QLoggingCategory::setFilterRules(QStringLiteral("kn.database.debug=true"));
+    debugLines = 0;
+    previousHandler = qInstallMessageHandler(countDebugLines);
+    f.db.calcFormulaAll();
+    for (int j = 0; j < 50; ++j)
+        f.db.calcFormula(f.db.doc.lines.at(j), script, 50, failed, j, false, nullptr);
     qInstallMessageHandler(previousHandler);
-
-    QCOMPARE(watchdogWarnings, 1);
-    for (int j = 0; j < 3; ++j) {
-        const DF::SDTFormula result = f.formula(f.db.doc.lines.at(j), QStringLiteral("r"));
-        QVERIFY(std::isnan(result.numberResult));
-        QVERIFY(result.textResult.contains(QLatin1String("stopped")));
-    }
+    QLoggingCategory::setFilterRules(QString());
+    QVERIFY2(debugLines < 5, qPrintable(QString::number(debugLines)));
 }
 
 void tst_Formula::globalsDoNotSurviveClearDoc()

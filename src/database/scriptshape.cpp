@@ -1,0 +1,217 @@
+#include "scriptshape.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+bool isIdentifierStart(QChar c)
+{
+    return c.isLetter() || c == QLatin1Char('_') || c == QLatin1Char('$')
+        || c == QLatin1Char('\\');
+}
+
+bool isIdentifierPart(QChar c)
+{
+    return isIdentifierStart(c) || c.isDigit() || c.category() == QChar::Mark_NonSpacing
+        || c.category() == QChar::Mark_SpacingCombining;
+}
+
+bool isLineTerminator(QChar c)
+{
+    return c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar(0x2028)
+        || c == QChar(0x2029);
+}
+
+// Words after which a "/" starts a regular expression rather than a division.
+bool expressionFollows(const QStringRef &word)
+{
+    static const char *const words[] = { "return", "typeof", "instanceof", "in",   "of",
+                                         "new",    "delete", "void",       "throw", "case",
+                                         "do",     "else" };
+    for (const char *w : words) {
+        if (word == QLatin1String(w))
+            return true;
+    }
+    return false;
+}
+
+// Position of the last ";" outside every bracket, string, comment and
+// literal; -1 when there is none, -2 when the scan cannot read the script.
+int lastTopLevelSemicolon(const QString &text)
+{
+    int depth = 0;
+    int last = -1;
+    bool regexAllowed = true;
+    const int n = text.size();
+    int i = 0;
+    while (i < n) {
+        const QChar c = text.at(i);
+        const QChar next = i + 1 < n ? text.at(i + 1) : QChar();
+        if (c.isSpace()) {
+            ++i;
+        } else if (c == QLatin1Char('/') && next == QLatin1Char('/')) {
+            while (i < n && !isLineTerminator(text.at(i)))
+                ++i;
+        } else if (c == QLatin1Char('/') && next == QLatin1Char('*')) {
+            const int close = text.indexOf(QLatin1String("*/"), i + 2);
+            if (close < 0)
+                return -2;
+            i = close + 2;
+        } else if (c == QLatin1Char('"') || c == QLatin1Char('\'') || c == QLatin1Char('`')) {
+            ++i;
+            while (i < n && text.at(i) != c) {
+                if (text.at(i) == QLatin1Char('\\'))
+                    ++i;
+                else if (c == QLatin1Char('`') && text.at(i) == QLatin1Char('$') && i + 1 < n
+                         && text.at(i + 1) == QLatin1Char('{'))
+                    return -2; // substitutions nest code inside the literal
+                else if (c != QLatin1Char('`') && isLineTerminator(text.at(i)))
+                    return -2;
+                ++i;
+            }
+            if (i >= n)
+                return -2;
+            ++i;
+            regexAllowed = false;
+        } else if (c == QLatin1Char('/') && regexAllowed) {
+            ++i;
+            bool inClass = false;
+            while (i < n) {
+                const QChar d = text.at(i);
+                if (isLineTerminator(d))
+                    return -2;
+                if (d == QLatin1Char('\\')) {
+                    i += 2;
+                    continue;
+                }
+                if (inClass) {
+                    if (d == QLatin1Char(']'))
+                        inClass = false;
+                } else if (d == QLatin1Char('[')) {
+                    inClass = true;
+                } else if (d == QLatin1Char('/')) {
+                    break;
+                }
+                ++i;
+            }
+            if (i >= n)
+                return -2;
+            ++i;
+            while (i < n && isIdentifierPart(text.at(i)))
+                ++i;
+            regexAllowed = false;
+        } else if (isIdentifierStart(c)) {
+            const int start = i;
+            while (i < n && isIdentifierPart(text.at(i)))
+                ++i;
+            regexAllowed = expressionFollows(text.midRef(start, i - start));
+        } else if (c.isDigit() || (c == QLatin1Char('.') && next.isDigit())) {
+            ++i;
+            while (i < n) {
+                const QChar d = text.at(i);
+                const QChar before = text.at(i - 1);
+                const bool exponentSign = (d == QLatin1Char('+') || d == QLatin1Char('-'))
+                    && (before == QLatin1Char('e') || before == QLatin1Char('E'));
+                if (!isIdentifierPart(d) && d != QLatin1Char('.') && !exponentSign)
+                    break;
+                ++i;
+            }
+            regexAllowed = false;
+        } else if (c == QLatin1Char('(') || c == QLatin1Char('[') || c == QLatin1Char('{')) {
+            ++depth;
+            regexAllowed = true;
+            ++i;
+        } else if (c == QLatin1Char(')') || c == QLatin1Char(']') || c == QLatin1Char('}')) {
+            if (--depth < 0)
+                return -2;
+            // After a block a "/" starts a literal; after an object literal
+            // it divides. Either reading is checked by the engine later.
+            regexAllowed = c == QLatin1Char('}');
+            ++i;
+        } else if (c == QLatin1Char(';')) {
+            if (depth == 0)
+                last = i;
+            regexAllowed = true;
+            ++i;
+        } else if ((c == QLatin1Char('+') || c == QLatin1Char('-')) && next == c) {
+            i += 2;
+            regexAllowed = false;
+        } else {
+            ++i;
+            regexAllowed = true;
+        }
+    }
+    return depth == 0 ? last : -2;
+}
+
+// The text from its first token on.
+QString withoutLeadingComments(const QString &text)
+{
+    int i = 0;
+    const int n = text.size();
+    while (i < n) {
+        if (text.at(i).isSpace()) {
+            ++i;
+        } else if (text.midRef(i, 2) == QLatin1String("//")) {
+            while (i < n && !isLineTerminator(text.at(i)))
+                ++i;
+        } else if (text.midRef(i, 2) == QLatin1String("/*")) {
+            const int close = text.indexOf(QLatin1String("*/"), i + 2);
+            i = close < 0 ? n : close + 2;
+        } else {
+            break;
+        }
+    }
+    return text.mid(i);
+}
+
+} // namespace
+
+QString ScriptShape::functionBody() const
+{
+    return statements + QLatin1String("\nreturn (\n") + expression + QLatin1String("\n);");
+}
+
+ScriptShape scriptShape(const QString &script)
+{
+    ScriptShape shape;
+    int end = script.size();
+    while (end > 0
+           && (script.at(end - 1).isSpace() || script.at(end - 1) == QLatin1Char(';')))
+        --end;
+    const QString text = script.left(end);
+    if (text.isEmpty())
+        return shape;
+
+    // Names whose meaning differs inside a function ("arguments", "eval" that
+    // declares into its caller, "new.target") or that this scan does not
+    // follow. Escapes could spell any of them.
+    static const QRegularExpression functionSensitive(QStringLiteral(
+        "\\b(arguments|eval|target|import|export|super|yield|await)\\b|\\\\u"));
+    if (text.contains(functionSensitive))
+        return shape;
+
+    const int semicolon = lastTopLevelSemicolon(text);
+    if (semicolon == -2)
+        return shape;
+    if (semicolon >= 0) {
+        static const QRegularExpression declarations(
+            QStringLiteral("\\b(var|let|const|function|class|return)\\b"));
+        if (text.contains(declarations))
+            return shape;
+        shape.statements = text.left(semicolon + 1);
+    }
+    shape.expression = text.mid(semicolon + 1);
+
+    // At the start of a statement these read as a block or a declaration,
+    // not as an expression.
+    static const QRegularExpression statementStart(
+        QStringLiteral("^(\\{|(function|class|let|async)\\b)"));
+    if (withoutLeadingComments(shape.expression).contains(statementStart)) {
+        shape.statements.clear();
+        shape.expression.clear();
+        return shape;
+    }
+    shape.usable = true;
+    return shape;
+}
