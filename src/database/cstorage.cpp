@@ -99,6 +99,9 @@ QString importErrorText(const QString &name, ImageReadError error)
         reason = StaticTranslate::t(
             QStringLiteral("The picture is larger than 100 megapixels and cannot be imported."));
         break;
+    case ImageReadError::Missing:
+        reason = StaticTranslate::t(QStringLiteral("The file cannot be found."));
+        break;
     case ImageReadError::NotRegularFile:
         reason = StaticTranslate::t(QStringLiteral("This is not a file that can be imported."));
         break;

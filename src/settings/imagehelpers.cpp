@@ -109,8 +109,14 @@ QImage readImageFile(const QString &path, const QSize &fitInto, ImageReadError *
 {
     QFile file;
     if (!openRegularFile(file, path)) {
-        if (error)
-            *error = ImageReadError::NotRegularFile;
+        if (error) {
+            struct stat info;
+            if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+                *error = ImageReadError::Missing;
+            else
+                *error = S_ISREG(info.st_mode) ? ImageReadError::Unreadable
+                                               : ImageReadError::NotRegularFile;
+        }
         return QImage();
     }
     QImageReader reader(&file);

@@ -34,7 +34,9 @@ constexpr qint64 MaxDecodePixels = 100LL * 1000 * 1000;
 // Why a picture was not decoded.
 enum class ImageReadError {
     None,
-    // Missing, or not a regular file (a FIFO, device, socket or folder, or a
+    // No file of that name.
+    Missing,
+    // Not a regular file (a FIFO, device, socket or folder, or a
     // link to one): reading it could block without end.
     NotRegularFile,
     // Not a picture, damaged, or of a format that cannot tell its size

@@ -11,7 +11,13 @@
 #include <QPainter>
 #include <QtTest>
 
+#include <atomic>
 #include <memory>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -168,6 +174,81 @@ private slots:
         QCOMPARE(broken.name, QStringLiteral("broken.jpg"));
         QCOMPARE(store.getLastID(), 1);
         QVERIFY(QDir(docFolder).entryList(QDir::Files).isEmpty());
+    }
+
+    // Files that are not pictures to import are refused with a message for
+    // the user, never decoded without bound and never waited on. Before, a
+    // 14000 x 14000 PNG of a few hundred KB took 767 MB and seconds to
+    // decode, and a FIFO blocked the import for ever.
+    void importRefusesWithMessage_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("over 100 megapixels") << "huge"
+                                             << "larger than 100 megapixels";
+        QTest::newRow("fifo") << "fifo"
+                              << "not a file that can be imported";
+        QTest::newRow("folder") << "folder"
+                                << "not a file that can be imported";
+        QTest::newRow("not a picture") << "garbage"
+                                       << "not a picture that can be read";
+    }
+    void importRefusesWithMessage()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, message);
+        const QString path = sourceFolder + QStringLiteral("in.png");
+        const QByteArray name = QFile::encodeName(path);
+        if (kind == "huge") {
+            QImage huge(14000, 14000, QImage::Format_Mono);
+            huge.fill(0);
+            QVERIFY(huge.save(path, "PNG"));
+        } else if (kind == "fifo") {
+            QVERIFY(::mkfifo(name.constData(), 0600) == 0);
+        } else if (kind == "folder") {
+            QVERIFY(QDir().mkpath(path));
+        } else {
+            QVERIFY(TestSupport::writeFile(path, "garbage"));
+        }
+        CStorage store(nullptr, settingsWith(2));
+        std::atomic<bool> done { false };
+        idNameImg ref;
+        std::thread import([&] {
+            ref = store.addImage(path);
+            done = true;
+        });
+        for (int waited = 0; !done && waited < 10000; waited += 10)
+            QThread::msleep(10);
+        const bool blocked = !done;
+        if (blocked && kind == "fifo")
+            ::close(::open(name.constData(), O_WRONLY | O_NONBLOCK));
+        import.join();
+        QVERIFY2(!blocked, "the import waited on its file");
+        QCOMPARE(ref.id, -1);
+        QCOMPARE(ref.name, QStringLiteral("in.png"));
+        QVERIFY2(store.importError().startsWith(QStringLiteral("in.png: ")),
+                 qPrintable(store.importError()));
+        QVERIFY2(store.importError().contains(message), qPrintable(store.importError()));
+        QCOMPARE(store.getLastID(), 1);
+        QVERIFY(QDir(docFolder).entryList(QDir::Files).isEmpty());
+
+        // A good import clears the message.
+        QVERIFY(store.addImage(source(QStringLiteral("ok.png"), 20, 10)).id >= 0);
+        QVERIFY(store.importError().isEmpty());
+    }
+
+    // The full-picture cache reads picture files with the same bounds.
+    void getImageRefusesOversizedPicture()
+    {
+        CStorage store(nullptr, settingsWith(2));
+        QImage huge(10001, 10000, QImage::Format_Mono);
+        huge.fill(0);
+        QVERIFY(huge.save(store.getNamebyID(3), "PNG"));
+        QVERIFY(store.getImage(3) == nullptr);
+        for (const CStorageImage32Cell *cell : store.getImage32Cells())
+            QCOMPARE(cell->getId(), -1);
+        QVERIFY(::mkfifo(QFile::encodeName(store.getNamebyID(4)).constData(), 0600) == 0);
+        QVERIFY(store.getImage(4) == nullptr);
     }
 
     // A write that fails must not be reported as a stored picture: the id

@@ -154,8 +154,7 @@ void tst_ImageHelpers::readImageFile_data()
         << dir + "huge.png" << QSize(256, 256) << QSize() << ImageReadError::TooManyPixels;
     QTest::newRow("not a picture")
         << dir + "garbage.jpg" << QSize() << QSize() << ImageReadError::Unreadable;
-    QTest::newRow("missing") << dir + "none.jpg" << QSize() << QSize()
-                             << ImageReadError::NotRegularFile;
+    QTest::newRow("missing") << dir + "none.jpg" << QSize() << QSize() << ImageReadError::Missing;
     QTest::newRow("folder") << m_dir.path() << QSize() << QSize() << ImageReadError::NotRegularFile;
     QTest::newRow("link to a device")
         << dir + "zero.jpg" << QSize() << QSize() << ImageReadError::NotRegularFile;
