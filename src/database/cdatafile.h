@@ -673,10 +673,11 @@ public:
     // field definition. False when the stream failed.
     bool save(QDataStream &out, const QString &folder, const QString &path, bool structureOnly,
               bool skipCacheCleanup);
-    // Saves to the file at path the safe way: writes path + ".tmp", checks
-    // every write, then replaces path + ".000" by the old file and gives the
-    // new one the name. False, with the old file untouched and no ".tmp"
-    // left, when anything fails.
+    // Saves to the file at path the safe way: writes path + ".tmp" and
+    // checks every write, gives the old file the second name path + ".000"
+    // (a hard link, or a copy), then renames the new file over path in one
+    // step, so that path holds a whole database at every instant. False,
+    // with the old file untouched and no ".tmp" left, when anything fails.
     bool saveToFile(const QString &path, bool structureOnly = false,
                     bool skipCacheCleanup = false);
     // Opens and loads the database file at path (as load). When path is
