@@ -687,6 +687,10 @@ void CDataFile::commitLoaded(CDataFile &staged, int version, const QString &fold
             QCoreApplication::processEvents();
         }
     }
+    // The records are in: thumbnails found missing are made from now on, in
+    // the background.
+    if (storage)
+        storage->finishThumbRegistration();
     genLocalData();
 }
 
