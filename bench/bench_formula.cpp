@@ -61,8 +61,7 @@ void fill(C &db, int count)
         record->setStringValue(0, QStringLiteral("Item %1").arg(i), C::TypeString,
                                QStringLiteral("title"));
         record->setDoubleValue(1, random.bounded(10000) / 100.0, QStringLiteral("price"));
-        record->setIntValue(2, int(random.bounded(20)), C::TypeInteger,
-                            QStringLiteral("quantity"));
+        record->setIntValue(2, int(random.bounded(20)), C::TypeInteger, QStringLiteral("quantity"));
         db.doc.lines.append(record);
     }
 }
@@ -84,8 +83,8 @@ int main(int argc, char **argv)
     QVector<int> quantities(count);
     for (int i = 0; i < count; ++i) {
         prices[i] = db.doc.lines.at(i)->getDoubleValue(1, C::TypeNumber, QStringLiteral("price"));
-        quantities[i] = db.doc.lines.at(i)->getIntValue(2, C::TypeInteger,
-                                                        QStringLiteral("quantity"));
+        quantities[i]
+            = db.doc.lines.at(i)->getIntValue(2, C::TypeInteger, QStringLiteral("quantity"));
     }
 
     QVector<double> recalc, plain, bare, byText;
@@ -106,8 +105,8 @@ int main(int argc, char **argv)
 
         QJSEngine engine;
         QJSValue global = engine.globalObject();
-        QJSValue function = engine.evaluate(QStringLiteral("(function () { return (%1); })")
-                                                .arg(kScript));
+        QJSValue function
+            = engine.evaluate(QStringLiteral("(function () { return (%1); })").arg(kScript));
         const QString price = QStringLiteral("f_price");
         const QString quantity = QStringLiteral("f_quantity");
         timer.restart();
@@ -140,8 +139,8 @@ int main(int argc, char **argv)
         << runs << " runs)" << Qt::endl;
     out << "  calcFormulaAll (two runs per item, number mode): " << recalcMs << " ms, "
         << (recalcMs > 0 ? count / recalcMs * 1000 : 0) << " items/s" << Qt::endl;
-    out << "  reference, one precompiled function per item in a bare QJSEngine: " << bareMs
-        << " ms" << Qt::endl;
+    out << "  reference, one precompiled function per item in a bare QJSEngine: " << bareMs << " ms"
+        << Qt::endl;
     out << "  reference, the arithmetic in plain C++: " << plainMs << " ms" << Qt::endl;
     out << "  before: the text evaluated twice per item under the watchdog: " << textMs << " ms"
         << Qt::endl;

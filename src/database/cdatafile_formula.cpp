@@ -164,7 +164,7 @@ CDataFile::FormulaPass::FormulaPass(CDataFile *db)
 {
     FormulaPassState &pass = m_db->m_formulaPass;
     if (pass.depth++ == 0)
-        pass = FormulaPassState{ 1, 0, false, QString(), 0 };
+        pass = FormulaPassState { 1, 0, false, QString(), 0 };
 }
 
 CDataFile::FormulaPass::~FormulaPass()
@@ -192,8 +192,7 @@ void CDataFile::calcFormulaAll()
         calcFormula(doc.lines.at(i), i);
 }
 
-QJSValue CDataFile::runFormulaScript(const QString &script, const QString &title,
-                                     FormulaRun &how)
+QJSValue CDataFile::runFormulaScript(const QString &script, const QString &title, FormulaRun &how)
 {
     FormulaPassState &pass = m_formulaPass;
     const bool inPass = pass.depth > 0;

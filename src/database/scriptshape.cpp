@@ -6,8 +6,7 @@ namespace {
 
 bool isIdentifierStart(QChar c)
 {
-    return c.isLetter() || c == QLatin1Char('_') || c == QLatin1Char('$')
-        || c == QLatin1Char('\\');
+    return c.isLetter() || c == QLatin1Char('_') || c == QLatin1Char('$') || c == QLatin1Char('\\');
 }
 
 bool isIdentifierPart(QChar c)
@@ -25,9 +24,8 @@ bool isLineTerminator(QChar c)
 // Words after which a "/" starts a regular expression rather than a division.
 bool expressionFollows(const QStringRef &word)
 {
-    static const char *const words[] = { "return", "typeof", "instanceof", "in",   "of",
-                                         "new",    "delete", "void",       "throw", "case",
-                                         "do",     "else" };
+    static const char *const words[] = { "return", "typeof", "instanceof", "in",   "of", "new",
+                                         "delete", "void",   "throw",      "case", "do", "else" };
     for (const char *w : words) {
         if (word == QLatin1String(w))
             return true;
@@ -176,8 +174,7 @@ ScriptShape scriptShape(const QString &script)
 {
     ScriptShape shape;
     int end = script.size();
-    while (end > 0
-           && (script.at(end - 1).isSpace() || script.at(end - 1) == QLatin1Char(';')))
+    while (end > 0 && (script.at(end - 1).isSpace() || script.at(end - 1) == QLatin1Char(';')))
         --end;
     const QString text = script.left(end);
     if (text.isEmpty())
@@ -186,8 +183,8 @@ ScriptShape scriptShape(const QString &script)
     // Names whose meaning differs inside a function ("arguments", "eval" that
     // declares into its caller, "new.target") or that this scan does not
     // follow. Escapes could spell any of them.
-    static const QRegularExpression functionSensitive(QStringLiteral(
-        "\\b(arguments|eval|target|import|export|super|yield|await)\\b|\\\\u"));
+    static const QRegularExpression functionSensitive(
+        QStringLiteral("\\b(arguments|eval|target|import|export|super|yield|await)\\b|\\\\u"));
     if (text.contains(functionSensitive))
         return shape;
 

@@ -132,8 +132,7 @@ void ScriptWatchdog::limitStringBuilders()
 
 QJSValue ScriptWatchdog::evaluate(const QString &script, int timeoutMs, Outcome *outcome)
 {
-    return guarded(timeoutMs, outcome,
-                   [&] { return m_engine->evaluate(script, QString(), 1); });
+    return guarded(timeoutMs, outcome, [&] { return m_engine->evaluate(script, QString(), 1); });
 }
 
 QJSValue ScriptWatchdog::run(const QString &script, int timeoutMs, Outcome *outcome)

@@ -85,10 +85,10 @@ private:
 
     // Steady-clock nanoseconds of the armed run's deadline; 0 when no run is
     // armed, firedMark once the thread has interrupted the run.
-    std::atomic<std::int64_t> m_deadline{ 0 };
+    std::atomic<std::int64_t> m_deadline { 0 };
     // The deadline the thread sleeps to; 0 while it waits without one.
-    std::atomic<std::int64_t> m_sleepingUntil{ 0 };
-    std::atomic<bool> m_idle{ false };
+    std::atomic<std::int64_t> m_sleepingUntil { 0 };
+    std::atomic<bool> m_idle { false };
     std::mutex m_mutex; // guards m_quit, the interrupt and the wake-ups
     std::condition_variable m_wake;
     bool m_quit = false;

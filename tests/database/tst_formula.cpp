@@ -586,8 +586,8 @@ void tst_Formula::scriptStoppedForOneItemStillRunsForOthers()
 {
     // A stopped script used to be refused for every later item, so a
     // formula that loops only for some items gave an error for all of them.
-    FormulaDb f({ { DF::TypeInteger, QStringLiteral("int") },
-                  { DF::TypeFormula, QStringLiteral("r") } });
+    FormulaDb f(
+        { { DF::TypeInteger, QStringLiteral("int") }, { DF::TypeFormula, QStringLiteral("r") } });
     f.db.formulaTimeoutMs = 200;
     f.db.doc.docHeader[1].values
         = { QStringLiteral("if (f_int > 5) { while (true) {} } f_int * 10") };
@@ -618,11 +618,16 @@ void tst_Formula::allocationFailureEndsWithError_data()
     // Builders that make the string in one native step are refused before
     // they allocate; neither reached the program's end or ran for seconds
     // beyond the time limit.
-    QTest::newRow("repeat to 2^30") << "\"x\".repeat(2**30).length" << "RangeError";
-    QTest::newRow("repeat to 2^29") << "\"x\".repeat(2**29)" << "RangeError";
-    QTest::newRow("padStart to 2^30") << "\"x\".padStart(2**30).length" << "RangeError";
-    QTest::newRow("padEnd to 2^29") << "\"x\".padEnd(2**29)" << "RangeError";
-    QTest::newRow("fill past the limit") << "Array(2**25).fill(1).length" << "RangeError";
+    QTest::newRow("repeat to 2^30") << "\"x\".repeat(2**30).length"
+                                    << "RangeError";
+    QTest::newRow("repeat to 2^29") << "\"x\".repeat(2**29)"
+                                    << "RangeError";
+    QTest::newRow("padStart to 2^30") << "\"x\".padStart(2**30).length"
+                                      << "RangeError";
+    QTest::newRow("padEnd to 2^29") << "\"x\".padEnd(2**29)"
+                                    << "RangeError";
+    QTest::newRow("fill past the limit") << "Array(2**25).fill(1).length"
+                                         << "RangeError";
     // Doubling a long string gets past those checks; the engine fails to
     // allocate when the string is flattened.
     QTest::newRow("doubled string")
@@ -670,8 +675,8 @@ void tst_Formula::databaseWithAllocatingFormulaOpens()
 {
     // Opening such a database used to end the program: the allocation
     // failure escaped from the record reader.
-    FormulaDb f({ { DF::TypeNumber, QStringLiteral("n") },
-                  { DF::TypeFormula, QStringLiteral("r") } });
+    FormulaDb f(
+        { { DF::TypeNumber, QStringLiteral("n") }, { DF::TypeFormula, QStringLiteral("r") } });
     f.db.doc.docHeader[1].values = { QStringLiteral("f_n * 2") };
     for (int j = 0; j < 3; ++j)
         f.set(f.addItem(), QStringLiteral("n"), QString::number(j + 1));
@@ -692,9 +697,8 @@ void tst_Formula::databaseWithAllocatingFormulaOpens()
     QDataStream in(&buffer);
     QCOMPARE(loaded.load(in, QString(), QString(), nullptr), 0);
     QCOMPARE(loaded.doc.lines.size(), 3);
-    const auto result = [&](int j) {
-        return loaded.doc.lines.at(j)->getSdtFormula(1, QStringLiteral("r"));
-    };
+    const auto result
+        = [&](int j) { return loaded.doc.lines.at(j)->getSdtFormula(1, QStringLiteral("r")); };
     QCOMPARE(result(0).numberResult, 2.0);
     QVERIFY(std::isnan(result(1).numberResult));
     QVERIFY2(result(1).textResult.contains(QLatin1String("out of memory")),
@@ -743,10 +747,10 @@ void tst_Formula::passBudgetBoundsSlowScriptsRunTwice()
 {
     // Each run stays under its own limit, but number mode runs the script
     // twice per item: only the budget bounds the whole.
-    FormulaDb f({ { DF::TypeNumber, QStringLiteral("n") },
-                  { DF::TypeFormula, QStringLiteral("r") } });
-    f.db.doc.docHeader[1].values = { QStringLiteral(
-        "start = Date.now(); while (Date.now() - start < 150) {} f_n") };
+    FormulaDb f(
+        { { DF::TypeNumber, QStringLiteral("n") }, { DF::TypeFormula, QStringLiteral("r") } });
+    f.db.doc.docHeader[1].values
+        = { QStringLiteral("start = Date.now(); while (Date.now() - start < 150) {} f_n") };
     f.db.formulaTimeoutMs = 1000;
     f.db.formulaPassBudgetMs = 500;
     for (int j = 0; j < 5; ++j) {
@@ -770,8 +774,8 @@ void tst_Formula::loadOfEndlessLoopsIsBoundedByBudget()
     // Six items with endless loops used to hold the open for six full
     // limits. The load is one pass: the items past the budget keep the
     // results stored in the file.
-    FormulaDb f({ { DF::TypeNumber, QStringLiteral("n") },
-                  { DF::TypeFormula, QStringLiteral("r") } });
+    FormulaDb f(
+        { { DF::TypeNumber, QStringLiteral("n") }, { DF::TypeFormula, QStringLiteral("r") } });
     f.db.doc.docHeader[1].title = QStringLiteral("Total");
     f.db.doc.docHeader[1].values = { QStringLiteral("f_n * 2") };
     for (int j = 0; j < 8; ++j) {
@@ -798,9 +802,8 @@ void tst_Formula::loadOfEndlessLoopsIsBoundedByBudget()
     QVERIFY(buffer.open(QIODevice::ReadOnly));
     QDataStream in(&buffer);
     QCOMPARE(loaded.load(in, QString(), QString(), nullptr), 0);
-    const auto result = [&](int j) {
-        return loaded.doc.lines.at(j)->getSdtFormula(1, QStringLiteral("r"));
-    };
+    const auto result
+        = [&](int j) { return loaded.doc.lines.at(j)->getSdtFormula(1, QStringLiteral("r")); };
     QCOMPARE(result(0).numberResult, 0.0);
     QCOMPARE(result(1).numberResult, 2.0);
     QVERIFY(std::isnan(result(2).numberResult));
@@ -813,8 +816,8 @@ void tst_Formula::loadOfEndlessLoopsIsBoundedByBudget()
 
 void tst_Formula::runOutsidePassHasOnlyItsOwnLimit()
 {
-    FormulaDb f({ { DF::TypeNumber, QStringLiteral("n") },
-                  { DF::TypeFormula, QStringLiteral("r") } });
+    FormulaDb f(
+        { { DF::TypeNumber, QStringLiteral("n") }, { DF::TypeFormula, QStringLiteral("r") } });
     f.db.doc.docHeader[1].values = { QStringLiteral("while (true) {}") };
     f.db.formulaTimeoutMs = 200;
     f.db.formulaPassBudgetMs = 100;
@@ -879,24 +882,30 @@ void tst_Formula::compiledRunMatchesEvaluation_data()
     QTest::newRow("semicolon in trailing comment") << "f_n // ; 5" << none;
     QTest::newRow("leading comment") << "/* price */ f_n * 3" << none;
     QTest::newRow("leading line comment") << "// price\nf_n * 3" << none;
-    QTest::newRow("statements then expression") << "t1 = f_n * 2; t1 + 1" << "t1";
-    QTest::newRow("loop then expression")
-        << "sum = 0; for (i = 0; i < f_n; i++) sum += i; sum" << "sum + ':' + i";
+    QTest::newRow("statements then expression") << "t1 = f_n * 2; t1 + 1"
+                                                << "t1";
+    QTest::newRow("loop then expression") << "sum = 0; for (i = 0; i < f_n; i++) sum += i; sum"
+                                          << "sum + ':' + i";
     QTest::newRow("if then expression") << "if (f_n > 5) { while (true) {} } f_n * 10" << none;
     QTest::newRow("empty statement first") << "; f_n" << none;
     QTest::newRow("if else completion") << "if (f_n > 2) { \"big\" } else { \"small\" }" << none;
     QTest::newRow("block with label") << "{ a: 1 }" << none;
-    QTest::newRow("var declaration") << "var v1 = f_n * 2; v1 + 1" << "typeof v1 + v1";
+    QTest::newRow("var declaration") << "var v1 = f_n * 2; v1 + 1"
+                                     << "typeof v1 + v1";
     QTest::newRow("var counts runs")
-        << "var runs = (typeof runs === 'undefined' ? 0 : runs) + 1; runs" << "runs";
-    QTest::newRow("global counts runs")
-        << "count = (typeof count === 'undefined' ? 0 : count) + 1" << "count";
-    QTest::newRow("var over a field global") << "var f_n = f_n * 2; f_n" << "f_n";
+        << "var runs = (typeof runs === 'undefined' ? 0 : runs) + 1; runs"
+        << "runs";
+    QTest::newRow("global counts runs") << "count = (typeof count === 'undefined' ? 0 : count) + 1"
+                                        << "count";
+    QTest::newRow("var over a field global") << "var f_n = f_n * 2; f_n"
+                                             << "f_n";
     QTest::newRow("function declaration") << "function sq(x) { return x * x } sq(f_n)"
                                           << "typeof sq";
     QTest::newRow("function declared then called")
-        << "function cube(x) { return x * x * x }; cube(f_n)" << "typeof cube";
-    QTest::newRow("let declaration") << "let l1 = f_n; l1 * 2" << "typeof l1";
+        << "function cube(x) { return x * x * x }; cube(f_n)"
+        << "typeof cube";
+    QTest::newRow("let declaration") << "let l1 = f_n; l1 * 2"
+                                     << "typeof l1";
     QTest::newRow("function expression inside")
         << "[1, 2, 3].map(function (x) { return x * f_n }).join(',')" << none;
     QTest::newRow("arrow function") << "[1, 2].map(x => x + f_n).join()" << none;
@@ -912,15 +921,20 @@ void tst_Formula::compiledRunMatchesEvaluation_data()
     QTest::newRow("division after paren") << "(f_n + 2) / 3" << none;
     QTest::newRow("this") << "this === Function('return this')()" << none;
     QTest::newRow("arguments") << "typeof arguments" << none;
-    QTest::newRow("eval declares") << "eval('var e1 = 3'); e1" << "typeof e1";
+    QTest::newRow("eval declares") << "eval('var e1 = 3'); e1"
+                                   << "typeof e1";
     QTest::newRow("strict directive") << "\"use strict\"; f_n + 1" << none;
     QTest::newRow("strict assignment") << "\"use strict\"; undeclared1 = 1; 2" << none;
-    QTest::newRow("newline call") << "a1 = f_n\n(a1)" << "typeof a1";
-    QTest::newRow("newline ends statement") << "x2 = f_n\nx2 * 2" << "x2";
-    QTest::newRow("newline before increment") << "y3 = 1\n++y3" << "y3";
+    QTest::newRow("newline call") << "a1 = f_n\n(a1)"
+                                  << "typeof a1";
+    QTest::newRow("newline ends statement") << "x2 = f_n\nx2 * 2"
+                                            << "x2";
+    QTest::newRow("newline before increment") << "y3 = 1\n++y3"
+                                              << "y3";
     QTest::newRow("return at top") << "return 5" << none;
     QTest::newRow("return after statement") << "z = 1; return z" << none;
-    QTest::newRow("delete global") << "gone = 1; delete gone" << "typeof gone";
+    QTest::newRow("delete global") << "gone = 1; delete gone"
+                                   << "typeof gone";
     QTest::newRow("error message") << "new Error('x' + f_n).message" << none;
     QTest::newRow("item id") << "item_id + 1" << none;
     QTest::newRow("long string refused") << "\"x\".repeat(2**30).length" << none;
@@ -1023,8 +1037,8 @@ void countDebugLines(QtMsgType type, const QMessageLogContext &context, const QS
 
 void tst_Formula::recalculationLogsNothingPerItem()
 {
-    FormulaDb f({ { DF::TypeNumber, QStringLiteral("n") },
-                  { DF::TypeFormula, QStringLiteral("r") } });
+    FormulaDb f(
+        { { DF::TypeNumber, QStringLiteral("n") }, { DF::TypeFormula, QStringLiteral("r") } });
     f.db.doc.docHeader[1].values = { QStringLiteral("f_n + 1") };
     for (int j = 0; j < 50; ++j)
         f.addItem();
