@@ -68,6 +68,12 @@ ino_t inode(const QString &path)
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
 }
 
+int modeOf(const QString &path)
+{
+    struct stat st;
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+}
+
 } // namespace
 
 class TestDatabaseFileSave : public QObject, private OpenDatabase
@@ -158,6 +164,23 @@ private slots:
         // allows links).
         QCOMPARE(inode(path + QStringLiteral(".000")), before);
         QVERIFY(inode(path) != before);
+    }
+
+    // The thumbnail cache lies in the per-user data folder, which only the
+    // user may enter; the database file and its image folder follow the
+    // umask as any document does.
+    void cacheIsPrivateDatabaseFollowsUmask()
+    {
+        const mode_t savedMask = ::umask(022);
+        const bool saved = db->saveToFile(path);
+        ::umask(savedMask);
+        QVERIFY(saved);
+        QCOMPARE(modeOf(path), 0644);
+        QCOMPARE(modeOf(QFileInfo(path).absolutePath() + QStringLiteral("/Stamps")), 0755);
+        const QString cache = storage->getSettings()->getCacheFolder();
+        QVERIFY(cache.startsWith(settings->getLocalDataPath()));
+        QCOMPARE(modeOf(cache), 0700);
+        QCOMPARE(modeOf(settings->getLocalDataPath()), 0700);
     }
 
     void missingDatabaseOffersNewestWholeCopy_data()
