@@ -1,0 +1,170 @@
+#include "cprogressdialog.h"
+
+#include <QEventLoop>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QShowEvent>
+#include <QTimer>
+#include <cmath>
+
+CProgressDialog::CProgressDialog(QWidget *parent, Qt::WindowFlags)
+    : QDialog(parent)
+{
+    build();
+}
+
+CProgressDialog::CProgressDialog(const QString &labelText, const QString &cancelButtonText,
+                                 int minimum, int maximum, QWidget *parent, Qt::WindowFlags)
+    : QDialog(parent)
+{
+    build();
+    m_pProgressBar->setMaximum(maximum);
+    m_pProgressBar->setMinimum(minimum);
+    m_pCancelButton->setText(cancelButtonText);
+    setWindowTitle(labelText);
+    m_pLabel->setText(labelText);
+}
+
+void CProgressDialog::build()
+{
+    setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
+    setWindowModality(Qt::WindowModal);
+    resize(200, 90);
+    m_bCanceled = false;
+
+    m_pProgressBar = new QProgressBar(this);
+    m_pCancelButton = new QPushButton(this);
+    connect(m_pCancelButton, &QPushButton::clicked, this, &CProgressDialog::cancel);
+    m_pLabel = new QLabel(this);
+    m_pLabel->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    m_pAdvLabel = new QLabel(QString(), this);
+    m_nDecimalPlaces = 1;
+}
+
+void CProgressDialog::setLabelText(const QString &text)
+{
+    m_pLabel->setText(text);
+}
+
+void CProgressDialog::setAdvStr(const QString &str)
+{
+    m_pAdvLabel->setText(str);
+}
+
+void CProgressDialog::setRange(int minimum, int maximum)
+{
+    m_pProgressBar->setRange(minimum, maximum);
+}
+
+void CProgressDialog::setMinimum(int val)
+{
+    m_pProgressBar->setMinimum(val);
+}
+
+void CProgressDialog::setMaximum(int val)
+{
+    m_pProgressBar->setMaximum(val);
+}
+
+int CProgressDialog::value() const
+{
+    return m_pProgressBar->value();
+}
+
+void CProgressDialog::calcDecimalSpaces(int n)
+{
+    double x = n / 100.0;
+    int count = 0;
+    while (x > 1) {
+        x /= 10;
+        ++count;
+    }
+    m_nDecimalPlaces = count;
+}
+
+void CProgressDialog::hideCancelButton()
+{
+    if (m_pCancelButton)
+        m_pCancelButton->hide();
+}
+
+void CProgressDialog::cancel()
+{
+    m_bCanceled = true;
+    emit canceled();
+}
+
+QString CProgressDialog::percentText(double value, int maximum, int decimals)
+{
+    // 0 / 0 stays "nan", which leaves the bar's text as it was; any other
+    // value over an empty range is 0 rather than "inf".
+    if (maximum == 0 && value != 0.0 && !std::isnan(value))
+        return QString::number(0.0, 'f', qMax(0, decimals));
+    const double percent = value / maximum * 100.0;
+    if (std::isnan(percent))
+        return QStringLiteral("nan");
+    return QString::number(percent, 'f', qMax(0, decimals));
+}
+
+void CProgressDialog::setValue(double val)
+{
+    m_pProgressBar->setValue(int(val));
+    const QString text = percentText(val, m_pProgressBar->maximum(), m_nDecimalPlaces);
+    if (text.toLower() != QLatin1String("nan"))
+        m_pProgressBar->setFormat(text + QLatin1Char('%'));
+}
+
+void CProgressDialog::setValue(int val)
+{
+    setValue(double(val));
+}
+
+void CProgressDialog::setValueWait(double val, int milisec)
+{
+    setValue(val);
+    if (milisec <= kEventInterval && m_sinceEvents.isValid()
+        && m_sinceEvents.elapsed() < kEventInterval)
+        return;
+    QTimer timer;
+    timer.setSingleShot(true);
+    QEventLoop loop;
+    connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    timer.start(qMax(0, milisec));
+    loop.exec();
+    m_sinceEvents.start();
+}
+
+void CProgressDialog::setValueWait(double val)
+{
+    setValueWait(val, 1);
+}
+
+void CProgressDialog::resizeEvent(QResizeEvent *event)
+{
+    const int w = event->size().width();
+    const int h = event->size().height();
+    m_pLabel->move(5, 5);
+    m_pLabel->resize(w - 10, 20);
+    m_pProgressBar->move(5, m_pLabel->y() + m_pLabel->height() + 5);
+    m_pProgressBar->resize(w - 10, 25);
+    // The built-in button is never shown: callers that want one add their
+    // own and connect it to cancel().
+    m_pCancelButton->hide();
+    m_pCancelButton->resize(60, 25);
+    m_pCancelButton->move(w - 65, h - 30);
+    m_pAdvLabel->resize(w - 100, 20);
+    m_pAdvLabel->move(7, 62);
+}
+
+void CProgressDialog::showEvent(QShowEvent *event)
+{
+    auto *timer = new QTimer(this);
+    timer->setSingleShot(true);
+    timer->setInterval(0);
+    connect(timer, &QTimer::timeout, this, &CProgressDialog::showEventFinished);
+    connect(timer, &QTimer::timeout, timer, &QObject::deleteLater);
+    timer->start();
+    event->accept();
+}

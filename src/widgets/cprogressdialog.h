@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QDialog>
+#include <QElapsedTimer>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+// The program's progress box: a small window-modal tool window with a label,
+// a bar showing a percentage with a chosen number of decimals, an extra text
+// line and a cancelled flag. Long loops on the GUI thread feed it with
+// setValueWait, which lets the window repaint.
+class CProgressDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit CProgressDialog(QWidget *parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
+    CProgressDialog(const QString &labelText, const QString &cancelButtonText, int minimum,
+                    int maximum, QWidget *parent = nullptr,
+                    Qt::WindowFlags flags = Qt::WindowFlags());
+
+    void setLabelText(const QString &text);
+    void setRange(int minimum, int maximum);
+    int value() const;
+    void setDecimalPlaces(int places) { m_nDecimalPlaces = places; }
+    // Decimals for a run of n steps: 0 up to 100, 1 up to 1000, 2 up to
+    // 10000 and so on.
+    void calcDecimalSpaces(int n);
+    void hideCancelButton();
+
+    // The percentage text for a value: value / maximum × 100 with the given
+    // decimals; "nan" for 0 over a maximum of 0 (the bar's text is then left
+    // as it was), 0 for any other value over a maximum of 0.
+    static QString percentText(double value, int maximum, int decimals);
+
+    // setValueWait lets the event loop run only when this much time has
+    // passed since it last ran, so that a loop calling it once per item
+    // spends its time on the items, not on waiting.
+    static constexpr int kEventInterval = 8;
+
+    QProgressBar *m_pProgressBar = nullptr;
+    QPushButton *m_pCancelButton = nullptr;
+    QLabel *m_pLabel = nullptr;
+    QLabel *m_pAdvLabel = nullptr;
+    // Set by cancel() for the rest of the dialog's life.
+    bool m_bCanceled = false;
+    int m_nDecimalPlaces = 1;
+
+signals:
+    void canceled();
+    // The window is on screen: callers start their work on it.
+    void showEventFinished();
+
+public slots:
+    void cancel();
+    void setValue(double val);
+    void setValue(int val);
+    // Sets the value, then runs the event loop for milisec milliseconds. Waits
+    // of up to kEventInterval ms are skipped while the loop ran less than
+    // kEventInterval ms ago; longer waits always run.
+    void setValueWait(double val, int milisec);
+    void setValueWait(double val);
+    void setAdvStr(const QString &str);
+    void setMaximum(int val);
+    void setMinimum(int val);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void build();
+
+    QElapsedTimer m_sinceEvents;
+};

@@ -1,0 +1,53 @@
+#include "progressdialogsink.h"
+
+#include "cprogressdialog.h"
+
+ProgressDialogSink::ProgressDialogSink(QWidget *window)
+    : m_window(window)
+{
+}
+
+ProgressDialogSink::~ProgressDialogSink()
+{
+    delete m_dialog.data();
+}
+
+void ProgressDialogSink::begin(const QString &label, int minimum, int maximum)
+{
+    end();
+    m_dialog = new CProgressDialog(label, QString(), minimum, maximum, m_window);
+    m_dialog->show();
+}
+
+void ProgressDialogSink::setLabelText(const QString &label)
+{
+    if (m_dialog)
+        m_dialog->setLabelText(label);
+}
+
+void ProgressDialogSink::setValue(double value)
+{
+    if (m_dialog)
+        m_dialog->setValueWait(value);
+}
+
+void ProgressDialogSink::hideCancelButton()
+{
+    if (m_dialog)
+        m_dialog->hideCancelButton();
+}
+
+bool ProgressDialogSink::wasCanceled() const
+{
+    return m_dialog && m_dialog->m_bCanceled;
+}
+
+void ProgressDialogSink::end()
+{
+    if (!m_dialog)
+        return;
+    CProgressDialog *dialog = m_dialog;
+    m_dialog = nullptr;
+    dialog->close();
+    dialog->deleteLater();
+}

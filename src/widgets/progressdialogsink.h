@@ -1,0 +1,33 @@
+#pragma once
+
+#include "userprompts.h"
+
+#include <QPointer>
+
+class CProgressDialog;
+class QWidget;
+
+// The progress that the lower layers report to (ProgressSink), shown in a
+// CProgressDialog: begin() opens a fresh box over the given window, each
+// value goes through setValueWait so that the box repaints while the work
+// runs on the GUI thread, and end() closes it.
+class ProgressDialogSink : public ProgressSink
+{
+public:
+    explicit ProgressDialogSink(QWidget *window = nullptr);
+    ~ProgressDialogSink() override;
+
+    void begin(const QString &label, int minimum, int maximum) override;
+    void setLabelText(const QString &label) override;
+    void setValue(double value) override;
+    void hideCancelButton() override;
+    bool wasCanceled() const override;
+    void end() override;
+
+    // The box of the running operation; null outside begin() ... end().
+    CProgressDialog *dialog() const { return m_dialog; }
+
+private:
+    QPointer<QWidget> m_window;
+    QPointer<CProgressDialog> m_dialog;
+};

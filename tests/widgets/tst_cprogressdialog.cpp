@@ -1,0 +1,309 @@
+#include "cfastedit.h"
+#include "cprogressdialog.h"
+#include "progressdialogsink.h"
+#include "testsupport.h"
+
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QThread>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+class EventCounter : public QObject
+{
+public:
+    int call = -1;
+    QSet<int> callsThatRan;
+
+protected:
+    bool event(QEvent *event) override
+    {
+        if (event->type() != QEvent::User)
+            return QObject::event(event);
+        callsThatRan.insert(call);
+        return true;
+    }
+};
+} // namespace
+
+class TestCProgressDialog : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void constructionAndLayout();
+    void percentText_data();
+    void percentText();
+    void calcDecimalSpaces_data();
+    void calcDecimalSpaces();
+    void cancelStaysSetAndSignalsEachTime();
+    void showReportsWhenOnScreen();
+    void setValueWaitLetsEventsRun();
+    void setValueWaitDoesNotProcessEventsPerCall();
+    void longWaitsAlwaysWait();
+
+    void sinkShowsAndClosesTheBox();
+
+    void fastEditFrozenMinimum_data();
+    void fastEditFrozenMinimum();
+    void fastEditKeepsItsLeftEdgeAtZero();
+
+private:
+    TestSupport::KnHome m_home;
+};
+
+void TestCProgressDialog::constructionAndLayout()
+{
+    QWidget window;
+    CProgressDialog dialog(QStringLiteral("Loading"), QStringLiteral("Stop"), 10, 500, &window);
+    QCOMPARE(dialog.size(), QSize(200, 90));
+    QCOMPARE(dialog.windowModality(), Qt::WindowModal);
+    const Qt::WindowFlags flags = dialog.windowFlags();
+    QVERIFY(flags.testFlag(Qt::Tool));
+    QVERIFY(flags.testFlag(Qt::WindowTitleHint));
+    QVERIFY(flags.testFlag(Qt::CustomizeWindowHint));
+    QVERIFY(!flags.testFlag(Qt::WindowCloseButtonHint));
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Loading"));
+    QCOMPARE(dialog.m_pLabel->text(), QStringLiteral("Loading"));
+    QCOMPARE(dialog.m_pCancelButton->text(), QStringLiteral("Stop"));
+    QCOMPARE(dialog.m_pProgressBar->minimum(), 10);
+    QCOMPARE(dialog.m_pProgressBar->maximum(), 500);
+    QVERIFY(dialog.m_pAdvLabel->text().isEmpty());
+    QCOMPARE(dialog.m_nDecimalPlaces, 1);
+    QVERIFY(!dialog.m_bCanceled);
+
+    dialog.show();
+    dialog.resize(300, 100);
+    QCOMPARE(dialog.m_pLabel->geometry(), QRect(5, 5, 290, 20));
+    QCOMPARE(dialog.m_pProgressBar->geometry(), QRect(5, 30, 290, 25));
+    QCOMPARE(dialog.m_pCancelButton->geometry(), QRect(235, 70, 60, 25));
+    QVERIFY(dialog.m_pCancelButton->isHidden());
+    QCOMPARE(dialog.m_pAdvLabel->geometry(), QRect(7, 62, 200, 20));
+}
+
+void TestCProgressDialog::percentText_data()
+{
+    QTest::addColumn<int>("maximum");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<int>("decimals");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("quarter, one decimal") << 200 << 50.0 << 1 << "25.0%";
+    QTest::newRow("quarter, no decimals") << 200 << 50.0 << 0 << "25%";
+    QTest::newRow("fraction, two decimals") << 1000 << 333.3 << 2 << "33.33%";
+    QTest::newRow("fractional value") << 100 << 12.24 << 1 << "12.2%";
+    QTest::newRow("done") << 7 << 7.0 << 1 << "100.0%";
+    QTest::newRow("empty range keeps the text") << 0 << 0.0 << 1 << "before";
+    // Used to show "inf%".
+    QTest::newRow("empty range with a value shows zero") << 0 << 7.0 << 1 << "0.0%";
+    QTest::newRow("empty range with a value, no decimals") << 0 << 3.0 << 0 << "0%";
+}
+
+void TestCProgressDialog::percentText()
+{
+    QFETCH(int, maximum);
+    QFETCH(double, value);
+    QFETCH(int, decimals);
+    QFETCH(QString, expected);
+    CProgressDialog dialog;
+    dialog.setRange(0, maximum);
+    dialog.setDecimalPlaces(decimals);
+    dialog.m_pProgressBar->setFormat(QStringLiteral("before"));
+    dialog.setValue(value);
+    QCOMPARE(dialog.m_pProgressBar->format(), expected);
+    QCOMPARE(dialog.value(), maximum == 0 ? dialog.m_pProgressBar->value() : int(value));
+    // The int form does the same.
+    if (value == int(value)) {
+        dialog.m_pProgressBar->setFormat(QStringLiteral("before"));
+        dialog.setValue(int(value));
+        QCOMPARE(dialog.m_pProgressBar->format(), expected);
+    }
+}
+
+void TestCProgressDialog::calcDecimalSpaces_data()
+{
+    QTest::addColumn<int>("steps");
+    QTest::addColumn<int>("decimals");
+    QTest::newRow("10") << 10 << 0;
+    QTest::newRow("100") << 100 << 0;
+    QTest::newRow("101") << 101 << 1;
+    QTest::newRow("1000") << 1000 << 1;
+    QTest::newRow("1001") << 1001 << 2;
+    QTest::newRow("10000") << 10000 << 2;
+    QTest::newRow("100000") << 100000 << 3;
+}
+
+void TestCProgressDialog::calcDecimalSpaces()
+{
+    QFETCH(int, steps);
+    QFETCH(int, decimals);
+    CProgressDialog dialog;
+    dialog.calcDecimalSpaces(steps);
+    QCOMPARE(dialog.m_nDecimalPlaces, decimals);
+}
+
+void TestCProgressDialog::cancelStaysSetAndSignalsEachTime()
+{
+    CProgressDialog dialog;
+    QSignalSpy spy(&dialog, &CProgressDialog::canceled);
+    dialog.cancel();
+    dialog.setValue(5.0);
+    QVERIFY(dialog.m_bCanceled);
+    dialog.cancel();
+    QVERIFY(dialog.m_bCanceled);
+    QCOMPARE(spy.count(), 2);
+    // The built-in button runs cancel() too.
+    dialog.m_pCancelButton->click();
+    QCOMPARE(spy.count(), 3);
+}
+
+void TestCProgressDialog::showReportsWhenOnScreen()
+{
+    CProgressDialog dialog;
+    QSignalSpy spy(&dialog, &CProgressDialog::showEventFinished);
+    dialog.show();
+    QCOMPARE(spy.count(), 0);
+    QVERIFY(spy.wait(1000));
+    QCOMPARE(spy.count(), 1);
+}
+
+void TestCProgressDialog::setValueWaitLetsEventsRun()
+{
+    CProgressDialog dialog;
+    dialog.setRange(0, 10);
+    bool ran = false;
+    QTimer::singleShot(0, [&] { ran = true; });
+    dialog.setValueWait(4);
+    QVERIFY(ran);
+    QCOMPARE(dialog.value(), 4);
+    QCOMPARE(dialog.m_pProgressBar->text(), QStringLiteral("40.0%"));
+    // After a pause the next call lets events run again.
+    QThread::msleep(CProgressDialog::kEventInterval + 5);
+    ran = false;
+    QTimer::singleShot(0, [&] { ran = true; });
+    dialog.setValueWait(5);
+    QVERIFY(ran);
+}
+
+void TestCProgressDialog::setValueWaitDoesNotProcessEventsPerCall()
+{
+    // A loop that reports every item must not wait a millisecond per item.
+    // One event is posted per call; the calls during which posted events were
+    // delivered are the calls that ran the event loop.
+    CProgressDialog dialog;
+    dialog.setRange(0, 2000);
+    EventCounter counter;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    for (int i = 0; i < 2000; ++i) {
+        counter.call = i;
+        QCoreApplication::postEvent(&counter, new QEvent(QEvent::User));
+        dialog.setValueWait(i);
+    }
+    const qint64 ms = elapsed.elapsed();
+    QVERIFY(!counter.callsThatRan.isEmpty());
+    QVERIFY(counter.callsThatRan.contains(0));
+    const qint64 runsAllowed = ms / CProgressDialog::kEventInterval + 1;
+    QVERIFY2(counter.callsThatRan.size() <= runsAllowed,
+             qPrintable(QStringLiteral("%1 runs in %2 ms").arg(counter.callsThatRan.size()).arg(ms)));
+    QCOMPARE(dialog.value(), 1999);
+}
+
+void TestCProgressDialog::longWaitsAlwaysWait()
+{
+    CProgressDialog dialog;
+    dialog.setRange(0, 10);
+    dialog.setValueWait(1, 1);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    dialog.setValueWait(2, 30);
+    QVERIFY(elapsed.elapsed() >= 25);
+}
+
+void TestCProgressDialog::sinkShowsAndClosesTheBox()
+{
+    QWidget window;
+    ProgressSink *sink = nullptr;
+    ProgressDialogSink dialogSink(&window);
+    sink = &dialogSink;
+    QVERIFY(!dialogSink.dialog());
+    QVERIFY(!sink->wasCanceled());
+    sink->begin(QStringLiteral("Copying pictures"), 0, 40);
+    QPointer<CProgressDialog> dialog = dialogSink.dialog();
+    QVERIFY(dialog);
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(dialog->parentWidget(), &window);
+    QCOMPARE(dialog->m_pLabel->text(), QStringLiteral("Copying pictures"));
+    sink->setValue(10);
+    QCOMPARE(dialog->value(), 10);
+    QCOMPARE(dialog->m_pProgressBar->text(), QStringLiteral("25.0%"));
+    sink->setLabelText(QStringLiteral("Almost"));
+    QCOMPARE(dialog->m_pLabel->text(), QStringLiteral("Almost"));
+    sink->hideCancelButton();
+    QVERIFY(dialog->m_pCancelButton->isHidden());
+    dialog->cancel();
+    QVERIFY(sink->wasCanceled());
+    sink->end();
+    QVERIFY(!dialogSink.dialog());
+    QVERIFY(!sink->wasCanceled());
+    QTRY_VERIFY(!dialog);
+    // A second operation gets a fresh box that is not cancelled.
+    sink->begin(QStringLiteral("Again"), 0, 1);
+    QVERIFY(dialogSink.dialog());
+    QVERIFY(!sink->wasCanceled());
+    sink->end();
+}
+
+void TestCProgressDialog::fastEditFrozenMinimum_data()
+{
+    QTest::addColumn<bool>("frozen");
+    QTest::addColumn<QSize>("resizeTo");
+    QTest::addColumn<QSize>("expected");
+    QTest::newRow("frozen, narrower and taller") << true << QSize(250, 400) << QSize(300, 400);
+    QTest::newRow("frozen, smaller both ways") << true << QSize(10, 10) << QSize(300, 200);
+    QTest::newRow("frozen, larger") << true << QSize(500, 600) << QSize(500, 600);
+    QTest::newRow("allowed") << false << QSize(320, 240) << QSize(320, 240);
+}
+
+void TestCProgressDialog::fastEditFrozenMinimum()
+{
+    QFETCH(bool, frozen);
+    QFETCH(QSize, resizeTo);
+    QFETCH(QSize, expected);
+    CFastEdit edit;
+    edit.setMinimumSize(300, 200);
+    edit.setAllowSetMinimumSize(!frozen);
+    if (frozen)
+        QCOMPARE(edit.frozenMinimumSize(), QSize(300, 200));
+    else
+        edit.setMinimumSize(0, 0);
+    edit.resize(resizeTo);
+    QCOMPARE(edit.size(), expected);
+    edit.setMinimumWidth(100);
+    QCOMPARE(edit.minimumWidth(), frozen ? 300 : 100);
+    edit.setMinimumSize(QSize(50, 50));
+    QCOMPARE(edit.minimumSize(), frozen ? QSize(300, 200) : QSize(50, 50));
+}
+
+void TestCProgressDialog::fastEditKeepsItsLeftEdgeAtZero()
+{
+    QWidget parent;
+    parent.resize(200, 200);
+    auto *edit = new CFastEdit(&parent);
+    parent.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&parent));
+    edit->move(25, 40);
+    QCOMPARE(edit->pos(), QPoint(0, 40));
+    edit->move(-15, 12);
+    QCOMPARE(edit->pos(), QPoint(-15, 12));
+    CFastEdit topLevel;
+    topLevel.move(25, 40);
+    QCOMPARE(topLevel.pos(), QPoint(25, 40));
+}
+
+QTEST_MAIN(TestCProgressDialog)
+#include "tst_cprogressdialog.moc"
