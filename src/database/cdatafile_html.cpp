@@ -66,7 +66,7 @@ public:
     // The first position >= i, or the text's length when there is none.
     int firstFrom(int i) { return find(m_next, i); }
     // The last position <= i, or -1 when there is none.
-    int lastUpTo(int i) { return find(m_prev, i + 1) - 1; }
+    int lastUpTo(int i) { return i < 0 ? -1 : find(m_prev, i + 1) - 1; }
     void remove(int i)
     {
         m_next[size_t(i)] = i + 1;

@@ -277,6 +277,10 @@ void tst_HtmlText::bbCodesMatchPassByPassConversion_data()
         << QString::fromUtf8("[\xF0\x9F\x98\x80]x[/b] [b]y[/\xF0\x9F\x98\x80]");
     QTest::newRow("lone surrogate") << QString(QChar(0xD800)) + QStringLiteral("[b]x[/b]");
     QTest::newRow("digits around") << "[b]1[/1][1]x[/b][b]2[/b]";
+    // Found by fuzzing: a conversion at the first character looked before the
+    // start of the text for the anchors to look at again.
+    QTest::newRow("conversion at the very start")
+        << "[b]x[/b] <img src=\"data:image/png;base64,AAAA\"> <font color=red>y</font>";
 }
 
 void tst_HtmlText::bbCodesMatchPassByPassConversion()
