@@ -1,0 +1,53 @@
+#pragma once
+
+#include "aweasomedropdownlist.h"
+
+#include <QVariant>
+#include <vector>
+
+// A drop-down list that behaves as a combo box: its items are checkable
+// rows with a position and optional data, the chosen item is checked in the
+// menu and shown as the title, and currentIndexChanged reports a choice.
+// A title whose beginning is wider than 200 pixels shows that beginning
+// shortened, followed by the end.
+class AweasomeDropDownComboBox : public AweasomeDropDownList
+{
+    Q_OBJECT
+
+public:
+    explicit AweasomeDropDownComboBox(QWidget *parent = nullptr);
+
+    using AweasomeDropDownList::addAction;
+    AweasomeActionComboBox *addAction(const QString &text);
+    AweasomeActionComboBox *addAction(const QString &text, const QVariant &data);
+    AweasomeActionComboBox *addAction(const QString &begin, const QString &end,
+                                      const QVariant &data);
+
+    // An index in range makes that item current (checked, shown as the
+    // title, currentIndexChanged emitted); any other index is stored as it
+    // is and changes nothing else.
+    void setCurrentIndex(int index);
+    int getCurrentIndex() const { return currentIndex; }
+    int count() const { return int(items.size()); }
+    AweasomeActionComboBox *getItem(int index) const;
+    QVariant itemData(int index) const;
+    void setMenuItemBackgroundColorActive(const QColor &color) override;
+    // Removes every item; the current index becomes -1.
+    void clear();
+
+    // The widest title beginning shown unshortened, in pixels.
+    static constexpr int kTitleBeginMaxWidth = 200;
+
+signals:
+    void currentIndexChanged(int index);
+
+public slots:
+    void setTitle(const QString &text) override;
+    void setTitle(AweasomeActionComboBox *item) override;
+    // Runs after a row was chosen: makes the checked row current.
+    void zaplatka();
+
+private:
+    std::vector<AweasomeActionComboBox *> items;
+    int currentIndex = -1;
+};

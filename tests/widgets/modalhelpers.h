@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QStringList>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+
+// Drives modal dialogs from tests: a timer waits for the modal widget to
+// appear and then runs the given step on it.
+namespace ModalTest {
+
+// Runs step on the active modal widget as soon as there is one (checked
+// every 10 ms for up to 5 s).
+inline void whenModal(std::function<void(QWidget *)> step)
+{
+    auto *timer = new QTimer;
+    auto *tries = new int(0);
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, tries, step]() {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal && ++*tries < 500)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        delete tries;
+        if (modal)
+            step(modal);
+    });
+    timer->start();
+}
+
+// The first button of the dialog showing exactly this text.
+inline QAbstractButton *button(QWidget *dialog, const QString &text)
+{
+    const auto buttons = dialog->findChildren<QAbstractButton *>();
+    for (QAbstractButton *candidate : buttons) {
+        if (candidate->text() == text && candidate->isVisibleTo(dialog))
+            return candidate;
+    }
+    return nullptr;
+}
+
+// Texts of buttons that a step looked for and did not find; such a dialog is
+// closed so that the test fails instead of waiting.
+inline QStringList &missingButtons()
+{
+    static QStringList missing;
+    return missing;
+}
+
+inline void click(QWidget *dialog, const QString &text)
+{
+    if (QAbstractButton *found = button(dialog, text)) {
+        found->click();
+        return;
+    }
+    missingButtons().append(text);
+    dialog->close();
+}
+
+} // namespace ModalTest
