@@ -2,8 +2,10 @@
 //
 // 1. Writes `pictures` noisy 1600 x 1200 JPEG photographs into an image
 //    folder and makes their thumbnails on the thread pool, as the batch
-//    import of items does, once per run; prints the median and the ratio to
-//    a bare QImageReader decode of the same files on the same cores.
+//    import of items does, and as a load does (records registered first,
+//    thumbnails made afterwards in the background), once per run; prints the
+//    medians and the ratio to a bare QImageReader decode of the same files on
+//    the same cores.
 // 2. Times the cache check (syncThumbsFolderImage) and the registration of
 //    every record's thumbnails with a warm cache at 1,000 / 10,000 / 100,000
 //    picture references (small picture files, one thumbnail each).
@@ -139,7 +141,7 @@ void benchThumbnails(QTextStream &out, const QString &root, int count, int runs)
     });
     out << "  average file " << (bytes / count / 1024) << " KB" << Qt::endl;
 
-    QVector<double> reference, referenceOne, thumbs;
+    QVector<double> reference, referenceOne, thumbs, registered, background;
     for (int run = 0; run < runs; ++run) {
         QElapsedTimer timer;
         timer.start();
@@ -174,6 +176,19 @@ void benchThumbnails(QTextStream &out, const QString &root, int count, int runs)
             tasks.waitForDone();
         }
         thumbs.append(timer.nsecsElapsed() / 1e6);
+
+        // As a load makes them: every record registered first, the missing
+        // thumbnails made afterwards in the background.
+        removeFiles(store.getSettings()->getCacheFolder());
+        store.clearThumbImage();
+        timer.restart();
+        store.syncThumbsFolderImage(nullptr);
+        for (int i = 0; i < count; ++i)
+            store.loadThumbIcon(i, {}, 0, oneRef(i + 1), false, true, -1);
+        registered.append(timer.nsecsElapsed() / 1e6);
+        store.finishThumbRegistration();
+        store.waitForThumbJobs();
+        background.append(timer.nsecsElapsed() / 1e6);
     }
     int made = 0;
     for (int i = 0; i < count; ++i)
@@ -191,6 +206,9 @@ void benchThumbnails(QTextStream &out, const QString &root, int count, int runs)
         << perSecond(count, thumbMs) << " pictures/s" << Qt::endl;
     out << "  ratio thumbnails / reference (pictures/s): " << (thumbMs > 0 ? refMs / thumbMs : 0)
         << Qt::endl;
+    out << "  load path: records registered in " << median(registered)
+        << " ms, every thumbnail made in the background after " << median(background) << " ms, "
+        << perSecond(count, median(background)) << " pictures/s" << Qt::endl;
     if (made != count)
         out << "  MISSING THUMBNAILS: " << (count - made) << Qt::endl;
 }
@@ -237,15 +255,14 @@ void benchCacheCheck(QTextStream &out, const QString &root, int references, int 
             TestSupport::writeFile(
                 store.getSettings()->getCacheFolder() + QStringLiteral("ijstale%1").arg(k), "x");
         QElapsedTimer timer;
-        timer.start();
-        store.syncThumbsFolderImage(nullptr);
-        sync.append(timer.nsecsElapsed() / 1e6);
-
         store.clearThumbImage();
         timer.restart();
+        store.syncThumbsFolderImage(nullptr);
+        sync.append(timer.nsecsElapsed() / 1e6);
         for (int id = 1; id <= references; ++id)
             store.loadThumbIcon(id - 1, {}, 0, oneRef(id), false, true, -1);
-        registration.append(timer.nsecsElapsed() / 1e6);
+        store.finishThumbRegistration();
+        registration.append(timer.nsecsElapsed() / 1e6 - sync.last());
     }
     const int kept = QDir(store.getSettings()->getCacheFolder()).entryList(QDir::Files).size();
     out << "  " << references << " references: cache check " << median(sync)

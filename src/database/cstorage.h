@@ -205,6 +205,10 @@ signals:
     // thumbnails have been dropped, so the next getThumbImage reads it.
     void thumbnailReady(int position);
 
+protected:
+    // Background thumbnails report their arrival through events.
+    void customEvent(QEvent *event) override;
+
 private:
     QImage scaledToStoredSize(const QImage &image);
     bool writeStoredPicture(const QImage &image, const QString &path) const;

@@ -9,9 +9,11 @@
 #include "imageidtext.h"
 #include "userprompts.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDebug>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -171,7 +173,39 @@ private:
     std::function<void()> m_work;
 };
 
+// Tells the store's thread that a background thumbnail has been written.
+class ThumbArrivedEvent : public QEvent
+{
+public:
+    ThumbArrivedEvent(const QString &thumbPath, quint64 jobGeneration, bool thumbMade)
+        : QEvent(kind())
+        , thumb(thumbPath)
+        , generation(jobGeneration)
+        , made(thumbMade)
+    {
+    }
+    static QEvent::Type kind()
+    {
+        static const int type = QEvent::registerEventType();
+        return QEvent::Type(type);
+    }
+
+    const QString thumb;
+    const quint64 generation;
+    const bool made;
+};
+
 } // namespace
+
+void CStorage::customEvent(QEvent *event)
+{
+    // Before the event is read at all (harmless for events of other kinds).
+    KN_HANDOVER_ACQUIRE(event);
+    if (event->type() != ThumbArrivedEvent::kind())
+        return;
+    auto *arrival = static_cast<ThumbArrivedEvent *>(event);
+    thumbJobEnded(arrival->thumb, arrival->generation, arrival->made);
+}
 
 QString CStorage::genNamebyID(int id, long long) const
 {
@@ -318,16 +352,10 @@ void CStorage::runThumbJob(const ThumbJob &job)
         const bool written
             = writeThumbFile(job.thumb, thumb.isNull() ? QList<QImage>() : QList<QImage> { thumb });
         made = written && !thumb.isNull();
-        auto *arrival = new ThumbJob(job);
+        // The event is complete before it is handed over.
+        auto *arrival = new ThumbArrivedEvent(job.thumb, job.generation, made);
         KN_HANDOVER_RELEASE(arrival);
-        QMetaObject::invokeMethod(
-            this,
-            [this, arrival, made] {
-                KN_HANDOVER_ACQUIRE(arrival);
-                thumbJobEnded(arrival->thumb, arrival->generation, made);
-                delete arrival;
-            },
-            Qt::QueuedConnection);
+        QCoreApplication::postEvent(this, arrival);
     }
     std::lock_guard<std::mutex> lock(thumbMutex);
     --runningJobs;
