@@ -48,8 +48,8 @@ double paintPage(const MaterializeItemDelegate &delegate, const QStandardItemMod
         if (blurEveryTile) {
             const QRect r = option.rect;
             painter.drawImage(QRect(r.x() - 20, r.y() - 5, r.width() + 40, r.height() + 30),
-                              MaterializeItemDelegate::shadowImage(
-                                  r.width(), r.height(), option.fontMetrics.height()));
+                              MaterializeItemDelegate::shadowImage(r.width(), r.height(),
+                                                                   option.fontMetrics.height()));
         }
         delegate.paint(&painter, option, model.index(i, 0));
     }

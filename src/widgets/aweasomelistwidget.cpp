@@ -7,8 +7,7 @@ AweasomeListWidget::AweasomeListWidget(CAppSettings *settings, const QString &pa
     : QListWidget(parent)
     , parentClassName(parentClassName)
 {
-    ScrollArea::setScrollBarStylesheet(static_cast<QListWidget *>(this), settings,
-                                       parentClassName);
+    ScrollArea::setScrollBarStylesheet(static_cast<QListWidget *>(this), settings, parentClassName);
 }
 
 void AweasomeListWidget::addStylesheet(const QString &text)

@@ -11,8 +11,7 @@ const int kCheckGlyph = 0xF00C;
 
 } // namespace
 
-AweasomeListWidgetItemCheckbox::AweasomeListWidgetItemCheckbox(CAppSettings *settings,
-                                                               QWidget *)
+AweasomeListWidgetItemCheckbox::AweasomeListWidgetItemCheckbox(CAppSettings *settings, QWidget *)
     : QWidget(nullptr)
     , settings(settings)
 {
@@ -72,9 +71,8 @@ void AweasomeListWidgetItemCheckbox::paintEvent(QPaintEvent *event)
         glyphFont.setUnderline(false);
         painter.setFont(glyphFont);
         painter.setPen(iconColor);
-        painter.drawText(QRect(int(paddingIconLeft), int(paddingIconTop),
-                               int(paddingIconRight + h), int(h + paddingIconBottom)),
-                         Qt::AlignCenter,
-                         IconEngine::text(IconEngine::IconAweasome(kCheckGlyph)));
+        painter.drawText(QRect(int(paddingIconLeft), int(paddingIconTop), int(paddingIconRight + h),
+                               int(h + paddingIconBottom)),
+                         Qt::AlignCenter, IconEngine::text(IconEngine::IconAweasome(kCheckGlyph)));
     }
 }

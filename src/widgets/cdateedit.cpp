@@ -28,8 +28,7 @@ int digitCount(int value)
 
 } // namespace
 
-CDateEdit::CDateEdit(const QString &dataPath, bool *modifierFlag, QWidget *parent,
-                     QWidget *holder)
+CDateEdit::CDateEdit(const QString &dataPath, bool *modifierFlag, QWidget *parent, QWidget *holder)
     : QLineEdit(parent)
     , dataPath(dataPath)
     , modifierFlag(modifierFlag)
@@ -47,8 +46,8 @@ CDateEdit::CDateEdit(const QString &dataPath, QWidget *parent)
 
 void CDateEdit::init()
 {
-    downButton = new AweasomePushButton(this, fa::icon(kDownGlyph), QColor(QStringLiteral("#4FADD8")),
-                                        0.5, false, true);
+    downButton = new AweasomePushButton(this, fa::icon(kDownGlyph),
+                                        QColor(QStringLiteral("#4FADD8")), 0.5, false, true);
     downButton->setDisabledIconColor(QColor(QStringLiteral("gray")));
     downButton->setPaddingIconTop(3);
     connect(downButton, &QAbstractButton::clicked, this, &CDateEdit::onShowCalendar);
@@ -222,9 +221,8 @@ void CDateEdit::calcInput(bool needSelectNextBlock)
     // again from textChanged would step the block a second time.
     const bool wasConnected = selectNextConnected;
     connectOnSelectNextBlock(false);
-    const auto reconnect = qScopeGuard([this, wasConnected] {
-        connectOnSelectNextBlock(wasConnected);
-    });
+    const auto reconnect
+        = qScopeGuard([this, wasConnected] { connectOnSelectNextBlock(wasConnected); });
 
     cursorPos = cursorPosition();
     const QStringList parts = typed.split(QLatin1Char('/'));
@@ -525,8 +523,8 @@ void CDateEdit::keyPressEvent(QKeyEvent *event)
     if (key == Qt::Key_Control)
         ctrlDown = true;
 
-    if (!isReadOnly() && (key == Qt::Key_Delete || key == Qt::Key_Backspace)
-        && holderInMassEdit() && !*modifierFlag) {
+    if (!isReadOnly() && (key == Qt::Key_Delete || key == Qt::Key_Backspace) && holderInMassEdit()
+        && !*modifierFlag) {
         markHolder("true|edited");
         emit signalMouseClickEv();
     }

@@ -13,8 +13,7 @@ CEListWidget::CEListWidget(CAppSettings *settings, const QString &parentClassNam
     init();
 }
 
-CEListWidget::CEListWidget(CAppSettings *settings, const QString &parentClassName,
-                           QWidget *parent)
+CEListWidget::CEListWidget(CAppSettings *settings, const QString &parentClassName, QWidget *parent)
     : AweasomeListWidget(settings, parentClassName, parent)
 {
     init();
@@ -108,8 +107,9 @@ void CEListWidget::mousePressEvent(QMouseEvent *event)
     if (modifierFlag && holder && event->button() == Qt::LeftButton) {
         const QString mark = holder->property("isMassEdit").toString();
         if (mark == QLatin1String("true") || mark == QLatin1String("true|edited")) {
-            holder->setProperty("isMassEdit", *modifierFlag ? QStringLiteral("true")
-                                                            : QStringLiteral("true|edited"));
+            holder->setProperty("isMassEdit",
+                                *modifierFlag ? QStringLiteral("true")
+                                              : QStringLiteral("true|edited"));
             holder->setStyleSheet(holder->styleSheet());
         }
     }

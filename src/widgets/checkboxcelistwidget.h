@@ -13,8 +13,8 @@ class CheckBoxCEListWidget : public CEListWidget
 
 public:
     // With mass-edit marking.
-    CheckBoxCEListWidget(CAppSettings *settings, bool *modifierFlag,
-                         const QString &parentClassName, QWidget *parent, QWidget *holder);
+    CheckBoxCEListWidget(CAppSettings *settings, bool *modifierFlag, const QString &parentClassName,
+                         QWidget *parent, QWidget *holder);
     // Without.
     CheckBoxCEListWidget(CAppSettings *settings, QWidget *parent, const QString &parentClassName);
 

@@ -21,8 +21,7 @@ CheckboxTreeWidgetItem::CheckboxTreeWidgetItem(QTreeWidget *view, const QStringL
 {
 }
 
-CheckboxTreeWidgetItem::CheckboxTreeWidgetItem(QTreeWidget *view, QTreeWidgetItem *after,
-                                               int type)
+CheckboxTreeWidgetItem::CheckboxTreeWidgetItem(QTreeWidget *view, QTreeWidgetItem *after, int type)
     : QTreeWidgetItem(view, after, type)
 {
 }

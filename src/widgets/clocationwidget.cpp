@@ -100,8 +100,8 @@ void CLocationWidget::resizeEvent(QResizeEvent *event)
 
 void CLocationWidget::OnViewLocation()
 {
-    const QString service = m_settings ? m_settings->mapServiceUrl
-                                       : CAppSettings::defaultMapServiceUrl();
+    const QString service
+        = m_settings ? m_settings->mapServiceUrl : CAppSettings::defaultMapServiceUrl();
     QDesktopServices::openUrl(
         QUrl(mapUrl(service, m_latitude->text(), m_longitude->text()), QUrl::StrictMode));
 }

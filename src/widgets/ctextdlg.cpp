@@ -64,8 +64,8 @@ CTextDlg::CTextDlg(CDataFile *, CAppSettings *settings, QWidget *parent)
     m_pTextEdit->setReadOnly(true);
 
     CAppStyle *style = settings ? settings->style : nullptr;
-    m_pBoldButton = makeStyleButton(10, QStringLiteral("Bold"),
-                                    style ? style->iconTextBold : QIcon(), this);
+    m_pBoldButton
+        = makeStyleButton(10, QStringLiteral("Bold"), style ? style->iconTextBold : QIcon(), this);
     m_pItalicButton = makeStyleButton(45, QStringLiteral("Italic"),
                                       style ? style->iconTextItalic : QIcon(), this);
     m_pUnderlineButton = makeStyleButton(80, QStringLiteral("Underline"),

@@ -47,8 +47,8 @@ int blockOfPart(const QString &format, Part part)
     return -1;
 }
 
-QString formatDate(const QStringList &blocks, const QDate &date, bool yearHidden,
-                   bool monthHidden, bool dayHidden)
+QString formatDate(const QStringList &blocks, const QDate &date, bool yearHidden, bool monthHidden,
+                   bool dayHidden)
 {
     QStringList texts;
     for (const QString &block : blocks) {
@@ -57,7 +57,8 @@ QString formatDate(const QStringList &blocks, const QDate &date, bool yearHidden
             if (yearHidden)
                 texts << QStringLiteral("-");
             else
-                texts << ((date.year() < 0 ? QStringLiteral("-") : QString()) + padded(date.year(), 4));
+                texts << ((date.year() < 0 ? QStringLiteral("-") : QString())
+                          + padded(date.year(), 4));
             break;
         case Part::Month:
             texts << (monthHidden ? QStringLiteral("-") : padded(date.month(), 2));

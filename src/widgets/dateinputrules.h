@@ -27,8 +27,8 @@ int blockOfPart(const QString &format, Part part);
 // The display text of a date through the blocks of a format: a four-digit
 // year (with "-" in front when negative), two-digit month and day, "-" for a
 // hidden part. An empty string when a block is not "yyyy", "MM" or "dd".
-QString formatDate(const QStringList &blocks, const QDate &date, bool yearHidden,
-                   bool monthHidden, bool dayHidden);
+QString formatDate(const QStringList &blocks, const QDate &date, bool yearHidden, bool monthHidden,
+                   bool dayHidden);
 
 // The block of a cursor position while validating: up to the end of the
 // first part 0, up to the end of the second 1, up to the end of the text 2,

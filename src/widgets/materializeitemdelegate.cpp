@@ -70,8 +70,9 @@ void MaterializeItemDelegate::paint(QPainter *painter, const QStyleOptionViewIte
                                                                    : QStringLiteral("#6281AB")));
     painter->setFont(index.data(TileFontRole).value<QFont>());
     painter->drawText(QPoint(x + 20, y + 20), index.data(TileTitleRole).toString());
-    const QImage preview = index.data(TilePreviewRole).value<QImage>().scaled(
-        55, 55, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    const QImage preview = index.data(TilePreviewRole)
+                               .value<QImage>()
+                               .scaled(55, 55, Qt::IgnoreAspectRatio, Qt::FastTransformation);
     if (!preview.isNull())
         painter->drawImage(QPoint(x + w - 60, y + 5), preview);
     painter->restore();

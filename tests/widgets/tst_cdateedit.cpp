@@ -62,9 +62,9 @@ void typeKeys(CDateEdit *edit, const QString &keys)
         const QString token = keys.mid(i + 1, close - i - 1);
         i = close + 1;
         static const QHash<QString, Qt::Key> named = {
-            { QStringLiteral("up"), Qt::Key_Up },       { QStringLiteral("down"), Qt::Key_Down },
-            { QStringLiteral("left"), Qt::Key_Left },   { QStringLiteral("right"), Qt::Key_Right },
-            { QStringLiteral("ret"), Qt::Key_Return },  { QStringLiteral("enter"), Qt::Key_Enter },
+            { QStringLiteral("up"), Qt::Key_Up },        { QStringLiteral("down"), Qt::Key_Down },
+            { QStringLiteral("left"), Qt::Key_Left },    { QStringLiteral("right"), Qt::Key_Right },
+            { QStringLiteral("ret"), Qt::Key_Return },   { QStringLiteral("enter"), Qt::Key_Enter },
             { QStringLiteral("bs"), Qt::Key_Backspace }, { QStringLiteral("del"), Qt::Key_Delete },
         };
         if (token.startsWith(QLatin1String("at:")))
@@ -141,13 +141,18 @@ void TestCDateEdit::setDisplayFormat_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QDate>("date");
     const QDate may12(2016, 5, 12);
-    QTest::newRow("dd/mm/yyyy") << "dd/mm/yyyy" << "12/05/2016" << may12;
-    QTest::newRow("upper case") << "YYYY/MM/DD" << "2016/05/12" << may12;
+    QTest::newRow("dd/mm/yyyy") << "dd/mm/yyyy"
+                                << "12/05/2016" << may12;
+    QTest::newRow("upper case") << "YYYY/MM/DD"
+                                << "2016/05/12" << may12;
     // The date stays when the new order is validated (it used to be read in
     // the old order and became 2016-12-05).
-    QTest::newRow("year day month") << "yyyy/dd/mm" << "2016/12/05" << may12;
-    QTest::newRow("month first") << "mm/dd/yyyy" << "05/12/2016" << may12;
-    QTest::newRow("unknown format falls back") << "yy/mm/dd" << "2000/01/01" << QDate(2000, 1, 1);
+    QTest::newRow("year day month") << "yyyy/dd/mm"
+                                    << "2016/12/05" << may12;
+    QTest::newRow("month first") << "mm/dd/yyyy"
+                                 << "05/12/2016" << may12;
+    QTest::newRow("unknown format falls back") << "yy/mm/dd"
+                                               << "2000/01/01" << QDate(2000, 1, 1);
 }
 
 void TestCDateEdit::setDisplayFormat()
@@ -207,22 +212,22 @@ void TestCDateEdit::typing_data()
     const QString ydm = QStringLiteral("yyyy/dd/MM");
     const QDate may12(2016, 5, 12);
 
-    QTest::newRow("year typed over") << ymd << may12 << 0 << "2017" << "2017/05/12"
-                                     << QDate(2017, 5, 12) << 0;
-    QTest::newRow("whole date typed") << ymd << may12 << 0 << "20170304" << "2017/03/04"
-                                      << QDate(2017, 3, 4) << 0;
-    QTest::newRow("single digits advance") << ymd << may12 << 0 << "201757" << "2017/05/07"
-                                           << QDate(2017, 5, 7) << 0;
-    QTest::newRow("day first, single digit") << dmy << may12 << 0 << "5122018" << "05/12/2018"
-                                             << QDate(2018, 12, 5) << 0;
-    QTest::newRow("month first") << mdy << may12 << 0 << "7041999" << "07/04/1999"
-                                 << QDate(1999, 7, 4) << 0;
-    QTest::newRow("year day month") << ydm << may12 << 0 << "20150611" << "2015/06/11"
-                                    << QDate(2015, 11, 6) << 0;
+    QTest::newRow("year typed over") << ymd << may12 << 0 << "2017"
+                                     << "2017/05/12" << QDate(2017, 5, 12) << 0;
+    QTest::newRow("whole date typed") << ymd << may12 << 0 << "20170304"
+                                      << "2017/03/04" << QDate(2017, 3, 4) << 0;
+    QTest::newRow("single digits advance") << ymd << may12 << 0 << "201757"
+                                           << "2017/05/07" << QDate(2017, 5, 7) << 0;
+    QTest::newRow("day first, single digit") << dmy << may12 << 0 << "5122018"
+                                             << "05/12/2018" << QDate(2018, 12, 5) << 0;
+    QTest::newRow("month first") << mdy << may12 << 0 << "7041999"
+                                 << "07/04/1999" << QDate(1999, 7, 4) << 0;
+    QTest::newRow("year day month") << ydm << may12 << 0 << "20150611"
+                                    << "2015/06/11" << QDate(2015, 11, 6) << 0;
     QTest::newRow("day 45 of April") << ymd << QDate(2016, 4, 12) << 0 << "20160445"
                                      << "2016/04/30" << QDate(2016, 4, 30) << 0;
-    QTest::newRow("fifth year digit refused") << ymd << may12 << 0 << "<at:4>7" << "2016/05/12"
-                                              << may12 << 0;
+    QTest::newRow("fifth year digit refused") << ymd << may12 << 0 << "<at:4>7"
+                                              << "2016/05/12" << may12 << 0;
     // A month typed over 30 January gives 30 February: cut to the 28th.
     QTest::newRow("impossible date clamped") << ymd << QDate(2015, 1, 30) << 0 << "201502"
                                              << "2015/02/28" << QDate(2015, 2, 28) << 0;
@@ -230,33 +235,33 @@ void TestCDateEdit::typing_data()
     QTest::newRow("completed year clamps day") << ymd << QDate(2016, 2, 29) << 0 << "2015"
                                                << "2015/02/28" << QDate(2015, 2, 28) << 0;
     QTest::newRow("completed year clamps day, day first")
-        << dmy << QDate(2016, 2, 29) << 0 << "<sel:10,-4>2015" << "28/02/2015" << QDate(2015, 2, 28)
-        << 0;
+        << dmy << QDate(2016, 2, 29) << 0 << "<sel:10,-4>2015"
+        << "28/02/2015" << QDate(2015, 2, 28) << 0;
 
-    QTest::newRow("up on year") << ymd << may12 << 0 << "<up>" << "2017/05/12"
-                                << QDate(2017, 5, 12) << 0;
-    QTest::newRow("down on year") << ymd << may12 << 0 << "<down><down>" << "2014/05/12"
-                                  << QDate(2014, 5, 12) << 0;
+    QTest::newRow("up on year") << ymd << may12 << 0 << "<up>"
+                                << "2017/05/12" << QDate(2017, 5, 12) << 0;
+    QTest::newRow("down on year") << ymd << may12 << 0 << "<down><down>"
+                                  << "2014/05/12" << QDate(2014, 5, 12) << 0;
     QTest::newRow("up on year 9998 stays") << ymd << QDate(9998, 5, 12) << 0 << "<up>"
                                            << "9998/05/12" << QDate(9998, 5, 12) << 0;
     QTest::newRow("down on year 1 stays") << ymd << QDate(1, 5, 12) << 0 << "<down>"
                                           << "0001/05/12" << QDate(1, 5, 12) << 0;
-    QTest::newRow("up on month") << ymd << may12 << 0 << "<at:6><up>" << "2016/06/12"
-                                 << QDate(2016, 6, 12) << 0;
+    QTest::newRow("up on month") << ymd << may12 << 0 << "<at:6><up>"
+                                 << "2016/06/12" << QDate(2016, 6, 12) << 0;
     QTest::newRow("up on month 12 stays") << ymd << QDate(2016, 12, 5) << 0 << "<at:6><up>"
                                           << "2016/12/05" << QDate(2016, 12, 5) << 0;
     QTest::newRow("down on month 1 stays") << ymd << QDate(2016, 1, 5) << 0 << "<at:6><down>"
                                            << "2016/01/05" << QDate(2016, 1, 5) << 0;
     QTest::newRow("down on month clamps day") << ymd << QDate(2016, 3, 31) << 0 << "<at:6><down>"
                                               << "2016/02/29" << QDate(2016, 2, 29) << 0;
-    QTest::newRow("up on day") << ymd << may12 << 0 << "<at:9><up><up>" << "2016/05/14"
-                                << QDate(2016, 5, 14) << 0;
+    QTest::newRow("up on day") << ymd << may12 << 0 << "<at:9><up><up>"
+                               << "2016/05/14" << QDate(2016, 5, 14) << 0;
     QTest::newRow("up on last day stays") << ymd << QDate(2016, 2, 29) << 0 << "<at:9><up>"
                                           << "2016/02/29" << QDate(2016, 2, 29) << 0;
     QTest::newRow("down on day 1 stays") << ymd << QDate(2016, 5, 1) << 0 << "<at:9><down>"
                                          << "2016/05/01" << QDate(2016, 5, 1) << 0;
-    QTest::newRow("up on day, day first") << dmy << may12 << 0 << "<up>" << "13/05/2016"
-                                          << QDate(2016, 5, 13) << 0;
+    QTest::newRow("up on day, day first") << dmy << may12 << 0 << "<up>"
+                                          << "13/05/2016" << QDate(2016, 5, 13) << 0;
 
     // A text that still holds "-" is restored on leaving.
     QTest::newRow("hidden day restored") << ymd << QDate(2016, 5, 1) << 4 << "<at:6>1"
@@ -294,9 +299,12 @@ void TestCDateEdit::focusSelectsFirstBlock_data()
 {
     QTest::addColumn<QString>("format");
     QTest::addColumn<QString>("selected");
-    QTest::newRow("year first") << "yyyy/MM/dd" << "2016";
-    QTest::newRow("day first") << "dd/MM/yyyy" << "12";
-    QTest::newRow("month first") << "MM/dd/yyyy" << "05";
+    QTest::newRow("year first") << "yyyy/MM/dd"
+                                << "2016";
+    QTest::newRow("day first") << "dd/MM/yyyy"
+                               << "12";
+    QTest::newRow("month first") << "MM/dd/yyyy"
+                                 << "05";
 }
 
 void TestCDateEdit::focusSelectsFirstBlock()
@@ -370,13 +378,18 @@ void TestCDateEdit::pasteWholeDate_data()
     QTest::addColumn<QString>("clip");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QDate>("date");
-    QTest::newRow("31 February of a leap year") << "yyyy/MM/dd" << "2016/02/31" << "2016/02/29"
-                                                << QDate(2016, 2, 29);
-    QTest::newRow("year 9000 kept") << "yyyy/MM/dd" << "9000/03/04" << "9000/03/04"
-                                    << QDate(9000, 3, 4);
-    QTest::newRow("day first") << "dd/MM/yyyy" << "31/06/1990" << "30/06/1990"
-                               << QDate(1990, 6, 30);
-    QTest::newRow("not a date") << "yyyy/MM/dd" << "hello" << "2001/02/03" << QDate(2001, 2, 3);
+    QTest::newRow("31 February of a leap year") << "yyyy/MM/dd"
+                                                << "2016/02/31"
+                                                << "2016/02/29" << QDate(2016, 2, 29);
+    QTest::newRow("year 9000 kept") << "yyyy/MM/dd"
+                                    << "9000/03/04"
+                                    << "9000/03/04" << QDate(9000, 3, 4);
+    QTest::newRow("day first") << "dd/MM/yyyy"
+                               << "31/06/1990"
+                               << "30/06/1990" << QDate(1990, 6, 30);
+    QTest::newRow("not a date") << "yyyy/MM/dd"
+                                << "hello"
+                                << "2001/02/03" << QDate(2001, 2, 3);
 }
 
 void TestCDateEdit::pasteWholeDate()

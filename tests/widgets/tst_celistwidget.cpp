@@ -150,8 +150,9 @@ void TestCEListWidget::defaultStyleOnlyOnUpdate()
     QCOMPARE(list.property("CEListWidget_").toBool(), true);
     QVERIFY(!list.styleSheet().contains(QLatin1String("CEListWidget[")));
     list.updateStylesheet();
-    QVERIFY(list.styleSheet().endsWith(QLatin1String(
-        "  CEntryDlg QWidget  CEListWidget[CEListWidget_=true]::item:selected { color: black; } ")));
+    QVERIFY(list.styleSheet().endsWith(
+        QLatin1String("  CEntryDlg QWidget  CEListWidget[CEListWidget_=true]::item:selected { "
+                      "color: black; } ")));
 }
 
 void TestCEListWidget::blockPaintStopsPainting()
@@ -194,8 +195,8 @@ void TestCEListWidget::massEditClick_data()
     QTest::addColumn<int>("button");
     QTest::addColumn<QString>("after");
     QTest::newRow("left click edits") << "true" << false << int(Qt::LeftButton) << "true|edited";
-    QTest::newRow("control click takes back") << "true|edited" << true << int(Qt::LeftButton)
-                                              << "true";
+    QTest::newRow("control click takes back")
+        << "true|edited" << true << int(Qt::LeftButton) << "true";
     QTest::newRow("right click leaves") << "true" << false << int(Qt::RightButton) << "true";
     QTest::newRow("outside mass edit") << "false" << false << int(Qt::LeftButton) << "false";
 }
@@ -329,7 +330,8 @@ void TestCEListWidget::bigTextScale()
     m_settings->textScale = 2.0;
     const int bigWidth = inkWidth(normal);
     m_settings->textScale = 1.0;
-    QVERIFY2(bigWidth > normalWidth * 3 / 2, qPrintable(QStringLiteral("%1 vs %2").arg(bigWidth).arg(normalWidth)));
+    QVERIFY2(bigWidth > normalWidth * 3 / 2,
+             qPrintable(QStringLiteral("%1 vs %2").arg(bigWidth).arg(normalWidth)));
 }
 
 QTEST_MAIN(TestCEListWidget)

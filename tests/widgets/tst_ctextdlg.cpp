@@ -80,7 +80,8 @@ void TestCTextDlg::emptyFamilyGivesArialNine()
     win.m_pTextDlg->SetText(QStringLiteral("Example Text"));
     auto *size = win.findChild<AweasomeComboBox *>();
     QCOMPARE(size->currentText(), QStringLiteral("9"));
-    runWith(win, [] {}, QStringLiteral("Ok"));
+    runWith(
+        win, [] {}, QStringLiteral("Ok"));
     QCOMPARE(win.m_pTextDlg->m_nResult, 0);
     QCOMPARE(win.m_pTextDlg->GetFont().family(), QStringLiteral("Arial"));
     QCOMPARE(win.m_pTextDlg->GetFont().pointSize(), 9);
@@ -104,13 +105,14 @@ void TestCTextDlg::badSizeGivesSixteen()
     CTextDlgWin win(nullptr, m_settings, nullptr);
     win.m_pTextDlg->SetFont(QFont(QStringLiteral("Arial"), 12));
     auto *combo = win.findChild<AweasomeComboBox *>();
-    runWith(win,
-            [&] {
-                combo->lineEdit()->selectAll();
-                QTest::keyClick(combo->lineEdit(), Qt::Key_Backspace);
-                QTest::keyClicks(combo->lineEdit(), typed);
-            },
-            QStringLiteral("Ok"));
+    runWith(
+        win,
+        [&] {
+            combo->lineEdit()->selectAll();
+            QTest::keyClick(combo->lineEdit(), Qt::Key_Backspace);
+            QTest::keyClicks(combo->lineEdit(), typed);
+        },
+        QStringLiteral("Ok"));
     QCOMPARE(win.m_pTextDlg->m_nResult, 0);
     QCOMPARE(win.m_pTextDlg->GetFont().pointSize(), size);
 }
@@ -174,7 +176,8 @@ void TestCTextDlg::cancelAndCloseKeepMinusOne()
     QFETCH(QString, end);
     CTextDlgWin win(nullptr, m_settings, nullptr);
     win.m_pTextDlg->SetFont(QFont(QStringLiteral("Arial"), 12));
-    runWith(win, [] {}, end);
+    runWith(
+        win, [] {}, end);
     QCOMPARE(win.m_pTextDlg->m_nResult, -1);
 }
 
@@ -182,14 +185,15 @@ void TestCTextDlg::keysDoNotEndTheWindow()
 {
     CTextDlgWin win(nullptr, m_settings, nullptr);
     bool stillOpen = false;
-    runWith(win,
-            [&] {
-                QTest::keyClick(&win, Qt::Key_Escape);
-                QTest::keyClick(&win, Qt::Key_Return);
-                QTest::keyClick(&win, Qt::Key_Enter);
-                stillOpen = win.isVisible();
-            },
-            QStringLiteral("Cancel"));
+    runWith(
+        win,
+        [&] {
+            QTest::keyClick(&win, Qt::Key_Escape);
+            QTest::keyClick(&win, Qt::Key_Return);
+            QTest::keyClick(&win, Qt::Key_Enter);
+            stillOpen = win.isVisible();
+        },
+        QStringLiteral("Cancel"));
     QVERIFY(stillOpen);
     QCOMPARE(win.windowTitle(), QStringLiteral("Style"));
     QCOMPARE(win.size(), QSize(350, 300));

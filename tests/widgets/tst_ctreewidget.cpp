@@ -1,6 +1,6 @@
 #include "aweasometablewidget.h"
-#include "checkboxtreewidgetitem.h"
 #include "cappsettings.h"
+#include "checkboxtreewidgetitem.h"
 #include "ctreewidget.h"
 #include "testsupport.h"
 

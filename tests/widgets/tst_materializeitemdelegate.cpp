@@ -29,7 +29,8 @@ struct Tile
         QPainter painter(&canvas);
         QStyleOptionViewItem option;
         option.rect = QRect(40, 40, 200, 120);
-        option.state = QStyle::State_Enabled | (selected ? QStyle::State_Selected : QStyle::State_None);
+        option.state
+            = QStyle::State_Enabled | (selected ? QStyle::State_Selected : QStyle::State_None);
         option.fontMetrics = QFontMetrics(option.font);
         delegate.paint(&painter, option, model.index(0, 0));
         return canvas;
@@ -77,7 +78,7 @@ void TestMaterializeItemDelegate::previewAtTopRight()
 
 void TestMaterializeItemDelegate::noPreviewStillShadowAndTitle()
 {
-    Tile tile{ QImage() };
+    Tile tile { QImage() };
     const QImage canvas = tile.paint(false);
     QVERIFY(hasColour(canvas, QRect(60, 44, 80, 20), QColor(QStringLiteral("#6281AB"))));
     // The shadow darkens the area left of the tile.
@@ -88,7 +89,7 @@ void TestMaterializeItemDelegate::noPreviewStillShadowAndTitle()
 
 void TestMaterializeItemDelegate::selectedTitleColour()
 {
-    Tile tile{ QImage() };
+    Tile tile { QImage() };
     const QImage canvas = tile.paint(true);
     QVERIFY(hasColour(canvas, QRect(60, 44, 80, 20), QColor(QStringLiteral("#c7ddfa"))));
     QVERIFY(!hasColour(canvas, QRect(60, 44, 80, 20), QColor(QStringLiteral("#6281AB"))));
@@ -112,7 +113,7 @@ void TestMaterializeItemDelegate::shadowIsBlurredAndTinted()
 
 void TestMaterializeItemDelegate::repeatedPaintIsIdentical()
 {
-    Tile tile{ QImage() };
+    Tile tile { QImage() };
     const QImage first = tile.paint(false);
     QCOMPARE(tile.paint(false), first);
 }
