@@ -1,0 +1,105 @@
+#include "cappsettings.h"
+#include "dialogprompts.h"
+#include "modalhelpers.h"
+#include "testsupport.h"
+
+#include <QLabel>
+#include <QtTest>
+
+using ModalTest::click;
+using ModalTest::whenModal;
+
+// The lower layers' prompts answered with the program's boxes.
+class TestDialogPrompts : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void infoMessageShowsTitleAndText();
+    void recoveryOfferAnswers_data();
+    void recoveryOfferAnswers();
+    void chooseFolderCancelledIsEmpty();
+    void installedOnTheSettings();
+
+private:
+    TestSupport::KnHome m_home;
+    CAppSettings *m_settings = nullptr;
+};
+
+void TestDialogPrompts::initTestCase()
+{
+    m_settings = new CAppSettings(this);
+}
+
+void TestDialogPrompts::infoMessageShowsTitleAndText()
+{
+    DialogPrompts prompts(m_settings);
+    QString title;
+    QStringList texts;
+    whenModal([&](QWidget *dialog) {
+        title = dialog->windowTitle();
+        const auto labels = dialog->findChildren<QLabel *>();
+        for (QLabel *label : labels)
+            texts << label->text();
+        click(dialog, QStringLiteral("Ok"));
+    });
+    QCOMPARE(prompts.showInfoMessageBox(QStringLiteral("Error"), QStringLiteral("Disk full")), 0);
+    QCOMPARE(title, QStringLiteral("Error"));
+    QVERIFY(texts.contains(QStringLiteral("Disk full")));
+    QCOMPARE(ModalTest::missingButtons(), QStringList());
+}
+
+void TestDialogPrompts::recoveryOfferAnswers_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("Yes") << "Yes" << true;
+    QTest::newRow("No") << "No" << false;
+    QTest::newRow("closed") << "" << false;
+}
+
+void TestDialogPrompts::recoveryOfferAnswers()
+{
+    QFETCH(QString, button);
+    QFETCH(bool, accepted);
+    DialogPrompts prompts(m_settings);
+    QString text;
+    whenModal([&](QWidget *dialog) {
+        const auto labels = dialog->findChildren<QLabel *>();
+        for (QLabel *label : labels)
+            text += label->text();
+        if (button.isEmpty())
+            dialog->close();
+        else
+            click(dialog, button);
+    });
+    QCOMPARE(prompts.offerRecoveredDatabase(QStringLiteral("/data/stamps.skn"),
+                                            QStringLiteral("/data/stamps.skn.tmp"),
+                                            QDateTime(QDate(2024, 5, 1), QTime(10, 0))),
+             accepted);
+    QVERIFY(text.contains(QStringLiteral("/data/stamps.skn")));
+    QCOMPARE(ModalTest::missingButtons(), QStringList());
+}
+
+void TestDialogPrompts::chooseFolderCancelledIsEmpty()
+{
+    DialogPrompts prompts(m_settings);
+    whenModal([](QWidget *dialog) {
+        if (auto *box = qobject_cast<QDialog *>(dialog))
+            box->reject();
+    });
+    QCOMPARE(prompts.chooseFolder(QStringLiteral("Restore to"), m_home.path()), QString());
+}
+
+void TestDialogPrompts::installedOnTheSettings()
+{
+    DialogPrompts prompts(m_settings);
+    m_settings->setPrompts(&prompts);
+    QCOMPARE(m_settings->prompts(), &prompts);
+    QVERIFY(prompts.progress());
+    m_settings->setPrompts(nullptr);
+}
+
+QTEST_MAIN(TestDialogPrompts)
+#include "tst_dialogprompts.moc"
