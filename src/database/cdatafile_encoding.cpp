@@ -504,6 +504,7 @@ bool CDataFile::readDataLines(DbStream::BufferReader &reader, qint32 count, int 
     for (int i = 0; i < fieldCount; ++i)
         types[i] = EntryTypes(doc.docHeader.at(i).type);
 
+    CDataFileValueArena arena;
     for (qint32 n = 0; n < count; ++n) {
         auto *record = new slinedata;
         doc.lines.append(record);
@@ -519,7 +520,7 @@ bool CDataFile::readDataLines(DbStream::BufferReader &reader, qint32 count, int 
         bool ok = reader.ok();
         for (int i = 0; i < fieldCount && ok; ++i) {
             const EntryTypes t = types.at(i);
-            SDT_ClassName *value = newField(t, doc.docHeader.at(i).id);
+            SDT_ClassName *value = arena.newField(t, doc.docHeader.at(i).id);
             fields.append(value);
             if (value)
                 ok = decodeValue(src, value, t, i, version, foldText);

@@ -5,6 +5,8 @@
 
 #include "cdatafile.h"
 
+#include <cstddef>
+
 // Plain data objects. The type code, fixed at construction, decides every
 // type-dependent operation; the virtual destructor only makes deleting
 // through the base safe.
@@ -15,6 +17,11 @@ class CDataFile::SDT_ClassName
 {
 public:
     virtual ~SDT_ClassName() = default;
+
+    // A value is made on its own, or together with many others in a block
+    // of a CDataFileValueArena (the file reader); delete frees either.
+    static void *operator new(std::size_t size);
+    static void operator delete(void *value);
 
     qint32 type() const { return m_type; }
     QString getFieldName() const { return m_fieldName; }
@@ -257,4 +264,30 @@ public:
     }
     double latitude = 0.0;
     double longitude = 0.0;
+};
+
+// Room for many values in few heap blocks: the file reader makes the values
+// of all items in blocks of an arena instead of one heap block each. A value
+// from an arena is used and freed (delete, deleteField, freeDataLine) like
+// any other; a block goes back to the heap once the arena is gone and every
+// value in it has been freed, whichever thread frees the last one.
+class CDataFileValueArena
+{
+public:
+    CDataFileValueArena() = default;
+    ~CDataFileValueArena();
+    CDataFileValueArena(const CDataFileValueArena &) = delete;
+    CDataFileValueArena &operator=(const CDataFileValueArena &) = delete;
+
+    // As CDataFile::newField, the value placed in the arena.
+    CDataFile::SDT_ClassName *newField(CDataFile::EntryTypes t, const QString &fieldName);
+
+    struct Block;
+
+private:
+    template<typename Value> Value *make(const QString &fieldName);
+    void *allocate(std::size_t size);
+
+    Block *m_block = nullptr;
+    int m_made = 0; // values made in m_block
 };

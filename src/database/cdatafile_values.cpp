@@ -1,5 +1,10 @@
 #include "cdatafile.h"
 
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <new>
+
 // Creating and freeing values. Every branch decides by the type code; the
 // cast in each one matches the class that newField makes for that code.
 
@@ -106,4 +111,178 @@ void CDataFile::freeDataLine(slinedata *record)
         if (value && !deleteField(value, EntryTypes(value->type()), QString()))
             delete value; // a code without a class cannot be made; never leak it anyway
     }
+}
+
+// ---- Values in blocks -------------------------------------------------------
+//
+// A value does not know whether it lives in a block, so operator delete looks
+// its address up in the table of live blocks. The table and the decision to
+// free a block are guarded by one mutex; making a value in the block that an
+// arena is filling only counts it.
+
+struct CDataFileValueArena::Block
+{
+    char *begin = nullptr;
+    std::size_t size = 0;
+    std::size_t used = 0;
+    // Values made minus values freed. While the arena fills the block it
+    // counts what it makes by itself and adds that when it lets go, so that
+    // making a value takes no lock; until then this may be negative.
+    int live = 0;
+    bool filling = true; // its arena may still make values in it
+};
+
+namespace {
+
+using Block = CDataFileValueArena::Block;
+
+// Enough for the values of about a hundred items.
+constexpr std::size_t blockBytes = 64 * 1024;
+// Every value class holds pointers, doubles and 64-bit integers at most.
+constexpr std::size_t valueAlign = 8;
+static_assert(alignof(CDataFile::SDTFormula) <= valueAlign
+                  && alignof(CDataFile::SDTIcon) <= valueAlign
+                  && alignof(CDataFile::SDTLocation) <= valueAlign,
+              "values in blocks are 8-byte aligned");
+
+std::mutex &blocksMutex()
+{
+    static std::mutex *mutex = new std::mutex; // never destroyed: values may outlive statics
+    return *mutex;
+}
+
+// Live blocks by start address.
+std::map<std::uintptr_t, Block *> &blocks()
+{
+    static auto *table = new std::map<std::uintptr_t, Block *>;
+    return *table;
+}
+
+// The block holding address p, or null. Call with the mutex held.
+Block *blockOf(const void *p)
+{
+    const auto &table = blocks();
+    const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(p);
+    auto it = table.upper_bound(address);
+    if (it == table.begin())
+        return nullptr;
+    --it;
+    return address < it->first + it->second->size ? it->second : nullptr;
+}
+
+// Call with the mutex held.
+void releaseBlock(Block *block)
+{
+    blocks().erase(reinterpret_cast<std::uintptr_t>(block->begin));
+    ::operator delete(block->begin);
+    delete block;
+}
+
+// The arena is done with the block, having made `made` values in it. Call
+// with the mutex held.
+void letGo(Block *block, int made)
+{
+    block->filling = false;
+    block->live += made;
+    if (block->live == 0)
+        releaseBlock(block);
+}
+
+} // namespace
+
+void *CDataFile::SDT_ClassName::operator new(std::size_t size)
+{
+    return ::operator new(size);
+}
+
+void CDataFile::SDT_ClassName::operator delete(void *value)
+{
+    if (!value)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(blocksMutex());
+        if (Block *block = blockOf(value)) {
+            if (--block->live == 0 && !block->filling)
+                releaseBlock(block);
+            return;
+        }
+    }
+    ::operator delete(value);
+}
+
+CDataFileValueArena::~CDataFileValueArena()
+{
+    if (!m_block)
+        return;
+    std::lock_guard<std::mutex> lock(blocksMutex());
+    letGo(m_block, m_made);
+}
+
+void *CDataFileValueArena::allocate(std::size_t size)
+{
+    size = (size + valueAlign - 1) & ~(valueAlign - 1);
+    if (!m_block || m_block->used + size > m_block->size) {
+        auto *block = new Block;
+        block->size = std::max(blockBytes, size);
+        block->begin = static_cast<char *>(::operator new(block->size));
+        std::lock_guard<std::mutex> lock(blocksMutex());
+        if (m_block)
+            letGo(m_block, m_made);
+        blocks().emplace(reinterpret_cast<std::uintptr_t>(block->begin), block);
+        m_block = block;
+        m_made = 0;
+    }
+    void *place = m_block->begin + m_block->used;
+    m_block->used += size;
+    ++m_made;
+    return place;
+}
+
+template<typename Value> Value *CDataFileValueArena::make(const QString &fieldName)
+{
+    // The values' own operator new would put them on the heap.
+    return ::new (allocate(sizeof(Value))) Value(fieldName);
+}
+
+CDataFile::SDT_ClassName *CDataFileValueArena::newField(CDataFile::EntryTypes t,
+                                                       const QString &fieldName)
+{
+    using C = CDataFile;
+    switch (t) {
+    case C::TypeNumber:
+        return make<C::SDTNumber>(fieldName);
+    case C::TypeInteger:
+        return make<C::SDTInteger>(fieldName);
+    case C::TypeDate:
+        return make<C::SDTDate>(fieldName);
+    case C::TypeString:
+        return make<C::SDTString>(fieldName);
+    case C::TypeText:
+        return make<C::SDTText>(fieldName);
+    case C::TypeImageList:
+        return make<C::SDTImageList>(fieldName);
+    case C::TypeCategory:
+        return make<C::SDTCategory>(fieldName);
+    case C::TypeFixedCategory:
+        return make<C::SDTFixedCategory>(fieldName);
+    case C::TypeTags:
+        return make<C::SDTCategorySet>(fieldName);
+    case C::TypeRating:
+        return make<C::SDTRating>(fieldName);
+    case C::TypeIcon:
+        return make<C::SDTIcon>(fieldName);
+    case C::TypeUnnamed:
+        return make<C::SDTUnnamed>(fieldName);
+    case C::TypeAuthors:
+        return make<C::SDTAuthors>(fieldName);
+    case C::TypeFormula:
+        return make<C::SDTFormula>(fieldName);
+    case C::TypeLocation:
+        return make<C::SDTLocation>(fieldName);
+    case C::TypeTime:
+        return make<C::SDTTime>(fieldName);
+    case C::TypeNone:
+        break;
+    }
+    return nullptr;
 }

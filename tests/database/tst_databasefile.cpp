@@ -529,6 +529,42 @@ private slots:
         QVERIFY(snapshot() == before);
     }
 
+    // The reader makes the values of many items in shared blocks: a value
+    // taken out of its item must stay whole when the database is closed, and
+    // an edited item must free its old values one by one.
+    void valuesOfLoadedItemsOutliveTheDatabase()
+    {
+        auto sample = newDatabase();
+        DbFixtures::fillSampleDatabase(*sample, 400, true);
+        const QByteArray whole = save(*sample);
+        QCOMPARE(load(*db, whole), 0);
+
+        const QStringList ids = DbFixtures::everyTypeIds();
+        QVector<C::SDT_ClassName *> kept = db->doc.lines.at(7)->getFields();
+        db->doc.lines.at(7)->clearFields();
+        for (int n = 0; n < 400; n += 2) {
+            C::slinedata *record = db->doc.lines.at(n);
+            C::SDT_ClassName *old = record->getField(3);
+            record->setField(3, C::newField(C::TypeString, ids[3]), ids[3]);
+            delete old;
+            record->deleteField(4);
+            record->setStringValue(3, QStringLiteral("edited"), C::TypeString, ids[3]);
+        }
+        QCOMPARE(db->doc.lines.at(8)->getStringValue(3, C::TypeString, ids[3]),
+                 QStringLiteral("edited"));
+        QCOMPARE(db->doc.lines.at(9)->getStringValue(3, C::TypeString, ids[3]),
+                 QStringLiteral("Café 9"));
+        db.reset();
+
+        C::slinedata alone;
+        alone.setFields(kept);
+        QCOMPARE(alone.getStringValue(3, C::TypeString, ids[3]), QStringLiteral("Café 7"));
+        QCOMPARE(alone.getStringList(13, ids[13]),
+                 QList<QString>({ QStringLiteral("Ann"), QStringLiteral("Bob") }));
+        QCOMPARE(alone.getSdtFormula(14, ids[14]).script, QStringLiteral("f_num * 2"));
+        db = newDatabase();
+    }
+
     void structureOnlyKeepsFieldsWithoutItems()
     {
         auto sample = newDatabase();

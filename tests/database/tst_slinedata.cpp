@@ -3,6 +3,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <thread>
 
 // Field values, records and the typed accessors.
 
@@ -64,6 +65,9 @@ private slots:
     void getListIdNameImgAtOutOfRangeGivesNeutral();
     void setListIntValueAtOutOfRangeDoesNothing();
     void setListIdNameImgAtOutOfRangeDoesNothing();
+
+    void arenaValuesMatchNewField();
+    void arenaValuesAreFreedOneByOne();
 };
 
 void tst_SLineData::dtypeName_data()
@@ -572,6 +576,95 @@ void tst_SLineData::setListIdNameImgAtOutOfRangeDoesNothing()
     auto record = makeRecord(QStringLiteral("6:img"));
     record->setListIdNameImgAt(0, 0, idNameImg(1, QStringLiteral("x")), QString());
     QCOMPARE(record->getListIdNameImgSize(0, QString()), 0);
+}
+
+// The file reader makes values in an arena; they must be the values newField
+// makes, with the same type codes and defaults.
+void tst_SLineData::arenaValuesMatchNewField()
+{
+    CDataFileValueArena arena;
+    for (int code = -1; code <= 17; ++code) {
+        const QString name = QStringLiteral("f%1").arg(code);
+        std::unique_ptr<DF::SDT_ClassName> fromHeap(DF::newField(ET(code), name));
+        std::unique_ptr<DF::SDT_ClassName> fromArena(arena.newField(ET(code), name));
+        QCOMPARE(fromArena != nullptr, fromHeap != nullptr);
+        if (!fromHeap)
+            continue;
+        QCOMPARE(fromArena->type(), fromHeap->type());
+        QCOMPARE(fromArena->getFieldName(), name);
+        DF::slinedata a;
+        DF::slinedata b;
+        a.appendField(fromHeap.release(), name);
+        b.appendField(fromArena.release(), name);
+        const ET t = ET(code);
+        QCOMPARE(b.getDoubleValue(0, t, name), a.getDoubleValue(0, t, name));
+        QCOMPARE(b.getIntValue(0, t, name), a.getIntValue(0, t, name));
+        QCOMPARE(b.getStringValue(0, t, name).isNull(), a.getStringValue(0, t, name).isNull());
+        QCOMPARE(b.getStringValueNoModified(0, t, name).isNull(),
+                 a.getStringValueNoModified(0, t, name).isNull());
+        const DF::SDTFormula fa = a.getSdtFormula(0, name);
+        const DF::SDTFormula fb = b.getSdtFormula(0, name);
+        QCOMPARE(fb.script.isNull(), fa.script.isNull());
+        QCOMPARE(fb.textResult.isNull(), fa.textResult.isNull());
+        QCOMPARE(fb.reservedInt, fa.reservedInt);
+    }
+}
+
+// Values of an arena are freed one at a time, by delete, deleteField or a
+// record's destructor, before and after the arena is gone, on any thread; the
+// values left must keep their contents while their neighbours go. (Run under
+// AddressSanitizer this also shows that every block is returned.)
+void tst_SLineData::arenaValuesAreFreedOneByOne()
+{
+    std::vector<std::unique_ptr<DF::slinedata>> records;
+    std::vector<DF::SDT_ClassName *> taken;
+    {
+        CDataFileValueArena arena;
+        for (int n = 0; n < 3000; ++n) {
+            auto record = std::make_unique<DF::slinedata>();
+            const QString title = QStringLiteral("item %1").arg(n);
+            record->appendField(arena.newField(DF::TypeString, QStringLiteral("title")),
+                                QStringLiteral("title"));
+            record->setStringValue(0, title, DF::TypeString, QStringLiteral("title"));
+            record->appendField(arena.newField(DF::TypeNumber, QStringLiteral("n")),
+                                QStringLiteral("n"));
+            record->setDoubleValue(1, n, QStringLiteral("n"));
+            record->appendField(arena.newField(DF::TypeFormula, QStringLiteral("f")),
+                                QStringLiteral("f"));
+            records.push_back(std::move(record));
+        }
+        // Some go while the arena still fills its last block.
+        for (int n = 0; n < 3000; n += 3)
+            records[size_t(n)]->deleteField(2);
+        for (int n = 2990; n < 3000; ++n)
+            records[size_t(n)]->deleteField(1);
+    }
+    // A value taken out of its record outlives it.
+    for (int n = 1; n < 3000; n += 3) {
+        taken.push_back(records[size_t(n)]->getField(0));
+        records[size_t(n)]->setField(0, DF::newField(DF::TypeString, QStringLiteral("title")),
+                                     QStringLiteral("title"));
+    }
+    for (int n = 0; n < 3000; n += 2)
+        records[size_t(n)].reset();
+    for (size_t k = 0; k < taken.size(); ++k)
+        QCOMPARE(static_cast<DF::SDTString *>(taken[k])->text,
+                 QStringLiteral("item %1").arg(1 + 3 * int(k)));
+    for (int n = 1; n < 3000; n += 2) {
+        if (n < 2990)
+            QCOMPARE(records[size_t(n)]->getDoubleValue(1, DF::TypeNumber, QStringLiteral("n")),
+                     double(n));
+        if (n % 3 != 1)
+            QCOMPARE(records[size_t(n)]->getStringValue(0, DF::TypeString, QStringLiteral("title")),
+                     QStringLiteral("item %1").arg(n));
+    }
+    // The last ones go on another thread.
+    std::thread other([&taken] {
+        for (DF::SDT_ClassName *value : taken)
+            delete value;
+    });
+    records.clear();
+    other.join();
 }
 
 QTEST_GUILESS_MAIN(tst_SLineData)
