@@ -56,12 +56,33 @@ bool readsAsFloat(const QString &text)
 }
 
 // Sets the globals of every exposed field of ld and "item_id".
+// The global names of the field definitions, made again only when the
+// identifiers change, so that exposing an item allocates no names.
+const QVector<QString> &globalNames(const QVector<DF::sdtype> &header)
+{
+    thread_local QVector<QString> ids;
+    thread_local QVector<QString> names;
+    bool same = ids.size() == header.size();
+    for (int i = 0; same && i < header.size(); ++i)
+        same = ids.at(i) == header.at(i).id;
+    if (!same) {
+        ids.clear();
+        names.clear();
+        for (const DF::sdtype &def : header) {
+            ids.append(def.id);
+            names.append(globalName(def.id));
+        }
+    }
+    return names;
+}
+
 void exposeItem(const DF &db, QJSEngine *engine, const DF::slinedata *ld, int id)
 {
     QJSValue global = engine->globalObject();
+    const QVector<QString> &names = globalNames(db.doc.docHeader);
     for (int i = 0; i < db.doc.docHeader.size(); ++i) {
         const DF::sdtype &def = db.doc.docHeader.at(i);
-        const QString name = globalName(def.id);
+        const QString &name = names.at(i);
         switch (def.type) {
         case DF::TypeNumber:
             global.setProperty(name, ld->getDoubleValue(i, DF::TypeNumber, def.id));
@@ -311,11 +332,9 @@ void CDataFile::calcFormula(slinedata *ld, int idx, int id)
     const QString text = runFormulaScript(script, title, how).toString();
     if (how == FormulaRun::Skipped)
         return;
-    ld->setSdtFormula(idx, value, def.id);
-    if (!text.isEmpty() && !readsAsFloat(text)) {
+    if (!text.isEmpty() && !readsAsFloat(text))
         value.textResult = text;
-        ld->setSdtFormula(idx, value, def.id);
-    }
+    ld->setSdtFormula(idx, value, def.id);
 }
 
 double CDataFile::calcFormula(slinedata *ld, QString &script, int size, bool &isError, int id,

@@ -33,12 +33,19 @@ bool expressionFollows(const QStringRef &word)
     return false;
 }
 
-// Position of the last ";" outside every bracket, string, comment and
-// literal; -1 when there is none, -2 when the scan cannot read the script.
-int lastTopLevelSemicolon(const QString &text)
+// Where the last top-level statement may start: just after the last ";" or
+// "}" outside every bracket, string, comment and literal. end is -1 when
+// there is none, -2 when the scan cannot read the script.
+struct Boundary
+{
+    int end = -1; // after the last ";"
+    int braceEnd = -1; // after the last "}", when that comes later
+};
+
+Boundary lastTopLevelBoundary(const QString &text)
 {
     int depth = 0;
-    int last = -1;
+    Boundary last;
     bool regexAllowed = true;
     const int n = text.size();
     int i = 0;
@@ -53,7 +60,7 @@ int lastTopLevelSemicolon(const QString &text)
         } else if (c == QLatin1Char('/') && next == QLatin1Char('*')) {
             const int close = text.indexOf(QLatin1String("*/"), i + 2);
             if (close < 0)
-                return -2;
+                return { -2, -1 };
             i = close + 2;
         } else if (c == QLatin1Char('"') || c == QLatin1Char('\'') || c == QLatin1Char('`')) {
             ++i;
@@ -62,13 +69,13 @@ int lastTopLevelSemicolon(const QString &text)
                     ++i;
                 else if (c == QLatin1Char('`') && text.at(i) == QLatin1Char('$') && i + 1 < n
                          && text.at(i + 1) == QLatin1Char('{'))
-                    return -2; // substitutions nest code inside the literal
+                    return { -2, -1 }; // substitutions nest code inside the literal
                 else if (c != QLatin1Char('`') && isLineTerminator(text.at(i)))
-                    return -2;
+                    return { -2, -1 };
                 ++i;
             }
             if (i >= n)
-                return -2;
+                return { -2, -1 };
             ++i;
             regexAllowed = false;
         } else if (c == QLatin1Char('/') && regexAllowed) {
@@ -77,7 +84,7 @@ int lastTopLevelSemicolon(const QString &text)
             while (i < n) {
                 const QChar d = text.at(i);
                 if (isLineTerminator(d))
-                    return -2;
+                    return { -2, -1 };
                 if (d == QLatin1Char('\\')) {
                     i += 2;
                     continue;
@@ -93,7 +100,7 @@ int lastTopLevelSemicolon(const QString &text)
                 ++i;
             }
             if (i >= n)
-                return -2;
+                return { -2, -1 };
             ++i;
             while (i < n && isIdentifierPart(text.at(i)))
                 ++i;
@@ -121,16 +128,20 @@ int lastTopLevelSemicolon(const QString &text)
             ++i;
         } else if (c == QLatin1Char(')') || c == QLatin1Char(']') || c == QLatin1Char('}')) {
             if (--depth < 0)
-                return -2;
+                return { -2, -1 };
             // After a block a "/" starts a literal; after an object literal
             // it divides. Either reading is checked by the engine later.
             regexAllowed = c == QLatin1Char('}');
             ++i;
+            if (depth == 0 && c == QLatin1Char('}'))
+                last.braceEnd = i;
         } else if (c == QLatin1Char(';')) {
-            if (depth == 0)
-                last = i;
-            regexAllowed = true;
             ++i;
+            if (depth == 0) {
+                last.end = i;
+                last.braceEnd = -1;
+            }
+            regexAllowed = true;
         } else if ((c == QLatin1Char('+') || c == QLatin1Char('-')) && next == c) {
             i += 2;
             regexAllowed = false;
@@ -139,7 +150,7 @@ int lastTopLevelSemicolon(const QString &text)
             regexAllowed = true;
         }
     }
-    return depth == 0 ? last : -2;
+    return depth == 0 ? last : Boundary { -2, -1 };
 }
 
 // The text from its first token on.
@@ -167,7 +178,16 @@ QString withoutLeadingComments(const QString &text)
 
 QString ScriptShape::functionBody() const
 {
-    return statements + QLatin1String("\nreturn (\n") + expression + QLatin1String("\n);");
+    const QString body
+        = statements + QLatin1String("\nreturn (\n") + expression + QLatin1String("\n);");
+    return declaresVars ? QLatin1String("with (this) {\n") + body + QLatin1String("\n}") : body;
+}
+
+QString ScriptShape::varDeclarations() const
+{
+    // Never runs its block; hoisting still declares every var of it.
+    return declaresVars ? QLatin1String("if (false) {\n") + statements + QLatin1String("\n}")
+                        : QString();
 }
 
 ScriptShape scriptShape(const QString &script)
@@ -188,17 +208,41 @@ ScriptShape scriptShape(const QString &script)
     if (text.contains(functionSensitive))
         return shape;
 
-    const int semicolon = lastTopLevelSemicolon(text);
-    if (semicolon == -2)
+    const Boundary boundary = lastTopLevelBoundary(text);
+    if (boundary.end == -2)
         return shape;
-    if (semicolon >= 0) {
+    int split = boundary.end;
+    if (boundary.braceEnd >= 0) {
+        // After a block the next statement starts at once. After an object
+        // literal or a function expression a name, a number or a string on
+        // the same line would not compile, and on the next line starts a
+        // new statement; anything else could continue the expression, so
+        // the split stays at the last ";".
+        static const QRegularExpression statementFollows(QStringLiteral("^[\\p{L}_$0-9\"']"));
+        static const QRegularExpression operatorWord(QStringLiteral("^(in|instanceof)\\b"));
+        const QString next = withoutLeadingComments(text.mid(boundary.braceEnd));
+        if (next.contains(statementFollows) && !next.contains(operatorWord))
+            split = boundary.braceEnd;
+    }
+    if (split >= 0) {
         static const QRegularExpression declarations(
-            QStringLiteral("\\b(var|let|const|function|class|return)\\b"));
+            QStringLiteral("\\b(let|const|function|class|return)\\b"));
         if (text.contains(declarations))
             return shape;
-        shape.statements = text.left(semicolon + 1);
+        // A var declared at the top of a script is a global. The function
+        // runs the statements inside "with (this)", the global object, and
+        // the caller declares the vars as globals first: the vars then read
+        // and write the globals as in the script. Strict code allows no
+        // "with".
+        static const QRegularExpression vars(QStringLiteral("\\bvar\\b"));
+        if (text.contains(vars)) {
+            if (text.contains(QLatin1String("use strict")))
+                return shape;
+            shape.declaresVars = true;
+        }
+        shape.statements = text.left(split);
     }
-    shape.expression = text.mid(semicolon + 1);
+    shape.expression = text.mid(qMax(0, split));
 
     // At the start of a statement these read as a block or a declaration,
     // not as an expression.

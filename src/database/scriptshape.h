@@ -7,19 +7,27 @@
 // the value of its last expression statement, which a function body only
 // gives back through "return". A script qualifies when it is a single
 // expression, or statements followed by a final expression statement after
-// the last top-level ";" where the statements declare nothing (a var or a
-// function declared at the top of a script becomes a global, in a function
-// it would be local). Anything else, and anything this scan cannot read with
-// certainty, is left to evaluation as text.
+// the last top-level ";" or block where the statements declare nothing but
+// vars (a
+// declaration at the top of a script makes a global, in a function it would
+// be local; vars are kept global, see varDeclarations). Anything else, and
+// anything this scan cannot read with certainty, is left to evaluation as
+// text.
 struct ScriptShape
 {
     bool usable = false;
-    QString statements; // the text up to and with the last top-level ";", or empty
+    QString statements; // the text up to the final expression statement, or empty
     QString expression; // the final expression
+    bool declaresVars = false; // the statements declare vars (see varDeclarations)
 
     // The body of the function: the statements, then "return" of the
     // expression in parentheses. Only meaningful when usable.
     QString functionBody() const;
+    // Global code to evaluate once before the function is made, when the
+    // statements declare vars: it declares them as globals (as running the
+    // script would) and runs nothing. The statements must compile on their
+    // own first, so that their brackets balance.
+    QString varDeclarations() const;
 };
 
 // Splits script by a scan of its tokens (strings, comments, template and

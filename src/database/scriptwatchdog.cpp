@@ -172,6 +172,8 @@ QJSValue ScriptWatchdog::compiled(const QString &script)
     if (shape.usable && builds(script) && builds(shape.expression)
         && builds(QLatin1String("return (\n") + shape.expression + QLatin1String("\n)"))
         && (shape.statements.isEmpty() || builds(shape.statements))) {
+        if (shape.declaresVars)
+            m_engine->evaluate(shape.varDeclarations());
         function = m_functionConstructor.callAsConstructor({ QJSValue(shape.functionBody()) });
         if (function.isError() || !function.isCallable())
             function = QJSValue();

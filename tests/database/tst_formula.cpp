@@ -887,6 +887,21 @@ void tst_Formula::compiledRunMatchesEvaluation_data()
     QTest::newRow("loop then expression") << "sum = 0; for (i = 0; i < f_n; i++) sum += i; sum"
                                           << "sum + ':' + i";
     QTest::newRow("if then expression") << "if (f_n > 5) { while (true) {} } f_n * 10" << none;
+    QTest::newRow("while block then expression") << "n1 = 0; while (n1 < f_n) { n1++ } n1 * 2"
+                                                 << "n1";
+    QTest::newRow("try block then expression") << "try { notThere } catch (e) { c1 = String(e) } c1"
+                                               << "c1";
+    QTest::newRow("labelled block then expression") << "outer: { break outer; } f_n" << none;
+    QTest::newRow("do while then expression") << "d1 = 0; do { d1++ } while (d1 < 3) d1"
+                                              << "d1";
+    QTest::newRow("object literal then name on the next line") << "o1 = { a: f_n }\nf_n + 1"
+                                                               << "o1.a";
+    QTest::newRow("object literal then member") << "o2 = { a: f_n }.a"
+                                                << "o2";
+    QTest::newRow("object literal then in") << "o3 = { a: 1 }\nin1 = 'a' in o3; in1"
+                                            << "in1";
+    QTest::newRow("statement then object literal member") << "z1 = 1; ({ a: f_n }).a"
+                                                          << "z1";
     QTest::newRow("empty statement first") << "; f_n" << none;
     QTest::newRow("if else completion") << "if (f_n > 2) { \"big\" } else { \"small\" }" << none;
     QTest::newRow("block with label") << "{ a: 1 }" << none;
@@ -904,6 +919,21 @@ void tst_Formula::compiledRunMatchesEvaluation_data()
     QTest::newRow("function declared then called")
         << "function cube(x) { return x * x * x }; cube(f_n)"
         << "typeof cube";
+    QTest::newRow("var in a loop") << "for (var k = 0; k < f_n; k++) {}; k"
+                                   << "k";
+    QTest::newRow("var without value") << "var u1; u1"
+                                       << "typeof u1";
+    QTest::newRow("var read before its line") << "w1 = typeof v2; var v2 = 1; w1"
+                                              << "typeof v2 + w1";
+    QTest::newRow("var in strict code") << "\"use strict\"; var s1 = f_n; s1"
+                                        << "s1";
+    QTest::newRow("var and an arrow with its own var")
+        << "var sq2 = x => { var inner = x * x; return inner }; sq2(f_n)"
+        << "typeof inner + typeof sq2";
+    QTest::newRow("var after a regex") << "if (f_n) /var/.test('var'); var r1 = 2; r1"
+                                       << "r1";
+    QTest::newRow("var named like a builtin") << "var toString = 1; toString"
+                                              << "toString";
     QTest::newRow("let declaration") << "let l1 = f_n; l1 * 2"
                                      << "typeof l1";
     QTest::newRow("function expression inside")
