@@ -14,6 +14,8 @@ constexpr std::int64_t firedMark = -1;
 // Compiled scripts kept per engine; a database whose every item has its own
 // script must not grow the cache without bound.
 constexpr int maxCompiledScripts = 4096;
+// Runs of a script evaluated as text before it is compiled.
+constexpr int textRunsBeforeCompiling = 2;
 
 std::int64_t nowNs()
 {
@@ -156,6 +158,14 @@ QJSValue ScriptWatchdog::compiled(const QString &script)
     const auto found = m_compiled.constFind(script);
     if (found != m_compiled.constEnd())
         return found.value();
+    // Checking and compiling costs a few evaluations; a script that only
+    // one item runs (twice in number mode) is cheaper evaluated as text.
+    if (m_seen.size() >= maxCompiledScripts)
+        m_seen.clear();
+    int &seen = m_seen[script];
+    if (++seen <= textRunsBeforeCompiling)
+        return QJSValue();
+    m_seen.remove(script);
     if (m_compiled.size() >= maxCompiledScripts)
         m_compiled.clear();
 

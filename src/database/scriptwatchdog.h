@@ -54,9 +54,9 @@ public:
     // outOfMemoryMessage, a value that does not touch the broken engine.
     QJSValue evaluate(const QString &script, int timeoutMs, Outcome *outcome = nullptr);
 
-    // The same result as evaluate, but the script text is compiled only once
-    // per engine into a function that returns the script's completion value
-    // and is called on every later run. Scripts whose meaning a function body
+    // The same result as evaluate, but a script run more than twice is
+    // compiled once per engine into a function that returns the script's
+    // completion value and is called on every later run. Scripts whose meaning a function body
     // would change (declarations of vars or functions at the top, "arguments",
     // "eval" and the like) are evaluated as text each time.
     QJSValue run(const QString &script, int timeoutMs, Outcome *outcome = nullptr);
@@ -81,6 +81,7 @@ private:
     QJSValue m_global;
     QJSValue m_functionConstructor;
     QHash<QString, QJSValue> m_compiled; // undefined: evaluated as text
+    QHash<QString, int> m_seen; // runs of scripts not compiled yet
     bool m_broken = false;
 
     // Steady-clock nanoseconds of the armed run's deadline; 0 when no run is

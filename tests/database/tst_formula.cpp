@@ -980,8 +980,9 @@ void tst_Formula::compiledRunMatchesEvaluation()
     setFormulaGlobals(compiled);
     ScriptWatchdog *byText = ScriptWatchdog::forEngine(&evaluated);
     ScriptWatchdog *byFunction = ScriptWatchdog::forEngine(&compiled);
-    // Three runs, as for consecutive items: a compiled script is reused.
-    for (int run = 0; run < 3; ++run) {
+    // Runs as for consecutive items: a script is compiled at its third run
+    // and then reused.
+    for (int run = 0; run < 5; ++run) {
         const QString expected = describe(byText->evaluate(script, 200));
         const QString actual = describe(byFunction->run(script, 200));
         QCOMPARE(actual, expected);
