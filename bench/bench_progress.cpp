@@ -58,8 +58,8 @@ int main(int argc, char **argv)
     }
     const double w = median(waited);
     const double r = median(reference);
-    out << "setValueWait once per item, " << kItems << " items: median " << QString::number(w, 'f', 1)
-        << " ms over " << kRuns << " runs\n";
+    out << "setValueWait once per item, " << kItems << " items: median "
+        << QString::number(w, 'f', 1) << " ms over " << kRuns << " runs\n";
     out << "reference, setValue only: median " << QString::number(r, 'f', 1) << " ms\n";
     out << "ratio: " << QString::number(r > 0 ? w / r : 0.0, 'f', 2) << "\n";
     return 0;

@@ -173,8 +173,9 @@ void QtAwesome::drawGlyph(QPainter &painter, const QRect &rect, int code, const 
 {
     if (code < 0 || rect.isEmpty())
         return;
-    const QString glyph = code > 0xffff ? QString::fromUcs4(reinterpret_cast<const uint *>(&code), 1)
-                                        : QString(QChar(ushort(code)));
+    const QString glyph = code > 0xffff
+        ? QString::fromUcs4(reinterpret_cast<const uint *>(&code), 1)
+        : QString(QChar(ushort(code)));
     QFont font(family);
     font.setPixelSize(qMax(1, qRound(rect.height() * scale)));
     painter.save();

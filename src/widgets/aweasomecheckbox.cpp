@@ -18,7 +18,8 @@ void AweasomeCheckBox::init()
 {
     setProperty("AweasomeCheckBox_", true);
     StyleSheetRules::appendTo(
-        this, QStringLiteral("AweasomeCheckBox[AweasomeCheckBox_=true]:hover { background: #ECECEC }"));
+        this,
+        QStringLiteral("AweasomeCheckBox[AweasomeCheckBox_=true]:hover { background: #ECECEC }"));
 }
 
 void AweasomeCheckBox::mousePressEvent(QMouseEvent *event)

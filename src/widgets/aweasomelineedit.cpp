@@ -49,8 +49,8 @@ void AweasomeLineEdit::paintEvent(QPaintEvent *event)
 {
     QLineEdit::paintEvent(event);
     QPainter painter(this);
-    painter.setPen(QPen(QBrush(m_lineColor), m_lineHeight, Qt::SolidLine, Qt::RoundCap,
-                        Qt::BevelJoin));
+    painter.setPen(
+        QPen(QBrush(m_lineColor), m_lineHeight, Qt::SolidLine, Qt::RoundCap, Qt::BevelJoin));
     const int y = int(m_lineY);
     painter.drawLine(0, y, width(), y);
 }

@@ -4,8 +4,8 @@
 
 #include <QScrollBar>
 
-AweasomePlainTextEdit::AweasomePlainTextEdit(CAppSettings *settings,
-                                             const QString &parentClassName, QWidget *parent)
+AweasomePlainTextEdit::AweasomePlainTextEdit(CAppSettings *settings, const QString &parentClassName,
+                                             QWidget *parent)
     : QPlainTextEdit(parent)
 {
     ScrollArea::setScrollBarStylesheet(verticalScrollBar(), settings, parentClassName);

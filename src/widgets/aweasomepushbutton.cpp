@@ -20,7 +20,8 @@ const int kCircleGlyph = 0xf111;
 
 QString checkedRule(const QColor &background, const QColor &text, bool leadingBlank)
 {
-    return (leadingBlank ? QStringLiteral(" ") : QString()) + QStringLiteral("QToolButton { background-color: ")
+    return (leadingBlank ? QStringLiteral(" ") : QString())
+        + QStringLiteral("QToolButton { background-color: ")
         + AweasomePushButton::colorRgbStr(background) + QStringLiteral("; color: ")
         + AweasomePushButton::colorRgbStr(text) + QStringLiteral("; }");
 }
@@ -58,8 +59,7 @@ AweasomePushButton::AweasomePushButton(QWidget *parent, fa::icon icon, QColor ic
                                        bool enableBackgroundColorPressed)
     : QToolButton(parent)
 {
-    construct(icon, iconColor, backgroundColor, iconScale, invertedX,
-              enableBackgroundColorPressed);
+    construct(icon, iconColor, backgroundColor, iconScale, invertedX, enableBackgroundColorPressed);
 }
 
 AweasomePushButton::AweasomePushButton(AweasomePushButton *templ, const QString &text,
@@ -83,8 +83,8 @@ AweasomePushButton::AweasomePushButton(AweasomePushButton *templ, const QString 
 }
 
 void AweasomePushButton::construct(fa::icon icon, const QColor &iconColor,
-                                   const QColor &backgroundColor, double iconScale,
-                                   bool invertedX, bool enableBackgroundColorPressed)
+                                   const QColor &backgroundColor, double iconScale, bool invertedX,
+                                   bool enableBackgroundColorPressed)
 {
     QWidget::setFont(QFont(QStringLiteral("Tahoma"), 11));
     m_enableBackgroundColorPressed = enableBackgroundColorPressed;
@@ -105,9 +105,9 @@ void AweasomePushButton::construct(fa::icon icon, const QColor &iconColor,
     m_checkedTextColor = iconColor;
 
     setProperty("AweasomePushButton_22", true);
-    addStyleSheet(QStringLiteral(
-        "AweasomePushButton[AweasomePushButton_22=true]  QToolTip { color: #000; "
-        "background-color: #fff; border: 1px solid gray; }"));
+    addStyleSheet(
+        QStringLiteral("AweasomePushButton[AweasomePushButton_22=true]  QToolTip { color: #000; "
+                       "background-color: #fff; border: 1px solid gray; }"));
 }
 
 void AweasomePushButton::copyTemplate(AweasomePushButton *templ, const QString &text)
@@ -337,9 +337,8 @@ void AweasomePushButton::setEnableiconCircleBackgroundColorPressed(bool enable)
 
 void AweasomePushButton::rebuildCircleIcons()
 {
-    m_circleColorPressed = QColor::fromHsv(m_circleColorActive.hsvHue(),
-                                           m_circleColorActive.hsvSaturation(), m_lightKoeficient,
-                                           255);
+    m_circleColorPressed = QColor::fromHsv(
+        m_circleColorActive.hsvHue(), m_circleColorActive.hsvSaturation(), m_lightKoeficient, 255);
     if (!m_circleEnabled)
         return;
     QSize size = iconSize();
@@ -543,9 +542,9 @@ void AweasomePushButton::setTrackMouse(bool track)
 
 QRect AweasomePushButton::glyphRect(const QFontMetrics &metrics) const
 {
-    return QRect(m_paddingIconLeft, int(m_paddingIconTop), width() + m_paddingIconRight,
-                 int(metrics.height() * m_iconScale * 0.5 + iconSize().height()
-                     + m_paddingIconTop));
+    return QRect(
+        m_paddingIconLeft, int(m_paddingIconTop), width() + m_paddingIconRight,
+        int(metrics.height() * m_iconScale * 0.5 + iconSize().height() + m_paddingIconTop));
 }
 
 void AweasomePushButton::paintEvent(QPaintEvent *event)

@@ -91,7 +91,10 @@ public:
     // Behaviour.
     void setTrackMouse(bool track);
     void setMustEmitClickSignal(bool must) { m_mustEmitClickSignal = must; }
-    void setHoverColorImportantThanChecked(bool important) { m_hoverImportantThanChecked = important; }
+    void setHoverColorImportantThanChecked(bool important)
+    {
+        m_hoverImportantThanChecked = important;
+    }
     void setTestSome(bool v) { m_testSome = v; }
     void setTurnOnDisableEffect(bool v) { m_turnOnDisableEffect = v; }
     void setUpdateSetWIdgetStyle(bool v) { m_updateSetWidgetStyle = v; }

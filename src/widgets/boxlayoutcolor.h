@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QVector>
 
+class AweasomeDoubleButtonVertical;
 class AweasomePushButton;
 
 // A row or column that hands one colour set to every push button added to
@@ -33,6 +34,10 @@ public:
     // Colours the button, then adds it; a null button is ignored.
     void addWidget(AweasomePushButton *button);
     void addWidget_(AweasomePushButton *button);
+    // Colours both buttons, darkens the lower one's hover background by 50
+    // in HSV value (not below 0), then adds the control. Defined with the
+    // double button.
+    void addWidget(AweasomeDoubleButtonVertical *control);
 
     // Gives the colour set to a button without adding it.
     void applyColors(AweasomePushButton *button) const;

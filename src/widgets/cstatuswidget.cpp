@@ -25,7 +25,7 @@ CStatusWidget::~CStatusWidget()
 
 void CStatusWidget::addStatus(const QString &text)
 {
-    m_lines.prepend(StatusLine{ text, 0 });
+    m_lines.prepend(StatusLine { text, 0 });
 }
 
 void CStatusWidget::updateLastStatus(const QString &text)
@@ -66,8 +66,8 @@ void CStatusWidget::paintEvent(QPaintEvent *)
     const int fadeDivisor = qMax(1, m_nTimerInterval / 4);
     for (int j = 0; j < m_lines.size(); ++j) {
         const int age = m_lines.at(j).age;
-        const int e = age <= kStillMs ? m_nLineHeight
-                                      : m_nLineHeight + (age - kStillMs) / fadeDivisor;
+        const int e
+            = age <= kStillMs ? m_nLineHeight : m_nLineHeight + (age - kStillMs) / fadeDivisor;
         const int alpha = qMax(0, 255 - 6 * (e - m_nLineHeight));
         painter.setPen(QColor(0, 0, 0, alpha));
         const QRect box(3, h - e - m_nLineHeight * j, w - 4 - 3, m_nLineHeight);
@@ -76,6 +76,4 @@ void CStatusWidget::paintEvent(QPaintEvent *)
     }
 }
 
-void CStatusWidget::resizeEvent(QResizeEvent *)
-{
-}
+void CStatusWidget::resizeEvent(QResizeEvent *) { }

@@ -20,7 +20,7 @@ public:
         IconAddressBook = 0xf2b9,
     };
 
-    IconEngine() {}
+    IconEngine() { }
 
     // The one-character string of the glyph, loading the font first when it
     // is not loaded (reload: forget the loaded font and load it again). An

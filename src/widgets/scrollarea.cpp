@@ -89,8 +89,9 @@ QString ScrollArea::getScrollBarStylesheet(CAppSettings *settings, int size, con
 QString ScrollArea::getScrollBarStylesheet(const QColor &color, int, const QString &propertyName,
                                            const QString &)
 {
-    return QStringLiteral(" QScrollBar[") + propertyName + QStringLiteral("=\"true\"] { background: ")
-        + rgb(color) + QStringLiteral("; border-radius: 0px;}");
+    return QStringLiteral(" QScrollBar[") + propertyName
+        + QStringLiteral("=\"true\"] { background: ") + rgb(color)
+        + QStringLiteral("; border-radius: 0px;}");
 }
 
 QString ScrollArea::getScrollBarStylesheet(const QColor &color, int, const QString &)
@@ -126,8 +127,8 @@ QString ScrollArea::getScrollBarStylesheet(int, const QString &)
 
 QColor ScrollArea::getScrollBackground(CAppSettings *settings)
 {
-    const QColor theme = settings && settings->style ? settings->style->currentColor
-                                                     : QColor(Qt::white);
+    const QColor theme
+        = settings && settings->style ? settings->style->currentColor : QColor(Qt::white);
     return QColor::fromHsv(theme.hsvHue(), 20, 254, 255);
 }
 

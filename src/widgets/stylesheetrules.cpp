@@ -10,8 +10,8 @@ namespace {
 
 struct Rule
 {
-    int begin = 0;       // first character of the selector
-    int openBrace = -1;  // position of "{"
+    int begin = 0; // first character of the selector
+    int openBrace = -1; // position of "{"
     int closeBrace = -1; // position of "}"
 };
 

@@ -94,9 +94,12 @@ void TestAweasomePushButton::glyphColourPerState_data()
     QTest::newRow("checked wins over hover") << true << true << false << false << false << kChecked;
     QTest::newRow("checked glyph even with hover important")
         << true << true << false << false << true << kChecked;
-    QTest::newRow("disabled without own colour") << false << false << true << false << false << kIcon;
-    QTest::newRow("disabled with own colour") << false << false << true << true << false << kDisabled;
-    QTest::newRow("disabled wins over hover") << true << false << true << true << false << kDisabled;
+    QTest::newRow("disabled without own colour")
+        << false << false << true << false << false << kIcon;
+    QTest::newRow("disabled with own colour")
+        << false << false << true << true << false << kDisabled;
+    QTest::newRow("disabled wins over hover")
+        << true << false << true << true << false << kDisabled;
 }
 
 void TestAweasomePushButton::glyphColourPerState()
@@ -169,8 +172,8 @@ void TestAweasomePushButton::iconSizeFollowsHeight_data()
     const QSize none;
     QTest::newRow("height 30 scale 0.5") << 30 << 0.5 << -1 << -1 << -1 << none << QSize(19, 15);
     QTest::newRow("rounded side") << 25 << 0.5 << -1 << -1 << -1 << none << QSize(17, 13);
-    QTest::newRow("setIconSize uses the height") << 30 << 0.5 << -1 << -1 << -1 << QSize(40, 24)
-                                                 << QSize(28, 24);
+    QTest::newRow("setIconSize uses the height")
+        << 30 << 0.5 << -1 << -1 << -1 << QSize(40, 24) << QSize(28, 24);
     QTest::newRow("max icon width clamps") << 40 << 1.0 << -1 << 20 << -1 << none << QSize(24, 20);
     QTest::newRow("min wins over max") << 30 << 0.5 << 12 << 10 << -1 << none << QSize(16, 12);
     QTest::newRow("min icon width") << 30 << 0.2 << 12 << -1 << -1 << none << QSize(16, 12);
@@ -294,9 +297,8 @@ void TestAweasomePushButton::pressWithClickSignalEmitsInOrder()
     QStringList order;
     connect(button, &AweasomePushButton::mousePressEventSignal, [&] { order << "press"; });
     connect(button, &QAbstractButton::pressed, [&] { order << "pressed"; });
-    connect(button, &AweasomePushButton::clickSignal, [&](AweasomePushButton *b) {
-        order << (b == button ? "click" : "wrong button");
-    });
+    connect(button, &AweasomePushButton::clickSignal,
+            [&](AweasomePushButton *b) { order << (b == button ? "click" : "wrong button"); });
     connect(button, &QAbstractButton::clicked, [&] { order << "clicked"; });
     QTest::mousePress(button, Qt::LeftButton, {}, QPoint(10, 10));
     QCOMPARE(order, QStringList({ "press", "pressed", "click" }));
@@ -388,7 +390,8 @@ void TestAweasomePushButton::iconCirclePaintsBehindTheGlyph()
 
 void TestAweasomePushButton::colorRgbStr()
 {
-    QCOMPARE(AweasomePushButton::colorRgbStr(QColor(1, 22, 255)), QStringLiteral("rgb(1, 22, 255)"));
+    QCOMPARE(AweasomePushButton::colorRgbStr(QColor(1, 22, 255)),
+             QStringLiteral("rgb(1, 22, 255)"));
 }
 
 void TestAweasomePushButton::scaleFontToWidth_data()
@@ -414,8 +417,7 @@ void TestAweasomePushButton::scaleFontToWidth()
         QCOMPARE(font.pixelSize(), 50);
     } else {
         QVERIFY(font.pixelSize() < 50);
-        QVERIFY(font.pixelSize() == 1
-                || QFontMetrics(font).horizontalAdvance(text) <= maxWidth);
+        QVERIFY(font.pixelSize() == 1 || QFontMetrics(font).horizontalAdvance(text) <= maxWidth);
     }
 }
 

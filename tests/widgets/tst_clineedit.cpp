@@ -37,17 +37,17 @@ void TestCLineEdit::marks_data()
     // once more as an edit.
     QTest::newRow("backspace in mass edit") << on << "backspace" << false << false << edited << 2;
     QTest::newRow("delete in mass edit") << on << "delete" << false << false << edited << 2;
-    QTest::newRow("backspace erasing nothing") << on << "backspace at start" << false << false
-                                               << edited << 1;
-    QTest::newRow("backspace with control held") << on << "backspace at start" << true << false
-                                                 << on << 0;
+    QTest::newRow("backspace erasing nothing")
+        << on << "backspace at start" << false << false << edited << 1;
+    QTest::newRow("backspace with control held")
+        << on << "backspace at start" << true << false << on << 0;
     QTest::newRow("backspace when read-only") << on << "backspace" << false << true << on << 0;
     QTest::newRow("delete outside mass edit") << off << "delete" << false << false << off << 0;
-    QTest::newRow("control-click takes the edit back") << edited << "click" << true << false << on
-                                                       << 1;
+    QTest::newRow("control-click takes the edit back")
+        << edited << "click" << true << false << on << 1;
     QTest::newRow("control-click on unedited") << on << "click" << true << false << on << 1;
-    QTest::newRow("plain click keeps the edit") << edited << "click" << false << false << edited
-                                                << 0;
+    QTest::newRow("plain click keeps the edit")
+        << edited << "click" << false << false << edited << 0;
     QTest::newRow("control-click outside mass edit") << off << "click" << true << false << off << 0;
     QTest::newRow("right control-click") << edited << "rightclick" << true << false << edited << 0;
     QTest::newRow("control-click when read-only") << edited << "click" << true << true << on << 1;
@@ -114,8 +114,8 @@ void TestCLineEdit::separateHolderIsMarkedAndRefreshed()
 {
     // The holder's look follows the mark through a property selector.
     QWidget holder;
-    holder.setStyleSheet(QStringLiteral(
-        "QWidget[isMassEdit=\"true|edited\"] { background: rgb(255, 0, 0); }"));
+    holder.setStyleSheet(
+        QStringLiteral("QWidget[isMassEdit=\"true|edited\"] { background: rgb(255, 0, 0); }"));
     holder.setProperty("isMassEdit", QStringLiteral("true"));
     holder.resize(60, 30);
     auto *edit = new CLineEdit(&holder);

@@ -208,8 +208,9 @@ void TestCProgressDialog::setValueWaitDoesNotProcessEventsPerCall()
     QVERIFY(!counter.callsThatRan.isEmpty());
     QVERIFY(counter.callsThatRan.contains(0));
     const qint64 runsAllowed = ms / CProgressDialog::kEventInterval + 1;
-    QVERIFY2(counter.callsThatRan.size() <= runsAllowed,
-             qPrintable(QStringLiteral("%1 runs in %2 ms").arg(counter.callsThatRan.size()).arg(ms)));
+    QVERIFY2(
+        counter.callsThatRan.size() <= runsAllowed,
+        qPrintable(QStringLiteral("%1 runs in %2 ms").arg(counter.callsThatRan.size()).arg(ms)));
     QCOMPARE(dialog.value(), 1999);
 }
 

@@ -16,7 +16,10 @@ namespace {
 class ResourceFolder
 {
 public:
-    explicit ResourceFolder(const QString &path) { qputenv("KN_RESOURCES", QFile::encodeName(path)); }
+    explicit ResourceFolder(const QString &path)
+    {
+        qputenv("KN_RESOURCES", QFile::encodeName(path));
+    }
     ~ResourceFolder() { qunsetenv("KN_RESOURCES"); }
 };
 

@@ -186,8 +186,10 @@ void TestLineEdits::passwordPaste_data()
 {
     QTest::addColumn<QString>("clipboard");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("letters and digits") << "Abc123" << "xAbc123";
-    QTest::newRow("with a blank") << "Abc 123" << "x";
+    QTest::newRow("letters and digits") << "Abc123"
+                                        << "xAbc123";
+    QTest::newRow("with a blank") << "Abc 123"
+                                  << "x";
     QTest::newRow("non-Latin letter") << QString::fromUtf8("Ab\xd0\x96") << "x";
 }
 

@@ -89,8 +89,8 @@ void TestScrollArea::sheetTexts()
     QVERIFY(twoColour.startsWith(
         QStringLiteral(" QScrollBar { background: rgb(1, 2, 3);  border-radius: 0px; } }         "
                        "CDlg QScrollBar:horizontal { background: rgb(1, 2, 3);")));
-    QVERIFY(twoColour.contains(
-        QStringLiteral("CDlg QScrollBar::handle:vertical { background: rgb(4, 5, 6); border: none;")));
+    QVERIFY(twoColour.contains(QStringLiteral(
+        "CDlg QScrollBar::handle:vertical { background: rgb(4, 5, 6); border: none;")));
     QVERIFY(twoColour.endsWith(QStringLiteral(
         "CDlg QScrollBar:up-arrow:horizontal, CDlg QScrollBar::down-arrow:horizontal { "
         "border-radius: 0px; } ")));

@@ -20,10 +20,9 @@ void TestStyleSheetRules::append_data()
 
     QTest::newRow("empty sheet") << QString() << "A { color: red; }"
                                  << "A { color: red; }";
-    QTest::newRow("same selector and property replaced")
-        << "QToolButton { color: red; }"
-        << "QToolButton { color: blue; }"
-        << "QToolButton { color: blue; }";
+    QTest::newRow("same selector and property replaced") << "QToolButton { color: red; }"
+                                                         << "QToolButton { color: blue; }"
+                                                         << "QToolButton { color: blue; }";
     QTest::newRow("other properties of the old rule kept")
         << "QToolButton { color: red; background-color: white }"
         << "QToolButton { color: blue; }"
@@ -36,16 +35,19 @@ void TestStyleSheetRules::append_data()
         << "X { margin: 1px }  QToolButton  {color:red}"
         << " QToolButton { color: blue }"
         << "X { margin: 1px } QToolButton { color: blue }";
-    QTest::newRow("property names are case-blind")
-        << "A { Color: red }" << "A { color: blue }" << "A { color: blue }";
+    QTest::newRow("property names are case-blind") << "A { Color: red }"
+                                                   << "A { color: blue }"
+                                                   << "A { color: blue }";
     QTest::newRow("braces in comments and quotes")
         << "A { image: url(\"x}y\"); /* } */ color: red }"
         << "A { color: blue }"
         << "A { image: url(\"x}y\")}A { color: blue }";
-    QTest::newRow("rule without declarations appended as is")
-        << "A { color: red }" << "/* note */" << "A { color: red }/* note */";
-    QTest::newRow("unterminated rule in the sheet kept")
-        << "A { color: red" << "A { color: blue }" << "A { color: redA { color: blue }";
+    QTest::newRow("rule without declarations appended as is") << "A { color: red }"
+                                                              << "/* note */"
+                                                              << "A { color: red }/* note */";
+    QTest::newRow("unterminated rule in the sheet kept") << "A { color: red"
+                                                         << "A { color: blue }"
+                                                         << "A { color: redA { color: blue }";
     QTest::newRow("several rules in one append")
         << "A { color: red } B { color: red } C { color: red }"
         << "A { color: blue } C { color: blue }"
@@ -65,8 +67,13 @@ void TestStyleSheetRules::alternatingRulesKeepTheSheetSize()
     QString sheet = QStringLiteral("QWidget { font-size: 12px; }");
     int sizeAfterFirstRound = -1;
     for (int i = 0; i < 500; ++i) {
-        sheet = StyleSheetRules::append(sheet, QStringLiteral("QToolButton { color: rgb(1, 2, 3); background-color: rgb(4, 5, 6) }"));
-        sheet = StyleSheetRules::append(sheet, QStringLiteral("QToolButton { color: rgb(7, 8, 9); background-color: rgb(10, 11, 12) }"));
+        sheet = StyleSheetRules::append(
+            sheet,
+            QStringLiteral("QToolButton { color: rgb(1, 2, 3); background-color: rgb(4, 5, 6) }"));
+        sheet = StyleSheetRules::append(
+            sheet,
+            QStringLiteral(
+                "QToolButton { color: rgb(7, 8, 9); background-color: rgb(10, 11, 12) }"));
         if (i == 0)
             sizeAfterFirstRound = sheet.size();
     }
