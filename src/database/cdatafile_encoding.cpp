@@ -7,9 +7,11 @@
 
 #include <QBuffer>
 #include <QDataStream>
-#include <QHash>
 
 #include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 using C = CDataFile;
@@ -120,30 +122,51 @@ private:
 class TextPool
 {
 public:
+    TextPool() { m_entries.reserve(maxTexts); }
+
     QString text(quint32 byteCount, const char *bytes)
     {
         if (!m_active || byteCount == 0xFFFFFFFFu || byteCount == 0 || !bytes)
             return DbStream::BufferReader::stringFromBytes(byteCount, bytes);
         ++m_lookups;
-        const auto found = m_texts.constFind(QByteArray::fromRawData(bytes, int(byteCount)));
-        if (found != m_texts.cend()) {
+        const std::string_view key(bytes, byteCount);
+        // Most often the same as last time (a formula's script).
+        if (m_last && m_last->bytes == key) {
             ++m_hits;
-            return found.value();
+            return m_last->text;
+        }
+        const auto found = m_index.find(key);
+        if (found != m_index.end()) {
+            ++m_hits;
+            m_last = &m_entries[found->second];
+            return m_last->text;
         }
         const QString made = DbStream::BufferReader::stringFromBytes(byteCount, bytes);
         if (m_lookups == probeLookups && m_hits * 2 < m_lookups) {
             m_active = false;
-            m_texts = QHash<QByteArray, QString>();
-        } else if (m_texts.size() < maxTexts) {
-            m_texts.insert(QByteArray(bytes, int(byteCount)), made);
+            m_last = nullptr;
+            m_index = {};
+            m_entries = {};
+        } else if (m_entries.size() < maxTexts) {
+            // The entries never move (reserved), so the index may point into them.
+            m_entries.push_back({ std::string(bytes, byteCount), made });
+            m_last = &m_entries.back();
+            m_index.emplace(std::string_view(m_last->bytes), m_entries.size() - 1);
         }
         return made;
     }
 
 private:
     static constexpr int probeLookups = 256;
-    static constexpr int maxTexts = 1024;
-    QHash<QByteArray, QString> m_texts;
+    static constexpr std::size_t maxTexts = 1024;
+    struct Entry
+    {
+        std::string bytes; // as stored in the file
+        QString text;
+    };
+    std::vector<Entry> m_entries;
+    std::unordered_map<std::string_view, std::size_t> m_index;
+    const Entry *m_last = nullptr;
     int m_lookups = 0;
     int m_hits = 0;
     bool m_active = true;
@@ -314,6 +337,17 @@ bool decodeValue(Source &src, C::SDT_ClassName *value, C::EntryTypes t, int i, i
         break;
     }
     return src.ok();
+}
+
+// The first definition of type t after position after; once none is left,
+// the end of the header (so that later calls find none either).
+int nextFieldOfType(const QVector<C::sdtype> &header, int t, int after)
+{
+    for (int i = qMax(-1, after) + 1; i < header.size(); ++i) {
+        if (header.at(i).type == t)
+            return i;
+    }
+    return header.size();
 }
 
 // Whether a value of the type exists (newField makes one).
@@ -537,22 +571,20 @@ void CDataFile::finishLoadedLine(slinedata *record, int formulaIndex, int thumbI
 {
     if (!record)
         return;
-    if (storage && indexByFieldType(TypeIcon) >= 0) {
+    if (storage) {
         // After all values: an Image List field may follow its Icon field.
-        QVector<int> iconFields;
-        QList<QList<idNameImg>> imageLists;
+        // The k-th Icon field goes with the k-th Image List field.
+        int imageListField = -1;
         for (int i = 0; i < doc.docHeader.size(); ++i) {
             const sdtype &def = doc.docHeader.at(i);
-            if (def.type == TypeIcon)
-                iconFields.append(i);
-            else if (def.type == TypeImageList)
-                imageLists.append(record->getListIdNameImg(i, def.id));
-        }
-        for (int k = 0; k < iconFields.size(); ++k) {
-            const int i = iconFields.at(k);
-            const SDTIcon icon = record->getSdtIcon(i, doc.docHeader.at(i).id);
-            storage->loadThumbIcon(thumbId, icon.images, icon.iconUid, imageLists.value(k), false,
-                                   true, -1);
+            if (def.type != TypeIcon)
+                continue;
+            imageListField = nextFieldOfType(doc.docHeader, TypeImageList, imageListField);
+            const QList<idNameImg> images = imageListField < doc.docHeader.size()
+                ? record->getListIdNameImg(imageListField, doc.docHeader.at(imageListField).id)
+                : QList<idNameImg>();
+            const SDTIcon icon = record->getSdtIcon(i, def.id);
+            storage->loadThumbIcon(thumbId, icon.images, icon.iconUid, images, false, true, -1);
         }
     }
     calcFormula(record, formulaIndex);

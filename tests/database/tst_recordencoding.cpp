@@ -291,6 +291,46 @@ private slots:
         QCOMPARE(names.at(1), storage->genNamebyID(4));
     }
 
+    // The k-th Icon field registers the pictures of the k-th Image List field
+    // under the record's thumbnail id; the last registration stands.
+    void iconFieldsPairWithImageListsInOrder_data()
+    {
+        QTest::addColumn<QString>("layout"); // I icon, L image list
+        QTest::addColumn<QList<int>>("registered");
+        QTest::newRow("icon then list") << "IL" << QList<int> { 3, 4 };
+        QTest::newRow("two pairs") << "LILI" << QList<int> { 5, 6 };
+        QTest::newRow("more icons than lists") << "ILI" << QList<int>();
+    }
+    void iconFieldsPairWithImageListsInOrder()
+    {
+        QFETCH(QString, layout);
+        QFETCH(QList<int>, registered);
+        db->doc.docHeader.clear();
+        storage->getSettings()->previewImages = 2;
+        Legacy::Record r(535);
+        r.timeAndUid(QDateTime::currentDateTimeUtc(), 5);
+        int list = 0;
+        for (int i = 0; i < layout.size(); ++i) {
+            const QString id = QStringLiteral("f%1").arg(i);
+            if (layout.at(i) == QLatin1Char('I')) {
+                db->doc.docHeader << DbFixtures::definition(C::TypeIcon, id);
+                r.icon(1, 77);
+            } else {
+                db->doc.docHeader << DbFixtures::definition(C::TypeImageList, id);
+                const int first = 2 * list + 3;
+                r.images({ { first, QStringLiteral("a") }, { first + 1, QStringLiteral("b") } });
+                ++list;
+            }
+        }
+        QDataStream in(r.bytes());
+        C::slinedata *read = newRecord();
+        QVERIFY(db->loadDataLine(in, read, 535, 0, 9));
+        QStringList expected;
+        for (int id : registered)
+            expected << storage->genNamebyID(id);
+        QCOMPARE(storage->getThumbFileName().value(9), expected);
+    }
+
     // The loader reads texts and times from memory with its own reader; it
     // must give what QDataStream gives for the same bytes, damage included.
     void bufferReaderReadsTimesLikeDataStream_data()
