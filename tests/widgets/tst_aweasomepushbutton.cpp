@@ -1,8 +1,12 @@
 #include "aweasomepushbutton.h"
+#include "cappsettings.h"
+#include "cappstyle.h"
+#include "iconengine.h"
 #include "testsupport.h"
 #include "widgettesthelpers.h"
 
 #include <QFontMetrics>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -55,6 +59,9 @@ private slots:
     void setCheckedEmitsAndRestores();
     void glyphAtTheRightEdge();
     void iconCirclePaintsBehindTheGlyph();
+    void glyphSizeFollowsIconScale_data();
+    void glyphSizeFollowsIconScale();
+    void themeBackgroundsFromTheStyle();
     void colorRgbStr();
     void scaleFontToWidth_data();
     void scaleFontToWidth();
@@ -386,6 +393,68 @@ void TestAweasomePushButton::iconCirclePaintsBehindTheGlyph()
     QVERIFY(countColor(image, kIcon) > 5);
     hover(button);
     QVERIFY(countColor(grabbed(*button), QColor(255, 100, 0)) > 50);
+}
+
+namespace {
+int inkHeight(const QImage &image, const QColor &color)
+{
+    int first = -1, last = -1;
+    for (int y = 0; y < image.height(); ++y)
+        if (countColor(image, color, QRect(0, y, image.width(), 1)) > 0) {
+            if (first < 0)
+                first = y;
+            last = y;
+        }
+    return first < 0 ? 0 : last - first + 1;
+}
+} // namespace
+
+void TestAweasomePushButton::glyphSizeFollowsIconScale_data()
+{
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<int>("pixelSize");
+    QTest::newRow("scale 0.5 gives 17 px") << 0.5 << 17;
+    QTest::newRow("scale 1.0 gives 34 px") << 1.0 << 34;
+}
+
+void TestAweasomePushButton::glyphSizeFollowsIconScale()
+{
+    // The glyph takes its size from the icon scale (× 34 px), not from the
+    // button height: compare with the glyph drawn at that size by hand.
+    QFETCH(double, scale);
+    QFETCH(int, pixelSize);
+    QWidget parent;
+    AweasomePushButton button(&parent, fa::circle, kIcon, kBackground, scale);
+    button.resize(60, 80);
+    const int painted = inkHeight(grabbed(button), kIcon);
+
+    QImage reference(80, 80, QImage::Format_RGB32);
+    reference.fill(Qt::white);
+    QPainter painter(&reference);
+    QFont font = IconEngine::getFont(false);
+    font.setPixelSize(pixelSize);
+    painter.setFont(font);
+    painter.setPen(kIcon);
+    painter.drawText(reference.rect(), Qt::AlignCenter, IconEngine::text(IconEngine::IconCircle));
+    painter.end();
+    QVERIFY(painted > 0);
+    QCOMPARE(painted, inkHeight(reference, kIcon));
+}
+
+void TestAweasomePushButton::themeBackgroundsFromTheStyle()
+{
+    CAppSettings settings;
+    settings.style->setGlobalStyle(1);
+    QWidget parent;
+    AweasomePushButton button(&parent, fa::plus, kIcon, 0.5);
+    button.updateBackgroundColorStyle(settings.style);
+    QCOMPARE(button.getBackgroundColor(),
+             settings.style->generateStyleColor(QStringLiteral("AAAAAA"), 0));
+    QCOMPARE(button.getBackgroundColorActive(),
+             settings.style->generateStyleColor(QStringLiteral("888888"), 0));
+    button.updateBackgroundColorStyle(nullptr);
+    QCOMPARE(button.getBackgroundColorActive(),
+             settings.style->generateStyleColor(QStringLiteral("888888"), 0));
 }
 
 void TestAweasomePushButton::colorRgbStr()
