@@ -313,8 +313,8 @@ bool repairLayout(const QString &text, QString *repaired)
         *repaired = text;
         return true;
     }
-    qCWarning(lcDatabase) << "Preview layout" << parts.at(0) << "lost" << entries.size() - kept.size()
-               << "damaged entries";
+    qCWarning(lcDatabase) << "Preview layout" << parts.at(0) << "lost"
+                          << entries.size() - kept.size() << "damaged entries";
     *repaired = parts.at(0) + partSep + kept.join(entrySep);
     if (parts.size() > 2)
         *repaired += partSep + parts.at(2);
@@ -369,7 +369,8 @@ bool CDataFile::loadLayTemplList(CDataFile *df, QList<layoutType> *list)
         if (readLayout(text, df->doc.docHeader, &layout)) {
             list->append(layout);
         } else {
-            qCWarning(lcDatabase) << "Preview layout" << text.section(partSep, 0, 0) << "cannot be read";
+            qCWarning(lcDatabase) << "Preview layout" << text.section(partSep, 0, 0)
+                                  << "cannot be read";
             all = false;
         }
     }

@@ -288,8 +288,7 @@ void writeStored(QDataStream &out, const StoredSettings &v)
     out << v.startState << v.databases << v.lastUpdateCheck;
     out << v.updateCheckInterval << v.reservedList << v.reservedByteArrays << v.reservedBytes
         << v.reservedMap << v.hideDatabasePath << nonNull(v.dropboxToken)
-        << nonNull(v.dropboxTokenSecret)
-        << v.textScale << v.copyFilesChoice;
+        << nonNull(v.dropboxTokenSecret) << v.textScale << v.copyFilesChoice;
     for (const double margin : v.pageMargins)
         out << margin;
     out << nonNull(v.reservedText) << v.pageMarginsVersion << qint32(0) << v.refreshPreviewLayouts;
@@ -343,7 +342,8 @@ void CAppSettings::loadSettings()
         } else {
             if (result == ReadResult::Damaged)
                 qCWarning(lcSettings) << "settings file is damaged; the values before the damage"
-                                         " apply:" << path;
+                                         " apply:"
+                                      << path;
             applyStored(stored, *this);
             storedDatabases = stored.databases;
             if (pageMarginsVersion < 1) {

@@ -4,8 +4,8 @@
 #include "cappstylesheets.h"
 
 #include <QDebug>
-#include <QGuiApplication>
 #include <QFont>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyle>

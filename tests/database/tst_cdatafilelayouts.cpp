@@ -257,8 +257,8 @@ void tst_CDataFileLayouts::loadNormalises_data()
         << (QLatin1String("L&") + twelve(QStringLiteral("country")) + QLatin1String("&default"));
     QTest::newRow("field numbers out of range are skipped")
         << (QLatin1String("L&") + twelve(QStringLiteral("5")) + QLatin1Char('#')
-            + twelve(QStringLiteral("-1")) + QLatin1Char('#')
-            + twelve(QStringLiteral("year")) + QLatin1String("&default"))
+            + twelve(QStringLiteral("-1")) + QLatin1Char('#') + twelve(QStringLiteral("year"))
+            + QLatin1String("&default"))
         << (QLatin1String("L&") + twelve(QStringLiteral("year")) + QLatin1String("&default"));
     // Number items read as QString::toInt reads them: white space around
     // the digits is allowed, and beyond 32 bits a text is no number, so a

@@ -211,8 +211,8 @@ private slots:
         const QString dir = QFileInfo(path).absolutePath();
         const QStringList paths = { path + QStringLiteral(".tmp"), path + QStringLiteral(".000"),
                                     dir + QStringLiteral("/.Stamps.skn.restoring") };
-        const QStringList names = { QStringLiteral(".tmp"), QStringLiteral(".000"),
-                                    QStringLiteral(".restoring") };
+        const QStringList names
+            = { QStringLiteral(".tmp"), QStringLiteral(".000"), QStringLiteral(".restoring") };
         const QString scratch = home->filePath(QStringLiteral("scratch/copy.skn"));
         const QDateTime now = QDateTime::currentDateTime();
         for (int i = 0; i < 3; ++i) {
@@ -231,7 +231,8 @@ private slots:
         auto opened = newDatabase();
         const int result = opened->loadFromFile(path);
         settings->setPrompts(nullptr);
-        const QString offeredPath = offered.isEmpty() ? QString() : paths.at(names.indexOf(offered));
+        const QString offeredPath
+            = offered.isEmpty() ? QString() : paths.at(names.indexOf(offered));
         QCOMPARE(prompts.recoveryOffers,
                  offered.isEmpty() ? QStringList()
                                    : QStringList { path + QStringLiteral(" <- ") + offeredPath });

@@ -73,7 +73,8 @@ void tst_KnPaths::privatePathCreatesFoldersClosedToOthers()
     const mode_t savedMask = ::umask(022);
     const QString existing = home.path() + "/shared";
     QVERIFY(QDir().mkpath(existing));
-    QVERIFY(QFile::setPermissions(existing, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+    QVERIFY(QFile::setPermissions(existing,
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
                                       | QFile::ReadOther | QFile::ExeOther));
     const QString made = existing + "/data/Tavrin/cache";
     const bool ok = KnPaths::makePrivatePath(made);

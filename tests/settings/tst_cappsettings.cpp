@@ -686,11 +686,11 @@ void tst_CAppSettings::languageListAndTranslation()
     // program's own resource, not outside input.
     QCOMPARE(s.languageNames,
              QStringList({ "English", "Deutsch", "Deutsch", "Escape", " Spaced " }));
-    QCOMPARE(s.languageFiles,
-             QStringList({ resources + "/languages/en.lng", resources + "/languages/de1.lng",
-                           resources + "/languages/de2.lng",
-                           resources + "/languages/../../outside.lng",
-                           resources + "/languages/ kept.lng" }));
+    QCOMPARE(
+        s.languageFiles,
+        QStringList({ resources + "/languages/en.lng", resources + "/languages/de1.lng",
+                      resources + "/languages/de2.lng", resources + "/languages/../../outside.lng",
+                      resources + "/languages/ kept.lng" }));
 
     // Both files of the name load in list order; the later one stays.
     s.language = QStringLiteral("Deutsch");

@@ -536,8 +536,7 @@ void TestCAppStyle::setWidgetStyleGivesUnknownKindsTheGeneralSheet()
     QLabel label;
     label.setStyleSheet(QStringLiteral("QLabel { color: red; }"));
     style.setWidgetStyle(&label, DlgSettings, WidgetType(kind));
-    QCOMPARE(label.styleSheet(),
-             style.currentSheets[CAppStyle::SheetGeneral] + style.buttonTail());
+    QCOMPARE(label.styleSheet(), style.currentSheets[CAppStyle::SheetGeneral] + style.buttonTail());
 }
 
 void TestCAppStyle::buttonTailUnderSilver()
