@@ -238,6 +238,11 @@ void TestCDateEdit::typing_data()
         << dmy << QDate(2016, 2, 29) << 0 << "<sel:10,-4>2015"
         << "28/02/2015" << QDate(2015, 2, 28) << 0;
 
+    // Return completes a block that would otherwise wait for more digits.
+    QTest::newRow("return completes short year") << ymd << may12 << 0 << "216<ret>"
+                                                 << "0216/05/12" << QDate(216, 5, 12) << 0;
+    QTest::newRow("return completes one-digit month") << ymd << may12 << 0 << "20171<ret>"
+                                                      << "2017/01/12" << QDate(2017, 1, 12) << 0;
     QTest::newRow("up on year") << ymd << may12 << 0 << "<up>"
                                 << "2017/05/12" << QDate(2017, 5, 12) << 0;
     QTest::newRow("down on year") << ymd << may12 << 0 << "<down><down>"
