@@ -39,6 +39,19 @@ AweasomeDoubleButtonVertical::AweasomeDoubleButtonVertical(AweasomePushButton *u
     buttonTwo->setIconScale(0.65);
 }
 
+void BoxLayoutColor::addWidget(AweasomeDoubleButtonVertical *control)
+{
+    if (!control)
+        return;
+    applyColors(control->getButtonOne());
+    applyColors(control->getButtonTwo());
+    AweasomePushButton *lower = control->getButtonTwo();
+    int hue, saturation, value, alpha;
+    lower->getBackgroundColorActive().getHsv(&hue, &saturation, &value, &alpha);
+    lower->setBackgroundColorActive(QColor::fromHsv(hue, saturation, qMax(0, value - 50), 255));
+    BoxLayout::addWidget(control);
+}
+
 QString AweasomeDoubleButtonVertical::paddingStyleForScale(int scalePercent)
 {
     switch (scalePercent) {

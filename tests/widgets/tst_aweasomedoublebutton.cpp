@@ -2,6 +2,7 @@
 #include "aweasomedoublebuttonvertical_popupmenu.h"
 #include "aweasomepopupmenucolumnar.h"
 #include "aweasomepushbutton.h"
+#include "boxlayoutcolor.h"
 #include "widgettesthelpers.h"
 
 #include <QElapsedTimer>
@@ -43,6 +44,8 @@ private slots:
     void paddingStyleForScale_data();
     void paddingStyleForScale();
     void caretOpensAndClosesTheMenu();
+    void colouredLayoutDarkensTheLowerHover_data();
+    void colouredLayoutDarkensTheLowerHover();
 };
 
 void TestAweasomeDoubleButton::resizeSplitsTheHeight()
@@ -154,6 +157,32 @@ void TestAweasomeDoubleButton::caretOpensAndClosesTheMenu()
     pressLower(*control);
     QVERIFY(!menu->isVisible());
     QVERIFY(!control->getButtonTwo()->getMouseEntered());
+}
+
+void TestAweasomeDoubleButton::colouredLayoutDarkensTheLowerHover_data()
+{
+    QTest::addColumn<QColor>("hover");
+    QTest::addColumn<QColor>("lowerHover");
+    QTest::newRow("light blue") << QColor::fromHsv(200, 120, 230) << QColor::fromHsv(200, 120, 180);
+    // Too dark to lose 50: it ends at value 0.
+    QTest::newRow("near black") << QColor::fromHsv(10, 40, 30) << QColor::fromHsv(10, 40, 0);
+}
+
+void TestAweasomeDoubleButton::colouredLayoutDarkensTheLowerHover()
+{
+    QFETCH(QColor, hover);
+    QFETCH(QColor, lowerHover);
+    QWidget page;
+    auto *layout = new HBoxLayoutColor(&page);
+    layout->setIconColor(QColor(Qt::red));
+    layout->setActiveColors(QColor(Qt::white), QColor(Qt::white), hover);
+    auto *control = new AweasomeDoubleButtonVertical(makeButton(&page), makeButton(&page), &page);
+    layout->addWidget(control);
+    QCOMPARE(control->getButtonOne()->getIconColor(), QColor(Qt::red));
+    QCOMPARE(control->getButtonTwo()->getIconColor(), QColor(Qt::red));
+    QCOMPARE(control->getButtonOne()->getBackgroundColorActive(), hover);
+    QCOMPARE(control->getButtonTwo()->getBackgroundColorActive(), lowerHover);
+    QCOMPARE(control->parentWidget(), &page);
 }
 
 QTEST_MAIN(TestAweasomeDoubleButton)
