@@ -176,11 +176,14 @@ QString withoutLeadingComments(const QString &text)
 
 } // namespace
 
-QString ScriptShape::functionBody() const
+QString ScriptShape::functionSource() const
 {
-    const QString body
-        = statements + QLatin1String("\nreturn (\n") + expression + QLatin1String("\n);");
-    return declaresVars ? QLatin1String("with (this) {\n") + body + QLatin1String("\n}") : body;
+    // Nothing is added before the script's own text on its first line, so
+    // that errors report the lines they would report in the script.
+    QString body = statements + QLatin1String(";return (") + expression + QLatin1String("\n)");
+    if (declaresVars)
+        body = QLatin1String("with (this) {") + body + QLatin1String("}");
+    return QLatin1String("(function () {") + body + QLatin1String("\n})");
 }
 
 QString ScriptShape::varDeclarations() const

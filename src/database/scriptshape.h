@@ -20,9 +20,12 @@ struct ScriptShape
     QString expression; // the final expression
     bool declaresVars = false; // the statements declare vars (see varDeclarations)
 
-    // The body of the function: the statements, then "return" of the
-    // expression in parentheses. Only meaningful when usable.
-    QString functionBody() const;
+    // A function expression whose call gives the script's completion value:
+    // the statements, then "return" of the expression in parentheses. Only
+    // meaningful when usable and once the parts are known to compile on
+    // their own: their brackets then balance, so evaluating the source only
+    // makes the function.
+    QString functionSource() const;
     // Global code to evaluate once before the function is made, when the
     // statements declare vars: it declares them as globals (as running the
     // script would) and runs nothing. The statements must compile on their

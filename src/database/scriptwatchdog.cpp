@@ -184,7 +184,7 @@ QJSValue ScriptWatchdog::compiled(const QString &script)
         && (shape.statements.isEmpty() || builds(shape.statements))) {
         if (shape.declaresVars)
             m_engine->evaluate(shape.varDeclarations());
-        function = m_functionConstructor.callAsConstructor({ QJSValue(shape.functionBody()) });
+        function = m_engine->evaluate(shape.functionSource());
         if (function.isError() || !function.isCallable())
             function = QJSValue();
     }

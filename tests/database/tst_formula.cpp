@@ -965,6 +965,12 @@ void tst_Formula::compiledRunMatchesEvaluation_data()
     QTest::newRow("return after statement") << "z = 1; return z" << none;
     QTest::newRow("delete global") << "gone = 1; delete gone"
                                    << "typeof gone";
+    QTest::newRow("line of an error")
+        << "le = 0; try { null.x } catch (e) { le = e.lineNumber } le" << none;
+    QTest::newRow("line of an error on a later line")
+        << "le2 = 0;\ntry {\n null.x\n} catch (e) { le2 = e.lineNumber }\nle2" << none;
+    QTest::newRow("line of an error in the expression")
+        << "l3 = 1;\n(function () { try { null.x } catch (e) { return e.lineNumber } })()" << none;
     QTest::newRow("error message") << "new Error('x' + f_n).message" << none;
     QTest::newRow("item id") << "item_id + 1" << none;
     QTest::newRow("long string refused") << "\"x\".repeat(2**30).length" << none;
