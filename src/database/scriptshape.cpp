@@ -204,10 +204,11 @@ ScriptShape scriptShape(const QString &script)
         return shape;
 
     // Names whose meaning differs inside a function ("arguments", "eval" that
-    // declares into its caller, "new.target") or that this scan does not
-    // follow. Escapes could spell any of them.
-    static const QRegularExpression functionSensitive(
-        QStringLiteral("\\b(arguments|eval|target|import|export|super|yield|await)\\b|\\\\u"));
+    // declares into its caller, "new.target", the "stack" of an error that
+    // names the function) or that this scan does not follow. Escapes could
+    // spell any of them.
+    static const QRegularExpression functionSensitive(QStringLiteral(
+        "\\b(arguments|eval|target|stack|import|export|super|yield|await)\\b|\\\\u"));
     if (text.contains(functionSensitive))
         return shape;
 

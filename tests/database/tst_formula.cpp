@@ -971,6 +971,7 @@ void tst_Formula::compiledRunMatchesEvaluation_data()
         << "le2 = 0;\ntry {\n null.x\n} catch (e) { le2 = e.lineNumber }\nle2" << none;
     QTest::newRow("line of an error in the expression")
         << "l3 = 1;\n(function () { try { null.x } catch (e) { return e.lineNumber } })()" << none;
+    QTest::newRow("stack of an error") << "new Error('x').stack" << none;
     QTest::newRow("error message") << "new Error('x' + f_n).message" << none;
     QTest::newRow("item id") << "item_id + 1" << none;
     QTest::newRow("long string refused") << "\"x\".repeat(2**30).length" << none;
