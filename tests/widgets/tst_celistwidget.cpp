@@ -43,6 +43,7 @@ private slots:
     void defaultStyleOnlyOnUpdate();
     void blockPaintStopsPainting();
     void pressAndReleaseSignals();
+    void layoutAndRemovalSignals();
     void massEditClick_data();
     void massEditClick();
 
@@ -186,6 +187,19 @@ void TestCEListWidget::pressAndReleaseSignals()
     QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, QPoint(5, 5));
     QCOMPARE(pressed.count(), 1);
     QCOMPARE(released.count(), 1);
+}
+
+void TestCEListWidget::layoutAndRemovalSignals()
+{
+    CEListWidget list(m_settings, QString(), nullptr);
+    list.show();
+    QSignalSpy edited(&list, &CEListWidget::signalEdited);
+    QSignalSpy moved(&list, &CEListWidget::signalMoved);
+    QCoreApplication::postEvent(&list, new QEvent(QEvent::LayoutRequest));
+    QCoreApplication::processEvents();
+    QCOMPARE(edited.count(), 1);
+    delete new QWidget(&list);
+    QCOMPARE(moved.count(), 1);
 }
 
 void TestCEListWidget::massEditClick_data()
