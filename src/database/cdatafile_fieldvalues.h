@@ -29,16 +29,18 @@ public:
 
 protected:
     SDT_ClassName(qint32 typeCode, const QString &fieldName)
-        : m_type(typeCode)
-        , m_fieldName(fieldName)
+        : m_fieldName(fieldName)
+        , m_type(typeCode)
     {
     }
     SDT_ClassName(const SDT_ClassName &) = default;
     SDT_ClassName &operator=(const SDT_ClassName &) = default;
 
 private:
-    qint32 m_type;
+    // The type code last: the 32-bit members of the Integer family fill the
+    // room after it instead of a slot of their own.
     QString m_fieldName;
+    qint32 m_type;
 };
 
 class CDataFile::SDTNumber : public CDataFile::SDT_ClassName
