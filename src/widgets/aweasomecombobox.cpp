@@ -31,9 +31,9 @@ AweasomeComboBox::AweasomeComboBox(bool popupPaddingFix_, const QString &parentC
 AweasomeComboBox::AweasomeComboBox(bool popupPaddingFix_, const QString &parentClassName,
                                    CAppSettings *settings, fa::icon icon, const QColor &color,
                                    QWidget *parent)
-    : QComboBox(parent),
-      AweasomeComboBoxAbstract(this, icon, color, settings, parentClassName),
-      popupPaddingFix(popupPaddingFix_)
+    : QComboBox(parent)
+    , AweasomeComboBoxAbstract(this, icon, color, settings, parentClassName)
+    , popupPaddingFix(popupPaddingFix_)
 {
     setProperty("AweasomeComboBox_", true);
     view(); // the popup frame is made with the view
@@ -62,24 +62,24 @@ void AweasomeComboBox::initDefaultStyle()
     const QString self = QStringLiteral(" AweasomeComboBox[AweasomeComboBox_=true]");
     view()->setProperty("AweasomeComboBoxView_", true);
     defaultStyle = p + self + QStringLiteral("  QAbstractItemView { outline: 0; }") + p
-            + QStringLiteral("  AweasomeComboBox[AweasomeComboBox_=true] { border-radius: 0px;  }");
+        + QStringLiteral("  AweasomeComboBox[AweasomeComboBox_=true] { border-radius: 0px;  }");
     defaultStyle += p + self
-            + QStringLiteral("  QAbstractItemView  { border-width: 0px; border-radius: 0px;  } ")
-            + p + self + QStringLiteral("::item:selected { background: ")
-            + comboThemedRgb(settings, QStringLiteral("464646"))
-            + QStringLiteral(";  color: white;}              ") + p + self
-            + QStringLiteral("::item:disabled { color: ")
-            + comboThemedRgb(settings, QStringLiteral("808080")) + QStringLiteral("; }");
+        + QStringLiteral("  QAbstractItemView  { border-width: 0px; border-radius: 0px;  } ") + p
+        + self + QStringLiteral("::item:selected { background: ")
+        + comboThemedRgb(settings, QStringLiteral("464646"))
+        + QStringLiteral(";  color: white;}              ") + p + self
+        + QStringLiteral("::item:disabled { color: ")
+        + comboThemedRgb(settings, QStringLiteral("808080")) + QStringLiteral("; }");
     defaultStyle += QStringLiteral("QWidget {  border-radius: 0px; }");
     defaultStyle += p + self + QStringLiteral(" QAbstractItemView::item { min-height: 16px;  }");
     defaultStyle += p + self
-            + QStringLiteral(" QAbstractItemView[AweasomeComboBoxView_=true] { margin-right: 2px;  }");
+        + QStringLiteral(" QAbstractItemView[AweasomeComboBoxView_=true] { margin-right: 2px;  }");
     defaultStyle += p + self + QStringLiteral(" > QWidget[popup_=true] { border: 1px solid ")
-            + comboThemedName(settings, QStringLiteral("aaaaaa")) + QStringLiteral("; }");
+        + comboThemedName(settings, QStringLiteral("aaaaaa")) + QStringLiteral("; }");
     if (popupPaddingFix) {
         defaultStyle += p + self
-                + QStringLiteral(" > QWidget[popup_=true] { padding-top: -1px; "
-                                 "padding-bottom: -1px; }");
+            + QStringLiteral(" > QWidget[popup_=true] { padding-top: -1px; "
+                             "padding-bottom: -1px; }");
     }
 }
 

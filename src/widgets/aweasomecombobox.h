@@ -15,13 +15,12 @@ class AweasomeComboBox : public QComboBox, public AweasomeComboBoxAbstract
 public:
     // popupPaddingFix adds a rule that trims the popup's padding;
     // parentClassName is the dialog's selector prefix, e.g. "CEntryDlg QWidget ".
-    AweasomeComboBox(bool popupPaddingFix, const QString &parentClassName,
-                     CAppSettings *settings, QWidget *parent = nullptr);
-    AweasomeComboBox(bool popupPaddingFix, const QString &parentClassName,
-                     CAppSettings *settings, fa::icon icon, QWidget *parent = nullptr);
-    AweasomeComboBox(bool popupPaddingFix, const QString &parentClassName,
-                     CAppSettings *settings, fa::icon icon, const QColor &color,
+    AweasomeComboBox(bool popupPaddingFix, const QString &parentClassName, CAppSettings *settings,
                      QWidget *parent = nullptr);
+    AweasomeComboBox(bool popupPaddingFix, const QString &parentClassName, CAppSettings *settings,
+                     fa::icon icon, QWidget *parent = nullptr);
+    AweasomeComboBox(bool popupPaddingFix, const QString &parentClassName, CAppSettings *settings,
+                     fa::icon icon, const QColor &color, QWidget *parent = nullptr);
 
     void initDefaultStyle() override;
     void callBaseClassShowPopup() override;

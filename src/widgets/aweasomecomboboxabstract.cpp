@@ -17,30 +17,28 @@
 
 QString comboThemedRgb(CAppSettings *settings, const QString &hex)
 {
-    const QColor color = settings && settings->style
-            ? settings->style->generateStyleColor(hex, 0)
-            : QColor(QLatin1Char('#') + hex);
+    const QColor color = settings && settings->style ? settings->style->generateStyleColor(hex, 0)
+                                                     : QColor(QLatin1Char('#') + hex);
     return AweasomePushButton::colorRgbStr(color);
 }
 
 QString comboThemedName(CAppSettings *settings, const QString &hex)
 {
-    const QColor color = settings && settings->style
-            ? settings->style->generateStyleColor(hex, 0)
-            : QColor(QLatin1Char('#') + hex);
+    const QColor color = settings && settings->style ? settings->style->generateStyleColor(hex, 0)
+                                                     : QColor(QLatin1Char('#') + hex);
     return color.name();
 }
 
 AweasomeComboBoxAbstract::AweasomeComboBoxAbstract(QComboBox *owner_, fa::icon icon,
                                                    const QColor &color, CAppSettings *settings_,
                                                    const QString &parentClassName_)
-    : owner(owner_),
-      fa_icon(icon),
-      iconColor(color),
-      iconColorActive(color),
-      iconColorDisabled(QStringLiteral("gray")),
-      settings(settings_),
-      parentClassName(parentClassName_)
+    : owner(owner_)
+    , fa_icon(icon)
+    , iconColor(color)
+    , iconColorActive(color)
+    , iconColorDisabled(QStringLiteral("gray"))
+    , settings(settings_)
+    , parentClassName(parentClassName_)
 {
     if (!owner)
         return;
@@ -95,9 +93,9 @@ void AweasomeComboBoxAbstract::paintWrapper()
     const int fh = QFontMetrics(font).height();
     const int w = owner->width();
     const int h = owner->height();
-    const QRect rect(QPoint(paddingIconLeft, paddingIconTop + (h - fh) / 2),
-                     QPoint(paddingIconLeft + paddingIconRight + w - 5,
-                            paddingIconTop + (h + fh) / 2 - 1));
+    const QRect rect(
+        QPoint(paddingIconLeft, paddingIconTop + (h - fh) / 2),
+        QPoint(paddingIconLeft + paddingIconRight + w - 5, paddingIconTop + (h + fh) / 2 - 1));
     painter.drawText(rect, Qt::AlignRight,
                      IconEngine::text(IconEngine::IconAweasome(int(fa_icon))));
 }
@@ -172,7 +170,7 @@ void AweasomeComboBoxAbstract::showPopup()
             int y;
             if (option == 0) {
                 y = owner->mapToGlobal(QPoint(owner->x(), int(owner->y() - 0.9 * owner->height())))
-                            .y();
+                        .y();
             } else {
                 const QPoint local(owner->x(), int(owner->y() + 0.9 * owner->height()));
                 QWidget *parent = owner->parentWidget();

@@ -11,7 +11,9 @@
 AweasomeDoubleButtonVertical::AweasomeDoubleButtonVertical(AweasomePushButton *upper,
                                                            AweasomePushButton *lower,
                                                            QWidget *parent)
-    : QWidget(parent), buttonOne(upper), buttonTwo(lower)
+    : QWidget(parent)
+    , buttonOne(upper)
+    , buttonTwo(lower)
 {
     layout = new VBoxLayoutColor(this);
     layout->setAlignment(Qt::AlignTop);

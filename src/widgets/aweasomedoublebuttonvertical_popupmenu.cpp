@@ -10,9 +10,9 @@ const fa::icon kCaretDown = fa::icon(61655);
 } // namespace
 
 AweasomeDoubleButtonVertical_PopupMenu::AweasomeDoubleButtonVertical_PopupMenu(
-        AweasomePushButton *upper, QWidget *parent)
-    : AweasomeDoubleButtonVertical(upper, new AweasomePushButton(upper, QString(), kCaretDown, parent),
-                                   parent)
+    AweasomePushButton *upper, QWidget *parent)
+    : AweasomeDoubleButtonVertical(
+        upper, new AweasomePushButton(upper, QString(), kCaretDown, parent), parent)
 {
     auto *newMenu = new AweasomePopupMenuColumnar(upper);
     newMenu->setVariableName(QStringLiteral("menu"));

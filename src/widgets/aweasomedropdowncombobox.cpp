@@ -47,9 +47,8 @@ AweasomeActionComboBox *AweasomeDropDownComboBox::addAction(const QString &text,
     return item;
 }
 
-AweasomeActionComboBox *AweasomeDropDownComboBox::addAction(const QString &begin,
-                                                            const QString &end,
-                                                            const QVariant &data)
+AweasomeActionComboBox *
+AweasomeDropDownComboBox::addAction(const QString &begin, const QString &end, const QVariant &data)
 {
     AweasomeActionComboBox *item = addAction(begin + end, data);
     if (item) {

@@ -9,7 +9,8 @@
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
-AweasomeDropDownList::AweasomeDropDownList(fa::icon glyph, QWidget *parent) : QWidget(parent)
+AweasomeDropDownList::AweasomeDropDownList(fa::icon glyph, QWidget *parent)
+    : QWidget(parent)
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -172,7 +173,7 @@ AweasomeAction *AweasomeDropDownList::addAction(fa::icon glyph, const QString &t
     if (!alignMenu)
         return nullptr;
     return static_cast<AweasomeAction *>(
-            static_cast<AweasomePopupMenuAbstract *>(alignMenu)->addAction(glyph, text));
+        static_cast<AweasomePopupMenuAbstract *>(alignMenu)->addAction(glyph, text));
 }
 
 AweasomeAction *AweasomeDropDownList::addAction(const QString &text)
@@ -180,7 +181,7 @@ AweasomeAction *AweasomeDropDownList::addAction(const QString &text)
     if (!alignMenu)
         return nullptr;
     auto *action = static_cast<AweasomeAction *>(
-            static_cast<AweasomePopupMenuAbstract *>(alignMenu)->addAction(text));
+        static_cast<AweasomePopupMenuAbstract *>(alignMenu)->addAction(text));
     if (action)
         action->setBackgroundColorActive(alignMenu->getMenuItemBackgroundColorActive());
     return action;

@@ -5,25 +5,24 @@ const fa::icon kArrowDown = fa::icon(61703);
 const char *const kDefaultColor = "#4FADD8";
 } // namespace
 
-AweasomeFontComboBox::AweasomeFontComboBox(const QString &parentClassName,
-                                           CAppSettings *settings, QWidget *parent)
+AweasomeFontComboBox::AweasomeFontComboBox(const QString &parentClassName, CAppSettings *settings,
+                                           QWidget *parent)
     : AweasomeFontComboBox(parentClassName, settings, kArrowDown,
                            QColor(QLatin1String(kDefaultColor)), parent)
 {
 }
 
-AweasomeFontComboBox::AweasomeFontComboBox(const QString &parentClassName,
-                                           CAppSettings *settings, fa::icon icon,
-                                           QWidget *parent)
+AweasomeFontComboBox::AweasomeFontComboBox(const QString &parentClassName, CAppSettings *settings,
+                                           fa::icon icon, QWidget *parent)
     : AweasomeFontComboBox(parentClassName, settings, icon, QColor(QLatin1String(kDefaultColor)),
                            parent)
 {
 }
 
-AweasomeFontComboBox::AweasomeFontComboBox(const QString &parentClassName,
-                                           CAppSettings *settings, fa::icon icon,
-                                           const QColor &color, QWidget *parent)
-    : QFontComboBox(parent), AweasomeComboBoxAbstract(this, icon, color, settings, parentClassName)
+AweasomeFontComboBox::AweasomeFontComboBox(const QString &parentClassName, CAppSettings *settings,
+                                           fa::icon icon, const QColor &color, QWidget *parent)
+    : QFontComboBox(parent)
+    , AweasomeComboBoxAbstract(this, icon, color, settings, parentClassName)
 {
     setPopupFixOption(4);
     setEnablePopupFix(true);
@@ -35,9 +34,9 @@ void AweasomeFontComboBox::initDefaultStyle()
 {
     const QString &p = parentClassName;
     defaultStyle = p
-            + QStringLiteral(" AweasomeComboBox[AweasomeComboBox_=true]  QAbstractItemView { "
-                             "outline: 0; }")
-            + p + QStringLiteral("  AweasomeComboBox[AweasomeComboBox_=true] { border-radius: 0px;  }");
+        + QStringLiteral(" AweasomeComboBox[AweasomeComboBox_=true]  QAbstractItemView { "
+                         "outline: 0; }")
+        + p + QStringLiteral("  AweasomeComboBox[AweasomeComboBox_=true] { border-radius: 0px;  }");
     defaultStyle += QStringLiteral("QWidget {  border-radius: 0px; }");
 }
 

@@ -23,14 +23,18 @@ int glyphColumnWidth(double scale)
 QString backgroundRule(const QColor &color)
 {
     return QStringLiteral(" border: none;  background: ") + AweasomePushButton::colorRgbStr(color)
-            + QStringLiteral(";");
+        + QStringLiteral(";");
 }
 } // namespace
 
 AweasomeMenuActionWidget::AweasomeMenuActionWidget(double scaleIcon_, fa::icon glyph_,
                                                    const QString &text_, const QFont &font,
                                                    QWidget *parent)
-    : QWidget(parent), fontItem(font), scaleIcon(scaleIcon_), text(text_), glyph(glyph_)
+    : QWidget(parent)
+    , fontItem(font)
+    , scaleIcon(scaleIcon_)
+    , text(text_)
+    , glyph(glyph_)
 {
     m_tag = kTag;
     auto *layout = new QHBoxLayout(this);
@@ -102,11 +106,11 @@ void AweasomeMenuActionWidget::setBackgroundColorActive(const QColor &color)
 void AweasomeMenuActionWidget::updateStylesTitleLabel()
 {
     const QString font = QStringLiteral("; font-family: '") + fontItem.family()
-            + QStringLiteral("'; font-size: ") + QString::number(fontItem.pointSize())
-            + QStringLiteral("pt;");
+        + QStringLiteral("'; font-size: ") + QString::number(fontItem.pointSize())
+        + QStringLiteral("pt;");
     styleNormal = QStringLiteral("color: ") + AweasomePushButton::colorRgbStr(textColor) + font;
-    styleActive =
-            QStringLiteral("color: ") + AweasomePushButton::colorRgbStr(textColorActive) + font;
+    styleActive
+        = QStringLiteral("color: ") + AweasomePushButton::colorRgbStr(textColorActive) + font;
     if (mouseEntered)
         return;
     titleLabel->setStyleSheet(styleNormal);

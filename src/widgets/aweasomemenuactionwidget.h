@@ -50,7 +50,10 @@ public:
     void setDisableIcon(bool disable);
     // The glyph's colour (also what the glyph label paints with).
     void setIconColor(const QColor &color);
-    QColor getCurrentIconColor() const { return options.value(QStringLiteral("color")).value<QColor>(); }
+    QColor getCurrentIconColor() const
+    {
+        return options.value(QStringLiteral("color")).value<QColor>();
+    }
     // Applies the glyph colour for the row's kind and the given hover state.
     void enterEventChecked(bool hovered);
 

@@ -8,7 +8,8 @@
 
 #include <QFontMetrics>
 
-AweasomePopupMenu::AweasomePopupMenu(QWidget *parent) : AweasomePopupMenuAbstract(parent)
+AweasomePopupMenu::AweasomePopupMenu(QWidget *parent)
+    : AweasomePopupMenuAbstract(parent)
 {
     setLayoutDirection(Qt::LeftToRight);
     menuItemBackgroundColorActive = QColor(QStringLiteral("gray"));
@@ -19,20 +20,19 @@ QString AweasomePopupMenu::styleSheetText() const
 {
     const int padding = disableIcon ? leftPadding : leftPadding + 25;
     const QString tail = disableIcon
-            ? QStringLiteral("px;   icon-size: 45px; background-color: white;}                      "
-                             "QMenu::item:selected { color: white; background-color: ")
-            : QStringLiteral("px;   icon-size: 45px; background-color: white; }                      "
-                             "QMenu::item:selected { color: white; background-color: ");
+        ? QStringLiteral("px;   icon-size: 45px; background-color: white;}                      "
+                         "QMenu::item:selected { color: white; background-color: ")
+        : QStringLiteral("px;   icon-size: 45px; background-color: white; }                      "
+                         "QMenu::item:selected { color: white; background-color: ");
     const QString closing = disableIcon ? QStringLiteral(";}") : QStringLiteral(";} ");
     return QStringLiteral(" QMenu {  font-size: ") + QString::number(fontItem.pointSize())
-            + QStringLiteral("pt;  color: #333333; icon-size: 45px;   }                      "
-                             "QMenu::item{  padding-left: ")
-            + QString::number(padding)
-            + QStringLiteral("px;  font-family: 'Myriad Pro'; height: ")
-            + QString::number(itemHeight) + tail
-            + AweasomePushButton::colorRgbStr(menuItemBackgroundColorActive) + closing
-            + QStringLiteral("QMenu::separator { background: gray; height: 1px; margin-left: "
-                             "-5px; margin-right: -5px; } QMenu { padding: 1px; border: 1px;}");
+        + QStringLiteral("pt;  color: #333333; icon-size: 45px;   }                      "
+                         "QMenu::item{  padding-left: ")
+        + QString::number(padding) + QStringLiteral("px;  font-family: 'Myriad Pro'; height: ")
+        + QString::number(itemHeight) + tail
+        + AweasomePushButton::colorRgbStr(menuItemBackgroundColorActive) + closing
+        + QStringLiteral("QMenu::separator { background: gray; height: 1px; margin-left: "
+                         "-5px; margin-right: -5px; } QMenu { padding: 1px; border: 1px;}");
 }
 
 void AweasomePopupMenu::initStyleSheet()

@@ -9,7 +9,8 @@
 #include <QScreen>
 
 AweasomePopupMenuAbstract::AweasomePopupMenuAbstract(QWidget *parent)
-    : QMenu(parent), fontItem(QStringLiteral("Tahoma"), 12)
+    : QMenu(parent)
+    , fontItem(QStringLiteral("Tahoma"), 12)
 {
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         screenSize = screen->geometry().size();

@@ -14,8 +14,7 @@ AweasomePopupMenuColumnar::AweasomePopupMenuColumnar(QWidget *parent)
 {
 }
 
-template<typename Fn>
-void AweasomePopupMenuColumnar::forEachRow(bool includeSeparators, Fn fn)
+template<typename Fn> void AweasomePopupMenuColumnar::forEachRow(bool includeSeparators, Fn fn)
 {
     for (AweasomeAction *action : aweasomeActions) {
         if (!action->isInited() || (!includeSeparators && action->getIsSeparator()))

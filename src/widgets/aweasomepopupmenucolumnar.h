@@ -37,7 +37,10 @@ public:
     void setDisableIcon(bool disable);
     void setIconScale(double scale);
     void setEnableIconScaleFix(bool enable);
-    void setEnableLastColumnMinimumWidthFix(bool enable) { enableLastColumnMinimumWidthFix = enable; }
+    void setEnableLastColumnMinimumWidthFix(bool enable)
+    {
+        enableLastColumnMinimumWidthFix = enable;
+    }
     void setGlobalPos(const QPoint &pos);
     // Stored rounded down to whole rows.
     void setMaxMenuHeight(int height);
@@ -67,8 +70,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    template<typename Fn>
-    void forEachRow(bool includeSeparators, Fn fn);
+    template<typename Fn> void forEachRow(bool includeSeparators, Fn fn);
 
     int maxMenuHeight = 400;
     int borderWidth = 1;

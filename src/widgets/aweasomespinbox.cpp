@@ -22,9 +22,9 @@ AweasomeSpinBox::AweasomeSpinBox(const QString &parentClassName, CAppSettings *s
 
 AweasomeSpinBox::AweasomeSpinBox(const QString &parentClassName, CAppSettings *settings,
                                  fa::icon up, fa::icon down, const QColor &color, QWidget *parent)
-    : QSpinBox(parent),
-      AweasomeComboBoxAbstract(nullptr, down, color, settings, parentClassName),
-      fa_iconTop(up)
+    : QSpinBox(parent)
+    , AweasomeComboBoxAbstract(nullptr, down, color, settings, parentClassName)
+    , fa_iconTop(up)
 {
     setAttribute(Qt::WA_MouseTracking);
     setProperty("AweasomeSpinBox_", true);

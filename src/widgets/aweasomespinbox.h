@@ -19,8 +19,8 @@ public:
     AweasomeSpinBox(const QString &parentClassName, CAppSettings *settings, fa::icon up,
                     fa::icon down, const QColor &color, QWidget *parent = nullptr);
 
-    void initDefaultStyle() override {}
-    void callBaseClassShowPopup() override {}
+    void initDefaultStyle() override { }
+    void callBaseClassShowPopup() override { }
 
 protected:
     void paintEvent(QPaintEvent *event) override;

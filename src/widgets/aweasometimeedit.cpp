@@ -24,24 +24,24 @@ AweasomeTimeEdit::AweasomeTimeEdit(const QString &parentClassName, bool *modifie
 AweasomeTimeEdit::AweasomeTimeEdit(const QString &parentClassName, bool *modifierFlag,
                                    CAppSettings *settings, fa::icon up, fa::icon down,
                                    const QColor &color, QWidget *parent)
-    : CTimeEdit(modifierFlag, parent),
-      AweasomeComboBoxAbstract(nullptr, down, color, settings, parentClassName),
-      fa_iconTop(up)
+    : CTimeEdit(modifierFlag, parent)
+    , AweasomeComboBoxAbstract(nullptr, down, color, settings, parentClassName)
+    , fa_iconTop(up)
 {
     setAttribute(Qt::WA_MouseTracking);
     setProperty("AweasomeTimeEdit_", true);
     const QString &p = parentClassName;
     const QString self = QStringLiteral(" QTimeEdit[AweasomeTimeEdit_=true]");
     timeDefaultStyle = p + self
-            + QStringLiteral(" { background: white; border: none; border-bottom: 1px solid "
-                             "#6086C5; border-radius: 0px; }");
+        + QStringLiteral(" { background: white; border: none; border-bottom: 1px solid "
+                         "#6086C5; border-radius: 0px; }");
     timeDefaultStyle += p + self + QStringLiteral("::up-button { image: url(''); } ") + p + self
-            + QStringLiteral("::down-button { image: url(''); } ");
-    timeDefaultStyle += p + self + QStringLiteral("::up-button:hover { background: #ECECEC  } ")
-            + p + self + QStringLiteral("::down-button:hover {  background: #ECECEC } ");
+        + QStringLiteral("::down-button { image: url(''); } ");
+    timeDefaultStyle += p + self + QStringLiteral("::up-button:hover { background: #ECECEC  } ") + p
+        + self + QStringLiteral("::down-button:hover {  background: #ECECEC } ");
     timeDefaultStyle += p + self
-            + QStringLiteral(" { border: none; border-radius: 0px; border-bottom: 1px solid ")
-            + comboThemedRgb(settings, QStringLiteral("6086C5")) + QStringLiteral("; } ");
+        + QStringLiteral(" { border: none; border-radius: 0px; border-bottom: 1px solid ")
+        + comboThemedRgb(settings, QStringLiteral("6086C5")) + QStringLiteral("; } ");
     paddingIconLeft = 1;
 }
 

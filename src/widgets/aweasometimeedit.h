@@ -19,8 +19,8 @@ public:
     AweasomeTimeEdit(const QString &parentClassName, bool *modifierFlag, CAppSettings *settings,
                      fa::icon up, fa::icon down, const QColor &color, QWidget *parent = nullptr);
 
-    void initDefaultStyle() override {}
-    void callBaseClassShowPopup() override {}
+    void initDefaultStyle() override { }
+    void callBaseClassShowPopup() override { }
 
     QString getDefaultStyle() const { return timeDefaultStyle; }
     // Appends the text to the current style sheet.

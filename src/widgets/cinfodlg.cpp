@@ -22,7 +22,9 @@ int scaled(double value, double scale)
 } // namespace
 
 CInfoDlg::CInfoDlg(CAppSettings *settings, QWidget *parent, double scale, int width)
-    : QWidget(parent), m_pSettings(settings), m_nWidth(width)
+    : QWidget(parent)
+    , m_pSettings(settings)
+    , m_nWidth(width)
 {
     m_dScale = settings ? settings->textScale : 1.0;
     if (scale != 0)
@@ -134,8 +136,8 @@ void CInfoDlg::OnBrowseBackUp()
     if (!m_pFolderEdit)
         return;
     QString folder = duCheckDir(QFileDialog::getExistingDirectory(
-            this, StaticTranslate::t(QStringLiteral("Backup folder")), m_pFolderEdit->text(),
-            QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks));
+        this, StaticTranslate::t(QStringLiteral("Backup folder")), m_pFolderEdit->text(),
+        QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks));
     if (folder.isEmpty())
         return;
     folder.replace(QLatin1Char('\\'), QLatin1Char('/'));

@@ -34,7 +34,7 @@ int scaled(double value, double scale)
 QString fontSizeRule(double scale)
 {
     return QStringLiteral("font-size: ") + QString::number(12 * scale, 'g', 6)
-            + QStringLiteral("px;");
+        + QStringLiteral("px;");
 }
 
 void applyStyle(CAppSettings *settings, QWidget *widget, WidgetType kind)
@@ -69,8 +69,8 @@ void moveLabel(CInfoDlg *dlg, int y, int width, int height)
 }
 
 // A row button of the three- and four-button boxes.
-QPushButton *addRowButton(CInfoDlg *dlg, const QString &caption, WidgetType kind, int x,
-                          int width, void (CInfoDlg::*slot)())
+QPushButton *addRowButton(CInfoDlg *dlg, const QString &caption, WidgetType kind, int x, int width,
+                          void (CInfoDlg::*slot)())
 {
     auto *button = new QPushButton(caption, dlg);
     applyStyle(dlg->m_pSettings, button, kind);
@@ -183,7 +183,7 @@ int CInfoDlgWin::showAskMessageBox(const QString &title, const QString &text,
     check->move((w - 30 - 3 * scaled(115, s)) / 2, dlg->m_pOkButton->y() - scaled(30, s));
     if (centre && parent) {
         box.win()->move(parent->mapToGlobal(
-                QPoint(parent->width() / 2 - w / 2, parent->height() / 2 - box.height())));
+            QPoint(parent->width() / 2 - w / 2, parent->height() / 2 - box.height())));
     }
     if (!askAgain)
         check->hide();
@@ -205,8 +205,8 @@ int CInfoDlgWin::showAskBokupFolder(const QString &title, CAppSettings *settings
     dlg->m_pOkButton->setText(tr_("Yes"));
     dlg->m_pCancelButton->setText(tr_("No"));
     moveLabel(dlg, scaled(30, s), scaled(380, s), scaled(40, s));
-    QLineEdit *edit =
-            addEdit(dlg, QRect(scaled(10, s), scaled(70, s), scaled(290, s), scaled(22, s)), true);
+    QLineEdit *edit
+        = addEdit(dlg, QRect(scaled(10, s), scaled(70, s), scaled(290, s), scaled(22, s)), true);
     if (settings)
         edit->setText(settings->backupFolder);
     dlg->m_pFolderEdit = edit;
@@ -221,8 +221,8 @@ int CInfoDlgWin::showAskBokupFolder(const QString &title, CAppSettings *settings
     return box.result();
 }
 
-int CInfoDlgWin::showAskPageSettings(const QString &title, CAppSettings *settings,
-                                     QWidget *parent, QPrinter *printer)
+int CInfoDlgWin::showAskPageSettings(const QString &title, CAppSettings *settings, QWidget *parent,
+                                     QPrinter *printer)
 {
     BoxRun box(settings, parent, 0, 400);
     CInfoDlg *dlg = box.dlg();
@@ -269,7 +269,8 @@ int CInfoDlgWin::showAskPageSettings(const QString &title, CAppSettings *setting
     auto *landscape = new QRadioButton(tr_("Landscape"), dlg);
     landscape->setStyleSheet(radioSheet);
     landscape->move(scaled(20, s), scaled(163, s));
-    const bool isLandscape = printer && printer->pageLayout().orientation() == QPageLayout::Landscape;
+    const bool isLandscape
+        = printer && printer->pageLayout().orientation() == QPageLayout::Landscape;
     portrait->setChecked(!isLandscape);
     landscape->setChecked(isLandscape);
 
@@ -337,8 +338,7 @@ int CInfoDlgWin::showAskMessageUpdateInfo(const QString &title, const QString &t
     const int x = (box.width() - 15 - 4 * b) / 2;
     addRowButton(dlg, tr_("Update Now"), WtAcceptButton, x, b, &CInfoDlg::OnDownload);
     addRowButton(dlg, tr_("Manual Download"), WtAcceptButton, x + b + 5, b, &CInfoDlg::OnOk);
-    addRowButton(dlg, tr_("What's New?"), WtAcceptButton, x + 2 * b + 10, b,
-                 &CInfoDlg::OnWhatNes);
+    addRowButton(dlg, tr_("What's New?"), WtAcceptButton, x + 2 * b + 10, b, &CInfoDlg::OnWhatNes);
     addRowButton(dlg, tr_("Close"), WtRejectButton, x + 3 * b + 15, b, &CInfoDlg::OnCancel);
     if (!box.run())
         return -1;
@@ -351,8 +351,7 @@ int CInfoDlgWin::showInfoMessageBox(const QString &title, const QString &text,
     BoxRun box(settings, parent, 0, 400);
     CInfoDlg *dlg = box.dlg();
     setTexts(box, title, text);
-    dlg->m_pOkButton->move(dlg->m_pOkButton->x() - scaled(50, box.scale()),
-                           dlg->m_pOkButton->y());
+    dlg->m_pOkButton->move(dlg->m_pOkButton->x() - scaled(50, box.scale()), dlg->m_pOkButton->y());
     dlg->m_pCancelButton->hide();
     if (!box.run())
         return -1;
@@ -389,7 +388,7 @@ int CInfoDlgWin::showCustomMessageBox(const QString &title, const QString &text,
         picture->setAlignment(Qt::AlignCenter);
         picture->setGeometry(scaled(10, s), scaled(25, s), scaled(380, s), scaled(102, s));
         picture->setStyleSheet(
-                QStringLiteral("QWidget, QLabel { background:transparent; border: none; }"));
+            QStringLiteral("QWidget, QLabel { background:transparent; border: none; }"));
         moveLabel(dlg, scaled(125, s), scaled(380, s), scaled(60, s));
     }
     if (!box.run())
@@ -417,10 +416,10 @@ int CInfoDlgWin::showReqPasswordDlg(CAppSettings *settings, QString &password, Q
     const double s = box.scale();
     setTexts(box, tr_("Password request"),
              tr_("File is password protected") + QStringLiteral("\r\n")
-                     + tr_("Please enter your password:"));
+                 + tr_("Please enter your password:"));
     moveLabel(dlg, scaled(30, s), scaled(380, s), scaled(40, s));
-    QLineEdit *edit =
-            addEdit(dlg, QRect(scaled(10, s), scaled(70, s), scaled(380, s), scaled(22, s)), true);
+    QLineEdit *edit
+        = addEdit(dlg, QRect(scaled(10, s), scaled(70, s), scaled(380, s), scaled(22, s)), true);
     edit->setEchoMode(QLineEdit::Password);
     edit->setFocus();
     if (!box.run())
@@ -456,8 +455,7 @@ int CInfoDlgWin::showReqNewPasswordDlg(CAppSettings *settings, QString &oldPassw
     const int captionY[2] = { 90, 140 };
     for (int i = 0; i < 2; ++i) {
         auto *caption = new QLabel(tr_(captions[i]), dlg);
-        caption->setGeometry(scaled(10, s), scaled(captionY[i], s), scaled(380, s),
-                             scaled(25, s));
+        caption->setGeometry(scaled(10, s), scaled(captionY[i], s), scaled(380, s), scaled(25, s));
         caption->setAlignment(Qt::AlignCenter);
         caption->setStyleSheet(fontSizeRule(s));
     }
@@ -477,8 +475,8 @@ QLineEdit *addNameEdit(CInfoDlg *dlg, const QString &name)
 {
     const double s = dlg->m_dScale;
     moveLabel(dlg, scaled(30, s), scaled(380, s), scaled(40, s));
-    QLineEdit *edit =
-            addEdit(dlg, QRect(scaled(10, s), scaled(70, s), scaled(380, s), scaled(22, s)), true);
+    QLineEdit *edit
+        = addEdit(dlg, QRect(scaled(10, s), scaled(70, s), scaled(380, s), scaled(22, s)), true);
     edit->setText(name);
     edit->setFocus();
     return edit;
@@ -541,12 +539,12 @@ int CInfoDlgWin::showReqSeries(CAppSettings *settings, QStringList &values, QWid
     moveLabel(dlg, 5, 380, 25);
 
     // Title, prefix, suffix, start and end number, in screen order.
-    const QRect editRects[5] = { QRect(10, 30, 380, 22), QRect(10, 80, 180, 22),
-                                 QRect(210, 80, 180, 22), QRect(10, 130, 180, 22),
-                                 QRect(210, 130, 180, 22) };
+    const QRect editRects[5]
+        = { QRect(10, 30, 380, 22), QRect(10, 80, 180, 22), QRect(210, 80, 180, 22),
+            QRect(10, 130, 180, 22), QRect(210, 130, 180, 22) };
     const char *captions[4] = { "Prefix", "Suffix", "Start Number", "End Number" };
-    const QPoint captionAt[4] = { QPoint(10, 55), QPoint(210, 55), QPoint(10, 105),
-                                  QPoint(210, 105) };
+    const QPoint captionAt[4]
+        = { QPoint(10, 55), QPoint(210, 55), QPoint(10, 105), QPoint(210, 105) };
     QLineEdit *edits[5] = {};
     for (int i = 0; i < 5; ++i)
         edits[i] = addEdit(dlg, editRects[i], false);

@@ -36,9 +36,8 @@ public:
     // "Yes" 0, "No" -1. With askAgain the box shows "Do not ask me again" and
     // writes its tick to *askAgain whatever the ending; without it the check
     // box is hidden. centre: the box's lower edge sits on the parent's middle.
-    static int showAskMessageBox(const QString &title, const QString &text,
-                                 CAppSettings *settings, QWidget *parent,
-                                 bool *askAgain = nullptr, bool centre = false);
+    static int showAskMessageBox(const QString &title, const QString &text, CAppSettings *settings,
+                                 QWidget *parent, bool *askAgain = nullptr, bool centre = false);
     // "Yes" 0 (stores the edited folder as the settings' backup folder), "No" -1.
     static int showAskBokupFolder(const QString &title, CAppSettings *settings, QWidget *parent);
     // "Ok" 0 stores the four margins in the settings and the orientation in
@@ -56,8 +55,8 @@ public:
     static int showAskMessageUpdateInfo(const QString &title, const QString &text,
                                         CAppSettings *settings, QWidget *parent);
     // "Ok" 0, window closed -1.
-    static int showInfoMessageBox(const QString &title, const QString &text,
-                                  CAppSettings *settings, QWidget *parent);
+    static int showInfoMessageBox(const QString &title, const QString &text, CAppSettings *settings,
+                                  QWidget *parent);
     // First caption 0, second caption -1 ("Ok" when empty); a picture from
     // picturePath shows above the text when the path is not empty.
     static int showCustomMessageBox(const QString &title, const QString &text,

@@ -4,7 +4,10 @@
 
 #include <QRandomGenerator>
 
-CMenu::CMenu(QWidget *parent) : QMenu(parent) {}
+CMenu::CMenu(QWidget *parent)
+    : QMenu(parent)
+{
+}
 
 void CMenu::mousePressEvent(QMouseEvent *event)
 {

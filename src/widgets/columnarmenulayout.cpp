@@ -92,8 +92,8 @@ Result compute(const Input &input)
         y += input.entries.at(i).separator ? 1 : itemHeight;
     }
 
-    result.contentHeight =
-            oneColumn ? n * itemHeight - separators * (itemHeight - 1) : input.heightLimit;
+    result.contentHeight
+        = oneColumn ? n * itemHeight - separators * (itemHeight - 1) : input.heightLimit;
     int sum = 0;
     for (int width : result.columnsWidth)
         sum += width;

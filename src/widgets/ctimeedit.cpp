@@ -5,7 +5,8 @@
 #include <QMouseEvent>
 
 CTimeEdit::CTimeEdit(bool *modifierFlag_, QWidget *parent)
-    : QTimeEdit(parent), modifierFlag(modifierFlag_)
+    : QTimeEdit(parent)
+    , modifierFlag(modifierFlag_)
 {
     lineEditMarked = new CLineEdit(this);
     lineEditMarked->holder = this;

@@ -170,8 +170,7 @@ void TestAweasomeComboBox::wheelLeavesTheSelectionAlone()
     for (int delta : { -120, 120 }) {
         const QPoint local(20, 10);
         QWheelEvent wheel(QPointF(local), QPointF(combo->mapToGlobal(local)), QPoint(0, delta),
-                          QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
-                          false);
+                          QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(combo, &wheel);
         QCOMPARE(combo->currentIndex(), 1);
         // Left unaccepted, so that Qt offers a real wheel turn to the

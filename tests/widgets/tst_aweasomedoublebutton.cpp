@@ -19,8 +19,8 @@ AweasomePushButton *makeButton(QWidget *parent, fa::icon icon = fa::cog)
 // every window with 2 pixels, and move() places the frame).
 QPoint movedTo(QWidget *window)
 {
-    const QMargins margins = window->windowHandle() ? window->windowHandle()->frameMargins()
-                                                    : QMargins();
+    const QMargins margins
+        = window->windowHandle() ? window->windowHandle()->frameMargins() : QMargins();
     return window->pos() - QPoint(margins.left(), margins.top());
 }
 

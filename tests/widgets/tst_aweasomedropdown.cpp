@@ -33,8 +33,8 @@ QVector<int> checkedItems(const AweasomeDropDownComboBox &combo)
 // every window with 2 pixels, and move() places the frame).
 QPoint movedTo(QWidget *window)
 {
-    const QMargins margins = window->windowHandle() ? window->windowHandle()->frameMargins()
-                                                    : QMargins();
+    const QMargins margins
+        = window->windowHandle() ? window->windowHandle()->frameMargins() : QMargins();
     return window->pos() - QPoint(margins.left(), margins.top());
 }
 
@@ -110,18 +110,18 @@ void TestAweasomeDropDown::choosingAnItem()
     QCOMPARE(changed.count(), 1);
     QCOMPARE(changed.last().first().toInt(), 1);
     QCOMPARE(combo.getCurrentIndex(), 1);
-    QCOMPARE(checkedItems(combo), QVector<int>{ 1 });
+    QCOMPARE(checkedItems(combo), QVector<int> { 1 });
     QCOMPARE(combo.getTitle(), QStringLiteral("  Year"));
 
     choose(combo, 2);
     QCOMPARE(changed.count(), 2);
-    QCOMPARE(checkedItems(combo), QVector<int>{ 2 });
+    QCOMPARE(checkedItems(combo), QVector<int> { 2 });
     QCOMPARE(combo.getTitle(), QStringLiteral("  Value"));
 
     // Set from code: the item shows as chosen too.
     combo.setCurrentIndex(0);
     QCOMPARE(changed.count(), 3);
-    QCOMPARE(checkedItems(combo), QVector<int>{ 0 });
+    QCOMPARE(checkedItems(combo), QVector<int> { 0 });
 }
 
 // Choosing the current item again used to leave no item checked.
@@ -135,7 +135,7 @@ void TestAweasomeDropDown::rechoosingCurrentItemKeepsItChecked()
     choose(combo, 1);
     QCOMPARE(changed.count(), 0);
     QCOMPARE(combo.getCurrentIndex(), 1);
-    QCOMPARE(checkedItems(combo), QVector<int>{ 1 });
+    QCOMPARE(checkedItems(combo), QVector<int> { 1 });
     QCOMPARE(combo.getTitle(), QStringLiteral("  Year"));
 }
 
@@ -184,13 +184,14 @@ void TestAweasomeDropDown::outOfRangeIndexesAreStored()
     choose(combo, 1);
     QCOMPARE(changed.count(), 1);
     QCOMPARE(combo.getCurrentIndex(), 1);
-    QCOMPARE(checkedItems(combo), QVector<int>{ 1 });
+    QCOMPARE(checkedItems(combo), QVector<int> { 1 });
 }
 
 void TestAweasomeDropDown::longTitleBeginIsShortened()
 {
     AweasomeDropDownComboBox combo;
-    const QString longBegin = QStringLiteral("Stamps of the German States and the Empire 1849-1945");
+    const QString longBegin
+        = QStringLiteral("Stamps of the German States and the Empire 1849-1945");
     const QString end = QStringLiteral(" [12]");
     combo.addAction(longBegin, end, QVariant(1));
     combo.addAction(QStringLiteral("Coins"), end, QVariant(2));
@@ -229,8 +230,7 @@ void TestAweasomeDropDown::pressOpensAndClosesTheMenu()
 
     QTest::mousePress(list->getTitleBtn(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
     QVERIFY(list->getAlignMenu()->isVisible());
-    QCOMPARE(movedTo(list->getAlignMenu()).y(),
-             list->mapToGlobal(QPoint(0, list->height())).y());
+    QCOMPARE(movedTo(list->getAlignMenu()).y(), list->mapToGlobal(QPoint(0, list->height())).y());
     QTest::mouseRelease(list->getTitleBtn(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
     QTest::mousePress(list->getTitleBtn(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
     QVERIFY(!list->getAlignMenu()->isVisible());

@@ -49,8 +49,8 @@ void pressRow(AweasomePopupMenuAbstract &menu, int index)
 // the frame.
 QPoint movedTo(QWidget *window)
 {
-    const QMargins margins = window->windowHandle() ? window->windowHandle()->frameMargins()
-                                                    : QMargins();
+    const QMargins margins
+        = window->windowHandle() ? window->windowHandle()->frameMargins() : QMargins();
     return window->pos() - QPoint(margins.left(), margins.top());
 }
 
@@ -298,12 +298,12 @@ void TestAweasomePopupMenu::exclusiveGroupKeepsTriggeredRowChecked()
         action->setCheckable(true);
     }
     pressRow(menu, 1);
-    QCOMPARE(checkedRows(menu), QVector<int>{ 1 });
+    QCOMPARE(checkedRows(menu), QVector<int> { 1 });
     pressRow(menu, 2);
-    QCOMPARE(checkedRows(menu), QVector<int>{ 2 });
+    QCOMPARE(checkedRows(menu), QVector<int> { 2 });
     // The checked row triggered again stays checked.
     pressRow(menu, 2);
-    QCOMPARE(checkedRows(menu), QVector<int>{ 2 });
+    QCOMPARE(checkedRows(menu), QVector<int> { 2 });
 }
 
 void TestAweasomePopupMenu::withoutGroupARowToggles()
@@ -316,9 +316,9 @@ void TestAweasomePopupMenu::withoutGroupARowToggles()
     }
     pressRow(menu, 0);
     pressRow(menu, 1);
-    QCOMPARE(checkedRows(menu), (QVector<int>{ 0, 1 }));
+    QCOMPARE(checkedRows(menu), (QVector<int> { 0, 1 }));
     pressRow(menu, 1);
-    QCOMPARE(checkedRows(menu), QVector<int>{ 0 });
+    QCOMPARE(checkedRows(menu), QVector<int> { 0 });
 }
 
 void TestAweasomePopupMenu::clearActionsKeepsRowsClearDeletesThem()

@@ -35,13 +35,19 @@ void TestAweasomeTimeEdit::marks_data()
     QTest::addColumn<bool>("control");
     QTest::addColumn<QString>("how"); // "set": time set; "type": typed in the field
     QTest::addColumn<QString>("after");
-    QTest::newRow("mass edit, time changed") << "true" << false << "set" << "true|edited";
-    QTest::newRow("edited stays edited") << "true|edited" << false << "set" << "true|edited";
-    QTest::newRow("Control held, time changed") << "true" << true << "set" << "true";
+    QTest::newRow("mass edit, time changed") << "true" << false << "set"
+                                             << "true|edited";
+    QTest::newRow("edited stays edited") << "true|edited" << false << "set"
+                                         << "true|edited";
+    QTest::newRow("Control held, time changed") << "true" << true << "set"
+                                                << "true";
     // Outside mass edit there is nothing to mark.
-    QTest::newRow("not in mass edit") << "false" << false << "set" << "false";
-    QTest::newRow("mass edit, typed") << "true" << false << "type" << "true|edited";
-    QTest::newRow("not in mass edit, typed") << "false" << false << "type" << "false";
+    QTest::newRow("not in mass edit") << "false" << false << "set"
+                                      << "false";
+    QTest::newRow("mass edit, typed") << "true" << false << "type"
+                                      << "true|edited";
+    QTest::newRow("not in mass edit, typed") << "false" << false << "type"
+                                             << "false";
 }
 
 void TestAweasomeTimeEdit::marks()
@@ -83,8 +89,8 @@ void TestAweasomeTimeEdit::setStyleSheetAppends()
     AweasomeTimeEdit edit(QStringLiteral("CEntryDlg QWidget "), nullptr, m_settings);
     QVERIFY(edit.styleSheet().isEmpty());
     QVERIFY(edit.getDefaultStyle().startsWith(
-            QStringLiteral("CEntryDlg QWidget  QTimeEdit[AweasomeTimeEdit_=true] { background: "
-                           "white;")));
+        QStringLiteral("CEntryDlg QWidget  QTimeEdit[AweasomeTimeEdit_=true] { background: "
+                       "white;")));
     edit.setStyleSheet(edit.getDefaultStyle());
     const QString rule = QStringLiteral("QTimeEdit { color: red; }");
     edit.setStyleSheet(rule);
@@ -94,8 +100,8 @@ void TestAweasomeTimeEdit::setStyleSheetAppends()
 void TestAweasomeTimeEdit::focusOutSignals()
 {
     QWidget form;
-    auto *edit = new AweasomeTimeEdit(QStringLiteral("CEntryDlg QWidget "), nullptr, m_settings,
-                                      &form);
+    auto *edit
+        = new AweasomeTimeEdit(QStringLiteral("CEntryDlg QWidget "), nullptr, m_settings, &form);
     QSignalSpy focusOut(edit, &CTimeEdit::focusOut);
     QFocusEvent event(QEvent::FocusOut);
     QApplication::sendEvent(edit, &event);

@@ -176,7 +176,7 @@ void TestCInfoDlgWin::resultCodes()
     QFETCH(QString, button);
     QFETCH(bool, tick);
     QFETCH(int, code);
-    const Ending ending{ button, tick };
+    const Ending ending { button, tick };
     whenModal([ending](QWidget *dialog) { endBox(dialog, ending); });
 
     const QString title = QStringLiteral("Title");
@@ -231,8 +231,8 @@ void TestCInfoDlgWin::resultCodes()
         result = CInfoDlgWin::showEnterNameDlg(m_settings, name, nullptr);
         break;
     case ReqSearch:
-        result = CInfoDlgWin::showReqSearchDlg(m_settings, name, { QStringLiteral("All") },
-                                               index, nullptr);
+        result = CInfoDlgWin::showReqSearchDlg(m_settings, name, { QStringLiteral("All") }, index,
+                                               nullptr);
         break;
     case ReqSeries:
         result = CInfoDlgWin::showReqSeries(m_settings, values, nullptr);
@@ -249,8 +249,8 @@ void TestCInfoDlgWin::escapeReturnAndEnterDoNothing()
         // Keys to the window and to the widget that has the focus (an OK
         // button in a dialog would press itself on Return).
         QPushButton *ok = ModalTest::button(dialog, QStringLiteral("Ok"))
-                ? qobject_cast<QPushButton *>(ModalTest::button(dialog, QStringLiteral("Ok")))
-                : nullptr;
+            ? qobject_cast<QPushButton *>(ModalTest::button(dialog, QStringLiteral("Ok")))
+            : nullptr;
         if (ok)
             ok->setFocus();
         for (Qt::Key key : { Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter }) {
@@ -391,10 +391,9 @@ void TestCInfoDlgWin::pageSettingsAppliedOnOkOnly()
         ModalTest::button(dialog, QStringLiteral("Landscape"))->click();
         click(dialog, QStringLiteral("Ok"));
     });
-    QCOMPARE(CInfoDlgWin::showAskPageSettings(QStringLiteral("Page"), m_settings, nullptr,
-                                              &printer),
-             0);
-    QCOMPARE(shown, (QStringList{ "0.5", "0.25", "1", "2" }));
+    QCOMPARE(
+        CInfoDlgWin::showAskPageSettings(QStringLiteral("Page"), m_settings, nullptr, &printer), 0);
+    QCOMPARE(shown, (QStringList { "0.5", "0.25", "1", "2" }));
     QCOMPARE(m_settings->pageMarginLeft, 1.75);
     QCOMPARE(m_settings->pageMarginRight, 0.0);
     QCOMPARE(m_settings->pageMarginTop, 1.0);
@@ -409,16 +408,16 @@ void TestCInfoDlgWin::pageSettingsCancelKeepsPrinterOrientation()
     printer.setPageOrientation(QPageLayout::Landscape);
     bool landscapeShown = false;
     whenModal([&landscapeShown](QWidget *dialog) {
-        auto *landscape = qobject_cast<QRadioButton *>(
-                ModalTest::button(dialog, QStringLiteral("Landscape")));
+        auto *landscape
+            = qobject_cast<QRadioButton *>(ModalTest::button(dialog, QStringLiteral("Landscape")));
         landscapeShown = landscape && landscape->isChecked();
         dialog->findChildren<QLineEdit *>().at(0)->setText(QStringLiteral("3"));
         ModalTest::button(dialog, QStringLiteral("Portrait"))->click();
         click(dialog, QStringLiteral("Cancel"));
     });
-    QCOMPARE(CInfoDlgWin::showAskPageSettings(QStringLiteral("Page"), m_settings, nullptr,
-                                              &printer),
-             -1);
+    QCOMPARE(
+        CInfoDlgWin::showAskPageSettings(QStringLiteral("Page"), m_settings, nullptr, &printer),
+        -1);
     QVERIFY(landscapeShown);
     QCOMPARE(printer.pageLayout().orientation(), QPageLayout::Landscape);
     QCOMPARE(m_settings->pageMarginLeft, 0.5);
@@ -453,7 +452,7 @@ void TestCInfoDlgWin::passwordsWrittenOnOkOnly()
         click(dialog, QStringLiteral("Ok"));
     });
     QCOMPARE(CInfoDlgWin::showReqNewPasswordDlg(m_settings, old, fresh, repeat, nullptr), 0);
-    QCOMPARE(prefilled, (QStringList{ "o", "n", "r" }));
+    QCOMPARE(prefilled, (QStringList { "o", "n", "r" }));
     QCOMPARE(old + fresh + repeat, QStringLiteral("o2n2r2"));
 }
 
@@ -480,7 +479,7 @@ void TestCInfoDlgWin::searchStartsEmptyAndWritesOnOk()
 {
     QString text = QStringLiteral("previous");
     int index = 1;
-    const QStringList categories{ "Country", "Year", "Value" };
+    const QStringList categories { "Country", "Year", "Value" };
     QString shownText;
     int shownIndex = -1;
     whenModal([&](QWidget *dialog) {
@@ -510,25 +509,25 @@ void TestCInfoDlgWin::searchStartsEmptyAndWritesOnOk()
 
 void TestCInfoDlgWin::seriesOrderAndCancel()
 {
-    QStringList values{ "stale" };
+    QStringList values { "stale" };
     whenModal([](QWidget *dialog) { click(dialog, QStringLiteral("Cancel")); });
     QCOMPARE(CInfoDlgWin::showReqSeries(m_settings, values, nullptr), -1);
     QCOMPARE(values, QStringList());
 
     whenModal([](QWidget *dialog) { click(dialog, QStringLiteral("Ok")); });
     QCOMPARE(CInfoDlgWin::showReqSeries(m_settings, values, nullptr), 0);
-    QCOMPARE(values, (QStringList{ QString(), QString(), QString(), QString(), QString() }));
+    QCOMPARE(values, (QStringList { QString(), QString(), QString(), QString(), QString() }));
 
     whenModal([](QWidget *dialog) {
         // Edits in screen order: title, prefix, suffix, start, end.
         const auto edits = dialog->findChildren<QLineEdit *>();
-        const QStringList typed{ "Title", "P-", "-S", "1", "10" };
+        const QStringList typed { "Title", "P-", "-S", "1", "10" };
         for (int i = 0; i < edits.size() && i < typed.size(); ++i)
             edits.at(i)->setText(typed.at(i));
         click(dialog, QStringLiteral("Ok"));
     });
     QCOMPARE(CInfoDlgWin::showReqSeries(m_settings, values, nullptr), 0);
-    QCOMPARE(values, (QStringList{ "Title", "P-", "1", "10", "-S" }));
+    QCOMPARE(values, (QStringList { "Title", "P-", "1", "10", "-S" }));
 }
 
 void TestCInfoDlgWin::whatsNewOpensTheChangeLogAndStays()
@@ -541,9 +540,8 @@ void TestCInfoDlgWin::whatsNewOpensTheChangeLogAndStays()
         stillOpen = dialog->isVisible();
         click(dialog, QStringLiteral("Manual Download"));
     });
-    QCOMPARE(CInfoDlgWin::showAskMessageUpdateInfo(QStringLiteral("Update"),
-                                                   QStringLiteral("New version"), m_settings,
-                                                   nullptr),
+    QCOMPARE(CInfoDlgWin::showAskMessageUpdateInfo(
+                 QStringLiteral("Update"), QStringLiteral("New version"), m_settings, nullptr),
              0);
     QVERIFY(stillOpen);
     QCOMPARE(m_urls.urls.size(), 2);
@@ -564,18 +562,18 @@ void TestCInfoDlgWin::customCaptions()
     whenModal(readCaptions);
     CInfoDlgWin::showCustomMessageBox(QStringLiteral("T"), QStringLiteral("X"),
                                       QStringLiteral("Go"), m_settings, nullptr);
-    QCOMPARE(captions, (QStringList{ "Go", "Cancel" }));
+    QCOMPARE(captions, (QStringList { "Go", "Cancel" }));
     captions.clear();
     whenModal(readCaptions);
     CInfoDlgWin::showCustomMessageBox(QStringLiteral("T"), QStringLiteral("X"),
                                       QStringLiteral("Go"), m_settings, QString(), nullptr);
-    QCOMPARE(captions, (QStringList{ "Go", "Ok" }));
+    QCOMPARE(captions, (QStringList { "Go", "Ok" }));
     captions.clear();
     whenModal(readCaptions);
     CInfoDlgWin::showCustomMessageBox(QStringLiteral("T"), QStringLiteral("X"),
                                       QStringLiteral("Go"), m_settings, nullptr,
                                       QStringLiteral("Stop"));
-    QCOMPARE(captions, (QStringList{ "Go", "Stop" }));
+    QCOMPARE(captions, (QStringList { "Go", "Stop" }));
 }
 
 QTEST_MAIN(TestCInfoDlgWin)

@@ -66,15 +66,15 @@ void TestColumnarMenuLayout::columns_data()
     QVector<int> tenAndSeparator = rows(10);
     tenAndSeparator.insert(4, -1);
     QTest::newRow("10 rows and a separator in one column")
-            << tenAndSeparator << 10 << QVector<int>{ 10 } << 10 * 20 + 1;
-    QTest::newRow("25 rows give 10/10/5") << rows(25) << 10 << QVector<int>{ 10, 10, 5 } << 200;
-    QTest::newRow("fewer rows than the limit") << rows(3) << 10 << QVector<int>{ 3 } << 60;
-    QTest::newRow("exactly one full column") << rows(10) << 10 << QVector<int>{ 10 } << 200;
-    QTest::newRow("one row more than a column") << rows(11) << 10 << QVector<int>{ 10, 1 } << 200;
+        << tenAndSeparator << 10 << QVector<int> { 10 } << 10 * 20 + 1;
+    QTest::newRow("25 rows give 10/10/5") << rows(25) << 10 << QVector<int> { 10, 10, 5 } << 200;
+    QTest::newRow("fewer rows than the limit") << rows(3) << 10 << QVector<int> { 3 } << 60;
+    QTest::newRow("exactly one full column") << rows(10) << 10 << QVector<int> { 10 } << 200;
+    QTest::newRow("one row more than a column") << rows(11) << 10 << QVector<int> { 10, 1 } << 200;
     QVector<int> trailing = rows(10);
     trailing.append(-1);
     QTest::newRow("trailing separator stays in the last column")
-            << trailing << 10 << QVector<int>{ 10 } << 10 * 20 + 1;
+        << trailing << 10 << QVector<int> { 10 } << 10 * 20 + 1;
 }
 
 void TestColumnarMenuLayout::columns()
@@ -118,7 +118,7 @@ void TestColumnarMenuLayout::separatorAfterFullColumnOpensTheNext()
     QCOMPARE(result.columnOf.at(10), 1);
     QCOMPARE(result.positions.at(10).y(), 1);
     QCOMPARE(result.positions.at(11).y(), 2);
-    QCOMPARE(columnCounts(result, input, false), (QVector<int>{ 10, 10 }));
+    QCOMPARE(columnCounts(result, input, false), (QVector<int> { 10, 10 }));
 }
 
 void TestColumnarMenuLayout::columnWidthsFollowTheirOwnWidestText()
@@ -129,7 +129,7 @@ void TestColumnarMenuLayout::columnWidthsFollowTheirOwnWidestText()
     widths[24] = 90; // column 2
     const Result result = compute(makeInput(widths, 10));
     // Icons disabled: widest text + glyph column + left padding.
-    QCOMPARE(result.columnsWidth, (QVector<int>{ 120 + 10 + 15, 70 + 10 + 15, 90 + 10 + 15 }));
+    QCOMPARE(result.columnsWidth, (QVector<int> { 120 + 10 + 15, 70 + 10 + 15, 90 + 10 + 15 }));
     QCOMPARE(result.menuWidth, 145 + 95 + 115 + 2);
 }
 
@@ -139,23 +139,23 @@ void TestColumnarMenuLayout::widthWithGlyphColumn()
     input.disableIcon = false;
     input.glyphWidth = 49;
     const Result result = compute(input);
-    QCOMPARE(result.columnsWidth, (QVector<int>{ int(100 + 1.2 * 49) }));
+    QCOMPARE(result.columnsWidth, (QVector<int> { int(100 + 1.2 * 49) }));
 }
 
 void TestColumnarMenuLayout::lastColumnMinimumWidthFix()
 {
     Input input = makeInput(rows(15, 20), 10);
     input.minimumWidth = 200;
-    QCOMPARE(compute(input).columnsWidth, (QVector<int>{ 45, 45 }));
+    QCOMPARE(compute(input).columnsWidth, (QVector<int> { 45, 45 }));
     input.lastColumnMinimumWidthFix = true;
-    QCOMPARE(compute(input).columnsWidth, (QVector<int>{ 45, 155 }));
+    QCOMPARE(compute(input).columnsWidth, (QVector<int> { 45, 155 }));
 }
 
 // A menu with no rows is a 102 x 2 frame.
 void TestColumnarMenuLayout::emptyMenu()
 {
     const Result result = compute(makeInput({}, 10));
-    QCOMPARE(result.columnsWidth, QVector<int>{ 100 });
+    QCOMPARE(result.columnsWidth, QVector<int> { 100 });
     QCOMPARE(result.menuWidth, 102);
     QCOMPARE(result.menuHeight, 2);
 }
