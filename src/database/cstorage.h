@@ -18,6 +18,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <vector>
 
 class CAppSettings;
 class ProgressSink;
@@ -225,18 +226,21 @@ private:
         QSize size;
         quint64 generation = 0;
     };
-    // What the cache check learnt about a picture: its thumbnail's name and
-    // whether that file was in the cache.
+    // What the cache check learnt about a picture: the hash part of its
+    // thumbnail's name (32 hex digits) and whether that file was in the cache.
     struct CheckedPicture
     {
-        QString thumb;
+        int id = 0;
+        bool regular = false;
         bool present = false;
+        char hash[32];
     };
     void queueThumbJob(int id, const QString &thumb, int position);
     void startThumbJobLocked(const ThumbJob &job);
     void runThumbJob(const ThumbJob &job);
     void thumbJobEnded(const QString &thumb, quint64 generation, bool made);
     void startDeferredThumbJobs();
+    const CheckedPicture *checkedPicture(int id) const;
 
     // std::mutex rather than QMutex: the thread sanitizer cannot see the
     // hand-over inside a contended QMutex, since Qt is not built with it.
@@ -258,7 +262,7 @@ private:
     // the load's registrations), the thumbnail name of a missing picture
     // minus its id, and the thumbnails already made again after they did
     // not decode.
-    QHash<int, CheckedPicture> checkedPictures;
+    std::vector<CheckedPicture> checkedPictures; // sorted by id
     bool checkValid = false;
     QString checkedMissingPrefix;
     QSet<QString> remadeThumbs;

@@ -22,11 +22,14 @@
 #include <QThread>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <functional>
+#include <limits>
+#include <thread>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -145,14 +148,38 @@ bool isRegularAt(int dirFd, const char *name, unsigned char type, struct stat *i
     return ::fstatat(dirFd, name, target, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(target->st_mode);
 }
 
-// "img" + 8 lower-case hex digits + ".jpg": the name getNamebyID gives.
-bool storedPictureId(const char *name, int &id)
+// The id in 16 lower-case hex digits, as thumbnail names end.
+QLatin1String hex16Chars(int id, char *buffer)
 {
-    if (std::strlen(name) != 15 || std::strncmp(name, "img", 3) != 0
-        || std::strcmp(name + 11, ".jpg") != 0)
-        return false;
-    const QString digits = QString::fromLatin1(name + 3, 8);
-    return digits == digits.toLower() && ImageIdText::parseHex(digits, id);
+    static const char digits[] = "0123456789abcdef";
+    quint64 value = quint32(id);
+    for (int i = 15; i >= 0; --i, value >>= 4)
+        buffer[i] = digits[value & 15];
+    return QLatin1String(buffer, 16);
+}
+
+QString hex16(int id)
+{
+    char buffer[16];
+    return hex16Chars(id, buffer);
+}
+
+// Reads lower-case hex digits that fit a signed 32-bit int (as thumbnail
+// names are written); false for anything else.
+bool parseLowerHex(const char *text, int length, int &id)
+{
+    quint64 value = 0;
+    for (int i = 0; i < length; ++i) {
+        const char c = text[i];
+        const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+        if (digit < 0)
+            return false;
+        value = value * 16 + quint64(digit);
+        if (value > quint64(std::numeric_limits<int>::max()))
+            return false;
+    }
+    id = int(value);
+    return true;
 }
 
 class ThumbRunnable : public QRunnable
@@ -259,12 +286,13 @@ void CStorage::loadThumbIcon(int thumbId, QList<QImage>, long long, QList<idName
         bool present = false;
         bool pictureExists = true;
         if (useCheck) {
-            const auto found = checkedPictures.constFind(id);
-            if (found != checkedPictures.constEnd()) {
-                name = found->thumb;
+            if (const CheckedPicture *found = checkedPicture(id)) {
+                char buffer[16];
+                name = settings.cacheFolder % QLatin1String("ij") % QLatin1String(found->hash, 32)
+                    % hex16Chars(id, buffer);
                 present = found->present;
             } else {
-                name = checkedMissingPrefix + ImageIdText::hex(id, 16);
+                name = checkedMissingPrefix + hex16(id);
                 pictureExists = false;
             }
         } else {
@@ -390,8 +418,7 @@ void CStorage::startDeferredThumbJobs()
 
 void CStorage::finishThumbRegistration()
 {
-    checkedPictures.clear();
-    checkedPictures.squeeze();
+    std::vector<CheckedPicture>().swap(checkedPictures);
     checkValid = false;
     startDeferredThumbJobs();
 }
@@ -482,9 +509,19 @@ QString CStorage::getNamebyPreview(const QString &thumbPath) const
 
 // ---- The cache check ------------------------------------------------------------
 
+const CStorage::CheckedPicture *CStorage::checkedPicture(int id) const
+{
+    const auto found = std::lower_bound(
+        checkedPictures.begin(), checkedPictures.end(), id,
+        [](const CheckedPicture &picture, int wanted) { return picture.id < wanted; });
+    if (found == checkedPictures.end() || found->id != id || !found->regular)
+        return nullptr;
+    return &*found;
+}
+
 void CStorage::syncThumbsFolderImage(ProgressSink *progress)
 {
-    checkedPictures.clear();
+    std::vector<CheckedPicture>().swap(checkedPictures);
     checkValid = false;
     // An unset folder would make QDir list the working folder.
     if (settings.cacheFolder.isEmpty() || settings.docFolder.isEmpty())
@@ -492,47 +529,83 @@ void CStorage::syncThumbsFolderImage(ProgressSink *progress)
     // A missing or unreachable image folder (an unmounted disk, a folder
     // renamed behind our back) says nothing about the pictures: the cache is
     // left as it is rather than emptied.
-    DIR *pictures = ::opendir(QFile::encodeName(settings.docFolder).constData());
-    if (!pictures)
+    DIR *pictureDir = ::opendir(QFile::encodeName(settings.docFolder).constData());
+    if (!pictureDir)
         return;
-    DIR *cache = ::opendir(QFile::encodeName(settings.cacheFolder).constData());
-    if (!cache) {
-        ::closedir(pictures);
+    DIR *cacheDir = ::opendir(QFile::encodeName(settings.cacheFolder).constData());
+    if (!cacheDir) {
+        ::closedir(pictureDir);
         return;
     }
 
-    // One pass over the pictures: the expected thumbnail name of each.
-    const int prefixLength = settings.cacheFolder.size();
-    QHash<int, CheckedPicture> expected;
-    int pictureCount = 0;
-    const int pictureFd = ::dirfd(pictures);
-    while (const dirent *entry = ::readdir(pictures)) {
-        ++pictureCount;
-        int id = 0;
-        struct stat info;
-        if (!storedPictureId(entry->d_name, id)
-            || !isRegularAt(pictureFd, entry->d_name, entry->d_type, &info))
+    // The pictures by id: the names that getNamebyID gives.
+    std::vector<CheckedPicture> pictures;
+    while (const dirent *entry = ::readdir(pictureDir)) {
+        const char *name = entry->d_name;
+        if (std::strlen(name) != 15 || std::strncmp(name, "img", 3) != 0
+            || std::strcmp(name + 11, ".jpg") != 0
+            || (entry->d_type != DT_REG && entry->d_type != DT_UNKNOWN))
             continue;
-        const QString stamp = ImageIdText::pictureStamp(qint64(info.st_mtim.tv_sec) * 1000
-                                                            + info.st_mtim.tv_nsec / 1000000,
-                                                        qint64(info.st_size));
-        expected.insert(id,
-                        { settings.cacheFolder + QStringLiteral("ij")
-                              + thumbHash(settings.cacheFolder, stamp) + ImageIdText::hex(id, 16),
-                          false });
-        if (progress && pictureCount % 1024 == 0)
-            progress->setValue(5.0 * pictureCount / (pictureCount + 1024));
+        CheckedPicture picture;
+        if (parseLowerHex(name + 3, 8, picture.id))
+            pictures.push_back(picture);
     }
-    ::closedir(pictures);
+    std::sort(pictures.begin(), pictures.end(),
+              [](const CheckedPicture &a, const CheckedPicture &b) { return a.id < b.id; });
+    if (progress)
+        progress->setValue(1);
+
+    // Each picture's stamp and the hash part of its thumbnail's name. A stat
+    // per picture dominates the check, so large folders are shared out
+    // between threads (plain threads: they end before the check goes on).
+    const QByteArray folderBytes = settings.cacheFolder.toUtf8();
+    const int pictureFd = ::dirfd(pictureDir);
+    const auto hashRange = [&pictures, &folderBytes, pictureFd](size_t begin, size_t end) {
+        static const char digits[] = "0123456789abcdef";
+        QCryptographicHash md5(QCryptographicHash::Md5);
+        char name[16];
+        for (size_t i = begin; i < end; ++i) {
+            CheckedPicture &picture = pictures[i];
+            std::snprintf(name, sizeof name, "img%08x.jpg", unsigned(picture.id));
+            struct stat info;
+            if (::fstatat(pictureFd, name, &info, AT_SYMLINK_NOFOLLOW) != 0
+                || !S_ISREG(info.st_mode))
+                continue;
+            const QString stamp = ImageIdText::pictureStamp(qint64(info.st_mtim.tv_sec) * 1000
+                                                                + info.st_mtim.tv_nsec / 1000000,
+                                                            qint64(info.st_size));
+            md5.reset();
+            md5.addData(folderBytes);
+            md5.addData(stamp.toLatin1());
+            const QByteArray digest = md5.result();
+            for (int k = 0; k < 16; ++k) {
+                picture.hash[2 * k] = digits[uchar(digest.at(k)) >> 4];
+                picture.hash[2 * k + 1] = digits[uchar(digest.at(k)) & 15];
+            }
+            picture.regular = true;
+        }
+    };
+    const size_t threads
+        = pictures.size() < 4096 ? 1 : qBound<size_t>(1, std::thread::hardware_concurrency(), 8);
+    const size_t chunk = (pictures.size() + threads - 1) / threads;
+    std::vector<std::thread> workers;
+    for (size_t t = 1; t < threads; ++t)
+        workers.emplace_back(hashRange, qMin(t * chunk, pictures.size()),
+                             qMin((t + 1) * chunk, pictures.size()));
+    hashRange(0, qMin(chunk, pictures.size()));
+    for (std::thread &worker : workers)
+        worker.join();
+    ::closedir(pictureDir);
+    checkedPictures.swap(pictures);
     if (progress)
         progress->setValue(5);
 
     // One pass over the cache: a file stays when it is the expected thumbnail
-    // of its picture.
-    QStringList stale;
-    const int cacheFd = ::dirfd(cache);
+    // of its picture ("ij" + hash + id in 16 hex digits).
+    std::vector<QByteArray> stale;
+    const int cacheFd = ::dirfd(cacheDir);
     const time_t now = ::time(nullptr);
-    while (const dirent *entry = ::readdir(cache)) {
+    while (const dirent *entry = ::readdir(cacheDir)) {
         const char *name = entry->d_name;
         if (name[0] == '.') {
             // A temporary file of a writer that was killed.
@@ -545,30 +618,29 @@ void CStorage::syncThumbsFolderImage(ProgressSink *progress)
         }
         if (!isRegularAt(cacheFd, name, entry->d_type, nullptr))
             continue;
-        const QString fileName = QFile::decodeName(name);
         int id = 0;
-        if (fileName.size() == kThumbNameLength && fileName.startsWith(QLatin1String("ij"))
-            && ImageIdText::parseHex(fileName.right(16), id)) {
-            const auto found = expected.find(id);
-            if (found != expected.end()
-                && QStringRef(&found->thumb, prefixLength, kThumbNameLength) == fileName) {
+        if (std::strlen(name) == size_t(kThumbNameLength) && name[0] == 'i' && name[1] == 'j'
+            && parseLowerHex(name + 34, 16, id)) {
+            const auto found = std::lower_bound(
+                checkedPictures.begin(), checkedPictures.end(), id,
+                [](const CheckedPicture &picture, int wanted) { return picture.id < wanted; });
+            if (found != checkedPictures.end() && found->id == id && found->regular
+                && std::memcmp(found->hash, name + 2, 32) == 0) {
                 found->present = true;
                 continue;
             }
         }
-        stale.append(fileName);
+        stale.emplace_back(name);
     }
-    ::closedir(cache);
-    cache = nullptr;
-    for (int k = 0; k < stale.size(); ++k) {
-        QFile::remove(settings.cacheFolder + stale.at(k));
+    for (size_t k = 0; k < stale.size(); ++k) {
+        ::unlinkat(cacheFd, stale[k].constData(), 0);
         if (progress && k % 256 == 0)
             progress->setValue(k * (100.0 / stale.size()) * 0.05 + 5);
     }
+    ::closedir(cacheDir);
     if (progress)
         progress->setValue(10);
 
-    checkedPictures.swap(expected);
     checkedMissingPrefix = settings.cacheFolder + QStringLiteral("ij")
         + thumbHash(settings.cacheFolder, ImageIdText::missingStamp());
     checkValid = true;
@@ -588,7 +660,7 @@ void CStorage::clearThumbImage()
         deferJobs = false;
         ++thumbGeneration;
     }
-    checkedPictures.clear();
+    std::vector<CheckedPicture>().swap(checkedPictures);
     checkValid = false;
     remadeThumbs.clear();
     cashThumbImages.delAllImage();

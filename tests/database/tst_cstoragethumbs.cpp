@@ -750,19 +750,28 @@ private slots:
     }
 
     // The check keeps exactly the current thumbnail of each picture among
-    // many, whatever their order on disk.
+    // many, whatever their order on disk; large folders are checked by
+    // several threads.
+    void cacheCheckKeepsCurrentThumbnailsOnly_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::newRow("150 pictures") << 150;
+        QTest::newRow("5000 pictures, several threads") << 5000;
+    }
     void cacheCheckKeepsCurrentThumbnailsOnly()
     {
-        QList<int> ids;
-        for (int i = 0; i < 150; ++i) {
-            ids.append(addPicture(8 + i % 5, 8));
-            QVERIFY(setModified(store->getNamebyID(ids.last()),
-                                QDateTime(QDate(2019, 1, 1), QTime(0, 0), Qt::UTC)
-                                    .addMSecs(qint64(i) * 7919 * 1001)));
-        }
+        QFETCH(int, count);
         QStringList expected;
-        for (int i = 0; i < ids.size(); ++i) {
-            const QString thumb = store->genNamebyID(ids[i]);
+        const QDateTime base(QDate(2019, 1, 1), QTime(0, 0), Qt::UTC);
+        for (int id = 1; id <= count; ++id) {
+            // The check only looks at names, times and sizes.
+            const QString picture = store->getNamebyID(id);
+            QVERIFY(TestSupport::writeFile(picture, QByteArray(1 + id % 7, 'p')));
+            QVERIFY(setModified(picture, base.addMSecs(qint64(id) * 7919 * 1001)));
+            const QString thumb = store->genNamebyID(id);
+            // Every third picture has no thumbnail yet.
+            if (id % 3 == 0)
+                continue;
             QVERIFY(TestSupport::writeFile(thumb, "t"));
             expected.append(QFileInfo(thumb).fileName());
             // A stale thumbnail of the same picture, under a name that
@@ -773,8 +782,12 @@ private slots:
                 = stale.at(digit) == QLatin1Char('0') ? QLatin1Char('1') : QLatin1Char('0');
             QVERIFY(TestSupport::writeFile(stale, "s"));
         }
-        // The thumbnail of a picture that is gone.
-        QVERIFY(TestSupport::writeFile(store->genNamebyID(9999), "gone"));
+        // The thumbnail of a picture that is gone, and one of a picture whose
+        // name is not a stored picture's.
+        QVERIFY(TestSupport::writeFile(store->genNamebyID(count + 10), "gone"));
+        QVERIFY(TestSupport::writeFile(docFolder + "img0000000A.jpg", "x"));
+        QVERIFY(TestSupport::writeFile(cacheFolder + "ij" + QString(32, '0') + "000000000000000a",
+                                       "x"));
         // A temporary file of a writer that is still at work stays.
         QVERIFY(TestSupport::writeFile(cacheFolder + ".ijpending.tmp1-1", "w"));
         RecordingProgress progress;
@@ -783,6 +796,14 @@ private slots:
         expected.sort();
         QCOMPARE(cacheFiles(), expected);
         QCOMPARE(progress.values.last(), 10.0);
+
+        // The registrations of the load use what the check learnt.
+        for (int id = 1; id <= count; id += count / 50)
+            store->loadThumbIcon(id, {}, 0, refs({ id }), false, true, -1);
+        const QHash<int, QStringList> names = store->getThumbFileName();
+        for (int id = 1; id <= count; id += count / 50)
+            QCOMPARE(names.value(id), QStringList { store->genNamebyID(id) });
+        store->clearThumbImage();
     }
 
     // Deleting a record while its thumbnail is still being made: the
