@@ -7,6 +7,8 @@
 #include "testsupport.h"
 
 #include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPrinter>
@@ -90,6 +92,8 @@ private slots:
     void askMessageBoxFlag();
     void backupFolderWrittenOnYesOnly();
     void backupFolderChooserCancelledKeepsTheEdit();
+    void backupFolderChosenGetsATrailingSlash();
+    void askMessageBoxCentredOnTheParent();
     void pageSettingsAppliedOnOkOnly();
     void pageSettingsCancelKeepsPrinterOrientation();
     void passwordsWrittenOnOkOnly();
@@ -371,6 +375,50 @@ void TestCInfoDlgWin::backupFolderChooserCancelledKeepsTheEdit()
     });
     CInfoDlgWin::showAskBokupFolder(QStringLiteral("Backup"), m_settings, nullptr);
     QCOMPARE(afterChooser, QStringLiteral("/kept/"));
+}
+
+void TestCInfoDlgWin::backupFolderChosenGetsATrailingSlash()
+{
+    const QString chosen = m_home.filePath(QStringLiteral("Backups"));
+    QVERIFY(QDir().mkpath(chosen));
+    m_settings->backupFolder = m_home.path() + QLatin1Char('/');
+    QString afterChooser;
+    whenModal([&afterChooser, chosen](QWidget *dialog) {
+        whenModal([chosen](QWidget *chooser) {
+            if (auto *fileDialog = qobject_cast<QFileDialog *>(chooser)) {
+                fileDialog->setDirectory(chosen);
+                static_cast<QDialog *>(fileDialog)->accept();
+            } else {
+                chooser->close();
+            }
+        });
+        click(dialog, QStringLiteral("..."));
+        afterChooser = dialog->findChild<QLineEdit *>()->text();
+        click(dialog, QStringLiteral("Yes"));
+    });
+    QCOMPARE(CInfoDlgWin::showAskBokupFolder(QStringLiteral("Backup"), m_settings, nullptr), 0);
+    QCOMPARE(afterChooser, chosen + QLatin1Char('/'));
+    QCOMPARE(m_settings->backupFolder, chosen + QLatin1Char('/'));
+}
+
+void TestCInfoDlgWin::askMessageBoxCentredOnTheParent()
+{
+    QWidget parent;
+    parent.setGeometry(100, 80, 800, 600);
+    parent.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&parent));
+    QPoint shownAt;
+    whenModal([&shownAt](QWidget *dialog) {
+        shownAt = dialog->geometry().topLeft();
+        click(dialog, QStringLiteral("Yes"));
+    });
+    QCOMPARE(CInfoDlgWin::showAskMessageBox(QStringLiteral("Delete"), QStringLiteral("Sure?"),
+                                            m_settings, &parent, nullptr, true),
+             0);
+    // Horizontally centred, the lower edge on the parent's middle.
+    const QPoint expected = parent.mapToGlobal(QPoint(800 / 2 - 400 / 2, 600 / 2 - 230));
+    QVERIFY2(qAbs(shownAt.x() - expected.x()) <= 2 && qAbs(shownAt.y() - expected.y()) <= 2,
+             qPrintable(QStringLiteral("%1,%2").arg(shownAt.x()).arg(shownAt.y())));
 }
 
 void TestCInfoDlgWin::pageSettingsAppliedOnOkOnly()
