@@ -245,7 +245,7 @@ void CStorage::saveThumbIcon(const QList<QImage> &icons, long long, int id) cons
 {
     const QString path = genNamebyID(id);
     if (!writeThumbFile(path, icons))
-        qCWarning(lcDatabase) << "CStorage: cannot write thumbnail" << path;
+        qCDebug(lcDatabase) << "CStorage: cannot write thumbnail" << path;
 }
 
 QImage CStorage::makeThumbnail(int id, int imageSource)
@@ -312,7 +312,7 @@ void CStorage::loadThumbIcon(int thumbId, QList<QImage>, long long, QList<idName
                 const QImage thumb = makeThumbnail(id, imageSource);
                 if (!writeThumbFile(name,
                                     thumb.isNull() ? QList<QImage>() : QList<QImage> { thumb }))
-                    qCWarning(lcDatabase) << "CStorage: cannot write thumbnail" << name;
+                    qCDebug(lcDatabase) << "CStorage: cannot write thumbnail" << name;
             }
         }
         if (i < registered)
