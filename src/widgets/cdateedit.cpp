@@ -94,6 +94,8 @@ void CDateEdit::setDate(QDate d, bool setY, bool setM, bool setD)
     dayHidden = !setD;
     storedDate = QDate(setY ? d.year() : 2000, setM ? d.month() : 1, setD ? d.day() : 1);
     updateDisplay();
+    // A date set from outside (the form, the calendar) is the accepted text.
+    savedText = text();
 }
 
 void CDateEdit::setDate(QDate d, bool setY, bool setM)
@@ -128,6 +130,7 @@ void CDateEdit::setDate(int y, int m, int d)
     }
     storedDate = QDate(y, m, d);
     updateDisplay();
+    savedText = text();
 }
 
 QString CDateEdit::formattedDate(const QDate &date) const
@@ -149,10 +152,14 @@ void CDateEdit::updateDisplay()
             return;
         }
     }
-    // The blocks first: the new text is validated against them at once.
     formatBlocks = blocks;
+    // A shown date is complete as it is: completing it again as if typed
+    // would validate a text with "-" parts and put the previous text back.
+    const bool wasConnected = selectNextConnected;
+    connectOnSelectNextBlock(false);
     setTextEmitTextEdited(
         DateInput::formatDate(blocks, storedDate, yearHidden, monthHidden, dayHidden));
+    connectOnSelectNextBlock(wasConnected);
     if (firstDisplay) {
         savedText = text();
         setCursorPosition(0);
@@ -239,7 +246,11 @@ void CDateEdit::calcInput(bool needSelectNextBlock)
     const int cursorBlock = currentBlock;
     const bool stepping = lastKey == Qt::Key_Up || lastKey == Qt::Key_Down;
     const bool down = lastKey == Qt::Key_Down;
-    const bool hiddenBefore[3] = { yearHidden, monthHidden, dayHidden };
+    // The hidden flags belong to the accepted text: they change only when
+    // this text is accepted.
+    bool yearMissing = yearHidden;
+    bool monthMissing = monthHidden;
+    bool dayMissing = dayHidden;
 
     int values[3] = { 0, 0, 0 };
     Part parts3[3];
@@ -261,7 +272,7 @@ void CDateEdit::calcInput(bool needSelectNextBlock)
         const bool adjust = stepping && i == cursorBlock;
         switch (parts3[i]) {
         case Part::Year:
-            yearHidden = hidden;
+            yearMissing = hidden;
             if (adjust) {
                 if (down) {
                     --value;
@@ -275,7 +286,7 @@ void CDateEdit::calcInput(bool needSelectNextBlock)
             }
             break;
         case Part::Month:
-            monthHidden = hidden;
+            monthMissing = hidden;
             if (adjust) {
                 if (down) {
                     --value;
@@ -289,7 +300,7 @@ void CDateEdit::calcInput(bool needSelectNextBlock)
             }
             break;
         case Part::Day:
-            dayHidden = hidden;
+            dayMissing = hidden;
             if (adjust) {
                 const int days = QDate(valueOf(Part::Year), valueOf(Part::Month), 1).daysInMonth();
                 if (down) {
@@ -308,34 +319,31 @@ void CDateEdit::calcInput(bool needSelectNextBlock)
         }
     }
 
-    const int y = yearHidden ? 2000 : valueOf(Part::Year);
-    const int m = monthHidden ? 1 : valueOf(Part::Month);
-    const int d = dayHidden ? 1 : valueOf(Part::Day);
+    const int y = yearMissing ? 2000 : valueOf(Part::Year);
+    const int m = monthMissing ? 1 : valueOf(Part::Month);
+    const int d = dayMissing ? 1 : valueOf(Part::Day);
+    auto accept = [&](const QDate &date) {
+        yearHidden = yearMissing;
+        monthHidden = monthMissing;
+        dayHidden = dayMissing;
+        storedDate = date;
+        setTextEmitTextEdited(formattedDate(storedDate));
+    };
     bool redisplay = stepping;
     const QDate typedDate(y, m, d);
     if (typedDate.isValid() && digitCount(y) <= 4) {
-        storedDate = typedDate;
-        setTextEmitTextEdited(formattedDate(storedDate));
+        accept(typedDate);
     } else if (digitCount(y) <= 4 && digitCount(m) <= 2 && digitCount(d) <= 2 && m <= 12
                && d <= 31) {
         // A day past the end of its month (30 February) is cut to the last
         // day and shown, so that what is shown is what is stored. A part
         // below 1, as Down at 1 gives, keeps the stored date and shows it.
         const QDate clamped = DateInput::clampedDate(y, m, d);
-        if (clamped.isValid()) {
-            storedDate = clamped;
-            setTextEmitTextEdited(formattedDate(storedDate));
-        } else {
-            yearHidden = hiddenBefore[0];
-            monthHidden = hiddenBefore[1];
-            dayHidden = hiddenBefore[2];
+        if (clamped.isValid())
+            accept(clamped);
+        else
             redisplay = true;
-        }
     } else {
-        // The restored text is the one the hidden flags belong to.
-        yearHidden = hiddenBefore[0];
-        monthHidden = hiddenBefore[1];
-        dayHidden = hiddenBefore[2];
         restoreSavedText();
         if (needSelectNextBlock)
             selectNextBlock(false, QString(), true);
@@ -408,13 +416,6 @@ void CDateEdit::selectNextBlock(bool enterPressed, QString dateString, bool vali
     // Completing a block writes the whole date, so it only happens when the
     // other parts make a date; a text with a missing month or year is left to
     // the validation, which restores the last accepted text.
-    auto showCompleted = [this](const QDate &completed) {
-        const bool wasConnected = selectNextConnected;
-        connectOnSelectNextBlock(false);
-        storedDate = completed;
-        setText(formattedDate(completed));
-        connectOnSelectNextBlock(wasConnected);
-    };
 
     if (block == yearBlock) {
         if (y >= 10000) {
@@ -424,12 +425,14 @@ void CDateEdit::selectNextBlock(bool enterPressed, QString dateString, bool vali
                 yearEnd += parts.at(i).length() + (i > 0 ? 1 : 0);
             dateString.remove(yearEnd - 1, 1);
             const QDate shortened = DateInput::clampedDate(y / 10, m, d);
-            if (shortened.isValid())
-                storedDate = shortened;
-            const bool wasConnected = selectNextConnected;
-            connectOnSelectNextBlock(false);
-            setTextEmitTextEdited(dateString);
-            connectOnSelectNextBlock(wasConnected);
+            if (shortened.isValid()) {
+                showCompleted(shortened);
+            } else {
+                const bool wasConnected = selectNextConnected;
+                connectOnSelectNextBlock(false);
+                setTextEmitTextEdited(dateString);
+                connectOnSelectNextBlock(wasConnected);
+            }
             setCursorPosition(qMin(cursor, yearEnd - 1));
             return;
         }
@@ -500,11 +503,21 @@ void CDateEdit::processCtrlV()
     const QDate pasted = DateInput::pastedDate(candidate, displayFormat);
     if (!pasted.isValid())
         return;
+    showCompleted(pasted);
+}
+
+void CDateEdit::showCompleted(const QDate &completed)
+{
     const bool wasConnected = selectNextConnected;
     connectOnSelectNextBlock(false);
-    storedDate = pasted;
-    setText(formattedDate(pasted));
+    storedDate = completed;
+    setText(formattedDate(completed));
     connectOnSelectNextBlock(wasConnected);
+    // The text now shows every part of the stored date. It becomes the text
+    // a later rejected input returns to, so that what is shown after leaving
+    // the field is always what is stored.
+    yearHidden = monthHidden = dayHidden = false;
+    savedText = text();
 }
 
 void CDateEdit::keyPressEvent(QKeyEvent *event)

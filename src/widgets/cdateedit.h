@@ -97,6 +97,8 @@ private:
     void markHolder(const char *mark);
     void restoreSavedText();
     void selectBlock(int start, int length);
+    // Stores a completed or pasted date and shows it with every part.
+    void showCompleted(const QDate &completed);
 
     QString dataPath;
     AweasomePushButton *downButton = nullptr;

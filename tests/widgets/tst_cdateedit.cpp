@@ -1,5 +1,6 @@
 #include "aweasomepushbutton.h"
 #include "cdateedit.h"
+#include "dateinputrules.h"
 #include "testsupport.h"
 
 #include <QAbstractItemView>
@@ -7,6 +8,7 @@
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QRandomGenerator>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -106,6 +108,8 @@ private slots:
     void typing();
     void focusSelectsFirstBlock_data();
     void focusSelectsFirstBlock();
+    void randomKeysLeaveShownDateStored_data();
+    void randomKeysLeaveShownDateStored();
     void upOnTwelfthMonthSelectsDay();
     void slashesAreNotDeleted();
     void guardRefusesDigitOverSeveralBlocks();
@@ -243,6 +247,22 @@ void TestCDateEdit::typing_data()
                                                  << "0216/05/12" << QDate(216, 5, 12) << 0;
     QTest::newRow("return completes one-digit month") << ymd << may12 << 0 << "20171<ret>"
                                                       << "2017/01/12" << QDate(2017, 1, 12) << 0;
+    // Showing a date with a missing day used to put the previous text back
+    // when the cursor ended in a complete month block.
+    QTest::newRow("hidden day shown, year day month") << ydm << QDate(2110, 1, 10) << 4 << ""
+                                                      << "2110/-/01" << QDate(2110, 1, 1) << 4;
+    QTest::newRow("keys rejected around a hidden day")
+        << ydm << QDate(2110, 1, 10) << 4 << "<down>19<down>3<left><bs>0"
+        << "2110/-/01" << QDate(2110, 1, 1) << 4;
+    // Up at the end of a day block after digits typed into a hidden month
+    // used to show the month as present while "-" stayed on screen.
+    QTest::newRow("up beside a hidden month")
+        << mdy << QDate(2009, 8, 25) << 2 << "<at:1>53<at:4>5<up>"
+        << "-/25/2009" << QDate(2009, 1, 25) << 2;
+    // A completed day is what a later rejected input returns to.
+    QTest::newRow("rejected year after a completed day")
+        << mdy << QDate(1948, 12, 27) << 0 << "0550"
+        << "05/05/1948" << QDate(1948, 5, 5) << 0;
     QTest::newRow("up on year") << ymd << may12 << 0 << "<up>"
                                 << "2017/05/12" << QDate(2017, 5, 12) << 0;
     QTest::newRow("down on year") << ymd << may12 << 0 << "<down><down>"
@@ -332,6 +352,66 @@ void TestCDateEdit::focusSelectsFirstBlock()
         typeKeys(form.edit, QStringLiteral("1"));
         QVERIFY(!form.edit->hasSelectedText());
         QCOMPARE(form.edit->text().section(QLatin1Char('/'), 0, 0), QStringLiteral("1"));
+    }
+}
+
+void TestCDateEdit::randomKeysLeaveShownDateStored_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::newRow("yyyy/MM/dd") << "yyyy/MM/dd";
+    QTest::newRow("yyyy/dd/MM") << "yyyy/dd/MM";
+    QTest::newRow("MM/dd/yyyy") << "MM/dd/yyyy";
+    QTest::newRow("dd/MM/yyyy") << "dd/MM/yyyy";
+}
+
+// Whatever is typed, after leaving the field the text shows exactly the date
+// that is stored, with "-" for the hidden parts, and the date is valid.
+void TestCDateEdit::randomKeysLeaveShownDateStored()
+{
+    QFETCH(QString, format);
+    const QStringList blocks = format.split(QLatin1Char('/'));
+    static const QStringList keys = {
+        QStringLiteral("0"),       QStringLiteral("1"),      QStringLiteral("2"),
+        QStringLiteral("3"),       QStringLiteral("5"),      QStringLiteral("9"),
+        QStringLiteral("<up>"),    QStringLiteral("<down>"), QStringLiteral("<left>"),
+        QStringLiteral("<right>"), QStringLiteral("<bs>"),   QStringLiteral("<del>"),
+        QStringLiteral("<ret>"),
+    };
+    DateForm form;
+    form.edit->setDisplayFormat(format);
+    const int rounds = qEnvironmentVariableIntValue("KN_DATE_ROUNDS") > 0
+        ? qEnvironmentVariableIntValue("KN_DATE_ROUNDS")
+        : 150;
+    QRandomGenerator random(qEnvironmentVariableIntValue("KN_DATE_SEED") > 0
+                                ? quint32(qEnvironmentVariableIntValue("KN_DATE_SEED"))
+                                : 20160229u);
+    for (int round = 0; round < rounds; ++round) {
+        const int hidden = random.bounded(8) == 0 ? random.bounded(8) : 0;
+        const QDate start = QDate(1900, 1, 1).addDays(random.bounded(80000));
+        form.edit->setDate(start, !(hidden & 1), !(hidden & 2), !(hidden & 4));
+        QVERIFY(form.activate());
+        QString typed;
+        const int count = 1 + random.bounded(12);
+        for (int k = 0; k < count; ++k) {
+            if (random.bounded(6) == 0)
+                typed += QStringLiteral("<at:%1>").arg(random.bounded(11));
+            else if (random.bounded(6) == 0)
+                typed += QStringLiteral("<sel:%1,%2>")
+                             .arg(random.bounded(11))
+                             .arg(random.bounded(9) - 4);
+            typed += keys.at(random.bounded(keys.size()));
+        }
+        typeKeys(form.edit, typed);
+        form.leave();
+        const QDate date = form.edit->date();
+        QVERIFY2(date.isValid(), qPrintable(typed));
+        const QString shown = DateInput::formatDate(blocks, date, form.edit->yearHidden,
+                                                    form.edit->monthHidden, form.edit->dayHidden);
+        QVERIFY2(form.edit->text() == shown,
+                 qPrintable(QStringLiteral("start %1 hidden %2 keys %3: text %4, stored %5")
+                                .arg(start.toString(Qt::ISODate))
+                                .arg(hidden)
+                                .arg(typed, form.edit->text(), shown)));
     }
 }
 
