@@ -23,7 +23,6 @@ namespace {
 
 enum Box {
     AskMessage,
-    AskMessageWithFlag,
     AskBackupFolder,
     AskPrint,
     AskAddUserFiles,
@@ -194,11 +193,6 @@ void TestCInfoDlgWin::resultCodes()
     case AskMessage:
         result = CInfoDlgWin::showAskMessageBox(title, text, m_settings, nullptr);
         break;
-    case AskMessageWithFlag: {
-        bool flag = false;
-        result = CInfoDlgWin::showAskMessageBox(title, text, m_settings, nullptr, &flag);
-        break;
-    }
     case AskBackupFolder:
         result = CInfoDlgWin::showAskBokupFolder(title, m_settings, nullptr);
         break;
