@@ -221,8 +221,15 @@ void CDateEdit::calcInput(bool needSelectNextBlock)
 {
     qCDebug(lcWidgets) << " calcInput ";
     const QString typed = text();
-    if (typed.isEmpty() || formatBlocks.size() != 3)
+    if (formatBlocks.size() != 3)
         return;
+    if (typed.isEmpty()) {
+        // An emptied field is not a date either: the last accepted text comes
+        // back, as the stored date is what the field keeps.
+        if (!savedText.isEmpty())
+            restoreSavedText();
+        return;
+    }
 
     // The texts this validation sets are complete already; completing them
     // again from textChanged would step the block a second time.

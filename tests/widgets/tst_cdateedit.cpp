@@ -50,7 +50,8 @@ struct DateForm
 
 // Keys as text: digits are typed; <up>, <down>, <left>, <right>, <ret>,
 // <enter>, <bs> and <del> press those keys; <at:N> puts the cursor at N and
-// <sel:S,L> selects L characters from S (to the left when L is negative).
+// <sel:S,L> selects L characters from S (to the left when L is negative);
+// <ctrla> and <ctrlv> select all and paste with the Control key held.
 void typeKeys(CDateEdit *edit, const QString &keys)
 {
     int i = 0;
@@ -69,7 +70,12 @@ void typeKeys(CDateEdit *edit, const QString &keys)
             { QStringLiteral("ret"), Qt::Key_Return },   { QStringLiteral("enter"), Qt::Key_Enter },
             { QStringLiteral("bs"), Qt::Key_Backspace }, { QStringLiteral("del"), Qt::Key_Delete },
         };
-        if (token.startsWith(QLatin1String("at:")))
+        if (token == QLatin1String("ctrla") || token == QLatin1String("ctrlv")) {
+            QTest::keyPress(edit, Qt::Key_Control, Qt::ControlModifier);
+            QTest::keyClick(edit, token == QLatin1String("ctrla") ? Qt::Key_A : Qt::Key_V,
+                            Qt::ControlModifier);
+            QTest::keyRelease(edit, Qt::Key_Control);
+        } else if (token.startsWith(QLatin1String("at:")))
             edit->setCursorPosition(token.mid(3).toInt());
         else if (token.startsWith(QLatin1String("sel:")))
             edit->setSelection(token.mid(4).section(QLatin1Char(','), 0, 0).toInt(),
@@ -263,6 +269,9 @@ void TestCDateEdit::typing_data()
     QTest::newRow("rejected year after a completed day")
         << mdy << QDate(1948, 12, 27) << 0 << "0550"
         << "05/05/1948" << QDate(1948, 5, 5) << 0;
+    // Emptying the field used to leave it blank while the old date was kept.
+    QTest::newRow("emptied field comes back") << ymd << may12 << 0 << "<ctrla><bs>"
+                                              << "2016/05/12" << may12 << 0;
     QTest::newRow("up on year") << ymd << may12 << 0 << "<up>"
                                 << "2017/05/12" << QDate(2017, 5, 12) << 0;
     QTest::newRow("down on year") << ymd << may12 << 0 << "<down><down>"
@@ -371,11 +380,11 @@ void TestCDateEdit::randomKeysLeaveShownDateStored()
     QFETCH(QString, format);
     const QStringList blocks = format.split(QLatin1Char('/'));
     static const QStringList keys = {
-        QStringLiteral("0"),       QStringLiteral("1"),      QStringLiteral("2"),
-        QStringLiteral("3"),       QStringLiteral("5"),      QStringLiteral("9"),
-        QStringLiteral("<up>"),    QStringLiteral("<down>"), QStringLiteral("<left>"),
-        QStringLiteral("<right>"), QStringLiteral("<bs>"),   QStringLiteral("<del>"),
-        QStringLiteral("<ret>"),
+        QStringLiteral("0"),       QStringLiteral("1"),       QStringLiteral("2"),
+        QStringLiteral("3"),       QStringLiteral("5"),       QStringLiteral("9"),
+        QStringLiteral("<up>"),    QStringLiteral("<down>"),  QStringLiteral("<left>"),
+        QStringLiteral("<right>"), QStringLiteral("<bs>"),    QStringLiteral("<del>"),
+        QStringLiteral("<ret>"),   QStringLiteral("<ctrla>"), QStringLiteral("<ctrlv>"),
     };
     DateForm form;
     form.edit->setDisplayFormat(format);
@@ -389,6 +398,10 @@ void TestCDateEdit::randomKeysLeaveShownDateStored()
         const int hidden = random.bounded(8) == 0 ? random.bounded(8) : 0;
         const QDate start = QDate(1900, 1, 1).addDays(random.bounded(80000));
         form.edit->setDate(start, !(hidden & 1), !(hidden & 2), !(hidden & 4));
+        QApplication::clipboard()->setText(QStringLiteral("%1/%2/%3")
+                                               .arg(random.bounded(40))
+                                               .arg(random.bounded(14))
+                                               .arg(random.bounded(12000)));
         QVERIFY(form.activate());
         QString typed;
         const int count = 1 + random.bounded(12);
