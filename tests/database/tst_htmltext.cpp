@@ -801,6 +801,10 @@ void tst_HtmlText::styleToHtmlConvertsBracketCodesBeforeSanitizing_data()
     QTest::newRow("codes around a link") << "[b]<a href=\"https://e.org/\">y</a>[/b]"
                                          << "<b><a href=\"https://e.org/\">y</a></b>";
     QTest::newRow("codes around escaped text") << "[i]a < b[/i]\nc" << "<i>a &lt; b</i><br>c";
+    // Line feeds become line breaks in the text only, never inside a tag.
+    QTest::newRow("line feeds inside a tag")
+        << "<img alt=\"a\nb\"\nsrc=\"https://e.org/x.png\">\n<font face=\"A,\nB\">x</font>"
+        << "<img src=\"https://e.org/x.png\" alt=\"a b\"><br><font face=\"A, B\">x</font>";
     // clang-format on
 }
 
