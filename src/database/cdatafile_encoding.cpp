@@ -124,6 +124,9 @@ class TextPool
 public:
     TextPool() { m_entries.reserve(maxTexts); }
 
+    // False once the pool has found that its texts do not repeat.
+    bool active() const { return m_active; }
+
     QString text(quint32 byteCount, const char *bytes)
     {
         if (!m_active || byteCount == 0xFFFFFFFFu || byteCount == 0 || !bytes)
@@ -209,6 +212,12 @@ public:
     }
     QString fold(int key, const QString &text)
     {
+        // Texts that do not repeat have nothing to remember.
+        if (!pools[key].active()) {
+            QString folded = text;
+            replaceModifiedCharacters(folded, QString());
+            return folded;
+        }
         FoldMemo &memo = memos[key / textsPerField];
         if (!text.isSharedWith(memo.text)) {
             QString folded = text;
