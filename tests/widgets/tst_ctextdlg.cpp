@@ -58,6 +58,7 @@ private slots:
     void badSizeGivesSixteen();
     void listSizeLeavesSampleSize();
     void styleButtonsFollowFont();
+    void unknownFamilyComesBack();
     void cancelAndCloseKeepMinusOne_data();
     void cancelAndCloseKeepMinusOne();
     void keysDoNotEndTheWindow();
@@ -162,6 +163,18 @@ void TestCTextDlg::styleButtonsFollowFont()
     QTest::mouseClick(bold, Qt::LeftButton);
     QVERIFY(win.m_pTextDlg->GetFont().italic());
     QCOMPARE(win.m_pTextDlg->GetFont().weight(), int(QFont::Normal));
+}
+
+void TestCTextDlg::unknownFamilyComesBack()
+{
+    CTextDlgWin win(nullptr, m_settings, nullptr);
+    win.m_pTextDlg->SetFont(QFont(QStringLiteral("No Such Family Kn"), 13));
+    auto *families = win.findChild<AweasomeFontComboBox *>();
+    QVERIFY(families->currentText() != QLatin1String("No Such Family Kn"));
+    runWith(
+        win, [] {}, QStringLiteral("Ok"));
+    QCOMPARE(win.m_pTextDlg->GetFont().family(), QStringLiteral("No Such Family Kn"));
+    QCOMPARE(win.m_pTextDlg->GetFont().pointSize(), 13);
 }
 
 void TestCTextDlg::cancelAndCloseKeepMinusOne_data()
