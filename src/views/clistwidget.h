@@ -1,0 +1,118 @@
+#pragma once
+
+#include "cdatafile.h"
+#include "itemview.h"
+
+#include <QImage>
+#include <QList>
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+
+class CAppSettings;
+class CDataGrid;
+class CGridDelegate;
+class CListView;
+class CMenu;
+class CStorage;
+class QLabel;
+class QSlider;
+class QUrl;
+class iconDelegate;
+
+// The panel in the middle of the workspace that shows the items of the open
+// database, either as the record grid or as cards (one card per grid row, in
+// the grid's order). The workspace switches between the two; both views stay
+// alive. The container also owns the zoom popup with the card-scale and the
+// row-height sliders, keeps the card scale per card design in the database,
+// and turns dropped image files into a request to create items from them.
+//
+// The workspace reaches the members below directly and wires them to its
+// slots.
+class CListWidget : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // search: the workspace's fast-search condition, handed to the grid
+    // delegate and to every card; not owned.
+    CListWidget(CStorage *storage, CAppSettings *settings, CDataFile *dataFile,
+                CDataFile::FILTERS_OP *search, QWidget *parent);
+    ~CListWidget() override;
+
+    // Rebuilds all cards from the grid's rows, in the grid's order, and sets
+    // the card-scale slider to the chosen card design's stored scale. An
+    // empty database leaves the cards as they are.
+    void updateThumbs(CDataFile *dataFile);
+    // The cards of the last updateThumbs.
+    const QList<itemView> &cardItems() const { return m_cardItems; }
+
+    // The stored scale of a card design in percent (-1 the default card);
+    // 100 when none is stored or it is not a number.
+    static int getScaled(int cardIndex, CDataFile *dataFile);
+    // Stores a card design's scale; a card index below -1 stores nothing.
+    static void saveScaled(int cardIndex, int percent, CDataFile *dataFile);
+
+    // Whether a dropped file counts as a picture: its name ends with bmp,
+    // gif, png, jpg, jpeg, tif or tiff, in any case.
+    static bool isImageFileName(const QString &path);
+    // The local paths among the URLs that count as pictures, in order.
+    static QStringList imagePaths(const QList<QUrl> &urls);
+
+    // The text of a zoom label for a value in pixels.
+    static QString zoomLabelText(int value, bool translate);
+
+    // The ribbon buttons the zoom popup opens under: the "Cards" button pair
+    // and the arrow button under "List". Without an anchor its popup does not
+    // open.
+    void setPopupAnchors(QWidget *cardsAnchor, QWidget *listArrowAnchor);
+    // Where the row-height popup reads the workspace's current row height.
+    void setRowHeightSource(std::function<int()> source) { m_rowHeight = std::move(source); }
+
+    CDataGrid *grid = nullptr;
+    iconDelegate *iconDelegateColumn = nullptr; // delegate of grid column 1
+    CGridDelegate *gridDelegate = nullptr; // delegate of the other cells
+    QWidget *backdrop = nullptr; // behind the grid, shown in grid mode
+    CListView *cardView = nullptr;
+    CDataFile *dataFile = nullptr;
+    CAppSettings *settings = nullptr;
+    CMenu *zoomPopup = nullptr;
+    QLabel *sliderContainer = nullptr;
+    QImage markerImage;
+    QSlider *cardScaleSlider = nullptr; // card zoom in percent
+    QLabel *cardScaleLabel = nullptr;
+    QSlider *rowHeightSlider = nullptr; // grid row height in pixels
+    QLabel *rowHeightLabel = nullptr;
+    int *cardWidth = nullptr; // pixel size of a card at zoom 1, shared by the cards
+    int *cardHeight = nullptr;
+    double *zoomFactor = nullptr; // card zoom, shared by the cards
+    QList<int> firstFields{ 0 }; // fields of each card's first texts
+    QList<int> secondFields; // fields of the second texts
+    int iconSize = 70;
+    CDataFile::FILTERS_OP *search = nullptr;
+
+public slots:
+    void slotPopupScaleThumbs();
+    void slotPopupScaleGrid();
+
+signals:
+    void pleaseCrateItemsFromImages(QStringList paths);
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void buildZoomPopup();
+    void openPopupUnder(QWidget *anchor);
+
+    QList<itemView> m_cardItems;
+    QPointer<QWidget> m_cardsAnchor;
+    QPointer<QWidget> m_listArrowAnchor;
+    std::function<int()> m_rowHeight;
+};

@@ -1,0 +1,246 @@
+#include "mytablewidgetitem.h"
+
+#include "cdatafile.h"
+#include "charfolding.h"
+#include "viewroles.h"
+
+#include <QDate>
+#include <QTableWidget>
+
+MyTableWidgetItem::MyTableWidgetItem(CDataFile *dataFile, int type)
+    : QTableWidgetItem(type)
+    , m_dataFile(dataFile)
+{
+}
+
+MyTableWidgetItem::MyTableWidgetItem(CDataFile *dataFile, const QString &text, int type)
+    : QTableWidgetItem(type)
+    , m_dataFile(dataFile)
+{
+    MyTableWidgetItem::setData(Qt::DisplayRole, text);
+    setTextNoModified(text);
+}
+
+MyTableWidgetItem::MyTableWidgetItem(CDataFile *dataFile, const QIcon &icon, const QString &text,
+                                     int type)
+    : QTableWidgetItem(type)
+    , m_dataFile(dataFile)
+{
+    setIcon(icon);
+    MyTableWidgetItem::setData(Qt::DisplayRole, text);
+    setTextNoModified(text);
+}
+
+MyTableWidgetItem::MyTableWidgetItem(CDataFile *dataFile, const QTableWidgetItem &other)
+    : QTableWidgetItem(other)
+    , m_dataFile(dataFile)
+{
+    if (dynamic_cast<const MyTableWidgetItem *>(&other))
+        copyHeld(other);
+    else
+        setTextNoModified(text());
+}
+
+void MyTableWidgetItem::copyHeld(const QTableWidgetItem &other)
+{
+    if (const auto *mine = dynamic_cast<const MyTableWidgetItem *>(&other)) {
+        m_text = mine->m_text;
+        m_sortKey = mine->m_sortKey;
+        m_fieldId = mine->m_fieldId;
+        m_alignment = mine->m_alignment;
+        m_recordId = mine->m_recordId;
+        m_held = mine->m_held;
+        m_searchText = mine->m_searchText;
+        m_searchFormReady = mine->m_searchFormReady;
+    }
+}
+
+bool MyTableWidgetItem::wantsFolding(const CDataFile *dataFile)
+{
+    if (!dataFile)
+        return false;
+    // value() rather than operator[]: asking must not add keys.
+    const QMap<QString, QString> &props = dataFile->doc.props;
+    return !props.value(QStringLiteral("Ignore diaeresis")).isEmpty()
+        && !props.value(QStringLiteral("searchedString")).isEmpty();
+}
+
+void MyTableWidgetItem::setText(const QString &text)
+{
+    QTableWidgetItem::setText(text);
+    setTextNoModified(text);
+}
+
+void MyTableWidgetItem::setTextNoModified(const QString &text)
+{
+    m_searchText = text;
+    m_searchFormReady = wantsFolding(m_dataFile);
+    if (m_searchFormReady)
+        replaceModifiedCharacters(m_searchText, QString());
+}
+
+QString MyTableWidgetItem::getTextNoModified()
+{
+    if (!m_searchFormReady && wantsFolding(m_dataFile)) {
+        m_searchFormReady = true;
+        replaceModifiedCharacters(m_searchText, QString());
+    }
+    return m_searchText;
+}
+
+QTableWidgetItem *MyTableWidgetItem::clone() const
+{
+    return new MyTableWidgetItem(dataFile(), *this);
+}
+
+QVariant MyTableWidgetItem::data(int role) const
+{
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+        if (m_held & HeldText)
+            return m_text;
+        break;
+    case ViewRoles::Alignment:
+        if (m_held & HeldAlignment)
+            return m_alignment;
+        break;
+    case ViewRoles::SortKey:
+        if (m_held & HeldSortKey)
+            return m_sortKey;
+        break;
+    case ViewRoles::FieldId:
+        if (m_held & HeldFieldId)
+            return m_fieldId;
+        break;
+    case ViewRoles::RecordId:
+        if (m_held & HeldRecordId)
+            return m_recordId;
+        break;
+    default:
+        break;
+    }
+    return QTableWidgetItem::data(role);
+}
+
+void MyTableWidgetItem::setData(int role, const QVariant &value)
+{
+    if (role == Qt::EditRole)
+        role = Qt::DisplayRole;
+    const int type = value.userType();
+    switch (role) {
+    case Qt::DisplayRole:
+        if (type != QMetaType::QString)
+            break;
+        if ((m_held & HeldText) && m_text == value.toString())
+            return;
+        m_text = value.toString();
+        m_held |= HeldText;
+        reportChange(role);
+        return;
+    case ViewRoles::Alignment:
+        if (type != QMetaType::Int)
+            break;
+        m_alignment = value.toInt();
+        m_held |= HeldAlignment;
+        reportChange(role);
+        return;
+    case ViewRoles::SortKey:
+        m_sortKey = value;
+        m_held |= HeldSortKey;
+        reportChange(role);
+        return;
+    case ViewRoles::FieldId:
+        if (type != QMetaType::QString)
+            break;
+        m_fieldId = value.toString();
+        m_held |= HeldFieldId;
+        reportChange(role);
+        return;
+    case ViewRoles::RecordId:
+        if (type != QMetaType::Int)
+            break;
+        m_recordId = value.toInt();
+        m_held |= HeldRecordId;
+        reportChange(role);
+        return;
+    default:
+        break;
+    }
+    // A value of another kind: the base class keeps it, and it takes over
+    // from a held one.
+    switch (role) {
+    case Qt::DisplayRole:
+        m_held &= ~HeldText;
+        m_text.clear();
+        break;
+    case ViewRoles::Alignment:
+        m_held &= ~HeldAlignment;
+        break;
+    case ViewRoles::FieldId:
+        m_held &= ~HeldFieldId;
+        m_fieldId.clear();
+        break;
+    case ViewRoles::RecordId:
+        m_held &= ~HeldRecordId;
+        break;
+    default:
+        break;
+    }
+    QTableWidgetItem::setData(role, value);
+}
+
+void MyTableWidgetItem::reportChange(int role)
+{
+    // What QTableWidgetItem::setData does for the roles it keeps itself: the
+    // table repaints the cell and, while it sorts by this column, moves the row.
+    QTableWidget *table = tableWidget();
+    if (!table)
+        return;
+    const int row = table->row(this);
+    const int column = table->column(this);
+    if (row < 0 || column < 0)
+        return;
+    QAbstractItemModel *model = table->model();
+    const QModelIndex index = model->index(row, column);
+    emit model->dataChanged(index, index, QVector<int>{ role });
+}
+
+bool MyTableWidgetItem::lessThan(const QVariant &key, const QString &text,
+                                 const QVariant &otherKey, const QString &otherText)
+{
+    if (!key.isValid())
+        return text < otherText;
+    switch (key.userType()) {
+    case QMetaType::QString:
+        return key.toString() < otherKey.toString();
+    case QMetaType::Double:
+        return key.toDouble() < otherKey.toDouble();
+    case QMetaType::Int:
+        return key.toInt() < otherKey.toInt();
+    case QMetaType::QDate: {
+        const QDate mine = key.toDate();
+        const QDate theirs = otherKey.toDate();
+        if (!mine.isValid())
+            return theirs.isValid();
+        if (!theirs.isValid())
+            return false;
+        return mine < theirs;
+    }
+    case QMetaType::QStringList: {
+        const QStringList mine = key.toStringList();
+        const QStringList theirs = otherKey.toStringList();
+        const QString first = mine.isEmpty() ? QString() : mine.constFirst();
+        const QString otherFirst = theirs.isEmpty() ? QString() : theirs.constFirst();
+        return first < otherFirst;
+    }
+    default:
+        return text < otherText;
+    }
+}
+
+bool MyTableWidgetItem::operator<(const QTableWidgetItem &other) const
+{
+    return lessThan(data(ViewRoles::SortKey), text(), other.data(ViewRoles::SortKey),
+                    other.text());
+}
