@@ -544,7 +544,7 @@ void CStorage::syncThumbsFolderImage(ProgressSink *progress)
         const char *name = entry->d_name;
         if (std::strlen(name) != 15 || std::strncmp(name, "img", 3) != 0
             || std::strcmp(name + 11, ".jpg") != 0
-            || (entry->d_type != DT_REG && entry->d_type != DT_UNKNOWN))
+            || (entry->d_type != DT_REG && entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN))
             continue;
         CheckedPicture picture;
         if (parseLowerHex(name + 3, 8, picture.id))
@@ -568,8 +568,8 @@ void CStorage::syncThumbsFolderImage(ProgressSink *progress)
             CheckedPicture &picture = pictures[i];
             std::snprintf(name, sizeof name, "img%08x.jpg", unsigned(picture.id));
             struct stat info;
-            if (::fstatat(pictureFd, name, &info, AT_SYMLINK_NOFOLLOW) != 0
-                || !S_ISREG(info.st_mode))
+            // Links followed, as genNamebyID and the picture readers do.
+            if (::fstatat(pictureFd, name, &info, 0) != 0 || !S_ISREG(info.st_mode))
                 continue;
             const QString stamp = ImageIdText::pictureStamp(qint64(info.st_mtim.tv_sec) * 1000
                                                                 + info.st_mtim.tv_nsec / 1000000,

@@ -806,6 +806,24 @@ private slots:
         store->clearThumbImage();
     }
 
+    // A picture that is a link to a picture file is read through the link,
+    // at load as everywhere else, and its thumbnail survives the check.
+    void linkedPictureKeepsItsThumbnail()
+    {
+        const QString target = home->filePath("elsewhere.jpg");
+        QVERIFY(makePicture(80, 40).save(target, "JPG"));
+        QVERIFY(QFile::link(target, store->getNamebyID(7)));
+        for (int open = 0; open < 2; ++open) {
+            store->clearThumbImage();
+            store->syncThumbsFolderImage(nullptr);
+            store->loadThumbIcon(0, {}, 0, refs({ 7 }), false, true, -1);
+            QCOMPARE(store->getThumbFileName().value(0), QStringList { store->genNamebyID(7) });
+            store->finishThumbRegistration();
+            store->waitForThumbJobs();
+            QCOMPARE(QImageReader(store->genNamebyID(7)).size(), QSize(256, 128));
+        }
+    }
+
     // Deleting a record while its thumbnail is still being made: the
     // announcement names the record's new position.
     void pendingThumbnailFollowsDeletedRecords()
