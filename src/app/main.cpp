@@ -1,25 +1,31 @@
-#include "cappsettings.h"
-#include "filehelpers.h"
+#include "startup.h"
 
-#include <QCoreApplication>
-#include <QTextStream>
+#include <QApplication>
+#include <QByteArray>
 
-// Until the main window exists the program loads its settings and reports
-// the folders and databases it works with.
+#include <vector>
+
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
-    CAppSettings settings;
-    settings.loadSettings();
+    Startup::prepareEnvironment();
 
-    QTextStream out(stdout);
-    out << "settings file:    " << settings.getLocalDataPath() << "sknset.cfg\n"
-        << "resource folder:  " << settings.knDataPath << '\n'
-        << "documents folder: " << CAppSettings::getDefaultDocFolder(QString()) << '\n'
-        << "backup folder:    " << settings.backupFolder << '\n'
-        << "temporary folder: " << getTmpPath() << '\n'
-        << "known databases:  " << settings.databases.size() << '\n';
-    for (const QString &path : qAsConst(settings.databases))
-        out << "    " << path << '\n';
-    return 0;
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const Startup::Arguments split = Startup::takeStartFile(arguments);
+
+    // The argument list the application sees: the start file taken out.
+    std::vector<QByteArray> storage;
+    for (const QString &argument : split.arguments)
+        storage.push_back(argument.toLocal8Bit());
+    std::vector<char *> qtArgv;
+    for (QByteArray &argument : storage)
+        qtArgv.push_back(argument.data());
+    qtArgv.push_back(nullptr);
+    int qtArgc = int(storage.size());
+
+    QApplication app(qtArgc, qtArgv.data());
+    Startup::Options options;
+    options.startFile = split.startFile;
+    return Startup::run(options);
 }

@@ -6,6 +6,7 @@
 #include <QVector>
 
 class AweasomeDoubleButtonVertical;
+class AweasomeFastSearch;
 class AweasomePushButton;
 
 // A row or column that hands one colour set to every push button added to
@@ -38,6 +39,9 @@ public:
     // in HSV value (not below 0), then adds the control. Defined with the
     // double button.
     void addWidget(AweasomeDoubleButtonVertical *control);
+    // Adds the fast-search box and gives the page's active colours to its
+    // search button. Defined with the box (application shell).
+    void addWidget(AweasomeFastSearch *box);
 
     // Gives the colour set to a button without adding it.
     void applyColors(AweasomePushButton *button) const;

@@ -1,0 +1,292 @@
+#include "cvirerezuz.h"
+
+#include "applog.h"
+#include "aweasomedropdownlist.h"
+#include "aweasomefastsearch.h"
+#include "aweasomepushbutton.h"
+#include "cappsettings.h"
+#include "cappstyle.h"
+#include "cdatafile.h"
+#include "cprogressdialog.h"
+#include "cstatuswidget.h"
+#include "cstorage.h"
+#include "cstoragesettings.h"
+#include "ctab.h"
+#include "dialogprompts.h"
+#include "filehelpers.h"
+#include "statictranslate.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QNetworkAccessManager>
+#include <QScreen>
+#include <QTimer>
+#include <QToolButton>
+
+#include <cstdlib>
+#include <ctime>
+
+namespace {
+const char kLocalAddOnsFolder[] = "TavrinKN";
+const char kPreviewFolderName[] = "templatePreview3.skn";
+} // namespace
+
+CVirerezuz::CVirerezuz(QWidget *parent)
+    : QWidget(parent)
+{
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        m_nStartupScreenWidth = screen->geometry().width();
+    std::srand(unsigned(std::time(nullptr)));
+
+    createServices();
+
+    m_pTab = new CTab(m_pDataFile, this);
+    updateKnTitle();
+    updateKnTitle();
+    m_pAddOnManager = new QNetworkAccessManager(this);
+    update();
+
+    copyFirstRunData();
+
+    m_pSettings->startState = 2;
+    createLayout();
+    updateControlStatus(false, false);
+    m_pStatusWidget->addStatus(
+        StaticTranslate::t(QStringLiteral("Starting Tavrin Varozo Kestrovanimbel...")));
+
+    // The start-up work runs on the first tick, once the event loop runs.
+    m_nStartupTicks = 0;
+    m_pStartupTimer = new QTimer(this);
+    connect(m_pStartupTimer, &QTimer::timeout, this, &CVirerezuz::OnLUTimer);
+    m_pStartupTimer->start(1);
+    m_nStartupTicks = 5;
+
+    showDatabaseManagerTopBar();
+}
+
+void CVirerezuz::createServices()
+{
+    m_pSettings = new CAppSettings(this);
+    m_pSettings->loadSettings();
+    clearTmpFolder();
+
+    m_pStorageSettings = new CStorageSettings();
+    m_pStorageSettings->tempFolder = getTmpPath();
+    m_pStorage = new CStorage(this, *m_pStorageSettings);
+    m_pDataFile = new CDataFile(m_pStorage, m_pSettings, false);
+
+    m_pProgressDialog = new CProgressDialog(this);
+    m_pProgressDialog->setStyleSheet(m_pSettings->style->progressBarSheet);
+    m_pProgressDialog->setModal(true);
+    m_pProgressDialog->hide();
+    // The lower layers ask and report progress through the program's own
+    // message boxes and progress dialog from now on.
+    m_prompts = std::make_unique<DialogPrompts>(m_pSettings, this);
+    m_pSettings->setPrompts(m_prompts.get());
+
+    m_pUpdateManager = new QNetworkAccessManager(this);
+    m_pBannerManager = new QNetworkAccessManager(this);
+
+    m_pStatusWidget = new CStatusWidget(this);
+    m_pStatusWidget->resize(220, 44);
+    m_pStatusWidget->setStyleSheet(
+        QStringLiteral("QWidget { background: transparent; border: none; }"));
+
+    m_pAutoSaveTimer = new QTimer(this);
+    connect(m_pAutoSaveTimer, &QTimer::timeout, this, &CVirerezuz::OnSaveAfterClosing);
+    startTmr();
+}
+
+void CVirerezuz::copyFirstRunData()
+{
+    const QString localData = QDir::cleanPath(m_pSettings->getLocalDataPath());
+    if (m_pSettings->firstRun) {
+        // The documents folder of this machine (KnPaths), not the system's
+        // own location, so that KN_HOME roots it too.
+        QString docs = CAppSettings::getDefaultDocFolder(QString());
+        while (docs.endsWith(QLatin1Char('/')))
+            docs.chop(1);
+        QDir().mkpath(QFileInfo(docs).path());
+        copyFolder(m_pSettings->knDataPath + QStringLiteral("samples"), docs, false);
+        m_pSettings->findDatabases(docs);
+        m_pSettings->saveSettings();
+    }
+
+    const QString addOns = localData + QLatin1Char('/') + QLatin1String(kLocalAddOnsFolder);
+    if (!QFileInfo::exists(addOns + QStringLiteral("/parser.prs")))
+        copyFolder(m_pSettings->templatesPath + QStringLiteral("parsers"), addOns, false);
+
+    const QString localPreview = addOns + QLatin1Char('/') + QLatin1String(kPreviewFolderName);
+    const QString resourcePreview = m_pSettings->templatesPath + QStringLiteral("templatePreview");
+    const QStringList filter { QStringLiteral("*.html") };
+    const QStringList localNames = QDir(localPreview).entryList(filter, QDir::Files);
+    const QStringList resourceNames = QDir(resourcePreview).entryList(filter, QDir::Files);
+    int common = 0;
+    for (const QString &name : localNames)
+        if (resourceNames.contains(name))
+            ++common;
+    if (localNames.isEmpty() || common < resourceNames.size()
+        || m_pSettings->refreshPreviewLayouts) {
+        QDir().mkpath(addOns);
+        copyFolder(resourcePreview, localPreview, true);
+        m_pSettings->refreshPreviewLayouts = false;
+        m_pSettings->saveSettings();
+    }
+}
+
+void CVirerezuz::OnLUTimer()
+{
+    if (++m_nStartupTicks < 5)
+        return;
+    if (m_pStartupTimer) {
+        m_pStartupTimer->stop();
+        m_pStartupTimer->deleteLater();
+        m_pStartupTimer = nullptr;
+    }
+    m_pStatusWidget->addStatus(StaticTranslate::t(QStringLiteral("Feel the magic...")));
+    emit startupReady();
+}
+
+void CVirerezuz::enqueueDocument(const QString &urlText)
+{
+    if (urlText.isEmpty())
+        return;
+    m_pendingDocuments.append(urlText);
+    emit documentQueued(urlText);
+}
+
+QString CVirerezuz::takeNextDocument()
+{
+    return m_pendingDocuments.isEmpty() ? QString() : m_pendingDocuments.takeFirst();
+}
+
+void CVirerezuz::startTmr()
+{
+    if (!m_pAutoSaveTimer)
+        return;
+    m_bAutoSavePaused = false;
+    disconnect(m_pAutoSaveTimer, &QTimer::timeout, this, &CVirerezuz::OnAutoSave);
+    connect(m_pAutoSaveTimer, &QTimer::timeout, this, &CVirerezuz::OnAutoSave);
+    const int minutes = m_pSettings->autosaveMinutes;
+    if (m_pDataFile->autoSaveOn) {
+        m_pAutoSaveTimer->stop();
+        if (minutes > 0)
+            m_pAutoSaveTimer->start(minutes * 60000);
+        OnAutoSave();
+    }
+    if (!m_pAutoSaveTimer->isActive()) {
+        m_pAutoSaveTimer->stop();
+        if (minutes > 0)
+            m_pAutoSaveTimer->start(minutes * 60000);
+    }
+}
+
+void CVirerezuz::stopTmr()
+{
+    m_bAutoSavePaused = true;
+    if (m_pAutoSaveTimer)
+        disconnect(m_pAutoSaveTimer, &QTimer::timeout, this, &CVirerezuz::OnAutoSave);
+}
+
+void CVirerezuz::OnSaveAfterClosing()
+{
+    m_pDataFile->autoSaveOn = true;
+}
+
+void CVirerezuz::OnAutoSave()
+{
+    m_pDataFile->autoSaveOn = false;
+    if (m_pDataFile->isDocEmpty())
+        return;
+    if (!saveDocument())
+        qCWarning(lcApp) << "autosave failed";
+}
+
+bool CVirerezuz::saveDocument()
+{
+    if (m_saveCommand)
+        return m_saveCommand();
+    if (m_pDataFile->isDocEmpty())
+        return true;
+    const QString path = m_pDataFile->cFilePath + QLatin1Char('/') + m_pDataFile->cFileName;
+    const bool saved = m_pDataFile->saveToFile(path);
+    if (saved)
+        m_pDataFile->modified = false;
+    return saved;
+}
+
+void CVirerezuz::updateKnTitle()
+{
+    m_sWindowTitle = QStringLiteral("Varozo Kestrovanimbel");
+    if (QWidget *window = parentWidget())
+        window->setWindowTitle(m_sWindowTitle);
+}
+
+void CVirerezuz::updateControlStatus()
+{
+    updateControlStatus(false, false);
+}
+
+void CVirerezuz::updateControlStatus(bool isSelectedGrid)
+{
+    updateControlStatus(isSelectedGrid, false);
+}
+
+void CVirerezuz::updateControlStatus(bool isSelectedGrid, bool)
+{
+    if (!m_pTab)
+        return;
+    CTab *tab = m_pTab;
+    const bool empty = m_pDataFile->isDocEmpty();
+    auto setEnabled = [](QWidget *widget, bool enabled) {
+        if (widget)
+            widget->setEnabled(enabled);
+    };
+    auto setButtonEnabled = [](AweasomePushButton *button, bool enabled) {
+        if (button)
+            button->setEnabled(enabled);
+    };
+    auto setListEnabled = [](AweasomeDropDownList *list, bool enabled) {
+        if (list)
+            list->setEnabled(enabled);
+    };
+    setButtonEnabled(m_pAddButton, !empty);
+    setButtonEnabled(m_pAddWebButton, !empty);
+    setEnabled(tab->m_pPageHome, !empty);
+    setEnabled(tab->m_pSaveButton, !empty);
+    setListEnabled(tab->m_pSaveAsList, !empty);
+    setButtonEnabled(tab->m_pPasswordButton, !empty);
+    setListEnabled(tab->m_pReportList, !empty);
+    setButtonEnabled(tab->m_pDefaultValuesButton, !empty);
+    setButtonEnabled(tab->m_pEditTemplateButton, !empty);
+    setButtonEnabled(tab->m_pUserFilesButton, !empty);
+    setButtonEnabled(tab->m_pDbSettingsButton, !empty);
+    setButtonEnabled(tab->m_pCurrencyDateButton, !empty);
+    // Backup is enabled for a database without items; an empty database and
+    // one with items leave it as it is.
+    if (!empty && m_pDataFile->isNewDoc())
+        setButtonEnabled(tab->m_pBackupButton, true);
+
+    setEnabled(tab->m_pFastSearch, !empty);
+    setListEnabled(tab->m_pExportList, !empty);
+    setListEnabled(tab->m_pImportList, !empty);
+    setButtonEnabled(tab->m_pRefreshDbButton, !empty);
+    setButtonEnabled(tab->m_pTrashButton, !empty);
+    setButtonEnabled(tab->m_pCalculateButton, !empty);
+    setButtonEnabled(tab->m_pReplaceButton, !empty);
+    setListEnabled(tab->m_pLayoutList, !empty);
+    setListEnabled(tab->m_pStyleList, !empty);
+
+    setButtonEnabled(tab->m_pPrintButton, isSelectedGrid);
+
+    tab->m_pFilterButton->setChecked(m_pDataFile->activeFilter != 0);
+    tab->m_pTagsButton->setChecked(m_pDataFile->doc.tagsFilterOn);
+}
+
+void CVirerezuz::moveEvent(QMoveEvent *event)
+{
+    qCDebug(lcApp) << "CVirerezuz::moveEvent";
+    QWidget::moveEvent(event);
+}

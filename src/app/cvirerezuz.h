@@ -1,0 +1,220 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <QWidget>
+
+#include "qtawesome.h"
+
+#include <functional>
+#include <memory>
+
+class AweasomePushButton;
+class CAppSettings;
+class CDataFile;
+class CProgressDialog;
+class CStatusWidget;
+class CStorage;
+class CStorageSettings;
+class CTab;
+class DialogPrompts;
+class EmptySpace;
+class PixLabel;
+class QHBoxLayout;
+class QNetworkAccessManager;
+class QTimer;
+class QVBoxLayout;
+
+// The workspace: the main window's only content. It owns the settings, the
+// image store and the open database, builds the left menu bar, the ribbon,
+// the database-manager top bar and the content holder below them, and holds
+// the shell's commands. The commands of the other subsystems are connected
+// by the code that builds them.
+//
+// The wiring is split by concern: cvirerezuz.cpp (construction, timers,
+// title, command states), cvirerezuz_bars.cpp (left bar and top bars),
+// cvirerezuz_geometry.cpp (geometry, quitting, content holder, zoom label).
+class CVirerezuz : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit CVirerezuz(QWidget *parent = nullptr);
+    ~CVirerezuz() override;
+
+    CAppSettings *settings() const { return m_pSettings; }
+    CDataFile *dataFile() const { return m_pDataFile; }
+    CStorage *storage() const { return m_pStorage; }
+    CTab *ribbon() const { return m_pTab; }
+    CProgressDialog *progressDialog() const { return m_pProgressDialog; }
+    CStatusWidget *statusWidget() const { return m_pStatusWidget; }
+    QTimer *autosaveTimer() const { return m_pAutoSaveTimer; }
+    QWidget *leftBar() const { return m_pLeftBar; }
+    QWidget *databaseManagerTopBar() const { return m_pDatabaseManagerTopBar; }
+    QWidget *contentHolder() const { return m_pContentHolder; }
+    // The network managers of the update check, the announcements and the
+    // add-ons; the on-line services send their requests through them to the
+    // settings' server address (updateServerUrl).
+    QNetworkAccessManager *updateManager() const { return m_pUpdateManager; }
+    QNetworkAccessManager *bannerManager() const { return m_pBannerManager; }
+    QNetworkAccessManager *addOnManager() const { return m_pAddOnManager; }
+    QString windowTitleBase() const { return m_sWindowTitle; }
+    int lastShownTab() const { return m_nLastShownTab; }
+
+    // Left bar buttons, in bar order; Add, Add (Web) and the second Help
+    // button sit outside the bar's layout.
+    AweasomePushButton *m_pHomeButton = nullptr;
+    AweasomePushButton *m_pFileButton = nullptr;
+    AweasomePushButton *m_pToolsButton = nullptr;
+    AweasomePushButton *m_pSettingButton = nullptr;
+    AweasomePushButton *m_pHelpTabButton = nullptr;
+    AweasomePushButton *m_pOpenButton = nullptr;
+    AweasomePushButton *m_pSaveButton = nullptr;
+    AweasomePushButton *m_pAddButton = nullptr;
+    AweasomePushButton *m_pAddWebButton = nullptr;
+    AweasomePushButton *m_pHelpButton = nullptr;
+    EmptySpace *m_pPageSpacer = nullptr;
+    EmptySpace *m_pFileSpacer = nullptr;
+    // Database-manager top bar buttons kept for the database manager.
+    AweasomePushButton *m_pDbNewButton = nullptr;
+    AweasomePushButton *m_pDbAddButton = nullptr;
+    AweasomePushButton *m_pDbBackupButton = nullptr;
+    AweasomePushButton *m_pDbManagerButton = nullptr;
+    AweasomePushButton *m_pDbDropboxButton = nullptr;
+    AweasomePushButton *m_pDbDeleteButton = nullptr;
+    AweasomePushButton *currentLeftBarButton() const { return m_pCurrentLeftButton; }
+
+    // Files the system asked to open. The file-open filter and start-up put
+    // them here; the document commands take them and open them.
+    void enqueueDocument(const QString &urlText);
+    QStringList pendingDocuments() const { return m_pendingDocuments; }
+    QString takeNextDocument();
+
+    // How the quit command saves the open database: true when it was saved.
+    // The document commands install theirs; until then the database is
+    // written to its own file.
+    using SaveCommand = std::function<bool()>;
+    void setSaveCommand(SaveCommand command) { m_saveCommand = std::move(command); }
+
+    // Shows the page as the only content below the bars; null empties it.
+    void setContentWidget(QWidget *page);
+
+    // The bar height and the light coefficient of the bar buttons.
+    static constexpr int kBarHeight = 60;
+    static constexpr int kBarButtonLightKoeficient = 120;
+
+signals:
+    // A document was queued with enqueueDocument.
+    void documentQueued(const QString &urlText);
+    // The first tick of the start-up timer ran: the document commands open
+    // the last database or show the database manager.
+    void startupReady();
+
+public slots:
+    void startTmr();
+    void updateKnTitle();
+    void updateControlStatus();
+    void updateControlStatus(bool isSelectedGrid);
+    void updateControlStatus(bool isSelectedGrid, bool notSetTableFocus);
+    // The autosave tick while autosave is paused: marks an autosave as due.
+    void OnSaveAfterClosing();
+    // The autosave tick: clears the due mark and saves a database that has
+    // a file.
+    void OnAutoSave();
+    // Pauses autosave for a modal command; startTmr re-arms it.
+    void stopTmr();
+    // The start-up tick: ends the start-up timer and emits startupReady.
+    void OnLUTimer();
+
+    // The quit command. Asks about unsaved changes; a failed save is
+    // reported and the user may stay. True when the program quits.
+    bool OnExit();
+    void resize(QSize size);
+    void moveHelpUbgrade_bottomLeftButtons(int height);
+
+    void initMainMenu_leftBar();
+    void showMainMenuTopBarTab_home();
+    void showMainMenuTopBarTab_file();
+    void showMainMenuTopBarTab_some();
+    void showMainMenuTopBarTab_tools();
+    void showMainMenuTopBarTab_help();
+    void hideMainMenuTopBarTabs();
+    void initDatabaseManagerTopBar();
+    void showDatabaseManagerTopBar();
+    void hideDatabaseManagerTopBar();
+    void setTabButtonsExceptHomeEnabled(bool enabled);
+    // Hover reset of the bars and the ribbon.
+    void leaveEvent();
+
+protected:
+    void leaveEvent(QEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
+
+private:
+    void createServices();
+    void createLayout();
+    void copyFirstRunData();
+    void saveWindowGeometry();
+    // Saves through the save command; true when saved.
+    bool saveDocument();
+    void showRibbonPage(QWidget *page, AweasomePushButton *button, int tab);
+    void setCurrentLeftButton(AweasomePushButton *button);
+    AweasomePushButton *makeLeftBarButton(fa::icon glyph, const QColor &glyphColor,
+                                          const QString &tooltip);
+    AweasomePushButton *makeTopBarButton(QWidget *bar, fa::icon glyph, const QString &caption,
+                                         const QColor &normal, const QColor &hover,
+                                         int lightKoeficient);
+
+    CAppSettings *m_pSettings = nullptr;
+    CStorageSettings *m_pStorageSettings = nullptr;
+    CStorage *m_pStorage = nullptr;
+    CDataFile *m_pDataFile = nullptr;
+    std::unique_ptr<DialogPrompts> m_prompts;
+    CProgressDialog *m_pProgressDialog = nullptr;
+    QNetworkAccessManager *m_pUpdateManager = nullptr;
+    QNetworkAccessManager *m_pBannerManager = nullptr;
+    QNetworkAccessManager *m_pAddOnManager = nullptr;
+    CStatusWidget *m_pStatusWidget = nullptr;
+    QTimer *m_pAutoSaveTimer = nullptr;
+    bool m_bAutoSavePaused = false;
+    QTimer *m_pStartupTimer = nullptr;
+    int m_nStartupTicks = 0;
+    int m_nStartupScreenWidth = 0;
+    QString m_sWindowTitle;
+    CTab *m_pTab = nullptr;
+
+    QHBoxLayout *m_pMainLayout = nullptr;
+    QWidget *m_pLeftBar = nullptr;
+    QVBoxLayout *m_pLeftBarLayout = nullptr;
+    QWidget *m_pRightColumn = nullptr;
+    QVBoxLayout *m_pRightColumnLayout = nullptr;
+    QWidget *m_pContentHolder = nullptr;
+    QHBoxLayout *m_pContentLayout = nullptr;
+    QWidget *m_pDatabaseManagerTopBar = nullptr;
+    AweasomePushButton *m_pCurrentLeftButton = nullptr;
+    QVector<AweasomePushButton *> m_barButtons;
+    int m_nLastShownTab = 1;
+    bool m_bPreloadPreviews = true;
+    bool m_bAltKey = false;
+    bool m_bAKey = false;
+
+    QStringList m_pendingDocuments;
+    SaveCommand m_saveCommand;
+
+public:
+    // Set by the main window when the last run ended in full screen.
+    bool m_bRestoreFullScreen = false;
+    bool m_bOpening = false;
+};
+
+// The text of a zoom label: the value, two blanks before values up to 99,
+// then " " and "px  " (translated when the label carries settings).
+void updateZoomLabel(PixLabel *label, int value);

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QLabel>
+
+class CAppSettings;
+
+// A label that carries the settings object, so that code filling it knows
+// whether to translate (the record list's zoom-value labels).
+class PixLabel : public QLabel
+{
+    Q_OBJECT
+public:
+    explicit PixLabel(QWidget *parent = nullptr);
+    PixLabel(CAppSettings *settings, QWidget *parent = nullptr);
+
+    // Null unless given.
+    CAppSettings *getSetting() const { return setting; }
+    void setSetting(CAppSettings *settings) { setting = settings; }
+
+private:
+    CAppSettings *setting = nullptr;
+};

@@ -1,0 +1,126 @@
+#include "startup.h"
+
+#include "applog.h"
+#include "cappsettings.h"
+#include "ceuladlg.h"
+#include "curieventfilter.h"
+#include "cvirerezuz.h"
+#include "kn.h"
+#include "platformshell.h"
+#include "scalefactor.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QUrl>
+
+namespace Startup {
+
+void prepareEnvironment()
+{
+    qputenv("QT_AUTO_SCREEN_SCALE_FACTOR", "1");
+    QByteArray rules = "qt.network.ssl.warning=false";
+    const QByteArray user = qgetenv("QT_LOGGING_RULES");
+    if (!user.isEmpty())
+        rules += ';' + user;
+    qputenv("QT_LOGGING_RULES", rules);
+}
+
+Arguments takeStartFile(const QStringList &arguments)
+{
+    Arguments result;
+    result.arguments = arguments;
+    if (arguments.size() >= 2 && arguments.at(1).endsWith(QLatin1String(".skn"))) {
+        result.startFile = arguments.at(1);
+        result.arguments.removeAt(1);
+    }
+    return result;
+}
+
+bool isKnsettingsFileExist(const QString &folder)
+{
+    return QFileInfo::exists(folder + QStringLiteral("/sknset.cfg"));
+}
+
+bool needsRelaunch(int savedWindowWidth, const QStringList &arguments)
+{
+    return savedWindowWidth == -7 && !arguments.contains(relaunchMarker());
+}
+
+QStringList relaunchArguments(const QString &startFile)
+{
+    QStringList arguments;
+    if (!startFile.isEmpty())
+        arguments << startFile;
+    arguments << relaunchMarker();
+    return arguments;
+}
+
+bool relaunchIfFullScreen(const QStringList &arguments, const QString &startFile,
+                          const RelaunchHook &hook)
+{
+    CAppSettings settings;
+    settings.loadSettings();
+    if (!needsRelaunch(settings.windowWidth, arguments) || !hook)
+        return false;
+    return hook(relaunchArguments(startFile));
+}
+
+int run(const Options &options)
+{
+    // Lives until the process ends.
+    static CURIEventFilter *fileOpenFilter = nullptr;
+    if (!fileOpenFilter) {
+        fileOpenFilter = new CURIEventFilter();
+        qApp->installEventFilter(fileOpenFilter);
+    }
+
+    const RelaunchHook relaunch
+        = options.relaunch ? options.relaunch : RelaunchHook(PlatformShell::relaunchProgram);
+    if (relaunchIfFullScreen(QCoreApplication::arguments(), options.startFile, relaunch)) {
+        qCDebug(lcApp) << "relaunched after a full-screen run";
+        return 0;
+    }
+
+    recordStartupScreenWidth();
+
+    // The agreement comes before the main window: building the workspace
+    // writes the settings file on a first run, and a rejection must leave
+    // nothing behind.
+    if (!isKnsettingsFileExist(getSettingsLocationFolder())) {
+        CAppSettings settings;
+        CEulaDlg eula(&settings);
+        eula.exec();
+        if (eula.m_nResult != 0)
+            return 0;
+    }
+
+    KN window;
+    CVirerezuz *workspace = window.workspace();
+    if (window.getNeedShowMaximized())
+        window.showMaximized();
+    else
+        window.show();
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect g = screen->geometry();
+        window.move((g.width() - window.width()) / 2, (g.height() - window.height()) / 2);
+    }
+
+    // Documents handed over at launch and later ones go to the workspace's
+    // queue; the document commands open them.
+    if (!options.startFile.isEmpty())
+        workspace->enqueueDocument(QUrl::fromLocalFile(options.startFile).toString());
+    if (!fileOpenFilter->lastUrl().isEmpty())
+        workspace->enqueueDocument(fileOpenFilter->lastUrl());
+    QObject::connect(fileOpenFilter, &CURIEventFilter::uriOpened, workspace,
+                     &CVirerezuz::enqueueDocument);
+
+    if (options.shown)
+        options.shown(&window);
+    const int code = QApplication::exec();
+    QObject::disconnect(fileOpenFilter, nullptr, workspace, nullptr);
+    return code;
+}
+
+} // namespace Startup
