@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QDialog>
+
+class CAppSettings;
+class CBackupManagerDlg;
+class CDataFile;
+
+// The window of the backup manager. Escape, Return and Enter do nothing: the
+// dialog ends through its buttons or the window's close button.
+class CBackupManagerDlgWin : public QDialog
+{
+    Q_OBJECT
+
+public:
+    CBackupManagerDlgWin(CDataFile *dataFile, CAppSettings *settings, QWidget *parent);
+
+    CBackupManagerDlg *content() const { return m_content; }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    CBackupManagerDlg *m_content = nullptr;
+};

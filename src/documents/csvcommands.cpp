@@ -1,0 +1,451 @@
+#include "csvcommands.h"
+
+#include "csvformat.h"
+#include "cstorage.h"
+#include "documentslog.h"
+#include "statictranslate.h"
+#include "userprompts.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QSaveFile>
+#include <QSet>
+
+namespace {
+
+QString tr(const char *text)
+{
+    return StaticTranslate::t(QLatin1String(text));
+}
+
+// Reports a share of work to the sink only when the whole percent changes,
+// so that a long run makes at most about a hundred repaint waits.
+class Throttle
+{
+public:
+    explicit Throttle(ProgressSink *sink)
+        : m_sink(sink)
+    {
+    }
+    void set(double value)
+    {
+        if (!m_sink)
+            return;
+        const int whole = int(value);
+        if (whole == m_last)
+            return;
+        m_last = whole;
+        m_sink->setValue(value);
+    }
+
+private:
+    ProgressSink *m_sink;
+    int m_last = -1;
+};
+
+QString folderOf(const QString &path)
+{
+    return QFileInfo(path).absolutePath() + QLatin1Char('/');
+}
+
+} // namespace
+
+CsvCommands::CsvCommands(CDataFile *db, UserPrompts *prompts)
+    : m_db(db)
+    , m_prompts(prompts)
+{
+}
+
+QString CsvCommands::withCsvSuffix(const QString &path)
+{
+    if (path.isEmpty() || !QFileInfo(path).suffix().isEmpty())
+        return path;
+    return path + QLatin1String(".csv");
+}
+
+// ---- Export -------------------------------------------------------------------
+
+CsvCommands::ExportStatus CsvCommands::exportAll(const QString &path, const QString &codecName,
+                                                 QChar delimiter, ProgressSink *progress)
+{
+    QVector<int> positions;
+    const int count = m_db ? m_db->doc.lines.size() : 0;
+    positions.reserve(count);
+    for (int i = 0; i < count; ++i)
+        positions.append(i);
+    return writeFile(path, codecName, delimiter, positions, count, QLatin1Char('*'), progress);
+}
+
+CsvCommands::ExportStatus CsvCommands::exportRows(const QString &path, const QString &codecName,
+                                                  QChar delimiter, const QVector<GridRow> &rows,
+                                                  ProgressSink *progress)
+{
+    // -1 stands for a row that does not count: a step without a line.
+    QVector<int> positions;
+    positions.reserve(rows.size());
+    const int count = m_db ? m_db->doc.lines.size() : 0;
+    for (const GridRow &row : rows) {
+        if (!row.counted) {
+            positions.append(-1);
+            continue;
+        }
+        const int position = m_db ? m_db->getIndex(row.recordId) : -1;
+        if (position >= 0 && position < count)
+            positions.append(position);
+    }
+    return writeFile(path, codecName, delimiter, positions, rows.size(), QChar(0x2605), progress);
+}
+
+CsvCommands::ExportStatus CsvCommands::writeFile(const QString &path, const QString &codecName,
+                                                 QChar delimiter, const QVector<int> &positions,
+                                                 int steps, QChar ratingChar,
+                                                 ProgressSink *progress)
+{
+    const auto cantCreate = [this]() {
+        if (m_prompts)
+            m_prompts->showInfoMessageBox(tr("Error"), tr("Can't create file!"));
+        return ExportStatus::CantCreate;
+    };
+    CsvFormat::Encoder encoder(codecName);
+    if (!m_db || !encoder.isValid())
+        return cantCreate();
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return cantCreate();
+
+    m_stop = false;
+    Throttle bar(progress);
+    bar.set(0);
+
+    const QVector<CDataFile::sdtype> &header = m_db->doc.docHeader;
+    QStringList ids;
+    QStringList titles;
+    for (const CDataFile::sdtype &def : header) {
+        ids.append(def.id);
+        titles.append(def.title);
+    }
+    qCDebug(lcDocuments) << "Export" << ids;
+    file.write(encoder.encode(CsvFormat::csvLine(ids, delimiter)));
+    file.write(encoder.encode(CsvFormat::csvLine(titles, delimiter)));
+
+    const QString folder = folderOf(path);
+    QSet<int> copied;
+    QList<int> imageIds;
+    QStringList values;
+    bool stopped = false;
+    const double step = steps > 0 ? 100.0 / steps : 0;
+    double value = 0;
+    for (const int position : positions) {
+        if (position >= 0) {
+            CDataFile::slinedata *record = m_db->doc.lines.at(position);
+            values.clear();
+            imageIds.clear();
+            for (int field = 0; field < header.size(); ++field)
+                values.append(CsvFormat::fieldText(*m_db, record, field, ratingChar, &imageIds));
+            file.write(encoder.encode(CsvFormat::csvLine(values, delimiter)));
+            // Pictures go beside the file under their own names; one already
+            // there is kept, and a copy that fails is not an error.
+            for (const int id : qAsConst(imageIds)) {
+                if (!m_db->storage || copied.contains(id))
+                    continue;
+                copied.insert(id);
+                const QString source = m_db->storage->getNamebyID(id, false);
+                const QString target = folder + QFileInfo(source).fileName();
+                if (!QFileInfo::exists(target))
+                    QFile::copy(source, target);
+            }
+        }
+        if (m_stop || (progress && progress->wasCanceled())) {
+            stopped = true;
+            break;
+        }
+        value += step;
+        bar.set(value);
+    }
+    if (!file.commit())
+        return cantCreate();
+    return stopped ? ExportStatus::Stopped : ExportStatus::Written;
+}
+
+// ---- Import -------------------------------------------------------------------
+
+QVector<int> CsvCommands::columnMap(const QStringList &header) const
+{
+    QVector<int> map;
+    map.reserve(header.size());
+    for (const QString &id : header)
+        map.append(m_db ? m_db->indexByFieldID(id) : -1);
+    return map;
+}
+
+QStringList CsvCommands::outsideImagePaths(const QList<QStringList> &rows,
+                                           const QVector<int> &columnMap,
+                                           const QString &baseFolder) const
+{
+    QVector<int> imageColumns;
+    for (int column = 0; column < columnMap.size(); ++column) {
+        const int field = columnMap.at(column);
+        if (field >= 0 && m_db->doc.docHeader.at(field).type == CDataFile::TypeImageList)
+            imageColumns.append(column);
+    }
+    QStringList outside;
+    if (imageColumns.isEmpty())
+        return outside;
+    for (const QStringList &row : rows) {
+        if (row.size() != columnMap.size())
+            continue;
+        for (const int column : qAsConst(imageColumns)) {
+            const QString cell = CsvFormat::cleanCell(row.at(column));
+            for (const QString &path : CsvFormat::imagePaths(cell, baseFolder)) {
+                if (!CsvFormat::isInsideFolder(path, baseFolder))
+                    outside.append(path);
+            }
+        }
+    }
+    return outside;
+}
+
+CsvCommands::ImportStatus CsvCommands::importFile(const QString &path, const QString &codecName,
+                                                  const QString &delimiterData,
+                                                  ProgressSink *progress)
+{
+    m_added = 0;
+    QFile file(path);
+    if (!m_db || !file.open(QIODevice::ReadOnly)) {
+        if (m_prompts)
+            m_prompts->showInfoMessageBox(tr("Error"), tr("Can't open file!"));
+        return ImportStatus::CantOpen;
+    }
+    if (file.size() < 1)
+        return ImportStatus::EmptyFile;
+    const QString baseFolder = folderOf(path);
+    const QByteArray bytes = file.readAll();
+    file.close();
+
+    QChar delimiter = QLatin1Char(',');
+    if (delimiterData == QLatin1String("Auto"))
+        delimiter = CsvFormat::detectDelimiter(bytes);
+    else if (!delimiterData.isEmpty())
+        delimiter = delimiterData.at(0);
+
+    const CsvFormat::Table table
+        = CsvFormat::tokenize(CsvFormat::decode(bytes, codecName), delimiter);
+    const QVector<int> map = columnMap(table.header);
+
+    // One question for the whole file, before anything is added.
+    const QStringList outside = outsideImagePaths(table.rows, map, baseFolder);
+    m_outsideAllowed = !outside.isEmpty() && m_prompts
+        && m_prompts->confirmOutsideImages(baseFolder, outside);
+
+    if (progress) {
+        progress->begin(tr("File load..."), 0, 100);
+        progress->hideCancelButton();
+    }
+    Throttle bar(progress);
+    bar.set(0);
+    const int n = table.rows.size();
+    m_db->doc.lines.reserve(m_db->doc.lines.size() + n);
+    for (int k = 0; k < n; ++k) {
+        if (CDataFile::slinedata *record = importCSVLine(table.rows.at(k), map, baseFolder)) {
+            m_db->doc.lines.append(record);
+            ++m_added;
+        }
+        bar.set(100.0 * (k + 1) / n);
+    }
+    if (progress)
+        progress->end();
+    qCDebug(lcDocuments) << "CSV import added" << m_added << "of" << n << "lines";
+
+    if (m_prompts)
+        m_prompts->showInfoMessageBox(tr("Import"), QString::number(m_added) + QLatin1Char(' ')
+                                          + tr("items successfully imported"));
+    m_db->modified = true;
+    m_db->OnChectDBToUStaticID();
+    rebuildThumbnails(m_db, true, progress);
+    return ImportStatus::Imported;
+}
+
+CDataFile::slinedata *CsvCommands::importCSVLine(const QStringList &line,
+                                                 const QVector<int> &columnMap,
+                                                 const QString &baseFolder)
+{
+    if (!m_db || line.isEmpty() || line.size() != columnMap.size())
+        return nullptr;
+    auto *record = new CDataFile::slinedata;
+    m_db->construcDataLine(record);
+    if (m_db->doc.defLine)
+        m_db->copyDataLine(m_db->doc.defLine, record, nullptr);
+    for (int column = 0; column < line.size(); ++column) {
+        const int field = columnMap.at(column);
+        if (field < 0 || field >= m_db->doc.docHeader.size())
+            continue;
+        setFieldFromCell(record, field, CsvFormat::cleanCell(line.at(column)), baseFolder);
+    }
+    return record;
+}
+
+void CsvCommands::setFieldFromCell(CDataFile::slinedata *record, int field, const QString &cell,
+                                   const QString &baseFolder)
+{
+    using C = CDataFile;
+    const C::sdtype &def = m_db->doc.docHeader.at(field);
+    const QString &id = def.id;
+    const auto type = C::EntryTypes(def.type);
+    // Icon and type 12 act whatever the cell holds; every other type keeps
+    // its default for an empty cell.
+    if (type == C::TypeIcon) {
+        C::SDTIcon icon = record->getSdtIcon(field, id);
+        icon.integer = 0;
+        record->setSdtIcon(field, icon, id);
+        return;
+    }
+    if (type == C::TypeUnnamed) {
+        record->setIntValue(field, -1, C::TypeUnnamed, id);
+        return;
+    }
+    if (cell.isEmpty())
+        return;
+
+    switch (type) {
+    case C::TypeNumber: {
+        double number = 0;
+        if (CsvFormat::parseNumber(cell, &number))
+            record->setDoubleValue(field, number, id);
+        break;
+    }
+    case C::TypeInteger: {
+        int number = 0;
+        if (CsvFormat::parseInteger(cell, &number))
+            record->setIntValue(field, number, C::TypeInteger, id);
+        break;
+    }
+    case C::TypeDate: {
+        qint32 packed = 0;
+        if (CsvFormat::parseDate(cell, m_db->doc.dateFormat, &packed))
+            record->setDateIntValue(field, packed, id);
+        break;
+    }
+    case C::TypeString:
+    case C::TypeText:
+        record->setStringValue(field, cell, type, id);
+        if (!m_db->doc.props.value(QStringLiteral("Ignore diaeresis")).isEmpty())
+            record->setTextValueNoModified(field, cell, type, id);
+        else
+            record->setStringValueNoModified(field, cell, type, id);
+        break;
+    case C::TypeImageList:
+        importImages(record, field, cell, baseFolder);
+        break;
+    case C::TypeCategory:
+        record->setCategoryStringValue(field, cell, id);
+        break;
+    case C::TypeFixedCategory:
+        record->setFixedCategoryStringValue(field, cell, id);
+        break;
+    case C::TypeTags:
+        for (const int tag : CsvFormat::parseTags(cell, def.values))
+            record->appendListIntValue(field, tag, id);
+        break;
+    case C::TypeRating: {
+        int stars = 0;
+        if (CsvFormat::parseRating(cell, &stars))
+            record->setRatingIntValue(field, stars, id);
+        break;
+    }
+    case C::TypeLocation: {
+        double latitude = 0;
+        double longitude = 0;
+        if (CsvFormat::parseLocation(cell, &latitude, &longitude))
+            record->setSdtLocation(field, latitude, longitude, id);
+        break;
+    }
+    case C::TypeTime: {
+        qint32 packed = 0;
+        if (CsvFormat::parseTime(cell, &packed))
+            record->setTimeIntValue(field, packed, id);
+        break;
+    }
+    default:
+        // None, Authors and Formula are not read.
+        break;
+    }
+}
+
+void CsvCommands::importImages(CDataFile::slinedata *record, int field, const QString &cell,
+                               const QString &baseFolder)
+{
+    CStorage *storage = m_db->storage;
+    if (!storage)
+        return;
+    const QString &id = m_db->doc.docHeader.at(field).id;
+    for (const QString &path : CsvFormat::imagePaths(cell, baseFolder)) {
+        if (record->getListIdNameImgSize(field, id) >= maxImportedImages)
+            break;
+        if (!m_outsideAllowed && !CsvFormat::isInsideFolder(path, baseFolder))
+            continue;
+        const idNameImg added = storage->addImage(path);
+        if (added.id < 0) {
+            if (m_prompts)
+                m_prompts->showInfoMessageBox(
+                    QCoreApplication::applicationName(),
+                    tr("The file %1 corrupted or is too large!").arg(path));
+            continue;
+        }
+        const QString name = QFileInfo(path).fileName().section(QLatin1Char('.'), 0, 0);
+        record->appendListIdNameImg(field, idNameImg(added.id, name), id);
+    }
+
+    const QList<idNameImg> images = record->getListIdNameImg(field, id);
+    const QVector<CDataFile::sdtype> &header = m_db->doc.docHeader;
+    if (images.isEmpty() || header.size() < 2 || header.at(1).type != CDataFile::TypeIcon)
+        return;
+    const QString &iconId = header.at(1).id;
+    const CDataFile::SDTIcon current = record->getSdtIcon(1, iconId);
+    record->setSdtIcon(1, CDataFile::SDTIcon(images.first().id, newIconUid(), current.images, iconId),
+                       iconId);
+}
+
+qint64 CsvCommands::newIconUid()
+{
+    const qint64 random = QRandomGenerator::global()->bounded(RAND_MAX);
+    return QDateTime::currentMSecsSinceEpoch() + random * (qint64(1) << 24);
+}
+
+void CsvCommands::rebuildThumbnails(CDataFile *db, bool newUid, ProgressSink *progress)
+{
+    if (!db || !db->storage) {
+        qCWarning(lcDocuments) << "ERR rebuildThumbnails: database or image store == NULL";
+        return;
+    }
+    const int iconField = db->indexByFieldType(CDataFile::TypeIcon);
+    const int imageField = db->indexByFieldType(CDataFile::TypeImageList);
+    if (progress) {
+        progress->begin(tr("Updating Icons...") + QLatin1String("..."), 0, 101);
+        progress->hideCancelButton();
+    }
+    db->storage->clearThumbImage();
+    Throttle bar(progress);
+    const int count = db->doc.lines.size();
+    const double step = count > 0 ? 100.0 / count : 0;
+    double value = 0;
+    const QString none;
+    for (int i = 0; i < count; ++i) {
+        CDataFile::slinedata *record = db->doc.lines.at(i);
+        if (newUid && iconField >= 0)
+            record->setIconUid(iconField, newIconUid(), none);
+        const CDataFile::SDTIcon icon = record->getSdtIcon(iconField, none);
+        const QList<idNameImg> refs = imageField >= 0 ? record->getListIdNameImg(imageField, none)
+                                                      : QList<idNameImg>();
+        db->storage->loadThumbIcon(i, icon.images, icon.iconUid, refs, false, false, -1);
+        bar.set(value);
+        value += step;
+    }
+    if (progress) {
+        progress->setValue(100);
+        progress->end();
+    }
+}

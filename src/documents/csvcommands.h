@@ -1,0 +1,109 @@
+#pragma once
+
+#include "cdatafile.h"
+
+#include <QChar>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+class ProgressSink;
+class UserPrompts;
+
+// The CSV export and import commands without their dialogs: the workspace
+// asks for the options and the file name and hands them over. Everything
+// runs on the GUI thread; progress goes to a ProgressSink and messages to
+// the prompt interface.
+class CsvCommands
+{
+public:
+    // db and prompts stay owned by the caller and must outlive the object.
+    CsvCommands(CDataFile *db, UserPrompts *prompts);
+
+    // ---- Export ----------------------------------------------------------
+
+    enum class ExportStatus {
+        Written, // every line written
+        Stopped, // stopped on request; the lines written so far are kept
+        CantCreate // the file could not be written; the user was told
+    };
+
+    // One row of the item grid for the selection export: the record id its
+    // first cell carries and whether the row counts (selected, or every row
+    // for the export of visible items).
+    struct GridRow
+    {
+        int recordId = -1;
+        bool counted = false;
+    };
+
+    // path with ".csv" appended when its file name has no suffix.
+    static QString withCsvSuffix(const QString &path);
+
+    // Writes every record in stored order, ratings as "*".
+    ExportStatus exportAll(const QString &path, const QString &codecName, QChar delimiter,
+                           ProgressSink *progress);
+    // Writes the records of the counted rows, top to bottom, ratings as
+    // U+2605. A row whose record id is not in the database is skipped.
+    ExportStatus exportRows(const QString &path, const QString &codecName, QChar delimiter,
+                            const QVector<GridRow> &rows, ProgressSink *progress);
+    // Ends a running export after its current line (the Cancel button).
+    void requestStop() { m_stop = true; }
+
+    // ---- Import ----------------------------------------------------------
+
+    enum class ImportStatus {
+        Imported, // the file was read; added() records were appended
+        CantOpen, // the user was told
+        EmptyFile // size 0: nothing happens
+    };
+
+    // Appends one record per data line of the file. delimiterData is the
+    // dialog's entry: "Auto", ",", ";" or a TAB. Pictures named outside the
+    // file's folder are read only after the user allowed it once for the
+    // whole file. Shows the count at the end, marks the database modified,
+    // gives the new records their uids and rebuilds every thumbnail.
+    ImportStatus importFile(const QString &path, const QString &codecName,
+                            const QString &delimiterData, ProgressSink *progress);
+    // Records appended by the last importFile.
+    int added() const { return m_added; }
+
+    // Index of the field definition each header cell names; -1 for none.
+    QVector<int> columnMap(const QStringList &header) const;
+    // A new record of the template's values overwritten by the line's cells,
+    // owned by the caller; null when the line is empty or its cell count
+    // differs from the map's. baseFolder (ending in "/") resolves relative
+    // picture names.
+    CDataFile::slinedata *importCSVLine(const QStringList &line, const QVector<int> &columnMap,
+                                        const QString &baseFolder);
+    // Whether importCSVLine reads pictures outside the base folder.
+    void setOutsideImagesAllowed(bool allowed) { m_outsideAllowed = allowed; }
+
+    // Rebuilds the thumbnails of every record in the image store's cache;
+    // with newUid, each record's first Icon value gets a fresh uid first.
+    static void rebuildThumbnails(CDataFile *db, bool newUid, ProgressSink *progress);
+    // A fresh Icon uid: the clock in milliseconds plus a random multiple of
+    // 2^24, in 64 bits.
+    static qint64 newIconUid();
+
+    // Most pictures an import puts into one Image List value.
+    static constexpr int maxImportedImages = 50;
+
+private:
+    ExportStatus writeFile(const QString &path, const QString &codecName, QChar delimiter,
+                           const QVector<int> &positions, int steps, QChar ratingChar,
+                           ProgressSink *progress);
+    void importImages(CDataFile::slinedata *record, int field, const QString &cell,
+                      const QString &baseFolder);
+    void setFieldFromCell(CDataFile::slinedata *record, int field, const QString &cell,
+                          const QString &baseFolder);
+    // Paths of the Image List cells that lie outside baseFolder.
+    QStringList outsideImagePaths(const QList<QStringList> &rows, const QVector<int> &columnMap,
+                                  const QString &baseFolder) const;
+
+    CDataFile *m_db;
+    UserPrompts *m_prompts;
+    bool m_stop = false;
+    bool m_outsideAllowed = false;
+    int m_added = 0;
+};
