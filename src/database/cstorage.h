@@ -247,7 +247,20 @@ private:
     mutable std::mutex thumbMutex;
     int lastID = 1;
     QString lastImportError;
-    QHash<int, QStringList> thumbFileName;
+    // A registered thumbnail name, held compactly (a 100,000-item collection
+    // registers as many names): the cache folder it was made in (shared),
+    // the picture id and the hash part; or, for a name set from outside, the
+    // whole name.
+    struct ThumbRef
+    {
+        QString folder;
+        QString whole;
+        bool isWhole = false;
+        int id = 0;
+        char hash[32];
+        QString name() const;
+    };
+    QHash<int, QVector<ThumbRef>> thumbFileName;
     // Under thumbMutex: thumbnails being made in the background and the
     // record positions waiting for each; jobs held back while a load
     // registers; jobs queued or running; the generation that clearThumbImage
@@ -264,7 +277,7 @@ private:
     // not decode.
     std::vector<CheckedPicture> checkedPictures; // sorted by id
     bool checkValid = false;
-    QString checkedMissingPrefix;
+    char checkedMissingHash[32];
     QSet<QString> remadeThumbs;
     CCashThumbImages cashThumbImages;
     QVector<CStorageImage32Cell *> image32Cells;

@@ -158,12 +158,6 @@ QLatin1String hex16Chars(int id, char *buffer)
     return QLatin1String(buffer, 16);
 }
 
-QString hex16(int id)
-{
-    char buffer[16];
-    return hex16Chars(id, buffer);
-}
-
 // Reads lower-case hex digits that fit a signed 32-bit int (as thumbnail
 // names are written); false for anything else.
 bool parseLowerHex(const char *text, int length, int &id)
@@ -264,6 +258,14 @@ QImage CStorage::makeThumbnail(int id, int imageSource)
     return thumbnailOfFile(getNamebyID(id), size);
 }
 
+QString CStorage::ThumbRef::name() const
+{
+    if (isWhole)
+        return whole;
+    char buffer[16];
+    return folder % QLatin1String("ij") % QLatin1String(hash, 32) % hex16Chars(id, buffer);
+}
+
 void CStorage::loadThumbIcon(int thumbId, QList<QImage>, long long, QList<idNameImg> vals,
                              bool delImg, bool updateOnly, int imageSource)
 {
@@ -279,48 +281,50 @@ void CStorage::loadThumbIcon(int thumbId, QList<QImage>, long long, QList<idName
     // which run on the store's thread.
     const bool useCheck = updateOnly && checkValid && QThread::currentThread() == thread();
     const int registered = qMin(vals.size(), settings.previewImages);
-    QStringList names;
+    QVector<ThumbRef> refs;
+    refs.reserve(qMax(0, registered));
     for (int i = 0; i < vals.size(); ++i) {
-        const int id = vals.at(i).id;
-        QString name;
+        ThumbRef ref;
+        ref.folder = settings.cacheFolder;
+        ref.id = vals.at(i).id;
         bool present = false;
         bool pictureExists = true;
         if (useCheck) {
-            if (const CheckedPicture *found = checkedPicture(id)) {
-                char buffer[16];
-                name = settings.cacheFolder % QLatin1String("ij") % QLatin1String(found->hash, 32)
-                    % hex16Chars(id, buffer);
+            if (const CheckedPicture *found = checkedPicture(ref.id)) {
+                std::memcpy(ref.hash, found->hash, 32);
                 present = found->present;
             } else {
-                name = checkedMissingPrefix + hex16(id);
+                std::memcpy(ref.hash, checkedMissingHash, 32);
                 pictureExists = false;
             }
         } else {
-            const QString stamp = ImageIdText::pictureStamp(getNamebyID(id));
+            const QString stamp = ImageIdText::pictureStamp(getNamebyID(ref.id));
             pictureExists = stamp != ImageIdText::missingStamp();
-            name = settings.cacheFolder + QStringLiteral("ij")
-                + thumbHash(settings.cacheFolder, stamp) + ImageIdText::hex(id, 16);
+            std::memcpy(ref.hash, thumbHash(settings.cacheFolder, stamp).toLatin1().constData(),
+                        32);
+            const QString name = ref.name();
             present = updateOnly ? QFile::exists(name) : !readFirstJpeg(name).isNull();
         }
         // A picture that does not exist gets no file: an empty one would be
         // deleted by the next cache check and written again at every open.
         if (!present && pictureExists) {
+            const QString name = ref.name();
             if (updateOnly) {
-                queueThumbJob(id, name, thumbId);
+                queueThumbJob(ref.id, name, thumbId);
             } else {
                 // Made outside every lock: other threads go on registering.
-                const QImage thumb = makeThumbnail(id, imageSource);
+                const QImage thumb = makeThumbnail(ref.id, imageSource);
                 if (!writeThumbFile(name,
                                     thumb.isNull() ? QList<QImage>() : QList<QImage> { thumb }))
                     qCDebug(lcDatabase) << "CStorage: cannot write thumbnail" << name;
             }
         }
         if (i < registered)
-            names.append(name);
+            refs.append(ref);
     }
     std::lock_guard<std::mutex> lock(thumbMutex);
-    if (!names.isEmpty())
-        thumbFileName.insert(thumbId, names);
+    if (!refs.isEmpty())
+        thumbFileName.insert(thumbId, refs);
 }
 
 void CStorage::loadThumbIconThread(LoadThumbIconArgs args)
@@ -440,7 +444,8 @@ QList<QImage> CStorage::getThumbImage(int position)
     {
         std::lock_guard<std::mutex> lock(thumbMutex);
         deferred = deferJobs;
-        names = thumbFileName.value(position);
+        for (const ThumbRef &ref : thumbFileName.value(position))
+            names.append(ref.name());
     }
     if (deferred)
         startDeferredThumbJobs();
@@ -641,8 +646,9 @@ void CStorage::syncThumbsFolderImage(ProgressSink *progress)
     if (progress)
         progress->setValue(10);
 
-    checkedMissingPrefix = settings.cacheFolder + QStringLiteral("ij")
-        + thumbHash(settings.cacheFolder, ImageIdText::missingStamp());
+    std::memcpy(checkedMissingHash,
+                thumbHash(settings.cacheFolder, ImageIdText::missingStamp()).toLatin1().constData(),
+                32);
     checkValid = true;
     std::lock_guard<std::mutex> lock(thumbMutex);
     deferJobs = true;
@@ -693,7 +699,7 @@ void CStorage::updateFileNameHash(int position)
 
 void CStorage::shiftNamesDown(int position)
 {
-    QHash<int, QStringList> moved;
+    QHash<int, QVector<ThumbRef>> moved;
     moved.reserve(thumbFileName.size());
     for (auto it = thumbFileName.constBegin(); it != thumbFileName.constEnd(); ++it) {
         if (it.key() <= position && !moved.contains(it.key()))
@@ -729,11 +735,29 @@ QSize CStorage::getImageSize() const
 QHash<int, QStringList> CStorage::getThumbFileName() const
 {
     std::lock_guard<std::mutex> lock(thumbMutex);
-    return thumbFileName;
+    QHash<int, QStringList> names;
+    names.reserve(thumbFileName.size());
+    for (auto it = thumbFileName.constBegin(); it != thumbFileName.constEnd(); ++it) {
+        QStringList &list = names[it.key()];
+        for (const ThumbRef &ref : it.value())
+            list.append(ref.name());
+    }
+    return names;
 }
 
 void CStorage::setThumbFileName(const QHash<int, QStringList> &names)
 {
+    QHash<int, QVector<ThumbRef>> refs;
+    refs.reserve(names.size());
+    for (auto it = names.constBegin(); it != names.constEnd(); ++it) {
+        QVector<ThumbRef> &list = refs[it.key()];
+        for (const QString &name : it.value()) {
+            ThumbRef ref;
+            ref.whole = name;
+            ref.isWhole = true;
+            list.append(ref);
+        }
+    }
     std::lock_guard<std::mutex> lock(thumbMutex);
-    thumbFileName = names;
+    thumbFileName.swap(refs);
 }
