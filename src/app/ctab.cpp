@@ -16,6 +16,7 @@
 #include "shellglyphs.h"
 #include "statictranslate.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QRandomGenerator>
 #include <QToolButton>
@@ -113,6 +114,8 @@ void CTab::buildPages()
 {
     m_pPagesHost = new QWidget(this);
     m_pPagesLayout = new HBoxLayout(m_pPagesHost);
+    // The host follows the ribbon's size (rPaint), not its pages' size.
+    m_pPagesLayout->layout()->setSizeConstraint(QLayout::SetNoConstraint);
     m_pPagesHost->setStyleSheet(QStringLiteral("QTabWidget {border-radius: 3px; border: none;}"));
     m_pPageHome = new QLabel(m_pPagesHost);
     m_pPageFile = new QLabel(m_pPagesHost);

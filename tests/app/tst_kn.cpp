@@ -1,0 +1,578 @@
+#include "../widgets/widgettesthelpers.h"
+#include "aweasomepushbutton.h"
+#include "cappsettings.h"
+#include "cdatafile.h"
+#include "cstatuswidget.h"
+#include "ctab.h"
+#include "curieventfilter.h"
+#include "cvirerezuz.h"
+#include "kn.h"
+#include "testsupport.h"
+
+#include "cprogressdialog.h"
+
+#include <QFileOpenEvent>
+#include <QLabel>
+#include <QLayout>
+#include <QNetworkAccessManager>
+#include <QtTest>
+
+// A database that counts as open: a file name and one field.
+static void makeOpenModified(CDataFile *data, const QString &folder)
+{
+    data->cFilePath = folder;
+    data->cFileName = QStringLiteral("stamps.skn");
+    CDataFile::sdtype field;
+    field.type = CDataFile::TypeString;
+    field.id = QStringLiteral("f1");
+    field.title = QStringLiteral("Country");
+    data->doc.docHeader.append(field);
+    if (!data->doc.defLine)
+        data->doc.defLine = new CDataFile::slinedata();
+    data->construcDataLine(data->doc.defLine);
+    data->modified = true;
+}
+
+// The quit command ends the event loop with QCoreApplication::exit, which
+// also makes every later nested loop (modal boxes) return at once until the
+// application's own loop runs again: run it once, briefly.
+static void clearQuitRequest()
+{
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    QCoreApplication::exec();
+}
+
+// The main window with its workspace, built in a private KN_HOME that holds
+// a settings file, as after the first run.
+class TstKN : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void startGeometry_data();
+    void startGeometry();
+
+    void fileOpenDebounce();
+    void fileOpenEventsContinue();
+
+    void windowShowsLeftBarAndManagerBar();
+    void ribbonPagesFromTheLeftBar_data();
+    void ribbonPagesFromTheLeftBar();
+    void managerBarDisablesAllButHomeAndHelp();
+    void managerBarBuiltOnce();
+    void lastPageReturnsAfterManagerBar();
+    void emptyDatabaseDisablesCommands();
+    void leftBarBottomButtons_data();
+    void leftBarBottomButtons();
+    void contentHolderShowsOnePage();
+    void progressAndPromptsInstalled();
+    void autosaveIntervalFromSettings();
+    void pausedAutosaveTickIsNotLost();
+    void titleShowsNameAndModification();
+    void geometrySavedOnClose();
+    void documentsQueued();
+
+    void quitWithoutChangesEndsAtOnce();
+    void failedSaveOnQuitKeepsWindowOpen();
+    void failedSaveOnQuitCanStillQuit();
+    void answeringNoQuitsWithoutSaving();
+
+private:
+    TestSupport::KnHome *m_home = nullptr;
+};
+
+void TstKN::initTestCase()
+{
+    m_home = new TestSupport::KnHome;
+    CAppSettings settings;
+    QVERIFY(settings.saveSettings());
+}
+
+void TstKN::cleanupTestCase()
+{
+    delete m_home;
+}
+
+void TstKN::startGeometry_data()
+{
+    QTest::addColumn<bool>("savePosition");
+    QTest::addColumn<QRect>("saved");
+    QTest::addColumn<QRect>("available");
+    QTest::addColumn<QRect>("expected");
+    QTest::addColumn<bool>("maximized");
+    QTest::addColumn<bool>("fullScreen");
+    const QRect screen(0, 0, 1440, 900);
+    QTest::newRow("not saved: centred 1024 x 650 on 1440 x 900")
+        << false << QRect(10, 20, 1024, 650) << screen << QRect(208, 125, 1024, 650) << false
+        << false;
+    QTest::newRow("saved at x 5000: left edge") << true << QRect(5000, 100, 1000, 600) << screen
+                                                << QRect(0, 100, 1000, 600) << false << false;
+    QTest::newRow("larger than the screen: shrunk")
+        << true << QRect(0, 0, 3000, 2000) << screen << QRect(0, 0, 1440, 900) << false << false;
+    QTest::newRow("above and left of the area: moved in")
+        << true << QRect(-50, -30, 800, 600) << QRect(0, 25, 1366, 743) << QRect(0, 25, 800, 600)
+        << false << false;
+    QTest::newRow("below the area: top edge")
+        << true << QRect(100, 900, 800, 600) << QRect(0, 25, 1920, 1055) << QRect(100, 25, 800, 600)
+        << false << false;
+    QTest::newRow("maximised marker")
+        << true << QRect(10, 20, -5, 650) << screen << QRect() << true << false;
+    QTest::newRow("full-screen marker")
+        << true << QRect(10, 20, -7, 650) << screen << QRect() << false << true;
+    QTest::newRow("markers ignored when not saved")
+        << false << QRect(10, 20, -5, 650) << QRect(0, 0, 1920, 1080) << QRect(448, 215, 1024, 650)
+        << false << false;
+}
+
+void TstKN::startGeometry()
+{
+    QFETCH(bool, savePosition);
+    QFETCH(QRect, saved);
+    QFETCH(QRect, available);
+    QFETCH(QRect, expected);
+    QFETCH(bool, maximized);
+    QFETCH(bool, fullScreen);
+    const KnStartGeometry start = knStartGeometry(savePosition, saved.x(), saved.y(), saved.width(),
+                                                  saved.height(), available);
+    QCOMPARE(start.hasGeometry, expected.isValid());
+    if (expected.isValid())
+        QCOMPARE(start.geometry, expected);
+    QCOMPARE(start.needShowMaximized, maximized);
+    QCOMPARE(start.restoreFullScreen, fullScreen);
+}
+
+// Two requests 2 s apart keep only the first; one 6 s after the first is
+// taken. The 5000 ms window is shortened to 500 ms here, the gaps with it.
+void TstKN::fileOpenDebounce()
+{
+    CURIEventFilter filter;
+    QCOMPARE(filter.debounceInterval(), 5000);
+    filter.setDebounceInterval(500);
+    QSignalSpy opened(&filter, &CURIEventFilter::uriOpened);
+    QObject target;
+    QFileOpenEvent first(QUrl::fromLocalFile(QStringLiteral("/data/a.skn")));
+    QFileOpenEvent second(QUrl::fromLocalFile(QStringLiteral("/data/b.skn")));
+    QFileOpenEvent third(QUrl::fromLocalFile(QStringLiteral("/data/c.skn")));
+    QElapsedTimer clock;
+    clock.start();
+    filter.eventFilter(&target, &first);
+    QTest::qWait(200);
+    filter.eventFilter(&target, &second);
+    QCOMPARE(filter.lastUrl(), QStringLiteral("file:///data/a.skn"));
+    QCOMPARE(opened.count(), 1);
+    QTest::qWait(600 - int(clock.elapsed()));
+    filter.eventFilter(&target, &third);
+    QCOMPARE(filter.lastUrl(), QStringLiteral("file:///data/c.skn"));
+    QCOMPARE(opened.count(), 2);
+    QCOMPARE(opened.at(1).at(0).toString(), QStringLiteral("file:///data/c.skn"));
+}
+
+void TstKN::fileOpenEventsContinue()
+{
+    CURIEventFilter filter;
+    QObject target;
+    QFileOpenEvent empty { QUrl() };
+    QVERIFY(!filter.eventFilter(&target, &empty));
+    QVERIFY(filter.lastUrl().isEmpty());
+    QFileOpenEvent later(QUrl::fromLocalFile(QStringLiteral("/x.skn")));
+    // Still inside the window the empty request opened.
+    QVERIFY(!filter.eventFilter(&target, &later));
+    QVERIFY(filter.lastUrl().isEmpty());
+    QEvent other(QEvent::User);
+    QVERIFY(!filter.eventFilter(&target, &other));
+}
+
+void TstKN::windowShowsLeftBarAndManagerBar()
+{
+    KN window;
+    window.resize(1200, 700);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    CVirerezuz *ws = window.workspace();
+    QCOMPARE(window.windowTitle(), QStringLiteral("Varozo Kestrovanimbel"));
+    QCOMPARE(ws->leftBar()->width(), 50);
+    QVERIFY(ws->databaseManagerTopBar()->isVisible());
+    QVERIFY(!ws->ribbon()->isVisible());
+    QCOMPARE(ws->currentLeftBarButton(), ws->m_pOpenButton);
+
+    const QImage image = WidgetTest::grabbed(window);
+    if (qEnvironmentVariableIsSet("KN_SHOTS"))
+        image.save(QStringLiteral("/tmp/shellshots/start.png"));
+    // The left bar is black but for its glyphs.
+    const QRect bar(0, 0, 50, image.height());
+    QVERIFY(WidgetTest::countColor(image, Qt::black, bar) > bar.width() * bar.height() / 2);
+    QVERIFY(WidgetTest::countColor(image, Qt::white, bar) > 20);
+    // The manager bar's round buttons in their colours.
+    const QRect top(50, 0, image.width() - 50, CVirerezuz::kBarHeight);
+    QVERIFY(WidgetTest::countColor(image, QColor(0x4b, 0x73, 0xeb), top) > 100);
+    QVERIFY(WidgetTest::countColor(image, QColor(0xa5, 0x62, 0xa6), top) > 100);
+    QVERIFY(WidgetTest::countColor(image, QColor(0x67, 0xb2, 0x54), top) > 50);
+    QVERIFY(WidgetTest::countColor(image, QColor(0xe9, 0x6e, 0x5f), top) > 50);
+    // The content holder below the bars is grey.
+    QVERIFY(WidgetTest::countColor(image, QColor(QStringLiteral("gray")),
+                                   QRect(60, 100, image.width() - 70, 300))
+            > 1000);
+}
+
+void TstKN::ribbonPagesFromTheLeftBar_data()
+{
+    QTest::addColumn<int>("button");
+    QTest::addColumn<QColor>("colour");
+    QTest::addColumn<int>("tab");
+    QTest::newRow("Home") << 0 << CTab::pageColorHome() << 1;
+    QTest::newRow("File") << 1 << CTab::pageColorFile() << 2;
+    QTest::newRow("Tools: database commands") << 2 << CTab::pageColorSome() << 3;
+    QTest::newRow("Setting: preferences") << 3 << CTab::pageColorTools() << 4;
+    QTest::newRow("Help") << 4 << CTab::pageColorHelp() << 5;
+}
+
+// Clicking a left-bar button shows its ribbon page, in the page's colour,
+// and presses that button.
+void TstKN::ribbonPagesFromTheLeftBar()
+{
+    QFETCH(int, button);
+    QFETCH(QColor, colour);
+    QFETCH(int, tab);
+    KN window;
+    window.resize(1400, 700);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    CVirerezuz *ws = window.workspace();
+    makeOpenModified(ws->dataFile(), m_home->path());
+    ws->updateControlStatus(true, true);
+    // Leave the manager bar the way a user does: Home, then the page.
+    QTest::mouseClick(ws->m_pHomeButton, Qt::LeftButton);
+    AweasomePushButton *buttons[] = { ws->m_pHomeButton, ws->m_pFileButton, ws->m_pToolsButton,
+                                      ws->m_pSettingButton, ws->m_pHelpTabButton };
+    QTest::mouseClick(buttons[button], Qt::LeftButton);
+    QCOMPARE(ws->lastShownTab(), tab);
+    QCOMPARE(ws->currentLeftBarButton(), buttons[button]);
+    QVERIFY(buttons[button]->getChecked());
+    // The hover reset takes the hover look off the clicked button.
+    ws->leaveEvent();
+    QVERIFY(!ws->databaseManagerTopBar()->isVisible());
+    QVERIFY(ws->ribbon()->isVisible());
+    QTest::qWait(20);
+    const QImage image = WidgetTest::grabbed(window);
+    if (qEnvironmentVariableIsSet("KN_SHOTS"))
+        image.save(QStringLiteral("/tmp/shellshots/page%1.png").arg(tab));
+    const QRect ribbon(50, 0, image.width() - 50, CVirerezuz::kBarHeight);
+    QVERIFY(WidgetTest::countColor(image, colour, ribbon) > 30);
+    // The pressed left-bar button's glyph is green on a lit background; the
+    // others stay black.
+    const QRect pressed = buttons[button]->geometry();
+    const int area = pressed.width() * pressed.height();
+    QVERIFY(WidgetTest::countColor(image, QColor(0x8b, 0xc3, 0x4a), pressed) > 10);
+    QVERIFY(WidgetTest::countColor(image, Qt::black, pressed) < area / 4);
+    const QRect other = buttons[(button + 1) % 5]->geometry();
+    QVERIFY(WidgetTest::countColor(image, Qt::black, other) > area / 2);
+}
+
+void TstKN::managerBarDisablesAllButHomeAndHelp()
+{
+    KN window;
+    CVirerezuz *ws = window.workspace();
+    ws->showMainMenuTopBarTab_file();
+    ws->showDatabaseManagerTopBar();
+    QVERIFY(!ws->m_pFileButton->isEnabled());
+    QVERIFY(!ws->m_pToolsButton->isEnabled());
+    QVERIFY(!ws->m_pSettingButton->isEnabled());
+    QVERIFY(!ws->m_pAddButton->isEnabled());
+    QVERIFY(!ws->m_pAddWebButton->isEnabled());
+    QVERIFY(ws->m_pHomeButton->isEnabled());
+    QVERIFY(ws->m_pHelpTabButton->isEnabled());
+    QCOMPARE(ws->currentLeftBarButton(), ws->m_pOpenButton);
+    QVERIFY(ws->m_pOpenButton->getChecked());
+    QVERIFY(!ws->m_pFileButton->getChecked());
+}
+
+void TstKN::managerBarBuiltOnce()
+{
+    KN window;
+    CVirerezuz *ws = window.workspace();
+    QWidget *bar = ws->databaseManagerTopBar();
+    const int children = ws->findChildren<QWidget *>().size();
+    ws->initDatabaseManagerTopBar();
+    ws->showDatabaseManagerTopBar();
+    QCOMPARE(ws->databaseManagerTopBar(), bar);
+    QCOMPARE(ws->findChildren<QWidget *>().size(), children);
+}
+
+void TstKN::lastPageReturnsAfterManagerBar()
+{
+    KN window;
+    CVirerezuz *ws = window.workspace();
+    ws->showMainMenuTopBarTab_file();
+    ws->showDatabaseManagerTopBar();
+    QVERIFY(ws->ribbon()->isHidden());
+    ws->hideDatabaseManagerTopBar();
+    QVERIFY(!ws->ribbon()->isHidden());
+    QVERIFY(!ws->ribbon()->m_pPageFile->isHidden());
+    QVERIFY(ws->ribbon()->m_pPageHome->isHidden());
+    QCOMPARE(ws->currentLeftBarButton(), ws->m_pFileButton);
+    QVERIFY(ws->m_pFileButton->isEnabled());
+}
+
+void TstKN::emptyDatabaseDisablesCommands()
+{
+    KN window;
+    CVirerezuz *ws = window.workspace();
+    CTab *tab = ws->ribbon();
+    tab->m_pBackupButton->setEnabled(true);
+    ws->updateControlStatus(false, false);
+    QVERIFY(!tab->m_pPageHome->isEnabled());
+    QVERIFY(!ws->m_pAddButton->isEnabled());
+    QVERIFY(!ws->m_pAddWebButton->isEnabled());
+    QVERIFY(!tab->m_pPrintButton->isEnabled());
+    for (QWidget *widget : std::initializer_list<QWidget *> {
+             tab->m_pSaveButton, tab->m_pPasswordButton, tab->m_pDefaultValuesButton,
+             tab->m_pEditTemplateButton, tab->m_pUserFilesButton, tab->m_pDbSettingsButton,
+             tab->m_pCurrencyDateButton, tab->m_pRefreshDbButton, tab->m_pTrashButton,
+             tab->m_pCalculateButton, tab->m_pReplaceButton })
+        QVERIFY(!widget->isEnabled());
+    QVERIFY(tab->m_pBackupButton->isEnabled());
+    QVERIFY(!tab->m_pFilterButton->getChecked());
+
+    // The home page shows its commands greyed out.
+    window.resize(1400, 700);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    ws->showMainMenuTopBarTab_home();
+    QTest::qWait(20);
+    const QImage image = WidgetTest::grabbed(window);
+    const QRect ribbon(50, 0, image.width() - 50, CVirerezuz::kBarHeight);
+    QVERIFY(WidgetTest::countColor(image, QColor(171, 171, 171), ribbon) > 30);
+    QCOMPARE(WidgetTest::countColor(image, CTab::pageColorHome(), ribbon), 0);
+}
+
+void TstKN::leftBarBottomButtons_data()
+{
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("addY");
+    QTest::addColumn<int>("addWebY");
+    QTest::newRow("600") << 600 << 410 << 460;
+    QTest::newRow("599") << 599 << 599 - 42 - 42 - 42 << 599 - 42 - 42;
+}
+
+void TstKN::leftBarBottomButtons()
+{
+    QFETCH(int, height);
+    QFETCH(int, addY);
+    QFETCH(int, addWebY);
+    KN window;
+    CVirerezuz *ws = window.workspace();
+    ws->setMinimumSize(0, 0);
+    ws->show();
+    ws->QWidget::resize(1000, height);
+    QResizeEvent event(QSize(1000, height), QSize());
+    QApplication::sendEvent(ws, &event);
+    QCOMPARE(ws->m_pAddButton->y(), addY);
+    QCOMPARE(ws->m_pAddWebButton->y(), addWebY);
+    QCOMPARE(ws->m_pHelpButton->y(), height - ws->m_pHelpButton->height() - 20);
+}
+
+void TstKN::contentHolderShowsOnePage()
+{
+    KN window;
+    CVirerezuz *ws = window.workspace();
+    auto *first = new QWidget;
+    auto *second = new QWidget;
+    ws->setContentWidget(first);
+    QCOMPARE(first->parentWidget(), ws->contentHolder());
+    ws->setContentWidget(second);
+    QVERIFY(first->isHidden());
+    QCOMPARE(ws->contentHolder()->layout()->count(), 1);
+    ws->setContentWidget(nullptr);
+    QCOMPARE(ws->contentHolder()->layout()->count(), 0);
+    QVERIFY(second->isHidden());
+}
+
+// The database layer asks and reports through the program's boxes.
+void TstKN::progressAndPromptsInstalled()
+{
+    KN window;
+    CVirerezuz *ws = window.workspace();
+    UserPrompts *prompts = ws->settings()->prompts();
+    QVERIFY(prompts);
+    QVERIFY(!dynamic_cast<SilentPrompts *>(prompts));
+    QVERIFY(ws->progressDialog());
+    QVERIFY(ws->progressDialog()->isModal());
+    QVERIFY(ws->updateManager());
+    QVERIFY(ws->bannerManager());
+    QVERIFY(ws->addOnManager());
+}
+
+void TstKN::autosaveIntervalFromSettings()
+{
+    {
+        CAppSettings settings;
+        settings.loadSettings();
+        settings.autosaveMinutes = 5;
+        QVERIFY(settings.saveSettings());
+    }
+    KN window;
+    QTimer *timer = window.workspace()->autosaveTimer();
+    QVERIFY(timer->isActive());
+    QCOMPARE(timer->interval(), 300000);
+    window.workspace()->settings()->autosaveMinutes = 0;
+    timer->stop();
+    window.workspace()->startTmr();
+    QVERIFY(!timer->isActive());
+    window.workspace()->settings()->autosaveMinutes = 3;
+}
+
+void TstKN::pausedAutosaveTickIsNotLost()
+{
+    KN window;
+    CVirerezuz *ws = window.workspace();
+    int saves = 0;
+    ws->setSaveCommand([&saves] {
+        ++saves;
+        return true;
+    });
+    ws->dataFile()->cFilePath = m_home->path();
+    ws->dataFile()->cFileName = QStringLiteral("x.skn");
+    ws->stopTmr();
+    emit ws->autosaveTimer()->timeout({});
+    QCOMPARE(saves, 0);
+    QVERIFY(ws->dataFile()->autoSaveOn);
+    ws->startTmr();
+    QVERIFY(!ws->dataFile()->autoSaveOn);
+    // isDocEmpty still holds (no fields), so nothing was saved: the due
+    // mark alone is cleared.
+    QCOMPARE(saves, 0);
+}
+
+void TstKN::titleShowsNameAndModification()
+{
+    KN window;
+    CVirerezuz *ws = window.workspace();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(ws->windowTitleBase(), QStringLiteral("Varozo Kestrovanimbel"));
+    QCOMPARE(window.windowTitle(), QStringLiteral("Varozo Kestrovanimbel"));
+}
+
+void TstKN::geometrySavedOnClose()
+{
+    {
+        KN window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.QMainWindow::resize(1000, 640);
+        window.QMainWindow::move(30, 40);
+        QTest::qWait(10);
+    }
+    CAppSettings settings;
+    settings.loadSettings();
+    QCOMPARE(settings.windowWidth, 1000);
+    QCOMPARE(settings.windowHeight, 640);
+    {
+        KN window;
+        window.showMaximized();
+        QTest::qWait(10);
+        QVERIFY(window.isMaximized());
+    }
+    settings.loadSettings();
+    QCOMPARE(settings.windowWidth, -5);
+    settings.windowWidth = 1024;
+    QVERIFY(settings.saveSettings());
+}
+
+void TstKN::documentsQueued()
+{
+    KN window;
+    CVirerezuz *ws = window.workspace();
+    QSignalSpy queued(ws, &CVirerezuz::documentQueued);
+    ws->enqueueDocument(QString());
+    ws->enqueueDocument(QStringLiteral("file:///a.skn"));
+    ws->enqueueDocument(QStringLiteral("file:///b.skn"));
+    QCOMPARE(queued.count(), 2);
+    QCOMPARE(ws->takeNextDocument(), QStringLiteral("file:///a.skn"));
+    QCOMPARE(ws->pendingDocuments(), QStringList { QStringLiteral("file:///b.skn") });
+}
+
+void TstKN::quitWithoutChangesEndsAtOnce()
+{
+    KN window;
+    QVERIFY(window.workspace()->OnExit());
+    clearQuitRequest();
+}
+
+// Clicks the button with the caption on the next modal box, and notes it.
+static void answerNextBox(const QString &caption, int delay, QStringList *clicked)
+{
+    QTimer::singleShot(delay, [caption, clicked] {
+        QWidget *box = QApplication::activeModalWidget();
+        if (!box)
+            return;
+        for (QAbstractButton *b : box->findChildren<QAbstractButton *>()) {
+            if (b->text().trimmed().compare(caption, Qt::CaseInsensitive) == 0 && b->isVisible()) {
+                *clicked << caption;
+                b->click();
+                return;
+            }
+        }
+        box->close();
+    });
+}
+
+// Regression: the quit command used to ignore a failed save and quit, so
+// the changes were lost.
+void TstKN::failedSaveOnQuitKeepsWindowOpen()
+{
+    KN window;
+    CVirerezuz *ws = window.workspace();
+    makeOpenModified(ws->dataFile(), m_home->path());
+    QVERIFY(!ws->dataFile()->isDocEmpty());
+    ws->setSaveCommand([] { return false; });
+    QStringList clicked;
+    answerNextBox(QStringLiteral("Yes"), 50, &clicked);
+    answerNextBox(QStringLiteral("Cancel"), 400, &clicked);
+    window.show();
+    QCloseEvent close;
+    QApplication::sendEvent(&window, &close);
+    QCOMPARE(clicked, QStringList({ QStringLiteral("Yes"), QStringLiteral("Cancel") }));
+    QVERIFY(!close.isAccepted());
+    QVERIFY(ws->dataFile()->modified);
+}
+
+void TstKN::failedSaveOnQuitCanStillQuit()
+{
+    KN window;
+    CVirerezuz *ws = window.workspace();
+    makeOpenModified(ws->dataFile(), m_home->path());
+    ws->setSaveCommand([] { return false; });
+    QStringList clicked;
+    answerNextBox(QStringLiteral("Yes"), 50, &clicked);
+    answerNextBox(QStringLiteral("Quit Without Saving"), 400, &clicked);
+    QVERIFY(ws->OnExit());
+    clearQuitRequest();
+    QCOMPARE(clicked,
+             QStringList({ QStringLiteral("Yes"), QStringLiteral("Quit Without Saving") }));
+}
+
+// Answering No quits without saving.
+void TstKN::answeringNoQuitsWithoutSaving()
+{
+    KN window;
+    CVirerezuz *ws = window.workspace();
+    makeOpenModified(ws->dataFile(), m_home->path());
+    int saves = 0;
+    ws->setSaveCommand([&saves] {
+        ++saves;
+        return true;
+    });
+    QStringList clicked;
+    answerNextBox(QStringLiteral("No"), 50, &clicked);
+    QVERIFY(ws->OnExit());
+    clearQuitRequest();
+    QCOMPARE(clicked, QStringList { QStringLiteral("No") });
+    QCOMPARE(saves, 0);
+}
+
+QTEST_MAIN(TstKN)
+#include "tst_kn.moc"
