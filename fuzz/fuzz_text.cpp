@@ -270,7 +270,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QString text;
     if (data[0] & 1) {
         std::vector<ushort> units((size - 1) / 2);
-        memcpy(units.data(), data + 1, units.size() * sizeof(ushort));
+        if (!units.empty())
+            memcpy(units.data(), data + 1, units.size() * sizeof(ushort));
         text = QString::fromUtf16(units.data(), int(units.size()));
     } else {
         text = QString::fromUtf8(reinterpret_cast<const char *>(data + 1), int(size - 1));
