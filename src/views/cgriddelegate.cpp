@@ -37,8 +37,9 @@ void CGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
     // Read through the inserting access: both keys exist in the database's
     // properties afterwards, as the rest of the program expects.
     QMap<QString, QString> &props = m_dataFile->doc.props;
-    const bool folding = !props[QStringLiteral("Ignore diaeresis")].isEmpty()
-        && !props[QStringLiteral("searchedString")].isEmpty();
+    const bool ignoreDiaeresis = !props[QStringLiteral("Ignore diaeresis")].isEmpty();
+    const bool searching = !props[QStringLiteral("searchedString")].isEmpty();
+    const bool folding = ignoreDiaeresis && searching;
 
     QTableWidgetItem *item = m_grid->item(index.row(), index.column());
     if (!item)

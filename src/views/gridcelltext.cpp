@@ -58,9 +58,24 @@ Visible visibleText(const QString &text, const QString &searchForm, bool folding
     layout.endLayout();
     if (cutAt < 0)
         return visible;
-    const QString rest = elideMetrics.elidedText(text.mid(cutAt), Qt::ElideRight, width);
+    const QString whole = text.mid(cutAt);
+    const QString rest = elideMetrics.elidedText(whole, Qt::ElideRight, width);
     visible.text = text.left(cutAt) + rest;
-    visible.searchForm = folding ? searchForm.left(cutAt) + rest : visible.text;
+    if (!folding) {
+        visible.searchForm = visible.text;
+        return visible;
+    }
+    // The search form keeps its folded characters in the elided rest too:
+    // followed by the unfolded rest, a one-line cell would never show the
+    // hits of a search that ignores diacritics.
+    const QChar ellipsis(0x2026);
+    if (rest == whole) {
+        visible.searchForm = searchForm;
+    } else if (rest.endsWith(ellipsis) && whole.startsWith(rest.left(rest.size() - 1))) {
+        visible.searchForm = searchForm.left(cutAt + rest.size() - 1) + ellipsis;
+    } else {
+        visible.searchForm = searchForm.left(cutAt) + rest;
+    }
     return visible;
 }
 

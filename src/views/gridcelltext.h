@@ -36,8 +36,8 @@ struct Visible
 // counts two line spacings and every further line one; at the first line that
 // no longer fits into availableHeight the text is cut there, and the rest is
 // elided on the right to one line of lineWidth with elideMetrics. The search
-// form (folding on) is cut at the same place and gets the same elided rest;
-// with folding off it is the cut text.
+// form (folding on) is cut to the same characters, the folded ones kept; with
+// folding off it is the cut text.
 Visible visibleText(const QString &text, const QString &searchForm, bool folding,
                     const QFont &layoutFont, const QFontMetrics &elideMetrics, int lineWidth,
                     int availableHeight, int lineSpacing);

@@ -1,0 +1,263 @@
+#pragma once
+
+// A collection of items for the record-view tests and the grid benchmark,
+// made with the database layer, and a grid filled from it cell by cell the
+// way the workspace fills the record grid: one row per item, one column per
+// entry of the column list, each cell a MyTableWidgetItem with its text,
+// alignment, typed sort key, field identifier and, in column 0, the record id.
+
+#include "cdatafile.h"
+#include "mytablewidgetitem.h"
+#include "viewroles.h"
+
+#include <QDate>
+#include <QHeaderView>
+#include <QRandomGenerator>
+#include <QTableWidget>
+
+namespace GridFixture {
+
+using C = CDataFile;
+
+struct Field
+{
+    C::EntryTypes type;
+    const char *id;
+    qint8 align;
+};
+
+// Fifteen grid columns; the Icon field is column 1 (the thumbnail column).
+inline const QVector<Field> &fields()
+{
+    static const QVector<Field> list = {
+        { C::TypeString, "title", 0 },      { C::TypeIcon, "icon", 1 },
+        { C::TypeNumber, "price", 2 },      { C::TypeInteger, "quantity", 2 },
+        { C::TypeDate, "date", 1 },         { C::TypeCategory, "country", 0 },
+        { C::TypeFixedCategory, "condition", 0 }, { C::TypeTags, "topics", 0 },
+        { C::TypeRating, "rating", 1 },     { C::TypeAuthors, "authors", 0 },
+        { C::TypeText, "notes", 0 },        { C::TypeString, "series", 0 },
+        { C::TypeString, "ident", 0 },      { C::TypeTime, "time", 1 },
+        { C::TypeLocation, "location", 0 },
+    };
+    return list;
+}
+
+inline const QStringList &countries()
+{
+    static const QStringList list = { QStringLiteral("France"), QStringLiteral("Deutschland"),
+                                      QStringLiteral("España"), QStringLiteral("Österreich"),
+                                      QStringLiteral("Italia"), QStringLiteral("Polska") };
+    return list;
+}
+
+inline const QStringList &words()
+{
+    static const QStringList list
+        = { QStringLiteral("definitive"), QStringLiteral("airmail"), QStringLiteral("überdruck"),
+            QStringLiteral("perforation"), QStringLiteral("watermark"), QStringLiteral("coil"),
+            QStringLiteral("block"), QStringLiteral("souvenir"), QStringLiteral("Jönköping") };
+    return list;
+}
+
+inline QString someWords(QRandomGenerator &random, int count)
+{
+    QStringList parts;
+    for (int i = 0; i < count; ++i)
+        parts << words().at(random.bounded(words().size()));
+    return parts.join(QLatin1Char(' '));
+}
+
+// Field definitions of the fifteen columns, an open-looking file name and
+// count generated items.
+inline void makeCollection(C &db, int count, quint32 seed = 535)
+{
+    db.doc.docName = QStringLiteral("Grid collection");
+    db.doc.cfuid = QStringLiteral("grid01");
+    db.setCFilePath(QStringLiteral("/nonexistent/grid"));
+    db.setCFileName(QStringLiteral("Grid.skn"));
+    for (const Field &field : fields()) {
+        C::sdtype def;
+        def.type = field.type;
+        def.id = QString::fromLatin1(field.id);
+        def.title = def.id.toUpper();
+        def.listed = 1;
+        def.colAlign = field.align;
+        if (field.type == C::TypeFixedCategory)
+            def.values = { QStringLiteral("Mint"), QStringLiteral("Used"),
+                           QStringLiteral("Hinged") };
+        if (field.type == C::TypeTags)
+            def.values = { QStringLiteral("Birds"), QStringLiteral("Ships"),
+                           QStringLiteral("Trains"), QStringLiteral("Flowers") };
+        db.doc.docHeader.append(def);
+    }
+    db.construcDataLine(db.doc.defLine);
+    QRandomGenerator random(seed);
+    db.doc.lines.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        auto *r = new C::slinedata;
+        db.construcDataLine(r);
+        r->setStringValue(0, QStringLiteral("%1 %2").arg(someWords(random, 2)).arg(i),
+                          C::TypeString, QStringLiteral("title"));
+        r->setDoubleValue(2, random.bounded(100000) / 100.0, QStringLiteral("price"));
+        r->setIntValue(3, random.bounded(20), C::TypeInteger, QStringLiteral("quantity"));
+        r->setIntValue(4,
+                       ((1840 + random.bounded(180)) << 16) | ((1 + random.bounded(12)) << 8)
+                           | (1 + random.bounded(28)),
+                       C::TypeDate, QStringLiteral("date"));
+        r->setStringValue(5, countries().at(random.bounded(countries().size())),
+                          C::TypeCategory, QStringLiteral("country"));
+        r->setStringValue(6, db.doc.docHeader.at(6).values.at(random.bounded(3)),
+                          C::TypeFixedCategory, QStringLiteral("condition"));
+        QList<int> topics;
+        for (int t = random.bounded(3); t > 0; --t)
+            topics << random.bounded(4);
+        r->setListIntValue(7, topics, QStringLiteral("topics"));
+        r->setRatingIntValue(8, random.bounded(6), QStringLiteral("rating"));
+        if (random.bounded(2))
+            r->setListStringValue(9, { QStringLiteral("Anna Berg") }, QStringLiteral("authors"));
+        if (random.bounded(3) == 0)
+            r->setStringValue(10, someWords(random, 5 + random.bounded(20)), C::TypeText,
+                              QStringLiteral("notes"));
+        r->setStringValue(11, someWords(random, 2), C::TypeString, QStringLiteral("series"));
+        r->setStringValue(12, QStringLiteral("MI-%1").arg(random.bounded(100000)),
+                          C::TypeString, QStringLiteral("ident"));
+        r->setTimeIntValue(13, (random.bounded(24) << 16) | (random.bounded(60) << 8),
+                           QStringLiteral("time"));
+        r->setSdtLocation(14, random.bounded(180000) / 1000.0 - 90,
+                          random.bounded(360000) / 1000.0 - 180, QStringLiteral("location"));
+        db.doc.lines.append(r);
+    }
+    db.genLocalData();
+}
+
+inline Qt::Alignment alignmentOf(qint8 code)
+{
+    switch (code) {
+    case 0:
+        return Qt::AlignLeft | Qt::AlignVCenter;
+    case 1:
+        return Qt::AlignHCenter | Qt::AlignVCenter;
+    case 2:
+        return Qt::AlignRight | Qt::AlignVCenter;
+    default:
+        return Qt::Alignment();
+    }
+}
+
+// The text and the typed sort key of one cell.
+inline void cellValue(C &db, C::slinedata *r, const C::snames &column, QString &text,
+                      QVariant &key)
+{
+    const int f = column.fieldIndex;
+    const QString id = db.doc.getFieldName(f);
+    switch (column.type) {
+    case C::TypeNumber:
+        text = db.fieldToText(r, f, true, false);
+        key = r->getDoubleValue(f, C::TypeNumber, id);
+        break;
+    case C::TypeInteger:
+        text = db.fieldToText(r, f, true, false);
+        key = r->getIntValue(f, C::TypeInteger, id);
+        break;
+    case C::TypeDate: {
+        const int value = r->getIntValue(f, C::TypeDate, id);
+        text = C::dateToString(value >> 16, (value >> 8) & 255, value & 255, db.doc.dateFormat);
+        key = value;
+        break;
+    }
+    case C::TypeString:
+    case C::TypeText:
+    case C::TypeCategory:
+    case C::TypeFixedCategory:
+        text = r->getStringValue(f, C::EntryTypes(column.type), id);
+        key = text;
+        break;
+    case C::TypeTags: {
+        for (int tag : r->getListIntValue(f, C::TypeTags, id)) {
+            if (tag >= 0 && tag < column.values.size())
+                text += column.values.at(tag) + QStringLiteral("; ");
+        }
+        key = text;
+        break;
+    }
+    case C::TypeRating: {
+        const int n = r->getIntValue(f, C::TypeRating, id);
+        text = QString(qMax(0, n), QChar(0x2605));
+        key = n;
+        break;
+    }
+    case C::TypeIcon:
+        key = QStringLiteral("");
+        break;
+    case C::TypeAuthors: {
+        const QList<QString> names = r->getStringList(f, id);
+        text = QStringList(names).join(QStringLiteral("; ")).simplified();
+        QString first = QStringLiteral(" ");
+        if (!names.isEmpty()) {
+            const QStringList parts = names.first().simplified().split(QLatin1Char(' '));
+            if (parts.size() >= 3)
+                first = parts.at(2) + QLatin1Char(' ') + parts.at(0);
+            else if (parts.size() == 2)
+                first = parts.at(1) + QLatin1Char(' ') + parts.at(0);
+            else
+                first = names.first().simplified();
+        }
+        key = QStringList{ first };
+        break;
+    }
+    case C::TypeTime:
+        text = db.fieldToText(r, f, true, false);
+        key = r->getIntValue(f, C::TypeTime, id);
+        break;
+    default:
+        text = db.fieldToText(r, f, true, false);
+        key = text;
+        break;
+    }
+}
+
+// Fills the grid with one row per item of the database.
+inline void fillGrid(QTableWidget &grid, C &db, int rowHeight = 22)
+{
+    const QVector<C::snames> &columns = db.columns;
+    grid.setSortingEnabled(false);
+    grid.clear();
+    grid.setColumnCount(0);
+    grid.setRowCount(0);
+    grid.setColumnCount(columns.size());
+    grid.setRowCount(db.doc.lines.size());
+    grid.verticalHeader()->setDefaultSectionSize(rowHeight);
+    for (int k = 0; k < columns.size(); ++k) {
+        grid.setColumnWidth(k, columns.at(k).colWidth);
+        auto *header = new QTableWidgetItem(columns.at(k).title);
+        header->setData(Qt::UserRole, columns.at(k).fieldIndex);
+        grid.setHorizontalHeaderItem(k, header);
+    }
+    QVector<QVariant> fieldIds;
+    QVector<Qt::Alignment> alignments;
+    for (const C::snames &column : columns) {
+        fieldIds << QVariant(column.id);
+        alignments << alignmentOf(db.doc.docHeader.at(column.fieldIndex).colAlign);
+    }
+    for (int row = 0; row < db.doc.lines.size(); ++row) {
+        C::slinedata *r = db.doc.lines.at(row);
+        for (int k = 0; k < columns.size(); ++k) {
+            QString text;
+            QVariant key;
+            cellValue(db, r, columns.at(k), text, key);
+            auto *item = new MyTableWidgetItem(&db, 0);
+            if (alignments.at(k))
+                item->setTextAlignment(alignments.at(k));
+            item->setText(text);
+            item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+            item->setData(ViewRoles::SortKey, key);
+            item->setData(ViewRoles::FieldId, fieldIds.at(k));
+            grid.setItem(row, k, item);
+            if (k == 0)
+                item->setData(ViewRoles::RecordId, int(r->id));
+        }
+    }
+    grid.setSortingEnabled(true);
+}
+
+} // namespace GridFixture
