@@ -1,9 +1,15 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and starts the program.
+# Installs what is missing, builds, and starts the program. On a machine
+# without a display it starts the program under a virtual X server (Xvfb).
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
 kn_install_missing
 kn_build
 
-exec "$KN_BUILD/bin/kestrovanimbel" "$@"
+program="$KN_BUILD/bin/kestrovanimbel"
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+    echo "No display found: starting under Xvfb (xvfb-run)."
+    exec xvfb-run -a -s "-screen 0 1440x900x24" "$program" "$@"
+fi
+exec "$program" "$@"

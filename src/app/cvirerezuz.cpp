@@ -108,7 +108,7 @@ void CVirerezuz::copyFirstRunData()
         QString docs = CAppSettings::getDefaultDocFolder(QString());
         while (docs.endsWith(QLatin1Char('/')))
             docs.chop(1);
-        QDir().mkpath(QFileInfo(docs).path());
+        QDir().mkpath(docs);
         copyFolder(m_pSettings->knDataPath + QStringLiteral("samples"), docs, false);
         m_pSettings->findDatabases(docs);
         m_pSettings->saveSettings();

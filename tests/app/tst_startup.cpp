@@ -1,0 +1,325 @@
+#include "cappsettings.h"
+#include "cvirerezuz.h"
+#include "kn.h"
+#include "startup.h"
+#include "testsupport.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QNetworkProxy>
+#include <QProcess>
+#include <QTcpServer>
+#include <QtTest>
+
+// Start-up from the application object on: each test runs in a fresh
+// KN_HOME.
+class TstStartup : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void startFileArgument_data();
+    void startFileArgument();
+    void environmentKeepsUserLoggingRules();
+    void relaunchConditions_data();
+    void relaunchConditions();
+
+    void rejectedAgreementWritesNothing_data();
+    void rejectedAgreementWritesNothing();
+    void acceptedAgreementStartsAndQuits();
+    void knownUserSeesNoAgreement();
+    void startFileIsQueued();
+    void relaunchEndsThisInstance();
+    void startupSendsNoRequest();
+    void programStartsAndStaysUp();
+
+private:
+    void writeSettings(int windowWidth);
+    static void clickOnModal(const QString &caption);
+    static QString quitAfterShown(KN *window);
+
+    TestSupport::KnHome *m_home = nullptr;
+};
+
+void TstStartup::init()
+{
+    m_home = new TestSupport::KnHome;
+}
+
+void TstStartup::cleanup()
+{
+    delete m_home;
+    m_home = nullptr;
+}
+
+void TstStartup::writeSettings(int windowWidth)
+{
+    CAppSettings settings;
+    settings.loadSettings();
+    settings.windowWidth = windowWidth;
+    settings.savePosition = true;
+    QVERIFY(settings.saveSettings());
+}
+
+void TstStartup::clickOnModal(const QString &caption)
+{
+    QTimer::singleShot(50, [caption] {
+        QWidget *box = QApplication::activeModalWidget();
+        if (!box)
+            return;
+        if (caption == QLatin1String("close")) {
+            box->close();
+            return;
+        }
+        for (QAbstractButton *button : box->findChildren<QAbstractButton *>())
+            if (button->text() == caption)
+                button->click();
+    });
+}
+
+void TstStartup::startFileArgument_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("startFile");
+    QTest::addColumn<QStringList>("remaining");
+    const QString prog = QStringLiteral("/usr/bin/kestrovanimbel");
+    QTest::newRow("single .skn") << QStringList { prog, QStringLiteral("/data/My Stamps.skn") }
+                                 << "/data/My Stamps.skn" << QStringList { prog };
+    QTest::newRow("upper-case .SKN stays")
+        << QStringList { prog, QStringLiteral("/data/a.SKN") } << ""
+        << QStringList { prog, QStringLiteral("/data/a.SKN") };
+    QTest::newRow("none") << QStringList { prog } << "" << QStringList { prog };
+    QTest::newRow("relaunch marker stays")
+        << QStringList { prog, QStringLiteral("--not_open_again=1") } << ""
+        << QStringList { prog, QStringLiteral("--not_open_again=1") };
+    QTest::newRow("start file then marker")
+        << QStringList { prog, QStringLiteral("b.skn"), QStringLiteral("--not_open_again=1") }
+        << "b.skn" << QStringList { prog, QStringLiteral("--not_open_again=1") };
+    QTest::newRow("only the first argument counts")
+        << QStringList { prog, QStringLiteral("-x"), QStringLiteral("c.skn") } << ""
+        << QStringList { prog, QStringLiteral("-x"), QStringLiteral("c.skn") };
+    // The file name is data, never a command: it passes through unchanged.
+    QTest::newRow("shell characters in the name")
+        << QStringList { prog, QStringLiteral("/tmp/x'; rm -rf ~; '.skn") }
+        << "/tmp/x'; rm -rf ~; '.skn" << QStringList { prog };
+}
+
+void TstStartup::startFileArgument()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, startFile);
+    QFETCH(QStringList, remaining);
+    const Startup::Arguments result = Startup::takeStartFile(arguments);
+    QCOMPARE(result.startFile, startFile);
+    QCOMPARE(result.arguments, remaining);
+    QVERIFY(!result.arguments.contains(QStringLiteral("--disable-web-security")));
+}
+
+void TstStartup::environmentKeepsUserLoggingRules()
+{
+    const QByteArray before = qgetenv("QT_LOGGING_RULES");
+    qputenv("QT_LOGGING_RULES", "kn.app.debug=true");
+    Startup::prepareEnvironment();
+    QCOMPARE(qgetenv("QT_LOGGING_RULES"),
+             QByteArray("qt.network.ssl.warning=false;kn.app.debug=true"));
+    QCOMPARE(qgetenv("QT_AUTO_SCREEN_SCALE_FACTOR"), QByteArray("1"));
+    qunsetenv("QT_LOGGING_RULES");
+    Startup::prepareEnvironment();
+    QCOMPARE(qgetenv("QT_LOGGING_RULES"), QByteArray("qt.network.ssl.warning=false"));
+    qputenv("QT_LOGGING_RULES", before);
+}
+
+void TstStartup::relaunchConditions_data()
+{
+    QTest::addColumn<int>("savedWidth");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("startFile");
+    QTest::addColumn<QStringList>("expected");
+    const QString prog = QStringLiteral("kestrovanimbel");
+    const QString marker = QStringLiteral("--not_open_again=1");
+    QTest::newRow("full screen: relaunch with the marker")
+        << -7 << QStringList { prog } << "" << QStringList { marker };
+    QTest::newRow("full screen with a start file: file first")
+        << -7 << QStringList { prog } << "/d/a b.skn"
+        << QStringList { QStringLiteral("/d/a b.skn"), marker };
+    QTest::newRow("marker anywhere: no relaunch")
+        << -7 << QStringList { prog, QStringLiteral("-x"), marker } << "" << QStringList();
+    QTest::newRow("marker in another case: relaunch")
+        << -7 << QStringList { prog, QStringLiteral("--NOT_OPEN_AGAIN=1") } << ""
+        << QStringList { marker };
+    QTest::newRow("maximised: no relaunch") << -5 << QStringList { prog } << "" << QStringList();
+    QTest::newRow("a width: no relaunch") << 1024 << QStringList { prog } << "" << QStringList();
+    QTest::newRow("no settings file: no relaunch")
+        << 0 << QStringList { prog } << "" << QStringList();
+}
+
+void TstStartup::relaunchConditions()
+{
+    QFETCH(int, savedWidth);
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, startFile);
+    QFETCH(QStringList, expected);
+    if (savedWidth != 0)
+        writeSettings(savedWidth);
+    QList<QStringList> calls;
+    const bool relaunched
+        = Startup::relaunchIfFullScreen(arguments, startFile, [&calls](const QStringList &args) {
+              calls << args;
+              return true;
+          });
+    QCOMPARE(relaunched, !expected.isEmpty());
+    if (expected.isEmpty())
+        QVERIFY(calls.isEmpty());
+    else
+        QCOMPARE(calls, QList<QStringList> { expected });
+}
+
+void TstStartup::rejectedAgreementWritesNothing_data()
+{
+    QTest::addColumn<QString>("ending");
+    QTest::newRow("Reject") << "Reject";
+    QTest::newRow("close button") << "close";
+}
+
+// Regression: the settings file was written before the agreement was shown,
+// so after a rejection the next start never asked again.
+void TstStartup::rejectedAgreementWritesNothing()
+{
+    QFETCH(QString, ending);
+    bool windowBuilt = false;
+    Startup::Options options;
+    options.shown = [&windowBuilt](KN *) { windowBuilt = true; };
+    clickOnModal(ending);
+    QCOMPARE(Startup::run(options), 0);
+    QVERIFY(!windowBuilt);
+    QVERIFY(!QFileInfo::exists(getSettingsLocationFolder() + QStringLiteral("sknset.cfg")));
+    QVERIFY(!QFileInfo::exists(m_home->filePath(QStringLiteral("data"))));
+    QVERIFY(!QFileInfo::exists(m_home->filePath(QStringLiteral("Documents"))));
+}
+
+QString TstStartup::quitAfterShown(KN *window)
+{
+    QTimer::singleShot(100, window, [window] { window->close(); });
+    return window->windowTitle();
+}
+
+void TstStartup::acceptedAgreementStartsAndQuits()
+{
+    bool shown = false;
+    Startup::Options options;
+    options.shown = [&shown](KN *window) {
+        shown = window->isVisible() && window->workspace();
+        quitAfterShown(window);
+    };
+    clickOnModal(QStringLiteral("Accept"));
+    QCOMPARE(Startup::run(options), 0);
+    QVERIFY(shown);
+    // Accepted: the workspace wrote the settings file, and the window
+    // geometry went into it on the way out.
+    QVERIFY(QFileInfo::exists(getSettingsLocationFolder() + QStringLiteral("sknset.cfg")));
+    QVERIFY(QFileInfo::exists(CAppSettings::getDefaultDocFolder(QString())));
+}
+
+void TstStartup::knownUserSeesNoAgreement()
+{
+    writeSettings(1024);
+    bool modalSeen = false;
+    QTimer::singleShot(50, [&modalSeen] { modalSeen = QApplication::activeModalWidget(); });
+    Startup::Options options;
+    options.shown = [](KN *window) { quitAfterShown(window); };
+    QCOMPARE(Startup::run(options), 0);
+    QVERIFY(!modalSeen);
+}
+
+void TstStartup::startFileIsQueued()
+{
+    writeSettings(1024);
+    QStringList pending;
+    Startup::Options options;
+    options.startFile = QStringLiteral("/data/My Stamps.skn");
+    options.shown = [&pending](KN *window) {
+        pending = window->workspace()->pendingDocuments();
+        quitAfterShown(window);
+    };
+    QCOMPARE(Startup::run(options), 0);
+    QCOMPARE(pending, QStringList { QStringLiteral("file:///data/My Stamps.skn") });
+}
+
+void TstStartup::relaunchEndsThisInstance()
+{
+    writeSettings(-7);
+    QStringList relaunchedWith;
+    bool windowBuilt = false;
+    Startup::Options options;
+    options.startFile = QStringLiteral("/data/x.skn");
+    options.relaunch = [&relaunchedWith](const QStringList &args) {
+        relaunchedWith = args;
+        return true;
+    };
+    options.shown = [&windowBuilt](KN *) { windowBuilt = true; };
+    QCOMPARE(Startup::run(options), 0);
+    QVERIFY(!windowBuilt);
+    QCOMPARE(relaunchedWith,
+             QStringList({ QStringLiteral("/data/x.skn"), QStringLiteral("--not_open_again=1") }));
+
+    // A relaunch that cannot start goes on with this instance.
+    options.relaunch = [](const QStringList &) { return false; };
+    options.shown = [&windowBuilt](KN *window) {
+        windowBuilt = true;
+        quitAfterShown(window);
+    };
+    QCOMPARE(Startup::run(options), 0);
+    QVERIFY(windowBuilt);
+}
+
+// Every request would go through the proxy, a local socket that counts
+// connections: start-up makes none, with or without a server configured.
+void TstStartup::startupSendsNoRequest()
+{
+    writeSettings(1024);
+    QTcpServer proxy;
+    QVERIFY(proxy.listen(QHostAddress::LocalHost));
+    int connections = 0;
+    connect(&proxy, &QTcpServer::newConnection, [&connections] { ++connections; });
+    QNetworkProxy::setApplicationProxy(
+        QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), proxy.serverPort()));
+    qputenv("KN_UPDATE_SERVER_URL", "http://127.0.0.1:1");
+    Startup::Options options;
+    options.shown
+        = [](KN *window) { QTimer::singleShot(500, window, [window] { window->close(); }); };
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(Startup::run(options), 0);
+    QVERIFY(clock.elapsed() < 5000);
+    QCOMPARE(connections, 0);
+    qunsetenv("KN_UPDATE_SERVER_URL");
+    QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+}
+
+// The program itself, started offscreen in a private KN_HOME, shows its
+// window and keeps running without warnings until it is stopped.
+void TstStartup::programStartsAndStaysUp()
+{
+    writeSettings(1024);
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KN_HOME"), m_home->path());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    program.setProcessEnvironment(env);
+    program.start(QCoreApplication::applicationDirPath() + QStringLiteral("/kestrovanimbel"),
+                  { QStringLiteral("/nowhere/none.skn") });
+    QVERIFY(program.waitForStarted());
+    QVERIFY(!program.waitForFinished(1500));
+    program.terminate();
+    QVERIFY(program.waitForFinished(5000));
+    const QString errors = QString::fromLocal8Bit(program.readAllStandardError());
+    QVERIFY2(!errors.contains(QLatin1String("QObject"))
+                 && !errors.contains(QLatin1String("ASSERT")),
+             qPrintable(errors));
+}
+
+QTEST_MAIN(TstStartup)
+#include "tst_startup.moc"
