@@ -18,6 +18,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QListWidgetItem>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -68,6 +69,12 @@ COpenFileDlg::COpenFileDlg(CDataFile *dataFile, CAppSettings *settings, QWidget 
     pageFont.setWeight(63);
     if (!defaultPreviewPath().isEmpty())
         m_defaultPreview = QImage(defaultPreviewPath());
+    if (m_defaultPreview.isNull()) {
+        // Without the resource picture a plain square stands in, so that
+        // every card and the band have a preview to draw.
+        m_defaultPreview = QImage(64, 64, QImage::Format_RGB32);
+        m_defaultPreview.fill(pageBackground);
+    }
 
     const QString className = QStringLiteral("COpenFileDlg");
     leftStrip = new QWidget(this);
@@ -148,9 +155,9 @@ COpenFileDlg::COpenFileDlg(CDataFile *dataFile, CAppSettings *settings, QWidget 
 
 COpenFileDlg::~COpenFileDlg()
 {
-    // The readers hold no pointer to the page, but their watchers are its
-    // children: let running reads end before they go.
-    stopPasses(true);
+    // The readers hold no pointer to the page: running reads are cancelled
+    // and end on their own; nothing waits for them here.
+    stopPasses();
 }
 
 QString COpenFileDlg::cutToLength(const QString &text, int maxWidth, const QFont &font)
@@ -175,8 +182,12 @@ void COpenFileDlg::initStyle()
         m_pSettings->style->setWidgetStyle(list, DlgDatabaseOpen, WtEditorList);
     }
     list->setStyleSheet(listStyleSheet());
-    scrollArea->verticalScrollBar()->setStyleSheet(ScrollArea::getScrollBarStylesheet(
-        QColor(QStringLiteral("white")), QColor(QStringLiteral("#888888")), 15, QString()));
+    QString barSheet = ScrollArea::getScrollBarStylesheet(
+        QColor(QStringLiteral("white")), QColor(QStringLiteral("#888888")), 15, QString());
+    // The two-colour sheet closes its first rule twice; Qt would drop the
+    // whole sheet.
+    barSheet.replace(QRegularExpression(QStringLiteral("\\}\\s*\\}")), QStringLiteral("}"));
+    scrollArea->verticalScrollBar()->setStyleSheet(barSheet);
     scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scrollArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
@@ -240,18 +251,15 @@ void COpenFileDlg::loadDBPreviews(bool focus, bool)
     startPass(true);
 }
 
-void COpenFileDlg::stopPasses(bool wait)
+void COpenFileDlg::stopPasses()
 {
     for (auto *watcher : qAsConst(m_watchers)) {
         disconnect(watcher, nullptr, this, nullptr);
         watcher->cancel();
-        if (wait) {
-            watcher->waitForFinished();
-        } else if (watcher->isFinished()) {
+        if (watcher->isFinished())
             watcher->deleteLater();
-        } else {
+        else
             connect(watcher, &QFutureWatcherBase::finished, watcher, &QObject::deleteLater);
-        }
     }
     m_watchers.clear();
 }
@@ -264,7 +272,7 @@ void COpenFileDlg::startPass(bool supersede)
         qCDebug(lcDocuments) << "loading pass still running; request dropped";
         return;
     }
-    stopPasses(false);
+    stopPasses();
     const quint64 generation = ++m_generation;
     m_passRunning = true;
     // The only read of the remembered list: here, on the GUI thread.

@@ -124,7 +124,8 @@ private:
     void startPass(bool supersede);
     void applyRead(quint64 generation, int index, const DbManagerLogic::PreviewRead &read);
     void finishPass(quint64 generation);
-    void stopPasses(bool wait);
+    // Cancels the reading passes; their results are no longer applied.
+    void stopPasses();
     // Puts every role of entry index on the list row index.
     void fillRow(QListWidgetItem *item, int index);
     QString displayText(const sDBFileExt &entry) const;
