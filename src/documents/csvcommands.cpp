@@ -1,7 +1,7 @@
 #include "csvcommands.h"
 
-#include "csvformat.h"
 #include "cstorage.h"
+#include "csvformat.h"
 #include "documentslog.h"
 #include "statictranslate.h"
 #include "userprompts.h"
@@ -238,8 +238,8 @@ CsvCommands::ImportStatus CsvCommands::importFile(const QString &path, const QSt
 
     // One question for the whole file, before anything is added.
     const QStringList outside = outsideImagePaths(table.rows, map, baseFolder);
-    m_outsideAllowed = !outside.isEmpty() && m_prompts
-        && m_prompts->confirmOutsideImages(baseFolder, outside);
+    m_outsideAllowed
+        = !outside.isEmpty() && m_prompts && m_prompts->confirmOutsideImages(baseFolder, outside);
 
     if (progress) {
         progress->begin(tr("File load..."), 0, 100);
@@ -261,7 +261,8 @@ CsvCommands::ImportStatus CsvCommands::importFile(const QString &path, const QSt
     qCDebug(lcDocuments) << "CSV import added" << m_added << "of" << n << "lines";
 
     if (m_prompts)
-        m_prompts->showInfoMessageBox(tr("Import"), QString::number(m_added) + QLatin1Char(' ')
+        m_prompts->showInfoMessageBox(tr("Import"),
+                                      QString::number(m_added) + QLatin1Char(' ')
                                           + tr("items successfully imported"));
     m_db->modified = true;
     m_db->OnChectDBToUStaticID();
@@ -405,8 +406,8 @@ void CsvCommands::importImages(CDataFile::slinedata *record, int field, const QS
         return;
     const QString &iconId = header.at(1).id;
     const CDataFile::SDTIcon current = record->getSdtIcon(1, iconId);
-    record->setSdtIcon(1, CDataFile::SDTIcon(images.first().id, newIconUid(), current.images, iconId),
-                       iconId);
+    record->setSdtIcon(
+        1, CDataFile::SDTIcon(images.first().id, newIconUid(), current.images, iconId), iconId);
 }
 
 qint64 CsvCommands::newIconUid()
@@ -438,8 +439,8 @@ void CsvCommands::rebuildThumbnails(CDataFile *db, bool newUid, ProgressSink *pr
         if (newUid && iconField >= 0)
             record->setIconUid(iconField, newIconUid(), none);
         const CDataFile::SDTIcon icon = record->getSdtIcon(iconField, none);
-        const QList<idNameImg> refs = imageField >= 0 ? record->getListIdNameImg(imageField, none)
-                                                      : QList<idNameImg>();
+        const QList<idNameImg> refs
+            = imageField >= 0 ? record->getListIdNameImg(imageField, none) : QList<idNameImg>();
         db->storage->loadThumbIcon(i, icon.images, icon.iconUid, refs, false, false, -1);
         bar.set(value);
         value += step;

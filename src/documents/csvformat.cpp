@@ -1,11 +1,14 @@
 #include "csvformat.h"
 
+#include "cstorage.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
 #include <QTextCodec>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -90,6 +93,9 @@ QByteArray encode(const QString &text, const QString &codecName)
 QString decode(const QByteArray &bytes, const QString &codecName)
 {
     QTextCodec *codec = codecFor(codecName);
+    // "UTF-16" follows a byte-order mark when a foreign file has one.
+    if (codecName == QLatin1String("UTF-16") && bytes.startsWith("\xFE\xFF"))
+        codec = QTextCodec::codecForName("UTF-16BE");
     if (!codec)
         return QString();
     QString text = codec->toUnicode(bytes);

@@ -14,6 +14,11 @@ bool UserPrompts::offerRecoveredDatabase(const QString &, const QString &, const
     return false;
 }
 
+bool UserPrompts::confirmOutsideImages(const QString &, const QStringList &)
+{
+    return false;
+}
+
 bool SilentPrompts::offerRecoveredDatabase(const QString &path, const QString &copy,
                                            const QDateTime &written)
 {

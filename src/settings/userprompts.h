@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 // The questions, messages and progress that the lower layers (settings,
 // database) need from the user. The layers below the widget set only know
@@ -42,6 +43,11 @@ public:
     // copy in its place and open it. The default declines and changes nothing.
     virtual bool offerRecoveredDatabase(const QString &path, const QString &copy,
                                         const QDateTime &written);
+    // An import names pictures outside folder, the folder of the file being
+    // imported (paths lists them all). True to read those pictures too; asked
+    // once per import. The default declines: only pictures inside the folder
+    // are read.
+    virtual bool confirmOutsideImages(const QString &folder, const QStringList &paths);
 };
 
 // The fallback used until the widget layer installs its own: it logs every

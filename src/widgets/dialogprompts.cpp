@@ -39,3 +39,24 @@ bool DialogPrompts::offerRecoveredDatabase(const QString &path, const QString &c
                                           m_settings, m_window.data())
         == 0;
 }
+
+bool DialogPrompts::confirmOutsideImages(const QString &folder, const QStringList &paths)
+{
+    // A few names are enough to recognise the pictures; the count says the rest.
+    constexpr int shown = 5;
+    QStringList names;
+    for (int i = 0; i < paths.size() && i < shown; ++i)
+        names.append(QDir::toNativeSeparators(paths.at(i)));
+    if (paths.size() > shown)
+        names.append(QStringLiteral("..."));
+    const QString text
+        = StaticTranslate::t(QStringLiteral("The file names pictures outside its folder:"))
+        + QLatin1Char('\n') + QDir::toNativeSeparators(folder) + QLatin1Char('\n')
+        + names.join(QLatin1Char('\n')) + QLatin1Char('\n')
+        + StaticTranslate::t(QStringLiteral("Pictures found:")) + QLatin1Char(' ')
+        + QString::number(paths.size()) + QLatin1Char('\n')
+        + StaticTranslate::t(QStringLiteral("Import these pictures too?"));
+    return CInfoDlgWin::showAskMessageBox(StaticTranslate::t(QStringLiteral("Question")), text,
+                                          m_settings, m_window.data())
+        == 0;
+}

@@ -23,6 +23,7 @@ public:
     ProgressSink *progress() override { return &m_progress; }
     bool offerRecoveredDatabase(const QString &path, const QString &copy,
                                 const QDateTime &written) override;
+    bool confirmOutsideImages(const QString &folder, const QStringList &paths) override;
 
 private:
     CAppSettings *m_settings = nullptr;

@@ -64,8 +64,19 @@ public:
         return recoveryAnswer;
     }
 
+    // Records the question as the folder and the number of paths, and gives
+    // outsideImagesAnswer (declined unless a test says otherwise).
+    bool confirmOutsideImages(const QString &folder, const QStringList &paths) override
+    {
+        outsideImageQuestions.append(folder + QStringLiteral(" : ")
+                                     + QString::number(paths.size()));
+        return outsideImagesAnswer;
+    }
+
     QStringList messages;
     QStringList recoveryOffers;
+    QStringList outsideImageQuestions;
+    bool outsideImagesAnswer = false;
     bool recoveryAnswer = false;
     QStringList folderQuestions;
     QStringList folderAnswers;
