@@ -118,6 +118,8 @@ CsvCommands::ExportStatus CsvCommands::writeFile(const QString &path, const QStr
         return cantCreate();
 
     m_stop = false;
+    if (progress)
+        progress->begin(tr("Export") + QLatin1String("..."), 0, 100);
     Throttle bar(progress);
     bar.set(0);
 
@@ -166,6 +168,8 @@ CsvCommands::ExportStatus CsvCommands::writeFile(const QString &path, const QStr
         value += step;
         bar.set(value);
     }
+    if (progress)
+        progress->end();
     if (!file.commit())
         return cantCreate();
     return stopped ? ExportStatus::Stopped : ExportStatus::Written;
@@ -306,6 +310,12 @@ void CsvCommands::setFieldFromCell(CDataFile::slinedata *record, int field, cons
     }
     if (type == C::TypeUnnamed) {
         record->setIntValue(field, -1, C::TypeUnnamed, id);
+        return;
+    }
+    // The export writes a rating of 0 as an empty field, so that is what an
+    // empty Rating cell reads as.
+    if (type == C::TypeRating && cell.isEmpty()) {
+        record->setRatingIntValue(field, 0, id);
         return;
     }
     if (cell.isEmpty())

@@ -1,0 +1,525 @@
+#include "csvcommands.h"
+#include "csvformat.h"
+
+#include "cappsettings.h"
+#include "cdatafile.h"
+#include "cstorage.h"
+#include "dbfixtures.h"
+#include "diskdatabase.h"
+#include "opendatabase.h"
+#include "scriptedprompts.h"
+#include "testsupport.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QtTest>
+
+using TestSupport::readFile;
+using TestSupport::writeFile;
+using C = CDataFile;
+
+namespace {
+
+// Values of every exported type that the file carries without loss.
+void fillForRoundTrip(C::slinedata *r, int seed, const QList<idNameImg> &images)
+{
+    r->setDoubleValue(0, seed == 0 ? -5.25 : 1234570, QStringLiteral("num"));
+    r->setIntValue(1, seed == 0 ? -7 : 2147483647, C::TypeInteger, QStringLiteral("int"));
+    r->setIntValue(
+        2, seed == 0 ? DbFixtures::packedDate(2021, 3, 4) : DbFixtures::packedDate(1999, 12, 0),
+        C::TypeDate, QStringLiteral("date"));
+    r->setStringValue(
+        3, seed == 0 ? QStringLiteral("say \"hi\", then; go\ttab") : QStringLiteral("\""),
+        C::TypeString, QStringLiteral("title"));
+    r->setStringValue(4, QStringLiteral("line 1\r\nline 2\nCaf\xE9 \"\""), C::TypeText,
+                      QStringLiteral("notes"));
+    r->setListIdNameImg(6, images, QStringLiteral("images"));
+    r->setStringValue(7, QStringLiteral("Europe, West"), C::TypeCategory, QStringLiteral("cat"));
+    r->setStringValue(8, QStringLiteral("Mint"), C::TypeFixedCategory, QStringLiteral("fixcat"));
+    r->setListIntValue(9, seed == 0 ? QList<int> { 0, 3, 4 } : QList<int> { 2 },
+                       QStringLiteral("tags"));
+    r->setIntValue(10, seed == 0 ? 3 : 0, C::TypeRating, QStringLiteral("rating"));
+    r->setSdtLocation(15, -33.86, seed == 0 ? 151.21 : -0.5, QStringLiteral("loc"));
+    r->setIntValue(16, seed == 0 ? (10 << 16) | (30 << 8) | 15 : 0, C::TypeTime,
+                   QStringLiteral("time"));
+}
+
+// The Python name of a codec of the transfer dialog.
+QString pythonEncoding(const QString &codec)
+{
+    if (codec == QLatin1String("UTF-16"))
+        return QStringLiteral("utf-16-le");
+    if (codec.startsWith(QLatin1String("Windows-")))
+        return QStringLiteral("cp") + codec.mid(8);
+    return codec.toLower();
+}
+
+} // namespace
+
+class TestCsvCommands : public QObject, private OpenDatabase
+{
+    Q_OBJECT
+
+private:
+    ScriptedPrompts prompts;
+    QString csvFolder;
+
+    // A picture in the image store; its name is the store file's base name,
+    // which is what an import gives it back.
+    idNameImg storedPicture(QRgb colour)
+    {
+        const QString source = home->filePath(QStringLiteral("src/p%1.png").arg(colour, 0, 16));
+        QDir().mkpath(QFileInfo(source).absolutePath());
+        QImage image(6, 4, QImage::Format_RGB32);
+        image.fill(colour);
+        if (!image.save(source))
+            return idNameImg(-1, QString());
+        const idNameImg added = storage->addImage(source);
+        return idNameImg(added.id, QFileInfo(storage->getNamebyID(added.id)).completeBaseName());
+    }
+
+    C::slinedata *addRecord(const QString &title, int rating = 1)
+    {
+        auto *record = new C::slinedata;
+        db->construcDataLine(record);
+        record->setStringValue(3, title, C::TypeString, QStringLiteral("title"));
+        record->setIntValue(10, rating, C::TypeRating, QStringLiteral("rating"));
+        db->doc.lines.append(record);
+        return record;
+    }
+
+    QVector<int> columnMapOf(CsvCommands &commands)
+    {
+        QStringList ids;
+        for (const C::sdtype &def : qAsConst(db->doc.docHeader))
+            ids.append(def.id);
+        return commands.columnMap(ids);
+    }
+
+private slots:
+    void init()
+    {
+        QVERIFY(openStore());
+        prompts = ScriptedPrompts();
+        settings->setPrompts(&prompts);
+        db = newDatabase();
+        DbFixtures::addEveryTypeHeader(*db);
+        db->doc.docHeader[9].values << QStringLiteral("A;B") << QStringLiteral("  Very  fine ");
+        db->doc.defLine->clearFields();
+        db->construcDataLine(db->doc.defLine);
+        db->doc.dateFormat = QStringLiteral("dd/MM/yyyy");
+        QVERIFY(DiskDatabase::saveAsOpen(*db, home->filePath(QStringLiteral("db/coins.skn"))));
+        csvFolder = home->filePath(QStringLiteral("csv/"));
+        QVERIFY(QDir().mkpath(csvFolder));
+    }
+    void cleanup() { close(); }
+
+    void suffixAdded_data()
+    {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("no suffix") << "/a/items"
+                                   << "/a/items.csv";
+        QTest::newRow("txt kept") << "/a/items.txt"
+                                  << "/a/items.txt";
+        QTest::newRow("dot in folder only") << "/a.b/items"
+                                            << "/a.b/items.csv";
+    }
+    void suffixAdded()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(QString, path);
+        QCOMPARE(CsvCommands::withCsvSuffix(chosen), path);
+    }
+
+    void exportWithoutItemsWritesTheHeaderLines()
+    {
+        CsvCommands commands(db.get(), &prompts);
+        const QString path = csvFolder + QStringLiteral("empty.csv");
+        QCOMPARE(commands.exportAll(path, QStringLiteral("UTF-8"), QLatin1Char(';'), nullptr),
+                 CsvCommands::ExportStatus::Written);
+        QByteArray expected;
+        for (const QString &id : DbFixtures::everyTypeIds())
+            expected += "\"" + id.toUtf8() + "\";";
+        expected.chop(1);
+        expected += "\r\n" + expected.toUpper() + "\r\n";
+        QCOMPARE(readFile(path), expected);
+    }
+
+    void exportWritesEveryTypeByItsRule()
+    {
+        auto *record = new C::slinedata;
+        db->construcDataLine(record);
+        DbFixtures::fillEveryType(record);
+        db->doc.lines.append(record);
+        CsvCommands commands(db.get(), &prompts);
+        const QString path = csvFolder + QStringLiteral("every.csv");
+        QCOMPARE(commands.exportAll(path, QStringLiteral("UTF-8"), QLatin1Char(','), nullptr),
+                 CsvCommands::ExportStatus::Written);
+        const QString text = CsvFormat::decode(readFile(path), QStringLiteral("UTF-8"));
+        const QString expected = QStringLiteral(
+            "\"12.5\",\"-7\",\"04/03/2021\",\"Caf\xE9 0\",\"Na\xEFve notes\",\"\","
+            "\"img00000007.jpg\r\nimg0000000c.jpg\r\n\",\"Europe\",\"Mint\",\"Mint; Mixed; \","
+            "\"****\",\"\",\"\",\"\",\"0\",\"48.85; 2.35\",\"794127\"");
+        QCOMPARE(text.section(QStringLiteral("\r\n"), 2), expected + QStringLiteral("\r\n"));
+    }
+
+    void exportIsByteExactPerEncoding_data()
+    {
+        QTest::addColumn<QString>("codec");
+        QTest::addColumn<QByteArray>("start");
+        QTest::newRow("UTF-8") << "UTF-8" << QByteArray("\"n");
+        QTest::newRow("UTF-16") << "UTF-16" << QByteArray("\"\0n\0", 4);
+        QTest::newRow("UTF-16LE") << "UTF-16LE" << QByteArray("\"\0n\0", 4);
+        QTest::newRow("UTF-16BE") << "UTF-16BE" << QByteArray("\0\"\0n", 4);
+        for (int page = 1251; page <= 1258; ++page) {
+            const QByteArray name = "Windows-" + QByteArray::number(page);
+            QTest::newRow(name.constData()) << QString::fromLatin1(name) << QByteArray("\"n");
+        }
+    }
+    void exportIsByteExactPerEncoding()
+    {
+        QFETCH(QString, codec);
+        QFETCH(QByteArray, start);
+        auto *record = new C::slinedata;
+        db->construcDataLine(record);
+        record->setStringValue(3, QStringLiteral("\x20AC \"q\""), C::TypeString,
+                               QStringLiteral("title"));
+        db->doc.lines.append(record);
+        CsvCommands commands(db.get(), &prompts);
+        const QString path = csvFolder + QStringLiteral("enc.csv");
+        QCOMPARE(commands.exportAll(path, codec, QLatin1Char('\t'), nullptr),
+                 CsvCommands::ExportStatus::Written);
+        const QByteArray bytes = readFile(path);
+        QVERIFY(bytes.startsWith(start));
+        QStringList ids;
+        QStringList titles;
+        for (const C::sdtype &def : qAsConst(db->doc.docHeader)) {
+            ids.append(def.id);
+            titles.append(def.title);
+        }
+        QString text = CsvFormat::csvLine(ids, QLatin1Char('\t'))
+            + CsvFormat::csvLine(titles, QLatin1Char('\t'));
+        QStringList values;
+        for (int i = 0; i < db->doc.docHeader.size(); ++i)
+            values.append(CsvFormat::fieldText(*db, record, i, QLatin1Char('*')));
+        QCOMPARE(values.at(3), QStringLiteral("\x20AC \"q\""));
+        text += CsvFormat::csvLine(values, QLatin1Char('\t'));
+        QCOMPARE(bytes.toHex(), CsvFormat::encode(text, codec).toHex());
+        // The euro sign is one byte in every Windows code page here.
+        if (codec.startsWith(QLatin1String("Windows-")))
+            QCOMPARE(bytes.size(), text.size());
+    }
+
+    void pythonCsvReadsTheExport_data()
+    {
+        QTest::addColumn<QString>("codec");
+        QTest::addColumn<QString>("delimiter");
+        QTest::newRow("UTF-8 comma") << "UTF-8"
+                                     << ",";
+        QTest::newRow("UTF-16 semicolon") << "UTF-16"
+                                          << ";";
+        QTest::newRow("UTF-16BE tab") << "UTF-16BE"
+                                      << "\t";
+        QTest::newRow("Windows-1252 comma") << "Windows-1252"
+                                            << ",";
+    }
+    void pythonCsvReadsTheExport()
+    {
+        QFETCH(QString, codec);
+        QFETCH(QString, delimiter);
+        const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+        if (python.isEmpty())
+            QSKIP("python3 is not installed");
+        for (int seed = 0; seed < 2; ++seed) {
+            auto *record = new C::slinedata;
+            db->construcDataLine(record);
+            fillForRoundTrip(record, seed, {});
+            db->doc.lines.append(record);
+        }
+        CsvCommands commands(db.get(), &prompts);
+        const QString path = csvFolder + QStringLiteral("py.csv");
+        QCOMPARE(commands.exportAll(path, codec, delimiter.at(0), nullptr),
+                 CsvCommands::ExportStatus::Written);
+
+        const QString script
+            = QStringLiteral("import csv, json, sys\n"
+                             "with open(sys.argv[1], newline='', encoding=sys.argv[2]) as f:\n"
+                             "    rows = list(csv.reader(f, delimiter=sys.argv[3], strict=True))\n"
+                             "sys.stdout.write(json.dumps(rows))\n");
+        QProcess process;
+        process.start(python,
+                      { QStringLiteral("-c"), script, path, pythonEncoding(codec), delimiter });
+        QVERIFY(process.waitForFinished(30000));
+        QVERIFY2(process.exitCode() == 0, process.readAllStandardError().constData());
+        const QJsonArray rows = QJsonDocument::fromJson(process.readAllStandardOutput()).array();
+        QCOMPARE(rows.size(), 4);
+        for (int line = 0; line < 4; ++line) {
+            const QJsonArray cells = rows.at(line).toArray();
+            QCOMPARE(cells.size(), db->doc.docHeader.size());
+            for (int i = 0; i < cells.size(); ++i) {
+                const C::sdtype &def = db->doc.docHeader.at(i);
+                const QString expected = line == 0 ? def.id
+                    : line == 1
+                    ? def.title
+                    : CsvFormat::fieldText(*db, db->doc.lines.at(line - 2), i, QLatin1Char('*'));
+                QCOMPARE(cells.at(i).toString(), expected);
+            }
+        }
+        QCOMPARE(rows.at(2).toArray().at(3).toString(),
+                 QStringLiteral("say \"hi\", then; go\ttab"));
+        QCOMPARE(rows.at(3).toArray().at(3).toString(), QStringLiteral("\""));
+    }
+
+    // Export then import gives back every value the file carries.
+    void exportThenImportGivesBackTheValues()
+    {
+        const idNameImg red = storedPicture(qRgb(250, 0, 0));
+        const idNameImg blue = storedPicture(qRgb(0, 0, 250));
+        QVERIFY(red.id >= 0 && blue.id >= 0);
+        for (int seed = 0; seed < 2; ++seed) {
+            auto *record = new C::slinedata;
+            db->construcDataLine(record);
+            fillForRoundTrip(record, seed,
+                             seed == 0 ? QList<idNameImg> { red, blue } : QList<idNameImg>());
+            db->doc.lines.append(record);
+        }
+        CsvCommands commands(db.get(), &prompts);
+        const QString path = csvFolder + QStringLiteral("round.csv");
+        QCOMPARE(commands.exportAll(path, QStringLiteral("UTF-16BE"), QLatin1Char(';'), nullptr),
+                 CsvCommands::ExportStatus::Written);
+        QVERIFY(QFileInfo::exists(csvFolder + QFileInfo(storage->getNamebyID(red.id)).fileName()));
+
+        QCOMPARE(commands.importFile(path, QStringLiteral("UTF-16BE"), QStringLiteral("Auto"),
+                                     &prompts.sink),
+                 CsvCommands::ImportStatus::Imported);
+        QCOMPARE(commands.added(), 2);
+        QCOMPARE(prompts.messages.last(), QStringLiteral("Import / 2 items successfully imported"));
+        QVERIFY(prompts.outsideImageQuestions.isEmpty());
+        QCOMPARE(db->doc.lines.size(), 4);
+        for (int seed = 0; seed < 2; ++seed) {
+            C::slinedata *original = db->doc.lines.at(seed);
+            C::slinedata *back = db->doc.lines.at(seed + 2);
+            for (int i = 0; i < db->doc.docHeader.size(); ++i) {
+                const C::sdtype &def = db->doc.docHeader.at(i);
+                if (def.type == C::TypeImageList) {
+                    const QList<idNameImg> before = original->getListIdNameImg(i, def.id);
+                    const QList<idNameImg> after = back->getListIdNameImg(i, def.id);
+                    QCOMPARE(after.size(), before.size());
+                    for (int k = 0; k < after.size(); ++k) {
+                        QVERIFY(after.at(k).id != before.at(k).id);
+                        QCOMPARE(QImage(storage->getNamebyID(after.at(k).id)).pixel(2, 2),
+                                 QImage(storage->getNamebyID(before.at(k).id)).pixel(2, 2));
+                    }
+                    continue;
+                }
+                const QString before = CsvFormat::fieldText(*db, original, i, QLatin1Char('*'));
+                QCOMPARE(CsvFormat::fieldText(*db, back, i, QLatin1Char('*')), before);
+            }
+            QCOMPARE(back->getDoubleValue(0, C::TypeNumber, QString()),
+                     original->getDoubleValue(0, C::TypeNumber, QString()));
+            QCOMPARE(back->getStdLocation(15, QString()).latitude, -33.86);
+            QCOMPARE(back->getListIntValue(9, C::TypeTags, QString()),
+                     original->getListIntValue(9, C::TypeTags, QString()));
+            QCOMPARE(back->getIntValue(16, C::TypeTime, QString()),
+                     original->getIntValue(16, C::TypeTime, QString()));
+            QVERIFY(back->uid != 0);
+        }
+    }
+
+    void oneColumnFileWithFinalLineBreakAddsOneItem()
+    {
+        const QString path = csvFolder + QStringLiteral("one.csv");
+        QVERIFY(writeFile(path, "\"title\"\r\n\"TITLE\"\r\n\"only\"\r\n"));
+        CsvCommands commands(db.get(), &prompts);
+        QCOMPARE(
+            commands.importFile(path, QStringLiteral("UTF-8"), QStringLiteral("Auto"), nullptr),
+            CsvCommands::ImportStatus::Imported);
+        QCOMPARE(commands.added(), 1);
+        QCOMPARE(db->doc.lines.at(0)->getStringValue(3, C::TypeString, QString()),
+                 QStringLiteral("only"));
+    }
+
+    void importCellsOfForeignForms()
+    {
+        db->doc.defLine->setIntValue(16, 77, C::TypeTime, QStringLiteral("time"));
+        db->doc.defLine->setDoubleValue(0, 3.5, QStringLiteral("num"));
+        db->doc.defLine->setListIntValue(9, { 1 }, QStringLiteral("tags"));
+        const QString path = csvFolder + QStringLiteral("foreign.csv");
+        QVERIFY(writeFile(path,
+                          "num;rating;time;tags;loc;unknown;date;twelve\n"
+                          "titles are skipped\n"
+                          "1.234,56;*******;noon;\"mixed ; a;b \";-1, -2;x;17.5.2020;9\n"
+                          "abc;2;10:30;;;;2020-05-17;\n"
+                          "short;line\n"));
+        CsvCommands commands(db.get(), &prompts);
+        QCOMPARE(commands.importFile(path, QStringLiteral("UTF-8"), QStringLiteral(";"), nullptr),
+                 CsvCommands::ImportStatus::Imported);
+        QCOMPARE(commands.added(), 2);
+        C::slinedata *first = db->doc.lines.at(0);
+        QCOMPARE(first->getDoubleValue(0, C::TypeNumber, QString()), 1234.56);
+        QCOMPARE(first->getIntValue(10, C::TypeRating, QString()), CsvFormat::maxRating);
+        QCOMPARE(first->getIntValue(16, C::TypeTime, QString()), 77); // no match keeps the default
+        // Tags from the template stay in front; "a;b" is one tag name.
+        QCOMPARE(first->getListIntValue(9, C::TypeTags, QString()), (QList<int> { 1, 2, 3 }));
+        QCOMPARE(first->getStdLocation(15, QString()).latitude, -1.0);
+        QCOMPARE(first->getStdLocation(15, QString()).longitude, -2.0);
+        QCOMPARE(first->getIntValue(2, C::TypeDate, QString()),
+                 DbFixtures::packedDate(2020, 5, 17));
+        QCOMPARE(first->getIntValue(12, C::TypeUnnamed, QString()), -1);
+        C::slinedata *second = db->doc.lines.at(1);
+        QCOMPARE(second->getDoubleValue(0, C::TypeNumber, QString()), 3.5);
+        QCOMPARE(second->getIntValue(16, C::TypeTime, QString()), (10 << 16) | (30 << 8));
+        QCOMPARE(second->getIntValue(2, C::TypeDate, QString()), C::defaultPackedDate);
+    }
+
+    void picturesOutsideTheFolderNeedOneConfirmation_data()
+    {
+        QTest::addColumn<bool>("answer");
+        QTest::newRow("declined") << false;
+        QTest::newRow("accepted") << true;
+    }
+    void picturesOutsideTheFolderNeedOneConfirmation()
+    {
+        QFETCH(bool, answer);
+        QImage image(4, 4, QImage::Format_RGB32);
+        image.fill(Qt::green);
+        const QString outside = home->filePath(QStringLiteral("pics/"));
+        QVERIFY(QDir().mkpath(outside));
+        QVERIFY(image.save(outside + QStringLiteral("far.png")));
+        QVERIFY(image.save(outside + QStringLiteral("far2.png")));
+        QVERIFY(image.save(csvFolder + QStringLiteral("near.png")));
+        const QString path = csvFolder + QStringLiteral("pics.csv");
+        const QByteArray far = outside.toUtf8() + "far.png";
+        QVERIFY(writeFile(path,
+                          "\"title\",\"images\"\r\n\"\",\"\"\r\n"
+                          "\"a\",\"near.png\r\n../pics/far2.png\r\n\"\r\n"
+                          "\"b\",\""
+                              + far + "\r\n\"\r\n"));
+        prompts.outsideImagesAnswer = answer;
+        CsvCommands commands(db.get(), &prompts);
+        QCOMPARE(commands.importFile(path, QStringLiteral("UTF-8"), QStringLiteral(","), nullptr),
+                 CsvCommands::ImportStatus::Imported);
+        QCOMPARE(prompts.outsideImageQuestions, QStringList { csvFolder + QStringLiteral(" : 2") });
+        QCOMPARE(db->doc.lines.at(0)->getListIdNameImgSize(6, QString()), answer ? 2 : 1);
+        QCOMPARE(db->doc.lines.at(0)->getListIdNameImgAt(6, 0, QString()).name,
+                 QStringLiteral("near"));
+        QCOMPARE(db->doc.lines.at(1)->getListIdNameImgSize(6, QString()), answer ? 1 : 0);
+    }
+
+    void imageListStopsAtFiftyPictures()
+    {
+        QImage image(2, 2, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        QVERIFY(image.save(csvFolder + QStringLiteral("p.png")));
+        QString cell;
+        for (int i = 0; i < 60; ++i)
+            cell += QStringLiteral("p.png\r\n");
+        CsvCommands commands(db.get(), &prompts);
+        const QVector<int> map = columnMapOf(commands);
+        QStringList line;
+        for (int i = 0; i < map.size(); ++i)
+            line.append(i == 6 ? cell : QString());
+        std::unique_ptr<C::slinedata> record(commands.importCSVLine(line, map, csvFolder));
+        QVERIFY(record);
+        QCOMPARE(record->getListIdNameImgSize(6, QString()), CsvCommands::maxImportedImages);
+        QVERIFY(!commands.importCSVLine(line.mid(1), map, csvFolder));
+        QVERIFY(!commands.importCSVLine({}, {}, csvFolder));
+    }
+
+    void selectionExportWritesCountedRowsOnly()
+    {
+        QVector<int> ids;
+        for (int i = 0; i < 3; ++i)
+            ids.append(addRecord(QStringLiteral("item %1").arg(i), 2)->id);
+        CsvCommands commands(db.get(), &prompts);
+        const QVector<CsvCommands::GridRow> rows {
+            { ids.at(2), true }, { ids.at(0), false }, { 99999, true }, { ids.at(1), true }
+        };
+        const QString path = csvFolder + QStringLiteral("sel.csv");
+        QCOMPARE(commands.exportRows(path, QStringLiteral("UTF-8"), QLatin1Char(','), rows,
+                                     &prompts.sink),
+                 CsvCommands::ExportStatus::Written);
+        const CsvFormat::Table table = CsvFormat::tokenize(
+            CsvFormat::decode(readFile(path), QStringLiteral("UTF-8")), QLatin1Char(','));
+        QCOMPARE(table.rows.size(), 2);
+        QCOMPARE(table.rows.at(0).at(3), QStringLiteral("\"item 2\""));
+        QCOMPARE(table.rows.at(1).at(3), QStringLiteral("\"item 1\""));
+        QCOMPARE(table.rows.at(1).at(10), QStringLiteral("\"\x2605\x2605\""));
+        // A quarter per grid row; the uncounted row steps too, the row whose
+        // record is gone does not.
+        QCOMPARE(prompts.sink.values, (QList<double> { 0, 25, 50, 75 }));
+    }
+
+    void stoppedExportKeepsWholeLines()
+    {
+        for (int i = 0; i < 200; ++i)
+            addRecord(QStringLiteral("x"));
+        CsvCommands commands(db.get(), &prompts);
+        prompts.sink.onValue = [&commands](double value) {
+            if (value >= 10)
+                commands.requestStop();
+        };
+        const QString path = csvFolder + QStringLiteral("stop.csv");
+        QCOMPARE(commands.exportAll(path, QStringLiteral("UTF-8"), QLatin1Char(','), &prompts.sink),
+                 CsvCommands::ExportStatus::Stopped);
+        const QByteArray bytes = readFile(path);
+        QVERIFY(bytes.endsWith("\"\r\n"));
+        const CsvFormat::Table table
+            = CsvFormat::tokenize(QString::fromUtf8(bytes), QLatin1Char(','));
+        QVERIFY(table.rows.size() > 0 && table.rows.size() < 200);
+        for (const QStringList &row : table.rows)
+            QCOMPARE(row.size(), db->doc.docHeader.size());
+    }
+
+    void failuresAreReported()
+    {
+        CsvCommands commands(db.get(), &prompts);
+        QCOMPARE(commands.exportAll(home->filePath(QStringLiteral("missing/dir/x.csv")),
+                                    QStringLiteral("UTF-8"), QLatin1Char(','), nullptr),
+                 CsvCommands::ExportStatus::CantCreate);
+        QCOMPARE(prompts.messages, QStringList { QStringLiteral("Error / Can't create file!") });
+        QCOMPARE(commands.importFile(csvFolder + QStringLiteral("none.csv"),
+                                     QStringLiteral("UTF-8"), QStringLiteral("Auto"), nullptr),
+                 CsvCommands::ImportStatus::CantOpen);
+        QCOMPARE(prompts.messages.last(), QStringLiteral("Error / Can't open file!"));
+        QVERIFY(writeFile(csvFolder + QStringLiteral("empty.csv"), QByteArray()));
+        QCOMPARE(commands.importFile(csvFolder + QStringLiteral("empty.csv"),
+                                     QStringLiteral("UTF-8"), QStringLiteral("Auto"), nullptr),
+                 CsvCommands::ImportStatus::EmptyFile);
+        QCOMPARE(prompts.messages.size(), 2);
+    }
+
+    // A large import reports progress by the percent, not by the cell.
+    void largeImportReportsProgressByThePercent()
+    {
+        QByteArray file = "\"title\",\"num\",\"int\",\"tags\"\r\n\"\",\"\",\"\",\"\"\r\n";
+        const int rows = 100000;
+        file.reserve(rows * 40);
+        for (int i = 0; i < rows; ++i)
+            file += "\"item " + QByteArray::number(i) + "\",\"" + QByteArray::number(i) + ".5\",\""
+                + QByteArray::number(-i) + "\",\"Mint; \"\r\n";
+        const QString path = csvFolder + QStringLiteral("large.csv");
+        QVERIFY(writeFile(path, file));
+        CsvCommands commands(db.get(), &prompts);
+        QCOMPARE(commands.importFile(path, QStringLiteral("UTF-8"), QStringLiteral("Auto"),
+                                     &prompts.sink),
+                 CsvCommands::ImportStatus::Imported);
+        QCOMPARE(commands.added(), rows);
+        QCOMPARE(db->doc.lines.last()->getIntValue(1, C::TypeInteger, QString()), -(rows - 1));
+        QVERIFY(prompts.sink.labels.contains(QStringLiteral("File load...")));
+        QVERIFY(prompts.sink.labels.contains(QStringLiteral("Updating Icons......")));
+        QVERIFY2(prompts.sink.values.size() <= 2 * 102 + 2,
+                 qPrintable(QString::number(prompts.sink.values.size())));
+        QCOMPARE(prompts.sink.values.last(), 100.0);
+        QVERIFY(db->modified);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCsvCommands)
+#include "tst_csvcommands.moc"
