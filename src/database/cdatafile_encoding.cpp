@@ -122,8 +122,6 @@ private:
 class TextPool
 {
 public:
-    TextPool() { m_entries.reserve(maxTexts); }
-
     // False once the pool has found that its texts do not repeat.
     bool active() const { return m_active; }
 
@@ -151,7 +149,10 @@ public:
             m_index = {};
             m_entries = {};
         } else if (m_entries.size() < maxTexts) {
-            // The entries never move (reserved), so the index may point into them.
+            // The entries never move (reserved at once), so the index may
+            // point into them.
+            if (m_entries.empty())
+                m_entries.reserve(maxTexts);
             m_entries.push_back({ std::string(bytes, byteCount), made });
             m_last = &m_entries.back();
             m_index.emplace(std::string_view(m_last->bytes), m_entries.size() - 1);
