@@ -11,6 +11,7 @@
 #include "viewroles.h"
 
 #include <QDate>
+#include <QImage>
 #include <QHeaderView>
 #include <QRandomGenerator>
 #include <QTableWidget>
@@ -73,6 +74,8 @@ inline void makeCollection(C &db, int count, quint32 seed = 535)
 {
     db.doc.docName = QStringLiteral("Grid collection");
     db.doc.cfuid = QStringLiteral("grid01");
+    db.doc.icon = QImage(32, 32, QImage::Format_RGB32);
+    db.doc.icon.fill(Qt::darkCyan);
     db.setCFilePath(QStringLiteral("/nonexistent/grid"));
     db.setCFileName(QStringLiteral("Grid.skn"));
     for (const Field &field : fields()) {
