@@ -14,15 +14,14 @@
 
 #include <QApplication>
 #include <QFileInfo>
-#include <QFutureWatcher>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QListWidgetItem>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QScrollBar>
+#include <QThread>
 #include <QVBoxLayout>
-#include <QtConcurrent>
 
 using DbManagerLogic::PreviewRead;
 
@@ -33,16 +32,9 @@ constexpr int rowHintWidth = 242;
 constexpr int rowHintHeight = 65;
 constexpr int cardNameWidth = 150;
 
-// Reads one remembered database on a pool thread.
-struct ReadPreview
-{
-    using result_type = PreviewRead;
-    QString defaultIcon;
-    PreviewRead operator()(const QString &path) const
-    {
-        return DbManagerLogic::readPreview(path, defaultIcon);
-    }
-};
+constexpr int passPollMs = 10;
+// Readers of one pass; the pool is shared with the thumbnail tasks.
+constexpr int maxReaders = 4;
 
 QString listStyleSheet()
 {
@@ -114,6 +106,8 @@ COpenFileDlg::COpenFileDlg(CDataFile *dataFile, CAppSettings *settings, QWidget 
     list->setneedEmitMousePressSignal(true);
     list->setNeedEmitMouseReleaseSignal(true);
 
+    m_passTimer.setInterval(passPollMs);
+    connect(&m_passTimer, &QTimer::timeout, this, &COpenFileDlg::takeReads);
     hoverTimer.setInterval(10);
     connect(&hoverTimer, &QTimer::timeout, this, &COpenFileDlg::mouseMove);
     hoverTimer.start();
@@ -253,15 +247,10 @@ void COpenFileDlg::loadDBPreviews(bool focus, bool)
 
 void COpenFileDlg::stopPasses()
 {
-    for (auto *watcher : qAsConst(m_watchers)) {
-        disconnect(watcher, nullptr, this, nullptr);
-        watcher->cancel();
-        if (watcher->isFinished())
-            watcher->deleteLater();
-        else
-            connect(watcher, &QFutureWatcherBase::finished, watcher, &QObject::deleteLater);
-    }
-    m_watchers.clear();
+    if (m_pass)
+        m_pass->cancel();
+    m_pass.reset();
+    m_passTimer.stop();
 }
 
 void COpenFileDlg::startPass(bool supersede)
@@ -316,28 +305,31 @@ void COpenFileDlg::startPass(bool supersede)
     relayout();
 
     if (paths.isEmpty()) {
-        finishPass(generation);
+        finishPass();
         return;
     }
-    auto *watcher = new QFutureWatcher<PreviewRead>(this);
-    connect(watcher, &QFutureWatcherBase::resultReadyAt, this,
-            [this, watcher, generation](int index) {
-                applyRead(generation, index, watcher->resultAt(index));
-            });
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation]() {
-        m_watchers.removeOne(watcher);
-        watcher->deleteLater();
-        finishPass(generation);
-    });
-    m_watchers.append(watcher);
-    previewFuture = QtConcurrent::mapped(paths, ReadPreview { defaultPreviewPath() });
-    watcher->setFuture(previewFuture);
+    m_pass = DbManagerLogic::PreviewPass::create(paths, defaultPreviewPath());
+    m_pass->start(qBound(1, QThread::idealThreadCount(), maxReaders));
+    m_passTimer.start();
 }
 
-void COpenFileDlg::applyRead(quint64 generation, int index, const PreviewRead &read)
+void COpenFileDlg::takeReads()
 {
-    if (generation != m_generation)
+    if (!m_pass) {
+        m_passTimer.stop();
         return;
+    }
+    const auto reads = m_pass->takeReady();
+    for (const auto &read : reads)
+        applyRead(read.first, read.second);
+    if (m_pass->isDone()) {
+        stopPasses();
+        finishPass();
+    }
+}
+
+void COpenFileDlg::applyRead(int index, const PreviewRead &read)
+{
     // Cards may have been forgotten or swapped since the pass began: the
     // read belongs to the card of its path.
     if (index < 0 || index >= entries.size() || entries.at(index).path != read.entry.path) {
@@ -363,10 +355,8 @@ void COpenFileDlg::applyRead(quint64 generation, int index, const PreviewRead &r
     }
 }
 
-void COpenFileDlg::finishPass(quint64 generation)
+void COpenFileDlg::finishPass()
 {
-    if (generation != m_generation)
-        return;
     m_passRunning = false;
     if (list->count() > 0) {
         list->setCurrentRow(0);

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "dbmanagerlogic.h"
+#include "dbpreviewpass.h"
 #include "sdbfileext.h"
 
 #include <QCursor>
 #include <QFont>
 #include <QFontMetrics>
-#include <QFuture>
 #include <QImage>
 #include <QList>
 #include <QPair>
@@ -23,7 +23,6 @@ class CEListWidget;
 class QLabel;
 class QListWidgetItem;
 class ScrollArea;
-template<typename T> class QFutureWatcher;
 
 // The database manager start page: one card per remembered database with its
 // name, preview, item count and size, and a dark band along the bottom with
@@ -32,10 +31,9 @@ template<typename T> class QFutureWatcher;
 //
 // The cards are filled by a loading pass. The remembered list is copied on
 // the GUI thread, the headers and sizes are read on the global thread pool
-// (no widget, no settings there), and each result is put on its card on the
-// GUI thread as it arrives. A newer pass makes the results of an older one
-// stale (generation counter), so passes never mix and the GUI thread never
-// waits for a worker.
+// (no widget, no settings there), and the reads are put on their cards on
+// the GUI thread as they arrive. A newer pass drops an older one, so passes
+// never mix, and the GUI thread never waits for a reader.
 class COpenFileDlg : public QWidget
 {
     Q_OBJECT
@@ -122,9 +120,12 @@ private:
     void initStyle();
     void buildWaitIndicator();
     void startPass(bool supersede);
-    void applyRead(quint64 generation, int index, const DbManagerLogic::PreviewRead &read);
-    void finishPass(quint64 generation);
-    // Cancels the reading passes; their results are no longer applied.
+    // Puts the reads that arrived on their cards; ends the pass once all
+    // are in. Run by the pass timer on the GUI thread.
+    void takeReads();
+    void applyRead(int index, const DbManagerLogic::PreviewRead &read);
+    void finishPass();
+    // Drops the running pass; its reads are no longer applied.
     void stopPasses();
     // Puts every role of entry index on the list row index.
     void fillRow(QListWidgetItem *item, int index);
@@ -153,9 +154,11 @@ private:
     QFont pageFont;
 
     // Loading passes.
-    QFuture<DbManagerLogic::PreviewRead> previewFuture;
-    QList<QFutureWatcher<DbManagerLogic::PreviewRead> *> m_watchers;
+    // The running pass (null when none) and its number: a newer pass makes
+    // whatever an older one still reads stale.
+    std::shared_ptr<DbManagerLogic::PreviewPass> m_pass;
     quint64 m_generation = 0;
+    QTimer m_passTimer;
     bool m_passRunning = false;
     bool m_firstResultShown = false;
     bool m_focusAtEnd = false;
