@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QNetworkAccessManager>
+#include <QtTest/qtestspontaneevent.h>
 #include <QtTest>
 
 // A database that counts as open: a file name and one field.
@@ -71,6 +72,8 @@ private slots:
     void progressAndPromptsInstalled();
     void autosaveIntervalFromSettings();
     void pausedAutosaveTickIsNotLost();
+    void commandsFollowTheDatabase();
+    void minimiseShortcutAndSystemHide();
     void titleShowsNameAndModification();
     void geometrySavedOnClose();
     void documentsQueued();
@@ -424,26 +427,74 @@ void TstKN::autosaveIntervalFromSettings()
     window.workspace()->settings()->autosaveMinutes = 3;
 }
 
+// A tick while autosave is paused only marks the save as due; re-arming
+// saves at once.
 void TstKN::pausedAutosaveTickIsNotLost()
 {
     KN window;
     CVirerezuz *ws = window.workspace();
+    makeOpenModified(ws->dataFile(), m_home->path());
     int saves = 0;
     ws->setSaveCommand([&saves] {
         ++saves;
         return true;
     });
-    ws->dataFile()->cFilePath = m_home->path();
-    ws->dataFile()->cFileName = QStringLiteral("x.skn");
     ws->stopTmr();
     emit ws->autosaveTimer()->timeout({});
     QCOMPARE(saves, 0);
     QVERIFY(ws->dataFile()->autoSaveOn);
     ws->startTmr();
     QVERIFY(!ws->dataFile()->autoSaveOn);
-    // isDocEmpty still holds (no fields), so nothing was saved: the due
-    // mark alone is cleared.
-    QCOMPARE(saves, 0);
+    QCOMPARE(saves, 1);
+    // Running again, a tick saves directly.
+    emit ws->autosaveTimer()->timeout({});
+    QCOMPARE(saves, 2);
+}
+
+void TstKN::commandsFollowTheDatabase()
+{
+    KN window;
+    CVirerezuz *ws = window.workspace();
+    CTab *tab = ws->ribbon();
+    makeOpenModified(ws->dataFile(), m_home->path());
+    auto *item = new CDataFile::slinedata();
+    ws->dataFile()->construcDataLine(item);
+    ws->dataFile()->doc.lines.append(item);
+    tab->m_pBackupButton->setEnabled(false);
+    ws->updateControlStatus(false, true);
+    QVERIFY(tab->m_pPageHome->isEnabled());
+    QVERIFY(ws->m_pAddButton->isEnabled());
+    QVERIFY(tab->m_pPasswordButton->isEnabled());
+    QVERIFY(tab->m_pTrashButton->isEnabled());
+    QVERIFY(!tab->m_pPrintButton->isEnabled());
+    // With items Backup keeps its state; without items it is enabled.
+    QVERIFY(!tab->m_pBackupButton->isEnabled());
+    ws->updateControlStatus(true, true);
+    QVERIFY(tab->m_pPrintButton->isEnabled());
+    ws->dataFile()->activeFilter = 2;
+    ws->dataFile()->doc.tagsFilterOn = true;
+    ws->updateControlStatus();
+    QVERIFY(tab->m_pFilterButton->getChecked());
+    QVERIFY(tab->m_pTagsButton->getChecked());
+}
+
+void TstKN::minimiseShortcutAndSystemHide()
+{
+    KN window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTest::keyClick(&window, Qt::Key_M, Qt::ControlModifier);
+    QTRY_VERIFY(window.isMinimized());
+    window.showNormal();
+    QTRY_VERIFY(!window.isMinimized());
+    // A hide the program asks for does not minimise.
+    QHideEvent own;
+    QApplication::sendEvent(&window, &own);
+    QVERIFY(!window.isMinimized());
+    QHideEvent fromSystem;
+    QSpontaneKeyEvent::setSpontaneous(&fromSystem);
+    static_cast<QObject *>(&window)->event(&fromSystem);
+    QTRY_VERIFY(window.isMinimized());
 }
 
 void TstKN::titleShowsNameAndModification()
