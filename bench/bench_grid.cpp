@@ -32,6 +32,8 @@
 #include <QTableView>
 #include <QTextStream>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <functional>
 
@@ -139,13 +141,17 @@ void paintScrolled(QAbstractItemView &view)
 }
 
 // Child mode: makes the collection, then a filled grid (or the lazy model's
-// view); prints "<RSS with the collection> <peak RSS>" in kB.
+// view); prints "<RSS with the collection> <peak RSS> <heap growth>" in kB; the
+// heap growth (bytes in use, not counting what was freed again) is what the
+// filled grid holds.
 int peakChild(int count, bool lazy)
 {
     CAppSettings settings;
     CDataFile db(nullptr, &settings, false);
     GridFixture::makeCollection(db, count);
     const qint64 before = statusKb("VmRSS:");
+    const qint64 heapBefore = qint64(mallinfo2().uordblks);
+    const auto heldKb = [heapBefore] { return (qint64(mallinfo2().uordblks) - heapBefore) / 1024; };
     if (lazy) {
         QTableView view;
         LazyRecordModel model(&db);
@@ -153,7 +159,8 @@ int peakChild(int count, bool lazy)
         model.fill();
         view.resize(1400, 900);
         paintScrolled(view);
-        QTextStream(stdout) << before << ' ' << statusKb("VmHWM:") << '\n';
+        QTextStream(stdout) << before << ' ' << statusKb("VmHWM:") << ' ' << heldKb()
+                            << '\n';
         return 0;
     }
     CDataFile::FILTERS_OP search;
@@ -161,11 +168,13 @@ int peakChild(int count, bool lazy)
     list.resize(1400, 900);
     GridFixture::fillGrid(*list.grid, db);
     paintScrolled(*list.grid);
-    QTextStream(stdout) << before << ' ' << statusKb("VmHWM:") << '\n';
+    QTextStream(stdout) << before << ' ' << statusKb("VmHWM:") << ' ' << heldKb()
+                        << '\n';
     return 0;
 }
 
-qint64 peakBytes(int count, bool lazy)
+// Bytes above the collection: at the peak and, in *held, once filled.
+qint64 peakBytes(int count, bool lazy, qint64 *held)
 {
     QProcess child;
     child.start(QCoreApplication::applicationFilePath(),
@@ -174,6 +183,7 @@ qint64 peakBytes(int count, bool lazy)
     if (!child.waitForFinished(-1) || child.exitCode() != 0)
         return -1;
     const QList<QByteArray> parts = child.readAllStandardOutput().trimmed().split(' ');
+    *held = parts.value(2).toLongLong() * 1024;
     return (parts.value(1).toLongLong() - parts.value(0).toLongLong()) * 1024;
 }
 
@@ -220,11 +230,16 @@ void benchSize(QTextStream &out, int count, int runs)
     const double lazyFill = timed(runs, [&model] { model.fill(); });
     out << QStringLiteral("  lazy model fill:        %1 s\n").arg(lazyFill, 0, 'f', 4);
 
-    const qint64 gridBytes = peakBytes(count, false);
-    const qint64 lazyBytes = peakBytes(count, true);
-    out << QStringLiteral("  peak memory above the collection: grid %1 MB, lazy model %2 MB\n")
+    qint64 gridHeld = 0;
+    qint64 lazyHeld = 0;
+    const qint64 gridBytes = peakBytes(count, false, &gridHeld);
+    const qint64 lazyBytes = peakBytes(count, true, &lazyHeld);
+    out << QStringLiteral("  memory above the collection, peak (held once filled): grid %1 MB "
+                          "(%2 MB), lazy model %3 MB (%4 MB)\n")
                .arg(gridBytes / 1048576.0, 0, 'f', 1)
-               .arg(lazyBytes / 1048576.0, 0, 'f', 1);
+               .arg(gridHeld / 1048576.0, 0, 'f', 1)
+               .arg(lazyBytes / 1048576.0, 0, 'f', 1)
+               .arg(lazyHeld / 1048576.0, 0, 'f', 1);
     out.flush();
 }
 

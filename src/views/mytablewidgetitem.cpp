@@ -35,23 +35,80 @@ MyTableWidgetItem::MyTableWidgetItem(CDataFile *dataFile, const QTableWidgetItem
     : QTableWidgetItem(other)
     , m_dataFile(dataFile)
 {
-    if (dynamic_cast<const MyTableWidgetItem *>(&other))
-        copyHeld(other);
+    if (const auto *mine = dynamic_cast<const MyTableWidgetItem *>(&other))
+        copyHeld(*mine);
     else
         setTextNoModified(text());
 }
 
-void MyTableWidgetItem::copyHeld(const QTableWidgetItem &other)
+void MyTableWidgetItem::copyHeld(const MyTableWidgetItem &other)
 {
-    if (const auto *mine = dynamic_cast<const MyTableWidgetItem *>(&other)) {
-        m_text = mine->m_text;
-        m_sortKey = mine->m_sortKey;
-        m_fieldId = mine->m_fieldId;
-        m_alignment = mine->m_alignment;
-        m_recordId = mine->m_recordId;
-        m_held = mine->m_held;
-        m_searchText = mine->m_searchText;
-        m_searchFormReady = mine->m_searchFormReady;
+    m_text = other.m_text;
+    m_keyText = other.m_keyText;
+    m_fieldId = other.m_fieldId;
+    m_keyNumber = other.m_keyNumber;
+    m_alignment = other.m_alignment;
+    m_recordId = other.m_recordId;
+    m_held = other.m_held;
+    m_keyKind = other.m_keyKind;
+    m_searchText = other.m_searchText;
+    m_searchFormReady = other.m_searchFormReady;
+}
+
+void MyTableWidgetItem::holdSortKey(const QVariant &value)
+{
+    m_keyText.clear();
+    m_keyNumber.integer = 0;
+    if (!value.isValid()) {
+        m_keyKind = KeyNull;
+        return;
+    }
+    switch (value.userType()) {
+    case QMetaType::QString:
+        m_keyKind = KeyString;
+        m_keyText = value.toString();
+        break;
+    case QMetaType::Double:
+        m_keyKind = KeyDouble;
+        m_keyNumber.real = value.toDouble();
+        break;
+    case QMetaType::Int:
+        m_keyKind = KeyInt;
+        m_keyNumber.integer = value.toInt();
+        break;
+    case QMetaType::QDate:
+        m_keyKind = KeyDate;
+        m_keyNumber.integer = value.toDate().toJulianDay();
+        break;
+    case QMetaType::QStringList: {
+        m_keyKind = KeyList;
+        const QStringList list = value.toStringList();
+        m_keyText = list.isEmpty() ? QString() : list.constFirst();
+        QTableWidgetItem::setData(ViewRoles::SortKey, value);
+        break;
+    }
+    default:
+        m_keyKind = KeyOther;
+        QTableWidgetItem::setData(ViewRoles::SortKey, value);
+        break;
+    }
+}
+
+QVariant MyTableWidgetItem::heldSortKey() const
+{
+    switch (m_keyKind) {
+    case KeyNull:
+        return QVariant();
+    case KeyString:
+        return m_keyText;
+    case KeyDouble:
+        return m_keyNumber.real;
+    case KeyInt:
+        return int(m_keyNumber.integer);
+    case KeyDate:
+        return QDate::fromJulianDay(m_keyNumber.integer);
+    default:
+        return QTableWidgetItem::data(ViewRoles::SortKey);
     }
 }
 
@@ -103,11 +160,11 @@ QVariant MyTableWidgetItem::data(int role) const
         break;
     case ViewRoles::Alignment:
         if (m_held & HeldAlignment)
-            return m_alignment;
+            return int(m_alignment);
         break;
     case ViewRoles::SortKey:
         if (m_held & HeldSortKey)
-            return m_sortKey;
+            return heldSortKey();
         break;
     case ViewRoles::FieldId:
         if (m_held & HeldFieldId)
@@ -139,14 +196,14 @@ void MyTableWidgetItem::setData(int role, const QVariant &value)
         reportChange(role);
         return;
     case ViewRoles::Alignment:
-        if (type != QMetaType::Int)
+        if (type != QMetaType::Int || value.toInt() < 0 || value.toInt() > 0xFFFF)
             break;
-        m_alignment = value.toInt();
+        m_alignment = quint16(value.toInt());
         m_held |= HeldAlignment;
         reportChange(role);
         return;
     case ViewRoles::SortKey:
-        m_sortKey = value;
+        holdSortKey(value);
         m_held |= HeldSortKey;
         reportChange(role);
         return;
@@ -241,6 +298,35 @@ bool MyTableWidgetItem::lessThan(const QVariant &key, const QString &text,
 
 bool MyTableWidgetItem::operator<(const QTableWidgetItem &other) const
 {
+    // Sorting 100,000 rows makes about two million comparisons: compare the
+    // held keys in place when both items hold keys of the same kind.
+    const auto *mine = dynamic_cast<const MyTableWidgetItem *>(&other);
+    if (mine && (m_held & HeldSortKey) && (mine->m_held & HeldSortKey)
+        && m_keyKind == mine->m_keyKind) {
+        switch (m_keyKind) {
+        case KeyNull:
+            if ((m_held & HeldText) && (mine->m_held & HeldText))
+                return m_text < mine->m_text;
+            break;
+        case KeyString:
+        case KeyList:
+            return m_keyText < mine->m_keyText;
+        case KeyDouble:
+            return m_keyNumber.real < mine->m_keyNumber.real;
+        case KeyInt:
+            return m_keyNumber.integer < mine->m_keyNumber.integer;
+        case KeyDate: {
+            const QDate invalid;
+            const bool valid = m_keyNumber.integer != invalid.toJulianDay();
+            const bool otherValid = mine->m_keyNumber.integer != invalid.toJulianDay();
+            if (!valid)
+                return otherValid;
+            return otherValid && m_keyNumber.integer < mine->m_keyNumber.integer;
+        }
+        default:
+            break;
+        }
+    }
     return lessThan(data(ViewRoles::SortKey), text(), other.data(ViewRoles::SortKey),
                     other.text());
 }

@@ -69,16 +69,27 @@ private:
         HeldFieldId = 0x8,
         HeldRecordId = 0x10
     };
-    void copyHeld(const QTableWidgetItem &other);
+    // The kind of a held sort key. A list or a key of another type stays in
+    // the base class as well, so that data() gives it back whole.
+    enum KeyKind : quint8 { KeyNull, KeyString, KeyDouble, KeyInt, KeyDate, KeyList, KeyOther };
+    void copyHeld(const MyTableWidgetItem &other);
+    void holdSortKey(const QVariant &value);
+    QVariant heldSortKey() const;
     void reportChange(int role);
 
+    // Members ordered for size: 1.5 million of them make a large grid.
     CDataFile *m_dataFile = nullptr;
     QString m_searchText;
-    bool m_searchFormReady = false;
     QString m_text;
-    QVariant m_sortKey;
+    QString m_keyText; // a String key, or the first entry of a list key
     QString m_fieldId;
-    int m_alignment = 0;
+    union {
+        double real;
+        qint64 integer; // an Int key, or a Date key's Julian day
+    } m_keyNumber{ 0.0 };
     int m_recordId = 0;
+    quint16 m_alignment = 0;
     quint8 m_held = 0;
+    quint8 m_keyKind = KeyNull;
+    bool m_searchFormReady = false;
 };
