@@ -7,7 +7,12 @@
 #include <QStringList>
 #include <QVector>
 
+#include <functional>
+
+class CAppSettings;
 class ProgressSink;
+class QTableWidget;
+class QWidget;
 class UserPrompts;
 
 // The CSV export and import commands without their dialogs: the workspace
@@ -79,6 +84,27 @@ public:
     // Whether importCSVLine reads pictures outside the base folder.
     void setOutsideImagesAllowed(bool allowed) { m_outsideAllowed = allowed; }
 
+    // ---- The commands with their dialogs (csvcommands_ui.cpp) -------------
+    // Each asks for the options (CCSVTransferDlgWin) and the file, then runs
+    // the command above with the prompt interface's progress. window parents
+    // the dialogs. An answer of Cancel or no file name ends it silently.
+
+    // Asks for a file name: parent, caption, start folder, filter. The
+    // default is QFileDialog; tests put their own answer in.
+    using FileChooser
+        = std::function<QString(QWidget *, const QString &, const QString &, const QString &)>;
+    void setSaveFileChooser(FileChooser chooser) { m_chooseSaveFile = std::move(chooser); }
+    void setOpenFileChooser(FileChooser chooser) { m_chooseOpenFile = std::move(chooser); }
+
+    void runExportAll(QWidget *window, CAppSettings *settings);
+    // With visible false the selected rows of the grid, otherwise every row.
+    void runExportRows(QWidget *window, CAppSettings *settings, QTableWidget *grid, bool visible);
+    // True when a file was imported: the caller refreshes its views.
+    bool runImport(QWidget *window, CAppSettings *settings);
+    // The rows of an item grid whose first cells carry record ids (user
+    // role); a row counts when its first cell is selected or visible is true.
+    static QVector<GridRow> gridRows(const QTableWidget *grid, bool visible);
+
     // Rebuilds the thumbnails of every record in the image store's cache;
     // with newUid, each record's first Icon value gets a fresh uid first.
     static void rebuildThumbnails(CDataFile *db, bool newUid, ProgressSink *progress);
@@ -101,6 +127,16 @@ private:
     QStringList outsideImagePaths(const QList<QStringList> &rows, const QVector<int> &columnMap,
                                   const QString &baseFolder) const;
 
+    // The options dialog in mode; false when it was not confirmed.
+    bool askOptions(QWidget *window, CAppSettings *settings, int mode, QString *delimiter,
+                    QString *codec);
+    void runExport(QWidget *window, CAppSettings *settings, const QString &caption,
+                   const QString &filter,
+                   const std::function<ExportStatus(const QString &, const QString &, QChar,
+                                                    ProgressSink *)> &write);
+
+    FileChooser m_chooseSaveFile;
+    FileChooser m_chooseOpenFile;
     CDataFile *m_db;
     UserPrompts *m_prompts;
     bool m_stop = false;

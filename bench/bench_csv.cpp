@@ -1,0 +1,186 @@
+// CSV export and import of a large collection.
+//
+// The collection has texts (with quotes, delimiters and line breaks),
+// numbers, dates, categories, tags, ratings, a location and a time. For each
+// size the benchmark prints the median of several runs, in rows per second:
+// - the export of every item (UTF-8 and UTF-16), against writing the same
+//   bytes already encoded (the disk alone);
+// - the import into an empty database of the same fields (thumbnail pass
+//   included), against tokenising the decoded file alone.
+//
+// Usage: bench_csv [--runs N] [--sizes 10000,100000]
+
+#include "cappsettings.h"
+#include "cdatafile.h"
+#include "cstorage.h"
+#include "csvcommands.h"
+#include "csvformat.h"
+#include "testsupport.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTextStream>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+
+namespace {
+
+using C = CDataFile;
+
+const struct
+{
+    C::EntryTypes type;
+    const char *id;
+} kFields[] = {
+    { C::TypeString, "title" },        { C::TypeNumber, "price" }, { C::TypeInteger, "count" },
+    { C::TypeDate, "bought" },         { C::TypeText, "notes" },   { C::TypeCategory, "country" },
+    { C::TypeFixedCategory, "grade" }, { C::TypeTags, "tags" },    { C::TypeRating, "rating" },
+    { C::TypeLocation, "place" },      { C::TypeTime, "time" }
+};
+
+void addHeader(CDataFile &db)
+{
+    for (const auto &field : kFields) {
+        C::sdtype def;
+        def.type = field.type;
+        def.id = QString::fromLatin1(field.id);
+        def.title = def.id.toUpper();
+        if (field.type == C::TypeTags || field.type == C::TypeFixedCategory)
+            def.values << QStringLiteral("Mint") << QStringLiteral("Used")
+                       << QStringLiteral("Fine; very") << QStringLiteral("Proof");
+        db.doc.docHeader.append(def);
+    }
+    db.doc.dateFormat = QStringLiteral("dd/MM/yyyy");
+    db.doc.defLine->clearFields();
+    db.construcDataLine(db.doc.defLine);
+}
+
+void fill(CDataFile &db, int count)
+{
+    static const QString countries[]
+        = { QStringLiteral("France"), QStringLiteral("Brasil, Rio"), QStringLiteral("Österreich") };
+    for (int i = 0; i < count; ++i) {
+        auto *r = new C::slinedata;
+        db.construcDataLine(r);
+        r->setStringValue(0, QStringLiteral("Item \"%1\" of the set").arg(i), C::TypeString,
+                          QString());
+        r->setDoubleValue(1, i * 0.25 - 100, QString());
+        r->setIntValue(2, i % 1000, C::TypeInteger, QString());
+        r->setIntValue(3, ((1990 + i % 30) << 16) | ((1 + i % 12) << 8) | (1 + i % 28), C::TypeDate,
+                       QString());
+        r->setStringValue(4, QStringLiteral("First line; second, part\r\nSecond line %1").arg(i),
+                          C::TypeText, QString());
+        r->setStringValue(5, countries[i % 3], C::TypeCategory, QString());
+        r->setStringValue(6, QStringLiteral("Mint"), C::TypeFixedCategory, QString());
+        r->setListIntValue(7, { i % 4, (i + 2) % 4 }, QString());
+        r->setIntValue(8, i % 6, C::TypeRating, QString());
+        r->setSdtLocation(9, -33.86 + (i % 100), 151.21 - (i % 50), QString());
+        r->setIntValue(10, ((i % 24) << 16) | ((i % 60) << 8), C::TypeTime, QString());
+        db.doc.lines.append(r);
+    }
+}
+
+double medianMs(int runs, const std::function<void()> &setup, const std::function<void()> &work)
+{
+    QVector<double> times;
+    for (int run = 0; run < runs; ++run) {
+        if (setup)
+            setup();
+        QElapsedTimer timer;
+        timer.start();
+        work();
+        times.append(timer.nsecsElapsed() / 1e6);
+    }
+    std::sort(times.begin(), times.end());
+    return times.at(times.size() / 2);
+}
+
+void benchSize(int size, int runs, QTextStream &out)
+{
+    TestSupport::KnHome home;
+    CAppSettings settings;
+    CStorage storage(nullptr, CStorageSettings());
+    CDataFile db(&storage, &settings, false);
+    addHeader(db);
+    fill(db, size);
+    // Items from the file, no image store: only the CSV work is measured.
+    db.storage = nullptr;
+    SilentPrompts prompts;
+    const QString path = home.filePath(QStringLiteral("bench.csv"));
+    out << "items: " << size << "\n";
+
+    for (const QString codec : { QStringLiteral("UTF-8"), QStringLiteral("UTF-16") }) {
+        CsvCommands commands(&db, &prompts);
+        const double exportMs = medianMs(
+            runs, nullptr, [&] { commands.exportAll(path, codec, QLatin1Char(','), nullptr); });
+        const QByteArray bytes = TestSupport::readFile(path);
+        const double diskMs = medianMs(runs, nullptr, [&] {
+            QFile file(path);
+            file.open(QIODevice::WriteOnly);
+            file.write(bytes);
+        });
+        out << QStringLiteral("  export %1: %2 ms, %3 rows/s; writing the bytes alone %4 ms "
+                              "(ratio %5)\n")
+                   .arg(codec, 8)
+                   .arg(exportMs, 0, 'f', 1)
+                   .arg(qRound64(size / (exportMs / 1000)))
+                   .arg(diskMs, 0, 'f', 1)
+                   .arg(exportMs / diskMs, 0, 'f', 1);
+    }
+
+    CsvCommands writer(&db, &prompts);
+    writer.exportAll(path, QStringLiteral("UTF-8"), QLatin1Char(','), nullptr);
+    std::unique_ptr<CDataFile> target;
+    const double importMs = medianMs(
+        runs,
+        [&] {
+            target.reset();
+            target = std::make_unique<CDataFile>(&storage, &settings, false);
+            addHeader(*target);
+        },
+        [&] {
+            CsvCommands commands(target.get(), &prompts);
+            commands.importFile(path, QStringLiteral("UTF-8"), QStringLiteral("Auto"), nullptr);
+        });
+    const int added = target->doc.lines.size();
+    target.reset();
+    const QByteArray file = TestSupport::readFile(path);
+    const double tokenizeMs = medianMs(runs, nullptr, [&] {
+        CsvFormat::tokenize(CsvFormat::decode(file, QStringLiteral("UTF-8")), QLatin1Char(','));
+    });
+    out << QStringLiteral("  import   UTF-8: %1 ms, %2 rows/s (%3 added); decoding and "
+                          "tokenising alone %4 ms (ratio %5)\n")
+               .arg(importMs, 0, 'f', 1)
+               .arg(qRound64(size / (importMs / 1000)))
+               .arg(added)
+               .arg(tokenizeMs, 0, 'f', 1)
+               .arg(importMs / tokenizeMs, 0, 'f', 1);
+    out.flush();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    int runs = 5;
+    QList<int> sizes { 10000, 100000 };
+    const QStringList args = app.arguments();
+    for (int i = 1; i + 1 < args.size(); ++i) {
+        if (args.at(i) == QLatin1String("--runs")) {
+            runs = qMax(1, args.at(i + 1).toInt());
+        } else if (args.at(i) == QLatin1String("--sizes")) {
+            sizes.clear();
+            for (const QString &size : args.at(i + 1).split(QLatin1Char(',')))
+                sizes.append(size.toInt());
+        }
+    }
+    QTextStream out(stdout);
+    out << "CSV transfer, median of " << runs << " runs\n";
+    for (const int size : qAsConst(sizes))
+        benchSize(size, runs, out);
+    return 0;
+}

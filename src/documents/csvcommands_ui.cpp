@@ -1,0 +1,115 @@
+#include "csvcommands.h"
+
+#include "cappsettings.h"
+#include "ccsvtransferdlg.h"
+#include "ccsvtransferdlgwin.h"
+#include "statictranslate.h"
+#include "userprompts.h"
+
+#include <QFileDialog>
+#include <QTableWidget>
+
+#include <memory>
+
+namespace {
+
+QString tr_(const char *text)
+{
+    return StaticTranslate::t(QLatin1String(text));
+}
+
+QString csvFilter(bool withText)
+{
+    QString filter = QStringLiteral("CSV ") + tr_("Files") + QStringLiteral(" (*.csv)");
+    if (withText)
+        filter += QStringLiteral(";;") + tr_("Text files") + QStringLiteral("(*.txt)");
+    return filter;
+}
+
+} // namespace
+
+QVector<CsvCommands::GridRow> CsvCommands::gridRows(const QTableWidget *grid, bool visible)
+{
+    QVector<GridRow> rows;
+    if (!grid)
+        return rows;
+    rows.reserve(grid->rowCount());
+    for (int row = 0; row < grid->rowCount(); ++row) {
+        const QTableWidgetItem *item = grid->item(row, 0);
+        GridRow entry;
+        entry.recordId = item ? item->data(Qt::UserRole).toInt() : -1;
+        entry.counted = visible || (item && item->isSelected());
+        rows.append(entry);
+    }
+    return rows;
+}
+
+bool CsvCommands::askOptions(QWidget *window, CAppSettings *settings, int mode, QString *delimiter,
+                             QString *codec)
+{
+    std::unique_ptr<CCSVTransferDlgWin> dialog(
+        new CCSVTransferDlgWin(m_db, settings, window, mode));
+    dialog->exec();
+    if (dialog->content()->result() != 1)
+        return false;
+    *delimiter = dialog->content()->delimiter();
+    *codec = dialog->content()->encoding();
+    return true;
+}
+
+void CsvCommands::runExport(QWidget *window, CAppSettings *settings, const QString &caption,
+                            const QString &filter,
+                            const std::function<ExportStatus(const QString &, const QString &,
+                                                             QChar, ProgressSink *)> &write)
+{
+    QString delimiter;
+    QString codec;
+    if (!askOptions(window, settings, 0, &delimiter, &codec) || delimiter.isEmpty())
+        return;
+    const QString start = CAppSettings::getDefaultDocFolder(QString());
+    const QString chosen = m_chooseSaveFile
+        ? m_chooseSaveFile(window, caption, start, filter)
+        : QFileDialog::getSaveFileName(window, caption, start, filter);
+    if (chosen.isEmpty())
+        return;
+    ProgressSink *progress = m_prompts ? m_prompts->progress() : nullptr;
+    write(withCsvSuffix(chosen), codec, delimiter.at(0), progress);
+}
+
+void CsvCommands::runExportAll(QWidget *window, CAppSettings *settings)
+{
+    runExport(
+        window, settings, tr_("Export to file"), csvFilter(true),
+        [this](const QString &path, const QString &codec, QChar delimiter, ProgressSink *progress) {
+            return exportAll(path, codec, delimiter, progress);
+        });
+}
+
+void CsvCommands::runExportRows(QWidget *window, CAppSettings *settings, QTableWidget *grid,
+                                bool visible)
+{
+    const QVector<GridRow> rows = gridRows(grid, visible);
+    runExport(window, settings, tr_("Export to") + QStringLiteral(" .CSV"), csvFilter(false),
+              [this, &rows](const QString &path, const QString &codec, QChar delimiter,
+                            ProgressSink *progress) {
+                  return exportRows(path, codec, delimiter, rows, progress);
+              });
+}
+
+bool CsvCommands::runImport(QWidget *window, CAppSettings *settings)
+{
+    QString delimiter;
+    QString codec;
+    if (!askOptions(window, settings, 1, &delimiter, &codec))
+        return false;
+    const QString caption = tr_("Import from file");
+    const QString start = CAppSettings::getDefaultDocFolder(QString());
+    const QString filter = csvFilter(true);
+    const QString path = m_chooseOpenFile
+        ? m_chooseOpenFile(window, caption, start, filter)
+        : QFileDialog::getOpenFileName(window, caption, start, filter);
+    if (path.isEmpty())
+        return false;
+    ProgressSink *progress = m_prompts ? m_prompts->progress() : nullptr;
+    return importFile(path, codec, delimiter, progress) == ImportStatus::Imported;
+}
