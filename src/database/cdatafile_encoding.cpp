@@ -143,7 +143,7 @@ public:
             return m_last->text;
         }
         const QString made = DbStream::BufferReader::stringFromBytes(byteCount, bytes);
-        if (m_lookups == probeLookups && m_hits * 2 < m_lookups) {
+        if (m_lookups >= probeLookups && m_hits * 2 < m_lookups) {
             m_active = false;
             m_last = nullptr;
             m_index = {};
