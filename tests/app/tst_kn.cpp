@@ -505,6 +505,13 @@ void TstKN::titleShowsNameAndModification()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QCOMPARE(ws->windowTitleBase(), QStringLiteral("Varozo Kestrovanimbel"));
     QCOMPARE(window.windowTitle(), QStringLiteral("Varozo Kestrovanimbel"));
+    makeOpenModified(ws->dataFile(), m_home->path());
+    ws->dataFile()->doc.docName = QStringLiteral("Stamps");
+    ws->repaint();
+    QCOMPARE(window.windowTitle(), QStringLiteral("Varozo Kestrovanimbel - Stamps*"));
+    ws->dataFile()->modified = false;
+    ws->repaint();
+    QCOMPARE(window.windowTitle(), QStringLiteral("Varozo Kestrovanimbel - Stamps"));
 }
 
 void TstKN::geometrySavedOnClose()
