@@ -159,8 +159,7 @@ int peakChild(int count, bool lazy)
         model.fill();
         view.resize(1400, 900);
         paintScrolled(view);
-        QTextStream(stdout) << before << ' ' << statusKb("VmHWM:") << ' ' << heldKb()
-                            << '\n';
+        QTextStream(stdout) << before << ' ' << statusKb("VmHWM:") << ' ' << heldKb() << '\n';
         return 0;
     }
     CDataFile::FILTERS_OP search;
@@ -168,8 +167,7 @@ int peakChild(int count, bool lazy)
     list.resize(1400, 900);
     GridFixture::fillGrid(*list.grid, db);
     paintScrolled(*list.grid);
-    QTextStream(stdout) << before << ' ' << statusKb("VmHWM:") << ' ' << heldKb()
-                        << '\n';
+    QTextStream(stdout) << before << ' ' << statusKb("VmHWM:") << ' ' << heldKb() << '\n';
     return 0;
 }
 
@@ -199,8 +197,12 @@ void benchSize(QTextStream &out, int count, int runs)
 
     out << "\n" << count << " items, " << db.columns.size() << " visible columns\n";
     const double reference = timed(runs, [&db] { computeCellTexts(db); });
-    const double fill = timed(runs, [&] { GridFixture::fillGrid(grid, db); },
-                              [&grid] { grid.clear(); grid.setRowCount(0); });
+    const double fill = timed(
+        runs, [&] { GridFixture::fillGrid(grid, db); },
+        [&grid] {
+            grid.clear();
+            grid.setRowCount(0);
+        });
     out << QStringLiteral("  fill grid:              %1 s (texts alone %2 s, ratio %3)\n")
                .arg(fill, 0, 'f', 3)
                .arg(reference, 0, 'f', 3)
@@ -215,7 +217,8 @@ void benchSize(QTextStream &out, int count, int runs)
         grid.sortItems(0, Qt::AscendingOrder);
         grid.sortItems(0, Qt::DescendingOrder);
     });
-    out << QStringLiteral("  sort number column:     %1 s per sort\n").arg(sortNumber / 2, 0, 'f', 3);
+    out << QStringLiteral("  sort number column:     %1 s per sort\n")
+               .arg(sortNumber / 2, 0, 'f', 3);
     out << QStringLiteral("  sort text column:       %1 s per sort\n").arg(sortText / 2, 0, 'f', 3);
     const double scroll = timed(runs, [&grid] { paintScrolled(grid); });
     out << QStringLiteral("  paint 10 scrolled pages: %1 s (%2 ms a page)\n")
@@ -255,7 +258,7 @@ int main(int argc, char **argv)
         return peakChild(args.value(2).toInt(), args.value(3) == QLatin1String("lazy"));
 
     int runs = 5;
-    QVector<int> sizes{ 10000, 100000 };
+    QVector<int> sizes { 10000, 100000 };
     for (int i = 1; i < args.size(); ++i) {
         if (args.at(i) == QLatin1String("--runs"))
             runs = qMax(1, args.value(++i).toInt());

@@ -26,8 +26,7 @@ void CDataGrid::keyPressEvent(QKeyEvent *event)
         if (key == Qt::Key_Up || key == Qt::Key_Down) {
             const QList<QTableWidgetItem *> selected = selectedItems();
             if (!selected.isEmpty())
-                emit itemClicked(key == Qt::Key_Up ? selected.constFirst()
-                                                   : selected.constLast());
+                emit itemClicked(key == Qt::Key_Up ? selected.constFirst() : selected.constLast());
         }
     }
     setFocus(Qt::OtherFocusReason);

@@ -3,8 +3,8 @@
 #include "cappsettings.h"
 #include "cappstyle.h"
 #include "cdatagrid.h"
-#include "mytablewidgetitem.h"
 #include "gridcelltext.h"
+#include "mytablewidgetitem.h"
 #include "viewroles.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -77,8 +77,8 @@ void CGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
         = GridCellText::visibleText(text, searchForm, folding, cellFont, QFontMetrics(cellFont),
                                     x2 - x1 - 4, y2 - y1 - 5, lineSpacing);
 
-    const bool highlighted = GridCellText::isHighlighted(
-        m_dataFile, m_search, item->data(ViewRoles::FieldId).toString());
+    const bool highlighted = GridCellText::isHighlighted(m_dataFile, m_search,
+                                                         item->data(ViewRoles::FieldId).toString());
     m_document.setHtml(GridCellText::cellHtml(m_dataFile, visible.text, visible.searchForm,
                                               highlighted, font, code));
 

@@ -202,8 +202,8 @@ void CListWidget::slotPopupScaleGrid()
     openPopupUnder(m_listArrowAnchor);
     sliderContainer->setPixmap(QPixmap());
     if (auto *button = qobject_cast<AweasomePushButton *>(m_listArrowAnchor.data()))
-        connect(zoomPopup, &CMenu::hideEventSignal, button,
-                &AweasomePushButton::leaveEventWrapper, Qt::UniqueConnection);
+        connect(zoomPopup, &CMenu::hideEventSignal, button, &AweasomePushButton::leaveEventWrapper,
+                Qt::UniqueConnection);
 }
 
 int CListWidget::getScaled(int cardIndex, CDataFile *dataFile)
@@ -338,8 +338,7 @@ void CListWidget::dropEvent(QDropEvent *event)
     const QStringList paths = imagePaths(event->mimeData()->urls());
     if (paths.isEmpty())
         return;
-    QMessageBox box(QMessageBox::Question, QString(),
-                    QStringLiteral("Create item(s) from images?"),
+    QMessageBox box(QMessageBox::Question, QString(), QStringLiteral("Create item(s) from images?"),
                     QMessageBox::Yes | QMessageBox::No, window());
     box.setFocus();
     if (box.exec() == QMessageBox::Yes)

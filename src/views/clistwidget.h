@@ -88,7 +88,7 @@ public:
     int *cardWidth = nullptr; // pixel size of a card at zoom 1, shared by the cards
     int *cardHeight = nullptr;
     double *zoomFactor = nullptr; // card zoom, shared by the cards
-    QList<int> firstFields{ 0 }; // fields of each card's first texts
+    QList<int> firstFields { 0 }; // fields of each card's first texts
     QList<int> secondFields; // fields of the second texts
     int iconSize = 70;
     CDataFile::FILTERS_OP *search = nullptr;

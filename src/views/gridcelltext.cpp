@@ -35,7 +35,7 @@ Visible visibleText(const QString &text, const QString &searchForm, bool folding
                     const QFont &layoutFont, const QFontMetrics &elideMetrics, int lineWidth,
                     int availableHeight, int lineSpacing)
 {
-    Visible visible{ text, folding ? searchForm : text };
+    Visible visible { text, folding ? searchForm : text };
     const int width = qMax(1, lineWidth);
     QTextLayout layout(text, layoutFont);
     QTextOption option;
@@ -88,8 +88,8 @@ QString cellHtml(CDataFile *dataFile, const QString &text, const QString &search
     const QString escaped = HtmlText::escape(text);
     QString body = escaped;
     if (highlighted)
-        body = CDataFile::addFilterSelectBackground(HtmlText::escape(searchForm), dataFile,
-                                                    escaped, QString::fromLatin1(hitColor));
+        body = CDataFile::addFilterSelectBackground(HtmlText::escape(searchForm), dataFile, escaped,
+                                                    QString::fromLatin1(hitColor));
     return CDataFile::styleToHtml(body, font, QColor(0, 0, 0), alignCode, false);
 }
 

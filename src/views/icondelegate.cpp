@@ -13,8 +13,7 @@
 
 #include <cmath>
 
-iconDelegate::iconDelegate(CDataFile *dataFile, CDataGrid *grid, CStorage *storage,
-                           QObject *parent)
+iconDelegate::iconDelegate(CDataFile *dataFile, CDataGrid *grid, CStorage *storage, QObject *parent)
     : QItemDelegate(parent)
     , m_dataFile(dataFile)
     , m_grid(grid)
@@ -65,7 +64,8 @@ QRect iconDelegate::stripTarget(const QSize &strip, const QRect &cell, Qt::Align
     int x = x1 + 1;
     if (bits & Qt::AlignLeft)
         x = x1 + 1;
-    else if ((bits & (Qt::AlignHCenter | Qt::AlignVCenter)) == (Qt::AlignHCenter | Qt::AlignVCenter))
+    else if ((bits & (Qt::AlignHCenter | Qt::AlignVCenter))
+             == (Qt::AlignHCenter | Qt::AlignVCenter))
         x = x1 + 1 + (x2 - x1 + 3 - fittedWidth) / 2;
     else if (bits & Qt::AlignRight)
         x = x2 + 4 - fittedWidth;

@@ -260,11 +260,11 @@ void MyTableWidgetItem::reportChange(int role)
         return;
     QAbstractItemModel *model = table->model();
     const QModelIndex index = model->index(row, column);
-    emit model->dataChanged(index, index, QVector<int>{ role });
+    emit model->dataChanged(index, index, QVector<int> { role });
 }
 
-bool MyTableWidgetItem::lessThan(const QVariant &key, const QString &text,
-                                 const QVariant &otherKey, const QString &otherText)
+bool MyTableWidgetItem::lessThan(const QVariant &key, const QString &text, const QVariant &otherKey,
+                                 const QString &otherText)
 {
     if (!key.isValid())
         return text < otherText;
@@ -327,6 +327,5 @@ bool MyTableWidgetItem::operator<(const QTableWidgetItem &other) const
             break;
         }
     }
-    return lessThan(data(ViewRoles::SortKey), text(), other.data(ViewRoles::SortKey),
-                    other.text());
+    return lessThan(data(ViewRoles::SortKey), text(), other.data(ViewRoles::SortKey), other.text());
 }

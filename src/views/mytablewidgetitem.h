@@ -30,8 +30,7 @@ class MyTableWidgetItem : public QTableWidgetItem
 public:
     explicit MyTableWidgetItem(CDataFile *dataFile, int type = Type);
     MyTableWidgetItem(CDataFile *dataFile, const QString &text, int type = Type);
-    MyTableWidgetItem(CDataFile *dataFile, const QIcon &icon, const QString &text,
-                      int type = Type);
+    MyTableWidgetItem(CDataFile *dataFile, const QIcon &icon, const QString &text, int type = Type);
     MyTableWidgetItem(CDataFile *dataFile, const QTableWidgetItem &other);
 
     // Orders by this item's sort key: null compares the texts; a String,
@@ -86,7 +85,7 @@ private:
     union {
         double real;
         qint64 integer; // an Int key, or a Date key's Julian day
-    } m_keyNumber{ 0.0 };
+    } m_keyNumber { 0.0 };
     int m_recordId = 0;
     quint16 m_alignment = 0;
     quint8 m_held = 0;

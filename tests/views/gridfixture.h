@@ -11,8 +11,8 @@
 #include "viewroles.h"
 
 #include <QDate>
-#include <QImage>
 #include <QHeaderView>
+#include <QImage>
 #include <QRandomGenerator>
 #include <QTableWidget>
 
@@ -31,13 +31,20 @@ struct Field
 inline const QVector<Field> &fields()
 {
     static const QVector<Field> list = {
-        { C::TypeString, "title", 0 },      { C::TypeIcon, "icon", 1 },
-        { C::TypeNumber, "price", 2 },      { C::TypeInteger, "quantity", 2 },
-        { C::TypeDate, "date", 1 },         { C::TypeCategory, "country", 0 },
-        { C::TypeFixedCategory, "condition", 0 }, { C::TypeTags, "topics", 0 },
-        { C::TypeRating, "rating", 1 },     { C::TypeAuthors, "authors", 0 },
-        { C::TypeText, "notes", 0 },        { C::TypeString, "series", 0 },
-        { C::TypeString, "ident", 0 },      { C::TypeTime, "time", 1 },
+        { C::TypeString, "title", 0 },
+        { C::TypeIcon, "icon", 1 },
+        { C::TypeNumber, "price", 2 },
+        { C::TypeInteger, "quantity", 2 },
+        { C::TypeDate, "date", 1 },
+        { C::TypeCategory, "country", 0 },
+        { C::TypeFixedCategory, "condition", 0 },
+        { C::TypeTags, "topics", 0 },
+        { C::TypeRating, "rating", 1 },
+        { C::TypeAuthors, "authors", 0 },
+        { C::TypeText, "notes", 0 },
+        { C::TypeString, "series", 0 },
+        { C::TypeString, "ident", 0 },
+        { C::TypeTime, "time", 1 },
         { C::TypeLocation, "location", 0 },
     };
     return list;
@@ -45,18 +52,19 @@ inline const QVector<Field> &fields()
 
 inline const QStringList &countries()
 {
-    static const QStringList list = { QStringLiteral("France"), QStringLiteral("Deutschland"),
-                                      QStringLiteral("España"), QStringLiteral("Österreich"),
-                                      QStringLiteral("Italia"), QStringLiteral("Polska") };
+    static const QStringList list
+        = { QStringLiteral("France"),     QStringLiteral("Deutschland"), QStringLiteral("España"),
+            QStringLiteral("Österreich"), QStringLiteral("Italia"),      QStringLiteral("Polska") };
     return list;
 }
 
 inline const QStringList &words()
 {
-    static const QStringList list
-        = { QStringLiteral("definitive"), QStringLiteral("airmail"), QStringLiteral("überdruck"),
-            QStringLiteral("perforation"), QStringLiteral("watermark"), QStringLiteral("coil"),
-            QStringLiteral("block"), QStringLiteral("souvenir"), QStringLiteral("Jönköping") };
+    static const QStringList list = { QStringLiteral("definitive"), QStringLiteral("airmail"),
+                                      QStringLiteral("überdruck"),  QStringLiteral("perforation"),
+                                      QStringLiteral("watermark"),  QStringLiteral("coil"),
+                                      QStringLiteral("block"),      QStringLiteral("souvenir"),
+                                      QStringLiteral("Jönköping") };
     return list;
 }
 
@@ -86,8 +94,8 @@ inline void makeCollection(C &db, int count, quint32 seed = 535)
         def.listed = 1;
         def.colAlign = field.align;
         if (field.type == C::TypeFixedCategory)
-            def.values = { QStringLiteral("Mint"), QStringLiteral("Used"),
-                           QStringLiteral("Hinged") };
+            def.values
+                = { QStringLiteral("Mint"), QStringLiteral("Used"), QStringLiteral("Hinged") };
         if (field.type == C::TypeTags)
             def.values = { QStringLiteral("Birds"), QStringLiteral("Ships"),
                            QStringLiteral("Trains"), QStringLiteral("Flowers") };
@@ -107,8 +115,8 @@ inline void makeCollection(C &db, int count, quint32 seed = 535)
                        ((1840 + random.bounded(180)) << 16) | ((1 + random.bounded(12)) << 8)
                            | (1 + random.bounded(28)),
                        C::TypeDate, QStringLiteral("date"));
-        r->setStringValue(5, countries().at(random.bounded(countries().size())),
-                          C::TypeCategory, QStringLiteral("country"));
+        r->setStringValue(5, countries().at(random.bounded(countries().size())), C::TypeCategory,
+                          QStringLiteral("country"));
         r->setStringValue(6, db.doc.docHeader.at(6).values.at(random.bounded(3)),
                           C::TypeFixedCategory, QStringLiteral("condition"));
         QList<int> topics;
@@ -122,8 +130,8 @@ inline void makeCollection(C &db, int count, quint32 seed = 535)
             r->setStringValue(10, someWords(random, 5 + random.bounded(20)), C::TypeText,
                               QStringLiteral("notes"));
         r->setStringValue(11, someWords(random, 2), C::TypeString, QStringLiteral("series"));
-        r->setStringValue(12, QStringLiteral("MI-%1").arg(random.bounded(100000)),
-                          C::TypeString, QStringLiteral("ident"));
+        r->setStringValue(12, QStringLiteral("MI-%1").arg(random.bounded(100000)), C::TypeString,
+                          QStringLiteral("ident"));
         r->setTimeIntValue(13, (random.bounded(24) << 16) | (random.bounded(60) << 8),
                            QStringLiteral("time"));
         r->setSdtLocation(14, random.bounded(180000) / 1000.0 - 90,
@@ -148,8 +156,7 @@ inline Qt::Alignment alignmentOf(qint8 code)
 }
 
 // The text and the typed sort key of one cell.
-inline void cellValue(C &db, C::slinedata *r, const C::snames &column, QString &text,
-                      QVariant &key)
+inline void cellValue(C &db, C::slinedata *r, const C::snames &column, QString &text, QVariant &key)
 {
     const int f = column.fieldIndex;
     const QString id = db.doc.getFieldName(f);
@@ -205,7 +212,7 @@ inline void cellValue(C &db, C::slinedata *r, const C::snames &column, QString &
             else
                 first = names.first().simplified();
         }
-        key = QStringList{ first };
+        key = QStringList { first };
         break;
     }
     case C::TypeTime:

@@ -50,8 +50,9 @@ void TestCDataGrid::init()
     m_grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
     for (int row = 0; row < 6; ++row)
         for (int column = 0; column < 8; ++column)
-            m_grid->setItem(row, column,
-                            new MyTableWidgetItem(nullptr, QStringLiteral("%1.%2").arg(row).arg(column)));
+            m_grid->setItem(
+                row, column,
+                new MyTableWidgetItem(nullptr, QStringLiteral("%1.%2").arg(row).arg(column)));
     for (int column = 0; column < 8; ++column)
         m_grid->setColumnWidth(column, 120);
     m_grid->resize(300, 200);
@@ -175,12 +176,10 @@ void TestCDataGrid::headerPressIsReportedAfterItsOwnHandling()
 void TestCDataGrid::selectAllIsBracketed()
 {
     QStringList events;
-    connect(m_grid, &CDataGrid::signalSelectAllStart, this, [&] {
-        events << QStringLiteral("start %1").arg(m_grid->selectedItems().size());
-    });
-    connect(m_grid, &CDataGrid::signalSelectAllEnd, this, [&] {
-        events << QStringLiteral("end %1").arg(m_grid->selectedItems().size());
-    });
+    connect(m_grid, &CDataGrid::signalSelectAllStart, this,
+            [&] { events << QStringLiteral("start %1").arg(m_grid->selectedItems().size()); });
+    connect(m_grid, &CDataGrid::signalSelectAllEnd, this,
+            [&] { events << QStringLiteral("end %1").arg(m_grid->selectedItems().size()); });
     m_grid->clearSelection();
     m_grid->selectAll();
     QCOMPARE(events, QStringList({ "start 0", "end 48" }));

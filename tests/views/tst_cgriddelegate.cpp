@@ -1,3 +1,4 @@
+#include "../widgets/widgettesthelpers.h"
 #include "cappsettings.h"
 #include "cdatafile.h"
 #include "cdatagrid.h"
@@ -6,7 +7,6 @@
 #include "mytablewidgetitem.h"
 #include "testsupport.h"
 #include "viewroles.h"
-#include "../widgets/widgettesthelpers.h"
 
 #include <QFontMetrics>
 #include <QHeaderView>
@@ -174,11 +174,11 @@ void TestCGridDelegate::highlightRule_data()
     QTest::newRow("indexed field") << 0 << QStringList() << "title" << true;
     QTest::newRow("other field") << 0 << QStringList() << "notes" << false;
     QTest::newRow("listed field while index points elsewhere")
-        << 0 << QStringList{ "notes" } << "notes" << true;
-    QTest::newRow("list is case-sensitive") << 0 << QStringList{ "Notes" } << "notes" << false;
-    QTest::newRow("index beyond the fields") << 2 << QStringList{ "notes" } << "notes" << false;
+        << 0 << QStringList { "notes" } << "notes" << true;
+    QTest::newRow("list is case-sensitive") << 0 << QStringList { "Notes" } << "notes" << false;
+    QTest::newRow("index beyond the fields") << 2 << QStringList { "notes" } << "notes" << false;
     QTest::newRow("no field id, index names none") << -1 << QStringList() << "" << false;
-    QTest::newRow("no field id is never listed") << 1 << QStringList{ "" } << "" << false;
+    QTest::newRow("no field id is never listed") << 1 << QStringList { "" } << "" << false;
 }
 
 void TestCGridDelegate::highlightRule()
@@ -213,8 +213,8 @@ void TestCGridDelegate::linesKeptByCellHeight()
     const QString text = QStringLiteral("alpha beta gamma delta epsilon zeta eta theta iota kappa "
                                         "lambda mu nu xi omicron pi rho sigma tau");
     const int cellHeight = 2 * ls + 6 + extra;
-    const GridCellText::Visible visible = GridCellText::visibleText(
-        text, text, false, font, metrics, 100, cellHeight - 6, ls);
+    const GridCellText::Visible visible
+        = GridCellText::visibleText(text, text, false, font, metrics, 100, cellHeight - 6, ls);
     QVERIFY(visible.text != text);
     QVERIFY(visible.text.endsWith(QChar(0x2026)));
     QCOMPARE(visible.searchForm, visible.text);
@@ -226,9 +226,9 @@ void TestCGridDelegate::linesKeptByCellHeight()
     else
         QVERIFY(elidedWidth <= 100);
 
-    const GridCellText::Visible shortText = GridCellText::visibleText(
-        QStringLiteral("alpha"), QStringLiteral("alpha"), false, font, metrics, 100,
-        cellHeight - 6, ls);
+    const GridCellText::Visible shortText
+        = GridCellText::visibleText(QStringLiteral("alpha"), QStringLiteral("alpha"), false, font,
+                                    metrics, 100, cellHeight - 6, ls);
     QCOMPARE(shortText.text, QStringLiteral("alpha"));
 }
 
@@ -248,7 +248,8 @@ void TestCGridDelegate::searchFormIsCutWithTheText()
     const QFontMetrics metrics(font);
     const int ls = metrics.lineSpacing();
     const QString text = QStringLiteral("Über Ärger öfter Übel ändern Öfen über Ärger öfter Übel");
-    const QString folded = QStringLiteral("uber arger ofter ubel andern ofen uber arger ofter ubel");
+    const QString folded
+        = QStringLiteral("uber arger ofter ubel andern ofen uber arger ofter ubel");
     const GridCellText::Visible visible = GridCellText::visibleText(
         text, folded, true, font, metrics, 80, (lines + 1) * ls - 1, ls);
     QCOMPARE(visible.searchForm.size(), visible.text.size());
@@ -265,12 +266,21 @@ void TestCGridDelegate::markupInTextIsEscaped_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected");
     QTest::addColumn<QString>("absent");
-    QTest::newRow("less than") << "a < b" << "a &lt; b" << "a < b";
-    QTest::newRow("ampersand") << "Tom & Jerry" << "Tom &amp; Jerry" << "Tom & Jerry";
-    QTest::newRow("entity stays literal") << "&amp;" << "&amp;amp;" << ">&amp;<";
+    QTest::newRow("less than") << "a < b"
+                               << "a &lt; b"
+                               << "a < b";
+    QTest::newRow("ampersand") << "Tom & Jerry"
+                               << "Tom &amp; Jerry"
+                               << "Tom & Jerry";
+    QTest::newRow("entity stays literal") << "&amp;"
+                                          << "&amp;amp;"
+                                          << ">&amp;<";
     QTest::newRow("image tag") << "<img src=\"http://127.0.0.1:1/x.png\">"
-                               << "&lt;img src=" << "<img";
-    QTest::newRow("bold tag") << "<b>x</b>" << "&lt;b&gt;x" << "<b>x";
+                               << "&lt;img src="
+                               << "<img";
+    QTest::newRow("bold tag") << "<b>x</b>"
+                              << "&lt;b&gt;x"
+                              << "<b>x";
 }
 
 void TestCGridDelegate::markupInTextIsEscaped()
@@ -346,7 +356,7 @@ void TestCGridDelegate::otherFieldShowsNoHits()
     putCell(0, 1, QStringLiteral("Penny Black"), QStringLiteral("notes"));
     m_search.fieldIndex = 0;
     QCOMPARE(WidgetTest::countColor(grabGrid(), hitColor), 0);
-    m_search.texts = QStringList{ QStringLiteral("notes") };
+    m_search.texts = QStringList { QStringLiteral("notes") };
     QVERIFY(WidgetTest::countColor(grabGrid(), hitColor) > 20);
 }
 
@@ -362,8 +372,8 @@ void TestCGridDelegate::imageTagInTextLoadsNothing()
     QImage red(60, 30, QImage::Format_RGB32);
     red.fill(Qt::red);
     QVERIFY(red.save(picture));
-    const QString tag = QStringLiteral("<img src=\"%1\">")
-                            .arg(QUrl::fromLocalFile(picture).toString());
+    const QString tag
+        = QStringLiteral("<img src=\"%1\">").arg(QUrl::fromLocalFile(picture).toString());
     putCell(0, 0, tag, QStringLiteral("title"));
     putCell(1, 0, QStringLiteral("<img src=\"%1\">").arg(picture), QStringLiteral("title"));
     const QImage image = grabGrid();

@@ -169,16 +169,16 @@ void TestCListWidget::getScaled_data()
     QTest::addColumn<int>("cardIndex");
     QTest::addColumn<int>("percent");
     QTest::newRow("empty list") << QStringList() << -1 << 100;
-    QTest::newRow("one entry") << QStringList{ "-1" } << -1 << 100;
-    QTest::newRow("default card") << QStringList{ "-1", "150[,]200" } << -1 << 150;
-    QTest::newRow("stored card 0") << QStringList{ "0", "150[,]200" } << 0 << 200;
-    QTest::newRow("beyond the list") << QStringList{ "0", "150[,]200" } << 1 << 100;
-    QTest::newRow("index -2") << QStringList{ "0", "150[,]200" } << -2 << 100;
-    QTest::newRow("not a number") << QStringList{ "0", "100[,]big" } << 0 << 100;
-    QTest::newRow("empty element") << QStringList{ "0", "[,]75" } << -1 << 100;
-    QTest::newRow("empty parts kept") << QStringList{ "0", "[,]75" } << 0 << 75;
-    QTest::newRow("chosen 5, element 6") << QStringList{ "5", "1[,]2[,]3[,]4[,]5[,]6[,]70" } << 5
-                                         << 70;
+    QTest::newRow("one entry") << QStringList { "-1" } << -1 << 100;
+    QTest::newRow("default card") << QStringList { "-1", "150[,]200" } << -1 << 150;
+    QTest::newRow("stored card 0") << QStringList { "0", "150[,]200" } << 0 << 200;
+    QTest::newRow("beyond the list") << QStringList { "0", "150[,]200" } << 1 << 100;
+    QTest::newRow("index -2") << QStringList { "0", "150[,]200" } << -2 << 100;
+    QTest::newRow("not a number") << QStringList { "0", "100[,]big" } << 0 << 100;
+    QTest::newRow("empty element") << QStringList { "0", "[,]75" } << -1 << 100;
+    QTest::newRow("empty parts kept") << QStringList { "0", "[,]75" } << 0 << 75;
+    QTest::newRow("chosen 5, element 6")
+        << QStringList { "5", "1[,]2[,]3[,]4[,]5[,]6[,]70" } << 5 << 70;
 }
 
 void TestCListWidget::getScaled()
@@ -198,20 +198,20 @@ void TestCListWidget::saveScaled_data()
     QTest::addColumn<int>("cardIndex");
     QTest::addColumn<QStringList>("expected");
     QTest::newRow("empty list, index -2: only the defaults")
-        << QStringList() << 2 << -2 << QStringList{ "-1", "100[,]100[,]100" };
+        << QStringList() << 2 << -2 << QStringList { "-1", "100[,]100[,]100" };
     QTest::newRow("empty list, default card")
-        << QStringList() << 0 << -1 << QStringList{ "-1", "150" };
+        << QStringList() << 0 << -1 << QStringList { "-1", "150" };
     QTest::newRow("fill up for a new card")
-        << QStringList{ "1", "100[,]100" } << 2 << 1 << QStringList{ "1", "100[,]100[,]150" };
+        << QStringList { "1", "100[,]100" } << 2 << 1 << QStringList { "1", "100[,]100[,]150" };
     QTest::newRow("surplus of deleted cards stays")
-        << QStringList{ "0", "100[,]120[,]130[,]140" } << 1 << 0
-        << QStringList{ "0", "100[,]150[,]130[,]140" };
+        << QStringList { "0", "100[,]120[,]130[,]140" } << 1 << 0
+        << QStringList { "0", "100[,]150[,]130[,]140" };
     QTest::newRow("beyond the filled-up list stores nothing")
-        << QStringList{ "0", "100[,]100" } << 1 << 5 << QStringList{ "0", "100[,]100" };
+        << QStringList { "0", "100[,]100" } << 1 << 5 << QStringList { "0", "100[,]100" };
     QTest::newRow("non-numeric entry replaced")
-        << QStringList{ "-1", "word[,]100" } << 1 << -1 << QStringList{ "-1", "150[,]100" };
+        << QStringList { "-1", "word[,]100" } << 1 << -1 << QStringList { "-1", "150[,]100" };
     QTest::newRow("one entry gets its scales")
-        << QStringList{ "0" } << 1 << 0 << QStringList{ "0", "100[,]150" };
+        << QStringList { "0" } << 1 << 0 << QStringList { "0", "100[,]150" };
 }
 
 void TestCListWidget::saveScaled()
@@ -279,12 +279,10 @@ void TestCListWidget::dropAsksOnceAndEmitsInOrder()
 {
     QSignalSpy requested(m_list, &CListWidget::pleaseCrateItemsFromImages);
     ModalAnswer answer(QMessageBox::Yes);
-    drop({ QStringLiteral("/p/b.JPG"), QStringLiteral("/p/doc.pdf"),
-           QStringLiteral("/p/a.tiff") });
+    drop({ QStringLiteral("/p/b.JPG"), QStringLiteral("/p/doc.pdf"), QStringLiteral("/p/a.tiff") });
     QCOMPARE(answer.text, QStringLiteral("Create item(s) from images?"));
     QCOMPARE(requested.count(), 1);
-    QCOMPARE(requested.at(0).at(0).toStringList(),
-             QStringList({ "/p/b.JPG", "/p/a.tiff" }));
+    QCOMPARE(requested.at(0).at(0).toStringList(), QStringList({ "/p/b.JPG", "/p/a.tiff" }));
 }
 
 void TestCListWidget::dropAnsweredNoEmitsNothing()
@@ -337,8 +335,7 @@ void TestCListWidget::cardsFollowTheGridRows()
         QCOMPARE(cards.at(row).recordId, id);
         QCOMPARE(cards.at(row).recordIndex, m_db->getIndex(id));
         // First texts: field 0 of the record.
-        QCOMPARE(cards.at(row).firstTexts,
-                 QStringList{ m_list->grid->item(row, 0)->text() });
+        QCOMPARE(cards.at(row).firstTexts, QStringList { m_list->grid->item(row, 0)->text() });
         QVERIFY(cards.at(row).secondTexts.isEmpty());
         QCOMPARE(cards.at(row).zoomFactor, m_list->zoomFactor);
         QCOMPARE(cards.at(row).cardWidth, m_list->cardWidth);
@@ -365,7 +362,7 @@ void TestCListWidget::cardFillStopsAtAnUnknownRecord()
 void TestCListWidget::cardScaleSliderReadsTheChosenCard()
 {
     m_db->doc.cards = { QByteArray("a"), QByteArray("b") };
-    m_db->doc.cardSettings = QStringList{ "1", "100[,]120[,]180" };
+    m_db->doc.cardSettings = QStringList { "1", "100[,]120[,]180" };
     m_list->updateThumbs(m_db);
     QCOMPARE(m_list->cardScaleSlider->value(), 180);
     QCOMPARE(m_list->cardScaleLabel->text(), QStringLiteral("180%"));

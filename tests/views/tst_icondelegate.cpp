@@ -1,3 +1,4 @@
+#include "../widgets/widgettesthelpers.h"
 #include "cappsettings.h"
 #include "cdatafile.h"
 #include "cdatagrid.h"
@@ -5,7 +6,6 @@
 #include "mytablewidgetitem.h"
 #include "testsupport.h"
 #include "viewroles.h"
-#include "../widgets/widgettesthelpers.h"
 
 #include <QHeaderView>
 #include <QPainter>
@@ -96,10 +96,9 @@ CDataFile::slinedata *TestIconDelegate::addRecord(QColor iconColor)
 {
     auto *record = new CDataFile::slinedata;
     m_db->construcDataLine(record);
-    record->setSdtIcon(1,
-                       CDataFile::SDTIcon(1, 1, { filled(30, 20, iconColor) },
-                                          QStringLiteral("icon")),
-                       QStringLiteral("icon"));
+    record->setSdtIcon(
+        1, CDataFile::SDTIcon(1, 1, { filled(30, 20, iconColor) }, QStringLiteral("icon")),
+        QStringLiteral("icon"));
     m_db->doc.lines.append(record);
     return record;
 }

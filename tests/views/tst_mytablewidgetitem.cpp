@@ -60,36 +60,34 @@ void TestMyTableWidgetItem::lessThan_data()
     QTest::newRow("double 2 < 10") << "2" << QVariant(2.0) << "10" << QVariant(10.0) << true;
     QTest::newRow("double 10 !< 2") << "10" << QVariant(10.0) << "2" << QVariant(2.0) << false;
     QTest::newRow("double NaN") << "x" << QVariant(std::nan("")) << "1" << QVariant(1.0) << false;
-    QTest::newRow("double against text key") << "1" << QVariant(1.0) << "5" << QVariant("5")
-                                              << true;
+    QTest::newRow("double against text key")
+        << "1" << QVariant(1.0) << "5" << QVariant("5") << true;
     QTest::newRow("int 9 < 10") << "9" << QVariant(9) << "10" << QVariant(10) << true;
     QTest::newRow("int negative") << "-3" << QVariant(-3) << "0" << QVariant(0) << true;
-    QTest::newRow("string is text order") << "b" << QVariant("b") << "a" << QVariant("a")
-                                          << false;
-    QTest::newRow("string numbers as text") << "10" << QVariant("10") << "2" << QVariant("2")
-                                            << true;
+    QTest::newRow("string is text order") << "b" << QVariant("b") << "a" << QVariant("a") << false;
+    QTest::newRow("string numbers as text")
+        << "10" << QVariant("10") << "2" << QVariant("2") << true;
     QTest::newRow("null: upper B before lower a") << "B" << none << "a" << none << true;
     QTest::newRow("null: lower a after upper B") << "a" << none << "B" << none << false;
     QTest::newRow("null key decides by text even when other has a key")
         << "a" << none << "b" << QVariant(1.0) << true;
     QTest::newRow("date earlier") << "" << QVariant(QDate(2001, 1, 1)) << ""
                                   << QVariant(QDate(2001, 1, 2)) << true;
-    QTest::newRow("invalid date first") << "" << QVariant(QDate()) << ""
-                                        << QVariant(QDate(1800, 1, 1)) << true;
-    QTest::newRow("valid date after invalid") << "" << QVariant(QDate(1800, 1, 1)) << ""
-                                              << QVariant(QDate()) << false;
-    QTest::newRow("two invalid dates equal") << "" << QVariant(QDate()) << "" << QVariant(QDate())
-                                             << false;
-    QTest::newRow("list by first entry")
-        << "" << QVariant(QStringList{ "Adams", "Zola" }) << ""
-        << QVariant(QStringList{ "Baker" }) << true;
+    QTest::newRow("invalid date first")
+        << "" << QVariant(QDate()) << "" << QVariant(QDate(1800, 1, 1)) << true;
+    QTest::newRow("valid date after invalid")
+        << "" << QVariant(QDate(1800, 1, 1)) << "" << QVariant(QDate()) << false;
+    QTest::newRow("two invalid dates equal")
+        << "" << QVariant(QDate()) << "" << QVariant(QDate()) << false;
+    QTest::newRow("list by first entry") << "" << QVariant(QStringList { "Adams", "Zola" }) << ""
+                                         << QVariant(QStringList { "Baker" }) << true;
     QTest::newRow("list entry count does not matter")
-        << "" << QVariant(QStringList{ "Cole" }) << ""
-        << QVariant(QStringList{ "Baker", "A", "A" }) << false;
+        << "" << QVariant(QStringList { "Cole" }) << ""
+        << QVariant(QStringList { "Baker", "A", "A" }) << false;
     QTest::newRow("empty list is empty text")
-        << "" << QVariant(QStringList{}) << "" << QVariant(QStringList{ "A" }) << true;
-    QTest::newRow("other type compares texts") << "a" << QVariant(QSize(1, 1)) << "b"
-                                               << QVariant(QSize(0, 0)) << true;
+        << "" << QVariant(QStringList {}) << "" << QVariant(QStringList { "A" }) << true;
+    QTest::newRow("other type compares texts")
+        << "a" << QVariant(QSize(1, 1)) << "b" << QVariant(QSize(0, 0)) << true;
 }
 
 void TestMyTableWidgetItem::lessThan()
@@ -190,14 +188,14 @@ void TestMyTableWidgetItem::changedKeyOfAPlacedItemResorts()
 void TestMyTableWidgetItem::cloneKeepsEveryRole()
 {
     MyTableWidgetItem item(nullptr, QStringLiteral("x"));
-    item.setData(ViewRoles::SortKey, QStringList{ "a" });
+    item.setData(ViewRoles::SortKey, QStringList { "a" });
     item.setData(ViewRoles::FieldId, QStringLiteral("f"));
     item.setData(ViewRoles::RecordId, 4);
     item.setData(ViewRoles::Background, QColor(Qt::blue));
     QScopedPointer<QTableWidgetItem> copy(item.clone());
     QVERIFY(dynamic_cast<MyTableWidgetItem *>(copy.data()));
     QCOMPARE(copy->text(), QStringLiteral("x"));
-    QCOMPARE(copy->data(ViewRoles::SortKey), QVariant(QStringList{ "a" }));
+    QCOMPARE(copy->data(ViewRoles::SortKey), QVariant(QStringList { "a" }));
     QCOMPARE(copy->data(ViewRoles::FieldId).toString(), QStringLiteral("f"));
     QCOMPARE(copy->data(ViewRoles::RecordId).toInt(), 4);
     QCOMPARE(copy->data(ViewRoles::Background).value<QColor>(), QColor(Qt::blue));
