@@ -11,6 +11,7 @@
 #include "documentslog.h"
 #include "filehelpers.h"
 #include "filemanager.h"
+#include "knpaths.h"
 #include "materializeitemdelegate.h"
 #include "scrollarea.h"
 #include "statictranslate.h"
@@ -123,8 +124,8 @@ void COpenFileDlg::OnDelete()
 
 void COpenFileDlg::OnBrowse()
 {
-    const QString answer = m_pSettings->prompts()->chooseFolder(
-        tr_("Add DataBase"), CAppSettings::getDefaultDocFolder(QString()));
+    const QString answer
+        = m_pSettings->prompts()->chooseFolder(tr_("Add DataBase"), KnPaths::documentsFolder());
     if (answer.isEmpty())
         return;
     const QString folder = duCheckDir(answer);

@@ -4,6 +4,7 @@
 #include "copenfiledlg.h"
 #include "copenfiledlgwin.h"
 #include "dbmanagerfixtures.h"
+#include "knpaths.h"
 #include "materializeitemdelegate.h"
 #include "modalhelpers.h"
 #include "scriptedprompts.h"
@@ -15,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidgetItem>
+#include <QScrollBar>
 #include <QtTest>
 
 using ModalTest::click;
@@ -60,6 +62,8 @@ private slots:
     void dropBetweenCardsOnlyResetsTheView();
     void passesDuringAPassNeitherMixNorDeadlock();
     void reusedRowsRefreshEveryRoleAndSurplusRowsGo();
+    void forgetDuringAPassKeepsReadsOnTheirCards();
+    void keyboardScrollsTheCardsAlong();
     void openWithoutPasswordHandsBackThePath();
     void openWithPasswordChecksIt();
     void openUnreadableDatabaseSaysSo();
@@ -71,6 +75,7 @@ private slots:
     void clickingThePathRevealsTheFolder_data();
     void clickingThePathRevealsTheFolder();
     void bandShowsTheSelectedDatabase();
+    void clickingThePreviewOpens();
     void escapeAndReturnDoNotEndTheRun();
 
 private:
@@ -352,6 +357,57 @@ void TestCOpenFileDlg::reusedRowsRefreshEveryRoleAndSurplusRowsGo()
     QCOMPARE(list->item(1)->data(Qt::UserRole).toInt(), 1);
 }
 
+// Reads of a pass arrive after the user may have forgotten a card: each read
+// must land on the card of its own database.
+void TestCOpenFileDlg::forgetDuringAPassKeepsReadsOnTheirCards()
+{
+    rememberDatabases(5);
+    COpenFileDlgWin win(m_db, m_settings, nullptr);
+    COpenFileDlg *page = win.page();
+    page->preloadDBPreviews();
+    QVERIFY(page->isLoading());
+    page->listWidget()->setCurrentRow(1);
+    whenModal([](QWidget *box) { click(box, QStringLiteral("Yes")); });
+    page->OnDelete();
+    QVERIFY(waitForPass(page));
+    QCOMPARE(cardTitles(page), (QStringList { "Db 1", "Db 3", "Db 4", "Db 5" }));
+    for (int i = 0; i < 4; ++i) {
+        const sDBFileExt &entry = page->getEntries().at(i);
+        QVERIFY(entry.loaded);
+        QCOMPARE(entry.path, m_settings->databases.at(i));
+        QCOMPARE(entry.docName, cardTitles(page).at(i));
+    }
+}
+
+void TestCOpenFileDlg::keyboardScrollsTheCardsAlong()
+{
+    rememberDatabases(14);
+    COpenFileDlgWin win(m_db, m_settings, nullptr);
+    COpenFileDlg *page = win.page();
+    page->preloadDBPreviews();
+    QVERIFY(waitForPass(page));
+    win.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&win));
+    auto *area = page->findChild<ScrollArea *>();
+    QScrollBar *bar = area->verticalScrollBar();
+    QCOMPARE(bar->value(), 0);
+    // Two cards per row, seven rows: Down from the first card of each row
+    // until the cards leave the 435 pixels of the view.
+    CEListWidget *list = page->listWidget();
+    list->setCurrentRow(0);
+    for (int step = 0; step < 5; ++step)
+        QTest::keyClick(area, Qt::Key_Down);
+    QCOMPARE(list->currentRow(), 10);
+    QVERIFY2(bar->value() > 0, qPrintable(QString::number(bar->value())));
+    const QRect card = list->visualItemRect(list->item(10));
+    const QPoint inView = list->viewport()->mapTo(area->viewport(), card.bottomLeft());
+    QVERIFY(inView.y() <= area->viewport()->height());
+    for (int step = 0; step < 5; ++step)
+        QTest::keyClick(area, Qt::Key_Up);
+    QCOMPARE(list->currentRow(), 0);
+    QCOMPARE(bar->value(), 0);
+}
+
 void TestCOpenFileDlg::openWithoutPasswordHandsBackThePath()
 {
     rememberDatabases(2);
@@ -505,7 +561,8 @@ void TestCOpenFileDlg::addDatabaseFolderAddsAndReloads()
     page->OnBrowse(); // cancelled
     QVERIFY(!page->isLoading());
     QCOMPARE(m_prompts.folderQuestions.size(), 1);
-    QVERIFY(m_prompts.folderQuestions.at(0).startsWith(QStringLiteral("Add DataBase @ ")));
+    QCOMPARE(m_prompts.folderQuestions.at(0),
+             QStringLiteral("Add DataBase @ ") + KnPaths::documentsFolder());
 
     m_prompts.folderAnswers = QStringList { folder };
     page->OnBrowse();
@@ -616,6 +673,36 @@ void TestCOpenFileDlg::bandShowsTheSelectedDatabase()
     QVERIFY(WidgetTest::countColor(image, QColor(Qt::white), QRect(95, H - 79, 300, 70)) > 20);
     // The card with its own preview in the list.
     QVERIFY(WidgetTest::countColor(image, QColor(Qt::red), QRect(0, 0, 800, H - 95)) > 500);
+}
+
+void TestCOpenFileDlg::clickingThePreviewOpens()
+{
+    const QString path = dbPath(QStringLiteral("red"));
+    QVERIFY(DbManagerFixtures::writeDbWithIcon(path, QStringLiteral("Red"), Qt::red));
+    m_settings->databases.append(path);
+    COpenFileDlgWin win(m_db, m_settings, nullptr);
+    COpenFileDlg *page = win.page();
+    page->preloadDBPreviews();
+    QVERIFY(waitForPass(page));
+    win.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&win));
+    page->resultCode = -1;
+    const int H = page->height();
+    const QPoint onPreview(40, H - 50);
+    QCursor::setPos(page->mapToGlobal(onPreview));
+    QTest::qWait(60);
+    QCOMPARE(page->cursor().shape(), Qt::PointingHandCursor);
+    // Darkened, with "Open" in white over it.
+    const QImage image = WidgetTest::grabbed(*page);
+    const QColor shaded = image.pixelColor(20, H - 70);
+    QVERIFY2(shaded.red() < 255 && shaded.red() > 150 && shaded.green() < 30,
+             qPrintable(shaded.name()));
+    QVERIFY(WidgetTest::countColor(image, QColor(Qt::white), QRect(16, H - 78, 62, 62)) > 5);
+
+    QTest::mouseClick(page, Qt::LeftButton, {}, onPreview);
+    QCOMPARE(page->resultCode, 2);
+    QCOMPARE(page->chosenPath, path);
+    QCursor::setPos(page->mapToGlobal(QPoint(400, 100)));
 }
 
 void TestCOpenFileDlg::escapeAndReturnDoNotEndTheRun()

@@ -1,9 +1,12 @@
 #include "copenfiledlg.h"
 #include "dbmanagerfixtures.h"
 #include "dbmanagerlogic.h"
+#include "dbpreviewpass.h"
 #include "testsupport.h"
 
+#include <QElapsedTimer>
 #include <QFontMetrics>
+#include <QThread>
 #include <QtTest>
 
 using namespace DbManagerLogic;
@@ -22,6 +25,8 @@ private slots:
     void cutToLength_data();
     void cutToLength();
     void swapByMovesSwapsExactlyTwo();
+    void passReadsEveryPathOnce();
+    void cancelledPassEndsWithoutReadingTheRest();
 
 private:
     TestSupport::KnHome m_home;
@@ -169,6 +174,61 @@ void TestDbManagerLogic::swapByMovesSwapsExactlyTwo()
     swapByMoves(list, 2, 2);
     swapByMoves(list, 2, 9);
     QCOMPARE(list, (QStringList { "f", "e", "c", "d", "b", "a" }));
+}
+
+void TestDbManagerLogic::passReadsEveryPathOnce()
+{
+    QStringList paths;
+    for (int i = 0; i < 30; ++i) {
+        const QString path = m_home.filePath(QStringLiteral("pass/db%1.skn").arg(i));
+        if (i % 7 != 3)
+            QVERIFY(DbManagerFixtures::writeDb(path, QStringLiteral("id-%1").arg(i),
+                                               QStringLiteral("Db %1").arg(i)));
+        paths.append(path);
+    }
+    auto pass = PreviewPass::create(paths, QString());
+    pass->start(4);
+    QVector<int> seen(paths.size(), 0);
+    QElapsedTimer timer;
+    timer.start();
+    while (!pass->isDone() && timer.elapsed() < 20000) {
+        const auto reads = pass->takeReady();
+        for (const auto &read : reads) {
+            ++seen[read.first];
+            QCOMPARE(read.second.entry.path, paths.at(read.first));
+            QCOMPARE(read.second.entry.readable, read.first % 7 != 3);
+        }
+        QThread::msleep(1);
+    }
+    QVERIFY(pass->isDone());
+    QVERIFY(pass->takeReady().isEmpty());
+    QCOMPARE(seen, QVector<int>(paths.size(), 1));
+}
+
+void TestDbManagerLogic::cancelledPassEndsWithoutReadingTheRest()
+{
+    QStringList paths;
+    for (int i = 0; i < 500; ++i)
+        paths.append(m_home.filePath(QStringLiteral("none/db%1.skn").arg(i)));
+    // Cancelled before its readers get to work: they read nothing and end.
+    auto pass = PreviewPass::create(paths, QString());
+    pass->cancel();
+    pass->start(2);
+    QElapsedTimer timer;
+    timer.start();
+    int reads = 0;
+    while (!pass->isDone() && timer.elapsed() < 20000)
+        reads += pass->takeReady().size();
+    QVERIFY(pass->isDone());
+    QCOMPARE(reads, 0);
+
+    // A pass dropped while its readers run ends on its own.
+    auto dropped = PreviewPass::create(paths, QString());
+    dropped->start(2);
+    std::weak_ptr<PreviewPass> watch = dropped;
+    dropped->cancel();
+    dropped.reset();
+    QTRY_VERIFY_WITH_TIMEOUT(watch.expired(), 20000);
 }
 
 QTEST_MAIN(TestDbManagerLogic)
