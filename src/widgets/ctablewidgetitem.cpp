@@ -1,6 +1,6 @@
 #include "ctablewidgetitem.h"
 
-#include "applog.h"
+#include "widgetslog.h"
 #include "cdatafile.h"
 #include "charfolding.h"
 
@@ -56,7 +56,7 @@ void CTableWidgetItem::setTextNoModified(const QString &text)
     searchText = text;
     if (!m_dataFile) {
         searchFormReady = false;
-        qCDebug(lcApp) << "CTableWidgetItem::datafile == NULL";
+        qCDebug(lcWidgets) << "CTableWidgetItem::datafile == NULL";
         return;
     }
     searchFormReady = wantsFolding(m_dataFile);
