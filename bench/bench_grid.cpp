@@ -207,6 +207,15 @@ void benchSize(QTextStream &out, int count, int runs)
                .arg(fill, 0, 'f', 3)
                .arg(reference, 0, 'f', 3)
                .arg(fill / reference, 0, 'f', 1);
+    const double fillUnsorted = timed(
+        runs, [&] { GridFixture::fillGrid(grid, db, 22, false); },
+        [&grid] {
+            grid.clear();
+            grid.setRowCount(0);
+        });
+    out << QStringLiteral("    of which the closing sort: %1 s (cells alone %2 s)\n")
+               .arg(fill - fillUnsorted, 0, 'f', 3)
+               .arg(fillUnsorted, 0, 'f', 3);
     out.flush();
 
     const double sortNumber = timed(runs, [&grid] {

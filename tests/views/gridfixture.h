@@ -226,8 +226,9 @@ inline void cellValue(C &db, C::slinedata *r, const C::snames &column, QString &
     }
 }
 
-// Fills the grid with one row per item of the database.
-inline void fillGrid(QTableWidget &grid, C &db, int rowHeight = 22)
+// Fills the grid with one row per item of the database; sorting is turned on
+// at the end (which sorts by the header's indicator) unless sortAtEnd is off.
+inline void fillGrid(QTableWidget &grid, C &db, int rowHeight = 22, bool sortAtEnd = true)
 {
     const QVector<C::snames> &columns = db.columns;
     grid.setSortingEnabled(false);
@@ -267,7 +268,8 @@ inline void fillGrid(QTableWidget &grid, C &db, int rowHeight = 22)
                 item->setData(ViewRoles::RecordId, int(r->id));
         }
     }
-    grid.setSortingEnabled(true);
+    if (sortAtEnd)
+        grid.setSortingEnabled(true);
 }
 
 } // namespace GridFixture
