@@ -20,6 +20,20 @@ inline bool writeDb(const QString &path, const QString &cfuid, const QString &ti
     return DiskDatabase::writeDatabase(path, cfuid, title);
 }
 
+// A database whose header says it is locked but stores no password.
+inline bool writeLockWithoutWord(const QString &path)
+{
+    CDataFile db(nullptr, nullptr, false);
+    db.doc.cfuid = QStringLiteral("id-lock");
+    db.doc.docName = QStringLiteral("Lock");
+    db.doc.accessMode = 1;
+    db.doc.password.clear();
+    DiskDatabase::addHeader(db);
+    DiskDatabase::addItem(db, QStringLiteral("one"));
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    return db.saveToFile(path, false, true);
+}
+
 // A readable database whose preview image is a plain square of the colour.
 inline bool writeDbWithIcon(const QString &path, const QString &title, const QColor &color)
 {

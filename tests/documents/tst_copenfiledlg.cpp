@@ -67,6 +67,7 @@ private slots:
     void openWithoutPasswordHandsBackThePath();
     void openWithPasswordChecksIt();
     void openUnreadableDatabaseSaysSo();
+    void lockWithoutStoredWordIsNotCheckedAgainstTheOpenDatabase();
     void commandsDoNothingWithoutDatabases();
     void forgetAsksOnceAndSavesTheSettings();
     void addDatabaseFolderAddsAndReloads();
@@ -469,6 +470,32 @@ void TestCOpenFileDlg::openWithPasswordChecksIt()
     QCOMPARE(page->resultCode, 2);
     QCOMPARE(page->chosenPath, locked);
     QVERIFY(!win.isVisible());
+}
+
+// The database layer's check compares an empty stored password with the open
+// database's own: the chosen database's lock must not depend on which
+// database happens to be open.
+void TestCOpenFileDlg::lockWithoutStoredWordIsNotCheckedAgainstTheOpenDatabase()
+{
+    const QString path = dbPath(QStringLiteral("lock"));
+    QVERIFY(DbManagerFixtures::writeLockWithoutWord(path));
+    m_settings->databases.append(path);
+    m_db->doc.accessMode = 1;
+    m_db->doc.password = QStringLiteral("scrambled-password-of-the-open-one");
+    COpenFileDlgWin win(m_db, m_settings, nullptr);
+    COpenFileDlg *page = win.page();
+    page->preloadDBPreviews();
+    QVERIFY(waitForPass(page));
+    QVERIFY(page->getEntries().at(0).accessMode != 0);
+    QVERIFY(page->getEntries().at(0).password.isEmpty());
+    page->resultCode = -1;
+    whenModal([](QWidget *box) {
+        box->findChild<QLineEdit *>()->setText(QStringLiteral("anything"));
+        click(box, QStringLiteral("Ok"));
+    });
+    page->OnOpen();
+    QCOMPARE(page->resultCode, 2);
+    QCOMPARE(page->chosenPath, path);
 }
 
 void TestCOpenFileDlg::openUnreadableDatabaseSaysSo()
