@@ -32,7 +32,9 @@ signals:
     void signalSelectAllStart();
     void signalSelectAllEnd();
 
-protected:
+public:
+    // Public so that the record list can hand on the keys and presses that
+    // reach it outside the grid.
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
 

@@ -350,7 +350,7 @@ void CListWidget::mousePressEvent(QMouseEvent *event)
     qCDebug(lcViews) << "CListWidget mousepressevent";
     QWidget::mousePressEvent(event);
     if (!grid->isHidden())
-        QCoreApplication::sendEvent(grid, event);
+        grid->mousePressEvent(event);
 }
 
 void CListWidget::keyPressEvent(QKeyEvent *event)
@@ -364,7 +364,7 @@ void CListWidget::keyPressEvent(QKeyEvent *event)
         return;
     }
     if (!grid->isHidden())
-        QCoreApplication::sendEvent(grid, event);
+        grid->keyPressEvent(event);
 }
 
 void CListWidget::resizeEvent(QResizeEvent *event)

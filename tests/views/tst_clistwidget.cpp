@@ -80,6 +80,7 @@ private slots:
 
     void returnOpensTheLastSelectedItem();
     void returnWithoutSelectionDoesNothing();
+    void otherKeysAndPressesGoToTheGrid();
     void rowHeightPopupShowsTheCurrentHeightSilently();
     void popupsNeedTheirAnchors();
     void cardViewSelectAllIsBracketed();
@@ -403,6 +404,31 @@ void TestCListWidget::returnWithoutSelectionDoesNothing()
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Enter, Qt::NoModifier);
     QApplication::sendEvent(m_list, &press);
     QCOMPARE(opened, 0);
+}
+
+void TestCListWidget::otherKeysAndPressesGoToTheGrid()
+{
+    m_list->grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_list->grid->setCurrentCell(3, 0);
+    QList<QTableWidgetItem *> clicked;
+    connect(m_list->grid, &QTableWidget::itemClicked, this,
+            [&clicked](QTableWidgetItem *item) { clicked << item; });
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+    QApplication::sendEvent(m_list, &down);
+    QCOMPARE(clicked.size(), 1);
+    QCOMPARE(clicked.at(0)->row(), 4);
+    int presses = 0;
+    connect(m_list->grid, &CDataGrid::mousePressEventSignal, this, [&presses] { ++presses; });
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(2, 2), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(m_list, &press);
+    QCOMPARE(presses, 1);
+    // In card mode the grid is hidden and hears nothing.
+    m_list->grid->hide();
+    QApplication::sendEvent(m_list, &down);
+    QApplication::sendEvent(m_list, &press);
+    QCOMPARE(clicked.size(), 1);
+    QCOMPARE(presses, 1);
 }
 
 void TestCListWidget::rowHeightPopupShowsTheCurrentHeightSilently()
