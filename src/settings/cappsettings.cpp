@@ -352,6 +352,11 @@ void CAppSettings::loadSettings()
                 pageMarginsVersion = 1;
             }
         }
+    } else {
+        // Without a file the margins are the defaults already; marking them
+        // current keeps margins set in this first session from being reset
+        // by the next start.
+        pageMarginsVersion = 1;
     }
 
     backupFolder = withSlashes(backupFolder);

@@ -282,6 +282,7 @@ class tst_CAppSettings : public QObject
 
 private slots:
     void firstStartWithoutFile();
+    void marginsSetOnFirstRunSurviveNextStart();
     void saveBeforeLoadWritesIntoDataFolder();
     void savedFileMatchesPositionTable();
     void newFileWritesEmptyTexts();
@@ -334,6 +335,25 @@ void tst_CAppSettings::firstStartWithoutFile()
     CAppSettings again;
     again.loadSettings();
     QVERIFY(!again.firstRun);
+}
+
+// The first save wrote margins version 0, so the next start reset the
+// margins the user had set during the first session.
+void tst_CAppSettings::marginsSetOnFirstRunSurviveNextStart()
+{
+    TestSupport::KnHome home;
+    CAppSettings s;
+    s.loadSettings();
+    QVERIFY(s.firstRun);
+    s.pageMarginLeft = 1.25;
+    s.pageMarginBottom = 2.5;
+    QVERIFY(s.saveSettings());
+
+    CAppSettings again;
+    again.loadSettings();
+    QCOMPARE(again.pageMarginLeft, 1.25);
+    QCOMPARE(again.pageMarginBottom, 2.5);
+    QCOMPARE(again.pageMarginsVersion, 1);
 }
 
 // Saving used to join the file name to an empty folder and write
