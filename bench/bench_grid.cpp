@@ -10,9 +10,10 @@
 // - sorting the filled grid by a number column and by a text column;
 // - painting the visible rows at ten scroll positions from top to bottom;
 // and, in a fresh process each, the peak memory a filled grid adds to the
-// loaded collection. As a measure of what a grid without per-cell items
-// would need, the same is printed for a table view over a model that
-// computes each cell's text when it is shown.
+// loaded collection, the heap it holds once filled, and the time of that
+// first fill split into the cells and the closing sort. As a measure of what a grid without
+// per-cell items would need, the same is printed for a table view over a model that computes each
+// cell's text when it is shown.
 //
 // Usage: bench_grid [--runs N] [--sizes 10000,100000]
 
@@ -165,14 +166,22 @@ int peakChild(int count, bool lazy)
     CDataFile::FILTERS_OP search;
     CListWidget list(nullptr, &settings, &db, &search, nullptr);
     list.resize(1400, 900);
-    GridFixture::fillGrid(*list.grid, db);
+    QElapsedTimer timer;
+    timer.start();
+    GridFixture::fillGrid(*list.grid, db, 22, false);
+    const qint64 cellsMs = timer.elapsed();
+    list.grid->setSortingEnabled(true);
+    const qint64 sortMs = timer.elapsed() - cellsMs;
     paintScrolled(*list.grid);
-    QTextStream(stdout) << before << ' ' << statusKb("VmHWM:") << ' ' << heldKb() << '\n';
+    QTextStream(stdout) << before << ' ' << statusKb("VmHWM:") << ' ' << heldKb() << ' ' << cellsMs
+                        << ' ' << sortMs << '\n';
     return 0;
 }
 
-// Bytes above the collection: at the peak and, in *held, once filled.
-qint64 peakBytes(int count, bool lazy, qint64 *held)
+// Bytes above the collection: at the peak and, in *held, once filled; for the
+// grid, the milliseconds of its first fill (cells, then the closing sort).
+qint64 peakBytes(int count, bool lazy, qint64 *held, qint64 *cellsMs = nullptr,
+                 qint64 *sortMs = nullptr)
 {
     QProcess child;
     child.start(QCoreApplication::applicationFilePath(),
@@ -182,6 +191,10 @@ qint64 peakBytes(int count, bool lazy, qint64 *held)
         return -1;
     const QList<QByteArray> parts = child.readAllStandardOutput().trimmed().split(' ');
     *held = parts.value(2).toLongLong() * 1024;
+    if (cellsMs)
+        *cellsMs = parts.value(3).toLongLong();
+    if (sortMs)
+        *sortMs = parts.value(4).toLongLong();
     return (parts.value(1).toLongLong() - parts.value(0).toLongLong()) * 1024;
 }
 
@@ -207,15 +220,6 @@ void benchSize(QTextStream &out, int count, int runs)
                .arg(fill, 0, 'f', 3)
                .arg(reference, 0, 'f', 3)
                .arg(fill / reference, 0, 'f', 1);
-    const double fillUnsorted = timed(
-        runs, [&] { GridFixture::fillGrid(grid, db, 22, false); },
-        [&grid] {
-            grid.clear();
-            grid.setRowCount(0);
-        });
-    out << QStringLiteral("    of which the closing sort: %1 s (cells alone %2 s)\n")
-               .arg(fill - fillUnsorted, 0, 'f', 3)
-               .arg(fillUnsorted, 0, 'f', 3);
     out.flush();
 
     const double sortNumber = timed(runs, [&grid] {
@@ -244,7 +248,9 @@ void benchSize(QTextStream &out, int count, int runs)
 
     qint64 gridHeld = 0;
     qint64 lazyHeld = 0;
-    const qint64 gridBytes = peakBytes(count, false, &gridHeld);
+    qint64 cellsMs = 0;
+    qint64 sortMs = 0;
+    const qint64 gridBytes = peakBytes(count, false, &gridHeld, &cellsMs, &sortMs);
     const qint64 lazyBytes = peakBytes(count, true, &lazyHeld);
     out << QStringLiteral("  memory above the collection, peak (held once filled): grid %1 MB "
                           "(%2 MB), lazy model %3 MB (%4 MB)\n")
@@ -252,6 +258,9 @@ void benchSize(QTextStream &out, int count, int runs)
                .arg(gridHeld / 1048576.0, 0, 'f', 1)
                .arg(lazyBytes / 1048576.0, 0, 'f', 1)
                .arg(lazyHeld / 1048576.0, 0, 'f', 1);
+    out << QStringLiteral("  first fill in a fresh process: cells %1 s, closing sort %2 s\n")
+               .arg(cellsMs / 1000.0, 0, 'f', 3)
+               .arg(sortMs / 1000.0, 0, 'f', 3);
     out.flush();
 }
 
