@@ -495,6 +495,61 @@ private slots:
         QCOMPARE(prompts.messages.size(), 2);
     }
 
+    void thumbnailRebuildStepsPerRecord_data()
+    {
+        QTest::addColumn<bool>("withIcon");
+        QTest::newRow("icon field") << true;
+        QTest::newRow("no icon field") << false;
+    }
+    void thumbnailRebuildStepsPerRecord()
+    {
+        QFETCH(bool, withIcon);
+        if (!withIcon) {
+            db->doc.docHeader[11].type = C::TypeString;
+            db->doc.defLine->clearFields();
+            db->construcDataLine(db->doc.defLine);
+        }
+        for (int i = 0; i < 3; ++i)
+            addRecord(QStringLiteral("r%1").arg(i))->setIconUid(11, 7, QString());
+        CsvCommands::rebuildThumbnails(db.get(), true, &prompts.sink);
+        QCOMPARE(prompts.sink.values.size(), 4);
+        QCOMPARE(prompts.sink.values.at(0), 0.0);
+        QCOMPARE(qRound(prompts.sink.values.at(1) * 10), 333);
+        QCOMPARE(qRound(prompts.sink.values.at(2) * 10), 667);
+        QCOMPARE(prompts.sink.values.at(3), 100.0);
+        QCOMPARE(prompts.sink.ranges.last(), qMakePair(0, 101));
+        for (int i = 0; i < 3; ++i) {
+            const qint64 uid = db->doc.lines.at(i)->getSdtIcon(11, QString()).iconUid;
+            if (withIcon)
+                QVERIFY(uid > QDateTime::currentMSecsSinceEpoch() - 60000);
+            else
+                QCOMPARE(uid, qint64(0));
+        }
+    }
+
+    // The Icon in second place takes the first imported picture, with a uid
+    // that no longer overflows 32 bits.
+    void importedPicturesGiveTheSecondFieldItsIcon()
+    {
+        db->doc.docHeader.swapItemsAt(1, 11);
+        db->doc.defLine->clearFields();
+        db->construcDataLine(db->doc.defLine);
+        QImage image(4, 4, QImage::Format_RGB32);
+        image.fill(Qt::blue);
+        QVERIFY(image.save(csvFolder + QStringLiteral("a.png")));
+        CsvCommands commands(db.get(), &prompts);
+        const QVector<int> map = commands.columnMap({ QStringLiteral("images") });
+        std::unique_ptr<C::slinedata> record(
+            commands.importCSVLine({ QStringLiteral("\"a.png\r\na.png\r\n\"") }, map, csvFolder));
+        QVERIFY(record);
+        const QList<idNameImg> images = record->getListIdNameImg(6, QString());
+        QCOMPARE(images.size(), 2);
+        const C::SDTIcon icon = record->getSdtIcon(1, QString());
+        QCOMPARE(icon.integer, images.first().id);
+        QVERIFY(icon.iconUid > QDateTime::currentMSecsSinceEpoch() - 60000);
+        QVERIFY(CsvCommands::newIconUid() > qint64(std::numeric_limits<qint32>::max()));
+    }
+
     // A large import reports progress by the percent, not by the cell.
     void largeImportReportsProgressByThePercent()
     {
