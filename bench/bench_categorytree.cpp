@@ -4,7 +4,8 @@
 // 2,000 distinct values, with a Tags field, numbers, dates and texts. The
 // benchmark prints the median of several runs of:
 // - grouping the items by the category (one hashed pass), against the
-//   grouping that tests every value against every item (the reference);
+//   grouping that tests every value against every item (the reference,
+//   timed over 200 values and scaled to all);
 // - building the whole category tree widget (grouping, sorting, items);
 // - a grid refill from scratch (every cell object made);
 // - a refill after a keystroke-sized change (a search that drops one item
@@ -109,21 +110,23 @@ void fill(C &db, int items, int values)
     db.genLocalData();
 }
 
-// The grouping as a scan of every item per value.
-int scanGrouping(C &db, int field, const QVector<bool> &passes)
+// The grouping as a scan of every item per value, over the first `limit`
+// values of the list; returns how many values it scanned.
+int scanGrouping(C &db, int field, const QVector<bool> &passes, int limit, int *counted)
 {
     const QVector<QString> values = CategoryGroups::valueList(db, field, passes);
     const QString id = db.doc.docHeader.at(field).id;
-    int counted = 0;
-    for (const QString &value : values) {
-        const QString key = CategoryGroups::matchKey(value);
+    const int scanned = std::min(limit, int(values.size()));
+    *counted = 0;
+    for (int v = 0; v < scanned; ++v) {
+        const QString key = CategoryGroups::matchKey(values.at(v));
         for (int i = 0; i < db.doc.lines.size(); ++i) {
             if (passes.at(i)
                 && db.doc.lines.at(i)->getStringValue(field, C::TypeCategory, id) == key)
-                ++counted;
+                ++*counted;
         }
     }
-    return counted;
+    return scanned;
 }
 
 } // namespace
@@ -159,11 +162,17 @@ int main(int argc, char **argv)
     int groups = 0;
     const double hashed
         = medianMs(runs, nullptr, [&]() { groups = CategoryGroups::build(db, 1, passes).size(); });
-    int scanned = 0;
-    const double scan = medianMs(1, nullptr, [&]() { scanned = scanGrouping(db, 1, passes); });
+    // The scan grows with values x items; it is timed over at most 200
+    // values and scaled to all of them.
+    int counted = 0;
+    int scannedValues = 0;
+    const double scanPart = medianMs(
+        1, nullptr, [&]() { scannedValues = scanGrouping(db, 1, passes, 200, &counted); });
+    const int allValues = CategoryGroups::valueList(db, 1, passes).size();
+    const double scan = scanPart * allValues / std::max(1, scannedValues);
     out << "grouping, one hashed pass:        " << hashed << " ms (" << groups << " values)\n";
-    out << "grouping, every value x every item (reference, 1 run): " << scan << " ms (" << scanned
-        << " items)\n";
+    out << "grouping, every value x every item (reference): " << scan << " ms (timed over "
+        << scannedValues << " of " << allValues << " values and scaled)\n";
     out << "ratio reference / hashed:         " << scan / hashed << "\n";
 
     // The whole tree widget.

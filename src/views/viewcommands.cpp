@@ -157,6 +157,16 @@ void ViewCommands::UpdateList(bool keepView, bool showProgress, const QString &t
     m_filledColumns = signatures;
     if (progress)
         progress->setValue(98);
+    // With keepView the stored sort state decides the order. It is put on the
+    // header before sorting is switched on, so the rows are sorted once
+    // rather than by the old indicator first and by the state again.
+    if (keepView && g->columnCount() > 0) {
+        int column = m_db->doc.gridSort & 0xFFFF;
+        if (column >= g->columnCount())
+            column = g->columnCount() - 1;
+        header->setSortIndicator(
+            column, (m_db->doc.gridSort & 0x10000) ? Qt::DescendingOrder : Qt::AscendingOrder);
+    }
     g->setSortingEnabled(true);
 
     const double scale = m_settings ? m_settings->textScale : 1.0;
@@ -164,13 +174,6 @@ void ViewCommands::UpdateList(bool keepView, bool showProgress, const QString &t
     if (progress)
         progress->setValue(99);
 
-    if (keepView && g->columnCount() > 0) {
-        int column = m_db->doc.gridSort & 0xFFFF;
-        if (column >= g->columnCount())
-            column = g->columnCount() - 1;
-        g->sortByColumn(column,
-                        (m_db->doc.gridSort & 0x10000) ? Qt::DescendingOrder : Qt::AscendingOrder);
-    }
     connectSortIndicator(true);
     m_refilling = false;
     if (progress) {
