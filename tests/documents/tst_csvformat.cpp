@@ -28,6 +28,7 @@ private slots:
     void cleanCell_data();
     void cleanCell();
     void quotesOnlyTextRoundTrips();
+    void randomValuesRoundTrip();
     void numberText_data();
     void numberText();
     void parseNumber_data();
@@ -275,6 +276,52 @@ void TestCsvFormat::quotesOnlyTextRoundTrips()
         const Table table = CsvFormat::tokenize(file, QLatin1Char(','));
         QCOMPARE(table.rows.size(), 1);
         QCOMPARE(CsvFormat::cleanCell(table.rows.at(0).at(0)), text);
+    }
+}
+
+// Any values written as the export writes them read back unchanged, in every
+// encoding that can hold them and with every delimiter.
+void TestCsvFormat::randomValuesRoundTrip()
+{
+    QRandomGenerator random(20261212);
+    const QString alphabet = QStringLiteral("ab \",;\t\r\n\xE9\x20AC[\\{quote}]");
+    const QList<QChar> delimiters { QLatin1Char(','), QLatin1Char(';'), QLatin1Char('\t') };
+    for (int round = 0; round < 300; ++round) {
+        const int columns = 1 + random.bounded(4);
+        QList<QStringList> rows;
+        for (int r = 0; r < 1 + random.bounded(4); ++r) {
+            QStringList values;
+            for (int c = 0; c < columns; ++c) {
+                QString value;
+                for (int n = random.bounded(8); n > 0; --n)
+                    value += alphabet.at(random.bounded(alphabet.size()));
+                values.append(value);
+            }
+            rows.append(values);
+        }
+        const QChar delimiter = delimiters.at(random.bounded(delimiters.size()));
+        QStringList ids;
+        for (int c = 0; c < columns; ++c)
+            ids.append(QStringLiteral("f%1").arg(c));
+        QString text = csvLine(ids, delimiter) + csvLine(ids, delimiter);
+        for (const QStringList &values : rows)
+            text += csvLine(values, delimiter);
+        const QString codec = round % 3 == 0 ? QStringLiteral("UTF-16BE")
+            : round % 3 == 1                 ? QStringLiteral("Windows-1252")
+                                             : QStringLiteral("UTF-8");
+        const QString decoded = decode(encode(text, codec), codec);
+        QCOMPARE(decoded, text);
+        const QChar detected = CsvFormat::detectDelimiter(encode(text, codec));
+        if (columns > 1)
+            QCOMPARE(detected, delimiter);
+        const Table table = CsvFormat::tokenize(decoded, delimiter);
+        QCOMPARE(table.header, ids);
+        QCOMPARE(table.rows.size(), rows.size());
+        for (int r = 0; r < rows.size(); ++r) {
+            QCOMPARE(table.rows.at(r).size(), columns);
+            for (int c = 0; c < columns; ++c)
+                QCOMPARE(CsvFormat::cleanCell(table.rows.at(r).at(c)), rows.at(r).at(c));
+        }
     }
 }
 
