@@ -5,6 +5,7 @@
 #include "cdatagrid.h"
 #include "clistview.h"
 #include "clistwidget.h"
+#include "cprogressdialog.h"
 #include "ctreewidget.h"
 #include "listfill.h"
 #include "testsupport.h"
@@ -14,6 +15,7 @@
 
 #include <QAction>
 #include <QHeaderView>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QtTest>
@@ -138,6 +140,7 @@ private slots:
     void tagPickDoesNotMatchLongerTagName();
     void samePickSelectsWithoutRefill();
 
+    void refillWithProgressShowsDialogFirst();
     void refillAfterSmallChangeKeepsCellObjects();
     void refillKeepsOrderOfFreshFill();
     void alignmentChangeReachesEveryCell();
@@ -318,6 +321,37 @@ void TestViewCommands::samePickSelectsWithoutRefill()
              picked);
     QVERIFY(!shown.records.isEmpty());
     QCOMPARE(shown.records.constLast(), fixture.db.doc.lines.at(fixture.db.getIndex(picked)));
+}
+
+void TestViewCommands::refillWithProgressShowsDialogFirst()
+{
+    Stamps fixture;
+    for (int i = 0; i < 1000; ++i)
+        fixture.stamp(QStringLiteral("S%1").arg(i), QStringLiteral("Land"), i);
+    QWidget workspace;
+    workspace.show();
+    C::FILTERS_OP search;
+    CListWidget list(nullptr, m_settings, &fixture.db, &search, &workspace);
+    CCategoryList tree(m_settings, &workspace);
+    ViewCommands commands(m_settings, &fixture.db, &list, &tree, &workspace);
+
+    // The dialog is on screen, empty, while the refill waits for it to paint.
+    QString shownTitle;
+    int shownRows = -1;
+    QTimer::singleShot(30, [&]() {
+        for (CProgressDialog *dialog : workspace.findChildren<CProgressDialog *>()) {
+            if (dialog->isVisible()) {
+                shownTitle = dialog->m_pLabel->text();
+                shownRows = list.grid->rowCount();
+            }
+        }
+    });
+    commands.UpdateList(true, true, QStringLiteral("Searching..."));
+    QCOMPARE(shownTitle, QStringLiteral("Searching..."));
+    QCOMPARE(shownRows, 0);
+    QCOMPARE(list.grid->rowCount(), 1000);
+    for (CProgressDialog *dialog : workspace.findChildren<CProgressDialog *>())
+        QVERIFY(!dialog->isVisible());
 }
 
 void TestViewCommands::refillAfterSmallChangeKeepsCellObjects()
