@@ -74,6 +74,8 @@ COpenFileDlg::COpenFileDlg(CDataFile *dataFile, CAppSettings *settings, QWidget 
     scrollArea = new ScrollArea(settings, className, this);
     scrollArea->setWidgetResizable(false);
     container = new QWidget;
+    // The strip above the cards takes the page background of the scroll area.
+    container->setAttribute(Qt::WA_StyledBackground, true);
     auto *layout = new QVBoxLayout(container);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -203,6 +205,7 @@ void COpenFileDlg::initStyle()
     const QString background
         = QStringLiteral("background-color: ") + pageBackground.name() + QLatin1Char(';');
     scrollArea->setStyleSheet(background);
+    container->setStyleSheet(background);
     leftStrip->setStyleSheet(background);
 }
 

@@ -693,6 +693,9 @@ void TestCOpenFileDlg::bandShowsTheSelectedDatabase()
     const QImage image = WidgetTest::grabbed(*page);
     const int H = page->height();
     QCOMPARE(image.pixelColor(5, H - 50), QColor(QStringLiteral("#373737")));
+    // Above the band the page background, above the cards too.
+    QCOMPARE(image.pixelColor(5, 10), QColor(QStringLiteral("#e1e1ea")));
+    QCOMPARE(image.pixelColor(400, 10), QColor(QStringLiteral("#e1e1ea")));
     // The preview, 64 x 64 at (15, H - 79).
     QCOMPARE(image.pixelColor(40, H - 50), QColor(Qt::red));
     QCOMPARE(image.pixelColor(90, H - 50), QColor(QStringLiteral("#373737")));
