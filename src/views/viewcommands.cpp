@@ -14,6 +14,7 @@
 #include "viewroles.h"
 #include "viewslog.h"
 
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QSignalBlocker>
 
@@ -152,8 +153,12 @@ void ViewCommands::UpdateList(bool keepView, bool showProgress, const QString &t
     if (progress)
         progress->setValue(2);
 
+    QElapsedTimer timer;
+    timer.start();
     const QVector<int> records = shownRecords(progress.get());
+    const qint64 testedMs = timer.restart();
     fillRows(records, reuse);
+    const qint64 filledMs = timer.restart();
     m_filledColumns = signatures;
     if (progress)
         progress->setValue(98);
@@ -168,6 +173,9 @@ void ViewCommands::UpdateList(bool keepView, bool showProgress, const QString &t
             column, (m_db->doc.gridSort & 0x10000) ? Qt::DescendingOrder : Qt::AscendingOrder);
     }
     g->setSortingEnabled(true);
+    qCDebug(lcViews) << "UpdateList" << records.size() << "rows, row test" << testedMs
+                     << "ms, cells" << filledMs << "ms, sort" << timer.elapsed() << "ms,"
+                     << m_createdCells << "cells made";
 
     const double scale = m_settings ? m_settings->textScale : 1.0;
     g->setIconSize(QSize(m_db->doc.previewImages * 80 - 2, int(m_rowHeight * scale - 2)));
