@@ -178,11 +178,8 @@ void COpenFileDlg::initStyle()
         m_pSettings->style->setWidgetStyle(list, DlgDatabaseOpen, WtEditorList);
     }
     list->setStyleSheet(listStyleSheet());
-    QString barSheet = ScrollArea::getScrollBarStylesheet(
+    const QString barSheet = ScrollArea::getScrollBarStylesheet(
         QColor(QStringLiteral("white")), QColor(QStringLiteral("#888888")), 15, QString());
-    // The two-colour sheet closes its first rule twice; Qt would drop the
-    // whole sheet.
-    barSheet.replace(QRegularExpression(QStringLiteral("\\}\\s*\\}")), QStringLiteral("}"));
     scrollArea->verticalScrollBar()->setStyleSheet(barSheet);
     scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scrollArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

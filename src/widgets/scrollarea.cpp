@@ -105,7 +105,9 @@ QString ScrollArea::getScrollBarStylesheet(const QColor &groove, const QColor &h
 {
     const QString g = rgb(groove);
     const QString h = rgb(handle);
-    return getScrollBarStylesheet(groove, size, name) + QStringLiteral(" }         ") + name
+    // The plain rule is already closed: a second brace here would make Qt
+    // drop the whole sheet.
+    return getScrollBarStylesheet(groove, size, name) + QStringLiteral("          ") + name
         + QStringLiteral(" QScrollBar:horizontal { background: ") + g
         + QStringLiteral("; border-radius: 0px;}") + name
         + QStringLiteral(" QScrollBar:vertical {background: ") + g

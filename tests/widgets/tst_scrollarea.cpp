@@ -24,6 +24,7 @@ private slots:
     void scrollBackground_data();
     void scrollBackground();
     void sheetTexts();
+    void twoColourSheetIsAcceptedByQt();
     void newAreaHasBothBarsTinted();
     void itemViewsAndSingleBarsAreTinted();
     void keys_data();
@@ -87,13 +88,37 @@ void TestScrollArea::sheetTexts()
     const QString twoColour = ScrollArea::getScrollBarStylesheet(QColor(1, 2, 3), QColor(4, 5, 6),
                                                                  12, QStringLiteral("CDlg"));
     QVERIFY(twoColour.startsWith(
-        QStringLiteral(" QScrollBar { background: rgb(1, 2, 3);  border-radius: 0px; } }         "
+        QStringLiteral(" QScrollBar { background: rgb(1, 2, 3);  border-radius: 0px; }          "
                        "CDlg QScrollBar:horizontal { background: rgb(1, 2, 3);")));
     QVERIFY(twoColour.contains(QStringLiteral(
         "CDlg QScrollBar::handle:vertical { background: rgb(4, 5, 6); border: none;")));
     QVERIFY(twoColour.endsWith(QStringLiteral(
         "CDlg QScrollBar:up-arrow:horizontal, CDlg QScrollBar::down-arrow:horizontal { "
         "border-radius: 0px; } ")));
+}
+
+// The two-colour sheet used to close its first rule twice, and Qt then
+// refused the whole sheet.
+namespace {
+QStringList s_styleWarnings;
+void recordStyleWarning(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    s_styleWarnings << message;
+}
+} // namespace
+
+void TestScrollArea::twoColourSheetIsAcceptedByQt()
+{
+    s_styleWarnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(recordStyleWarning);
+    QScrollBar bar(Qt::Vertical);
+    bar.setStyleSheet(ScrollArea::getScrollBarStylesheet(QColor(10, 200, 30),
+                                                         QColor(200, 10, 30), 15, QString()));
+    bar.resize(15, 200);
+    bar.grab();
+    qInstallMessageHandler(previous);
+    QVERIFY2(s_styleWarnings.filter(QStringLiteral("Could not parse stylesheet")).isEmpty(),
+             qPrintable(s_styleWarnings.join(QLatin1Char('\n'))));
 }
 
 void TestScrollArea::newAreaHasBothBarsTinted()
