@@ -550,6 +550,46 @@ private slots:
         QVERIFY(CsvCommands::newIconUid() > qint64(std::numeric_limits<qint32>::max()));
     }
 
+    // Random bytes in every encoding and with every delimiter: the import
+    // neither crashes nor makes records of the wrong shape, and every cleaned
+    // cell, quoted as the export quotes, cleans to itself.
+    void randomFilesNeverBreakTheImport()
+    {
+        QRandomGenerator random(4242);
+        const QByteArray pieces[]
+            = { "\"",  "\"\"",     ",",      ";",        "\t",       "\r",
+                "\n",  "\r\n",     "title",  "num",      "tags",     "date",
+                "loc", "time",     "rating", "images",   "-1.5e3",   "12:30",
+                "a;b", "\xC3\xA9", "\x00",   "\xFF\xFE", "../x.jpg", "/tmp/none.png" };
+        const QStringList codecs = CsvFormat::encodingNames();
+        const QStringList delimiters { QStringLiteral("Auto"), QStringLiteral(","),
+                                       QStringLiteral(";"), QStringLiteral("\t") };
+        CsvCommands commands(db.get(), &prompts);
+        for (int round = 0; round < 2000; ++round) {
+            QByteArray bytes;
+            for (int n = random.bounded(60); n > 0; --n)
+                bytes += pieces[random.bounded(int(sizeof(pieces) / sizeof(pieces[0])))];
+            const QString codec = codecs.at(random.bounded(codecs.size()));
+            const QString choice = delimiters.at(random.bounded(delimiters.size()));
+            const QChar delimiter = choice == QLatin1String("Auto")
+                ? CsvFormat::detectDelimiter(bytes)
+                : choice.at(0);
+            const CsvFormat::Table table
+                = CsvFormat::tokenize(CsvFormat::decode(bytes, codec), delimiter);
+            const QVector<int> map = commands.columnMap(table.header);
+            for (const QStringList &row : table.rows) {
+                for (const QString &cell : row) {
+                    const QString value = CsvFormat::cleanCell(cell);
+                    QCOMPARE(CsvFormat::cleanCell(CsvFormat::quoteField(value)), value);
+                }
+                std::unique_ptr<C::slinedata> record(commands.importCSVLine(row, map, csvFolder));
+                if (record)
+                    QCOMPARE(record->fieldsSize(), db->doc.docHeader.size());
+            }
+        }
+        QVERIFY(prompts.outsideImageQuestions.isEmpty());
+    }
+
     // A large import reports progress by the percent, not by the cell.
     void largeImportReportsProgressByThePercent()
     {
