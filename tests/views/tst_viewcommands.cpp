@@ -150,6 +150,7 @@ private slots:
     void hidingAndShowingColumnRestoresPosition();
     void resizeStoresAtLeastEight();
 
+    void sortStateBeyondColumnsSortsByLastColumn();
     void secondaryKeyOrdersRowsOfEqualPrimary();
     void subSortingEntryClearsProperties();
 
@@ -564,6 +565,22 @@ void TestViewCommands::resizeStoresAtLeastEight()
     views.grid()->horizontalHeader()->resizeSection(1, 5);
     QCOMPARE(fixture.db.doc.docHeader.at(1).colWidth, 8);
     QVERIFY(fixture.db.modified);
+}
+
+void TestViewCommands::sortStateBeyondColumnsSortsByLastColumn()
+{
+    Stamps fixture;
+    fixture.stamp(QStringLiteral("A"), QStringLiteral("Spain"), 5, { 2 });
+    fixture.stamp(QStringLiteral("B"), QStringLiteral("Chile"), 1, { 0 });
+    fixture.stamp(QStringLiteral("C"), QStringLiteral("Spain"), 9, { 1 });
+    Views views(m_settings, &fixture.db);
+    views.commands.UpdateList(false, false, QString());
+    views.grid()->horizontalHeader()->setSortIndicator(12, Qt::AscendingOrder);
+    views.commands.UpdateList(true, false, QString());
+    QCOMPARE(fixture.db.doc.gridSort, 12);
+    QCOMPARE(views.grid()->horizontalHeader()->sortIndicatorSection(), 3);
+    QCOMPARE(views.column(0),
+             QStringList({ QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("A") }));
 }
 
 void TestViewCommands::secondaryKeyOrdersRowsOfEqualPrimary()
