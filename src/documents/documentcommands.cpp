@@ -1,0 +1,389 @@
+#include "documentcommands.h"
+
+#include "cappsettings.h"
+#include "cstorage.h"
+#include "cstoragesettings.h"
+#include "dbfolderpaths.h"
+#include "documentslog.h"
+#include "statictranslate.h"
+#include "userprompts.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+namespace {
+
+const QString kSkn = QStringLiteral(".skn");
+const QString kTagSeparator = QStringLiteral("[|]");
+const QString kValueSeparator = QStringLiteral("[,]");
+
+QString tr_(const char *text)
+{
+    return StaticTranslate::t(QString::fromUtf8(text));
+}
+
+// The path that identifies a database file in comparisons: absolute, with
+// links resolved as far as the path exists.
+QString identityOf(const QString &path)
+{
+    return DbFolderPaths::resolvedPath(QFileInfo(path).absoluteFilePath());
+}
+
+} // namespace
+
+DocumentCommands::DocumentCommands(CDataFile *dataFile, CAppSettings *settings,
+                                   CStorage *storage, CStorageSettings *storageSettings)
+    : m_db(dataFile)
+    , m_settings(settings)
+    , m_storage(storage)
+    , m_storageSettings(storageSettings)
+{
+}
+
+// ---- Pure rules -------------------------------------------------------------
+
+bool DocumentCommands::applyTagChoice(QVector<CDataFile::sdtype> &header, const QString &text)
+{
+    const QStringList entries = text.split(QLatin1Char('#'));
+    if (header.isEmpty() || entries.size() != header.size())
+        return false;
+    for (int i = 0; i < entries.size(); ++i) {
+        const QStringList parts = entries.at(i).split(kTagSeparator);
+        if (parts.size() < 2)
+            continue;
+        CDataFile::sdtype &def = header[i];
+        def.tagsOn = parts.at(0) == QLatin1String("true");
+        def.tagsSelected.clear();
+        const QString &values = parts.at(1);
+        if (values.isEmpty())
+            continue;
+        if (values.contains(kValueSeparator))
+            def.tagsSelected.append(values.split(kValueSeparator, Qt::SkipEmptyParts));
+        else
+            def.tagsSelected.append(values);
+    }
+    return true;
+}
+
+QString DocumentCommands::tagChoiceText(const QVector<CDataFile::sdtype> &header)
+{
+    QStringList entries;
+    for (const CDataFile::sdtype &def : header)
+        entries.append((def.tagsOn ? QStringLiteral("true") : QStringLiteral("false"))
+                       + kTagSeparator + def.tagsSelected.join(kValueSeparator));
+    return entries.join(QLatin1Char('#'));
+}
+
+bool DocumentCommands::parseGeometry(const QString &text, QList<int> *outer, QList<int> *inner)
+{
+    const QStringList parts = text.split(QLatin1Char('#'));
+    if (parts.size() != 4)
+        return false;
+    QList<int> values;
+    for (const QString &part : parts)
+        values.append(part.toInt());
+    if (outer)
+        *outer = { values.at(0), values.at(1) };
+    if (inner)
+        *inner = { values.at(2), values.at(3) };
+    return true;
+}
+
+QString DocumentCommands::geometryText(const QList<int> &outer, const QList<int> &inner)
+{
+    return QStringList { QString::number(outer.value(0)), QString::number(outer.value(1)),
+                         QString::number(inner.value(0)), QString::number(inner.value(1)) }
+        .join(QLatin1Char('#'));
+}
+
+int DocumentCommands::clampRowHeight(int stored)
+{
+    if (stored < 16)
+        return 22;
+    if (stored > 176)
+        return 176;
+    return stored;
+}
+
+QString DocumentCommands::handedOverPath(const QString &argument)
+{
+    if (!argument.endsWith(kSkn))
+        return QString();
+    QString path = argument;
+    path.remove(QStringLiteral("file://"));
+    if (path.isEmpty())
+        return QString();
+    const QFileInfo info(path);
+    const QString lastName = info.fileName();
+    const QString parentName = QFileInfo(info.absolutePath()).fileName();
+    const QString candidate = path + QLatin1Char('/') + lastName;
+    if (lastName != parentName && QFileInfo(candidate).isFile())
+        path = candidate;
+    return QFileInfo(path).absoluteFilePath();
+}
+
+QString DocumentCommands::newDatabaseId()
+{
+    return QString::number(QRandomGenerator::global()->generate(), 16);
+}
+
+QString DocumentCommands::copyTargetPath(const QString &answer)
+{
+    const QFileInfo info(answer);
+    const QString name = info.fileName();
+    QString target = info.absolutePath() + QLatin1Char('/') + name + QLatin1Char('/') + name;
+    if (!target.endsWith(kSkn))
+        target += kSkn;
+    return target;
+}
+
+// ---- Loading -----------------------------------------------------------------
+
+void DocumentCommands::markPasswordVerified(const QString &path)
+{
+    if (!path.isEmpty())
+        m_verified.insert(identityOf(path));
+}
+
+bool DocumentCommands::isPasswordVerified(const QString &path) const
+{
+    return m_verified.contains(identityOf(path));
+}
+
+bool DocumentCommands::readAccessMode(const QString &path, CDataFile::sDBFile &header) const
+{
+    return CDataFile::loadDBPreview(path, header, QString());
+}
+
+DocumentCommands::LoadResult DocumentCommands::loadDocument(const QString &path,
+                                                            ProgressSink *progress)
+{
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    LoadResult result = LoadResult::Loaded;
+
+    // A protected file is opened only with its password, however it was
+    // handed over, unless it was given already in this run.
+    CDataFile::sDBFile header;
+    if (QFileInfo(absolute).isFile() && readAccessMode(absolute, header) && header.accessMode != 0
+        && !header.password.isEmpty() && !isPasswordVerified(absolute)) {
+        QString entered;
+        if (!m_askPassword || !m_askPassword(absolute, entered)) {
+            result = LoadResult::PasswordRefused;
+        } else if (!m_db->checkPassword(entered, header.password)) {
+            reportError(tr_("Wrong password!"));
+            result = LoadResult::PasswordRefused;
+        } else {
+            markPasswordVerified(absolute);
+        }
+    }
+
+    if (result == LoadResult::Loaded) {
+        QFile probe(absolute);
+        const bool exists = probe.exists();
+        if (exists && !probe.open(QIODevice::ReadOnly)) {
+            result = LoadResult::CannotOpen;
+        } else {
+            probe.close();
+            // A missing file may still be recovered from what an interrupted
+            // save left beside it; loadFromFile offers that.
+            const int code = m_db->loadFromFile(absolute, progress);
+            if (code == -1000)
+                result = LoadResult::Newer;
+            else if (code != 0)
+                result = QFileInfo(absolute).isFile() ? LoadResult::Refused
+                                                      : LoadResult::CannotOpen;
+        }
+    }
+
+    switch (result) {
+    case LoadResult::Loaded: {
+        const QFileInfo info(absolute);
+        m_db->setCFilePath(info.absolutePath());
+        m_db->setCFileName(info.fileName());
+        if (m_settings)
+            m_settings->addDatabase(absolute, true);
+        m_db->doc.props[QStringLiteral("Ignore diaeresis init")]
+            = m_db->doc.props[QStringLiteral("Ignore diaeresis")];
+        m_db->modified = false;
+        m_loadedPath = absolute;
+        // The content is in memory now; saving it back needs no password.
+        if (m_db->doc.accessMode != 0)
+            markPasswordVerified(absolute);
+        qCDebug(lcDocuments) << "loaded" << absolute;
+        return result;
+    }
+    case LoadResult::CannotOpen:
+        reportError(tr_("Can't open file!"));
+        break;
+    case LoadResult::Newer:
+        reportError(tr_("This database was written by a newer version of the program. "
+                        "Please update the program to open it."));
+        break;
+    case LoadResult::Refused:
+        reportError(tr_("This file is not a database of this program, or it is damaged."));
+        break;
+    case LoadResult::PasswordRefused:
+        break;
+    }
+
+    // The open content stays; it keeps the name of the file it came from, so
+    // that no save can ever land on the file that was refused.
+    if (m_loadedPath.isEmpty()) {
+        m_db->setCFilePath(QString());
+        m_db->setCFileName(QString());
+    } else {
+        const QFileInfo info(m_loadedPath);
+        m_db->setCFilePath(info.absolutePath());
+        m_db->setCFileName(info.fileName());
+    }
+    qCWarning(lcDocuments) << "not loaded:" << absolute << int(result);
+    return result;
+}
+
+// ---- Saving ------------------------------------------------------------------
+
+void DocumentCommands::storeViewState()
+{
+    if (!m_viewState)
+        return;
+    const ViewState state = m_viewState();
+    m_db->doc.props[QStringLiteral("Geometry")] = geometryText(state.outerSizes,
+                                                               state.innerSizes);
+    m_db->doc.props[QStringLiteral("StyleID")] = QString::number(state.styleId);
+    m_db->doc.gridRowHeight = state.rowHeight;
+    m_db->doc.catGroup = qMax(0, state.groupBy);
+    m_db->doc.gridSort = state.sort;
+}
+
+void DocumentCommands::reportError(const QString &text) const
+{
+    if (m_settings && m_settings->prompts())
+        m_settings->prompts()->showInfoMessageBox(tr_("Error"), text);
+    else
+        qCWarning(lcDocuments) << text;
+}
+
+bool DocumentCommands::saveDocument(bool templateOnly)
+{
+    if (m_db->cFilePath.isEmpty() || m_db->cFileName.isEmpty())
+        return false;
+    storeViewState();
+    const QString path = m_db->cFilePath + QLatin1Char('/') + m_db->cFileName;
+    if (!m_db->saveToFile(path, templateOnly)) {
+        reportError(tr_("Can't save DB!"));
+        return false;
+    }
+    if (!templateOnly) {
+        m_db->modified = false;
+        m_loadedPath = QFileInfo(path).absoluteFilePath();
+        markPasswordVerified(m_loadedPath);
+    }
+    return true;
+}
+
+bool DocumentCommands::autoSave()
+{
+    if (m_db->isDocEmpty() || m_db->isNewDoc() || !m_db->modified)
+        return false;
+    return saveDocument(false);
+}
+
+QString DocumentCommands::saveCopy(const QString &answer, bool isTemplate)
+{
+    if (answer.size() <= 2 || m_db->isDocEmpty())
+        return QString();
+    const QString target = copyTargetPath(answer);
+    const QString current = m_db->cFilePath + QLatin1Char('/') + m_db->cFileName;
+    const bool ontoCurrent = identityOf(target) == identityOf(current);
+    if (ontoCurrent) {
+        if (isTemplate) {
+            // A template holds no items: written over the open file it would
+            // throw them away.
+            reportError(tr_("A template cannot be saved over the open database."));
+            return QString();
+        }
+        return saveDocument(false) ? target : QString();
+    }
+    if (!QDir().mkpath(QFileInfo(target).absolutePath())) {
+        reportError(tr_("Can't save DB!"));
+        return QString();
+    }
+
+    // Everything the write changes, to be put back for a template (always)
+    // and for a copy that failed.
+    const QString oldName = m_db->cFileName;
+    const QString oldFolder = m_db->cFilePath;
+    const QString oldId = m_db->doc.cfuid;
+    const QString oldTitle = m_db->doc.docName;
+    const QString oldDocFolder = m_db->docFolder;
+    const QString oldBaseName = m_db->doc.fileName;
+    const QString oldImages = m_storage ? m_storage->getSettings()->getDocFolder()
+                                        : DbFolderPaths::imageFolderOf(current) + QLatin1Char('/');
+    const QString oldCache = m_storage ? m_storage->getSettings()->getCacheFolder() : QString();
+    const bool oldModified = m_db->modified;
+
+    const QFileInfo info(target);
+    m_db->setCFilePath(info.absolutePath());
+    m_db->setCFileName(info.fileName());
+    m_db->doc.cfuid = newDatabaseId();
+    m_db->doc.docName += QLatin1Char(' ') + (isTemplate ? tr_("Template") : tr_("New"));
+
+    const QString newImages = DbFolderPaths::imageFolderOf(target);
+    if (!isTemplate && !DbFolderPaths::foldersOverlap(oldImages, newImages)) {
+        if (!CDataFile::cpDir(oldImages, newImages))
+            qCWarning(lcDocuments) << "could not copy the image folder to" << newImages;
+    } else {
+        QDir().mkpath(newImages);
+    }
+
+    const bool saved = saveDocument(isTemplate);
+    if (isTemplate || !saved) {
+        m_db->setCFilePath(oldFolder);
+        m_db->setCFileName(oldName);
+        m_db->doc.cfuid = oldId;
+        m_db->doc.docName = oldTitle;
+        m_db->docFolder = oldDocFolder;
+        m_db->doc.fileName = oldBaseName;
+        m_db->modified = oldModified;
+        if (m_storage) {
+            m_storage->getSettings()->setDocFolder(oldImages);
+            m_storage->getSettings()->setCacheFolder(oldCache);
+        }
+    }
+    if (!saved)
+        return QString();
+    if (!isTemplate && m_settings)
+        m_settings->addDatabase(target, true);
+    return target;
+}
+
+// ---- Password and backup -----------------------------------------------------
+
+DocumentCommands::PasswordResult DocumentCommands::changePassword(const QString &oldPassword,
+                                                                  const QString &newPassword,
+                                                                  const QString &repeatPassword)
+{
+    if (newPassword != repeatPassword) {
+        reportError(tr_("Your new password didn't match confirmation!"));
+        return PasswordResult::Mismatch;
+    }
+    if (!m_db->checkPassword(oldPassword, QString())) {
+        reportError(tr_("Wrong old password!"));
+        return PasswordResult::WrongOld;
+    }
+    if (!m_db->setPassword(newPassword))
+        return PasswordResult::NotStored;
+    if (!m_db->isDocEmpty())
+        saveDocument(false);
+    return PasswordResult::Changed;
+}
+
+bool DocumentCommands::manualBackup(const QString &folder)
+{
+    if (folder.isEmpty() || m_db->isDocEmpty())
+        return false;
+    m_db->manualBackup(folder);
+    return true;
+}

@@ -1,0 +1,149 @@
+#pragma once
+
+#include "cdatafile.h"
+
+#include <QList>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+
+class CAppSettings;
+class CStorage;
+class CStorageSettings;
+class ProgressSink;
+
+// The commands of the open database as a document: loading a file into the
+// open database, the safe save with the view state stored in the database,
+// autosave, Save As and Save Template, the password change and the manual
+// backup. The workspace's slots forward here; the dialogs (file choosers,
+// the password boxes, the manager page) stay in the workspace and hand their
+// answers in, so that everything here runs without a main window.
+//
+// Messages go to the settings' prompt interface (UserPrompts).
+class DocumentCommands
+{
+public:
+    // The view values stored in the database at every save.
+    struct ViewState
+    {
+        QList<int> outerSizes; // outer splitter: category tree | right side
+        QList<int> innerSizes; // inner splitter: record list | preview
+        int styleId = 0;
+        int rowHeight = 22;
+        int groupBy = 0;
+        int sort = 0; // grid column, plus 0x10000 when descending
+    };
+
+    enum class LoadResult {
+        Loaded,
+        CannotOpen, // missing or unreadable file
+        Refused, // not a database, unsupported or damaged (-1)
+        Newer, // written by a newer program (-1000)
+        PasswordRefused, // protected, and the password was not given
+    };
+
+    enum class PasswordResult { Changed, Mismatch, WrongOld, NotStored };
+
+    DocumentCommands(CDataFile *dataFile, CAppSettings *settings, CStorage *storage,
+                     CStorageSettings *storageSettings);
+
+    // Where the workspace's view state comes from at each save; without it
+    // the values already in the database are kept.
+    void setViewStateSource(std::function<ViewState()> source) { m_viewState = std::move(source); }
+    // Asks the password of a protected database; true with the typed text
+    // in password, false when the user cancelled.
+    using PasswordQuestion = std::function<bool(const QString &path, QString &password)>;
+    void setPasswordQuestion(PasswordQuestion ask) { m_askPassword = std::move(ask); }
+
+    // ---- Pure rules -------------------------------------------------------
+
+    // "filterEnaAndVal": one entry per field definition joined by "#", each
+    // a flag word, "[|]" and the chosen values joined by "[,]". Applies it
+    // to the field definitions when the entry count matches (and is at least
+    // one); entries without "[|]" leave their field alone. False when the
+    // whole text was ignored.
+    static bool applyTagChoice(QVector<CDataFile::sdtype> &header, const QString &text);
+    // The tags filter choice of the field definitions in the same format.
+    static QString tagChoiceText(const QVector<CDataFile::sdtype> &header);
+    // "Geometry": four integers joined by "#". False (outputs untouched)
+    // unless there are exactly four parts.
+    static bool parseGeometry(const QString &text, QList<int> *outer, QList<int> *inner);
+    // The text of two splitters' sizes; a missing size counts as 0.
+    static QString geometryText(const QList<int> &outer, const QList<int> &inner);
+    // The grid row height of a stored value: below 16 gives 22, above 176
+    // gives 176.
+    static int clampRowHeight(int stored);
+    // The database file a path handed over by the system names: "file://"
+    // removed, and a database folder stands for the same-named file inside
+    // it. Empty when the argument does not end with ".skn".
+    static QString handedOverPath(const QString &argument);
+    // A new database id: 32 random bits in lower-case hexadecimal.
+    static QString newDatabaseId();
+    // Save As and Save Template put the copy into a folder of its own: the
+    // answer A (folder F, name N) gives F/N/N, with ".skn" appended when N
+    // lacks it.
+    static QString copyTargetPath(const QString &answer);
+
+    // ---- Loading -------------------------------------------------------------
+
+    // Loads the database file at path into the open database. On success
+    // the file is named in the database, remembered in the settings, the
+    // modified flag is clear and "Ignore diaeresis init" copies "Ignore
+    // diaeresis". On any failure the open database keeps its content and
+    // gets back the name of the file it was loaded from (or none), so that
+    // nothing is ever saved over the refused file; the reason is shown.
+    // A protected database whose password was not verified in this run is
+    // asked for it first.
+    LoadResult loadDocument(const QString &path, ProgressSink *progress);
+    // The file the open content was last loaded from or saved to; empty when
+    // none.
+    QString loadedPath() const { return m_loadedPath; }
+    // Records that the password of this database was verified in this run
+    // (the manager page asks before it hands a file over).
+    void markPasswordVerified(const QString &path);
+    bool isPasswordVerified(const QString &path) const;
+
+    // ---- Saving ---------------------------------------------------------------
+
+    // The safe save of the open database to its file, with the view state
+    // stored first. True when the file was written and renamed into place;
+    // on failure "Error" / "Can't save DB!" is shown, the old file stays and
+    // the modified flag is kept. templateOnly writes the record template
+    // without items and leaves the modified flag alone.
+    bool saveDocument(bool templateOnly);
+    // The autosave tick: saves when the database has items and is modified.
+    // True when a save happened and succeeded.
+    bool autoSave();
+
+    // Save As (isTemplate false) or Save Template (true) to the answer of
+    // the save dialog (see copyTargetPath). Save As copies the image folder
+    // and makes the copy the open database; Save Template writes the record
+    // template and leaves the open database, its identity and the image
+    // store's folders exactly as they were, whatever happens. A Save As onto
+    // the open file itself saves in place. The written file's path, or
+    // empty on failure.
+    QString saveCopy(const QString &answer, bool isTemplate);
+
+    // ---- Password and backup -------------------------------------------------
+
+    PasswordResult changePassword(const QString &oldPassword, const QString &newPassword,
+                                  const QString &repeatPassword);
+    // A manual backup of the open database into the folder; an empty folder
+    // does nothing. False when nothing was done.
+    bool manualBackup(const QString &folder);
+
+private:
+    void storeViewState();
+    void reportError(const QString &text) const;
+    bool readAccessMode(const QString &path, CDataFile::sDBFile &header) const;
+
+    CDataFile *m_db;
+    CAppSettings *m_settings;
+    CStorage *m_storage;
+    CStorageSettings *m_storageSettings;
+    std::function<ViewState()> m_viewState;
+    PasswordQuestion m_askPassword;
+    QString m_loadedPath;
+    QSet<QString> m_verified;
+};
