@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QDialog>
+
+class CAppSettings;
+class CCurSettingsDlg;
+class CDataFile;
+
+// The window of the currency and date settings. Escape, Return and Enter do
+// nothing: the dialog ends through its buttons or the window's close button.
+class CCurSettingsDlgWin : public QDialog
+{
+    Q_OBJECT
+
+public:
+    CCurSettingsDlgWin(CDataFile *dataFile, CAppSettings *settings, QWidget *parent);
+
+    CCurSettingsDlg *content() const { return m_content; }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    CCurSettingsDlg *m_content = nullptr;
+};
