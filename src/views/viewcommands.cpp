@@ -322,7 +322,11 @@ void ViewCommands::fillRows(const QVector<int> &records, bool reuse)
                     }
                 }
             }
+            // A kept row's cells already name their field and, in column 0,
+            // this record.
+            m_keptRow = oldRow >= 0;
             UpdateListRow(row, recordIndex);
+            m_keptRow = false;
         }
     }
     qDeleteAll(old);
@@ -369,6 +373,8 @@ void ViewCommands::SetItemData(int row, int column, int recordIndex, const QStri
         const QVariant key = item->data(ViewRoles::SortKey);
         if (key.userType() != sortValue.userType() || key != sortValue)
             item->setData(ViewRoles::SortKey, sortValue);
+        if (m_keptRow)
+            return;
         if (item->data(ViewRoles::FieldId).toString() != fieldId)
             item->setData(ViewRoles::FieldId, fieldId);
         if (column == 0 && item->data(ViewRoles::RecordId) != QVariant(recordId))

@@ -199,6 +199,9 @@ private:
     // makes every cell anew.
     QVector<ColumnSignature> m_filledColumns;
     bool m_refilling = false;
+    // Set while a refill rewrites a row whose cells it moved from the old
+    // row of the same record.
+    bool m_keptRow = false;
     int m_createdCells = 0;
 
     QMetaObject::Connection m_sortIndicatorConnection;
