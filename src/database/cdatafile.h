@@ -545,6 +545,12 @@ private:
         int skipped = 0; // evaluations skipped or cut short
     };
     FormulaPassState m_formulaPass;
+    // The last filter checked, prepared for checking many items: condition
+    // texts folded, numbers parsed, field types looked up. It is checked
+    // against the filter and the properties at every use and made again when
+    // either changed (cdatafile_filter.cpp).
+    struct FilterPlan;
+    std::shared_ptr<FilterPlan> m_filterPlan;
 
     // Copies the value of field i from one record to another by type.
     static void copyValue(const slinedata *from, slinedata *to, int i, EntryTypes t,

@@ -24,7 +24,7 @@ public:
     static void operator delete(void *value);
 
     qint32 type() const { return m_type; }
-    QString getFieldName() const { return m_fieldName; }
+    const QString &getFieldName() const { return m_fieldName; }
     void setFieldName(const QString &name) { m_fieldName = name; }
 
 protected:

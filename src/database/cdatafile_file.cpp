@@ -282,10 +282,9 @@ bool readCondition(QDataStream &in, CDataFile::FILTERS_OP &op, bool fold, bool n
     if (!DbStream::ok(in))
         return false;
     op.caseSensitive = inverted == 0;
-    if (fold)
-        setFilterElementValue(op, op.value);
-    else
-        op.searchValue = op.value;
+    // The folded form is always kept; the filter check decides which one
+    // applies when it runs.
+    setFilterElementValue(op, op.value);
     if (nested <= 0)
         return true;
     // The writer never nests deeper; a count here means a damaged file.

@@ -396,10 +396,13 @@ QString CDataFile::addFilterSelectBackground(const QString &textNoModified, CDat
     }
     if (df->activeFilter != 1 || df->quickFilter.ops.isEmpty())
         return HtmlText::sanitize(text, ownFolderOf(df));
-    const QString word = df->quickFilter.ops.constFirst().searchValue;
+    // A condition always holds both forms; the folded one applies only while
+    // the search ignores diacritics.
+    const CDataFile::FILTERS_OP &condition = df->quickFilter.ops.constFirst();
     if (comparesWithSearchForm(df))
-        return addSelectBackground(df, text, textNoModified, word, hexFormatColor);
-    return addSelectBackground(df, text, text, word, hexFormatColor);
+        return addSelectBackground(df, text, textNoModified, condition.searchValue,
+                                   hexFormatColor);
+    return addSelectBackground(df, text, text, condition.value, hexFormatColor);
 }
 
 QString CDataFile::addFilterSelectBackground(CDataFile *df, const QString &text,

@@ -690,12 +690,10 @@ private slots:
         QCOMPARE(nested.value, QStringLiteral("Évora"));
         QCOMPARE(nested.fieldIndex, 7);
         QVERIFY(nested.caseSensitive);
-        QCOMPARE(nested.searchValue,
-                 diacriticBlind ? DbFixtures::folded(QStringLiteral("Évora"))
-                                : QStringLiteral("Évora"));
-        QCOMPARE(filter.ops.at(0).searchValue,
-                 diacriticBlind ? DbFixtures::folded(QStringLiteral("Café"))
-                                : QStringLiteral("Café"));
+        // The folded form is kept whatever the search settings; the filter
+        // check picks the form when it runs.
+        QCOMPARE(nested.searchValue, DbFixtures::folded(QStringLiteral("Évora")));
+        QCOMPARE(filter.ops.at(0).searchValue, DbFixtures::folded(QStringLiteral("Café")));
         QVERIFY(db->doc.filters.at(1).ops.isEmpty());
     }
 
