@@ -90,7 +90,7 @@ void CColorDialog::buildWidgets()
     for (int n = 0; n < 48; ++n) {
         const int column = n / 6;
         const int row = n % 6;
-        const QColor cellColor(QLatin1String(kBasicColors[row][column]));
+        const QColor cellColor = QColor(QLatin1String(kBasicColors[row][column]));
         auto *cell = new CModLabel(this);
         cell->setGeometry(9 + 26 * column, 25 + 22 * row, 19, 16);
         cell->cellColor = cellColor.rgba();
