@@ -180,13 +180,6 @@ void CVirerezuz::keyReleaseEvent(QKeyEvent *event)
 
 void updateZoomLabel(PixLabel *label, int value)
 {
-    if (!label)
-        return;
-    QString text;
-    if (value <= 99)
-        text = QStringLiteral("  ");
-    const QString unit = QStringLiteral("px  ");
-    text += QString::number(value) + QLatin1Char(' ')
-        + (label->getSetting() ? StaticTranslate::t(unit) : unit);
-    label->setText(text);
+    if (label)
+        label->setText(zoomLabelText(value, label->getSetting() != nullptr));
 }

@@ -7,7 +7,7 @@
 #include "clistview.h"
 #include "cmenu.h"
 #include "icondelegate.h"
-#include "statictranslate.h"
+#include "pixlabel.h"
 #include "viewroles.h"
 #include "viewslog.h"
 
@@ -139,15 +139,6 @@ void CListWidget::buildZoomPopup()
     painter.drawLine(26, h, 35, h);
     painter.end();
     sliderContainer->setPixmap(QPixmap::fromImage(markerImage));
-}
-
-QString CListWidget::zoomLabelText(int value, bool translate)
-{
-    const QString unit = QStringLiteral("px  ");
-    QString text = value <= 99 ? QStringLiteral("  ") : QString();
-    text += QString::number(value) + QLatin1Char(' ')
-        + (translate ? StaticTranslate::t(unit) : unit);
-    return text;
 }
 
 void CListWidget::setPopupAnchors(QWidget *cardsAnchor, QWidget *listArrowAnchor)

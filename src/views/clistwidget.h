@@ -61,9 +61,6 @@ public:
     // The local paths among the URLs that count as pictures, in order.
     static QStringList imagePaths(const QList<QUrl> &urls);
 
-    // The text of a zoom label for a value in pixels.
-    static QString zoomLabelText(int value, bool translate);
-
     // The ribbon buttons the zoom popup opens under: the "Cards" button pair
     // and the arrow button under "List". Without an anchor its popup does not
     // open.

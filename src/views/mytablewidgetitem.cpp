@@ -1,44 +1,37 @@
 #include "mytablewidgetitem.h"
 
-#include "cdatafile.h"
-#include "charfolding.h"
 #include "viewroles.h"
 
 #include <QDate>
 #include <QTableWidget>
 
 MyTableWidgetItem::MyTableWidgetItem(CDataFile *dataFile, int type)
-    : QTableWidgetItem(type)
-    , m_dataFile(dataFile)
+    : CTableWidgetItem(dataFile, type)
 {
 }
 
 MyTableWidgetItem::MyTableWidgetItem(CDataFile *dataFile, const QString &text, int type)
-    : QTableWidgetItem(type)
-    , m_dataFile(dataFile)
+    : CTableWidgetItem(dataFile, text, type)
 {
-    MyTableWidgetItem::setData(Qt::DisplayRole, text);
-    setTextNoModified(text);
 }
 
 MyTableWidgetItem::MyTableWidgetItem(CDataFile *dataFile, const QIcon &icon, const QString &text,
                                      int type)
-    : QTableWidgetItem(type)
-    , m_dataFile(dataFile)
+    : CTableWidgetItem(dataFile, icon, text, type)
 {
-    setIcon(icon);
-    MyTableWidgetItem::setData(Qt::DisplayRole, text);
-    setTextNoModified(text);
 }
 
 MyTableWidgetItem::MyTableWidgetItem(CDataFile *dataFile, const QTableWidgetItem &other)
-    : QTableWidgetItem(other)
-    , m_dataFile(dataFile)
+    : CTableWidgetItem(dataFile, other)
 {
-    if (const auto *mine = dynamic_cast<const MyTableWidgetItem *>(&other))
+    // The base class made the search form while the item was not yet a
+    // MyTableWidgetItem, from the text the base class keeps; a held text is
+    // only known from here on.
+    if (const auto *mine = dynamic_cast<const MyTableWidgetItem *>(&other)) {
         copyHeld(*mine);
-    else
-        setTextNoModified(text());
+        if (m_held & HeldText)
+            setTextNoModified(m_text);
+    }
 }
 
 void MyTableWidgetItem::copyHeld(const MyTableWidgetItem &other)
@@ -51,8 +44,6 @@ void MyTableWidgetItem::copyHeld(const MyTableWidgetItem &other)
     m_recordId = other.m_recordId;
     m_held = other.m_held;
     m_keyKind = other.m_keyKind;
-    m_searchText = other.m_searchText;
-    m_searchFormReady = other.m_searchFormReady;
 }
 
 void MyTableWidgetItem::holdSortKey(const QVariant &value)
@@ -110,39 +101,6 @@ QVariant MyTableWidgetItem::heldSortKey() const
     default:
         return QTableWidgetItem::data(ViewRoles::SortKey);
     }
-}
-
-bool MyTableWidgetItem::wantsFolding(const CDataFile *dataFile)
-{
-    if (!dataFile)
-        return false;
-    // value() rather than operator[]: asking must not add keys.
-    const QMap<QString, QString> &props = dataFile->doc.props;
-    return !props.value(QStringLiteral("Ignore diaeresis")).isEmpty()
-        && !props.value(QStringLiteral("searchedString")).isEmpty();
-}
-
-void MyTableWidgetItem::setText(const QString &text)
-{
-    QTableWidgetItem::setText(text);
-    setTextNoModified(text);
-}
-
-void MyTableWidgetItem::setTextNoModified(const QString &text)
-{
-    m_searchText = text;
-    m_searchFormReady = wantsFolding(m_dataFile);
-    if (m_searchFormReady)
-        replaceModifiedCharacters(m_searchText, QString());
-}
-
-QString MyTableWidgetItem::getTextNoModified()
-{
-    if (!m_searchFormReady && wantsFolding(m_dataFile)) {
-        m_searchFormReady = true;
-        replaceModifiedCharacters(m_searchText, QString());
-    }
-    return m_searchText;
 }
 
 QTableWidgetItem *MyTableWidgetItem::clone() const

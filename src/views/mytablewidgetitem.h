@@ -1,10 +1,9 @@
 #pragma once
 
-#include <QString>
-#include <QTableWidgetItem>
-#include <QVariant>
+#include "ctablewidgetitem.h"
 
-class CDataFile;
+#include <QString>
+#include <QVariant>
 
 // The record grid's cell item. It orders by the typed sort key of
 // ViewRoles::SortKey (see operator<), so a number column sorts 2 before 10
@@ -19,13 +18,10 @@ class CDataFile;
 // other item. QTableWidget's itemData() (used only for drag and drop, which
 // the grid does not offer) lists the base class's roles only.
 //
-// Beside the text it keeps a search form of it: the text with look-alike and
-// accented characters folded, made only while the database searches without
-// diacritics ("Ignore diaeresis") and a search text ("searchedString") is
-// set. The grid painter asks for it on every paint, so a text is folded at
-// most once. setText hides QTableWidgetItem's non-virtual setText: hold the
-// item as MyTableWidgetItem when setting texts.
-class MyTableWidgetItem : public QTableWidgetItem
+// The search form of the text (see CTableWidgetItem) comes from the base
+// class; setText is the base class's, so hold the item as MyTableWidgetItem
+// or CTableWidgetItem when setting texts.
+class MyTableWidgetItem : public CTableWidgetItem
 {
 public:
     explicit MyTableWidgetItem(CDataFile *dataFile, int type = Type);
@@ -43,18 +39,6 @@ public:
     QVariant data(int role) const override;
     void setData(int role, const QVariant &value) override;
     QTableWidgetItem *clone() const override;
-
-    // Shows the text and makes its search form.
-    void setText(const QString &text);
-    // Makes the search form of the text without changing what is shown.
-    void setTextNoModified(const QString &text);
-    // The search form, folded first when the database now asks for it.
-    QString getTextNoModified();
-    // The database whose options decide the folding; not owned, may be null.
-    CDataFile *dataFile() const { return m_dataFile; }
-    void setDataFile(CDataFile *dataFile) { m_dataFile = dataFile; }
-    // True when the database's options ask for folded search forms.
-    static bool wantsFolding(const CDataFile *dataFile);
 
     // The ordering of operator<, for a key and text against another pair.
     static bool lessThan(const QVariant &key, const QString &text, const QVariant &otherKey,
@@ -76,9 +60,12 @@ private:
     QVariant heldSortKey() const;
     void reportChange(int role);
 
-    // Members ordered for size: 1.5 million of them make a large grid.
-    CDataFile *m_dataFile = nullptr;
-    QString m_searchText;
+    // Members ordered for size: 1.5 million of them make a large grid. The
+    // small ones come first, into the padding after the base class's flag.
+    quint16 m_alignment = 0;
+    quint8 m_held = 0;
+    quint8 m_keyKind = KeyNull;
+    int m_recordId = 0;
     QString m_text;
     QString m_keyText; // a String key, or the first entry of a list key
     QString m_fieldId;
@@ -86,9 +73,4 @@ private:
         double real;
         qint64 integer; // an Int key, or a Date key's Julian day
     } m_keyNumber { 0.0 };
-    int m_recordId = 0;
-    quint16 m_alignment = 0;
-    quint8 m_held = 0;
-    quint8 m_keyKind = KeyNull;
-    bool m_searchFormReady = false;
 };

@@ -33,7 +33,7 @@ CTableWidgetItem::CTableWidgetItem(CDataFile *dataFile, const QTableWidgetItem &
     setTextNoModified(text());
 }
 
-bool CTableWidgetItem::wantsFolding(CDataFile *dataFile)
+bool CTableWidgetItem::wantsFolding(const CDataFile *dataFile)
 {
     if (!dataFile)
         return false;

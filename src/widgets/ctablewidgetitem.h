@@ -37,11 +37,12 @@ public:
     bool isSearchFormReady() const { return searchFormReady; }
 
     // True when the database's options ask for folded search forms.
-    static bool wantsFolding(CDataFile *dataFile);
+    static bool wantsFolding(const CDataFile *dataFile);
 
 private:
     QString searchText;
     QString plainText;
-    bool searchFormReady = false;
     CDataFile *m_dataFile = nullptr;
+    // Last, so that a subclass's small members fill the padding after it.
+    bool searchFormReady = false;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QLabel>
+#include <QString>
 
 class CAppSettings;
 
@@ -20,3 +21,8 @@ public:
 private:
     CAppSettings *setting = nullptr;
 };
+
+// The text of a zoom-value label: the value, two blanks before values up to
+// 99, then " " and "px  ", the unit translated when translate is set (a label
+// that carries settings).
+QString zoomLabelText(int value, bool translate);

@@ -1,3 +1,5 @@
+#include "cappsettings.h"
+#include "cdatafile.h"
 #include "mytablewidgetitem.h"
 #include "testsupport.h"
 #include "viewroles.h"
@@ -43,6 +45,10 @@ private slots:
     void descendingSwapsTheComparison();
     void changedKeyOfAPlacedItemResorts();
     void cloneKeepsEveryRole();
+    void searchFormFoldsTheShownText_data();
+    void searchFormFoldsTheShownText();
+    void cloneFoldsItsHeldText();
+    void plainTextOnlyFromSetText();
 
 private:
     TestSupport::KnHome m_home;
@@ -199,6 +205,67 @@ void TestMyTableWidgetItem::cloneKeepsEveryRole()
     QCOMPARE(copy->data(ViewRoles::FieldId).toString(), QStringLiteral("f"));
     QCOMPARE(copy->data(ViewRoles::RecordId).toInt(), 4);
     QCOMPARE(copy->data(ViewRoles::Background).value<QColor>(), QColor(Qt::blue));
+}
+
+// The grid painter reads the search form of the cell item; the item takes it
+// from its base class while keeping its own text storage.
+void TestMyTableWidgetItem::searchFormFoldsTheShownText_data()
+{
+    QTest::addColumn<QString>("ignoreDiaeresis");
+    QTest::addColumn<QString>("searched");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("both options fold") << "1"
+                                       << "cer"
+                                       << "cerna Zeme";
+    QTest::newRow("no search text keeps the text") << "1"
+                                                   << "" << QStringLiteral("Čer\u0148á Zem\u011b");
+    QTest::newRow("accents kept without the option")
+        << ""
+        << "cer" << QStringLiteral("Čer\u0148á Zem\u011b");
+}
+
+void TestMyTableWidgetItem::searchFormFoldsTheShownText()
+{
+    QFETCH(QString, ignoreDiaeresis);
+    QFETCH(QString, searched);
+    QFETCH(QString, expected);
+    CAppSettings settings;
+    CDataFile db(nullptr, &settings, false);
+    if (!ignoreDiaeresis.isEmpty())
+        db.doc.props.insert(QStringLiteral("Ignore diaeresis"), ignoreDiaeresis);
+    if (!searched.isEmpty())
+        db.doc.props.insert(QStringLiteral("searchedString"), searched);
+    MyTableWidgetItem item(&db, 0);
+    item.setText(QStringLiteral("Čer\u0148á Zem\u011b"));
+    QCOMPARE(item.getTextNoModified(), expected);
+    QCOMPARE(item.text(), QStringLiteral("Čer\u0148á Zem\u011b"));
+}
+
+void TestMyTableWidgetItem::cloneFoldsItsHeldText()
+{
+    // The held text is not in the base class's role list, so a clone must
+    // make its search form from it rather than from an empty text.
+    CAppSettings settings;
+    CDataFile db(nullptr, &settings, false);
+    db.doc.props.insert(QStringLiteral("Ignore diaeresis"), QStringLiteral("1"));
+    db.doc.props.insert(QStringLiteral("searchedString"), QStringLiteral("e"));
+    MyTableWidgetItem item(&db, 0);
+    item.setText(QStringLiteral("Été"));
+    QScopedPointer<QTableWidgetItem> copy(item.clone());
+    auto *cell = dynamic_cast<MyTableWidgetItem *>(copy.data());
+    QVERIFY(cell);
+    QCOMPARE(cell->dataFile(), &db);
+    QCOMPARE(cell->getTextNoModified(), QStringLiteral("ete"));
+}
+
+void TestMyTableWidgetItem::plainTextOnlyFromSetText()
+{
+    MyTableWidgetItem built(nullptr, QStringLiteral("from constructor"));
+    QCOMPARE(built.text(), QStringLiteral("from constructor"));
+    QVERIFY(built.getPlainText().isEmpty());
+    built.setText(QStringLiteral("set"));
+    QCOMPARE(built.getPlainText(), QStringLiteral("set"));
+    QCOMPARE(built.getTextNoModified(), QStringLiteral("set"));
 }
 
 QTEST_MAIN(TestMyTableWidgetItem)
