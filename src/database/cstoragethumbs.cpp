@@ -7,6 +7,7 @@
 
 #include "imagehelpers.h"
 #include "imageidtext.h"
+#include "threadhandover.h"
 #include "userprompts.h"
 
 #include <QCoreApplication>
@@ -35,18 +36,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-// Qt is not built with the thread sanitizer, so it cannot see how the pool
-// hands a runnable to its worker, nor how a queued call reaches the GUI
-// thread. The code states those hand-overs itself.
-#if defined(__SANITIZE_THREAD__)
-#include <sanitizer/tsan_interface.h>
-#define KN_HANDOVER_RELEASE(p) __tsan_release(p)
-#define KN_HANDOVER_ACQUIRE(p) __tsan_acquire(p)
-#else
-#define KN_HANDOVER_RELEASE(p) ((void)(p))
-#define KN_HANDOVER_ACQUIRE(p) ((void)(p))
-#endif
 
 namespace {
 
