@@ -1,0 +1,243 @@
+#include "databasecommands.h"
+
+#include "aweasomecheckbox.h"
+#include "aweasomecombobox.h"
+#include "ccursettingsdlg.h"
+#include "ccursettingsdlgwin.h"
+#include "cdatafile.h"
+#include "cdbstructuredlg.h"
+#include "cdbstructuredlgwin.h"
+#include "cinfodlgwin.h"
+#include "cstorage.h"
+#include "cstoragesettings.h"
+#include "documentslog.h"
+#include "statictranslate.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QUrl>
+
+namespace {
+
+QString tr_(const char *text)
+{
+    return StaticTranslate::t(QString::fromLatin1(text));
+}
+
+} // namespace
+
+DatabaseCommands::DatabaseCommands(CDataFile *dataFile, CAppSettings *settings, CStorage *storage,
+                                   CStorageSettings *storageSettings, QWidget *dialogParent)
+    : m_pDataFile(dataFile)
+    , m_pSettings(settings)
+    , m_pStorage(storage)
+    , m_pStorageSettings(storageSettings)
+    , m_pDialogParent(dialogParent)
+{
+}
+
+void DatabaseCommands::run(QWidget *window)
+{
+    if (m_hooks.runDialog) {
+        m_hooks.runDialog(window);
+        return;
+    }
+    if (auto *dialog = qobject_cast<QDialog *>(window))
+        dialog->exec();
+}
+
+QString DatabaseCommands::trashQuestion(int count)
+{
+    return tr_("You have") + QLatin1Char(' ') + QString::number(count) + QLatin1Char(' ')
+        + tr_("images in Trash") + QStringLiteral("\r\n") + tr_("Would you like to delete them?");
+}
+
+QString DatabaseCommands::userFilesFolder(const CDataFile &dataFile)
+{
+    QString name = dataFile.getCFileName();
+    name.chop(int(qstrlen(".skn")));
+    return dataFile.getCFilePath() + QLatin1Char('/') + name + QStringLiteral("/custom-files/");
+}
+
+void DatabaseCommands::fillTitleFields(CDBStructureDlgWin *window, const CDataFile &dataFile,
+                                       int titleField)
+{
+    AweasomeComboBox *box = window->content()->titleFieldBox();
+    box->clear();
+    int chosen = 0;
+    for (const CDataFile::snames &column : dataFile.columns) {
+        box->addItem(column.title, column.fieldIndex);
+        if (column.fieldIndex == titleField)
+            chosen = box->count() - 1;
+    }
+    if (box->count() > 0)
+        box->setCurrentIndex(chosen);
+}
+
+void DatabaseCommands::changeStructure(bool skipDialog)
+{
+    qCDebug(lcDocuments) << "CVirerezuz::OnChangeStructure(bool skipDialog)";
+    if (!m_pDataFile || !m_pSettings || !m_pStorageSettings) {
+        qCDebug(lcDocuments) << "ERR" << 1 << (m_pDataFile ? "m_pSettings" : "m_pDataFile")
+                             << "== NULL";
+        return;
+    }
+    call(m_hooks.pauseAutosave);
+    CDataFile::sdoc &doc = m_pDataFile->doc;
+    if (skipDialog) {
+        m_pDataFile->modified = true;
+        m_pStorageSettings->previewImages = doc.previewImages;
+        m_pStorageSettings->previewQuality = doc.previewQuality;
+        m_pStorageSettings->titleField = doc.titleField;
+        applyPreviewSettings(false, false);
+        call(m_hooks.resumeAutosave);
+        call(m_hooks.followFastEdit);
+        return;
+    }
+
+    auto *window = new CDBStructureDlgWin(m_pDataFile, m_pSettings, m_pDialogParent);
+    fillTitleFields(window, *m_pDataFile, m_pStorageSettings->titleField);
+    run(window);
+    CDBStructureDlg *dlg = window->content();
+    if (dlg->result() == -1) {
+        delete window;
+        call(m_hooks.resumeAutosave);
+        return;
+    }
+    const int previewCount = dlg->previewCountBox()->currentIndex() + 1;
+    const int quality = dlg->qualityBox()->currentIndex() + 1;
+    const bool qualityChanged = quality != m_pStorageSettings->previewQuality;
+    const bool previewChanged = previewCount != m_pStorageSettings->previewImages || qualityChanged;
+
+    const int titleField = window->getTitleFieldName();
+    qCDebug(lcDocuments) << "titleFieldName   " << titleField;
+    const int oldTitleField = m_pStorageSettings->titleField;
+    m_pStorageSettings->titleField = titleField;
+    if (m_pStorage)
+        m_pStorage->getSettings()->titleField = titleField;
+    doc.titleField = titleField;
+    if (titleField != oldTitleField)
+        call(m_hooks.rebuildCategoryTree);
+
+    const bool localize = dlg->localizeBox()->isVisibleTo(dlg) && dlg->localizeBox()->isChecked();
+    if (m_hooks.rebuildThumbnails)
+        m_hooks.rebuildThumbnails(false);
+    if (m_hooks.addStatus)
+        m_hooks.addStatus(tr_("Structure changed"));
+    m_pDataFile->modified = true;
+
+    if (previewChanged) {
+        m_pStorageSettings->previewImages = previewCount;
+        m_pStorageSettings->previewQuality = quality;
+        m_pStorageSettings->titleField = window->getTitleFieldName();
+        applyPreviewSettings(localize, qualityChanged);
+    } else if (localize) {
+        call(m_hooks.localize);
+        call(m_hooks.refreshViews);
+        call(m_hooks.rebuildEntryDialog);
+    } else {
+        call(m_hooks.rebuildEntryDialog);
+    }
+    delete window;
+    call(m_hooks.resumeAutosave);
+    call(m_hooks.followFastEdit);
+}
+
+void DatabaseCommands::applyPreviewSettings(bool localize, bool newIds)
+{
+    CDataFile::sdoc &doc = m_pDataFile->doc;
+    if (m_pStorage) {
+        CStorageSettings *store = m_pStorage->getSettings();
+        store->previewImages = m_pStorageSettings->previewImages;
+        store->previewQuality = m_pStorageSettings->previewQuality;
+        store->titleField = m_pStorageSettings->titleField;
+    }
+    doc.previewImages = qint8(m_pStorageSettings->previewImages);
+    doc.previewQuality = quint8(m_pStorageSettings->previewQuality);
+    doc.titleField = m_pStorageSettings->titleField;
+    if (localize)
+        call(m_hooks.localize);
+    if (m_hooks.rebuildThumbnails)
+        m_hooks.rebuildThumbnails(newIds);
+    call(m_hooks.refreshViews);
+    call(m_hooks.rebuildEntryDialog);
+}
+
+bool DatabaseCommands::curSettings()
+{
+    qCDebug(lcDocuments) << "CVirerezuz::OnCurSettings()";
+    if (!m_pDataFile || !m_pSettings) {
+        qCDebug(lcDocuments) << "ERR" << 2 << (m_pDataFile ? "m_pSettings" : "m_pDataFile")
+                             << "== NULL";
+        return false;
+    }
+    call(m_hooks.pauseAutosave);
+    auto *window = new CCurSettingsDlgWin(m_pDataFile, m_pSettings, m_pDialogParent);
+    run(window);
+    const int result = window->content()->result();
+    delete window;
+    if (result >= 1) {
+        call(m_hooks.rebuildEntryDialog);
+        if (m_hooks.addStatus)
+            m_hooks.addStatus(tr_("Currency, Date Settings updated..."));
+        call(m_hooks.showCurrentRowAgain);
+        m_pDataFile->modified = true;
+        call(m_hooks.fillGrid);
+        call(m_hooks.updateStatistics);
+    }
+    call(m_hooks.resumeAutosave);
+    call(m_hooks.followFastEdit);
+    return result >= 1;
+}
+
+int DatabaseCommands::imagesTrash()
+{
+    if (!m_pDataFile)
+        return 0;
+    const QStringList trash = m_pDataFile->getTrashImages();
+    const QString title = tr_("Question");
+    const QString text = trashQuestion(trash.size());
+    const int answer = m_hooks.ask
+        ? m_hooks.ask(title, text)
+        : CInfoDlgWin::showAskMessageBox(title, text, m_pSettings, m_pDialogParent);
+    if (answer != 0)
+        return 0;
+    m_pDataFile->deleteTrashImages(trash);
+    int deleted = 0;
+    for (const QString &path : trash) {
+        if (!QFileInfo::exists(path))
+            ++deleted;
+    }
+    return deleted;
+}
+
+void DatabaseCommands::showUserFiles()
+{
+    if (!m_pDataFile)
+        return;
+    const QString folder = userFilesFolder(*m_pDataFile);
+    QDir().mkpath(folder);
+    const QUrl url = QUrl::fromLocalFile(folder);
+    if (m_hooks.openUrl)
+        m_hooks.openUrl(url);
+    else
+        QDesktopServices::openUrl(url);
+}
+
+void DatabaseCommands::refreshAll()
+{
+    if (!m_pStorage || !m_pDataFile) {
+        qCDebug(lcDocuments) << "ERR" << 3 << (m_pDataFile ? "m_pStorage" : "m_pDataFile")
+                             << "== NULL";
+        return;
+    }
+    m_pStorage->fullRemoveCahce();
+    const CDataFile::RecordList &lines = m_pDataFile->doc.lines;
+    for (int i = 0; i < lines.size(); ++i)
+        m_pDataFile->calcFormula(lines.at(i), i);
+    call(m_hooks.refreshStatistics);
+    changeStructure(true);
+    const bool selected = m_hooks.selectFirstItem && m_hooks.selectFirstItem();
+    if (!selected)
+        call(m_hooks.clearCurrentCell);
+}

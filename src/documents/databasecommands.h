@@ -1,0 +1,100 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class CAppSettings;
+class CDBStructureDlgWin;
+class CDataFile;
+class CStorage;
+class CStorageSettings;
+class QUrl;
+class QWidget;
+
+// The commands on the open database as a whole: its settings, its currency
+// and date formats, the pictures no item refers to, its user files and a
+// full refresh. The workspace's slots forward here and install the hooks
+// through which a command reaches the views, the entry dialog, the status
+// line and the autosave timer; a hook left empty is skipped, so that the
+// commands run without a main window.
+class DatabaseCommands
+{
+public:
+    struct Hooks
+    {
+        std::function<void()> pauseAutosave;
+        std::function<void()> resumeAutosave;
+        // Shows the fast-edit panel again when it was active.
+        std::function<void()> followFastEdit;
+        // Remakes the thumbnails; newIds gives every Icon value a new id
+        // first, so that each thumbnail is made anew at the new size.
+        std::function<void(bool newIds)> rebuildThumbnails;
+        // Grid refill, cards, group-by menu and command states.
+        std::function<void()> refreshViews;
+        // The grid refill alone.
+        std::function<void()> fillGrid;
+        std::function<void()> rebuildEntryDialog;
+        std::function<void()> rebuildCategoryTree;
+        // Translates the field titles, value lists and category values.
+        std::function<void()> localize;
+        // Renders the current grid row in the preview again.
+        std::function<void()> showCurrentRowAgain;
+        // Recomputes and repaints the statistics panel.
+        std::function<void()> updateStatistics;
+        std::function<void()> refreshStatistics;
+        std::function<void(const QString &text)> addStatus;
+        // Selects the first grid row; false when there is none.
+        std::function<bool()> selectFirstItem;
+        std::function<void()> clearCurrentCell;
+        // A question box: 0 for Yes.
+        std::function<int(const QString &title, const QString &text)> ask;
+        // Shows a folder in the file manager.
+        std::function<void(const QUrl &url)> openUrl;
+        // Runs a dialog window modally (exec by default); tests drive it.
+        std::function<void(QWidget *window)> runDialog;
+    };
+
+    DatabaseCommands(CDataFile *dataFile, CAppSettings *settings, CStorage *storage,
+                     CStorageSettings *storageSettings, QWidget *dialogParent);
+
+    Hooks &hooks() { return m_hooks; }
+
+    // DB Settings. skipDialog true applies the stored preview values again.
+    void changeStructure(bool skipDialog);
+    // Currency, Date. True when the user pressed OK.
+    bool curSettings();
+    // Trash: asks whether to delete the pictures no item refers to (also when
+    // there are none) and deletes them on Yes. Returns the number deleted.
+    int imagesTrash();
+    // Files in database: makes the user-files folder and shows it.
+    void showUserFiles();
+    // Refresh DB: thumbnail cache purge, formula recalculation, statistics
+    // and a full redisplay through changeStructure(true).
+    void refreshAll();
+
+    // The question of the trash command for count pictures.
+    static QString trashQuestion(int count);
+    // "<folder of the file>/<file name less .skn>/custom-files/".
+    static QString userFilesFolder(const CDataFile &dataFile);
+    // Fills the title-field list of the settings dialog from the column list
+    // and selects the last column showing titleField (the first when none).
+    static void fillTitleFields(CDBStructureDlgWin *window, const CDataFile &dataFile,
+                                int titleField);
+
+private:
+    void applyPreviewSettings(bool localize, bool newIds);
+    void run(QWidget *window);
+    void call(const std::function<void()> &hook) const
+    {
+        if (hook)
+            hook();
+    }
+
+    CDataFile *m_pDataFile = nullptr;
+    CAppSettings *m_pSettings = nullptr;
+    CStorage *m_pStorage = nullptr;
+    CStorageSettings *m_pStorageSettings = nullptr;
+    QWidget *m_pDialogParent = nullptr;
+    Hooks m_hooks;
+};
