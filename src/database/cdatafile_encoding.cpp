@@ -1,6 +1,5 @@
 #include "cdatafile.h"
 
-#include "charfolding.h"
 #include "cstorage.h"
 #include "dbfileformat.h"
 #include "dbstream.h"
@@ -104,13 +103,6 @@ public:
         in >> value;
         return value;
     }
-    QString fold(int, const QString &text)
-    {
-        QString folded = text;
-        replaceModifiedCharacters(folded, QString());
-        return folded;
-    }
-
 private:
     QDataStream &in;
 };
@@ -176,14 +168,6 @@ private:
     bool m_active = true;
 };
 
-// The search form of the last text of a field: a text shared with the
-// previous record's (see TextPool) gets the same folded copy.
-struct FoldMemo
-{
-    QString text;
-    QString folded;
-};
-
 // Reads from the file's bytes in memory while loading a whole database.
 class BufferSource
 {
@@ -191,7 +175,6 @@ public:
     BufferSource(DbStream::BufferReader &bufferReader, int fieldCount)
         : reader(bufferReader)
         , pools(fieldCount * textsPerField)
-        , memos(fieldCount)
     {
     }
     bool ok() const { return reader.ok(); }
@@ -211,31 +194,12 @@ public:
             return QString();
         return pools[key].text(byteCount, bytes);
     }
-    QString fold(int key, const QString &text)
-    {
-        // Texts that do not repeat have nothing to remember.
-        if (!pools[key].active()) {
-            QString folded = text;
-            replaceModifiedCharacters(folded, QString());
-            return folded;
-        }
-        FoldMemo &memo = memos[key / textsPerField];
-        if (!text.isSharedWith(memo.text)) {
-            QString folded = text;
-            replaceModifiedCharacters(folded, QString());
-            memo.text = text;
-            memo.folded = folded;
-        }
-        return memo.folded;
-    }
-
     // A Formula value holds the most texts of one field.
     static constexpr int textsPerField = 3;
 
 private:
     DbStream::BufferReader &reader;
     std::vector<TextPool> pools;
-    std::vector<FoldMemo> memos;
 };
 
 // The key of the k-th text item of field i for the text pools.
@@ -267,9 +231,12 @@ bool decodeValue(Source &src, C::SDT_ClassName *value, C::EntryTypes t, int i, i
         auto *text = static_cast<C::SDTString *>(value);
         text->text = src.readText(textKey(i, 0));
         // A String's search form is always folded, a Text's only while a
-        // diacritic-blind search is active.
-        text->searchText = t == C::TypeString || foldText ? src.fold(textKey(i, 0), text->text)
-                                                          : text->text;
+        // diacritic-blind search is active. Folding waits for the first
+        // search (SDTString::searchForm()).
+        if (t == C::TypeString || foldText)
+            text->foldLater();
+        else
+            text->setSearchForm(text->text);
         break;
     }
     case C::TypeCategory:

@@ -113,6 +113,12 @@ public:
 // Base of the String, Text, Category and Fixed Category values.
 class CDataFile::SDTStringValue : public CDataFile::SDT_ClassName
 {
+protected:
+    // For SDTString: its search form is still to be folded from `text`.
+    // Declared before `text` so that it takes the room after the base's
+    // type code instead of a slot of its own.
+    mutable bool m_foldPending = false;
+
 public:
     QString text = QLatin1String("");
 
@@ -125,6 +131,12 @@ protected:
 
 // Text with its search form: the text folded for searches that ignore
 // diacritics. The search form is never stored in the database file.
+//
+// The file reader does not fold: it marks the value (foldLater()) and the
+// search form is folded from the text the first time it is read through
+// searchForm(), so a collection that is never searched without diacritics
+// holds no second copy of its titles. Read the search form through
+// searchForm() and write it through setSearchForm().
 class CDataFile::SDTString : public CDataFile::SDTStringValue
 {
 public:
@@ -132,7 +144,31 @@ public:
         : SDTStringValue(TypeString, fieldName)
     {
     }
-    QString searchText;
+
+    const QString &searchForm() const
+    {
+        if (m_foldPending)
+            foldSearchForm();
+        return searchText;
+    }
+    void setSearchForm(const QString &form)
+    {
+        searchText = form;
+        m_foldPending = false;
+    }
+    // The search form becomes the folded text, folded when first read.
+    void foldLater()
+    {
+        searchText = QString();
+        m_foldPending = true;
+    }
+    bool searchFormPending() const { return m_foldPending; }
+
+    // Valid only while searchFormPending() is false; use searchForm().
+    mutable QString searchText;
+
+private:
+    void foldSearchForm() const;
 
 protected:
     SDTString(qint32 typeCode, const QString &fieldName)

@@ -416,7 +416,7 @@ const QString *storedText(const DF::slinedata *ld, int idx, qint32 type, const Q
         auto *value = static_cast<const DF::SDTString *>(slotValue(ld, idx, type, id));
         if (!value)
             return &empty;
-        return folded ? &value->searchText : &value->text;
+        return folded ? &value->searchForm() : &value->text;
     }
     case DF::TypeCategory:
     case DF::TypeFixedCategory: {

@@ -162,7 +162,7 @@ QString CDataFile::slinedata::getStringValueNoModified(int i, EntryTypes t, cons
     if (!hasSearchForm(t))
         return QString();
     auto *value = static_cast<SDTString *>(getFieldExt(i, t, id));
-    return value ? value->searchText : QString();
+    return value ? value->searchForm() : QString();
 }
 
 double CDataFile::slinedata::getDoubleValue(int i, EntryTypes t, const QString &id) const
@@ -270,13 +270,19 @@ CDataFile::SDTDate CDataFile::slinedata::getSdtDate(int i, const QString &id) co
 CDataFile::SDTString CDataFile::slinedata::getSdtString(int i, const QString &id) const
 {
     auto *value = static_cast<SDTString *>(getFieldExt(i, TypeString, id));
-    return value ? *value : SDTString(QString());
+    if (!value)
+        return SDTString(QString());
+    value->searchForm(); // the copy carries the search form itself
+    return *value;
 }
 
 CDataFile::SDTText CDataFile::slinedata::getSdtText(int i, const QString &id) const
 {
     auto *value = static_cast<SDTText *>(getFieldExt(i, TypeText, id));
-    return value ? *value : SDTText(QString());
+    if (!value)
+        return SDTText(QString());
+    value->searchForm();
+    return *value;
 }
 
 CDataFile::SDTCategorySet CDataFile::slinedata::getSdtCategorySet(int i, const QString &id) const
@@ -324,8 +330,14 @@ void CDataFile::slinedata::setStringValue(int i, const QString &text, EntryTypes
 {
     if (!isTextType(t))
         return;
-    if (auto *value = static_cast<SDTStringValue *>(getFieldExt(i, t, id)))
-        value->text = text;
+    auto *value = static_cast<SDTStringValue *>(getFieldExt(i, t, id));
+    if (!value)
+        return;
+    // The search form stays that of the old text: fold it now if the load
+    // left it for later.
+    if (hasSearchForm(t))
+        static_cast<SDTString *>(value)->searchForm();
+    value->text = text;
 }
 
 void CDataFile::slinedata::setCategoryStringValue(int i, const QString &text, const QString &id)
@@ -347,7 +359,7 @@ void CDataFile::slinedata::setTextValueNoModified(int i, const QString &text, En
     if (auto *value = static_cast<SDTString *>(getFieldExt(i, t, id))) {
         QString folded = text;
         replaceModifiedCharacters(folded, QString());
-        value->searchText = folded;
+        value->setSearchForm(folded);
     }
 }
 
@@ -357,7 +369,7 @@ void CDataFile::slinedata::setStringValueNoModified(int i, const QString &text, 
     if (!hasSearchForm(t))
         return;
     if (auto *value = static_cast<SDTString *>(getFieldExt(i, t, id)))
-        value->searchText = text;
+        value->setSearchForm(text);
 }
 
 void CDataFile::slinedata::setDoubleValue(int i, double number, const QString &id)

@@ -1,5 +1,7 @@
 #include "cdatafile.h"
 
+#include "charfolding.h"
+
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -285,4 +287,12 @@ CDataFile::SDT_ClassName *CDataFileValueArena::newField(CDataFile::EntryTypes t,
         break;
     }
     return nullptr;
+}
+
+void CDataFile::SDTString::foldSearchForm() const
+{
+    QString folded = text;
+    replaceModifiedCharacters(folded, QString());
+    searchText = folded;
+    m_foldPending = false;
 }

@@ -222,6 +222,66 @@ private slots:
         QCOMPARE(db->doc.props.size(), propsBefore);
     }
 
+    // The reader leaves the String search form to be folded on first use.
+    // Every way of reading or replacing it must see what an eager fold would
+    // have given: the folded text as read, kept when only the text changes
+    // (setStringValue leaves the search form in place), and overridden by a
+    // search form set explicitly.
+    void loadedSearchFormIsFoldedWhenFirstRead_data()
+    {
+        QTest::addColumn<int>("action");
+        QTest::addColumn<QString>("expected");
+        const QString folded = DbFixtures::folded(QStringLiteral("Élan"));
+        QTest::newRow("read through the record") << 0 << folded;
+        QTest::newRow("read through a copy of the value") << 1 << folded;
+        QTest::newRow("read through getSdtString") << 2 << folded;
+        QTest::newRow("text replaced before the first read") << 3 << folded;
+        QTest::newRow("search form set before the first read") << 4 << QStringLiteral("own form");
+        QTest::newRow("search form folded from another text") << 5
+                                                              << DbFixtures::folded(
+                                                                     QStringLiteral("Öre"));
+    }
+    void loadedSearchFormIsFoldedWhenFirstRead()
+    {
+        QFETCH(int, action);
+        QFETCH(QString, expected);
+        const QString id = QStringLiteral("title");
+        QDataStream in(legacyEveryType(535, QDateTime::currentDateTimeUtc(), 1));
+        C::slinedata *read = newRecord();
+        QVERIFY(db->loadDataLine(in, read, 535, 0, 0));
+        QString form;
+        switch (action) {
+        case 0:
+            form = read->getStringValueNoModified(3, C::TypeString, id);
+            break;
+        case 1: {
+            const C::SDTString copy = *static_cast<C::SDTString *>(read->getField(3));
+            form = copy.searchForm();
+            break;
+        }
+        case 2:
+            form = read->getSdtString(3, id).searchText;
+            break;
+        case 3:
+            read->setStringValue(3, QStringLiteral("Zebra"), C::TypeString, id);
+            QCOMPARE(read->getStringValue(3, C::TypeString, id), QStringLiteral("Zebra"));
+            form = read->getStringValueNoModified(3, C::TypeString, id);
+            break;
+        case 4:
+            read->setStringValueNoModified(3, QStringLiteral("own form"), C::TypeString, id);
+            form = read->getStringValueNoModified(3, C::TypeString, id);
+            break;
+        case 5:
+            read->setTextValueNoModified(3, QStringLiteral("Öre"), C::TypeString, id);
+            form = read->getStringValueNoModified(3, C::TypeString, id);
+            break;
+        }
+        QCOMPARE(form, expected);
+        // The text itself is never folded.
+        if (action != 3)
+            QCOMPARE(read->getStringValue(3, C::TypeString, id), QStringLiteral("Élan"));
+    }
+
     // A slot that lost its value still yields the items of its type, so
     // the record after it stays readable.
     void emptySlotsWriteTypeDefaults()
