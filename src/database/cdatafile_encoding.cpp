@@ -297,7 +297,7 @@ bool decodeValue(Source &src, C::SDT_ClassName *value, C::EntryTypes t, int i, i
     case C::TypeFormula: {
         auto *formula = static_cast<C::SDTFormula *>(value);
         formula->numberResult = src.readDouble();
-        formula->textResult = QLatin1String("");
+        formula->textResult = QStringLiteral("");
         formula->textResult2 = src.readText(textKey(i, 0));
         formula->script = src.readText(textKey(i, 1));
         formula->reservedInt = src.readInt32();

@@ -120,7 +120,7 @@ protected:
     mutable bool m_foldPending = false;
 
 public:
-    QString text = QLatin1String("");
+    QString text = QStringLiteral(""); // empty, not null; static data, no allocation
 
 protected:
     SDTStringValue(qint32 typeCode, const QString &fieldName)
@@ -263,8 +263,8 @@ class CDataFile::SDTFormula : public CDataFile::SDT_ClassName
 {
 public:
     explicit SDTFormula(const QString &fieldName)
-        : SDTFormula(0.0, QLatin1String(""), QLatin1String(""), QLatin1String(""), 0,
-                     QLatin1String(""), fieldName)
+        : SDTFormula(0.0, QStringLiteral(""), QStringLiteral(""), QStringLiteral(""), 0,
+                     QStringLiteral(""), fieldName)
     {
     }
     SDTFormula(double number, const QString &text, const QString &text2, const QString &formula,
