@@ -14,6 +14,7 @@
 class AweasomePushButton;
 class CAppSettings;
 class CDataFile;
+class DatabaseCommands;
 class CProgressDialog;
 class CStatusWidget;
 class CStorage;
@@ -91,6 +92,11 @@ public:
     QStringList pendingDocuments() const { return m_pendingDocuments; }
     QString takeNextDocument();
 
+    // The commands on the open database as a whole (cvirerezuz_dbcommands.cpp),
+    // made at first use with autosave and the status line hooked in; the
+    // record views install their own hooks on it.
+    DatabaseCommands *databaseCommands();
+
     // How the quit command saves the open database: true when it was saved.
     // The document commands install theirs; until then the database is
     // written to its own file.
@@ -124,6 +130,15 @@ public slots:
     void OnAutoSave();
     // Pauses autosave for a modal command; startTmr re-arms it.
     void stopTmr();
+
+    // Commands on the open database as a whole; the argument-less variants
+    // mean false (cvirerezuz_dbcommands.cpp).
+    void OnChangeStructure();
+    void OnChangeStructure(bool skipDialog);
+    void OnCurSettings();
+    void OnImagesTrash();
+    void OnShowUserFiles();
+    void OnRefreshAll();
     // The start-up tick: ends the start-up timer and emits startupReady.
     void OnLUTimer();
 
@@ -183,6 +198,7 @@ private:
     QNetworkAccessManager *m_pBannerManager = nullptr;
     QNetworkAccessManager *m_pAddOnManager = nullptr;
     CStatusWidget *m_pStatusWidget = nullptr;
+    std::shared_ptr<DatabaseCommands> m_dbCommands;
     QTimer *m_pAutoSaveTimer = nullptr;
     bool m_bAutoSavePaused = false;
     QTimer *m_pStartupTimer = nullptr;
