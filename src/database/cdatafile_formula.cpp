@@ -7,6 +7,7 @@
 #include "userprompts.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QJSEngine>
 
 #include <cmath>
@@ -25,9 +26,16 @@ QString globalName(const QString &fieldId)
     return QLatin1String("f_") + fieldId;
 }
 
-// A packed date as a JavaScript Date at local midnight; a missing year, month
-// or day gives an invalid Date.
-QJSValue dateValue(QJSEngine *engine, qint32 packed)
+// The outermost formula pass running on this thread; 0 outside a pass.
+thread_local quint64 currentPass = 0;
+thread_local quint64 lastPass = 0;
+thread_local int passesOnThread = 0; // passes of any database, nested
+
+// Local midnight of a packed date as milliseconds since the epoch, or
+// invalidMidnight for a missing year, month or day.
+constexpr qint64 invalidMidnight = std::numeric_limits<qint64>::min();
+
+qint64 localMidnight(qint32 packed)
 {
     const int year = packed >> 16;
     const int month = (packed >> 8) & 255;
@@ -35,7 +43,42 @@ QJSValue dateValue(QJSEngine *engine, qint32 packed)
     QDate date;
     if (year != 0 && month != 0 && day != 0)
         date = QDate(year, month, day);
-    return engine->toScriptValue(QDateTime(date, QTime(0, 0), Qt::LocalTime));
+    const QDateTime midnight(date, QTime(0, 0), Qt::LocalTime);
+    return midnight.isValid() ? midnight.toMSecsSinceEpoch() : invalidMidnight;
+}
+
+// Turning a local date into an instant asks the C library for the time zone
+// (it reads the zone file's status every time), which costs more than the
+// formula itself. Within one pass over the items each distinct date is
+// turned once; nothing is kept outside a pass, so a new time zone shows in
+// the next pass.
+qint64 passMidnight(qint32 packed)
+{
+    if (currentPass == 0)
+        return localMidnight(packed);
+    thread_local quint64 cachedPass = 0;
+    thread_local QHash<qint32, qint64> cache;
+    if (cachedPass != currentPass || cache.size() > 65536) {
+        cache.clear();
+        cachedPass = currentPass;
+    }
+    const auto found = cache.constFind(packed);
+    if (found != cache.constEnd())
+        return found.value();
+    const qint64 msecs = localMidnight(packed);
+    cache.insert(packed, msecs);
+    return msecs;
+}
+
+// A packed date as a JavaScript Date at local midnight; a missing year, month
+// or day gives an invalid Date. A Date holds only its instant, so it is made
+// from the instant in UTC, which needs no time-zone lookup.
+QJSValue dateValue(QJSEngine *engine, qint32 packed)
+{
+    const qint64 msecs = passMidnight(packed);
+    if (msecs == invalidMidnight)
+        return engine->toScriptValue(QDateTime());
+    return engine->toScriptValue(QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC));
 }
 
 // A String or Category text as a formula sees it: a number when the whole text
@@ -186,11 +229,15 @@ CDataFile::FormulaPass::FormulaPass(CDataFile *db)
     FormulaPassState &pass = m_db->m_formulaPass;
     if (pass.depth++ == 0)
         pass = FormulaPassState { 1, 0, false, QString(), 0 };
+    if (passesOnThread++ == 0)
+        currentPass = ++lastPass;
 }
 
 CDataFile::FormulaPass::~FormulaPass()
 {
     FormulaPassState &pass = m_db->m_formulaPass;
+    if (--passesOnThread == 0)
+        currentPass = 0;
     if (--pass.depth > 0 || pass.stoppedField.isNull())
         return;
     QString text = StaticTranslate::t(QStringLiteral("The formula \"%1\" took too long and was "

@@ -124,6 +124,7 @@ private slots:
     void textModeWritesOnlySecondText();
     void itemScriptOverridesDefaultFormula();
     void numberModeRunsScriptTwice();
+    void datesInAPassMatchSingleRecalculation();
     void recalculationVisitsFormulaFieldsInOrder();
     void oneFieldEvaluationIgnoresBadTargets();
 
@@ -318,6 +319,39 @@ void tst_Formula::numberModeRunsScriptTwice()
     // Globals persist between items.
     f.db.calcFormula(f.addItem(), 1);
     QCOMPARE(f.global(QStringLiteral("runs")).toInt(), 4);
+}
+
+// A pass turns each distinct date into an instant once. Every item must
+// still see the same Date as a recalculation of that item alone, and a Date
+// that a script changes must not reach the next item with the same date.
+void tst_Formula::datesInAPassMatchSingleRecalculation()
+{
+    FormulaDb f({ { DF::TypeDate, QStringLiteral("d") }, { DF::TypeFormula, QStringLiteral("r") } });
+    f.db.doc.docHeader[1].values = { QStringLiteral(
+        "var t = f_d.getTime(); f_d.setFullYear(1900);"
+        " isNaN(t) ? -1 : f_d.getFullYear() === 1900 ? t : -2") };
+    const QStringList dates = { QStringLiteral("2020-3-4"), QStringLiteral("2020-3-4"),
+                                QStringLiteral("2020-3-0"), QStringLiteral("2021-7-1"),
+                                QStringLiteral("2020-3-4"), QStringLiteral("0-0-0"),
+                                QStringLiteral("2021-3-28"), QStringLiteral("2021-10-31") };
+    for (const QString &date : dates)
+        f.set(f.addItem(), QStringLiteral("d"), date);
+
+    f.db.calcFormulaAll();
+    QVector<double> inPass;
+    for (DF::slinedata *item : qAsConst(f.db.doc.lines))
+        inPass << f.formula(item, QStringLiteral("r")).numberResult;
+    for (int k = 0; k < f.db.doc.lines.size(); ++k) {
+        DF::slinedata *item = f.db.doc.lines.at(k);
+        f.db.calcFormula(item, k);
+        const double alone = f.formula(item, QStringLiteral("r")).numberResult;
+        QCOMPARE(inPass.at(k), alone);
+        const QDate date = QDate::fromString(dates.at(k), QStringLiteral("yyyy-M-d"));
+        const double expected = date.isValid()
+            ? double(QDateTime(date, QTime(0, 0), Qt::LocalTime).toMSecsSinceEpoch())
+            : -1.0;
+        QCOMPARE(alone, expected);
+    }
 }
 
 void tst_Formula::recalculationVisitsFormulaFieldsInOrder()
