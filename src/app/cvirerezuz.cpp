@@ -63,6 +63,7 @@ CVirerezuz::CVirerezuz(QWidget *parent)
     m_pStartupTimer->start(1);
     m_nStartupTicks = 5;
 
+    initDocuments();
     showDatabaseManagerTopBar();
 }
 
@@ -198,10 +199,17 @@ void CVirerezuz::OnSaveAfterClosing()
 void CVirerezuz::OnAutoSave()
 {
     m_pDataFile->autoSaveOn = false;
-    if (m_pDataFile->isDocEmpty())
+    // A database without records, or one that has not changed since its
+    // last save, is not written again.
+    if (m_pDataFile->isDocEmpty() || m_pDataFile->isNewDoc() || !m_pDataFile->modified)
         return;
+    m_pStatusWidget->addStatus(StaticTranslate::t(QStringLiteral("Auto saving...")));
     if (!saveDocument())
         qCWarning(lcApp) << "autosave failed";
+    else
+        m_pStatusWidget->updateLastStatus(StaticTranslate::t(QStringLiteral("Auto saving..."))
+                                          + QStringLiteral("done"));
+    update();
 }
 
 bool CVirerezuz::saveDocument()

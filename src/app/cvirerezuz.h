@@ -6,6 +6,7 @@
 #include <QVector>
 #include <QWidget>
 
+#include "cdatafile.h"
 #include "qtawesome.h"
 
 #include <functional>
@@ -13,8 +14,13 @@
 
 class AweasomePushButton;
 class CAppSettings;
+class CCategoryList;
 class CDataFile;
-class DatabaseCommands;
+class CListWidget;
+class COpenFileDlgWin;
+class DocumentCommands;
+class QSplitter;
+class ViewCommands;
 class CProgressDialog;
 class CStatusWidget;
 class CStorage;
@@ -92,10 +98,20 @@ public:
     QStringList pendingDocuments() const { return m_pendingDocuments; }
     QString takeNextDocument();
 
-    // The commands on the open database as a whole (cvirerezuz_dbcommands.cpp),
-    // made at first use with autosave and the status line hooked in; the
-    // record views install their own hooks on it.
-    DatabaseCommands *databaseCommands();
+    // The document commands and the record views they fill
+    // (cvirerezuz_documents.cpp).
+    DocumentCommands *documents() const { return m_documents.get(); }
+    CListWidget *listWidget() const { return m_pListWidget; }
+    CCategoryList *categoryList() const { return m_pCategoryList; }
+    ViewCommands *viewCommands() const { return m_pViewCommands; }
+    QSplitter *outerSplitter() const { return m_pOuterSplitter; }
+    QSplitter *innerSplitter() const { return m_pInnerSplitter; }
+    int rowHeight() const { return m_nRowHeight; }
+    bool isAutosavePaused() const { return m_bAutoSavePaused; }
+    // From now on the start-up tick opens the handed-over file or shows the
+    // database manager, and files the system hands over later are opened.
+    // The program calls it once its main window is built.
+    void startDocumentCommands();
 
     // How the quit command saves the open database: true when it was saved.
     // The document commands install theirs; until then the database is
@@ -130,17 +146,26 @@ public slots:
     void OnAutoSave();
     // Pauses autosave for a modal command; startTmr re-arms it.
     void stopTmr();
-
-    // Commands on the open database as a whole; the argument-less variants
-    // mean false (cvirerezuz_dbcommands.cpp).
-    void OnChangeStructure();
-    void OnChangeStructure(bool skipDialog);
-    void OnCurSettings();
-    void OnImagesTrash();
-    void OnShowUserFiles();
-    void OnRefreshAll();
     // The start-up tick: ends the start-up timer and emits startupReady.
     void OnLUTimer();
+
+    // Documents (cvirerezuz_documents.cpp). OnOpenDoc(true) opens the file
+    // already named in the database without the manager page.
+    void OnOpenDoc();
+    void OnOpenDoc(bool isSkipDlg);
+    // Reads the named file; false when it was refused (the open database
+    // then stays as it was).
+    bool loadDocument(bool withProgress);
+    // A file the system asks to open: named in the database, loaded by the
+    // next open.
+    void listenUPDParam(const QString &path);
+    void OnSaveDoc();
+    void OnSaveCopy();
+    void OnSaveCopy(bool isTemplate);
+    void OnSaveTemplate();
+    void OnSetPassword();
+    void manualBackupNow();
+    void OnBackupManager();
 
     // The quit command. Asks about unsaved changes; a failed save is
     // reported and the user may stay. True when the program quits.
@@ -198,7 +223,6 @@ private:
     QNetworkAccessManager *m_pBannerManager = nullptr;
     QNetworkAccessManager *m_pAddOnManager = nullptr;
     CStatusWidget *m_pStatusWidget = nullptr;
-    std::shared_ptr<DatabaseCommands> m_dbCommands;
     QTimer *m_pAutoSaveTimer = nullptr;
     bool m_bAutoSavePaused = false;
     QTimer *m_pStartupTimer = nullptr;
@@ -224,6 +248,28 @@ private:
 
     QStringList m_pendingDocuments;
     SaveCommand m_saveCommand;
+
+    // Documents (cvirerezuz_documents.cpp).
+    void initDocuments();
+    void openAtStartup();
+    void openQueuedDocuments();
+    bool runDatabaseManager();
+    void restoreViewState();
+    void finishOpening();
+    std::shared_ptr<DocumentCommands> m_documents;
+    QSplitter *m_pOuterSplitter = nullptr;
+    QSplitter *m_pInnerSplitter = nullptr;
+    CCategoryList *m_pCategoryList = nullptr;
+    CListWidget *m_pListWidget = nullptr;
+    ViewCommands *m_pViewCommands = nullptr;
+    COpenFileDlgWin *m_pOpenFileDlgWin = nullptr;
+    CDataFile::FILTERS_OP m_fastSearchOp;
+    int m_nRowHeight = 22;
+    int m_nFastSearchField = 0;
+    QStringList m_fastSearchFieldIds;
+    int m_nFastSearchOperator = 3;
+    bool m_bStartupDone = false;
+    bool m_bDatabaseChosen = false;
 
 public:
     // Set by the main window when the last run ended in full screen.

@@ -98,6 +98,7 @@ int run(const Options &options)
 
     KN window;
     CVirerezuz *workspace = window.workspace();
+    workspace->startDocumentCommands();
     if (window.getNeedShowMaximized())
         window.showMaximized();
     else

@@ -439,6 +439,10 @@ void TstKN::pausedAutosaveTickIsNotLost()
         ++saves;
         return true;
     });
+    // Autosave writes only a database that holds records.
+    auto *item = new CDataFile::slinedata();
+    ws->dataFile()->construcDataLine(item);
+    ws->dataFile()->doc.lines.append(item);
     ws->stopTmr();
     emit ws->autosaveTimer()->timeout({});
     QCOMPARE(saves, 0);

@@ -1,0 +1,182 @@
+// Time from process start to the filled grid of a database given on the
+// command line, and the peak memory of that process. The benchmark writes a
+// generated database of N items, then starts itself as a child process
+// several times: the child runs the program's start-up with the file as its
+// argument and reports once the grid shows every item; the parent measures
+// from starting the process to that report. The reference child loads the
+// same file into a database object without any window, so the ratio tells
+// what the workspace adds to reading the file.
+//
+// Usage: bench_open [runs] [items]   (offscreen unless QT_QPA_PLATFORM is set;
+// under xvfb-run -a with QT_QPA_PLATFORM=xcb for a real X server)
+
+#include "cappsettings.h"
+#include "cdatafile.h"
+#include "cdatagrid.h"
+#include "clistwidget.h"
+#include "cvirerezuz.h"
+#include "dbfixtures.h"
+#include "kn.h"
+#include "startup.h"
+#include "testsupport.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTextStream>
+#include <QTimer>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+double peakMegabytes()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024.0;
+}
+
+void report(int rows)
+{
+    std::printf("filled %d %.1f\n", rows, peakMegabytes());
+    std::fflush(stdout);
+}
+
+int runChild(int argc, char **argv, const QString &file, int items)
+{
+    Startup::prepareEnvironment();
+    QApplication app(argc, argv);
+    Startup::Options options;
+    options.startFile = file;
+    options.shown = [items](KN *window) {
+        auto *poll = new QTimer(window);
+        QObject::connect(poll, &QTimer::timeout, window, [window, poll, items] {
+            CListWidget *list = window->workspace()->listWidget();
+            const int rows = list && list->grid ? list->grid->rowCount() : 0;
+            if (rows < items)
+                return;
+            poll->stop();
+            report(rows);
+            window->workspace()->dataFile()->modified = false;
+            window->close();
+        });
+        poll->start(5);
+    };
+    return Startup::run(options);
+}
+
+int runReference(int argc, char **argv, const QString &file)
+{
+    QApplication app(argc, argv);
+    CAppSettings settings;
+    CDataFile db(nullptr, &settings, false);
+    const int code = db.loadFromFile(file);
+    report(code == 0 ? db.doc.lines.size() : -1);
+    return 0;
+}
+
+struct Run
+{
+    double ms = -1;
+    double peakMb = -1;
+};
+
+Run timeChild(const QString &mode, const QString &file, int items)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QElapsedTimer clock;
+    clock.start();
+    child.start(QCoreApplication::applicationFilePath(),
+                { mode, file, QString::number(items) });
+    Run run;
+    QByteArray output;
+    while (child.waitForReadyRead(120000)) {
+        output += child.readAll();
+        const int at = output.indexOf("filled ");
+        if (at >= 0 && output.indexOf('\n', at) > at) {
+            run.ms = clock.nsecsElapsed() / 1e6;
+            const QList<QByteArray> parts = output.mid(at).trimmed().split(' ');
+            run.peakMb = parts.value(2).toDouble();
+            break;
+        }
+    }
+    child.waitForFinished(60000);
+    return run;
+}
+
+double median(QVector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.at(values.size() / 2);
+}
+
+bool writeDatabase(const QString &path, int items)
+{
+    CDataFile db(nullptr, nullptr, false);
+    db.doc.docName = QStringLiteral("Generated");
+    db.doc.cfuid = QStringLiteral("be0c4e11");
+    DbFixtures::addEveryTypeHeader(db);
+    db.doc.defLine->clearFields();
+    db.construcDataLine(db.doc.defLine);
+    for (int i = 0; i < items; ++i) {
+        auto *record = new CDataFile::slinedata;
+        db.construcDataLine(record);
+        DbFixtures::fillEveryType(record, i);
+        db.doc.lines.append(record);
+    }
+    return db.saveToFile(path, false, true);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (argc > 3 && qstrcmp(argv[1], "--child") == 0)
+        return runChild(argc, argv, QString::fromLocal8Bit(argv[2]), atoi(argv[3]));
+    if (argc > 3 && qstrcmp(argv[1], "--reference") == 0)
+        return runReference(argc, argv, QString::fromLocal8Bit(argv[2]));
+
+    const int runs = argc > 1 ? qMax(1, atoi(argv[1])) : 5;
+    const int items = argc > 2 ? qMax(1, atoi(argv[2])) : 100000;
+    TestSupport::KnHome home;
+    QApplication app(argc, argv);
+    {
+        // A settings file, as after the first run: no agreement. No backup
+        // is made while the database opens.
+        CAppSettings settings;
+        settings.backupFolder.clear();
+        settings.saveSettings();
+    }
+    const QString file = home.filePath(QStringLiteral("Generated.skn"));
+    if (!writeDatabase(file, items)) {
+        std::fputs("could not write the database\n", stderr);
+        return 1;
+    }
+    QTextStream out(stdout);
+    timeChild(QStringLiteral("--child"), file, items); // warm-up
+    QVector<double> program, programPeak, reference, referencePeak;
+    for (int i = 0; i < runs; ++i) {
+        const Run p = timeChild(QStringLiteral("--child"), file, items);
+        const Run r = timeChild(QStringLiteral("--reference"), file, items);
+        program << p.ms;
+        programPeak << p.peakMb;
+        reference << r.ms;
+        referencePeak << r.peakMb;
+    }
+    const double p = median(program);
+    const double r = median(reference);
+    out << items << " items, median of " << runs << " runs\n"
+        << "process start to filled grid:        " << QString::number(p, 'f', 1) << " ms, peak "
+        << QString::number(median(programPeak), 'f', 1) << " MB\n"
+        << "reference (load without a window):   " << QString::number(r, 'f', 1) << " ms, peak "
+        << QString::number(median(referencePeak), 'f', 1) << " MB\n"
+        << "ratio: " << QString::number(p / r, 'f', 2) << '\n';
+    return 0;
+}

@@ -1,0 +1,500 @@
+// The workspace's document commands: open, save, autosave, Save As, Save
+// Template, password and backups. The slots gather the user's answers and
+// hand them to DocumentCommands, which holds the logic.
+
+#include "cvirerezuz.h"
+
+#include "applog.h"
+#include "aweasomeaction.h"
+#include "aweasomedropdownlist.h"
+#include "aweasomepushbutton.h"
+#include "cappsettings.h"
+#include "cbackupmanagerdlg.h"
+#include "cbackupmanagerdlgwin.h"
+#include "ccategorylist.h"
+#include "cdatafile.h"
+#include "cdatagrid.h"
+#include "cinfodlgwin.h"
+#include "clistwidget.h"
+#include "copenfiledlg.h"
+#include "copenfiledlgwin.h"
+#include "cstatuswidget.h"
+#include "cstorage.h"
+#include "cstoragesettings.h"
+#include "ctab.h"
+#include "documentcommands.h"
+#include "filehelpers.h"
+#include "statictranslate.h"
+#include "userprompts.h"
+#include "viewcommands.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QSlider>
+#include <QSplitter>
+#include <QToolButton>
+
+namespace {
+
+QString tr_(const char *text)
+{
+    return StaticTranslate::t(QString::fromUtf8(text));
+}
+
+// The record views' sizes for a splitter that may hold fewer panels than
+// the stored geometry names.
+void applySizes(QSplitter *splitter, const QList<int> &sizes)
+{
+    if (splitter)
+        splitter->setSizes(sizes.mid(0, splitter->count()));
+}
+
+} // namespace
+
+void CVirerezuz::initDocuments()
+{
+    // The record views: category tree | (record list | preview).
+    m_pOuterSplitter = new QSplitter(Qt::Horizontal, this);
+    m_pCategoryList = new CCategoryList(m_pSettings, m_pOuterSplitter);
+    m_pInnerSplitter = new QSplitter(Qt::Horizontal, m_pOuterSplitter);
+    m_pListWidget = new CListWidget(m_pStorage, m_pSettings, m_pDataFile, &m_fastSearchOp,
+                                    m_pInnerSplitter);
+    m_pOuterSplitter->setStretchFactor(1, 1);
+    m_pOuterSplitter->hide();
+    m_pListWidget->setRowHeightSource([this] { return m_nRowHeight; });
+    m_pViewCommands = new ViewCommands(m_pSettings, m_pDataFile, m_pListWidget, m_pCategoryList,
+                                       this);
+    if (m_pTab)
+        m_pViewCommands->setSortComboBoxes(m_pTab->m_pSortCombo, m_pTab->m_pSubSortCombo);
+    connect(m_pViewCommands, &ViewCommands::controlStatusUpdate, this,
+            qOverload<bool, bool>(&CVirerezuz::updateControlStatus));
+    connect(m_pViewCommands, &ViewCommands::autosavePauseRequested, this, &CVirerezuz::stopTmr);
+
+    m_documents = std::make_shared<DocumentCommands>(m_pDataFile, m_pSettings, m_pStorage,
+                                                     m_pStorageSettings);
+    m_documents->setViewStateSource([this] {
+        DocumentCommands::ViewState state;
+        state.outerSizes = m_pOuterSplitter->sizes();
+        state.innerSizes = m_pInnerSplitter->sizes();
+        state.styleId = m_pDataFile->doc.props.value(QStringLiteral("StyleID")).toInt();
+        state.rowHeight = m_nRowHeight;
+        state.groupBy = m_pDataFile->doc.catGroup;
+        if (CDataGrid *grid = m_pListWidget->grid) {
+            const QHeaderView *header = grid->horizontalHeader();
+            state.sort = qMax(0, header->sortIndicatorSection())
+                + (header->sortIndicatorOrder() == Qt::DescendingOrder ? 0x10000 : 0);
+        }
+        return state;
+    });
+    m_documents->setPasswordQuestion([this](const QString &, QString &password) {
+        return CInfoDlgWin::showReqPasswordDlg(m_pSettings, password, this) == 0;
+    });
+    setSaveCommand([this] { return m_documents->saveDocument(false); });
+
+    if (m_pOpenButton)
+        connect(m_pOpenButton, &QAbstractButton::clicked, this, [this] { OnOpenDoc(); });
+    if (m_pSaveButton)
+        connect(m_pSaveButton, &QAbstractButton::clicked, this, &CVirerezuz::OnSaveDoc);
+    if (CTab *tab = m_pTab) {
+        if (tab->m_pOpenButton)
+            connect(tab->m_pOpenButton, &QToolButton::clicked, this, [this] { OnOpenDoc(); });
+        if (tab->m_pSaveButton)
+            connect(tab->m_pSaveButton, &QToolButton::clicked, this, &CVirerezuz::OnSaveDoc);
+        if (tab->m_pPasswordButton)
+            connect(tab->m_pPasswordButton, &QAbstractButton::clicked, this,
+                    &CVirerezuz::OnSetPassword);
+        if (tab->m_pBackupButton)
+            connect(tab->m_pBackupButton, &QAbstractButton::clicked, this,
+                    &CVirerezuz::manualBackupNow);
+        if (tab->m_pBackupManagerButton)
+            connect(tab->m_pBackupManagerButton, &QAbstractButton::clicked, this,
+                    &CVirerezuz::OnBackupManager);
+        if (tab->m_pSaveAsAction)
+            connect(tab->m_pSaveAsAction, &QAction::triggered, this, [this] { OnSaveCopy(); });
+    }
+}
+
+// ---- Opening ---------------------------------------------------------------------
+
+void CVirerezuz::startDocumentCommands()
+{
+    connect(this, &CVirerezuz::startupReady, this, &CVirerezuz::openAtStartup,
+            Qt::UniqueConnection);
+    connect(this, &CVirerezuz::documentQueued, this, &CVirerezuz::openQueuedDocuments,
+            Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
+}
+
+void CVirerezuz::openAtStartup()
+{
+    m_bStartupDone = true;
+    while (!m_pendingDocuments.isEmpty())
+        listenUPDParam(takeNextDocument());
+    const bool handedOver = !m_pDataFile->cFileName.isEmpty() || !m_pDataFile->cFilePath.isEmpty();
+    OnOpenDoc(handedOver);
+    update();
+}
+
+void CVirerezuz::openQueuedDocuments()
+{
+    // Before the first tick the start-up opens them; during a modal command
+    // they wait for the next request.
+    if (!m_bStartupDone || m_bAutoSavePaused)
+        return;
+    bool named = false;
+    while (!m_pendingDocuments.isEmpty()) {
+        const QString before = m_pDataFile->cFilePath + QLatin1Char('/') + m_pDataFile->cFileName;
+        listenUPDParam(takeNextDocument());
+        named = named
+            || before != m_pDataFile->cFilePath + QLatin1Char('/') + m_pDataFile->cFileName;
+    }
+    if (named)
+        OnOpenDoc(true);
+}
+
+void CVirerezuz::listenUPDParam(const QString &path)
+{
+    if (m_bAutoSavePaused)
+        return;
+    const QString file = DocumentCommands::handedOverPath(path);
+    if (file.isEmpty())
+        return;
+    if (!m_pDataFile->isDocEmpty() && m_pDataFile->modified
+        && CInfoDlgWin::showAskMessageBox(tr_("Warning"), tr_("Would you like to save changes?"),
+                                          m_pSettings, this)
+            == 0)
+        OnSaveDoc();
+    m_pSettings->addDatabase(file, true);
+    const QFileInfo info(file);
+    m_pDataFile->setCFilePath(info.absolutePath());
+    m_pDataFile->setCFileName(info.fileName());
+}
+
+void CVirerezuz::OnOpenDoc()
+{
+    OnOpenDoc(false);
+}
+
+void CVirerezuz::OnOpenDoc(bool isSkipDlg)
+{
+    if (!m_pDataFile || !m_pSettings)
+        return;
+    stopTmr();
+    if (!m_pDataFile->isDocEmpty() && !isSkipDlg && m_pDataFile->modified
+        && CInfoDlgWin::showAskMessageBox(tr_("Warning"), tr_("Would you like to save changes?"),
+                                          m_pSettings, this)
+            == 0)
+        OnSaveDoc();
+
+    bool load = isSkipDlg;
+    if (isSkipDlg) {
+        initDatabaseManagerTopBar();
+        m_bPreloadPreviews = false;
+        hideDatabaseManagerTopBar();
+        setContentWidget(m_pOuterSplitter);
+    } else {
+        load = runDatabaseManager();
+    }
+    if (load && loadDocument(true))
+        restoreViewState();
+    finishOpening();
+}
+
+bool CVirerezuz::runDatabaseManager()
+{
+    if (!m_pOpenFileDlgWin) {
+        m_pOpenFileDlgWin = new COpenFileDlgWin(m_pDataFile, m_pSettings, this);
+        m_pOpenFileDlgWin->hide();
+        m_pOpenFileDlgWin->page()->showColIcon(false);
+        if (m_bRestoreFullScreen && window()) {
+            window()->showFullScreen();
+            m_bRestoreFullScreen = false;
+        }
+        initDatabaseManagerTopBar();
+    }
+    COpenFileDlg *page = m_pOpenFileDlgWin->page();
+    if (m_bPreloadPreviews) {
+        page->preloadDBPreviews();
+        m_bPreloadPreviews = false;
+    }
+    if (m_pDbBackupButton) {
+        disconnect(m_pDbBackupButton, &QAbstractButton::clicked, page, nullptr);
+        connect(m_pDbBackupButton, &QAbstractButton::clicked, page, &COpenFileDlg::manualBackupNow);
+    }
+    if (m_pDbManagerButton) {
+        disconnect(m_pDbManagerButton, &QAbstractButton::clicked, page, nullptr);
+        connect(m_pDbManagerButton, &QAbstractButton::clicked, page, &COpenFileDlg::OnBckManager);
+    }
+    if (m_pHelpButton) {
+        disconnect(m_pHelpButton, &QAbstractButton::clicked, page, nullptr);
+        connect(m_pHelpButton, &QAbstractButton::clicked, page, &COpenFileDlg::onHelp);
+    }
+    QWidget::resize(width(), height() - 1);
+    QWidget::resize(width(), height() + 1);
+
+    page->resultCode = -1;
+    setContentWidget(m_pOpenFileDlgWin);
+    page->repaintColicon();
+    showDatabaseManagerTopBar();
+    m_pOpenFileDlgWin->exec();
+
+    const int result = page->resultCode;
+    m_bDatabaseChosen = result == 2;
+    if (m_bDatabaseChosen) {
+        page->setPreviewsPreloaded(false);
+        if (m_pSaveButton && !m_pSaveButton->isEnabled()) {
+            m_pSaveButton->setEnabled(true);
+            if (m_pAddButton)
+                m_pAddButton->show();
+            if (m_pAddWebButton)
+                m_pAddWebButton->show();
+        }
+    }
+    hideDatabaseManagerTopBar();
+    setContentWidget(m_pOuterSplitter);
+    m_pSettings->firstRun = false;
+
+    if (result == 2) {
+        // The page asked the password of a protected database already.
+        m_documents->markPasswordVerified(page->chosenPath);
+        const QFileInfo info(page->chosenPath);
+        m_pDataFile->setCFilePath(info.absolutePath());
+        m_pDataFile->setCFileName(info.fileName());
+        return true;
+    }
+    // Closed, or a new database asked for (its chooser comes with the
+    // new-collection wizard): the next category pick refills.
+    m_pViewCommands->resetCategoryPick();
+    return false;
+}
+
+bool CVirerezuz::loadDocument(bool withProgress)
+{
+    const QString path = m_pDataFile->cFilePath + QLatin1Char('/') + m_pDataFile->cFileName;
+    m_pStatusWidget->addStatus(tr_("Loading database..."));
+    wait(200);
+    m_pCategoryList->OnItemChanged(nullptr, 0);
+    ProgressSink *progress = withProgress && m_pSettings->prompts()
+        ? m_pSettings->prompts()->progress()
+        : nullptr;
+    const DocumentCommands::LoadResult result = m_documents->loadDocument(path, progress);
+    if (result != DocumentCommands::LoadResult::Loaded) {
+        m_pStatusWidget->updateLastStatus(tr_("Loading database...") + tr_("failed"));
+        return false;
+    }
+    m_nRowHeight = DocumentCommands::clampRowHeight(m_pDataFile->doc.gridRowHeight);
+    m_pViewCommands->setRowHeight(m_nRowHeight);
+    if (m_pListWidget->rowHeightSlider)
+        m_pListWidget->rowHeightSlider->setValue(m_nRowHeight);
+    updateControlStatus(false, false);
+    m_pCategoryList->clearExpandState();
+    if (m_pAddButton)
+        m_pAddButton->show();
+    if (m_pAddWebButton)
+        m_pAddWebButton->show();
+    if (m_pSaveButton)
+        m_pSaveButton->setEnabled(true);
+    return true;
+}
+
+void CVirerezuz::restoreViewState()
+{
+    CDataFile *db = m_pDataFile;
+    QMap<QString, QString> &props = db->doc.props;
+    props[QStringLiteral("searchedString")] = QString();
+
+    QList<CDataFile::layoutType> layouts;
+    db->checkOldSetLay();
+    if (!CDataFile::loadLayTemplList(db, &layouts)) {
+        db->convertOldLaySet();
+        db->convertAndSyncLaySet(false);
+        CDataFile::loadLayTemplList(db, &layouts);
+    }
+
+    const QString tagsOn = props[QStringLiteral("tagFilterEna")];
+    const QString tagChoice = props[QStringLiteral("filterEnaAndVal")];
+    if (!tagsOn.isEmpty() && !tagChoice.isEmpty()) {
+        db->doc.tagsFilterOn = tagsOn == QLatin1String("true");
+        if (db->doc.tagsFilterOn)
+            DocumentCommands::applyTagChoice(db->doc.docHeader, tagChoice);
+    }
+    m_pStatusWidget->updateLastStatus(tr_("Loading database...") + tr_("done"));
+
+    const QString filterId = props[QStringLiteral("filterId")];
+    const QString lastFilterId = props[QStringLiteral("lastFilterId")];
+    if (!filterId.isEmpty() && !lastFilterId.isEmpty()) {
+        db->activeFilter = filterId.toInt();
+        db->lastFilter = lastFilterId.toInt();
+    }
+
+    m_pCategoryList->updateMenu(db);
+    const QList<AweasomeAction *> &groups = m_pCategoryList->categoryActions();
+    if (!groups.isEmpty())
+        groups.at(qBound(0, db->doc.catGroup, groups.size() - 1))->trigger();
+
+    if (db->checkForBackup()) {
+        while (!db->doBackup()) {
+            if (CInfoDlgWin::showAskBokupFolder(tr_("Backup folder"), m_pSettings, this) != 0)
+                break;
+        }
+    }
+
+    if (props[QStringLiteral("dataViewer")] == QLatin1String("Thumb"))
+        m_pViewCommands->OnThumb();
+    m_pViewCommands->UpdateList(false, false, QString());
+
+    QString &fieldIds = props[QStringLiteral("fastSearchParam.fieldid")];
+    QString &searchOp = props[QStringLiteral("fastSearchParam.op")];
+    if (fieldIds.isEmpty() || searchOp.isEmpty()) {
+        fieldIds = m_fastSearchFieldIds.isEmpty() ? QString::number(m_nFastSearchField)
+                                                  : m_fastSearchFieldIds.join(QStringLiteral("[,]"));
+        searchOp = QString::number(m_nFastSearchOperator);
+    } else if (fieldIds.contains(QStringLiteral("[,]"))) {
+        m_fastSearchFieldIds = fieldIds.split(QStringLiteral("[,]"));
+        m_nFastSearchField = 0;
+        m_nFastSearchOperator = searchOp.toInt();
+    } else {
+        m_fastSearchFieldIds.clear();
+        m_nFastSearchField = fieldIds.toInt();
+        m_nFastSearchOperator = searchOp.toInt();
+    }
+
+    QList<int> outer;
+    QList<int> inner;
+    if (DocumentCommands::parseGeometry(props[QStringLiteral("Geometry")], &outer, &inner)) {
+        applySizes(m_pOuterSplitter, outer);
+        applySizes(m_pInnerSplitter, inner);
+    }
+
+    m_pStorageSettings->previewImages = db->doc.previewImages;
+    m_pStorageSettings->previewQuality = db->doc.previewQuality;
+    m_pStorageSettings->titleField = db->doc.titleField;
+    m_pStorage->getSettings()->previewImages = db->doc.previewImages;
+    m_pStorage->getSettings()->previewQuality = db->doc.previewQuality;
+    m_pStorage->getSettings()->titleField = db->doc.titleField;
+
+    m_pViewCommands->slotSubSortingList();
+    if (CDataGrid *grid = m_pListWidget->grid) {
+        if (grid->columnCount() > 0) {
+            const int column = qMin(db->doc.gridSort & 0xFFFF, grid->columnCount() - 1);
+            grid->sortByColumn(column, (db->doc.gridSort & 0x10000) ? Qt::DescendingOrder
+                                                                     : Qt::AscendingOrder);
+        }
+    }
+    db->modified = false;
+}
+
+void CVirerezuz::finishOpening()
+{
+    update();
+    startTmr();
+    m_pDataFile->OnChectDBToUStaticID();
+    setFocus();
+    updateControlStatus(false, false);
+    wait(300);
+    if (CDataGrid *grid = m_pListWidget->grid) {
+        if (grid->rowCount() > 0)
+            grid->setCurrentCell(0, 0);
+        else
+            grid->setCurrentCell(-1, -1);
+    }
+    updateKnTitle();
+}
+
+// ---- Saving ----------------------------------------------------------------------
+
+void CVirerezuz::OnSaveDoc()
+{
+    qCDebug(lcApp) << "void CVirerezuz::OnSaveDoc()";
+    if (m_pDataFile->isDocEmpty())
+        return;
+    m_pStatusWidget->addStatus(tr_("Saving database..."));
+    const bool saved = m_documents->saveDocument(false);
+    m_pStatusWidget->updateLastStatus(tr_("Saving database...")
+                                      + (saved ? tr_("done") : tr_("failed")));
+    updateControlStatus(false, false);
+    update();
+}
+
+void CVirerezuz::OnSaveCopy()
+{
+    OnSaveCopy(false);
+}
+
+void CVirerezuz::OnSaveTemplate()
+{
+    OnSaveCopy(true);
+}
+
+void CVirerezuz::OnSaveCopy(bool isTemplate)
+{
+    if (m_pDataFile->isDocEmpty())
+        return;
+    QString start = CAppSettings::getDefaultDocFolder(QString());
+    start.chop(1);
+    const QString answer = QFileDialog::getSaveFileName(
+        this, isTemplate ? tr_("Save Template") : tr_("Save as"), start,
+        tr_("Varozo Kestrovanimbel Files") + QStringLiteral(" (*.skn)"));
+    qCDebug(lcApp) << "sfileName  " << answer;
+    if (answer.size() <= 2)
+        return;
+    stopTmr();
+    m_pStatusWidget->addStatus(tr_("Saving database..."));
+    const bool saved = !m_documents->saveCopy(answer, isTemplate).isEmpty();
+    m_pStatusWidget->updateLastStatus(tr_("Saving database...")
+                                      + (saved ? tr_("done") : tr_("failed")));
+    startTmr();
+    updateKnTitle();
+    update();
+}
+
+// ---- Password and backups -----------------------------------------------------------
+
+void CVirerezuz::OnSetPassword()
+{
+    QString oldPassword;
+    QString newPassword;
+    QString repeatPassword;
+    if (CInfoDlgWin::showReqNewPasswordDlg(m_pSettings, oldPassword, newPassword, repeatPassword,
+                                           this)
+        != 0)
+        return;
+    m_documents->changePassword(oldPassword, newPassword, repeatPassword);
+    updateControlStatus(false, false);
+}
+
+void CVirerezuz::manualBackupNow()
+{
+    const QString folder = duCheckDir(QFileDialog::getExistingDirectory(
+        this, tr_("Backup"), m_pSettings->backupFolder, QFileDialog::ShowDirsOnly));
+    if (folder.isEmpty())
+        return;
+    m_pStatusWidget->addStatus(tr_("Backing up database..."));
+    m_documents->manualBackup(folder);
+    m_pStatusWidget->updateLastStatus(tr_("Backing up database...") + tr_("done"));
+}
+
+void CVirerezuz::OnBackupManager()
+{
+    stopTmr();
+    if (!m_pDataFile->isDocEmpty() && m_pDataFile->modified
+        && CInfoDlgWin::showAskMessageBox(tr_("Warning"),
+                                          tr_("All unsaved data will be lost!")
+                                              + QStringLiteral("\r\n")
+                                              + tr_("Would you like to save changes?"),
+                                          m_pSettings, this)
+            == 0)
+        OnSaveDoc();
+    int result = 0;
+    {
+        CBackupManagerDlgWin window(m_pDataFile, m_pSettings, this);
+        window.content()->checkDir(QString());
+        window.exec();
+        result = window.content()->result();
+    }
+    if (result != 0) {
+        OnOpenDoc(true);
+        m_pStatusWidget->addStatus(tr_("Backup database restored!"));
+    }
+    startTmr();
+}
