@@ -241,3 +241,104 @@ void DatabaseCommands::refreshAll()
     if (!selected)
         call(m_hooks.clearCurrentCell);
 }
+
+QString DatabaseCommands::templateWarning()
+{
+    return tr_("Are You sure?") + QStringLiteral("\r\n") + tr_("Do You want to change template?")
+        + QStringLiteral("\r\n") + tr_("Make sure you have reserve copy of your DB.")
+        + QStringLiteral("\r\n") + tr_("Your data in modified fields will be permanently ERASED!");
+}
+
+bool DatabaseCommands::reloadLayouts(CDataFile &dataFile, bool force)
+{
+    QList<CDataFile::layoutType> layouts;
+    if (CDataFile::loadLayTemplList(&dataFile, &layouts))
+        return true;
+    dataFile.convertOldLaySet();
+    dataFile.convertAndSyncLaySet(force);
+    layouts.clear();
+    return CDataFile::loadLayTemplList(&dataFile, &layouts);
+}
+
+bool DatabaseCommands::editTemplate(bool isTemplate)
+{
+    if (!m_pDataFile)
+        return false;
+    if (!m_pDataFile->isDocEmpty() && !isTemplate) {
+        const QString title = tr_("Question");
+        const QString text = templateWarning();
+        const int answer = m_hooks.ask
+            ? m_hooks.ask(title, text)
+            : CInfoDlgWin::showAskMessageBox(title, text, m_pSettings, m_pDialogParent);
+        if (answer != 0)
+            return false;
+    }
+    call(m_hooks.pauseAutosave);
+    const int result = m_hooks.runTemplateEditor ? m_hooks.runTemplateEditor() : -1;
+    if (result == 0) {
+        if (m_hooks.addStatus)
+            m_hooks.addStatus(tr_("Template updated"));
+        // The editor changed the database in memory. Loading the file again
+        // is only right once that change is on disk: after a failed save the
+        // file still holds the old template, and a reload would throw the
+        // new one away. The views are rebuilt for the new template either way.
+        const bool saved = m_hooks.saveDocument && m_hooks.saveDocument();
+        if (saved && m_hooks.loadDocument) {
+            m_hooks.loadDocument();
+            if (m_hooks.replaceLastStatus)
+                m_hooks.replaceLastStatus(tr_("Loading database...") + tr_("done"));
+        }
+        call(m_hooks.rebuildEntryDialog);
+        call(m_hooks.fillGrid);
+        call(m_hooks.resetPreview);
+        if (!isTemplate) {
+            m_pDataFile->convertAndSyncLaySet(true);
+            call(m_hooks.refreshStatistics);
+            reloadLayouts(*m_pDataFile, true);
+            call(m_hooks.rebuildLayoutMenu);
+        }
+        call(m_hooks.refillSortLists);
+    }
+    call(m_hooks.resumeAutosave);
+    if (m_hooks.selectFirstItem)
+        m_hooks.selectFirstItem();
+    call(m_hooks.followFastEdit);
+    return result == 0;
+}
+
+void DatabaseCommands::dataDefValues()
+{
+    if (!m_pDataFile)
+        return;
+    call(m_hooks.pauseAutosave);
+    if (m_pDataFile->doc.defLine)
+        m_pDataFile->doc.defLine->flag = 1;
+    call(m_hooks.runDefaultValuesEditor);
+    m_pDataFile->modified = true;
+    call(m_hooks.rememberEntryMaximized);
+    if (m_hooks.addStatus)
+        m_hooks.addStatus(tr_("Default values set"));
+    call(m_hooks.resumeAutosave);
+}
+
+bool DatabaseCommands::layoutManager()
+{
+    if (!m_pDataFile || !m_pSettings) {
+        qCDebug(lcDocuments) << "ERR" << 4 << (m_pDataFile ? "m_pSettings" : "m_pDataFile")
+                             << "== NULL";
+        return false;
+    }
+    call(m_hooks.pauseAutosave);
+    const int result = m_hooks.runLayoutManager ? m_hooks.runLayoutManager() : 0;
+    if (result > 0) {
+        reloadLayouts(*m_pDataFile, false);
+        if (m_hooks.addStatus)
+            m_hooks.addStatus(tr_("Layout updated..."));
+        call(m_hooks.showCurrentRowAgain);
+        m_pDataFile->modified = true;
+        call(m_hooks.showWelcomeText);
+    }
+    call(m_hooks.rebuildLayoutMenu);
+    call(m_hooks.resumeAutosave);
+    return result > 0;
+}

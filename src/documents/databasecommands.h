@@ -53,6 +53,31 @@ public:
         std::function<void(const QUrl &url)> openUrl;
         // Runs a dialog window modally (exec by default); tests drive it.
         std::function<void(QWidget *window)> runDialog;
+
+        // The dialogs of other subsystems, installed by them: the record
+        // template editor (0 when it applied a new template), the entry
+        // dialog on the template record, and the preview layout manager
+        // (above 0 when layouts were changed).
+        std::function<int()> runTemplateEditor;
+        std::function<void()> runDefaultValuesEditor;
+        std::function<int()> runLayoutManager;
+        // Saves the open database to its file (true when written) and loads
+        // it again from there.
+        std::function<bool()> saveDocument;
+        std::function<bool()> loadDocument;
+        // Replaces the newest status line.
+        std::function<void(const QString &text)> replaceLastStatus;
+        // The preview after a new template: fast-edit host sizing allowed,
+        // welcome text and no record shown.
+        std::function<void()> resetPreview;
+        // The preview's welcome text alone.
+        std::function<void()> showWelcomeText;
+        // The preview's Layout menu.
+        std::function<void()> rebuildLayoutMenu;
+        // The ribbon's sort drop-downs.
+        std::function<void()> refillSortLists;
+        // The entry dialog remembers its maximized state.
+        std::function<void()> rememberEntryMaximized;
     };
 
     DatabaseCommands(CDataFile *dataFile, CAppSettings *settings, CStorage *storage,
@@ -62,6 +87,21 @@ public:
 
     // DB Settings. skipDialog true applies the stored preview values again.
     void changeStructure(bool skipDialog);
+    // Edit Template: asks first on a database with fields (unless
+    // isTemplate), runs the template editor and, when it applied a new
+    // template, saves the database and loads it again. True when a new
+    // template was applied.
+    bool editTemplate(bool isTemplate);
+    // Default Values: the entry dialog on the template record.
+    void dataDefValues();
+    // Layout: the preview layout manager. True when layouts were changed.
+    bool layoutManager();
+    // Reads the layout list again; damaged layout strings are repaired
+    // (force: every layout synchronised with the fields) and read once more.
+    static bool reloadLayouts(CDataFile &dataFile, bool force);
+    // The warning of Edit Template, four lines.
+    static QString templateWarning();
+
     // Currency, Date. True when the user pressed OK.
     bool curSettings();
     // Trash: asks whether to delete the pictures no item refers to (also when

@@ -30,6 +30,7 @@ private:
     QStringList calls;
     QStringList questions;
     int answer = 0;
+    bool saveWorks = true;
     QString dbPath;
     QString imageFolder;
     std::function<void(QWidget *)> dialogStep;
@@ -73,6 +74,7 @@ private slots:
         calls.clear();
         questions.clear();
         answer = 0;
+        saveWorks = true;
         dialogStep = nullptr;
         DatabaseCommands::Hooks &h = commands->hooks();
         record(h.pauseAutosave, QStringLiteral("pause"));
@@ -87,6 +89,21 @@ private slots:
         record(h.updateStatistics, QStringLiteral("stats"));
         record(h.refreshStatistics, QStringLiteral("statsRefresh"));
         record(h.clearCurrentCell, QStringLiteral("noCell"));
+        record(h.resetPreview, QStringLiteral("preview"));
+        record(h.showWelcomeText, QStringLiteral("welcome"));
+        record(h.rebuildLayoutMenu, QStringLiteral("layoutMenu"));
+        record(h.refillSortLists, QStringLiteral("sortLists"));
+        record(h.rememberEntryMaximized, QStringLiteral("maximized"));
+        h.replaceLastStatus
+            = [this](const QString &text) { calls.append(QStringLiteral("last ") + text); };
+        h.saveDocument = [this] {
+            calls.append(QStringLiteral("save"));
+            return saveWorks;
+        };
+        h.loadDocument = [this] {
+            calls.append(QStringLiteral("load"));
+            return true;
+        };
         h.rebuildThumbnails = [this](bool newIds) {
             calls.append(newIds ? QStringLiteral("thumbs+ids") : QStringLiteral("thumbs"));
         };
@@ -303,6 +320,103 @@ private slots:
         QCOMPARE(calls,
                  (QStringList { "statsRefresh", "pause", "thumbs", "views", "entry", "resume",
                                 "fastEdit", "first", "noCell" }));
+    }
+
+    void editTemplateAsksOnADatabaseWithFields_data()
+    {
+        QTest::addColumn<bool>("emptyDatabase");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<bool>("editorRuns");
+        QTest::newRow("yes") << false << 0 << true << true;
+        QTest::newRow("no") << false << -1 << true << false;
+        QTest::newRow("no fields: no warning") << true << -1 << false << true;
+    }
+    void editTemplateAsksOnADatabaseWithFields()
+    {
+        QFETCH(bool, emptyDatabase);
+        QFETCH(int, answer);
+        QFETCH(bool, asked);
+        QFETCH(bool, editorRuns);
+        if (emptyDatabase) {
+            db->doc.docHeader.clear();
+            db->doc.defLine->clearFields();
+        }
+        this->answer = answer;
+        bool ran = false;
+        commands->hooks().runTemplateEditor = [&] {
+            ran = true;
+            return -1;
+        };
+        QVERIFY(!commands->editTemplate(false));
+        QCOMPARE(ran, editorRuns);
+        QCOMPARE(questions.size(), asked ? 1 : 0);
+        if (asked)
+            QCOMPARE(questions.at(0),
+                     QStringLiteral("Question / Are You sure?\r\nDo You want to change "
+                                    "template?\r\nMake sure you have reserve copy of your "
+                                    "DB.\r\nYour data in modified fields will be permanently "
+                                    "ERASED!"));
+        if (editorRuns)
+            QCOMPARE(calls, (QStringList { "pause", "resume", "first", "fastEdit" }));
+        else
+            QVERIFY(calls.isEmpty());
+    }
+
+    void editTemplateSavesThenReloads()
+    {
+        commands->hooks().runTemplateEditor = [] { return 0; };
+        QVERIFY(commands->editTemplate(false));
+        QCOMPARE(calls,
+                 (QStringList { "pause", "status Template updated", "save", "load",
+                                "last Loading database...done", "entry", "grid", "preview",
+                                "statsRefresh", "layoutMenu", "sortLists", "resume", "first",
+                                "fastEdit" }));
+    }
+
+    // A reload after a failed save read the old template back from the file
+    // and silently dropped the one just applied.
+    void editTemplateFailedSaveDoesNotReload()
+    {
+        saveWorks = false;
+        commands->hooks().runTemplateEditor = [] { return 0; };
+        QVERIFY(commands->editTemplate(false));
+        QVERIFY(calls.contains(QStringLiteral("save")));
+        QVERIFY(!calls.contains(QStringLiteral("load")));
+        QVERIFY(!calls.contains(QStringLiteral("last Loading database...done")));
+        QVERIFY(calls.contains(QStringLiteral("entry")));
+    }
+
+    void defaultValuesMarkTemplateAndSetModifiedAlways()
+    {
+        bool markedDuringRun = false;
+        commands->hooks().runDefaultValuesEditor
+            = [&] { markedDuringRun = db->doc.defLine->flag == 1; };
+        commands->dataDefValues();
+        QVERIFY(markedDuringRun);
+        QVERIFY(db->modified);
+        QCOMPARE(calls,
+                 (QStringList { "pause", "maximized", "status Default values set", "resume" }));
+    }
+
+    void layoutManagerResults_data()
+    {
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("changed") << 1 << QStringList { "pause",      "status Layout updated...",
+                                                       "row",        "welcome",
+                                                       "layoutMenu", "resume" };
+        QTest::newRow("cancelled: menu rebuilt only")
+            << 0 << QStringList { "pause", "layoutMenu", "resume" };
+    }
+    void layoutManagerResults()
+    {
+        QFETCH(int, result);
+        QFETCH(QStringList, expected);
+        commands->hooks().runLayoutManager = [result] { return result; };
+        QCOMPARE(commands->layoutManager(), result > 0);
+        QCOMPARE(calls, expected);
+        QCOMPARE(db->modified, result > 0);
     }
 
     void refreshAllSelectsFirstRow()
