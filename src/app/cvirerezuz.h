@@ -21,6 +21,7 @@ class COpenFileDlgWin;
 class DocumentCommands;
 class QSplitter;
 class ViewCommands;
+class DatabaseCommands;
 class CProgressDialog;
 class CStatusWidget;
 class CStorage;
@@ -113,6 +114,11 @@ public:
     // The program calls it once its main window is built.
     void startDocumentCommands();
 
+    // The commands on the open database as a whole (cvirerezuz_dbcommands.cpp),
+    // made at first use with autosave and the status line hooked in; the
+    // record views install their own hooks on it.
+    DatabaseCommands *databaseCommands();
+
     // How the quit command saves the open database: true when it was saved.
     // The document commands install theirs; until then the database is
     // written to its own file.
@@ -146,6 +152,15 @@ public slots:
     void OnAutoSave();
     // Pauses autosave for a modal command; startTmr re-arms it.
     void stopTmr();
+
+    // Commands on the open database as a whole; the argument-less variants
+    // mean false (cvirerezuz_dbcommands.cpp).
+    void OnChangeStructure();
+    void OnChangeStructure(bool skipDialog);
+    void OnCurSettings();
+    void OnImagesTrash();
+    void OnShowUserFiles();
+    void OnRefreshAll();
     // The start-up tick: ends the start-up timer and emits startupReady.
     void OnLUTimer();
 
@@ -223,6 +238,7 @@ private:
     QNetworkAccessManager *m_pBannerManager = nullptr;
     QNetworkAccessManager *m_pAddOnManager = nullptr;
     CStatusWidget *m_pStatusWidget = nullptr;
+    std::shared_ptr<DatabaseCommands> m_dbCommands;
     QTimer *m_pAutoSaveTimer = nullptr;
     bool m_bAutoSavePaused = false;
     QTimer *m_pStartupTimer = nullptr;
