@@ -157,6 +157,10 @@ public slots:
     // mean false (cvirerezuz_dbcommands.cpp).
     void OnChangeStructure();
     void OnChangeStructure(bool skipDialog);
+    void OnEditTemplate();
+    void OnEditTemplate(bool isTemplate);
+    void OnDataDefValues();
+    void OnLayoutManager();
     void OnCurSettings();
     void OnImagesTrash();
     void OnShowUserFiles();

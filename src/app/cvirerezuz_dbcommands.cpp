@@ -17,6 +17,11 @@ DatabaseCommands *CVirerezuz::databaseCommands()
             if (m_pStatusWidget)
                 m_pStatusWidget->addStatus(text);
         };
+        hooks.replaceLastStatus = [this](const QString &text) {
+            if (m_pStatusWidget)
+                m_pStatusWidget->updateLastStatus(text);
+        };
+        hooks.saveDocument = [this] { return saveDocument(); };
     }
     return m_dbCommands.get();
 }
@@ -29,6 +34,26 @@ void CVirerezuz::OnChangeStructure()
 void CVirerezuz::OnChangeStructure(bool skipDialog)
 {
     databaseCommands()->changeStructure(skipDialog);
+}
+
+void CVirerezuz::OnEditTemplate()
+{
+    OnEditTemplate(false);
+}
+
+void CVirerezuz::OnEditTemplate(bool isTemplate)
+{
+    databaseCommands()->editTemplate(isTemplate);
+}
+
+void CVirerezuz::OnDataDefValues()
+{
+    databaseCommands()->dataDefValues();
+}
+
+void CVirerezuz::OnLayoutManager()
+{
+    databaseCommands()->layoutManager();
 }
 
 void CVirerezuz::OnCurSettings()
