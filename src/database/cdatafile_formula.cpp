@@ -11,6 +11,7 @@
 #include <QJSEngine>
 
 #include <cmath>
+#include <ctime>
 #include <limits>
 
 // Formula fields and the script runner. Every run goes through the engine's
@@ -47,25 +48,92 @@ qint64 localMidnight(qint32 packed)
     return midnight.isValid() ? midnight.toMSecsSinceEpoch() : invalidMidnight;
 }
 
-// Turning a local date into an instant asks the C library for the time zone
-// (it reads the zone file's status every time), which costs more than the
-// formula itself. Within one pass over the items each distinct date is
-// turned once; nothing is kept outside a pass, so a new time zone shows in
-// the next pass.
+// Local midnight of a date through the C library's conversion of instants to
+// local time, which reads the time zone once (mktime, under Qt's conversion,
+// reads the zone file's status every time). Only where the answer is sure:
+// the same UTC offset a day before and after (no clock change near that
+// midnight, so it exists and is unique) and years well inside time_t, where
+// Qt itself asks the C library. Otherwise false, and Qt is asked.
+//
+// Before 1970 Qt does not ask the C library: it applies the zone's standard
+// offset (the C library's `timezone`). earlyRuleHolds says whether that is
+// so in this pass, checked against Qt on two dates.
+bool quickLocalMidnight(qint32 packed, bool earlyRuleHolds, qint64 *msecs)
+{
+    const int year = packed >> 16;
+    const int month = (packed >> 8) & 255;
+    const int day = packed & 255;
+    if (!QDate::isValid(year, month, day))
+        return false;
+    const qint64 asUtc = (QDate(year, month, day).toJulianDay() - 2440588) * 86400;
+    if (year < 1970 && earlyRuleHolds) {
+        *msecs = (asUtc + qint64(timezone)) * 1000;
+        return true;
+    }
+    if (year < 1971 || year > 2037)
+        return false;
+    std::tm local {};
+    const auto offsetAt = [&local](qint64 seconds, long *offset) {
+        const std::time_t t = std::time_t(seconds);
+        if (!localtime_r(&t, &local))
+            return false;
+        *offset = local.tm_gmtoff;
+        return true;
+    };
+    long offset = 0;
+    if (!offsetAt(asUtc, &offset))
+        return false;
+    qint64 candidate = asUtc - offset;
+    long before = 0;
+    long after = 0;
+    if (!offsetAt(candidate - 86400, &before) || !offsetAt(candidate + 86400, &after)
+        || !offsetAt(candidate, &offset) || before != offset || after != offset)
+        return false;
+    candidate = asUtc - offset;
+    if (!offsetAt(candidate, &offset) || local.tm_hour != 0 || local.tm_min != 0
+        || local.tm_sec != 0 || local.tm_mday != day || local.tm_mon + 1 != month
+        || local.tm_year + 1900 != year)
+        return false;
+    *msecs = candidate * 1000;
+    return true;
+}
+
+// Turning a local date into an instant costs more than the formula itself.
+// Within one pass over the items each distinct date is turned once, and
+// quickly where that is sure; nothing is kept outside a pass, so a new time
+// zone shows in the next pass.
 qint64 passMidnight(qint32 packed)
 {
     if (currentPass == 0)
         return localMidnight(packed);
     thread_local quint64 cachedPass = 0;
     thread_local QHash<qint32, qint64> cache;
+    thread_local bool earlyRuleHolds = false;
     if (cachedPass != currentPass || cache.size() > 65536) {
+        if (cachedPass != currentPass) {
+            tzset(); // the zone of this pass
+            earlyRuleHolds = true;
+            for (const qint32 probe : { (1900 << 16) | (1 << 8) | 1, (1969 << 16) | (7 << 8) | 1 }) {
+                const qint64 asUtc = (QDate(probe >> 16, (probe >> 8) & 255, probe & 255)
+                                          .toJulianDay()
+                                      - 2440588)
+                    * 86400;
+                earlyRuleHolds = earlyRuleHolds
+                    && localMidnight(probe) == (asUtc + qint64(timezone)) * 1000;
+            }
+        }
         cache.clear();
         cachedPass = currentPass;
     }
+    qint64 msecs = 0;
+    // Before 1970 the answer is plain arithmetic: nothing to remember.
+    if ((packed >> 16) < 1970 && quickLocalMidnight(packed, earlyRuleHolds, &msecs))
+        return msecs;
     const auto found = cache.constFind(packed);
     if (found != cache.constEnd())
         return found.value();
-    const qint64 msecs = localMidnight(packed);
+    if (!quickLocalMidnight(packed, earlyRuleHolds, &msecs))
+        msecs = localMidnight(packed);
     cache.insert(packed, msecs);
     return msecs;
 }

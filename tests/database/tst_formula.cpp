@@ -333,7 +333,10 @@ void tst_Formula::datesInAPassMatchSingleRecalculation()
     const QStringList dates = { QStringLiteral("2020-3-4"), QStringLiteral("2020-3-4"),
                                 QStringLiteral("2020-3-0"), QStringLiteral("2021-7-1"),
                                 QStringLiteral("2020-3-4"), QStringLiteral("0-0-0"),
-                                QStringLiteral("2021-3-28"), QStringLiteral("2021-10-31") };
+                                QStringLiteral("2021-3-28"), QStringLiteral("2021-10-31"),
+                                QStringLiteral("1850-6-15"), QStringLiteral("1969-12-31"),
+                                QStringLiteral("1970-1-1"), QStringLiteral("1944-7-1"),
+                                QStringLiteral("2040-7-1"), QStringLiteral("1900-2-29") };
     for (const QString &date : dates)
         f.set(f.addItem(), QStringLiteral("d"), date);
 
