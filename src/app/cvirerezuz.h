@@ -22,6 +22,10 @@ class DocumentCommands;
 class QSplitter;
 class ViewCommands;
 class DatabaseCommands;
+class ColumnMenu;
+class ItemContextMenu;
+class AweasomePopupMenuColumnar;
+class QMouseEvent;
 class CProgressDialog;
 class CStatusWidget;
 class CStorage;
@@ -118,6 +122,13 @@ public:
     // made at first use with autosave and the status line hooked in; the
     // record views install their own hooks on it.
     DatabaseCommands *databaseCommands();
+    // The item menu and the column menu of the record views, made once and
+    // connected to the grid, its header, the cards and the category tree
+    // by connectContextMenus, which the views' builder calls once they
+    // exist (cvirerezuz_dbcommands.cpp).
+    void connectContextMenus();
+    ItemContextMenu *itemMenu() const { return m_pItemMenu; }
+    AweasomePopupMenuColumnar *columnPopup() const { return m_pFieldListMenu; }
 
     // How the quit command saves the open database: true when it was saved.
     // The document commands install theirs; until then the database is
@@ -161,6 +172,20 @@ public slots:
     void OnEditTemplate(bool isTemplate);
     void OnDataDefValues();
     void OnLayoutManager();
+    // Context menus of the record views.
+    void OnGridListMouseClick(QMouseEvent *event);
+    void OnThumbMouseContext(QPoint point);
+    void OnThreeMouseContext(QPoint point);
+    void OnGridMouseClick(QMouseEvent *event);
+    // Marketplace searches for the current item.
+    void OnLookDelcampe();
+    void OnLookEBayCom();
+    void OnLookEBayCoUk();
+    void OnLookEBayFr();
+    void OnLookEBayDe();
+    void OnLookEBayEs();
+    void OnLookEBayIt();
+    void OnLookSW();
     void OnCurSettings();
     void OnImagesTrash();
     void OnShowUserFiles();
@@ -243,6 +268,10 @@ private:
     QNetworkAccessManager *m_pAddOnManager = nullptr;
     CStatusWidget *m_pStatusWidget = nullptr;
     std::shared_ptr<DatabaseCommands> m_dbCommands;
+    ItemContextMenu *m_pItemMenu = nullptr;
+    AweasomePopupMenuColumnar *m_pFieldListMenu = nullptr;
+    ColumnMenu *m_pColumnMenu = nullptr;
+    void lookOnMarketplace(int site);
     QTimer *m_pAutoSaveTimer = nullptr;
     bool m_bAutoSavePaused = false;
     QTimer *m_pStartupTimer = nullptr;
