@@ -7,7 +7,6 @@
 #include "clistview.h"
 #include "cmenu.h"
 #include "icondelegate.h"
-#include "pixlabel.h"
 #include "viewroles.h"
 #include "viewslog.h"
 
@@ -114,12 +113,12 @@ void CListWidget::buildZoomPopup()
     cardScaleLabel->setText(QString::number(cardScaleSlider->value()) + QLatin1Char('%'));
 
     rowHeightSlider = makeSlider(22, 176, 22);
-    rowHeightLabel = new QLabel(sliderContainer);
+    rowHeightLabel = new PixLabel(settings, sliderContainer);
     rowHeightLabel->setGeometry(110, 0, 45, 30);
     rowHeightLabel->setStyleSheet(QStringLiteral("font-size: 11pt;"));
     const double textScale = settings ? settings->textScale : 1.0;
-    rowHeightLabel->setText(
-        zoomLabelText(int(rowHeightSlider->value() * textScale), settings != nullptr));
+    rowHeightLabel->setText(zoomLabelText(int(rowHeightSlider->value() * textScale),
+                                          rowHeightLabel->getSetting() != nullptr));
     rowHeightSlider->hide();
     rowHeightLabel->hide();
 
@@ -180,8 +179,8 @@ void CListWidget::slotPopupScaleGrid()
         rowHeightSlider->setValue(m_rowHeight());
     }
     const double textScale = settings ? settings->textScale : 1.0;
-    rowHeightLabel->setText(
-        zoomLabelText(int(rowHeightSlider->value() * textScale), settings != nullptr));
+    rowHeightLabel->setText(zoomLabelText(int(rowHeightSlider->value() * textScale),
+                                          rowHeightLabel->getSetting() != nullptr));
     cardScaleSlider->hide();
     cardScaleLabel->hide();
     rowHeightSlider->show();

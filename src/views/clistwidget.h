@@ -2,6 +2,7 @@
 
 #include "cdatafile.h"
 #include "itemview.h"
+#include "pixlabel.h"
 
 #include <QImage>
 #include <QList>
@@ -81,7 +82,7 @@ public:
     QSlider *cardScaleSlider = nullptr; // card zoom in percent
     QLabel *cardScaleLabel = nullptr;
     QSlider *rowHeightSlider = nullptr; // grid row height in pixels
-    QLabel *rowHeightLabel = nullptr;
+    PixLabel *rowHeightLabel = nullptr;
     int *cardWidth = nullptr; // pixel size of a card at zoom 1, shared by the cards
     int *cardHeight = nullptr;
     double *zoomFactor = nullptr; // card zoom, shared by the cards

@@ -445,6 +445,8 @@ void TestCListWidget::rowHeightPopupShowsTheCurrentHeightSilently()
     QCOMPARE(m_list->rowHeightSlider->value(), 50);
     QCOMPARE(changed.count(), 0);
     QCOMPARE(m_list->rowHeightLabel->text(), QStringLiteral("  50 px  "));
+    // The workspace translates the unit only on a label that carries settings.
+    QCOMPARE(m_list->rowHeightLabel->getSetting(), m_settings);
     QVERIFY(!m_list->rowHeightSlider->isHidden());
     QVERIFY(m_list->cardScaleSlider->isHidden());
     QVERIFY(m_list->zoomPopup->isVisible());
