@@ -1,18 +1,10 @@
 #include "dbpreviewpass.h"
 
+#include "threadhandover.h"
+
 #include <QRunnable>
 #include <QThreadPool>
 
-// Qt is not built with the thread sanitizer, so it cannot see how the pool
-// hands a runnable to its worker. The reader states the hand-over itself.
-#if defined(__SANITIZE_THREAD__)
-#include <sanitizer/tsan_interface.h>
-#define KN_HANDOVER_RELEASE(p) __tsan_release(p)
-#define KN_HANDOVER_ACQUIRE(p) __tsan_acquire(p)
-#else
-#define KN_HANDOVER_RELEASE(p) ((void)(p))
-#define KN_HANDOVER_ACQUIRE(p) ((void)(p))
-#endif
 
 namespace DbManagerLogic {
 
