@@ -5,7 +5,6 @@
 #include <QRunnable>
 #include <QThreadPool>
 
-
 namespace DbManagerLogic {
 
 class PreviewPass::Reader : public QRunnable
