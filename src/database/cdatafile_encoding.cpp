@@ -7,6 +7,7 @@
 #include <QBuffer>
 #include <QDataStream>
 
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -141,10 +142,6 @@ public:
             m_index = {};
             m_entries = {};
         } else if (m_entries.size() < maxTexts) {
-            // The entries never move (reserved at once), so the index may
-            // point into them.
-            if (m_entries.empty())
-                m_entries.reserve(maxTexts);
             m_entries.push_back({ std::string(bytes, byteCount), made });
             m_last = &m_entries.back();
             m_index.emplace(std::string_view(m_last->bytes), m_entries.size() - 1);
@@ -160,7 +157,9 @@ private:
         std::string bytes; // as stored in the file
         QString text;
     };
-    std::vector<Entry> m_entries;
+    // A deque: entries never move, so the index may point into them, and
+    // a pool holds only what it has made.
+    std::deque<Entry> m_entries;
     std::unordered_map<std::string_view, std::size_t> m_index;
     const Entry *m_last = nullptr;
     int m_lookups = 0;

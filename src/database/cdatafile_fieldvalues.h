@@ -270,19 +270,20 @@ public:
     SDTFormula(double number, const QString &text, const QString &text2, const QString &formula,
                qint32 reservedNumber, const QString &reservedString, const QString &fieldName)
         : SDT_ClassName(TypeFormula, fieldName)
+        , reservedInt(reservedNumber)
         , numberResult(number)
         , textResult(text)
         , textResult2(text2)
         , script(formula)
-        , reservedInt(reservedNumber)
         , reservedText(reservedString)
     {
     }
+    // First, so that it takes the room after the base's type code.
+    qint32 reservedInt;
     double numberResult;
     QString textResult;
     QString textResult2;
     QString script;
-    qint32 reservedInt;
     QString reservedText;
 };
 
