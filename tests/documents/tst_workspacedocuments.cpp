@@ -1,0 +1,213 @@
+// The workspace's document slots driven as a user would: a file handed over
+// at start, autosave ticks around a modal command, a refused file.
+
+#include "cappsettings.h"
+#include "cbackupmanagerdlgwin.h"
+#include "cdatafile.h"
+#include "cdatagrid.h"
+#include "clistwidget.h"
+#include "cvirerezuz.h"
+#include "dbmanagerfixtures.h"
+#include "diskdatabase.h"
+#include "kn.h"
+#include "testsupport.h"
+
+#include <QApplication>
+#include <QSplitter>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+// Closes every modal window that comes up, after giving the test a look at
+// it, and records their class names.
+class ModalCloser
+{
+public:
+    explicit ModalCloser(std::function<void(QWidget *)> look = {})
+        : m_look(std::move(look))
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (!modal)
+                return;
+            seen.append(QString::fromLatin1(modal->metaObject()->className()));
+            if (m_look)
+                m_look(modal);
+            modal->close();
+        });
+        m_timer.start(30);
+    }
+    QStringList seen;
+
+private:
+    QTimer m_timer;
+    std::function<void(QWidget *)> m_look;
+};
+
+} // namespace
+
+class TestWorkspaceDocuments : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void startFileOpensWithoutManagerAndFillsGrid();
+    void autosaveTickDuringModalCommandSavesOnceAfterIt_data();
+    void autosaveTickDuringModalCommandSavesOnceAfterIt();
+    void autosaveTickSkipsUnmodifiedDatabase();
+    void refusedHandedOverFileKeepsOpenDatabase();
+
+private:
+    QString writeDb(const QString &name, int items);
+    void open(CVirerezuz *ws, const QString &file);
+    int saves() const { return m_steps.count(QStringLiteral("replaced")); }
+
+    std::unique_ptr<TestSupport::KnHome> m_home;
+    QStringList m_steps;
+};
+
+void TestWorkspaceDocuments::initTestCase()
+{
+    m_home = std::make_unique<TestSupport::KnHome>();
+    // A settings file, as after the first run.
+    CAppSettings settings;
+    settings.saveSettings();
+}
+
+void TestWorkspaceDocuments::init()
+{
+    m_steps.clear();
+    CDataFile::setFileStepHook([this](const QString &step) { m_steps.append(step); });
+}
+
+void TestWorkspaceDocuments::cleanup()
+{
+    CDataFile::setFileStepHook({});
+}
+
+QString TestWorkspaceDocuments::writeDb(const QString &name, int items)
+{
+    const QString file = m_home->filePath(QStringLiteral("db/") + name);
+    CDataFile db(nullptr, nullptr, false);
+    db.doc.cfuid = QStringLiteral("id-") + name;
+    db.doc.docName = name;
+    DiskDatabase::addHeader(db);
+    for (int i = 0; i < items; ++i)
+        DiskDatabase::addItem(db, QStringLiteral("item %1").arg(i));
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    if (!db.saveToFile(file, false, true))
+        return QString();
+    return file;
+}
+
+void TestWorkspaceDocuments::open(CVirerezuz *ws, const QString &file)
+{
+    ws->listenUPDParam(QUrl::fromLocalFile(file).toString());
+    ws->OnOpenDoc(true);
+    m_steps.clear();
+}
+
+void TestWorkspaceDocuments::startFileOpensWithoutManagerAndFillsGrid()
+{
+    const QString file = writeDb(QStringLiteral("Start.skn"), 3);
+    QVERIFY(!file.isEmpty());
+    ModalCloser closer;
+    KN window;
+    CVirerezuz *ws = window.workspace();
+    ws->startDocumentCommands();
+    ws->enqueueDocument(QUrl::fromLocalFile(file).toString());
+    window.show();
+    QTRY_COMPARE_WITH_TIMEOUT(ws->listWidget()->grid->rowCount(), 3, 15000);
+    QCOMPARE(ws->dataFile()->cFileName, QStringLiteral("Start.skn"));
+    QVERIFY(!ws->dataFile()->modified);
+    QVERIFY(ws->outerSplitter()->isVisible());
+    // The manager page never came up.
+    QVERIFY2(!closer.seen.contains(QStringLiteral("COpenFileDlgWin")),
+             qPrintable(closer.seen.join(QLatin1Char(','))));
+    QVERIFY(ws->settings()->databases.contains(file));
+}
+
+void TestWorkspaceDocuments::autosaveTickDuringModalCommandSavesOnceAfterIt_data()
+{
+    QTest::addColumn<int>("items");
+    QTest::addColumn<int>("expectedSaves");
+    QTest::newRow("with records") << 2 << 1;
+    QTest::newRow("no records") << 0 << 0;
+}
+
+void TestWorkspaceDocuments::autosaveTickDuringModalCommandSavesOnceAfterIt()
+{
+    QFETCH(int, items);
+    QFETCH(int, expectedSaves);
+    const QString file = writeDb(QStringLiteral("Tick%1.skn").arg(items), items);
+    KN window;
+    CVirerezuz *ws = window.workspace();
+    open(ws, file);
+    ws->dataFile()->modified = true;
+
+    int savesDuringDialog = -1;
+    int ticks = 0;
+    ModalCloser closer([&](QWidget *modal) {
+        if (!qobject_cast<CBackupManagerDlgWin *>(modal))
+            return; // the save question: closing it answers No
+        for (; ticks < 2; ++ticks)
+            emit ws->autosaveTimer()->timeout({});
+        savesDuringDialog = saves();
+    });
+    ws->OnBackupManager();
+    QCOMPARE(ticks, 2);
+    QCOMPARE(savesDuringDialog, 0);
+    QCOMPARE(saves(), expectedSaves);
+    QVERIFY(!ws->isAutosavePaused());
+    QCOMPARE(ws->dataFile()->modified, expectedSaves == 0);
+}
+
+void TestWorkspaceDocuments::autosaveTickSkipsUnmodifiedDatabase()
+{
+    const QString file = writeDb(QStringLiteral("Quiet.skn"), 2);
+    KN window;
+    CVirerezuz *ws = window.workspace();
+    open(ws, file);
+    QVERIFY(!ws->dataFile()->modified);
+    emit ws->autosaveTimer()->timeout({});
+    QCOMPARE(saves(), 0);
+    ws->dataFile()->modified = true;
+    emit ws->autosaveTimer()->timeout({});
+    QCOMPARE(saves(), 1);
+}
+
+void TestWorkspaceDocuments::refusedHandedOverFileKeepsOpenDatabase()
+{
+    const QString good = writeDb(QStringLiteral("Good.skn"), 2);
+    const QString bad = m_home->filePath(QStringLiteral("db/Newer.skn"));
+    QVERIFY(DbManagerFixtures::writeVersion536(bad));
+    const QByteArray badBytes = TestSupport::readFile(bad);
+    KN window;
+    CVirerezuz *ws = window.workspace();
+    open(ws, good);
+    QCOMPARE(ws->listWidget()->grid->rowCount(), 2);
+
+    ModalCloser closer;
+    open(ws, bad);
+    QVERIFY(!closer.seen.isEmpty()); // the reason was shown
+    QCOMPARE(ws->dataFile()->cFileName, QStringLiteral("Good.skn"));
+    QCOMPARE(ws->listWidget()->grid->rowCount(), 2);
+    // Neither a save nor an autosave tick touches the refused file.
+    ws->dataFile()->modified = true;
+    emit ws->autosaveTimer()->timeout({});
+    ws->OnSaveDoc();
+    QCOMPARE(TestSupport::readFile(bad), badBytes);
+    QCOMPARE(saves(), 2);
+}
+
+QTEST_MAIN(TestWorkspaceDocuments)
+#include "tst_workspacedocuments.moc"
