@@ -498,3 +498,18 @@ void CVirerezuz::OnBackupManager()
     }
     startTmr();
 }
+
+// ---- Localization --------------------------------------------------------------------
+
+bool CVirerezuz::OnLocalize()
+{
+    if (!m_documents->canLocalize())
+        return false;
+    if (CInfoDlgWin::showAskMessageBox(tr_("Localize"), tr_("Localize to Current Language ?"),
+                                       m_pSettings, this)
+        != 0)
+        return false;
+    m_documents->localize();
+    m_pViewCommands->slotSubSortingList();
+    return true;
+}

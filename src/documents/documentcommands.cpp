@@ -359,6 +359,37 @@ QString DocumentCommands::saveCopy(const QString &answer, bool isTemplate)
     return target;
 }
 
+// ---- Localization ------------------------------------------------------------
+
+bool DocumentCommands::canLocalize() const
+{
+    return !m_db->isDocEmpty() && m_settings && !m_settings->language.isEmpty()
+        && m_settings->language != QLatin1String("English");
+}
+
+void DocumentCommands::localize()
+{
+    QVector<CDataFile::sdtype> &header = m_db->doc.docHeader;
+    for (int i = 0; i < header.size(); ++i) {
+        CDataFile::sdtype &def = header[i];
+        def.title = StaticTranslate::t(def.title);
+        for (QString &value : def.values)
+            value = StaticTranslate::t(value);
+        const auto type = CDataFile::EntryTypes(def.type);
+        if (type != CDataFile::TypeCategory && type != CDataFile::TypeFixedCategory)
+            continue;
+        for (CDataFile::slinedata *record : m_db->doc.lines) {
+            const QString text = record->getStringValue(i, type, def.id);
+            const QString translated = StaticTranslate::t(text);
+            if (translated != text)
+                record->setStringValue(i, translated, type, def.id);
+        }
+    }
+    m_db->genLocalData();
+    m_db->doc.props[QStringLiteral("localized")] = QStringLiteral("true");
+    m_db->modified = true;
+}
+
 // ---- Password and backup -----------------------------------------------------
 
 DocumentCommands::PasswordResult DocumentCommands::changePassword(const QString &oldPassword,

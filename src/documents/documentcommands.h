@@ -125,6 +125,16 @@ public:
     // empty on failure.
     QString saveCopy(const QString &answer, bool isTemplate);
 
+    // ---- Localization ---------------------------------------------------------
+
+    // Whether localization is offered: the database is not empty and the
+    // interface language is neither empty nor "English".
+    bool canLocalize() const;
+    // Translates every field title and value list entry into the interface
+    // language, and the text of every Category and Fixed Category value of
+    // every item; sets "localized" to "true".
+    void localize();
+
     // ---- Password and backup -------------------------------------------------
 
     PasswordResult changePassword(const QString &oldPassword, const QString &newPassword,

@@ -7,6 +7,7 @@
 #include "diskdatabase.h"
 #include "documentcommands.h"
 #include "scriptedprompts.h"
+#include "statictranslate.h"
 #include "testsupport.h"
 
 #include <QDir>
@@ -68,6 +69,11 @@ private slots:
     void saveAsOntoCurrentFileKeepsImages();
     void saveTemplateRestoresIdentity_data();
     void saveTemplateRestoresIdentity();
+
+    // Localization.
+    void localizeOffered_data();
+    void localizeOffered();
+    void localizeTranslatesTitlesAndCategoryTexts();
 
     // Password and backup.
     void changePassword_data();
@@ -554,6 +560,68 @@ void TestDocumentCommands::saveTemplateRestoresIdentity()
         QVERIFY(reread.doc.cfuid != id);
         QVERIFY(reread.doc.docName.endsWith(QStringLiteral(" Template")));
     }
+}
+
+// ---- Localization --------------------------------------------------------------
+
+void TestDocumentCommands::localizeOffered_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<bool>("open");
+    QTest::addColumn<bool>("offered");
+    QTest::newRow("German") << "Deutsch" << true << true;
+    QTest::newRow("English") << "English" << true << false;
+    QTest::newRow("built-in texts") << "" << true << false;
+    QTest::newRow("no database") << "Deutsch" << false << false;
+}
+
+void TestDocumentCommands::localizeOffered()
+{
+    QFETCH(QString, language);
+    if (fetch<bool>("open"))
+        openDatabase(path(QStringLiteral("db/Loc.skn")), { QStringLiteral("one") });
+    m_settings->language = language;
+    QCOMPARE(m_commands->canLocalize(), fetch<bool>("offered"));
+}
+
+void TestDocumentCommands::localizeTranslatesTitlesAndCategoryTexts()
+{
+    // A language file: UTF-16 with a byte order mark, "source##translation".
+    const QString text = QStringLiteral("Country##Land\nEurope##Europa\ntitle##Titel\n");
+    QByteArray bytes("\xff\xfe", 2);
+    for (const QChar c : text) {
+        bytes.append(char(c.unicode() & 0xff));
+        bytes.append(char(c.unicode() >> 8));
+    }
+    const QString lang = path(QStringLiteral("lang/de.lng"));
+    QVERIFY(TestSupport::writeFile(lang, bytes));
+
+    openDatabase(path(QStringLiteral("db/Loc.skn")), { QStringLiteral("Europe") });
+    CDataFile::sdtype category;
+    category.type = CDataFile::TypeCategory;
+    category.id = QStringLiteral("region");
+    category.title = QStringLiteral("Country");
+    category.values = { QStringLiteral("Europe"), QStringLiteral("Asia") };
+    m_db->doc.docHeader.append(category);
+    CDataFile::slinedata *record = m_db->doc.lines.first();
+    m_db->doc.defLine->clearFields();
+    m_db->construcDataLine(m_db->doc.defLine);
+    record->clearFields();
+    m_db->construcDataLine(record);
+    const int field = m_db->doc.docHeader.size() - 1;
+    record->setStringValue(field, QStringLiteral("Europe"), CDataFile::TypeCategory,
+                           QStringLiteral("region"));
+
+    StaticTranslate::setLang(lang);
+    m_commands->localize();
+    StaticTranslate::setLang(QString());
+    QCOMPARE(m_db->doc.docHeader.at(0).title, QStringLiteral("Titel"));
+    QCOMPARE(m_db->doc.docHeader.at(field).title, QStringLiteral("Land"));
+    QCOMPARE(m_db->doc.docHeader.at(field).values,
+             (QVector<QString> { QStringLiteral("Europa"), QStringLiteral("Asia") }));
+    QCOMPARE(record->getStringValue(field, CDataFile::TypeCategory, QStringLiteral("region")),
+             QStringLiteral("Europa"));
+    QCOMPARE(m_db->doc.props.value(QStringLiteral("localized")), QStringLiteral("true"));
 }
 
 // ---- Password and backup -------------------------------------------------------
