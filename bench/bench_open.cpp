@@ -91,8 +91,7 @@ Run timeChild(const QString &mode, const QString &file, int items)
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QElapsedTimer clock;
     clock.start();
-    child.start(QCoreApplication::applicationFilePath(),
-                { mode, file, QString::number(items) });
+    child.start(QCoreApplication::applicationFilePath(), { mode, file, QString::number(items) });
     Run run;
     QByteArray output;
     while (child.waitForReadyRead(120000)) {

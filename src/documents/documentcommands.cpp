@@ -33,8 +33,8 @@ QString identityOf(const QString &path)
 
 } // namespace
 
-DocumentCommands::DocumentCommands(CDataFile *dataFile, CAppSettings *settings,
-                                   CStorage *storage, CStorageSettings *storageSettings)
+DocumentCommands::DocumentCommands(CDataFile *dataFile, CAppSettings *settings, CStorage *storage,
+                                   CStorageSettings *storageSettings)
     : m_db(dataFile)
     , m_settings(settings)
     , m_storage(storage)
@@ -192,8 +192,8 @@ DocumentCommands::LoadResult DocumentCommands::loadDocument(const QString &path,
             if (code == -1000)
                 result = LoadResult::Newer;
             else if (code != 0)
-                result = QFileInfo(absolute).isFile() ? LoadResult::Refused
-                                                      : LoadResult::CannotOpen;
+                result
+                    = QFileInfo(absolute).isFile() ? LoadResult::Refused : LoadResult::CannotOpen;
         }
     }
 
@@ -249,8 +249,7 @@ void DocumentCommands::storeViewState()
     if (!m_viewState)
         return;
     const ViewState state = m_viewState();
-    m_db->doc.props[QStringLiteral("Geometry")] = geometryText(state.outerSizes,
-                                                               state.innerSizes);
+    m_db->doc.props[QStringLiteral("Geometry")] = geometryText(state.outerSizes, state.innerSizes);
     m_db->doc.props[QStringLiteral("StyleID")] = QString::number(state.styleId);
     m_db->doc.gridRowHeight = state.rowHeight;
     m_db->doc.catGroup = qMax(0, state.groupBy);

@@ -21,8 +21,7 @@
 
 namespace {
 // A column of the current test row, usable inside expressions.
-template <typename T>
-T fetch(const char *column)
+template<typename T> T fetch(const char *column)
 {
     return *static_cast<T *>(QTest::qData(column, qMetaTypeId<T>()));
 }
@@ -106,8 +105,8 @@ void TestDocumentCommands::init()
     m_settings->setPrompts(&m_prompts);
     m_storage = new CStorage(this, m_storageSettings);
     m_db = new CDataFile(m_storage, m_settings, false);
-    m_commands = std::make_unique<DocumentCommands>(m_db, m_settings, m_storage,
-                                                    &m_storageSettings);
+    m_commands
+        = std::make_unique<DocumentCommands>(m_db, m_settings, m_storage, &m_storageSettings);
     m_steps.clear();
     CDataFile::setFileStepHook([this](const QString &step) { m_steps.append(step); });
 }
@@ -146,21 +145,18 @@ void TestDocumentCommands::tagChoice_data()
     QTest::addColumn<QStringList>("second");
 
     QTest::newRow("two values") << "true[|]Coins[,]Notes#false[|]#true[|]x" << true
-                                << QStringList { "Coins", "Notes" } << true
-                                << QStringList();
-    QTest::newRow("one value whole") << "true[|]A#true[|]B#false[|]" << true
-                                     << QStringList { "A" } << true << QStringList { "B" };
+                                << QStringList { "Coins", "Notes" } << true << QStringList();
+    QTest::newRow("one value whole") << "true[|]A#true[|]B#false[|]" << true << QStringList { "A" }
+                                     << true << QStringList { "B" };
     QTest::newRow("empty pieces dropped") << "true[|][,]A[,]#false[|]#false[|]" << true
                                           << QStringList { "A" } << true << QStringList();
-    QTest::newRow("entry without separator keeps field") << "junk#true[|]B#false[|]" << true
-                                                         << QStringList { "old" } << false
-                                                         << QStringList { "B" };
-    QTest::newRow("one entry fewer ignored") << "true[|]A#true[|]B" << false
-                                             << QStringList { "old" } << false
-                                             << QStringList();
+    QTest::newRow("entry without separator keeps field")
+        << "junk#true[|]B#false[|]" << true << QStringList { "old" } << false
+        << QStringList { "B" };
+    QTest::newRow("one entry fewer ignored")
+        << "true[|]A#true[|]B" << false << QStringList { "old" } << false << QStringList();
     QTest::newRow("one entry more ignored") << "true[|]A#true[|]B#x[|]#y[|]" << false
-                                            << QStringList { "old" } << false
-                                            << QStringList();
+                                            << QStringList { "old" } << false << QStringList();
 }
 
 void TestDocumentCommands::tagChoice()
@@ -231,9 +227,10 @@ void TestDocumentCommands::handedOverPath_data()
     const QString root = path(QStringLiteral("handed"));
     QTest::newRow("plain file") << root + "/a.skn" << root + "/a.skn";
     QTest::newRow("file url") << "file://" + root + "/a.skn" << root + "/a.skn";
-    QTest::newRow("folder names inner file") << root + "/Coins.skn" << root + "/Coins.skn/Coins.skn";
-    QTest::newRow("last name equals parent") << root + "/Same.skn/Same.skn"
-                                             << root + "/Same.skn/Same.skn";
+    QTest::newRow("folder names inner file")
+        << root + "/Coins.skn" << root + "/Coins.skn/Coins.skn";
+    QTest::newRow("last name equals parent")
+        << root + "/Same.skn/Same.skn" << root + "/Same.skn/Same.skn";
     QTest::newRow("not a database name") << root + "/a.txt" << QString();
     QTest::newRow("upper-case extension") << root + "/a.SKN" << QString();
 }
@@ -266,8 +263,10 @@ void TestDocumentCommands::copyTargetPath_data()
 {
     QTest::addColumn<QString>("answer");
     QTest::addColumn<QString>("target");
-    QTest::newRow("Coins") << "/f/Coins" << "/f/Coins/Coins.skn";
-    QTest::newRow("Coins.skn") << "/f/Coins.skn" << "/f/Coins.skn/Coins.skn";
+    QTest::newRow("Coins") << "/f/Coins"
+                           << "/f/Coins/Coins.skn";
+    QTest::newRow("Coins.skn") << "/f/Coins.skn"
+                               << "/f/Coins.skn/Coins.skn";
 }
 
 void TestDocumentCommands::copyTargetPath()
@@ -294,11 +293,16 @@ void TestDocumentCommands::refusedFileKeepsPreviousDocument_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("message");
-    QTest::newRow("newer format") << "newer" << "newer version";
-    QTest::newRow("foreign magic") << "magic" << "damaged";
-    QTest::newRow("truncated") << "truncated" << "damaged";
-    QTest::newRow("unreadable folder") << "folder" << "Can't open file!";
-    QTest::newRow("missing") << "missing" << "Can't open file!";
+    QTest::newRow("newer format") << "newer"
+                                  << "newer version";
+    QTest::newRow("foreign magic") << "magic"
+                                   << "damaged";
+    QTest::newRow("truncated") << "truncated"
+                               << "damaged";
+    QTest::newRow("unreadable folder") << "folder"
+                                       << "Can't open file!";
+    QTest::newRow("missing") << "missing"
+                             << "Can't open file!";
 }
 
 void TestDocumentCommands::refusedFileKeepsPreviousDocument()
@@ -436,8 +440,8 @@ void TestDocumentCommands::failedSaveKeepsFileAndModifiedFlag()
     QString kept = file;
     if (fault == QLatin1String("folder")) {
         // The database's folder was moved away and a file took its name.
-        QVERIFY(QDir(path(QStringLiteral("db"))).rename(QStringLiteral("sub"),
-                                                         QStringLiteral("moved")));
+        QVERIFY(QDir(path(QStringLiteral("db")))
+                    .rename(QStringLiteral("sub"), QStringLiteral("moved")));
         QVERIFY(TestSupport::writeFile(path(QStringLiteral("db/sub")), "a file"));
         kept = path(QStringLiteral("db/sub"));
         before = "a file";
@@ -635,12 +639,22 @@ void TestDocumentCommands::changePassword_data()
     QTest::addColumn<int>("result");
     QTest::addColumn<QString>("opens"); // a word that opens the file afterwards
     using R = DocumentCommands::PasswordResult;
-    QTest::newRow("set, any old accepted") << "" << "whatever" << "pw" << "pw" << int(R::Changed)
-                                           << "pw";
-    QTest::newRow("mismatch") << "" << "" << "pw" << "px" << int(R::Mismatch) << "";
-    QTest::newRow("wrong old") << "old" << "bad" << "pw" << "pw" << int(R::WrongOld) << "old";
-    QTest::newRow("removed with right old") << "old" << "old" << "" << "" << int(R::Changed)
-                                            << "";
+    QTest::newRow("set, any old accepted") << ""
+                                           << "whatever"
+                                           << "pw"
+                                           << "pw" << int(R::Changed) << "pw";
+    QTest::newRow("mismatch") << ""
+                              << ""
+                              << "pw"
+                              << "px" << int(R::Mismatch) << "";
+    QTest::newRow("wrong old") << "old"
+                               << "bad"
+                               << "pw"
+                               << "pw" << int(R::WrongOld) << "old";
+    QTest::newRow("removed with right old") << "old"
+                                            << "old"
+                                            << ""
+                                            << "" << int(R::Changed) << "";
 }
 
 void TestDocumentCommands::changePassword()
@@ -653,9 +667,8 @@ void TestDocumentCommands::changePassword()
         QVERIFY(m_commands->saveDocument(false));
     }
     m_steps.clear();
-    const auto result = m_commands->changePassword(fetch<QString>("oldWord"),
-                                                   fetch<QString>("newWord"),
-                                                   fetch<QString>("repeat"));
+    const auto result = m_commands->changePassword(
+        fetch<QString>("oldWord"), fetch<QString>("newWord"), fetch<QString>("repeat"));
     QCOMPARE(int(result), fetch<int>("result"));
     QCOMPARE(saveCount(), result == DocumentCommands::PasswordResult::Changed ? 1 : 0);
     QCOMPARE(m_prompts.messages.isEmpty(), result == DocumentCommands::PasswordResult::Changed);
