@@ -63,6 +63,8 @@ CVirerezuz::CVirerezuz(QWidget *parent)
     m_pStartupTimer->start(1);
     m_nStartupTicks = 5;
 
+    wireRibbon();
+    selectSavedStyleAndLayout();
     initDocuments();
     showDatabaseManagerTopBar();
 }

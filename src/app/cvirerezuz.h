@@ -1,10 +1,13 @@
 #pragma once
 
 #include <QPointer>
+#include <QSplitter>
 #include <QString>
 #include <QStringList>
 #include <QVector>
 #include <QWidget>
+
+#include "ribbonwiring.h"
 
 #include "cdatafile.h"
 #include "qtawesome.h"
@@ -34,7 +37,10 @@ class CTab;
 class DialogPrompts;
 class EmptySpace;
 class PixLabel;
+class AweasomeAction;
+class QActionGroup;
 class QHBoxLayout;
+class QPushButton;
 class QNetworkAccessManager;
 class QTimer;
 class QVBoxLayout;
@@ -139,6 +145,23 @@ public:
     // Shows the page as the only content below the bars; null empties it.
     void setContentWidget(QWidget *page);
 
+    // The panels' splitters, made by the record views; null until then.
+    void setSplitters(QSplitter *left, QSplitter *right);
+    QSplitter *leftSplitter() const { return m_pLeftSplitter; }
+    QSplitter *rightSplitter() const { return m_pRightSplitter; }
+    // How a theme or preferences change rebuilds the entry dialog (and keeps
+    // its web-search page); installed by the entry editing code.
+    using EntryDialogRebuild = std::function<void()>;
+    void setEntryDialogRebuild(EntryDialogRebuild rebuild) { m_entryRebuild = std::move(rebuild); }
+    void rebuildEntryDialog();
+    // The Style and Layout drop-down entries, in theme and layout order.
+    QList<AweasomeAction *> styleActions() const { return m_styleActions; }
+    QList<AweasomeAction *> layoutActions() const { return m_layoutActions; }
+    // The ribbon controls connected to the workspace's slots, in wiring order.
+    const QVector<RibbonWire> &ribbonWiring() const { return m_ribbonWiring; }
+    // The progress dialog's Cancel button (made by initStyle).
+    QPushButton *progressCancelButton() const { return m_pProgressCancelButton; }
+
     // The bar height and the light coefficient of the bar buttons.
     static constexpr int kBarHeight = 60;
     static constexpr int kBarButtonLightKoeficient = 120;
@@ -210,9 +233,6 @@ public slots:
     void OnSetPassword();
     void manualBackupNow();
     void OnBackupManager();
-    // Offers to translate the field titles and category values into the
-    // interface language; true when they were translated.
-    bool OnLocalize();
 
     // The quit command. Asks about unsaved changes; a failed save is
     // reported and the user may stay. True when the program quits.
@@ -233,6 +253,22 @@ public slots:
     void setTabButtonsExceptHomeEnabled(bool enabled);
     // Hover reset of the bars and the ribbon.
     void leaveEvent();
+
+    // Styling, theme and layout (cvirerezuz_style.cpp).
+    void initStyle();
+    void OnStyleChange();
+    void OnApplyStyle(int a, bool setchecked);
+    void OnLayoutChange();
+    // Help and about (cvirerezuz_help.cpp).
+    void OnManual();
+    void OnAbout();
+    void OnLogo();
+    void OnContact();
+    void OnRequest();
+    void OnRequest(bool isContact);
+    void OnSupport();
+    // Preferences (cvirerezuz_help.cpp).
+    void OnPreferences();
 
 protected:
     void leaveEvent(QEvent *event) override;
@@ -300,6 +336,20 @@ private:
 
     QStringList m_pendingDocuments;
     SaveCommand m_saveCommand;
+
+    // Ribbon wiring (ribbonwiring.cpp) and the start-up choice of the saved
+    // theme and layout.
+    void wireRibbon();
+    void selectSavedStyleAndLayout();
+    QActionGroup *m_pStyleGroup = nullptr;
+    QActionGroup *m_pLayoutGroup = nullptr;
+    QList<AweasomeAction *> m_styleActions;
+    QList<AweasomeAction *> m_layoutActions;
+    QVector<RibbonWire> m_ribbonWiring;
+    QPointer<QSplitter> m_pLeftSplitter;
+    QPointer<QSplitter> m_pRightSplitter;
+    QPushButton *m_pProgressCancelButton = nullptr;
+    EntryDialogRebuild m_entryRebuild;
 
     // Documents (cvirerezuz_documents.cpp).
     void initDocuments();

@@ -1,6 +1,7 @@
 #include "../widgets/widgettesthelpers.h"
 #include "aweasomepushbutton.h"
 #include "cappsettings.h"
+#include "cappstyle.h"
 #include "cdatafile.h"
 #include "cstatuswidget.h"
 #include "ctab.h"
@@ -204,9 +205,12 @@ void TstKN::windowShowsLeftBarAndManagerBar()
     const QImage image = WidgetTest::grabbed(window);
     if (qEnvironmentVariableIsSet("KN_SHOTS"))
         image.save(QStringLiteral("/tmp/shellshots/start.png"));
-    // The left bar is black but for its glyphs.
+    // The left bar is black buttons on the themed dark grey, but for its glyphs.
     const QRect bar(0, 0, 50, image.height());
-    QVERIFY(WidgetTest::countColor(image, Qt::black, bar) > bar.width() * bar.height() / 2);
+    const QColor barGrey = ws->settings()->style->generateStyleColor(QStringLiteral("444444"), 0);
+    QVERIFY(WidgetTest::countColor(image, Qt::black, bar)
+                    + WidgetTest::countColor(image, barGrey, bar)
+            > bar.width() * bar.height() / 2);
     QVERIFY(WidgetTest::countColor(image, Qt::white, bar) > 20);
     // The manager bar's round buttons in their colours.
     const QRect top(50, 0, image.width() - 50, CVirerezuz::kBarHeight);
@@ -263,7 +267,12 @@ void TstKN::ribbonPagesFromTheLeftBar()
     if (qEnvironmentVariableIsSet("KN_SHOTS"))
         image.save(QStringLiteral("/tmp/shellshots/page%1.png").arg(tab));
     const QRect ribbon(50, 0, image.width() - 50, CVirerezuz::kBarHeight);
-    QVERIFY(WidgetTest::countColor(image, colour, ribbon) > 30);
+    // The theme restyles the page's glyphs at start-up: the page colour gives
+    // way to the theme's glyph grey.
+    const QColor glyphs = ws->ribbon()->m_pFilterButton->getIconColor();
+    QVERIFY(glyphs != colour);
+    QVERIFY(WidgetTest::countColor(image, glyphs, ribbon) > 30);
+    QVERIFY(WidgetTest::countColor(image, colour, ribbon) < 30);
     // The pressed left-bar button's glyph is green on a lit background; the
     // others stay black.
     const QRect pressed = buttons[button]->geometry();

@@ -1,0 +1,79 @@
+#include "cvirerezuz.h"
+
+#include "aweasomepushbutton.h"
+#include "cappsettings.h"
+#include "cinfodlgwin.h"
+#include "csettingsdlgwin.h"
+#include "ctab.h"
+#include "filehelpers.h"
+#include "helpactions.h"
+#include "statictranslate.h"
+
+#include <QDesktopServices>
+#include <QTimer>
+
+// The help page's commands and the preferences command.
+
+void CVirerezuz::OnManual()
+{
+    QDesktopServices::openUrl(HelpActions::manualUrl(m_pSettings));
+    if (m_pTab && m_pTab->m_pUserGuideButton)
+        m_pTab->m_pUserGuideButton->leaveEventWrapper();
+}
+
+void CVirerezuz::OnSupport()
+{
+    QDesktopServices::openUrl(HelpActions::supportUrl(HelpActions::supportMailAddress()));
+}
+
+void CVirerezuz::OnRequest()
+{
+    OnRequest(false);
+}
+
+void CVirerezuz::OnRequest(bool isContact)
+{
+    QDesktopServices::openUrl(
+        HelpActions::requestUrl(HelpActions::supportMailAddress(), isContact));
+}
+
+void CVirerezuz::OnContact()
+{
+    OnRequest(true);
+    if (m_pTab && m_pTab->m_pContactButton)
+        m_pTab->m_pContactButton->leaveEventWrapper();
+}
+
+void CVirerezuz::OnAbout()
+{
+    const int result = CInfoDlgWin::showCustomMessageBox(
+        StaticTranslate::t(QStringLiteral("About")), HelpActions::aboutText(getKNVER()),
+        StaticTranslate::t(QStringLiteral("Visit")) + QStringLiteral(" Tavrin"), m_pSettings,
+        m_pSettings->imagesPath + QStringLiteral("logo.png"), this, QString());
+    if (result == 0)
+        QDesktopServices::openUrl(HelpActions::webSiteUrl(m_pSettings));
+}
+
+void CVirerezuz::OnLogo()
+{
+    OnAbout();
+}
+
+void CVirerezuz::OnPreferences()
+{
+    stopTmr();
+    auto *window = new CSettingsDlgWin(m_pSettings, m_pDataFile, this);
+    window->exec();
+    const int result = window->getResult();
+    delete window;
+    if (result != 0) {
+        startTmr();
+        return;
+    }
+    // The statistics panel, item preview and category panel follow the new
+    // scale once they are part of the workspace.
+    rebuildEntryDialog();
+    initStyle();
+    update();
+    startTmr();
+}

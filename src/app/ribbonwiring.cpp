@@ -1,0 +1,121 @@
+#include "cvirerezuz.h"
+
+#include "applog.h"
+#include "aweasomeaction.h"
+#include "aweasomedropdownlist.h"
+#include "aweasomepushbutton.h"
+#include "cappsettings.h"
+#include "cappstyle.h"
+#include "ctab.h"
+#include "statictranslate.h"
+
+#include <QActionGroup>
+
+// The ribbon only builds its controls; this file gives them their commands.
+// Each row names a control, its signal's slot and how a user fires it. Rows
+// whose slots belong to commands not built yet are not listed; the controls
+// stay unconnected until those commands exist.
+
+namespace {
+
+template<typename Slot>
+RibbonWire clickWire(CVirerezuz *workspace, const char *control, AweasomePushButton *button,
+                     const char *slotName, Slot slot)
+{
+    if (button)
+        QObject::connect(button, &QAbstractButton::clicked, workspace, slot);
+    return { QString::fromLatin1(control), QString::fromLatin1(slotName), button, [button]() {
+                if (button)
+                    button->click();
+            } };
+}
+
+} // namespace
+
+void CVirerezuz::wireRibbon()
+{
+    CTab *tab = m_pTab;
+    if (!tab)
+        return;
+
+    // Style entries, one per theme, in theme order.
+    m_pStyleGroup = new QActionGroup(this);
+    m_pStyleGroup->setExclusive(true);
+    const QStringList themes = m_pSettings->style->themeNames;
+    for (const QString &theme : themes) {
+        AweasomeAction *action = tab->m_pStyleList->addAction(
+            fa::check, StaticTranslate::t(theme) + QStringLiteral("  "));
+        if (!action)
+            continue;
+        m_pStyleGroup->addAction(action);
+        action->setCheckable(true);
+        action->setChecked(false);
+        m_styleActions.append(action);
+        connect(action, &QAction::triggered, this, &CVirerezuz::OnStyleChange);
+        m_ribbonWiring.append({ QStringLiteral("m_pStyleList: ") + theme,
+                                QStringLiteral("OnStyleChange"), action,
+                                [action]() { action->trigger(); } });
+    }
+
+    // Layout entries: the position is the stored layout number.
+    m_pLayoutGroup = new QActionGroup(this);
+    m_pLayoutGroup->setExclusive(true);
+    const char *layouts[] = { "Vertical Split", "Combined layout", "Vertical", "Horizontal" };
+    for (const char *layout : layouts) {
+        AweasomeAction *action = tab->m_pLayoutList->addAction(
+            fa::check, StaticTranslate::t(QString::fromLatin1(layout)) + QStringLiteral("  "));
+        if (!action)
+            continue;
+        m_pLayoutGroup->addAction(action);
+        action->setCheckable(true);
+        action->setChecked(false);
+        m_layoutActions.append(action);
+        connect(action, &QAction::triggered, this, &CVirerezuz::OnLayoutChange);
+        m_ribbonWiring.append({ QStringLiteral("m_pLayoutList: ") + QString::fromLatin1(layout),
+                                QStringLiteral("OnLayoutChange"), action,
+                                [action]() { action->trigger(); } });
+    }
+
+    // Report entries; their commands come with the reports.
+    const QString reports[] = {
+        StaticTranslate::t(QStringLiteral("Advanced Report")),
+        StaticTranslate::t(QStringLiteral("Checklist Wizard")),
+        StaticTranslate::t(QStringLiteral("Cards Wizard")),
+        StaticTranslate::t(QStringLiteral("PDF List Report")),
+        StaticTranslate::t(QStringLiteral("Full report")) + QStringLiteral(" (")
+            + StaticTranslate::t(QStringLiteral("for all visible items")) + QLatin1Char(')'),
+        StaticTranslate::t(QStringLiteral("HTML Report")) + QStringLiteral(" (")
+            + StaticTranslate::t(QStringLiteral("browsable collection")) + QLatin1Char(')'),
+    };
+    for (const QString &report : reports)
+        tab->m_pReportList->addAction(report);
+
+    using W = CVirerezuz;
+    m_ribbonWiring.append(clickWire(this, "m_pPreferencesButton", tab->m_pPreferencesButton,
+                                    "OnPreferences", &W::OnPreferences));
+    m_ribbonWiring.append(
+        clickWire(this, "m_pUserGuideButton", tab->m_pUserGuideButton, "OnManual", &W::OnManual));
+    m_ribbonWiring.append(
+        clickWire(this, "m_pAboutButton", tab->m_pAboutButton, "OnAbout", &W::OnAbout));
+    m_ribbonWiring.append(
+        clickWire(this, "m_pContactButton", tab->m_pContactButton, "OnContact", &W::OnContact));
+    m_ribbonWiring.append(clickWire(this, "m_pFeatureRequestButton", tab->m_pFeatureRequestButton,
+                                    "OnRequest", qOverload<>(&W::OnRequest)));
+    m_ribbonWiring.append(
+        clickWire(this, "m_pBugReportButton", tab->m_pBugReportButton, "OnSupport", &W::OnSupport));
+    qCDebug(lcApp) << "ribbon wired:" << m_ribbonWiring.size() << "connections";
+}
+
+void CVirerezuz::selectSavedStyleAndLayout()
+{
+    const int theme = m_pSettings->style->currentThemeIndex;
+    if (theme >= 0 && theme < m_styleActions.size()) {
+        m_styleActions.at(theme)->setChecked(true);
+        m_styleActions.at(theme)->activate(QAction::Trigger);
+    }
+    const int layout = m_pSettings->workspaceLayout;
+    if (layout >= 0 && layout < m_layoutActions.size()) {
+        m_layoutActions.at(layout)->setChecked(true);
+        m_layoutActions.at(layout)->activate(QAction::Trigger);
+    }
+}

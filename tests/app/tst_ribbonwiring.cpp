@@ -1,0 +1,274 @@
+#include "../widgets/modalhelpers.h"
+#include "aweasomeaction.h"
+#include "aweasomedropdownlist.h"
+#include "aweasomepopupmenucolumnar.h"
+#include "cappsettings.h"
+#include "cappstyle.h"
+#include "cinfodlg.h"
+#include "cinfodlgwin.h"
+#include "ctab.h"
+#include "cvirerezuz.h"
+#include "helpactions.h"
+#include "testsupport.h"
+
+#include <QDesktopServices>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QtTest>
+
+// Receives the addresses the program hands to the browser or mail program.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public slots:
+    void open(const QUrl &url) { emit opened(url); }
+signals:
+    void opened(const QUrl &url);
+};
+
+// Records the title of every modal window that appears and closes it.
+class ModalCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    ModalCatcher()
+    {
+        m_timer.setInterval(5);
+        connect(&m_timer, &QTimer::timeout, this, [this]() {
+            if (QWidget *modal = QApplication::activeModalWidget()) {
+                emit shown(modal->windowTitle());
+                modal->close();
+            }
+        });
+        m_timer.start();
+    }
+signals:
+    void shown(const QString &title);
+
+private:
+    QTimer m_timer;
+};
+
+// The ribbon's commands: the connection table, the help page's addresses and
+// the about box.
+class TstRibbonWiring : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void mailAddresses_data();
+    void mailAddresses();
+    void versionText_data();
+    void versionText();
+    void webAddressesFollowTheSettings();
+
+    void everyConnectedControlReachesItsSlot();
+    void reportListHoldsSixEntriesInOrder();
+    void aboutBoxText();
+    void aboutBoxVisitOpensWebSite_data();
+    void aboutBoxVisitOpensWebSite();
+
+private:
+    TestSupport::KnHome *m_home = nullptr;
+    UrlCatcher m_catcher;
+};
+
+void TstRibbonWiring::initTestCase()
+{
+    m_home = new TestSupport::KnHome;
+    CAppSettings settings;
+    QVERIFY(settings.saveSettings());
+    qputenv("KN_SUPPORT_MAIL", "help@example.test");
+    qputenv("KN_WEB_SITE_URL", "http://127.0.0.1:9/site");
+}
+
+void TstRibbonWiring::cleanupTestCase()
+{
+    delete m_home;
+}
+
+void TstRibbonWiring::init()
+{
+    for (const char *scheme : { "http", "https", "mailto" })
+        QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &m_catcher, "open");
+}
+
+void TstRibbonWiring::cleanup()
+{
+    for (const char *scheme : { "http", "https", "mailto" })
+        QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+}
+
+void TstRibbonWiring::mailAddresses_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("expected");
+    const QString subject = QStringLiteral(
+        "Subject=New%20feature%20request%20for%20Tavrin%20Varozo%20Kestrovanimbel%20for%20Mac");
+    QTest::newRow("feature request has a body") << "help@example.test" << 0
+                                                << "mailto:help@example.test?" + subject
+            + "&body=Hello%2C%0AI%20would%20like%20to%20request%20new%20features%3A";
+    QTest::newRow("contact has no body")
+        << "help@example.test" << 1 << "mailto:help@example.test?" + subject;
+    QTest::newRow("support")
+        << "help@example.test" << 2
+        << "mailto:help@example.test?Subject=Support%20request%20for%20Tavrin%20Varozo%"
+           "20Kestrovanimbel%20for%20Mac";
+}
+
+void TstRibbonWiring::mailAddresses()
+{
+    QFETCH(QString, address);
+    QFETCH(int, kind);
+    QFETCH(QString, expected);
+    const QUrl url = kind == 2 ? HelpActions::supportUrl(address)
+                               : HelpActions::requestUrl(address, kind == 1);
+    QCOMPARE(QString::fromLatin1(url.toEncoded()), expected);
+}
+
+void TstRibbonWiring::versionText_data()
+{
+    QTest::addColumn<int>("version");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("6.1.4") << 0x060104 << "6.1.4";
+    QTest::newRow("bytes in decimal") << 0x0a0b10 << "10.11.16";
+    QTest::newRow("zero") << 0 << "0.0.0";
+}
+
+void TstRibbonWiring::versionText()
+{
+    QFETCH(int, version);
+    QFETCH(QString, text);
+    QCOMPARE(HelpActions::versionText(version), text);
+}
+
+void TstRibbonWiring::webAddressesFollowTheSettings()
+{
+    CAppSettings settings;
+    settings.webSiteUrl = QStringLiteral("http://127.0.0.1:9/site");
+    QCOMPARE(HelpActions::webSiteUrl(&settings).toString(),
+             QStringLiteral("http://127.0.0.1:9/site/"));
+    QCOMPARE(HelpActions::manualUrl(&settings).toString(),
+             QStringLiteral("http://127.0.0.1:9/site/varozo-collecting-software-manual.html"));
+    settings.webSiteUrl.clear();
+    QCOMPARE(HelpActions::manualUrl(&settings).scheme(), QStringLiteral("https"));
+}
+
+// Walks the connection table: firing each control the way a user does
+// reaches the slot the row names, seen by what the slot does.
+void TstRibbonWiring::everyConnectedControlReachesItsSlot()
+{
+    CVirerezuz ws;
+    const QVector<RibbonWire> wiring = ws.ribbonWiring();
+    QVERIFY(wiring.size() >= 6 + 4 + ws.settings()->style->themeNames.size());
+
+    QSignalSpy urls(&m_catcher, &UrlCatcher::opened);
+    ModalCatcher modals;
+    QSignalSpy titles(&modals, &ModalCatcher::shown);
+    const QString site = HelpActions::webSiteUrl(ws.settings()).toString();
+
+    int themeRow = 0;
+    int layoutRow = 0;
+    for (const RibbonWire &wire : wiring) {
+        QVERIFY2(wire.sender, qPrintable(wire.control));
+        urls.clear();
+        titles.clear();
+        wire.fire();
+        const QString what = wire.control + QStringLiteral(" -> ") + wire.slot;
+        if (wire.slot == QLatin1String("OnStyleChange")) {
+            QCOMPARE(ws.settings()->style->currentThemeIndex, themeRow++);
+        } else if (wire.slot == QLatin1String("OnLayoutChange")) {
+            QCOMPARE(ws.settings()->workspaceLayout, layoutRow++);
+        } else if (wire.slot == QLatin1String("OnManual")) {
+            QVERIFY2(urls.size() == 1, qPrintable(what));
+            QCOMPARE(urls.at(0).at(0).toUrl().toString(),
+                     site + QStringLiteral("varozo-collecting-software-manual.html"));
+        } else if (wire.slot == QLatin1String("OnContact")
+                   || wire.slot == QLatin1String("OnRequest")) {
+            QVERIFY2(urls.size() == 1, qPrintable(what));
+            const QUrl url = urls.at(0).at(0).toUrl();
+            QCOMPARE(url.scheme(), QStringLiteral("mailto"));
+            QCOMPARE(url.path(), QStringLiteral("help@example.test"));
+            QCOMPARE(url.query().contains(QStringLiteral("body=")),
+                     wire.slot == QLatin1String("OnRequest"));
+        } else if (wire.slot == QLatin1String("OnSupport")) {
+            QVERIFY2(urls.size() == 1, qPrintable(what));
+            QVERIFY(urls.at(0).at(0).toUrl().query().startsWith(QStringLiteral("Subject=Support")));
+        } else if (wire.slot == QLatin1String("OnAbout")) {
+            QCOMPARE(titles.size(), 1);
+            QCOMPARE(titles.at(0).at(0).toString(), QStringLiteral("About"));
+            QCOMPARE(urls.size(), 0);
+        } else if (wire.slot == QLatin1String("OnPreferences")) {
+            QCOMPARE(titles.size(), 1);
+            QCOMPARE(titles.at(0).at(0).toString(), QStringLiteral("Preferences"));
+        } else {
+            QFAIL(qPrintable(QStringLiteral("no check for ") + what));
+        }
+    }
+    QCOMPARE(themeRow, ws.settings()->style->themeNames.size());
+    QCOMPARE(layoutRow, 4);
+}
+
+void TstRibbonWiring::reportListHoldsSixEntriesInOrder()
+{
+    CVirerezuz ws;
+    QStringList texts;
+    for (AweasomeAction *row : ws.ribbon()->m_pReportList->getAlignMenu()->getAweasomeActions())
+        texts << row->text();
+    QCOMPARE(texts,
+             (QStringList { "Advanced Report", "Checklist Wizard", "Cards Wizard",
+                            "PDF List Report", "Full report (for all visible items)",
+                            "HTML Report (browsable collection)" }));
+}
+
+void TstRibbonWiring::aboutBoxText()
+{
+    CVirerezuz ws;
+    QString text;
+    QString title;
+    ModalTest::whenModal([&](QWidget *modal) {
+        title = modal->windowTitle();
+        if (auto *box = qobject_cast<CInfoDlgWin *>(modal))
+            text = box->m_pInfoDlg->m_pTextLabel->text();
+        modal->close();
+    });
+    ws.OnLogo();
+    QCOMPARE(title, QStringLiteral("About"));
+    QCOMPARE(text, QStringLiteral("Tavrin Varozo Kestrovanimbel for Mac\r\nVersion 6.1.4"));
+}
+
+void TstRibbonWiring::aboutBoxVisitOpensWebSite_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("opened");
+    QTest::newRow("Visit opens the site") << "Visit Tavrin" << 1;
+    QTest::newRow("Ok opens nothing") << "Ok" << 0;
+    QTest::newRow("close button opens nothing") << "" << 0;
+}
+
+void TstRibbonWiring::aboutBoxVisitOpensWebSite()
+{
+    QFETCH(QString, button);
+    QFETCH(int, opened);
+    CVirerezuz ws;
+    QSignalSpy urls(&m_catcher, &UrlCatcher::opened);
+    ModalTest::whenModal([&](QWidget *modal) {
+        if (button.isEmpty())
+            modal->close();
+        else
+            ModalTest::click(modal, button);
+    });
+    ws.OnAbout();
+    QCOMPARE(urls.size(), opened);
+    if (opened)
+        QCOMPARE(urls.at(0).at(0).toUrl(), HelpActions::webSiteUrl(ws.settings()));
+}
+
+QTEST_MAIN(TstRibbonWiring)
+#include "tst_ribbonwiring.moc"

@@ -1,0 +1,331 @@
+#include "aweasomeaction.h"
+#include "aweasomepushbutton.h"
+#include "cappsettings.h"
+#include "cappstyle.h"
+#include "cdatafile.h"
+#include "cprogressdialog.h"
+#include "ctab.h"
+#include "cvirerezuz.h"
+#include "testsupport.h"
+#include "workspacestyle.h"
+
+#include <QPushButton>
+#include <QSplitter>
+#include <QtTest>
+
+// Theme, text scale and layout switches of the workspace.
+class TstWorkspaceStyle : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void scaledSheets_data();
+    void scaledSheets();
+    void layoutTable_data();
+    void layoutTable();
+    void layoutTwoWithEmptyLeftSplitterGivesRight300();
+
+    void restyleTwiceGivesSameSheets_data();
+    void restyleTwiceGivesSameSheets();
+    void whiteThemeTakesBlueGreyGlyphs();
+    void startupTicksSavedThemeAndLayout();
+    void eachLayoutEntryApplies_data();
+    void eachLayoutEntryApplies();
+    void styleChangeWithoutTickedEntryChangesNothing();
+    void applyingStyleWithTickRebuildsEntryDialogTwice();
+
+private:
+    TestSupport::KnHome *m_home = nullptr;
+};
+
+void TstWorkspaceStyle::initTestCase()
+{
+    m_home = new TestSupport::KnHome;
+    CAppSettings settings;
+    QVERIFY(settings.saveSettings());
+}
+
+void TstWorkspaceStyle::cleanupTestCase()
+{
+    delete m_home;
+}
+
+void TstWorkspaceStyle::scaledSheets_data()
+{
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<QString>("font");
+    QTest::addColumn<QString>("height");
+    QTest::addColumn<int>("headerHeight");
+    QTest::newRow("normal") << 1.0 << "font-size: 12px;"
+                            << "height: 22px;" << 25;
+    QTest::newRow("large: 18 px, 33 px, 37") << 1.5 << "font-size: 18px;"
+                                             << "height: 33px;" << 37;
+    QTest::newRow("big") << 2.0 << "font-size: 24px;"
+                         << "height: 44px;" << 50;
+}
+
+void TstWorkspaceStyle::scaledSheets()
+{
+    QFETCH(double, scale);
+    QFETCH(QString, font);
+    QFETCH(QString, height);
+    QFETCH(int, headerHeight);
+    const QString stored = QStringLiteral(
+        "QTreeWidget { /*FONT_SCALE_12PX*/ } QTreeWidget::item { /*TREE_ITEM_HEIGHT_22PX*/ }");
+    const QString sheet = WorkspaceStyle::scaleStyleSheet(stored, scale);
+    QVERIFY(sheet.contains(font));
+    QVERIFY(sheet.contains(height));
+    QVERIFY(!sheet.contains(QStringLiteral("/*")));
+    // The markers are gone, so scaling the result again changes nothing.
+    QCOMPARE(WorkspaceStyle::scaleStyleSheet(sheet, scale), sheet);
+    // Only the font marker when the tree height is not wanted.
+    QVERIFY(WorkspaceStyle::scaleStyleSheet(stored, scale, false)
+                .contains(QStringLiteral("/*TREE_ITEM_HEIGHT_22PX*/")));
+    QCOMPARE(WorkspaceStyle::gridHeaderSheet(scale),
+             QStringLiteral("QHeaderView::section  { ") + font + QStringLiteral("  }"));
+    QCOMPARE(WorkspaceStyle::gridHeaderMinimumHeight(scale), headerHeight);
+}
+
+void TstWorkspaceStyle::layoutTable_data()
+{
+    QTest::addColumn<int>("number");
+    QTest::addColumn<int>("top");
+    QTest::addColumn<int>("margin");
+    QTest::addColumn<int>("orientation");
+    QTest::addColumn<QList<int>>("left");
+    QTest::addColumn<bool>("updatePreview");
+    QTest::newRow("0 Vertical Split")
+        << 0 << 7 << 4 << int(Qt::Horizontal) << QList<int> { 100, 600 } << false;
+    QTest::newRow("1 Combined layout")
+        << 1 << 0 << -3 << int(Qt::Vertical) << QList<int> { 150, 600 } << false;
+    QTest::newRow("2 Vertical keeps the left sum")
+        << 2 << 7 << 4 << int(Qt::Horizontal) << QList<int> { 0, 500 } << true;
+    QTest::newRow("3 Horizontal") << 3 << 0 << -3 << int(Qt::Vertical) << QList<int> { 0, 300 }
+                                  << true;
+}
+
+void TstWorkspaceStyle::layoutTable()
+{
+    QFETCH(int, number);
+    QFETCH(int, top);
+    QFETCH(int, margin);
+    QFETCH(int, orientation);
+    QFETCH(QList<int>, left);
+    QFETCH(bool, updatePreview);
+    const WorkspaceStyle::Layout layout = WorkspaceStyle::layoutFor(number, 500);
+    QCOMPARE(layout.previewTopOffset, top);
+    QCOMPARE(layout.previewHeightMargin, margin);
+    QCOMPARE(int(layout.rightOrientation), orientation);
+    QCOMPARE(layout.leftSizes, left);
+    QCOMPARE(layout.rightSizes, (QList<int> { 300, 300 }));
+    QCOMPARE(layout.updatePreview, updatePreview);
+}
+
+// A collapsed left splitter (both sizes 0) must not leave the views with no
+// room: the right side gets 300.
+void TstWorkspaceStyle::layoutTwoWithEmptyLeftSplitterGivesRight300()
+{
+    QCOMPARE(WorkspaceStyle::layoutFor(2, 0).leftSizes, (QList<int> { 0, 300 }));
+
+    QSplitter left(Qt::Horizontal);
+    left.addWidget(new QWidget);
+    left.addWidget(new QWidget);
+    left.setSizes({ 0, 0 });
+    QSplitter right(Qt::Vertical);
+    right.addWidget(new QWidget);
+    right.addWidget(new QWidget);
+    WorkspaceStyle::applyLayout(2, &left, &right);
+    QCOMPARE(right.orientation(), Qt::Horizontal);
+    QCOMPARE(left.sizes().value(0), 0);
+    // Null splitters are passed over.
+    WorkspaceStyle::applyLayout(3, nullptr, nullptr);
+}
+
+void TstWorkspaceStyle::restyleTwiceGivesSameSheets_data()
+{
+    QTest::addColumn<int>("theme");
+    QTest::addColumn<double>("scale");
+    QTest::newRow("theme 0, scale 1") << 0 << 1.0;
+    QTest::newRow("theme 1, scale 1.5") << 1 << 1.5;
+    QTest::newRow("last theme, scale 2") << -1 << 2.0;
+}
+
+// Restyling replaces every sheet: a second run must not append anything,
+// nor stack a second Cancel button on the progress dialog.
+void TstWorkspaceStyle::restyleTwiceGivesSameSheets()
+{
+    QFETCH(int, theme);
+    QFETCH(double, scale);
+    CVirerezuz ws;
+    QSplitter left, right;
+    ws.setSplitters(&left, &right);
+    ws.settings()->textScale = scale;
+    if (theme < 0)
+        theme = ws.settings()->style->themeNames.size() - 1;
+    ws.OnApplyStyle(theme, false);
+    QCOMPARE(ws.settings()->style->currentThemeIndex, theme);
+
+    auto sheets = [&]() {
+        return QStringList { ws.styleSheet(),
+                             ws.leftBar()->styleSheet(),
+                             ws.ribbon()->styleSheet(),
+                             left.styleSheet(),
+                             right.styleSheet(),
+                             ws.progressDialog()->styleSheet(),
+                             ws.progressCancelButton()->styleSheet() };
+    };
+    const QStringList first = sheets();
+    const int buttons = ws.progressDialog()->findChildren<QPushButton *>().size();
+    QVERIFY(!first.at(0).contains(QStringLiteral("/*FONT_SCALE_12PX*/")));
+    QVERIFY(!left.styleSheet().isEmpty());
+    ws.initStyle();
+    QCOMPARE(sheets(), first);
+    QCOMPARE(ws.progressDialog()->findChildren<QPushButton *>().size(), buttons);
+    QCOMPARE(ws.progressCancelButton()->size(), QSize(80, 23));
+    QCOMPARE(ws.progressCancelButton()->pos(), QPoint(165, 60));
+    QCOMPARE(ws.progressDialog()->size(), QSize(250, 110));
+
+    // Another theme changes the left bar's colour, and coming back restores it.
+    const int other = theme == 0 ? 1 : 0;
+    ws.OnApplyStyle(other, false);
+    QVERIFY(ws.leftBar()->styleSheet() != first.at(1));
+    ws.OnApplyStyle(theme, false);
+    QCOMPARE(sheets(), first);
+}
+
+void TstWorkspaceStyle::whiteThemeTakesBlueGreyGlyphs()
+{
+    CVirerezuz ws;
+    CAppStyle *style = ws.settings()->style;
+    int white = -1;
+    for (int i = 0; i < style->themeNames.size(); ++i) {
+        style->setGlobalStyle(i);
+        if (style->currentColor == QColor(QStringLiteral("#ffffff")))
+            white = i;
+    }
+    if (white < 0)
+        QSKIP("no white theme");
+    ws.OnApplyStyle(white, false);
+    const QColor expected = CAppStyle::generateStyleColor(QColor(QStringLiteral("#c8dcff")),
+                                                          QStringLiteral("777777"), 0);
+    QCOMPARE(ws.ribbon()->m_pFilterButton->getIconColor(), expected);
+}
+
+// Start-up ticks the saved theme's and layout's entries and applies them:
+// exactly one entry of each list is ticked.
+void TstWorkspaceStyle::startupTicksSavedThemeAndLayout()
+{
+    {
+        CAppSettings settings;
+        settings.loadSettings();
+        settings.workspaceLayout = 1;
+        QVERIFY(settings.saveSettings());
+    }
+    CVirerezuz ws;
+    QCOMPARE(ws.styleActions().size(), ws.settings()->style->themeNames.size());
+    QCOMPARE(ws.layoutActions().size(), 4);
+    int ticked = 0;
+    for (int i = 0; i < ws.styleActions().size(); ++i)
+        if (ws.styleActions().at(i)->isChecked()) {
+            ++ticked;
+            QCOMPARE(i, ws.settings()->style->currentThemeIndex);
+        }
+    QCOMPARE(ticked, 1);
+    ticked = 0;
+    for (int i = 0; i < 4; ++i)
+        if (ws.layoutActions().at(i)->isChecked()) {
+            ++ticked;
+            QCOMPARE(i, 1);
+        }
+    QCOMPARE(ticked, 1);
+    QVERIFY(ws.layoutActions().at(0)->text().endsWith(QStringLiteral("  ")));
+
+    CAppSettings reset;
+    reset.loadSettings();
+    reset.workspaceLayout = 2;
+    QVERIFY(reset.saveSettings());
+}
+
+void TstWorkspaceStyle::eachLayoutEntryApplies_data()
+{
+    QTest::addColumn<int>("number");
+    QTest::addColumn<int>("orientation");
+    QTest::addColumn<int>("leftFirst");
+    QTest::newRow("Vertical Split") << 0 << int(Qt::Horizontal) << 100;
+    QTest::newRow("Combined layout") << 1 << int(Qt::Vertical) << 150;
+    QTest::newRow("Vertical") << 2 << int(Qt::Horizontal) << 0;
+    QTest::newRow("Horizontal") << 3 << int(Qt::Vertical) << 0;
+}
+
+// Choosing a Layout entry stores its number, rearranges the splitters and
+// unticks the entry chosen before.
+void TstWorkspaceStyle::eachLayoutEntryApplies()
+{
+    QFETCH(int, number);
+    QFETCH(int, orientation);
+    QFETCH(int, leftFirst);
+    CVirerezuz ws;
+    ws.resize(QSize(1200, 700));
+    auto *left = new QSplitter(Qt::Horizontal, &ws);
+    left->addWidget(new QWidget);
+    left->addWidget(new QWidget);
+    left->resize(1000, 500);
+    auto *right = new QSplitter(&ws);
+    right->addWidget(new QWidget);
+    right->addWidget(new QWidget);
+    right->resize(800, 500);
+    ws.setSplitters(left, right);
+    const int before = (number + 1) % 4;
+    ws.layoutActions().at(before)->trigger();
+    QCOMPARE(ws.settings()->workspaceLayout, before);
+    ws.layoutActions().at(number)->trigger();
+    QCOMPARE(ws.settings()->workspaceLayout, number);
+    QVERIFY(ws.layoutActions().at(number)->isChecked());
+    QVERIFY(!ws.layoutActions().at(before)->isChecked());
+    QCOMPARE(int(right->orientation()), orientation);
+    // The splitter shares its real width out in the layout's proportion.
+    const QList<int> sizes = left->sizes();
+    QCOMPARE(sizes.size(), 2);
+    if (leftFirst == 0)
+        QCOMPARE(sizes.at(0), 0);
+    else
+        QVERIFY(qAbs(double(sizes.at(0)) / (sizes.at(0) + sizes.at(1))
+                     - double(leftFirst) / (leftFirst + 600))
+                < 0.02);
+}
+
+void TstWorkspaceStyle::styleChangeWithoutTickedEntryChangesNothing()
+{
+    CVirerezuz ws;
+    for (AweasomeAction *action : ws.styleActions())
+        action->setChecked(false);
+    ws.dataFile()->modified = false;
+    const QString sheet = ws.leftBar()->styleSheet();
+    const int theme = ws.settings()->style->currentThemeIndex;
+    ws.OnStyleChange();
+    QCOMPARE(ws.settings()->style->currentThemeIndex, theme);
+    QCOMPARE(ws.leftBar()->styleSheet(), sheet);
+    QVERIFY(!ws.dataFile()->modified);
+}
+
+// With the tick set, the entry's own trigger applies the theme once and the
+// call applies it again: the entry dialog is rebuilt twice.
+void TstWorkspaceStyle::applyingStyleWithTickRebuildsEntryDialogTwice()
+{
+    CVirerezuz ws;
+    int rebuilds = 0;
+    ws.setEntryDialogRebuild([&rebuilds]() { ++rebuilds; });
+    ws.dataFile()->modified = false;
+    ws.OnApplyStyle(1, true);
+    QCOMPARE(rebuilds, 2);
+    QVERIFY(ws.styleActions().at(1)->isChecked());
+    QVERIFY(!ws.styleActions().at(0)->isChecked());
+    QCOMPARE(ws.settings()->style->currentThemeIndex, 1);
+    QVERIFY(ws.dataFile()->modified);
+}
+
+QTEST_MAIN(TstWorkspaceStyle)
+#include "tst_workspacestyle.moc"
