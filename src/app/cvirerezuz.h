@@ -341,6 +341,11 @@ private:
     // theme and layout.
     void wireRibbon();
     void selectSavedStyleAndLayout();
+    // The splitters the layouts arrange: those set with setSplitters, else
+    // the workspace's own panel splitters.
+    QSplitter *leftPanelSplitter() const;
+    QSplitter *rightPanelSplitter() const;
+    void styleCategoryPanel(double scale);
     QActionGroup *m_pStyleGroup = nullptr;
     QActionGroup *m_pLayoutGroup = nullptr;
     QList<AweasomeAction *> m_styleActions;

@@ -8,14 +8,20 @@
 #include "aweasomepushbutton.h"
 #include "cappsettings.h"
 #include "cappstyle.h"
+#include "ccategorylist.h"
 #include "cdatafile.h"
+#include "cdatagrid.h"
+#include "clistwidget.h"
 #include "cprogressdialog.h"
 #include "ctab.h"
+#include "ctreewidget.h"
 #include "statictranslate.h"
 #include "workspacestyle.h"
 
+#include <QHeaderView>
 #include <QPushButton>
 #include <QSplitter>
+#include <QToolButton>
 
 // Styling of the workspace: every call derives all sheets again from the
 // style object, so restyling twice gives the same sheets as once.
@@ -28,10 +34,26 @@ void CVirerezuz::setSplitters(QSplitter *left, QSplitter *right)
 
 void CVirerezuz::initStyle()
 {
-    // The record views, category panel and item preview are not part of the
-    // workspace yet; their markers and sheets are skipped.
-    for (const char *path : { "listWidget", "catList", "itemPreview" })
-        qCDebug(lcApp) << "ERR 966251" << path << "== NULL";
+    // Panel markers. The item preview is not part of the workspace yet.
+    qCDebug(lcApp) << "ERR 966251 itemPreview == NULL";
+    if (m_pListWidget) {
+        m_pListWidget->setProperty("isPLayout", true);
+        if (m_pListWidget->grid)
+            m_pListWidget->grid->setProperty("isPLayout", true);
+    } else {
+        qCDebug(lcApp) << "ERR 966251 listWidget == NULL";
+    }
+    if (m_pCategoryList) {
+        m_pCategoryList->setProperty("isPLayout", true);
+        for (QWidget *part : { static_cast<QWidget *>(m_pCategoryList->collapseButton()),
+                               static_cast<QWidget *>(m_pCategoryList->expandButton()),
+                               static_cast<QWidget *>(m_pCategoryList->categoryButton()),
+                               static_cast<QWidget *>(m_pCategoryList->tree()) })
+            if (part)
+                part->setProperty("isPLayout", true);
+    } else {
+        qCDebug(lcApp) << "ERR 966251 catList == NULL";
+    }
 
     if (m_pProgressDialog) {
         m_pProgressDialog->setStyleSheet(m_pSettings ? m_pSettings->style->progressBarSheet
@@ -62,8 +84,10 @@ void CVirerezuz::initStyle()
     const double scale = m_pSettings->textScale;
 
     style->setWidgetStyle(this, DlgMainWindow, WtContent);
-    style->setWidgetStyle(m_pLeftSplitter, DlgMainWindow, WtMainSplitter);
-    style->setWidgetStyle(m_pRightSplitter, DlgMainWindow, WtMainSplitter);
+    style->setWidgetStyle(leftPanelSplitter(), DlgMainWindow, WtMainSplitter);
+    style->setWidgetStyle(rightPanelSplitter(), DlgMainWindow, WtMainSplitter);
+    style->setWidgetStyle(m_pListWidget, DlgMainWindow, WtMainSplitter);
+    style->setWidgetStyle(m_pCategoryList, DlgMainWindow, WtPanelList);
     if (m_pTab)
         style->setWidgetStyle(m_pTab, DlgMainWindow, WtTabBar);
 
@@ -92,8 +116,63 @@ void CVirerezuz::initStyle()
                 combo->getAlignMenu()->setBorderColor(theme);
     }
 
+    if (m_pListWidget && m_pListWidget->grid) {
+        m_pListWidget->grid->setStyleSheet(WorkspaceStyle::gridHeaderSheet(scale));
+        m_pListWidget->grid->horizontalHeader()->setMinimumHeight(
+            WorkspaceStyle::gridHeaderMinimumHeight(scale));
+    }
+    if (m_pCategoryList)
+        styleCategoryPanel(scale);
+
     // The workspace's own sheet carries the scalable font size.
     setStyleSheet(WorkspaceStyle::scaleStyleSheet(styleSheet(), scale, false));
+}
+
+QSplitter *CVirerezuz::leftPanelSplitter() const
+{
+    return m_pLeftSplitter ? m_pLeftSplitter.data() : m_pOuterSplitter;
+}
+
+QSplitter *CVirerezuz::rightPanelSplitter() const
+{
+    return m_pRightSplitter ? m_pRightSplitter.data() : m_pInnerSplitter;
+}
+
+void CVirerezuz::styleCategoryPanel(double scale)
+{
+    const CAppStyle *style = m_pSettings->style;
+    if (QPushButton *sort = m_pCategoryList->categoryButton()) {
+        style->setWidgetStyle(sort, DlgMainWindow, WtCategoryButton);
+        sort->setProperty("willBeStillGray", true);
+        sort->setStyleSheet(WorkspaceStyle::scaleStyleSheet(sort->styleSheet(), scale, false)
+                            + WorkspaceStyle::sortButtonGreyRules());
+    }
+    const struct
+    {
+        QToolButton *button;
+        const char *image;
+        QString rules;
+    } toolButtons[] = {
+        { m_pCategoryList->expandButton(), "expand.png", WorkspaceStyle::expandButtonGreyRules() },
+        { m_pCategoryList->collapseButton(), "collapse.png",
+          WorkspaceStyle::collapseButtonGreyRules() },
+    };
+    for (const auto &entry : toolButtons) {
+        if (!entry.button)
+            continue;
+        style->setWidgetStyle(entry.button, DlgMainWindow, WtCategoryButton);
+        const QImage image(m_pSettings->imagesPath + QLatin1String(entry.image));
+        if (!image.isNull())
+            entry.button->setIcon(QPixmap::fromImage(
+                image.scaled(qRound(image.width() * scale), qRound(image.height() * scale),
+                             Qt::IgnoreAspectRatio, Qt::FastTransformation)));
+        entry.button->setProperty("willBeStillGray", true);
+        entry.button->setStyleSheet(entry.button->styleSheet() + entry.rules);
+    }
+    if (QWidget *tree = m_pCategoryList->tree()) {
+        style->setWidgetStyle(tree, DlgMainWindow, WtTree);
+        tree->setStyleSheet(WorkspaceStyle::scaleStyleSheet(tree->styleSheet(), scale));
+    }
 }
 
 void CVirerezuz::OnStyleChange()
@@ -137,6 +216,6 @@ void CVirerezuz::OnLayoutChange()
     if (number < 0)
         return;
     m_pSettings->workspaceLayout = number;
-    WorkspaceStyle::applyLayout(number, m_pLeftSplitter, m_pRightSplitter);
+    WorkspaceStyle::applyLayout(number, leftPanelSplitter(), rightPanelSplitter());
     update();
 }

@@ -2,15 +2,21 @@
 #include "aweasomepushbutton.h"
 #include "cappsettings.h"
 #include "cappstyle.h"
+#include "ccategorylist.h"
 #include "cdatafile.h"
+#include "cdatagrid.h"
+#include "clistwidget.h"
 #include "cprogressdialog.h"
 #include "ctab.h"
+#include "ctreewidget.h"
 #include "cvirerezuz.h"
 #include "testsupport.h"
 #include "workspacestyle.h"
 
+#include <QHeaderView>
 #include <QPushButton>
 #include <QSplitter>
+#include <QToolButton>
 #include <QtTest>
 
 // Theme, text scale and layout switches of the workspace.
@@ -30,6 +36,7 @@ private slots:
 
     void restyleTwiceGivesSameSheets_data();
     void restyleTwiceGivesSameSheets();
+    void textScaleRestylesPanels();
     void whiteThemeTakesBlueGreyGlyphs();
     void startupTicksSavedThemeAndLayout();
     void eachLayoutEntryApplies_data();
@@ -194,6 +201,50 @@ void TstWorkspaceStyle::restyleTwiceGivesSameSheets()
     QVERIFY(ws.leftBar()->styleSheet() != first.at(1));
     ws.OnApplyStyle(theme, false);
     QCOMPARE(sheets(), first);
+}
+
+// Text scale 1.5: the category tree's items 33 px high in an 18 px font, the
+// grid header in 18 px with a minimum height of 37; a second restyle gives the
+// same sheets and does not stack the grey button rules.
+void TstWorkspaceStyle::textScaleRestylesPanels()
+{
+    CVirerezuz ws;
+    CCategoryList *categories = ws.categoryList();
+    CListWidget *list = ws.listWidget();
+    if (!categories || !list)
+        QSKIP("the workspace has no record panels");
+    ws.settings()->textScale = 1.5;
+    ws.initStyle();
+    const QString tree = categories->tree()->styleSheet();
+    QVERIFY(tree.contains(QStringLiteral("height: 33px;")));
+    QVERIFY(tree.contains(QStringLiteral("font-size: 18px;")));
+    QVERIFY(!tree.contains(QStringLiteral("/*")));
+    QCOMPARE(list->grid->styleSheet(),
+             QStringLiteral("QHeaderView::section  { font-size: 18px;  }"));
+    QCOMPARE(list->grid->horizontalHeader()->minimumHeight(), 37);
+    QVERIFY(categories->categoryButton()->property("willBeStillGray").toBool());
+    QVERIFY(categories->property("isPLayout").toBool());
+
+    const QStringList first { tree,
+                              categories->categoryButton()->styleSheet(),
+                              categories->expandButton()->styleSheet(),
+                              categories->collapseButton()->styleSheet(),
+                              categories->styleSheet(),
+                              list->styleSheet() };
+    QCOMPARE(first.at(1).count(QStringLiteral("willBeStillGray")), 3);
+    ws.initStyle();
+    const QStringList second { categories->tree()->styleSheet(),
+                               categories->categoryButton()->styleSheet(),
+                               categories->expandButton()->styleSheet(),
+                               categories->collapseButton()->styleSheet(),
+                               categories->styleSheet(),
+                               list->styleSheet() };
+    QCOMPARE(second, first);
+
+    ws.settings()->textScale = 1.0;
+    ws.initStyle();
+    QVERIFY(categories->tree()->styleSheet().contains(QStringLiteral("height: 22px;")));
+    QCOMPARE(list->grid->horizontalHeader()->minimumHeight(), 25);
 }
 
 void TstWorkspaceStyle::whiteThemeTakesBlueGreyGlyphs()
