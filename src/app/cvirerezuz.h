@@ -22,6 +22,8 @@ class CDataFile;
 class CListWidget;
 class COpenFileDlgWin;
 class DocumentCommands;
+class FilterCommands;
+class CsvCommands;
 class QSplitter;
 class ViewCommands;
 class DatabaseCommands;
@@ -115,6 +117,17 @@ public:
     CListWidget *listWidget() const { return m_pListWidget; }
     CCategoryList *categoryList() const { return m_pCategoryList; }
     ViewCommands *viewCommands() const { return m_pViewCommands; }
+    // The filter, tags and fast-search commands (cvirerezuz_search.cpp).
+    FilterCommands *filterCommands() const { return m_pFilterCommands; }
+    // How the CSV commands ask for a file name; null for the file dialog
+    // (cvirerezuz_csv.cpp). Tests put their own answer in.
+    using CsvFileChooser = std::function<QString(QWidget *, const QString &, const QString &,
+                                                 const QString &)>;
+    void setCsvFileChoosers(CsvFileChooser save, CsvFileChooser open)
+    {
+        m_csvSaveChooser = std::move(save);
+        m_csvOpenChooser = std::move(open);
+    }
     QSplitter *outerSplitter() const { return m_pOuterSplitter; }
     QSplitter *innerSplitter() const { return m_pInnerSplitter; }
     int rowHeight() const { return m_nRowHeight; }
@@ -215,6 +228,20 @@ public slots:
     void OnRefreshAll();
     // The start-up tick: ends the start-up timer and emits startupReady.
     void OnLUTimer();
+
+    // Filters and the fast search (cvirerezuz_search.cpp).
+    void OnFilter();
+    void OnTagsTrig();
+    void slotOnSearch(const QString &text);
+    void slotOnSearchSetting();
+    // CSV transfer and the thumbnail rebuild (cvirerezuz_csv.cpp).
+    void OnExportCSV();
+    void OnExportCSVSel();
+    void OnExportCSVSel(bool isVisible);
+    void OnExportCSVVisible();
+    void OnImportCSV();
+    void onStopReport();
+    void addThumbToCash(bool newUid);
 
     // Documents (cvirerezuz_documents.cpp). OnOpenDoc(true) opens the file
     // already named in the database without the manager page.
@@ -371,6 +398,17 @@ private:
     ViewCommands *m_pViewCommands = nullptr;
     COpenFileDlgWin *m_pOpenFileDlgWin = nullptr;
     CDataFile::FILTERS_OP m_fastSearchOp;
+
+    // Filters, fast search and CSV (cvirerezuz_search.cpp, cvirerezuz_csv.cpp).
+    void createSearchCommands();
+    void wireSearchCommands();
+    void wireCsvCommands();
+    void refreshViews();
+    void repaintRecord(int position);
+    FilterCommands *m_pFilterCommands = nullptr;
+    CsvCommands *m_pRunningCsv = nullptr;
+    CsvFileChooser m_csvSaveChooser;
+    CsvFileChooser m_csvOpenChooser;
     int m_nRowHeight = 22;
     int m_nFastSearchField = 0;
     QStringList m_fastSearchFieldIds;

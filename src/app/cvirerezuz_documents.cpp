@@ -24,6 +24,7 @@
 #include "ctab.h"
 #include "documentcommands.h"
 #include "filehelpers.h"
+#include "filtercommands.h"
 #include "statictranslate.h"
 #include "userprompts.h"
 #include "viewcommands.h"
@@ -58,8 +59,9 @@ void CVirerezuz::initDocuments()
     m_pOuterSplitter = new QSplitter(Qt::Horizontal, this);
     m_pCategoryList = new CCategoryList(m_pSettings, m_pOuterSplitter);
     m_pInnerSplitter = new QSplitter(Qt::Horizontal, m_pOuterSplitter);
-    m_pListWidget = new CListWidget(m_pStorage, m_pSettings, m_pDataFile, &m_fastSearchOp,
-                                    m_pInnerSplitter);
+    createSearchCommands();
+    m_pListWidget = new CListWidget(m_pStorage, m_pSettings, m_pDataFile,
+                                    &m_pFilterCommands->searchCondition(), m_pInnerSplitter);
     m_pOuterSplitter->setStretchFactor(1, 1);
     m_pOuterSplitter->hide();
     m_pListWidget->setRowHeightSource([this] { return m_nRowHeight; });
@@ -70,6 +72,9 @@ void CVirerezuz::initDocuments()
     connect(m_pViewCommands, &ViewCommands::controlStatusUpdate, this,
             qOverload<bool, bool>(&CVirerezuz::updateControlStatus));
     connect(m_pViewCommands, &ViewCommands::autosavePauseRequested, this, &CVirerezuz::stopTmr);
+    connectContextMenus();
+    wireSearchCommands();
+    wireCsvCommands();
 
     m_documents = std::make_shared<DocumentCommands>(m_pDataFile, m_pSettings, m_pStorage,
                                                      m_pStorageSettings);

@@ -70,11 +70,11 @@ private slots:
     void itemMenuEntriesFollowTheSlots()
     {
         CVirerezuz ws;
-        QVERIFY(!ws.itemMenu());
-        ws.connectContextMenus();
-        ws.connectContextMenus();
+        // The views' builder connected the menus; a second call keeps them.
         ItemContextMenu *menu = ws.itemMenu();
         QVERIFY(menu);
+        ws.connectContextMenus();
+        QCOMPARE(ws.itemMenu(), menu);
         QVERIFY(ws.columnPopup());
         const QMetaObject *meta = ws.metaObject();
         for (const QString &slot : ItemContextMenu::slotNames()) {

@@ -1,0 +1,154 @@
+// The workspace's CSV commands and the thumbnail rebuild: the slots forward
+// to CsvCommands and refresh the views after an import.
+
+#include "cvirerezuz.h"
+
+#include "aweasomeaction.h"
+#include "cappsettings.h"
+#include "ccategorylist.h"
+#include "cdatagrid.h"
+#include "clistview.h"
+#include "clistwidget.h"
+#include "cstorage.h"
+#include "csvcommands.h"
+#include "ctab.h"
+#include "userprompts.h"
+#include "viewcommands.h"
+
+namespace {
+
+// Points running at the CSV command for as long as it runs, so that the
+// progress box's Stop reaches it.
+class RunningCsv
+{
+public:
+    RunningCsv(CsvCommands *&slot, CsvCommands *commands)
+        : m_slot(slot)
+    {
+        m_slot = commands;
+    }
+    ~RunningCsv() { m_slot = nullptr; }
+
+private:
+    CsvCommands *&m_slot;
+};
+
+} // namespace
+
+void CVirerezuz::wireCsvCommands()
+{
+    if (CTab *tab = m_pTab) {
+        if (tab->m_pImportCsvAction)
+            connect(tab->m_pImportCsvAction, &QAction::triggered, this,
+                    &CVirerezuz::OnImportCSV);
+        if (tab->m_pExportCsvAction)
+            connect(tab->m_pExportCsvAction, &QAction::triggered, this,
+                    &CVirerezuz::OnExportCSV);
+        if (tab->m_pExportVisibleCsvAction)
+            connect(tab->m_pExportVisibleCsvAction, &QAction::triggered, this,
+                    &CVirerezuz::OnExportCSVVisible);
+    }
+    if (m_pStorage)
+        connect(m_pStorage, &CStorage::thumbnailReady, this, &CVirerezuz::repaintRecord);
+}
+
+void CVirerezuz::OnExportCSV()
+{
+    if (!m_pDataFile || !m_pSettings)
+        return;
+    CsvCommands commands(m_pDataFile, m_pSettings->prompts());
+    if (m_csvSaveChooser)
+        commands.setSaveFileChooser(m_csvSaveChooser);
+    RunningCsv running(m_pRunningCsv, &commands);
+    commands.runExportAll(this, m_pSettings);
+}
+
+void CVirerezuz::OnExportCSVSel()
+{
+    OnExportCSVSel(false);
+}
+
+void CVirerezuz::OnExportCSVSel(bool isVisible)
+{
+    if (!m_pDataFile || !m_pSettings || !m_pListWidget || !m_pListWidget->grid)
+        return;
+    CsvCommands commands(m_pDataFile, m_pSettings->prompts());
+    if (m_csvSaveChooser)
+        commands.setSaveFileChooser(m_csvSaveChooser);
+    RunningCsv running(m_pRunningCsv, &commands);
+    commands.runExportRows(this, m_pSettings, m_pListWidget->grid, isVisible);
+}
+
+void CVirerezuz::OnExportCSVVisible()
+{
+    OnExportCSVSel(true);
+}
+
+void CVirerezuz::onStopReport()
+{
+    if (m_pRunningCsv)
+        m_pRunningCsv->requestStop();
+}
+
+void CVirerezuz::OnImportCSV()
+{
+    if (!m_pDataFile || !m_pSettings)
+        return;
+    stopTmr();
+    bool imported = false;
+    {
+        CsvCommands commands(m_pDataFile, m_pSettings->prompts());
+        if (m_csvOpenChooser)
+            commands.setOpenFileChooser(m_csvOpenChooser);
+        RunningCsv running(m_pRunningCsv, &commands);
+        imported = commands.runImport(this, m_pSettings);
+    }
+    if (imported) {
+        m_pDataFile->modified = true;
+        if (m_pViewCommands)
+            m_pViewCommands->UpdateList(true, false, QString());
+        if (m_pCategoryList)
+            m_pCategoryList->updateMenu(m_pDataFile);
+        if (m_pViewCommands && m_pListWidget && m_pListWidget->cardView
+            && m_pListWidget->cardView->isVisible())
+            m_pViewCommands->OnThumb();
+        updateControlStatus(false, false);
+        m_pDataFile->OnChectDBToUStaticID();
+        addThumbToCash(true);
+    }
+    startTmr();
+}
+
+void CVirerezuz::addThumbToCash(bool newUid)
+{
+    if (!m_pDataFile || !m_pSettings)
+        return;
+    UserPrompts *prompts = m_pSettings->prompts();
+    CsvCommands::rebuildThumbnails(m_pDataFile, newUid, prompts ? prompts->progress() : nullptr);
+    if (m_pListWidget && m_pListWidget->grid)
+        m_pListWidget->grid->viewport()->update();
+    if (m_pListWidget && m_pListWidget->cardView)
+        m_pListWidget->cardView->viewport()->update();
+}
+
+// A thumbnail made in the background is ready: the grid row and the card of
+// that record are drawn again.
+void CVirerezuz::repaintRecord(int position)
+{
+    if (!m_pListWidget || !m_pDataFile || position < 0
+        || position >= m_pDataFile->doc.lines.size() || !m_pDataFile->doc.lines.at(position))
+        return;
+    const QVariant id(m_pDataFile->doc.lines.at(position)->id);
+    if (CDataGrid *grid = m_pListWidget->grid) {
+        for (int row = 0; row < grid->rowCount(); ++row) {
+            const QTableWidgetItem *item = grid->item(row, 0);
+            if (item && item->data(Qt::UserRole) == id) {
+                grid->viewport()->update(grid->visualRect(grid->model()->index(row, 1))
+                                             .united(grid->visualRect(grid->model()->index(row, 0))));
+                break;
+            }
+        }
+    }
+    if (m_pListWidget->cardView)
+        m_pListWidget->cardView->viewport()->update();
+}

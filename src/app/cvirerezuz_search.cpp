@@ -1,0 +1,105 @@
+// The workspace's filter, tags and fast-search commands: the slots forward
+// to FilterCommands, and its requests to refresh the views, pause autosave
+// and give the search box its focus back are answered here.
+
+#include "cvirerezuz.h"
+
+#include "aweasomefastsearch.h"
+#include "aweasomelineedit.h"
+#include "aweasomepushbutton.h"
+#include "ccategorylist.h"
+#include "cdatagrid.h"
+#include "clistview.h"
+#include "clistwidget.h"
+#include "ctab.h"
+#include "filtercommands.h"
+#include "viewcommands.h"
+
+void CVirerezuz::createSearchCommands()
+{
+    if (!m_pFilterCommands)
+        m_pFilterCommands = new FilterCommands(m_pSettings, m_pDataFile, this);
+}
+
+void CVirerezuz::wireSearchCommands()
+{
+    createSearchCommands();
+    FilterCommands *commands = m_pFilterCommands;
+    connect(commands, &FilterCommands::autosavePauseRequested, this, &CVirerezuz::stopTmr);
+    connect(commands, &FilterCommands::autosaveResumeRequested, this, &CVirerezuz::startTmr);
+    connect(commands, &FilterCommands::controlStatusUpdate, this,
+            qOverload<bool, bool>(&CVirerezuz::updateControlStatus));
+    connect(commands, &FilterCommands::viewsRefreshRequested, this, [this] {
+        if (m_pViewCommands)
+            m_pViewCommands->UpdateList(true, false, QString());
+        refreshViews();
+        updateControlStatus(false, false);
+    });
+    connect(commands, &FilterCommands::searchRefillRequested, this,
+            [this](bool showProgress, const QString &title) {
+                if (m_pViewCommands)
+                    m_pViewCommands->UpdateList(true, showProgress, title);
+                if (m_pCategoryList && m_pListWidget && m_pListWidget->grid
+                    && m_pListWidget->grid->rowCount() == 0)
+                    m_pCategoryList->OnItemChanged(nullptr, 0);
+                refreshViews();
+            });
+    connect(commands, &FilterCommands::searchBoxFocusRequested, this, [this] {
+        if (m_pTab && m_pTab->m_pFastSearch && m_pTab->m_pFastSearch->m_pLineEdit)
+            m_pTab->m_pFastSearch->m_pLineEdit->setFocus(Qt::OtherFocusReason);
+    });
+
+    CTab *tab = m_pTab;
+    if (!tab)
+        return;
+    if (tab->m_pFilterButton)
+        connect(tab->m_pFilterButton, &QAbstractButton::clicked, this, &CVirerezuz::OnFilter);
+    if (tab->m_pTagsButton)
+        connect(tab->m_pTagsButton, &QAbstractButton::clicked, this, &CVirerezuz::OnTagsTrig);
+    if (AweasomeFastSearch *search = tab->m_pFastSearch) {
+        if (search->m_pLineEdit)
+            connect(search->m_pLineEdit, &QLineEdit::textEdited, this,
+                    &CVirerezuz::slotOnSearch);
+        if (search->getAwesomeBtn_search())
+            connect(search->getAwesomeBtn_search(), &QAbstractButton::clicked, this,
+                    &CVirerezuz::slotOnSearchSetting);
+    }
+}
+
+// The cards when they are shown and the category tree's menu, after the
+// grid was refilled.
+void CVirerezuz::refreshViews()
+{
+    if (m_pViewCommands && m_pListWidget && m_pListWidget->cardView
+        && m_pListWidget->cardView->isVisible())
+        m_pViewCommands->OnThumb();
+    if (m_pCategoryList)
+        m_pCategoryList->updateMenu(m_pDataFile);
+}
+
+void CVirerezuz::OnFilter()
+{
+    createSearchCommands();
+    m_pFilterCommands->OnFilter();
+}
+
+void CVirerezuz::OnTagsTrig()
+{
+    createSearchCommands();
+    m_pFilterCommands->OnTagsTrig();
+}
+
+void CVirerezuz::slotOnSearch(const QString &text)
+{
+    createSearchCommands();
+    m_pFilterCommands->slotOnSearch(text);
+}
+
+void CVirerezuz::slotOnSearchSetting()
+{
+    createSearchCommands();
+    QString text;
+    if (m_pTab && m_pTab->m_pFastSearch && m_pTab->m_pFastSearch->m_pLineEdit)
+        text = m_pTab->m_pFastSearch->m_pLineEdit->text();
+    m_pFilterCommands->slotOnSearchSetting(text);
+}
