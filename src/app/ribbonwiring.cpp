@@ -103,6 +103,19 @@ void CVirerezuz::wireRibbon()
                                     "OnRequest", qOverload<>(&W::OnRequest)));
     m_ribbonWiring.append(
         clickWire(this, "m_pBugReportButton", tab->m_pBugReportButton, "OnSupport", &W::OnSupport));
+
+    // Database page: the commands whose dialogs exist. Edit Template and
+    // Default Values wait for the template editor.
+    m_ribbonWiring.append(clickWire(this, "m_pDbSettingsButton", tab->m_pDbSettingsButton,
+                                    "OnChangeStructure", qOverload<>(&W::OnChangeStructure)));
+    m_ribbonWiring.append(clickWire(this, "m_pCurrencyDateButton", tab->m_pCurrencyDateButton,
+                                    "OnCurSettings", &W::OnCurSettings));
+    m_ribbonWiring.append(
+        clickWire(this, "m_pTrashButton", tab->m_pTrashButton, "OnImagesTrash", &W::OnImagesTrash));
+    m_ribbonWiring.append(clickWire(this, "m_pUserFilesButton", tab->m_pUserFilesButton,
+                                    "OnShowUserFiles", &W::OnShowUserFiles));
+    m_ribbonWiring.append(clickWire(this, "m_pRefreshDbButton", tab->m_pRefreshDbButton,
+                                    "OnRefreshAll", &W::OnRefreshAll));
     qCDebug(lcApp) << "ribbon wired:" << m_ribbonWiring.size() << "connections";
 }
 

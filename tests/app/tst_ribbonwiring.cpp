@@ -94,13 +94,13 @@ void TstRibbonWiring::cleanupTestCase()
 
 void TstRibbonWiring::init()
 {
-    for (const char *scheme : { "http", "https", "mailto" })
+    for (const char *scheme : { "http", "https", "mailto", "file" })
         QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &m_catcher, "open");
 }
 
 void TstRibbonWiring::cleanup()
 {
-    for (const char *scheme : { "http", "https", "mailto" })
+    for (const char *scheme : { "http", "https", "mailto", "file" })
         QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
 }
 
@@ -179,6 +179,10 @@ void TstRibbonWiring::everyConnectedControlReachesItsSlot()
         QVERIFY2(wire.sender, qPrintable(wire.control));
         urls.clear();
         titles.clear();
+        // The database commands are disabled while the database is empty;
+        // the table is about where a control leads, not when it is enabled.
+        if (auto *control = qobject_cast<QWidget *>(wire.sender))
+            control->setEnabled(true);
         wire.fire();
         const QString what = wire.control + QStringLiteral(" -> ") + wire.slot;
         if (wire.slot == QLatin1String("OnStyleChange")) {
@@ -207,6 +211,15 @@ void TstRibbonWiring::everyConnectedControlReachesItsSlot()
         } else if (wire.slot == QLatin1String("OnPreferences")) {
             QCOMPARE(titles.size(), 1);
             QCOMPARE(titles.at(0).at(0).toString(), QStringLiteral("Preferences"));
+        } else if (wire.slot == QLatin1String("OnChangeStructure")
+                   || wire.slot == QLatin1String("OnCurSettings")
+                   || wire.slot == QLatin1String("OnImagesTrash")) {
+            QVERIFY2(titles.size() == 1, qPrintable(what));
+        } else if (wire.slot == QLatin1String("OnShowUserFiles")) {
+            QVERIFY2(urls.size() == 1, qPrintable(what));
+            QCOMPARE(urls.at(0).at(0).toUrl().scheme(), QStringLiteral("file"));
+        } else if (wire.slot == QLatin1String("OnRefreshAll")) {
+            QVERIFY2(titles.isEmpty() && urls.isEmpty(), qPrintable(what));
         } else {
             QFAIL(qPrintable(QStringLiteral("no check for ") + what));
         }
