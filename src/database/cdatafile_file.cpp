@@ -4,6 +4,7 @@
 #include "cappsettings.h"
 #include "cstorage.h"
 #include "dbfileformat.h"
+#include "dbfolderpaths.h"
 #include "dbstream.h"
 #include "filterelementvalue.h"
 #include "knpaths.h"
@@ -349,7 +350,7 @@ void CDataFile::fileStep(const QString &step)
 void CDataFile::pointStoreAt(const QString &folder, const QString &path)
 {
     docFolder = folder;
-    doc.fileName = QFileInfo(path).baseName();
+    doc.fileName = DbFolderPaths::baseName(path);
     if (!storage)
         return;
     const QString imageFolder = folder + doc.fileName + QLatin1Char('/');
