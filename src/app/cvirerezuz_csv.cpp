@@ -35,19 +35,10 @@ private:
 
 } // namespace
 
+// The ribbon's CSV entries are connected with the ribbon (ribbonwiring.cpp);
+// here a thumbnail made in the background redraws its record.
 void CVirerezuz::wireCsvCommands()
 {
-    if (CTab *tab = m_pTab) {
-        if (tab->m_pImportCsvAction)
-            connect(tab->m_pImportCsvAction, &QAction::triggered, this,
-                    &CVirerezuz::OnImportCSV);
-        if (tab->m_pExportCsvAction)
-            connect(tab->m_pExportCsvAction, &QAction::triggered, this,
-                    &CVirerezuz::OnExportCSV);
-        if (tab->m_pExportVisibleCsvAction)
-            connect(tab->m_pExportVisibleCsvAction, &QAction::triggered, this,
-                    &CVirerezuz::OnExportCSVVisible);
-    }
     if (m_pStorage)
         connect(m_pStorage, &CStorage::thumbnailReady, this, &CVirerezuz::repaintRecord);
 }

@@ -6,7 +6,6 @@
 
 #include "aweasomefastsearch.h"
 #include "aweasomelineedit.h"
-#include "aweasomepushbutton.h"
 #include "ccategorylist.h"
 #include "cdatagrid.h"
 #include "clistview.h"
@@ -48,22 +47,8 @@ void CVirerezuz::wireSearchCommands()
         if (m_pTab && m_pTab->m_pFastSearch && m_pTab->m_pFastSearch->m_pLineEdit)
             m_pTab->m_pFastSearch->m_pLineEdit->setFocus(Qt::OtherFocusReason);
     });
-
-    CTab *tab = m_pTab;
-    if (!tab)
-        return;
-    if (tab->m_pFilterButton)
-        connect(tab->m_pFilterButton, &QAbstractButton::clicked, this, &CVirerezuz::OnFilter);
-    if (tab->m_pTagsButton)
-        connect(tab->m_pTagsButton, &QAbstractButton::clicked, this, &CVirerezuz::OnTagsTrig);
-    if (AweasomeFastSearch *search = tab->m_pFastSearch) {
-        if (search->m_pLineEdit)
-            connect(search->m_pLineEdit, &QLineEdit::textEdited, this,
-                    &CVirerezuz::slotOnSearch);
-        if (search->getAwesomeBtn_search())
-            connect(search->getAwesomeBtn_search(), &QAbstractButton::clicked, this,
-                    &CVirerezuz::slotOnSearchSetting);
-    }
+    // The Filter and TAGs buttons and the search box are connected with the
+    // ribbon (ribbonwiring.cpp).
 }
 
 // The cards when they are shown and the category tree's menu, after the

@@ -3,6 +3,8 @@
 #include "applog.h"
 #include "aweasomeaction.h"
 #include "aweasomedropdownlist.h"
+#include "aweasomefastsearch.h"
+#include "aweasomelineedit.h"
 #include "aweasomepushbutton.h"
 #include "cappsettings.h"
 #include "cappstyle.h"
@@ -28,6 +30,19 @@ RibbonWire clickWire(CVirerezuz *workspace, const char *control, AweasomePushBut
                 if (button)
                     button->click();
             } };
+}
+
+template<typename Slot>
+RibbonWire actionWire(CVirerezuz *workspace, const char *control, QAction *action,
+                      const char *slotName, Slot slot)
+{
+    if (action)
+        QObject::connect(action, &QAction::triggered, workspace, slot);
+    return { QString::fromLatin1(control), QString::fromLatin1(slotName), action,
+             [action]() {
+                 if (action)
+                     action->trigger();
+             } };
 }
 
 } // namespace
@@ -116,6 +131,33 @@ void CVirerezuz::wireRibbon()
                                     "OnShowUserFiles", &W::OnShowUserFiles));
     m_ribbonWiring.append(clickWire(this, "m_pRefreshDbButton", tab->m_pRefreshDbButton,
                                     "OnRefreshAll", &W::OnRefreshAll));
+
+    // Home page: filters and the fast search (cvirerezuz_search.cpp).
+    m_ribbonWiring.append(
+        clickWire(this, "m_pFilterButton", tab->m_pFilterButton, "OnFilter", &W::OnFilter));
+    m_ribbonWiring.append(
+        clickWire(this, "m_pTagsButton", tab->m_pTagsButton, "OnTagsTrig", &W::OnTagsTrig));
+    if (AweasomeFastSearch *search = tab->m_pFastSearch) {
+        m_ribbonWiring.append(clickWire(this, "m_pFastSearch: search button",
+                                        search->getAwesomeBtn_search(), "slotOnSearchSetting",
+                                        &W::slotOnSearchSetting));
+        QLineEdit *edit = search->m_pLineEdit;
+        if (edit)
+            connect(edit, &QLineEdit::textEdited, this, &W::slotOnSearch);
+        m_ribbonWiring.append({ QStringLiteral("m_pFastSearch: line edit"),
+                                QStringLiteral("slotOnSearch"), edit, [edit]() {
+                                    if (edit)
+                                        emit edit->textEdited(edit->text());
+                                } });
+    }
+    // File page: CSV transfer (cvirerezuz_csv.cpp).
+    m_ribbonWiring.append(actionWire(this, "m_pImportCsvAction", tab->m_pImportCsvAction,
+                                     "OnImportCSV", &W::OnImportCSV));
+    m_ribbonWiring.append(actionWire(this, "m_pExportCsvAction", tab->m_pExportCsvAction,
+                                     "OnExportCSV", &W::OnExportCSV));
+    m_ribbonWiring.append(actionWire(this, "m_pExportVisibleCsvAction",
+                                     tab->m_pExportVisibleCsvAction, "OnExportCSVVisible",
+                                     &W::OnExportCSVVisible));
     qCDebug(lcApp) << "ribbon wired:" << m_ribbonWiring.size() << "connections";
 }
 

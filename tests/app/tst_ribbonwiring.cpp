@@ -218,8 +218,19 @@ void TstRibbonWiring::everyConnectedControlReachesItsSlot()
         } else if (wire.slot == QLatin1String("OnShowUserFiles")) {
             QVERIFY2(urls.size() == 1, qPrintable(what));
             QCOMPARE(urls.at(0).at(0).toUrl().scheme(), QStringLiteral("file"));
-        } else if (wire.slot == QLatin1String("OnRefreshAll")) {
+        } else if (wire.slot == QLatin1String("OnRefreshAll")
+                   || wire.slot == QLatin1String("slotOnSearch")) {
             QVERIFY2(titles.isEmpty() && urls.isEmpty(), qPrintable(what));
+        } else if (wire.slot == QLatin1String("OnFilter")
+                   || wire.slot == QLatin1String("OnTagsTrig")
+                   || wire.slot == QLatin1String("slotOnSearchSetting")) {
+            // The filters need an open database; with none they open nothing.
+            QVERIFY2(titles.isEmpty() && urls.isEmpty(), qPrintable(what));
+        } else if (wire.slot == QLatin1String("OnImportCSV")
+                   || wire.slot == QLatin1String("OnExportCSV")
+                   || wire.slot == QLatin1String("OnExportCSVVisible")) {
+            // The CSV options dialog comes first.
+            QVERIFY2(titles.size() == 1, qPrintable(what));
         } else {
             QFAIL(qPrintable(QStringLiteral("no check for ") + what));
         }
