@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dialoghostwindow.h"
+
 #include <QDialog>
 
 class CAppSettings;
@@ -8,7 +10,7 @@ class CDataFile;
 
 // The window of the backup manager. Escape, Return and Enter do nothing: the
 // dialog ends through its buttons or the window's close button.
-class CBackupManagerDlgWin : public QDialog
+class CBackupManagerDlgWin : public DialogHostWindow
 {
     Q_OBJECT
 
@@ -16,9 +18,6 @@ public:
     CBackupManagerDlgWin(CDataFile *dataFile, CAppSettings *settings, QWidget *parent);
 
     CBackupManagerDlg *content() const { return m_content; }
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     CBackupManagerDlg *m_content = nullptr;

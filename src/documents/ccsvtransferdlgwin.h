@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dialoghostwindow.h"
+
 #include <QDialog>
 
 class CAppSettings;
@@ -8,7 +10,7 @@ class CDataFile;
 
 // The window of the CSV transfer options. Escape, Return and Enter do
 // nothing: the dialog ends through its buttons or the window's close button.
-class CCSVTransferDlgWin : public QDialog
+class CCSVTransferDlgWin : public DialogHostWindow
 {
     Q_OBJECT
 
@@ -16,9 +18,6 @@ public:
     CCSVTransferDlgWin(CDataFile *dataFile, CAppSettings *settings, QWidget *parent, int mode);
 
     CCSVTransferDlg *content() const { return m_content; }
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     CCSVTransferDlg *m_content = nullptr;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dialoghostwindow.h"
+
 #include <QDialog>
 
 class CAppSettings;
@@ -8,7 +10,7 @@ class CDataFile;
 
 // The window of the currency and date settings. Escape, Return and Enter do
 // nothing: the dialog ends through its buttons or the window's close button.
-class CCurSettingsDlgWin : public QDialog
+class CCurSettingsDlgWin : public DialogHostWindow
 {
     Q_OBJECT
 
@@ -16,9 +18,6 @@ public:
     CCurSettingsDlgWin(CDataFile *dataFile, CAppSettings *settings, QWidget *parent);
 
     CCurSettingsDlg *content() const { return m_content; }
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     CCurSettingsDlg *m_content = nullptr;

@@ -1,15 +1,11 @@
 #include "cdbstructuredlgwin.h"
 
-#include "appwindowhooks.h"
 #include "aweasomecombobox.h"
 #include "cdbstructuredlg.h"
 
-#include <QKeyEvent>
-
 CDBStructureDlgWin::CDBStructureDlgWin(CDataFile *dataFile, CAppSettings *settings, QWidget *parent)
-    : QDialog(parent)
+    : DialogHostWindow(parent)
 {
-    ASCreateWindow(this);
     m_content = new CDBStructureDlg(dataFile, settings, this);
 }
 
@@ -21,16 +17,4 @@ int CDBStructureDlgWin::getTitleFieldName() const
     if (box->currentIndex() < 0)
         return 0;
     return box->currentData().toInt();
-}
-
-void CDBStructureDlgWin::keyPressEvent(QKeyEvent *event)
-{
-    switch (event->key()) {
-    case Qt::Key_Escape:
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        return;
-    default:
-        QDialog::keyPressEvent(event);
-    }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dialoghostwindow.h"
+
 #include <QDialog>
 
 class CAppSettings;
@@ -8,7 +10,7 @@ class CDataFile;
 
 // The window of the database settings. Escape, Return and Enter do nothing:
 // the dialog ends through its buttons or the window's close button.
-class CDBStructureDlgWin : public QDialog
+class CDBStructureDlgWin : public DialogHostWindow
 {
     Q_OBJECT
 
@@ -18,9 +20,6 @@ public:
     CDBStructureDlg *content() const { return m_content; }
     // The field index of the chosen title field; 0 without a choice.
     int getTitleFieldName() const;
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     CDBStructureDlg *m_content = nullptr;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dialoghostwindow.h"
+
 #include <QDialog>
 
 class CAppSettings;
@@ -9,7 +11,7 @@ class COpenFileDlg;
 // The window of the database manager page. The workspace creates it once and
 // runs it each time it shows the page. Escape, Return and Enter do not end a
 // run: the page's commands or the window's close button do.
-class COpenFileDlgWin : public QDialog
+class COpenFileDlgWin : public DialogHostWindow
 {
     Q_OBJECT
 
@@ -24,7 +26,6 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     COpenFileDlg *m_page = nullptr;

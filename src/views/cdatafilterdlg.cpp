@@ -390,20 +390,7 @@ void CDataFilterDlg::OnDelElem()
 }
 
 CDataFilterDlgWin::CDataFilterDlgWin(CDataFile *dataFile, CAppSettings *settings, QWidget *parent)
-    : QDialog(parent)
+    : DialogHostWindow(parent)
 {
-    ASCreateWindow(this);
     m_content = new CDataFilterDlg(dataFile, settings, this);
-}
-
-void CDataFilterDlgWin::keyPressEvent(QKeyEvent *event)
-{
-    switch (event->key()) {
-    case Qt::Key_Escape:
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        return;
-    default:
-        QDialog::keyPressEvent(event);
-    }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dialoghostwindow.h"
+
 #include "cdatafile.h"
 
 #include <QDialog>
@@ -82,7 +84,7 @@ private:
 };
 
 // The filter editor's window. Escape, Return and Enter do nothing.
-class CDataFilterDlgWin : public QDialog
+class CDataFilterDlgWin : public DialogHostWindow
 {
     Q_OBJECT
 
@@ -90,9 +92,6 @@ public:
     CDataFilterDlgWin(CDataFile *dataFile, CAppSettings *settings, QWidget *parent);
 
     CDataFilterDlg *content() const { return m_content; }
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     CDataFilterDlg *m_content = nullptr;

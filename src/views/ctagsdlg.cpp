@@ -162,20 +162,7 @@ void CTagsDlg::OnNone()
 }
 
 CTagsDlgWin::CTagsDlgWin(CDataFile *dataFile, CAppSettings *settings, QWidget *parent)
-    : QDialog(parent)
+    : DialogHostWindow(parent)
 {
-    ASCreateWindow(this);
     m_content = new CTagsDlg(dataFile, settings, this);
-}
-
-void CTagsDlgWin::keyPressEvent(QKeyEvent *event)
-{
-    switch (event->key()) {
-    case Qt::Key_Escape:
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        return;
-    default:
-        QDialog::keyPressEvent(event);
-    }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dialoghostwindow.h"
+
 #include <QDialog>
 #include <QWidget>
 
@@ -48,7 +50,7 @@ private:
 };
 
 // The tags filter's window. Escape, Return and Enter do nothing.
-class CTagsDlgWin : public QDialog
+class CTagsDlgWin : public DialogHostWindow
 {
     Q_OBJECT
 
@@ -56,9 +58,6 @@ public:
     CTagsDlgWin(CDataFile *dataFile, CAppSettings *settings, QWidget *parent);
 
     CTagsDlg *content() const { return m_content; }
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     CTagsDlg *m_content = nullptr;
