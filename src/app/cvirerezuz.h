@@ -242,6 +242,9 @@ public slots:
     void OnImportCSV();
     void onStopReport();
     void addThumbToCash(bool newUid);
+    // The zoom popup's sliders (cvirerezuz_zoom.cpp).
+    void slotScaledGrid(int value);
+    void slotScaledThumbs(int value);
 
     // Documents (cvirerezuz_documents.cpp). OnOpenDoc(true) opens the file
     // already named in the database without the manager page.
@@ -405,6 +408,7 @@ private:
     void wireCsvCommands();
     void refreshViews();
     void repaintRecord(int position);
+    void wireZoomSliders();
     FilterCommands *m_pFilterCommands = nullptr;
     CsvCommands *m_pRunningCsv = nullptr;
     CsvFileChooser m_csvSaveChooser;

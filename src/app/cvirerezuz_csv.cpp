@@ -36,11 +36,13 @@ private:
 } // namespace
 
 // The ribbon's CSV entries are connected with the ribbon (ribbonwiring.cpp);
-// here a thumbnail made in the background redraws its record.
+// here a thumbnail made in the background redraws its record, and the zoom
+// sliders reach their handlers.
 void CVirerezuz::wireCsvCommands()
 {
     if (m_pStorage)
         connect(m_pStorage, &CStorage::thumbnailReady, this, &CVirerezuz::repaintRecord);
+    wireZoomSliders();
 }
 
 void CVirerezuz::OnExportCSV()

@@ -17,12 +17,15 @@
 #include "ctagsdlg.h"
 #include "filtercommands.h"
 #include "itemcontextmenu.h"
+#include "pixlabel.h"
 #include "testsupport.h"
 #include "viewcommands.h"
 
 #include <QFile>
 #include <QPointer>
+#include <QLabel>
 #include <QPushButton>
+#include <QSlider>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -302,6 +305,48 @@ private slots:
             ids.insert(record->uid);
         QCOMPARE(ids.size(), 6);
         QVERIFY(!ids.contains(0));
+    }
+
+    void rowHeightSliderResizesGridRows()
+    {
+        CVirerezuz ws;
+        fillDatabase(ws, m_dir.path());
+        ws.settings()->textScale = 1.0;
+        ws.dataFile()->modified = false;
+        CListWidget *list = ws.listWidget();
+        list->rowHeightSlider->setValue(40);
+        QCOMPARE(ws.rowHeight(), 40);
+        for (int row = 0; row < list->grid->rowCount(); ++row)
+            QCOMPARE(list->grid->rowHeight(row), 40);
+        QCOMPARE(list->rowHeightLabel->text(), zoomLabelText(40, true));
+        QVERIFY(ws.dataFile()->modified);
+        // A refill keeps the new height.
+        ws.viewCommands()->UpdateList(true, false, QString());
+        QCOMPARE(list->grid->rowHeight(0), 40);
+    }
+
+    void cardScaleSliderSnapsNearHundred_data()
+    {
+        QTest::addColumn<int>("value");
+        QTest::addColumn<int>("stored");
+        QTest::newRow("95 snaps to 100") << 95 << 100;
+        QTest::newRow("109 snaps to 100") << 109 << 100;
+        QTest::newRow("110 stays") << 110 << 110;
+        QTest::newRow("50 stays") << 50 << 50;
+    }
+    void cardScaleSliderSnapsNearHundred()
+    {
+        QFETCH(int, value);
+        QFETCH(int, stored);
+        CVirerezuz ws;
+        fillDatabase(ws, m_dir.path());
+        ws.dataFile()->modified = false;
+        CListWidget *list = ws.listWidget();
+        list->cardScaleSlider->setValue(value);
+        QCOMPARE(list->cardScaleSlider->value(), stored);
+        QCOMPARE(*list->zoomFactor, stored / 100.0);
+        QCOMPARE(list->cardScaleLabel->text(), QString::number(stored) + QLatin1Char('%'));
+        QVERIFY(ws.dataFile()->modified);
     }
 
     void thumbnailReadyRepaintsItsGridRow()
