@@ -76,6 +76,13 @@ DatabaseCommands *CVirerezuz::databaseCommands()
             if (CDataGrid *grid = m_pListWidget ? m_pListWidget->grid : nullptr)
                 grid->setCurrentCell(-1, -1);
         };
+        hooks.rebuildThumbnails = [this](bool newIds) { addThumbToCash(newIds); };
+        hooks.rebuildEntryDialog = [this] { rebuildEntryDialog(); };
+        hooks.loadDocument = [this] { return loadDocument(true); };
+        hooks.refillSortLists = [this] {
+            if (m_pViewCommands)
+                m_pViewCommands->slotSubSortingList();
+        };
     }
     return m_dbCommands.get();
 }

@@ -218,8 +218,11 @@ void TstRibbonWiring::everyConnectedControlReachesItsSlot()
         } else if (wire.slot == QLatin1String("OnShowUserFiles")) {
             QVERIFY2(urls.size() == 1, qPrintable(what));
             QCOMPARE(urls.at(0).at(0).toUrl().scheme(), QStringLiteral("file"));
-        } else if (wire.slot == QLatin1String("OnRefreshAll")
-                   || wire.slot == QLatin1String("slotOnSearch")) {
+        } else if (wire.slot == QLatin1String("OnRefreshAll")) {
+            // The thumbnails are made again under a progress box.
+            QVERIFY2(titles.size() == 1 && urls.isEmpty(), qPrintable(what));
+            QVERIFY(titles.at(0).at(0).toString().startsWith(QStringLiteral("Updating Icons")));
+        } else if (wire.slot == QLatin1String("slotOnSearch")) {
             QVERIFY2(titles.isEmpty() && urls.isEmpty(), qPrintable(what));
         } else if (wire.slot == QLatin1String("OnFilter")
                    || wire.slot == QLatin1String("OnTagsTrig")
