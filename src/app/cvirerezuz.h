@@ -263,6 +263,9 @@ public slots:
     void OnSetPassword();
     void manualBackupNow();
     void OnBackupManager();
+    // Offers to translate the field titles and category values into the
+    // interface language; true when they were translated.
+    bool OnLocalize();
 
     // The quit command. Asks about unsaved changes; a failed save is
     // reported and the user may stay. True when the program quits.
