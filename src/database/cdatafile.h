@@ -794,8 +794,9 @@ public:
 public:
     // -- HTML text helpers --
     // Record text becomes rich text here: it is escaped, and only bracket
-    // codes, simple tags, safe links and character references stay markup
-    // (see HtmlText). The results may be passed on to styleToHtml.
+    // codes, the tags of the rich-text allow-list, safe links and character
+    // references stay markup (see HtmlText). The results may be passed on to
+    // styleToHtml.
 
     // Turns [b] [i] [s] [u] pairs into tags, innermost pairs first, until a
     // pass converts nothing. The text is not escaped.
