@@ -10,6 +10,7 @@
 #include "ribbonwiring.h"
 
 #include "cdatafile.h"
+#include "documentcommands.h"
 #include "qtawesome.h"
 
 #include <functional>
@@ -128,6 +129,9 @@ public:
         m_csvSaveChooser = std::move(save);
         m_csvOpenChooser = std::move(open);
     }
+    // The new-collection wizard that New runs; without one New only
+    // resumes autosave.
+    void setNewFileWizard(NewFileWizard wizard) { m_newFileWizard = std::move(wizard); }
     QSplitter *outerSplitter() const { return m_pOuterSplitter; }
     QSplitter *innerSplitter() const { return m_pInnerSplitter; }
     int rowHeight() const { return m_nRowHeight; }
@@ -266,6 +270,13 @@ public slots:
     // Offers to translate the field titles and category values into the
     // interface language; true when they were translated.
     bool OnLocalize();
+    // New database: a blank one, or (isTemlate) one from the template the
+    // chooser put into the document commands. OnNewDoc() means false.
+    void OnNewDoc();
+    void OnNewDoc(bool isTemlate);
+    // Asks the folder, runs the wizard and creates the file; true when a
+    // database was created.
+    bool newVirerezuz(bool fromTemplate);
 
     // The quit command. Asks about unsaved changes; a failed save is
     // reported and the user may stay. True when the program quits.
@@ -397,6 +408,7 @@ private:
     void restoreViewState();
     void finishOpening();
     std::shared_ptr<DocumentCommands> m_documents;
+    NewFileWizard m_newFileWizard;
     QSplitter *m_pOuterSplitter = nullptr;
     QSplitter *m_pInnerSplitter = nullptr;
     CCategoryList *m_pCategoryList = nullptr;

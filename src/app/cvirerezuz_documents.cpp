@@ -15,6 +15,7 @@
 #include "cdatafile.h"
 #include "cdatagrid.h"
 #include "cinfodlgwin.h"
+#include "clistview.h"
 #include "clistwidget.h"
 #include "copenfiledlg.h"
 #include "copenfiledlgwin.h"
@@ -451,6 +452,121 @@ void CVirerezuz::OnSaveCopy(bool isTemplate)
     startTmr();
     updateKnTitle();
     update();
+}
+
+// ---- New databases -----------------------------------------------------------------
+
+void CVirerezuz::OnNewDoc()
+{
+    OnNewDoc(false);
+}
+
+void CVirerezuz::OnNewDoc(bool isTemlate)
+{
+    if (!m_pDataFile || !m_pSettings)
+        return;
+    if (!m_newFileWizard) {
+        qCDebug(lcApp) << "OnNewDoc: no new-collection wizard installed";
+        startTmr();
+        return;
+    }
+    if (!m_pDataFile->isDocEmpty() && !isTemlate && m_pDataFile->modified
+        && CInfoDlgWin::showAskMessageBox(tr_("Warning"), tr_("Would you like to save changes?"),
+                                          m_pSettings, this)
+            == 0) {
+        OnSaveDoc();
+        m_pDataFile->modified = false;
+    }
+    stopTmr();
+    if (!newVirerezuz(isTemlate)) {
+        startTmr();
+        return;
+    }
+    m_documents->saveDocument(false);
+    OnOpenDoc(true);
+    if (!m_pDataFile->isDocEmpty())
+        m_pStatusWidget->addStatus(QStringLiteral("New document created"));
+    if (CDataGrid *grid = m_pListWidget->grid)
+        grid->setCurrentCell(-1, -1);
+    update();
+    startTmr();
+    if (m_pSaveButton && !m_pSaveButton->isEnabled()) {
+        m_pSaveButton->setEnabled(true);
+        if (m_pAddButton)
+            m_pAddButton->show();
+        if (m_pAddWebButton)
+            m_pAddWebButton->show();
+    }
+}
+
+bool CVirerezuz::newVirerezuz(bool fromTemplate)
+{
+    if (!m_newFileWizard)
+        return false;
+    UserPrompts *prompts = m_pSettings->prompts();
+    QString folder = prompts
+        ? prompts->chooseFolder(tr_("Add DataBase"), CAppSettings::getDefaultDocFolder(QString()))
+        : QString();
+    if (folder.size() < 2)
+        return false;
+    if (!folder.endsWith(QLatin1Char('/')) && !folder.endsWith(QLatin1Char('\\')))
+        folder += QLatin1Char('/');
+
+    const NewFileChoice choice = m_newFileWizard(folder, fromTemplate);
+    if (choice.result != 0 || choice.path.isEmpty())
+        return false;
+    const QString path
+        = QFileInfo(DocumentCommands::withDatabaseSuffix(choice.path)).absoluteFilePath();
+    const QFileInfo info(path);
+
+    if (!fromTemplate) {
+        m_pSettings->addDatabase(path, true);
+        m_pDataFile->setCFilePath(info.absolutePath());
+        m_pDataFile->setCFileName(info.fileName());
+        m_documents->applyPreviewChoice(choice);
+        m_nRowHeight = 64;
+        m_pViewCommands->setRowHeight(m_nRowHeight);
+        m_documents->saveDocument(false);
+        OnOpenDoc(true);
+
+        m_pDataFile->genLocalData();
+        m_pDataFile->modified = false;
+        OnLocalize();
+        m_pViewCommands->UpdateList(true, false, QString());
+        m_pCategoryList->updateMenu(m_pDataFile);
+        if (m_pListWidget->cardView && m_pListWidget->cardView->isVisible())
+            m_pViewCommands->OnThumb();
+        updateControlStatus(false, false);
+        rebuildEntryDialog();
+        return true;
+    }
+
+    // From a template: the open database stays as it is until the new file
+    // is written and opened.
+    if (!m_documents->writeTemplateFiles(path))
+        return false;
+    m_pDataFile->setCFilePath(info.absolutePath());
+    m_pDataFile->setCFileName(info.fileName());
+    OnOpenDoc(true);
+    if (QFileInfo(m_documents->loadedPath()).absoluteFilePath() != path) {
+        // Refused (already reported): the identity must not go to the
+        // database still open.
+        m_documents->clearTemplate();
+        return false;
+    }
+    m_documents->applyNewIdentity(choice);
+
+    OnLocalize();
+    m_pViewCommands->UpdateList(true, false, QString());
+    m_pCategoryList->updateMenu(m_pDataFile);
+    if (m_pListWidget->cardView && m_pListWidget->cardView->isVisible())
+        m_pViewCommands->OnThumb();
+    updateControlStatus(false, false);
+    if (!m_documents->templateFiles().isEmpty())
+        OnChangeStructure(true);
+    m_documents->clearTemplate();
+    m_documents->saveDocument(false);
+    return true;
 }
 
 // ---- Password and backups -----------------------------------------------------------

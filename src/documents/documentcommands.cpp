@@ -417,3 +417,75 @@ bool DocumentCommands::manualBackup(const QString &folder)
     m_db->manualBackup(folder);
     return true;
 }
+
+// ---- New databases from a template ------------------------------------------------
+
+QString DocumentCommands::withDatabaseSuffix(const QString &path)
+{
+    return path.endsWith(QLatin1String(".skn")) ? path : path + QStringLiteral(".skn");
+}
+
+QString DocumentCommands::plainFileName(const QString &name)
+{
+    QString plain = DbFolderPaths::normalizedSeparators(name).section(QLatin1Char('/'), -1);
+    while (plain.startsWith(QLatin1Char('.')))
+        plain.remove(0, 1);
+    return plain;
+}
+
+bool DocumentCommands::writeTemplateFiles(const QString &path)
+{
+    const QFileInfo info(path);
+    QDir().mkpath(info.absolutePath());
+    bool written = false;
+    if (!m_templateBuffer.isEmpty()) {
+        QFile file(path);
+        written = file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+            && file.write(m_templateBuffer) == m_templateBuffer.size() && file.flush();
+        file.close();
+        if (!written)
+            file.remove();
+    }
+    if (!written) {
+        qCDebug(lcDocuments) << "template file not written" << path;
+        reportError(tr_("Can't create file!"));
+        return false;
+    }
+    if (m_settings)
+        m_settings->addDatabase(info.absoluteFilePath(), true);
+
+    const QString imageFolder = DbFolderPaths::imageFolderOf(info.absoluteFilePath());
+    QDir().mkpath(imageFolder);
+    for (const TemplateFile &entry : qAsConst(m_templateFiles)) {
+        const QString name = plainFileName(entry.first);
+        if (name.isEmpty())
+            continue;
+        QFile picture(imageFolder + QLatin1Char('/') + name);
+        if (!picture.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            continue;
+        picture.write(entry.second);
+    }
+    return true;
+}
+
+void DocumentCommands::applyPreviewChoice(const NewFileChoice &choice)
+{
+    m_db->doc.previewImages = qint8(choice.previewCount + 1);
+    m_db->doc.previewQuality = quint8(choice.previewQuality + 1);
+    for (CStorageSettings *target :
+         { m_storageSettings, m_storage ? m_storage->getSettings() : nullptr }) {
+        if (!target)
+            continue;
+        target->previewImages = m_db->doc.previewImages;
+        target->previewQuality = m_db->doc.previewQuality;
+    }
+}
+
+void DocumentCommands::applyNewIdentity(const NewFileChoice &choice)
+{
+    if (!choice.icon.isNull())
+        m_db->doc.icon = choice.icon.scaled(96, 96);
+    m_db->doc.docName = choice.collectionName;
+    m_db->doc.cfuid = newDatabaseId();
+    applyPreviewChoice(choice);
+}

@@ -2,7 +2,10 @@
 
 #include "cdatafile.h"
 
+#include <QByteArray>
+#include <QImage>
 #include <QList>
+#include <QPair>
 #include <QSet>
 #include <QString>
 
@@ -21,9 +24,31 @@ class ProgressSink;
 // answers in, so that everything here runs without a main window.
 //
 // Messages go to the settings' prompt interface (UserPrompts).
+// What the new-collection wizard answers: result -1 when it was closed or
+// cancelled, 0 for OK with the chosen database path, the collection name,
+// the icon (null when none was chosen) and the two preview choices (list
+// indexes; the database stores them + 1).
+struct NewFileChoice
+{
+    int result = -1;
+    QString path;
+    QString collectionName;
+    QImage icon;
+    int previewCount = 0;
+    int previewQuality = 0;
+};
+
+// Runs the new-collection wizard on the chosen folder (ending in "/"). For
+// a blank database it builds the record template into the open database and
+// gives it a new id before it answers OK.
+using NewFileWizard = std::function<NewFileChoice(const QString &folder, bool fromTemplate)>;
+
 class DocumentCommands
 {
 public:
+    // One picture of a database template: its file name and its bytes.
+    using TemplateFile = QPair<QString, QByteArray>;
+
     // The view values stored in the database at every save.
     struct ViewState
     {
@@ -125,6 +150,44 @@ public:
     // empty on failure.
     QString saveCopy(const QString &answer, bool isTemplate);
 
+    // ---- New databases from a template ----------------------------------------
+
+    // The template chooser fills these before it asks for a new database
+    // from a template: a complete database file, and its image folder's
+    // pictures.
+    void setTemplate(const QByteArray &buffer, const QList<TemplateFile> &files)
+    {
+        m_templateBuffer = buffer;
+        m_templateFiles = files;
+    }
+    QByteArray templateBuffer() const { return m_templateBuffer; }
+    QList<TemplateFile> templateFiles() const { return m_templateFiles; }
+    void clearTemplate()
+    {
+        m_templateBuffer.clear();
+        m_templateFiles.clear();
+    }
+    // path with ".skn" appended unless it ends with it (case-sensitive).
+    static QString withDatabaseSuffix(const QString &path);
+    // A name from outside reduced to a plain file name: the part after the
+    // last "/" or "\\", without leading dots; empty when nothing is left.
+    static QString plainFileName(const QString &name);
+    // Writes the template buffer as the database file at path (".skn"
+    // already appended), creating its folder, and every template picture
+    // into the file's image folder under its plain name (pictures that
+    // cannot be written are skipped). The open database is not touched.
+    // False, with "Error" / "Can't create file!" shown, when the buffer is
+    // empty or the file cannot be written.
+    bool writeTemplateFiles(const QString &path);
+    // Gives the open database the identity chosen in the wizard: icon
+    // (96 x 96, when one was chosen), collection name, preview choices + 1,
+    // and a new database id; copies the preview values into the storage
+    // settings and the image store.
+    void applyNewIdentity(const NewFileChoice &choice);
+    // The preview choices + 1 into the open database, the storage settings
+    // and the image store.
+    void applyPreviewChoice(const NewFileChoice &choice);
+
     // ---- Localization ---------------------------------------------------------
 
     // Whether localization is offered: the database is not empty and the
@@ -156,4 +219,6 @@ private:
     PasswordQuestion m_askPassword;
     QString m_loadedPath;
     QSet<QString> m_verified;
+    QByteArray m_templateBuffer;
+    QList<TemplateFile> m_templateFiles;
 };

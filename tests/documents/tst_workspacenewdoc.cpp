@@ -1,0 +1,386 @@
+// New databases driven through the workspace with a scripted folder answer
+// and a scripted new-collection wizard: the blank road, the template road,
+// cancelling, and a template that cannot be written.
+
+#include "cappsettings.h"
+#include "cdatafile.h"
+#include "cdatagrid.h"
+#include "clistwidget.h"
+#include "cvirerezuz.h"
+#include "diskdatabase.h"
+#include "documentcommands.h"
+#include "kn.h"
+#include "testsupport.h"
+#include "userprompts.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+
+#include <memory>
+
+namespace {
+
+// Answers the folder question with a set folder and records every message.
+class ScriptedPrompts : public UserPrompts
+{
+public:
+    int showInfoMessageBox(const QString &title, const QString &text) override
+    {
+        messages.append(title + QLatin1Char('/') + text);
+        return 0;
+    }
+    QString chooseFolder(const QString &title, const QString &) override
+    {
+        folderTitles.append(title);
+        return folder;
+    }
+    ProgressSink *progress() override { return &m_progress; }
+
+    QString folder;
+    QStringList messages;
+    QStringList folderTitles;
+
+private:
+    SilentProgress m_progress;
+};
+
+// Closes every modal window that comes up (answering No).
+class ModalCloser
+{
+public:
+    ModalCloser()
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [] {
+            if (QWidget *modal = QApplication::activeModalWidget())
+                modal->close();
+        });
+        m_timer.start(30);
+    }
+
+private:
+    QTimer m_timer;
+};
+
+} // namespace
+
+class TestWorkspaceNewDoc : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void plainFileName_data();
+    void plainFileName();
+    void blankDatabaseIsCreatedSavedAndReopened();
+    void cancelledNewLeavesOpenDatabase_data();
+    void cancelledNewLeavesOpenDatabase();
+    void templateWritesBufferPicturesAndNewIdentity();
+    void failedTemplateWriteKeepsOpenDatabase_data();
+    void failedTemplateWriteKeepsOpenDatabase();
+
+private:
+    QString writeDb(const QString &relative, const QString &name, int items);
+    void open(CVirerezuz *ws, const QString &file);
+
+    std::unique_ptr<TestSupport::KnHome> m_home;
+};
+
+void TestWorkspaceNewDoc::initTestCase()
+{
+    m_home = std::make_unique<TestSupport::KnHome>();
+    CAppSettings settings;
+    settings.saveSettings();
+}
+
+QString TestWorkspaceNewDoc::writeDb(const QString &relative, const QString &name, int items)
+{
+    const QString file = m_home->filePath(relative);
+    CDataFile db(nullptr, nullptr, false);
+    db.doc.cfuid = QStringLiteral("id-") + name;
+    db.doc.docName = name;
+    DiskDatabase::addHeader(db);
+    for (int i = 0; i < items; ++i)
+        DiskDatabase::addItem(db, QStringLiteral("%1 %2").arg(name).arg(i));
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    if (!db.saveToFile(file, false, true))
+        return QString();
+    return file;
+}
+
+void TestWorkspaceNewDoc::open(CVirerezuz *ws, const QString &file)
+{
+    ws->listenUPDParam(QUrl::fromLocalFile(file).toString());
+    ws->OnOpenDoc(true);
+}
+
+void TestWorkspaceNewDoc::plainFileName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("plain");
+    QTest::newRow("plain") << "a.jpg"
+                           << "a.jpg";
+    QTest::newRow("parent") << "../x.jpg"
+                            << "x.jpg";
+    QTest::newRow("deep") << "a/../../b/y.png"
+                          << "y.png";
+    QTest::newRow("backslashes") << "..\\..\\z.jpg"
+                                 << "z.jpg";
+    QTest::newRow("absolute") << "/etc/passwd"
+                              << "passwd";
+    QTest::newRow("leading dots") << "..hidden"
+                                  << "hidden";
+    QTest::newRow("dots only") << ".."
+                               << "";
+    QTest::newRow("folder") << "pics/"
+                            << "";
+}
+
+void TestWorkspaceNewDoc::plainFileName()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, plain);
+    QCOMPARE(DocumentCommands::plainFileName(name), plain);
+}
+
+void TestWorkspaceNewDoc::blankDatabaseIsCreatedSavedAndReopened()
+{
+    const QString old = writeDb(QStringLiteral("blank/Old.skn"), QStringLiteral("Old"), 2);
+    QVERIFY(!old.isEmpty());
+    const QByteArray oldBytes = TestSupport::readFile(old);
+    ModalCloser closer;
+    KN window;
+    CVirerezuz *ws = window.workspace();
+    ScriptedPrompts prompts;
+    ws->settings()->setPrompts(&prompts);
+    open(ws, old);
+    const QString folder = m_home->filePath(QStringLiteral("blank/new"));
+    QVERIFY(QDir().mkpath(folder));
+    prompts.folder = folder;
+
+    QString askedFolder;
+    ws->setNewFileWizard([&](const QString &chosen, bool fromTemplate) {
+        askedFolder = chosen;
+        NewFileChoice choice;
+        if (fromTemplate)
+            return choice;
+        CDataFile *db = ws->dataFile();
+        db->clearDoc();
+        DiskDatabase::addHeader(*db);
+        db->doc.cfuid = DocumentCommands::newDatabaseId();
+        db->doc.docName = QStringLiteral("Stamps");
+        choice.result = 0;
+        choice.path = chosen + QStringLiteral("Stamps");
+        choice.collectionName = QStringLiteral("Stamps");
+        choice.previewCount = 2;
+        choice.previewQuality = 1;
+        return choice;
+    });
+    ws->OnNewDoc();
+
+    const QString file = folder + QStringLiteral("/Stamps.skn");
+    QCOMPARE(askedFolder, folder + QLatin1Char('/'));
+    QCOMPARE(prompts.folderTitles, QStringList { QStringLiteral("Add DataBase") });
+    QVERIFY(QFileInfo(file).isFile());
+    QCOMPARE(ws->dataFile()->cFileName, QStringLiteral("Stamps.skn"));
+    QCOMPARE(QFileInfo(ws->dataFile()->cFilePath).absoluteFilePath(),
+             QFileInfo(folder).absoluteFilePath());
+    QCOMPARE(ws->dataFile()->doc.docName, QStringLiteral("Stamps"));
+    QCOMPARE(int(ws->dataFile()->doc.previewImages), 3);
+    QCOMPARE(int(ws->dataFile()->doc.previewQuality), 2);
+    QCOMPARE(ws->rowHeight(), 64);
+    QVERIFY(ws->settings()->databases.contains(QFileInfo(file).absoluteFilePath()));
+    QVERIFY(!ws->dataFile()->modified);
+    QVERIFY(!ws->isAutosavePaused());
+    QVERIFY2(prompts.messages.isEmpty(), qPrintable(prompts.messages.join(QLatin1Char('|'))));
+    QCOMPARE(TestSupport::readFile(old), oldBytes);
+
+    // What was written reads back as the new collection.
+    CDataFile check(nullptr, nullptr, false);
+    QCOMPARE(check.loadFromFile(file), 0);
+    QCOMPARE(check.doc.docName, QStringLiteral("Stamps"));
+    QCOMPARE(check.doc.cfuid, ws->dataFile()->doc.cfuid);
+    QCOMPARE(int(check.doc.gridRowHeight), 64);
+    QCOMPARE(int(check.doc.previewImages), 3);
+    ws->settings()->setPrompts(nullptr);
+}
+
+void TestWorkspaceNewDoc::cancelledNewLeavesOpenDatabase_data()
+{
+    QTest::addColumn<bool>("withWizard");
+    QTest::addColumn<bool>("folderChosen");
+    QTest::addColumn<bool>("fromTemplate");
+    QTest::addColumn<int>("wizardRuns");
+    QTest::newRow("no wizard") << false << true << false << 0;
+    QTest::newRow("folder cancelled") << true << false << false << 0;
+    QTest::newRow("wizard cancelled") << true << true << false << 1;
+    QTest::newRow("template wizard cancelled") << true << true << true << 1;
+}
+
+void TestWorkspaceNewDoc::cancelledNewLeavesOpenDatabase()
+{
+    QFETCH(bool, withWizard);
+    QFETCH(bool, folderChosen);
+    QFETCH(bool, fromTemplate);
+    QFETCH(int, wizardRuns);
+    const QString tag
+        = QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'));
+    const QString old = writeDb(QStringLiteral("cancel/") + tag + QStringLiteral("/Old.skn"),
+                                QStringLiteral("Old"), 3);
+    QVERIFY(!old.isEmpty());
+    const QByteArray oldBytes = TestSupport::readFile(old);
+    ModalCloser closer;
+    KN window;
+    CVirerezuz *ws = window.workspace();
+    ScriptedPrompts prompts;
+    ws->settings()->setPrompts(&prompts);
+    open(ws, old);
+    QCOMPARE(ws->listWidget()->grid->rowCount(), 3);
+    const QString folder
+        = m_home->filePath(QStringLiteral("cancel/") + tag + QStringLiteral("/new"));
+    QVERIFY(QDir().mkpath(folder));
+    prompts.folder = folderChosen ? folder : QString();
+    int runs = 0;
+    if (withWizard)
+        ws->setNewFileWizard([&](const QString &, bool) {
+            ++runs;
+            return NewFileChoice();
+        });
+    ws->documents()->setTemplate(TestSupport::readFile(old), {});
+    ws->OnNewDoc(fromTemplate);
+
+    QCOMPARE(runs, wizardRuns);
+    QVERIFY(!ws->isAutosavePaused());
+    QCOMPARE(ws->dataFile()->cFileName, QStringLiteral("Old.skn"));
+    QCOMPARE(ws->dataFile()->doc.docName, QStringLiteral("Old"));
+    QCOMPARE(ws->dataFile()->doc.lines.size(), 3);
+    QCOMPARE(ws->listWidget()->grid->rowCount(), 3);
+    QCOMPARE(QDir(folder).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+    QCOMPARE(TestSupport::readFile(old), oldBytes);
+    ws->settings()->setPrompts(nullptr);
+}
+
+void TestWorkspaceNewDoc::templateWritesBufferPicturesAndNewIdentity()
+{
+    const QString old = writeDb(QStringLiteral("tmpl/Old.skn"), QStringLiteral("Old"), 1);
+    const QString source
+        = writeDb(QStringLiteral("tmpl/src/Coins.skn"), QStringLiteral("Coins"), 2);
+    QVERIFY(!old.isEmpty() && !source.isEmpty());
+    const QByteArray oldBytes = TestSupport::readFile(old);
+    ModalCloser closer;
+    KN window;
+    CVirerezuz *ws = window.workspace();
+    ScriptedPrompts prompts;
+    ws->settings()->setPrompts(&prompts);
+    open(ws, old);
+    const QString folder = m_home->filePath(QStringLiteral("tmpl/new"));
+    QVERIFY(QDir().mkpath(folder));
+    prompts.folder = folder + QLatin1Char('/');
+
+    QImage icon(200, 150, QImage::Format_ARGB32);
+    icon.fill(Qt::red);
+    ws->setNewFileWizard([&](const QString &chosen, bool fromTemplate) {
+        NewFileChoice choice;
+        if (!fromTemplate)
+            return choice;
+        choice.result = 0;
+        choice.path = chosen + QStringLiteral("MyCoins");
+        choice.collectionName = QStringLiteral("My coins");
+        choice.icon = icon;
+        choice.previewCount = 1;
+        choice.previewQuality = 0;
+        return choice;
+    });
+    ws->documents()->setTemplate(TestSupport::readFile(source),
+                                 { { QStringLiteral("a.jpg"), QByteArray("AAA") },
+                                   { QStringLiteral("../x.jpg"), QByteArray("XXX") },
+                                   { QStringLiteral(".."), QByteArray("dots") } });
+    ws->OnNewDoc(true);
+
+    const QString file = folder + QStringLiteral("/MyCoins.skn");
+    const QString images = folder + QStringLiteral("/MyCoins");
+    QVERIFY2(prompts.messages.isEmpty(), qPrintable(prompts.messages.join(QLatin1Char('|'))));
+    QVERIFY(QFileInfo(file).isFile());
+    QCOMPARE(TestSupport::readFile(images + QStringLiteral("/a.jpg")), QByteArray("AAA"));
+    QCOMPARE(TestSupport::readFile(images + QStringLiteral("/x.jpg")), QByteArray("XXX"));
+    QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/x.jpg")));
+    QCOMPARE(QDir(images).entryList(QDir::Files | QDir::Hidden).size(), 2);
+
+    CDataFile *db = ws->dataFile();
+    QCOMPARE(db->cFileName, QStringLiteral("MyCoins.skn"));
+    QCOMPARE(db->doc.docName, QStringLiteral("My coins"));
+    QVERIFY(db->doc.cfuid != QStringLiteral("id-Coins"));
+    QVERIFY(QRegularExpression(QStringLiteral("^[0-9a-f]+$")).match(db->doc.cfuid).hasMatch());
+    QCOMPARE(db->doc.icon.size(), QSize(96, 96));
+    QCOMPARE(int(db->doc.previewImages), 2);
+    QCOMPARE(int(db->doc.previewQuality), 1);
+    QCOMPARE(db->doc.lines.size(), 2);
+    QCOMPARE(ws->listWidget()->grid->rowCount(), 2);
+    QVERIFY(ws->documents()->templateBuffer().isEmpty());
+    QVERIFY(ws->documents()->templateFiles().isEmpty());
+    QVERIFY(!ws->isAutosavePaused());
+
+    // The new identity was saved into the new file; the old one is untouched.
+    CDataFile check(nullptr, nullptr, false);
+    QCOMPARE(check.loadFromFile(file), 0);
+    QCOMPARE(check.doc.docName, QStringLiteral("My coins"));
+    QCOMPARE(check.doc.cfuid, db->doc.cfuid);
+    QCOMPARE(TestSupport::readFile(old), oldBytes);
+    ws->settings()->setPrompts(nullptr);
+}
+
+void TestWorkspaceNewDoc::failedTemplateWriteKeepsOpenDatabase_data()
+{
+    QTest::addColumn<bool>("emptyBuffer");
+    QTest::newRow("empty template") << true;
+    QTest::newRow("file cannot be written") << false;
+}
+
+void TestWorkspaceNewDoc::failedTemplateWriteKeepsOpenDatabase()
+{
+    QFETCH(bool, emptyBuffer);
+    const QString tag = emptyBuffer ? QStringLiteral("empty") : QStringLiteral("unwritable");
+    const QString old = writeDb(QStringLiteral("fail/") + tag + QStringLiteral("/Old.skn"),
+                                QStringLiteral("Old"), 2);
+    const QString source = writeDb(QStringLiteral("fail/") + tag + QStringLiteral("/src/T.skn"),
+                                   QStringLiteral("T"), 1);
+    QVERIFY(!old.isEmpty() && !source.isEmpty());
+    const QByteArray oldBytes = TestSupport::readFile(old);
+    ModalCloser closer;
+    KN window;
+    CVirerezuz *ws = window.workspace();
+    ScriptedPrompts prompts;
+    ws->settings()->setPrompts(&prompts);
+    open(ws, old);
+    const QString folder = m_home->filePath(QStringLiteral("fail/") + tag + QStringLiteral("/new"));
+    // A folder where the file should go: it cannot be opened for writing.
+    QVERIFY(QDir().mkpath(folder + QStringLiteral("/New.skn")));
+    prompts.folder = folder;
+    ws->setNewFileWizard([&](const QString &chosen, bool) {
+        NewFileChoice choice;
+        choice.result = 0;
+        choice.path = chosen + QStringLiteral("New.skn");
+        choice.collectionName = QStringLiteral("New");
+        return choice;
+    });
+    ws->documents()->setTemplate(emptyBuffer ? QByteArray() : TestSupport::readFile(source),
+                                 { { QStringLiteral("a.jpg"), QByteArray("A") } });
+    ws->OnNewDoc(true);
+
+    QCOMPARE(prompts.messages, QStringList { QStringLiteral("Error/Can't create file!") });
+    CDataFile *db = ws->dataFile();
+    QCOMPARE(db->cFileName, QStringLiteral("Old.skn"));
+    QCOMPARE(db->doc.docName, QStringLiteral("Old"));
+    QCOMPARE(db->doc.cfuid, QStringLiteral("id-Old"));
+    QCOMPARE(db->doc.lines.size(), 2);
+    QCOMPARE(ws->listWidget()->grid->rowCount(), 2);
+    QVERIFY(!ws->isAutosavePaused());
+    QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/New")));
+    QCOMPARE(TestSupport::readFile(old), oldBytes);
+    ws->settings()->setPrompts(nullptr);
+}
+
+QTEST_MAIN(TestWorkspaceNewDoc)
+#include "tst_workspacenewdoc.moc"
