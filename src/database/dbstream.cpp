@@ -379,11 +379,11 @@ QDateTime BufferReader::readDateTime()
     m_cur += 9;
     const quint32 julianDay = qFromBigEndian<quint32>(raw);
     const quint32 msecs = qFromBigEndian<quint32>(raw + 4);
-    const qint8 spec = qint8(raw[8]);
-    // The spec codes of stream versions up to 12: -1 to 1 local time, 2 UTC,
+    const qint8 zone = qint8(raw[8]);
+    // The zone codes of stream versions up to 12: -1 to 1 local time, 2 UTC,
     // 3 offset from UTC, 4 time zone. The last two are rare and need Qt's
     // own handling; everything else is built here the way Qt's reader does.
-    if (spec == 3 || spec == 4) {
+    if (zone == 3 || zone == 4) {
         QDataStream in(QByteArray::fromRawData(raw, 9));
         in.setVersion(12);
         QDateTime time;
@@ -392,7 +392,7 @@ QDateTime BufferReader::readDateTime()
     }
     const QDate date = julianDay != 0 ? QDate::fromJulianDay(qint64(julianDay)) : QDate();
     const QTime time = QTime::fromMSecsSinceStartOfDay(int(msecs));
-    return QDateTime(date, time, spec == 2 ? Qt::UTC : Qt::LocalTime);
+    return QDateTime(date, time, zone == 2 ? Qt::UTC : Qt::LocalTime);
 }
 
 bool BufferReader::syncDevice()

@@ -107,7 +107,7 @@ public:
     // A text made from the bytes that readStringBytes gave.
     static QString stringFromBytes(quint32 byteCount, const char *bytes);
     // A QDateTime in the form of stream version 12: Julian day (quint32),
-    // milliseconds of the day (quint32), time spec (qint8).
+    // milliseconds of the day (quint32), zone code (qint8).
     QDateTime readDateTime();
 
     // Moves a device reader's device to just after the last byte read.

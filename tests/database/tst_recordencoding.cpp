@@ -396,10 +396,10 @@ private slots:
     void bufferReaderReadsTimesLikeDataStream_data()
     {
         QTest::addColumn<QByteArray>("bytes");
-        const auto time = [](quint32 day, quint32 msecs, qint8 spec) {
+        const auto time = [](quint32 day, quint32 msecs, qint8 zone) {
             QByteArray bytes;
             QDataStream out(&bytes, QIODevice::WriteOnly);
-            out << day << msecs << spec;
+            out << day << msecs << zone;
             return bytes;
         };
         const quint32 day = quint32(QDate(2021, 3, 4).toJulianDay());
@@ -409,7 +409,7 @@ private slots:
         QTest::newRow("local summer") << time(day, 0, 1);
         QTest::newRow("offset") << time(day, 5000, 3);
         QTest::newRow("time zone") << time(day, 5000, 4);
-        QTest::newRow("unknown spec") << time(day, 5000, 9);
+        QTest::newRow("unknown zone code") << time(day, 5000, 9);
         QTest::newRow("no date") << time(0, 5000, 2);
         QTest::newRow("time past the day") << time(day, 86400000, 2);
         QTest::newRow("null time") << time(day, 0xFFFFFFFFu, 2);
