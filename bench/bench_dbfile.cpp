@@ -23,6 +23,7 @@
 #include "cdatafile.h"
 #include "cstorage.h"
 #include "dbstream.h"
+#include "noisyphotograph.h"
 #include "testsupport.h"
 
 #include <QCoreApplication>
@@ -32,7 +33,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QPainter>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSqlDatabase>
@@ -213,42 +213,6 @@ void fillDatabase(C &db, const QVector<Item> &items, bool realistic)
     }
 }
 
-// A photograph-like picture: shapes under per-pixel noise, which JPEG cannot
-// compress away.
-QImage noisyPhotograph(int index)
-{
-    constexpr int width = 1024;
-    constexpr int height = 768;
-    QRandomGenerator random(quint32(index * 7919 + 17));
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(QColor::fromHsv(random.bounded(360), 120, 180));
-    QPainter painter(&image);
-    painter.setPen(Qt::NoPen);
-    for (int i = 0; i < 20; ++i) {
-        painter.setBrush(QColor::fromHsv(random.bounded(360), random.bounded(40, 255),
-                                         random.bounded(40, 255), random.bounded(80, 255)));
-        const QRect box(random.bounded(width), random.bounded(height), random.bounded(40, 400),
-                        random.bounded(40, 300));
-        if (i % 2)
-            painter.drawEllipse(box);
-        else
-            painter.drawRect(box);
-    }
-    painter.end();
-    for (int y = 0; y < height; ++y) {
-        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
-        for (int x = 0; x < width; ++x) {
-            const quint32 noise = random.generate();
-            const auto jitter = [noise](int value, int shift) {
-                return qBound(0, value + int((noise >> shift) & 0x3F) - 32, 255);
-            };
-            const QRgb p = line[x];
-            line[x] = qRgb(jitter(qRed(p), 0), jitter(qGreen(p), 8), jitter(qBlue(p), 16));
-        }
-    }
-    return image;
-}
-
 void writePictures(const CStorage &storage, int count)
 {
     QDir().mkpath(storage.getNamebyID(1, true));
@@ -258,7 +222,7 @@ void writePictures(const CStorage &storage, int count)
             ids << id;
     }
     QtConcurrent::blockingMap(ids, [&storage](int id) {
-        noisyPhotograph(id).save(storage.getNamebyID(id), "JPG", 88);
+        TestSupport::noisyPhotograph(id, 1024, 768).save(storage.getNamebyID(id), "JPG", 88);
     });
 }
 

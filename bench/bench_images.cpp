@@ -15,6 +15,7 @@
 #include "cstorage.h"
 #include "cthumbicontasks.h"
 #include "knpaths.h"
+#include "noisyphotograph.h"
 #include "testsupport.h"
 
 #include <QBuffer>
@@ -24,7 +25,6 @@
 #include <QElapsedTimer>
 #include <QImageReader>
 #include <QLoggingCategory>
-#include <QPainter>
 #include <QRandomGenerator>
 #include <QRunnable>
 #include <QTextStream>
@@ -38,43 +38,6 @@ namespace {
 
 constexpr int kWidth = 1600;
 constexpr int kHeight = 1200;
-
-// A photograph-like picture: soft shapes under per-pixel noise, which JPEG
-// cannot compress away (about 1 MB at quality 90, like a camera's file).
-QImage noisyPhotograph(int index)
-{
-    QRandomGenerator random(quint32(index * 7919 + 17));
-    QImage image(kWidth, kHeight, QImage::Format_RGB32);
-    QPainter painter(&image);
-    QLinearGradient gradient(0, 0, kWidth, kHeight);
-    gradient.setColorAt(0, QColor::fromHsv(random.bounded(360), 120, 200));
-    gradient.setColorAt(1, QColor::fromHsv(random.bounded(360), 160, 70));
-    painter.fillRect(image.rect(), gradient);
-    painter.setPen(Qt::NoPen);
-    for (int i = 0; i < 25; ++i) {
-        painter.setBrush(QColor::fromHsv(random.bounded(360), random.bounded(40, 255),
-                                         random.bounded(40, 255), random.bounded(80, 255)));
-        const QRect box(random.bounded(kWidth), random.bounded(kHeight), random.bounded(40, 600),
-                        random.bounded(40, 500));
-        if (i % 2)
-            painter.drawEllipse(box);
-        else
-            painter.drawRect(box);
-    }
-    painter.end();
-    for (int y = 0; y < kHeight; ++y) {
-        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
-        for (int x = 0; x < kWidth; ++x) {
-            const quint32 noise = random.generate();
-            const auto jitter = [noise](int value, int shift) {
-                return qBound(0, value + int((noise >> shift) & 0x3F) - 32, 255);
-            };
-            const QRgb p = line[x];
-            line[x] = qRgb(jitter(qRed(p), 0), jitter(qGreen(p), 8), jitter(qBlue(p), 16));
-        }
-    }
-    return image;
-}
 
 // Runs job(i) for i in [0, count) on the global pool and waits.
 void onPool(int count, const std::function<void(int)> &job)
@@ -136,7 +99,7 @@ void benchThumbnails(QTextStream &out, const QString &root, int count, int runs)
     std::atomic<qint64> bytes { 0 };
     onPool(count, [&](int i) {
         const QString path = store.getNamebyID(i + 1);
-        noisyPhotograph(i).save(path, "JPG", 90);
+        TestSupport::noisyPhotograph(i, kWidth, kHeight).save(path, "JPG", 90);
         bytes += QFileInfo(path).size();
     });
     out << "  average file " << (bytes / count / 1024) << " KB" << Qt::endl;
