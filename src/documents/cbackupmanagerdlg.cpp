@@ -8,6 +8,7 @@
 #include "cdatafile.h"
 #include "cinfodlgwin.h"
 #include "dbfolderpaths.h"
+#include "dialoghostwindow.h"
 #include "documentslog.h"
 #include "filehelpers.h"
 #include "statictranslate.h"
@@ -16,10 +17,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QPainter>
 #include <QPushButton>
-#include <QScreen>
 #include <QSignalBlocker>
 
 namespace {
@@ -95,14 +94,7 @@ void CBackupManagerDlg::initStyle()
     resize(contentWidth, contentHeight);
     if (!host)
         return;
-    QRect area;
-    if (host->parentWidget())
-        area = host->parentWidget()->window()->geometry();
-    else if (QScreen *screen = QGuiApplication::primaryScreen())
-        area = screen->geometry();
-    const int x = area.x() + (area.width() - width()) / 2;
-    const int y = area.y() + (area.height() - height()) / 2;
-    host->move(qMax(0, x), qMax(0, y));
+    DialogHostWindow::centreOverOwner(host, size());
 }
 
 bool CBackupManagerDlg::loadDBInfo(const QString &path, sDBFile &info)

@@ -5,13 +5,12 @@
 #include "cappsettings.h"
 #include "cappstyle.h"
 #include "csvformat.h"
+#include "dialoghostwindow.h"
 #include "statictranslate.h"
 
-#include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
-#include <QScreen>
 
 namespace {
 
@@ -113,14 +112,7 @@ void CCSVTransferDlg::initStyle()
     resize(contentWidth, contentHeight);
     if (!host)
         return;
-    QRect area;
-    if (host->parentWidget())
-        area = host->parentWidget()->window()->geometry();
-    else if (QScreen *screen = QGuiApplication::primaryScreen())
-        area = screen->geometry();
-    const int x = area.x() + (area.width() - width()) / 2;
-    const int y = area.y() + (area.height() - height()) / 2;
-    host->move(qMax(0, x), qMax(0, y));
+    DialogHostWindow::centreOverOwner(host, size());
 }
 
 void CCSVTransferDlg::OnOk()

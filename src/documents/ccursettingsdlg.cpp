@@ -5,14 +5,13 @@
 #include "cappsettings.h"
 #include "cappstyle.h"
 #include "cdatafile.h"
+#include "dialoghostwindow.h"
 #include "statictranslate.h"
 
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
-#include <QScreen>
 
 namespace {
 
@@ -128,14 +127,7 @@ void CCurSettingsDlg::initStyle()
     resize(contentWidth, contentHeight);
     if (!host)
         return;
-    QRect area;
-    if (host->parentWidget())
-        area = host->parentWidget()->window()->geometry();
-    else if (QScreen *screen = QGuiApplication::primaryScreen())
-        area = screen->geometry();
-    const int x = area.x() + (area.width() - contentWidth) / 2;
-    const int y = area.y() + (area.height() - contentHeight) / 2;
-    host->move(qMax(0, x), qMax(0, y));
+    DialogHostWindow::centreOverOwner(host, QSize(contentWidth, contentHeight));
 }
 
 void CCurSettingsDlg::OnOk()

@@ -11,16 +11,15 @@
 #include "cinfodlgwin.h"
 #include "cstorage.h"
 #include "cstoragesettings.h"
+#include "dialoghostwindow.h"
 #include "statictranslate.h"
 #include "userprompts.h"
 
 #include <QFileDialog>
-#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
-#include <QScreen>
 
 namespace {
 
@@ -264,14 +263,7 @@ void CDBStructureDlg::initStyle()
     host->setFixedSize(m_width, m_height);
     host->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint
                          | Qt::WindowCloseButtonHint);
-    QRect area;
-    if (host->parentWidget())
-        area = host->parentWidget()->window()->geometry();
-    else if (QScreen *screen = QGuiApplication::primaryScreen())
-        area = screen->geometry();
-    const int x = area.x() + (area.width() - m_width) / 2;
-    const int y = area.y() + (area.height() - m_height) / 2;
-    host->move(qMax(0, x), qMax(0, y));
+    DialogHostWindow::centreOverOwner(host, QSize(m_width, m_height));
 }
 
 void CDBStructureDlg::genTableList()

@@ -12,12 +12,10 @@
 #include "filterelementvalue.h"
 #include "statictranslate.h"
 
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
-#include <QScreen>
 
 namespace {
 
@@ -168,13 +166,7 @@ void CDataFilterDlg::initStyle()
     host->setFixedSize(kWidth, kHeight);
     host->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint
                          | Qt::WindowCloseButtonHint);
-    QRect area;
-    if (host->parentWidget())
-        area = host->parentWidget()->window()->geometry();
-    else if (QScreen *screen = QGuiApplication::primaryScreen())
-        area = screen->geometry();
-    host->move(qMax(0, area.x() + (area.width() - kWidth) / 2),
-               qMax(0, area.y() + (area.height() - kHeight) / 2));
+    DialogHostWindow::centreOverOwner(host, QSize(kWidth, kHeight));
 }
 
 void CDataFilterDlg::paintEvent(QPaintEvent *)

@@ -9,12 +9,10 @@
 #include "statictranslate.h"
 #include "tagsfilter.h"
 
-#include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPushButton>
-#include <QScreen>
 
 namespace {
 
@@ -66,13 +64,7 @@ void CTagsDlg::initStyle()
     host->setFixedSize(kWidth, kHeight);
     host->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint
                          | Qt::WindowCloseButtonHint);
-    QRect area;
-    if (host->parentWidget())
-        area = host->parentWidget()->window()->geometry();
-    else if (QScreen *screen = QGuiApplication::primaryScreen())
-        area = screen->geometry();
-    host->move(qMax(0, area.x() + (area.width() - kWidth) / 2),
-               qMax(0, area.y() + (area.height() - kHeight) / 2));
+    DialogHostWindow::centreOverOwner(host, QSize(kWidth, kHeight));
 }
 
 void CTagsDlg::paintEvent(QPaintEvent *)

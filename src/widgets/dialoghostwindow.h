@@ -12,6 +12,11 @@ class DialogHostWindow : public QDialog
 public:
     explicit DialogHostWindow(QWidget *parent = nullptr);
 
+    // Moves host so that a window of size stands centred over its owner's
+    // window, or over the primary screen when it has no owner; never past
+    // the top or left edge.
+    static void centreOverOwner(QWidget *host, const QSize &size);
+
 protected:
     void keyPressEvent(QKeyEvent *event) override;
 };
