@@ -648,6 +648,10 @@ void tst_Formula::scriptStoppedForOneItemStillRunsForOthers()
              qPrintable(f.prompts.messages.first()));
 }
 
+// Long enough for a script that allocates a gigabyte to fail for want of
+// memory rather than of time, however busy the machine.
+constexpr int SlowAllocationLimitMs = 90000;
+
 void tst_Formula::allocationFailureEndsWithError_data()
 {
     QTest::addColumn<QString>("script");
@@ -685,6 +689,10 @@ void tst_Formula::allocationFailureEndsWithError()
     DF::slinedata *item = f.addItem();
     f.set(item, QStringLiteral("n"), QStringLiteral("6"));
     f.db.formulaEngine()->globalObject().setProperty(QStringLiteral("kept"), 1);
+    // Doubling to a gigabyte takes seconds on a loaded machine; the run must
+    // reach the allocation failure, not the time limit.
+    f.db.formulaTimeoutMs = SlowAllocationLimitMs;
+    f.db.formulaPassBudgetMs = SlowAllocationLimitMs;
 
     f.db.calcFormula(item, 0);
     const DF::SDTFormula number = f.formula(item, QStringLiteral("r"));
@@ -729,6 +737,8 @@ void tst_Formula::databaseWithAllocatingFormulaOpens()
     }
 
     DF loaded(nullptr, &f.settings, false);
+    loaded.formulaTimeoutMs = SlowAllocationLimitMs;
+    loaded.formulaPassBudgetMs = SlowAllocationLimitMs;
     QBuffer buffer(&bytes);
     QVERIFY(buffer.open(QIODevice::ReadOnly));
     QDataStream in(&buffer);
