@@ -2,6 +2,8 @@
 
 #include "stylesheetrules.h"
 
+#include <QVariant>
+
 AweasomeCheckBox::AweasomeCheckBox(QWidget *parent)
     : QCheckBox(parent)
 {
