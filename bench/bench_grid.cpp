@@ -212,10 +212,7 @@ void benchSize(QTextStream &out, int count, int runs)
     const double reference = timed(runs, [&db] { computeCellTexts(db); });
     const double fill = timed(
         runs, [&] { GridFixture::fillGrid(grid, db); },
-        [&grid] {
-            grid.clear();
-            grid.setRowCount(0);
-        });
+        [&grid] { grid.gridModel()->setRows({}); });
     out << QStringLiteral("  fill grid:              %1 s (texts alone %2 s, ratio %3)\n")
                .arg(fill, 0, 'f', 3)
                .arg(reference, 0, 'f', 3)
@@ -223,12 +220,12 @@ void benchSize(QTextStream &out, int count, int runs)
     out.flush();
 
     const double sortNumber = timed(runs, [&grid] {
-        grid.sortItems(2, Qt::AscendingOrder);
-        grid.sortItems(2, Qt::DescendingOrder);
+        grid.sortByColumn(2, Qt::AscendingOrder);
+        grid.sortByColumn(2, Qt::DescendingOrder);
     });
     const double sortText = timed(runs, [&grid] {
-        grid.sortItems(0, Qt::AscendingOrder);
-        grid.sortItems(0, Qt::DescendingOrder);
+        grid.sortByColumn(0, Qt::AscendingOrder);
+        grid.sortByColumn(0, Qt::DescendingOrder);
     });
     out << QStringLiteral("  sort number column:     %1 s per sort\n")
                .arg(sortNumber / 2, 0, 'f', 3);

@@ -7,6 +7,7 @@
 #include "cappsettings.h"
 #include "ccategorylist.h"
 #include "cdatagrid.h"
+#include "recordgridmodel.h"
 #include "clistview.h"
 #include "clistwidget.h"
 #include "cstorage.h"
@@ -131,15 +132,20 @@ void CVirerezuz::repaintRecord(int position)
     if (!m_pListWidget || !m_pDataFile || position < 0
         || position >= m_pDataFile->doc.lines.size() || !m_pDataFile->doc.lines.at(position))
         return;
-    const QVariant id(m_pDataFile->doc.lines.at(position)->id);
+    // Only rows on screen need painting: look among them alone, so that a
+    // flood of thumbnails costs nothing per row of a large grid.
     if (CDataGrid *grid = m_pListWidget->grid) {
-        for (int row = 0; row < grid->rowCount(); ++row) {
-            const QTableWidgetItem *item = grid->item(row, 0);
-            if (item && item->data(Qt::UserRole) == id) {
-                grid->viewport()->update(grid->visualRect(grid->model()->index(row, 1))
-                                             .united(grid->visualRect(grid->model()->index(row, 0))));
-                break;
-            }
+        const RecordGridModel *model = grid->gridModel();
+        const int top = qMax(0, grid->rowAt(0));
+        int bottom = grid->rowAt(grid->viewport()->height() - 1);
+        if (bottom < 0)
+            bottom = grid->rowCount() - 1;
+        for (int row = top; row <= bottom; ++row) {
+            if (model->recordIndexOfRow(row) != position)
+                continue;
+            const QRect first = grid->visualRect(model->index(row, 0));
+            grid->viewport()->update(
+                QRect(0, first.top(), grid->viewport()->width(), first.height()));
         }
     }
     if (m_pListWidget->cardView)

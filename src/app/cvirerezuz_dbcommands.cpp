@@ -60,10 +60,10 @@ DatabaseCommands *CVirerezuz::databaseCommands()
         };
         hooks.showCurrentRowAgain = [this] {
             CDataGrid *grid = m_pListWidget ? m_pListWidget->grid : nullptr;
-            if (!grid || !m_pViewCommands || !grid->currentItem())
+            if (!grid || !m_pViewCommands || !grid->cell(grid->currentRow(), grid->currentColumn()).isValid())
                 return;
             m_pViewCommands->setCurrentRecordIndex(-1);
-            m_pViewCommands->OnGridItemChanged(grid->currentItem());
+            m_pViewCommands->OnGridItemChanged(grid->currentIndex());
         };
         hooks.selectFirstItem = [this] {
             CDataGrid *grid = m_pListWidget ? m_pListWidget->grid : nullptr;
@@ -233,10 +233,10 @@ void CVirerezuz::lookOnMarketplace(int site)
     CDataGrid *grid = m_pListWidget ? m_pListWidget->grid : nullptr;
     if (!grid || !m_pDataFile)
         return;
-    QTableWidgetItem *item = grid->item(grid->currentRow(), 0);
-    if (!item)
+    int id = 0;
+    if (!grid->recordIdOfRow(grid->currentRow(), &id))
         return;
-    const int index = m_pDataFile->getIndex(item->data(Qt::UserRole).toInt());
+    const int index = m_pDataFile->getIndex(id);
     if (index < 0)
         return;
     const QString title = m_pDataFile->fieldToText(m_pDataFile->doc.lines.at(index),

@@ -40,9 +40,8 @@ void CVirerezuz::slotScaledGrid(int value)
         QHeaderView *rows = grid->verticalHeader();
         const int height = int(value * scale);
         rows->setMinimumSectionSize(std::min(rows->minimumSectionSize(), height));
+        // Every row has the default height: setting it sizes them all.
         rows->setDefaultSectionSize(height);
-        for (int row = 0; row < grid->rowCount(); ++row)
-            grid->setRowHeight(row, height);
     }
     updateZoomLabel(m_pListWidget->rowHeightLabel, int(value * scale));
     if (m_pDataFile)

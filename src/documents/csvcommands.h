@@ -11,7 +11,7 @@
 
 class CAppSettings;
 class ProgressSink;
-class QTableWidget;
+class QAbstractItemView;
 class QWidget;
 class UserPrompts;
 
@@ -98,12 +98,13 @@ public:
 
     void runExportAll(QWidget *window, CAppSettings *settings);
     // With visible false the selected rows of the grid, otherwise every row.
-    void runExportRows(QWidget *window, CAppSettings *settings, QTableWidget *grid, bool visible);
+    void runExportRows(QWidget *window, CAppSettings *settings, QAbstractItemView *grid,
+                       bool visible);
     // True when a file was imported: the caller refreshes its views.
     bool runImport(QWidget *window, CAppSettings *settings);
     // The rows of an item grid whose first cells carry record ids (user
     // role); a row counts when its first cell is selected or visible is true.
-    static QVector<GridRow> gridRows(const QTableWidget *grid, bool visible);
+    static QVector<GridRow> gridRows(const QAbstractItemView *grid, bool visible);
 
     // Rebuilds the thumbnails of every record in the image store's cache;
     // with newUid, each record's first Icon value gets a fresh uid first.

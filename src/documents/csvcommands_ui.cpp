@@ -7,7 +7,8 @@
 #include "userprompts.h"
 
 #include <QFileDialog>
-#include <QTableWidget>
+#include <QAbstractItemView>
+#include <QItemSelectionModel>
 
 #include <memory>
 
@@ -28,17 +29,21 @@ QString csvFilter(bool withText)
 
 } // namespace
 
-QVector<CsvCommands::GridRow> CsvCommands::gridRows(const QTableWidget *grid, bool visible)
+QVector<CsvCommands::GridRow> CsvCommands::gridRows(const QAbstractItemView *grid, bool visible)
 {
     QVector<GridRow> rows;
-    if (!grid)
+    if (!grid || !grid->model())
         return rows;
-    rows.reserve(grid->rowCount());
-    for (int row = 0; row < grid->rowCount(); ++row) {
-        const QTableWidgetItem *item = grid->item(row, 0);
+    const QAbstractItemModel *model = grid->model();
+    const QItemSelectionModel *selection = grid->selectionModel();
+    rows.reserve(model->rowCount());
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QModelIndex first = model->index(row, 0);
+        const QVariant id = first.data(Qt::UserRole);
         GridRow entry;
-        entry.recordId = item ? item->data(Qt::UserRole).toInt() : -1;
-        entry.counted = visible || (item && item->isSelected());
+        entry.recordId = id.isValid() ? id.toInt() : -1;
+        entry.counted
+            = visible || (id.isValid() && selection && selection->isSelected(first));
         rows.append(entry);
     }
     return rows;
@@ -85,7 +90,7 @@ void CsvCommands::runExportAll(QWidget *window, CAppSettings *settings)
         });
 }
 
-void CsvCommands::runExportRows(QWidget *window, CAppSettings *settings, QTableWidget *grid,
+void CsvCommands::runExportRows(QWidget *window, CAppSettings *settings, QAbstractItemView *grid,
                                 bool visible)
 {
     const QVector<GridRow> rows = gridRows(grid, visible);

@@ -1,6 +1,8 @@
 #include "cdatagrid.h"
 
 #include "ccustomheaderview.h"
+#include "recordgridmodel.h"
+#include "scrollarea.h"
 #include "viewslog.h"
 
 #include <QKeyEvent>
@@ -8,10 +10,79 @@
 #include <QScrollBar>
 
 CDataGrid::CDataGrid(CAppSettings *settings, const QString &styleName, QWidget *parent)
-    : AweasomeTableWidget(settings, styleName, parent)
+    : QTableView(parent)
 {
+    ScrollArea::setScrollBarStylesheet(static_cast<QAbstractItemView *>(this), settings, styleName);
     m_header = new CCustomHeaderView();
     setHorizontalHeader(m_header);
+    m_model = new RecordGridModel(this);
+    setModel(m_model);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
+        if (m_model->hasCell(index.row(), index.column()))
+            emit itemClicked(index);
+    });
+    connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
+        if (m_model->hasCell(index.row(), index.column()))
+            emit itemDoubleClicked(index);
+    });
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &CDataGrid::itemSelectionChanged);
+}
+
+int CDataGrid::rowCount() const
+{
+    return m_model->rowCount();
+}
+
+int CDataGrid::columnCount() const
+{
+    return m_model->columnCount();
+}
+
+int CDataGrid::currentRow() const
+{
+    return currentIndex().row();
+}
+
+int CDataGrid::currentColumn() const
+{
+    return currentIndex().column();
+}
+
+void CDataGrid::setCurrentCell(int row, int column)
+{
+    setCurrentIndex(m_model->index(row, column));
+}
+
+void CDataGrid::setCurrentCell(int row, int column, QItemSelectionModel::SelectionFlags command)
+{
+    selectionModel()->setCurrentIndex(m_model->index(row, column), command);
+}
+
+QModelIndex CDataGrid::cell(int row, int column) const
+{
+    return m_model->hasCell(row, column) ? m_model->index(row, column) : QModelIndex();
+}
+
+QModelIndexList CDataGrid::selectedCells() const
+{
+    QModelIndexList cells;
+    for (const QModelIndex &index : selectionModel()->selectedIndexes()) {
+        if (m_model->hasCell(index.row(), index.column()))
+            cells.append(index);
+    }
+    return cells;
+}
+
+bool CDataGrid::isRowSelected(int row) const
+{
+    return selectionModel()->isSelected(m_model->index(row, 0));
+}
+
+bool CDataGrid::recordIdOfRow(int row, int *id) const
+{
+    return m_model->recordIdOfRow(row, id);
 }
 
 void CDataGrid::keyPressEvent(QKeyEvent *event)
@@ -22,9 +93,9 @@ void CDataGrid::keyPressEvent(QKeyEvent *event)
         QScrollBar *bar = horizontalScrollBar();
         bar->setValue(bar->value() + (key == Qt::Key_Left ? -1 : 1));
     } else {
-        QTableWidget::keyPressEvent(event);
+        QTableView::keyPressEvent(event);
         if (key == Qt::Key_Up || key == Qt::Key_Down) {
-            const QList<QTableWidgetItem *> selected = selectedItems();
+            const QModelIndexList selected = selectedCells();
             if (!selected.isEmpty())
                 emit itemClicked(key == Qt::Key_Up ? selected.constFirst() : selected.constLast());
         }
@@ -35,7 +106,7 @@ void CDataGrid::keyPressEvent(QKeyEvent *event)
 void CDataGrid::mousePressEvent(QMouseEvent *event)
 {
     qCDebug(lcViews) << "CDataGrid mousePressEvent";
-    QTableWidget::mousePressEvent(event);
+    QTableView::mousePressEvent(event);
     emit mousePressEventSignal(event);
     setFocus(Qt::OtherFocusReason);
 }
@@ -43,6 +114,6 @@ void CDataGrid::mousePressEvent(QMouseEvent *event)
 void CDataGrid::selectAll()
 {
     emit signalSelectAllStart();
-    QTableWidget::selectAll();
+    QTableView::selectAll();
     emit signalSelectAllEnd();
 }

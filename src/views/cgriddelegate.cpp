@@ -4,7 +4,7 @@
 #include "cappstyle.h"
 #include "cdatagrid.h"
 #include "gridcelltext.h"
-#include "mytablewidgetitem.h"
+#include "charfolding.h"
 #include "viewroles.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -41,12 +41,10 @@ void CGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
     const bool searching = !props[QStringLiteral("searchedString")].isEmpty();
     const bool folding = ignoreDiaeresis && searching;
 
-    QTableWidgetItem *item = m_grid->item(index.row(), index.column());
-    if (!item)
+    // A cell the row lacks has no text at all (not even an empty one).
+    const QVariant shown = index.data(ViewRoles::Text);
+    if (!shown.isValid())
         return;
-    auto *cell = dynamic_cast<MyTableWidgetItem *>(item);
-    if (cell)
-        cell->setDataFile(m_dataFile);
 
     const QRect rect = option.rect;
     if (option.state & QStyle::State_Selected)
@@ -61,9 +59,11 @@ void CGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
     if (labelWidth <= 0 || labelHeight <= 0)
         return;
 
-    const int code = GridCellText::alignCode(Qt::Alignment(item->textAlignment()));
+    const int code
+        = GridCellText::alignCode(Qt::Alignment(index.data(ViewRoles::Alignment).toInt()));
     const double textScale = m_dataFile->settings ? m_dataFile->settings->textScale : 1.0;
-    QFont font = item->font();
+    const QVariant fontRole = index.data(ViewRoles::Font);
+    QFont font = fontRole.isValid() ? fontRole.value<QFont>() : QFont();
     font.setPixelSize(int(12 * textScale * 2));
     // The label is drawn at half scale: the text wraps as the same font at
     // half the size would in the cell's own width.
@@ -71,14 +71,16 @@ void CGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
     cellFont.setPixelSize(qMax(1, int(12 * textScale)));
 
     const int lineSpacing = painter->fontMetrics().lineSpacing();
-    const QString text = item->text();
-    const QString searchForm = folding && cell ? cell->getTextNoModified() : text;
+    const QString text = shown.toString();
+    QString searchForm = text;
+    if (folding)
+        replaceModifiedCharacters(searchForm, QString());
     const GridCellText::Visible visible
         = GridCellText::visibleText(text, searchForm, folding, cellFont, QFontMetrics(cellFont),
                                     x2 - x1 - 4, y2 - y1 - 5, lineSpacing);
 
     const bool highlighted = GridCellText::isHighlighted(m_dataFile, m_search,
-                                                         item->data(ViewRoles::FieldId).toString());
+                                                         index.data(ViewRoles::FieldId).toString());
     m_document.setHtml(GridCellText::cellHtml(m_dataFile, visible.text, visible.searchForm,
                                               highlighted, font, code));
 

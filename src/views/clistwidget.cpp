@@ -7,6 +7,7 @@
 #include "clistview.h"
 #include "cmenu.h"
 #include "icondelegate.h"
+#include "recordgridmodel.h"
 #include "viewroles.h"
 #include "viewslog.h"
 
@@ -51,7 +52,7 @@ CListWidget::CListWidget(CStorage *storage, CAppSettings *settings, CDataFile *d
 
     grid = new CDataGrid(settings, QStringLiteral("CListWidget"), this);
     grid->setProperty("disableGradientBackground", true);
-    grid->setRowCount(0);
+    grid->gridModel()->setDataFile(dataFile);
     grid->verticalHeader()->hide();
     grid->move(0, 6);
     grid->setAlternatingRowColors(true);
@@ -263,14 +264,12 @@ void CListWidget::updateThumbs(CDataFile *df)
 
     const int records = df->doc.lines.size();
     for (int row = 0; row < grid->rowCount(); ++row) {
-        const QTableWidgetItem *first = grid->item(row, 0);
-        if (!first) {
+        int recordId = 0;
+        if (!grid->recordIdOfRow(row, &recordId)) {
             qCDebug(lcViews) << "ERR 6101611 item == NULL at row" << row;
             break;
         }
-        bool ok = false;
-        const int recordId = first->data(ViewRoles::RecordId).toInt(&ok);
-        const int recordIndex = ok ? df->getIndex(recordId) : -1;
+        const int recordIndex = df->getIndex(recordId);
         if (recordIndex < 0 || recordIndex >= records)
             break;
         CDataFile::slinedata *record = df->doc.lines.at(recordIndex);
@@ -348,7 +347,7 @@ void CListWidget::keyPressEvent(QKeyEvent *event)
     QWidget::keyPressEvent(event);
     const int key = event->key();
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-        const QList<QTableWidgetItem *> selected = grid->selectedItems();
+        const QModelIndexList selected = grid->selectedCells();
         if (!selected.isEmpty())
             emit grid->itemDoubleClicked(selected.constLast());
         return;

@@ -77,12 +77,9 @@ void iconDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
 {
     if (!m_grid || !m_dataFile)
         return;
-    const int row = index.row();
-    QTableWidgetItem *first = m_grid->item(row, 0);
-    if (!first)
-        return;
+    const QModelIndex first = index.sibling(index.row(), 0);
     bool ok = false;
-    const int recordId = first->data(ViewRoles::RecordId).toInt(&ok);
+    const int recordId = first.data(ViewRoles::RecordId).toInt(&ok);
     if (!ok)
         return;
     // An indexed look-up: the record list keeps a table from id to position.
@@ -91,7 +88,7 @@ void iconDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
         return;
 
     painter->save();
-    const QVariant background = first->data(ViewRoles::Background);
+    const QVariant background = first.data(ViewRoles::Background);
     QColor fill;
     if (background.userType() == QMetaType::QColor)
         fill = background.value<QColor>();
@@ -112,11 +109,10 @@ void iconDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
     if (pictures.isEmpty() && m_storage)
         pictures = m_storage->getThumbImage(recordIndex);
 
-    if (!pictures.isEmpty() && m_grid->columnCount() > 1) {
+    if (!pictures.isEmpty() && index.model()->columnCount() > 1) {
         const QImage strip = composeStrip(pictures);
-        const QTableWidgetItem *iconCell = m_grid->item(row, 1);
-        const Qt::Alignment alignment
-            = iconCell ? Qt::Alignment(iconCell->textAlignment()) : Qt::Alignment();
+        const Qt::Alignment alignment(
+            index.sibling(index.row(), 1).data(ViewRoles::Alignment).toInt());
         const QRect target = stripTarget(strip.size(), option.rect, alignment);
         if (target.width() > 0 && target.height() > 0)
             painter->drawImage(target, strip);

@@ -3,7 +3,10 @@
 #include "statictranslate.h"
 
 #include <QMouseEvent>
-#include <QTableWidget>
+#include <QAbstractItemView>
+#include <QItemSelectionModel>
+
+#include <algorithm>
 
 namespace {
 
@@ -94,16 +97,23 @@ QString ItemContextMenu::styleSheetFor(double textScale)
         + QStringLiteral("px;");
 }
 
-bool ItemContextMenu::opensFor(Qt::MouseButton button, const QTableWidget *grid)
+// A cell exists when it has a text (an empty one counts); a grid row may lack
+// cells its record has no slot for.
+bool ItemContextMenu::opensFor(Qt::MouseButton button, const QAbstractItemView *grid)
 {
-    if (button != Qt::RightButton || !grid)
+    if (button != Qt::RightButton || !grid || !grid->model() || !grid->selectionModel())
         return false;
-    if (grid->selectedItems().isEmpty())
+    const QModelIndexList selected = grid->selectionModel()->selectedIndexes();
+    const bool anySelected = std::any_of(selected.begin(), selected.end(), [](const QModelIndex &i) {
+        return i.data(Qt::DisplayRole).isValid();
+    });
+    if (!anySelected)
         return false;
-    return grid->item(grid->currentRow(), 0) != nullptr;
+    const int row = grid->currentIndex().row();
+    return row >= 0 && grid->model()->index(row, 0).data(Qt::DisplayRole).isValid();
 }
 
-bool ItemContextMenu::handlePress(const QMouseEvent *event, const QTableWidget *grid,
+bool ItemContextMenu::handlePress(const QMouseEvent *event, const QAbstractItemView *grid,
                                   double textScale)
 {
     setStyleSheet(styleSheetFor(textScale));

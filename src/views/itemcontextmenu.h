@@ -5,7 +5,7 @@
 #include <QStringList>
 
 class QMouseEvent;
-class QTableWidget;
+class QAbstractItemView;
 
 // The item menu of the record views: the commands on the selected items,
 // shown by a right click on the grid, a card or a tree node. Each entry's
@@ -29,12 +29,12 @@ public:
     static QString styleSheetFor(double textScale);
     // Whether a press on the views opens the menu: a right-button press while
     // the grid has a selection and its current row has a column-0 item.
-    static bool opensFor(Qt::MouseButton button, const QTableWidget *grid);
+    static bool opensFor(Qt::MouseButton button, const QAbstractItemView *grid);
     // The handling of a press on the grid (or a card or a tree node, given as
     // a right press at the cursor): restyles the menu by the text scale on
     // every press, then pops it up at the press's global position when
     // opensFor allows. True when it was shown.
-    bool handlePress(const QMouseEvent *event, const QTableWidget *grid, double textScale);
+    bool handlePress(const QMouseEvent *event, const QAbstractItemView *grid, double textScale);
 
 private:
     QAction *addEntry(QMenu *menu, const QString &label, const QString &slotName);

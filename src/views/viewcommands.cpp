@@ -9,14 +9,16 @@
 #include "clistwidget.h"
 #include "cprogressdialog.h"
 #include "listfill.h"
-#include "mytablewidgetitem.h"
+#include "recordgridmodel.h"
 #include "statictranslate.h"
 #include "viewroles.h"
 #include "viewslog.h"
 
 #include <QElapsedTimer>
 #include <QHeaderView>
-#include <QSignalBlocker>
+#include <QItemSelection>
+#include <QItemSelectionModel>
+#include <QScrollBar>
 
 #include <algorithm>
 #include <memory>
@@ -45,7 +47,7 @@ ViewCommands::ViewCommands(CAppSettings *settings, CDataFile *dataFile, CListWid
         connect(header, &QHeaderView::sectionResized, this, &ViewCommands::OnSectionResized);
         connect(g, &CDataGrid::signalSelectAllStart, this, &ViewCommands::selectAllStart);
         connect(g, &CDataGrid::signalSelectAllEnd, this, &ViewCommands::selectAllEnd);
-        m_gridSelectionConnection = connect(g, &QTableWidget::itemSelectionChanged, this,
+        m_gridSelectionConnection = connect(g, &CDataGrid::itemSelectionChanged, this,
                                             &ViewCommands::gridSelectionChanged);
         connectGridClicks(true);
         connectSortIndicator(true);
@@ -66,23 +68,12 @@ CDataGrid *ViewCommands::grid() const
     return m_list ? m_list->grid : nullptr;
 }
 
-QTableWidgetItem *ViewCommands::rowItem(int row) const
-{
-    CDataGrid *g = grid();
-    return g ? g->item(row, 0) : nullptr;
-}
-
 int ViewCommands::recordIdOfRow(int row, bool *ok) const
 {
-    *ok = false;
-    QTableWidgetItem *item = rowItem(row);
-    if (!item)
-        return 0;
-    const QVariant id = item->data(ViewRoles::RecordId);
-    if (id.userType() != QMetaType::Int)
-        return 0;
-    *ok = true;
-    return id.toInt();
+    CDataGrid *g = grid();
+    int id = 0;
+    *ok = g && g->recordIdOfRow(row, &id);
+    return *ok ? id : 0;
 }
 
 void ViewCommands::resetCategoryPick()
@@ -141,15 +132,17 @@ void ViewCommands::UpdateList(bool keepView, bool showProgress, const QString &t
         m_db->doc.gridSort = (header->sortIndicatorSection() & 0xFFFF)
             + (header->sortIndicatorOrder() == Qt::DescendingOrder ? 0x10000 : 0);
     }
+    // A refill keeps the selected records that stay shown, the current one
+    // and the scroll position; opening a database starts afresh.
+    const ViewState kept = keepView ? saveViewState() : ViewState();
 
-    // Opening a database always builds afresh; other refills keep the cells
-    // of rows that stay when the columns are the ones the cells were made for.
+    // The columns are set up anew only when they changed (and always when a
+    // database is opened).
     const QVector<ColumnSignature> signatures = columnSignatures();
-    const bool reuse = keepView && !signatures.isEmpty() && signatures == m_filledColumns
+    const bool sameColumns = keepView && signatures == m_filledColumns
         && g->columnCount() == signatures.size();
-
     g->setSortingEnabled(false);
-    setUpColumns(!reuse);
+    setUpColumns(!sameColumns);
     if (progress)
         progress->setValue(2);
 
@@ -157,7 +150,7 @@ void ViewCommands::UpdateList(bool keepView, bool showProgress, const QString &t
     timer.start();
     const QVector<int> records = shownRecords(progress.get());
     const qint64 testedMs = timer.restart();
-    fillRows(records, reuse);
+    fillRows(records);
     const qint64 filledMs = timer.restart();
     m_filledColumns = signatures;
     if (progress)
@@ -173,14 +166,19 @@ void ViewCommands::UpdateList(bool keepView, bool showProgress, const QString &t
             column, (m_db->doc.gridSort & 0x10000) ? Qt::DescendingOrder : Qt::AscendingOrder);
     }
     g->setSortingEnabled(true);
-    qCDebug(lcViews) << "UpdateList" << records.size() << "rows, row test" << testedMs
-                     << "ms, cells" << filledMs << "ms, sort" << timer.elapsed() << "ms,"
-                     << m_createdCells << "cells made";
+    qCDebug(lcViews).noquote() << QStringLiteral("UpdateList %1 rows, row test %2 ms, cells %3 ms, "
+                                                 "sort %4 ms")
+                                      .arg(records.size())
+                                      .arg(testedMs)
+                                      .arg(filledMs)
+                                      .arg(timer.elapsed());
 
     const double scale = m_settings ? m_settings->textScale : 1.0;
     g->setIconSize(QSize(m_db->doc.previewImages * 80 - 2, int(m_rowHeight * scale - 2)));
     if (progress)
         progress->setValue(99);
+    if (keepView)
+        restoreViewState(kept);
 
     connectSortIndicator(true);
     m_refilling = false;
@@ -190,21 +188,66 @@ void ViewCommands::UpdateList(bool keepView, bool showProgress, const QString &t
     }
 }
 
+ViewCommands::ViewState ViewCommands::saveViewState() const
+{
+    ViewState state;
+    CDataGrid *g = grid();
+    const RecordGridModel *model = g->gridModel();
+    const QModelIndexList rows = g->selectionModel()->selectedRows();
+    for (const QModelIndex &index : rows)
+        state.selected.insert(model->recordIndexOfRow(index.row()));
+    state.current = model->recordIndexOfRow(g->currentRow());
+    state.currentColumn = g->currentColumn();
+    state.vertical = g->verticalScrollBar()->value();
+    state.horizontal = g->horizontalScrollBar()->value();
+    return state;
+}
+
+void ViewCommands::restoreViewState(const ViewState &state)
+{
+    CDataGrid *g = grid();
+    const RecordGridModel *model = g->gridModel();
+    const int columns = model->columnCount();
+    if (columns > 0) {
+        QItemSelection selection;
+        const QVector<int> &rows = model->rows();
+        int currentRow = -1;
+        for (int row = 0; row < rows.size(); ++row) {
+            if (rows.at(row) == state.current && currentRow < 0)
+                currentRow = row;
+            if (!state.selected.contains(rows.at(row)))
+                continue;
+            int last = row;
+            while (last + 1 < rows.size() && state.selected.contains(rows.at(last + 1)))
+                ++last;
+            selection.select(model->index(row, 0), model->index(last, columns - 1));
+            if (currentRow < 0 && state.current >= 0) {
+                for (int r = row; r <= last && currentRow < 0; ++r) {
+                    if (rows.at(r) == state.current)
+                        currentRow = r;
+                }
+            }
+            row = last;
+        }
+        QItemSelectionModel *selectionModel = g->selectionModel();
+        if (currentRow >= 0)
+            selectionModel->setCurrentIndex(
+                model->index(currentRow, qBound(0, state.currentColumn, columns - 1)),
+                QItemSelectionModel::NoUpdate);
+        if (!selection.isEmpty())
+            selectionModel->select(selection, QItemSelectionModel::ClearAndSelect);
+    }
+    g->verticalScrollBar()->setValue(state.vertical);
+    g->horizontalScrollBar()->setValue(state.horizontal);
+}
+
 void ViewCommands::setUpColumns(bool fresh)
 {
     CDataGrid *g = grid();
     const QVector<CDataFile::snames> &columns = m_db->columns;
     if (fresh) {
-        g->clear();
-        g->setColumnCount(0);
-        g->setRowCount(0);
-        g->setColumnCount(columns.size());
-    } else {
-        // The selection, the current cell and the scroll position start
-        // afresh, as after a refill from scratch.
-        if (g->selectionModel())
-            g->selectionModel()->clear();
-        g->scrollToTop();
+        g->gridModel()->setDataFile(m_db);
+        g->gridModel()->setColumns(columns);
     }
     g->setSelectionMode(QAbstractItemView::ExtendedSelection);
     g->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -212,19 +255,8 @@ void ViewCommands::setUpColumns(bool fresh)
     for (int k = 0; k < columns.size(); ++k) {
         const CDataFile::snames &entry = columns.at(k);
         g->setColumnWidth(k, entry.colWidth);
-        QTableWidgetItem *headerItem = fresh ? nullptr : g->horizontalHeaderItem(k);
-        if (!headerItem) {
-            headerItem = new QTableWidgetItem(entry.title, 0);
-            headerItem->setData(Qt::UserRole, entry.fieldIndex);
-            g->setHorizontalHeaderItem(k, headerItem);
-        } else {
-            headerItem->setText(entry.title);
-            headerItem->setData(Qt::UserRole, entry.fieldIndex);
-        }
         g->setColumnHidden(k, entry.lp == 0);
     }
-    if (fresh)
-        g->clearSelection();
     QHeaderView *header = g->horizontalHeader();
     header->setSortIndicatorShown(true);
     header->setSectionsClickable(true);
@@ -270,69 +302,19 @@ QVector<int> ViewCommands::shownRecords(CProgressDialog *progress)
     return records;
 }
 
-void ViewCommands::fillRows(const QVector<int> &records, bool reuse)
+void ViewCommands::fillRows(const QVector<int> &records)
 {
     CDataGrid *g = grid();
-    QAbstractItemModel *model = g->model();
-    const CDataFile::RecordList &lines = m_db->doc.lines;
-    const int columnCount = g->columnCount();
-    m_createdCells = 0;
-
-    // The cells of the rows now in the grid, taken out by record id. The
-    // moves go without a signal per cell; one dataChanged below tells the
-    // views about the whole table.
-    QVector<QTableWidgetItem *> old;
-    QHash<int, int> oldRowOfId;
-    if (reuse) {
-        const int oldRows = g->rowCount();
-        oldRowOfId.reserve(oldRows);
-        old.resize(oldRows * columnCount);
-        const QSignalBlocker blocker(model);
-        for (int row = 0; row < oldRows; ++row) {
-            bool ok = false;
-            const int id = recordIdOfRow(row, &ok);
-            if (ok && !oldRowOfId.contains(id))
-                oldRowOfId.insert(id, row);
-            for (int column = 0; column < columnCount; ++column)
-                old[row * columnCount + column] = g->takeItem(row, column);
-        }
-    }
-
-    g->setRowCount(records.size());
     const double scale = m_settings ? m_settings->textScale : 1.0;
     QHeaderView *rows = g->verticalHeader();
     const int height = int(m_rowHeight * scale);
     rows->setMinimumSectionSize(std::min(rows->minimumSectionSize(), height));
-    rows->setDefaultSectionSize(height);
-
-    {
-        const QSignalBlocker blocker(model);
-        for (int row = 0; row < records.size(); ++row) {
-            const int recordIndex = records.at(row);
-            CDataFile::slinedata *record = lines.at(recordIndex);
-            const int oldRow = reuse ? oldRowOfId.value(record->id, -1) : -1;
-            if (oldRow >= 0) {
-                oldRowOfId.remove(record->id);
-                for (int column = 0; column < columnCount; ++column) {
-                    QTableWidgetItem *&cell = old[oldRow * columnCount + column];
-                    const int field = m_db->columns.at(column).fieldIndex;
-                    if (cell && field < record->fieldsSize()) {
-                        g->setItem(row, column, cell);
-                        cell = nullptr;
-                    }
-                }
-            }
-            // A kept row's cells already name their field and, in column 0,
-            // this record.
-            m_keptRow = oldRow >= 0;
-            UpdateListRow(row, recordIndex);
-            m_keptRow = false;
-        }
-    }
-    qDeleteAll(old);
-    if (!records.isEmpty() && columnCount > 0)
-        emit model->dataChanged(model->index(0, 0),
-                                model->index(records.size() - 1, columnCount - 1));
+    if (rows->defaultSectionSize() != height)
+        rows->setDefaultSectionSize(height);
+    RecordGridModel *model = g->gridModel();
+    model->setReverseAuthors(m_reverseAuthors);
+    // Records may have changed in place since the last refill.
+    model->setRows(records);
 }
 
 void ViewCommands::UpdateListRow(int row, int recordIndex)
@@ -340,62 +322,20 @@ void ViewCommands::UpdateListRow(int row, int recordIndex)
     if (!m_db || recordIndex < 0 || recordIndex >= m_db->doc.lines.size()
         || m_db->columns.isEmpty())
         return;
-    CDataFile::slinedata *record = m_db->doc.lines.at(recordIndex);
-    for (int k = 0; k < m_db->columns.size(); ++k) {
-        const CDataFile::snames &column = m_db->columns.at(k);
-        if (column.fieldIndex >= record->fieldsSize())
-            continue;
-        const ListFill::Cell cell = ListFill::cell(*m_db, record, column, m_reverseAuthors);
-        SetItemData(row, k, recordIndex, cell.text, cell.sortKey, nullptr);
-    }
+    if (CDataGrid *g = grid())
+        g->gridModel()->setRowRecord(row, recordIndex);
 }
 
-void ViewCommands::SetItemData(int row, int column, int recordIndex, const QString &text,
-                               const QVariant &sortValue, QList<QImage> *)
+void ViewCommands::SetItemData(int row, int column, int recordIndex, const QString &,
+                               const QVariant &, QList<QImage> *)
 {
+    // The cells are made from the record when they are shown; writing a
+    // cell points its row at the record.
     CDataGrid *g = grid();
-    if (!g || !m_db || column < 0 || column >= m_db->columns.size())
+    if (!g || !m_db || column < 0 || column >= m_db->columns.size() || recordIndex < 0
+        || recordIndex >= m_db->doc.lines.size())
         return;
-    const int field = m_db->columns.at(column).fieldIndex;
-    const QString fieldId = m_db->doc.getFieldName(field);
-    CDataFile::slinedata *record = m_db->doc.lines.value(recordIndex);
-    const int recordId = record ? record->id : 0;
-
-    if (QTableWidgetItem *item = g->item(row, column)) {
-        // Unchanged roles are left alone, so a kept row costs no change
-        // report.
-        if (item->text() != text) {
-            if (auto *cell = dynamic_cast<MyTableWidgetItem *>(item))
-                cell->setText(text);
-            else
-                item->setText(text);
-        }
-        const QVariant key = item->data(ViewRoles::SortKey);
-        if (key.userType() != sortValue.userType() || key != sortValue)
-            item->setData(ViewRoles::SortKey, sortValue);
-        if (m_keptRow)
-            return;
-        if (item->data(ViewRoles::FieldId).toString() != fieldId)
-            item->setData(ViewRoles::FieldId, fieldId);
-        if (column == 0 && item->data(ViewRoles::RecordId) != QVariant(recordId))
-            item->setData(ViewRoles::RecordId, recordId);
-        return;
-    }
-
-    auto *cell = new MyTableWidgetItem(m_db, 0);
-    int align = 0;
-    if (field >= 0 && field < m_db->doc.docHeader.size())
-        align = ListFill::alignmentFlags(m_db->doc.docHeader.at(field).colAlign);
-    if (align != 0)
-        cell->setData(ViewRoles::Alignment, align);
-    cell->setText(text);
-    cell->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
-    cell->setData(ViewRoles::SortKey, sortValue);
-    cell->setData(ViewRoles::FieldId, fieldId);
-    g->setItem(row, column, cell);
-    if (column == 0)
-        cell->setData(ViewRoles::RecordId, recordId);
-    ++m_createdCells;
+    g->gridModel()->setRowRecord(row, recordIndex);
 }
 
 // ---- Category pick and card mode --------------------------------------------
@@ -426,7 +366,7 @@ void ViewCommands::OnCatItemSelected(int id)
         if (recordIdOfRow(row, &ok) != id || !ok)
             continue;
         g->setCurrentCell(row, 0);
-        emit g->itemClicked(g->item(row, 0));
+        emit g->itemClicked(g->cell(row, 0));
         break;
     }
 

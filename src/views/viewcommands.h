@@ -3,6 +3,8 @@
 #include "cdatafile.h"
 
 #include <QHash>
+#include <QModelIndex>
+#include <QSet>
 #include <QList>
 #include <QMetaObject>
 #include <QObject>
@@ -21,7 +23,6 @@ class CListWidget;
 class QAction;
 class QImage;
 class QItemSelection;
-class QTableWidgetItem;
 class QWidget;
 
 // The commands of the record views that the workspace's slots forward to:
@@ -37,10 +38,10 @@ class QWidget;
 // ribbon's buttons) is reached through the signals below, which the
 // workspace connects, and two queries it installs.
 //
-// A refill reuses the cell objects of rows whose item is still shown: only
-// their texts are refreshed, so a refill after a small change (a search
-// keystroke, an edited item) creates objects for new rows only. The grid
-// ends up exactly as a refill from scratch would leave it.
+// The grid's model holds only the row order and the column list; a refill
+// replaces the row order (and the columns when they changed), keeping the
+// selected records that stay shown, the current one and the scroll
+// position. A record changed in place updates its row (UpdateListRow).
 class ViewCommands : public QObject
 {
     Q_OBJECT
@@ -92,12 +93,10 @@ public:
     void UpdateList(bool keepView, bool showProgress, const QString &title);
     // Fills grid row row from item recordIndex of the database.
     void UpdateListRow(int row, int recordIndex);
-    // Writes one cell; the image list has no effect.
+    // Writes one cell: its row shows the record from now on (the text and
+    // sort value come from the record); the image list has no effect.
     void SetItemData(int row, int column, int recordIndex, const QString &text,
                      const QVariant &sortValue, QList<QImage> *images = nullptr);
-
-    // How many cell objects the last refill created (diagnostics and tests).
-    int createdCellsInLastRefill() const { return m_createdCells; }
 
 signals:
     // The workspace's updateControlStatus(isSelectedGrid, notSetTableFocus).
@@ -115,7 +114,7 @@ signals:
     void autosavePauseRequested();
     void entryDialogLoadRequested(int recordIndex);
     // Open this row's record for editing (OnGridItemDoubleClicked).
-    void editRequested(QTableWidgetItem *item);
+    void editRequested(const QModelIndex &cell);
     // Card mode is on: the ribbon switches "List" off and "Cards" on.
     void cardModeShown();
 
@@ -133,8 +132,8 @@ public slots:
     void OnSectionResized(int logicalIndex, int oldSize, int newSize);
     void OnClickColumnAlign();
     void OnGridRowListChange();
-    void OnGridItemChanged(QTableWidgetItem *item);
-    void OnGridItemChanged(QTableWidgetItem *item, QTableWidgetItem *);
+    void OnGridItemChanged(const QModelIndex &cell);
+    void OnGridItemChanged(const QModelIndex &cell, const QModelIndex &);
     void selectAllStart();
     void selectAllEnd();
     void OnThumbItemChanged(bool isNotUpdateSelection);
@@ -159,10 +158,19 @@ private:
     void setUpColumns(bool fresh);
     void applyColumnOrder();
     QVector<int> shownRecords(class CProgressDialog *progress);
-    void fillRows(const QVector<int> &records, bool reuse);
+    void fillRows(const QVector<int> &records);
+    struct ViewState
+    {
+        QSet<int> selected; // record indexes
+        int current = -1;
+        int currentColumn = 0;
+        int vertical = 0;
+        int horizontal = 0;
+    };
+    ViewState saveViewState() const;
+    void restoreViewState(const ViewState &state);
 
     CDataGrid *grid() const;
-    QTableWidgetItem *rowItem(int row) const;
     int recordIdOfRow(int row, bool *ok) const;
     int cardRecordId(int card) const;
     void connectSortIndicator(bool on);
@@ -195,14 +203,10 @@ private:
     // Positions of hidden columns by field identifier; they outlive a rebuilt
     // column list, which forgets its own.
     QHash<QString, int> m_hiddenPositions;
-    // Columns the grid's cells were made for; a refill with other columns
-    // makes every cell anew.
+    // Columns the grid was set up for; a refill with other columns sets
+    // them up anew.
     QVector<ColumnSignature> m_filledColumns;
     bool m_refilling = false;
-    // Set while a refill rewrites a row whose cells it moved from the old
-    // row of the same record.
-    bool m_keptRow = false;
-    int m_createdCells = 0;
 
     QMetaObject::Connection m_sortIndicatorConnection;
     QMetaObject::Connection m_cardSelectionConnection;

@@ -40,8 +40,8 @@ void ViewCommands::connectGridClicks(bool on)
     CDataGrid *g = grid();
     if (on && g) {
         m_gridClickConnection
-            = connect(g, &QTableWidget::itemClicked, this,
-                      qOverload<QTableWidgetItem *>(&ViewCommands::OnGridItemChanged));
+            = connect(g, &CDataGrid::itemClicked, this,
+                      qOverload<const QModelIndex &>(&ViewCommands::OnGridItemChanged));
     }
 }
 
@@ -122,8 +122,9 @@ void ViewCommands::OnGridMouseClicked(int column, Qt::SortOrder sortOrder)
         const int secondary = std::abs(h) - 1;
         if (secondary < g->columnCount()) {
             g->sortByColumn(secondary, h > 0 ? Qt::AscendingOrder : Qt::DescendingOrder);
-            if (QTableWidgetItem *header = g->horizontalHeaderItem(secondary)) {
-                const int field = header->data(Qt::UserRole).toInt();
+            const QVariant header = g->model()->headerData(secondary, Qt::Horizontal, Qt::UserRole);
+            if (header.isValid()) {
+                const int field = header.toInt();
                 for (const CDataFile::snames &entry : qAsConst(m_db->columns)) {
                     if (entry.fieldIndex == field) {
                         props.insert(QStringLiteral("subSortingId"), entry.id);
@@ -210,10 +211,10 @@ void ViewCommands::OnSectionMoved(int, int, int)
         return;
     QHeaderView *header = g->horizontalHeader();
     for (int i = 0; i < header->count(); ++i) {
-        QTableWidgetItem *item = g->horizontalHeaderItem(i);
-        if (!item)
+        const QVariant item = g->model()->headerData(i, Qt::Horizontal, Qt::UserRole);
+        if (!item.isValid())
             continue;
-        const int field = item->data(Qt::UserRole).toInt();
+        const int field = item.toInt();
         if (field < 0 || field >= m_db->doc.docHeader.size())
             continue;
         m_db->doc.docHeader[field].lp = header->isSectionHidden(i) ? 0 : header->visualIndex(i) + 1;
@@ -228,10 +229,10 @@ void ViewCommands::OnSectionResized(int logicalIndex, int, int newSize)
     CDataGrid *g = grid();
     if (m_refilling || !g || !m_db || newSize == 0)
         return;
-    QTableWidgetItem *item = g->horizontalHeaderItem(logicalIndex);
-    if (!item || g->isColumnHidden(logicalIndex))
+    const QVariant item = g->model()->headerData(logicalIndex, Qt::Horizontal, Qt::UserRole);
+    if (!item.isValid() || g->isColumnHidden(logicalIndex))
         return;
-    const int field = item->data(Qt::UserRole).toInt();
+    const int field = item.toInt();
     if (field < 0 || field >= m_db->doc.docHeader.size())
         return;
     m_db->doc.docHeader[field].colWidth = std::max(newSize, 8);
@@ -304,19 +305,19 @@ void ViewCommands::OnGridRowListChange()
 
 // ---- Clicks and selections --------------------------------------------------
 
-void ViewCommands::OnGridItemChanged(QTableWidgetItem *item, QTableWidgetItem *)
+void ViewCommands::OnGridItemChanged(const QModelIndex &cell, const QModelIndex &)
 {
-    OnGridItemChanged(item);
+    OnGridItemChanged(cell);
 }
 
-void ViewCommands::OnGridItemChanged(QTableWidgetItem *item)
+void ViewCommands::OnGridItemChanged(const QModelIndex &cell)
 {
     qCDebug(lcViews) << "void CVirerezuz::OnGridItemChanged(QTableWidgetItem *clitem)";
     CDataGrid *g = grid();
-    if (!item || !g || !m_db)
+    if (!cell.isValid() || !g || !m_db)
         return;
     bool ok = false;
-    const int id = recordIdOfRow(g->row(item), &ok);
+    const int id = recordIdOfRow(cell.row(), &ok);
     if (!ok)
         return;
     const int index = m_db->getIndex(id);
@@ -385,10 +386,10 @@ void ViewCommands::OnThumbItemChanged(bool isNotUpdateSelection)
             continue;
         g->selectionModel()->setCurrentIndex(
             g->model()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
-        emit g->itemClicked(g->item(row, 0));
+        emit g->itemClicked(g->cell(row, 0));
         selectedIds.removeAt(at);
     }
-    m_gridSelectionConnection = connect(g, &QTableWidget::itemSelectionChanged, this,
+    m_gridSelectionConnection = connect(g, &CDataGrid::itemSelectionChanged, this,
                                         &ViewCommands::gridSelectionChanged);
     emit controlStatusUpdate(false, false);
 }
@@ -406,10 +407,9 @@ void ViewCommands::slotUpdateThumbsSelect()
         selection->setCurrentIndex(model->index(g->currentRow(), 0), QItemSelectionModel::NoUpdate);
     selection->clearSelection();
     for (int row = 0; row < g->rowCount() && row < model->rowCount(); ++row) {
-        QTableWidgetItem *first = g->item(row, 0);
-        if (!first)
+        if (!g->cell(row, 0).isValid())
             break;
-        if (first->isSelected())
+        if (g->isRowSelected(row))
             selection->select(model->index(row, 0), QItemSelectionModel::Select);
     }
     connectCardSelection(true);
@@ -424,7 +424,7 @@ void ViewCommands::OnThumbItemDoubleClicked()
         qCDebug(lcViews) << "ERR 6111900 grid or list == NULL";
         return;
     }
-    emit editRequested(g->item(g->currentRow(), 0));
+    emit editRequested(g->cell(g->currentRow(), 0));
 }
 
 void ViewCommands::OnThumbItemDoubleClickedCheck()

@@ -97,7 +97,7 @@ QStringList gridTitles(CVirerezuz &ws)
     QStringList titles;
     CDataGrid *grid = ws.listWidget()->grid;
     for (int row = 0; row < grid->rowCount(); ++row) {
-        const QVariant id = grid->item(row, 0)->data(Qt::UserRole);
+        const QVariant id = grid->model()->index(row, 0).data(Qt::UserRole);
         for (DF::slinedata *record : ws.dataFile()->doc.lines) {
             if (QVariant(record->id) == id)
                 titles << record->getStringValue(0, DF::TypeString, QStringLiteral("title"));
@@ -365,7 +365,7 @@ private slots:
         int row = -1;
         const QVariant id(ws.dataFile()->doc.lines.at(1)->id);
         for (int r = 0; r < grid->rowCount(); ++r) {
-            if (grid->item(r, 0)->data(Qt::UserRole) == id)
+            if (grid->model()->index(r, 0).data(Qt::UserRole) == id)
                 row = r;
         }
         QVERIFY(row >= 0);

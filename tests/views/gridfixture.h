@@ -1,20 +1,19 @@
 #pragma once
 
 // A collection of items for the record-view tests and the grid benchmark,
-// made with the database layer, and a grid filled from it cell by cell the
-// way the workspace fills the record grid: one row per item, one column per
-// entry of the column list, each cell a MyTableWidgetItem with its text,
-// alignment, typed sort key, field identifier and, in column 0, the record id.
+// made with the database layer, and the record grid showing it as the
+// workspace fills it: one row per item, one column per entry of the column
+// list, the cells made by the grid's model from the records.
 
 #include "cdatafile.h"
-#include "mytablewidgetitem.h"
+#include "cdatagrid.h"
+#include "recordgridmodel.h"
 #include "viewroles.h"
 
 #include <QDate>
 #include <QHeaderView>
 #include <QImage>
 #include <QRandomGenerator>
-#include <QTableWidget>
 
 namespace GridFixture {
 
@@ -226,48 +225,23 @@ inline void cellValue(C &db, C::slinedata *r, const C::snames &column, QString &
     }
 }
 
-// Fills the grid with one row per item of the database; sorting is turned on
-// at the end (which sorts by the header's indicator) unless sortAtEnd is off.
-inline void fillGrid(QTableWidget &grid, C &db, int rowHeight = 22, bool sortAtEnd = true)
+// Shows one row per item of the database, in record order; sorting is
+// turned on at the end (which sorts by the header's indicator) unless
+// sortAtEnd is off.
+inline void fillGrid(CDataGrid &grid, C &db, int rowHeight = 22, bool sortAtEnd = true)
 {
-    const QVector<C::snames> &columns = db.columns;
     grid.setSortingEnabled(false);
-    grid.clear();
-    grid.setColumnCount(0);
-    grid.setRowCount(0);
-    grid.setColumnCount(columns.size());
-    grid.setRowCount(db.doc.lines.size());
+    RecordGridModel *model = grid.gridModel();
+    model->setDataFile(&db);
+    model->setColumns(db.columns);
     grid.verticalHeader()->setDefaultSectionSize(rowHeight);
-    for (int k = 0; k < columns.size(); ++k) {
-        grid.setColumnWidth(k, columns.at(k).colWidth);
-        auto *header = new QTableWidgetItem(columns.at(k).title);
-        header->setData(Qt::UserRole, columns.at(k).fieldIndex);
-        grid.setHorizontalHeaderItem(k, header);
-    }
-    QVector<QVariant> fieldIds;
-    QVector<Qt::Alignment> alignments;
-    for (const C::snames &column : columns) {
-        fieldIds << QVariant(column.id);
-        alignments << alignmentOf(db.doc.docHeader.at(column.fieldIndex).colAlign);
-    }
-    for (int row = 0; row < db.doc.lines.size(); ++row) {
-        C::slinedata *r = db.doc.lines.at(row);
-        for (int k = 0; k < columns.size(); ++k) {
-            QString text;
-            QVariant key;
-            cellValue(db, r, columns.at(k), text, key);
-            auto *item = new MyTableWidgetItem(&db, 0);
-            if (alignments.at(k))
-                item->setTextAlignment(alignments.at(k));
-            item->setText(text);
-            item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
-            item->setData(ViewRoles::SortKey, key);
-            item->setData(ViewRoles::FieldId, fieldIds.at(k));
-            grid.setItem(row, k, item);
-            if (k == 0)
-                item->setData(ViewRoles::RecordId, int(r->id));
-        }
-    }
+    for (int k = 0; k < db.columns.size(); ++k)
+        grid.setColumnWidth(k, db.columns.at(k).colWidth);
+    QVector<int> rows(db.doc.lines.size());
+    for (int row = 0; row < rows.size(); ++row)
+        rows[row] = row;
+    model->setRows(rows);
+    grid.setSelectionBehavior(QAbstractItemView::SelectRows);
     if (sortAtEnd)
         grid.setSortingEnabled(true);
 }

@@ -1,14 +1,17 @@
 #include "cappsettings.h"
 #include "ccustomheaderview.h"
 #include "cdatagrid.h"
-#include "mytablewidgetitem.h"
+#include "recordgridmodel.h"
 #include "testsupport.h"
+#include "viewfixtures.h"
 
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QtTest>
+
+#include <memory>
 
 class TestCDataGrid : public QObject
 {
@@ -34,6 +37,7 @@ private:
     TestSupport::KnHome m_home;
     CAppSettings *m_settings = nullptr;
     CDataGrid *m_grid = nullptr;
+    std::unique_ptr<ViewFixtures::Db> m_db;
 };
 
 void TestCDataGrid::initTestCase()
@@ -43,16 +47,26 @@ void TestCDataGrid::initTestCase()
 
 void TestCDataGrid::init()
 {
+    // Six items of eight text fields, each cell reading "row.column".
+    QVector<ViewFixtures::Field> fields;
+    for (int column = 0; column < 8; ++column)
+        fields.append({ CDataFile::TypeString, QStringLiteral("f%1").arg(column) });
+    m_db = std::make_unique<ViewFixtures::Db>(fields);
+    QVector<int> rows;
+    for (int row = 0; row < 6; ++row) {
+        CDataFile::slinedata *record = m_db->add();
+        for (int column = 0; column < 8; ++column)
+            m_db->setText(record, QStringLiteral("f%1").arg(column),
+                          QStringLiteral("%1.%2").arg(row).arg(column));
+        rows << row;
+    }
+    m_db->db.genLocalData();
     m_grid = new CDataGrid(m_settings, QStringLiteral("CListWidget"), nullptr);
-    m_grid->setColumnCount(8);
-    m_grid->setRowCount(6);
+    m_grid->gridModel()->setDataFile(&m_db->db);
+    m_grid->gridModel()->setColumns(m_db->db.columns);
+    m_grid->gridModel()->setRows(rows);
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    for (int row = 0; row < 6; ++row)
-        for (int column = 0; column < 8; ++column)
-            m_grid->setItem(
-                row, column,
-                new MyTableWidgetItem(nullptr, QStringLiteral("%1.%2").arg(row).arg(column)));
     for (int column = 0; column < 8; ++column)
         m_grid->setColumnWidth(column, 120);
     m_grid->resize(300, 200);
@@ -90,15 +104,15 @@ void TestCDataGrid::leftAndRightScrollWithoutMovingTheSelection()
     m_grid->selectRow(2);
     m_grid->setCurrentCell(2, 3, QItemSelectionModel::NoUpdate);
     bar->setValue(1);
-    QList<QTableWidgetItem *> clicked;
-    connect(m_grid, &QTableWidget::itemClicked, this,
-            [&clicked](QTableWidgetItem *item) { clicked << item; });
+    QList<QModelIndex> clicked;
+    connect(m_grid, &CDataGrid::itemClicked, this,
+            [&clicked](const QModelIndex &cell) { clicked << cell; });
     QTest::keyClick(m_grid, Qt::Key(key));
     QCOMPARE(bar->value(), 1 + step);
     QCOMPARE(m_grid->currentRow(), 2);
     QCOMPARE(m_grid->currentColumn(), 3);
-    QCOMPARE(m_grid->selectedItems().size(), 8);
-    QCOMPARE(m_grid->selectedItems().constFirst()->row(), 2);
+    QCOMPARE(m_grid->selectedCells().size(), 8);
+    QCOMPARE(m_grid->selectedCells().constFirst().row(), 2);
     QCOMPARE(clicked.count(), 0);
 }
 
@@ -118,14 +132,14 @@ void TestCDataGrid::upAndDownReportTheSelectedItem()
     QFETCH(int, startRow);
     QFETCH(int, reportedRow);
     m_grid->setCurrentCell(startRow, 0);
-    QList<QTableWidgetItem *> clicked;
-    connect(m_grid, &QTableWidget::itemClicked, this,
-            [&clicked](QTableWidgetItem *item) { clicked << item; });
+    QList<QModelIndex> clicked;
+    connect(m_grid, &CDataGrid::itemClicked, this,
+            [&clicked](const QModelIndex &cell) { clicked << cell; });
     QTest::keyClick(m_grid, Qt::Key(key));
     QCOMPARE(clicked.count(), 1);
-    QTableWidgetItem *item = clicked.at(0);
-    QVERIFY(item);
-    QCOMPARE(item->row(), reportedRow);
+    const QModelIndex cell = clicked.at(0);
+    QVERIFY(cell.isValid());
+    QCOMPARE(cell.row(), reportedRow);
     QTest::keyClick(m_grid, Qt::Key(key));
     QCOMPARE(clicked.count(), 2);
 }
@@ -135,7 +149,7 @@ void TestCDataGrid::upWithNothingSelectedReportsNothing()
     m_grid->setSelectionMode(QAbstractItemView::NoSelection);
     m_grid->clearSelection();
     int clicked = 0;
-    connect(m_grid, &QTableWidget::itemClicked, this, [&clicked] { ++clicked; });
+    connect(m_grid, &CDataGrid::itemClicked, this, [&clicked] { ++clicked; });
     QTest::keyClick(m_grid, Qt::Key_Up);
     QTest::keyClick(m_grid, Qt::Key_Down);
     QCOMPARE(clicked, 0);
@@ -154,7 +168,7 @@ void TestCDataGrid::mousePressIsReported()
 {
     int pressed = 0;
     connect(m_grid, &CDataGrid::mousePressEventSignal, this, [&pressed] { ++pressed; });
-    const QRect cell = m_grid->visualItemRect(m_grid->item(1, 0));
+    const QRect cell = m_grid->visualRect(m_grid->cell(1, 0));
     QTest::mouseClick(m_grid->viewport(), Qt::LeftButton, {}, cell.center());
     QCOMPARE(pressed, 1);
 }
@@ -177,9 +191,9 @@ void TestCDataGrid::selectAllIsBracketed()
 {
     QStringList events;
     connect(m_grid, &CDataGrid::signalSelectAllStart, this,
-            [&] { events << QStringLiteral("start %1").arg(m_grid->selectedItems().size()); });
+            [&] { events << QStringLiteral("start %1").arg(m_grid->selectedCells().size()); });
     connect(m_grid, &CDataGrid::signalSelectAllEnd, this,
-            [&] { events << QStringLiteral("end %1").arg(m_grid->selectedItems().size()); });
+            [&] { events << QStringLiteral("end %1").arg(m_grid->selectedCells().size()); });
     m_grid->clearSelection();
     m_grid->selectAll();
     QCOMPARE(events, QStringList({ "start 0", "end 48" }));

@@ -1,10 +1,11 @@
 #include "../widgets/widgettesthelpers.h"
 #include "cappsettings.h"
 #include "cdatafile.h"
+#include "cdatafile_fieldvalues.h"
 #include "cdatagrid.h"
 #include "cgriddelegate.h"
 #include "gridcelltext.h"
-#include "mytablewidgetitem.h"
+#include "recordgridmodel.h"
 #include "testsupport.h"
 #include "viewroles.h"
 
@@ -90,7 +91,8 @@ private slots:
     void paintingAddsTheSearchKeys();
 
 private:
-    MyTableWidgetItem *putCell(int row, int column, const QString &text, const QString &field);
+    void putCell(int row, int column, const QString &text, const QString &field);
+    void showRows();
     QImage grabGrid();
 
     TestSupport::KnHome m_home;
@@ -114,8 +116,15 @@ void TestCGridDelegate::init()
     m_grid = new CDataGrid(m_settings, QStringLiteral("CListWidget"), nullptr);
     m_grid->verticalHeader()->hide();
     m_grid->setShowGrid(false);
-    m_grid->setColumnCount(2);
-    m_grid->setRowCount(2);
+    // Two items without value slots: no cells until putCell gives a row its
+    // values.
+    m_db->construcDataLine(m_db->doc.defLine);
+    for (int row = 0; row < 2; ++row)
+        m_db->doc.lines.append(new CDataFile::slinedata);
+    m_db->genLocalData();
+    m_grid->gridModel()->setDataFile(m_db);
+    m_grid->gridModel()->setColumns(m_db->columns);
+    showRows();
     m_grid->setColumnWidth(0, 160);
     m_grid->setColumnWidth(1, 160);
     m_grid->verticalHeader()->setDefaultSectionSize(40);
@@ -132,14 +141,22 @@ void TestCGridDelegate::cleanup()
     delete m_db;
 }
 
-MyTableWidgetItem *TestCGridDelegate::putCell(int row, int column, const QString &text,
-                                              const QString &field)
+void TestCGridDelegate::showRows()
 {
-    auto *item = new MyTableWidgetItem(m_db, 0);
-    item->setText(text);
-    item->setData(ViewRoles::FieldId, field);
-    m_grid->setItem(row, column, item);
-    return item;
+    m_grid->gridModel()->setRows({ 0, 1 });
+}
+
+// The text of the column's field in the row's item. The columns show the
+// fields title and notes, in that order; a row without values gets all its
+// value slots first.
+void TestCGridDelegate::putCell(int row, int column, const QString &text, const QString &field)
+{
+    QCOMPARE(m_db->doc.docHeader.at(column).id, field);
+    CDataFile::slinedata *record = m_db->doc.lines.at(row);
+    if (record->fieldsSize() == 0)
+        m_db->construcDataLine(record);
+    record->setStringValue(column, text, CDataFile::TypeString, field);
+    showRows();
 }
 
 QImage TestCGridDelegate::grabGrid()
@@ -322,7 +339,15 @@ void TestCGridDelegate::selectedCellIsFilled()
 
 void TestCGridDelegate::missingItemPaintsNothing()
 {
+    // An item with a value slot for the first field only has no cell in the
+    // second column.
     putCell(0, 0, QStringLiteral("Alpha"), QStringLiteral("title"));
+    CDataFile::slinedata *record = m_db->doc.lines.at(0);
+    QVector<CDataFile::SDT_ClassName *> values = record->getFields();
+    while (values.size() > 1)
+        delete values.takeLast();
+    record->setFields(values);
+    showRows();
     m_grid->selectRow(0);
     const QImage image = grabGrid();
     const QColor selection = CGridDelegate::selectionColor(m_db);

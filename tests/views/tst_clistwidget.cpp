@@ -327,16 +327,17 @@ void TestCListWidget::dropWithoutOpenDatabaseDoesNothing()
 
 void TestCListWidget::cardsFollowTheGridRows()
 {
-    m_list->grid->sortItems(2, Qt::DescendingOrder);
+    m_list->grid->sortByColumn(2, Qt::DescendingOrder);
     m_list->updateThumbs(m_db);
     const QList<itemView> &cards = m_list->cardItems();
     QCOMPARE(cards.size(), m_list->grid->rowCount());
     for (int row = 0; row < cards.size(); ++row) {
-        const int id = m_list->grid->item(row, 0)->data(ViewRoles::RecordId).toInt();
+        const QModelIndex first = m_list->grid->model()->index(row, 0);
+        const int id = first.data(ViewRoles::RecordId).toInt();
         QCOMPARE(cards.at(row).recordId, id);
         QCOMPARE(cards.at(row).recordIndex, m_db->getIndex(id));
         // First texts: field 0 of the record.
-        QCOMPARE(cards.at(row).firstTexts, QStringList { m_list->grid->item(row, 0)->text() });
+        QCOMPARE(cards.at(row).firstTexts, QStringList { first.data().toString() });
         QVERIFY(cards.at(row).secondTexts.isEmpty());
         QCOMPARE(cards.at(row).zoomFactor, m_list->zoomFactor);
         QCOMPARE(cards.at(row).cardWidth, m_list->cardWidth);
@@ -349,13 +350,11 @@ void TestCListWidget::cardsFollowTheGridRows()
 
 void TestCListWidget::cardFillStopsAtAnUnknownRecord()
 {
-    m_list->grid->item(5, 0)->setData(ViewRoles::RecordId, 999999);
+    // A row naming no record has no cell in column 0.
+    m_list->grid->gridModel()->setRowRecord(5, 999999);
     m_list->updateThumbs(m_db);
     QCOMPARE(m_list->cardItems().size(), 5);
-    m_list->grid->item(5, 0)->setData(ViewRoles::RecordId, QStringLiteral("x"));
-    m_list->updateThumbs(m_db);
-    QCOMPARE(m_list->cardItems().size(), 5);
-    delete m_list->grid->takeItem(3, 0);
+    m_list->grid->gridModel()->setRowRecord(3, -1);
     m_list->updateThumbs(m_db);
     QCOMPARE(m_list->cardItems().size(), 3);
 }
@@ -387,20 +386,21 @@ void TestCListWidget::returnOpensTheLastSelectedItem()
     m_list->grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_list->grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_list->grid->selectRow(2);
-    QList<QTableWidgetItem *> opened;
-    connect(m_list->grid, &QTableWidget::itemDoubleClicked, this,
-            [&opened](QTableWidgetItem *item) { opened << item; });
+    QList<QModelIndex> opened;
+    connect(m_list->grid, &CDataGrid::itemDoubleClicked, this,
+            [&opened](const QModelIndex &cell) { opened << cell; });
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QApplication::sendEvent(m_list, &press);
     QCOMPARE(opened.size(), 1);
-    QCOMPARE(opened.at(0), m_list->grid->selectedItems().constLast());
+    QCOMPARE(opened.at(0), m_list->grid->selectedCells().constLast());
+    QCOMPARE(opened.at(0).row(), 2);
 }
 
 void TestCListWidget::returnWithoutSelectionDoesNothing()
 {
     m_list->grid->clearSelection();
     int opened = 0;
-    connect(m_list->grid, &QTableWidget::itemDoubleClicked, this, [&opened] { ++opened; });
+    connect(m_list->grid, &CDataGrid::itemDoubleClicked, this, [&opened] { ++opened; });
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Enter, Qt::NoModifier);
     QApplication::sendEvent(m_list, &press);
     QCOMPARE(opened, 0);
@@ -410,13 +410,13 @@ void TestCListWidget::otherKeysAndPressesGoToTheGrid()
 {
     m_list->grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_list->grid->setCurrentCell(3, 0);
-    QList<QTableWidgetItem *> clicked;
-    connect(m_list->grid, &QTableWidget::itemClicked, this,
-            [&clicked](QTableWidgetItem *item) { clicked << item; });
+    QList<QModelIndex> clicked;
+    connect(m_list->grid, &CDataGrid::itemClicked, this,
+            [&clicked](const QModelIndex &cell) { clicked << cell; });
     QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
     QApplication::sendEvent(m_list, &down);
     QCOMPARE(clicked.size(), 1);
-    QCOMPARE(clicked.at(0)->row(), 4);
+    QCOMPARE(clicked.at(0).row(), 4);
     int presses = 0;
     connect(m_list->grid, &CDataGrid::mousePressEventSignal, this, [&presses] { ++presses; });
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(2, 2), Qt::LeftButton, Qt::LeftButton,

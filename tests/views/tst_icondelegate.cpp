@@ -2,8 +2,9 @@
 #include "cappsettings.h"
 #include "cdatafile.h"
 #include "cdatagrid.h"
+#include "cgriddelegate.h"
 #include "icondelegate.h"
-#include "mytablewidgetitem.h"
+#include "recordgridmodel.h"
 #include "testsupport.h"
 #include "viewroles.h"
 
@@ -45,6 +46,7 @@ private slots:
 private:
     CDataFile::slinedata *addRecord(QColor iconColor);
     QImage grabIconCell();
+    void showRows(const QVector<int> &records);
 
     TestSupport::KnHome m_home;
     CAppSettings *m_settings = nullptr;
@@ -72,14 +74,17 @@ void TestIconDelegate::init()
         m_db->doc.docHeader.append(def);
     }
     m_db->construcDataLine(m_db->doc.defLine);
+    m_db->setCFilePath(QStringLiteral("/nonexistent"));
+    m_db->setCFileName(QStringLiteral("Icons.skn"));
     m_grid = new CDataGrid(m_settings, QStringLiteral("CListWidget"), nullptr);
     m_grid->verticalHeader()->hide();
     m_grid->setShowGrid(false);
-    m_grid->setColumnCount(2);
-    m_grid->setRowCount(1);
+    m_db->genLocalData();
+    m_grid->gridModel()->setDataFile(m_db);
+    m_grid->gridModel()->setColumns(m_db->columns);
     m_grid->setColumnWidth(0, 60);
     m_grid->setColumnWidth(1, 100);
-    m_grid->setRowHeight(0, 40);
+    m_grid->verticalHeader()->setDefaultSectionSize(40);
     m_grid->resize(200, 100);
     m_delegate = new iconDelegate(m_db, m_grid, nullptr);
     m_grid->setItemDelegateForColumn(1, m_delegate);
@@ -101,6 +106,12 @@ CDataFile::slinedata *TestIconDelegate::addRecord(QColor iconColor)
         QStringLiteral("icon"));
     m_db->doc.lines.append(record);
     return record;
+}
+
+void TestIconDelegate::showRows(const QVector<int> &records)
+{
+    m_grid->gridModel()->setRows(records);
+    QCOMPARE(m_grid->columnCount(), 2);
 }
 
 QImage TestIconDelegate::grabIconCell()
@@ -175,11 +186,8 @@ void TestIconDelegate::sizeHintIsFixed()
 
 void TestIconDelegate::iconPicturesArePainted()
 {
-    CDataFile::slinedata *record = addRecord(Qt::red);
-    auto *first = new MyTableWidgetItem(m_db, QStringLiteral("title"));
-    first->setData(ViewRoles::RecordId, int(record->id));
-    m_grid->setItem(0, 0, first);
-    m_grid->setItem(0, 1, new MyTableWidgetItem(m_db, QString()));
+    addRecord(Qt::red);
+    showRows({ 0 });
     const QImage cell = grabIconCell();
     // The 30 x 20 picture (32 x 22 strip) fits the 40-pixel height: about
     // 54 x 36 pixels of red.
@@ -190,39 +198,34 @@ void TestIconDelegate::iconPicturesArePainted()
 void TestIconDelegate::recordIsFoundByIdAfterReordering()
 {
     addRecord(Qt::red);
-    CDataFile::slinedata *blue = addRecord(Qt::blue);
-    auto *first = new MyTableWidgetItem(m_db, QStringLiteral("title"));
-    first->setData(ViewRoles::RecordId, int(blue->id));
-    m_grid->setItem(0, 0, first);
+    addRecord(Qt::blue);
+    showRows({ 1 });
     QVERIFY(WidgetTest::countColor(grabIconCell(), Qt::blue) > 1500);
-    // The row names its record by id, not by position.
-    m_db->doc.lines.move(1, 0);
-    m_grid->viewport()->update();
+    // A new row order shows the other record's pictures.
+    showRows({ 0 });
     const QImage cell = grabIconCell();
-    QVERIFY(WidgetTest::countColor(cell, Qt::blue) > 1500);
-    QCOMPARE(WidgetTest::countColor(cell, Qt::red), 0);
+    QVERIFY(WidgetTest::countColor(cell, Qt::red) > 1500);
+    QCOMPARE(WidgetTest::countColor(cell, Qt::blue), 0);
 }
 
 void TestIconDelegate::unknownRecordPaintsNothing()
 {
     addRecord(Qt::red);
-    auto *first = new MyTableWidgetItem(m_db, QStringLiteral("title"));
-    first->setData(ViewRoles::RecordId, 4711);
-    first->setData(ViewRoles::Background, QColor(Qt::green));
-    m_grid->setItem(0, 0, first);
+    // A row naming no record of the database has no cells.
+    showRows({ 4711 });
+    m_grid->setCurrentIndex(m_grid->model()->index(0, 0));
     m_grid->selectRow(0);
     const QImage cell = grabIconCell();
     QCOMPARE(WidgetTest::countColor(cell, Qt::red), 0);
-    QCOMPARE(WidgetTest::countColor(cell, Qt::green), 0);
+    QCOMPARE(WidgetTest::countColor(cell, CGridDelegate::selectionColor(m_db)), 0);
 }
 
 void TestIconDelegate::rowBackgroundIsPainted()
 {
-    CDataFile::slinedata *record = addRecord(Qt::red);
-    auto *first = new MyTableWidgetItem(m_db, QStringLiteral("title"));
-    first->setData(ViewRoles::RecordId, int(record->id));
-    first->setData(ViewRoles::Background, QColor(Qt::green));
-    m_grid->setItem(0, 0, first);
+    addRecord(Qt::red);
+    showRows({ 0 });
+    QVERIFY(m_grid->model()->setData(m_grid->model()->index(0, 0), QColor(Qt::green),
+                                     ViewRoles::Background));
     QVERIFY(WidgetTest::countColor(grabIconCell(), Qt::green) > 500);
 }
 

@@ -5,6 +5,7 @@
 #include "cdatagrid.h"
 #include "clistwidget.h"
 #include "gridfixture.h"
+#include "mytablewidgetitem.h"
 #include "testsupport.h"
 #include "viewroles.h"
 
@@ -64,9 +65,13 @@ bool TestLargeGrid::columnSorted(int column, bool ascending) const
 {
     CDataGrid *grid = m_list->grid;
     for (int row = 1; row < grid->rowCount(); ++row) {
-        const QTableWidgetItem *previous = grid->item(row - 1, column);
-        const QTableWidgetItem *current = grid->item(row, column);
-        if (ascending ? *current < *previous : *previous < *current)
+        const QModelIndex previous = grid->model()->index(row - 1, column);
+        const QModelIndex current = grid->model()->index(row, column);
+        const auto less = [](const QModelIndex &a, const QModelIndex &b) {
+            return MyTableWidgetItem::lessThan(a.data(ViewRoles::SortKey), a.data().toString(),
+                                               b.data(ViewRoles::SortKey), b.data().toString());
+        };
+        if (ascending ? less(current, previous) : less(previous, current))
             return false;
     }
     return true;
@@ -79,25 +84,25 @@ void TestLargeGrid::fillsOneRowPerItem()
     QCOMPARE(grid->columnCount(), 15);
     QSet<int> ids;
     for (int row = 0; row < grid->rowCount(); ++row)
-        ids.insert(grid->item(row, 0)->data(ViewRoles::RecordId).toInt());
+        ids.insert(grid->model()->index(row, 0).data(ViewRoles::RecordId).toInt());
     QCOMPARE(ids.size(), itemCount);
 }
 
 void TestLargeGrid::sortsNumbersDescending()
 {
-    m_list->grid->sortItems(2, Qt::DescendingOrder);
+    m_list->grid->sortByColumn(2, Qt::DescendingOrder);
     QVERIFY(columnSorted(2, false));
-    const double first = m_list->grid->item(0, 2)->data(ViewRoles::SortKey).toDouble();
-    const double last = m_list->grid->item(itemCount - 1, 2)->data(ViewRoles::SortKey).toDouble();
+    const double first = m_list->grid->model()->index(0, 2).data(ViewRoles::SortKey).toDouble();
+    const double last = m_list->grid->model()->index(itemCount - 1, 2).data(ViewRoles::SortKey).toDouble();
     QVERIFY(first > last);
 }
 
 void TestLargeGrid::sortsDatesByDate()
 {
-    m_list->grid->sortItems(4, Qt::AscendingOrder);
+    m_list->grid->sortByColumn(4, Qt::AscendingOrder);
     for (int row = 1; row < itemCount; ++row) {
-        QVERIFY(m_list->grid->item(row - 1, 4)->data(ViewRoles::SortKey).toInt()
-                <= m_list->grid->item(row, 4)->data(ViewRoles::SortKey).toInt());
+        QVERIFY(m_list->grid->model()->index(row - 1, 4).data(ViewRoles::SortKey).toInt()
+                <= m_list->grid->model()->index(row, 4).data(ViewRoles::SortKey).toInt());
     }
 }
 
@@ -106,14 +111,14 @@ void TestLargeGrid::equalKeysKeepThePreviousOrder()
     // Sorting by price and then by country leaves each country's rows in
     // price order: the secondary sort of the workspace.
     CDataGrid *grid = m_list->grid;
-    grid->sortItems(2, Qt::AscendingOrder);
-    grid->sortItems(5, Qt::AscendingOrder);
+    grid->sortByColumn(2, Qt::AscendingOrder);
+    grid->sortByColumn(5, Qt::AscendingOrder);
     QVERIFY(columnSorted(5, true));
     for (int row = 1; row < itemCount; ++row) {
-        if (grid->item(row - 1, 5)->text() != grid->item(row, 5)->text())
+        if (grid->model()->index(row - 1, 5).data().toString() != grid->model()->index(row, 5).data().toString())
             continue;
-        QVERIFY2(grid->item(row - 1, 2)->data(ViewRoles::SortKey).toDouble()
-                     <= grid->item(row, 2)->data(ViewRoles::SortKey).toDouble(),
+        QVERIFY2(grid->model()->index(row - 1, 2).data(ViewRoles::SortKey).toDouble()
+                     <= grid->model()->index(row, 2).data(ViewRoles::SortKey).toDouble(),
                  qPrintable(QString::number(row)));
     }
 }
@@ -127,7 +132,7 @@ void TestLargeGrid::scrollsToTheLastRow()
     QVERIFY(grid->verticalScrollBar()->maximum() > 0);
     const QImage bottom = grid->viewport()->grab().toImage();
     const QRect last
-        = grid->visualItemRect(grid->item(itemCount - 1, 0)) & grid->viewport()->rect();
+        = grid->visualRect(grid->model()->index(itemCount - 1, 0)) & grid->viewport()->rect();
     QCOMPARE(grid->rowAt(grid->viewport()->height() - 2), itemCount - 1);
     QVERIFY(last.height() > 10);
     // The last row's text is painted.
@@ -146,13 +151,13 @@ void TestLargeGrid::scrollsToTheLastRow()
 
 void TestLargeGrid::cardsFollowTheSortedGrid()
 {
-    m_list->grid->sortItems(0, Qt::DescendingOrder);
+    m_list->grid->sortByColumn(0, Qt::DescendingOrder);
     m_list->updateThumbs(m_db);
     const QList<itemView> &cards = m_list->cardItems();
     QCOMPARE(cards.size(), itemCount);
     for (int row : { 0, 1, itemCount / 2, itemCount - 1 })
         QCOMPARE(cards.at(row).recordId,
-                 m_list->grid->item(row, 0)->data(ViewRoles::RecordId).toInt());
+                 m_list->grid->model()->index(row, 0).data(ViewRoles::RecordId).toInt());
 }
 
 QTEST_MAIN(TestLargeGrid)

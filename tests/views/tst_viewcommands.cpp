@@ -17,6 +17,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QSignalSpy>
+#include <QScrollBar>
 #include <QStandardItemModel>
 #include <QtTest>
 
@@ -71,14 +72,14 @@ struct Views
     {
         QList<int> ids;
         for (int row = 0; row < grid()->rowCount(); ++row)
-            ids << grid()->item(row, 0)->data(ViewRoles::RecordId).toInt();
+            ids << grid()->model()->index(row, 0).data(ViewRoles::RecordId).toInt();
         return ids;
     }
     QStringList column(int k)
     {
         QStringList texts;
         for (int row = 0; row < grid()->rowCount(); ++row)
-            texts << grid()->item(row, k)->text();
+            texts << grid()->model()->index(row, k).data().toString();
         return texts;
     }
 
@@ -141,7 +142,8 @@ private slots:
     void samePickSelectsWithoutRefill();
 
     void refillWithProgressShowsDialogFirst();
-    void refillAfterSmallChangeKeepsCellObjects();
+    void refillAfterSmallChangeKeepsSelectionAndScroll();
+    void changedRecordUpdatesItsRowOnly();
     void refillKeepsOrderOfFreshFill();
     void alignmentChangeReachesEveryCell();
 
@@ -311,14 +313,17 @@ void TestViewCommands::samePickSelectsWithoutRefill()
     QTreeWidgetItem *asia = treeNode(views.tree, QStringLiteral("Asia"));
     views.tree.OnItemChanged(asia, 0);
     QCOMPARE(views.grid()->rowCount(), 2);
-    QTableWidgetItem *first = views.grid()->item(0, 0);
-    first->setData(Qt::UserRole + 7, QStringLiteral("kept"));
+    QSignalSpy resets(views.grid()->model(), &QAbstractItemModel::modelReset);
 
     // Clicking a leaf of the same value selects its row without a refill.
     views.tree.OnItemChanged(asia->child(1), 0);
-    QCOMPARE(views.grid()->item(0, 0)->data(Qt::UserRole + 7).toString(), QStringLiteral("kept"));
+    QCOMPARE(resets.count(), 0);
     const int picked = asia->child(1)->text(2).toInt();
-    QCOMPARE(views.grid()->item(views.grid()->currentRow(), 0)->data(ViewRoles::RecordId).toInt(),
+    QCOMPARE(views.grid()
+                 ->model()
+                 ->index(views.grid()->currentRow(), 0)
+                 .data(ViewRoles::RecordId)
+                 .toInt(),
              picked);
     QVERIFY(!shown.records.isEmpty());
     QCOMPARE(shown.records.constLast(), fixture.db.doc.lines.at(fixture.db.getIndex(picked)));
@@ -355,17 +360,27 @@ void TestViewCommands::refillWithProgressShowsDialogFirst()
         QVERIFY(!dialog->isVisible());
 }
 
-void TestViewCommands::refillAfterSmallChangeKeepsCellObjects()
+// A search keystroke refills the grid: the selected records that stay
+// shown stay selected, the current one stays current and the grid does not
+// jump back to the top.
+void TestViewCommands::refillAfterSmallChangeKeepsSelectionAndScroll()
 {
     Stamps fixture;
     for (int i = 0; i < 300; ++i)
         fixture.stamp(QStringLiteral("Stamp %1").arg(i), QStringLiteral("Land %1").arg(i % 7),
                       i * 0.5);
     Views views(m_settings, &fixture.db);
+    views.list.show();
     views.commands.UpdateList(false, false, QString());
-    QCOMPARE(views.commands.createdCellsInLastRefill(), 300 * 4);
-    for (int row = 0; row < views.grid()->rowCount(); ++row)
-        views.grid()->item(row, 2)->setData(Qt::UserRole + 7, row);
+    CDataGrid *grid = views.grid();
+    grid->setCurrentCell(200, 0);
+    grid->selectionModel()->select(grid->model()->index(4, 0),
+                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    grid->scrollTo(grid->model()->index(200, 0));
+    const int scroll = grid->verticalScrollBar()->value();
+    QVERIFY(scroll > 0);
+    const QList<int> before = views.rowIds();
+    const QList<int> selectedBefore { before.at(4), before.at(200) };
 
     // A search that drops one item, then an edit of another.
     C::FILTERS_OP condition;
@@ -377,20 +392,34 @@ void TestViewCommands::refillAfterSmallChangeKeepsCellObjects()
     fixture.setText(fixture.db.doc.lines.at(9), QStringLiteral("title"), QStringLiteral("Edited"));
     views.commands.UpdateList(true, false, QString());
 
-    QCOMPARE(views.grid()->rowCount(), 299);
-    QCOMPARE(views.commands.createdCellsInLastRefill(), 0);
-    int marked = 0;
-    for (int row = 0; row < views.grid()->rowCount(); ++row)
-        marked += views.grid()->item(row, 2)->data(Qt::UserRole + 7).isValid() ? 1 : 0;
-    QCOMPARE(marked, 299);
+    QCOMPARE(grid->rowCount(), 299);
     QVERIFY(views.column(0).contains(QStringLiteral("Edited")));
     QVERIFY(!views.column(0).contains(QStringLiteral("Stamp 5")));
+    QList<int> selected;
+    for (const QModelIndex &index : grid->selectionModel()->selectedRows())
+        selected << views.rowIds().at(index.row());
+    QCOMPARE(sortedIds(selected), sortedIds(selectedBefore));
+    QCOMPARE(views.rowIds().at(grid->currentRow()), before.at(200));
+    QCOMPARE(grid->verticalScrollBar()->value(), scroll);
+}
 
-    // A new item gets new cells, and only it.
-    fixture.stamp(QStringLiteral("New"), QStringLiteral("Land 1"), 1);
-    views.commands.UpdateList(true, false, QString());
-    QCOMPARE(views.grid()->rowCount(), 300);
-    QCOMPARE(views.commands.createdCellsInLastRefill(), 4);
+// An item edited in place updates its own row and no other.
+void TestViewCommands::changedRecordUpdatesItsRowOnly()
+{
+    Stamps fixture;
+    for (int i = 0; i < 20; ++i)
+        fixture.stamp(QStringLiteral("Stamp %1").arg(i), QStringLiteral("Land"), i);
+    Views views(m_settings, &fixture.db);
+    views.commands.UpdateList(false, false, QString());
+    QSignalSpy changed(views.grid()->model(), &QAbstractItemModel::dataChanged);
+    QSignalSpy resets(views.grid()->model(), &QAbstractItemModel::modelReset);
+    fixture.setText(fixture.db.doc.lines.at(7), QStringLiteral("title"), QStringLiteral("Edited"));
+    views.commands.UpdateListRow(7, 7);
+    QCOMPARE(resets.count(), 0);
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(changed.at(0).at(0).toModelIndex().row(), 7);
+    QCOMPARE(changed.at(0).at(1).toModelIndex().row(), 7);
+    QCOMPARE(views.column(0).at(7), QStringLiteral("Edited"));
 }
 
 // A refill that keeps cells leaves the rows in the order a refill from
@@ -425,7 +454,7 @@ void TestViewCommands::alignmentChangeReachesEveryCell()
     fixture.stamp(QStringLiteral("B"), QStringLiteral("Asia"), 2);
     Views views(m_settings, &fixture.db);
     views.commands.UpdateList(false, false, QString());
-    QCOMPARE(views.grid()->item(0, 2)->data(ViewRoles::Alignment).toInt(),
+    QCOMPARE(views.grid()->model()->index(0, 2).data(ViewRoles::Alignment).toInt(),
              int(Qt::AlignLeft | Qt::AlignVCenter));
 
     QList<QAction *> align;
@@ -439,7 +468,7 @@ void TestViewCommands::alignmentChangeReachesEveryCell()
     views.commands.OnClickColumnAlign();
     QCOMPARE(fixture.db.doc.docHeader.at(fixture.index(QStringLiteral("price"))).colAlign, 2);
     for (int row = 0; row < 2; ++row)
-        QCOMPARE(views.grid()->item(row, 2)->data(ViewRoles::Alignment).toInt(),
+        QCOMPARE(views.grid()->model()->index(row, 2).data(ViewRoles::Alignment).toInt(),
                  int(Qt::AlignRight | Qt::AlignVCenter));
 }
 
@@ -510,7 +539,7 @@ void TestViewCommands::columnLayoutRoundTripsThroughSaveAndLoad()
     QCOMPARE(header->logicalIndex(0), 2);
     QCOMPARE(header->logicalIndex(1), 0);
     QCOMPARE(reopened.grid()->columnWidth(0), 123);
-    QCOMPARE(reopened.grid()->item(0, 1)->data(ViewRoles::Alignment).toInt(),
+    QCOMPARE(reopened.grid()->model()->index(0, 1).data(ViewRoles::Alignment).toInt(),
              int(Qt::AlignHCenter | Qt::AlignVCenter));
 }
 
@@ -646,7 +675,7 @@ void TestViewCommands::selectedCardsSelectGridRows()
     QVector<itemView> cards(views.grid()->rowCount());
     QStandardItemModel model;
     for (int row = 0; row < cards.size(); ++row) {
-        cards[row].recordId = views.grid()->item(row, 0)->data(ViewRoles::RecordId).toInt();
+        cards[row].recordId = views.grid()->model()->index(row, 0).data(ViewRoles::RecordId).toInt();
         auto *item = new QStandardItem;
         item->setData(QVariant::fromValue(&cards[row]), Qt::DisplayRole);
         model.appendRow(item);
@@ -679,9 +708,9 @@ void TestViewCommands::doubleClickOpensOnlyFromLeaf()
     fixture.stamp(QStringLiteral("A"), QStringLiteral("Asia"), 1);
     Views views(m_settings, &fixture.db);
     views.commands.UpdateList(false, false, QString());
-    QList<QTableWidgetItem *> edits;
+    QList<QModelIndex> edits;
     connect(&views.commands, &ViewCommands::editRequested,
-            [&edits](QTableWidgetItem *item) { edits << item; });
+            [&edits](const QModelIndex &cell) { edits << cell; });
     QTreeWidgetItem *asia = treeNode(views.tree, QStringLiteral("Asia"));
 
     views.tree.tree()->setCurrentItem(asia);
@@ -692,7 +721,7 @@ void TestViewCommands::doubleClickOpensOnlyFromLeaf()
     views.tree.OnItemChanged(asia->child(0), 0);
     emit views.tree.signalItemDoubleClicked();
     QCOMPARE(edits.count(), 1);
-    QCOMPARE(edits.constFirst(), views.grid()->item(0, 0));
+    QCOMPARE(edits.constFirst(), views.grid()->model()->index(0, 0));
 }
 
 QTEST_MAIN(TestViewCommands)

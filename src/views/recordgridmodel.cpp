@@ -1,0 +1,390 @@
+#include "recordgridmodel.h"
+
+#include "listfill.h"
+#include "mytablewidgetitem.h"
+#include "viewroles.h"
+
+#include <QDate>
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+// Rows whose texts are kept: a screenful or two, direct-mapped by row.
+constexpr int cachedRows = 256;
+
+} // namespace
+
+// One row's sort key in the kind MyTableWidgetItem orders by. Texts compare
+// by text (a null key by the display text, a list by its first entry),
+// numbers, integers and dates by number (an invalid date as -infinity, so it
+// sorts first).
+struct RecordGridModel::Key
+{
+    enum Kind : quint8 { Text, Number, Variant };
+    double number = 0;
+    QString text;
+    QVariant variant; // a key of mixed kinds compares as MyTableWidgetItem does
+    quint8 kind = Text;
+    quint8 variantType = 0;
+};
+
+RecordGridModel::RecordGridModel(QObject *parent)
+    : QAbstractTableModel(parent)
+    , m_keys(new QVector<Key>)
+    , m_cache(cachedRows)
+{
+}
+
+RecordGridModel::~RecordGridModel()
+{
+    delete m_keys;
+}
+
+void RecordGridModel::setDataFile(CDataFile *dataFile)
+{
+    beginResetModel();
+    m_db = dataFile;
+    m_rows.clear();
+    m_backgrounds.clear();
+    forgetKeys();
+    endResetModel();
+}
+
+void RecordGridModel::setColumns(const QVector<CDataFile::snames> &columns)
+{
+    beginResetModel();
+    m_columns = columns;
+    m_fieldIds.clear();
+    m_alignments.clear();
+    for (const CDataFile::snames &column : columns) {
+        m_fieldIds.append(m_db ? m_db->doc.getFieldName(column.fieldIndex) : column.id);
+        int align = 0;
+        if (m_db && column.fieldIndex >= 0 && column.fieldIndex < m_db->doc.docHeader.size())
+            align = ListFill::alignmentFlags(m_db->doc.docHeader.at(column.fieldIndex).colAlign);
+        m_alignments.append(align);
+    }
+    forgetKeys();
+    endResetModel();
+}
+
+void RecordGridModel::setReverseAuthors(bool reverse)
+{
+    if (m_reverseAuthors == reverse)
+        return;
+    m_reverseAuthors = reverse;
+    recordsChanged();
+}
+
+void RecordGridModel::setRows(const QVector<int> &recordIndexes)
+{
+    beginResetModel();
+    m_rows = recordIndexes;
+    forgetKeys();
+    endResetModel();
+}
+
+void RecordGridModel::setRowRecord(int row, int recordIndex)
+{
+    if (row < 0 || row >= m_rows.size())
+        return;
+    m_rows[row] = recordIndex;
+    forgetKeys();
+    if (!m_columns.isEmpty())
+        emit dataChanged(index(row, 0), index(row, m_columns.size() - 1));
+}
+
+void RecordGridModel::recordChanged(int recordIndex)
+{
+    forgetKeys();
+    if (m_columns.isEmpty())
+        return;
+    for (int row = 0; row < m_rows.size(); ++row) {
+        if (m_rows.at(row) == recordIndex)
+            emit dataChanged(index(row, 0), index(row, m_columns.size() - 1));
+    }
+}
+
+void RecordGridModel::recordsChanged()
+{
+    forgetKeys();
+    if (!m_rows.isEmpty() && !m_columns.isEmpty())
+        emit dataChanged(index(0, 0), index(m_rows.size() - 1, m_columns.size() - 1));
+}
+
+void RecordGridModel::forgetKeys()
+{
+    m_keys->clear();
+    m_keyColumn = -1;
+    m_sortedColumn = -1;
+    for (CachedRow &cached : m_cache)
+        cached.recordIndex = -1;
+}
+
+// ---- Rows and cells ---------------------------------------------------------
+
+CDataFile::slinedata *RecordGridModel::recordOfRow(int row) const
+{
+    if (!m_db || row < 0 || row >= m_rows.size())
+        return nullptr;
+    const int recordIndex = m_rows.at(row);
+    if (recordIndex < 0 || recordIndex >= m_db->doc.lines.size())
+        return nullptr;
+    return m_db->doc.lines.at(recordIndex);
+}
+
+int RecordGridModel::recordIndexOfRow(int row) const
+{
+    return row >= 0 && row < m_rows.size() ? m_rows.at(row) : -1;
+}
+
+bool RecordGridModel::hasCell(int row, int column) const
+{
+    if (column < 0 || column >= m_columns.size())
+        return false;
+    const CDataFile::slinedata *record = recordOfRow(row);
+    return record && m_columns.at(column).fieldIndex < record->fieldsSize();
+}
+
+bool RecordGridModel::recordIdOfRow(int row, int *id) const
+{
+    if (!hasCell(row, 0))
+        return false;
+    *id = recordOfRow(row)->id;
+    return true;
+}
+
+int RecordGridModel::rowOfRecordId(int id) const
+{
+    for (int row = 0; row < m_rows.size(); ++row) {
+        int rowId = 0;
+        if (recordIdOfRow(row, &rowId) && rowId == id)
+            return row;
+    }
+    return -1;
+}
+
+QString RecordGridModel::fieldIdOf(int column) const
+{
+    return m_fieldIds.value(column);
+}
+
+QString RecordGridModel::cellText(int row, int column) const
+{
+    CachedRow &cached = m_cache[row % cachedRows];
+    const int recordIndex = m_rows.at(row);
+    if (cached.recordIndex != recordIndex || cached.texts.size() != m_columns.size()) {
+        cached.recordIndex = recordIndex;
+        cached.texts = QVector<QString>(m_columns.size());
+        cached.made = QVector<bool>(m_columns.size(), false);
+    }
+    if (!cached.made.at(column)) {
+        cached.texts[column]
+            = ListFill::cell(*m_db, recordOfRow(row), m_columns.at(column), m_reverseAuthors).text;
+        cached.made[column] = true;
+    }
+    return cached.texts.at(column);
+}
+
+int RecordGridModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_rows.size();
+}
+
+int RecordGridModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_columns.size();
+}
+
+QVariant RecordGridModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || !hasCell(index.row(), index.column()))
+        return QVariant();
+    const int row = index.row();
+    const int column = index.column();
+    switch (role) {
+    case ViewRoles::Text:
+        return cellText(row, column);
+    case ViewRoles::Alignment:
+        return m_alignments.at(column) != 0 ? QVariant(m_alignments.at(column)) : QVariant();
+    case ViewRoles::SortKey:
+        return ListFill::cell(*m_db, recordOfRow(row), m_columns.at(column), m_reverseAuthors)
+            .sortKey;
+    case ViewRoles::FieldId:
+        return fieldIdOf(column);
+    case ViewRoles::Background:
+        return column == 0 ? m_backgrounds.value(m_rows.at(row)) : QVariant();
+    case ViewRoles::RecordId:
+        if (column == 0)
+            return int(recordOfRow(row)->id);
+        return QVariant();
+    default:
+        return QVariant();
+    }
+}
+
+QVariant RecordGridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= m_columns.size())
+        return QAbstractTableModel::headerData(section, orientation, role);
+    if (role == Qt::DisplayRole)
+        return m_columns.at(section).title;
+    if (role == Qt::UserRole)
+        return m_columns.at(section).fieldIndex;
+    return QVariant();
+}
+
+bool RecordGridModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (role != ViewRoles::Background || index.column() != 0
+        || !hasCell(index.row(), index.column()))
+        return false;
+    m_backgrounds.insert(m_rows.at(index.row()), value);
+    emit dataChanged(index, this->index(index.row(), m_columns.size() - 1), { role });
+    return true;
+}
+
+Qt::ItemFlags RecordGridModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid() || !hasCell(index.row(), index.column()))
+        return Qt::NoItemFlags;
+    return Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+}
+
+// ---- Sorting ----------------------------------------------------------------
+
+void RecordGridModel::makeKeys(int column)
+{
+    if (m_keyColumn == column)
+        return;
+    m_keys->clear();
+    m_keys->resize(m_db->doc.lines.size());
+    const CDataFile::snames &entry = m_columns.at(column);
+    int firstType = -1;
+    m_mixedKeys = false;
+    // The display text decides for a null key or a key of another type.
+    const auto textDecides = [](int type) {
+        return type == QMetaType::UnknownType
+            || (type != QMetaType::QString && type != QMetaType::Double && type != QMetaType::Int
+                && type != QMetaType::QDate && type != QMetaType::QStringList);
+    };
+    for (const int recordIndex : qAsConst(m_rows)) {
+        if (recordIndex < 0 || recordIndex >= m_keys->size())
+            continue;
+        CDataFile::slinedata *record = m_db->doc.lines.at(recordIndex);
+        Key &key = (*m_keys)[recordIndex];
+        ListFill::Cell cell;
+        if (entry.fieldIndex < record->fieldsSize())
+            cell = ListFill::cell(*m_db, record, entry, m_reverseAuthors);
+        const int type = cell.sortKey.userType();
+        key.variantType = quint8(textDecides(type) ? QMetaType::UnknownType : type);
+        if (firstType < 0)
+            firstType = key.variantType;
+        else if (firstType != key.variantType)
+            m_mixedKeys = true;
+        key.variant = cell.sortKey;
+        switch (type) {
+        case QMetaType::QString:
+            key.text = cell.sortKey.toString();
+            break;
+        case QMetaType::QStringList: {
+            const QStringList list = cell.sortKey.toStringList();
+            key.text = list.isEmpty() ? QString() : list.constFirst();
+            break;
+        }
+        case QMetaType::Double:
+        case QMetaType::Int:
+            key.kind = Key::Number;
+            key.number = cell.sortKey.toDouble();
+            break;
+        case QMetaType::QDate: {
+            const QDate date = cell.sortKey.toDate();
+            key.kind = Key::Number;
+            key.number = date.isValid() ? double(date.toJulianDay())
+                                        : -std::numeric_limits<double>::infinity();
+            break;
+        }
+        default:
+            key.text = cell.text;
+            break;
+        }
+    }
+    if (m_mixedKeys) {
+        for (const int recordIndex : qAsConst(m_rows)) {
+            if (recordIndex >= 0 && recordIndex < m_keys->size())
+                (*m_keys)[recordIndex].kind = Key::Variant;
+        }
+    } else {
+        for (Key &key : *m_keys)
+            key.variant = QVariant();
+    }
+    m_keyColumn = column;
+}
+
+QVector<int> RecordGridModel::sortedPositions(Qt::SortOrder order) const
+{
+    QVector<int> positions(m_rows.size());
+    for (int i = 0; i < positions.size(); ++i)
+        positions[i] = i;
+    static const Key none;
+    const QVector<Key> &keys = *m_keys;
+    const QVector<int> &rows = m_rows;
+    const auto keyOf = [&keys, &rows](int position) -> const Key & {
+        const int recordIndex = rows.at(position);
+        return recordIndex >= 0 && recordIndex < keys.size() ? keys.at(recordIndex) : none;
+    };
+    const auto less = [&keyOf](int a, int b) {
+        const Key &x = keyOf(a);
+        const Key &y = keyOf(b);
+        if (x.kind == Key::Number && y.kind == Key::Number)
+            return x.number < y.number;
+        if (x.kind == Key::Variant || y.kind == Key::Variant)
+            return MyTableWidgetItem::lessThan(x.variant, x.text, y.variant, y.text);
+        return x.text < y.text;
+    };
+    if (order == Qt::AscendingOrder)
+        std::stable_sort(positions.begin(), positions.end(), less);
+    else
+        std::stable_sort(positions.begin(), positions.end(),
+                         [&less](int a, int b) { return less(b, a); });
+    return positions;
+}
+
+void RecordGridModel::sort(int column, Qt::SortOrder order)
+{
+    if (!m_db || column < 0 || column >= m_columns.size())
+        return;
+    // A stable sort of rows already in this order leaves them as they are.
+    if (m_sortedColumn == column && m_sortedOrder == order)
+        return;
+    QElapsedTimer timer;
+    timer.start();
+    makeKeys(column);
+    const QVector<int> positions = sortedPositions(order);
+
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    QVector<int> newRowOf(positions.size());
+    QVector<int> rows(positions.size());
+    for (int newRow = 0; newRow < positions.size(); ++newRow) {
+        newRowOf[positions.at(newRow)] = newRow;
+        rows[newRow] = m_rows.at(positions.at(newRow));
+    }
+    m_rows = rows;
+    for (CachedRow &cached : m_cache)
+        cached.recordIndex = -1;
+    const QModelIndexList from = persistentIndexList();
+    QModelIndexList to;
+    to.reserve(from.size());
+    for (const QModelIndex &index : from)
+        to.append(index.row() < newRowOf.size()
+                      ? createIndex(newRowOf.at(index.row()), index.column())
+                      : QModelIndex());
+    changePersistentIndexList(from, to);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+
+    m_sortedColumn = column;
+    m_sortedOrder = order;
+    m_lastSortMs = timer.elapsed();
+}

@@ -1,0 +1,216 @@
+#include "cappsettings.h"
+#include "ccustomheaderview.h"
+#include "cdatagrid.h"
+#include "gridfixture.h"
+#include "mytablewidgetitem.h"
+#include "recordgridmodel.h"
+#include "testsupport.h"
+#include "viewroles.h"
+
+#include <QAbstractItemModelTester>
+#include <QHeaderView>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QtTest>
+
+#include <memory>
+
+// The record grid's model: it passes Qt's model checks, gives every cell the
+// text and key the fill rules give, and sorts every kind of column both
+// ways exactly as a table of MyTableWidgetItem cells sorts.
+class TestRecordGridModel : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void passesTheModelTester();
+    void cellsFollowTheFillRules();
+    void sortsLikeTheCellItems_data();
+    void sortsLikeTheCellItems();
+    void headerClickSortsAndReverseKeepsTies();
+    void sortKeepsSelectionOnItsRecords();
+    void rowWithoutSlotsHasNoCells();
+
+private:
+    QList<int> rowIds() const;
+
+    TestSupport::KnHome m_home;
+    CAppSettings *m_settings = nullptr;
+    std::unique_ptr<CDataFile> m_db;
+    std::unique_ptr<CDataGrid> m_grid;
+};
+
+void TestRecordGridModel::initTestCase()
+{
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    m_settings = new CAppSettings(this);
+}
+
+void TestRecordGridModel::init()
+{
+    m_db = std::make_unique<CDataFile>(nullptr, m_settings, false);
+    GridFixture::makeCollection(*m_db, 400, 77);
+    m_grid = std::make_unique<CDataGrid>(m_settings, QStringLiteral("CListWidget"), nullptr);
+    m_grid->resize(900, 400);
+    GridFixture::fillGrid(*m_grid, *m_db, 22, false);
+}
+
+void TestRecordGridModel::cleanup()
+{
+    m_grid.reset();
+    m_db.reset();
+}
+
+QList<int> TestRecordGridModel::rowIds() const
+{
+    QList<int> ids;
+    for (int row = 0; row < m_grid->rowCount(); ++row)
+        ids << m_grid->model()->index(row, 0).data(ViewRoles::RecordId).toInt();
+    return ids;
+}
+
+void TestRecordGridModel::passesTheModelTester()
+{
+    RecordGridModel *model = m_grid->gridModel();
+    QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model->sort(2, Qt::DescendingOrder);
+    model->sort(0, Qt::AscendingOrder);
+    model->setRowRecord(3, 10);
+    model->recordChanged(10);
+    model->setRows({ 5, 4, 3 });
+    model->setColumns(m_db->columns.mid(0, 4));
+    model->setRows({});
+    model->setRows({ 1, 2 });
+}
+
+void TestRecordGridModel::cellsFollowTheFillRules()
+{
+    const QAbstractItemModel *model = m_grid->model();
+    QCOMPARE(model->rowCount(), 400);
+    QCOMPARE(model->columnCount(), m_db->columns.size());
+    for (int row : { 0, 17, 399 }) {
+        CDataFile::slinedata *record = m_db->doc.lines.at(row);
+        for (int k = 0; k < m_db->columns.size(); ++k) {
+            QString text;
+            QVariant key;
+            GridFixture::cellValue(*m_db, record, m_db->columns.at(k), text, key);
+            const QModelIndex cell = model->index(row, k);
+            QCOMPARE(cell.data().toString(), text);
+            QCOMPARE(cell.data(ViewRoles::SortKey), key);
+            QCOMPARE(cell.data(ViewRoles::FieldId).toString(), m_db->columns.at(k).id);
+            QCOMPARE(cell.data(ViewRoles::Alignment).toInt(),
+                     int(GridFixture::alignmentOf(
+                         m_db->doc.docHeader.at(m_db->columns.at(k).fieldIndex).colAlign)));
+            QCOMPARE(cell.flags(), Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+        }
+        QCOMPARE(model->index(row, 0).data(ViewRoles::RecordId).toInt(), int(record->id));
+        QVERIFY(!model->index(row, 1).data(ViewRoles::RecordId).isValid());
+    }
+    QCOMPARE(model->headerData(2, Qt::Horizontal).toString(), m_db->columns.at(2).title);
+    QCOMPARE(model->headerData(2, Qt::Horizontal, Qt::UserRole).toInt(),
+             m_db->columns.at(2).fieldIndex);
+}
+
+void TestRecordGridModel::sortsLikeTheCellItems_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("order");
+    for (int k = 0; k < GridFixture::fields().size(); ++k) {
+        const QByteArray id(GridFixture::fields().at(k).id);
+        QTest::newRow(QByteArray(id + " ascending").constData()) << k << int(Qt::AscendingOrder);
+        QTest::newRow(QByteArray(id + " descending").constData()) << k << int(Qt::DescendingOrder);
+    }
+}
+
+// The same rows in a table widget of MyTableWidgetItem cells, sorted the same
+// way after the same earlier sort, end in the same order: ties included.
+void TestRecordGridModel::sortsLikeTheCellItems()
+{
+    QFETCH(int, column);
+    QFETCH(int, order);
+    QTableWidget reference(m_db->doc.lines.size(), m_db->columns.size());
+    for (int row = 0; row < m_db->doc.lines.size(); ++row) {
+        for (int k = 0; k < m_db->columns.size(); ++k) {
+            QString text;
+            QVariant key;
+            GridFixture::cellValue(*m_db, m_db->doc.lines.at(row), m_db->columns.at(k), text, key);
+            auto *item = new MyTableWidgetItem(m_db.get(), text);
+            item->setData(ViewRoles::SortKey, key);
+            if (k == 0)
+                item->setData(ViewRoles::RecordId, int(m_db->doc.lines.at(row)->id));
+            reference.setItem(row, k, item);
+        }
+    }
+    // An earlier sort by the title decides the order of ties.
+    reference.sortItems(0, Qt::DescendingOrder);
+    m_grid->sortByColumn(0, Qt::DescendingOrder);
+    reference.sortItems(column, Qt::SortOrder(order));
+    m_grid->sortByColumn(column, Qt::SortOrder(order));
+    QList<int> expected;
+    for (int row = 0; row < reference.rowCount(); ++row)
+        expected << reference.item(row, 0)->data(ViewRoles::RecordId).toInt();
+    QCOMPARE(rowIds(), expected);
+}
+
+// A header click sorts; the second one reverses, keeping rows of equal
+// keys in the order they had.
+void TestRecordGridModel::headerClickSortsAndReverseKeepsTies()
+{
+    m_grid->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_grid.get()));
+    m_grid->setSortingEnabled(true);
+    m_grid->sortByColumn(0, Qt::AscendingOrder);
+    const int country = 5;
+    // What a header click does: the indicator changes and the view sorts.
+    QHeaderView *header = m_grid->horizontalHeader();
+    header->setSortIndicator(country, Qt::AscendingOrder);
+    const QList<int> once = rowIds();
+    header->setSortIndicator(country, Qt::DescendingOrder);
+    const QList<int> twice = rowIds();
+    QVERIFY(once != twice);
+    // Rows of one country keep the title order both ways.
+    const QAbstractItemModel *model = m_grid->model();
+    for (int row = 1; row < model->rowCount(); ++row) {
+        if (model->index(row, country).data() != model->index(row - 1, country).data())
+            continue;
+        QVERIFY(model->index(row - 1, 0).data().toString()
+                <= model->index(row, 0).data().toString());
+    }
+}
+
+void TestRecordGridModel::sortKeepsSelectionOnItsRecords()
+{
+    m_grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_grid->setCurrentCell(10, 0);
+    const int id = rowIds().at(10);
+    m_grid->sortByColumn(2, Qt::DescendingOrder);
+    const int row = m_grid->currentRow();
+    QCOMPARE(rowIds().at(row), id);
+    QVERIFY(m_grid->isRowSelected(row));
+    QCOMPARE(m_grid->selectionModel()->selectedRows().size(), 1);
+}
+
+void TestRecordGridModel::rowWithoutSlotsHasNoCells()
+{
+    auto *bare = new CDataFile::slinedata;
+    m_db->doc.lines.append(bare);
+    m_grid->gridModel()->setRows({ 0, m_db->doc.lines.size() - 1 });
+    const QModelIndex missing = m_grid->model()->index(1, 0);
+    QVERIFY(!missing.data().isValid());
+    QCOMPARE(missing.flags(), Qt::NoItemFlags);
+    int id = 0;
+    QVERIFY(!m_grid->recordIdOfRow(1, &id));
+    QVERIFY(m_grid->recordIdOfRow(0, &id));
+    QSignalSpy clicked(m_grid.get(), &CDataGrid::itemClicked);
+    m_grid->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_grid.get()));
+    QTest::mouseClick(m_grid->viewport(), Qt::LeftButton, {}, m_grid->visualRect(missing).center());
+    QCOMPARE(clicked.count(), 0);
+}
+
+QTEST_MAIN(TestRecordGridModel)
+#include "tst_recordgridmodel.moc"
