@@ -16,8 +16,14 @@
 // - the peak memory of a process holding the realistic collection against
 //   the file's size.
 //
+// With --distinct N every picture reference names a picture of its own, and
+// the image folder holds N small pictures (at least one per reference), each
+// with its own modification time: the open's cost in file look-ups shows.
+// Cold opens start without the thumbnail cache and its index; the
+// thumbnails are made afterwards, outside the timing.
+//
 // Usage: bench_dbfile [--runs N] [--sizes 10000,100000] [--million]
-//        [--pictures N]
+//        [--pictures N] [--distinct N]
 
 #include "cappsettings.h"
 #include "cdatafile.h"
@@ -26,6 +32,7 @@
 #include "noisyphotograph.h"
 #include "testsupport.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDataStream>
 #include <QDir>
@@ -115,8 +122,9 @@ QString words(QRandomGenerator &random, int count)
     return parts.join(QLatin1Char(' '));
 }
 
-QVector<Item> generate(int count, int pictures)
+QVector<Item> generate(int count, int pictures, bool distinct)
 {
+    int nextPicture = 1;
     QRandomGenerator random(535);
     QVector<Item> items;
     items.reserve(count);
@@ -139,7 +147,7 @@ QVector<Item> generate(int count, int pictures)
             item.topics << random.bounded(12);
         // 1.5 pictures per item, shared among the items.
         for (int p = 1 + (i % 2); p > 0; --p) {
-            const int id = 1 + random.bounded(pictures);
+            const int id = distinct ? nextPicture++ : 1 + random.bounded(pictures);
             item.images << idNameImg(id, QStringLiteral("scan %1").arg(id));
         }
         item.iconId = item.images.first().id;
@@ -213,13 +221,27 @@ void fillDatabase(C &db, const QVector<Item> &items, bool realistic)
     }
 }
 
-void writePictures(const CStorage &storage, int count)
+void writePictures(const CStorage &storage, int count, bool small)
 {
     QDir().mkpath(storage.getNamebyID(1, true));
     QVector<int> ids;
     for (int id = 1; id <= count; ++id) {
         if (!QFileInfo::exists(storage.getNamebyID(id)))
             ids << id;
+    }
+    if (small) {
+        // Many files: one small photograph's bytes, each file written on
+        // its own and so with its own modification time.
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        TestSupport::noisyPhotograph(1, 160, 120).save(&buffer, "JPG", 88);
+        QtConcurrent::blockingMap(ids, [&storage, &bytes](int id) {
+            QFile file(storage.getNamebyID(id));
+            if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+                qFatal("cannot write picture %d", id);
+        });
+        return;
     }
     QtConcurrent::blockingMap(ids, [&storage](int id) {
         TestSupport::noisyPhotograph(id, 1024, 768).save(storage.getNamebyID(id), "JPG", 88);
@@ -625,6 +647,7 @@ struct Options
 {
     int runs = 5;
     int pictures = 300;
+    int distinct = 0; // pictures of the distinct-picture case; 0 for none
     QVector<int> sizes { 10000, 100000 };
 };
 
@@ -636,7 +659,12 @@ void benchSize(QTextStream &out, const QString &root, int count, const Options &
     const QString sqlPath = folder + QStringLiteral("bench.sqlite");
     CAppSettings settings;
     CStorage storage(nullptr, CStorageSettings());
-    const QVector<Item> items = generate(count, options.pictures);
+    const bool distinct = options.distinct > 0;
+    const QVector<Item> items = generate(count, options.pictures, distinct);
+    int references = 0;
+    for (const Item &item : items)
+        references += item.images.size();
+    const int pictures = distinct ? qMax(options.distinct, references) : options.pictures;
     const int runs = options.runs;
 
     // Save.
@@ -653,7 +681,7 @@ void benchSize(QTextStream &out, const QString &root, int count, const Options &
         });
     }
     const double fileMb = QFileInfo(path).size() / (1024.0 * 1024.0);
-    writePictures(storage, options.pictures);
+    writePictures(storage, pictures, distinct);
 
     // Opens: warm cache, cold cache, no image store.
     auto wait = [] { QThreadPool::globalInstance()->waitForDone(); };
@@ -667,12 +695,14 @@ void benchSize(QTextStream &out, const QString &root, int count, const Options &
             wait();
         });
     const QString cacheFolder = storage.getSettings()->getCacheFolder();
+    const QString cacheIndex = cacheFolder.left(cacheFolder.size() - 1) + QStringLiteral(".index");
     const double cold = timed(
         runs, [&] { held = open(folder, path, &storage, &settings, count); },
         [&] {
             held.reset();
             wait();
             removeFiles(cacheFolder);
+            QFile::remove(cacheIndex);
         });
     held.reset();
     wait();
@@ -724,7 +754,9 @@ void benchSize(QTextStream &out, const QString &root, int count, const Options &
 
     out.setRealNumberNotation(QTextStream::FixedNotation);
     out.setRealNumberPrecision(3);
-    out << "\n== " << count << " items: realistic file " << fileMb << " MB, plain file " << plainMb
+    out << "\n== " << count << " items, " << references << " picture references to " << pictures
+        << (distinct ? " distinct small pictures" : " shared photographs")
+        << ": realistic file " << fileMb << " MB, plain file " << plainMb
         << " MB, SQLite file " << sqlMb << " MB; medians of " << runs << " runs\n";
     out << "save (to disk, synced):            " << saveTime << " s, " << fileMb / saveTime
         << " MB/s\n";
@@ -734,7 +766,8 @@ void benchSize(QTextStream &out, const QString &root, int count, const Options &
     out << "open, no image store:              " << bare << " s\n";
     out << "SQLite C API read of the same rows: " << sqlC << " s\n";
     out << "SQLite through Qt's driver:        " << sqlQt << " s\n";
-    out << "  warm open / SQLite C API:        " << warm / sqlC << "x (target <= 1.5x)\n";
+    out << "  warm open / SQLite C API:        " << warm / sqlC << "x (target <= 1.3x)\n";
+    out << "  cold open / SQLite C API:        " << cold / sqlC << "x (target <= 1.5x)\n";
     out << "  open without store / SQLite C:   " << bare / sqlC << "x\n";
     out << "  warm open / Qt driver:           " << warm / sqlQt << "x\n";
     out << "plain (formula-free) open:         " << plainLoad << " s\n";
@@ -768,18 +801,24 @@ int main(int argc, char **argv)
             options.sizes.clear();
             for (const QString &size : args.at(++i).split(QLatin1Char(',')))
                 options.sizes << qMax(1, size.toInt());
+        } else if (arg == QLatin1String("--distinct") && i + 1 < args.size()) {
+            options.distinct = qMax(1, args.at(++i).toInt());
         } else if (arg == QLatin1String("--million")) {
             options.sizes << 1000000;
         } else {
             QTextStream(stderr) << "usage: bench_dbfile [--runs N] [--sizes 10000,100000] "
-                                   "[--million] [--pictures N]\n";
+                                   "[--million] [--pictures N] [--distinct N]\n";
             return 2;
         }
     }
 
     TestSupport::KnHome home;
     QTextStream out(stdout);
-    out << "pictures: " << options.pictures << " noisy JPEG photographs of 1024x768\n";
+    if (options.distinct > 0)
+        out << "pictures: one per reference, at least " << options.distinct
+            << " small noisy JPEG photographs of 160x120\n";
+    else
+        out << "pictures: " << options.pictures << " noisy JPEG photographs of 1024x768\n";
     for (int count : qAsConst(options.sizes))
         benchSize(out, home.path(), count, options);
     return 0;

@@ -672,7 +672,7 @@ void CDataFile::commitLoaded(CDataFile &staged, int version, const QString &fold
     if (storage) {
         storage->clearThumbImage();
         if (!folder.isEmpty() && !path.isEmpty())
-            storage->syncThumbsFolderImage(progress);
+            storage->openThumbIndex();
     }
     const int count = doc.lines.size();
     int shown = 1;

@@ -7,12 +7,14 @@
 #include "statictranslate.h"
 #include "userprompts.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QCursor>
 #include <QDebug>
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImageReader>
@@ -173,12 +175,69 @@ QString CStorage::getUniqueNameID(const QString &templateName, int &id) const
     return QString();
 }
 
+bool CStorage::readStorableJpeg(const QString &path, QByteArray *bytes, QImage *thumb) const
+{
+    const QByteArray format = settings.storedFormat().toLower();
+    if (format != "jpg" && format != "jpeg")
+        return false;
+    QFile file;
+    if (!openRegularFile(file, path) || file.size() > kMaxCopiedBytes)
+        return false;
+    *bytes = file.readAll();
+    QBuffer buffer(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setDecideFormatFromContent(true);
+    const QSize size = reader.size();
+    if (reader.format() != "jpeg" || !size.isValid() || size.isEmpty()
+        || qint64(size.width()) * size.height() > MaxDecodePixels)
+        return false;
+    QSize maxSize = settings.maxImageSize;
+    if (maxSize == QSize(-1, -1))
+        maxSize = QSize(4096, 4096);
+    if (maxSize.width() > 0 && maxSize.height() > 0
+        && (size.width() > maxSize.width() || size.height() > maxSize.height()))
+        return false;
+    // One decode, straight to the thumbnail's size: it proves the picture
+    // whole and gives its thumbnail.
+    QSize fit = getImageSize();
+    if (!fit.isValid() || fit.isEmpty())
+        fit = QSize(64, 64);
+    *thumb = readBoundedImage(reader, fit, nullptr);
+    return !thumb->isNull();
+}
+
 idNameImg CStorage::addImage(const QString &path)
 {
+    const QString name = QFileInfo(path).fileName();
+    // A JPEG that needs no shrinking is stored as it is: its bytes are
+    // copied rather than decoded and encoded again.
+    {
+        QByteArray bytes;
+        QImage thumb;
+        if (readStorableJpeg(path, &bytes, &thumb)) {
+            std::lock_guard<std::mutex> importLock(addImageMutex);
+            lastImportError.clear();
+            int id = lastID;
+            const QString target = getUniqueNameID(kTemplateName, id);
+            QSaveFile file(target);
+            if (!target.isEmpty() && file.open(QIODevice::WriteOnly)
+                && file.write(bytes) == bytes.size() && file.commit()) {
+                lastID = id + 1;
+                if (getImageSize().isValid())
+                    saveThumbIcon({ thumb }, 0, id);
+                return idNameImg(id, name);
+            }
+            qCWarning(lcDatabase) << "CStorage: picture not stored in" << settings.docFolder;
+            lastImportError = name + QStringLiteral(": ")
+                + StaticTranslate::t(QStringLiteral("The picture could not be written to the "
+                                                    "database's image folder."));
+            return idNameImg(-1, name);
+        }
+    }
     std::lock_guard<std::mutex> importLock(addImageMutex);
     WaitCursor waitCursor;
     lastImportError.clear();
-    const QString name = QFileInfo(path).fileName();
     ImageReadError error = ImageReadError::None;
     loadBuffer = readImageFile(path, QSize(), &error);
     if (loadBuffer.isNull()) {
@@ -399,6 +458,23 @@ void CStorage::setImage32Cells(const QVector<CStorageImage32Cell *> &cells)
     image32Cells.swap(copies);
     cacheLock.unlock();
     qDeleteAll(copies);
+}
+
+void CStorage::withdrawImported(const QVector<int> &ids, int nextId)
+{
+    std::lock_guard<std::mutex> importLock(addImageMutex);
+    for (const int id : ids)
+        QFile::remove(getNamebyID(id));
+    {
+        std::unique_lock<std::mutex> cacheLock(addToCacheMutex);
+        for (CStorageImage32Cell *cell : qAsConst(image32Cells)) {
+            if (ids.contains(cell->getId())) {
+                cell->setId(-1);
+                cell->setAge(CStorageImage32Cell::MaxAge);
+            }
+        }
+    }
+    lastID = nextId;
 }
 
 void CStorage::updateImage(int, const QImage *) { }

@@ -77,6 +77,10 @@ public:
     // Why the last import failed (translated, with the file's name); empty
     // after an import that succeeded.
     QString importError() const { return lastImportError; }
+    // Takes back pictures imported by an operation that was cancelled: their
+    // files are deleted, the cells holding them freed, and the next id is
+    // set back to nextId (the getLastID() from before the operation).
+    void withdrawImported(const QVector<int> &ids, int nextId);
 
     // The full picture of the id, owned by the store: valid until the next
     // import or cache miss (or until its cell is refilled). Use it at once;
@@ -164,10 +168,21 @@ public:
     // or clearThumbImage; thumbnails found missing meanwhile are made only
     // after finishThumbRegistration (or the first getThumbImage).
     void syncThumbsFolderImage(ProgressSink *progress);
+    // Begins the registrations of a load from the cache's index (kept beside
+    // the cache folder): each picture the index names counts as having the
+    // thumbnail it names, with no file look-up; any other picture as missing.
+    // finishThumbRegistration then checks the image folder and the cache on
+    // the thread pool: registrations of changed or vanished pictures are
+    // renamed (announced through thumbnailReady), missing thumbnails made,
+    // stale cache files deleted and the index written again. A missing or
+    // damaged index is rebuilt by that check.
+    void openThumbIndex();
     // Ends the registrations of a load: forgets what the cache check learnt
-    // and starts making the missing thumbnails on the thread pool.
+    // and starts making the missing thumbnails on the thread pool (after an
+    // openThumbIndex, starts the check first).
     void finishThumbRegistration();
-    // Blocks until the background thumbnail jobs started so far have ended.
+    // Blocks until the background thumbnail jobs and cache checks started so
+    // far have ended.
     void waitForThumbJobs();
     // Forgets all registered names and decoded thumbnails; background jobs
     // still queued are dropped and no longer reported.
@@ -211,6 +226,12 @@ protected:
     void customEvent(QEvent *event) override;
 
 private:
+    // Largest picture file whose bytes an import copies as they are.
+    static constexpr qint64 kMaxCopiedBytes = 256 * 1024 * 1024;
+    // Reads a picture that can be stored as it is: a whole JPEG within the
+    // maximum image size, when pictures are stored as JPEG. Gives its bytes
+    // and its thumbnail; false otherwise.
+    bool readStorableJpeg(const QString &path, QByteArray *bytes, QImage *thumb) const;
     QImage scaledToStoredSize(const QImage &image);
     bool writeStoredPicture(const QImage &image, const QString &path) const;
     idNameImg storeLoadBuffer(const QString &name, bool nameFromId);
@@ -226,15 +247,50 @@ private:
         QSize size;
         quint64 generation = 0;
     };
-    // What the cache check learnt about a picture: the hash part of its
-    // thumbnail's name (32 hex digits) and whether that file was in the cache.
+    // What the cache check learnt about a picture: its stamp, the hash part
+    // of its thumbnail's name (32 hex digits) and whether that file was in
+    // the cache.
     struct CheckedPicture
     {
         int id = 0;
         bool regular = false;
         bool present = false;
+        qint64 modified = -1;
+        qint64 size = -1;
         char hash[32];
     };
+    // A check of the cache in the background, with what it needs copied.
+    struct CacheCheck
+    {
+        QString cacheFolder;
+        QString docFolder;
+        QString key;
+        QSize size;
+        quint64 generation = 0;
+        std::vector<CheckedPicture> index;
+        char missingHash[32];
+    };
+    // The form of the cache folder that thumbnail names hash: its canonical
+    // path, so that every spelling of the same folder gives the same names.
+    QString cacheKey() const;
+    static QString thumbIndexPath(const QString &cacheFolder);
+    static std::vector<CheckedPicture> readThumbIndex(const QString &cacheFolder);
+    static void writeThumbIndex(const QString &cacheFolder,
+                                const std::vector<CheckedPicture> &pictures);
+    // The pictures of the folder by id with their stamps and hashes (those
+    // of known reused when the stamp is the same); false when the folder
+    // cannot be read.
+    static bool scanPictures(const QString &docFolder, const QString &key,
+                             const std::vector<CheckedPicture> *known,
+                             std::vector<CheckedPicture> *pictures);
+    // Marks the pictures whose thumbnail is in the cache and deletes every
+    // other cache file older than startedMs (every one with 0).
+    static bool sweepCache(const QString &cacheFolder, std::vector<CheckedPicture> &pictures,
+                           ProgressSink *progress, qint64 startedMs);
+    void startCacheCheck();
+    void runCacheCheck(const CacheCheck &check);
+    void renameRegistrations(const CacheCheck &check, const std::vector<CheckedPicture> &pictures);
+    bool cacheCheckEvent(QEvent *event);
     void queueThumbJob(int id, const QString &thumb, int position);
     void startThumbJobLocked(const ThumbJob &job);
     void runThumbJob(const ThumbJob &job);
@@ -277,6 +333,11 @@ private:
     // not decode.
     std::vector<CheckedPicture> checkedPictures; // sorted by id
     bool checkValid = false;
+    bool checkRequested = false;
+    mutable std::mutex keyMutex;
+    mutable QString keyFolder;
+    mutable QString keyText;
+    mutable bool keyCanonical = false;
     char checkedMissingHash[32];
     QSet<QString> remadeThumbs;
     CCashThumbImages cashThumbImages;

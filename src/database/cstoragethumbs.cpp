@@ -3,6 +3,7 @@
 // thumbnails and the thumbnails made in the background.
 
 #include "cstorage.h"
+#include "cstoragethumbs_p.h"
 #include "databaselog.h"
 
 #include "imagehelpers.h"
@@ -38,11 +39,6 @@
 #include <unistd.h>
 
 namespace {
-
-constexpr int kThumbNameLength = 2 + 32 + 16;
-// Temporary thumbnail files left by a killed run are removed by the cache
-// check once they are this old.
-constexpr qint64 kStaleTemporarySeconds = 3600;
 
 QString md5Hex(const QString &text)
 {
@@ -123,20 +119,6 @@ bool writeThumbFile(const QString &path, const QList<QImage> &icons)
     return true;
 }
 
-// Whether a directory entry is a regular file (a link is not); info, when
-// given, receives its status. The entry's type from the listing spares a
-// stat when nothing more is needed.
-bool isRegularAt(int dirFd, const char *name, unsigned char type, struct stat *info)
-{
-    if (type != DT_REG && type != DT_UNKNOWN)
-        return false;
-    if (type == DT_REG && !info)
-        return true;
-    struct stat local;
-    struct stat *target = info ? info : &local;
-    return ::fstatat(dirFd, name, target, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(target->st_mode);
-}
-
 // The id in 16 lower-case hex digits, as thumbnail names end.
 QLatin1String hex16Chars(int id, char *buffer)
 {
@@ -145,24 +127,6 @@ QLatin1String hex16Chars(int id, char *buffer)
     for (int i = 15; i >= 0; --i, value >>= 4)
         buffer[i] = digits[value & 15];
     return QLatin1String(buffer, 16);
-}
-
-// Reads lower-case hex digits that fit a signed 32-bit int (as thumbnail
-// names are written); false for anything else.
-bool parseLowerHex(const char *text, int length, int &id)
-{
-    quint64 value = 0;
-    for (int i = 0; i < length; ++i) {
-        const char c = text[i];
-        const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-        if (digit < 0)
-            return false;
-        value = value * 16 + quint64(digit);
-        if (value > quint64(std::numeric_limits<int>::max()))
-            return false;
-    }
-    id = int(value);
-    return true;
 }
 
 class ThumbRunnable : public QRunnable
@@ -207,10 +171,24 @@ public:
 
 } // namespace
 
+QString ThumbFiles::thumbHash(const QString &key, const QString &stamp)
+{
+    return ::thumbHash(key, stamp);
+}
+
+void ThumbFiles::startOnPool(std::function<void()> work)
+{
+    auto *task = new ThumbRunnable(std::move(work));
+    KN_HANDOVER_RELEASE(task);
+    QThreadPool::globalInstance()->start(task);
+}
+
 void CStorage::customEvent(QEvent *event)
 {
     // Before the event is read at all (harmless for events of other kinds).
     KN_HANDOVER_ACQUIRE(event);
+    if (cacheCheckEvent(event))
+        return;
     if (event->type() != ThumbArrivedEvent::kind())
         return;
     auto *arrival = static_cast<ThumbArrivedEvent *>(event);
@@ -220,7 +198,7 @@ void CStorage::customEvent(QEvent *event)
 QString CStorage::genNamebyID(int id, long long) const
 {
     return settings.cacheFolder + QStringLiteral("ij")
-        + thumbHash(settings.cacheFolder, ImageIdText::pictureStamp(getNamebyID(id)))
+        + thumbHash(cacheKey(), ImageIdText::pictureStamp(getNamebyID(id)))
         + ImageIdText::hex(id, 16);
 }
 
@@ -289,8 +267,7 @@ void CStorage::loadThumbIcon(int thumbId, QList<QImage>, long long, QList<idName
         } else {
             const QString stamp = ImageIdText::pictureStamp(getNamebyID(ref.id));
             pictureExists = stamp != ImageIdText::missingStamp();
-            std::memcpy(ref.hash, thumbHash(settings.cacheFolder, stamp).toLatin1().constData(),
-                        32);
+            std::memcpy(ref.hash, thumbHash(cacheKey(), stamp).toLatin1().constData(), 32);
             const QString name = ref.name();
             present = updateOnly ? QFile::exists(name) : !readFirstJpeg(name).isNull();
         }
@@ -411,8 +388,12 @@ void CStorage::startDeferredThumbJobs()
 
 void CStorage::finishThumbRegistration()
 {
-    std::vector<CheckedPicture>().swap(checkedPictures);
     checkValid = false;
+    if (checkRequested) {
+        checkRequested = false;
+        startCacheCheck();
+    }
+    std::vector<CheckedPicture>().swap(checkedPictures);
     startDeferredThumbJobs();
 }
 
@@ -501,148 +482,6 @@ QString CStorage::getNamebyPreview(const QString &thumbPath) const
     return getNamebyID(id);
 }
 
-// ---- The cache check ------------------------------------------------------------
-
-const CStorage::CheckedPicture *CStorage::checkedPicture(int id) const
-{
-    const auto found = std::lower_bound(
-        checkedPictures.begin(), checkedPictures.end(), id,
-        [](const CheckedPicture &picture, int wanted) { return picture.id < wanted; });
-    if (found == checkedPictures.end() || found->id != id || !found->regular)
-        return nullptr;
-    return &*found;
-}
-
-void CStorage::syncThumbsFolderImage(ProgressSink *progress)
-{
-    std::vector<CheckedPicture>().swap(checkedPictures);
-    checkValid = false;
-    // An unset folder would make QDir list the working folder.
-    if (settings.cacheFolder.isEmpty() || settings.docFolder.isEmpty())
-        return;
-    // A missing or unreachable image folder (an unmounted disk, a folder
-    // renamed behind our back) says nothing about the pictures: the cache is
-    // left as it is rather than emptied.
-    DIR *pictureDir = ::opendir(QFile::encodeName(settings.docFolder).constData());
-    if (!pictureDir)
-        return;
-    DIR *cacheDir = ::opendir(QFile::encodeName(settings.cacheFolder).constData());
-    if (!cacheDir) {
-        ::closedir(pictureDir);
-        return;
-    }
-
-    // The pictures by id: the names that getNamebyID gives.
-    std::vector<CheckedPicture> pictures;
-    while (const dirent *entry = ::readdir(pictureDir)) {
-        const char *name = entry->d_name;
-        if (std::strlen(name) != 15 || std::strncmp(name, "img", 3) != 0
-            || std::strcmp(name + 11, ".jpg") != 0
-            || (entry->d_type != DT_REG && entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN))
-            continue;
-        CheckedPicture picture;
-        if (parseLowerHex(name + 3, 8, picture.id))
-            pictures.push_back(picture);
-    }
-    std::sort(pictures.begin(), pictures.end(),
-              [](const CheckedPicture &a, const CheckedPicture &b) { return a.id < b.id; });
-    if (progress)
-        progress->setValue(1);
-
-    // Each picture's stamp and the hash part of its thumbnail's name. A stat
-    // per picture dominates the check, so large folders are shared out
-    // between threads (plain threads: they end before the check goes on).
-    const QByteArray folderBytes = settings.cacheFolder.toUtf8();
-    const int pictureFd = ::dirfd(pictureDir);
-    const auto hashRange = [&pictures, &folderBytes, pictureFd](size_t begin, size_t end) {
-        static const char digits[] = "0123456789abcdef";
-        QCryptographicHash md5(QCryptographicHash::Md5);
-        char name[16];
-        for (size_t i = begin; i < end; ++i) {
-            CheckedPicture &picture = pictures[i];
-            std::snprintf(name, sizeof name, "img%08x.jpg", unsigned(picture.id));
-            struct stat info;
-            // Links followed, as genNamebyID and the picture readers do.
-            if (::fstatat(pictureFd, name, &info, 0) != 0 || !S_ISREG(info.st_mode))
-                continue;
-            const QString stamp = ImageIdText::pictureStamp(qint64(info.st_mtim.tv_sec) * 1000
-                                                                + info.st_mtim.tv_nsec / 1000000,
-                                                            qint64(info.st_size));
-            md5.reset();
-            md5.addData(folderBytes);
-            md5.addData(stamp.toLatin1());
-            const QByteArray digest = md5.result();
-            for (int k = 0; k < 16; ++k) {
-                picture.hash[2 * k] = digits[uchar(digest.at(k)) >> 4];
-                picture.hash[2 * k + 1] = digits[uchar(digest.at(k)) & 15];
-            }
-            picture.regular = true;
-        }
-    };
-    const size_t threads
-        = pictures.size() < 4096 ? 1 : qBound<size_t>(1, std::thread::hardware_concurrency(), 8);
-    const size_t chunk = (pictures.size() + threads - 1) / threads;
-    std::vector<std::thread> workers;
-    for (size_t t = 1; t < threads; ++t)
-        workers.emplace_back(hashRange, qMin(t * chunk, pictures.size()),
-                             qMin((t + 1) * chunk, pictures.size()));
-    hashRange(0, qMin(chunk, pictures.size()));
-    for (std::thread &worker : workers)
-        worker.join();
-    ::closedir(pictureDir);
-    checkedPictures.swap(pictures);
-    if (progress)
-        progress->setValue(5);
-
-    // One pass over the cache: a file stays when it is the expected thumbnail
-    // of its picture ("ij" + hash + id in 16 hex digits).
-    std::vector<QByteArray> stale;
-    const int cacheFd = ::dirfd(cacheDir);
-    const time_t now = ::time(nullptr);
-    while (const dirent *entry = ::readdir(cacheDir)) {
-        const char *name = entry->d_name;
-        if (name[0] == '.') {
-            // A temporary file of a writer that was killed.
-            struct stat info;
-            if (std::strncmp(name, ".ij", 3) == 0 && std::strstr(name, ".tmp")
-                && isRegularAt(cacheFd, name, DT_UNKNOWN, &info)
-                && now - info.st_mtime > kStaleTemporarySeconds)
-                ::unlinkat(cacheFd, name, 0);
-            continue;
-        }
-        if (!isRegularAt(cacheFd, name, entry->d_type, nullptr))
-            continue;
-        int id = 0;
-        if (std::strlen(name) == size_t(kThumbNameLength) && name[0] == 'i' && name[1] == 'j'
-            && parseLowerHex(name + 34, 16, id)) {
-            const auto found = std::lower_bound(
-                checkedPictures.begin(), checkedPictures.end(), id,
-                [](const CheckedPicture &picture, int wanted) { return picture.id < wanted; });
-            if (found != checkedPictures.end() && found->id == id && found->regular
-                && std::memcmp(found->hash, name + 2, 32) == 0) {
-                found->present = true;
-                continue;
-            }
-        }
-        stale.emplace_back(name);
-    }
-    for (size_t k = 0; k < stale.size(); ++k) {
-        ::unlinkat(cacheFd, stale[k].constData(), 0);
-        if (progress && k % 256 == 0)
-            progress->setValue(k * (100.0 / stale.size()) * 0.05 + 5);
-    }
-    ::closedir(cacheDir);
-    if (progress)
-        progress->setValue(10);
-
-    std::memcpy(checkedMissingHash,
-                thumbHash(settings.cacheFolder, ImageIdText::missingStamp()).toLatin1().constData(),
-                32);
-    checkValid = true;
-    std::lock_guard<std::mutex> lock(thumbMutex);
-    deferJobs = true;
-}
-
 // ---- Tables -------------------------------------------------------------------
 
 void CStorage::clearThumbImage()
@@ -657,6 +496,7 @@ void CStorage::clearThumbImage()
     }
     std::vector<CheckedPicture>().swap(checkedPictures);
     checkValid = false;
+    checkRequested = false;
     remadeThumbs.clear();
     cashThumbImages.delAllImage();
 }

@@ -111,6 +111,24 @@ private:
         const QImage picture = makePicture(width, height);
         return store->addImage(&picture, QString()).id;
     }
+    // What a database load does with the store: the index, one
+    // registration per record, then the check in the background.
+    void openRecords(const QList<QList<idNameImg>> &records)
+    {
+        store->clearThumbImage();
+        store->openThumbIndex();
+        for (int r = 0; r < records.size(); ++r)
+            store->loadThumbIcon(r, {}, 0, records.at(r), false, true, -1);
+        store->finishThumbRegistration();
+    }
+    void settle()
+    {
+        store->waitForThumbJobs();
+        QCoreApplication::processEvents();
+        store->waitForThumbJobs();
+        QCoreApplication::processEvents();
+    }
+    QString indexPath() const { return cacheFolder.left(cacheFolder.size() - 1) + ".index"; }
     QStringList cacheFiles() const
     {
         return QDir(cacheFolder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
@@ -714,6 +732,180 @@ private slots:
         QVERIFY(fileState(thumb) == before);
         QVERIFY(ready.isEmpty());
         QVERIFY(!QFile::exists(store->genNamebyID(missing)));
+    }
+
+    // A warm open trusts the index; the check that follows finds a picture
+    // changed in place and gives its record a new thumbnail.
+    void pictureChangedAfterWarmOpenGetsNewThumbnail()
+    {
+        const int id = addPicture(60, 30);
+        const int kept = addPicture(50, 50);
+        const QList<QList<idNameImg>> records { refs({ id }), refs({ kept }) };
+        openRecords(records); // cold: no index yet
+        settle();
+        QVERIFY(QFile::exists(indexPath()));
+        const QString oldName = store->genNamebyID(id);
+        const QString keptName = store->genNamebyID(kept);
+        QVERIFY(QFile::exists(oldName));
+        const FileState keptState = fileState(keptName);
+
+        // The picture is replaced under the same name by one of another shape.
+        QVERIFY(makePicture(90, 30).save(store->getNamebyID(id), "JPG"));
+        QVERIFY(setModified(store->getNamebyID(id),
+                            QDateTime(QDate(2024, 2, 3), QTime(4, 5, 6), Qt::UTC)));
+        QSignalSpy ready(store.get(), &CStorage::thumbnailReady);
+        store->clearThumbImage();
+        store->openThumbIndex();
+        store->loadThumbIcon(0, {}, 0, refs({ id }), false, true, -1);
+        store->loadThumbIcon(1, {}, 0, refs({ kept }), false, true, -1);
+        // Registered from the index: the name the thumbnail had.
+        QCOMPARE(store->getThumbFileName().value(0), QStringList { oldName });
+        store->finishThumbRegistration();
+        QTRY_VERIFY(!ready.isEmpty());
+        settle();
+        QCOMPARE(ready.first().at(0).toInt(), 0);
+        const QString newName = store->genNamebyID(id);
+        QVERIFY(newName != oldName);
+        QCOMPARE(store->getThumbFileName().value(0), QStringList { newName });
+        QCOMPARE(sizes(store->getThumbImage(0)), QList<QSize> { QSize(256, 85) });
+        QVERIFY(!QFile::exists(oldName));
+        // The unchanged picture keeps its file, untouched.
+        QVERIFY(fileState(keptName) == keptState);
+        for (const QList<QVariant> &signal : qAsConst(ready))
+            QCOMPARE(signal.at(0).toInt(), 0);
+    }
+
+    void removedPictureLosesItsThumbnail()
+    {
+        const int id = addPicture(60, 30);
+        openRecords({ refs({ id }) });
+        settle();
+        const QString thumb = store->genNamebyID(id);
+        QVERIFY(QFile::exists(thumb));
+        QCOMPARE(sizes(store->getThumbImage(0)), QList<QSize> { QSize(256, 128) });
+
+        QVERIFY(QFile::remove(store->getNamebyID(id)));
+        // Made a while ago: a thumbnail just written might belong to a
+        // picture added while the check runs, and is kept.
+        QVERIFY(setModified(thumb, QDateTime(QDate(2020, 1, 1), QTime(0, 0), Qt::UTC)));
+        QSignalSpy ready(store.get(), &CStorage::thumbnailReady);
+        openRecords({ refs({ id }) });
+        QTRY_COMPARE(ready.size(), 1);
+        settle();
+        QCOMPARE(ready.at(0).at(0).toInt(), 0);
+        const QList<QImage> images = store->getThumbImage(0);
+        QCOMPARE(images.size(), 1);
+        QVERIFY(images.at(0).isNull());
+        QVERIFY(!QFile::exists(thumb));
+        QVERIFY(cacheFiles().isEmpty());
+    }
+
+    void damagedOrMissingIndexIsRebuilt_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("missing") << "missing";
+        QTest::newRow("garbage") << "garbage";
+        QTest::newRow("cut short") << "cut";
+        QTest::newRow("one byte changed") << "flip";
+        QTest::newRow("a folder in its place") << "folder";
+    }
+    void damagedOrMissingIndexIsRebuilt()
+    {
+        QFETCH(QString, damage);
+        makeStore(2, 1);
+        QList<int> ids;
+        for (int i = 0; i < 3; ++i)
+            ids.append(addPicture(40 + 10 * i, 20));
+        const QList<QList<idNameImg>> records { refs({ ids[0], ids[1] }), refs({ ids[2] }) };
+        openRecords(records);
+        settle();
+        QByteArray index = TestSupport::readFile(indexPath());
+        QVERIFY(!index.isEmpty());
+        QVERIFY(QFile::remove(indexPath()));
+        if (damage == "garbage")
+            QVERIFY(TestSupport::writeFile(indexPath(), QByteArray(index.size(), 'x')));
+        else if (damage == "cut")
+            QVERIFY(TestSupport::writeFile(indexPath(), index.left(index.size() - 20)));
+        else if (damage == "flip")
+            QVERIFY(TestSupport::writeFile(
+                indexPath(), index.left(30) + char(index.at(30) ^ 1) + index.mid(31)));
+        else if (damage == "folder")
+            QVERIFY(QDir().mkpath(indexPath()));
+        QMap<QString, FileState> before;
+        for (const QString &file : cacheFiles())
+            before.insert(file, fileState(cacheFolder + file));
+        QCOMPARE(before.size(), 3);
+
+        // Without a usable index the names come from the check.
+        QSignalSpy ready(store.get(), &CStorage::thumbnailReady);
+        openRecords(records);
+        QTRY_COMPARE(ready.size(), 2);
+        settle();
+        QCOMPARE(store->getThumbFileName().value(0),
+                 (QStringList { store->genNamebyID(ids[0]), store->genNamebyID(ids[1]) }));
+        QCOMPARE(sizes(store->getThumbImage(1)), QList<QSize> { QSize(256, 256 * 20 / 60) });
+        // No thumbnail was made again.
+        for (auto it = before.constBegin(); it != before.constEnd(); ++it)
+            QVERIFY2(fileState(cacheFolder + it.key()) == it.value(), qPrintable(it.key()));
+        if (damage == "folder")
+            return;
+        // The index is whole again: the next open names every thumbnail at once.
+        QCOMPARE(TestSupport::readFile(indexPath()), index);
+        store->clearThumbImage();
+        store->openThumbIndex();
+        store->loadThumbIcon(1, {}, 0, refs({ ids[2] }), false, true, -1);
+        QCOMPARE(store->getThumbFileName().value(1), QStringList { store->genNamebyID(ids[2]) });
+        store->finishThumbRegistration();
+        settle();
+    }
+
+    // The same cache folder spelled another way (a relative part, a doubled
+    // or trailing slash, a link) gives the same names: nothing is remade.
+    void differentlySpelledCacheFolderKeepsEveryFile_data()
+    {
+        QTest::addColumn<QString>("spelling");
+        QTest::newRow("dot and double slash") << "dots";
+        QTest::newRow("through a link") << "link";
+    }
+    void differentlySpelledCacheFolderKeepsEveryFile()
+    {
+        QFETCH(QString, spelling);
+        makeStore(2, 1);
+        QList<int> ids;
+        for (int i = 0; i < 4; ++i)
+            ids.append(addPicture(30 + 10 * i, 20));
+        const QList<QList<idNameImg>> records { refs({ ids[0], ids[1] }), refs({ ids[2] }),
+                                                refs({ ids[3] }) };
+        openRecords(records);
+        settle();
+        QMap<QString, FileState> before;
+        for (const QString &file : cacheFiles())
+            before.insert(file, fileState(cacheFolder + file));
+        QCOMPARE(before.size(), 4);
+
+        QString other;
+        if (spelling == "dots") {
+            other = cacheFolder;
+            other.replace(home->path() + "/", home->path() + "/./data/..//");
+        } else {
+            const QString link = home->filePath("linked-home");
+            QVERIFY(QFile::link(home->path(), link));
+            other = cacheFolder;
+            other.replace(home->path(), link);
+        }
+        QVERIFY(other != cacheFolder);
+        CStorageSettings settings;
+        settings.setDocFolder(docFolder);
+        settings.setCacheFolder(other);
+        settings.previewImages = 2;
+        settings.previewQuality = 1;
+        store = std::make_unique<CStorage>(nullptr, settings);
+        openRecords(records);
+        settle();
+        QCOMPARE(QDir(other).entryList(QDir::Files | QDir::Hidden, QDir::Name), before.keys());
+        for (auto it = before.constBegin(); it != before.constEnd(); ++it)
+            QVERIFY2(fileState(cacheFolder + it.key()) == it.value(), qPrintable(it.key()));
+        QCOMPARE(sizes(store->getThumbImage(2)), QList<QSize> { QSize(256, 256 * 20 / 60) });
     }
 
     // The image folder on an unmounted disk must not cost the whole cache.

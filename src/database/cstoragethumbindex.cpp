@@ -1,0 +1,570 @@
+// The thumbnail cache's check against the image folder and its index.
+//
+// The index, a file beside the cache folder, keeps for every picture of the
+// image folder the stamp (modification time in milliseconds and size) and the
+// name hash it had at the last check. A load registers every record from the
+// index alone, without a file look-up per picture; the check then runs on the
+// thread pool, renames the registrations of pictures that changed or
+// vanished, makes the missing thumbnails, deletes stale cache files and
+// writes the index again. The index only saves work: a missing or damaged one
+// is rebuilt by the check, and every name it gives is checked.
+
+#include "cstorage.h"
+#include "cstoragethumbs_p.h"
+#include "databaselog.h"
+
+#include "imageidtext.h"
+#include "threadhandover.h"
+#include "userprompts.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDebug>
+#include <QDir>
+#include <QEvent>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <limits>
+#include <thread>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kThumbNameLength = 2 + 32 + 16;
+// Temporary thumbnail files left by a killed run are removed by the cache
+// check once they are this old.
+constexpr qint64 kStaleTemporarySeconds = 3600;
+
+// The index file: a header of the magic, the entry count and a zero word,
+// then one entry per picture by rising id, then an FNV-1a hash of all that
+// came before. Native byte order: the cache never leaves the machine.
+constexpr char kIndexMagic[8] = { 'K', 'N', 'T', 'H', 'I', 'D', 'X', '1' };
+constexpr int kHeaderSize = 16;
+struct IndexEntry
+{
+    qint32 id;
+    qint32 zero;
+    qint64 modified;
+    qint64 size;
+    uchar digest[16];
+};
+static_assert(sizeof(IndexEntry) == 40, "index entries are 40 bytes");
+// More pictures than an image folder can name.
+constexpr quint64 kMaxIndexEntries = quint64(std::numeric_limits<int>::max()) / 8;
+
+quint64 fnv1a(const char *data, size_t size)
+{
+    quint64 hash = 14695981039346656037ull;
+    for (size_t i = 0; i < size; ++i) {
+        hash ^= uchar(data[i]);
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
+
+int hexValue(char c)
+{
+    return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+}
+
+void toHex(const uchar *digest, char *hash)
+{
+    static const char digits[] = "0123456789abcdef";
+    for (int k = 0; k < 16; ++k) {
+        hash[2 * k] = digits[digest[k] >> 4];
+        hash[2 * k + 1] = digits[digest[k] & 15];
+    }
+}
+
+// Whether a directory entry is a regular file (a link is not); info, when
+// given, receives its status.
+bool isRegularAt(int dirFd, const char *name, unsigned char type, struct stat *info)
+{
+    if (type != DT_REG && type != DT_UNKNOWN)
+        return false;
+    if (type == DT_REG && !info)
+        return true;
+    struct stat local;
+    struct stat *target = info ? info : &local;
+    return ::fstatat(dirFd, name, target, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(target->st_mode);
+}
+
+// Reads lower-case hex digits that fit a signed 32-bit int (as thumbnail
+// names are written); false for anything else.
+bool parseLowerHex(const char *text, int length, int &id)
+{
+    quint64 value = 0;
+    for (int i = 0; i < length; ++i) {
+        const int digit = hexValue(text[i]);
+        if (digit < 0)
+            return false;
+        value = value * 16 + quint64(digit);
+        if (value > quint64(std::numeric_limits<int>::max()))
+            return false;
+    }
+    id = int(value);
+    return true;
+}
+
+// Tells the store's thread which records the check renamed.
+class CheckEndedEvent : public QEvent
+{
+public:
+    CheckEndedEvent(QVector<int> renamed, quint64 checkGeneration)
+        : QEvent(kind())
+        , positions(std::move(renamed))
+        , generation(checkGeneration)
+    {
+    }
+    static QEvent::Type kind()
+    {
+        static const int type = QEvent::registerEventType();
+        return QEvent::Type(type);
+    }
+
+    const QVector<int> positions;
+    const quint64 generation;
+};
+
+} // namespace
+
+QString CStorage::cacheKey() const
+{
+    std::lock_guard<std::mutex> lock(keyMutex);
+    if (keyFolder != settings.cacheFolder || !keyCanonical) {
+        keyFolder = settings.cacheFolder;
+        keyCanonical = false;
+        if (keyFolder.isEmpty()) {
+            keyText.clear();
+        } else {
+            const QFileInfo folder(keyFolder);
+            keyText = folder.canonicalFilePath();
+            keyCanonical = !keyText.isEmpty();
+            if (!keyCanonical)
+                keyText = QDir::cleanPath(folder.absoluteFilePath());
+            keyText += QLatin1Char('/');
+        }
+    }
+    return keyText;
+}
+
+QString CStorage::thumbIndexPath(const QString &cacheFolder)
+{
+    QString folder = cacheFolder;
+    while (folder.endsWith(QLatin1Char('/')))
+        folder.chop(1);
+    return folder.isEmpty() ? QString() : folder + QStringLiteral(".index");
+}
+
+std::vector<CStorage::CheckedPicture> CStorage::readThumbIndex(const QString &cacheFolder)
+{
+    std::vector<CheckedPicture> pictures;
+    const QString path = thumbIndexPath(cacheFolder);
+    QFile file(path);
+    struct stat info;
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &info) != 0
+        || !S_ISREG(info.st_mode) || !file.open(QIODevice::ReadOnly))
+        return pictures;
+    const qint64 size = file.size();
+    if (size < kHeaderSize + 8 || (size - kHeaderSize - 8) % qint64(sizeof(IndexEntry)) != 0
+        || quint64(size - kHeaderSize - 8) / sizeof(IndexEntry) > kMaxIndexEntries)
+        return pictures;
+    const QByteArray data = file.readAll();
+    if (data.size() != size || std::memcmp(data.constData(), kIndexMagic, 8) != 0)
+        return pictures;
+    quint32 count = 0;
+    quint64 stored = 0;
+    std::memcpy(&count, data.constData() + 8, 4);
+    std::memcpy(&stored, data.constData() + size - 8, 8);
+    if (quint64(count) * sizeof(IndexEntry) != quint64(size - kHeaderSize - 8)
+        || fnv1a(data.constData(), size_t(size - 8)) != stored) {
+        qCDebug(lcDatabase) << "CStorage: damaged thumbnail index" << path;
+        return pictures;
+    }
+    pictures.resize(count);
+    const char *entries = data.constData() + kHeaderSize;
+    int previous = -1;
+    for (quint32 i = 0; i < count; ++i) {
+        IndexEntry entry;
+        std::memcpy(&entry, entries + i * sizeof(IndexEntry), sizeof(IndexEntry));
+        if (entry.id <= previous) {
+            pictures.clear();
+            return pictures;
+        }
+        previous = entry.id;
+        CheckedPicture &picture = pictures[i];
+        picture.id = entry.id;
+        picture.regular = true;
+        picture.present = true;
+        picture.modified = entry.modified;
+        picture.size = entry.size;
+        toHex(entry.digest, picture.hash);
+    }
+    return pictures;
+}
+
+void CStorage::writeThumbIndex(const QString &cacheFolder,
+                               const std::vector<CheckedPicture> &pictures)
+{
+    const QString path = thumbIndexPath(cacheFolder);
+    if (path.isEmpty())
+        return;
+    QByteArray data;
+    data.reserve(kHeaderSize + int(pictures.size() * sizeof(IndexEntry)) + 8);
+    data.append(kIndexMagic, 8);
+    quint32 count = 0;
+    data.append(QByteArray(8, '\0'));
+    for (const CheckedPicture &picture : pictures) {
+        if (!picture.regular)
+            continue;
+        IndexEntry entry;
+        entry.id = picture.id;
+        entry.zero = 0;
+        entry.modified = picture.modified;
+        entry.size = picture.size;
+        for (int k = 0; k < 16; ++k)
+            entry.digest[k]
+                = uchar(hexValue(picture.hash[2 * k]) << 4 | hexValue(picture.hash[2 * k + 1]));
+        data.append(reinterpret_cast<const char *>(&entry), sizeof entry);
+        ++count;
+    }
+    std::memcpy(data.data() + 8, &count, 4);
+    const quint64 hash = fnv1a(data.constData(), size_t(data.size()));
+    data.append(reinterpret_cast<const char *>(&hash), 8);
+
+    // Through a temporary name and a rename, without a sync: a lost or
+    // damaged index is rebuilt by the next check.
+    static std::atomic<quint64> counter { 0 };
+    const QString temporary = path + QStringLiteral(".tmp") + QString::number(::getpid())
+        + QLatin1Char('-') + QString::number(counter++);
+    QFile file(temporary);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return;
+    const bool written = file.write(data) == data.size();
+    file.close();
+    if (!written || file.error() != QFileDevice::NoError
+        || std::rename(QFile::encodeName(temporary).constData(),
+                       QFile::encodeName(path).constData())
+            != 0) {
+        QFile::remove(temporary);
+        qCDebug(lcDatabase) << "CStorage: cannot write thumbnail index" << path;
+    }
+}
+
+bool CStorage::scanPictures(const QString &docFolder, const QString &key,
+                            const std::vector<CheckedPicture> *known,
+                            std::vector<CheckedPicture> *pictures)
+{
+    pictures->clear();
+    DIR *pictureDir = ::opendir(QFile::encodeName(docFolder).constData());
+    if (!pictureDir)
+        return false;
+    // The pictures by id: the names that getNamebyID gives.
+    while (const dirent *entry = ::readdir(pictureDir)) {
+        const char *name = entry->d_name;
+        if (std::strlen(name) != 15 || std::strncmp(name, "img", 3) != 0
+            || std::strcmp(name + 11, ".jpg") != 0
+            || (entry->d_type != DT_REG && entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN))
+            continue;
+        CheckedPicture picture;
+        if (parseLowerHex(name + 3, 8, picture.id))
+            pictures->push_back(picture);
+    }
+    std::sort(pictures->begin(), pictures->end(),
+              [](const CheckedPicture &a, const CheckedPicture &b) { return a.id < b.id; });
+
+    // Each picture's stamp and the hash part of its thumbnail's name; a
+    // picture whose stamp the index already holds keeps the hash found then.
+    // A stat per picture dominates, so large folders are shared out between
+    // threads (plain threads: they end before the caller goes on).
+    const QByteArray keyBytes = key.toUtf8();
+    const int pictureFd = ::dirfd(pictureDir);
+    const auto hashRange = [pictures, known, &keyBytes, pictureFd](size_t begin, size_t end) {
+        QCryptographicHash md5(QCryptographicHash::Md5);
+        char name[16];
+        for (size_t i = begin; i < end; ++i) {
+            CheckedPicture &picture = (*pictures)[i];
+            std::snprintf(name, sizeof name, "img%08x.jpg", unsigned(picture.id));
+            struct stat info;
+            // Links followed, as genNamebyID and the picture readers do.
+            if (::fstatat(pictureFd, name, &info, 0) != 0 || !S_ISREG(info.st_mode))
+                continue;
+            picture.modified = qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000;
+            picture.size = qint64(info.st_size);
+            picture.regular = true;
+            if (known) {
+                const auto found = std::lower_bound(
+                    known->begin(), known->end(), picture.id,
+                    [](const CheckedPicture &p, int wanted) { return p.id < wanted; });
+                if (found != known->end() && found->id == picture.id
+                    && found->modified == picture.modified && found->size == picture.size) {
+                    std::memcpy(picture.hash, found->hash, 32);
+                    continue;
+                }
+            }
+            md5.reset();
+            md5.addData(keyBytes);
+            md5.addData(ImageIdText::pictureStamp(picture.modified, picture.size).toLatin1());
+            const QByteArray digest = md5.result();
+            toHex(reinterpret_cast<const uchar *>(digest.constData()), picture.hash);
+        }
+    };
+    const size_t count = pictures->size();
+    const size_t threads
+        = count < 4096 ? 1 : qBound<size_t>(1, std::thread::hardware_concurrency(), 8);
+    const size_t chunk = (count + threads - 1) / threads;
+    std::vector<std::thread> workers;
+    for (size_t t = 1; t < threads; ++t)
+        workers.emplace_back(hashRange, qMin(t * chunk, count), qMin((t + 1) * chunk, count));
+    hashRange(0, qMin(chunk, count));
+    for (std::thread &worker : workers)
+        worker.join();
+    ::closedir(pictureDir);
+    return true;
+}
+
+bool CStorage::sweepCache(const QString &cacheFolder, std::vector<CheckedPicture> &pictures,
+                          ProgressSink *progress, qint64 startedMs)
+{
+    DIR *cacheDir = ::opendir(QFile::encodeName(cacheFolder).constData());
+    if (!cacheDir)
+        return false;
+    // One pass over the cache: a file stays when it is the expected thumbnail
+    // of its picture ("ij" + hash + id in 16 hex digits).
+    // Thumbnails of pictures the check has not seen may belong to pictures
+    // added since it began: those are kept while younger than startedMs.
+    std::vector<QByteArray> stale;
+    std::vector<QByteArray> unseen;
+    const int cacheFd = ::dirfd(cacheDir);
+    const time_t now = ::time(nullptr);
+    while (const dirent *entry = ::readdir(cacheDir)) {
+        const char *name = entry->d_name;
+        if (name[0] == '.') {
+            // A temporary file of a writer that was killed.
+            struct stat info;
+            if (std::strncmp(name, ".ij", 3) == 0 && std::strstr(name, ".tmp")
+                && isRegularAt(cacheFd, name, DT_UNKNOWN, &info)
+                && now - info.st_mtime > kStaleTemporarySeconds)
+                ::unlinkat(cacheFd, name, 0);
+            continue;
+        }
+        if (!isRegularAt(cacheFd, name, entry->d_type, nullptr))
+            continue;
+        int id = 0;
+        if (std::strlen(name) == size_t(kThumbNameLength) && name[0] == 'i' && name[1] == 'j'
+            && parseLowerHex(name + 34, 16, id)) {
+            const auto found = std::lower_bound(
+                pictures.begin(), pictures.end(), id,
+                [](const CheckedPicture &picture, int wanted) { return picture.id < wanted; });
+            const bool seen = found != pictures.end() && found->id == id && found->regular;
+            if (seen && std::memcmp(found->hash, name + 2, 32) == 0) {
+                found->present = true;
+                continue;
+            }
+            if (!seen && startedMs > 0) {
+                unseen.emplace_back(name);
+                continue;
+            }
+        }
+        stale.emplace_back(name);
+    }
+    for (const QByteArray &name : unseen) {
+        struct stat info;
+        if (::fstatat(cacheFd, name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0
+            && qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000 < startedMs)
+            stale.push_back(name);
+    }
+    for (size_t k = 0; k < stale.size(); ++k) {
+        ::unlinkat(cacheFd, stale[k].constData(), 0);
+        if (progress && k % 256 == 0)
+            progress->setValue(k * (100.0 / stale.size()) * 0.05 + 5);
+    }
+    ::closedir(cacheDir);
+    return true;
+}
+
+const CStorage::CheckedPicture *CStorage::checkedPicture(int id) const
+{
+    const auto found = std::lower_bound(
+        checkedPictures.begin(), checkedPictures.end(), id,
+        [](const CheckedPicture &picture, int wanted) { return picture.id < wanted; });
+    if (found == checkedPictures.end() || found->id != id || !found->regular)
+        return nullptr;
+    return &*found;
+}
+
+void CStorage::syncThumbsFolderImage(ProgressSink *progress)
+{
+    std::vector<CheckedPicture>().swap(checkedPictures);
+    checkValid = false;
+    checkRequested = false;
+    // An unset folder would make QDir list the working folder.
+    if (settings.cacheFolder.isEmpty() || settings.docFolder.isEmpty())
+        return;
+    // A missing or unreachable image folder (an unmounted disk, a folder
+    // renamed behind our back) says nothing about the pictures: the cache is
+    // left as it is rather than emptied.
+    const QString key = cacheKey();
+    std::vector<CheckedPicture> pictures;
+    if (!scanPictures(settings.docFolder, key, nullptr, &pictures))
+        return;
+    if (progress)
+        progress->setValue(5);
+    if (!sweepCache(settings.cacheFolder, pictures, progress, 0))
+        return;
+    if (progress)
+        progress->setValue(10);
+    writeThumbIndex(settings.cacheFolder, pictures);
+    checkedPictures.swap(pictures);
+    std::memcpy(checkedMissingHash,
+                ThumbFiles::thumbHash(key, ImageIdText::missingStamp()).toLatin1().constData(), 32);
+    checkValid = true;
+    std::lock_guard<std::mutex> lock(thumbMutex);
+    deferJobs = true;
+}
+
+void CStorage::openThumbIndex()
+{
+    std::vector<CheckedPicture>().swap(checkedPictures);
+    checkValid = false;
+    checkRequested = false;
+    if (settings.cacheFolder.isEmpty() || settings.docFolder.isEmpty())
+        return;
+    // Every picture the index names counts as having its thumbnail; the
+    // check that follows the load corrects what changed since.
+    checkedPictures = readThumbIndex(settings.cacheFolder);
+    std::memcpy(
+        checkedMissingHash,
+        ThumbFiles::thumbHash(cacheKey(), ImageIdText::missingStamp()).toLatin1().constData(), 32);
+    checkValid = true;
+    checkRequested = true;
+    std::lock_guard<std::mutex> lock(thumbMutex);
+    deferJobs = true;
+}
+
+void CStorage::startCacheCheck()
+{
+    CacheCheck check;
+    check.cacheFolder = settings.cacheFolder;
+    check.docFolder = settings.docFolder;
+    check.key = cacheKey();
+    check.size = getImageSize();
+    check.index.swap(checkedPictures);
+    std::memcpy(check.missingHash, checkedMissingHash, 32);
+    std::lock_guard<std::mutex> lock(thumbMutex);
+    check.generation = thumbGeneration;
+    ++runningJobs;
+    ThumbFiles::startOnPool([this, check] { runCacheCheck(check); });
+}
+
+void CStorage::runCacheCheck(const CacheCheck &check)
+{
+    std::vector<CheckedPicture> pictures;
+    // An unreachable image folder or cache says nothing: all stays as it is.
+    // File systems with stamps of a second's precision: a file written in
+    // the second the check began is kept as well.
+    const qint64 startedMs = (QDateTime::currentMSecsSinceEpoch() / 1000 - 1) * 1000;
+    if (scanPictures(check.docFolder, check.key, &check.index, &pictures)
+        && sweepCache(check.cacheFolder, pictures, nullptr, startedMs)) {
+        writeThumbIndex(check.cacheFolder, pictures);
+        renameRegistrations(check, pictures);
+    }
+    std::lock_guard<std::mutex> lock(thumbMutex);
+    --runningJobs;
+    jobsEnded.notify_all();
+}
+
+void CStorage::renameRegistrations(const CacheCheck &check,
+                                   const std::vector<CheckedPicture> &pictures)
+{
+    struct Missing
+    {
+        ThumbJob job;
+        int position;
+    };
+    QVector<Missing> missing;
+    QVector<int> renamed;
+    {
+        std::lock_guard<std::mutex> lock(thumbMutex);
+        if (check.generation != thumbGeneration)
+            return;
+        for (auto it = thumbFileName.begin(); it != thumbFileName.end(); ++it) {
+            for (ThumbRef &ref : it.value()) {
+                if (ref.isWhole || ref.folder != check.cacheFolder)
+                    continue;
+                const auto found = std::lower_bound(
+                    pictures.begin(), pictures.end(), ref.id,
+                    [](const CheckedPicture &p, int wanted) { return p.id < wanted; });
+                const bool exists
+                    = found != pictures.end() && found->id == ref.id && found->regular;
+                const char *hash = exists ? found->hash : check.missingHash;
+                const bool changed = std::memcmp(ref.hash, hash, 32) != 0;
+                if (changed)
+                    std::memcpy(ref.hash, hash, 32);
+                if (exists && !found->present) {
+                    Missing make;
+                    make.job.picture = check.docFolder + QStringLiteral("img")
+                        + ImageIdText::hex(ref.id, 8) + QStringLiteral(".jpg");
+                    make.job.thumb = ref.name();
+                    make.job.size = check.size;
+                    make.job.generation = check.generation;
+                    make.position = it.key();
+                    missing.append(make);
+                } else if (changed) {
+                    renamed.append(it.key());
+                }
+            }
+        }
+        // Thumbnails to make are announced when they arrive.
+        for (const Missing &make : qAsConst(missing)) {
+            auto pending = pendingThumbs.find(make.job.thumb);
+            if (pending != pendingThumbs.end()) {
+                if (!pending->contains(make.position))
+                    pending->append(make.position);
+                continue;
+            }
+            pendingThumbs.insert(make.job.thumb, { make.position });
+            if (deferJobs)
+                deferredJobs.append(make.job);
+            else
+                startThumbJobLocked(make.job);
+        }
+    }
+    if (renamed.isEmpty())
+        return;
+    std::sort(renamed.begin(), renamed.end());
+    renamed.erase(std::unique(renamed.begin(), renamed.end()), renamed.end());
+    auto *ended = new CheckEndedEvent(renamed, check.generation);
+    KN_HANDOVER_RELEASE(ended);
+    QCoreApplication::postEvent(this, ended);
+}
+
+bool CStorage::cacheCheckEvent(QEvent *event)
+{
+    if (event->type() != CheckEndedEvent::kind())
+        return false;
+    const auto *ended = static_cast<const CheckEndedEvent *>(event);
+    {
+        std::lock_guard<std::mutex> lock(thumbMutex);
+        if (ended->generation != thumbGeneration)
+            return true;
+    }
+    // The records' pictures changed or vanished: their decoded thumbnails
+    // go, and the views ask again.
+    for (const int position : ended->positions)
+        cashThumbImages.delImageId(position, false);
+    for (const int position : ended->positions)
+        emit thumbnailReady(position);
+    return true;
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+// Helpers shared by the two halves of the thumbnail cache (the files and the
+// check against the image folder).
+namespace ThumbFiles {
+
+// The hash part of a thumbnail name: MD5 of the cache folder's key and the
+// picture's stamp, in lower-case hex.
+QString thumbHash(const QString &key, const QString &stamp);
+// Runs the work on Qt's global thread pool.
+void startOnPool(std::function<void()> work);
+
+} // namespace ThumbFiles
