@@ -6,7 +6,11 @@
 // - the export of every item (UTF-8 and UTF-16), against writing the same
 //   bytes already encoded (the disk alone);
 // - the import into an empty database of the same fields (thumbnail pass
-//   included), against tokenising the decoded file alone.
+//   included), against tokenising the decoded file alone;
+// - both against Python's csv module reading (csv.reader into a list) and
+//   writing (csv.writer, every field quoted) the same file, run as a child
+//   process in the same run (skipped when python3 is missing);
+// - the import of one Number cell of 2 MB of digits.
 //
 // Usage: bench_csv [--runs N] [--sizes 10000,100000]
 
@@ -20,6 +24,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTextStream>
 
 #include <algorithm>
@@ -98,6 +104,50 @@ double medianMs(int runs, const std::function<void()> &setup, const std::functio
     return times.at(times.size() / 2);
 }
 
+// Python's csv module on the file: the median milliseconds of runs of
+// reading it into a list of rows ("read") or writing those rows to another
+// file ("write"); -1 when Python cannot be run.
+double pythonCsvMs(const QString &path, int runs, const char *mode)
+{
+    static const char script[] = R"(
+import csv, sys, time
+path, runs, mode = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+def read():
+    with open(path, newline='', encoding='utf-8') as f:
+        return list(csv.reader(f))
+rows = read() if mode == 'write' else None
+times = []
+for _ in range(runs):
+    start = time.perf_counter()
+    if mode == 'read':
+        read()
+    else:
+        with open(path + '.py.csv', 'w', newline='', encoding='utf-8') as f:
+            csv.writer(f, quoting=csv.QUOTE_ALL, lineterminator='\r\n').writerows(rows)
+    times.append(time.perf_counter() - start)
+times.sort()
+print(times[len(times) // 2] * 1000)
+)";
+    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+    if (python.isEmpty())
+        return -1;
+    QProcess child;
+    child.start(python,
+                { QStringLiteral("-c"), QString::fromLatin1(script), path, QString::number(runs),
+                  QString::fromLatin1(mode) });
+    if (!child.waitForFinished(-1) || child.exitCode() != 0)
+        return -1;
+    bool ok = false;
+    const double ms = child.readAllStandardOutput().trimmed().toDouble(&ok);
+    return ok ? ms : -1;
+}
+
+QString ratioText(double ours, double reference)
+{
+    return reference > 0 ? QString::number(ours / reference, 'f', 2) + QLatin1Char('x')
+                         : QStringLiteral("n/a");
+}
+
 void benchSize(int size, int runs, QTextStream &out)
 {
     TestSupport::KnHome home;
@@ -112,10 +162,13 @@ void benchSize(int size, int runs, QTextStream &out)
     const QString path = home.filePath(QStringLiteral("bench.csv"));
     out << "items: " << size << "\n";
 
+    double utf8ExportMs = 0;
     for (const QString codec : { QStringLiteral("UTF-8"), QStringLiteral("UTF-16") }) {
         CsvCommands commands(&db, &prompts);
         const double exportMs = medianMs(
             runs, nullptr, [&] { commands.exportAll(path, codec, QLatin1Char(','), nullptr); });
+        if (codec == QLatin1String("UTF-8"))
+            utf8ExportMs = exportMs;
         const QByteArray bytes = TestSupport::readFile(path);
         const double diskMs = medianMs(runs, nullptr, [&] {
             QFile file(path);
@@ -158,6 +211,41 @@ void benchSize(int size, int runs, QTextStream &out)
                .arg(added)
                .arg(tokenizeMs, 0, 'f', 1)
                .arg(importMs / tokenizeMs, 0, 'f', 1);
+    const double pythonReadMs = pythonCsvMs(path, runs, "read");
+    const double pythonWriteMs = pythonCsvMs(path, runs, "write");
+    out << QStringLiteral("  Python csv.reader %1 ms: import / reader %2 (target <= 1.5x)\n")
+               .arg(pythonReadMs, 0, 'f', 1)
+               .arg(ratioText(importMs, pythonReadMs));
+    out << QStringLiteral("  Python csv.writer %1 ms: UTF-8 export / writer %2 (target <= 1.2x)\n")
+               .arg(pythonWriteMs, 0, 'f', 1)
+               .arg(ratioText(utf8ExportMs, pythonWriteMs));
+    out.flush();
+}
+
+// One Number cell of 2 MB of digits (with a decimal comma, so that the
+// C-locale reading refuses it and the foreign-form reading runs).
+void benchLongNumber(int runs, QTextStream &out)
+{
+    TestSupport::KnHome home;
+    CAppSettings settings;
+    CStorage storage(nullptr, CStorageSettings());
+    const QString path = home.filePath(QStringLiteral("number.csv"));
+    TestSupport::writeFile(path, "\"price\"\r\n\"\"\r\n\"" + QByteArray(2 << 20, '7') + ",5\"\r\n");
+    SilentPrompts prompts;
+    std::unique_ptr<CDataFile> target;
+    const double ms = medianMs(
+        runs,
+        [&] {
+            target.reset();
+            target = std::make_unique<CDataFile>(&storage, &settings, false);
+            addHeader(*target);
+        },
+        [&] {
+            CsvCommands commands(target.get(), &prompts);
+            commands.importFile(path, QStringLiteral("UTF-8"), QStringLiteral("Auto"), nullptr);
+        });
+    out << QStringLiteral("2 MB number cell: imported in %1 ms (target < 1000 ms)\n")
+               .arg(ms, 0, 'f', 1);
     out.flush();
 }
 
@@ -182,5 +270,6 @@ int main(int argc, char **argv)
     out << "CSV transfer, median of " << runs << " runs\n";
     for (const int size : qAsConst(sizes))
         benchSize(size, runs, out);
+    benchLongNumber(runs, out);
     return 0;
 }

@@ -6,7 +6,11 @@
 //    thumbnails made afterwards in the background), once per run; prints the
 //    medians and the ratio to a bare QImageReader decode of the same files on
 //    the same cores.
-// 2. Times the cache check (syncThumbsFolderImage) and the registration of
+// 2. Imports the same number of noisy 1600 x 1200 photographs into an image
+//    store one after another, as the CSV import does (each stored, then its
+//    record's thumbnail registered), against copying each file with a sync
+//    plus a decode scaled to the thumbnail size, on the same thread.
+// 3. Times the cache check (syncThumbsFolderImage) and the registration of
 //    every record's thumbnails with a warm cache at 1,000 / 10,000 / 100,000
 //    picture references (small picture files, one thumbnail each).
 //
@@ -27,6 +31,7 @@
 #include <QLoggingCategory>
 #include <QRandomGenerator>
 #include <QRunnable>
+#include <QSaveFile>
 #include <QTextStream>
 #include <QThreadPool>
 
@@ -176,6 +181,68 @@ void benchThumbnails(QTextStream &out, const QString &root, int count, int runs)
         out << "  MISSING THUMBNAILS: " << (count - made) << Qt::endl;
 }
 
+void benchImport(QTextStream &out, const QString &root, int count, int runs)
+{
+    const QString sources = root + QStringLiteral("Sources/");
+    QDir().mkpath(sources);
+    QStringList paths;
+    for (int i = 0; i < count; ++i)
+        paths << sources + QStringLiteral("photo%1.jpg").arg(i);
+    onPool(count, [&](int i) {
+        TestSupport::noisyPhotograph(1000 + i, kWidth, kHeight).save(paths.at(i), "JPG", 90);
+    });
+    QVector<double> imports, references;
+    int failed = 0;
+    for (int run = 0; run < runs; ++run) {
+        const QString images = root + QStringLiteral("Imported%1/").arg(run);
+        {
+            CStorage store(nullptr, storeSettings(images, QStringLiteral("imp%1").arg(run)));
+            QElapsedTimer timer;
+            timer.start();
+            for (int i = 0; i < count; ++i) {
+                const idNameImg added = store.addImage(paths.at(i));
+                if (added.id < 0)
+                    ++failed;
+                store.loadThumbIcon(i, {}, 0, oneRef(added.id), false, false, -1);
+            }
+            imports.append(timer.nsecsElapsed() / 1e6);
+            removeFiles(store.getSettings()->getCacheFolder());
+        }
+        removeFiles(images);
+
+        const QString copies = root + QStringLiteral("Copies%1/").arg(run);
+        QDir().mkpath(copies);
+        QElapsedTimer timer;
+        timer.start();
+        for (int i = 0; i < count; ++i) {
+            QFile source(paths.at(i));
+            QSaveFile target(copies + QStringLiteral("c%1.jpg").arg(i));
+            if (!source.open(QIODevice::ReadOnly) || !target.open(QIODevice::WriteOnly))
+                qFatal("cannot copy a photograph");
+            target.write(source.readAll());
+            if (!target.commit())
+                qFatal("cannot copy a photograph");
+            QImageReader reader(paths.at(i));
+            reader.setScaledSize(reader.size().scaled(QSize(256, 256), Qt::KeepAspectRatio));
+            if (reader.read().isNull())
+                qFatal("cannot decode a photograph");
+        }
+        references.append(timer.nsecsElapsed() / 1e6);
+        removeFiles(copies);
+    }
+    const double importMs = median(imports);
+    const double referenceMs = median(references);
+    out << "picture import of " << count << " photographs (median of " << runs
+        << " runs):" << Qt::endl;
+    out << "  import, one after another:            " << importMs << " ms, "
+        << perSecond(count, importMs) << " pictures/s" << Qt::endl;
+    out << "  copy with a sync plus a scaled decode: " << referenceMs << " ms, "
+        << perSecond(count, referenceMs) << " pictures/s" << Qt::endl;
+    out << "  ratio import / reference: " << (referenceMs > 0 ? importMs / referenceMs : 0)
+        << "x (target <= 3x)" << (failed ? "  (SOME PICTURES FAILED)" : "") << Qt::endl;
+    removeFiles(sources);
+}
+
 // A small valid JPEG shared by every picture file of the cache check.
 QByteArray tinyJpeg()
 {
@@ -251,6 +318,7 @@ int main(int argc, char **argv)
     const QString root = home.path() + QLatin1Char('/');
     QTextStream out(stdout);
     benchThumbnails(out, root, count, runs);
+    benchImport(out, root, count, runs);
 
     out << "cache check with a warm cache (median of " << runs << " runs):" << Qt::endl;
     for (int references = 1000; references <= largest; references *= 10)

@@ -14,6 +14,7 @@
 #include <QRandomGenerator>
 #include <QSaveFile>
 #include <QSet>
+#include <QTextDocument>
 
 namespace {
 
@@ -186,7 +187,7 @@ QVector<int> CsvCommands::columnMap(const QStringList &header) const
     return map;
 }
 
-QStringList CsvCommands::outsideImagePaths(const QList<QStringList> &rows,
+QStringList CsvCommands::outsideImagePaths(const QString &text, QChar delimiter,
                                            const QVector<int> &columnMap,
                                            const QString &baseFolder) const
 {
@@ -199,14 +200,18 @@ QStringList CsvCommands::outsideImagePaths(const QList<QStringList> &rows,
     QStringList outside;
     if (imageColumns.isEmpty())
         return outside;
-    for (const QStringList &row : rows) {
-        if (row.size() != columnMap.size())
+    CsvFormat::Reader reader(text, delimiter);
+    QVector<QStringRef> row;
+    for (int line = 0; reader.next(&row); ++line) {
+        if (line < 2 || row.size() != columnMap.size())
             continue;
         for (const int column : qAsConst(imageColumns)) {
             const QString cell = CsvFormat::cleanCell(row.at(column));
-            for (const QString &path : CsvFormat::imagePaths(cell, baseFolder)) {
-                if (!CsvFormat::isInsideFolder(path, baseFolder))
-                    outside.append(path);
+            const QStringList paths = CsvFormat::imagePaths(cell, baseFolder);
+            // Only the names that an import tries.
+            for (int k = 0; k < paths.size() && k < maxImportedImages; ++k) {
+                if (!CsvFormat::isInsideFolder(paths.at(k), baseFolder))
+                    outside.append(paths.at(k));
             }
         }
     }
@@ -227,43 +232,41 @@ CsvCommands::ImportStatus CsvCommands::importFile(const QString &path, const QSt
     if (file.size() < 1)
         return ImportStatus::EmptyFile;
     const QString baseFolder = folderOf(path);
-    const QByteArray bytes = file.readAll();
-    file.close();
-
+    QString text;
     QChar delimiter = QLatin1Char(',');
-    if (delimiterData == QLatin1String("Auto"))
-        delimiter = CsvFormat::detectDelimiter(bytes);
-    else if (!delimiterData.isEmpty())
-        delimiter = delimiterData.at(0);
-
-    const CsvFormat::Table table
-        = CsvFormat::tokenize(CsvFormat::decode(bytes, codecName), delimiter);
-    const QVector<int> map = columnMap(table.header);
-
-    // One question for the whole file, before anything is added.
-    const QStringList outside = outsideImagePaths(table.rows, map, baseFolder);
-    m_outsideAllowed
-        = !outside.isEmpty() && m_prompts && m_prompts->confirmOutsideImages(baseFolder, outside);
-
-    if (progress) {
-        progress->begin(tr("File load..."), 0, 100);
-        progress->hideCancelButton();
+    {
+        const QByteArray bytes = file.readAll();
+        file.close();
+        if (delimiterData == QLatin1String("Auto"))
+            delimiter = CsvFormat::detectDelimiter(bytes);
+        else if (!delimiterData.isEmpty())
+            delimiter = delimiterData.at(0);
+        text = CsvFormat::decode(bytes, codecName);
     }
-    Throttle bar(progress);
-    bar.set(0);
-    const int n = table.rows.size();
-    m_db->doc.lines.reserve(m_db->doc.lines.size() + n);
-    for (int k = 0; k < n; ++k) {
-        if (CDataFile::slinedata *record = importCSVLine(table.rows.at(k), map, baseFolder)) {
-            m_db->doc.lines.append(record);
-            ++m_added;
-        }
-        bar.set(100.0 * (k + 1) / n);
-    }
-    if (progress)
-        progress->end();
-    qCDebug(lcDocuments) << "CSV import added" << m_added << "of" << n << "lines";
 
+    QVector<CDataFile::slinedata *> records;
+    m_importedIds.clear();
+    m_failures = PictureFailures();
+    m_failedPaths.clear();
+    const int nextId = m_db->storage ? m_db->storage->getLastID() : 0;
+    if (!readRecords(text, delimiter, baseFolder, &records, progress)) {
+        qDeleteAll(records);
+        if (m_db->storage)
+            m_db->storage->withdrawImported(m_importedIds, nextId);
+        m_importedIds.clear();
+        m_failures = PictureFailures();
+        qCDebug(lcDocuments) << "CSV import cancelled";
+        return ImportStatus::Canceled;
+    }
+    m_importedIds.clear();
+    m_failedPaths.clear();
+    m_db->doc.lines.reserve(m_db->doc.lines.size() + records.size());
+    for (CDataFile::slinedata *record : qAsConst(records))
+        m_db->doc.lines.append(record);
+    m_added = records.size();
+    qCDebug(lcDocuments) << "CSV import added" << m_added << "lines";
+
+    reportPictureFailures();
     if (m_prompts)
         m_prompts->showInfoMessageBox(tr("Import"),
                                       QString::number(m_added) + QLatin1Char(' ')
@@ -274,9 +277,84 @@ CsvCommands::ImportStatus CsvCommands::importFile(const QString &path, const QSt
     return ImportStatus::Imported;
 }
 
+bool CsvCommands::readRecords(const QString &text, QChar delimiter, const QString &baseFolder,
+                              QVector<CDataFile::slinedata *> *records, ProgressSink *progress)
+{
+    CsvFormat::Reader reader(text, delimiter);
+    QVector<QStringRef> cells;
+    QStringList header;
+    if (reader.next(&cells)) {
+        for (const QStringRef &cell : qAsConst(cells))
+            header.append(cell.toString().remove(QLatin1Char('"')));
+    }
+    const QVector<int> map = columnMap(header);
+    // Line 2 holds the titles, which are not read.
+    reader.next(&cells);
+
+    // One question for the whole file, before anything is added.
+    const QStringList outside = outsideImagePaths(text, delimiter, map, baseFolder);
+    m_outsideAllowed
+        = !outside.isEmpty() && m_prompts && m_prompts->confirmOutsideImages(baseFolder, outside);
+
+    if (progress)
+        progress->begin(tr("File load..."), 0, 100);
+    Throttle bar(progress);
+    bar.set(0);
+    const double size = qMax(1, text.size());
+    bool canceled = false;
+    while (reader.next(&cells)) {
+        if (CDataFile::slinedata *record = importCSVCells(cells, map, baseFolder))
+            records->append(record);
+        bar.set(100.0 * reader.position() / size);
+        if (progress && progress->wasCanceled()) {
+            canceled = true;
+            break;
+        }
+    }
+    if (!canceled)
+        bar.set(100);
+    if (progress)
+        progress->end();
+    return !canceled;
+}
+
+CsvCommands::PictureFailures CsvCommands::takePictureFailures()
+{
+    PictureFailures taken = m_failures;
+    m_failures = PictureFailures();
+    return taken;
+}
+
+void CsvCommands::reportPictureFailures()
+{
+    const PictureFailures failures = takePictureFailures();
+    if (failures.count == 0 || !m_prompts)
+        return;
+    QString text = tr("Pictures that could not be imported:") + QLatin1Char(' ')
+        + QString::number(failures.count);
+    for (const QString &line : failures.lines)
+        text += QLatin1Char('\n') + line;
+    if (failures.count > failures.lines.size())
+        text += QStringLiteral("\n...");
+    // The names come from the file: shown as plain text, never as markup.
+    m_prompts->showInfoMessageBox(QCoreApplication::applicationName(),
+                                  Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal));
+}
+
 CDataFile::slinedata *CsvCommands::importCSVLine(const QStringList &line,
                                                  const QVector<int> &columnMap,
                                                  const QString &baseFolder)
+{
+    QVector<QStringRef> cells;
+    cells.reserve(line.size());
+    for (const QString &cell : line)
+        cells.append(QStringRef(&cell));
+    return importCSVCells(cells, columnMap, baseFolder);
+}
+
+CDataFile::slinedata *CsvCommands::importCSVCells(const QVector<QStringRef> &line,
+                                                  const QVector<int> &columnMap,
+                                                  const QString &baseFolder)
 {
     if (!m_db || line.isEmpty() || line.size() != columnMap.size())
         return nullptr;
@@ -393,19 +471,30 @@ void CsvCommands::importImages(CDataFile::slinedata *record, int field, const QS
     if (!storage)
         return;
     const QString &id = m_db->doc.docHeader.at(field).id;
+    // Every name tried takes a place, whether or not its picture loads: a
+    // cell naming a missing picture thousands of times costs fifty tries.
+    int tried = record->getListIdNameImgSize(field, id);
     for (const QString &path : CsvFormat::imagePaths(cell, baseFolder)) {
-        if (record->getListIdNameImgSize(field, id) >= maxImportedImages)
+        if (tried >= maxImportedImages)
             break;
         if (!m_outsideAllowed && !CsvFormat::isInsideFolder(path, baseFolder))
             continue;
-        const idNameImg added = storage->addImage(path);
+        ++tried;
+        auto failed = m_failedPaths.constFind(path);
+        idNameImg added(-1, QString());
+        if (failed == m_failedPaths.constEnd()) {
+            added = storage->addImage(path);
+            if (added.id < 0)
+                failed = m_failedPaths.insert(path, storage->importError());
+        }
         if (added.id < 0) {
-            if (m_prompts)
-                m_prompts->showInfoMessageBox(
-                    QCoreApplication::applicationName(),
-                    tr("The file %1 corrupted or is too large!").arg(path));
+            ++m_failures.count;
+            if (m_failures.lines.size() < listedFailures
+                && !m_failures.lines.contains(failed.value()))
+                m_failures.lines.append(failed.value());
             continue;
         }
+        m_importedIds.append(added.id);
         const QString name = QFileInfo(path).fileName().section(QLatin1Char('.'), 0, 0);
         record->appendListIdNameImg(field, idNameImg(added.id, name), id);
     }

@@ -3,6 +3,7 @@
 #include "cdatafile.h"
 
 #include <QChar>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -60,14 +61,20 @@ public:
     enum class ImportStatus {
         Imported, // the file was read; added() records were appended
         CantOpen, // the user was told
-        EmptyFile // size 0: nothing happens
+        EmptyFile, // size 0: nothing happens
+        Canceled // stopped by the user: records and pictures as before
     };
 
     // Appends one record per data line of the file. delimiterData is the
     // dialog's entry: "Auto", ",", ";" or a TAB. Pictures named outside the
     // file's folder are read only after the user allowed it once for the
-    // whole file. Shows the count at the end, marks the database modified,
-    // gives the new records their uids and rebuilds every thumbnail.
+    // whole file. The file is read line by line from its decoded text, and
+    // the new records are appended only once every line has been read: a
+    // Cancel on the progress box takes back the pictures imported so far and
+    // leaves the database as it was. Pictures that could not be imported are
+    // named in one message at the end. Then shows the count, marks the
+    // database modified, gives the new records their uids and rebuilds every
+    // thumbnail.
     ImportStatus importFile(const QString &path, const QString &codecName,
                             const QString &delimiterData, ProgressSink *progress);
     // Records appended by the last importFile.
@@ -81,6 +88,9 @@ public:
     // picture names.
     CDataFile::slinedata *importCSVLine(const QStringList &line, const QVector<int> &columnMap,
                                         const QString &baseFolder);
+    // The same for a line as the reader gives it: stretches of the text.
+    CDataFile::slinedata *importCSVCells(const QVector<QStringRef> &line,
+                                         const QVector<int> &columnMap, const QString &baseFolder);
     // Whether importCSVLine reads pictures outside the base folder.
     void setOutsideImagesAllowed(bool allowed) { m_outsideAllowed = allowed; }
 
@@ -113,8 +123,21 @@ public:
     // 2^24, in 64 bits.
     static qint64 newIconUid();
 
-    // Most pictures an import puts into one Image List value.
+    // Most pictures an import tries for one Image List value (the ones it
+    // already holds included); names past them are ignored.
     static constexpr int maxImportedImages = 50;
+    // Most picture names one failure message lists.
+    static constexpr int listedFailures = 5;
+
+    // The pictures that the imports since the last call could not read: the
+    // number of failures and one line per listed picture (plain text). The
+    // record is emptied.
+    struct PictureFailures
+    {
+        int count = 0;
+        QStringList lines;
+    };
+    PictureFailures takePictureFailures();
 
 private:
     ExportStatus writeFile(const QString &path, const QString &codecName, QChar delimiter,
@@ -124,9 +147,15 @@ private:
                       const QString &baseFolder);
     void setFieldFromCell(CDataFile::slinedata *record, int field, const QString &cell,
                           const QString &baseFolder);
-    // Paths of the Image List cells that lie outside baseFolder.
-    QStringList outsideImagePaths(const QList<QStringList> &rows, const QVector<int> &columnMap,
-                                  const QString &baseFolder) const;
+    // Paths of the Image List cells that lie outside baseFolder, from the
+    // data lines of the text.
+    QStringList outsideImagePaths(const QString &text, QChar delimiter,
+                                  const QVector<int> &columnMap, const QString &baseFolder) const;
+    // Reads the data lines into new records, held by records; false when
+    // the user cancelled.
+    bool readRecords(const QString &text, QChar delimiter, const QString &baseFolder,
+                     QVector<CDataFile::slinedata *> *records, ProgressSink *progress);
+    void reportPictureFailures();
 
     // The options dialog in mode; false when it was not confirmed.
     bool askOptions(QWidget *window, CAppSettings *settings, int mode, QString *delimiter,
@@ -143,4 +172,10 @@ private:
     bool m_stop = false;
     bool m_outsideAllowed = false;
     int m_added = 0;
+    // Pictures imported by the running import, to take back on Cancel; the
+    // failures not yet reported, and the reason found for each failed path,
+    // so that a name repeated on many lines is tried once.
+    QVector<int> m_importedIds;
+    PictureFailures m_failures;
+    QHash<QString, QString> m_failedPaths;
 };

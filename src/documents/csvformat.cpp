@@ -167,64 +167,71 @@ QChar detectDelimiter(const QByteArray &fileStart)
     return QLatin1Char(',');
 }
 
-Table tokenize(const QString &text, QChar delimiter)
+Reader::Reader(const QString &text, QChar delimiter)
+    : m_text(text)
+    , m_delimiter(delimiter.unicode())
 {
-    Table table;
-    bool inQuotes = false;
-    bool lineEndSeen = false;
-    int lineNumber = 0;
-    int cellStart = 0;
-    QStringList cells;
+}
 
-    // Data cells are kept with their quotes, so each is one stretch of the
-    // text; only the header's cells lose their quotes.
-    const auto endCell = [&](int end) {
-        QString cell = text.mid(cellStart, end - cellStart);
-        if (lineNumber == 0)
-            cell.remove(kQuote);
-        cells.append(cell);
-    };
-    const auto endLine = [&]() {
-        if (lineNumber == 0)
-            table.header = cells;
-        else if (lineNumber >= 2)
-            table.rows.append(cells);
-        cells.clear();
-        ++lineNumber;
-    };
-
-    const QChar *data = text.constData();
-    const int size = text.size();
-    const ushort delim = delimiter.unicode();
-    for (int i = 0; i < size; ++i) {
-        const ushort c = data[i].unicode();
+bool Reader::next(QVector<QStringRef> *cells)
+{
+    cells->clear();
+    if (m_done)
+        return false;
+    const QChar *data = m_text.constData();
+    const int size = m_text.size();
+    for (; m_pos < size; ++m_pos) {
+        const ushort c = data[m_pos].unicode();
         const bool lineBreak = c == '\r' || c == '\n';
-        if (lineEndSeen) {
+        if (m_lineEndSeen) {
             // CR LF, LF CR and empty lines end one line only.
             if (lineBreak)
                 continue;
-            cellStart = i;
-            lineEndSeen = false;
+            m_cellStart = m_pos;
+            m_lineEndSeen = false;
         }
         if (c > 0xFF)
             continue;
         if (c == '"') {
-            inQuotes = !inQuotes;
-        } else if (c == delim) {
-            if (!inQuotes) {
-                endCell(i);
-                cellStart = i + 1;
+            m_inQuotes = !m_inQuotes;
+        } else if (c == m_delimiter) {
+            if (!m_inQuotes) {
+                cells->append(m_text.midRef(m_cellStart, m_pos - m_cellStart));
+                m_cellStart = m_pos + 1;
             }
-        } else if (lineBreak && !inQuotes) {
-            endCell(i);
-            endLine();
-            lineEndSeen = true;
+        } else if (lineBreak && !m_inQuotes) {
+            cells->append(m_text.midRef(m_cellStart, m_pos - m_cellStart));
+            ++m_pos;
+            m_lineEndSeen = true;
+            ++m_lines;
+            return true;
         }
     }
+    m_done = true;
     // A final line break ends the last line; only text after it is one more.
-    if (!lineEndSeen && (size > 0 || lineNumber == 0)) {
-        endCell(size);
-        endLine();
+    if (m_lineEndSeen || (size == 0 && m_lines > 0))
+        return false;
+    cells->append(m_text.midRef(m_cellStart, size - m_cellStart));
+    ++m_lines;
+    return true;
+}
+
+Table tokenize(const QString &text, QChar delimiter)
+{
+    Table table;
+    Reader reader(text, delimiter);
+    QVector<QStringRef> cells;
+    for (int line = 0; reader.next(&cells); ++line) {
+        if (line == 0) {
+            for (const QStringRef &cell : qAsConst(cells))
+                table.header.append(cell.toString().remove(kQuote));
+        } else if (line >= 2) {
+            QStringList row;
+            row.reserve(cells.size());
+            for (const QStringRef &cell : qAsConst(cells))
+                row.append(cell.toString());
+            table.rows.append(row);
+        }
     }
     return table;
 }
@@ -233,6 +240,13 @@ QString cleanCell(const QString &cell)
 {
     if (!cell.contains(kQuote))
         return cell;
+    return cleanCell(QStringRef(&cell));
+}
+
+QString cleanCell(const QStringRef &cell)
+{
+    if (!cell.contains(kQuote))
+        return cell.toString();
     QString value;
     value.reserve(cell.size());
     bool inQuotes = false;
@@ -328,19 +342,21 @@ bool parseNumber(const QString &cell, double *value)
         return true;
     }
     // Foreign forms: digits only, the last separator is the decimal point.
-    QString kept;
+    // Gathered from the right and turned round once: linear in the cell.
+    QByteArray kept;
+    kept.reserve(trimmed.size());
     bool pointSeen = false;
     for (int i = trimmed.size() - 1; i >= 0; --i) {
         const QChar c = trimmed.at(i);
         if (c.isDigit()) {
-            kept.prepend(QChar(ushort('0' + c.digitValue())));
+            kept.append(char('0' + c.digitValue()));
         } else if (!pointSeen && (c == QLatin1Char(',') || c == QLatin1Char('.'))) {
-            kept.prepend(QLatin1Char('.'));
+            kept.append('.');
             pointSeen = true;
         }
     }
-    const bool hasDigit
-        = std::any_of(kept.cbegin(), kept.cend(), [](QChar c) { return c != QLatin1Char('.'); });
+    std::reverse(kept.begin(), kept.end());
+    const bool hasDigit = std::any_of(kept.cbegin(), kept.cend(), [](char c) { return c != '.'; });
     if (!hasDigit)
         return false;
     double read = kept.toDouble(&ok);

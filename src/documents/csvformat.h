@@ -77,10 +77,34 @@ struct Table
     QList<QStringList> rows;
 };
 
-// Splits decoded text into lines and cells. A double quote toggles a quoted
-// stretch wherever it stands; the delimiter and line ends inside a quoted
-// stretch belong to the cell. CR, LF, CR LF and empty lines end one line.
-// A line break at the very end of the text starts no further line.
+// Splits decoded text into lines and cells, one line at a time, without
+// copying: each cell is a stretch of the text as it stands (quotes kept; see
+// cleanCell). A double quote toggles a quoted stretch wherever it stands;
+// the delimiter and line ends inside a quoted stretch belong to the cell.
+// CR, LF, CR LF and empty lines end one line. A line break at the very end
+// of the text starts no further line. The text must outlive the reader.
+class Reader
+{
+public:
+    Reader(const QString &text, QChar delimiter);
+    // The cells of the next line; false when the text has no further line.
+    bool next(QVector<QStringRef> *cells);
+    // How much of the text has been read, in code units.
+    int position() const { return m_pos; }
+
+private:
+    const QString &m_text;
+    ushort m_delimiter;
+    int m_pos = 0;
+    int m_cellStart = 0;
+    int m_lines = 0;
+    bool m_inQuotes = false;
+    bool m_lineEndSeen = false;
+    bool m_done = false;
+};
+
+// The whole text through Reader: line 1 without its quotes as the header,
+// lines from 3 on as rows.
 Table tokenize(const QString &text, QChar delimiter);
 
 // The value of a cell as it stands in the file. A quote opens a quoted
@@ -88,6 +112,7 @@ Table tokenize(const QString &text, QChar delimiter);
 // closes it; outside a quoted stretch, past the cell's first character, a
 // doubled quote is one quote as well.
 QString cleanCell(const QString &cell);
+QString cleanCell(const QStringRef &cell);
 
 // ---- Values to text (export) -------------------------------------------
 

@@ -1,6 +1,7 @@
 #include "progressdialogsink.h"
 
 #include "cprogressdialog.h"
+#include "dialoghostwindow.h"
 
 ProgressDialogSink::ProgressDialogSink(QWidget *window)
     : m_window(window)
@@ -16,6 +17,8 @@ void ProgressDialogSink::begin(const QString &label, int minimum, int maximum)
 {
     end();
     m_dialog = new CProgressDialog(label, QString(), minimum, maximum, m_window);
+    // Over the window it belongs to, not at the screen's corner.
+    DialogHostWindow::centreOverOwner(m_dialog, m_dialog->size());
     m_dialog->show();
 }
 

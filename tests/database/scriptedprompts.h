@@ -28,7 +28,7 @@ public:
             onValue(value);
     }
     void hideCancelButton() override { ++cancelHidden; }
-    bool wasCanceled() const override { return false; }
+    bool wasCanceled() const override { return canceled; }
     void end() override { ++ended; }
 
     QStringList labels;
@@ -36,6 +36,8 @@ public:
     QList<double> values;
     int cancelHidden = 0;
     int ended = 0;
+    // Set (by a test, or from onValue) to press the box's Cancel.
+    bool canceled = false;
     std::function<void(double)> onValue;
 };
 

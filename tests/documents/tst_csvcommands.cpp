@@ -432,6 +432,133 @@ private slots:
         QVERIFY(!commands.importCSVLine({}, {}, csvFolder));
     }
 
+    // Files made to hurt: each imports in one pass, says what failed in one
+    // message at most, and keeps the window's work per line bounded.
+    void hostileFilesImportWithOneMessage_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<int>("added");
+        // The failure summary's expected start (empty: no summary).
+        QTest::addColumn<QString>("summary");
+        QTest::addColumn<QString>("named");
+
+        const QByteArray images = "\"images\"\r\n\"\"\r\n";
+        QByteArray manyLines = images;
+        for (int i = 0; i < 100000; ++i)
+            manyLines += "missing.png\r\n";
+        QTest::newRow("100,000 lines naming a missing picture")
+            << manyLines << 100000 << "Pictures that could not be imported: 100000"
+            << "missing.png: The file cannot be found.";
+        QByteArray oneCell = images + '"';
+        for (int i = 0; i < 100000; ++i)
+            oneCell += "missing.png\r\n";
+        oneCell += "\"\r\n";
+        QTest::newRow("one cell naming a missing picture 100,000 times")
+            << oneCell << 1
+            << "Pictures that could not be imported: "
+                + QString::number(CsvCommands::maxImportedImages)
+            << "missing.png: The file cannot be found.";
+        QTest::newRow("markup as a picture name")
+            << images + "<b>bold</b><img src=x.png>.png\r\n"
+            << 1 << "Pictures that could not be imported: 1"
+            << "&lt;b&gt;bold&lt;/b&gt;&lt;img src=x.png&gt;.png: The file cannot be found.";
+        QTest::newRow("damaged picture") << images + "damaged.jpg\r\n"
+                                         << 1 << "Pictures that could not be imported: 1"
+                                         << "damaged.jpg: The file is not a picture";
+        QTest::newRow("2 MB number cell")
+            << "\"num\"\r\n\"\"\r\n\"" + QByteArray(2 << 20, '7') + ",25\"\r\n"
+            << 1 << QString() << QString();
+        QTest::newRow("unclosed quote takes the rest as one cell")
+            << QByteArray("\"title\"\r\n\"\"\r\n\"a\r\nb,c\r\n") << 1 << QString() << QString();
+        QTest::newRow("header only") << QByteArray("\"title\"\r\n") << 0 << QString() << QString();
+    }
+    void hostileFilesImportWithOneMessage()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(int, added);
+        QFETCH(QString, summary);
+        QFETCH(QString, named);
+        QVERIFY(writeFile(csvFolder + QStringLiteral("damaged.jpg"), "\xFF\xD8 not a picture"));
+        const QString path = csvFolder + QStringLiteral("hostile.csv");
+        QVERIFY(writeFile(path, file));
+        CsvCommands commands(db.get(), &prompts);
+        QCOMPARE(
+            commands.importFile(path, QStringLiteral("UTF-8"), QStringLiteral(","), &prompts.sink),
+            CsvCommands::ImportStatus::Imported);
+        QCOMPARE(commands.added(), added);
+        QCOMPARE(db->doc.lines.size(), added);
+        // The count always; the failures in one message before it.
+        QCOMPARE(prompts.messages.size(), summary.isEmpty() ? 1 : 2);
+        QVERIFY(prompts.messages.last().endsWith(QStringLiteral("items successfully imported")));
+        if (!summary.isEmpty()) {
+            const QString message = prompts.messages.first();
+            QVERIFY2(message.contains(summary), qPrintable(message));
+            QVERIFY2(message.contains(named), qPrintable(message));
+            // Names from the file never reach the box as markup.
+            QVERIFY2(!message.contains(QStringLiteral("<b>")), qPrintable(message));
+            QVERIFY2(!message.contains(QStringLiteral("<img")), qPrintable(message));
+        }
+        // The Cancel button stays on offer.
+        QCOMPARE(prompts.sink.labels.first(), QStringLiteral("File load..."));
+    }
+
+    void longNumberCellReadsInOnePass()
+    {
+        double value = 0;
+        QVERIFY(CsvFormat::parseNumber(QString(2 << 20, QLatin1Char('0')) + QStringLiteral(",25"),
+                                       &value));
+        QCOMPARE(value, 0.25);
+        QVERIFY(CsvFormat::parseNumber(QStringLiteral("-1.234,5") + QString(1000, QLatin1Char('0')),
+                                       &value));
+        QCOMPARE(value, -1234.5);
+    }
+
+    // Cancel in the middle of the file: no record added, the pictures that
+    // were imported so far taken back, the next picture id as before.
+    void cancelledImportLeavesTheDatabaseAsBefore()
+    {
+        addRecord(QStringLiteral("kept"));
+        const idNameImg existing = storedPicture(0xff336699);
+        QVERIFY(existing.id >= 0);
+        db->modified = false;
+        QImage image(8, 8, QImage::Format_RGB32);
+        image.fill(Qt::yellow);
+        QVERIFY(image.save(csvFolder + QStringLiteral("pic.png")));
+        QByteArray file = "\"title\",\"images\"\r\n\"\",\"\"\r\n";
+        for (int i = 0; i < 40; ++i)
+            file += "\"row " + QByteArray::number(i) + "\",\"pic.png\"\r\n";
+        const QString path = csvFolder + QStringLiteral("cancel.csv");
+        QVERIFY(writeFile(path, file));
+        const QString pictures = storage->getNamebyID(0, true);
+        const QStringList before = QDir(pictures).entryList(QDir::Files);
+        const int nextId = storage->getLastID();
+        prompts.sink.onValue = [this](double value) {
+            if (value >= 50)
+                prompts.sink.canceled = true;
+        };
+        CsvCommands commands(db.get(), &prompts);
+        QCOMPARE(
+            commands.importFile(path, QStringLiteral("UTF-8"), QStringLiteral(","), &prompts.sink),
+            CsvCommands::ImportStatus::Canceled);
+        QCOMPARE(commands.added(), 0);
+        QCOMPARE(db->doc.lines.size(), 1);
+        QCOMPARE(db->doc.lines.at(0)->getStringValue(3, C::TypeString, QString()),
+                 QStringLiteral("kept"));
+        QCOMPARE(QDir(pictures).entryList(QDir::Files), before);
+        QCOMPARE(storage->getLastID(), nextId);
+        QVERIFY(!db->modified);
+        QVERIFY(prompts.messages.isEmpty());
+        QCOMPARE(prompts.sink.ended, 1);
+        // The next import numbers its pictures from where the store stood.
+        prompts.sink.onValue = nullptr;
+        prompts.sink.canceled = false;
+        QCOMPARE(
+            commands.importFile(path, QStringLiteral("UTF-8"), QStringLiteral(","), &prompts.sink),
+            CsvCommands::ImportStatus::Imported);
+        QCOMPARE(commands.added(), 40);
+        QCOMPARE(db->doc.lines.at(1)->getListIdNameImgAt(6, 0, QString()).id, nextId);
+    }
+
     void selectionExportWritesCountedRowsOnly()
     {
         QVector<int> ids;

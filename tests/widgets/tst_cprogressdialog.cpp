@@ -257,6 +257,14 @@ void TestCProgressDialog::sinkShowsAndClosesTheBox()
     QVERIFY(dialogSink.dialog());
     QVERIFY(!sink->wasCanceled());
     sink->end();
+
+    // The box stands centred over its window, not at the screen's corner.
+    window.setGeometry(300, 200, 800, 600);
+    sink->begin(QStringLiteral("File load..."), 0, 100);
+    const CProgressDialog *box = dialogSink.dialog();
+    QVERIFY(box);
+    QCOMPARE(box->pos(), QPoint(300 + (800 - box->width()) / 2, 200 + (600 - box->height()) / 2));
+    sink->end();
 }
 
 void TestCProgressDialog::fastEditFrozenMinimum_data()
