@@ -9,7 +9,9 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QJSEngine>
+#include <QSet>
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 #include <limits>
@@ -113,13 +115,13 @@ qint64 passMidnight(qint32 packed)
         if (cachedPass != currentPass) {
             tzset(); // the zone of this pass
             earlyRuleHolds = true;
-            for (const qint32 probe : { (1900 << 16) | (1 << 8) | 1, (1969 << 16) | (7 << 8) | 1 }) {
-                const qint64 asUtc = (QDate(probe >> 16, (probe >> 8) & 255, probe & 255)
-                                          .toJulianDay()
-                                      - 2440588)
+            for (const qint32 probe :
+                 { (1900 << 16) | (1 << 8) | 1, (1969 << 16) | (7 << 8) | 1 }) {
+                const qint64 asUtc
+                    = (QDate(probe >> 16, (probe >> 8) & 255, probe & 255).toJulianDay() - 2440588)
                     * 86400;
-                earlyRuleHolds = earlyRuleHolds
-                    && localMidnight(probe) == (asUtc + qint64(timezone)) * 1000;
+                earlyRuleHolds
+                    = earlyRuleHolds && localMidnight(probe) == (asUtc + qint64(timezone)) * 1000;
             }
         }
         cache.clear();
@@ -187,34 +189,148 @@ const QVector<QString> &globalNames(const QVector<DF::sdtype> &header)
     return names;
 }
 
-void exposeItem(const DF &db, QJSEngine *engine, const DF::slinedata *ld, int id)
+void exposeField(const DF &db, QJSEngine *engine, QJSValue &global, const DF::slinedata *ld, int i,
+                 const QString &name)
+{
+    const DF::sdtype &def = db.doc.docHeader.at(i);
+    switch (def.type) {
+    case DF::TypeNumber:
+        global.setProperty(name, ld->getDoubleValue(i, DF::TypeNumber, def.id));
+        break;
+    case DF::TypeInteger:
+    case DF::TypeRating:
+        global.setProperty(name, ld->getIntValue(i, DF::EntryTypes(def.type), def.id));
+        break;
+    case DF::TypeDate:
+        global.setProperty(name, dateValue(engine, ld->getIntValue(i, DF::TypeDate, def.id)));
+        break;
+    case DF::TypeString:
+    case DF::TypeCategory:
+        global.setProperty(name,
+                           textOrNumber(ld->getStringValue(i, DF::EntryTypes(def.type), def.id)));
+        break;
+    default:
+        break;
+    }
+}
+
+// The fields a formula needs: those whose global names it spells out, or
+// every field when it can reach the globals without naming them (through
+// the global object, eval or a made function).
+struct FieldUse
+{
+    bool all = false;
+    QVector<int> fields;
+};
+
+FieldUse analyseFieldUse(const QString &script, const QVector<QString> &names)
+{
+    static const QSet<QString> reachAll
+        = { QStringLiteral("this"),     QStringLiteral("globalThis"),  QStringLiteral("eval"),
+            QStringLiteral("Function"), QStringLiteral("constructor"), QStringLiteral("Reflect"),
+            QStringLiteral("Proxy"),    QStringLiteral("__proto__"),   QStringLiteral("with") };
+    FieldUse use;
+    QSet<int> seen;
+    const auto isStart
+        = [](QChar c) { return c.isLetter() || c == QLatin1Char('_') || c == QLatin1Char('$'); };
+    const int size = script.size();
+    for (int i = 0; i < size;) {
+        const QChar c = script.at(i);
+        if (c == QLatin1Char('\\')) {
+            // An escape in an identifier ("\u0066_a") spells a name that the
+            // text does not show.
+            use.all = true;
+            return use;
+        }
+        if (!isStart(c)) {
+            // A number's letters ("1e5", "0x1f") are not identifiers.
+            if (c.isDigit()) {
+                while (i < size
+                       && (script.at(i).isLetterOrNumber() || script.at(i) == QLatin1Char('_')))
+                    ++i;
+            } else {
+                ++i;
+            }
+            continue;
+        }
+        int end = i + 1;
+        while (end < size
+               && (script.at(end).isLetterOrNumber() || script.at(end) == QLatin1Char('_')
+                   || script.at(end) == QLatin1Char('$')))
+            ++end;
+        if (end < size && script.at(end) == QLatin1Char('\\')) {
+            use.all = true;
+            return use;
+        }
+        const QStringRef word = script.midRef(i, end - i);
+        if (reachAll.contains(word.toString())) {
+            use.all = true;
+            return use;
+        }
+        if (word.startsWith(QLatin1String("f_"))) {
+            for (int k = 0; k < names.size(); ++k) {
+                if (names.at(k) == word && !seen.contains(k)) {
+                    seen.insert(k);
+                    use.fields.append(k);
+                }
+            }
+        }
+        i = end;
+    }
+    std::sort(use.fields.begin(), use.fields.end());
+    return use;
+}
+
+// What analyseFieldUse says of a script under the current field names,
+// remembered for the scripts seen lately (one per Formula field, as a rule).
+const FieldUse &fieldUse(const QString &script, const QVector<QString> &names)
+{
+    thread_local QVector<QString> cachedNames;
+    thread_local QHash<QString, FieldUse> cache;
+    if (cachedNames != names || cache.size() > 256) {
+        cache.clear();
+        cachedNames = names;
+    }
+    auto found = cache.find(script);
+    if (found == cache.end())
+        found = cache.insert(script, analyseFieldUse(script, names));
+    return found.value();
+}
+
+// Sets the globals of the exposed fields that the script uses (every one
+// when it may reach them without their names) and "item_id".
+void exposeItem(const DF &db, QJSEngine *engine, const DF::slinedata *ld, int id,
+                const QString &script)
 {
     QJSValue global = engine->globalObject();
     const QVector<QString> &names = globalNames(db.doc.docHeader);
-    for (int i = 0; i < db.doc.docHeader.size(); ++i) {
-        const DF::sdtype &def = db.doc.docHeader.at(i);
-        const QString &name = names.at(i);
-        switch (def.type) {
-        case DF::TypeNumber:
-            global.setProperty(name, ld->getDoubleValue(i, DF::TypeNumber, def.id));
-            break;
-        case DF::TypeInteger:
-        case DF::TypeRating:
-            global.setProperty(name, ld->getIntValue(i, DF::EntryTypes(def.type), def.id));
-            break;
-        case DF::TypeDate:
-            global.setProperty(name, dateValue(engine, ld->getIntValue(i, DF::TypeDate, def.id)));
-            break;
-        case DF::TypeString:
-        case DF::TypeCategory:
-            global.setProperty(
-                name, textOrNumber(ld->getStringValue(i, DF::EntryTypes(def.type), def.id)));
-            break;
-        default:
-            break;
-        }
+    const FieldUse &use = fieldUse(script, names);
+    if (use.all) {
+        for (int i = 0; i < db.doc.docHeader.size(); ++i)
+            exposeField(db, engine, global, ld, i, names.at(i));
+    } else {
+        for (const int i : use.fields)
+            exposeField(db, engine, global, ld, i, names.at(i));
     }
     global.setProperty(QStringLiteral("item_id"), id);
+}
+
+// Whether the text form of a finished run's result reads as a
+// single-precision number, and so is not kept as the text result; asked of
+// the result itself where the answer is sure, without the text.
+bool resultReadsAsFloat(const QJSValue &result, QString *text)
+{
+    if (result.isNumber()) {
+        const double number = result.toNumber();
+        // As QString::toFloat decides: finite, within float's range and not
+        // lost to underflow. Every JavaScript number text is a C-locale
+        // number.
+        if (std::isfinite(number) && std::fabs(number) <= std::numeric_limits<float>::max()
+            && (number == 0 || float(number) != 0))
+            return true;
+    }
+    *text = result.toString();
+    return text->isEmpty() || readsAsFloat(*text);
 }
 
 // The script runner's name for a formula in a message to the user.
@@ -413,7 +529,7 @@ void CDataFile::calcFormula(slinedata *ld, int idx, int id)
         ++m_formulaPass.skipped;
         return;
     }
-    exposeItem(*this, formulaEngine(), ld, id);
+    exposeItem(*this, formulaEngine(), ld, id, script);
     SDTFormula value = ld->getSdtFormula(idx, def.id);
     FormulaRun how = FormulaRun::Finished;
 
@@ -426,28 +542,27 @@ void CDataFile::calcFormula(slinedata *ld, int idx, int id)
         return;
     }
 
-    QString firstText;
     {
         const QJSValue first = runFormulaScript(script, title, how);
         if (how == FormulaRun::Skipped)
             return;
         value.numberResult = first.toNumber();
-        firstText = first.toString();
-    }
-    value.textResult = QLatin1String("");
-    if (how != FormulaRun::Finished) {
-        // A second run would only fail again.
-        value.textResult = firstText;
-        ld->setSdtFormula(idx, value, def.id);
-        return;
+        value.textResult = QLatin1String("");
+        if (how != FormulaRun::Finished) {
+            // A second run would only fail again.
+            value.textResult = first.toString();
+            ld->setSdtFormula(idx, value, def.id);
+            return;
+        }
     }
 
     // The text form comes from a second run, as it always has: scripts that
     // count their runs in a global rely on it.
-    const QString text = runFormulaScript(script, title, how).toString();
+    const QJSValue second = runFormulaScript(script, title, how);
     if (how == FormulaRun::Skipped)
         return;
-    if (!text.isEmpty() && !readsAsFloat(text))
+    QString text;
+    if (!resultReadsAsFloat(second, &text))
         value.textResult = text;
     ld->setSdtFormula(idx, value, def.id);
 }

@@ -154,6 +154,8 @@ private slots:
     void compiledRunMatchesEvaluation_data();
     void compiledRunMatchesEvaluation();
     void compiledRunKeepsGlobalsOfEveryItem();
+    void fieldsReachedWithoutTheirNamesAreSeen_data();
+    void fieldsReachedWithoutTheirNamesAreSeen();
     void watchdogThreadSleepsDuringQuickRuns();
     void recalculationLogsNothingPerItem();
 
@@ -326,17 +328,17 @@ void tst_Formula::numberModeRunsScriptTwice()
 // that a script changes must not reach the next item with the same date.
 void tst_Formula::datesInAPassMatchSingleRecalculation()
 {
-    FormulaDb f({ { DF::TypeDate, QStringLiteral("d") }, { DF::TypeFormula, QStringLiteral("r") } });
-    f.db.doc.docHeader[1].values = { QStringLiteral(
-        "var t = f_d.getTime(); f_d.setFullYear(1900);"
-        " isNaN(t) ? -1 : f_d.getFullYear() === 1900 ? t : -2") };
-    const QStringList dates = { QStringLiteral("2020-3-4"), QStringLiteral("2020-3-4"),
-                                QStringLiteral("2020-3-0"), QStringLiteral("2021-7-1"),
-                                QStringLiteral("2020-3-4"), QStringLiteral("0-0-0"),
-                                QStringLiteral("2021-3-28"), QStringLiteral("2021-10-31"),
-                                QStringLiteral("1850-6-15"), QStringLiteral("1969-12-31"),
-                                QStringLiteral("1970-1-1"), QStringLiteral("1944-7-1"),
-                                QStringLiteral("2040-7-1"), QStringLiteral("1900-2-29") };
+    FormulaDb f(
+        { { DF::TypeDate, QStringLiteral("d") }, { DF::TypeFormula, QStringLiteral("r") } });
+    f.db.doc.docHeader[1].values
+        = { QStringLiteral("var t = f_d.getTime(); f_d.setFullYear(1900);"
+                           " isNaN(t) ? -1 : f_d.getFullYear() === 1900 ? t : -2") };
+    const QStringList dates
+        = { QStringLiteral("2020-3-4"),   QStringLiteral("2020-3-4"),   QStringLiteral("2020-3-0"),
+            QStringLiteral("2021-7-1"),   QStringLiteral("2020-3-4"),   QStringLiteral("0-0-0"),
+            QStringLiteral("2021-3-28"),  QStringLiteral("2021-10-31"), QStringLiteral("1850-6-15"),
+            QStringLiteral("1969-12-31"), QStringLiteral("1970-1-1"),   QStringLiteral("1944-7-1"),
+            QStringLiteral("2040-7-1"),   QStringLiteral("1900-2-29") };
     for (const QString &date : dates)
         f.set(f.addItem(), QStringLiteral("d"), date);
 
@@ -1060,6 +1062,42 @@ void tst_Formula::compiledRunKeepsGlobalsOfEveryItem()
         QCOMPARE(f.formula(f.db.doc.lines.at(j), QStringLiteral("r")).numberResult,
                  double(j * 20 + j + j));
     QCOMPARE(f.global(QStringLiteral("t")).toInt(), 60);
+}
+
+// A formula gets only the fields it names, unless it can reach the globals
+// another way: then it sees every field of the item it runs for.
+void tst_Formula::fieldsReachedWithoutTheirNamesAreSeen_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::newRow("named") << "f_a * 2 + f_b";
+    QTest::newRow("this[...]") << "this['f_' + 'a'] * 2 + this['f_b']";
+    QTest::newRow("eval") << "eval('f' + '_a') * 2 + eval('f_b')";
+    QTest::newRow("made function") << "Function('return f_a * 2')() + Function('return f_b')()";
+    QTest::newRow("constructor of a function")
+        << "(function(){}).constructor('return f_a')() * 2 + f_b";
+    QTest::newRow("name in a comment") << "/* f_a */ f_a * 2 + f_b";
+    QTest::newRow("field name inside a longer one") << "f_ab = 1; f_a * 2 + f_b";
+}
+
+void tst_Formula::fieldsReachedWithoutTheirNamesAreSeen()
+{
+    QFETCH(QString, script);
+    FormulaDb f({ { DF::TypeNumber, QStringLiteral("a") },
+                  { DF::TypeString, QStringLiteral("b") },
+                  { DF::TypeFormula, QStringLiteral("r") } });
+    f.db.doc.docHeader[2].values = { script };
+    for (int j = 0; j < 4; ++j) {
+        DF::slinedata *item = f.addItem();
+        f.set(item, QStringLiteral("a"), QString::number(j * 10));
+        f.set(item, QStringLiteral("b"), QString::number(j));
+    }
+    f.db.calcFormulaAll();
+    for (int j = 0; j < 4; ++j) {
+        const DF::SDTFormula result = f.formula(f.db.doc.lines.at(j), QStringLiteral("r"));
+        QCOMPARE(result.numberResult, double(j * 20 + j));
+        QCOMPARE(result.textResult, QString());
+    }
+    QVERIFY(f.prompts.messages.isEmpty());
 }
 
 namespace {
