@@ -508,6 +508,8 @@ void CStorage::fullRemoveCahce()
         return;
     for (const QFileInfo &file : visibleFiles(settings.cacheFolder))
         QFile::remove(file.absoluteFilePath());
+    // The index would name thumbnails that are gone.
+    QFile::remove(thumbIndexPath(settings.cacheFolder));
 }
 
 void CStorage::delImageId(int position)

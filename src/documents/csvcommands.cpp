@@ -362,6 +362,7 @@ CDataFile::slinedata *CsvCommands::importCSVCells(const QVector<QStringRef> &lin
     m_db->construcDataLine(record);
     if (m_db->doc.defLine)
         m_db->copyDataLine(m_db->doc.defLine, record, nullptr);
+    m_foldText = !m_db->doc.props.value(QStringLiteral("Ignore diaeresis")).isEmpty();
     for (int column = 0; column < line.size(); ++column) {
         const int field = columnMap.at(column);
         if (field < 0 || field >= m_db->doc.docHeader.size())
@@ -421,7 +422,7 @@ void CsvCommands::setFieldFromCell(CDataFile::slinedata *record, int field, cons
     case C::TypeString:
     case C::TypeText:
         record->setStringValue(field, cell, type, id);
-        if (!m_db->doc.props.value(QStringLiteral("Ignore diaeresis")).isEmpty())
+        if (m_foldText)
             record->setTextValueNoModified(field, cell, type, id);
         else
             record->setStringValueNoModified(field, cell, type, id);

@@ -171,6 +171,9 @@ private:
     UserPrompts *m_prompts;
     bool m_stop = false;
     bool m_outsideAllowed = false;
+    // Whether String and Text cells keep a folded search form (the
+    // database's "Ignore diaeresis"), read once per line.
+    bool m_foldText = false;
     int m_added = 0;
     // Pictures imported by the running import, to take back on Cancel; the
     // failures not yet reported, and the reason found for each failed path,

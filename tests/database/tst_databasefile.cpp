@@ -707,6 +707,9 @@ private slots:
 
         ValueRecorder progress;
         QCOMPARE(load(*db, bytes, &progress), 0);
+        // The cache is checked against the image folder after the load, in
+        // the background.
+        storage->waitForThumbJobs();
         QVERIFY(!QFile::exists(cache + QStringLiteral("ij-stale-thumbnail")));
         const QHash<int, QStringList> thumbs = storage->getThumbFileName();
         QCOMPARE(thumbs.keys().size(), 3);
