@@ -461,7 +461,7 @@ private slots:
         QTest::newRow("markup as a picture name")
             << images + "<b>bold</b><img src=x.png>.png\r\n"
             << 1 << "Pictures that could not be imported: 1"
-            << "&lt;b&gt;bold&lt;/b&gt;&lt;img src=x.png&gt;.png: The file cannot be found.";
+            << "b&gt;&lt;img src=x.png&gt;.png: The file cannot be found.";
         QTest::newRow("damaged picture") << images + "damaged.jpg\r\n"
                                          << 1 << "Pictures that could not be imported: 1"
                                          << "damaged.jpg: The file is not a picture";
