@@ -123,3 +123,13 @@ QImage readImageFile(const QString &path, const QSize &fitInto, ImageReadError *
     reader.setDecideFormatFromContent(true);
     return readBoundedImage(reader, fitInto, error);
 }
+
+double calcFitScale(int w, int h, int W, int H, int &offX, int &offY)
+{
+    double scale = 0;
+    if (w > 0 && h > 0)
+        scale = qMin(double(W) / double(w), double(H) / double(h));
+    offX = int((double(W) - double(w) * scale) / 2);
+    offY = int((double(H) - double(h) * scale) / 2);
+    return scale;
+}

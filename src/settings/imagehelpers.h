@@ -62,3 +62,11 @@ QImage readBoundedImage(QImageReader &reader, const QSize &fitInto = QSize(),
 // content.
 QImage readImageFile(const QString &path, const QSize &fitInto = QSize(),
                      ImageReadError *error = nullptr);
+
+// --- Fitting ---------------------------------------------------------------
+
+// The scale that fits a w x h picture into a W x H area, min(W / w, H / h) in
+// double precision, and the offsets that centre it there:
+// trunc((W - w * s) / 2) and trunc((H - h * s) / 2). An empty picture (a side
+// of 0 or less) gets the scale 0 and the area's centre.
+double calcFitScale(int w, int h, int W, int H, int &offX, int &offY);

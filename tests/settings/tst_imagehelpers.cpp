@@ -57,6 +57,8 @@ private slots:
     void readImageFile();
     void fifoIsRefusedWithoutBlocking();
     void oversizedStreamImageIsNotDecoded();
+    void calcFitScale_data();
+    void calcFitScale();
 
 private:
     QTemporaryDir m_dir;
@@ -228,6 +230,37 @@ void tst_ImageHelpers::oversizedStreamImageIsNotDecoded()
     // The same layout with a small picture still reads.
     const QImage small = sample(QImage::Format_ARGB32, 5, 6);
     QCOMPARE(byteArrayToImage(imageToByteArray(small)), small);
+}
+
+void tst_ImageHelpers::calcFitScale_data()
+{
+    QTest::addColumn<QSize>("picture");
+    QTest::addColumn<QSize>("area");
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<QPoint>("offset");
+    QTest::newRow("wide picture, width decides") << QSize(1600, 1200) << QSize(800, 800) << 0.5
+                                                 << QPoint(0, 100);
+    QTest::newRow("tall picture, height decides") << QSize(300, 600) << QSize(778, 408) << 0.68
+                                                  << QPoint(287, 0);
+    QTest::newRow("small picture is enlarged") << QSize(400, 300) << QSize(800, 800) << 2.0
+                                               << QPoint(0, 100);
+    QTest::newRow("odd leftover truncated") << QSize(3, 3) << QSize(10, 7) << 7.0 / 3
+                                            << QPoint(1, 0);
+    QTest::newRow("empty picture") << QSize(0, 10) << QSize(800, 600) << 0.0 << QPoint(400, 300);
+}
+
+void tst_ImageHelpers::calcFitScale()
+{
+    QFETCH(QSize, picture);
+    QFETCH(QSize, area);
+    QFETCH(double, scale);
+    QFETCH(QPoint, offset);
+    int offX = -7;
+    int offY = -7;
+    QCOMPARE(::calcFitScale(picture.width(), picture.height(), area.width(), area.height(), offX,
+                            offY),
+             scale);
+    QCOMPARE(QPoint(offX, offY), offset);
 }
 
 QTEST_GUILESS_MAIN(tst_ImageHelpers)
