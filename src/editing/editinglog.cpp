@@ -1,0 +1,3 @@
+#include "editinglog.h"
+
+Q_LOGGING_CATEGORY(lcEditing, "kn.editing", QtWarningMsg)
