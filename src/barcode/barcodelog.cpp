@@ -1,0 +1,3 @@
+#include "barcodelog.h"
+
+Q_LOGGING_CATEGORY(lcBarcode, "kn.barcode", QtWarningMsg)

@@ -1,0 +1,133 @@
+#include "code93.h"
+
+#include "barcanvas.h"
+#include "encoderoutput.h"
+#include "symbolfill.h"
+
+#include <QByteArray>
+#include <QRect>
+#include <QString>
+
+#include <cstring>
+
+namespace {
+
+constexpr int kDataRoom = 507;
+
+// The characters of the values 0 to 46 (38 is the space, 43 to 46 the shift
+// symbols written as "!", "#", "&" and "@").
+const char kValueChars[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ-. $/+%!#&@";
+
+// Bar and space widths of the values 0 to 46.
+const char *const kPatterns[47] = {
+    "131112", "111213", "111312", "111411", "121113", "121212", "121311", "111114",
+    "131211", "141111", "211113", "211212", "211311", "221112", "221211", "231111",
+    "112113", "112212", "112311", "122112", "132111", "111123", "111222", "111321",
+    "121122", "131121", "212112", "212211", "211122", "211221", "221121", "222111",
+    "112122", "112221", "122121", "123111", "121131", "311112", "311211", "321111",
+    "112131", "113121", "211131", "121221", "312111", "311121", "122211",
+};
+
+barSymbolCode93 record(unsigned char fontChar, const char *widths, unsigned char readable)
+{
+    barSymbolCode93 symbol {};
+    symbol.fontChar = fontChar;
+    symbol.moduleCount = static_cast<unsigned char>(widthsToModules(widths, symbol.modules, 10));
+    symbol.readable = readable;
+    return symbol;
+}
+
+int valueOf(char c)
+{
+    if (c == '=')
+        return 38;
+    const char *found = std::strchr(kValueChars, c);
+    return found && c ? int(found - kValueChars) : -1;
+}
+
+bool keptInData(char c)
+{
+    return isDigit(c) || (c >= 'A' && c <= 'Z') || c == ' ' || std::strchr("$%+-./", c) != nullptr;
+}
+
+// Sum of the values from the rightmost leftwards, the weight starting at
+// `first` and going back to 1 after `top`.
+int weightedSum(const QByteArray &data, int first, int top)
+{
+    int sum = 0;
+    int weight = first;
+    for (int i = data.size() - 1; i >= 0; --i) {
+        sum += weight * valueOf(data.at(i));
+        weight = weight == top ? 1 : weight + 1;
+    }
+    return sum;
+}
+
+} // namespace
+
+void fillSymbolMapCode93(QVector<barSymbolCode93> &table)
+{
+    table.reserve(50);
+    for (const char c : { '$', '%', '+', '-', '.', '/' })
+        table << record(c, kPatterns[valueOf(c)], c);
+    for (char c = '0'; c <= '9'; ++c)
+        table << record(c, kPatterns[c - '0'], c);
+    table << record('=', kPatterns[38], ' ') << record(' ', kPatterns[38], ' ');
+    for (char c = 'A'; c <= 'Z'; ++c)
+        table << record(c, kPatterns[c - 'A' + 10], c);
+    table << record('!', kPatterns[43], '$') << record('#', kPatterns[44], '%')
+          << record('&', kPatterns[45], '/') << record('@', kPatterns[46], '+');
+    table << record('(', "111141", 0) << record(')', "1111411", 0);
+}
+
+int Code93(const char *text, char **fontString, long &length)
+{
+    if (missingText(text, fontString))
+        return 1;
+    QByteArray data;
+    for (const char *p = text; *p; ++p) {
+        const char c = *p >= 'a' && *p <= 'z' ? char(*p - 32) : *p;
+        if (!keptInData(c))
+            continue;
+        if (data.size() == kDataRoom)
+            return 1;
+        data += c == ' ' ? '=' : c;
+    }
+    const int check = weightedSum(data, 1, 20) % 47;
+    const int key = (weightedSum(data, 2, 15) + check) % 47;
+    QByteArray out;
+    out.reserve(data.size() + 4);
+    out += '(';
+    out += data;
+    out += kValueChars[check];
+    out += kValueChars[key];
+    out += ')';
+    return handOutFontString(out, fontString, length);
+}
+
+QImage barCodeToQimageCode93(const char *fontString, int length)
+{
+    if (!ensureSymbolMap(symbolMapCode93))
+        return QImage();
+    const auto *bytes = reinterpret_cast<const unsigned char *>(fontString);
+    if (!bytes)
+        length = 0;
+    int width = 0;
+    for (int i = 0; i < length; ++i) {
+        if (const auto *symbol = findSymbol(symbolMapCode93, bytes[i]))
+            width += 2 * symbol->moduleCount;
+    }
+    BarCanvas canvas(width + 5, 150, barColor);
+    int x = 0;
+    for (int i = 0; i < length; ++i) {
+        const auto *symbol = findSymbol(symbolMapCode93, bytes[i]);
+        if (!symbol)
+            continue;
+        const int n = symbol->moduleCount;
+        x = canvas.drawModules(x, symbol->modules, n, 130);
+        if (i >= 1 && i <= length - 4 && symbol->readable)
+            canvas.drawText(QRect(x - n - 4, 130, n + 8, 20), Qt::AlignHCenter,
+                            QString(QChar(symbol->readable)));
+    }
+    return canvas.take();
+}
