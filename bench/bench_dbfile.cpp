@@ -30,6 +30,7 @@
 #include "cstorage.h"
 #include "dbstream.h"
 #include "noisyphotograph.h"
+#include "realisticcollection.h"
 #include "testsupport.h"
 
 #include <QBuffer>
@@ -86,82 +87,7 @@ const BenchField kExtraFields[] = {
 
 const char kFormula[] = "f_price + f_value";
 
-const QStringList kCountries
-    = { QStringLiteral("France"),     QStringLiteral("Deutschland"),   QStringLiteral("España"),
-        QStringLiteral("Österreich"), QStringLiteral("Italia"),        QStringLiteral("Polska"),
-        QStringLiteral("Sverige"),    QStringLiteral("United Kingdom") };
-const QStringList kConditions = { QStringLiteral("Mint"), QStringLiteral("Used"),
-                                  QStringLiteral("Hinged"), QStringLiteral("Damaged") };
-const QStringList kWords
-    = { QStringLiteral("definitive"),  QStringLiteral("airmail"),   QStringLiteral("überdruck"),
-        QStringLiteral("perforation"), QStringLiteral("watermark"), QStringLiteral("coil"),
-        QStringLiteral("block"),       QStringLiteral("souvenir"),  QStringLiteral("Jönköping"),
-        QStringLiteral("1st issue") };
-const QStringList kPeople
-    = { QStringLiteral("Anna Berg"),   QStringLiteral("Jan Nowak"), QStringLiteral("Luis Ortega"),
-        QStringLiteral("Marie Curie"), QStringLiteral("Otto Lind"), QStringLiteral("Zoé Martin") };
-
-// One generated item, kept so that the SQLite reference holds the same data.
-struct Item
-{
-    QString title, ident, country, series, condition, notes;
-    qint32 date = 0, quantity = 0, rating = 0, twelve = 0, time = 0;
-    double price = 0, value = 0, latitude = 0, longitude = 0;
-    QList<int> topics;
-    QList<idNameImg> images;
-    QList<QString> authors;
-    qint32 iconId = 0;
-    qint64 iconUid = 0;
-};
-
-QString words(QRandomGenerator &random, int count)
-{
-    QStringList parts;
-    for (int i = 0; i < count; ++i)
-        parts << kWords.at(random.bounded(kWords.size()));
-    return parts.join(QLatin1Char(' '));
-}
-
-QVector<Item> generate(int count, int pictures, bool distinct)
-{
-    int nextPicture = 1;
-    QRandomGenerator random(535);
-    QVector<Item> items;
-    items.reserve(count);
-    for (int i = 0; i < count; ++i) {
-        Item item;
-        item.title = QStringLiteral("%1 %2").arg(words(random, 3)).arg(i);
-        item.ident = QStringLiteral("MI-%1").arg(random.bounded(100000));
-        item.country = kCountries.at(random.bounded(kCountries.size()));
-        item.series = words(random, 2);
-        item.condition = kConditions.at(random.bounded(kConditions.size()));
-        if (random.bounded(3) == 0)
-            item.notes = words(random, 5 + random.bounded(30));
-        item.date = ((1840 + random.bounded(180)) << 16) | ((1 + random.bounded(12)) << 8)
-            | (1 + random.bounded(28));
-        item.quantity = random.bounded(20);
-        item.rating = random.bounded(6);
-        item.price = random.bounded(100000) / 100.0;
-        item.value = random.bounded(100000) / 100.0;
-        for (int t = random.bounded(4); t > 0; --t)
-            item.topics << random.bounded(12);
-        // 1.5 pictures per item, shared among the items.
-        for (int p = 1 + (i % 2); p > 0; --p) {
-            const int id = distinct ? nextPicture++ : 1 + random.bounded(pictures);
-            item.images << idNameImg(id, QStringLiteral("scan %1").arg(id));
-        }
-        item.iconId = item.images.first().id;
-        item.iconUid = 1700000000000LL + i;
-        item.twelve = -1;
-        for (int a = random.bounded(3); a > 0; --a)
-            item.authors << kPeople.at(random.bounded(kPeople.size()));
-        item.latitude = random.bounded(180000) / 1000.0 - 90;
-        item.longitude = random.bounded(360000) / 1000.0 - 180;
-        item.time = (random.bounded(24) << 16) | (random.bounded(60) << 8) | random.bounded(60);
-        items.append(item);
-    }
-    return items;
-}
+using namespace RealisticCollection;
 
 void addField(C &db, C::EntryTypes type, const char *id)
 {

@@ -9,6 +9,7 @@ KN_PACKAGES=(
     qtbase5-dev qtbase5-dev-tools libqt5sql5-sqlite libsqlite3-dev
     qtdeclarative5-dev qtwebengine5-dev libqt5webchannel5-dev qtmultimedia5-dev
     libqrencode-dev fonts-font-awesome libjs-jquery
+    libzint-dev libzbar-dev
     xvfb xauth
 )
 

@@ -1,66 +1,153 @@
 #include "barcanvas.h"
 
 #include <QFont>
+#include <QHash>
+#include <QPainter>
 
 #include <algorithm>
 #include <cstring>
+
+namespace {
+
+// The pixels a text covers in its rectangle, rendered once per text,
+// rectangle size and alignment: every symbol of a kind repeats the same few
+// characters in the same boxes.
+struct TextMask
+{
+    QVector<int> offsets; // y * width + x of every covered pixel
+    QByteArray alphas; // its coverage, 1 to 255
+    int width = 0;
+};
+
+TextMask renderMask(const QSize &size, int flags, const QString &text)
+{
+    QImage tile(size, QImage::Format_RGB32);
+    tile.fill(Qt::white);
+    {
+        QPainter painter(&tile);
+        QFont font(QStringLiteral("Arial"));
+        font.setPixelSize(18);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(QRect(QPoint(0, 0), size), flags, text);
+    }
+    TextMask mask;
+    mask.width = size.width();
+    for (int y = 0; y < size.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(tile.constScanLine(y));
+        for (int x = 0; x < size.width(); ++x) {
+            const int alpha = 255 - qRed(line[x]);
+            if (alpha > 0) {
+                mask.offsets << y * size.width() + x;
+                mask.alphas += char(alpha);
+            }
+        }
+    }
+    return mask;
+}
+
+const TextMask &textMask(const QSize &size, int flags, const QString &text)
+{
+    // GUI thread only, like the whole generator.
+    static QHash<quint64, QHash<QString, TextMask>> cache;
+    const quint64 box = (quint64(quint16(size.width())) << 32)
+        | (quint64(quint16(size.height())) << 16) | quint16(flags);
+    QHash<QString, TextMask> &texts = cache[box];
+    auto found = texts.constFind(text);
+    if (found != texts.constEnd())
+        return *found;
+    return *texts.insert(text, renderMask(size, flags, text));
+}
+
+inline int blend(int over, int under, int alpha)
+{
+    return (over * alpha + under * (255 - alpha) + 127) / 255;
+}
+
+} // namespace
 
 BarCanvas::BarCanvas(int width, int height, const QColor &bar)
     : m_image(std::max(width, 1), std::max(height, 1), QImage::Format_ARGB32)
     , m_bar(bar.rgba())
     , m_white(QColor(Qt::white).rgba())
-    , m_barColor(bar)
+    , m_shortest(m_image.height() - 1)
 {
-    m_image.fill(Qt::white);
+    m_firstRow = reinterpret_cast<QRgb *>(m_image.bits());
+    std::fill(m_firstRow, m_firstRow + m_image.width(), m_white);
 }
-
-BarCanvas::~BarCanvas() = default;
 
 int BarCanvas::drawModules(int x, const char *modules, int count, int barHeight)
 {
-    const int rows = std::min(barHeight + 1, m_image.height());
-    const int start = x;
-    auto *first = reinterpret_cast<QRgb *>(m_image.scanLine(0));
+    const int start = std::min(x, m_image.width());
     for (int i = 0; i < count; ++i, x += 2) {
         const QRgb colour = modules[i] == 1 ? m_bar : m_white;
         for (int c = x; c < x + 2 && c < m_image.width(); ++c)
-            first[c] = colour;
+            m_firstRow[c] = colour;
     }
     const int end = std::min(x, m_image.width());
     if (end > start) {
-        const size_t bytes = size_t(end - start) * sizeof(QRgb);
-        for (int row = 1; row < rows; ++row)
-            std::memcpy(reinterpret_cast<QRgb *>(m_image.scanLine(row)) + start, first + start,
-                        bytes);
+        m_shortest = std::min(m_shortest, barHeight);
+        if (barHeight > m_shortest)
+            m_taller << Span { start, end, barHeight };
     }
     return x;
 }
 
-void BarCanvas::drawBar(int x, int top, int bottom)
+void BarCanvas::drawText(const QRect &rect, int flags, const QString &text)
 {
-    top = std::max(top, 0);
-    bottom = std::min(bottom, m_image.height() - 1);
-    for (int row = top; row <= bottom; ++row) {
-        auto *line = reinterpret_cast<QRgb *>(m_image.scanLine(row));
-        for (int c = x; c < x + 2 && c < m_image.width(); ++c)
-            line[c] = m_bar;
+    if (!rect.isEmpty())
+        m_texts << Text { rect, flags, text };
+}
+
+// Rows down to the shortest bar copy the first row; below it, the columns of
+// taller bars copy it and everything else is white.
+void BarCanvas::finishBars()
+{
+    const int width = m_image.width();
+    const size_t rowBytes = size_t(width) * sizeof(QRgb);
+    uchar *bits = m_image.bits();
+    const qsizetype stride = m_image.bytesPerLine();
+    for (int row = 1; row < m_image.height(); ++row) {
+        auto *line = reinterpret_cast<QRgb *>(bits + row * stride);
+        if (row <= m_shortest) {
+            std::memcpy(line, m_firstRow, rowBytes);
+            continue;
+        }
+        std::fill(line, line + width, m_white);
+        for (const Span &span : qAsConst(m_taller)) {
+            if (row <= span.lastRow)
+                std::memcpy(line + span.from, m_firstRow + span.from,
+                            size_t(span.to - span.from) * sizeof(QRgb));
+        }
     }
 }
 
-void BarCanvas::drawText(const QRect &rect, int flags, const QString &text)
+void BarCanvas::blendText(const Text &text)
 {
-    if (!m_painter) {
-        m_painter = std::make_unique<QPainter>(&m_image);
-        QFont font(QStringLiteral("Arial"));
-        font.setPixelSize(18);
-        m_painter->setFont(font);
-        m_painter->setPen(m_barColor);
+    const TextMask &mask = textMask(text.rect.size(), text.flags, text.text);
+    const int r = qRed(m_bar);
+    const int g = qGreen(m_bar);
+    const int b = qBlue(m_bar);
+    uchar *bits = m_image.bits();
+    const qsizetype stride = m_image.bytesPerLine();
+    const auto *alphas = reinterpret_cast<const uchar *>(mask.alphas.constData());
+    for (int i = 0; i < mask.offsets.size(); ++i) {
+        const int row = text.rect.top() + mask.offsets.at(i) / mask.width;
+        const int column = text.rect.left() + mask.offsets.at(i) % mask.width;
+        if (row < 0 || row >= m_image.height() || column < 0 || column >= m_image.width())
+            continue;
+        auto *pixel = reinterpret_cast<QRgb *>(bits + row * stride) + column;
+        const int alpha = alphas[i];
+        *pixel = qRgb(blend(r, qRed(*pixel), alpha), blend(g, qGreen(*pixel), alpha),
+                      blend(b, qBlue(*pixel), alpha));
     }
-    m_painter->drawText(rect, flags, text);
 }
 
 QImage BarCanvas::take()
 {
-    m_painter.reset();
+    finishBars();
+    for (const Text &text : qAsConst(m_texts))
+        blendText(text);
+    m_texts.clear();
     return m_image;
 }
