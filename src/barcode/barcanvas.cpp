@@ -56,6 +56,10 @@ const TextMask &textMask(const QSize &size, int flags, const QString &text)
     auto found = texts.constFind(text);
     if (found != texts.constEnd())
         return *found;
+    // Single characters repeat; whole texts (the digits under an Interleaved
+    // 2 of 5 symbol) mostly do not, so the cache is kept small.
+    if (texts.size() >= 256)
+        texts.clear();
     return *texts.insert(text, renderMask(size, flags, text));
 }
 
@@ -87,8 +91,7 @@ int BarCanvas::drawModules(int x, const char *modules, int count, int barHeight)
     const int end = std::min(x, m_image.width());
     if (end > start) {
         m_shortest = std::min(m_shortest, barHeight);
-        if (barHeight > m_shortest)
-            m_taller << Span { start, end, barHeight };
+        m_spans << Span { start, end, barHeight };
     }
     return x;
 }
@@ -100,7 +103,7 @@ void BarCanvas::drawText(const QRect &rect, int flags, const QString &text)
 }
 
 // Rows down to the shortest bar copy the first row; below it, the columns of
-// taller bars copy it and everything else is white.
+// the bars that reach the row copy it and everything else is white.
 void BarCanvas::finishBars()
 {
     const int width = m_image.width();
@@ -114,7 +117,7 @@ void BarCanvas::finishBars()
             continue;
         }
         std::fill(line, line + width, m_white);
-        for (const Span &span : qAsConst(m_taller)) {
+        for (const Span &span : qAsConst(m_spans)) {
             if (row <= span.lastRow)
                 std::memcpy(line + span.from, m_firstRow + span.from,
                             size_t(span.to - span.from) * sizeof(QRgb));

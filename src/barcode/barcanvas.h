@@ -44,6 +44,6 @@ private:
     QRgb m_bar;
     QRgb m_white;
     int m_shortest;
-    QVector<Span> m_taller;
+    QVector<Span> m_spans;
     QVector<Text> m_texts;
 };

@@ -14,10 +14,3 @@ int widthsToModules(const char *widths, char *modules, int capacity)
     }
     return count;
 }
-
-// Tables of the symbologies that are not drawn yet.
-void fillSymbolMapEAN(QVector<barSymbolEAN> &) { }
-void fillSymbolMapUNA(QVector<barSymbolUNA> &) { }
-void fillSymbolMapPostNet(QVector<barSymbolPostNet> &) { }
-void fillSymbolMapCodabar(QVector<barSymbolNW> &) { }
-void fillSymbolMapCode39(QVector<barSymbolNW> &) { }

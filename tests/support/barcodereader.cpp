@@ -83,6 +83,8 @@ QVector<Decoded> decode(const QImage &image, int margin)
     zbar_image_scanner_t *scanner = zbar_image_scanner_create();
     zbar_image_scanner_set_config(scanner, ZBAR_NONE, ZBAR_CFG_ENABLE, 1);
     zbar_image_scanner_set_config(scanner, ZBAR_NONE, ZBAR_CFG_MIN_LEN, 0);
+    // QR bytes as they are, not converted from a guessed character set.
+    zbar_image_scanner_set_config(scanner, ZBAR_QRCODE, ZBAR_CFG_BINARY, 1);
     zbar_image_t *zimage = zbar_image_create();
     zbar_image_set_format(zimage, zbar_fourcc('Y', '8', '0', '0'));
     zbar_image_set_size(zimage, unsigned(framed.width()), unsigned(framed.height()));
