@@ -10,6 +10,7 @@
 #include "cinfodlgwin.h"
 #include "cstorage.h"
 #include "cstoragesettings.h"
+#include "dbfolderpaths.h"
 #include "documentslog.h"
 #include "statictranslate.h"
 
@@ -54,9 +55,10 @@ QString DatabaseCommands::trashQuestion(int count)
 
 QString DatabaseCommands::userFilesFolder(const CDataFile &dataFile)
 {
-    QString name = dataFile.getCFileName();
-    name.chop(int(qstrlen(".skn")));
-    return dataFile.getCFilePath() + QLatin1Char('/') + name + QStringLiteral("/custom-files/");
+    // The same folder the notes editor copies attached files into.
+    return DbFolderPaths::imageFolderOf(dataFile.getCFilePath() + QLatin1Char('/')
+                                        + dataFile.getCFileName())
+        + QStringLiteral("/custom-files/");
 }
 
 void DatabaseCommands::fillTitleFields(CDBStructureDlgWin *window, const CDataFile &dataFile,

@@ -115,7 +115,8 @@ public:
 
     // The question of the trash command for count pictures.
     static QString trashQuestion(int count);
-    // "<folder of the file>/<file name less .skn>/custom-files/".
+    // The database's image folder + "/custom-files/": where the notes editor
+    // copies attached files.
     static QString userFilesFolder(const CDataFile &dataFile);
     // Fills the title-field list of the settings dialog from the column list
     // and selects the last column showing titleField (the first when none).
