@@ -249,6 +249,8 @@ public slots:
     // The zoom popup's sliders (cvirerezuz_zoom.cpp).
     void slotScaledGrid(int value);
     void slotScaledThumbs(int value);
+    // Grid mode of the record views (the ribbon's "List" button).
+    void OnList();
 
     // Documents (cvirerezuz_documents.cpp). OnOpenDoc(true) opens the file
     // already named in the database without the manager page.
@@ -424,6 +426,9 @@ private:
     void refreshViews();
     void repaintRecord(int position);
     void wireZoomSliders();
+    // Opens the category pane at least as wide as its labels need, taking
+    // the width from the record list; a stored width is applied instead.
+    void widenCategoryPane();
     FilterCommands *m_pFilterCommands = nullptr;
     CsvCommands *m_pRunningCsv = nullptr;
     CsvFileChooser m_csvSaveChooser;

@@ -345,7 +345,11 @@ void CVirerezuz::restoreViewState()
         }
     }
 
-    if (props[QStringLiteral("dataViewer")] == QLatin1String("Thumb"))
+    // Grid mode first, so that a database saved as "List" after one saved
+    // in card view shows its grid again.
+    const bool cards = props[QStringLiteral("dataViewer")] == QLatin1String("Thumb");
+    OnList();
+    if (cards)
         m_pViewCommands->OnThumb();
     m_pViewCommands->UpdateList(false, false, QString());
 
@@ -370,6 +374,8 @@ void CVirerezuz::restoreViewState()
     if (DocumentCommands::parseGeometry(props[QStringLiteral("Geometry")], &outer, &inner)) {
         applySizes(m_pOuterSplitter, outer);
         applySizes(m_pInnerSplitter, inner);
+    } else {
+        widenCategoryPane();
     }
 
     m_pStorageSettings->previewImages = db->doc.previewImages;

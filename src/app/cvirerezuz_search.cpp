@@ -7,6 +7,7 @@
 #include "aweasomefastsearch.h"
 #include "aweasomelineedit.h"
 #include "ccategorylist.h"
+#include "cdatafile.h"
 #include "cdatagrid.h"
 #include "clistview.h"
 #include "clistwidget.h"
@@ -36,12 +37,17 @@ void CVirerezuz::wireSearchCommands()
     });
     connect(commands, &FilterCommands::searchRefillRequested, this,
             [this](bool showProgress, const QString &title) {
+                // A search changes what is shown, not the database: the
+                // tree's rebuild must not leave it marked modified.
+                const bool wasModified = m_pDataFile && m_pDataFile->modified;
                 if (m_pViewCommands)
                     m_pViewCommands->UpdateList(true, showProgress, title);
                 if (m_pCategoryList && m_pListWidget && m_pListWidget->grid
                     && m_pListWidget->grid->rowCount() == 0)
                     m_pCategoryList->OnItemChanged(nullptr, 0);
                 refreshViews();
+                if (m_pDataFile)
+                    m_pDataFile->modified = wasModified;
             });
     connect(commands, &FilterCommands::searchBoxFocusRequested, this, [this] {
         if (m_pTab && m_pTab->m_pFastSearch && m_pTab->m_pFastSearch->m_pLineEdit)

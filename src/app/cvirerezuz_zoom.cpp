@@ -1,11 +1,17 @@
-// The zoom popup's sliders: the grid's row height and the cards' scale.
+// The zoom popup's sliders (the grid's row height and the cards' scale),
+// and the ribbon's "List" and "Cards" view buttons.
 
 #include "cvirerezuz.h"
 
+#include "aweasomedoublebuttonvertical.h"
+#include "aweasomepushbutton.h"
 #include "cappsettings.h"
+#include "cdatafile.h"
 #include "cdatagrid.h"
 #include "clistview.h"
 #include "clistwidget.h"
+#include "ccategorylist.h"
+#include "ctab.h"
 #include "pixlabel.h"
 #include "viewcommands.h"
 
@@ -13,6 +19,7 @@
 #include <QLabel>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QSplitter>
 
 void CVirerezuz::wireZoomSliders()
 {
@@ -24,6 +31,60 @@ void CVirerezuz::wireZoomSliders()
     if (m_pListWidget->cardScaleSlider)
         connect(m_pListWidget->cardScaleSlider, &QSlider::valueChanged, this,
                 &CVirerezuz::slotScaledThumbs, Qt::UniqueConnection);
+
+    CTab *tab = m_pTab;
+    AweasomePushButton *cards = tab && tab->m_pCardsDouble ? tab->m_pCardsDouble->getButtonOne()
+                                                           : nullptr;
+    m_pListWidget->setPopupAnchors(tab ? tab->m_pCardsDouble : nullptr,
+                                   tab ? tab->m_pListArrow : nullptr);
+    // The view buttons join the ribbon's connection table here: their
+    // receivers exist only once the record views do.
+    const auto addWire = [this](const char *control, const char *slot,
+                                AweasomePushButton *button, auto *receiver,
+                                auto method) {
+        if (!button || !receiver)
+            return;
+        connect(button, &QAbstractButton::clicked, receiver, method, Qt::UniqueConnection);
+        m_ribbonWiring.append({ QString::fromLatin1(control), QString::fromLatin1(slot), button,
+                                [button] { button->click(); } });
+    };
+    if (tab) {
+        addWire("m_pListButton", "OnList", tab->m_pListButton, this, &CVirerezuz::OnList);
+        addWire("m_pListArrow", "slotPopupScaleGrid", tab->m_pListArrow, m_pListWidget,
+                &CListWidget::slotPopupScaleGrid);
+        addWire("m_pCardsDouble: upper", "OnThumb", cards, m_pViewCommands,
+                &ViewCommands::OnThumb);
+    }
+    if (m_pViewCommands) {
+        connect(m_pViewCommands, &ViewCommands::cardModeShown, this,
+                [this] {
+                    if (m_pTab && m_pTab->m_pListButton)
+                        m_pTab->m_pListButton->setChecked(false);
+                    if (m_pTab && m_pTab->m_pCardsDouble)
+                        m_pTab->m_pCardsDouble->getButtonOne()->setChecked(true);
+                },
+                Qt::UniqueConnection);
+    }
+}
+
+void CVirerezuz::OnList()
+{
+    if (!m_pListWidget || !m_pDataFile)
+        return;
+    if (m_pListWidget->grid)
+        m_pListWidget->grid->setFocus(Qt::OtherFocusReason);
+    m_pDataFile->doc.props.insert(QStringLiteral("dataViewer"), QStringLiteral("List"));
+    if (m_pTab && m_pTab->m_pListButton)
+        m_pTab->m_pListButton->setChecked(true);
+    if (m_pTab && m_pTab->m_pCardsDouble)
+        m_pTab->m_pCardsDouble->getButtonOne()->setChecked(false);
+    if (m_pListWidget->grid)
+        m_pListWidget->grid->show();
+    if (m_pListWidget->backdrop)
+        m_pListWidget->backdrop->show();
+    if (m_pListWidget->cardView)
+        m_pListWidget->cardView->hide();
+    m_pDataFile->modified = true;
 }
 
 void CVirerezuz::slotScaledGrid(int value)
@@ -69,4 +130,18 @@ void CVirerezuz::slotScaledThumbs(int value)
     if (m_pListWidget->cardScaleLabel)
         m_pListWidget->cardScaleLabel->setText(QString::number(value) + QLatin1Char('%'));
     m_pDataFile->modified = true;
+}
+
+void CVirerezuz::widenCategoryPane()
+{
+    QSplitter *splitter = m_pOuterSplitter;
+    if (!splitter || !m_pCategoryList)
+        return;
+    QList<int> sizes = splitter->sizes();
+    const int readable = m_pCategoryList->sizeHint().width();
+    if (sizes.size() != 2 || sizes.at(0) <= 0 || sizes.at(0) >= readable)
+        return;
+    sizes[1] = qMax(0, sizes.at(1) - (readable - sizes.at(0)));
+    sizes[0] = readable;
+    splitter->setSizes(sizes);
 }

@@ -212,7 +212,7 @@ QString comboBoxRules(const QString &imagesPath)
 QString tableRules()
 {
     return joined({
-        QStringLiteral("QTableWidget { color: black; background: #ffffff; border: none; "
+        QStringLiteral("QTableView { color: black; background: #ffffff; border: none; "
                        "border-radius: 4px; selection-background-color: #8fbae7; "
                        "selection-color: #ffffff; alternate-background-color: #e6f0fe; "
                        "/*FONT_SCALE_12PX*/ }"),
@@ -226,8 +226,8 @@ QString tableRules()
         QStringLiteral("QHeaderView::up-arrow, QHeaderView::down-arrow { width: 10px; "
                        "height: 10px; subcontrol-origin: padding; "
                        "subcontrol-position: top right; right: 10px; top: 1px; }"),
-        QStringLiteral("QTableWidget QTableCornerButton::section { background: white; }"),
-        QStringLiteral("QHeaderView::section, QTableWidget[disableGradientBackground=\"true\"] "
+        QStringLiteral("QTableView QTableCornerButton::section { background: white; }"),
+        QStringLiteral("QHeaderView::section, QTableView[disableGradientBackground=\"true\"] "
                        "QHeaderView::section { background: #bbbbbb; }"),
     });
 }

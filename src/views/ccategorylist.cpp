@@ -13,6 +13,7 @@
 #include <QActionGroup>
 #include <QCollator>
 #include <QElapsedTimer>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QPushButton>
 #include <QStyleOption>
@@ -373,6 +374,16 @@ void CCategoryList::slotCollapseAll()
 }
 
 // ---- Layout and painting ----------------------------------------------------
+
+QSize CCategoryList::sizeHint() const
+{
+    const QFontMetrics metrics(m_pTree->font());
+    const QString widest = StaticTranslate::t(QStringLiteral("Uncategorized"))
+        + QStringLiteral(" (100000)");
+    // Two levels of indentation, the branch mark, the frame and a scroll bar.
+    const int width = metrics.horizontalAdvance(widest) + 2 * m_pTree->indentation() + 40;
+    return QSize(std::max(width, 200), QWidget::sizeHint().height());
+}
 
 void CCategoryList::sizeUpdate()
 {

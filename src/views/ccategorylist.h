@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QMap>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -51,6 +52,11 @@ public:
     void updateMenu(CDataFile *dataFile);
 
     CTreeWidget *tree() const { return m_pTree; }
+
+    // Wide enough for the labels and counts of a large collection
+    // ("Uncategorized (100000)") to read whole beside the tree's indentation;
+    // the splitter opens the pane at this width until the user moves it.
+    QSize sizeHint() const override;
     QPushButton *categoryButton() const { return m_pSortButton; }
     QToolButton *expandButton() const { return m_pExpandButton; }
     QToolButton *collapseButton() const { return m_pCollapseButton; }

@@ -4,13 +4,16 @@
 #include "aweasomepopupmenucolumnar.h"
 #include "cappsettings.h"
 #include "cappstyle.h"
+#include "cdatafile.h"
 #include "cinfodlg.h"
 #include "cinfodlgwin.h"
+#include "clistwidget.h"
 #include "ctab.h"
 #include "cvirerezuz.h"
 #include "helpactions.h"
 #include "testsupport.h"
 
+#include <QSlider>
 #include <QDesktopServices>
 #include <QLabel>
 #include <QSignalSpy>
@@ -234,6 +237,16 @@ void TstRibbonWiring::everyConnectedControlReachesItsSlot()
                    || wire.slot == QLatin1String("OnExportCSVVisible")) {
             // The CSV options dialog comes first.
             QVERIFY2(titles.size() == 1, qPrintable(what));
+        } else if (wire.slot == QLatin1String("OnList")) {
+            QCOMPARE(ws.dataFile()->doc.props.value(QStringLiteral("dataViewer")),
+                     QStringLiteral("List"));
+        } else if (wire.slot == QLatin1String("OnThumb")) {
+            QCOMPARE(ws.dataFile()->doc.props.value(QStringLiteral("dataViewer")),
+                     QStringLiteral("Thumb"));
+        } else if (wire.slot == QLatin1String("slotPopupScaleGrid")) {
+            // The row-height slider is the one the popup shows.
+            QVERIFY2(!ws.listWidget()->rowHeightSlider->isHidden(), qPrintable(what));
+            QVERIFY2(ws.listWidget()->cardScaleSlider->isHidden(), qPrintable(what));
         } else {
             QFAIL(qPrintable(QStringLiteral("no check for ") + what));
         }

@@ -1,0 +1,267 @@
+#include "aweasomedoublebuttonvertical.h"
+#include "aweasomefastsearch.h"
+#include "aweasomelineedit.h"
+#include "aweasomepushbutton.h"
+#include "cappsettings.h"
+#include "ccategorylist.h"
+#include "cdatafile.h"
+#include "cdatagrid.h"
+#include "clistview.h"
+#include "clistwidget.h"
+#include "cmenu.h"
+#include "ctab.h"
+#include "ctreewidget.h"
+#include "cvirerezuz.h"
+#include "filtercommands.h"
+#include "kn.h"
+#include "testsupport.h"
+
+#include <QDir>
+#include <QHeaderView>
+#include <QSlider>
+#include <QSplitter>
+#include <QtTest>
+
+#include <memory>
+
+// The record grid inside the real workspace, shown offscreen: what a user
+// sees of a database's Category column, the row colours of the default
+// theme, the category pane's width, the modified flag after a search, and
+// the List button with its zoom arrow.
+
+using DF = CDataFile;
+
+namespace {
+
+// A database file of title (String), country (Category) and price (Number);
+// view is its "dataViewer" ("List" or "Thumb"), geometry its stored
+// splitter sizes (none when empty).
+QString writeDatabase(const QString &path, const QString &view, const QString &geometry = QString())
+{
+    DF db(nullptr, nullptr, false);
+    db.doc.cfuid = QFileInfo(path).baseName();
+    db.doc.docName = QFileInfo(path).baseName();
+    const QVector<QPair<int, QString>> fields = {
+        { DF::TypeString, QStringLiteral("title") },
+        { DF::TypeCategory, QStringLiteral("country") },
+        { DF::TypeNumber, QStringLiteral("price") },
+    };
+    for (const auto &field : fields) {
+        DF::sdtype def;
+        def.type = field.first;
+        def.id = field.second;
+        def.title = field.second.left(1).toUpper() + field.second.mid(1);
+        def.listed = 1;
+        db.doc.docHeader.append(def);
+    }
+    db.doc.docHeader[1].values = { QStringLiteral("Wales") };
+    db.doc.titleField = 0;
+    db.doc.icon = QImage(16, 16, QImage::Format_RGB32);
+    db.doc.icon.fill(Qt::darkCyan);
+    db.construcDataLine(db.doc.defLine);
+    const struct
+    {
+        const char *title;
+        const char *country;
+        double price;
+    } items[] = {
+        { "Penny Black", "Wales", 3 },
+        { "Ship post", "Peru", 1 },
+        { "Café label", "", 2 },
+        { "Inverted Jenny", "Chile", 4 },
+    };
+    for (const auto &item : items) {
+        auto *record = new DF::slinedata;
+        db.construcDataLine(record);
+        db.doc.lines.append(record);
+        record->setStringValue(0, QString::fromUtf8(item.title), DF::TypeString,
+                               QStringLiteral("title"));
+        record->setCategoryStringValue(1, QString::fromUtf8(item.country),
+                                       QStringLiteral("country"));
+        record->setDoubleValue(2, item.price, QStringLiteral("price"));
+    }
+    db.OnChectDBToUStaticID();
+    db.doc.props.insert(QStringLiteral("dataViewer"), view);
+    if (!geometry.isEmpty())
+        db.doc.props.insert(QStringLiteral("Geometry"), geometry);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    return db.saveToFile(path, false, true) ? path : QString();
+}
+
+QStringList columnTexts(CDataGrid *grid, int column)
+{
+    QStringList texts;
+    for (int row = 0; row < grid->rowCount(); ++row)
+        texts << grid->model()->index(row, column).data().toString();
+    return texts;
+}
+
+int columnOf(CDataGrid *grid, const QString &title)
+{
+    for (int k = 0; k < grid->columnCount(); ++k) {
+        if (grid->model()->headerData(k, Qt::Horizontal).toString() == title)
+            return k;
+    }
+    return -1;
+}
+
+} // namespace
+
+class TestWorkspaceGrid : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void categoryColumnShowsAndSortsItsValues();
+    void silverRowsAlternateWhiteAndBlue();
+    void categoryPaneOpensReadableAndKeepsStoredWidth();
+    void searchLeavesDatabaseUnmodified();
+    void listButtonAndArrowShowTheGrid();
+    void listDatabaseAfterCardDatabaseShowsTheGrid();
+
+private:
+    void open(const QString &path);
+    CDataGrid *grid() const { return m_window->workspace()->listWidget()->grid; }
+
+    std::unique_ptr<TestSupport::KnHome> m_home;
+    std::unique_ptr<KN> m_window;
+};
+
+void TestWorkspaceGrid::initTestCase()
+{
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    m_home = std::make_unique<TestSupport::KnHome>();
+    CAppSettings settings;
+    QVERIFY(settings.saveSettings());
+}
+
+void TestWorkspaceGrid::init()
+{
+    m_window = std::make_unique<KN>();
+    m_window->resize(1200, 800);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+}
+
+void TestWorkspaceGrid::cleanup()
+{
+    m_window.reset();
+}
+
+void TestWorkspaceGrid::open(const QString &path)
+{
+    QVERIFY(!path.isEmpty());
+    CVirerezuz *ws = m_window->workspace();
+    ws->listenUPDParam(QUrl::fromLocalFile(path).toString());
+    ws->OnOpenDoc(true);
+    QCOMPARE(ws->dataFile()->cFileName, QFileInfo(path).fileName());
+}
+
+// The Category column used to show empty cells in every row and not to sort.
+void TestWorkspaceGrid::categoryColumnShowsAndSortsItsValues()
+{
+    open(writeDatabase(m_home->filePath(QStringLiteral("db/Cat.skn")), QStringLiteral("List")));
+    const int country = columnOf(grid(), QStringLiteral("Country"));
+    QVERIFY(country >= 0);
+    QStringList texts = columnTexts(grid(), country);
+    texts.sort();
+    QCOMPARE(texts, (QStringList { QString(), "Chile", "Peru", "Wales" }));
+    grid()->horizontalHeader()->setSortIndicator(country, Qt::AscendingOrder);
+    QCOMPARE(columnTexts(grid(), country), (QStringList { QString(), "Chile", "Peru", "Wales" }));
+    grid()->horizontalHeader()->setSortIndicator(country, Qt::DescendingOrder);
+    QCOMPARE(columnTexts(grid(), country), (QStringList { "Wales", "Peru", "Chile", QString() }));
+}
+
+// The default theme (Silver) paints the rows white and light blue by turns.
+void TestWorkspaceGrid::silverRowsAlternateWhiteAndBlue()
+{
+    open(writeDatabase(m_home->filePath(QStringLiteral("db/Rows.skn")), QStringLiteral("List")));
+    QVERIFY(grid()->isVisible());
+    grid()->clearSelection();
+    grid()->setCurrentIndex(QModelIndex());
+    const QImage image = grid()->viewport()->grab().toImage();
+    const int x = grid()->columnViewportPosition(0) + grid()->columnWidth(0) - 3;
+    const QColor first = image.pixelColor(x, grid()->rowViewportPosition(0) + 2);
+    const QColor second = image.pixelColor(x, grid()->rowViewportPosition(1) + 2);
+    QCOMPARE(first.name(), QStringLiteral("#ffffff"));
+    QCOMPARE(second.name(), QStringLiteral("#e6f0fe"));
+}
+
+// The pane used to open 100 pixels wide, eliding "Used (12)" to "Us…2)".
+void TestWorkspaceGrid::categoryPaneOpensReadableAndKeepsStoredWidth()
+{
+    open(writeDatabase(m_home->filePath(QStringLiteral("db/Pane.skn")), QStringLiteral("List")));
+    QSplitter *splitter = m_window->workspace()->outerSplitter();
+    CCategoryList *pane = m_window->workspace()->findChild<CCategoryList *>();
+    QVERIFY(pane);
+    const QFontMetrics metrics(pane->tree()->font());
+    QTRY_VERIFY(splitter->sizes().value(0) > 0);
+    QVERIFY2(splitter->sizes().value(0)
+                 >= metrics.horizontalAdvance(QStringLiteral("Uncategorized (100000)")),
+             qPrintable(QString::number(splitter->sizes().value(0))));
+
+    // A width the user chose is kept with the database and comes back.
+    open(writeDatabase(m_home->filePath(QStringLiteral("db/Kept.skn")), QStringLiteral("List"),
+                       QStringLiteral("333#800#500#300")));
+    QCOMPARE(splitter->sizes().value(0), 333);
+}
+
+// A fast search used to leave the database modified, so closing asked to save.
+void TestWorkspaceGrid::searchLeavesDatabaseUnmodified()
+{
+    open(writeDatabase(m_home->filePath(QStringLiteral("db/Search.skn")), QStringLiteral("List")));
+    CVirerezuz *ws = m_window->workspace();
+    QVERIFY(!ws->dataFile()->modified);
+    ws->filterCommands()->setDebounceIntervals(50, 50);
+    AweasomeLineEdit *box = ws->ribbon()->m_pFastSearch->m_pLineEdit;
+    QTest::keyClicks(box, QStringLiteral("penny"));
+    QTRY_COMPARE(grid()->rowCount(), 1);
+    QVERIFY(!ws->dataFile()->modified);
+    box->selectAll();
+    QTest::keyClick(box, Qt::Key_Backspace);
+    QTRY_COMPARE(grid()->rowCount(), 4);
+    QVERIFY(!ws->dataFile()->modified);
+}
+
+void TestWorkspaceGrid::listButtonAndArrowShowTheGrid()
+{
+    open(writeDatabase(m_home->filePath(QStringLiteral("db/Cards.skn")), QStringLiteral("Thumb")));
+    CVirerezuz *ws = m_window->workspace();
+    CListWidget *list = ws->listWidget();
+    QVERIFY(!grid()->isVisible());
+    QVERIFY(list->cardView->isVisible());
+
+    ws->ribbon()->m_pListButton->click();
+    QVERIFY(grid()->isVisible());
+    QVERIFY(!list->cardView->isVisible());
+    QCOMPARE(ws->dataFile()->doc.props.value(QStringLiteral("dataViewer")), QStringLiteral("List"));
+    QVERIFY(ws->ribbon()->m_pListButton->isChecked());
+    QVERIFY(!ws->ribbon()->m_pCardsDouble->getButtonOne()->isChecked());
+
+    // The arrow under "List" opens the zoom popup with the row height.
+    ws->dataFile()->modified = false;
+    ws->ribbon()->m_pListArrow->click();
+    QTRY_VERIFY(list->rowHeightSlider->isVisible());
+    QVERIFY(!list->cardScaleSlider->isVisible());
+    QVERIFY(!ws->dataFile()->modified);
+    list->zoomPopup->hide();
+}
+
+// A database saved in card view, then one saved as "List": the grid used to
+// stay hidden for the rest of the run.
+void TestWorkspaceGrid::listDatabaseAfterCardDatabaseShowsTheGrid()
+{
+    open(writeDatabase(m_home->filePath(QStringLiteral("db/First.skn")), QStringLiteral("Thumb")));
+    QVERIFY(!grid()->isVisible());
+    open(writeDatabase(m_home->filePath(QStringLiteral("db/Second.skn")), QStringLiteral("List")));
+    QVERIFY(grid()->isVisible());
+    QVERIFY(!m_window->workspace()->listWidget()->cardView->isVisible());
+    QCOMPARE(grid()->rowCount(), 4);
+}
+
+QTEST_MAIN(TestWorkspaceGrid)
+#include "tst_workspacegrid.moc"
