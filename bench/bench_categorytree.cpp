@@ -188,7 +188,6 @@ int main(int argc, char **argv)
     list.resize(1200, 800);
     ViewCommands commands(&settings, &db, &list, &tree, nullptr);
     const double fresh = medianMs(runs, nullptr, [&]() { commands.UpdateList(false, false, {}); });
-    const int freshCells = commands.createdCellsInLastRefill();
 
     int round = 0;
     auto keystroke = [&]() {
@@ -208,10 +207,8 @@ int main(int argc, char **argv)
         ++round;
     };
     const double kept = medianMs(runs, keystroke, [&]() { commands.UpdateList(true, false, {}); });
-    out << "grid refill from scratch:         " << fresh << " ms (" << freshCells
-        << " cells made)\n";
-    out << "grid refill after a keystroke:    " << kept << " ms ("
-        << commands.createdCellsInLastRefill() << " cells made, " << list.grid->rowCount()
+    out << "grid refill from scratch:         " << fresh << " ms\n";
+    out << "grid refill after a keystroke:    " << kept << " ms (" << list.grid->rowCount()
         << " rows)\n";
     out << "ratio scratch / keystroke:        " << fresh / kept << "\n";
     return 0;
