@@ -6,11 +6,11 @@
 #include "aweasomedoublebuttonvertical.h"
 #include "aweasomepushbutton.h"
 #include "cappsettings.h"
+#include "ccategorylist.h"
 #include "cdatafile.h"
 #include "cdatagrid.h"
 #include "clistview.h"
 #include "clistwidget.h"
-#include "ccategorylist.h"
 #include "ctab.h"
 #include "pixlabel.h"
 #include "viewcommands.h"
@@ -33,15 +33,14 @@ void CVirerezuz::wireZoomSliders()
                 &CVirerezuz::slotScaledThumbs, Qt::UniqueConnection);
 
     CTab *tab = m_pTab;
-    AweasomePushButton *cards = tab && tab->m_pCardsDouble ? tab->m_pCardsDouble->getButtonOne()
-                                                           : nullptr;
+    AweasomePushButton *cards
+        = tab && tab->m_pCardsDouble ? tab->m_pCardsDouble->getButtonOne() : nullptr;
     m_pListWidget->setPopupAnchors(tab ? tab->m_pCardsDouble : nullptr,
                                    tab ? tab->m_pListArrow : nullptr);
     // The view buttons join the ribbon's connection table here: their
     // receivers exist only once the record views do.
-    const auto addWire = [this](const char *control, const char *slot,
-                                AweasomePushButton *button, auto *receiver,
-                                auto method) {
+    const auto addWire = [this](const char *control, const char *slot, AweasomePushButton *button,
+                                auto *receiver, auto method) {
         if (!button || !receiver)
             return;
         connect(button, &QAbstractButton::clicked, receiver, method, Qt::UniqueConnection);
@@ -52,18 +51,18 @@ void CVirerezuz::wireZoomSliders()
         addWire("m_pListButton", "OnList", tab->m_pListButton, this, &CVirerezuz::OnList);
         addWire("m_pListArrow", "slotPopupScaleGrid", tab->m_pListArrow, m_pListWidget,
                 &CListWidget::slotPopupScaleGrid);
-        addWire("m_pCardsDouble: upper", "OnThumb", cards, m_pViewCommands,
-                &ViewCommands::OnThumb);
+        addWire("m_pCardsDouble: upper", "OnThumb", cards, m_pViewCommands, &ViewCommands::OnThumb);
     }
     if (m_pViewCommands) {
-        connect(m_pViewCommands, &ViewCommands::cardModeShown, this,
-                [this] {
-                    if (m_pTab && m_pTab->m_pListButton)
-                        m_pTab->m_pListButton->setChecked(false);
-                    if (m_pTab && m_pTab->m_pCardsDouble)
-                        m_pTab->m_pCardsDouble->getButtonOne()->setChecked(true);
-                },
-                Qt::UniqueConnection);
+        connect(
+            m_pViewCommands, &ViewCommands::cardModeShown, this,
+            [this] {
+                if (m_pTab && m_pTab->m_pListButton)
+                    m_pTab->m_pListButton->setChecked(false);
+                if (m_pTab && m_pTab->m_pCardsDouble)
+                    m_pTab->m_pCardsDouble->getButtonOne()->setChecked(true);
+            },
+            Qt::UniqueConnection);
     }
 }
 

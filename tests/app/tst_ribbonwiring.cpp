@@ -184,9 +184,22 @@ void TstRibbonWiring::everyConnectedControlReachesItsSlot()
         titles.clear();
         // The database commands are disabled while the database is empty;
         // the table is about where a control leads, not when it is enabled.
-        if (auto *control = qobject_cast<QWidget *>(wire.sender))
+        // The view buttons (List, its arrow, Cards) sit in a group that is
+        // disabled without a database: a user reaches them once it opens.
+        const bool viewButton = wire.slot == QLatin1String("OnList")
+            || wire.slot == QLatin1String("slotPopupScaleGrid")
+            || wire.slot == QLatin1String("OnThumb");
+        QList<QWidget *> enabled;
+        if (auto *control = qobject_cast<QWidget *>(wire.sender)) {
             control->setEnabled(true);
+            for (QWidget *w = control; viewButton && w && !w->isEnabled(); w = w->parentWidget())
+                enabled.prepend(w);
+            for (QWidget *w : qAsConst(enabled))
+                w->setEnabled(true);
+        }
         wire.fire();
+        for (QWidget *w : qAsConst(enabled))
+            w->setEnabled(false);
         const QString what = wire.control + QStringLiteral(" -> ") + wire.slot;
         if (wire.slot == QLatin1String("OnStyleChange")) {
             QCOMPARE(ws.settings()->style->currentThemeIndex, themeRow++);
