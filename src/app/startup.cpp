@@ -10,10 +10,13 @@
 #include "scalefactor.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QUrl>
+
+#include <csignal>
 
 namespace Startup {
 
@@ -25,6 +28,10 @@ void prepareEnvironment()
     if (!user.isEmpty())
         rules += ';' + user;
     qputenv("QT_LOGGING_RULES", rules);
+    // Over a file-size limit the write then fails with EFBIG and the save
+    // reports it like any other failed write, instead of the signal ending
+    // the program.
+    ::signal(SIGXFSZ, SIG_IGN);
 }
 
 Arguments takeStartFile(const QStringList &arguments)
@@ -32,7 +39,9 @@ Arguments takeStartFile(const QStringList &arguments)
     Arguments result;
     result.arguments = arguments;
     if (arguments.size() >= 2 && arguments.at(1).endsWith(QLatin1String(".skn"))) {
-        result.startFile = arguments.at(1);
+        // A name relative to the folder the program was started in: the
+        // queue hands on absolute paths only.
+        result.startFile = QDir::cleanPath(QDir::current().absoluteFilePath(arguments.at(1)));
         result.arguments.removeAt(1);
     }
     return result;

@@ -17,14 +17,16 @@ inline QString relaunchMarker()
     return QStringLiteral("--not_open_again=1");
 }
 
-// Sets QT_AUTO_SCREEN_SCALE_FACTOR and silences Qt's SSL warnings. Rules the
+// Sets QT_AUTO_SCREEN_SCALE_FACTOR, silences Qt's SSL warnings and ignores
+// SIGXFSZ, so that a write over a file-size limit fails instead. Rules the
 // user gave in QT_LOGGING_RULES are kept after the program's own, so the
 // debug categories can still be switched on. Call before any Qt object.
 void prepareEnvironment();
 
 // The arguments with the start file taken out: a first argument (after the
 // program path) that ends in ".skn", exactly in that case, becomes the start
-// file and leaves the list; every other argument stays in order.
+// file and leaves the list; every other argument stays in order. A relative
+// start file is made absolute against the current folder.
 struct Arguments
 {
     QString startFile;

@@ -690,7 +690,9 @@ public:
     // missing but a copy left by an interrupted save or restore (".tmp",
     // ".000" or a restore sibling) reads whole, the newest such copy is
     // offered through the prompt interface and, when accepted, put in place
-    // at path and loaded. -1 when there is nothing to load.
+    // at path and loaded. A restore over path that was interrupted is
+    // settled first (settleRestore). Only a regular file is opened. -1 when
+    // there is nothing to load.
     int loadFromFile(const QString &path, ProgressSink *progress = nullptr);
     // Whether the file at path is a database that reads completely.
     static bool isWholeDatabaseFile(const QString &path);
@@ -978,6 +980,12 @@ public:
     // path itself when neither path nor path + ".skn" exists, otherwise path
     // + the first number from 1 for which neither exists.
     static QString getFreePath(const QString &path);
+    // Settles a restore over dbFile that a kill or power cut interrupted:
+    // before the restored file took the database's name it is rolled back
+    // (the old pictures return to their folder), after it the old pictures
+    // are removed. File and pictures then belong together. True when nothing
+    // was pending or it was settled. loadFromFile calls it.
+    static bool settleRestore(const QString &dbFile);
 
 private:
     // The prompt interface of the settings object, or a silent one.
@@ -994,10 +1002,10 @@ private:
     // Moves the generations of prefix up by one and drops the one numbered
     // kept - 1; false when generation 0 is still in place afterwards.
     static bool rotateGenerations(const QString &prefix, int kept);
-    // Puts the restored copies in place of the target's image folder and
-    // file, putting the old ones back when a step fails.
-    bool swapInRestored(const QString &newFolder, const QString &imageFolder,
-                        const QString &newFile, const QString &dbFile);
+    // Puts the restored copies (the hidden work copies beside dbFile and
+    // its image folder) in place of the target's image folder and file,
+    // under a journal, putting the old ones back when a step fails.
+    bool swapInRestored(const QString &dbFile);
 };
 
 #include "cdatafile_fieldvalues.h"

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
 using namespace DbFolderPaths;
 using SafeFile::siblingWorkPath;
@@ -165,6 +166,11 @@ bool CDataFile::makeManualBackup(const QString &dbPath, const QString &imageFold
     const QString target
         = normalizedSeparators(folder + QLatin1Char('/') + name + QStringLiteral(".skn0"));
     const QString images = withoutTrailingSlash(normalizedSeparators(imageFolder));
+    // Only a regular file is copied: a FIFO under the name would block.
+    if (!QFileInfo(dbPath).isFile()) {
+        showBackupError(cannotBackupText());
+        return false;
+    }
     if (folder.isEmpty() || base.isEmpty() || QDir::isRelativePath(target)
         || isSameOrInside(target, images, Qt::CaseInsensitive)) {
         showBackupError(wrongFolderText());
@@ -213,46 +219,107 @@ QString CDataFile::getFreePath(const QString &path)
     return path + QString::number(1000000);
 }
 
-bool CDataFile::swapInRestored(const QString &newFolder, const QString &imageFolder,
-                               const QString &newFile, const QString &dbFile)
+namespace {
+
+// The work paths of a restore over dbFile. The journal exists from the moment
+// the copies are complete until the old pictures are gone; while it exists,
+// the next open settles the restore (see settleRestore).
+struct RestorePaths
 {
-    const QString oldFolder = siblingWorkPath(imageFolder, QStringLiteral("replaced"));
-    const QString oldFile = siblingWorkPath(dbFile, QStringLiteral("replaced"));
-    if (!clearWorkPath(oldFolder) || !clearWorkPath(oldFile))
-        return false;
-    const bool hadFolder = pathExists(imageFolder);
-    const bool hadFile = pathExists(dbFile);
+    explicit RestorePaths(const QString &dbFile)
+        : dbFile(dbFile)
+        , imageFolder(imageFolderOf(dbFile))
+        , newFolder(siblingWorkPath(imageFolder, QStringLiteral("restoring")))
+        , oldFolder(siblingWorkPath(imageFolder, QStringLiteral("replaced")))
+        , newFile(siblingWorkPath(dbFile, QStringLiteral("restoring")))
+        , journal(siblingWorkPath(dbFile, QStringLiteral("restore")))
+    {
+    }
+    QString dbFile;
+    QString imageFolder;
+    QString newFolder;
+    QString oldFolder;
+    QString newFile;
+    QString journal;
+};
+
+bool writeJournal(const QString &path)
+{
+    QSaveFile journal(path);
+    return journal.open(QIODevice::WriteOnly) && journal.write("restore\n") == 8
+        && journal.commit();
+}
+
+// Puts the target's own pictures back beside its own file. Each step can be
+// repeated after a kill: the folder names say how far the swap went.
+bool rollBack(const RestorePaths &paths)
+{
     QDir dir;
-    // The database path changes in one rename at the end, so it holds a
-    // whole database throughout; the old file keeps a second name until
-    // then, for the way back.
-    const bool fileKept = !hadFile || SafeFile::keepSecondName(dbFile, oldFile);
-    if (fileKept)
-        fileStep(QStringLiteral("restore: previous file kept"));
-    const bool folderAside = fileKept && (!hadFolder || dir.rename(imageFolder, oldFolder));
-    if (folderAside)
+    if (pathExists(paths.oldFolder)) {
+        // The restored pictures took the folder's name: they leave first.
+        if (!pathExists(paths.newFolder) && pathExists(paths.imageFolder)
+            && !dir.rename(paths.imageFolder, paths.newFolder))
+            return false;
+        if (pathExists(paths.imageFolder) || !dir.rename(paths.oldFolder, paths.imageFolder))
+            return false;
+    }
+    // From here the file and the pictures match again; the rest is litter.
+    QFile::remove(paths.journal);
+    clearWorkPath(paths.newFolder);
+    clearWorkPath(paths.newFile);
+    return true;
+}
+
+} // namespace
+
+bool CDataFile::settleRestore(const QString &dbFile)
+{
+    const RestorePaths paths(dbFile);
+    if (!QFileInfo(paths.journal).isFile())
+        return true;
+    // The restored file takes the database's name in one rename: while it
+    // still has its work name, the restore did not happen.
+    if (pathExists(paths.newFile)) {
+        qCWarning(lcDatabase) << "rolling back an interrupted restore of" << dbFile;
+        return rollBack(paths);
+    }
+    qCWarning(lcDatabase) << "finishing an interrupted restore of" << dbFile;
+    if (!clearWorkPath(paths.oldFolder))
+        return false;
+    return QFile::remove(paths.journal);
+}
+
+bool CDataFile::swapInRestored(const QString &dbFile)
+{
+    const RestorePaths paths(dbFile);
+    if (!clearWorkPath(paths.oldFolder))
+        return false;
+    QDir dir;
+    // A target without pictures gets an empty folder, so that every restore
+    // swaps the same way and the way back is always the same.
+    if (!pathExists(paths.imageFolder) && !dir.mkdir(paths.imageFolder))
+        return false;
+    if (!writeJournal(paths.journal))
+        return false;
+    fileStep(QStringLiteral("restore: copies made"));
+    bool done = dir.rename(paths.imageFolder, paths.oldFolder);
+    if (done)
         fileStep(QStringLiteral("restore: previous folder aside"));
-    const bool folderIn = folderAside && dir.rename(newFolder, imageFolder);
-    if (folderIn)
+    done = done && dir.rename(paths.newFolder, paths.imageFolder);
+    if (done)
         fileStep(QStringLiteral("restore: folder in place"));
-    const bool fileIn = folderIn && SafeFile::replace(newFile, dbFile);
-    if (fileIn)
-        fileStep(QStringLiteral("restore: file in place"));
-    if (!fileIn) {
-        // Back to the old state, step by step in reverse.
-        if (folderIn)
-            dir.rename(imageFolder, newFolder);
-        if (folderAside && hadFolder)
-            dir.rename(oldFolder, imageFolder);
-        if (fileKept && hadFile)
-            QFile::remove(oldFile);
+    // The commit: the database path changes in one rename and holds a whole
+    // database before and after it.
+    done = done && SafeFile::replace(paths.newFile, dbFile);
+    if (!done) {
+        rollBack(paths);
         return false;
     }
-    if (hadFolder)
-        removeDir(oldFolder, settings, nullptr);
-    if (hadFile)
-        QFile::remove(oldFile);
-    return true;
+    fileStep(QStringLiteral("restore: file in place"));
+    if (!removeDir(paths.oldFolder, settings, nullptr))
+        qCWarning(lcDatabase) << "restore: cannot remove" << paths.oldFolder;
+    fileStep(QStringLiteral("restore: previous folder removed"));
+    return settleRestore(dbFile);
 }
 
 int CDataFile::restoreBackup(const QString &backupPath)
@@ -311,15 +378,19 @@ int CDataFile::restoreBackup(const QString &backupPath)
 
     // The copies are made beside the target; the old files give way only
     // once both are complete.
-    const QString newFolder = siblingWorkPath(imageFolder, QStringLiteral("restoring"));
-    const QString newFile = siblingWorkPath(dbFile, QStringLiteral("restoring"));
-    bool restored = QDir().mkpath(target) && clearWorkPath(newFolder) && clearWorkPath(newFile);
-    restored = restored && cpDir(backupImages, newFolder, settings, nullptr);
-    restored = restored && QFile::copy(backupPath, newFile);
-    restored = restored && swapInRestored(newFolder, imageFolder, newFile, dbFile);
+    // A restore over the same target that was interrupted is settled first,
+    // so that its work folders are not taken for litter.
+    const RestorePaths paths(dbFile);
+    bool restored = QDir().mkpath(target) && settleRestore(dbFile)
+        && clearWorkPath(paths.newFolder) && clearWorkPath(paths.newFile);
+    restored = restored && cpDir(backupImages, paths.newFolder, settings, nullptr);
+    restored = restored && QFile::copy(backupPath, paths.newFile);
+    restored = restored && swapInRestored(dbFile);
     if (!restored) {
-        clearWorkPath(newFolder);
-        clearWorkPath(newFile);
+        if (!pathExists(paths.journal)) {
+            clearWorkPath(paths.newFolder);
+            clearWorkPath(paths.newFile);
+        }
         if (chosen)
             QDir().rmdir(target);
         showBackupError(QStringLiteral("Can't restore Backup!"));

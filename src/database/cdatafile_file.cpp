@@ -7,6 +7,7 @@
 #include "dbfolderpaths.h"
 #include "dbstream.h"
 #include "filterelementvalue.h"
+#include "imagehelpers.h"
 #include "knpaths.h"
 #include "safefile.h"
 #include "statictranslate.h"
@@ -696,12 +697,16 @@ void CDataFile::commitLoaded(CDataFile &staged, int version, const QString &fold
 
 int CDataFile::loadFromFile(const QString &path, ProgressSink *progress)
 {
+    if (!settleRestore(path))
+        qCWarning(lcDatabase) << "an interrupted restore of" << path << "is still pending";
     const QFileInfo info(path);
-    if (!info.exists() && !recoverMissingFile(path))
+    if (!info.exists() && !info.isSymLink() && !recoverMissingFile(path))
         return loadNotDatabase;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        qCWarning(lcDatabase) << "cannot open" << path << file.errorString();
+    // Only a regular file: a FIFO or a device under the name would block the
+    // open or the first read for good.
+    QFile file;
+    if (!openRegularFile(file, path)) {
+        qCWarning(lcDatabase) << "cannot open" << path << "as a regular file";
         return loadNotDatabase;
     }
     QDataStream in(&file);
@@ -710,8 +715,8 @@ int CDataFile::loadFromFile(const QString &path, ProgressSink *progress)
 
 bool CDataFile::isWholeDatabaseFile(const QString &path)
 {
-    QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!openRegularFile(file, path))
         return false;
     QDataStream in(&file);
     qint32 version = 0;
@@ -773,8 +778,7 @@ bool CDataFile::loadDBPreview(const QString &path, sDBFile &preview, const QStri
         buffer.open(QIODevice::ReadOnly);
         device = &buffer;
     } else {
-        file.setFileName(path);
-        if (!file.open(QIODevice::ReadOnly))
+        if (!openRegularFile(file, path))
             return false;
         device = &file;
     }

@@ -1,7 +1,12 @@
 #include "htmltext.h"
 
+#include "dbfolderpaths.h"
+#include "imagehelpers.h"
+
+#include <QBuffer>
 #include <QDir>
 #include <QHash>
+#include <QImageReader>
 #include <QRegularExpression>
 #include <QSet>
 #include <QUrl>
@@ -430,6 +435,30 @@ bool hasParentStep(const QString &path)
     return steps.contains(QLatin1String(".."));
 }
 
+bool isInside(const QString &path, const QString &folder)
+{
+    const QString base = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    return folder.size() > 1 && path.startsWith(base);
+}
+
+// A picture written into the text is decoded by every renderer that shows
+// it, without a limit of its own: it is kept only when its bytes stay under
+// MaxDataImageBytes and its header claims no more pixels than the bounded
+// reader decodes.
+bool isBoundedPicture(const QByteArray &bytes)
+{
+    if (bytes.isEmpty() || bytes.size() > MaxDataImageBytes)
+        return false;
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setDecideFormatFromContent(true);
+    const QSize size = reader.size();
+    return size.isValid() && !size.isEmpty()
+        && qint64(size.width()) * qint64(size.height()) <= MaxDecodePixels;
+}
+
 } // namespace
 
 QString escape(const QString &text)
@@ -520,13 +549,22 @@ QString checkedUrl(const QString &url, const QString &ownFolder, bool otherSchem
     } else if (scheme == QLatin1String("mailto")) {
         ok = otherSchemes && !link.path().isEmpty();
     } else if (scheme == QLatin1String("custom-files")) {
-        // Resolved against the database's attached-files folder later; a
-        // parent step would leave that folder.
-        ok = otherSchemes && !hasParentStep(link.path(QUrl::FullyDecoded));
+        // "custom-files:///" + a name relative to the database's
+        // attached-files folder, resolved there later: a host, an absolute
+        // path or a parent step would leave that folder.
+        const QString path = link.path(QUrl::FullyDecoded);
+        ok = otherSchemes
+            && link.toEncoded(QUrl::FullyEncoded).startsWith("custom-files:///")
+            && path.size() > 1 && path.at(1) != QLatin1Char('/') && !hasParentStep(path);
     } else if (scheme == QLatin1String("file") && !ownFolder.isEmpty()) {
-        const QString folder = QDir::cleanPath(ownFolder) + QLatin1Char('/');
+        // Only a local file (no host: "file://db/coins/x.png" names a
+        // machine) whose real path, links resolved, lies inside the folder.
         const QString path = link.toLocalFile();
-        ok = !hasParentStep(path) && QDir::cleanPath(path).startsWith(folder);
+        ok = link.host().isEmpty() && link.authority().isEmpty() && !path.isEmpty()
+            && !hasParentStep(path)
+            && QDir::isAbsolutePath(path)
+            && isInside(DbFolderPaths::resolvedPath(path),
+                        DbFolderPaths::resolvedPath(ownFolder));
     }
     return ok ? QString::fromLatin1(link.toEncoded(QUrl::FullyEncoded)) : QString();
 }
@@ -545,10 +583,14 @@ QString safeImageSource(const QString &url, const QString &ownFolder)
     static const QRegularExpression dataImage(
         QStringLiteral("^\\s*data:image/(png|jpeg|jpg|gif|bmp|webp);base64,([A-Za-z0-9+/=\\s]+)$"),
         QRegularExpression::CaseInsensitiveOption);
+    if (url.size() > (MaxDataImageBytes / 3 + 1) * 4 * 2)
+        return QString(); // far past the limit, even with white space
     const QRegularExpressionMatch data = dataImage.match(url);
     if (data.hasMatch()) {
         QString payload = data.captured(2);
         payload.remove(QRegularExpression(QStringLiteral("\\s")));
+        if (!isBoundedPicture(QByteArray::fromBase64(payload.toLatin1())))
+            return QString();
         return QLatin1String("data:image/") + data.captured(1).toLower() + QLatin1String(";base64,")
             + payload;
     }

@@ -45,13 +45,19 @@ QVector<Token> split(const QString &text, const QString &ownFolder = QString());
 QString sanitize(const QString &text, const QString &ownFolder = QString());
 
 // The encoded address of a link target that may be shown, or an empty text:
-// http and https addresses with a host, mailto addresses, "custom-files:"
-// references without "..", and file URLs inside ownFolder.
+// http and https addresses with a host, mailto addresses, relative
+// "custom-files:" names without "..", and local file URLs (no host) whose
+// real path, links resolved, lies inside ownFolder.
 QString safeLinkTarget(const QString &url, const QString &ownFolder = QString());
+
+// The most bytes a data: picture may decode to; larger ones are dropped.
+constexpr int MaxDataImageBytes = 4 * 1024 * 1024;
 
 // The encoded address of a picture that may be shown, or an empty text:
 // http and https addresses with a host, data: URLs of PNG, JPEG, GIF, BMP
-// and WebP pictures, and file URLs inside ownFolder.
+// and WebP pictures of at most MaxDataImageBytes whose header claims no
+// more than MaxDecodePixels pixels, and local file URLs inside ownFolder as
+// for links.
 QString safeImageSource(const QString &url, const QString &ownFolder = QString());
 
 // The declarations of a style attribute that set colours, font or text

@@ -5,6 +5,7 @@
 #include "cstoragesettings.h"
 #include "dbfolderpaths.h"
 #include "documentslog.h"
+#include "tagvaluecodec.h"
 #include "statictranslate.h"
 #include "userprompts.h"
 
@@ -59,10 +60,10 @@ bool DocumentCommands::applyTagChoice(QVector<CDataFile::sdtype> &header, const 
         const QString &values = parts.at(1);
         if (values.isEmpty())
             continue;
-        if (values.contains(kValueSeparator))
-            def.tagsSelected.append(values.split(kValueSeparator, Qt::SkipEmptyParts));
-        else
-            def.tagsSelected.append(values);
+        // The Tags command writes "#", "%", "[|]" and "[,]" inside a value
+        // percent-encoded; they come back as they were chosen.
+        for (const QString &value : values.split(kValueSeparator, Qt::SkipEmptyParts))
+            def.tagsSelected.append(TagValueCodec::decodeValue(value));
     }
     return true;
 }
@@ -70,9 +71,13 @@ bool DocumentCommands::applyTagChoice(QVector<CDataFile::sdtype> &header, const 
 QString DocumentCommands::tagChoiceText(const QVector<CDataFile::sdtype> &header)
 {
     QStringList entries;
-    for (const CDataFile::sdtype &def : header)
+    for (const CDataFile::sdtype &def : header) {
+        QStringList values;
+        for (const QString &value : def.tagsSelected)
+            values.append(TagValueCodec::encodeValue(value));
         entries.append((def.tagsOn ? QStringLiteral("true") : QStringLiteral("false"))
-                       + kTagSeparator + def.tagsSelected.join(kValueSeparator));
+                       + kTagSeparator + values.join(kValueSeparator));
+    }
     return entries.join(QLatin1Char('#'));
 }
 

@@ -1,5 +1,7 @@
 #include "tagsfilter.h"
 
+#include "tagvaluecodec.h"
+
 #include <QSet>
 
 #include <algorithm>
@@ -85,42 +87,12 @@ QVector<ValueRow> valueRows(CDataFile &db, int fieldIndex, const QString &emptyL
 
 QString encodeValue(const QString &value)
 {
-    if (!value.contains(QLatin1Char('%')) && !value.contains(kFieldSeparator)
-        && !value.contains(kFlagSeparator) && !value.contains(kValueSeparator))
-        return value;
-    QString out = value;
-    out.replace(QLatin1Char('%'), QLatin1String("%25"));
-    out.replace(QLatin1Char('#'), QLatin1String("%23"));
-    out.replace(kFlagSeparator, QStringLiteral("%5B|]"));
-    out.replace(kValueSeparator, QStringLiteral("%5B,]"));
-    return out;
+    return TagValueCodec::encodeValue(value);
 }
 
 QString decodeValue(const QString &stored)
 {
-    if (!stored.contains(QLatin1Char('%')))
-        return stored;
-    QString out;
-    out.reserve(stored.size());
-    for (int i = 0; i < stored.size(); ++i) {
-        const QStringRef code = stored.midRef(i + 1, 2);
-        if (stored.at(i) == QLatin1Char('%') && code.size() == 2) {
-            if (code == QLatin1String("25")) {
-                out += QLatin1Char('%');
-            } else if (code == QLatin1String("23")) {
-                out += QLatin1Char('#');
-            } else if (code == QLatin1String("5B")) {
-                out += QLatin1Char('[');
-            } else {
-                out += stored.at(i);
-                continue;
-            }
-            i += 2;
-            continue;
-        }
-        out += stored.at(i);
-    }
-    return out;
+    return TagValueCodec::decodeValue(stored);
 }
 
 QString choiceText(const CDataFile &db)

@@ -1,4 +1,6 @@
+#include "../database/diskdatabase.h"
 #include "cappsettings.h"
+#include "cdatafile.h"
 #include "cvirerezuz.h"
 #include "kn.h"
 #include "startup.h"
@@ -10,6 +12,11 @@
 #include <QProcess>
 #include <QTcpServer>
 #include <QtTest>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 // Start-up from the application object on: each test runs in a fresh
 // KN_HOME.
@@ -24,6 +31,7 @@ private slots:
     void startFileArgument_data();
     void startFileArgument();
     void environmentKeepsUserLoggingRules();
+    void saveOverFileSizeLimitFailsInsteadOfKilling();
     void relaunchConditions_data();
     void relaunchConditions();
 
@@ -32,6 +40,7 @@ private slots:
     void acceptedAgreementStartsAndQuits();
     void knownUserSeesNoAgreement();
     void startFileIsQueued();
+    void relativeStartFileOpensInTheWorkspace();
     void relaunchEndsThisInstance();
     void startupSendsNoRequest();
     void programStartsAndStaysUp();
@@ -97,7 +106,17 @@ void TstStartup::startFileArgument_data()
         << QStringList { prog, QStringLiteral("--not_open_again=1") };
     QTest::newRow("start file then marker")
         << QStringList { prog, QStringLiteral("b.skn"), QStringLiteral("--not_open_again=1") }
-        << "b.skn" << QStringList { prog, QStringLiteral("--not_open_again=1") };
+        << QDir::current().absoluteFilePath(QStringLiteral("b.skn"))
+        << QStringList { prog, QStringLiteral("--not_open_again=1") };
+    // "kestrovanimbel coins.skn" in the database's folder: the name is
+    // resolved against the working directory, not taken as a URL's path.
+    QTest::newRow("relative name in the working directory")
+        << QStringList { prog, QStringLiteral("coins.skn") }
+        << QDir::current().absoluteFilePath(QStringLiteral("coins.skn")) << QStringList { prog };
+    QTest::newRow("relative name in a subfolder")
+        << QStringList { prog, QStringLiteral("../x/My Stamps.skn") }
+        << QDir::cleanPath(QDir::current().absoluteFilePath(QStringLiteral("../x/My Stamps.skn")))
+        << QStringList { prog };
     QTest::newRow("only the first argument counts")
         << QStringList { prog, QStringLiteral("-x"), QStringLiteral("c.skn") } << ""
         << QStringList { prog, QStringLiteral("-x"), QStringLiteral("c.skn") };
@@ -130,6 +149,36 @@ void TstStartup::environmentKeepsUserLoggingRules()
     Startup::prepareEnvironment();
     QCOMPARE(qgetenv("QT_LOGGING_RULES"), QByteArray("qt.network.ssl.warning=false"));
     qputenv("QT_LOGGING_RULES", before);
+}
+
+// Under "ulimit -f" a save used to end the program with SIGXFSZ; now the
+// write fails, the save says so and the old file stays.
+void TstStartup::saveOverFileSizeLimitFailsInsteadOfKilling()
+{
+    const QString path = m_home->filePath(QStringLiteral("big.skn"));
+    CDataFile db(nullptr, nullptr, false);
+    db.doc.cfuid = QStringLiteral("id-big");
+    DiskDatabase::addHeader(db);
+    DiskDatabase::addItem(db, QStringLiteral("small"));
+    QVERIFY(db.saveToFile(path, false, true));
+    const QByteArray before = TestSupport::readFile(path);
+    for (int i = 0; i < 200; ++i)
+        DiskDatabase::addItem(db, QString(500, QLatin1Char('x')));
+
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    QVERIFY(pid >= 0);
+    if (pid == 0) {
+        Startup::prepareEnvironment();
+        const rlimit limit { rlim_t(before.size() + 4096), rlim_t(before.size() + 4096) };
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        ::_exit(db.saveToFile(path, false, true) ? 1 : 0);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(pid, &status, 0), pid);
+    QVERIFY2(WIFEXITED(status), WIFSIGNALED(status) ? "killed by a signal" : "did not exit");
+    QCOMPARE(WEXITSTATUS(status), 0); // the save reported the failure
+    QCOMPARE(TestSupport::readFile(path), before);
 }
 
 void TstStartup::relaunchConditions_data()
@@ -246,6 +295,47 @@ void TstStartup::startFileIsQueued()
     };
     QCOMPARE(Startup::run(options), 0);
     QCOMPARE(pending, QStringList { QStringLiteral("file:///data/My Stamps.skn") });
+}
+
+// "kestrovanimbel coins.skn" typed in the database's folder used to open
+// nothing: the name went into the queue as a relative URL.
+void TstStartup::relativeStartFileOpensInTheWorkspace()
+{
+    writeSettings(1024);
+    const QString folder = m_home->filePath(QStringLiteral("collections"));
+    CDataFile source(nullptr, nullptr, false);
+    source.doc.cfuid = QStringLiteral("id-coins");
+    source.doc.docName = QStringLiteral("Coins");
+    DiskDatabase::addHeader(source);
+    DiskDatabase::addItem(source, QStringLiteral("penny"));
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(source.saveToFile(folder + QStringLiteral("/coins.skn"), false, true));
+
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(folder));
+    const Startup::Arguments split = Startup::takeStartFile(
+        { QStringLiteral("kestrovanimbel"), QStringLiteral("coins.skn") });
+    QVERIFY(QDir::setCurrent(previous));
+
+    QString opened;
+    Startup::Options options;
+    options.startFile = split.startFile;
+    options.shown = [&opened](KN *window) {
+        auto *poll = new QTimer(window);
+        QObject::connect(poll, &QTimer::timeout, window, [window, poll, &opened] {
+            const CDataFile *db = window->workspace()->dataFile();
+            if (db->cFileName.isEmpty())
+                return;
+            opened = db->cFilePath + QLatin1Char('/') + db->cFileName;
+            poll->stop();
+            window->close();
+        });
+        poll->start(20);
+        // Gives up (and fails below) when nothing opens.
+        QTimer::singleShot(15000, window, [window] { window->close(); });
+    };
+    QCOMPARE(Startup::run(options), 0);
+    QCOMPARE(QDir::cleanPath(opened), QDir::cleanPath(folder + QStringLiteral("/coins.skn")));
 }
 
 void TstStartup::relaunchEndsThisInstance()

@@ -12,6 +12,8 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+
 using C = CDataFile;
 using namespace DbFileHelpers;
 
@@ -372,6 +374,22 @@ private slots:
         Legacy::File file = versionFile(535);
         file.version = version;
         QCOMPARE(load(*db, file.bytes()), result);
+        QVERIFY(snapshot() == before);
+    }
+
+    // A FIFO under a database's name used to block the open for good, and
+    // the manager's header read with it.
+    void fifoIsRefusedAtOnce()
+    {
+        openSample();
+        const Snapshot before = snapshot();
+        const QString fifo = folder + QStringLiteral("pipe.skn");
+        QVERIFY(QDir().mkpath(folder));
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        QCOMPARE(db->loadFromFile(fifo), -1);
+        CDataFile::sDBFile preview;
+        QVERIFY(!CDataFile::loadDBPreview(fifo, preview, QString()));
+        QVERIFY(!CDataFile::isWholeDatabaseFile(fifo));
         QVERIFY(snapshot() == before);
     }
 

@@ -518,34 +518,61 @@ private slots:
         QVERIFY(prompts.messages.isEmpty());
     }
 
-    // A restore used to move the database file aside before the restored one
-    // took its name: killed in between, the path held no database.
-    void killedRestoreLeavesWholeDatabase()
+    // A restore killed at any step leaves, after the next open, a database
+    // whose file and pictures belong together. It used to leave the old file
+    // without its pictures (they sat in a hidden folder that the next restore
+    // deleted) when killed between the folder swap and the file's rename.
+    void killedRestoreIsSettledOnNextOpen_data()
     {
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<bool>("done");
+        QTest::newRow("copies made") << "restore: copies made" << false;
+        QTest::newRow("previous folder aside") << "restore: previous folder aside" << false;
+        QTest::newRow("folder in place") << "restore: folder in place" << false;
+        QTest::newRow("file in place") << "restore: file in place" << true;
+        QTest::newRow("previous folder removed") << "restore: previous folder removed" << true;
+    }
+    void killedRestoreIsSettledOnNextOpen()
+    {
+        QFETCH(QString, step);
+        QFETCH(bool, done);
         const QString backup = home->filePath(QStringLiteral("b/coins.skn0/coins.skn"));
         QVERIFY(writeDatabase(backup, QStringLiteral("id-coins"), QStringLiteral("backup")));
         QVERIFY(writeFile(home->filePath(QStringLiteral("b/coins.skn0/coins/")) + pictureName(7),
                           "seven"));
         const QByteArray restored = readFile(backup);
+        const QByteArray original = readFile(dbPath);
         const auto restore = [&] { db->restoreBackup(backup); };
-        const QStringList steps = KilledChild::stepsOf(restore);
-        QCOMPARE(steps,
-                 (QStringList { QStringLiteral("restore: previous file kept"),
-                                QStringLiteral("restore: previous folder aside"),
-                                QStringLiteral("restore: folder in place"),
-                                QStringLiteral("restore: file in place") }));
-        for (const QString &step : steps) {
-            openDatabase(QStringLiteral("coins.skn"));
-            const QByteArray original = readFile(dbPath);
-            QVERIFY2(KilledChild::killedAt(step, restore), qPrintable(step));
-            QVERIFY2(CDataFile::isWholeDatabaseFile(dbPath), qPrintable(step));
-            const bool done = step == QLatin1String("restore: file in place");
-            QCOMPARE(readFile(dbPath), done ? restored : original);
-        }
+
+        QVERIFY2(KilledChild::killedAt(step, restore), qPrintable(step));
+        QVERIFY(CDataFile::isWholeDatabaseFile(dbPath));
+
+        CDataFile reopened(nullptr, nullptr, false);
+        QCOMPARE(reopened.loadFromFile(dbPath), 0);
+        QCOMPARE(readFile(dbPath), done ? restored : original);
+        QCOMPARE(tree(dbFolder + QStringLiteral("coins")),
+                 done ? QStringList { pictureName(7) } : imageTree());
+        // No work folder or journal is left behind to be deleted later.
+        const QStringList hidden = tree(dbFolder).filter(QRegularExpression(QStringLiteral("^\\.")));
+        QVERIFY2(hidden.isEmpty(), qPrintable(hidden.join(QLatin1Char(' '))));
+
         // A restore after the killed one completes.
         QCOMPARE(db->restoreBackup(backup), 0);
         QCOMPARE(readFile(dbPath), restored);
         QCOMPARE(tree(dbFolder + QStringLiteral("coins")), QStringList { pictureName(7) });
+    }
+
+    void restoreStepsInOrder()
+    {
+        const QString backup = home->filePath(QStringLiteral("b/coins.skn0/coins.skn"));
+        QVERIFY(writeDatabase(backup, QStringLiteral("id-coins"), QStringLiteral("backup")));
+        const QStringList steps = KilledChild::stepsOf([&] { db->restoreBackup(backup); });
+        QCOMPARE(steps,
+                 (QStringList { QStringLiteral("restore: copies made"),
+                                QStringLiteral("restore: previous folder aside"),
+                                QStringLiteral("restore: folder in place"),
+                                QStringLiteral("restore: file in place"),
+                                QStringLiteral("restore: previous folder removed") }));
     }
 
     // The restore used to delete the target's files first and report success

@@ -3,6 +3,8 @@
 #include "htmltext.h"
 #include "testsupport.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTextBlock>
@@ -68,6 +70,22 @@ QString randomCodeText(QRandomGenerator &random, int maxLength)
     while (text.size() < length)
         text += pieces.at(random.bounded(pieces.size()));
     return text;
+}
+
+} // namespace
+
+namespace {
+
+// A plain PNG of the size, in Base64. Large sizes compress to little.
+QString pngBase64(const QSize &size)
+{
+    QImage image(size, QImage::Format_Mono);
+    image.fill(0);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return QString::fromLatin1(bytes.toBase64());
 }
 
 } // namespace
@@ -316,6 +334,12 @@ void tst_HtmlText::sanitize_data()
                                    << "<a href=\"custom-files:///list%20one.pdf\">list</a>";
     QTest::newRow("attached file leaving its folder")
         << "<a href=\"custom-files:///../../secret\">x</a>" << "<a>x</a>";
+    QTest::newRow("attached file by absolute path")
+        << "<a href=\"custom-files:////etc/passwd\">x</a>" << "<a>x</a>";
+    QTest::newRow("attached file without the slashes")
+        << "<a href=\"custom-files:/etc/passwd\">x</a>" << "<a>x</a>";
+    QTest::newRow("attached file on a host")
+        << "<a href=\"custom-files://host/a.pdf\">x</a>" << "<a>x</a>";
     QTest::newRow("script link") << "<a href=\"javascript:alert(1)\">x</a>" << "<a>x</a>";
     QTest::newRow("script link in entities")
         << "<a href=\"&#106;avascript:alert(1)\">x</a>" << "<a>x</a>";
@@ -357,6 +381,10 @@ void tst_HtmlText::sanitizeKeepsFileLinksInsideOwnFolderOnly_data()
     QTest::newRow("parent step") << "file:///data/My%20Coins/Coins/../secret" << false;
     QTest::newRow("encoded parent step") << "file:///data/My%20Coins/Coins/%2e%2e/secret" << false;
     QTest::newRow("system file") << "file:///etc/passwd" << false;
+    // The own-folder test compared only the start of the path: a host made
+    // it a remote file, and the path then still started with the folder.
+    QTest::newRow("file on a host") << "file://data/My%20Coins/Coins/a.png" << false;
+    QTest::newRow("file on localhost") << "file://localhost/data/My%20Coins/Coins/a.png" << false;
 }
 
 void tst_HtmlText::sanitizeKeepsFileLinksInsideOwnFolderOnly()
@@ -379,9 +407,24 @@ void tst_HtmlText::sanitizeRichDescriptions_data()
     QTest::newRow("web picture")
         << "<img src=\"https://example.com/a.png\" alt=\"A & B\" width=\"20\" height=\"10%\" title=x>"
         << "<img src=\"https://example.com/a.png\" alt=\"A &amp; B\" width=\"20\" height=\"10%\">";
-    QTest::newRow("picture in the text")
-        << "<IMG SRC='data:image/PNG;base64,iVBO\nRw0K='/>"
-        << "<img src=\"data:image/png;base64,iVBORw0K=\">";
+    {
+        const QString png = pngBase64(QSize(2, 2));
+        QTest::newRow("picture in the text")
+            << "<IMG SRC='data:image/PNG;base64," + png.left(8) + "\n" + png.mid(8) + "'/>"
+            << "<img src=\"data:image/png;base64," + png + "\">";
+    }
+    // Qt's renderer decodes a data: picture without a limit of its own: a
+    // small file claiming huge dimensions cost hundreds of megabytes.
+    QTest::newRow("picture claiming too many pixels")
+        << "<img src=\"data:image/png;base64," + pngBase64(QSize(12000, 9000)) + "\">" << "<img>";
+    {
+        QByteArray bytes = QByteArray::fromBase64(pngBase64(QSize(2, 2)).toLatin1());
+        bytes.append(QByteArray(HtmlText::MaxDataImageBytes, '\0'));
+        QTest::newRow("picture over the byte limit")
+            << "<img src=\"data:image/png;base64," + QString::fromLatin1(bytes.toBase64()) + "\">"
+            << "<img>";
+    }
+    QTest::newRow("not a picture") << "<img src=\"data:image/png;base64,iVBORw0K=\">" << "<img>";
     QTest::newRow("SVG picture in the text")
         << "<img src=\"data:image/svg+xml;base64,PHN2Zz4=\">" << "<img>";
     QTest::newRow("page in the text") << "<img src=\"data:text/html;base64,PHN2Zz4=\">" << "<img>";
@@ -471,6 +514,10 @@ void tst_HtmlText::sanitizeKeepsPicturesInsideOwnFolderOnly_data()
     QTest::newRow("other database") << "file:///data/My%20Coins/Coins2/a.png" << false;
     QTest::newRow("parent step") << "file:///data/My%20Coins/Coins/../a.png" << false;
     QTest::newRow("system file") << "file:///etc/passwd" << false;
+    // The own-folder test compared only the start of the path: a host made
+    // it a remote file, and the path then still started with the folder.
+    QTest::newRow("file on a host") << "file://data/My%20Coins/Coins/a.png" << false;
+    QTest::newRow("file on localhost") << "file://localhost/data/My%20Coins/Coins/a.png" << false;
     QTest::newRow("attached-files reference") << "custom-files:///a.png" << false;
     QTest::newRow("mail address") << "mailto:eva@example.com" << false;
 }

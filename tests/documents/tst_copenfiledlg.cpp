@@ -19,6 +19,8 @@
 #include <QScrollBar>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 using ModalTest::click;
 using ModalTest::whenModal;
 
@@ -159,6 +161,9 @@ void TestCOpenFileDlg::unreadableDatabasesKeepTheirCards_data()
     QTest::newRow("wrong magic") << "magic";
     QTest::newRow("version 536") << "536";
     QTest::newRow("missing file") << "missing";
+    // A FIFO used to block a pool thread for good: the pass never ended and
+    // the program could not exit.
+    QTest::newRow("fifo") << "fifo";
 }
 
 // An unreadable database is shown as such and stays remembered: forgetting
@@ -172,6 +177,8 @@ void TestCOpenFileDlg::unreadableDatabasesKeepTheirCards()
         QVERIFY(DbManagerFixtures::writeWrongMagic(bad));
     else if (kind == QLatin1String("536"))
         QVERIFY(DbManagerFixtures::writeVersion536(bad));
+    else if (kind == QLatin1String("fifo"))
+        QCOMPARE(::mkfifo(QFile::encodeName(bad).constData(), 0600), 0);
     m_settings->databases.append(bad);
     const QString last = dbPath(QStringLiteral("last"));
     QVERIFY(DbManagerFixtures::writeDb(last, QStringLiteral("id-last"), QStringLiteral("Last")));

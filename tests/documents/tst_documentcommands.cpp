@@ -157,6 +157,15 @@ void TestDocumentCommands::tagChoice_data()
         << "true[|]A#true[|]B" << false << QStringList { "old" } << false << QStringList();
     QTest::newRow("one entry more ignored") << "true[|]A#true[|]B#x[|]#y[|]" << false
                                             << QStringList { "old" } << false << QStringList();
+    // The Tags command writes "%", "#", "[|]" and "[,]" inside a value
+    // percent-encoded: "Lot #5" used to come back as "Lot %235" and the
+    // filter then hid the items it should show.
+    QTest::newRow("encoded values decoded")
+        << "true[|]Lot %235[,]100%25#true[|]a%5B|]b[,]x%5B,]y#false[|]" << true
+        << QStringList { "Lot #5", "100%" } << true << QStringList { "a[|]b", "x[,]y" };
+    QTest::newRow("stray percent kept") << "true[|]50% off[,]%zz#false[|]#false[|]" << true
+                                        << QStringList { "50% off", "%zz" } << true
+                                        << QStringList();
 }
 
 void TestDocumentCommands::tagChoice()
@@ -173,6 +182,7 @@ void TestDocumentCommands::tagChoice()
         QVector<CDataFile::sdtype> again(3);
         QVERIFY(DocumentCommands::applyTagChoice(again, DocumentCommands::tagChoiceText(header)));
         QCOMPARE(again.at(0).tagsSelected, header.at(0).tagsSelected);
+        QCOMPARE(again.at(1).tagsSelected, header.at(1).tagsSelected);
     }
 }
 
