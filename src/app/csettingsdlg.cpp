@@ -299,10 +299,14 @@ void CSettingsDlg::OnOk()
 
     if (m_pSettings->language.isEmpty())
         m_pSettings->language = QStringLiteral("English");
-    if (m_pLanguageBox->currentText() != m_pSettings->language)
+    // With no language installed the box is empty: nothing was chosen, and
+    // the stored language stays.
+    const QString chosenLanguage = m_pLanguageBox->currentText();
+    if (!chosenLanguage.isEmpty() && chosenLanguage != m_pSettings->language) {
         CInfoDlgWin::showInfoMessageBox(t("Information"), t("Please RESTART to change Language"),
                                         m_pSettings, this);
-    m_pSettings->language = m_pLanguageBox->currentText();
+        m_pSettings->language = chosenLanguage;
+    }
 
     m_pSettings->textScale = m_pScaleBox->currentData().toDouble();
     m_pSettings->copyFilesChoice = qint8(m_pCopyBox->currentIndex());

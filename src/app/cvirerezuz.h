@@ -276,6 +276,11 @@ public slots:
     // chooser put into the document commands. OnNewDoc() means false.
     void OnNewDoc();
     void OnNewDoc(bool isTemlate);
+    // The database-manager bar's New, Add and Delete: forwarded to the
+    // manager page (New ends the page's run, and the New command follows).
+    void onCreateNew();
+    void OnBrowseWrapper();
+    void OnDeleteWrapper();
     // Asks the folder, runs the wizard and creates the file; true when a
     // database was created.
     bool newVirerezuz(bool fromTemplate);
@@ -407,6 +412,8 @@ private:
     void openAtStartup();
     void openQueuedDocuments();
     bool runDatabaseManager();
+    // Makes the workspace and the manager page lay themselves out again.
+    void relayoutManagerPage();
     void restoreViewState();
     void finishOpening();
     std::shared_ptr<DocumentCommands> m_documents;

@@ -255,6 +255,10 @@ void CVirerezuz::initDatabaseManagerTopBar()
     m_pDbDeleteButton = makeTopBarButton(bar, ShellGlyph::times, t("Delete"), red, redHover, 200);
     layout->addWidget(m_pDbDeleteButton);
 
+    connect(m_pDbNewButton, &QAbstractButton::clicked, this, &CVirerezuz::onCreateNew);
+    connect(m_pDbAddButton, &QAbstractButton::clicked, this, &CVirerezuz::OnBrowseWrapper);
+    connect(m_pDbDeleteButton, &QAbstractButton::clicked, this, &CVirerezuz::OnDeleteWrapper);
+
     m_pRightColumnLayout->insertWidget(0, bar);
     m_barButtons << m_pSaveButton << m_pOpenButton << m_pHelpButton << m_pAddWebButton
                  << m_pAddButton << m_pDbNewButton << m_pDbAddButton << m_pDbBackupButton

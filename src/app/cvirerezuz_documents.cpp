@@ -34,6 +34,7 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QSlider>
+#include <QTimer>
 #include <QSplitter>
 #include <QToolButton>
 
@@ -204,6 +205,48 @@ void CVirerezuz::OnOpenDoc(bool isSkipDlg)
     if (load && loadDocument(true))
         restoreViewState();
     finishOpening();
+    if (!isSkipDlg && m_pOpenFileDlgWin
+        && m_pOpenFileDlgWin->page()->resultCode == COpenFileDlg::ResultNew) {
+        m_pOpenFileDlgWin->page()->resultCode = COpenFileDlg::ResultNone;
+        // After this run of the page has ended: New may open the page again.
+        QTimer::singleShot(0, this, [this] {
+            OnNewDoc();
+            if (m_pDataFile->isDocEmpty())
+                OnOpenDoc();
+        });
+    }
+}
+
+void CVirerezuz::onCreateNew()
+{
+    if (m_pOpenFileDlgWin)
+        m_pOpenFileDlgWin->page()->OnNew();
+}
+
+void CVirerezuz::relayoutManagerPage()
+{
+    QWidget::resize(width(), height() - 1);
+    QWidget::resize(width(), height() + 1);
+    if (!m_pOpenFileDlgWin)
+        return;
+    COpenFileDlg *page = m_pOpenFileDlgWin->page();
+    page->update();
+    page->resize(page->width(), page->height() - 1);
+    page->resize(page->width(), page->height() + 1);
+}
+
+void CVirerezuz::OnBrowseWrapper()
+{
+    if (m_pOpenFileDlgWin)
+        m_pOpenFileDlgWin->page()->OnBrowse();
+    relayoutManagerPage();
+}
+
+void CVirerezuz::OnDeleteWrapper()
+{
+    if (m_pOpenFileDlgWin)
+        m_pOpenFileDlgWin->page()->OnDelete();
+    relayoutManagerPage();
 }
 
 bool CVirerezuz::runDatabaseManager()
@@ -324,6 +367,10 @@ void CVirerezuz::restoreViewState()
         if (db->doc.tagsFilterOn)
             DocumentCommands::applyTagChoice(db->doc.docHeader, tagChoice);
     }
+    // The database's colour theme, ticked in the Style menu; one the theme
+    // list does not have is theme 0. Applying it marks the database
+    // modified, which the end of this restore clears.
+    OnApplyStyle(props.value(QStringLiteral("StyleID")).toInt(), true);
     m_pStatusWidget->updateLastStatus(tr_("Loading database...") + tr_("done"));
 
     const QString filterId = props[QStringLiteral("filterId")];

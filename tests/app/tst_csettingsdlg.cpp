@@ -2,6 +2,7 @@
 #include "aweasomecheckbox.h"
 #include "aweasomecombobox.h"
 #include "cappsettings.h"
+#include "statictranslate.h"
 #include "cdatafile.h"
 #include "cinfodlgwin.h"
 #include "csettingsdlg.h"
@@ -13,6 +14,7 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QFileInfo>
 #include <QtTest>
 
 // The preferences window: value tables, the round trip through the settings
@@ -38,6 +40,8 @@ private slots:
     void unknownScaleShowsNormalAndStoresOne();
     void languageRestartMessage_data();
     void languageRestartMessage();
+    void emptyLanguageListAsksNoRestart();
+    void shippedLanguageListHasEnglish();
     void changedAskKeysMarkDatabaseModified();
     void cancelChangesNothing();
     void geometryAndButtons();
@@ -261,6 +265,53 @@ void TstCSettingsDlg::languageRestartMessage()
     });
     QCOMPARE(seen, message);
     QCOMPARE(settings.language, after);
+}
+
+// An empty language list used to ask for a restart at every OK.
+void TstCSettingsDlg::emptyLanguageListAsksNoRestart()
+{
+    CAppSettings settings;
+    settings.loadSettings();
+    settings.language = QStringLiteral("English");
+    settings.languageNames.clear();
+    bool seen = false;
+    runDialog(&settings, nullptr, [&](CSettingsDlg *dlg) {
+        ModalTest::whenModal([&](QWidget *modal) {
+            if (qobject_cast<CInfoDlgWin *>(modal)) {
+                seen = true;
+                modal->close();
+            }
+        });
+        dlg->OnOk();
+    });
+    QVERIFY(!seen);
+    QCOMPARE(settings.language, QStringLiteral("English"));
+}
+
+// The program ships its interface language: English, whose translation file
+// leaves every text as written; choosing it again asks for no restart.
+void TstCSettingsDlg::shippedLanguageListHasEnglish()
+{
+    CAppSettings settings;
+    settings.loadSettings();
+    settings.loadLangsList();
+    QCOMPARE(settings.languageNames, QStringList { QStringLiteral("English") });
+    QVERIFY(QFileInfo(settings.languageFiles.value(0)).isFile());
+    StaticTranslate::setLang(settings.languageFiles.value(0));
+    QCOMPARE(StaticTranslate::t(QStringLiteral("Open")), QStringLiteral("Open"));
+    settings.language = QStringLiteral("English");
+    bool seen = false;
+    runDialog(&settings, nullptr, [&](CSettingsDlg *dlg) {
+        QCOMPARE(dlg->m_pLanguageBox->currentText(), QStringLiteral("English"));
+        ModalTest::whenModal([&](QWidget *modal) {
+            if (qobject_cast<CInfoDlgWin *>(modal)) {
+                seen = true;
+                modal->close();
+            }
+        });
+        dlg->OnOk();
+    });
+    QVERIFY(!seen);
 }
 
 // The ask keys live in the database file only: unless the change marks the

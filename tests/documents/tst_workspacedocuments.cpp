@@ -1,18 +1,27 @@
 // The workspace's document slots driven as a user would: a file handed over
 // at start, autosave ticks around a modal command, a refused file.
 
+#include "aweasomeaction.h"
 #include "cappsettings.h"
+#include "cappstyle.h"
 #include "cbackupmanagerdlgwin.h"
 #include "cdatafile.h"
 #include "cdatagrid.h"
 #include "clistwidget.h"
+#include "copenfiledlg.h"
+#include "copenfiledlgwin.h"
 #include "cvirerezuz.h"
+#include "aweasomepushbutton.h"
 #include "dbmanagerfixtures.h"
+#include "documentcommands.h"
+#include "scriptedprompts.h"
 #include "diskdatabase.h"
 #include "kn.h"
+#include "modalhelpers.h"
 #include "testsupport.h"
 
 #include <QApplication>
+#include <QListWidget>
 #include <QSplitter>
 #include <QTest>
 #include <QTimer>
@@ -65,6 +74,9 @@ private slots:
     void autosaveTickDuringModalCommandSavesOnceAfterIt();
     void autosaveTickSkipsUnmodifiedDatabase();
     void refusedHandedOverFileKeepsOpenDatabase();
+    void managerBarAddDeleteAndNewReachThePage();
+    void openAppliesTheDatabaseTheme_data();
+    void openAppliesTheDatabaseTheme();
 
 private:
     QString writeDb(const QString &name, int items);
@@ -207,6 +219,120 @@ void TestWorkspaceDocuments::refusedHandedOverFileKeepsOpenDatabase()
     ws->OnSaveDoc();
     QCOMPARE(TestSupport::readFile(bad), badBytes);
     QCOMPARE(saves(), 2);
+}
+
+// On a fresh install the manager bar is the only way to a database: its Add,
+// Delete and New buttons were built but connected to nothing.
+void TestWorkspaceDocuments::managerBarAddDeleteAndNewReachThePage()
+{
+    const QString found = writeDb(QStringLiteral("found/Found.skn"), 2);
+    QVERIFY(!found.isEmpty());
+    ScriptedPrompts prompts;
+    KN window;
+    CVirerezuz *ws = window.workspace();
+    ws->settings()->databases.clear();
+    ws->settings()->setPrompts(&prompts);
+    int wizardRuns = 0;
+    ws->setNewFileWizard([&wizardRuns](const QString &, bool) {
+        ++wizardRuns;
+        return NewFileChoice(); // cancelled
+    });
+
+    // Questions of the page (Delete asks) are answered Yes.
+    QTimer yes;
+    QObject::connect(&yes, &QTimer::timeout, [] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (modal && !qobject_cast<COpenFileDlgWin *>(modal))
+            ModalTest::click(modal, QStringLiteral("Yes"));
+    });
+    yes.start(30);
+
+    // The page runs in a nested loop: the steps are driven from a timer.
+    int step = 0;
+    bool added = false;
+    bool deleted = false;
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        auto *win = window.findChild<COpenFileDlgWin *>();
+        if (!win || !win->isVisible() || QApplication::activeModalWidget() != win)
+            return;
+        COpenFileDlg *page = win->page();
+        if (page->isLoading())
+            return;
+        switch (step) {
+        case 0:
+            prompts.folderAnswers << QFileInfo(found).absolutePath();
+            QTest::mouseClick(ws->m_pDbAddButton, Qt::LeftButton);
+            step = 1;
+            break;
+        case 1:
+            added = ws->settings()->databases.contains(found) && page->listWidget()->count() == 1;
+            page->listWidget()->setCurrentRow(0);
+            QTest::mouseClick(ws->m_pDbDeleteButton, Qt::LeftButton);
+            deleted = ws->settings()->databases.isEmpty() && page->listWidget()->count() == 0;
+            prompts.folderAnswers << m_home->filePath(QStringLiteral("db"));
+            step = 2;
+            QTest::mouseClick(ws->m_pDbNewButton, Qt::LeftButton);
+            break;
+        case 2:
+            // New ended the page's run and ran the New command; its wizard was
+            // cancelled, so the page is back.
+            if (wizardRuns == 1) {
+                step = 3;
+                win->close();
+            }
+            break;
+        default:
+            break;
+        }
+    });
+    driver.start(30);
+    ws->startDocumentCommands();
+    window.show();
+    QTRY_VERIFY_WITH_TIMEOUT(step == 3, 20000);
+    QVERIFY(added);
+    QVERIFY(deleted);
+    QCOMPARE(wizardRuns, 1);
+    QCOMPARE(prompts.folderQuestions.size(), 2);
+    QVERIFY(QFileInfo::exists(found));
+}
+
+void TestWorkspaceDocuments::openAppliesTheDatabaseTheme_data()
+{
+    QTest::addColumn<QString>("styleId");
+    QTest::addColumn<int>("theme");
+    QTest::newRow("theme 3") << "3" << 3;
+    QTest::newRow("theme 1") << "1" << 1;
+    QTest::newRow("none stored") << QString() << 0;
+    QTest::newRow("past the list") << "99" << 0;
+}
+
+// "StyleID" was read and saved back but never applied on open.
+void TestWorkspaceDocuments::openAppliesTheDatabaseTheme()
+{
+    QFETCH(QString, styleId);
+    QFETCH(int, theme);
+    const QString file = m_home->filePath(QStringLiteral("db/Themed.skn"));
+    {
+        CDataFile db(nullptr, nullptr, false);
+        db.doc.cfuid = QStringLiteral("id-themed");
+        DiskDatabase::addHeader(db);
+        DiskDatabase::addItem(db, QStringLiteral("one"));
+        if (!styleId.isNull())
+            db.doc.props[QStringLiteral("StyleID")] = styleId;
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        QVERIFY(db.saveToFile(file, false, true));
+    }
+    ModalCloser closer;
+    KN window;
+    CVirerezuz *ws = window.workspace();
+    ws->OnApplyStyle(2, true); // a theme the database does not have
+    window.show();
+    open(ws, file);
+    QCOMPARE(ws->dataFile()->cFileName, QStringLiteral("Themed.skn"));
+    QCOMPARE(ws->settings()->style->currentThemeIndex, theme);
+    QVERIFY(ws->styleActions().at(theme)->isChecked());
+    QVERIFY(!ws->dataFile()->modified);
 }
 
 QTEST_MAIN(TestWorkspaceDocuments)
