@@ -110,6 +110,18 @@ CTab::CTab(CDataFile *dataFile, QWidget *parent)
     delete templA;
 }
 
+CTab::~CTab()
+{
+    // The Qt layouts belong to their pages; the wrappers around them are
+    // ours.
+    delete m_pPagesLayout;
+    delete m_pLayoutHome;
+    delete m_pLayoutFile;
+    delete m_pLayoutSome;
+    delete m_pLayoutTools;
+    delete m_pLayoutHelp;
+}
+
 void CTab::buildPages()
 {
     m_pPagesHost = new QWidget(this);
@@ -252,14 +264,15 @@ void CTab::buildFilePage(AweasomePushButton *templA)
 
     const QFont itemFont = m_pSaveAsList->getItemFont();
     const QString gap = QStringLiteral("  ");
-    m_pCardsManagerAction
-        = new AweasomeAction(m_dMenuItemScale, ShellGlyph::cogs, t("Manager") + gap, itemFont);
+    // Owned by the ribbon like every other action of its menus.
+    m_pCardsManagerAction = new AweasomeAction(m_dMenuItemScale, ShellGlyph::cogs,
+                                               t("Manager") + gap, itemFont, this);
     m_pCardsScaleAction = new AweasomeAction(m_dMenuItemScale, ShellGlyph::objectungroup,
-                                             t("Scale") + gap, itemFont);
+                                             t("Scale") + gap, itemFont, this);
     m_pCardsManagerAction->setIconScale(0.8);
     m_pCardsScaleAction->setIconScale(0.8);
-    m_pLayoutManagerAction
-        = new AweasomeAction(m_dMenuItemScale, ShellGlyph::cogs, t("Manager") + gap, itemFont);
+    m_pLayoutManagerAction = new AweasomeAction(m_dMenuItemScale, ShellGlyph::cogs,
+                                                t("Manager") + gap, itemFont, this);
 
     m_pPasswordButton = copyButton(templA, t("Password"), ShellGlyph::unlockalt);
     m_pPasswordButton->resize(60, kRibbonHeight);

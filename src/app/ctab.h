@@ -31,6 +31,7 @@ class CTab : public QWidget
     Q_OBJECT
 public:
     CTab(CDataFile *dataFile, QWidget *parent = nullptr);
+    ~CTab() override;
 
     // Recolours glyphs and captions of every button, keeping each one's
     // checked background.

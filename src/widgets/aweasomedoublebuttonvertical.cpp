@@ -41,6 +41,12 @@ AweasomeDoubleButtonVertical::AweasomeDoubleButtonVertical(AweasomePushButton *u
     buttonTwo->setIconScale(0.65);
 }
 
+// The Qt layout belongs to the widget; the wrapper around it is ours.
+AweasomeDoubleButtonVertical::~AweasomeDoubleButtonVertical()
+{
+    delete layout;
+}
+
 void BoxLayoutColor::addWidget(AweasomeDoubleButtonVertical *control)
 {
     if (!control)

@@ -17,6 +17,7 @@ class AweasomeDoubleButtonVertical : public QWidget
 public:
     AweasomeDoubleButtonVertical(AweasomePushButton *upper, AweasomePushButton *lower,
                                  QWidget *parent = nullptr);
+    ~AweasomeDoubleButtonVertical() override;
 
     // The upper button takes 80 % of the height, the lower one the rest.
     void resize(int width, int height);

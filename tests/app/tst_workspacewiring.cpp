@@ -275,7 +275,10 @@ private slots:
         fillDatabase(ws, m_dir.path());
         const QString path = m_dir.filePath(QStringLiteral("roundtrip"));
         QFile::remove(path + QStringLiteral(".csv"));
-        auto chooser = [path](QWidget *, const QString &, const QString &, const QString &) {
+        // "-> QString": the sum would otherwise be a string builder that
+        // refers to a temporary gone once the lambda returns.
+        auto chooser = [path](QWidget *, const QString &, const QString &,
+                              const QString &) -> QString {
             return path + QStringLiteral(".csv");
         };
         ws.setCsvFileChoosers(chooser, chooser);

@@ -1,0 +1,294 @@
+// Builds the program's own pictures and its sample collection at build time:
+// "images/ctstamp01.png" .. "images/ctstamp07.png" (the database icons the
+// database settings offer), "images/logo.png" (the About box and the program
+// icon) and "samples/Sample Stamps.skn" with its image folder, written by the
+// program's own database code. Usage: kn_samplemaker <kndata folder>.
+
+#include "cdatafile.h"
+#include "cstorage.h"
+#include "cstoragesettings.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFont>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextStream>
+#include <QTime>
+
+#include <cstdio>
+
+namespace {
+
+using C = CDataFile;
+
+const QColor kStampColours[] = { QColor(0xc0, 0x39, 0x2b), QColor(0x27, 0x60, 0xae),
+                                  QColor(0x1e, 0x84, 0x49), QColor(0x8e, 0x44, 0xad),
+                                  QColor(0xd3, 0x84, 0x00), QColor(0x16, 0xa0, 0x85),
+                                  QColor(0x7f, 0x8c, 0x8d) };
+
+// A postage stamp: a perforated white paper edge around a coloured picture
+// with a value in its corner.
+QImage drawStamp(const QSize &size, const QColor &colour, const QString &value, int motif)
+{
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal w = size.width();
+    const qreal h = size.height();
+    const qreal hole = qMax<qreal>(2.0, qMin(w, h) / 24.0);
+    QPainterPath paper;
+    paper.addRect(QRectF(hole, hole, w - 2 * hole, h - 2 * hole));
+    for (qreal x = hole * 2; x < w - hole; x += hole * 3) {
+        paper.addEllipse(QPointF(x, hole), hole, hole);
+        paper.addEllipse(QPointF(x, h - hole), hole, hole);
+    }
+    for (qreal y = hole * 2; y < h - hole; y += hole * 3) {
+        paper.addEllipse(QPointF(hole, y), hole, hole);
+        paper.addEllipse(QPointF(w - hole, y), hole, hole);
+    }
+    p.fillPath(paper.simplified(), QColor(0xfb, 0xf8, 0xef));
+    const QRectF picture(hole * 3, hole * 3, w - hole * 6, h - hole * 6);
+    p.fillRect(picture, colour);
+    p.setPen(Qt::NoPen);
+    p.setBrush(colour.lighter(150));
+    switch (motif % 4) {
+    case 0: // sun
+        p.drawEllipse(picture.center(), picture.width() / 4, picture.width() / 4);
+        break;
+    case 1: { // mountain
+        QPainterPath hill;
+        hill.moveTo(picture.bottomLeft());
+        hill.lineTo(picture.center().x(), picture.top() + picture.height() / 4);
+        hill.lineTo(picture.bottomRight());
+        p.drawPath(hill);
+        break;
+    }
+    case 2: // waves
+        for (int i = 0; i < 3; ++i)
+            p.drawRect(QRectF(picture.left(), picture.top() + picture.height() * (0.35 + 0.2 * i),
+                              picture.width(), picture.height() / 12));
+        break;
+    default: // tree
+        p.drawRect(QRectF(picture.center().x() - picture.width() / 16, picture.center().y(),
+                          picture.width() / 8, picture.height() / 3));
+        p.drawEllipse(QPointF(picture.center().x(), picture.center().y() - picture.height() / 10),
+                      picture.width() / 4, picture.height() / 4);
+        break;
+    }
+    QFont font;
+    font.setBold(true);
+    font.setPixelSize(qMax(8, int(picture.height() / 4)));
+    p.setFont(font);
+    p.setPen(Qt::white);
+    p.drawText(picture.adjusted(hole, hole, -hole, -hole), Qt::AlignRight | Qt::AlignTop, value);
+    return image;
+}
+
+// The program's mark: a blue rounded square holding a stamp and a magnifier.
+QImage drawLogo(int side)
+{
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0x4b, 0x73, 0xeb));
+    p.drawRoundedRect(QRectF(side * 0.04, side * 0.04, side * 0.92, side * 0.92), side * 0.18,
+                      side * 0.18);
+    const QImage stamp
+        = drawStamp(QSize(int(side * 0.5), int(side * 0.6)), kStampColours[0], QString(), 0);
+    p.drawImage(QPointF(side * 0.14, side * 0.14), stamp);
+    QPen glass(Qt::white, side * 0.06);
+    p.setPen(glass);
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(QPointF(side * 0.6, side * 0.58), side * 0.16, side * 0.16);
+    glass.setCapStyle(Qt::RoundCap);
+    glass.setWidthF(side * 0.08);
+    p.setPen(glass);
+    p.drawLine(QPointF(side * 0.71, side * 0.69), QPointF(side * 0.84, side * 0.82));
+    return image;
+}
+
+C::sdtype field(C::EntryTypes type, const QString &id, const QString &title, int row, int lp)
+{
+    C::sdtype def;
+    def.type = type;
+    def.id = id;
+    def.title = title;
+    def.page = 1;
+    // The entry form: one field per row of 40 pixels, in units of 8 pixels.
+    const int x = 2, y = 2 + row * 5, w = type == C::TypeText ? 50 : 40,
+              h = type == C::TypeText || type == C::TypeImageList ? 12 : 3;
+    def.itemPos[0] = (y << 8) | x;
+    def.itemSize[0] = (h << 8) | w;
+    def.lp = lp;
+    def.colWidth = type == C::TypeString ? 160 : 90;
+    def.layoutOrder = row;
+    return def;
+}
+
+void buildHeader(CDataFile &db)
+{
+    const QList<C::sdtype> fields = {
+        field(C::TypeString, QStringLiteral("title"), QStringLiteral("Title"), 0, 1),
+        field(C::TypeCategory, QStringLiteral("country"), QStringLiteral("Country"), 1, 2),
+        field(C::TypeFixedCategory, QStringLiteral("condition"), QStringLiteral("Condition"), 2, 3),
+        field(C::TypeTags, QStringLiteral("topics"), QStringLiteral("Topics"), 3, 4),
+        field(C::TypeInteger, QStringLiteral("year"), QStringLiteral("Year"), 4, 5),
+        field(C::TypeNumber, QStringLiteral("value"), QStringLiteral("Value"), 5, 6),
+        field(C::TypeDate, QStringLiteral("issued"), QStringLiteral("Issued"), 6, 7),
+        field(C::TypeRating, QStringLiteral("rating"), QStringLiteral("Rating"), 7, 8),
+        field(C::TypeTime, QStringLiteral("hour"), QStringLiteral("Issue hour"), 8, 0),
+        field(C::TypeAuthors, QStringLiteral("designers"), QStringLiteral("Designers"), 9, 0),
+        field(C::TypeFormula, QStringLiteral("total"), QStringLiteral("Value of two"), 10, 9),
+        field(C::TypeLocation, QStringLiteral("place"), QStringLiteral("Place of issue"), 11, 0),
+        field(C::TypeIcon, QStringLiteral("mark"), QStringLiteral("Mark"), 12, 0),
+        field(C::TypeText, QStringLiteral("notes"), QStringLiteral("Notes"), 13, 0),
+        field(C::TypeImageList, QStringLiteral("pictures"), QStringLiteral("Pictures"), 16, 0),
+    };
+    for (const C::sdtype &def : fields)
+        db.doc.docHeader.append(def);
+    db.doc.docHeader[1].listed = 1;
+    db.doc.docHeader[2].values = { QStringLiteral("Mint"), QStringLiteral("Used"),
+                                   QStringLiteral("Damaged") };
+    db.doc.docHeader[3].values = { QStringLiteral("Animals"), QStringLiteral("Ships"),
+                                   QStringLiteral("Flowers"), QStringLiteral("Mountains"),
+                                   QStringLiteral("People") };
+    db.doc.docHeader[10].values = { QStringLiteral("f_value * 2") };
+    db.doc.titleField = 0;
+    db.doc.forms.append(qMakePair(QStringLiteral("Main"), QIcon()));
+    db.doc.defLine->clearFields();
+    db.construcDataLine(db.doc.defLine);
+}
+
+struct Country
+{
+    const char *name;
+    double latitude;
+    double longitude;
+};
+
+const Country kCountries[] = { { "Austria", 48.21, 16.37 },   { "Brazil", -15.79, -47.88 },
+                               { "Canada", 45.42, -75.70 },   { "Denmark", 55.68, 12.57 },
+                               { "Egypt", 30.04, 31.24 },     { "France", 48.86, 2.35 },
+                               { "Japan", 35.68, 139.69 },    { "Kenya", -1.29, 36.82 },
+                               { "New Zealand", -41.29, 174.78 } };
+
+const char *const kMotifs[] = { "Sunrise", "Peak", "Harbour", "Oak" };
+const char *const kDesigners[] = { "A. Lindqvist", "M. Okafor", "J. Moreau", "K. Sato" };
+
+bool fillItems(CDataFile &db, CStorage &storage, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        const Country &country = kCountries[i % 9];
+        const QColor colour = kStampColours[i % 7];
+        const int year = 1950 + (i * 7) % 70;
+        const double value = 0.5 + (i % 12) * 0.75;
+        auto *r = new C::slinedata;
+        db.construcDataLine(r);
+        const QString title = QStringLiteral("%1 %2 %3")
+                                  .arg(QLatin1String(country.name), QLatin1String(kMotifs[i % 4]))
+                                  .arg(year);
+        r->setStringValue(0, title, C::TypeString, QStringLiteral("title"));
+        r->setStringValue(1, QLatin1String(country.name), C::TypeCategory,
+                          QStringLiteral("country"));
+        r->setStringValue(2, db.doc.docHeader.at(2).values.at(i % 3), C::TypeFixedCategory,
+                          QStringLiteral("condition"));
+        r->setListIntValue(3, { i % 5, (i + 2) % 5 }, QStringLiteral("topics"));
+        r->setIntValue(4, year, C::TypeInteger, QStringLiteral("year"));
+        r->setDoubleValue(5, value, QStringLiteral("value"));
+        r->setIntValue(6, (year << 16) | ((i % 12 + 1) << 8) | (i % 28 + 1), C::TypeDate,
+                       QStringLiteral("issued"));
+        r->setIntValue(7, i % 6, C::TypeRating, QStringLiteral("rating"));
+        r->setIntValue(8, ((8 + i % 10) << 16) | ((i * 5 % 60) << 8), C::TypeTime,
+                       QStringLiteral("hour"));
+        r->setListStringValue(
+            9, { QLatin1String(kDesigners[i % 4]), QLatin1String(kDesigners[(i + 1) % 4]) },
+            QStringLiteral("designers"));
+        r->setFormulaValue(10, db.doc.docHeader.at(10).values.at(0), QStringLiteral("total"));
+        r->setSdtLocation(11, country.latitude, country.longitude, QStringLiteral("place"));
+        r->setStringValue(13,
+                          QStringLiteral("A sample stamp from %1, issued in %2.\n"
+                                         "Printed in sheets of 50.")
+                              .arg(QLatin1String(country.name))
+                              .arg(year),
+                          C::TypeText, QStringLiteral("notes"));
+
+        const QImage front = drawStamp(QSize(360, 440), colour,
+                                       QString::number(value, 'f', 2), i);
+        const QImage back = drawStamp(QSize(360, 440), colour.darker(160), QString(), i + 1);
+        const idNameImg frontRef = storage.addImage(&front, QStringLiteral("front"));
+        const idNameImg backRef = storage.addImage(&back, QStringLiteral("back"));
+        if (frontRef.id < 0 || backRef.id < 0)
+            return false;
+        r->setListIdNameImg(14, { frontRef, backRef }, QStringLiteral("pictures"));
+        const QImage mark = drawStamp(QSize(48, 48), colour, QString(), i + 2);
+        const idNameImg markRef = storage.addImage(&mark, QStringLiteral("mark"));
+        if (markRef.id < 0)
+            return false;
+        r->setSdtIcon(12, C::SDTIcon(markRef.id, 0, {}, QStringLiteral("mark")),
+                      QStringLiteral("mark"));
+        db.doc.lines.append(r);
+    }
+    for (int i = 0; i < db.doc.lines.size(); ++i)
+        db.calcFormula(db.doc.lines.at(i), i);
+    return true;
+}
+
+bool writeSamples(const QString &kndata)
+{
+    const QString folder = kndata + QStringLiteral("/samples");
+    const QString path = folder + QStringLiteral("/Sample Stamps.skn");
+    const QString images = folder + QStringLiteral("/Sample Stamps/");
+    QDir(images).removeRecursively();
+    QFile::remove(path);
+    if (!QDir().mkpath(images))
+        return false;
+    CStorageSettings storageSettings;
+    storageSettings.setDocFolder(images);
+    CStorage storage(nullptr, storageSettings);
+    CDataFile db(&storage, nullptr, false);
+    db.doc.docName = QStringLiteral("Sample Stamps");
+    db.doc.cfuid = QStringLiteral("5a3b1e7d");
+    db.doc.icon = drawStamp(QSize(96, 96), kStampColours[1], QString(), 1);
+    buildHeader(db);
+    if (!fillItems(db, storage, 36))
+        return false;
+    return db.saveToFile(path, false, true);
+}
+
+bool writePictures(const QString &kndata)
+{
+    const QString folder = kndata + QStringLiteral("/images/");
+    if (!QDir().mkpath(folder))
+        return false;
+    for (int n = 1; n <= 7; ++n) {
+        const QImage stamp = drawStamp(QSize(96, 96), kStampColours[n - 1], QString(), n - 1);
+        if (!stamp.save(folder + QStringLiteral("ctstamp0%1.png").arg(n)))
+            return false;
+    }
+    return drawLogo(256).save(folder + QStringLiteral("logo.png"));
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: kn_samplemaker <kndata folder>\n");
+        return 2;
+    }
+    const QString kndata = QString::fromLocal8Bit(argv[1]);
+    if (!writePictures(kndata) || !writeSamples(kndata)) {
+        std::fprintf(stderr, "kn_samplemaker: cannot write into %s\n", argv[1]);
+        return 1;
+    }
+    return 0;
+}
