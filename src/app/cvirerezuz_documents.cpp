@@ -34,8 +34,8 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QSlider>
-#include <QTimer>
 #include <QSplitter>
+#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -370,7 +370,10 @@ void CVirerezuz::restoreViewState()
     // The database's colour theme, ticked in the Style menu; one the theme
     // list does not have is theme 0. Applying it marks the database
     // modified, which the end of this restore clears.
-    OnApplyStyle(props.value(QStringLiteral("StyleID")).toInt(), true);
+    int styleId = props.value(QStringLiteral("StyleID")).toInt();
+    if (styleId < 0 || styleId >= m_styleActions.size())
+        styleId = 0;
+    OnApplyStyle(styleId, true);
     m_pStatusWidget->updateLastStatus(tr_("Loading database...") + tr_("done"));
 
     const QString filterId = props[QStringLiteral("filterId")];

@@ -381,8 +381,8 @@ int CDataFile::restoreBackup(const QString &backupPath)
     // A restore over the same target that was interrupted is settled first,
     // so that its work folders are not taken for litter.
     const RestorePaths paths(dbFile);
-    bool restored = QDir().mkpath(target) && settleRestore(dbFile)
-        && clearWorkPath(paths.newFolder) && clearWorkPath(paths.newFile);
+    bool restored = QDir().mkpath(target) && settleRestore(dbFile) && clearWorkPath(paths.newFolder)
+        && clearWorkPath(paths.newFile);
     restored = restored && cpDir(backupImages, paths.newFolder, settings, nullptr);
     restored = restored && QFile::copy(backupPath, paths.newFile);
     restored = restored && swapInRestored(dbFile);

@@ -553,18 +553,15 @@ QString checkedUrl(const QString &url, const QString &ownFolder, bool otherSchem
         // attached-files folder, resolved there later: a host, an absolute
         // path or a parent step would leave that folder.
         const QString path = link.path(QUrl::FullyDecoded);
-        ok = otherSchemes
-            && link.toEncoded(QUrl::FullyEncoded).startsWith("custom-files:///")
+        ok = otherSchemes && link.toEncoded(QUrl::FullyEncoded).startsWith("custom-files:///")
             && path.size() > 1 && path.at(1) != QLatin1Char('/') && !hasParentStep(path);
     } else if (scheme == QLatin1String("file") && !ownFolder.isEmpty()) {
         // Only a local file (no host: "file://db/coins/x.png" names a
         // machine) whose real path, links resolved, lies inside the folder.
         const QString path = link.toLocalFile();
         ok = link.host().isEmpty() && link.authority().isEmpty() && !path.isEmpty()
-            && !hasParentStep(path)
-            && QDir::isAbsolutePath(path)
-            && isInside(DbFolderPaths::resolvedPath(path),
-                        DbFolderPaths::resolvedPath(ownFolder));
+            && !hasParentStep(path) && QDir::isAbsolutePath(path)
+            && isInside(DbFolderPaths::resolvedPath(path), DbFolderPaths::resolvedPath(ownFolder));
     }
     return ok ? QString::fromLatin1(link.toEncoded(QUrl::FullyEncoded)) : QString();
 }

@@ -5,8 +5,8 @@
 #include "cstoragesettings.h"
 #include "dbfolderpaths.h"
 #include "documentslog.h"
-#include "tagvaluecodec.h"
 #include "statictranslate.h"
+#include "tagvaluecodec.h"
 #include "userprompts.h"
 
 #include <QDir>

@@ -22,6 +22,15 @@ void AweasomeCheckBox::init()
     StyleSheetRules::appendTo(
         this,
         QStringLiteral("AweasomeCheckBox[AweasomeCheckBox_=true]:hover { background: #ECECEC }"));
+    // The dialogs make check boxes transparent, and the native square then
+    // takes its outline from that transparent background: unchecked, the
+    // box drew nothing and read as a plain label. The empty square gets its
+    // own outline.
+    StyleSheetRules::appendTo(
+        this,
+        QStringLiteral("AweasomeCheckBox[AweasomeCheckBox_=true]::indicator:unchecked { "
+                       "width: 11px; height: 11px; border: 1px solid #7a7a7a; "
+                       "border-radius: 2px; background: white; }"));
 }
 
 void AweasomeCheckBox::mousePressEvent(QMouseEvent *event)

@@ -2,7 +2,6 @@
 #include "aweasomecheckbox.h"
 #include "aweasomecombobox.h"
 #include "cappsettings.h"
-#include "statictranslate.h"
 #include "cdatafile.h"
 #include "cinfodlgwin.h"
 #include "csettingsdlg.h"
@@ -10,11 +9,12 @@
 #include "cstorage.h"
 #include "cstoragesettings.h"
 #include "cvirerezuz.h"
+#include "statictranslate.h"
 #include "testsupport.h"
 
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QFileInfo>
 #include <QtTest>
 
 // The preferences window: value tables, the round trip through the settings

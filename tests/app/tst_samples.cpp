@@ -29,7 +29,10 @@ private slots:
     void firstRunRegistersTheSampleCollection();
 
 private:
-    static QString resources() { return QCoreApplication::applicationDirPath() + QStringLiteral("/kndata/"); }
+    static QString resources()
+    {
+        return QCoreApplication::applicationDirPath() + QStringLiteral("/kndata/");
+    }
 };
 
 void TstSamples::shippedPicturesAreDrawn_data()
@@ -90,8 +93,8 @@ void TstSamples::firstRunRegistersTheSampleCollection()
         const QList<idNameImg> refs = record->getListIdNameImg(pictures, id);
         QCOMPARE(refs.size(), 2);
         for (const idNameImg &ref : refs) {
-            const QString file
-                = folder + QStringLiteral("img") + ImageIdText::hex(ref.id, 8) + QStringLiteral(".jpg");
+            const QString file = folder + QStringLiteral("img") + ImageIdText::hex(ref.id, 8)
+                + QStringLiteral(".jpg");
             QVERIFY2(!QImage(file).isNull(), qPrintable(file));
         }
     }

@@ -313,8 +313,8 @@ void TstStartup::relativeStartFileOpensInTheWorkspace()
 
     const QString previous = QDir::currentPath();
     QVERIFY(QDir::setCurrent(folder));
-    const Startup::Arguments split = Startup::takeStartFile(
-        { QStringLiteral("kestrovanimbel"), QStringLiteral("coins.skn") });
+    const Startup::Arguments split
+        = Startup::takeStartFile({ QStringLiteral("kestrovanimbel"), QStringLiteral("coins.skn") });
     QVERIFY(QDir::setCurrent(previous));
 
     QString opened;

@@ -553,7 +553,8 @@ private slots:
         QCOMPARE(tree(dbFolder + QStringLiteral("coins")),
                  done ? QStringList { pictureName(7) } : imageTree());
         // No work folder or journal is left behind to be deleted later.
-        const QStringList hidden = tree(dbFolder).filter(QRegularExpression(QStringLiteral("^\\.")));
+        const QStringList hidden
+            = tree(dbFolder).filter(QRegularExpression(QStringLiteral("^\\.")));
         QVERIFY2(hidden.isEmpty(), qPrintable(hidden.join(QLatin1Char(' '))));
 
         // A restore after the killed one completes.

@@ -2,22 +2,23 @@
 // at start, autosave ticks around a modal command, a refused file.
 
 #include "aweasomeaction.h"
+#include "aweasomepushbutton.h"
 #include "cappsettings.h"
 #include "cappstyle.h"
 #include "cbackupmanagerdlgwin.h"
 #include "cdatafile.h"
 #include "cdatagrid.h"
+#include "celistwidget.h"
 #include "clistwidget.h"
 #include "copenfiledlg.h"
 #include "copenfiledlgwin.h"
 #include "cvirerezuz.h"
-#include "aweasomepushbutton.h"
 #include "dbmanagerfixtures.h"
-#include "documentcommands.h"
-#include "scriptedprompts.h"
 #include "diskdatabase.h"
+#include "documentcommands.h"
 #include "kn.h"
 #include "modalhelpers.h"
+#include "scriptedprompts.h"
 #include "testsupport.h"
 
 #include <QApplication>

@@ -50,6 +50,8 @@ private slots:
     void popupHeight();
     void popupTop();
     void fixedPopupHasTheTableHeight();
+    void pressOnTheTextOpensThePopup_data();
+    void pressOnTheTextOpensThePopup();
     void popupOpensAboveNearTheScreenBottom();
     void wheelLeavesTheSelectionAlone();
     void arrowColourFollowsTheState();
@@ -101,6 +103,41 @@ void TestAweasomeComboBox::popupTop()
     QCOMPARE(AweasomeComboBoxAbstract::popupTop(800, 100, 22, 900), 800);
     // Its bottom would pass the screen: it opens above the combo box.
     QCOMPARE(AweasomeComboBoxAbstract::popupTop(801, 100, 22, 900), 801 - 100 - 22);
+}
+
+void TestAweasomeComboBox::pressOnTheTextOpensThePopup_data()
+{
+    QTest::addColumn<bool>("styled");
+    QTest::addColumn<bool>("popupFix");
+    QTest::newRow("plain") << false << false;
+    QTest::newRow("dialog style") << true << false;
+    QTest::newRow("dialog style, own popup") << true << true;
+}
+
+// A drop-down list opened only from its arrow: a press on its text did
+// nothing, so it read as a plain field.
+void TestAweasomeComboBox::pressOnTheTextOpensThePopup()
+{
+    QFETCH(bool, styled);
+    QFETCH(bool, popupFix);
+    QWidget dialog;
+    dialog.resize(400, 300);
+    auto *combo
+        = new AweasomeComboBox(true, QStringLiteral("CTestDlg QWidget "), m_settings, &dialog);
+    combo->setGeometry(20, 20, 200, 22);
+    combo->addItems({ QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three") });
+    combo->setEnablePopupFix(popupFix);
+    combo->setScreenSize(QSize(1440, 900));
+    if (styled)
+        combo->updateStyle();
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+
+    QTest::mouseClick(combo, Qt::LeftButton, Qt::NoModifier, QPoint(15, 11));
+    QFrame *frame = popupFrame(combo);
+    QVERIFY(frame);
+    QTRY_VERIFY(frame->isVisible());
+    combo->hidePopup();
 }
 
 void TestAweasomeComboBox::fixedPopupHasTheTableHeight()

@@ -68,6 +68,8 @@ private slots:
 
     void checkBoxTogglesOnceOnPress();
     void disabledCheckBoxIgnoresPress();
+    void uncheckedCheckBoxDrawsItsBox_data();
+    void uncheckedCheckBoxDrawsItsBox();
 
     void lineEditUnderlineFollowsHeight();
     void plainTextEditBarsAreTinted();
@@ -274,6 +276,39 @@ void TestLineEdits::labelNotDisplayedPaintsNothing()
     label->setDisplayed(false);
     const QImage hidden = grabbed(window);
     QCOMPARE(countColor(hidden, Qt::white), 80 * 40);
+}
+
+void TestLineEdits::uncheckedCheckBoxDrawsItsBox_data()
+{
+    QTest::addColumn<QString>("sheet");
+    QTest::newRow("no sheet") << QString();
+    // The dialogs' general sheet makes check boxes transparent.
+    QTest::newRow("dialog sheet")
+        << "QCheckBox { background: transparent; border: none; } QWidget { background: white; }";
+}
+
+// With the dialogs' sheet the unchecked box drew no square: it read as a
+// plain label.
+void TestLineEdits::uncheckedCheckBoxDrawsItsBox()
+{
+    QFETCH(QString, sheet);
+    QWidget dialog;
+    dialog.setStyleSheet(sheet);
+    dialog.resize(200, 40);
+    auto *box = new AweasomeCheckBox(QStringLiteral("Save"), &dialog);
+    box->setGeometry(5, 5, 150, 22);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    const QImage image = box->grab().toImage();
+    // The square lies left of the text; look for a dark outline there.
+    int dark = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < 14; ++x) {
+            if (qGray(image.pixel(x, y)) < 180)
+                ++dark;
+        }
+    }
+    QVERIFY2(dark >= 20, qPrintable(QString::number(dark)));
 }
 
 void TestLineEdits::checkBoxTogglesOnceOnPress()

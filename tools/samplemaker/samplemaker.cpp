@@ -25,10 +25,10 @@ namespace {
 
 using C = CDataFile;
 
-const QColor kStampColours[] = { QColor(0xc0, 0x39, 0x2b), QColor(0x27, 0x60, 0xae),
-                                  QColor(0x1e, 0x84, 0x49), QColor(0x8e, 0x44, 0xad),
-                                  QColor(0xd3, 0x84, 0x00), QColor(0x16, 0xa0, 0x85),
-                                  QColor(0x7f, 0x8c, 0x8d) };
+const QColor kStampColours[]
+    = { QColor(0xc0, 0x39, 0x2b), QColor(0x27, 0x60, 0xae), QColor(0x1e, 0x84, 0x49),
+        QColor(0x8e, 0x44, 0xad), QColor(0xd3, 0x84, 0x00), QColor(0x16, 0xa0, 0x85),
+        QColor(0x7f, 0x8c, 0x8d) };
 
 // A postage stamp: a perforated white paper edge around a coloured picture
 // with a value in its corner.
@@ -154,11 +154,11 @@ void buildHeader(CDataFile &db)
     for (const C::sdtype &def : fields)
         db.doc.docHeader.append(def);
     db.doc.docHeader[1].listed = 1;
-    db.doc.docHeader[2].values = { QStringLiteral("Mint"), QStringLiteral("Used"),
-                                   QStringLiteral("Damaged") };
-    db.doc.docHeader[3].values = { QStringLiteral("Animals"), QStringLiteral("Ships"),
-                                   QStringLiteral("Flowers"), QStringLiteral("Mountains"),
-                                   QStringLiteral("People") };
+    db.doc.docHeader[2].values
+        = { QStringLiteral("Mint"), QStringLiteral("Used"), QStringLiteral("Damaged") };
+    db.doc.docHeader[3].values
+        = { QStringLiteral("Animals"), QStringLiteral("Ships"), QStringLiteral("Flowers"),
+            QStringLiteral("Mountains"), QStringLiteral("People") };
     db.doc.docHeader[10].values = { QStringLiteral("f_value * 2") };
     db.doc.titleField = 0;
     db.doc.forms.append(qMakePair(QStringLiteral("Main"), QIcon()));
@@ -173,10 +173,10 @@ struct Country
     double longitude;
 };
 
-const Country kCountries[] = { { "Austria", 48.21, 16.37 },   { "Brazil", -15.79, -47.88 },
-                               { "Canada", 45.42, -75.70 },   { "Denmark", 55.68, 12.57 },
-                               { "Egypt", 30.04, 31.24 },     { "France", 48.86, 2.35 },
-                               { "Japan", 35.68, 139.69 },    { "Kenya", -1.29, 36.82 },
+const Country kCountries[] = { { "Austria", 48.21, 16.37 },      { "Brazil", -15.79, -47.88 },
+                               { "Canada", 45.42, -75.70 },      { "Denmark", 55.68, 12.57 },
+                               { "Egypt", 30.04, 31.24 },        { "France", 48.86, 2.35 },
+                               { "Japan", 35.68, 139.69 },       { "Kenya", -1.29, 36.82 },
                                { "New Zealand", -41.29, 174.78 } };
 
 const char *const kMotifs[] = { "Sunrise", "Peak", "Harbour", "Oak" };
@@ -219,8 +219,7 @@ bool fillItems(CDataFile &db, CStorage &storage, int count)
                               .arg(year),
                           C::TypeText, QStringLiteral("notes"));
 
-        const QImage front = drawStamp(QSize(360, 440), colour,
-                                       QString::number(value, 'f', 2), i);
+        const QImage front = drawStamp(QSize(360, 440), colour, QString::number(value, 'f', 2), i);
         const QImage back = drawStamp(QSize(360, 440), colour.darker(160), QString(), i + 1);
         const idNameImg frontRef = storage.addImage(&front, QStringLiteral("front"));
         const idNameImg backRef = storage.addImage(&back, QStringLiteral("back"));
