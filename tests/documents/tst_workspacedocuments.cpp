@@ -242,8 +242,7 @@ void TestWorkspaceDocuments::managerBarAddDeleteAndNewReachThePage()
     // Questions of the page (Delete asks) are answered Yes.
     QTimer yes;
     QObject::connect(&yes, &QTimer::timeout, [] {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (modal && !qobject_cast<COpenFileDlgWin *>(modal))
+        if (QWidget *modal = QApplication::activeModalWidget())
             ModalTest::click(modal, QStringLiteral("Yes"));
     });
     yes.start(30);
@@ -255,7 +254,8 @@ void TestWorkspaceDocuments::managerBarAddDeleteAndNewReachThePage()
     QTimer driver;
     QObject::connect(&driver, &QTimer::timeout, [&] {
         auto *win = window.findChild<COpenFileDlgWin *>();
-        if (!win || !win->isVisible() || QApplication::activeModalWidget() != win)
+        // The page runs inside the workspace; a box of its own is modal.
+        if (!win || !win->isVisible() || QApplication::activeModalWidget())
             return;
         COpenFileDlg *page = win->page();
         if (page->isLoading())
