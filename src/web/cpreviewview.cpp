@@ -95,13 +95,13 @@ void CPreviewView::resizeMinHeigh(int width, int minHeight)
         return;
     QPointer<CPreviewView> self(this);
     const int floor = qMax(minHeight, 0);
-    m_page->runJavaScript(
-        QStringLiteral("(function () { var m = document.getElementById('main');"
-                       " return m ? m.scrollHeight : 0; })();"),
-        QWebEngineScript::ApplicationWorld, [self, width, floor](const QVariant &result) {
-            if (self)
-                self->applyHeight(width, qMax(result.toInt(), floor));
-        });
+    m_page->runJavaScript(QStringLiteral("(function () { var m = document.getElementById('main');"
+                                         " return m ? m.scrollHeight : 0; })();"),
+                          QWebEngineScript::ApplicationWorld,
+                          [self, width, floor](const QVariant &result) {
+                              if (self)
+                                  self->applyHeight(width, qMax(result.toInt(), floor));
+                          });
 }
 
 void CPreviewView::resize(int width, int height)
@@ -136,8 +136,9 @@ void CPreviewView::fakeMouseMoveEvent(QWidget *target, QPoint pos)
 {
     if (!target)
         return;
-    QApplication::postEvent(target, new QMouseEvent(QEvent::MouseMove, pos, target->mapToGlobal(pos),
-                                                    Qt::NoButton, Qt::NoButton, Qt::NoModifier));
+    QApplication::postEvent(target,
+                            new QMouseEvent(QEvent::MouseMove, pos, target->mapToGlobal(pos),
+                                            Qt::NoButton, Qt::NoButton, Qt::NoModifier));
 }
 
 void CPreviewView::leaveEvent()
@@ -186,9 +187,7 @@ void CPreviewView::mouseDoubleClickEvent(QMouseEvent *event)
     QWebEngineView::mouseDoubleClickEvent(event);
 }
 
-void CPreviewView::contextMenuEvent(QContextMenuEvent *)
-{
-}
+void CPreviewView::contextMenuEvent(QContextMenuEvent *) { }
 
 void CPreviewView::childEvent(QChildEvent *event)
 {
@@ -217,11 +216,10 @@ void CPreviewView::openElementAt(const QPoint &pos)
     const QString script = QStringLiteral("(function () { var e = document.elementFromPoint(")
         + QString::number(pos.x()) + QLatin1String(", ") + QString::number(pos.y())
         + QStringLiteral("); return e && e.tagName !== 'IMG' && e.src ? String(e.src) : ''; })();");
-    m_page->runJavaScript(script, QWebEngineScript::ApplicationWorld,
-                          [self](const QVariant &result) {
-                              const QString src = result.toString();
-                              if (self && !src.isEmpty())
-                                  LinkOpener::openLink(QUrl(src), self->m_linkFolder,
-                                                       self->m_prompts);
-                          });
+    m_page->runJavaScript(
+        script, QWebEngineScript::ApplicationWorld, [self](const QVariant &result) {
+            const QString src = result.toString();
+            if (self && !src.isEmpty())
+                LinkOpener::openLink(QUrl(src), self->m_linkFolder, self->m_prompts);
+        });
 }

@@ -14,8 +14,7 @@ public:
     explicit LinkWebEnginePage(QObject *parent = nullptr);
 
 public slots:
-    bool acceptNavigationRequest(const QUrl &url, NavigationType type,
-                                 bool isMainFrame) override;
+    bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override;
 
 signals:
     void linkClicked(const QUrl &url);

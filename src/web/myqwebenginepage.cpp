@@ -136,16 +136,15 @@ QString MyQWebEnginePage::injectionScript() const
 {
     const QString selector = jsString(m_imageSelector);
     QString script = m_preparedScript + webChannelClient();
-    script += QStringLiteral(
-        "\n(function () {\n"
-        "var $ = qt.jQuery;\n"
-        "var knPending = [];\n"
-        "var knReporter = null;\n"
-        "function knSend(m) { if (knReporter) knReporter.report(String(m));"
-        " else knPending.push(String(m)); }\n"
-        "if (typeof QWebChannel !== 'undefined' && qt.webChannelTransport) {\n"
-        "  new QWebChannel(qt.webChannelTransport, function (channel) {\n"
-        "    knReporter = channel.objects.");
+    script += QStringLiteral("\n(function () {\n"
+                             "var $ = qt.jQuery;\n"
+                             "var knPending = [];\n"
+                             "var knReporter = null;\n"
+                             "function knSend(m) { if (knReporter) knReporter.report(String(m));"
+                             " else knPending.push(String(m)); }\n"
+                             "if (typeof QWebChannel !== 'undefined' && qt.webChannelTransport) {\n"
+                             "  new QWebChannel(qt.webChannelTransport, function (channel) {\n"
+                             "    knReporter = channel.objects.");
     script += QLatin1String(kReportObject);
     script += QStringLiteral(
         ";\n"
@@ -165,8 +164,8 @@ QString MyQWebEnginePage::injectionScript() const
     script += clickBody(m_returnMode);
     script += QStringLiteral(" }\n");
     if (openLinkInDefaultBrowser)
-        script += QStringLiteral(
-            "function linkClick() { knSend('ClickLink ' + $(this).attr('href')); return false; }\n");
+        script += QStringLiteral("function linkClick() { knSend('ClickLink ' + "
+                                 "$(this).attr('href')); return false; }\n");
     script += QStringLiteral("function knBind() {\n  $(") + selector
         + QStringLiteral(").off('dblclick', theClick).off('contextmenu', theClick)"
                          ".on('dblclick', theClick).on('contextmenu', theClick);\n  knSend('")

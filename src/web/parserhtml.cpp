@@ -4,19 +4,24 @@
 #include "weblog.h"
 #include "webrules.h"
 
+#include <QJSEngine>
+#include <QJSValueIterator>
 #include <QUrl>
 #include <QWebEngineSettings>
 
 namespace {
 
-QMap<QString, QString> rowOf(const QVariant &value)
+// One result row: an object's values as text; anything else an empty row.
+QMap<QString, QString> rowOf(const QJSValue &value)
 {
     QMap<QString, QString> row;
-    if (value.type() != QVariant::Map)
+    if (!value.isObject() || value.isArray())
         return row;
-    const QVariantMap map = value.toMap();
-    for (auto it = map.cbegin(); it != map.cend(); ++it)
-        row.insert(it.key(), it.value().toString());
+    QJSValueIterator it(value);
+    while (it.hasNext()) {
+        it.next();
+        row.insert(it.name(), it.value().toVariant().toString());
+    }
     return row;
 }
 
@@ -33,14 +38,15 @@ ParserHtmlApi::ParserHtmlApi(ParserHtml *parser)
 {
 }
 
-void ParserHtmlApi::setRequest(const QVariant &value)
+void ParserHtmlApi::setRequest(const QJSValue &value)
 {
     qCDebug(lcWeb) << "setRequest, request type" << m_parser->m_type;
     if (m_parser->m_type == RequestSearch) {
         QList<QMap<QString, QString>> rows;
-        if (value.type() == QVariant::List) {
-            for (const QVariant &element : value.toList())
-                rows.append(rowOf(element));
+        if (value.isArray()) {
+            const quint32 length = value.property(QStringLiteral("length")).toUInt();
+            for (quint32 i = 0; i < length; ++i)
+                rows.append(rowOf(value.property(i)));
         }
         emit m_parser->finishParserCommon(rows);
     } else {
@@ -48,18 +54,18 @@ void ParserHtmlApi::setRequest(const QVariant &value)
     }
 }
 
-QStringList ParserHtmlApi::getElements(int, int, const QString &, const QString &,
-                                       const QString &)
+QJSValue ParserHtmlApi::getElements(int, int, const QString &, const QString &, const QString &)
 {
     unsupported("getElements");
-    return QStringList();
+    // A real (empty) array, as the pieces expect.
+    QJSEngine *engine = qjsEngine(this);
+    return engine ? engine->newArray(0) : QJSValue();
 }
-QStringList ParserHtmlApi::getElements(int id, int subId, const QString &tag,
-                                       const QString &atr)
+QJSValue ParserHtmlApi::getElements(int id, int subId, const QString &tag, const QString &atr)
 {
     return getElements(id, subId, tag, atr, QString());
 }
-QStringList ParserHtmlApi::getElements(int id, int subId, const QString &tag)
+QJSValue ParserHtmlApi::getElements(int id, int subId, const QString &tag)
 {
     return getElements(id, subId, tag, QString(), QString());
 }
@@ -162,8 +168,8 @@ bool ParserHtml::callScript(int section, int piece)
     if (section < 0 || section >= m_parser.sections.size() || piece < 0
         || piece >= m_parser.sections.at(section).pieces.size())
         return false;
-    const QString label = m_parser.sections.at(section).name + QStringLiteral(" piece ")
-        + QString::number(piece);
+    const QString label
+        = m_parser.sections.at(section).name + QStringLiteral(" piece ") + QString::number(piece);
     m_engine->run(m_parser.sections.at(section).pieces.at(piece), label, WebLimits::pieceRunMs);
     return true;
 }

@@ -3,6 +3,7 @@
 #include "cwebpage.h"
 #include "scriptstruct.h"
 
+#include <QJSValue>
 #include <QObject>
 #include <QStringList>
 #include <QVariant>
@@ -21,12 +22,11 @@ class ParserHtmlApi : public QObject
 public:
     explicit ParserHtmlApi(ParserHtml *parser);
 
-    Q_INVOKABLE void setRequest(const QVariant &value);
-    Q_INVOKABLE QStringList getElements(int id, int subId, const QString &tag,
-                                        const QString &atr, const QString &atrValue);
-    Q_INVOKABLE QStringList getElements(int id, int subId, const QString &tag,
-                                        const QString &atr);
-    Q_INVOKABLE QStringList getElements(int id, int subId, const QString &tag);
+    Q_INVOKABLE void setRequest(const QJSValue &value);
+    Q_INVOKABLE QJSValue getElements(int id, int subId, const QString &tag, const QString &atr,
+                                     const QString &atrValue);
+    Q_INVOKABLE QJSValue getElements(int id, int subId, const QString &tag, const QString &atr);
+    Q_INVOKABLE QJSValue getElements(int id, int subId, const QString &tag);
     Q_INVOKABLE QString getAtribute(int id, int subId, const QString &tag, const QString &atr);
     Q_INVOKABLE int findAllElements(const QString &tag, const QString &atr,
                                     const QString &atrValue);
@@ -53,8 +53,7 @@ public:
     explicit ParserHtmlPage(QObject *parent = nullptr);
 
 protected:
-    bool acceptNavigationRequest(const QUrl &url, NavigationType type,
-                                 bool isMainFrame) override;
+    bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override;
 };
 
 // Loads a web page for a parser and, when it has loaded, runs one piece of

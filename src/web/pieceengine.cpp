@@ -12,19 +12,18 @@
 
 namespace {
 
-const char kBuilder[]
-    = "(function (impl, methods, props, writable) {\n"
-      "  var o = {};\n"
-      "  methods.forEach(function (m) {\n"
-      "    o[m] = function () { return impl[m].apply(impl, arguments); };\n"
-      "  });\n"
-      "  props.forEach(function (p, i) {\n"
-      "    var d = { enumerable: true, get: function () { return impl[p]; } };\n"
-      "    if (writable[i]) d.set = function (v) { impl[p] = v; };\n"
-      "    Object.defineProperty(o, p, d);\n"
-      "  });\n"
-      "  return Object.freeze(o);\n"
-      "})";
+const char kBuilder[] = "(function (impl, methods, props, writable) {\n"
+                        "  var o = {};\n"
+                        "  methods.forEach(function (m) {\n"
+                        "    o[m] = function () { return impl[m].apply(impl, arguments); };\n"
+                        "  });\n"
+                        "  props.forEach(function (p, i) {\n"
+                        "    var d = { enumerable: true, get: function () { return impl[p]; } };\n"
+                        "    if (writable[i]) d.set = function (v) { impl[p] = v; };\n"
+                        "    Object.defineProperty(o, p, d);\n"
+                        "  });\n"
+                        "  return Object.freeze(o);\n"
+                        "})";
 
 QStringList ownMethods(const QMetaObject *meta)
 {
@@ -64,9 +63,9 @@ void PieceEngine::build()
         props.append(QString::fromLatin1(property.name()));
     }
     QJSValue builder = m_engine->evaluate(QString::fromLatin1(kBuilder));
-    const QJSValue proxy = builder.call({ m_engine->newQObject(m_api),
-                                         m_engine->toScriptValue(ownMethods(meta)),
-                                         m_engine->toScriptValue(props), writable });
+    const QJSValue proxy
+        = builder.call({ m_engine->newQObject(m_api), m_engine->toScriptValue(ownMethods(meta)),
+                         m_engine->toScriptValue(props), writable });
     if (proxy.isError())
         qCWarning(lcWeb) << "script interface not built:" << proxy.toString();
     m_engine->globalObject().setProperty(QStringLiteral("ROdozo"), proxy);
@@ -85,8 +84,7 @@ QJSValue PieceEngine::run(const QString &code, const QString &label, int limitMs
 {
     qCDebug(lcWeb).noquote() << "run" << label;
     ScriptWatchdog::Outcome outcome = ScriptWatchdog::Outcome::Finished;
-    const QJSValue result
-        = ScriptWatchdog::forEngine(m_engine.get())->run(code, limitMs, &outcome);
+    const QJSValue result = ScriptWatchdog::forEngine(m_engine.get())->run(code, limitMs, &outcome);
     bool error = outcome != ScriptWatchdog::Outcome::Finished || result.isError();
     if (outcome == ScriptWatchdog::Outcome::OutOfMemory) {
         qCWarning(lcWeb).noquote() << "Script error:" << label << "ran out of memory";

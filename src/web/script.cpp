@@ -36,7 +36,6 @@ int g_runDepth = 0;
 
 // Why a finished reply cannot be used, or an empty text.
 
-
 } // namespace
 
 Script::Script(CDataFile *file, QObject *parent)
@@ -65,10 +64,8 @@ void Script::construct(bool withPageParser)
     connect(m_xml.get(), &XmlSaxHandler::finishParserDetail, this, &Script::finishParserDetail);
     if (withPageParser) {
         m_html = std::make_unique<ParserHtml>();
-        connect(m_html.get(), &ParserHtml::finishParserCommon, this,
-                &Script::finishParserCommon);
-        connect(m_html.get(), &ParserHtml::finishParserDetail, this,
-                &Script::finishParserDetail);
+        connect(m_html.get(), &ParserHtml::finishParserCommon, this, &Script::finishParserCommon);
+        connect(m_html.get(), &ParserHtml::finishParserDetail, this, &Script::finishParserDetail);
     }
 }
 
@@ -84,9 +81,8 @@ scriptStruct Script::loadParsers(QString dir)
     const scriptStruct empty;
     if (!QDir(dir).exists())
         return empty;
-    const QStringList entries
-        = QDir(dir).entryList(QStringList { QStringLiteral("parser.prs") }, QDir::NoFilter,
-                              QDir::NoSort);
+    const QStringList entries = QDir(dir).entryList(QStringList { QStringLiteral("parser.prs") },
+                                                    QDir::NoFilter, QDir::NoSort);
     if (entries.isEmpty())
         return empty;
     QFile file(dir + QLatin1Char('/') + entries.first());
@@ -169,8 +165,8 @@ bool Script::callScript(int section, int piece)
         return true;
     }
     ++g_runDepth;
-    const QString label = m_parser.sections.at(section).name + QStringLiteral(" piece ")
-        + QString::number(piece);
+    const QString label
+        = m_parser.sections.at(section).name + QStringLiteral(" piece ") + QString::number(piece);
     m_engine->run(m_parser.sections.at(section).pieces.at(piece), label, WebLimits::pieceRunMs);
     --g_runDepth;
     return true;
@@ -229,6 +225,20 @@ void Script::setNameAndCode(const QString &name, const QString &code, const QStr
     sendSearch();
 }
 
+void Script::setSyncColnect(const QString &parser, const QString &category, const QString &language,
+                            const QString &login, bool wishList)
+{
+    m_typeCollect = wishList ? QStringLiteral("wish_list") : QStringLiteral("collection");
+    m_import = true;
+    m_operation = QStringLiteral("Colnect");
+    m_language = language;
+    m_parserName = parser;
+    m_category = category;
+    m_login = login;
+    runPiece(m_operation, 5);
+    sendSearch();
+}
+
 void Script::sendSearch()
 {
     if (m_searchRequest.isEmpty())
@@ -238,8 +248,8 @@ void Script::sendSearch()
         m_searchReply = nullptr; // replaced: its finish is dropped unread
         old->abort();
     }
-    QNetworkReply *reply = WebRules::get(
-        m_manager, QUrl::fromEncoded(m_searchRequest.toUtf8(), QUrl::TolerantMode));
+    QNetworkReply *reply
+        = WebRules::get(m_manager, QUrl::fromEncoded(m_searchRequest.toUtf8(), QUrl::TolerantMode));
     if (!reply)
         return;
     m_searchReply = reply;

@@ -62,6 +62,11 @@ public:
     void addWebAbort();
     QJSValue addScript(const QString &path);
 
+    // Starts a collection import (or sync) of a Colnect login: piece 5 of
+    // "Colnect" sets the list address, whose reply lists the ids to fetch.
+    void setSyncColnect(const QString &parser, const QString &category, const QString &language,
+                        const QString &login, bool wishList);
+
     // Detail requests and results.
     void addWebId(const QString &id);
     void getDetailData(const QString &id);
@@ -105,8 +110,7 @@ public slots:
     void onFinishedSearchRec(QNetworkReply *reply);
 
 signals:
-    void searchResult(const QStringList &images, const QStringList &names,
-                      const QStringList &ids);
+    void searchResult(const QStringList &images, const QStringList &names, const QStringList &ids);
     void blockInterface(bool val);
     void statusMes(const QString &message);
     void progress(double val, const QString &mes);
@@ -156,8 +160,7 @@ private:
     QString m_country, m_theme, m_description, m_watermark;
     QVariant m_fieldSetTemplate;
     // Request addresses.
-    QString m_searchRequest, m_itemPagePrefix, m_detailPrefix, m_fieldsRequest,
-        m_requestDetail;
+    QString m_searchRequest, m_itemPagePrefix, m_detailPrefix, m_fieldsRequest, m_requestDetail;
     // Replies and results.
     QString m_resImage, m_htmlPage;
     QStringList m_rowsData;

@@ -19,9 +19,6 @@
 
 namespace {
 
-
-
-
 // The picture of a data: URL ("data:image/...;base64,...").
 QImage dataUrlImage(const QString &url)
 {
@@ -67,8 +64,7 @@ void Script::setSearchResult(const QStringList &images, const QStringList &names
 
 void Script::emitStatusFor(const QStringList &images)
 {
-    emit statusMes(images.isEmpty() ? StaticTranslate::t(QStringLiteral("Not found"))
-                                    : QString());
+    emit statusMes(images.isEmpty() ? StaticTranslate::t(QStringLiteral("Not found")) : QString());
 }
 
 void Script::emitProgressFunc(double val, const QString &mes)

@@ -110,8 +110,8 @@ bool XmlSaxHandler::callScript(int section, int piece)
         m_budgetSpent = true;
         return true;
     }
-    const QString label = m_parser.sections.at(section).name + QStringLiteral(" piece ")
-        + QString::number(piece);
+    const QString label
+        = m_parser.sections.at(section).name + QStringLiteral(" piece ") + QString::number(piece);
     m_engine->run(m_parser.sections.at(section).pieces.at(piece), label, limit);
     return true;
 }

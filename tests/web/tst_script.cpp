@@ -120,16 +120,19 @@ void TestScript::hostSteps_data()
     QTest::newRow("code becomes the name")
         << QList<Section> { { "Init", { "" } }, { "Site", { "", "", report.arg("2") } } }
         << QStringList { "", "C1", "Site" } << "Site" << QStringList { "C1", "", "", "2" };
-    QTest::newRow("name stays")
-        << QList<Section> { { "Init", { "" } }, { "Site", { "", "", report.arg("2") } } }
-        << QStringList { "N", "C1", "Site" } << "Site" << QStringList { "N", "", "", "2" };
-    QTest::newRow("Amazon by code") << QList<Section> {
-        { "Init", { "" } }, { "Amazon", { "", report.arg("1"), report.arg("2") } }
-    } << QStringList { "N", "978", "Amazon" } << "Amazon"
-                                    << QStringList { "N", "ISBN", "978", "2" };
-    QTest::newRow("Amazon by title") << QList<Section> {
-        { "Init", { "" } }, { "Amazon", { "", report.arg("1"), report.arg("2") } }
-    } << QStringList { "N", "", "Amazon" } << "Amazon" << QStringList { "N", "", "", "1" };
+    QTest::newRow("name stays") << QList<Section> { { "Init", { "" } },
+                                                    { "Site", { "", "", report.arg("2") } } }
+                                << QStringList { "N", "C1", "Site" } << "Site"
+                                << QStringList { "N", "", "", "2" };
+    QTest::newRow("Amazon by code")
+        << QList<Section> { { "Init", { "" } },
+                            { "Amazon", { "", report.arg("1"), report.arg("2") } } }
+        << QStringList { "N", "978", "Amazon" } << "Amazon"
+        << QStringList { "N", "ISBN", "978", "2" };
+    QTest::newRow("Amazon by title")
+        << QList<Section> { { "Init", { "" } },
+                            { "Amazon", { "", report.arg("1"), report.arg("2") } } }
+        << QStringList { "N", "", "Amazon" } << "Amazon" << QStringList { "N", "", "", "1" };
 }
 
 void TestScript::hostSteps()
@@ -165,8 +168,8 @@ void TestScript::searchSendsOneGetWithHeaders()
 {
     m_server.setBody("/search", "found it");
     Script host(m_data, nullptr);
-    const QString url = m_server.url(QStringLiteral("/search")).toString()
-        + QStringLiteral("?key=secret");
+    const QString url
+        = m_server.url(QStringLiteral("/search")).toString() + QStringLiteral("?key=secret");
     host.setScript(makeParser({ { "Init", { "" } },
                                 { "Colnect",
                                   { "", QStringLiteral("ROdozo.setRequest('%1')").arg(url),
@@ -194,11 +197,10 @@ void TestScript::searchAddressesOtherThanWebSendNothing()
 {
     QFETCH(QString, address);
     Script host(m_data, nullptr);
-    host.setScript(makeParser(
-        { { "Init", { "" } },
-          { "Colnect",
-            { "", QStringLiteral("ROdozo.setRequest('%1')").arg(address),
-              "ROdozo.setParserList(['read', ROdozo.resImage])" } } }));
+    host.setScript(makeParser({ { "Init", { "" } },
+                                { "Colnect",
+                                  { "", QStringLiteral("ROdozo.setRequest('%1')").arg(address),
+                                    "ROdozo.setParserList(['read', ROdozo.resImage])" } } }));
     WebLogCapture log;
     host.setNameAndCode(QStringLiteral("x"), QString(), QStringLiteral("Colnect"), QString(),
                         QString());
@@ -273,8 +275,9 @@ void TestScript::pieceSeesOnlyTheInterface()
               " typeof ROdozo.setRequest]);",
               "ROdozo.deleteLater();", "ROdozo.setScript({});",
               "ROdozo.setParserIndex({ alive: 1 })" } } }));
-    QCOMPARE(reported(host), QStringList({ "undefined", "undefined", "undefined", "undefined",
-                                           "undefined", "function" }));
+    QCOMPARE(reported(host),
+             QStringList(
+                 { "undefined", "undefined", "undefined", "undefined", "undefined", "function" }));
     QVERIFY(host.callScript(0, 1));
     QVERIFY(host.callScript(0, 2));
     QCOMPARE(log.count(QStringLiteral("Script error:")), 2);

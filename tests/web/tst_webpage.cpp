@@ -9,8 +9,8 @@
 
 // Where the test runs its own scripts: neither the page's main world nor
 // the application's world of the click script.
-constexpr quint32 kTestWorld = 1000;
-constexpr int kWait = 60000;
+constexpr quint32 kTestWorld = 42;
+constexpr int kWait = 30000;
 
 // Collects the addresses handed to the desktop's opener.
 class OpenedUrls : public QObject
@@ -99,13 +99,14 @@ void TestWebPage::clickReports_data()
 
     const QString serverPic = m_server.url(QStringLiteral("/pic.png")).toString();
     QTest::newRow("preview path") << 2 << false << "<img data-srcFull=\"/x/y.jpg\" src=\"\">"
-                                  << false << "" << "file:///x/y.jpg";
+                                  << false << ""
+                                  << "file:///x/y.jpg";
     QTest::newRow("localhost stripped")
         << 1 << true << "<img src=\"file://localhost/Users/a.jpg\">" << false << "file://"
         << "Users/a.jpg";
-    QTest::newRow("server picture") << 1 << false
-                                    << QStringLiteral("<img src=\"%1\">").arg(serverPic) << true
-                                    << "origin" << serverPic;
+    QTest::newRow("server picture")
+        << 1 << false << QStringLiteral("<img src=\"%1\">").arg(serverPic) << true << "origin"
+        << serverPic;
     QTest::newRow("data url") << 0 << false << "<img src=\"/pic.png\">" << true << "origin"
                               << "data:";
 }
@@ -125,14 +126,16 @@ void TestWebPage::clickReports()
     QSignalSpy clicked(&page, &MyQWebEnginePage::imageClicked);
     const QUrl base = fromServer ? m_server.url(QStringLiteral("/"))
                                  : QUrl::fromLocalFile(QDir::tempPath() + QLatin1Char('/'));
-    QVERIFY(loadBound(page, QStringLiteral("<html><body>") + image + QStringLiteral("</body></html>"),
-                      base));
+    QVERIFY(loadBound(
+        page, QStringLiteral("<html><body>") + image + QStringLiteral("</body></html>"), base));
     runInTestWorld(page, dispatch(QStringLiteral("img"), QStringLiteral("dblclick")));
     QTRY_COMPARE_WITH_TIMEOUT(clicked.count(), 1, kWait);
-    QCOMPARE(clicked.at(0).at(0).toString(), host == QLatin1String("origin") ? m_server.origin() : host);
+    QCOMPARE(clicked.at(0).at(0).toString(),
+             host == QLatin1String("origin") ? m_server.origin() : host);
     const QString reported = clicked.at(0).at(1).toString();
     if (src == QLatin1String("data:")) {
-        QVERIFY2(reported.startsWith(QLatin1String("data:image/png;base64,")), qPrintable(reported));
+        QVERIFY2(reported.startsWith(QLatin1String("data:image/png;base64,")),
+                 qPrintable(reported));
         QCOMPARE(QByteArray::fromBase64(reported.mid(22).toLatin1()), testPng());
     } else {
         QCOMPARE(reported, src);
@@ -179,9 +182,10 @@ void TestWebPage::addedPicturesReportAfterOneRebind()
     QVERIFY(loadBound(page, QStringLiteral("<body></body>"), m_server.url(QStringLiteral("/"))));
     QSignalSpy bound(&page, &MyQWebEnginePage::clickHandlersBound);
     // A burst of five changes in one task settles into one rebind.
-    runInTestWorld(page, QStringLiteral(
-                             "for (var i = 0; i < 5; ++i) { var im = document.createElement('img');"
-                             " im.src = 'n' + i + '.jpg'; document.body.appendChild(im); }"));
+    runInTestWorld(
+        page,
+        QStringLiteral("for (var i = 0; i < 5; ++i) { var im = document.createElement('img');"
+                       " im.src = 'n' + i + '.jpg'; document.body.appendChild(im); }"));
     QVERIFY(bound.wait(kWait) || bound.count() > 0);
     runInTestWorld(page, dispatch(QStringLiteral("img:last-child"), QStringLiteral("dblclick")));
     QTRY_COMPARE_WITH_TIMEOUT(clicked.count(), 1, kWait);
@@ -231,8 +235,9 @@ void TestWebPage::linkPageHandsClicksOver()
     QCOMPARE(m_server.count("/other.html"), 0);
     // A load of a new address is accepted.
     page.load(m_server.url(QStringLiteral("/other.html")));
-    QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 2, kWait);
-    QCOMPARE(page.url(), m_server.url(QStringLiteral("/other.html")));
+    QTRY_COMPARE_WITH_TIMEOUT(page.url(), m_server.url(QStringLiteral("/other.html")), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(m_server.count("/other.html"), 1, kWait);
+    QCOMPARE(links.count(), 1);
 }
 
 KN_WEB_TEST_MAIN(TestWebPage)
