@@ -31,10 +31,12 @@ if(NOT KN_FUZZ)
     target_precompile_headers(kn_test_pch PRIVATE ${KN_PCH_HEADER} <QtTest>)
 endif()
 
-# kn_add_test(NAME SOURCES tst_x.cpp DEPENDS libs [GUI] [TIMEOUT s])
+# kn_add_test(NAME SOURCES tst_x.cpp DEPENDS libs [GUI] [XVFB] [TIMEOUT s])
 # GUI tests get the offscreen platform; the rest use QTEST_GUILESS_MAIN.
+# XVFB tests need a real display (web views): they run under xvfb-run on the
+# xcb platform.
 function(kn_add_test name)
-    cmake_parse_arguments(ARG "GUI" "TIMEOUT" "SOURCES;DEPENDS" ${ARGN})
+    cmake_parse_arguments(ARG "GUI;XVFB" "TIMEOUT" "SOURCES;DEPENDS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     # The same Qt modules on every test keep the shared precompiled header valid.
     target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} kn_test_support
@@ -46,8 +48,15 @@ function(kn_add_test name)
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 120)
     endif()
-    add_test(NAME ${name} COMMAND ${name})
-    set(env "QT_QPA_PLATFORM=offscreen" "QTWEBENGINE_DISABLE_SANDBOX=1")
+    if(ARG_XVFB)
+        find_program(KN_XVFB_RUN xvfb-run)
+        add_test(NAME ${name} COMMAND ${KN_XVFB_RUN} -a -s "-screen 0 1600x1200x24"
+            $<TARGET_FILE:${name}>)
+        set(env "QT_QPA_PLATFORM=xcb" "QTWEBENGINE_DISABLE_SANDBOX=1")
+    else()
+        add_test(NAME ${name} COMMAND ${name})
+        set(env "QT_QPA_PLATFORM=offscreen" "QTWEBENGINE_DISABLE_SANDBOX=1")
+    endif()
     set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${env}")
 endfunction()
 

@@ -25,6 +25,7 @@ const int kStreamVersion = 12;
 const char kDefaultUpdateServer[] = "https://update.tavrin-kestrovanimbel.com";
 const char kDefaultWebSite[] = "https://www.tavrin-kestrovanimbel.com";
 const char kDefaultMapService[] = "https://maps.google.com";
+const char kDefaultColnectImages[] = "https://i.colnect.net";
 
 QString fromEnvironment(const char *name, const char *fallback)
 {
@@ -309,6 +310,7 @@ CAppSettings::CAppSettings(QObject *parent)
     updateServerUrl = fromEnvironment("KN_UPDATE_SERVER_URL", kDefaultUpdateServer);
     webSiteUrl = fromEnvironment("KN_WEB_SITE_URL", kDefaultWebSite);
     mapServiceUrl = defaultMapServiceUrl();
+    colnectImageUrl = defaultColnectImageUrl();
 
     findDatabases(getDefaultDocFolder(QString()));
     style = new CAppStyle(knDataPath);
@@ -317,6 +319,11 @@ CAppSettings::CAppSettings(QObject *parent)
 QString CAppSettings::defaultMapServiceUrl()
 {
     return fromEnvironment("KN_MAP_SERVICE_URL", kDefaultMapService);
+}
+
+QString CAppSettings::defaultColnectImageUrl()
+{
+    return fromEnvironment("KN_COLNECT_IMAGE_URL", kDefaultColnectImages);
 }
 
 CAppSettings::~CAppSettings()

@@ -145,6 +145,10 @@ public:
     QString mapServiceUrl;
     // The map service used when no settings object is at hand.
     static QString defaultMapServiceUrl();
+    // The Colnect picture server whose "/images" path the picture downloads
+    // shorten; KN_COLNECT_IMAGE_URL replaces it.
+    QString colnectImageUrl;
+    static QString defaultColnectImageUrl();
 
 private:
     mutable SilentPrompts m_silentPrompts;

@@ -19,6 +19,11 @@ bool UserPrompts::confirmOutsideImages(const QString &, const QStringList &)
     return false;
 }
 
+bool UserPrompts::confirm(const QString &, const QString &)
+{
+    return false;
+}
+
 bool SilentPrompts::offerRecoveredDatabase(const QString &path, const QString &copy,
                                            const QDateTime &written)
 {

@@ -48,6 +48,9 @@ public:
     // once per import. The default declines: only pictures inside the folder
     // are read.
     virtual bool confirmOutsideImages(const QString &folder, const QStringList &paths);
+    // A yes/no question: true only when the user says yes. The default
+    // declines, so with nobody to ask nothing happens.
+    virtual bool confirm(const QString &title, const QString &text);
 };
 
 // The fallback used until the widget layer installs its own: it logs every

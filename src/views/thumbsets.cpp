@@ -2,12 +2,10 @@
 
 #include "aweasomeaction.h"
 #include "aweasomepopupmenu.h"
+#include "linkopener.h"
 #include "statictranslate.h"
 
 #include <QActionGroup>
-#include <QDesktopServices>
-#include <QDir>
-#include <QFileInfo>
 #include <QUrl>
 
 namespace ThumbSets {
@@ -62,15 +60,7 @@ QString clickedImagePath(const QString &url, const QString &imageFolder)
     QString path = url;
     if (path.startsWith(QLatin1String("data://")))
         path.remove(0, 7);
-    const QFileInfo file(path);
-    if (path.isEmpty() || !file.isFile() || imageFolder.isEmpty())
-        return QString();
-    const QString target = file.canonicalFilePath();
-    QString root = QFileInfo(imageFolder).canonicalFilePath();
-    if (target.isEmpty() || root.isEmpty())
-        return QString();
-    root += QLatin1Char('/');
-    return target.startsWith(root) ? path : QString();
+    return LinkOpener::fileInside(path, imageFolder);
 }
 
 bool openClickedImage(const QString &url, const QString &imageFolder)
@@ -78,7 +68,8 @@ bool openClickedImage(const QString &url, const QString &imageFolder)
     const QString path = clickedImagePath(url, imageFolder);
     if (path.isEmpty())
         return false;
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    // No prompts: a picture outside the image folder is never opened.
+    return LinkOpener::openLink(QUrl::fromLocalFile(path), imageFolder, nullptr);
 }
 
 } // namespace ThumbSets

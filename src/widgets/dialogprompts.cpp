@@ -60,3 +60,8 @@ bool DialogPrompts::confirmOutsideImages(const QString &folder, const QStringLis
                                           m_settings, m_window.data())
         == 0;
 }
+
+bool DialogPrompts::confirm(const QString &title, const QString &text)
+{
+    return CInfoDlgWin::showAskMessageBox(title, text, m_settings, m_window.data()) == 0;
+}

@@ -24,6 +24,7 @@ public:
     bool offerRecoveredDatabase(const QString &path, const QString &copy,
                                 const QDateTime &written) override;
     bool confirmOutsideImages(const QString &folder, const QStringList &paths) override;
+    bool confirm(const QString &title, const QString &text) override;
 
 private:
     CAppSettings *m_settings = nullptr;

@@ -75,7 +75,17 @@ public:
         return outsideImagesAnswer;
     }
 
+    // Records the question as "title / text" and gives confirmAnswer
+    // (declined unless a test says otherwise).
+    bool confirm(const QString &title, const QString &text) override
+    {
+        confirmQuestions.append(title + QStringLiteral(" / ") + text);
+        return confirmAnswer;
+    }
+
     QStringList messages;
+    QStringList confirmQuestions;
+    bool confirmAnswer = false;
     QStringList recoveryOffers;
     QStringList outsideImageQuestions;
     bool outsideImagesAnswer = false;

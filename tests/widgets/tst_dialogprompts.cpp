@@ -19,6 +19,9 @@ private slots:
     void infoMessageShowsTitleAndText();
     void recoveryOfferAnswers_data();
     void recoveryOfferAnswers();
+    void confirmAnswers_data() { recoveryOfferAnswers_data(); }
+    void confirmAnswers();
+    void confirmDeclinesByDefault();
     void chooseFolderCancelledIsEmpty();
     void installedOnTheSettings();
 
@@ -80,6 +83,34 @@ void TestDialogPrompts::recoveryOfferAnswers()
              accepted);
     QVERIFY(text.contains(QStringLiteral("/data/stamps.skn")));
     QCOMPARE(ModalTest::missingButtons(), QStringList());
+}
+
+void TestDialogPrompts::confirmAnswers()
+{
+    QFETCH(QString, button);
+    QFETCH(bool, accepted);
+    DialogPrompts prompts(m_settings);
+    QString text;
+    whenModal([&](QWidget *dialog) {
+        const auto labels = dialog->findChildren<QLabel *>();
+        for (QLabel *label : labels)
+            text += label->text();
+        if (button.isEmpty())
+            dialog->close();
+        else
+            click(dialog, button);
+    });
+    QCOMPARE(prompts.confirm(QStringLiteral("Open file"), QStringLiteral("/home/a/notes.pdf")),
+             accepted);
+    QVERIFY(text.contains(QStringLiteral("/home/a/notes.pdf")));
+    QCOMPARE(ModalTest::missingButtons(), QStringList());
+}
+
+void TestDialogPrompts::confirmDeclinesByDefault()
+{
+    // Prompts that have nobody to ask never say yes.
+    SilentPrompts silent;
+    QVERIFY(!silent.confirm(QStringLiteral("Open file"), QStringLiteral("/etc/hostname")));
 }
 
 void TestDialogPrompts::chooseFolderCancelledIsEmpty()

@@ -1,0 +1,187 @@
+#pragma once
+
+#include "scriptstruct.h"
+
+#include <QJSValue>
+#include <QMap>
+#include <QObject>
+#include <QPixmap>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
+
+class CDataFile;
+class ParserHtml;
+class PieceEngine;
+class QNetworkAccessManager;
+class QNetworkReply;
+class ScriptApi;
+class XmlSaxHandler;
+
+// The parser-script host. A parser (scriptStruct) is a set of named sections
+// of JavaScript pieces; the host runs a fixed piece of a fixed section at each
+// step of a search or detail request. Pieces are untrusted code: they see the
+// host only through the "ROdozo" interface (ScriptApi), every run has a time
+// limit (WebLimits::pieceRunMs), and the only requests they can cause are GETs
+// to http and https addresses (WebRules). A reply is handled only while it is
+// the pending one; a replaced, aborted or late reply is dropped unread.
+class Script : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Full host for searching; file may be null (then search replies are
+    // dropped unread).
+    Script(CDataFile *file, QObject *parent);
+    // Host for reading a parser's declarations only: no page parser, no
+    // database, and no Qt parent whatever parent is.
+    explicit Script(QObject *parent);
+    ~Script() override;
+
+    // Reads "parser.prs" of dir. A missing file, a wrong magic or format
+    // version, or a file cut short (sections promised but missing) gives the
+    // empty parser.
+    static scriptStruct loadParsers(QString dir);
+
+    void setScript(const scriptStruct &parser);
+    void initData();
+    // Runs piece of section in the host's engine; false when either is out of
+    // range. A script error or a stopped run is logged and counts as run.
+    bool callScript(int section, int piece);
+    void setNameAndCode(const QString &name, const QString &code, const QString &parser,
+                        const QString &category, const QString &language);
+    QString getParserSel(const QString &parser);
+    QStringList getParserSelList(const QString &parser, const QString &category);
+    QStringList getParserList() const { return m_parserList; }
+    QStringList getParserLang() const { return m_langList; }
+    QStringList getParserIndex() const { return m_catList; }
+    void setDataFile(CDataFile *file) { m_data = file; }
+    void addWebAbort();
+    QJSValue addScript(const QString &path);
+
+    // Starts a collection import (or sync) of a Colnect login: piece 5 of
+    // "Colnect" sets the list address, whose reply lists the ids to fetch.
+    void setSyncColnect(const QString &parser, const QString &category, const QString &language,
+                        const QString &login, bool wishList);
+
+    // Detail requests and results.
+    void addWebId(const QString &id);
+    void getDetailData(const QString &id);
+    void getDetailDataAmazon(const QString &id, const QString &type);
+    parserResult getPres() const { return m_result; }
+    // True when the last detail request failed (network or HTTP error, a body
+    // cut short, a reply that did not parse); its result is empty.
+    bool detailFailed() const { return m_detailFailed; }
+    QString getLinks(QString id) const;
+    void parserDetail(const QMap<QString, QString> &map);
+    void parserDetailAmazon(const QMap<QString, QString> &map);
+    static QStringList parserXml(const QString &xml, const QString &tag);
+    void emitProgressFunc(double val, const QString &mes);
+    // Downloads one picture (http, https or a data: picture) and waits up to
+    // WebLimits::imageWaitMs; null on any failure, and for a picture claiming
+    // more than MaxDecodePixels pixels.
+    static QPixmap getImagePixmap(QString url);
+
+    // The state the pieces read and write through ROdozo.
+    QString operationName() const { return m_operation; }
+    bool importRunning() const { return m_import; }
+    bool isAborted() const { return m_abort; }
+    QString selection() const { return m_selection; }
+    QString searchRequest() const { return m_searchRequest; }
+
+    // What the interface object shows to pieces.
+    ScriptApi *api() const { return m_api; }
+    // The names "ROdozo" offers in the host's engine.
+    QStringList interfaceNames() const;
+
+public slots:
+    void setTypeOperation(const QString &type);
+    void abort() { m_abort = true; }
+    void setLang(const QString &lang);
+    void setFieldsColnect(const QString &index);
+    void finishParserCommon(const QList<QMap<QString, QString>> &data);
+    void finishParserDetail(const QMap<QString, QString> &data);
+    void parseAndAddF(QNetworkReply *reply);
+    void imreplyFinished(QNetworkReply *reply);
+    void imreplyFinished2(QNetworkReply *reply);
+    void onFinishedSearchRec(QNetworkReply *reply);
+
+signals:
+    void searchResult(const QStringList &images, const QStringList &names, const QStringList &ids);
+    void blockInterface(bool val);
+    void statusMes(const QString &message);
+    void progress(double val, const QString &mes);
+    void decimalSpacesChanged(int val);
+    void fieldsClose();
+    void messageSuccessful(const QString &mes);
+    void finishParserFieldColnect();
+    void error(const QString &mes);
+    void checkLinks(const QStringList &ids);
+
+private:
+    friend class ScriptApi;
+
+    void construct(bool withPageParser);
+    int sectionOf(const QString &name) const;
+    bool runPiece(const QString &section, int piece);
+    void sendSearch();
+    void sendDetail(const QUrl &url);
+    void failDetail(const QString &why);
+    void setSearchResult(const QStringList &images, const QStringList &names,
+                         const QStringList &ids);
+    void emitStatusFor(const QStringList &images);
+    QString langCodeValue();
+    QString catNameValue();
+    QVariant detailDataValue() const;
+    void setDetailDataValue(const QVariant &value);
+    void setRequest(const QString &url, const QString &url2, const QString &url3);
+    void setParserSel(const QStringList &data);
+    void setParserLang(const QVariant &listLang, const QVariant &firstLang);
+    void setParserIndex(const QVariant &listIndex);
+    static QString timestampValue();
+    static QString escapedBase64(const QByteArray &bytes);
+
+    std::unique_ptr<PieceEngine> m_engine;
+    ScriptApi *m_api = nullptr;
+    scriptStruct m_parser;
+    QMap<QString, int> m_sectionIndex;
+    QString m_operation;
+
+    // Search parameters.
+    QString m_searchName, m_searchCode, m_parserName, m_category, m_language;
+    QString m_idType, m_itemId, m_login, m_typeCollect;
+    // Declarations.
+    QStringList m_parserList, m_langList, m_catList, m_listFields, m_extraKeys;
+    QMap<QString, QString> m_langMap, m_catMap;
+    QString m_selection, m_reg, m_reg2;
+    QString m_country, m_theme, m_description, m_watermark;
+    QVariant m_fieldSetTemplate;
+    // Request addresses.
+    QString m_searchRequest, m_itemPagePrefix, m_detailPrefix, m_fieldsRequest, m_requestDetail;
+    // Replies and results.
+    QString m_resImage, m_htmlPage;
+    QStringList m_rowsData;
+    QMap<QString, QString> m_detailData;
+    parserResult m_result;
+    bool m_detailFailed = false;
+    // Flags.
+    bool m_abort = false;
+    bool m_pending = false;
+    bool m_import = false;
+    int m_importTotal = 0;
+    // Network.
+    QNetworkAccessManager *m_manager = nullptr;
+    QNetworkAccessManager *m_manager2 = nullptr;
+    QPointer<QNetworkReply> m_searchReply;
+    QPointer<QNetworkReply> m_detailReply;
+    // Companions.
+    std::unique_ptr<XmlSaxHandler> m_xml;
+    std::unique_ptr<ParserHtml> m_html;
+    CDataFile *m_data = nullptr;
+};
+
+// How many decimals the progress of an import of n items shows.
+int calcDecimalSpaces(int n);

@@ -1,0 +1,111 @@
+#include "webrules.h"
+
+#include "imagehelpers.h"
+#include "weblog.h"
+
+#include <QBuffer>
+#include <QImageReader>
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QUrl>
+
+int WebLimits::pieceRunMs = WebLimits::defaultPieceRunMs;
+int WebLimits::xmlReplyBudgetMs = WebLimits::defaultXmlReplyBudgetMs;
+int WebLimits::imageWaitMs = WebLimits::defaultImageWaitMs;
+
+void WebLimits::reset()
+{
+    pieceRunMs = defaultPieceRunMs;
+    xmlReplyBudgetMs = defaultXmlReplyBudgetMs;
+    imageWaitMs = defaultImageWaitMs;
+}
+
+namespace WebRules {
+
+QString userAgent()
+{
+    return QStringLiteral("Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 "
+                          "(KHTML, like Gecko) Chrome/52.0.2743.116 Safari/537.36");
+}
+
+QString acceptHeader()
+{
+    return QStringLiteral("text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8");
+}
+
+bool isFetchable(const QUrl &url)
+{
+    if (!url.isValid() || url.host().isEmpty())
+        return false;
+    const QString scheme = url.scheme().toLower();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+}
+
+bool isImageSource(const QUrl &url)
+{
+    if (isFetchable(url))
+        return true;
+    return url.scheme().compare(QLatin1String("data"), Qt::CaseInsensitive) == 0
+        && url.path().startsWith(QLatin1String("image/"), Qt::CaseInsensitive);
+}
+
+QNetworkRequest request(const QUrl &url)
+{
+    QNetworkRequest req(url);
+    req.setRawHeader("User-Agent", userAgent().toLatin1());
+    req.setRawHeader("Accept", acceptHeader().toLatin1());
+    // A redirect comes back to the caller, whose scheme check it must pass.
+    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                     QNetworkRequest::ManualRedirectPolicy);
+    return req;
+}
+
+QNetworkReply *get(QNetworkAccessManager *manager, const QUrl &url)
+{
+    if (!manager)
+        return nullptr;
+    if (!isFetchable(url)) {
+        qCDebug(lcWeb) << "request refused, scheme" << url.scheme();
+        return nullptr;
+    }
+    qCDebug(lcWeb).noquote() << "GET" << logAddress(url);
+    return manager->get(request(url));
+}
+
+QString replyText(const QByteArray &body)
+{
+    const int nul = body.indexOf('\0');
+    return QString::fromUtf8(nul >= 0 ? body.left(nul) : body);
+}
+
+QString replyFault(QNetworkReply *reply, const QByteArray &body)
+{
+    if (reply->error() != QNetworkReply::NoError)
+        return reply->errorString();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status >= 300)
+        return QStringLiteral("HTTP status ") + QString::number(status);
+    bool ok = false;
+    const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&ok);
+    if (ok && body.size() < length)
+        return QStringLiteral("body cut short");
+    return QString();
+}
+
+QImage decodeImage(const QByteArray &bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return QImage();
+    QImageReader reader(&buffer);
+    return readBoundedImage(reader);
+}
+
+QString logAddress(const QUrl &url)
+{
+    return url.toString(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo);
+}
+
+} // namespace WebRules

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QImage>
+#include <QNetworkRequest>
+#include <QString>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+class QUrl;
+
+// The networking rules of the parser-script host and its companions, in one
+// place: GET requests only, only to http and https addresses, with the
+// browser's "User-Agent" and "Accept" headers; redirects are never followed
+// by Qt (a Location followed by hand must pass isFetchable too); TLS errors
+// are never ignored.
+namespace WebRules {
+
+// The fixed desktop-browser identification of the host's requests.
+QString userAgent();
+// The "Accept" header of the host's requests.
+QString acceptHeader();
+
+// True for http and https addresses with a host; every other scheme
+// (file:, qrc:, ftp:, data:, ...) is refused before anything is sent.
+bool isFetchable(const QUrl &url);
+// True for what isFetchable allows and for data: URLs of pictures.
+bool isImageSource(const QUrl &url);
+
+// A GET request for url with the two headers and redirects left to the
+// caller.
+QNetworkRequest request(const QUrl &url);
+// Sends request(url) through manager; null (and a debug line) when url is
+// not fetchable. The caller owns the reply.
+QNetworkReply *get(QNetworkAccessManager *manager, const QUrl &url);
+
+// A reply body as the pieces read it: UTF-8 up to the first NUL byte.
+QString replyText(const QByteArray &body);
+// Why a finished reply cannot be used (a network error, an HTTP status of
+// 300 or more, a body shorter than its announced length); empty when it can.
+QString replyFault(QNetworkReply *reply, const QByteArray &body);
+// The picture in bytes, decoded only when its header claims at most
+// MaxDecodePixels pixels; null otherwise.
+QImage decodeImage(const QByteArray &bytes);
+
+// The address for the debug log: scheme, host, port and path only.
+QString logAddress(const QUrl &url);
+
+} // namespace WebRules
+
+// The time limits of the web pages and parser scripts, in milliseconds.
+// Each starts at its default; tests shorten them.
+struct WebLimits
+{
+    // One run of a parser piece, in any of the three engines.
+    static constexpr int defaultPieceRunMs = 4000;
+    static int pieceRunMs;
+    // All piece runs of one XML reply together; the read ends as failed
+    // when they are spent.
+    static constexpr int defaultXmlReplyBudgetMs = 10000;
+    static int xmlReplyBudgetMs;
+    // The wait for one picture download (Script::getImagePixmap).
+    static constexpr int defaultImageWaitMs = 5000;
+    static int imageWaitMs;
+
+    // Back to the defaults.
+    static void reset();
+};

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QTcpServer>
+#include <QUrl>
+
+class QTcpSocket;
+
+// A small HTTP server on 127.0.0.1 for tests of code that talks to web
+// services. It answers GET requests from fixture replies keyed by path
+// (without query): files, status codes, redirects (any Location, a file: one
+// included), bodies cut short and stalls. Unknown paths get 404. Every
+// request is recorded with its target and headers.
+class HttpTestServer : public QTcpServer
+{
+    Q_OBJECT
+
+public:
+    struct Reply
+    {
+        int status = 200;
+        QByteArray contentType = "text/html; charset=utf-8";
+        QByteArray body;
+        QByteArray location; // sent as Location when not empty
+        bool stall = false; // never answer; the connection stays open
+        int cutShortBy = 0; // announce the whole body, send this much less
+    };
+
+    struct Request
+    {
+        QByteArray method;
+        QByteArray target; // path with query, as sent
+        QByteArray path; // without query
+        QMap<QByteArray, QByteArray> headers; // names in lower case
+    };
+
+    explicit HttpTestServer(QObject *parent = nullptr);
+    ~HttpTestServer() override;
+
+    // Listens on 127.0.0.1 at a free port; false when it cannot.
+    bool start();
+    // "http://127.0.0.1:<port>" + path.
+    QUrl url(const QString &path) const;
+    QString origin() const;
+
+    void setReply(const QByteArray &path, const Reply &reply);
+    // A 200 reply with body and contentType.
+    void setBody(const QByteArray &path, const QByteArray &body,
+                 const QByteArray &contentType = "text/html; charset=utf-8");
+    // A 302 reply to location.
+    void setRedirect(const QByteArray &path, const QByteArray &location);
+
+    const QList<Request> &requests() const { return m_requests; }
+    // Requests whose path equals path.
+    int count(const QByteArray &path) const;
+    void clearRequests() { m_requests.clear(); }
+
+signals:
+    void requestReceived(const QByteArray &path);
+
+private:
+    void readRequest(QTcpSocket *socket);
+    void answer(QTcpSocket *socket, const Request &request);
+
+    QHash<QByteArray, Reply> m_replies;
+    QList<Request> m_requests;
+    QHash<QTcpSocket *, QByteArray> m_buffers;
+};
+
+// The bytes of a small PNG picture of the given size.
+QByteArray testPng(int width = 4, int height = 3);
