@@ -47,7 +47,8 @@ public:
     // Fills the content items from the record at the record index; a negative
     // index fills nothing.
     void prefillData();
-    // Draws the page in the painter's coordinates, one page unit per unit.
+    // Draws the page in the painter's coordinates, one page unit per unit;
+    // a page without a drawable size draws nothing.
     void draw(QPainter *painter, CDrawMode *drawMode, CStyle *drawStyle, bool drawPaper,
               bool renderBigFont);
     // Draws the page fitted and centred into rect (device coordinates). A page

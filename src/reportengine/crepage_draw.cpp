@@ -93,6 +93,8 @@ void CREPage::prefillData()
 void CREPage::draw(QPainter *painter, CDrawMode *drawMode, CStyle *drawStyle, bool drawPaper,
                    bool renderBigFont)
 {
+    if (!hasDrawableSize())
+        return;
     const double w = width;
     const double h = height;
     painter->save();

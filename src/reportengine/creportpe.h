@@ -93,6 +93,8 @@ public:
     int dragMode() const { return m_dragMode; }
     // Fades under way (trackers appearing or disappearing).
     int fadeCount() const { return m_fades.size(); }
+    // True while a repaint for the fades is due.
+    bool repaintPending() const { return m_repaintTimer.isActive(); }
     CREPageItem *activeItem() const { return m_activeItem; }
 
 signals:

@@ -419,7 +419,8 @@ private slots:
 
         // Once the fades have ended, the canvas stays idle.
         PaintCounter counter;
-        QTest::qWait(100);
+        QTRY_VERIFY(!canvas->repaintPending());
+        QTest::qWait(50);
         canvas->viewport()->installEventFilter(&counter);
         QTest::qWait(1000);
         canvas->viewport()->removeEventFilter(&counter);

@@ -341,6 +341,10 @@ private slots:
         QPainter painter(&image);
         CDrawMode mode;
         page.draw(&painter, QRectF(0, 0, 50, 50), &mode, &style, true, false);
+        // In place too (an endless page would never finish its grid).
+        mode.gridX = 20;
+        mode.gridY = 20;
+        page.draw(&painter, &mode, &style, true, false);
         painter.end();
         QCOMPARE(countColour(image, qRgb(255, 0, 0)), 0);
     }
