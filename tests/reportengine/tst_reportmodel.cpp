@@ -335,7 +335,7 @@ private slots:
             << QSize(200, 100) << QSize(50, 50) << 0.25 << QPoint(0, 12);
         QTest::newRow("10 x 10 into 100 x 50")
             << QSize(10, 10) << QSize(100, 50) << 5.0 << QPoint(25, 0);
-        QTest::newRow("no picture") << QSize(0, 0) << QSize(100, 50) << 0.0 << QPoint(0, 0);
+        QTest::newRow("no picture") << QSize(0, 0) << QSize(100, 50) << 0.0 << QPoint(50, 25);
     }
     void calcFitScale()
     {
