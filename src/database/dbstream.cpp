@@ -10,6 +10,7 @@
 #include <QTime>
 #include <QtEndian>
 
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -157,6 +158,56 @@ bool readImage(QDataStream &in, QImage &image)
     if (read.isNull())
         return fail(in);
     image = read;
+    return true;
+}
+
+bool readPainterPath(QDataStream &in, QPainterPath &path)
+{
+    path = QPainterPath();
+    qint32 count = 0;
+    in >> count;
+    if (!ok(in))
+        return false;
+    if (count == 0)
+        return true;
+    constexpr qint64 elementBytes = 4 + 8 + 8;
+    if (count < 0 || !countFits(in, qint64(count) * elementBytes + 8, 1))
+        return fail(in);
+    // The checked bytes are handed to Qt's own reader, which builds the path
+    // exactly as it was written.
+    QByteArray bytes;
+    QDataStream copy(&bytes, QIODevice::WriteOnly);
+    copy.setVersion(in.version());
+    copy << count;
+    int curveData = 0; // control points still owed to a curve
+    for (qint32 i = 0; i < count; ++i) {
+        qint32 type = 0;
+        double x = 0;
+        double y = 0;
+        in >> type >> x >> y;
+        if (!ok(in))
+            return false;
+        if (type < QPainterPath::MoveToElement || type > QPainterPath::CurveToDataElement
+            || !std::isfinite(x) || !std::isfinite(y) || (i == 0 && type != 0))
+            return fail(in);
+        if ((type == QPainterPath::CurveToDataElement) != (curveData > 0))
+            return fail(in);
+        curveData = type == QPainterPath::CurveToElement ? 2
+                                                         : qMax(0, curveData - 1);
+        copy << type << x << y;
+    }
+    qint32 contourStart = 0;
+    qint32 fillRule = 0;
+    in >> contourStart >> fillRule;
+    if (!ok(in))
+        return false;
+    if (curveData > 0 || contourStart < 0 || contourStart >= count
+        || (fillRule != Qt::OddEvenFill && fillRule != Qt::WindingFill))
+        return fail(in);
+    copy << contourStart << fillRule;
+    QDataStream rebuilt(bytes);
+    rebuilt.setVersion(in.version());
+    rebuilt >> path;
     return true;
 }
 

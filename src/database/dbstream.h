@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QList>
 #include <QMap>
+#include <QPainterPath>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -55,6 +56,13 @@ constexpr qint64 maxImagePixels = 32 * 1024 * 1024;
 // A QImage in its stream form (a non-zero marker followed by PNG data). The
 // PNG header is checked against the limits above before decoding.
 bool readImage(QDataStream &in, QImage &image);
+
+// A QPainterPath in its stream form: an element count, each element's type
+// and point (20 bytes), the start of the current contour and the fill rule.
+// The count is checked against what is left, and the elements must form a
+// path Qt can walk (types 0 to 3, a curve followed by its two control
+// points, finite points, the contour start inside the path).
+bool readPainterPath(QDataStream &in, QPainterPath &path);
 
 // A QIcon in its stream form. Only icons of pixmaps are accepted; an entry
 // without a picture is dropped rather than letting a file name stored in the

@@ -1,0 +1,3 @@
+#include "reportenginelog.h"
+
+Q_LOGGING_CATEGORY(lcReportEngine, "kn.reportengine", QtWarningMsg)
