@@ -212,6 +212,8 @@ public slots:
     void OnEditTemplate(bool isTemplate);
     void OnDataDefValues();
     void OnLayoutManager();
+    // The value-list manager of the Tags fields.
+    void OnCategoryManager();
     // Context menus of the record views.
     void OnGridListMouseClick(QMouseEvent *event);
     void OnThumbMouseContext(QPoint point);

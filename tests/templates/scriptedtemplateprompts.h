@@ -35,6 +35,37 @@ public:
     {
         log.append(QStringLiteral("info:") + title + QLatin1Char('/') + text);
     }
+    // Answers of the font, colour and formula dialogs; none means Cancel.
+    QList<QFont> fontAnswers;
+    QList<QColor> colorAnswers;
+    QStringList formulaAnswers;
+    QStringList formulaFields;
+
+    bool chooseFont(QFont &font, const QString &sample) override
+    {
+        log.append(QStringLiteral("font:") + font.family() + QLatin1Char('/') + sample);
+        if (fontAnswers.isEmpty())
+            return false;
+        font = fontAnswers.takeFirst();
+        return true;
+    }
+    bool chooseColor(QColor &color) override
+    {
+        log.append(QStringLiteral("color:") + color.name());
+        if (colorAnswers.isEmpty())
+            return false;
+        color = colorAnswers.takeFirst();
+        return true;
+    }
+    bool editFormula(QString &formula, const QStringList &fieldNames) override
+    {
+        log.append(QStringLiteral("formula:") + formula);
+        formulaFields = fieldNames;
+        if (formulaAnswers.isEmpty())
+            return false;
+        formula = formulaAnswers.takeFirst();
+        return true;
+    }
     int count(const QString &prefix) const
     {
         int n = 0;

@@ -4,6 +4,7 @@
 
 #include "cdatafile.h"
 
+#include <QImage>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -35,6 +36,8 @@ inline void fillTagsDatabase(CDataFile &db, const QStringList &values,
     db.doc.docHeader.append(tags);
     db.setCFilePath(QStringLiteral("/nonexistent"));
     db.setCFileName(QStringLiteral("fixture.skn"));
+    db.doc.icon = QImage(16, 16, QImage::Format_ARGB32);
+    db.doc.icon.fill(Qt::gray);
     db.doc.defLine->clearFields();
     db.construcDataLine(db.doc.defLine);
     db.doc.defLine->setListIntValue(1, defaultIds, QStringLiteral("tags"));

@@ -19,7 +19,11 @@ class TestCCatManagerDlg : public QObject, private OpenDatabase
     Q_OBJECT
 
 private slots:
-    void init() { QVERIFY(open()); }
+    void init()
+    {
+        QVERIFY(open());
+        prompts = ScriptedTemplatePrompts();
+    }
     void cleanup()
     {
         window.reset();
