@@ -441,6 +441,8 @@ private:
     int m_nFastSearchOperator = 3;
     bool m_bStartupDone = false;
     bool m_bDatabaseChosen = false;
+    // The database manager was left through its New command.
+    bool m_bNewRequested = false;
 
 public:
     // Set by the main window when the last run ended in full screen.

@@ -204,6 +204,10 @@ void CVirerezuz::OnOpenDoc(bool isSkipDlg)
     if (load && loadDocument(true))
         restoreViewState();
     finishOpening();
+    if (m_bNewRequested) {
+        m_bNewRequested = false;
+        OnNewDoc(false);
+    }
 }
 
 bool CVirerezuz::runDatabaseManager()
@@ -231,6 +235,10 @@ bool CVirerezuz::runDatabaseManager()
         disconnect(m_pDbManagerButton, &QAbstractButton::clicked, page, nullptr);
         connect(m_pDbManagerButton, &QAbstractButton::clicked, page, &COpenFileDlg::OnBckManager);
     }
+    if (m_pDbNewButton) {
+        disconnect(m_pDbNewButton, &QAbstractButton::clicked, page, nullptr);
+        connect(m_pDbNewButton, &QAbstractButton::clicked, page, &COpenFileDlg::OnNew);
+    }
     if (m_pHelpButton) {
         disconnect(m_pHelpButton, &QAbstractButton::clicked, page, nullptr);
         connect(m_pHelpButton, &QAbstractButton::clicked, page, &COpenFileDlg::onHelp);
@@ -246,6 +254,7 @@ bool CVirerezuz::runDatabaseManager()
 
     const int result = page->resultCode;
     m_bDatabaseChosen = result == 2;
+    m_bNewRequested = result == COpenFileDlg::ResultNew;
     if (m_bDatabaseChosen) {
         page->setPreviewsPreloaded(false);
         if (m_pSaveButton && !m_pSaveButton->isEnabled()) {
