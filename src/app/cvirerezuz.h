@@ -212,6 +212,8 @@ public slots:
     void OnEditTemplate(bool isTemplate);
     void OnDataDefValues();
     void OnLayoutManager();
+    // The value-list manager of the Tags fields.
+    void OnCategoryManager();
     // Context menus of the record views.
     void OnGridListMouseClick(QMouseEvent *event);
     void OnThumbMouseContext(QPoint point);
@@ -446,6 +448,7 @@ private:
     int m_nFastSearchOperator = 3;
     bool m_bStartupDone = false;
     bool m_bDatabaseChosen = false;
+    // The database manager was left through its New command.
 
 public:
     // Set by the main window when the last run ended in full screen.

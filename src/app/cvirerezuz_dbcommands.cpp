@@ -117,6 +117,11 @@ void CVirerezuz::OnLayoutManager()
     databaseCommands()->layoutManager();
 }
 
+void CVirerezuz::OnCategoryManager()
+{
+    databaseCommands()->categoryManager();
+}
+
 void CVirerezuz::OnCurSettings()
 {
     databaseCommands()->curSettings();

@@ -1,4 +1,6 @@
+#include "kn.h"
 #include "startup.h"
+#include "templatecommands.h"
 
 #include <QApplication>
 #include <QByteArray>
@@ -27,5 +29,6 @@ int main(int argc, char *argv[])
     QApplication app(qtArgc, qtArgv.data());
     Startup::Options options;
     options.startFile = split.startFile;
+    options.shown = [](KN *window) { TemplateCommands::install(*window->workspace()); };
     return Startup::run(options);
 }

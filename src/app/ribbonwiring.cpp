@@ -119,8 +119,10 @@ void CVirerezuz::wireRibbon()
     m_ribbonWiring.append(
         clickWire(this, "m_pBugReportButton", tab->m_pBugReportButton, "OnSupport", &W::OnSupport));
 
-    // Database page: the commands whose dialogs exist. Edit Template and
-    // Default Values wait for the template editor.
+    // Database page: the commands whose dialogs exist. Default Values waits
+    // for the entry dialog.
+    m_ribbonWiring.append(clickWire(this, "m_pEditTemplateButton", tab->m_pEditTemplateButton,
+                                    "OnEditTemplate", qOverload<>(&W::OnEditTemplate)));
     m_ribbonWiring.append(clickWire(this, "m_pDbSettingsButton", tab->m_pDbSettingsButton,
                                     "OnChangeStructure", qOverload<>(&W::OnChangeStructure)));
     m_ribbonWiring.append(clickWire(this, "m_pCurrencyDateButton", tab->m_pCurrencyDateButton,

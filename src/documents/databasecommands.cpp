@@ -308,6 +308,20 @@ bool DatabaseCommands::editTemplate(bool isTemplate)
     return result == 0;
 }
 
+void DatabaseCommands::categoryManager()
+{
+    if (!m_pDataFile)
+        return;
+    call(m_hooks.pauseAutosave);
+    call(m_hooks.runCategoryManager);
+    m_pDataFile->modified = true;
+    call(m_hooks.refreshViews);
+    call(m_hooks.rebuildEntryDialog);
+    if (m_hooks.addStatus)
+        m_hooks.addStatus(tr_("Categories updated"));
+    call(m_hooks.resumeAutosave);
+}
+
 void DatabaseCommands::dataDefValues()
 {
     if (!m_pDataFile)

@@ -61,6 +61,9 @@ public:
         std::function<int()> runTemplateEditor;
         std::function<void()> runDefaultValuesEditor;
         std::function<int()> runLayoutManager;
+        // The value-list manager of the Tags fields, run modally; it changes
+        // the database in place.
+        std::function<void()> runCategoryManager;
         // Saves the open database to its file (true when written) and loads
         // it again from there.
         std::function<bool()> saveDocument;
@@ -96,6 +99,9 @@ public:
     void dataDefValues();
     // Layout: the preview layout manager. True when layouts were changed.
     bool layoutManager();
+    // Category manager: the value-list manager, after which the database is
+    // marked modified and the grid, category menu and entry dialog follow.
+    void categoryManager();
     // Reads the layout list again; damaged layout strings are repaired
     // (force: every layout synchronised with the fields) and read once more.
     static bool reloadLayouts(CDataFile &dataFile, bool force);

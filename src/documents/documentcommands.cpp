@@ -131,7 +131,8 @@ QString DocumentCommands::handedOverPath(const QString &argument)
 
 QString DocumentCommands::newDatabaseId()
 {
-    return QString::number(QRandomGenerator::global()->generate(), 16);
+    // 0 to 2^31 - 1, lower-case hexadecimal without leading zeros.
+    return QString::number(QRandomGenerator::global()->bounded(0x80000000u), 16);
 }
 
 QString DocumentCommands::copyTargetPath(const QString &answer)

@@ -103,7 +103,8 @@ public:
     // removed, and a database folder stands for the same-named file inside
     // it. Empty when the argument does not end with ".skn".
     static QString handedOverPath(const QString &argument);
-    // A new database id: 32 random bits in lower-case hexadecimal.
+    // A new database id: a random number from 0 to 2^31 - 1 in lower-case
+    // hexadecimal without leading zeros.
     static QString newDatabaseId();
     // Save As and Save Template put the copy into a folder of its own: the
     // answer A (folder F, name N) gives F/N/N, with ".skn" appended when N

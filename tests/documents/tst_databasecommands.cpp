@@ -426,6 +426,18 @@ private slots:
         QCOMPARE(calls.mid(calls.size() - 1), QStringList { QStringLiteral("first") });
         QVERIFY(db->modified);
     }
+
+    // The manager changes the database in place; the command then marks it
+    // modified and brings the views and the entry dialog up to date, with
+    // autosave held off meanwhile.
+    void categoryManagerMarksModifiedAndRefreshes()
+    {
+        record(commands->hooks().runCategoryManager, QStringLiteral("manager"));
+        commands->categoryManager();
+        QCOMPARE(calls, QStringList({ "pause", "manager", "views", "entry",
+                                      "status Categories updated", "resume" }));
+        QVERIFY(db->modified);
+    }
 };
 
 QTEST_MAIN(TestDatabaseCommands)

@@ -1,0 +1,96 @@
+// The value-list manager's work on a large collection: counting the items of
+// every value, deleting a value, moving one and sorting the list, against one
+// plain pass that reads every item's id list. Prints medians and ratios.
+
+#include "cdatafile.h"
+#include "valuelists.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <QTextStream>
+
+#include <algorithm>
+#include <functional>
+
+namespace {
+
+constexpr int kItems = 100000;
+constexpr int kValues = 2000;
+constexpr int kRuns = 5;
+
+void fill(CDataFile &db)
+{
+    CDataFile::sdtype tags;
+    tags.type = CDataFile::TypeTags;
+    tags.id = QStringLiteral("tags");
+    tags.title = QStringLiteral("Tags");
+    for (int v = 0; v < kValues; ++v)
+        tags.values.append(QStringLiteral("value %1").arg(kValues - v));
+    CDataFile::sdtype title;
+    title.type = CDataFile::TypeString;
+    title.id = QStringLiteral("title");
+    db.doc.docHeader = { title, tags };
+    QRandomGenerator random(11);
+    for (int i = 0; i < kItems; ++i) {
+        auto *record = new CDataFile::slinedata;
+        db.construcDataLine(record);
+        QList<int> ids;
+        const int n = random.bounded(9);
+        for (int k = 0; k < n; ++k)
+            ids.append(random.bounded(kValues));
+        record->setListIntValue(1, ids, tags.id);
+        db.doc.lines.append(record);
+    }
+}
+
+double medianMs(const std::function<void()> &work)
+{
+    QVector<double> times;
+    for (int r = 0; r < kRuns; ++r) {
+        QElapsedTimer timer;
+        timer.start();
+        work();
+        times.append(timer.nsecsElapsed() / 1e6);
+    }
+    std::sort(times.begin(), times.end());
+    return times.at(kRuns / 2);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QTextStream out(stdout);
+    CDataFile db(nullptr, nullptr, true);
+    fill(db);
+    qint64 sink = 0;
+    const double reference = medianMs([&] {
+        for (CDataFile::slinedata *r : db.doc.lines)
+            sink += r->getListIntValue(1, CDataFile::TypeTags, QStringLiteral("tags")).size();
+    });
+    const auto report = [&](const char *what, double ms, double limit) {
+        out << QStringLiteral("%1: %2 ms, %3x the plain pass (target at most %4x)")
+                   .arg(QString::fromLatin1(what))
+                   .arg(ms, 0, 'f', 2)
+                   .arg(ms / reference, 0, 'f', 2)
+                   .arg(limit)
+            << Qt::endl;
+    };
+    out << QStringLiteral("%1 items, %2 values; plain pass %3 ms")
+               .arg(kItems)
+               .arg(kValues)
+               .arg(reference, 0, 'f', 2)
+        << Qt::endl;
+    report("count", medianMs([&] { sink += ValueLists::countItems(db, 1).size(); }), 1.5);
+    report("delete one value", medianMs([&] { ValueLists::deleteValues(db, 1, { 7 }); }), 3);
+    report("move one value", medianMs([&] {
+               sink += ValueLists::moveValue(db, 1, db.doc.docHeader.at(1).values.at(5), true);
+           }),
+           3);
+    bool down = false;
+    report("sort", medianMs([&] { ValueLists::sortValues(db, 1, down = !down); }), 3);
+    out << QStringLiteral("(checksum %1)").arg(sink) << Qt::endl;
+    return 0;
+}

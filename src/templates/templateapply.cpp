@@ -1,0 +1,341 @@
+#include "templateapply.h"
+
+#include "charfolding.h"
+#include "templateslog.h"
+#include "userprompts.h"
+
+#include <QBitArray>
+#include <QDate>
+#include <QHash>
+#include <QTime>
+
+#include <cmath>
+#include <limits>
+
+namespace TemplateApply {
+
+namespace {
+
+using C = CDataFile;
+using Value = CDataFile::SDT_ClassName;
+
+QString folded(const QString &text)
+{
+    QString out = text;
+    replaceModifiedCharacters(out);
+    return out;
+}
+
+double textNumber(const QString &text)
+{
+    bool ok = false;
+    const double v = text.trimmed().toDouble(&ok);
+    return ok && std::isfinite(v) ? v : 0.0;
+}
+
+QString gText(double v)
+{
+    return QString::number(v, 'g', 6);
+}
+
+qint32 packedDate(const QDate &d)
+{
+    return (d.year() << 16) | (d.month() << 8) | d.day();
+}
+
+// How one definition of the result is filled from the old records.
+struct Plan
+{
+    int source = -1; // old definition index; -1 for a new field
+    int oldType = -1;
+    int newType = -1;
+    QString id;
+    bool retyped() const { return source >= 0 && oldType != newType; }
+};
+
+// The slot of value (type, id) in a record: from slot start onwards,
+// wrapping round, as the record's accessors look it up; -1 when absent.
+int findSlot(const QVector<Value *> &cells, int start, int type, const QString &id)
+{
+    const int n = cells.size();
+    if (start < 0 || start >= n)
+        start = 0;
+    for (int k = 0; k < n; ++k) {
+        const int j = (start + k) % n;
+        const Value *v = cells.at(j);
+        if (v && v->type() == type && v->getFieldName() == id)
+            return j;
+    }
+    return -1;
+}
+
+// One record's cells under the new definitions: taken marks the old cells
+// whose values moved over unchanged, made the new cells filled with values
+// made here.
+struct Built
+{
+    QVector<Value *> cells;
+    QBitArray taken;
+    QBitArray made;
+};
+
+// forTemplate: retyped fields take a fresh default instead of a converted
+// value.
+Built buildSlots(const QVector<Value *> &old, const QVector<Plan> &plans, bool forTemplate,
+                 bool foldedSearch)
+{
+    Built b;
+    b.taken = QBitArray(old.size());
+    b.made = QBitArray(plans.size());
+    b.cells = QVector<Value *>(plans.size(), nullptr);
+    for (int k = 0; k < plans.size(); ++k) {
+        const Plan &p = plans.at(k);
+        const int j = p.source >= 0 ? findSlot(old, p.source, p.oldType, p.id) : -1;
+        if (p.source >= 0 && !p.retyped() && j >= 0 && !b.taken.testBit(j)) {
+            b.cells[k] = old.at(j);
+            b.taken.setBit(j);
+            continue;
+        }
+        b.made.setBit(k);
+        if (p.retyped() && !forTemplate)
+            b.cells[k]
+                = make(p.newType, p.id, read(j >= 0 ? old.at(j) : nullptr, p.oldType, foldedSearch),
+                       foldedSearch);
+        else
+            b.cells[k] = C::newField(C::EntryTypes(p.newType), p.id);
+    }
+    return b;
+}
+
+// Frees the values a build made (a cancel) or the old values it left
+// behind (a commit).
+void freeMade(Built &b)
+{
+    for (int k = 0; k < b.cells.size(); ++k) {
+        if (b.made.testBit(k))
+            delete b.cells.at(k);
+    }
+}
+
+void freeLeft(const QVector<Value *> &old, const Built &b)
+{
+    for (int j = 0; j < old.size(); ++j) {
+        if (!b.taken.testBit(j))
+            delete old.at(j);
+    }
+}
+
+// The new definitions and how each is filled.
+void planDefinitions(const CDataFile &db, const QVector<C::sdtype> &work, QVector<C::sdtype> &defs,
+                     QVector<Plan> &plans)
+{
+    const QVector<C::sdtype> &old = db.doc.docHeader;
+    QHash<QString, int> workIndex;
+    for (int w = 0; w < work.size(); ++w)
+        workIndex.insert(work.at(w).id, w);
+    QHash<QString, int> oldIndex;
+    for (int d = old.size() - 1; d >= 0; --d)
+        oldIndex.insert(old.at(d).id, d); // the first definition of an id wins
+    for (int d = 0; d < old.size(); ++d) {
+        const auto found = workIndex.constFind(old.at(d).id);
+        if (found == workIndex.constEnd() || oldIndex.value(old.at(d).id) != d)
+            continue; // removed
+        const C::sdtype &w = work.at(*found);
+        C::sdtype def = old.at(d);
+        def.title = w.title;
+        for (int i = 0; i < 4; ++i) {
+            def.itemPos[i] = w.itemPos[i];
+            def.itemSize[i] = w.itemSize[i];
+        }
+        def.page = w.page;
+        def.flags = w.flags;
+        def.text2 = w.text2;
+        def.props = w.props;
+        // Tag ids index the database's own list: a field that stays Tags keeps it.
+        if (!(old.at(d).type == C::TypeTags && w.type == C::TypeTags))
+            def.values = w.values;
+        def.type = w.type;
+        defs.append(def);
+        plans.append(Plan { d, old.at(d).type, w.type, def.id });
+    }
+    for (const C::sdtype &w : work) {
+        if (oldIndex.contains(w.id))
+            continue;
+        defs.append(w);
+        plans.append(Plan { -1, -1, w.type, w.id });
+    }
+}
+
+} // namespace
+
+Intermediate read(const Value *value, int oldType, bool foldedSearch)
+{
+    Intermediate out;
+    switch (oldType) {
+    case C::TypeNumber: {
+        const double v = value ? static_cast<const C::SDTNumber *>(value)->number : 0.0;
+        out.text = gText(v);
+        out.number = v;
+        break;
+    }
+    case C::TypeInteger: {
+        const qint32 v = value ? static_cast<const C::SDTInteger *>(value)->integer : 0;
+        out.text = QString::number(v);
+        out.number = v;
+        break;
+    }
+    case C::TypeDate: {
+        const qint32 v = value ? static_cast<const C::SDTInteger *>(value)->integer : 0;
+        const QDate date((v >> 16) & 0xffff, (v >> 8) & 0xff, v & 0xff);
+        out.text = date.isValid() ? date.toString(QStringLiteral("dd.MM.yyyy")) : QString();
+        break;
+    }
+    case C::TypeString:
+    case C::TypeText: {
+        const auto *s = static_cast<const C::SDTString *>(value);
+        out.text = s ? s->text : QString();
+        out.search = foldedSearch ? (s ? s->searchForm() : QString()) : out.text;
+        out.number = textNumber(out.text);
+        break;
+    }
+    case C::TypeCategory:
+    case C::TypeFixedCategory:
+        out.text = value ? static_cast<const C::SDTStringValue *>(value)->text : QString();
+        out.number = textNumber(out.text);
+        break;
+    case C::TypeFormula: {
+        // The stored result, written as a Number is.
+        const double v = value ? static_cast<const C::SDTFormula *>(value)->numberResult : 0.0;
+        out.text = gText(v);
+        out.number = v;
+        break;
+    }
+    case C::TypeLocation: {
+        const auto *l = static_cast<const C::SDTLocation *>(value);
+        out.text = gText(l ? l->latitude : 0.0) + QLatin1Char(' ') + gText(l ? l->longitude : 0.0);
+        break;
+    }
+    case C::TypeTime: {
+        const qint32 v = value ? static_cast<const C::SDTInteger *>(value)->integer : 0;
+        out.text
+            = QTime((v >> 16) & 0xff, (v >> 8) & 0xff, v & 0xff).toString(QStringLiteral("HH:mm"));
+        break;
+    }
+    default:
+        break;
+    }
+    return out;
+}
+
+Value *make(int newType, const QString &id, const Intermediate &from, bool foldedSearch)
+{
+    Value *value = C::newField(C::EntryTypes(newType), id);
+    if (!value)
+        return nullptr;
+    switch (newType) {
+    case C::TypeNumber:
+        static_cast<C::SDTNumber *>(value)->number = from.number;
+        break;
+    case C::TypeInteger: {
+        const double r = std::floor(from.number + 0.5);
+        const double lo = std::numeric_limits<qint32>::min();
+        const double hi = std::numeric_limits<qint32>::max();
+        static_cast<C::SDTInteger *>(value)->integer = qint32(qBound(lo, r, hi));
+        break;
+    }
+    case C::TypeDate: {
+        const QDate d = QDate::fromString(from.text, QStringLiteral("dd.MM.yyyy"));
+        static_cast<C::SDTInteger *>(value)->integer = d.isValid() ? packedDate(d) : 0;
+        break;
+    }
+    case C::TypeString:
+    case C::TypeText: {
+        auto *s = static_cast<C::SDTString *>(value);
+        s->text = from.text;
+        // A text that comes from another type gets the search form the
+        // entry form would give it.
+        if (!from.search.isEmpty() || from.text.isEmpty())
+            s->setSearchForm(from.search);
+        else
+            s->setSearchForm(foldedSearch ? folded(from.text) : from.text);
+        break;
+    }
+    case C::TypeCategory:
+    case C::TypeFixedCategory:
+        static_cast<C::SDTStringValue *>(value)->text = from.text;
+        break;
+    case C::TypeLocation: {
+        const QStringList parts = from.text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (parts.size() >= 2) {
+            auto *l = static_cast<C::SDTLocation *>(value);
+            l->latitude = textNumber(parts.at(0));
+            l->longitude = textNumber(parts.at(1));
+        }
+        break;
+    }
+    case C::TypeTime: {
+        // A text that is no "HH:mm" time leaves the default 0, a time the
+        // time editor can show.
+        const QTime t = QTime::fromString(from.text, QStringLiteral("HH:mm"));
+        static_cast<C::SDTInteger *>(value)->integer
+            = t.isValid() ? (t.hour() << 16) | (t.minute() << 8) | t.second() : 0;
+        break;
+    }
+    default:
+        break;
+    }
+    return value;
+}
+
+bool apply(CDataFile &db, const QVector<C::sdtype> &workFields,
+           const QVector<QPair<QString, QIcon>> &workPages, ProgressSink *progress)
+{
+    QVector<C::sdtype> defs;
+    QVector<Plan> plans;
+    planDefinitions(db, workFields, defs, plans);
+    const bool foldedSearch = !db.doc.props.value(QStringLiteral("Ignore diaeresis")).isEmpty();
+
+    // First every record's new cells are built beside the old ones, so that
+    // a cancel can drop them and leave the database untouched.
+    const int n = db.doc.lines.size();
+    const int step = qMax(1, n / 100);
+    if (progress)
+        progress->begin(QStringLiteral("Template"), 0, 100);
+    QVector<Built> built;
+    built.reserve(n);
+    for (int r = 0; r < n; ++r) {
+        built.append(buildSlots(db.doc.lines.at(r)->getFields(), plans, false, foldedSearch));
+        if (!progress || (r % step != 0 && r != n - 1))
+            continue;
+        progress->setValue(100.0 * (r + 1) / n);
+        if (progress->wasCanceled()) {
+            for (Built &b : built)
+                freeMade(b);
+            progress->end();
+            qCDebug(lcTemplates) << "template apply cancelled; database unchanged";
+            return false;
+        }
+    }
+    // Nothing can stop the rest.
+    for (int r = 0; r < n; ++r) {
+        C::slinedata *record = db.doc.lines.at(r);
+        freeLeft(record->getFields(), built.at(r));
+        record->setFields(built.at(r).cells);
+        built[r] = Built();
+    }
+    if (C::slinedata *templ = db.doc.defLine) {
+        const QVector<Value *> old = templ->getFields();
+        const Built b = buildSlots(old, plans, true, foldedSearch);
+        freeLeft(old, b);
+        templ->setFields(b.cells);
+    }
+    db.doc.docHeader = defs;
+    db.doc.forms = workPages;
+    db.modified = true;
+    db.genLocalData();
+    if (progress)
+        progress->end();
+    return true;
+}
+
+} // namespace TemplateApply

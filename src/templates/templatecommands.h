@@ -1,0 +1,20 @@
+#pragma once
+
+#include "documentcommands.h"
+
+#include <QString>
+
+class CVirerezuz;
+
+// Puts the dialogs of this library into the workspace's hooks: the
+// value-list manager of the category-manager command and the record
+// template editor of Edit Template and the new-collection wizard of New.
+namespace TemplateCommands {
+
+void install(CVirerezuz &workspace);
+// The new-collection wizard on the folder the workspace asked for (mode 1
+// from the workspace's template bytes, else mode 0). Only a successful
+// Create changes the workspace's data file.
+NewFileChoice runNewFileWizard(CVirerezuz &workspace, const QString &folder, bool fromTemplate);
+
+} // namespace TemplateCommands

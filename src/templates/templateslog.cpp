@@ -1,0 +1,3 @@
+#include "templateslog.h"
+
+Q_LOGGING_CATEGORY(lcTemplates, "kn.templates", QtWarningMsg)
