@@ -7,6 +7,8 @@
 #include "ccatmanagerdlg.h"
 #include "cdatafile.h"
 #include "cnewfiledlg.h"
+#include "copenfiledlg.h"
+#include "copenfiledlgwin.h"
 #include "cvirerezuz.h"
 #include "kn.h"
 #include "modalhelpers.h"
@@ -74,12 +76,28 @@ void TestTemplateCommands::managerNewAsksForTheFolder()
     TemplateCommands::install(*ws);
     FolderPrompts prompts;
     ws->settings()->setPrompts(&prompts);
-    // The manager runs inside the workspace; its top bar's New ends it.
-    QTimer::singleShot(200, ws, [ws] {
-        if (ws->m_pDbNewButton)
+    // The manager runs inside the workspace in a nested loop; its top bar's
+    // New ends that run and runs the New command, and with no folder chosen
+    // the page comes back, where the driver closes it.
+    int step = 0;
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        auto *win = window.findChild<COpenFileDlgWin *>();
+        if (!win || !win->isVisible() || QApplication::activeModalWidget()
+            || win->page()->isLoading())
+            return;
+        if (step == 0 && ws->m_pDbNewButton) {
             ws->m_pDbNewButton->click();
+            step = 1;
+        } else if (step == 1 && !prompts.folderTitles.isEmpty()) {
+            step = 2;
+            win->close();
+        }
     });
+    driver.start(30);
+    window.show();
     ws->OnOpenDoc(false);
+    QTRY_VERIFY_WITH_TIMEOUT(step == 2, 20000);
     // No folder chosen: the wizard does not open, and nothing changed.
     QCOMPARE(prompts.folderTitles, QStringList({ "Add DataBase" }));
     QVERIFY(!ws->isAutosavePaused());
