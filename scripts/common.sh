@@ -31,7 +31,7 @@ kn_install_missing() {
 
 kn_build() {
     if [ ! -f "$KN_BUILD/build.ninja" ]; then
-        cmake -S "$KN_ROOT" -B "$KN_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+        cmake -S "$KN_ROOT" -B "$KN_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@"
     fi
     cmake --build "$KN_BUILD" --parallel "$(nproc)"
 }
