@@ -1,15 +1,15 @@
 #include "ctepageitem.h"
 
 #include "aweasomecombobox.h"
-#include "aweasomelistwidget.h"
 #include "aweasomeplaintextedit.h"
 #include "aweasometimeedit.h"
 #include "cappsettings.h"
 #include "cappstyle.h"
 #include "cdatafile.h"
+#include "ccategorymanager.h"
 #include "cdateedit.h"
+#include "cimagemanager.h"
 #include "checkboxcelistwidget.h"
-#include "checkboxlistwidgetitem.h"
 #include "clocationwidget.h"
 #include "cratingwidget.h"
 #include "ctepageitemhandle.h"
@@ -108,9 +108,13 @@ QWidget *CTEPageItem::createWidgetFromType(int t)
         break;
     }
     case CDataFile::TypeImageList: {
-        auto *list = new AweasomeListWidget(settings, style, nullptr);
-        list->setViewMode(QListView::IconMode);
-        widget = list;
+        auto *images = new CImageManager(nullptr, nullptr, 50,
+                                         dataFile ? dataFile->storage : nullptr, settings,
+                                         nullptr, 1.0);
+        if (settings && settings->style)
+            settings->style->setWidgetStyle(images->thumbnailList(), DlgEditor, WtEditorList);
+        images->restyleImgList();
+        widget = images;
         break;
     }
     case CDataFile::TypeCategory:
@@ -123,17 +127,15 @@ QWidget *CTEPageItem::createWidgetFromType(int t)
         break;
     }
     case CDataFile::TypeTags: {
-        auto *list = new CheckBoxCEListWidget(settings, nullptr, style);
+        auto *tags = new CCategoryManager(nullptr, dataFile, settings, -1, nullptr, 1.0);
         const QString tag = StaticTranslate::t(QStringLiteral("Tag"));
-        for (int i = 1; i <= 3; ++i) {
-            auto *row = new CheckboxListWidgetItem(tag + QLatin1Char(' ') + QString::number(i));
-            list->addItem(row, false);
-            row->setCheckState(i == 2 ? Qt::Unchecked : Qt::Checked);
-        }
+        tags->setCategories({ tag + QStringLiteral(" 1"), tag + QStringLiteral(" 2"),
+                              tag + QStringLiteral(" 3") },
+                            { 0, 2 }, false);
         if (settings && settings->style)
-            settings->style->setWidgetStyle(list, DlgEditor, WtTransparent);
-        list->addDefaultStylesheet();
-        widget = list;
+            settings->style->setWidgetStyle(tags->checkList(), DlgEditor, WtTransparent);
+        tags->checkList()->addDefaultStylesheet();
+        widget = tags;
         break;
     }
     case CDataFile::TypeRating: {
@@ -162,7 +164,7 @@ QWidget *CTEPageItem::createWidgetFromType(int t)
         return nullptr;
     }
     widget->resize(size());
-    if (settings && settings->style && t != CDataFile::TypeTags)
+    if (settings && settings->style)
         settings->style->setWidgetStyle(widget, DlgEditor, WidgetType(widgetKind(t)));
     return widget;
 }

@@ -1,3 +1,7 @@
+#include "ccategorymanager.h"
+#include "cimagemanager.h"
+#include "checkboxcelistwidget.h"
+#include "checkboxlistwidgetitem.h"
 #include "ctepage.h"
 #include "ctepageitem.h"
 #include "ctepageitemhandle.h"
@@ -43,6 +47,7 @@ private slots:
     void deletingAnItemRemovesItsHandles();
     void everyTypeGetsItsPreview_data();
     void everyTypeGetsItsPreview();
+    void tagsAndPicturesShowTheEntryFormEditors();
     void alignmentAndStyleReachThePreview();
     void geometryPacksBack();
     void freeFunctions();
@@ -371,6 +376,21 @@ void TestTemplateCanvas::everyTypeGetsItsPreview()
     }
     // The title item draws its text; the page shows something either way.
     QVERIFY(!page()->grab(QRect(0, 0, 208, 160)).isNull());
+}
+
+void TestTemplateCanvas::tagsAndPicturesShowTheEntryFormEditors()
+{
+    addField(CDataFile::TypeTags, "t", QRect(0, 0, 64, 16), QRect(0, 16, 208, 144));
+    auto *tags = qobject_cast<CCategoryManager *>(item(1)->previewWidget);
+    QVERIFY(tags);
+    QCOMPARE(tags->checkList()->count(), 3);
+    QCOMPARE(tags->tickedPositions(), (QList<int> { 0, 2 }));
+    QVERIFY(tags->checkList()->item(0)->text().startsWith(QStringLiteral("Tag 1")));
+
+    addField(CDataFile::TypeImageList, "i", QRect(0, 200, 64, 16), QRect(0, 216, 208, 144));
+    auto *images = qobject_cast<CImageManager *>(item(3)->previewWidget);
+    QVERIFY(images);
+    QCOMPARE(images->thumbnailList()->count(), 0);
 }
 
 void TestTemplateCanvas::alignmentAndStyleReachThePreview()
