@@ -1,5 +1,7 @@
 #pragma once
 
+#include "barcanvas.h"
+
 #include <QColor>
 #include <QList>
 #include <QVector>
@@ -104,4 +106,32 @@ template<typename Record> bool ensureSymbolMap(const QVector<Record> &table)
     if (table.isEmpty())
         initializeSymbolMap();
     return !table.isEmpty();
+}
+
+// The bar image of a font string on a canvas 150 pixels high: each byte that
+// names a symbol of the table takes advance(symbol) pixel columns and is drawn
+// by draw(canvas, x, symbol, position), which returns the column after it;
+// bytes without a symbol are skipped. The canvas is 5 columns wider than the
+// symbols. A null image when the table cannot be filled.
+template<typename Record, typename Advance, typename Draw>
+QImage drawSymbolRow(const QVector<Record> &table, const char *fontString, int length,
+                     Advance advance, Draw draw)
+{
+    if (!ensureSymbolMap(table))
+        return QImage();
+    const auto *bytes = reinterpret_cast<const unsigned char *>(fontString);
+    if (!bytes)
+        length = 0;
+    int width = 0;
+    for (int i = 0; i < length; ++i) {
+        if (const Record *symbol = findSymbol(table, bytes[i]))
+            width += advance(*symbol);
+    }
+    BarCanvas canvas(width + 5, 150, barColor);
+    int x = 0;
+    for (int i = 0; i < length; ++i) {
+        if (const Record *symbol = findSymbol(table, bytes[i]))
+            x = draw(canvas, x, *symbol, i);
+    }
+    return canvas.take();
 }

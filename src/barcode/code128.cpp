@@ -379,27 +379,15 @@ int Code128HumanReadable(const char *text, int tilde, char **readable, long &len
 
 QImage barCodeToQimageCode128(const char *fontString, int length)
 {
-    if (!ensureSymbolMap(symbolMapCode128))
-        return QImage();
-    const auto *bytes = reinterpret_cast<const unsigned char *>(fontString);
-    if (!bytes)
-        length = 0;
-    int width = 0;
-    for (int i = 0; i < length; ++i) {
-        if (const auto *symbol = findSymbol(symbolMapCode128, bytes[i]))
-            width += 2 * symbol->moduleCount;
-    }
-    BarCanvas canvas(width + 5, 150, barColor);
-    int x = 0;
-    for (int i = 0; i < length; ++i) {
-        const auto *symbol = findSymbol(symbolMapCode128, bytes[i]);
-        if (!symbol)
-            continue;
-        const int n = symbol->moduleCount;
-        x = canvas.drawModules(x, symbol->modules, n, 130);
-        if (i >= 1 && i <= length - 3 && symbol->readable)
-            canvas.drawText(QRect(x - n - 4, 130, n + 8, 20), Qt::AlignHCenter,
-                            QString(QChar(symbol->readable)));
-    }
-    return canvas.take();
+    return drawSymbolRow(
+        symbolMapCode128, fontString, length,
+        [](const barSymbolCode128 &symbol) { return 2 * symbol.moduleCount; },
+        [length](BarCanvas &canvas, int x, const barSymbolCode128 &symbol, int i) {
+            const int n = symbol.moduleCount;
+            x = canvas.drawModules(x, symbol.modules, n, 130);
+            if (i >= 1 && i <= length - 3 && symbol.readable)
+                canvas.drawText(QRect(x - n - 4, 130, n + 8, 20), Qt::AlignHCenter,
+                                QString(QChar(symbol.readable)));
+            return x;
+        });
 }

@@ -107,27 +107,15 @@ int Code93(const char *text, char **fontString, long &length)
 
 QImage barCodeToQimageCode93(const char *fontString, int length)
 {
-    if (!ensureSymbolMap(symbolMapCode93))
-        return QImage();
-    const auto *bytes = reinterpret_cast<const unsigned char *>(fontString);
-    if (!bytes)
-        length = 0;
-    int width = 0;
-    for (int i = 0; i < length; ++i) {
-        if (const auto *symbol = findSymbol(symbolMapCode93, bytes[i]))
-            width += 2 * symbol->moduleCount;
-    }
-    BarCanvas canvas(width + 5, 150, barColor);
-    int x = 0;
-    for (int i = 0; i < length; ++i) {
-        const auto *symbol = findSymbol(symbolMapCode93, bytes[i]);
-        if (!symbol)
-            continue;
-        const int n = symbol->moduleCount;
-        x = canvas.drawModules(x, symbol->modules, n, 130);
-        if (i >= 1 && i <= length - 4 && symbol->readable)
-            canvas.drawText(QRect(x - n - 4, 130, n + 8, 20), Qt::AlignHCenter,
-                            QString(QChar(symbol->readable)));
-    }
-    return canvas.take();
+    return drawSymbolRow(
+        symbolMapCode93, fontString, length,
+        [](const barSymbolCode93 &symbol) { return 2 * symbol.moduleCount; },
+        [length](BarCanvas &canvas, int x, const barSymbolCode93 &symbol, int i) {
+            const int n = symbol.moduleCount;
+            x = canvas.drawModules(x, symbol.modules, n, 130);
+            if (i >= 1 && i <= length - 4 && symbol.readable)
+                canvas.drawText(QRect(x - n - 4, 130, n + 8, 20), Qt::AlignHCenter,
+                                QString(QChar(symbol.readable)));
+            return x;
+        });
 }

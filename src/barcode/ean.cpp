@@ -256,28 +256,16 @@ void UPCe7to11(char *code)
 
 QImage barEnaCodeToQimageEAN(const char *fontString, int length)
 {
-    if (!ensureSymbolMap(symbolMapEAN))
-        return QImage();
-    const auto *bytes = reinterpret_cast<const unsigned char *>(fontString);
-    if (!bytes)
-        length = 0;
-    int width = 0;
-    for (int i = 0; i < length; ++i) {
-        if (const auto *symbol = findSymbol(symbolMapEAN, bytes[i]))
-            width += 2 * symbol->moduleCount;
-    }
-    BarCanvas canvas(width + 5, 150, barColor);
-    int x = 0;
-    for (int i = 0; i < length; ++i) {
-        const auto *symbol = findSymbol(symbolMapEAN, bytes[i]);
-        if (!symbol)
-            continue;
-        const int n = symbol->moduleCount;
-        canvas.drawModules(x, symbol->modules, qMin(n, 7), symbol->value == kTall ? 140 : 130);
-        x += 2 * n;
-        if (symbol->value < 128)
-            canvas.drawText(QRect(x - n - 4, 130, n + 2, 20), Qt::AlignLeft,
-                            QString::number(symbol->value));
-    }
-    return canvas.take();
+    return drawSymbolRow(
+        symbolMapEAN, fontString, length,
+        [](const barSymbolEAN &symbol) { return 2 * symbol.moduleCount; },
+        [](BarCanvas &canvas, int x, const barSymbolEAN &symbol, int) {
+            const int n = symbol.moduleCount;
+            canvas.drawModules(x, symbol.modules, qMin(n, 7), symbol.value == kTall ? 140 : 130);
+            x += 2 * n;
+            if (symbol.value < 128)
+                canvas.drawText(QRect(x - n - 4, 130, n + 2, 20), Qt::AlignLeft,
+                                QString::number(symbol.value));
+            return x;
+        });
 }

@@ -118,29 +118,17 @@ int Postnet(const char *text, char **fontString, long &length)
 
 QImage barEnaCodeToQimageUNA(const char *fontString, int length)
 {
-    if (!ensureSymbolMap(symbolMapUNA))
-        return QImage();
-    const auto *bytes = reinterpret_cast<const unsigned char *>(fontString);
-    if (!bytes)
-        length = 0;
-    int width = 0;
-    for (int i = 0; i < length; ++i) {
-        if (const auto *symbol = findSymbol(symbolMapUNA, bytes[i]))
-            width += 2 * symbol->moduleCount;
-    }
-    BarCanvas canvas(width + 5, 150, barColor);
-    int x = 0;
-    for (int i = 0; i < length; ++i) {
-        const auto *symbol = findSymbol(symbolMapUNA, bytes[i]);
-        if (!symbol)
-            continue;
-        const int n = symbol->moduleCount;
-        x = canvas.drawModules(x, symbol->modules, n, symbol->value == 254 ? 140 : 130);
-        if (symbol->value < 128)
-            canvas.drawText(QRect(x - n - 4, 130, n + 2, 20), Qt::AlignLeft,
-                            QString::number(symbol->value));
-    }
-    return canvas.take();
+    return drawSymbolRow(
+        symbolMapUNA, fontString, length,
+        [](const barSymbolUNA &symbol) { return 2 * symbol.moduleCount; },
+        [](BarCanvas &canvas, int x, const barSymbolUNA &symbol, int) {
+            const int n = symbol.moduleCount;
+            x = canvas.drawModules(x, symbol.modules, n, symbol.value == 254 ? 140 : 130);
+            if (symbol.value < 128)
+                canvas.drawText(QRect(x - n - 4, 130, n + 2, 20), Qt::AlignLeft,
+                                QString::number(symbol.value));
+            return x;
+        });
 }
 
 QImage barEnaCodeToQimagePostNet(const char *fontString, int length)

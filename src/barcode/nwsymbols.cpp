@@ -21,30 +21,17 @@ barSymbolNW nwRecord(unsigned char fontChar, const char *modules, unsigned char 
 
 QImage drawNarrowWide(const QVector<barSymbolNW> &table, const char *fontString, int length)
 {
-    if (!ensureSymbolMap(table))
-        return QImage();
-    const auto *bytes = reinterpret_cast<const unsigned char *>(fontString);
-    if (!bytes)
-        length = 0;
-    int width = 0;
-    for (int i = 0; i < length; ++i) {
-        if (const auto *symbol = findSymbol(table, bytes[i]))
-            width += 2 * symbol->moduleCount + 4;
-    }
-    BarCanvas canvas(width + 5, 150, barColor);
-    int x = 0;
-    for (int i = 0; i < length; ++i) {
-        const auto *symbol = findSymbol(table, bytes[i]);
-        if (!symbol)
-            continue;
-        const int n = qMin(int(symbol->moduleCount), symbol->modules.size());
-        QVarLengthArray<char, 32> modules(n);
-        std::copy(symbol->modules.cbegin(), symbol->modules.cbegin() + n, modules.begin());
-        x = canvas.drawModules(x, modules.constData(), n, 130);
-        if (symbol->readable)
-            canvas.drawText(QRect(x - n - 6, 130, n + 8, 20), Qt::AlignHCenter,
-                            QString(QChar(symbol->readable)));
-        x += 4;
-    }
-    return canvas.take();
+    return drawSymbolRow(
+        table, fontString, length,
+        [](const barSymbolNW &symbol) { return 2 * symbol.moduleCount + 4; },
+        [](BarCanvas &canvas, int x, const barSymbolNW &symbol, int) {
+            const int n = qMin(int(symbol.moduleCount), symbol.modules.size());
+            QVarLengthArray<char, 32> modules(n);
+            std::copy(symbol.modules.cbegin(), symbol.modules.cbegin() + n, modules.begin());
+            x = canvas.drawModules(x, modules.constData(), n, 130);
+            if (symbol.readable)
+                canvas.drawText(QRect(x - n - 6, 130, n + 8, 20), Qt::AlignHCenter,
+                                QString(QChar(symbol.readable)));
+            return x + 4;
+        });
 }
