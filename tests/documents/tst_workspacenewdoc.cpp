@@ -9,6 +9,7 @@
 #include "cvirerezuz.h"
 #include "diskdatabase.h"
 #include "documentcommands.h"
+#include "folderprompts.h"
 #include "kn.h"
 #include "testsupport.h"
 #include "userprompts.h"
@@ -22,30 +23,6 @@
 #include <memory>
 
 namespace {
-
-// Answers the folder question with a set folder and records every message.
-class ScriptedPrompts : public UserPrompts
-{
-public:
-    int showInfoMessageBox(const QString &title, const QString &text) override
-    {
-        messages.append(title + QLatin1Char('/') + text);
-        return 0;
-    }
-    QString chooseFolder(const QString &title, const QString &) override
-    {
-        folderTitles.append(title);
-        return folder;
-    }
-    ProgressSink *progress() override { return &m_progress; }
-
-    QString folder;
-    QStringList messages;
-    QStringList folderTitles;
-
-private:
-    SilentProgress m_progress;
-};
 
 // Closes every modal window that comes up (answering No).
 class ModalCloser
@@ -153,7 +130,7 @@ void TestWorkspaceNewDoc::blankDatabaseIsCreatedSavedAndReopened()
     ModalCloser closer;
     KN window;
     CVirerezuz *ws = window.workspace();
-    ScriptedPrompts prompts;
+    TestSupport::FolderPrompts prompts;
     ws->settings()->setPrompts(&prompts);
     open(ws, old);
     const QString folder = m_home->filePath(QStringLiteral("blank/new"));
@@ -234,7 +211,7 @@ void TestWorkspaceNewDoc::cancelledNewLeavesOpenDatabase()
     ModalCloser closer;
     KN window;
     CVirerezuz *ws = window.workspace();
-    ScriptedPrompts prompts;
+    TestSupport::FolderPrompts prompts;
     ws->settings()->setPrompts(&prompts);
     open(ws, old);
     QCOMPARE(ws->listWidget()->grid->rowCount(), 3);
@@ -272,7 +249,7 @@ void TestWorkspaceNewDoc::templateWritesBufferPicturesAndNewIdentity()
     ModalCloser closer;
     KN window;
     CVirerezuz *ws = window.workspace();
-    ScriptedPrompts prompts;
+    TestSupport::FolderPrompts prompts;
     ws->settings()->setPrompts(&prompts);
     open(ws, old);
     const QString folder = m_home->filePath(QStringLiteral("tmpl/new"));
@@ -351,7 +328,7 @@ void TestWorkspaceNewDoc::failedTemplateWriteKeepsOpenDatabase()
     ModalCloser closer;
     KN window;
     CVirerezuz *ws = window.workspace();
-    ScriptedPrompts prompts;
+    TestSupport::FolderPrompts prompts;
     ws->settings()->setPrompts(&prompts);
     open(ws, old);
     const QString folder = m_home->filePath(QStringLiteral("fail/") + tag + QStringLiteral("/new"));

@@ -10,6 +10,7 @@
 #include "copenfiledlg.h"
 #include "copenfiledlgwin.h"
 #include "cvirerezuz.h"
+#include "folderprompts.h"
 #include "kn.h"
 #include "modalhelpers.h"
 #include "templatecommands.h"
@@ -21,32 +22,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
-
-namespace {
-
-class FolderPrompts : public UserPrompts
-{
-public:
-    int showInfoMessageBox(const QString &title, const QString &text) override
-    {
-        messages.append(title + QLatin1Char('/') + text);
-        return 0;
-    }
-    QString chooseFolder(const QString &title, const QString &) override
-    {
-        folderTitles.append(title);
-        return folder;
-    }
-    ProgressSink *progress() override { return &m_progress; }
-    QString folder;
-    QStringList messages;
-    QStringList folderTitles;
-
-private:
-    SilentProgress m_progress;
-};
-
-} // namespace
 
 class TestTemplateCommands : public QObject
 {
@@ -74,7 +49,7 @@ void TestTemplateCommands::managerNewAsksForTheFolder()
     KN window;
     CVirerezuz *ws = window.workspace();
     TemplateCommands::install(*ws);
-    FolderPrompts prompts;
+    TestSupport::FolderPrompts prompts;
     ws->settings()->setPrompts(&prompts);
     // The manager runs inside the workspace in a nested loop; its top bar's
     // New ends that run and runs the New command, and with no folder chosen
@@ -109,7 +84,7 @@ void TestTemplateCommands::newCreatesTheStampCollection()
     KN window;
     CVirerezuz *ws = window.workspace();
     TemplateCommands::install(*ws);
-    FolderPrompts prompts;
+    TestSupport::FolderPrompts prompts;
     prompts.folder = m_home->filePath("new");
     QVERIFY(QDir().mkpath(prompts.folder));
     ws->settings()->setPrompts(&prompts);
