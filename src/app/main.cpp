@@ -26,6 +26,8 @@ int main(int argc, char *argv[])
     qtArgv.push_back(nullptr);
     int qtArgc = int(storage.size());
 
+    // The entry form's web view shares its GL context with the windows.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(qtArgc, qtArgv.data());
     Startup::Options options;
     options.startFile = split.startFile;

@@ -9,6 +9,7 @@
 #include "cvirerezuz.h"
 #include "databasecommands.h"
 #include "documentcommands.h"
+#include "entrycommands.h"
 
 #include <QIcon>
 #include <QLineEdit>
@@ -57,6 +58,7 @@ void install(CVirerezuz &workspace)
     });
     hooks.runTemplateEditor
         = [ws] { return runTemplateEditor(ws->dataFile(), ws->settings(), ws); };
+    EntryCommands::install(workspace);
 }
 
 } // namespace TemplateCommands

@@ -4,7 +4,11 @@
 
 #include "aweasomepushbutton.h"
 #include "cappsettings.h"
+#include "ccategorymanager.h"
 #include "ccatmanagerdlg.h"
+#include "centrydlg.h"
+#include "centrydlgwin.h"
+#include "entrycommands.h"
 #include "cdatafile.h"
 #include "cnewfiledlg.h"
 #include "copenfiledlg.h"
@@ -32,6 +36,8 @@ private slots:
     void managerNewAsksForTheFolder();
     void newCreatesTheStampCollection();
     void categoryManagerMarksModified();
+    void entryFormInstalled();
+    void tagsEditorRunsTheValueListManager();
 
 private:
     std::unique_ptr<TestSupport::KnHome> m_home;
@@ -130,6 +136,51 @@ void TestTemplateCommands::categoryManagerMarksModified()
     QVERIFY(ws->dataFile()->modified);
     QCOMPARE(ws->dataFile()->doc.docHeader.at(1).values, QVector<QString>({ "b", "a" }));
     QCOMPARE(TemplateFixtures::itemIds(*ws->dataFile()), QList<QList<int>>({ { 0 } }));
+}
+
+// The workspace's rebuild makes the entry window anew for the open
+// database; the default-values command has it remember its maximized state.
+void TestTemplateCommands::entryFormInstalled()
+{
+    KN window;
+    CVirerezuz *ws = window.workspace();
+    TemplateCommands::install(*ws);
+    ws->rebuildEntryDialog();
+    QPointer<CEntryDlgWin> first = EntryCommands::entryWindow(*ws);
+    QVERIFY(first);
+    QCOMPARE(first->mainWidget->data, ws->dataFile());
+    QCOMPARE(first->mainWidget->result, -1);
+    QVERIFY(!first->mainWidget->editTemplateButton->pos().isNull());
+    ws->rebuildEntryDialog();
+    QVERIFY(!first);
+    QVERIFY(EntryCommands::entryWindow(*ws));
+    QVERIFY(ws->databaseCommands()->hooks().rememberEntryMaximized);
+    ws->databaseCommands()->hooks().rememberEntryMaximized();
+    QVERIFY(!EntryCommands::entryWindow(*ws)->wasMaximized());
+}
+
+// The tags editor's Manager button runs the value-list manager on its field,
+// and the editor shows the names the manager left.
+void TestTemplateCommands::tagsEditorRunsTheValueListManager()
+{
+    KN window;
+    CVirerezuz *ws = window.workspace();
+    TemplateCommands::install(*ws);
+    TemplateFixtures::fillTagsDatabase(*ws->dataFile(), { "a", "b" }, { { 1 } });
+    bool control = false;
+    CCategoryManager editor(&control, ws->dataFile(), ws->settings(), 1, nullptr, 1.0);
+    editor.record = ws->dataFile()->doc.lines.first();
+    editor.setCategories({ "a", "b" }, { 1 }, true);
+    int managerField = -1;
+    ModalTest::whenModal([&managerField](QWidget *modal) {
+        if (auto *manager = modal->findChild<CCatManagerDlg *>()) {
+            managerField = manager->currentField();
+            manager->OnAZSelCat(false);
+        }
+        modal->close();
+    });
+    editor.OnDeleteCat();
+    QCOMPARE(managerField, 1);
 }
 
 QTEST_MAIN(TestTemplateCommands)

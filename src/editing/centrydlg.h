@@ -1,0 +1,249 @@
+#pragma once
+
+#include "aweasomepushbuttoncontainer.h"
+#include "cdatafile.h"
+#include "cwview.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QRect>
+#include <QSize>
+#include <QString>
+#include <QVector>
+#include <QWidget>
+
+class AweasomeListWidget;
+class AweasomePushButton;
+class CAppSettings;
+class CCamWidget;
+class CImageManager;
+class CStorage;
+class CWebPage;
+class MyQWebEnginePage;
+class QGraphicsScene;
+class QGraphicsView;
+class QLabel;
+class QListWidgetItem;
+class QPushButton;
+class QStackedWidget;
+class QTimer;
+class ScrollArea;
+
+// The web-channel object of the web-search results: a picture chosen there
+// arrives as imageClicked. No page script can reach it; the clicked pictures
+// of the web view arrive through the view itself.
+class AcceptMouseClickClass : public QObject
+{
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+signals:
+    void imageClicked(const QByteArray &data);
+};
+
+// The entry form: the tab list of the record template's pages, the scrolled
+// stack of pages with one label and one editor per field, the bottom button
+// row, and the web-search and camera tabs. CEntryDlgWin hosts it.
+class CEntryDlg : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // The scale of the form for a text scale on a screen of the given
+    // height, and the bottom bar height.
+    struct ScaleRule
+    {
+        double scale = 1.0;
+        int bottomBarHeight = 40;
+    };
+    static ScaleRule scaleRule(double textScale, int screenHeight);
+
+    // The screen the scale rule and the round buttons are worked out for;
+    // an empty size (the default) means the primary screen. Tests give any
+    // screen through it.
+    static void setScreenSize(const QSize &size);
+    static QSize screenSize();
+
+    // One placed field: the label first and the editor second.
+    struct EditorEntry
+    {
+        QList<QWidget *> widgets;
+        int fieldIndex = -1;
+    };
+
+    // How the last run of the window ended.
+    enum class RunEnd { None, Ok, Cancel, EditTemplate };
+
+    CEntryDlg(QWidget *parent, CStorage *storage, CAppSettings *settings, bool hideEditTemplate);
+    ~CEntryDlg() override;
+
+    void initStyle();
+    void show();
+    void setMinimumSize(const QSize &size) { QWidget::setMinimumSize(size); }
+    void setMinimumSize(int w, int h) { QWidget::setMinimumSize(w, h); }
+
+    void timerResize();
+    void wviewResize(int extra);
+    void setWview(CWView *view);
+    CWView *getWview() const { return m_wview; }
+    // The page the workspace shares with the web view; set before the form
+    // is built. Not owned.
+    void setSharedPage(MyQWebEnginePage *page) { m_sharedPage = page; }
+
+    int getBottomHeight() const { return m_bottomHeight; }
+    double scale() const { return m_scale; }
+
+    // Builds the form of the data file's record template (see
+    // centrydlg_form.cpp). connect: editors write on losing the focus.
+    void updateLayout(CDataFile *dataFile, bool connect);
+    // Loads a record into the editors (see centrydlg_values.cpp).
+    void updateLayout(CDataFile *dataFile, CDataFile::slinedata *record, bool newLD, int id,
+                      bool isMassEdit, bool isFirstTab, bool conectFormulaAutoupdate);
+
+    // Styles icon buttons as round buttons for the scale on the given screen
+    // (width in pixels, factor in percent), or on the primary screen.
+    static void processCircleButtons(const QList<AweasomePushButton *> &buttons, double scale,
+                                     int screenWidth, int screenFactor);
+    static void processCircleButtons(const QList<AweasomePushButton *> &buttons, double scale);
+
+    // Tab order key of an editor at a scaled position: rows 16 px high,
+    // left to right inside a row.
+    static int tabOrderKey(const QPoint &pos) { return pos.x() + (pos.y() / 16) * 1000; }
+    // Sorts editors by their key; equal keys keep their order.
+    static void sortByTabOrder(QList<QWidget *> &editors);
+
+    // State read by the workspace and the item commands.
+    int result = -1;
+    bool hideEditTemplate = false;
+    bool isFirstTab = true;
+    bool doOnOkNotExit = true;
+    bool isMassEdit = false;
+    bool ctrlHeld = false;
+    bool enterHeld = false;
+    CDataFile *data = nullptr;
+    CDataFile::slinedata *currentRecord = nullptr;
+    int recordPosition = -1;
+    RunEnd runEnd = RunEnd::None;
+
+    QSize firstPageSize;
+    bool firstPageSizeKnown = false;
+    QSize otherPageSize;
+    bool otherPageSizeKnown = false;
+
+    // Frame widgets.
+    ScrollArea *scrollArea = nullptr;
+    QStackedWidget *pageStack = nullptr;
+    AweasomeListWidget *tabList = nullptr;
+    QPushButton *applyButton = nullptr;
+    QPushButton *prevButton = nullptr;
+    QPushButton *nextButton = nullptr;
+    QPushButton *okButton = nullptr;
+    QPushButton *cancelButton = nullptr;
+    QPushButton *editTemplateButton = nullptr;
+    QList<QPushButton *> arrowButtons;
+    QList<AweasomePushButton *> roundButtons;
+
+    // The form (filled by updateLayout).
+    QList<QListWidgetItem *> tabItems;
+    QList<QWidget *> pageWidgets;
+    QList<EditorEntry> editors;
+    CImageManager *sharedImageList = nullptr;
+    QRect imageListHome;
+
+    // The web-search and camera tabs.
+    QList<QWidget *> webLineEdits;
+    QPushButton *ebayButton = nullptr;
+    QPushButton *amazonButton = nullptr;
+    QPushButton *delcampeButton = nullptr;
+    QPushButton *openUrlButton = nullptr;
+    AweasomePushButton *backButton = nullptr;
+    AweasomePushButton *captureButton = nullptr;
+    QLabel *imageHint = nullptr;
+    QWidget *webFrame = nullptr;
+    QGraphicsScene *scene = nullptr;
+    QGraphicsView *graphicsView = nullptr;
+    QTimer *resizeTimer = nullptr;
+    QTimer *wviewUpdateTimer = nullptr;
+    CCamWidget *camera = nullptr;
+    CWebPage *searchPage = nullptr;
+    AcceptMouseClickClass *acceptMouseClick = nullptr;
+    QTimer *pageTimer = nullptr;
+    QString webChannelScript;
+    QString jQueryScript;
+
+    // The start page of the web-search tab: the setting "KN_SEARCH_START"
+    // in the environment, else the search engine's home page.
+    static QString searchStartPage();
+
+public slots:
+    void resizeEvent(QResizeEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void OnChangeTab(QListWidgetItem *current, QListWidgetItem *previous);
+    void wviewUpdateTimerOut();
+    void wviewLoadFinished(bool ok);
+
+    void OnOk();
+    void OnOk(bool noExit);
+    void OnApply();
+    void OnOkNotExit();
+    void OnCancel();
+    void OnExit();
+    void OnEditTemplate();
+    void OnFormulaUpdated();
+    void backupLineData();
+    void restoreLineData();
+
+    void pageTimeout();
+    void OnEBaySearch();
+    void OnAmazonSearch();
+    void OnDelcampe();
+    void OnGoogleSearch();
+    void OnWebBack();
+    void OnWebCaptured();
+    void OnWebClick(const QByteArray &data);
+    void OnWebClick(const QPixmap &pixmap);
+    void OnWebClick(const QImage &image);
+    void OnImageCaptured(QImage *image);
+
+signals:
+    void moveLeft();
+    void moveRight();
+    void itemUpdated(CDataFile::slinedata *ld);
+
+protected:
+    void keyReleaseEvent(QKeyEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    QPushButton *makeButton(const QString &text, int w, int h, const char *property);
+    void placeImageStrip();
+    void closeHost();
+    void discardForm();
+    void buildWebSearchTab(const QFont &tabFont);
+    void buildCameraTab(const QFont &tabFont);
+    QListWidgetItem *addTabItem(const QIcon &icon, const QString &text, const QFont &tabFont);
+    QWidget *placeField(int fieldIndex, QWidget *page, bool connect, QRect &labelRect,
+                        QRect &editorRect, bool &inTabOrder);
+    void connectEditor(EditorEntry &entry);
+    void loadEditor(const EditorEntry &entry, bool fromTemplate);
+    void writeEditor(const EditorEntry &entry);
+    void freeBackup();
+
+    CStorage *m_storage = nullptr;
+    CAppSettings *m_settings = nullptr;
+    double m_scale = 1.0;
+    int m_bottomHeight = 40;
+    MyQWebEnginePage *m_sharedPage = nullptr;
+    QPointer<CWView> m_wview;
+    QVector<CDataFile::SDT_ClassName *> m_backup;
+    QDateTime m_backupTime;
+    QList<QWidget *> m_connectedEditors;
+    // What each editor held after the last load: a value whose editor still
+    // shows it is written back whole.
+    QHash<int, QString> m_loadedTexts;
+};

@@ -1,0 +1,73 @@
+#include "entrycommands.h"
+
+#include "ccategorymanager.h"
+#include "ccatmanagerdlgwin.h"
+#include "centrydlg.h"
+#include "centrydlgwin.h"
+#include "cvirerezuz.h"
+#include "databasecommands.h"
+#include "viewcommands.h"
+
+#include <QPointer>
+
+namespace {
+
+// Keeps the one entry window of the workspace; a child of the workspace,
+// found by its object name.
+class EntryWindowHolder : public QObject
+{
+public:
+    explicit EntryWindowHolder(QObject *parent)
+        : QObject(parent)
+    {
+        setObjectName(QStringLiteral("entryWindowHolder"));
+    }
+    ~EntryWindowHolder() override { delete window.data(); }
+
+    QPointer<CEntryDlgWin> window;
+};
+
+EntryWindowHolder *holderOf(const CVirerezuz &workspace)
+{
+    return workspace.findChild<EntryWindowHolder *>(QStringLiteral("entryWindowHolder"),
+                                                    Qt::FindDirectChildrenOnly);
+}
+
+} // namespace
+
+namespace EntryCommands {
+
+CEntryDlgWin *entryWindow(const CVirerezuz &workspace)
+{
+    EntryWindowHolder *holder = holderOf(workspace);
+    return holder ? holder->window.data() : nullptr;
+}
+
+void install(CVirerezuz &workspace)
+{
+    CVirerezuz *ws = &workspace;
+    EntryWindowHolder *holder = holderOf(workspace);
+    if (!holder)
+        holder = new EntryWindowHolder(ws);
+
+    CCategoryManager::setValueListManager(
+        [](CDataFile *dataFile, CAppSettings *settings, int fieldIndex, const QList<int> &,
+           QWidget *parent) { runValueListManager(dataFile, settings, parent, fieldIndex); });
+
+    ws->setEntryDialogRebuild([ws, holder] {
+        delete holder->window.data();
+        auto *window = new CEntryDlgWin(ws, ws->storage(), ws->settings(), false);
+        holder->window = window;
+        window->mainWidget->updateLayout(ws->dataFile(), true);
+    });
+    ws->databaseCommands()->hooks().rememberEntryMaximized = [holder] {
+        if (holder->window)
+            holder->window->updateWasMaximized();
+    };
+    if (ViewCommands *views = ws->viewCommands()) {
+        views->setEntryDialogVisibleQuery(
+            [holder] { return holder->window && holder->window->isVisible(); });
+    }
+}
+
+} // namespace EntryCommands

@@ -1,0 +1,16 @@
+#pragma once
+
+class CEntryDlgWin;
+class CVirerezuz;
+
+// Puts the entry form into the workspace: the window made anew at every
+// rebuild (open, new template, value lists, settings, theme), its visible
+// state for the grid, and its maximized state for the default-values
+// command. Also gives the tags editor its value-list manager.
+namespace EntryCommands {
+
+void install(CVirerezuz &workspace);
+// The workspace's entry window; null before the first rebuild.
+CEntryDlgWin *entryWindow(const CVirerezuz &workspace);
+
+} // namespace EntryCommands
