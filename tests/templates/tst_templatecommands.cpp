@@ -5,6 +5,8 @@
 #include "aweasomepushbutton.h"
 #include "cappsettings.h"
 #include "ccategorymanager.h"
+#include "checkboxcelistwidget.h"
+#include "checkboxlistwidgetitem.h"
 #include "ccatmanagerdlg.h"
 #include "centrydlg.h"
 #include "centrydlgwin.h"
@@ -14,6 +16,7 @@
 #include "copenfiledlg.h"
 #include "copenfiledlgwin.h"
 #include "cvirerezuz.h"
+#include "databasecommands.h"
 #include "folderprompts.h"
 #include "kn.h"
 #include "modalhelpers.h"
@@ -150,7 +153,7 @@ void TestTemplateCommands::entryFormInstalled()
     QVERIFY(first);
     QCOMPARE(first->mainWidget->data, ws->dataFile());
     QCOMPARE(first->mainWidget->result, -1);
-    QVERIFY(!first->mainWidget->editTemplateButton->pos().isNull());
+    QVERIFY(!first->mainWidget->hideEditTemplate);
     ws->rebuildEntryDialog();
     QVERIFY(!first);
     QVERIFY(EntryCommands::entryWindow(*ws));
@@ -171,16 +174,19 @@ void TestTemplateCommands::tagsEditorRunsTheValueListManager()
     CCategoryManager editor(&control, ws->dataFile(), ws->settings(), 1, nullptr, 1.0);
     editor.record = ws->dataFile()->doc.lines.first();
     editor.setCategories({ "a", "b" }, { 1 }, true);
-    int managerField = -1;
-    ModalTest::whenModal([&managerField](QWidget *modal) {
+    bool sawManager = false;
+    ModalTest::whenModal([&sawManager](QWidget *modal) {
         if (auto *manager = modal->findChild<CCatManagerDlg *>()) {
-            managerField = manager->currentField();
-            manager->OnAZSelCat(false);
+            sawManager = true;
+            manager->OnAZSelCat(true);
         }
         modal->close();
     });
     editor.OnDeleteCat();
-    QCOMPARE(managerField, 1);
+    QVERIFY(sawManager);
+    // The names come back sorted Z-A, and the tick followed its name.
+    QCOMPARE(editor.checkList()->item(0)->text().trimmed(), QStringLiteral("b"));
+    QVERIFY(editor.checkList()->item(0)->getChecked());
 }
 
 QTEST_MAIN(TestTemplateCommands)
