@@ -70,7 +70,6 @@ int main(int argc, char **argv)
     const int at = args.indexOf(QStringLiteral("--runs"));
     if (at > 0 && at + 1 < args.size())
         runs = args.at(at + 1).toInt();
-    ReportBarcode::setPictureFunction(benchBarcode);
     QTextStream out(stdout);
     Collection col;
     col.build(home.filePath(QStringLiteral("Bench/")), 10, 2);

@@ -12,6 +12,7 @@
 
 #include "reportbench.h"
 
+#include "barcodepicture.h"
 #include "cdrawmode.h"
 #include "cstyle.h"
 #include "testsupport.h"
@@ -157,9 +158,9 @@ void benchPrinting(QTextStream &out, Collection &col, CReportPE &doc, const Opti
             page->draw(&painter, QRectF(sheet.rect()), &printing, &doc.drawStyle, true, false);
         }
     });
-    const QVector<QImage> barcodes { benchBarcode(QStringLiteral("4006381333931"), 5, Qt::black),
-                                     benchBarcode(QStringLiteral("4006381333931"), 2, Qt::black),
-                                     benchBarcode(QStringLiteral("Stamp"), 0, Qt::black) };
+    const QVector<QImage> barcodes { barcodePicture(QStringLiteral("4006381333931"), 5, Qt::black),
+                                     barcodePicture(QStringLiteral("4006381333931"), 2, Qt::black),
+                                     qrCodePicture(QStringLiteral("Stamp"), Qt::black) };
     const QImage recordImage = *col.storage->getImage(1);
     const QImage icon = recordImage.scaled(128, 96);
     const QVector<double> reference = times(o.runs, [&] {
@@ -251,7 +252,6 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const Options o = parse(app.arguments());
     QTextStream out(stdout);
-    ReportBarcode::setPictureFunction(benchBarcode);
     Collection col;
     out << "building " << o.records << " items..." << Qt::endl;
     col.build(home.filePath(QStringLiteral("Bench/")), o.records, 200);

@@ -12,7 +12,6 @@
 #include "cstorage.h"
 #include "cstoragesettings.h"
 #include "noisyphotograph.h"
-#include "reportbarcode.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -60,21 +59,6 @@ inline QVector<double> times(int runs, const std::function<void()> &job)
         result << ms(timer);
     }
     return result;
-}
-
-// Until the barcode library plugs in its pictures, bars of the text's digits.
-inline QImage benchBarcode(const QString &text, int kind, const QColor &colour)
-{
-    if (text.isEmpty())
-        return QImage();
-    const int modules = kind == 0 ? 25 : 95;
-    QImage image(kind == 0 ? 250 : modules * 2, kind == 0 ? 250 : 60, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    for (int x = 0; x < image.width(); ++x)
-        if (text.at(x % text.size()).unicode() % 2)
-            for (int y = 0; y < image.height(); ++y)
-                image.setPixel(x, y, colour.rgb());
-    return image;
 }
 
 // The field identifiers of the realistic collection, one field of each type.

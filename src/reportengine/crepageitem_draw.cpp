@@ -1,10 +1,10 @@
+#include "barcodepicture.h"
 #include "cdrawmode.h"
 #include "crepage.h"
 #include "crepageitem.h"
 #include "cstorage.h"
 #include "cstyle.h"
 #include "imagehelpers.h"
-#include "reportbarcode.h"
 
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -44,12 +44,12 @@ QImage CREPageItem::drawBarcode(const QString &text, int kind, const QColor &col
         return getQrCode(text, colour);
     if (kind < 0 || kind > 10)
         return QImage();
-    return ReportBarcode::picture(text, kind, colour);
+    return barcodePicture(text, kind, colour);
 }
 
 QImage CREPageItem::getQrCode(const QString &text, const QColor &colour)
 {
-    return ReportBarcode::picture(text, 0, colour);
+    return qrCodePicture(text, colour);
 }
 
 void CREPageItem::draw(QPainter *painter, CDrawMode *drawMode, CStyle *style,

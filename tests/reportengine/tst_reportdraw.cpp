@@ -1,8 +1,8 @@
+#include "barcodepicture.h"
 #include "cdrawmode.h"
 #include "crepage.h"
 #include "crepageitem.h"
 #include "cstyle.h"
-#include "reportbarcode.h"
 #include "reportfixtures.h"
 #include "reportitems.h"
 
@@ -52,18 +52,6 @@ int countColour(const QImage &image, QRgb colour, int tolerance = 12)
             if (near(image.pixel(x, y), colour, tolerance))
                 ++count;
     return count;
-}
-
-// Kind 5 gives a picture of stripes in the colour and white, five pixels each.
-QImage stripes(const QString &text, int kind, const QColor &colour)
-{
-    if (kind != 5 || text.isEmpty())
-        return QImage();
-    QImage image(50, 25, QImage::Format_RGB32);
-    for (int x = 0; x < 50; ++x)
-        for (int y = 0; y < 25; ++y)
-            image.setPixel(x, y, (x / 5) % 2 ? qRgb(255, 255, 255) : colour.rgb());
-    return image;
 }
 
 } // namespace
@@ -646,28 +634,47 @@ private slots:
         drawInPlace(block, canvas, 100, 100);
     }
 
+    // A barcode item shows the barcode library's picture of its text, fitted
+    // into the item; a text the encoder refuses or an unknown kind shows
+    // nothing.
+    void barcodeItemShowsItsSymbolFitted_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("drawn");
+        QTest::newRow("EAN-13") << 5 << QStringLiteral("4006381333931") << true;
+        QTest::newRow("Code 39") << 3 << QStringLiteral("STAMP 12") << true;
+        QTest::newRow("QR code") << 0 << QStringLiteral("Penny Black") << true;
+        QTest::newRow("EAN-13 refuses letters") << 5 << QStringLiteral("stamp") << false;
+        QTest::newRow("no text") << 5 << QString() << false;
+        QTest::newRow("unknown kind") << 11 << QStringLiteral("4006381333931") << false;
+        QTest::newRow("negative kind") << -1 << QStringLiteral("4006381333931") << false;
+    }
+
     void barcodeItemShowsItsSymbolFitted()
     {
-        ReportBarcode::setPictureFunction(stripes);
+        QFETCH(int, kind);
+        QFETCH(QString, text);
+        QFETCH(bool, drawn);
         auto page = pageWith(CREPageItem::TypeBarcode, QRectF(0, 0, 100, 50));
         CREPageItem *c = contentOf(*page);
-        c->barcodeKind = 5;
-        c->setText(QStringLiteral("4006381333931"));
+        c->barcodeKind = kind;
+        c->setText(text);
         c->color = QColor(0, 0, 0);
         c->alignment = 1;
         CDrawMode mode;
         mode.data = true;
         const QImage image = drawInPlace(*page, mode, 100, 50);
-        // Stripes ten pixels wide from edge to edge.
+        const QImage picture = kind == 0 ? qrCodePicture(text, Qt::black)
+                                         : barcodePicture(text, kind, Qt::black);
+        QCOMPARE(!picture.isNull(), drawn);
         const int ink = inkIn(image, image.rect());
-        QVERIFY2(ink > 2000 && ink < 3000, qPrintable(QString::number(ink)));
-        QVERIFY(inkIn(image, QRect(0, 45, 100, 5)) > 200);
-        // Another kind, or no text, shows nothing.
-        c->barcodeKind = 3;
-        QCOMPARE(inkIn(drawInPlace(*page, mode, 100, 50), QRect(0, 0, 100, 50)), 0);
-        c->barcodeKind = 11;
-        QCOMPARE(inkIn(drawInPlace(*page, mode, 100, 50), QRect(0, 0, 100, 50)), 0);
-        ReportBarcode::setPictureFunction(nullptr);
+        if (!drawn) {
+            QCOMPARE(ink, 0);
+            return;
+        }
+        // Neither blank nor a solid block: bars and gaps of the symbol.
+        QVERIFY2(ink > 500 && ink < 4500, qPrintable(QString::number(ink)));
     }
 
     void boundariesOutlineHoldersOnTheCanvasOnly()
