@@ -214,6 +214,8 @@ public slots:
     void OnLayoutManager();
     // The value-list manager of the Tags fields.
     void OnCategoryManager();
+    // Replace: a text by another in chosen String and Text fields.
+    void OnFieldReplace();
     // Context menus of the record views.
     void OnGridListMouseClick(QMouseEvent *event);
     void OnThumbMouseContext(QPoint point);

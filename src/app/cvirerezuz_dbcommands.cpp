@@ -122,6 +122,11 @@ void CVirerezuz::OnCategoryManager()
     databaseCommands()->categoryManager();
 }
 
+void CVirerezuz::OnFieldReplace()
+{
+    databaseCommands()->fieldReplace();
+}
+
 void CVirerezuz::OnCurSettings()
 {
     databaseCommands()->curSettings();

@@ -133,6 +133,8 @@ void CVirerezuz::wireRibbon()
                                     "OnShowUserFiles", &W::OnShowUserFiles));
     m_ribbonWiring.append(clickWire(this, "m_pRefreshDbButton", tab->m_pRefreshDbButton,
                                     "OnRefreshAll", &W::OnRefreshAll));
+    m_ribbonWiring.append(clickWire(this, "m_pReplaceButton", tab->m_pReplaceButton,
+                                    "OnFieldReplace", &W::OnFieldReplace));
 
     // Home page: filters and the fast search (cvirerezuz_search.cpp).
     m_ribbonWiring.append(

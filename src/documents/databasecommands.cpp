@@ -322,6 +322,29 @@ void DatabaseCommands::categoryManager()
     call(m_hooks.resumeAutosave);
 }
 
+QString DatabaseCommands::replaceWarning()
+{
+    return tr_("Replace makes irreversible actions.") + QLatin1Char('\n')
+        + tr_("Do You want to continue?");
+}
+
+bool DatabaseCommands::fieldReplace()
+{
+    if (!m_pDataFile)
+        return false;
+    const QString title = tr_("Warning");
+    const QString text = replaceWarning();
+    const int answer = m_hooks.ask
+        ? m_hooks.ask(title, text)
+        : CInfoDlgWin::showAskMessageBox(title, text, m_pSettings, m_pDialogParent);
+    if (answer != 0 || !m_hooks.runFieldReplace)
+        return false;
+    const bool replaced = m_hooks.runFieldReplace();
+    if (replaced)
+        refreshAll();
+    return replaced;
+}
+
 void DatabaseCommands::dataDefValues()
 {
     if (!m_pDataFile)

@@ -64,6 +64,9 @@ public:
         // The value-list manager of the Tags fields, run modally; it changes
         // the database in place.
         std::function<void()> runCategoryManager;
+        // The field replace dialog, run modally; true when it ended accepted
+        // (at least one text was replaced).
+        std::function<bool()> runFieldReplace;
         // Saves the open database to its file (true when written) and loads
         // it again from there.
         std::function<bool()> saveDocument;
@@ -102,6 +105,12 @@ public:
     // Category manager: the value-list manager, after which the database is
     // marked modified and the grid, category menu and entry dialog follow.
     void categoryManager();
+    // Replace: asks first, because a replace cannot be undone, then runs the
+    // field replace dialog and, when it replaced anything, refreshes
+    // everything (refreshAll). True when texts were replaced.
+    bool fieldReplace();
+    // The warning of Replace, two lines.
+    static QString replaceWarning();
     // Reads the layout list again; damaged layout strings are repaired
     // (force: every layout synchronised with the fields) and read once more.
     static bool reloadLayouts(CDataFile &dataFile, bool force);

@@ -5,6 +5,7 @@
 #include "ccatmanagerdlgwin.h"
 #include "cnewfiledlg.h"
 #include "cnewfiledlgwin.h"
+#include "creplacefielddialog.h"
 #include "ctmpleditorwin.h"
 #include "cvirerezuz.h"
 #include "databasecommands.h"
@@ -52,6 +53,14 @@ void install(CVirerezuz &workspace)
             ws->databaseCommands()->hooks().runDialog(&window);
         else
             window.exec();
+    };
+    hooks.runFieldReplace = [ws] {
+        CReplaceFieldDialog dialog(ws->dataFile(), ws);
+        if (ws->databaseCommands()->hooks().runDialog)
+            ws->databaseCommands()->hooks().runDialog(&dialog);
+        else
+            dialog.exec();
+        return dialog.result() == QDialog::Accepted;
     };
     ws->setNewFileWizard([ws](const QString &folder, bool fromTemplate) {
         return runNewFileWizard(*ws, folder, fromTemplate);

@@ -238,6 +238,10 @@ void TstRibbonWiring::everyConnectedControlReachesItsSlot()
             // The thumbnails are made again under a progress box.
             QVERIFY2(titles.size() == 1 && urls.isEmpty(), qPrintable(what));
             QVERIFY(titles.at(0).at(0).toString().startsWith(QStringLiteral("Updating Icons")));
+        } else if (wire.slot == QLatin1String("OnFieldReplace")) {
+            // The warning comes first; closing it ends the command.
+            QVERIFY2(titles.size() == 1 && urls.isEmpty(), qPrintable(what));
+            QCOMPARE(titles.at(0).at(0).toString(), QStringLiteral("Warning"));
         } else if (wire.slot == QLatin1String("OnEditTemplate")) {
             // No database and no editor installed: nothing opens.
             QVERIFY2(titles.isEmpty() && urls.isEmpty(), qPrintable(what));

@@ -1,22 +1,24 @@
 // The library's commands installed into a real workspace: New through the
 // wizard from the database manager and from the command, and the category
-// manager command.
+// manager command, the entry form, and the Replace command.
 
 #include "aweasomepushbutton.h"
 #include "cappsettings.h"
 #include "ccategorymanager.h"
-#include "checkboxcelistwidget.h"
-#include "checkboxlistwidgetitem.h"
 #include "ccatmanagerdlg.h"
+#include "cdatafile.h"
 #include "centrydlg.h"
 #include "centrydlgwin.h"
-#include "entrycommands.h"
-#include "cdatafile.h"
+#include "checkboxcelistwidget.h"
+#include "checkboxlistwidgetitem.h"
 #include "cnewfiledlg.h"
 #include "copenfiledlg.h"
 #include "copenfiledlgwin.h"
+#include "creplacefielddialog.h"
+#include "ctab.h"
 #include "cvirerezuz.h"
 #include "databasecommands.h"
+#include "entrycommands.h"
 #include "folderprompts.h"
 #include "kn.h"
 #include "modalhelpers.h"
@@ -41,6 +43,8 @@ private slots:
     void categoryManagerMarksModified();
     void entryFormInstalled();
     void tagsEditorRunsTheValueListManager();
+    void replaceButtonRunsTheDialog_data();
+    void replaceButtonRunsTheDialog();
 
 private:
     std::unique_ptr<TestSupport::KnHome> m_home;
@@ -187,6 +191,69 @@ void TestTemplateCommands::tagsEditorRunsTheValueListManager()
     // The names come back sorted Z-A, and the tick followed its name.
     QCOMPARE(editor.checkList()->item(0)->text().trimmed(), QStringLiteral("b"));
     QVERIFY(editor.checkList()->item(0)->getChecked());
+}
+
+void TestTemplateCommands::replaceButtonRunsTheDialog_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<bool>("ran");
+    QTest::addColumn<bool>("refreshed");
+    QTest::addColumn<QString>("title");
+
+    QTest::newRow("replaced") << 0 << "item" << true << true << "thing 0";
+    QTest::newRow("nothing matched") << 0 << "zz" << true << false << "item 0";
+    QTest::newRow("warning declined") << -1 << "item" << false << false << "item 0";
+}
+
+void TestTemplateCommands::replaceButtonRunsTheDialog()
+{
+    QFETCH(int, answer);
+    QFETCH(QString, search);
+    QFETCH(bool, ran);
+    QFETCH(bool, refreshed);
+    QFETCH(QString, title);
+    KN window;
+    CVirerezuz *ws = window.workspace();
+    TemplateCommands::install(*ws);
+    TemplateFixtures::fillTagsDatabase(*ws->dataFile(), { "a" }, { { 0 } });
+    ws->dataFile()->modified = false;
+    DatabaseCommands::Hooks &hooks = ws->databaseCommands()->hooks();
+    QStringList asked;
+    hooks.ask = [&](const QString &t, const QString &text) {
+        asked << t + QLatin1Char('/') + text;
+        return answer;
+    };
+    int refreshes = 0;
+    hooks.clearCurrentCell = [&] { ++refreshes; };
+    hooks.selectFirstItem = [&] {
+        ++refreshes;
+        return false;
+    };
+    bool sawDialog = false;
+    hooks.runDialog = [&](QWidget *dialogWindow) {
+        auto *dialog = qobject_cast<CReplaceFieldDialog *>(dialogWindow);
+        sawDialog = dialog != nullptr;
+        if (!dialog)
+            return;
+        QCOMPARE(dialog->parentWidget(), ws);
+        dialog->m_pFieldList->theItemClicked(dialog->m_pFieldList->item(0));
+        dialog->m_pSearchEdit->setText(search);
+        dialog->m_pReplacementEdit->setText(QStringLiteral("thing"));
+        ModalTest::whenModal([](QWidget *box) { box->close(); });
+        dialog->m_pDoneButton->click();
+    };
+    ws->ribbon()->m_pReplaceButton->setEnabled(true);
+    ws->ribbon()->m_pReplaceButton->click();
+    QCOMPARE(asked,
+             QStringList({ "Warning/Replace makes irreversible actions.\n"
+                           "Do You want to continue?" }));
+    QCOMPARE(sawDialog, ran);
+    QCOMPARE(refreshes > 0, refreshed);
+    QCOMPARE(ws->dataFile()->modified, refreshed);
+    QCOMPARE(ws->dataFile()->doc.lines.at(0)->getStringValue(0, CDataFile::TypeString,
+                                                             QStringLiteral("title")),
+             title);
 }
 
 QTEST_MAIN(TestTemplateCommands)
