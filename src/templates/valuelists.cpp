@@ -133,19 +133,20 @@ bool deleteValues(CDataFile &db, int field, const QList<int> &positions)
     }
     const int total = deleted.size();
     forEachIdList(db, field, [&](Ids &ids) {
-        Ids kept;
-        kept.reserve(ids.size());
-        for (qint32 tag : ids) {
-            if (tag < 0)
-                kept.append(tag);
-            else if (tag < n) {
-                if (remap.at(tag) >= 0)
-                    kept.append(remap.at(tag));
-            } else {
-                kept.append(tag - total);
-            }
+        // In place: the list is written over from the front and cut at the
+        // end, so an item costs no new list.
+        int kept = 0;
+        for (int r = 0; r < ids.size(); ++r) {
+            const qint32 tag = ids.at(r);
+            const qint32 now = tag < 0 ? tag : tag < n ? remap.at(tag) : tag - total;
+            if (tag >= 0 && now < 0)
+                continue;
+            if (kept != r || now != tag)
+                ids[kept] = now;
+            ++kept;
         }
-        ids = kept;
+        if (kept < ids.size())
+            ids.erase(ids.begin() + kept, ids.end());
     });
 
     QVector<QString> rest;
