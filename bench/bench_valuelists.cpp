@@ -1,8 +1,11 @@
 // The value-list manager's work on a large collection: counting the items of
 // every value, deleting a value, moving one and sorting the list, against one
-// plain pass that reads every item's id list. Prints medians and ratios.
+// plain pass that reads every item's id list. Then the field replace over two
+// String fields of the same items, against a plain pass that reads both texts
+// and replaces in copies. Prints medians and ratios.
 
 #include "cdatafile.h"
+#include "fieldreplace.h"
 #include "valuelists.h"
 
 #include <QApplication>
@@ -30,7 +33,9 @@ void fill(CDataFile &db)
     CDataFile::sdtype title;
     title.type = CDataFile::TypeString;
     title.id = QStringLiteral("title");
-    db.doc.docHeader = { title, tags };
+    CDataFile::sdtype issue = title;
+    issue.id = QStringLiteral("issue");
+    db.doc.docHeader = { title, tags, issue };
     QRandomGenerator random(11);
     for (int i = 0; i < kItems; ++i) {
         auto *record = new CDataFile::slinedata;
@@ -40,6 +45,10 @@ void fill(CDataFile &db)
         for (int k = 0; k < n; ++k)
             ids.append(random.bounded(kValues));
         record->setListIntValue(1, ids, tags.id);
+        record->setStringValue(0, QStringLiteral("Stamp %1 of the Alpha series").arg(i),
+                               CDataFile::TypeString, title.id);
+        record->setStringValue(2, QStringLiteral("Printed %1, alpha plate, perf 12").arg(i % 97),
+                               CDataFile::TypeString, issue.id);
         db.doc.lines.append(record);
     }
 }
@@ -91,6 +100,35 @@ int main(int argc, char **argv)
            3);
     bool down = false;
     report("sort", medianMs([&] { ValueLists::sortValues(db, 1, down = !down); }), 3);
+
+    // Replace: every item holds the word once in each field; the runs swap
+    // it back and forth so that each one replaces as much as the first.
+    const QStringList fields = { QStringLiteral("title"), QStringLiteral("issue") };
+    const QString words[2] = { QStringLiteral("alpha"), QStringLiteral("omega") };
+    int turn = 0;
+    const double textPass = medianMs([&] {
+        const QString &from = words[turn % 2];
+        const QString &to = words[++turn % 2];
+        for (CDataFile::slinedata *r : db.doc.lines) {
+            for (int f : { 0, 2 }) {
+                QString copy
+                    = r->getStringValue(f, CDataFile::TypeString, db.doc.docHeader.at(f).id);
+                sink += copy.replace(from, to, Qt::CaseInsensitive).size();
+            }
+        }
+    });
+    turn = 0;
+    const double replace = medianMs([&] {
+        const QString &from = words[turn % 2];
+        const QString &to = words[++turn % 2];
+        sink += FieldReplace::replaceInFields(db, fields, from, to, Qt::CaseInsensitive);
+    });
+    out << QStringLiteral("replace in 2 String fields: %1 ms, %2x the plain text pass of %3 ms "
+                          "(target at most 2x)")
+               .arg(replace, 0, 'f', 2)
+               .arg(replace / textPass, 0, 'f', 2)
+               .arg(textPass, 0, 'f', 2)
+        << Qt::endl;
     out << QStringLiteral("(checksum %1)").arg(sink) << Qt::endl;
     return 0;
 }
