@@ -12,6 +12,7 @@
 #include "cdatafile.h"
 #include "cdatagrid.h"
 #include "clistwidget.h"
+#include "cprogressdialog.h"
 #include "cstorage.h"
 #include "ctab.h"
 #include "ctagsdlg.h"
@@ -290,12 +291,16 @@ private slots:
         QString reported;
         ModalTest::whenModal([&](QWidget *window) {
             acceptCsvOptions(window);
-            // The count of imported items follows.
-            ModalTest::whenModal([&](QWidget *box) {
-                for (QLabel *label : box->findChildren<QLabel *>())
-                    reported += label->text();
-                box->close();
-            });
+            // The count of imported items follows, after the progress window.
+            ModalTest::whenModal(
+                [&](QWidget *box) {
+                    for (QLabel *label : box->findChildren<QLabel *>())
+                        reported += label->text();
+                    box->close();
+                },
+                [window](QWidget *modal) {
+                    return modal != window && !qobject_cast<CProgressDialog *>(modal);
+                });
         });
         ws.ribbon()->m_pImportCsvAction->trigger();
         QVERIFY2(reported.contains(QStringLiteral("3")), qPrintable(reported));

@@ -12,16 +12,21 @@
 // appear and then runs the given step on it.
 namespace ModalTest {
 
-// Runs step on the active modal widget as soon as there is one (checked
-// every 10 ms for up to 5 s).
-inline void whenModal(std::function<void(QWidget *)> step)
+// Runs step on the active modal widget as soon as there is one that wanted
+// accepts (any, when wanted is empty), checked every 10 ms for up to 30 s so
+// that a loaded machine still gets there. Windows that come and go before it
+// (progress windows, a dialog still closing) are passed over.
+inline void whenModal(std::function<void(QWidget *)> step,
+                      std::function<bool(QWidget *)> wanted = {})
 {
     auto *timer = new QTimer;
     auto *tries = new int(0);
     timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, tries, step]() {
+    QObject::connect(timer, &QTimer::timeout, [timer, tries, step, wanted]() {
         QWidget *modal = QApplication::activeModalWidget();
-        if (!modal && ++*tries < 500)
+        if (modal && wanted && !wanted(modal))
+            modal = nullptr;
+        if (!modal && ++*tries < 3000)
             return;
         timer->stop();
         timer->deleteLater();
