@@ -449,10 +449,17 @@ void CAppSettings::findDatabases(QString folder)
     const QStringList entries
         = dir.entryList({ QStringLiteral("*.skn") }, QDir::Files | QDir::Dirs | QDir::NoSymLinks,
                         QDir::Name | QDir::IgnoreCase);
+    // A database kept in a folder of its own name first, then the database
+    // files of the folder itself; only paths that name a file, so that a
+    // first run lists no entry that cannot be opened.
+    const auto addFile = [this](const QString &path) {
+        if (QFileInfo(path).isFile())
+            addDatabase(path, false);
+    };
     for (const QString &entry : entries)
-        addDatabase(folder + entry + QLatin1Char('/') + entry, false);
+        addFile(folder + entry + QLatin1Char('/') + entry);
     for (const QString &entry : entries)
-        addDatabase(folder + entry, false);
+        addFile(folder + entry);
 }
 
 void CAppSettings::loadLangsList()

@@ -67,7 +67,9 @@ void TstSamples::firstRunRegistersTheSampleCollection()
         KN window;
         const QStringList known = window.workspace()->settings()->databases;
         for (const QString &path : known) {
-            if (path.endsWith(QStringLiteral("/Sample Stamps.skn")) && QFileInfo(path).isFile())
+            // The manager lists no entry that cannot be opened.
+            QVERIFY2(QFileInfo(path).isFile(), qPrintable(path));
+            if (path.endsWith(QStringLiteral("/Sample Stamps.skn")))
                 registered = path;
         }
     }

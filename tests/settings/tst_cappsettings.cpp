@@ -308,10 +308,10 @@ void tst_CAppSettings::firstStartWithoutFile()
 {
     TestSupport::KnHome home;
     const QString docs = CAppSettings::getDefaultDocFolder(QString());
-    QVERIFY(QDir().mkpath(docs + "sample.skn"));
+    QVERIFY(TestSupport::writeFile(docs + "sample.skn", "db"));
 
     CAppSettings s;
-    QCOMPARE(s.databases.size(), 2); // found by the constructor...
+    QCOMPARE(s.databases, QStringList { docs + "sample.skn" }); // found by the constructor...
     s.loadSettings();
     QVERIFY(s.firstRun);
     QVERIFY(s.databases.isEmpty()); // ...and dropped with no file to confirm them
@@ -664,16 +664,17 @@ void tst_CAppSettings::findDatabasesListsSknEntries()
     TestSupport::KnHome home;
     const QString folder = home.filePath("F");
     QVERIFY(TestSupport::writeFile(folder + "/x.skn", "db"));
-    QVERIFY(QDir().mkpath(folder + "/Y.SKN"));
+    QVERIFY(TestSupport::writeFile(folder + "/Y.SKN/Y.SKN", "db"));
+    QVERIFY(QDir().mkpath(folder + "/empty.skn"));
     QVERIFY(TestSupport::writeFile(folder + "/notes.txt", "text"));
     QVERIFY(QFile::link(folder + "/x.skn", folder + "/link.skn"));
 
     CAppSettings s;
     s.databases.clear();
     s.findDatabases(folder);
-    QCOMPARE(s.databases,
-             QStringList({ folder + "/x.skn/x.skn", folder + "/Y.SKN/Y.SKN", folder + "/x.skn",
-                           folder + "/Y.SKN" }));
+    // Only paths that name a database file: a folder of its own name holds
+    // one, an empty folder and a plain file hold none below them.
+    QCOMPARE(s.databases, QStringList({ folder + "/Y.SKN/Y.SKN", folder + "/x.skn" }));
     QVERIFY(!QFile::exists(settingsFile()));
 }
 
