@@ -80,6 +80,11 @@ void TstSamples::firstRunRegistersTheSampleCollection()
     CDataFile db(&storage, nullptr, false);
     QCOMPARE(db.loadFromFile(registered), 0);
     QVERIFY(db.doc.lines.size() >= 24);
+    // The grid shows a column for the title and the other listed fields.
+    int shown = 0;
+    for (const CDataFile::snames &column : qAsConst(db.columns))
+        shown += column.lp > 0 ? 1 : 0;
+    QVERIFY2(shown >= 8, qPrintable(QString::number(shown)));
     QSet<int> types;
     for (const CDataFile::sdtype &def : qAsConst(db.doc.docHeader))
         types.insert(def.type);

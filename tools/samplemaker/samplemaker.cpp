@@ -126,6 +126,8 @@ C::sdtype field(C::EntryTypes type, const QString &id, const QString &title, int
               h = type == C::TypeText || type == C::TypeImageList ? 12 : 3;
     def.itemPos[0] = (y << 8) | x;
     def.itemSize[0] = (h << 8) | w;
+    // Listed fields are the grid's columns, lp their place.
+    def.listed = lp > 0 ? 1 : 0;
     def.lp = lp;
     def.colWidth = type == C::TypeString ? 160 : 90;
     def.layoutOrder = row;
@@ -153,7 +155,6 @@ void buildHeader(CDataFile &db)
     };
     for (const C::sdtype &def : fields)
         db.doc.docHeader.append(def);
-    db.doc.docHeader[1].listed = 1;
     db.doc.docHeader[2].values
         = { QStringLiteral("Mint"), QStringLiteral("Used"), QStringLiteral("Damaged") };
     db.doc.docHeader[3].values
