@@ -136,31 +136,34 @@ C::sdtype field(C::EntryTypes type, const QString &id, const QString &title, int
 
 void buildHeader(CDataFile &db)
 {
+    // The grid paints its second column as the thumbnail strip, so the Icon
+    // field comes second, as in the built-in template.
     const QList<C::sdtype> fields = {
         field(C::TypeString, QStringLiteral("title"), QStringLiteral("Title"), 0, 1),
-        field(C::TypeCategory, QStringLiteral("country"), QStringLiteral("Country"), 1, 2),
-        field(C::TypeFixedCategory, QStringLiteral("condition"), QStringLiteral("Condition"), 2, 3),
-        field(C::TypeTags, QStringLiteral("topics"), QStringLiteral("Topics"), 3, 4),
-        field(C::TypeInteger, QStringLiteral("year"), QStringLiteral("Year"), 4, 5),
-        field(C::TypeNumber, QStringLiteral("value"), QStringLiteral("Value"), 5, 6),
-        field(C::TypeDate, QStringLiteral("issued"), QStringLiteral("Issued"), 6, 7),
-        field(C::TypeRating, QStringLiteral("rating"), QStringLiteral("Rating"), 7, 8),
-        field(C::TypeTime, QStringLiteral("hour"), QStringLiteral("Issue hour"), 8, 0),
-        field(C::TypeAuthors, QStringLiteral("designers"), QStringLiteral("Designers"), 9, 0),
-        field(C::TypeFormula, QStringLiteral("total"), QStringLiteral("Value of two"), 10, 9),
-        field(C::TypeLocation, QStringLiteral("place"), QStringLiteral("Place of issue"), 11, 0),
-        field(C::TypeIcon, QStringLiteral("mark"), QStringLiteral("Mark"), 12, 0),
+        field(C::TypeIcon, QStringLiteral("mark"), QStringLiteral("Mark"), 1, 2),
+        field(C::TypeCategory, QStringLiteral("country"), QStringLiteral("Country"), 2, 3),
+        field(C::TypeFixedCategory, QStringLiteral("condition"), QStringLiteral("Condition"), 3, 4),
+        field(C::TypeTags, QStringLiteral("topics"), QStringLiteral("Topics"), 4, 5),
+        field(C::TypeInteger, QStringLiteral("year"), QStringLiteral("Year"), 5, 6),
+        field(C::TypeNumber, QStringLiteral("value"), QStringLiteral("Value"), 6, 7),
+        field(C::TypeDate, QStringLiteral("issued"), QStringLiteral("Issued"), 7, 8),
+        field(C::TypeRating, QStringLiteral("rating"), QStringLiteral("Rating"), 8, 9),
+        field(C::TypeTime, QStringLiteral("hour"), QStringLiteral("Issue hour"), 9, 0),
+        field(C::TypeAuthors, QStringLiteral("designers"), QStringLiteral("Designers"), 10, 0),
+        field(C::TypeFormula, QStringLiteral("total"), QStringLiteral("Value of two"), 11, 10),
+        field(C::TypeLocation, QStringLiteral("place"), QStringLiteral("Place of issue"), 12, 0),
         field(C::TypeText, QStringLiteral("notes"), QStringLiteral("Notes"), 13, 0),
         field(C::TypeImageList, QStringLiteral("pictures"), QStringLiteral("Pictures"), 16, 0),
     };
     for (const C::sdtype &def : fields)
         db.doc.docHeader.append(def);
-    db.doc.docHeader[2].values
+    db.doc.docHeader[db.indexByFieldID(QStringLiteral("condition"))].values
         = { QStringLiteral("Mint"), QStringLiteral("Used"), QStringLiteral("Damaged") };
-    db.doc.docHeader[3].values
+    db.doc.docHeader[db.indexByFieldID(QStringLiteral("topics"))].values
         = { QStringLiteral("Animals"), QStringLiteral("Ships"), QStringLiteral("Flowers"),
             QStringLiteral("Mountains"), QStringLiteral("People") };
-    db.doc.docHeader[10].values = { QStringLiteral("f_value * 2") };
+    db.doc.docHeader[db.indexByFieldID(QStringLiteral("total"))].values
+        = { QStringLiteral("f_value * 2") };
     db.doc.titleField = 0;
     db.doc.forms.append(qMakePair(QStringLiteral("Main"), QIcon()));
     db.doc.defLine->clearFields();
@@ -185,6 +188,7 @@ const char *const kDesigners[] = { "A. Lindqvist", "M. Okafor", "J. Moreau", "K.
 
 bool fillItems(CDataFile &db, CStorage &storage, int count)
 {
+    const auto at = [&db](const char *id) { return db.indexByFieldID(QLatin1String(id)); };
     for (int i = 0; i < count; ++i) {
         const Country &country = kCountries[i % 9];
         const QColor colour = kStampColours[i % 7];
@@ -195,25 +199,28 @@ bool fillItems(CDataFile &db, CStorage &storage, int count)
         const QString title = QStringLiteral("%1 %2 %3")
                                   .arg(QLatin1String(country.name), QLatin1String(kMotifs[i % 4]))
                                   .arg(year);
-        r->setStringValue(0, title, C::TypeString, QStringLiteral("title"));
-        r->setStringValue(1, QLatin1String(country.name), C::TypeCategory,
+        r->setStringValue(at("title"), title, C::TypeString, QStringLiteral("title"));
+        r->setStringValue(at("country"), QLatin1String(country.name), C::TypeCategory,
                           QStringLiteral("country"));
-        r->setStringValue(2, db.doc.docHeader.at(2).values.at(i % 3), C::TypeFixedCategory,
-                          QStringLiteral("condition"));
-        r->setListIntValue(3, { i % 5, (i + 2) % 5 }, QStringLiteral("topics"));
-        r->setIntValue(4, year, C::TypeInteger, QStringLiteral("year"));
-        r->setDoubleValue(5, value, QStringLiteral("value"));
-        r->setIntValue(6, (year << 16) | ((i % 12 + 1) << 8) | (i % 28 + 1), C::TypeDate,
+        r->setStringValue(at("condition"), db.doc.docHeader.at(at("condition")).values.at(i % 3),
+                          C::TypeFixedCategory, QStringLiteral("condition"));
+        r->setListIntValue(at("topics"), { i % 5, (i + 2) % 5 }, QStringLiteral("topics"));
+        r->setIntValue(at("year"), year, C::TypeInteger, QStringLiteral("year"));
+        r->setDoubleValue(at("value"), value, QStringLiteral("value"));
+        r->setIntValue(at("issued"), (year << 16) | ((i % 12 + 1) << 8) | (i % 28 + 1), C::TypeDate,
                        QStringLiteral("issued"));
-        r->setIntValue(7, i % 6, C::TypeRating, QStringLiteral("rating"));
-        r->setIntValue(8, ((8 + i % 10) << 16) | ((i * 5 % 60) << 8), C::TypeTime,
+        r->setIntValue(at("rating"), i % 6, C::TypeRating, QStringLiteral("rating"));
+        r->setIntValue(at("hour"), ((8 + i % 10) << 16) | ((i * 5 % 60) << 8), C::TypeTime,
                        QStringLiteral("hour"));
         r->setListStringValue(
-            9, { QLatin1String(kDesigners[i % 4]), QLatin1String(kDesigners[(i + 1) % 4]) },
+            at("designers"),
+            { QLatin1String(kDesigners[i % 4]), QLatin1String(kDesigners[(i + 1) % 4]) },
             QStringLiteral("designers"));
-        r->setFormulaValue(10, db.doc.docHeader.at(10).values.at(0), QStringLiteral("total"));
-        r->setSdtLocation(11, country.latitude, country.longitude, QStringLiteral("place"));
-        r->setStringValue(13,
+        r->setFormulaValue(at("total"), db.doc.docHeader.at(at("total")).values.at(0),
+                           QStringLiteral("total"));
+        r->setSdtLocation(at("place"), country.latitude, country.longitude,
+                          QStringLiteral("place"));
+        r->setStringValue(at("notes"),
                           QStringLiteral("A sample stamp from %1, issued in %2.\n"
                                          "Printed in sheets of 50.")
                               .arg(QLatin1String(country.name))
@@ -226,12 +233,12 @@ bool fillItems(CDataFile &db, CStorage &storage, int count)
         const idNameImg backRef = storage.addImage(&back, QStringLiteral("back"));
         if (frontRef.id < 0 || backRef.id < 0)
             return false;
-        r->setListIdNameImg(14, { frontRef, backRef }, QStringLiteral("pictures"));
+        r->setListIdNameImg(at("pictures"), { frontRef, backRef }, QStringLiteral("pictures"));
         const QImage mark = drawStamp(QSize(48, 48), colour, QString(), i + 2);
         const idNameImg markRef = storage.addImage(&mark, QStringLiteral("mark"));
         if (markRef.id < 0)
             return false;
-        r->setSdtIcon(12, C::SDTIcon(markRef.id, 0, {}, QStringLiteral("mark")),
+        r->setSdtIcon(at("mark"), C::SDTIcon(markRef.id, 0, {}, QStringLiteral("mark")),
                       QStringLiteral("mark"));
         db.doc.lines.append(r);
     }
