@@ -71,11 +71,16 @@ int main(int argc, char **argv)
         build(second);
         build(first);
     });
+    // The value item of an Image List field (its title item renders
+    // nothing), on a shown canvas: a hidden widget keeps its resize event
+    // until it is shown, and nothing would be rendered.
     CTEPageItem *images = nullptr;
     for (CTEPageItem *item : canvas.items()) {
-        if (item->type == CDataFile::TypeImageList)
+        if (item->type == CDataFile::TypeImageList && !item->isTitle)
             images = item;
     }
+    canvas.show();
+    QApplication::processEvents();
     images->resize(640, 128);
     bool wide = false;
     const double resizeMs = medianMs(21, [&] { images->resize((wide = !wide) ? 648 : 640, 128); });
