@@ -38,6 +38,36 @@ QString gText(double v)
     return QString::number(v, 'g', 6);
 }
 
+// A text read as a "dd.MM.yyyy" date, as QDate::fromString reads it, but
+// without the general parser where the answer is plain: two, two and four
+// ASCII digits with their dots are read directly, and a text holding a
+// letter is no date, since no section of the format takes one.
+QDate parseDate(const QString &text)
+{
+    const auto digitAt = [&text](int i) {
+        return text.at(i) >= QLatin1Char('0') && text.at(i) <= QLatin1Char('9');
+    };
+    const auto numberAt = [&text](int i, int length) {
+        int v = 0;
+        for (int k = i; k < i + length; ++k)
+            v = v * 10 + (text.at(k).unicode() - '0');
+        return v;
+    };
+    if (text.size() == 10 && text.at(2) == QLatin1Char('.') && text.at(5) == QLatin1Char('.')) {
+        bool digits = true;
+        for (int i : { 0, 1, 3, 4, 6, 7, 8, 9 })
+            digits = digits && digitAt(i);
+        if (digits)
+            return QDate(numberAt(6, 4), numberAt(3, 2), numberAt(0, 2));
+    }
+    for (const QChar c : text) {
+        if ((c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+            || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')))
+            return QDate();
+    }
+    return QDate::fromString(text, QStringLiteral("dd.MM.yyyy"));
+}
+
 qint32 packedDate(const QDate &d)
 {
     return (d.year() << 16) | (d.month() << 8) | d.day();
@@ -244,7 +274,7 @@ Value *make(int newType, const QString &id, const Intermediate &from, bool folde
         break;
     }
     case C::TypeDate: {
-        const QDate d = QDate::fromString(from.text, QStringLiteral("dd.MM.yyyy"));
+        const QDate d = parseDate(from.text);
         static_cast<C::SDTInteger *>(value)->integer = d.isValid() ? packedDate(d) : 0;
         break;
     }

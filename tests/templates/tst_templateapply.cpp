@@ -160,6 +160,17 @@ void TestTemplateApply::conversions_data()
         << 2 << packed(2, (2020 << 16) | (5 << 8)) << 3 << "";
     QTest::newRow("String to Date") << 3 << text("17.05.2020") << 2 << QString::number(date);
     QTest::newRow("ISO String to Date") << 3 << text("2020-05-17") << 2 << "0";
+    // Read exactly as the general date parser reads them.
+    for (const char *written :
+         { "01.05.2020", "1.5.2020", "17.5.2020", "31.02.2020", "29.02.2020", "00.05.2020",
+           "17.13.2020", "17.05.0000", " 17.05.2020", "17.05.2020 ", "17.05.20", "17-05-2020",
+           "+17.05.2020", "item 17.05.2020", "17.05.2020x", "" }) {
+        const QDate read = QDate::fromString(QString::fromLatin1(written), "dd.MM.yyyy");
+        const int packedRead
+            = read.isValid() ? (read.year() << 16) | (read.month() << 8) | read.day() : 0;
+        QTest::addRow("String '%s' to Date", written)
+            << 3 << text(QString::fromLatin1(written)) << 2 << QString::number(packedRead);
+    }
     QTest::newRow("Time to String")
         << 16 << packed(16, (14 << 16) | (30 << 8) | 15) << 3 << "14:30";
     QTest::newRow("String to Time")
