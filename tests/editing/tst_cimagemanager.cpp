@@ -69,8 +69,7 @@ private:
     QString imageFolder;
     std::unique_ptr<QWidget> owner;
 
-    // A small noisy picture file of the given format. Pictures are told
-    // apart by their content, so a PNG named ".tif" stands for a TIFF file.
+    // A small noisy picture file of the given format.
     QString picture(const QString &name, const char *format = "JPG", QSize size = QSize(40, 30))
     {
         const QString path = home->filePath(QStringLiteral("pictures/") + name);
@@ -199,7 +198,7 @@ private slots:
                 paths.append(home->filePath(name)),
                     TestSupport::writeFile(paths.last(), "not a picture at all");
             else
-                paths.append(picture(name, "PNG"));
+                paths.append(picture(name, name.endsWith(QLatin1String(".tif")) ? "TIFF" : "PNG"));
         }
         auto images = editor();
         BoxAnswers boxes;
