@@ -212,11 +212,11 @@ private slots:
         settings->copyFilesChoice = 1;
         auto text = editor();
         BoxAnswers boxes;
-        const QString unreadable = source(QStringLiteral("locked.pdf"));
-        QFile::setPermissions(unreadable, QFileDevice::Permissions());
-        const bool canStillRead = QFile(unreadable).open(QIODevice::ReadOnly);
-        if (canStillRead)
-            QSKIP("running with rights that read any file");
+        // A folder under a file's name cannot be copied, whatever the rights
+        // of the user running the test.
+        const QString unreadable
+            = QFileInfo(source(QStringLiteral("fine.pdf"))).absolutePath() + "/locked.pdf";
+        QVERIFY(QDir().mkpath(unreadable));
         dropUrls(text.get(),
                  { QUrl::fromLocalFile(unreadable),
                    QUrl::fromLocalFile(source(QStringLiteral("fine.pdf"))) });
