@@ -1,7 +1,8 @@
 // The report and card designer: opening it (construct, load a 20-page report,
 // init, show) on a template of 200 fields of every type; Save of that report
 // against the file format's save alone in the same run; an unshown card
-// holder built and one card drawn, as the card view does on each refresh.
+// holder built and one card drawn, as the card view does on each refresh;
+// a selection change and a write-back on a page of 300 items.
 //
 // Usage: bench_designer [--runs N]
 
@@ -149,5 +150,36 @@ int main(int argc, char **argv)
         page->draw(&painter, QRectF(0, 0, 200, 200), &mode, &doc->drawStyle, true, false);
     });
     out << "card holder built and one card drawn: median " << median(holder) << " ms\n";
+
+    // A selection change and a write-back on a page of 300 items.
+    {
+        CReportCreatorWin big(db.get(), settings.get(), nullptr, 0);
+        CReportCreator *designer = big.content();
+        CReportPE *doc = designer->m_pReportPE;
+        doc->newReport();
+        CREPage *page = doc->currentPage;
+        QList<CREPageItem *> holders;
+        for (int i = 0; i < 300; ++i)
+            holders << addItem(page, CREPageItem::TypeData,
+                               QStringLiteral("field%1").arg(i % 17 == 6 ? 3 : i % 17),
+                               QRectF(10 + (i % 10) * 80, 10 + (i / 10) * 38, 75, 34))
+                           ->holder;
+        designer->init();
+        big.show();
+        QCoreApplication::processEvents();
+        int next = 0;
+        const QVector<double> selection = times(runs * 3, [&] {
+            page->unselectAll();
+            holders.at(next++ % holders.size())->selected = true;
+            designer->OnPageSelectionChanged();
+        });
+        const QVector<double> writeBack = times(runs * 3, [&] {
+            designer->OnPropertyChanged();
+            doc->viewport()->repaint();
+        });
+        out << "300 items: selection change median " << median(selection)
+            << " ms, write-back with repaint median " << median(writeBack)
+            << " ms (targets under 16 each)\n";
+    }
     return 0;
 }

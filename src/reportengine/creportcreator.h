@@ -7,7 +7,9 @@
 #include <QImage>
 #include <QList>
 #include <QPoint>
+#include <QSizeF>
 #include <QStringList>
+#include <QVector>
 #include <QWidget>
 
 #include <functional>
@@ -200,10 +202,23 @@ private:
     void addFieldItem(int fieldIndex, const QPoint &pos, int fontSize);
     void addVariable(int v, const QPoint &pos, int fontSize);
     void addObject(int v, const QPoint &pos, int fontSize);
+    QList<CREPage *> *pageList() const;
+    bool confirmDelete();
+    bool runBlockSizeDialog(CREPage *page, bool withSequence, bool fill);
+    QVector<CPWItem *> rowsFor(CREPageItem *item);
+    void renumberBlocks();
+    void moveBlock(CREPageItem *item, int position);
+    QString fieldTitle(const QString &id) const;
     QByteArray documentBytes() const;
     bool saveReportFile(const QByteArray &bytes);
     void closeHost();
 
     // The bytes of the document as last saved; empty before the first Save.
     QByteArray m_savedBytes;
+    // What the last size dialog of a page or block gave.
+    QString m_dialogTitle;
+    QSizeF m_dialogSize;
+    int m_dialogSequence = 0;
+    // A rebuild of the grid is queued.
+    bool m_rebuildQueued = false;
 };
