@@ -12,6 +12,7 @@
 #include <QHeaderView>
 #include <QPainter>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QStyleOption>
 #include <QTableWidgetItem>
 
@@ -182,11 +183,107 @@ void CPropertiesWidget::clear()
 
 void CPropertiesWidget::setList(const QVector<CPWItem *> &rows)
 {
+    if (canReuseEditors(rows)) {
+        reuseEditors(rows);
+        return;
+    }
     clear();
     m_rows = rows;
     m_table->setRowCount(m_rows.size());
     for (int r = 0; r < m_rows.size(); ++r)
         showRow(r, m_rows.at(r));
+    connect(m_table, &QTableWidget::itemChanged, this, &CPropertiesWidget::OnItemsChanged);
+}
+
+// Rows of the same kinds as those shown keep the editors in place (making
+// and styling them is the slow part of a selection change); never while an
+// editor of the grid is emitting.
+bool CPropertiesWidget::canReuseEditors(const QVector<CPWItem *> &rows) const
+{
+    if (m_signalDepth > 0 || rows.isEmpty() || rows.size() != m_rows.size())
+        return false;
+    for (int r = 0; r < rows.size(); ++r) {
+        const CPWItem *old = m_rows.at(r);
+        if (rows.at(r)->m_kind != old->m_kind || rows.contains(const_cast<CPWItem *>(old)))
+            return false;
+        switch (old->m_kind) {
+        case CPWItem::Text:
+            if (!m_table->item(r, 1))
+                return false;
+            break;
+        case CPWItem::Colour:
+        case CPWItem::Font:
+            if (!old->m_button)
+                return false;
+            break;
+        case CPWItem::Alignment:
+        case CPWItem::Choice:
+        case CPWItem::EditableChoice:
+            if (!old->m_combo)
+                return false;
+            break;
+        default:
+            break;
+        }
+    }
+    return true;
+}
+
+void CPropertiesWidget::reuseEditors(const QVector<CPWItem *> &rows)
+{
+    disconnect(m_table, &QTableWidget::itemChanged, this, &CPropertiesWidget::OnItemsChanged);
+    const QVector<CPWItem *> old = m_rows;
+    m_rows = rows;
+    for (int r = 0; r < rows.size(); ++r) {
+        CPWItem *row = rows.at(r);
+        CPWItem *was = old.at(r);
+        m_table->item(r, 0)->setText(row->m_name);
+        switch (row->m_kind) {
+        case CPWItem::Text:
+            m_table->item(r, 1)->setText(row->m_value);
+            break;
+        case CPWItem::Colour:
+        case CPWItem::Font:
+            row->m_button = was->m_button;
+            was->m_button = nullptr;
+            disconnect(row->m_button, nullptr, was, nullptr);
+            connect(row->m_button, &QPushButton::clicked, row, &CPWItem::OnItemButton);
+            connect(row, &CPWItem::itemButtonClicked, this, &CPropertiesWidget::OnItemsActions);
+            break;
+        case CPWItem::Alignment:
+        case CPWItem::Choice:
+        case CPWItem::EditableChoice: {
+            AweasomeComboBox *box = was->m_combo;
+            was->m_combo = nullptr;
+            disconnect(box, nullptr, was, nullptr);
+            const QSignalBlocker blocker(box);
+            QStringList entries = row->m_choices;
+            int index = row->m_choice < 0 || row->m_choice >= entries.size() ? 0 : row->m_choice;
+            if (row->m_kind == CPWItem::Alignment) {
+                entries = QStringList { tr_("Left"), tr_("Center"), tr_("Right") };
+                index = row->m_alignment == 2 ? 2 : row->m_alignment == 4 ? 1 : 0;
+            }
+            QStringList shown;
+            for (int i = 0; i < box->count(); ++i)
+                shown << box->itemText(i);
+            if (shown != entries) {
+                box->clear();
+                box->addItems(entries);
+            }
+            box->setCurrentIndex(index);
+            if (row->m_kind == CPWItem::EditableChoice)
+                box->setEditText(row->m_value);
+            row->m_combo = box;
+            connect(box, QOverload<int>::of(&QComboBox::currentIndexChanged), row,
+                    &CPWItem::OnItemCombo);
+            connect(row, &CPWItem::itemButtonClicked, this, &CPropertiesWidget::OnItemsActions);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    qDeleteAll(old);
     connect(m_table, &QTableWidget::itemChanged, this, &CPropertiesWidget::OnItemsChanged);
 }
 

@@ -96,6 +96,8 @@ protected:
 
 private:
     void makeTable();
+    bool canReuseEditors(const QVector<CPWItem *> &rows) const;
+    void reuseEditors(const QVector<CPWItem *> &rows);
     void showRow(int r, CPWItem *row);
     AweasomeComboBox *makeCombo(CPWItem *row, const QStringList &entries, int index, int option);
     void placeTable();

@@ -533,14 +533,16 @@ private slots:
         CREPageItem *c = addContent(CREPageItem::TypeData, "f3");
         c->setText(QStringLiteral("F3"));
         select({ c->holder });
-        QPointer<AweasomeComboBox> fieldBox = comboOf(5);
+        AweasomeComboBox *fieldBox = comboOf(5);
+        QPointer<CPWItem> oldRow = grid()->rows().at(5);
         const int notes = fieldBox->findText(QStringLiteral("F4"));
         QVERIFY(notes >= 0);
         fieldBox->setCurrentIndex(notes);
         QCOMPARE(c->fieldId, QStringLiteral("f4"));
         QCOMPARE(c->text, QStringLiteral("F4"));
         QCOMPARE(c->type, int(CREPageItem::TypeData));
-        QTRY_VERIFY(fieldBox.isNull());
+        QVERIFY(!oldRow.isNull()); // not under the combo box's own signal
+        QTRY_VERIFY(oldRow.isNull());
         QCOMPARE(comboOf(5)->currentText(), QStringLiteral("F4"));
         // Rating is offered for data items; Authors is not.
         QVERIFY(comboOf(5)->findText(QStringLiteral("F10")) >= 0);

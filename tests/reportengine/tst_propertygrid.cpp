@@ -130,6 +130,46 @@ private slots:
     }
 
     // Each use of an editor is one dataChanged(), a cancelled dialog too.
+    // Rows of the same kinds keep the editors, show the new values and write
+    // into the new rows.
+    void sameKindsKeepTheEditors()
+    {
+        grid->setList(everyKind());
+        QList<QPointer<QWidget>> editors;
+        for (int r = 1; r < 6; ++r)
+            editors << cell(r);
+        QPointer<CPWItem> oldRow = grid->rows().at(4);
+        QSignalSpy changed(grid, &CPropertiesWidget::dataChanged);
+        QVector<CPWItem *> rows = everyKind();
+        rows[0]->m_value = QStringLiteral("Medals");
+        rows[3]->m_alignment = 2;
+        rows[4]->m_choices = QStringList { "A", "B", "C", "D" };
+        rows[4]->m_choice = 3;
+        rows[5]->m_value = QStringLiteral("other");
+        grid->setList(rows);
+        QCOMPARE(changed.count(), 0);
+        QVERIFY(oldRow.isNull());
+        for (int r = 1; r < 6; ++r)
+            QCOMPARE(cell(r), editors.at(r - 1).data());
+        QCOMPARE(table()->item(0, 1)->text(), QStringLiteral("Medals"));
+        QCOMPARE(combo(3)->currentText(), QStringLiteral("Right"));
+        QCOMPARE(combo(4)->count(), 4);
+        QCOMPARE(combo(4)->currentText(), QStringLiteral("D"));
+        QCOMPARE(combo(5)->currentText(), QStringLiteral("other"));
+        QTest::mouseClick(cell(1), Qt::LeftButton);
+        QCOMPARE(rows.at(1)->m_color, answers.colour);
+        combo(4)->setCurrentIndex(1);
+        QCOMPARE(rows.at(4)->m_choice, 1);
+        table()->item(0, 1)->setText(QStringLiteral("Coins"));
+        QCOMPARE(rows.at(0)->m_value, QStringLiteral("Coins"));
+        QCOMPARE(changed.count(), 3);
+        // Other kinds get new editors.
+        grid->setList({ new CPWItem(QStringLiteral("Text"), QStringLiteral("x")) });
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(editors.at(0).isNull());
+        QCOMPARE(table()->rowCount(), 1);
+    }
+
     void everyEditorEmitsOnce_data()
     {
         QTest::addColumn<QString>("action");
