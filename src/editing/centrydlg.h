@@ -14,6 +14,8 @@
 #include <QVector>
 #include <QWidget>
 
+#include <memory>
+
 class AweasomeListWidget;
 class AweasomePushButton;
 class CAppSettings;
@@ -230,8 +232,9 @@ private:
     QWidget *placeField(int fieldIndex, QWidget *page, bool connect, QRect &labelRect,
                         QRect &editorRect, bool &inTabOrder);
     void connectEditor(EditorEntry &entry);
-    void loadEditor(const EditorEntry &entry, bool fromTemplate);
+    void loadEditor(const EditorEntry &entry, CDataFile::slinedata *source);
     void writeEditor(const EditorEntry &entry);
+    void applyImageRules(int fieldIndex, const QList<idNameImg> &list);
     void freeBackup();
 
     CStorage *m_storage = nullptr;
@@ -240,7 +243,8 @@ private:
     int m_bottomHeight = 40;
     MyQWebEnginePage *m_sharedPage = nullptr;
     QPointer<CWView> m_wview;
-    QVector<CDataFile::SDT_ClassName *> m_backup;
+    // The values of the current record when it was loaded or applied.
+    std::unique_ptr<CDataFile::slinedata> m_backup;
     QDateTime m_backupTime;
     QList<QWidget *> m_connectedEditors;
     // What each editor held after the last load: a value whose editor still

@@ -1,29 +1,269 @@
 // The entry form's values: loading a record, writing it back, Apply and
 // Cancel.
-#include "centrydlg.h"
-
 #include "aweasomelistwidget.h"
+#include "aweasometimeedit.h"
+#include "ccategorymanager.h"
+#include "ccombobox.h"
+#include "cdateedit.h"
+#include "centrydlg.h"
+#include "cformulawidget.h"
+#include "checkboxcelistwidget.h"
+#include "cimagemanager.h"
+#include "clineedit.h"
+#include "clocationwidget.h"
+#include "cratingwidget.h"
+#include "cstorage.h"
+#include "ctextedit.h"
 #include "cwebpage.h"
 #include "cwview.h"
-
 #include "editinglog.h"
-#include <QGraphicsScene>
-#include <QListWidget>
 
 #include <QDateTime>
+#include <QGraphicsScene>
+#include <QListWidget>
+#include <QLocale>
+#include <QRandomGenerator>
 
-void CEntryDlg::updateLayout(CDataFile *dataFile, CDataFile::slinedata *record, bool, int id,
-                             bool massEdit, bool firstTab, bool)
+namespace {
+
+using C = CDataFile;
+
+// What the write-back keeps of a value the user changed.
+constexpr int kStringKept = 1000;
+constexpr int kTextKept = 4000;
+constexpr int kCategoryKept = 200;
+constexpr int kFormulaKept = 2000;
+
+// A number as typed: the C form first, then the user's own.
+double readNumber(const QString &text)
 {
-    if (!record)
+    bool ok = false;
+    const double c = text.trimmed().toDouble(&ok);
+    if (ok)
+        return c;
+    const double local = QLocale().toDouble(text.trimmed(), &ok);
+    return ok ? local : 0;
+}
+
+QString showNumber(double value)
+{
+    return QString::number(value, 'g', 15);
+}
+
+// The editor of an entry; null for an entry without one.
+QWidget *editorOf(const CEntryDlg::EditorEntry &entry)
+{
+    return entry.widgets.size() > 1 ? entry.widgets.at(1) : nullptr;
+}
+
+// Copies field i of from into to by type, the search form included.
+void copyField(const C::slinedata *from, C::slinedata *to, int i, int type, const QString &id)
+{
+    const auto t = C::EntryTypes(type);
+    switch (type) {
+    case C::TypeNumber:
+        to->setDoubleValue(i, from->getDoubleValue(i, t, id), id);
+        break;
+    case C::TypeInteger:
+    case C::TypeDate:
+    case C::TypeRating:
+    case C::TypeUnnamed:
+    case C::TypeTime:
+        to->setIntValue(i, from->getIntValue(i, t, id), t, id);
+        break;
+    case C::TypeString:
+    case C::TypeText:
+        to->setStringValue(i, from->getStringValue(i, t, id), t, id);
+        to->setStringValueNoModified(i, from->getStringValueNoModified(i, t, id), t, id);
+        break;
+    case C::TypeImageList:
+        to->setListIdNameImg(i, from->getListIdNameImg(i, id), id);
+        break;
+    case C::TypeCategory:
+    case C::TypeFixedCategory:
+        to->setStringValue(i, from->getStringValue(i, t, id), t, id);
+        break;
+    case C::TypeTags:
+        to->setListIntValue(i, from->getListIntValue(i, t, id), id);
+        break;
+    case C::TypeIcon:
+        to->setSdtIcon(i, from->getSdtIcon(i, id), id);
+        break;
+    case C::TypeAuthors:
+        to->setListStringValue(i, from->getStringList(i, id), id);
+        break;
+    case C::TypeFormula:
+        to->setSdtFormula(i, from->getSdtFormula(i, id), id);
+        break;
+    case C::TypeLocation:
+        to->setSdtLocation(i, from->getStdLocation(i, id), id);
+        break;
+    default:
+        break;
+    }
+}
+
+int packedDate(const CDateEdit *edit)
+{
+    const QDate date = edit->date();
+    const int year = edit->yearHidden ? 0 : date.year();
+    const int month = edit->monthHidden ? 0 : date.month();
+    const int day = edit->dayHidden ? 0 : date.day();
+    return (year << 16) + (month << 8) + day;
+}
+
+} // namespace
+
+void CEntryDlg::updateLayout(CDataFile *dataFile, CDataFile::slinedata *record, bool newLD, int id,
+                             bool massEdit, bool firstTab, bool conectFormulaAutoupdate)
+{
+    if (!record || !dataFile || dataFile->doc.forms.isEmpty())
         return;
     currentRecord = record;
     recordPosition = id;
     isMassEdit = massEdit;
     data = dataFile;
-    if (firstTab && tabList && tabList->count() > 0)
+    backupLineData();
+    if (firstTab && tabList->count() > 0)
         tabList->setCurrentRow(0);
     OnChangeTab(nullptr, nullptr);
+    CDataFile::slinedata *source = newLD && data->doc.defLine ? data->doc.defLine : record;
+    m_loadedTexts.clear();
+    for (EditorEntry &entry : editors) {
+        loadEditor(entry, source);
+        // The style follows the mark; re-applying an unchanged sheet for
+        // every load would cost more than the load itself.
+        if (QWidget *editor = editorOf(entry)) {
+            const QString mark = massEdit ? QStringLiteral("true") : QStringLiteral("false");
+            if (editor->property("isMassEdit").toString() != mark) {
+                editor->setProperty("isMassEdit", mark);
+                editor->setStyleSheet(editor->styleSheet());
+            }
+        }
+        if (conectFormulaAutoupdate)
+            connectEditor(entry);
+    }
+}
+
+// The write-on-change connections; made once per editor however often
+// records are loaded.
+void CEntryDlg::connectEditor(EditorEntry &entry)
+{
+    QWidget *editor = editorOf(entry);
+    if (!editor || m_connectedEditors.contains(editor))
+        return;
+    m_connectedEditors.append(editor);
+    if (auto *tags = qobject_cast<CCategoryManager *>(editor)) {
+        connect(tags->checkList(), SIGNAL(valuesCustomChanged()), this, SLOT(OnFormulaUpdated()),
+                Qt::UniqueConnection);
+        connect(tags->checkList(), SIGNAL(valuesCustomChanged()), this, SLOT(OnOkNotExit()),
+                Qt::UniqueConnection);
+        return;
+    }
+    if (editor->metaObject()->indexOfSignal("focusOut()") < 0)
+        return;
+    connect(editor, SIGNAL(focusOut()), this, SLOT(OnOkNotExit()), Qt::UniqueConnection);
+    connect(editor, SIGNAL(focusOut()), this, SLOT(OnFormulaUpdated()), Qt::UniqueConnection);
+}
+
+void CEntryDlg::loadEditor(const EditorEntry &entry, CDataFile::slinedata *source)
+{
+    QWidget *editor = editorOf(entry);
+    const int f = entry.fieldIndex;
+    if (!editor || f < 0 || f >= data->doc.docHeader.size())
+        return;
+    const CDataFile::sdtype &def = data->doc.docHeader.at(f);
+    const QString &id = def.id;
+    const auto t = C::EntryTypes(def.type);
+    switch (def.type) {
+    case C::TypeNumber:
+        static_cast<CLineEdit *>(editor)->setText(showNumber(source->getDoubleValue(f, t, id)));
+        break;
+    case C::TypeInteger:
+        static_cast<CLineEdit *>(editor)->setText(QString::number(source->getIntValue(f, t, id)));
+        break;
+    case C::TypeString: {
+        const QString text = source->getStringValue(f, t, id);
+        m_loadedTexts.insert(f, text);
+        static_cast<CLineEdit *>(editor)->setText(text);
+        break;
+    }
+    case C::TypeText: {
+        const QString text = source->getStringValue(f, t, id);
+        m_loadedTexts.insert(f, text);
+        static_cast<CTextEdit *>(editor)->setPlainText(text);
+        break;
+    }
+    case C::TypeDate: {
+        auto *edit = static_cast<CDateEdit *>(editor);
+        const int packed = source->getIntValue(f, t, id);
+        edit->useCurrentDate = packed == -1;
+        edit->showCurrentDate = source->flag == 1;
+        if (packed == -1) {
+            edit->setDate(QDate::currentDate());
+        } else {
+            edit->setDate(packed >> 16, (packed >> 8) & 0xFF, packed & 0xFF);
+        }
+        break;
+    }
+    case C::TypeCategory:
+    case C::TypeFixedCategory: {
+        const QString text = source->getStringValue(f, t, id);
+        m_loadedTexts.insert(f, text);
+        static_cast<CComboBox *>(editor)->lineEditor()->setText(text);
+        break;
+    }
+    case C::TypeImageList:
+    case C::TypeIcon: {
+        auto *images = static_cast<CImageManager *>(editor);
+        images->clearAll();
+        if (def.type == C::TypeImageList) {
+            for (const idNameImg &ref : source->getListIdNameImg(f, id))
+                images->addImage(ref);
+        } else if (const int icon = source->getIntValue(f, t, id); icon > 0) {
+            images->addImage(idNameImg(icon, QString()));
+        }
+        break;
+    }
+    case C::TypeTags: {
+        auto *tags = static_cast<CCategoryManager *>(editor);
+        tags->record = currentRecord;
+        tags->clearAll();
+        tags->setCategories(def.values.toList(), source->getListIntValue(f, t, id), true);
+        tags->ready();
+        break;
+    }
+    case C::TypeRating: {
+        auto *rating = static_cast<CRatingWidget *>(editor);
+        rating->rating = source->getIntValue(f, t, id);
+        rating->update();
+        break;
+    }
+    case C::TypeFormula: {
+        auto *formula = static_cast<CFormulaWidget *>(editor);
+        const C::SDTFormula value = source->getSdtFormula(f, id);
+        m_loadedTexts.insert(f, source->getFormulaValue(f, id));
+        formula->loadFormula(source->getFormulaValue(f, id));
+        formula->setValueText(source->getFormulaStringValue(f, id));
+        Q_UNUSED(value)
+        break;
+    }
+    case C::TypeLocation: {
+        auto *location = static_cast<CLocationWidget *>(editor);
+        const C::SDTLocation value = source->getStdLocation(f, id);
+        location->pLatEdit()->setText(showNumber(value.latitude));
+        location->pLonEdit()->setText(showNumber(value.longitude));
+        break;
+    }
+    case C::TypeTime: {
+        const int packed = source->getIntValue(f, t, id);
+        static_cast<AweasomeTimeEdit *>(editor)->setTime(
+            QTime((packed >> 16) & 0xFF, (packed >> 8) & 0xFF, packed & 0xFF));
+        break;
+    }
+    default:
+        break;
+    }
 }
 
 void CEntryDlg::OnOk()
@@ -47,6 +287,29 @@ void CEntryDlg::OnOk(bool noExit)
         }
         return;
     }
+    for (const EditorEntry &entry : editors) {
+        if (entry.fieldIndex < currentRecord->fieldsSize()
+            && !currentRecord->isFieldNull(entry.fieldIndex))
+            writeEditor(entry);
+    }
+    data->calcFormula(currentRecord, recordPosition);
+    if (isMassEdit) {
+        // Only what the user changed goes into the selected items: fields
+        // whose editors were left alone and fields without an editor drop
+        // out of the combined record.
+        QSet<int> edited;
+        for (const EditorEntry &entry : editors) {
+            const QWidget *editor = editorOf(entry);
+            if (editor && editor->property("isMassEdit").toString() == QLatin1String("true|edited"))
+                edited.insert(entry.fieldIndex);
+        }
+        for (int f = 0; f < data->doc.docHeader.size() && f < currentRecord->fieldsSize(); ++f) {
+            if (edited.contains(f) || currentRecord->isFieldNull(f))
+                continue;
+            const CDataFile::sdtype &def = data->doc.docHeader.at(f);
+            currentRecord->deleteField(f, data, C::EntryTypes(def.type), def.id);
+        }
+    }
     result = 0;
     currentRecord->time = QDateTime::currentDateTimeUtc();
     emit itemUpdated(currentRecord);
@@ -54,6 +317,127 @@ void CEntryDlg::OnOk(bool noExit)
         runEnd = RunEnd::Ok;
         closeHost();
     }
+}
+
+void CEntryDlg::writeEditor(const EditorEntry &entry)
+{
+    QWidget *editor = editorOf(entry);
+    const int f = entry.fieldIndex;
+    if (!editor || f < 0 || f >= data->doc.docHeader.size())
+        return;
+    const CDataFile::sdtype &def = data->doc.docHeader.at(f);
+    const QString &id = def.id;
+    const auto t = C::EntryTypes(def.type);
+    // A value whose editor still shows what was loaded goes back whole; the
+    // limits apply to what the user typed.
+    auto kept = [this, f](const QString &shown, int limit) {
+        const auto loaded = m_loadedTexts.constFind(f);
+        if (loaded != m_loadedTexts.constEnd() && shown == loaded->left(shown.size())
+            && (shown.size() == loaded->size() || shown.size() == limit))
+            return *loaded;
+        return shown.left(limit);
+    };
+    const bool fold = !data->doc.props.value(QStringLiteral("Ignore diaeresis")).isEmpty();
+    switch (def.type) {
+    case C::TypeNumber:
+        currentRecord->setDoubleValue(f, readNumber(static_cast<CLineEdit *>(editor)->text()), id);
+        break;
+    case C::TypeInteger:
+        currentRecord->setIntValue(f, static_cast<CLineEdit *>(editor)->text().toInt(nullptr, 10),
+                                   t, id);
+        break;
+    case C::TypeDate: {
+        auto *edit = static_cast<CDateEdit *>(editor);
+        currentRecord->setIntValue(f, packedDate(edit), t, id);
+        if (currentRecord->flag == 1 && edit->useCurrentDate)
+            currentRecord->setIntValue(f, -1, t, id);
+        break;
+    }
+    case C::TypeString:
+    case C::TypeText: {
+        const QString shown = def.type == C::TypeString
+            ? static_cast<CLineEdit *>(editor)->text()
+            : static_cast<CTextEdit *>(editor)->toPlainText();
+        const QString text = kept(shown, def.type == C::TypeString ? kStringKept : kTextKept);
+        currentRecord->setStringValue(f, text, t, id);
+        if (fold)
+            currentRecord->setTextValueNoModified(f, text, t, id);
+        else
+            currentRecord->setStringValueNoModified(f, text, t, id);
+        break;
+    }
+    case C::TypeImageList: {
+        const QList<idNameImg> list = static_cast<CImageManager *>(editor)->imageList;
+        currentRecord->setListIdNameImg(f, list, id);
+        applyImageRules(f, list);
+        break;
+    }
+    case C::TypeCategory:
+        currentRecord->setStringValue(
+            f, kept(static_cast<CComboBox *>(editor)->lineEditor()->text(), kCategoryKept), t, id);
+        break;
+    case C::TypeFixedCategory:
+        currentRecord->setStringValue(f, static_cast<CComboBox *>(editor)->lineEditor()->text(), t,
+                                      id);
+        break;
+    case C::TypeTags: {
+        auto *tags = static_cast<CCategoryManager *>(editor);
+        tags->updateCatList();
+        currentRecord->setListIntValue(f, tags->tickedPositions(), id);
+        break;
+    }
+    case C::TypeRating:
+        currentRecord->setIntValue(f, static_cast<CRatingWidget *>(editor)->rating, t, id);
+        break;
+    case C::TypeIcon: {
+        const QList<idNameImg> list = static_cast<CImageManager *>(editor)->imageList;
+        currentRecord->setIntValue(f, list.isEmpty() ? 0 : list.first().id, t, id);
+        break;
+    }
+    case C::TypeFormula:
+        currentRecord->setFormulaValue(
+            f, kept(static_cast<CFormulaWidget *>(editor)->formula(), kFormulaKept), id);
+        break;
+    case C::TypeLocation: {
+        auto *location = static_cast<CLocationWidget *>(editor);
+        currentRecord->setSdtLocation(f, readNumber(location->pLatEdit()->text()),
+                                      readNumber(location->pLonEdit()->text()), id);
+        break;
+    }
+    case C::TypeTime: {
+        const QTime time = static_cast<AweasomeTimeEdit *>(editor)->time();
+        currentRecord->setIntValue(f, (time.hour() << 16) + (time.minute() << 8) + time.second(), t,
+                                   id);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+// The item's icon follows the first picture of the built-in "images" list,
+// and the thumbnails of the record are made again.
+void CEntryDlg::applyImageRules(int f, const QList<idNameImg> &list)
+{
+    const auto &header = data->doc.docHeader;
+    const bool hasIcon = header.size() > 1 && header.at(1).type == C::TypeIcon;
+    const QString iconId = hasIcon ? header.at(1).id : QString();
+    if (hasIcon && header.at(f).id == QLatin1String("images") && !list.isEmpty()) {
+        const qint64 random = QRandomGenerator::global()->bounded(RAND_MAX);
+        currentRecord->setIntValue(1, list.first().id, C::TypeIcon, iconId);
+        currentRecord->setIconUid(1, QDateTime::currentMSecsSinceEpoch() + (random << 24), iconId);
+    }
+    const int p = data->getIndex(currentRecord->id);
+    if (p < 0 || !m_storage)
+        return;
+    QList<QImage> icons;
+    long long uid = 0;
+    if (hasIcon) {
+        const C::SDTIcon icon = currentRecord->getSdtIcon(1, iconId);
+        icons = currentRecord->getListImages(1, C::TypeIcon, iconId);
+        uid = icon.iconUid;
+    }
+    m_storage->loadThumbIcon(p, icons, uid, list, true, false, -1);
 }
 
 void CEntryDlg::OnApply()
@@ -83,10 +467,65 @@ void CEntryDlg::OnExit()
     closeHost();
 }
 
-void CEntryDlg::OnFormulaUpdated() { }
-void CEntryDlg::backupLineData() { }
-void CEntryDlg::restoreLineData() { }
-void CEntryDlg::freeBackup() { }
+void CEntryDlg::OnFormulaUpdated()
+{
+    if (!currentRecord || !data)
+        return;
+    QList<CFormulaWidget *> formulas;
+    for (const EditorEntry &entry : editors) {
+        auto *formula = qobject_cast<CFormulaWidget *>(editorOf(entry));
+        if (!formula || entry.fieldIndex >= currentRecord->fieldsSize())
+            continue;
+        const QString &id = data->doc.docHeader.at(entry.fieldIndex).id;
+        const QString script = formula->formula();
+        const auto loaded = m_loadedTexts.constFind(entry.fieldIndex);
+        const bool untouched = loaded != m_loadedTexts.constEnd() && *loaded == script;
+        currentRecord->setFormulaValue(entry.fieldIndex,
+                                       untouched ? script : script.left(kFormulaKept), id);
+        formulas.append(formula);
+    }
+    data->calcFormula(currentRecord, recordPosition);
+    for (CFormulaWidget *formula : formulas) {
+        const QString &id = data->doc.docHeader.at(formula->fieldIndex()).id;
+        formula->setValueText(currentRecord->getFormulaStringValue(formula->fieldIndex(), id));
+    }
+}
+
+void CEntryDlg::backupLineData()
+{
+    if (!data || !currentRecord)
+        return;
+    freeBackup();
+    m_backup = std::make_unique<CDataFile::slinedata>();
+    data->construcDataLine(m_backup.get());
+    const auto &header = data->doc.docHeader;
+    for (int i = 0; i < header.size() && i < currentRecord->fieldsSize(); ++i) {
+        if (currentRecord->isFieldNull(i))
+            m_backup->deleteField(i);
+        else
+            copyField(currentRecord, m_backup.get(), i, header.at(i).type, header.at(i).id);
+    }
+    m_backupTime = currentRecord->time;
+}
+
+void CEntryDlg::restoreLineData()
+{
+    if (!currentRecord || !m_backup)
+        return;
+    for (int i = 0; i < currentRecord->fieldsSize(); ++i)
+        currentRecord->deleteField(i);
+    currentRecord->setFields(m_backup->getFields());
+    // The record owns the values now; the next Cancel without a new load
+    // finds no backup and leaves them alone.
+    m_backup->clearFields();
+    m_backup.reset();
+    currentRecord->time = m_backupTime;
+}
+
+void CEntryDlg::freeBackup()
+{
+    m_backup.reset();
+}
 
 CEntryDlg::~CEntryDlg()
 {
@@ -94,7 +533,6 @@ CEntryDlg::~CEntryDlg()
     // is the dialog's alone.
     delete scene;
     delete m_wview.data();
-    delete resizeTimer;
     delete searchPage;
     freeBackup();
 }

@@ -143,7 +143,7 @@ void CEntryDlg::buildWebSearchTab(const QFont &tabFont)
         m_wview->initPage(m_sharedPage);
 
     delete resizeTimer;
-    resizeTimer = new QTimer();
+    resizeTimer = new QTimer(this);
     resizeTimer->setSingleShot(true);
     connect(resizeTimer, &QTimer::timeout, this, &CEntryDlg::timerResize);
     delete wviewUpdateTimer;

@@ -1,0 +1,124 @@
+// Builds the entry form of a 60-field template on 4 pages with every editor
+// type, in a dialog whose web view already exists, and compares it with the
+// same labels and editors created and placed without the style steps.
+
+#include "aweasometimeedit.h"
+#include "cappsettings.h"
+#include "ccamwidget.h"
+#include "ccategorymanager.h"
+#include "ccombobox.h"
+#include "cdateedit.h"
+#include "centrydlg.h"
+#include "centrydlgwin.h"
+#include "cformulawidget.h"
+#include "cimagemanager.h"
+#include "clineedit.h"
+#include "clocationwidget.h"
+#include "cratingwidget.h"
+#include "cstorage.h"
+#include "ctextedit.h"
+#include "entryformbench.h"
+#include "testsupport.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QTextStream>
+
+#include <memory>
+
+namespace {
+
+constexpr int kRuns = 9;
+
+// The labels and editors alone: no style sheets, no tabs, no web tab.
+void plainForm(CDataFile &db, CStorage *storage, CAppSettings *settings, QWidget *host)
+{
+    bool flag = false;
+    QList<QWidget *> pages;
+    for (int i = 0; i < db.doc.forms.size(); ++i)
+        pages.append(new QWidget(host));
+    for (int f = 0; f < db.doc.docHeader.size(); ++f) {
+        const CDataFile::sdtype &def = db.doc.docHeader.at(f);
+        QWidget *page = pages.at(def.page - 1);
+        auto *label = new QLabel(def.title, page);
+        label->setGeometry(FormGrid::unpackRect(def.itemPos[0], def.itemSize[0]));
+        QWidget *editor = nullptr;
+        switch (def.type) {
+        case CDataFile::TypeDate:
+            editor = new CDateEdit(settings->knDataPath, &flag, page, nullptr);
+            break;
+        case CDataFile::TypeText:
+            editor = new CTextEdit(&flag, QStringLiteral("QWidget"), page, &db);
+            break;
+        case CDataFile::TypeImageList:
+        case CDataFile::TypeIcon:
+            editor = new CImageManager(nullptr, page, 36, storage, settings, host, 1.0);
+            break;
+        case CDataFile::TypeCategory:
+        case CDataFile::TypeFixedCategory:
+            editor
+                = new CComboBox(true, QStringLiteral("CEntryDlg "), settings, &flag, page, nullptr);
+            break;
+        case CDataFile::TypeTags:
+            editor = new CCategoryManager(&flag, &db, settings, f, page, 1.0);
+            break;
+        case CDataFile::TypeRating:
+            editor = new CRatingWidget(&flag, page);
+            break;
+        case CDataFile::TypeFormula:
+            editor = new CFormulaWidget(&flag, &db, settings, page, f);
+            break;
+        case CDataFile::TypeLocation:
+            editor = new CLocationWidget(&flag, settings, page);
+            break;
+        case CDataFile::TypeTime:
+            editor = new AweasomeTimeEdit(QStringLiteral("CEntryDlg "), &flag, settings, page);
+            break;
+        default:
+            editor = new CLineEdit(page);
+            break;
+        }
+        editor->setGeometry(FormGrid::unpackRect(def.itemPos[1], def.itemSize[1]));
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
+    QApplication app(argc, argv);
+    TestSupport::KnHome home;
+    QTextStream out(stdout);
+    CCamWidget::setCamerasEnabled(false);
+    CAppSettings settings;
+    CStorage storage(nullptr, CStorageSettings());
+    CDataFile db(&storage, &settings, false);
+    EntryFormBench::sixtyFieldTemplate(db);
+
+    CEntryDlgWin window(nullptr, &storage, &settings, false);
+    QElapsedTimer timer;
+    timer.start();
+    window.mainWidget->updateLayout(&db, true);
+    out << "first build, web view made: " << timer.nsecsElapsed() / 1e6 << " ms\n";
+
+    std::vector<double> form;
+    std::vector<double> plain;
+    for (int run = 0; run < kRuns; ++run) {
+        timer.restart();
+        window.mainWidget->updateLayout(&db, true);
+        form.push_back(timer.nsecsElapsed() / 1e6);
+        auto host = std::make_unique<QWidget>();
+        timer.restart();
+        plainForm(db, &storage, &settings, host.get());
+        plain.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    const double formMs = EntryFormBench::median(form);
+    const double plainMs = EntryFormBench::median(plain);
+    out << "form of 60 fields, median of " << kRuns << ": " << formMs << " ms\n";
+    out << "same editors without style steps: " << plainMs << " ms\n";
+    out << "ratio: " << formMs / plainMs << " (target at most 2)\n";
+    return 0;
+}
