@@ -1,5 +1,7 @@
-// Gives 100,000 items without an identifier their identifiers with
-// OnChectDBToUStaticID and prints the time it takes.
+// Gives items without an identifier their identifiers with
+// OnChectDBToUStaticID, over 10,000 and over 100,000 items, and prints the
+// medians and their ratio: one hashed pass grows with the item count, where
+// a scan per item would grow with its square.
 
 #include "cdatafile.h"
 #include "testsupport.h"
@@ -9,10 +11,41 @@
 #include <QSet>
 #include <QTextStream>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
-constexpr int kItems = 100000;
-constexpr int kRounds = 3;
+constexpr int kRounds = 5;
+
+// Median milliseconds of one pass over count items; -1 when ids repeat.
+double medianPass(int count, QTextStream &out)
+{
+    std::vector<double> times;
+    for (int round = 0; round < kRounds; ++round) {
+        CDataFile db(nullptr, nullptr, false);
+        db.doc.lines.reserve(count);
+        for (int k = 0; k < count; ++k) {
+            auto *record = new CDataFile::slinedata;
+            db.construcDataLine(record);
+            db.doc.lines.append(record);
+        }
+        QElapsedTimer timer;
+        timer.start();
+        db.OnChectDBToUStaticID();
+        times.push_back(timer.nsecsElapsed() / 1e6);
+
+        QSet<qint64> ids;
+        for (const CDataFile::slinedata *record : db.doc.lines)
+            ids.insert(record->uid);
+        if (ids.size() != count || ids.contains(0)) {
+            out << "FAILED: " << ids.size() << " distinct identifiers for " << count << " items\n";
+            return -1;
+        }
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
 
 } // namespace
 
@@ -21,34 +54,12 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     TestSupport::KnHome home;
     QTextStream out(stdout);
-
-    qint64 best = -1;
-    for (int round = 0; round < kRounds; ++round) {
-        CDataFile db(nullptr, nullptr, false);
-        db.doc.lines.reserve(kItems);
-        for (int k = 0; k < kItems; ++k) {
-            auto *record = new CDataFile::slinedata;
-            db.construcDataLine(record);
-            db.doc.lines.append(record);
-        }
-
-        QElapsedTimer timer;
-        timer.start();
-        db.OnChectDBToUStaticID();
-        const qint64 elapsed = timer.nsecsElapsed();
-
-        QSet<qint64> ids;
-        for (const CDataFile::slinedata *record : db.doc.lines)
-            ids.insert(record->uid);
-        if (ids.size() != kItems || ids.contains(0)) {
-            out << "FAILED: " << ids.size() << " distinct identifiers for " << kItems << " items\n";
-            return 1;
-        }
-        if (best < 0 || elapsed < best)
-            best = elapsed;
-        out << "round " << round + 1 << ": " << elapsed / 1000000.0 << " ms\n";
-    }
-    out << kItems << " items without identifier: best " << best / 1000000.0 << " ms ("
-        << double(best) / kItems << " ns per item)\n";
+    const double small = medianPass(10000, out);
+    const double large = medianPass(100000, out);
+    if (small < 0 || large < 0)
+        return 1;
+    out << "10,000 items without identifier: median " << small << " ms\n";
+    out << "100,000 items without identifier: median " << large << " ms\n";
+    out << "ratio: " << large / small << " (target at most 12)\n";
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "cdatafile.h"
 #include "databaselog.h"
+#include "staticidgenerator.h"
 
 #include "cappsettings.h"
 #include "charfolding.h"
@@ -389,6 +390,26 @@ qint64 CDataFile::OnGenerateStaticID(int multiplier)
     return QDateTime::currentMSecsSinceEpoch() + qint64(offset);
 }
 
+namespace {
+
+StaticIdGenerator::Generator &staticIdSource()
+{
+    static StaticIdGenerator::Generator source;
+    return source;
+}
+
+} // namespace
+
+void StaticIdGenerator::set(Generator generator)
+{
+    staticIdSource() = std::move(generator);
+}
+
+qint64 StaticIdGenerator::next()
+{
+    return staticIdSource() ? staticIdSource()() : CDataFile::OnGenerateStaticID(2);
+}
+
 void CDataFile::OnChectDBToUStaticID()
 {
     // One pass with a set of the identifiers in use; a candidate that is
@@ -405,7 +426,7 @@ void CDataFile::OnChectDBToUStaticID()
             continue;
         qint64 candidate = 0;
         do {
-            candidate = OnGenerateStaticID(2);
+            candidate = StaticIdGenerator::next();
         } while (candidate == 0 || used.contains(candidate));
         used.insert(candidate);
         record->uid = candidate;

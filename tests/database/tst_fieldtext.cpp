@@ -1,6 +1,7 @@
 #include "cappsettings.h"
 #include "cdatafile.h"
 #include "charfolding.h"
+#include "staticidgenerator.h"
 #include "testsupport.h"
 
 #include <QtTest>
@@ -137,6 +138,8 @@ private slots:
     void generatedIdsStayNearTheClock_data();
     void generatedIdsStayNearTheClock();
     void everyItemGetsAUniqueId();
+    void newItemsGetIdsLastFirst();
+    void repeatedCandidatesAreDrawnAgain();
 
     void fileLocationAccessors();
 };
@@ -604,6 +607,65 @@ void tst_FieldText::everyItemGetsAUniqueId()
     db.OnChectDBToUStaticID();
     for (int k = 0; k < db.doc.lines.size(); ++k)
         QVERIFY(seen.contains(db.doc.lines.at(k)->uid));
+}
+
+// Three new items at the end of a list: each gets its own id near the
+// clock, the last one first; an item with an id keeps it.
+void tst_FieldText::newItemsGetIdsLastFirst()
+{
+    TestSupport::KnHome home;
+    DF db(nullptr, nullptr, false);
+    for (int k = 0; k < 4; ++k) {
+        auto *record = new DF::slinedata;
+        db.construcDataLine(record);
+        db.doc.lines.append(record);
+    }
+    db.doc.lines.at(0)->uid = 123;
+    qint64 next = 1000;
+    const auto counting = [&next] { return next++; };
+    StaticIdGenerator::set(counting);
+    db.OnChectDBToUStaticID();
+    StaticIdGenerator::set(nullptr);
+    QCOMPARE(db.doc.lines.at(0)->uid, qint64(123));
+    QCOMPARE(db.doc.lines.at(3)->uid, qint64(1000));
+    QCOMPARE(db.doc.lines.at(2)->uid, qint64(1001));
+    QCOMPARE(db.doc.lines.at(1)->uid, qint64(1002));
+
+    // With the real generator the ids lie near the clock.
+    for (int k = 1; k < 4; ++k)
+        db.doc.lines.at(k)->uid = 0;
+    const qint64 before = QDateTime::currentMSecsSinceEpoch();
+    db.OnChectDBToUStaticID();
+    const qint64 limit = qint64(1) << 31;
+    QSet<qint64> seen;
+    for (int k = 1; k < 4; ++k) {
+        const qint64 uid = db.doc.lines.at(k)->uid;
+        QVERIFY(uid > before - limit && uid < before + limit + 60000);
+        seen.insert(uid);
+    }
+    QCOMPARE(seen.size(), 3);
+}
+
+// A generator that repeats itself, and draws 0 or a taken id, still leaves
+// every item with its own non-zero id.
+void tst_FieldText::repeatedCandidatesAreDrawnAgain()
+{
+    TestSupport::KnHome home;
+    DF db(nullptr, nullptr, false);
+    for (int k = 0; k < 3; ++k) {
+        auto *record = new DF::slinedata;
+        db.construcDataLine(record);
+        db.doc.lines.append(record);
+    }
+    db.doc.lines.at(0)->uid = 7;
+    const QList<qint64> draws = { 7, 0, 5, 5, 0, 5, 9 };
+    int at = 0;
+    StaticIdGenerator::set([&] { return draws.at(qMin(at++, draws.size() - 1)); });
+    db.OnChectDBToUStaticID();
+    StaticIdGenerator::set(nullptr);
+    QCOMPARE(db.doc.lines.at(0)->uid, qint64(7));
+    QCOMPARE(db.doc.lines.at(2)->uid, qint64(5));
+    QCOMPARE(db.doc.lines.at(1)->uid, qint64(9));
 }
 
 void tst_FieldText::fileLocationAccessors()
