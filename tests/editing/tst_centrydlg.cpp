@@ -42,6 +42,8 @@ private slots:
     void init()
     {
         QVERIFY(open());
+        // A record loads only into the form of a template with pages.
+        db->doc.forms.append(qMakePair(QStringLiteral("Main"), QIcon()));
         CDataFile::sdtype text;
         text.type = CDataFile::TypeString;
         text.id = QStringLiteral("name");
