@@ -799,9 +799,12 @@ void tst_Formula::passBudgetBoundsSlowScriptsRunTwice()
     FormulaDb f(
         { { DF::TypeNumber, QStringLiteral("n") }, { DF::TypeFormula, QStringLiteral("r") } });
     f.db.doc.docHeader[1].values
-        = { QStringLiteral("start = Date.now(); while (Date.now() - start < 150) {} f_n") };
+        = { QStringLiteral("start = Date.now(); while (Date.now() - start < 400) {} f_n") };
+    // The first item's two runs end near 800 ms and the second's would end
+    // near 1600 ms: 400 ms of slack on either side of the budget for a loaded
+    // machine.
     f.db.formulaTimeoutMs = 1000;
-    f.db.formulaPassBudgetMs = 500;
+    f.db.formulaPassBudgetMs = 1200;
     for (int j = 0; j < 5; ++j) {
         DF::slinedata *item = f.addItem();
         f.set(item, QStringLiteral("n"), QString::number(j + 1));
