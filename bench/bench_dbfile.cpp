@@ -55,6 +55,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <ctime>
 #include <functional>
 
 namespace {
@@ -202,6 +203,15 @@ QString joinImages(const QList<idNameImg> &images)
 double seconds(const QElapsedTimer &timer)
 {
     return timer.nsecsElapsed() / 1e9;
+}
+
+// Processor time of the calling thread: steadier than the clock on a busy
+// machine.
+double threadCpuSeconds()
+{
+    timespec now;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec + now.tv_nsec / 1e9;
 }
 
 double median(QVector<double> values)
@@ -574,8 +584,53 @@ struct Options
     int runs = 5;
     int pictures = 300;
     int distinct = 0; // pictures of the distinct-picture case; 0 for none
+    int profileOpens = 0; // only warm opens, this many, for a profiler
+    QString home; // kept folder instead of a temporary one
     QVector<int> sizes { 10000, 100000 };
 };
+
+// Saves the realistic collection once (kept under a kept home) and times
+// warm opens with the image store, one after another, for a profiler to
+// watch; nothing else runs.
+void profileOpens(QTextStream &out, const QString &root, int count, const Options &options)
+{
+    const QString folder = root + QStringLiteral("/Docs/");
+    const QString path = folder + QStringLiteral("Bench.skn");
+    CAppSettings settings;
+    CStorage storage(nullptr, CStorageSettings());
+    const bool distinct = options.distinct > 0;
+    if (!QFileInfo::exists(path)) {
+        const QVector<Item> items = generate(count, options.pictures, distinct);
+        C db(&storage, &settings, false);
+        fillDatabase(db, items, true);
+        for (int i = 0; i < db.doc.lines.size(); ++i)
+            db.calcFormula(db.doc.lines.at(i), i);
+        if (!db.saveToFile(path))
+            qFatal("save failed");
+        int references = 0;
+        for (const Item &item : items)
+            references += item.images.size();
+        writePictures(storage, distinct ? qMax(options.distinct, references) : options.pictures,
+                      distinct);
+    }
+    auto wait = [] { QThreadPool::globalInstance()->waitForDone(); };
+    open(folder, path, &storage, &settings, count).reset();
+    wait();
+    std::unique_ptr<C> held;
+    for (int r = 0; r < options.profileOpens; ++r) {
+        held.reset();
+        wait();
+        QElapsedTimer timer;
+        timer.start();
+        const double cpuBefore = threadCpuSeconds();
+        held = open(folder, path, &storage, &settings, count);
+        out << "warm open " << seconds(timer) << " s, " << threadCpuSeconds() - cpuBefore
+            << " s of the thread's processor time\n";
+        out.flush();
+    }
+    held.reset();
+    wait();
+}
 
 void benchSize(QTextStream &out, const QString &root, int count, const Options &options)
 {
@@ -729,6 +784,10 @@ int main(int argc, char **argv)
                 options.sizes << qMax(1, size.toInt());
         } else if (arg == QLatin1String("--distinct") && i + 1 < args.size()) {
             options.distinct = qMax(1, args.at(++i).toInt());
+        } else if (arg == QLatin1String("--profile-opens") && i + 1 < args.size()) {
+            options.profileOpens = qMax(1, args.at(++i).toInt());
+        } else if (arg == QLatin1String("--home") && i + 1 < args.size()) {
+            options.home = args.at(++i);
         } else if (arg == QLatin1String("--million")) {
             options.sizes << 1000000;
         } else {
@@ -738,14 +797,25 @@ int main(int argc, char **argv)
         }
     }
 
-    TestSupport::KnHome home;
+    TestSupport::KnHome temporaryHome;
+    QString root = temporaryHome.path();
+    if (!options.home.isEmpty()) {
+        root = QDir(options.home).absolutePath();
+        QDir().mkpath(root);
+        qputenv("KN_HOME", QFile::encodeName(root));
+    }
     QTextStream out(stdout);
+    if (options.profileOpens > 0) {
+        for (int count : qAsConst(options.sizes))
+            profileOpens(out, root + QStringLiteral("/n") + QString::number(count), count, options);
+        return 0;
+    }
     if (options.distinct > 0)
         out << "pictures: one per reference, at least " << options.distinct
             << " small noisy JPEG photographs of 160x120\n";
     else
         out << "pictures: " << options.pictures << " noisy JPEG photographs of 1024x768\n";
     for (int count : qAsConst(options.sizes))
-        benchSize(out, home.path(), count, options);
+        benchSize(out, root, count, options);
     return 0;
 }

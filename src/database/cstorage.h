@@ -6,6 +6,7 @@
 #include "idnameimg.h"
 #include "loadthumbiconargs.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QImage>
 #include <QList>
@@ -247,9 +248,9 @@ private:
         QSize size;
         quint64 generation = 0;
     };
-    // What the cache check learnt about a picture: its stamp, the hash part
-    // of its thumbnail's name (32 hex digits) and whether that file was in
-    // the cache.
+    // What the cache check learnt about a picture: its stamp, the digest
+    // that the hash part of its thumbnail's name spells in hex, and whether
+    // that file was in the cache.
     struct CheckedPicture
     {
         int id = 0;
@@ -257,9 +258,10 @@ private:
         bool present = false;
         qint64 modified = -1;
         qint64 size = -1;
-        char hash[32];
+        uchar digest[16];
     };
     // A check of the cache in the background, with what it needs copied.
+    // The index is the bytes of the index file as the load read them.
     struct CacheCheck
     {
         QString cacheFolder;
@@ -267,28 +269,32 @@ private:
         QString key;
         QSize size;
         quint64 generation = 0;
-        std::vector<CheckedPicture> index;
-        char missingHash[32];
+        QByteArray index;
+        uchar missingDigest[16];
     };
     // The form of the cache folder that thumbnail names hash: its canonical
     // path, so that every spelling of the same folder gives the same names.
     QString cacheKey() const;
     static QString thumbIndexPath(const QString &cacheFolder);
-    static std::vector<CheckedPicture> readThumbIndex(const QString &cacheFolder);
+    // The bytes of the index file when it is whole (its entries sorted by
+    // id); empty otherwise.
+    static QByteArray readThumbIndex(const QString &cacheFolder);
+    // The entry of the picture in index bytes from readThumbIndex: regular
+    // and present, with its stamp and digest. False when it has none.
+    static bool indexEntry(const QByteArray &index, int id, CheckedPicture *picture);
     static void writeThumbIndex(const QString &cacheFolder,
                                 const std::vector<CheckedPicture> &pictures);
     // The pictures of the folder by id with their stamps and hashes (those
-    // of known reused when the stamp is the same); false when the folder
-    // cannot be read.
-    static bool scanPictures(const QString &docFolder, const QString &key,
-                             const std::vector<CheckedPicture> *known,
+    // in the index bytes known reused when the stamp is the same); false
+    // when the folder cannot be read.
+    static bool scanPictures(const QString &docFolder, const QString &key, const QByteArray &known,
                              std::vector<CheckedPicture> *pictures);
     // Marks the pictures whose thumbnail is in the cache and deletes every
     // other cache file older than startedMs (every one with 0).
     static bool sweepCache(const QString &cacheFolder, std::vector<CheckedPicture> &pictures,
                            ProgressSink *progress, qint64 startedMs);
     void startCacheCheck();
-    void runCacheCheck(const CacheCheck &check);
+    void runCacheCheck(CacheCheck &check);
     void renameRegistrations(const CacheCheck &check, const std::vector<CheckedPicture> &pictures);
     bool cacheCheckEvent(QEvent *event);
     void queueThumbJob(int id, const QString &thumb, int position);
@@ -296,7 +302,9 @@ private:
     void runThumbJob(const ThumbJob &job);
     void thumbJobEnded(const QString &thumb, quint64 generation, bool made);
     void startDeferredThumbJobs();
-    const CheckedPicture *checkedPicture(int id) const;
+    // What the load's registrations know of the picture: false when the
+    // picture is not in the image folder.
+    bool checkedPicture(int id, CheckedPicture *picture) const;
 
     // std::mutex rather than QMutex: the thread sanitizer cannot see the
     // hand-over inside a contended QMutex, since Qt is not built with it.
@@ -305,15 +313,14 @@ private:
     QString lastImportError;
     // A registered thumbnail name, held compactly (a 100,000-item collection
     // registers as many names): the cache folder it was made in (shared),
-    // the picture id and the hash part; or, for a name set from outside, the
-    // whole name.
+    // the picture id and the digest of the hash part; or, for a name set
+    // from outside, the whole name.
     struct ThumbRef
     {
-        QString folder;
-        QString whole;
-        bool isWhole = false;
+        QString text; // the cache folder, or the whole name
         int id = 0;
-        char hash[32];
+        bool isWhole = false;
+        uchar digest[16];
         QString name() const;
     };
     QHash<int, QVector<ThumbRef>> thumbFileName;
@@ -328,17 +335,18 @@ private:
     quint64 thumbGeneration = 0;
     std::condition_variable jobsEnded;
     // GUI thread only: the cache check's findings by picture id (valid for
-    // the load's registrations), the thumbnail name of a missing picture
-    // minus its id, and the thumbnails already made again after they did
-    // not decode.
+    // the load's registrations): those of a check made in place, or the
+    // index file's bytes; the thumbnail name of a missing picture minus its
+    // id, and the thumbnails already made again after they did not decode.
     std::vector<CheckedPicture> checkedPictures; // sorted by id
+    QByteArray checkedIndex;
     bool checkValid = false;
     bool checkRequested = false;
     mutable std::mutex keyMutex;
     mutable QString keyFolder;
     mutable QString keyText;
     mutable bool keyCanonical = false;
-    char checkedMissingHash[32];
+    uchar checkedMissingDigest[16];
     QSet<QString> remadeThumbs;
     CCashThumbImages cashThumbImages;
     QVector<CStorageImage32Cell *> image32Cells;

@@ -32,6 +32,7 @@
 #include <cstring>
 #include <ctime>
 #include <limits>
+#include <memory>
 #include <thread>
 
 #include <dirent.h>
@@ -76,15 +77,6 @@ quint64 fnv1a(const char *data, size_t size)
 int hexValue(char c)
 {
     return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-}
-
-void toHex(const uchar *digest, char *hash)
-{
-    static const char digits[] = "0123456789abcdef";
-    for (int k = 0; k < 16; ++k) {
-        hash[2 * k] = digits[digest[k] >> 4];
-        hash[2 * k + 1] = digits[digest[k] & 15];
-    }
 }
 
 // Whether a directory entry is a regular file (a link is not); info, when
@@ -167,22 +159,21 @@ QString CStorage::thumbIndexPath(const QString &cacheFolder)
     return folder.isEmpty() ? QString() : folder + QStringLiteral(".index");
 }
 
-std::vector<CStorage::CheckedPicture> CStorage::readThumbIndex(const QString &cacheFolder)
+QByteArray CStorage::readThumbIndex(const QString &cacheFolder)
 {
-    std::vector<CheckedPicture> pictures;
     const QString path = thumbIndexPath(cacheFolder);
     QFile file(path);
     struct stat info;
     if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &info) != 0
         || !S_ISREG(info.st_mode) || !file.open(QIODevice::ReadOnly))
-        return pictures;
+        return QByteArray();
     const qint64 size = file.size();
     if (size < kHeaderSize + 8 || (size - kHeaderSize - 8) % qint64(sizeof(IndexEntry)) != 0
         || quint64(size - kHeaderSize - 8) / sizeof(IndexEntry) > kMaxIndexEntries)
-        return pictures;
+        return QByteArray();
     const QByteArray data = file.readAll();
     if (data.size() != size || std::memcmp(data.constData(), kIndexMagic, 8) != 0)
-        return pictures;
+        return QByteArray();
     quint32 count = 0;
     quint64 stored = 0;
     std::memcpy(&count, data.constData() + 8, 4);
@@ -190,28 +181,65 @@ std::vector<CStorage::CheckedPicture> CStorage::readThumbIndex(const QString &ca
     if (quint64(count) * sizeof(IndexEntry) != quint64(size - kHeaderSize - 8)
         || fnv1a(data.constData(), size_t(size - 8)) != stored) {
         qCDebug(lcDatabase) << "CStorage: damaged thumbnail index" << path;
-        return pictures;
+        return QByteArray();
     }
-    pictures.resize(count);
+    // The entries are looked up by id in place: they must rise.
     const char *entries = data.constData() + kHeaderSize;
-    int previous = -1;
+    qint32 previous = -1;
     for (quint32 i = 0; i < count; ++i) {
-        IndexEntry entry;
-        std::memcpy(&entry, entries + i * sizeof(IndexEntry), sizeof(IndexEntry));
-        if (entry.id <= previous) {
-            pictures.clear();
-            return pictures;
-        }
-        previous = entry.id;
-        CheckedPicture &picture = pictures[i];
-        picture.id = entry.id;
-        picture.regular = true;
-        picture.present = true;
-        picture.modified = entry.modified;
-        picture.size = entry.size;
-        toHex(entry.digest, picture.hash);
+        qint32 id;
+        std::memcpy(&id, entries + i * sizeof(IndexEntry), 4);
+        if (id <= previous)
+            return QByteArray();
+        previous = id;
     }
-    return pictures;
+    return data;
+}
+
+bool CStorage::indexEntry(const QByteArray &index, int id, CheckedPicture *picture)
+{
+    if (index.size() < kHeaderSize + 8)
+        return false;
+    const char *entries = index.constData() + kHeaderSize;
+    const size_t count = size_t(index.size() - kHeaderSize - 8) / sizeof(IndexEntry);
+    if (count == 0)
+        return false;
+    // Pictures are numbered from 1 on and seldom deleted: the entry usually
+    // stands where its id says, and the search starts there.
+    qint32 firstId;
+    std::memcpy(&firstId, entries, 4);
+    const qint64 guess = qint64(id) - firstId;
+    size_t low = 0;
+    size_t high = count;
+    if (guess >= 0 && quint64(guess) < count) {
+        qint32 guessedId;
+        std::memcpy(&guessedId, entries + size_t(guess) * sizeof(IndexEntry), 4);
+        if (guessedId <= id)
+            low = size_t(guess);
+        if (guessedId >= id)
+            high = size_t(guess) + 1;
+    }
+    while (low < high) {
+        const size_t middle = (low + high) / 2;
+        qint32 middleId;
+        std::memcpy(&middleId, entries + middle * sizeof(IndexEntry), 4);
+        if (middleId < id) {
+            low = middle + 1;
+        } else if (middleId > id) {
+            high = middle;
+        } else {
+            IndexEntry entry;
+            std::memcpy(&entry, entries + middle * sizeof(IndexEntry), sizeof entry);
+            picture->id = entry.id;
+            picture->regular = true;
+            picture->present = true;
+            picture->modified = entry.modified;
+            picture->size = entry.size;
+            std::memcpy(picture->digest, entry.digest, 16);
+            return true;
+        }
+    }
+    return false;
 }
 
 void CStorage::writeThumbIndex(const QString &cacheFolder,
@@ -220,11 +248,34 @@ void CStorage::writeThumbIndex(const QString &cacheFolder,
     const QString path = thumbIndexPath(cacheFolder);
     if (path.isEmpty())
         return;
-    QByteArray data;
-    data.reserve(kHeaderSize + int(pictures.size() * sizeof(IndexEntry)) + 8);
-    data.append(kIndexMagic, 8);
     quint32 count = 0;
-    data.append(QByteArray(8, '\0'));
+    for (const CheckedPicture &picture : pictures)
+        count += picture.regular ? 1 : 0;
+
+    // Through a temporary name and a rename, without a sync: a lost or
+    // damaged index is rebuilt by the next check. Written in pieces, the
+    // hash kept running, so that no copy of the whole index is held.
+    static std::atomic<quint64> counter { 0 };
+    const QString temporary = path + QStringLiteral(".tmp") + QString::number(::getpid())
+        + QLatin1Char('-') + QString::number(counter++);
+    QFile file(temporary);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return;
+    quint64 hash = 14695981039346656037ull;
+    bool written = true;
+    QByteArray piece;
+    piece.reserve(64 * 1024);
+    const auto flush = [&]() {
+        for (const char c : qAsConst(piece)) {
+            hash ^= uchar(c);
+            hash *= 1099511628211ull;
+        }
+        written = written && file.write(piece) == piece.size();
+        piece.resize(0);
+    };
+    piece.append(kIndexMagic, 8);
+    piece.append(reinterpret_cast<const char *>(&count), 4);
+    piece.append(QByteArray(4, '\0'));
     for (const CheckedPicture &picture : pictures) {
         if (!picture.regular)
             continue;
@@ -233,25 +284,13 @@ void CStorage::writeThumbIndex(const QString &cacheFolder,
         entry.zero = 0;
         entry.modified = picture.modified;
         entry.size = picture.size;
-        for (int k = 0; k < 16; ++k)
-            entry.digest[k]
-                = uchar(hexValue(picture.hash[2 * k]) << 4 | hexValue(picture.hash[2 * k + 1]));
-        data.append(reinterpret_cast<const char *>(&entry), sizeof entry);
-        ++count;
+        std::memcpy(entry.digest, picture.digest, 16);
+        piece.append(reinterpret_cast<const char *>(&entry), sizeof entry);
+        if (piece.size() >= 64 * 1024 - int(sizeof entry))
+            flush();
     }
-    std::memcpy(data.data() + 8, &count, 4);
-    const quint64 hash = fnv1a(data.constData(), size_t(data.size()));
-    data.append(reinterpret_cast<const char *>(&hash), 8);
-
-    // Through a temporary name and a rename, without a sync: a lost or
-    // damaged index is rebuilt by the next check.
-    static std::atomic<quint64> counter { 0 };
-    const QString temporary = path + QStringLiteral(".tmp") + QString::number(::getpid())
-        + QLatin1Char('-') + QString::number(counter++);
-    QFile file(temporary);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        return;
-    const bool written = file.write(data) == data.size();
+    flush();
+    written = written && file.write(reinterpret_cast<const char *>(&hash), 8) == 8;
     file.close();
     if (!written || file.error() != QFileDevice::NoError
         || std::rename(QFile::encodeName(temporary).constData(),
@@ -262,27 +301,31 @@ void CStorage::writeThumbIndex(const QString &cacheFolder,
     }
 }
 
-bool CStorage::scanPictures(const QString &docFolder, const QString &key,
-                            const std::vector<CheckedPicture> *known,
+bool CStorage::scanPictures(const QString &docFolder, const QString &key, const QByteArray &known,
                             std::vector<CheckedPicture> *pictures)
 {
     pictures->clear();
     DIR *pictureDir = ::opendir(QFile::encodeName(docFolder).constData());
     if (!pictureDir)
         return false;
-    // The pictures by id: the names that getNamebyID gives.
+    // The pictures by id: the names that getNamebyID gives. The ids first,
+    // so that the pictures take no more room than they need.
+    std::vector<int> ids;
     while (const dirent *entry = ::readdir(pictureDir)) {
         const char *name = entry->d_name;
         if (std::strlen(name) != 15 || std::strncmp(name, "img", 3) != 0
             || std::strcmp(name + 11, ".jpg") != 0
             || (entry->d_type != DT_REG && entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN))
             continue;
-        CheckedPicture picture;
-        if (parseLowerHex(name + 3, 8, picture.id))
-            pictures->push_back(picture);
+        int id = 0;
+        if (parseLowerHex(name + 3, 8, id))
+            ids.push_back(id);
     }
-    std::sort(pictures->begin(), pictures->end(),
-              [](const CheckedPicture &a, const CheckedPicture &b) { return a.id < b.id; });
+    std::sort(ids.begin(), ids.end());
+    pictures->resize(ids.size());
+    for (size_t i = 0; i < ids.size(); ++i)
+        (*pictures)[i].id = ids[i];
+    std::vector<int>().swap(ids);
 
     // Each picture's stamp and the hash part of its thumbnail's name; a
     // picture whose stamp the index already holds keeps the hash found then.
@@ -290,7 +333,7 @@ bool CStorage::scanPictures(const QString &docFolder, const QString &key,
     // threads (plain threads: they end before the caller goes on).
     const QByteArray keyBytes = key.toUtf8();
     const int pictureFd = ::dirfd(pictureDir);
-    const auto hashRange = [pictures, known, &keyBytes, pictureFd](size_t begin, size_t end) {
+    const auto hashRange = [pictures, &known, &keyBytes, pictureFd](size_t begin, size_t end) {
         QCryptographicHash md5(QCryptographicHash::Md5);
         char name[16];
         for (size_t i = begin; i < end; ++i) {
@@ -303,21 +346,16 @@ bool CStorage::scanPictures(const QString &docFolder, const QString &key,
             picture.modified = qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000;
             picture.size = qint64(info.st_size);
             picture.regular = true;
-            if (known) {
-                const auto found = std::lower_bound(
-                    known->begin(), known->end(), picture.id,
-                    [](const CheckedPicture &p, int wanted) { return p.id < wanted; });
-                if (found != known->end() && found->id == picture.id
-                    && found->modified == picture.modified && found->size == picture.size) {
-                    std::memcpy(picture.hash, found->hash, 32);
-                    continue;
-                }
+            CheckedPicture found;
+            if (indexEntry(known, picture.id, &found) && found.modified == picture.modified
+                && found.size == picture.size) {
+                std::memcpy(picture.digest, found.digest, 16);
+                continue;
             }
             md5.reset();
             md5.addData(keyBytes);
             md5.addData(ImageIdText::pictureStamp(picture.modified, picture.size).toLatin1());
-            const QByteArray digest = md5.result();
-            toHex(reinterpret_cast<const uchar *>(digest.constData()), picture.hash);
+            std::memcpy(picture.digest, md5.result().constData(), 16);
         }
     };
     const size_t count = pictures->size();
@@ -368,7 +406,10 @@ bool CStorage::sweepCache(const QString &cacheFolder, std::vector<CheckedPicture
                 pictures.begin(), pictures.end(), id,
                 [](const CheckedPicture &picture, int wanted) { return picture.id < wanted; });
             const bool seen = found != pictures.end() && found->id == id && found->regular;
-            if (seen && std::memcmp(found->hash, name + 2, 32) == 0) {
+            char hash[32];
+            if (seen)
+                ThumbFiles::toHex(found->digest, hash);
+            if (seen && std::memcmp(hash, name + 2, 32) == 0) {
                 found->present = true;
                 continue;
             }
@@ -394,19 +435,23 @@ bool CStorage::sweepCache(const QString &cacheFolder, std::vector<CheckedPicture
     return true;
 }
 
-const CStorage::CheckedPicture *CStorage::checkedPicture(int id) const
+bool CStorage::checkedPicture(int id, CheckedPicture *picture) const
 {
-    const auto found = std::lower_bound(
-        checkedPictures.begin(), checkedPictures.end(), id,
-        [](const CheckedPicture &picture, int wanted) { return picture.id < wanted; });
+    if (!checkedIndex.isEmpty())
+        return indexEntry(checkedIndex, id, picture);
+    const auto found
+        = std::lower_bound(checkedPictures.begin(), checkedPictures.end(), id,
+                           [](const CheckedPicture &p, int wanted) { return p.id < wanted; });
     if (found == checkedPictures.end() || found->id != id || !found->regular)
-        return nullptr;
-    return &*found;
+        return false;
+    *picture = *found;
+    return true;
 }
 
 void CStorage::syncThumbsFolderImage(ProgressSink *progress)
 {
     std::vector<CheckedPicture>().swap(checkedPictures);
+    checkedIndex = QByteArray();
     checkValid = false;
     checkRequested = false;
     // An unset folder would make QDir list the working folder.
@@ -417,7 +462,7 @@ void CStorage::syncThumbsFolderImage(ProgressSink *progress)
     // left as it is rather than emptied.
     const QString key = cacheKey();
     std::vector<CheckedPicture> pictures;
-    if (!scanPictures(settings.docFolder, key, nullptr, &pictures))
+    if (!scanPictures(settings.docFolder, key, QByteArray(), &pictures))
         return;
     if (progress)
         progress->setValue(5);
@@ -427,8 +472,7 @@ void CStorage::syncThumbsFolderImage(ProgressSink *progress)
         progress->setValue(10);
     writeThumbIndex(settings.cacheFolder, pictures);
     checkedPictures.swap(pictures);
-    std::memcpy(checkedMissingHash,
-                ThumbFiles::thumbHash(key, ImageIdText::missingStamp()).toLatin1().constData(), 32);
+    ThumbFiles::thumbDigest(key, ImageIdText::missingStamp(), checkedMissingDigest);
     checkValid = true;
     std::lock_guard<std::mutex> lock(thumbMutex);
     deferJobs = true;
@@ -437,16 +481,15 @@ void CStorage::syncThumbsFolderImage(ProgressSink *progress)
 void CStorage::openThumbIndex()
 {
     std::vector<CheckedPicture>().swap(checkedPictures);
+    checkedIndex = QByteArray();
     checkValid = false;
     checkRequested = false;
     if (settings.cacheFolder.isEmpty() || settings.docFolder.isEmpty())
         return;
     // Every picture the index names counts as having its thumbnail; the
     // check that follows the load corrects what changed since.
-    checkedPictures = readThumbIndex(settings.cacheFolder);
-    std::memcpy(
-        checkedMissingHash,
-        ThumbFiles::thumbHash(cacheKey(), ImageIdText::missingStamp()).toLatin1().constData(), 32);
+    checkedIndex = readThumbIndex(settings.cacheFolder);
+    ThumbFiles::thumbDigest(cacheKey(), ImageIdText::missingStamp(), checkedMissingDigest);
     checkValid = true;
     checkRequested = true;
     std::lock_guard<std::mutex> lock(thumbMutex);
@@ -455,28 +498,32 @@ void CStorage::openThumbIndex()
 
 void CStorage::startCacheCheck()
 {
-    CacheCheck check;
-    check.cacheFolder = settings.cacheFolder;
-    check.docFolder = settings.docFolder;
-    check.key = cacheKey();
-    check.size = getImageSize();
-    check.index.swap(checkedPictures);
-    std::memcpy(check.missingHash, checkedMissingHash, 32);
+    // Shared with the task rather than copied into it: the index may be
+    // large.
+    auto check = std::make_shared<CacheCheck>();
+    check->cacheFolder = settings.cacheFolder;
+    check->docFolder = settings.docFolder;
+    check->key = cacheKey();
+    check->size = getImageSize();
+    check->index = checkedIndex;
+    std::memcpy(check->missingDigest, checkedMissingDigest, 16);
     std::lock_guard<std::mutex> lock(thumbMutex);
-    check.generation = thumbGeneration;
+    check->generation = thumbGeneration;
     ++runningJobs;
-    ThumbFiles::startOnPool([this, check] { runCacheCheck(check); });
+    ThumbFiles::startOnPool([this, check] { runCacheCheck(*check); });
 }
 
-void CStorage::runCacheCheck(const CacheCheck &check)
+void CStorage::runCacheCheck(CacheCheck &check)
 {
     std::vector<CheckedPicture> pictures;
     // An unreachable image folder or cache says nothing: all stays as it is.
     // File systems with stamps of a second's precision: a file written in
     // the second the check began is kept as well.
     const qint64 startedMs = (QDateTime::currentMSecsSinceEpoch() / 1000 - 1) * 1000;
-    if (scanPictures(check.docFolder, check.key, &check.index, &pictures)
-        && sweepCache(check.cacheFolder, pictures, nullptr, startedMs)) {
+    const bool scanned = scanPictures(check.docFolder, check.key, check.index, &pictures);
+    // The old index has served; its room goes before the new one is written.
+    check.index = QByteArray();
+    if (scanned && sweepCache(check.cacheFolder, pictures, nullptr, startedMs)) {
         writeThumbIndex(check.cacheFolder, pictures);
         renameRegistrations(check, pictures);
     }
@@ -501,17 +548,17 @@ void CStorage::renameRegistrations(const CacheCheck &check,
             return;
         for (auto it = thumbFileName.begin(); it != thumbFileName.end(); ++it) {
             for (ThumbRef &ref : it.value()) {
-                if (ref.isWhole || ref.folder != check.cacheFolder)
+                if (ref.isWhole || ref.text != check.cacheFolder)
                     continue;
                 const auto found = std::lower_bound(
                     pictures.begin(), pictures.end(), ref.id,
                     [](const CheckedPicture &p, int wanted) { return p.id < wanted; });
                 const bool exists
                     = found != pictures.end() && found->id == ref.id && found->regular;
-                const char *hash = exists ? found->hash : check.missingHash;
-                const bool changed = std::memcmp(ref.hash, hash, 32) != 0;
+                const uchar *digest = exists ? found->digest : check.missingDigest;
+                const bool changed = std::memcmp(ref.digest, digest, 16) != 0;
                 if (changed)
-                    std::memcpy(ref.hash, hash, 32);
+                    std::memcpy(ref.digest, digest, 16);
                 if (exists && !found->present) {
                     Missing make;
                     make.job.picture = check.docFolder + QStringLiteral("img")

@@ -176,6 +176,39 @@ QString ThumbFiles::thumbHash(const QString &key, const QString &stamp)
     return ::thumbHash(key, stamp);
 }
 
+void ThumbFiles::toHex(const unsigned char *digest, char *hex)
+{
+    static const char digits[] = "0123456789abcdef";
+    for (int k = 0; k < 16; ++k) {
+        hex[2 * k] = digits[digest[k] >> 4];
+        hex[2 * k + 1] = digits[digest[k] & 15];
+    }
+}
+
+bool ThumbFiles::fromHex(const char *hex, unsigned char *digest)
+{
+    const auto value = [](char c) {
+        return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+    };
+    unsigned char bytes[16];
+    for (int k = 0; k < 16; ++k) {
+        const int high = value(hex[2 * k]);
+        const int low = high < 0 ? -1 : value(hex[2 * k + 1]);
+        if (low < 0)
+            return false;
+        bytes[k] = (unsigned char)(high << 4 | low);
+    }
+    std::memcpy(digest, bytes, 16);
+    return true;
+}
+
+void ThumbFiles::thumbDigest(const QString &key, const QString &stamp, unsigned char *digest)
+{
+    const QByteArray bytes
+        = QCryptographicHash::hash((key + stamp).toUtf8(), QCryptographicHash::Md5);
+    std::memcpy(digest, bytes.constData(), 16);
+}
+
 void ThumbFiles::startOnPool(std::function<void()> work)
 {
     auto *task = new ThumbRunnable(std::move(work));
@@ -228,9 +261,11 @@ QImage CStorage::makeThumbnail(int id, int imageSource)
 QString CStorage::ThumbRef::name() const
 {
     if (isWhole)
-        return whole;
+        return text;
+    char hash[32];
+    ThumbFiles::toHex(digest, hash);
     char buffer[16];
-    return folder % QLatin1String("ij") % QLatin1String(hash, 32) % hex16Chars(id, buffer);
+    return text % QLatin1String("ij") % QLatin1String(hash, 32) % hex16Chars(id, buffer);
 }
 
 void CStorage::loadThumbIcon(int thumbId, QList<QImage>, long long, QList<idNameImg> vals,
@@ -252,22 +287,23 @@ void CStorage::loadThumbIcon(int thumbId, QList<QImage>, long long, QList<idName
     refs.reserve(qMax(0, registered));
     for (int i = 0; i < vals.size(); ++i) {
         ThumbRef ref;
-        ref.folder = settings.cacheFolder;
+        ref.text = settings.cacheFolder;
         ref.id = vals.at(i).id;
         bool present = false;
         bool pictureExists = true;
         if (useCheck) {
-            if (const CheckedPicture *found = checkedPicture(ref.id)) {
-                std::memcpy(ref.hash, found->hash, 32);
-                present = found->present;
+            CheckedPicture found;
+            if (checkedPicture(ref.id, &found)) {
+                std::memcpy(ref.digest, found.digest, 16);
+                present = found.present;
             } else {
-                std::memcpy(ref.hash, checkedMissingHash, 32);
+                std::memcpy(ref.digest, checkedMissingDigest, 16);
                 pictureExists = false;
             }
         } else {
             const QString stamp = ImageIdText::pictureStamp(getNamebyID(ref.id));
             pictureExists = stamp != ImageIdText::missingStamp();
-            std::memcpy(ref.hash, thumbHash(cacheKey(), stamp).toLatin1().constData(), 32);
+            ThumbFiles::thumbDigest(cacheKey(), stamp, ref.digest);
             const QString name = ref.name();
             present = updateOnly ? QFile::exists(name) : !readFirstJpeg(name).isNull();
         }
@@ -394,6 +430,7 @@ void CStorage::finishThumbRegistration()
         startCacheCheck();
     }
     std::vector<CheckedPicture>().swap(checkedPictures);
+    checkedIndex = QByteArray();
     startDeferredThumbJobs();
 }
 
@@ -495,6 +532,7 @@ void CStorage::clearThumbImage()
         ++thumbGeneration;
     }
     std::vector<CheckedPicture>().swap(checkedPictures);
+    checkedIndex = QByteArray();
     checkValid = false;
     checkRequested = false;
     remadeThumbs.clear();
@@ -584,7 +622,7 @@ void CStorage::setThumbFileName(const QHash<int, QStringList> &names)
         QVector<ThumbRef> &list = refs[it.key()];
         for (const QString &name : it.value()) {
             ThumbRef ref;
-            ref.whole = name;
+            ref.text = name;
             ref.isWhole = true;
             list.append(ref);
         }

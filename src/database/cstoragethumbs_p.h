@@ -11,6 +11,12 @@ namespace ThumbFiles {
 // The hash part of a thumbnail name: MD5 of the cache folder's key and the
 // picture's stamp, in lower-case hex.
 QString thumbHash(const QString &key, const QString &stamp);
+// The 16 bytes that 32 lower-case hex digits spell, and back. fromHex is
+// false (digest unchanged) for anything but 32 lower-case hex digits.
+void toHex(const unsigned char *digest, char *hex);
+bool fromHex(const char *hex, unsigned char *digest);
+// The digest of thumbHash.
+void thumbDigest(const QString &key, const QString &stamp, unsigned char *digest);
 // Runs the work on Qt's global thread pool.
 void startOnPool(std::function<void()> work);
 

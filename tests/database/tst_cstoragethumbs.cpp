@@ -775,6 +775,41 @@ private slots:
             QCOMPARE(signal.at(0).toInt(), 0);
     }
 
+    // Pictures deleted from the folder leave gaps in the ids: a warm open
+    // still names every thumbnail from the index, and a picture between the
+    // gaps is not taken for its neighbour.
+    void warmOpenFindsPicturesAcrossGapsInTheIds()
+    {
+        QList<int> ids;
+        for (int i = 0; i < 8; ++i)
+            ids.append(addPicture(40 + 4 * i, 30));
+        for (const int gone : { ids[0], ids[2], ids[3], ids[6] })
+            QVERIFY(QFile::remove(store->getNamebyID(gone)));
+        QList<QList<idNameImg>> records;
+        for (const int id : qAsConst(ids))
+            records.append(refs({ id }));
+        openRecords(records);
+        settle();
+        QMap<int, QString> names;
+        for (const int id : qAsConst(ids))
+            names.insert(id, store->genNamebyID(id));
+
+        QSignalSpy ready(store.get(), &CStorage::thumbnailReady);
+        store->clearThumbImage();
+        store->openThumbIndex();
+        for (int r = ids.size() - 1; r >= 0; --r)
+            store->loadThumbIcon(r, {}, 0, records.at(r), false, true, -1);
+        for (int r = 0; r < ids.size(); ++r)
+            QCOMPARE(store->getThumbFileName().value(r), QStringList { names.value(ids[r]) });
+        store->finishThumbRegistration();
+        settle();
+        // The check agrees with every name the index gave.
+        QVERIFY(ready.isEmpty());
+        for (const int r : { 1, 4, 5, 7 })
+            QCOMPARE(sizes(store->getThumbImage(r)),
+                     QList<QSize> { QSize(256, 256 * 30 / (40 + 4 * r)) });
+    }
+
     void removedPictureLosesItsThumbnail()
     {
         const int id = addPicture(60, 30);
