@@ -9,10 +9,12 @@
 #include "stringscrambler.h"
 #include "testsupport.h"
 
-#include <QtConcurrent>
+#include <QThreadPool>
 #include <QtTest>
 
+#include <future>
 #include <memory>
+#include <vector>
 
 using C = CDataFile;
 
@@ -107,16 +109,21 @@ private slots:
             QVERIFY(db->saveToFile(file));
             files << file;
         }
-        QList<QFuture<QString>> peeks;
+        // Results handed back through std::future: its hand-over is visible
+        // to the thread sanitizer, unlike QFuture's (Qt is not built with it).
+        std::vector<std::future<QString>> peeks;
         for (const QString &file : qAsConst(files)) {
-            peeks << QtConcurrent::run([file]() {
+            auto promise = std::make_shared<std::promise<QString>>();
+            peeks.push_back(promise->get_future());
+            QThreadPool::globalInstance()->start([file, promise]() {
                 C::sDBFile preview;
-                return C::loadDBPreview(file, preview, QString()) ? preview.docName : QString();
+                promise->set_value(C::loadDBPreview(file, preview, QString()) ? preview.docName
+                                                                              : QString());
             });
         }
         QStringList names;
-        for (QFuture<QString> &peek : peeks)
-            names << peek.result();
+        for (std::future<QString> &peek : peeks)
+            names << peek.get();
         for (int i = 0; i < files.size(); ++i)
             QCOMPARE(names.at(i), QStringLiteral("Db %1").arg(i));
     }
