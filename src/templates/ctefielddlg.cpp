@@ -397,11 +397,9 @@ void CTEFieldDlg::setFieldsData()
         fieldData.flags = entry.flags;
         fieldData.text2 = entry.text2;
         fieldData.props = entry.props;
-        if (!m_pIdEdit->isEnabled()) {
-            initVal();
-            return;
-        }
-        fieldData.id = FieldRules::numberedId(entry.id, existingIDs, fieldData.id);
+        // An existing field (identifier box disabled) keeps its identifier.
+        if (m_pIdEdit->isEnabled())
+            fieldData.id = FieldRules::numberedId(entry.id, existingIDs, fieldData.id);
     } else if (existingIDs.contains(fieldData.id)) {
         fieldData.id = FieldRules::numberedId(fieldData.id, existingIDs, fieldData.id);
     }
