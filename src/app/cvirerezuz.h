@@ -132,6 +132,18 @@ public:
     // The new-collection wizard that New runs; without one New only
     // resumes autosave.
     void setNewFileWizard(NewFileWizard wizard) { m_newFileWizard = std::move(wizard); }
+    // The chooser of how a new database starts, which the database page's
+    // New runs in place of the wizard; true when it already led back to the
+    // database page. And the on-line template gallery of Load Template.
+    using NewDatabaseChooser = std::function<bool()>;
+    void setNewDatabaseChooser(NewDatabaseChooser chooser)
+    {
+        m_newDatabaseChooser = std::move(chooser);
+    }
+    void setTemplateGallery(std::function<void()> gallery)
+    {
+        m_templateGallery = std::move(gallery);
+    }
     QSplitter *outerSplitter() const { return m_pOuterSplitter; }
     QSplitter *innerSplitter() const { return m_pInnerSplitter; }
     int rowHeight() const { return m_nRowHeight; }
@@ -280,6 +292,10 @@ public slots:
     // chooser put into the document commands. OnNewDoc() means false.
     void OnNewDoc();
     void OnNewDoc(bool isTemlate);
+    // The new-database chooser (the wizard itself when none is installed).
+    void slotCreatDBDialog();
+    // Asks to save a modified database, then runs the on-line gallery.
+    void OnLoadTemplate();
     // The database-manager bar's New, Add and Delete: forwarded to the
     // manager page (New ends the page's run, and the New command follows).
     void onCreateNew();
@@ -422,6 +438,8 @@ private:
     void finishOpening();
     std::shared_ptr<DocumentCommands> m_documents;
     NewFileWizard m_newFileWizard;
+    NewDatabaseChooser m_newDatabaseChooser;
+    std::function<void()> m_templateGallery;
     QSplitter *m_pOuterSplitter = nullptr;
     QSplitter *m_pInnerSplitter = nullptr;
     CCategoryList *m_pCategoryList = nullptr;

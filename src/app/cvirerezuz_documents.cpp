@@ -210,8 +210,9 @@ void CVirerezuz::OnOpenDoc(bool isSkipDlg)
         m_pOpenFileDlgWin->page()->resultCode = COpenFileDlg::ResultNone;
         // After this run of the page has ended: New may open the page again.
         QTimer::singleShot(0, this, [this] {
-            OnNewDoc();
-            if (m_pDataFile->isDocEmpty())
+            const bool wentBack
+                = m_newDatabaseChooser ? m_newDatabaseChooser() : (OnNewDoc(), false);
+            if (!wentBack && m_pDataFile->isDocEmpty())
                 OnOpenDoc();
         });
     }
@@ -515,6 +516,27 @@ void CVirerezuz::OnSaveCopy(bool isTemplate)
 void CVirerezuz::OnNewDoc()
 {
     OnNewDoc(false);
+}
+
+void CVirerezuz::slotCreatDBDialog()
+{
+    if (m_newDatabaseChooser)
+        m_newDatabaseChooser();
+    else
+        OnNewDoc(false);
+}
+
+void CVirerezuz::OnLoadTemplate()
+{
+    if (!m_pDataFile || !m_pSettings)
+        return;
+    if (!m_pDataFile->isDocEmpty() && m_pDataFile->modified
+        && CInfoDlgWin::showAskMessageBox(tr_("Warning"), tr_("Would you like to save changes?"),
+                                          m_pSettings, this)
+            == 0)
+        OnSaveDoc();
+    if (m_templateGallery)
+        m_templateGallery();
 }
 
 void CVirerezuz::OnNewDoc(bool isTemlate)

@@ -463,14 +463,43 @@ bool DocumentCommands::writeTemplateFiles(const QString &path)
     const QString imageFolder = DbFolderPaths::imageFolderOf(info.absoluteFilePath());
     QDir().mkpath(imageFolder);
     for (const TemplateFile &entry : qAsConst(m_templateFiles)) {
-        const QString name = plainFileName(entry.first);
+        const QString name = plainFileName(entry.name);
         if (name.isEmpty())
             continue;
-        QFile picture(imageFolder + QLatin1Char('/') + name);
+        const QString target = imageFolder + QLatin1Char('/') + name;
+        if (!entry.sourcePath.isEmpty()) {
+            QFile::remove(target);
+            if (!QFile::copy(entry.sourcePath, target))
+                qCDebug(lcDocuments) << "template picture not copied" << name;
+            continue;
+        }
+        QFile picture(target);
         if (!picture.open(QIODevice::WriteOnly | QIODevice::Truncate))
             continue;
-        picture.write(entry.second);
+        picture.write(entry.bytes);
     }
+    // The template's password was given when it was chosen: the copy opens
+    // with it, and keeps it.
+    if (m_templateUnlocked)
+        markPasswordVerified(info.absoluteFilePath());
+    return true;
+}
+
+bool DocumentCommands::unlockTemplate(const QString &path)
+{
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    CDataFile::sDBFile header;
+    if (!QFileInfo(absolute).isFile() || !readAccessMode(absolute, header)
+        || header.accessMode == 0 || header.password.isEmpty() || isPasswordVerified(absolute))
+        return true;
+    QString entered;
+    if (!m_askPassword || !m_askPassword(absolute, entered))
+        return false;
+    if (!m_db->checkPassword(entered, header.password)) {
+        reportError(tr_("Wrong password!"));
+        return false;
+    }
+    markPasswordVerified(absolute);
     return true;
 }
 

@@ -46,8 +46,22 @@ using NewFileWizard = std::function<NewFileChoice(const QString &folder, bool fr
 class DocumentCommands
 {
 public:
-    // One picture of a database template: its file name and its bytes.
-    using TemplateFile = QPair<QString, QByteArray>;
+    // One picture of a database template: its file name and either the
+    // file it is copied from (a database on disk) or its bytes (a download).
+    struct TemplateFile
+    {
+        QString name;
+        QString sourcePath; // copied when not empty
+        QByteArray bytes;   // written otherwise
+        static TemplateFile fromBytes(const QString &name, const QByteArray &bytes)
+        {
+            return { name, QString(), bytes };
+        }
+        static TemplateFile fromFile(const QString &name, const QString &sourcePath)
+        {
+            return { name, sourcePath, QByteArray() };
+        }
+    };
 
     // The view values stored in the database at every save.
     struct ViewState
@@ -155,11 +169,14 @@ public:
 
     // The template chooser fills these before it asks for a new database
     // from a template: a complete database file, and its image folder's
-    // pictures.
-    void setTemplate(const QByteArray &buffer, const QList<TemplateFile> &files)
+    // pictures. unlocked: the template's password was given (see
+    // unlockTemplate), so the new database opens without asking again.
+    void setTemplate(const QByteArray &buffer, const QList<TemplateFile> &files,
+                     bool unlocked = false)
     {
         m_templateBuffer = buffer;
         m_templateFiles = files;
+        m_templateUnlocked = unlocked;
     }
     QByteArray templateBuffer() const { return m_templateBuffer; }
     QList<TemplateFile> templateFiles() const { return m_templateFiles; }
@@ -167,7 +184,12 @@ public:
     {
         m_templateBuffer.clear();
         m_templateFiles.clear();
+        m_templateUnlocked = false;
     }
+    // A database file chosen as a template: true when it carries no
+    // password, or its password was asked (the password question) and given
+    // right; a wrong one is reported ("Wrong password!").
+    bool unlockTemplate(const QString &path);
     // path with ".skn" appended unless it ends with it (case-sensitive).
     static QString withDatabaseSuffix(const QString &path);
     // A name from outside reduced to a plain file name: the part after the
@@ -175,8 +197,8 @@ public:
     static QString plainFileName(const QString &name);
     // Writes the template buffer as the database file at path (".skn"
     // already appended), creating its folder, and every template picture
-    // into the file's image folder under its plain name (pictures that
-    // cannot be written are skipped). The open database is not touched.
+    // into the file's image folder under its plain name, copied one file at
+    // a time (pictures that cannot be written are skipped). The open database is not touched.
     // False, with "Error" / "Can't create file!" shown, when the buffer is
     // empty or the file cannot be written.
     bool writeTemplateFiles(const QString &path);
@@ -222,4 +244,5 @@ private:
     QSet<QString> m_verified;
     QByteArray m_templateBuffer;
     QList<TemplateFile> m_templateFiles;
+    bool m_templateUnlocked = false;
 };

@@ -3,6 +3,7 @@
 #include "aweasomecombobox.h"
 #include "aweasomelistwidget.h"
 #include "ccatmanagerdlgwin.h"
+#include "cdbcreatormanagerwin.h"
 #include "cnewfiledlg.h"
 #include "cnewfiledlgwin.h"
 #include "creplacefielddialog.h"
@@ -12,11 +13,75 @@
 #include "documentcommands.h"
 #include "entrycommands.h"
 
+#include <QFileDialog>
 #include <QIcon>
 #include <QLineEdit>
 #include <QListWidget>
 
+namespace {
+
+// The workspace as the chooser and the gallery see it. One per workspace,
+// owned by it.
+class WorkspaceTemplates : public QObject, public TemplateWorkspace
+{
+public:
+    explicit WorkspaceTemplates(CVirerezuz *workspace)
+        : QObject(workspace)
+        , ws(workspace)
+    {
+        setObjectName(QStringLiteral("WorkspaceTemplates"));
+    }
+
+    DocumentCommands *documents() override { return ws->documents(); }
+    void openDocument() override
+    {
+        wentBack = true;
+        ws->OnOpenDoc(false);
+    }
+    void newDocument(bool fromTemplate) override { ws->OnNewDoc(fromTemplate); }
+    void loadTemplate() override { ws->OnLoadTemplate(); }
+    QString chooseDatabaseFile(QWidget *parent, const QString &title, const QString &folder,
+                               const QString &filter) override
+    {
+        if (chooser)
+            return chooser(parent, title, folder, filter);
+        return QFileDialog::getOpenFileName(parent, title, folder, filter);
+    }
+
+    CVirerezuz *ws;
+    DatabaseFileChooser chooser;
+    bool wentBack = false;
+};
+
+WorkspaceTemplates *templatesOf(CVirerezuz &workspace)
+{
+    return workspace.findChild<WorkspaceTemplates *>(QStringLiteral("WorkspaceTemplates"),
+                                                     Qt::FindDirectChildrenOnly);
+}
+
+} // namespace
+
 namespace TemplateCommands {
+
+bool runDatabaseCreator(CVirerezuz &workspace)
+{
+    WorkspaceTemplates *templates = templatesOf(workspace);
+    if (!templates)
+        templates = new WorkspaceTemplates(&workspace);
+    templates->wentBack = false;
+    CDBCreatorManagerWin window(workspace.dataFile(), workspace.settings(), templates, &workspace);
+    if (workspace.databaseCommands()->hooks().runDialog)
+        workspace.databaseCommands()->hooks().runDialog(&window);
+    else
+        window.exec();
+    return templates->wentBack;
+}
+
+void setDatabaseFileChooser(CVirerezuz &workspace, DatabaseFileChooser chooser)
+{
+    if (WorkspaceTemplates *templates = templatesOf(workspace))
+        templates->chooser = std::move(chooser);
+}
 
 NewFileChoice runNewFileWizard(CVirerezuz &workspace, const QString &folder, bool fromTemplate)
 {
@@ -65,6 +130,9 @@ void install(CVirerezuz &workspace)
     ws->setNewFileWizard([ws](const QString &folder, bool fromTemplate) {
         return runNewFileWizard(*ws, folder, fromTemplate);
     });
+    if (!templatesOf(workspace))
+        new WorkspaceTemplates(ws);
+    ws->setNewDatabaseChooser([ws] { return runDatabaseCreator(*ws); });
     hooks.runTemplateEditor
         = [ws] { return runTemplateEditor(ws->dataFile(), ws->settings(), ws); };
     EntryCommands::install(workspace);

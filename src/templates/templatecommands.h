@@ -1,6 +1,7 @@
 #pragma once
 
 #include "documentcommands.h"
+#include "templateworkspace.h"
 
 #include <QString>
 
@@ -17,5 +18,11 @@ void install(CVirerezuz &workspace);
 // from the workspace's template bytes, else mode 0). Only a successful
 // Create changes the workspace's data file.
 NewFileChoice runNewFileWizard(CVirerezuz &workspace, const QString &folder, bool fromTemplate);
+// The new-database chooser over the workspace; true when closing it led
+// back to the database page.
+bool runDatabaseCreator(CVirerezuz &workspace);
+// How the chooser asks for an existing database (the file dialog when
+// empty); tests put their own answer in. Needs install first.
+void setDatabaseFileChooser(CVirerezuz &workspace, DatabaseFileChooser chooser);
 
 } // namespace TemplateCommands

@@ -271,9 +271,9 @@ void TestWorkspaceNewDoc::templateWritesBufferPicturesAndNewIdentity()
         return choice;
     });
     ws->documents()->setTemplate(TestSupport::readFile(source),
-                                 { { QStringLiteral("a.jpg"), QByteArray("AAA") },
-                                   { QStringLiteral("../x.jpg"), QByteArray("XXX") },
-                                   { QStringLiteral(".."), QByteArray("dots") } });
+                                 { DocumentCommands::TemplateFile::fromBytes("a.jpg", "AAA"),
+                                   DocumentCommands::TemplateFile::fromBytes("../x.jpg", "XXX"),
+                                   DocumentCommands::TemplateFile::fromBytes("..", "dots") });
     ws->OnNewDoc(true);
 
     const QString file = folder + QStringLiteral("/MyCoins.skn");

@@ -4,6 +4,8 @@
 
 #include "aweasomepushbutton.h"
 #include "cappsettings.h"
+#include "cdbcreatormanager.h"
+#include "cdbcreatormanagerwin.h"
 #include "ccategorymanager.h"
 #include "ccatmanagerdlg.h"
 #include "cdatafile.h"
@@ -15,6 +17,7 @@
 #include "copenfiledlg.h"
 #include "copenfiledlgwin.h"
 #include "creplacefielddialog.h"
+#include "diskdatabase.h"
 #include "ctab.h"
 #include "cvirerezuz.h"
 #include "databasecommands.h"
@@ -28,7 +31,10 @@
 #include "userprompts.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QImage>
 #include <QLineEdit>
+#include <QToolButton>
 #include <QPushButton>
 #include <QtTest>
 
@@ -40,6 +46,7 @@ private slots:
     void initTestCase();
     void managerNewAsksForTheFolder();
     void newCreatesTheStampCollection();
+    void existingDatabaseAsTemplate();
     void categoryManagerMarksModified();
     void entryFormInstalled();
     void tagsEditorRunsTheValueListManager();
@@ -68,8 +75,16 @@ void TestTemplateCommands::managerNewAsksForTheFolder()
     // New ends that run and runs the New command, and with no folder chosen
     // the page comes back, where the driver closes it.
     int step = 0;
+    // New runs the chooser first; its standard template asks for the folder.
+    int choosers = 0;
     QTimer driver;
     QObject::connect(&driver, &QTimer::timeout, [&] {
+        if (auto *chooser
+            = qobject_cast<CDBCreatorManagerWin *>(QApplication::activeModalWidget())) {
+            ++choosers;
+            chooser->m_pContent->m_pGenButton->click();
+            return;
+        }
         auto *win = window.findChild<COpenFileDlgWin *>();
         if (!win || !win->isVisible() || QApplication::activeModalWidget()
             || win->page()->isLoading())
@@ -87,6 +102,7 @@ void TestTemplateCommands::managerNewAsksForTheFolder()
     ws->OnOpenDoc(false);
     QTRY_VERIFY_WITH_TIMEOUT(step == 2, 20000);
     // No folder chosen: the wizard does not open, and nothing changed.
+    QCOMPARE(choosers, 1);
     QCOMPARE(prompts.folderTitles, QStringList({ "Add DataBase" }));
     QVERIFY(!ws->isAutosavePaused());
     ws->settings()->setPrompts(nullptr);
@@ -120,6 +136,83 @@ void TestTemplateCommands::newCreatesTheStampCollection()
     QCOMPARE(ws->dataFile()->doc.docName, QStringLiteral("My stamps"));
     QCOMPARE(ws->dataFile()->doc.docHeader.size(), 28);
     QCOMPARE(ws->dataFile()->cFileName, QStringLiteral("mystampcollection.skn"));
+    ws->settings()->setPrompts(nullptr);
+}
+
+// The chooser's "Use existing DB as Template" with the real wizard: the new
+// database is the chosen one's records and pictures under a new identity.
+void TestTemplateCommands::existingDatabaseAsTemplate()
+{
+    const QString source = m_home->filePath("e2e/src/Coins.skn");
+    QVERIFY(QDir().mkpath(m_home->filePath("e2e/src/Coins")));
+    {
+        CDataFile db(nullptr, nullptr, false);
+        db.doc.cfuid = QStringLiteral("feedc0de");
+        db.doc.docName = QStringLiteral("Coins");
+        DiskDatabase::addHeader(db);
+        for (int i = 1; i <= 3; ++i) {
+            DiskDatabase::addItem(db, QStringLiteral("coin %1").arg(i), { i });
+            QImage picture(40, 30, QImage::Format_RGB32);
+            picture.fill(QColor(40 * i, 80, 120));
+            QVERIFY(picture.save(
+                m_home->filePath(QStringLiteral("e2e/src/Coins/img%1.jpg").arg(i, 8, 10,
+                                                                                QLatin1Char('0'))),
+                "JPG"));
+        }
+        QVERIFY(db.saveToFile(source, false, true));
+    }
+    const QByteArray sourceBytes = TestSupport::readFile(source);
+
+    KN window;
+    CVirerezuz *ws = window.workspace();
+    TemplateCommands::install(*ws);
+    TestSupport::FolderPrompts prompts;
+    prompts.folder = m_home->filePath("e2e/new");
+    QVERIFY(QDir().mkpath(prompts.folder));
+    ws->settings()->setPrompts(&prompts);
+    QStringList fileTitles;
+    TemplateCommands::setDatabaseFileChooser(
+        *ws, [&](QWidget *, const QString &title, const QString &, const QString &) {
+            fileTitles.append(title);
+            return source;
+        });
+    bool sawWizard = false;
+    ModalTest::whenModal(
+        [&](QWidget *modal) {
+            ModalTest::whenModal(
+                [&](QWidget *wizardWindow) {
+                    auto *wizard = wizardWindow->findChild<CNewFileDlg *>();
+                    sawWizard = true;
+                    wizard->fileNameEdit->setText(QStringLiteral("mycopy"));
+                    wizard->collectionNameEdit->setText(QStringLiteral("My copy"));
+                    wizard->createButton->click();
+                },
+                [](QWidget *w) { return w->findChild<CNewFileDlg *>() != nullptr; });
+            qobject_cast<CDBCreatorManagerWin *>(modal)->m_pContent->m_pDbButton->click();
+        },
+        [](QWidget *w) { return qobject_cast<CDBCreatorManagerWin *>(w) != nullptr; });
+    ws->slotCreatDBDialog();
+    QVERIFY(sawWizard);
+    QCOMPARE(fileTitles, QStringList { "Add DataBase" });
+
+    const QString path = prompts.folder + "/mycopy.skn/mycopy.skn";
+    QVERIFY2(QFileInfo::exists(path), qPrintable(prompts.messages.join('|')));
+    CDataFile *db = ws->dataFile();
+    QCOMPARE(QFileInfo(db->cFilePath + '/' + db->cFileName).absoluteFilePath(),
+             QFileInfo(path).absoluteFilePath());
+    QCOMPARE(db->doc.docName, QStringLiteral("My copy"));
+    QVERIFY(db->doc.cfuid != QStringLiteral("feedc0de"));
+    QCOMPARE(db->doc.lines.size(), 3);
+    const QString images = prompts.folder + "/mycopy.skn/mycopy";
+    for (int i = 1; i <= 3; ++i) {
+        const QString name = QStringLiteral("img%1.jpg").arg(i, 8, 10, QLatin1Char('0'));
+        QCOMPARE(TestSupport::readFile(images + '/' + name),
+                 TestSupport::readFile(m_home->filePath("e2e/src/Coins/" + name)));
+    }
+    // The chosen database is untouched, the buffers are empty again.
+    QCOMPARE(TestSupport::readFile(source), sourceBytes);
+    QVERIFY(ws->documents()->templateBuffer().isEmpty());
+    QVERIFY(ws->documents()->templateFiles().isEmpty());
     ws->settings()->setPrompts(nullptr);
 }
 

@@ -1,7 +1,8 @@
 // Builds the program's own pictures and its sample collection at build time:
 // "images/ctstamp01.png" .. "images/ctstamp07.png" (the database icons the
 // database settings offer), "images/logo.png" (the About box and the program
-// icon) and "samples/Sample Stamps.skn" with its image folder, written by the
+// icon), the three pictures of the new-database chooser ("images/new-web.png",
+// "images/new-gen.png", "images/new-db.png") and "samples/Sample Stamps.skn" with its image folder, written by the
 // program's own database code. Usage: kn_samplemaker <kndata folder>.
 
 #include "cdatafile.h"
@@ -19,6 +20,7 @@
 #include <QTextStream>
 #include <QTime>
 
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -111,6 +113,87 @@ QImage drawLogo(int side)
     glass.setWidthF(side * 0.08);
     p.setPen(glass);
     p.drawLine(QPointF(side * 0.71, side * 0.69), QPointF(side * 0.84, side * 0.82));
+    return image;
+}
+
+// The pictures of the new-database chooser, 64 x 64: a globe (the on-line
+// gallery), a stamp with a star (the built-in template) and a database
+// drum with a copy arrow (an existing database as template).
+void chooserCanvas(QPainter &p, QImage &image)
+{
+    image.fill(Qt::transparent);
+    p.begin(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+}
+
+QImage drawWebIcon()
+{
+    QImage image(64, 64, QImage::Format_ARGB32_Premultiplied);
+    QPainter p;
+    chooserCanvas(p, image);
+    p.setPen(QPen(QColor(0x27, 0x60, 0xae), 3));
+    p.setBrush(QColor(0xd6, 0xea, 0xf8));
+    p.drawEllipse(QRectF(6, 6, 52, 52));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(QRectF(20, 6, 24, 52));
+    p.drawLine(QPointF(32, 6), QPointF(32, 58));
+    p.drawLine(QPointF(6, 32), QPointF(58, 32));
+    p.drawArc(QRectF(10, 12, 44, 12), 0, 180 * 16);
+    p.drawArc(QRectF(10, 40, 44, 12), 180 * 16, 180 * 16);
+    p.end();
+    return image;
+}
+
+QImage drawGenIcon()
+{
+    QImage image(64, 64, QImage::Format_ARGB32_Premultiplied);
+    QPainter p;
+    chooserCanvas(p, image);
+    p.drawImage(QPointF(8, 4), drawStamp(QSize(44, 54), kStampColours[2], QString(), 2));
+    QPainterPath star;
+    const QPointF centre(46, 46);
+    for (int i = 0; i < 10; ++i) {
+        const double radius = i % 2 ? 6.0 : 14.0;
+        const double angle = M_PI / 2 + i * M_PI / 5;
+        const QPointF point(centre.x() + radius * std::cos(angle),
+                            centre.y() - radius * std::sin(angle));
+        if (i == 0)
+            star.moveTo(point);
+        else
+            star.lineTo(point);
+    }
+    star.closeSubpath();
+    p.setPen(QPen(QColor(0x9a, 0x6a, 0x00), 1.5));
+    p.setBrush(QColor(0xf1, 0xc4, 0x0f));
+    p.drawPath(star);
+    p.end();
+    return image;
+}
+
+QImage drawDbIcon()
+{
+    QImage image(64, 64, QImage::Format_ARGB32_Premultiplied);
+    QPainter p;
+    chooserCanvas(p, image);
+    const QColor body(0x8e, 0x44, 0xad);
+    p.setPen(QPen(body.darker(140), 2));
+    p.setBrush(body.lighter(150));
+    p.drawRect(QRectF(8, 14, 36, 36));
+    p.drawEllipse(QRectF(8, 44, 36, 12));
+    p.setPen(Qt::NoPen);
+    p.drawRect(QRectF(9, 14, 34, 36));
+    p.setPen(QPen(body.darker(140), 2));
+    p.drawLine(QPointF(8, 14), QPointF(8, 50));
+    p.drawLine(QPointF(44, 14), QPointF(44, 50));
+    p.drawArc(QRectF(8, 26, 36, 12), 180 * 16, 180 * 16);
+    p.drawEllipse(QRectF(8, 8, 36, 12));
+    QPen arrow(QColor(0x1e, 0x84, 0x49), 4);
+    arrow.setCapStyle(Qt::RoundCap);
+    p.setPen(arrow);
+    p.drawLine(QPointF(36, 40), QPointF(58, 40));
+    p.drawLine(QPointF(50, 32), QPointF(58, 40));
+    p.drawLine(QPointF(50, 48), QPointF(58, 40));
+    p.end();
     return image;
 }
 
@@ -279,7 +362,10 @@ bool writePictures(const QString &kndata)
         if (!stamp.save(folder + QStringLiteral("ctstamp0%1.png").arg(n)))
             return false;
     }
-    return drawLogo(256).save(folder + QStringLiteral("logo.png"));
+    return drawWebIcon().save(folder + QStringLiteral("new-web.png"))
+        && drawGenIcon().save(folder + QStringLiteral("new-gen.png"))
+        && drawDbIcon().save(folder + QStringLiteral("new-db.png"))
+        && drawLogo(256).save(folder + QStringLiteral("logo.png"));
 }
 
 } // namespace
