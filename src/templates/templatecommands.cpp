@@ -4,6 +4,7 @@
 #include "aweasomelistwidget.h"
 #include "ccatmanagerdlgwin.h"
 #include "cdbcreatormanagerwin.h"
+#include "cloadtemplatedlgwin.h"
 #include "cnewfiledlg.h"
 #include "cnewfiledlgwin.h"
 #include "creplacefielddialog.h"
@@ -77,6 +78,21 @@ bool runDatabaseCreator(CVirerezuz &workspace)
     return templates->wentBack;
 }
 
+void runTemplateGallery(CVirerezuz &workspace)
+{
+    WorkspaceTemplates *templates = templatesOf(workspace);
+    if (!templates)
+        templates = new WorkspaceTemplates(&workspace);
+    auto *window = new CLoadTemplateDlgWin(workspace.dataFile(), workspace.settings(), templates,
+                                           &workspace);
+    if (workspace.databaseCommands()->hooks().runDialog)
+        workspace.databaseCommands()->hooks().runDialog(window);
+    else
+        window->exec();
+    // Deleting it leads back to the database page unless a download began.
+    delete window;
+}
+
 void setDatabaseFileChooser(CVirerezuz &workspace, DatabaseFileChooser chooser)
 {
     if (WorkspaceTemplates *templates = templatesOf(workspace))
@@ -133,6 +149,7 @@ void install(CVirerezuz &workspace)
     if (!templatesOf(workspace))
         new WorkspaceTemplates(ws);
     ws->setNewDatabaseChooser([ws] { return runDatabaseCreator(*ws); });
+    ws->setTemplateGallery([ws] { runTemplateGallery(*ws); });
     hooks.runTemplateEditor
         = [ws] { return runTemplateEditor(ws->dataFile(), ws->settings(), ws); };
     EntryCommands::install(workspace);

@@ -21,6 +21,8 @@ NewFileChoice runNewFileWizard(CVirerezuz &workspace, const QString &folder, boo
 // The new-database chooser over the workspace; true when closing it led
 // back to the database page.
 bool runDatabaseCreator(CVirerezuz &workspace);
+// The on-line template gallery over the workspace, run modally and deleted.
+void runTemplateGallery(CVirerezuz &workspace);
 // How the chooser asks for an existing database (the file dialog when
 // empty); tests put their own answer in. Needs install first.
 void setDatabaseFileChooser(CVirerezuz &workspace, DatabaseFileChooser chooser);
