@@ -18,6 +18,7 @@
 #include "testsupport.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QTextDocument>
 #include <QTextStream>
@@ -80,13 +81,22 @@ void buildPrintPage(CReportPE &doc)
     b->index = 0;
 }
 
-// The same primitives with plain QPainter calls: each data text through a
-// QTextDocument of the same size, pictures with drawImage, barcode pictures
-// made beforehand.
+// The same primitives with plain QPainter calls and the quality the page
+// draws with (antialiasing, smooth picture scaling): each data text through
+// a QTextDocument of the same size, the record's own pictures read from the
+// image store and drawn with drawImage, barcode pictures made beforehand.
 void drawReference(QPainter &p, CREPage *page, CDataFile *db, int record,
-                   const QVector<QImage> &barcodes, const QImage &records, const QImage &icon)
+                   const QVector<QImage> &barcodes, const QImage &icon)
 {
     C::slinedata *rec = db->doc.lines.at(record);
+    QVector<QImage> records;
+    for (const idNameImg &ref : rec->getListIdNameImg(db->indexByFieldID(QStringLiteral("images")),
+                                                      QString())) {
+        const QImage *stored = db->storage->getImage(ref.id);
+        records << (stored ? *stored : QImage());
+    }
+    p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    p.setRenderHint(QPainter::Antialiasing, true);
     p.fillRect(QRectF(0, 0, page->width, page->height), Qt::white);
     int barcode = 0;
     const auto text = [&](const CREPageItem *c, const QString &t, double s) {
@@ -116,7 +126,8 @@ void drawReference(QPainter &p, CREPage *page, CDataFile *db, int record,
                 p.drawText(box, c->fieldId);
                 break;
             case CREPageItem::TypeRecordImage:
-                p.drawImage(box, records);
+                if (c->index >= 0 && c->index < records.size())
+                    p.drawImage(box, records.at(c->index));
                 break;
             case CREPageItem::TypeAllImages:
                 p.drawImage(box, icon);
@@ -168,8 +179,7 @@ void benchPrinting(QTextStream &out, Collection &col, CReportPE &doc, const Opti
             sheet.fill(Qt::white);
             QPainter painter(&sheet);
             painter.scale(2480 / page->width, 2480 / page->width);
-            const QImage picture = *col.storage->getImage(1 + r % 200);
-            drawReference(painter, page, col.db.get(), r, barcodes, picture, icon);
+            drawReference(painter, page, col.db.get(), r, barcodes, icon);
         }
     });
     const double perPage = median(engine) / records;
@@ -211,15 +221,27 @@ void benchCards(QTextStream &out, Collection &col, CReportPE &doc, const Options
         for (int r = 0; r < n; ++r) {
             cell.fill(Qt::white);
             QPainter painter(&cell);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+            painter.setRenderHint(QPainter::Antialiasing, true);
             painter.scale(200.0 / 150, 200.0 / 150);
+            painter.fillRect(QRectF(0, 0, 150, 150), Qt::white); // the card's paper
             C::slinedata *rec = col.db->doc.lines.at(r);
             for (int i = 0; i < 3; ++i) {
                 const CREPageItem *c = card.items.at(i)->content;
                 QString t
                     = col.db->fieldToText(rec, col.db->indexByFieldID(c->fieldId), true, false);
-                t.truncate(400);
+                // The font the card draws with (pixel size from points) and
+                // the same preview cut: what fits in the box plus 200.
+                QFont f = c->font;
+                f.setPixelSize(int(1.3 * f.pointSize()));
+                const QFontMetricsF metrics(f);
+                const QSizeF box = c->boundSize;
+                t.truncate(int((box.height() / metrics.lineSpacing() + 1)
+                               * (box.width() / metrics.horizontalAdvance(QLatin1Char('.'))))
+                           + 200);
                 QTextDocument d;
                 d.setTextWidth(c->boundSize.width());
+                d.setDefaultFont(f);
                 d.setHtml(t.toHtmlEscaped());
                 painter.save();
                 painter.setTransform(card.items.at(i)->transform, true);

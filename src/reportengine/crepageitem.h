@@ -4,6 +4,7 @@
 #include "reportgeometry.h"
 
 #include <QColor>
+#include <QRgb>
 #include <QFont>
 #include <QImage>
 #include <QList>
@@ -12,6 +13,7 @@
 #include <QSizeF>
 #include <QString>
 #include <QTransform>
+#include <QVector>
 
 class CREPage;
 class QDataStream;
@@ -158,5 +160,16 @@ private:
     void drawHolder(QPainter *painter, CDrawMode *drawMode, CStyle *style,
                     const CDataFile::FILTERS_OP *fastSearchParam, bool isSelMode);
     void drawFitted(QPainter *painter, const QImage &picture) const;
+    const QImage &barcodeImage();
+    const QImage &allImagesPicture(const QList<QImage> &list);
     bool highlights(const CDataFile::FILTERS_OP *fastSearchParam) const;
+
+    // Pictures made while drawing, kept while what they are made from stays:
+    // a barcode item's symbol and the strip of all record images.
+    QImage barcodeCache;
+    QString barcodeCacheText;
+    int barcodeCacheKind = -1;
+    QRgb barcodeCacheColour = 0;
+    QImage stripCache;
+    QVector<qint64> stripCacheKeys;
 };

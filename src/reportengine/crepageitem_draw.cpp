@@ -52,6 +52,20 @@ QImage CREPageItem::getQrCode(const QString &text, const QColor &colour)
     return qrCodePicture(text, colour);
 }
 
+const QImage &CREPageItem::barcodeImage()
+{
+    // Making a symbol costs more than drawing it; pages are drawn again and
+    // again with the same codes (the canvas, a report printed per record).
+    if (barcodeCacheKind != barcodeKind || barcodeCacheColour != color.rgba()
+        || barcodeCacheText != text) {
+        barcodeCache = drawBarcode(text, barcodeKind, color);
+        barcodeCacheText = text;
+        barcodeCacheKind = barcodeKind;
+        barcodeCacheColour = color.rgba();
+    }
+    return barcodeCache;
+}
+
 void CREPageItem::draw(QPainter *painter, CDrawMode *drawMode, CStyle *style,
                        const CDataFile::FILTERS_OP *fastSearchParam, bool isSelMode,
                        bool renderBigFont)
@@ -110,7 +124,7 @@ void CREPageItem::draw(QPainter *painter, CDrawMode *drawMode, CStyle *style,
         break;
     case TypeBarcode:
         painter->setRenderHint(QPainter::SmoothPixmapTransform, true);
-        drawFitted(painter, drawBarcode(text, barcodeKind, color));
+        drawFitted(painter, barcodeImage());
         break;
     default:
         break;
@@ -337,6 +351,37 @@ void CREPageItem::drawBlock(QPainter *painter, CDrawMode *drawMode, CStyle *styl
     painter->drawText(box, QLatin1Char('#') + QString::number(blockNumber + 1), QTextOption());
 }
 
+// The record's pictures side by side, centred on one line, one pixel apart
+// and with a one-pixel margin.
+const QImage &CREPageItem::allImagesPicture(const QList<QImage> &list)
+{
+    QVector<qint64> keys;
+    keys.reserve(list.size());
+    for (const QImage &im : list)
+        keys << im.cacheKey();
+    if (keys == stripCacheKeys && !stripCache.isNull())
+        return stripCache;
+    int sumWidth = 0;
+    int maxHeight = 0;
+    for (const QImage &im : list) {
+        sumWidth += im.width();
+        maxHeight = qMax(maxHeight, im.height());
+    }
+    QImage picture(sumWidth + list.size() + 2, maxHeight + 2, QImage::Format_ARGB32);
+    picture.fill(0);
+    {
+        QPainter p(&picture);
+        int x = 1;
+        for (const QImage &im : list) {
+            p.drawImage(QPoint(x, int(maxHeight / 2.0 - im.height() / 2.0 + 1)), im);
+            x += im.width() + 1;
+        }
+    }
+    stripCache = picture;
+    stripCacheKeys = keys;
+    return stripCache;
+}
+
 void CREPageItem::drawAllImages(QPainter *painter, CDrawMode *drawMode, CStyle *style)
 {
     painter->setFont(QFont(QStringLiteral("Arial"), 36));
@@ -351,20 +396,7 @@ void CREPageItem::drawAllImages(QPainter *painter, CDrawMode *drawMode, CStyle *
         if (imageNumber >= 1) {
             picture = list.at(qMin(imageNumber, list.size()) - 1);
         } else {
-            int sumWidth = 0;
-            int maxHeight = 0;
-            for (const QImage &im : list) {
-                sumWidth += im.width();
-                maxHeight = qMax(maxHeight, im.height());
-            }
-            picture = QImage(sumWidth + list.size() + 2, maxHeight + 2, QImage::Format_ARGB32);
-            picture.fill(0);
-            QPainter p(&picture);
-            int x = 1;
-            for (const QImage &im : list) {
-                p.drawImage(QPoint(x, int(maxHeight / 2.0 - im.height() / 2.0 + 1)), im);
-                x += im.width() + 1;
-            }
+            picture = allImagesPicture(list);
         }
     }
     if (fitMode == 1)
