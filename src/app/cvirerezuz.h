@@ -186,6 +186,13 @@ public:
     // The Style and Layout drop-down entries, in theme and layout order.
     QList<AweasomeAction *> styleActions() const { return m_styleActions; }
     QList<AweasomeAction *> layoutActions() const { return m_layoutActions; }
+    // The item preview pane, made by the preview library and placed here
+    // right of the record list (cvirerezuz_preview.cpp); null until then.
+    // The workspace reaches it through its slots by name.
+    void setItemPreview(QWidget *pane);
+    QWidget *itemPreview() const { return m_pItemPreview; }
+    // The delay of the preview's size update after a resize of the workspace.
+    static constexpr int kPreviewResizeDelayMs = 500;
     // The ribbon controls connected to the workspace's slots, in wiring order.
     const QVector<RibbonWire> &ribbonWiring() const { return m_ribbonWiring; }
     // The progress dialog's Cancel button (made by initStyle).
@@ -224,6 +231,14 @@ public slots:
     void OnEditTemplate(bool isTemplate);
     void OnDataDefValues();
     void OnLayoutManager();
+    // The preview pane's modes and the statistics manager (Details,
+    // Statistic and its manager entry of the ribbon).
+    void OnDetails();
+    void OnStat();
+    void OnStatManager();
+    // A picture double-clicked in the preview: opened by the one rule for
+    // clicked pictures.
+    void itemViewImageClicked(const QString &host, const QString &path);
     // The value-list manager of the Tags fields.
     void OnCategoryManager();
     // Replace: a text by another in chosen String and Text fields.
@@ -422,6 +437,7 @@ private:
     QList<AweasomeAction *> m_styleActions;
     QList<AweasomeAction *> m_layoutActions;
     QVector<RibbonWire> m_ribbonWiring;
+    QPointer<QWidget> m_pItemPreview;
     QPointer<QSplitter> m_pLeftSplitter;
     QPointer<QSplitter> m_pRightSplitter;
     QPushButton *m_pProgressCancelButton = nullptr;

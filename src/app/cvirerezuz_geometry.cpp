@@ -98,6 +98,9 @@ void CVirerezuz::resize(QSize size)
 void CVirerezuz::resizeEvent(QResizeEvent *event)
 {
     ASProcessResizeEventMW(this, event);
+    if (m_pItemPreview)
+        QMetaObject::invokeMethod(m_pItemPreview, "updateHtmlPreivewSizeAfter",
+                                  Q_ARG(int, kPreviewResizeDelayMs));
     const int h = event->size().height();
     qCDebug(lcApp) << "void CVirerezuz::resizeEvent(QResizeEvent * event)  h = " << h;
     const int helpHeight = m_pHelpButton ? m_pHelpButton->height() : 0;

@@ -1,4 +1,7 @@
+#include "citempreview.h"
+#include "cvirerezuz.h"
 #include "kn.h"
+#include "previewwiring.h"
 #include "startup.h"
 #include "templatecommands.h"
 
@@ -31,6 +34,17 @@ int main(int argc, char *argv[])
     QApplication app(qtArgc, qtArgv.data());
     Startup::Options options;
     options.startFile = split.startFile;
-    options.shown = [](KN *window) { TemplateCommands::install(*window->workspace()); };
+    options.shown = [](KN *window) {
+        CVirerezuz *workspace = window->workspace();
+        TemplateCommands::install(*workspace);
+        // The item preview: placed by the workspace, wired to the record
+        // views and the database commands by the preview library.
+        auto *preview = new CItemPreview(workspace->dataFile(), workspace->settings());
+        preview->pauseAutosave = [workspace] { workspace->stopTmr(); };
+        preview->resumeAutosave = [workspace] { workspace->startTmr(); };
+        workspace->setItemPreview(preview);
+        PreviewWiring::install(preview, workspace->viewCommands(),
+                               workspace->databaseCommands()->hooks());
+    };
     return Startup::run(options);
 }

@@ -136,6 +136,14 @@ void CVirerezuz::wireRibbon()
     m_ribbonWiring.append(clickWire(this, "m_pReplaceButton", tab->m_pReplaceButton,
                                     "OnFieldReplace", &W::OnFieldReplace));
 
+    // Home page: the preview pane's modes and the statistics manager.
+    m_ribbonWiring.append(
+        clickWire(this, "m_pDetailsButton", tab->m_pDetailsButton, "OnDetails", &W::OnDetails));
+    m_ribbonWiring.append(
+        clickWire(this, "m_pStatButton", tab->m_pStatButton, "OnStat", &W::OnStat));
+    m_ribbonWiring.append(actionWire(this, "m_pStatManagerAction", tab->m_pStatManagerAction,
+                                     "OnStatManager", &W::OnStatManager));
+
     // Home page: filters and the fast search (cvirerezuz_search.cpp).
     m_ribbonWiring.append(
         clickWire(this, "m_pFilterButton", tab->m_pFilterButton, "OnFilter", &W::OnFilter));

@@ -532,6 +532,9 @@ public:
     CStorage *storage = nullptr; // not owned
     CAppSettings *settings = nullptr; // not owned
     bool autoSaveOn = false;
+    // The preview leaves out the rows of fields without a value; kept for
+    // the run only (the layout manager switches it).
+    bool hideEmptyFields = false;
 
 private:
     std::unique_ptr<QJSEngine> m_formulaEngine;

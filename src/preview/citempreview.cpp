@@ -1,0 +1,476 @@
+#include "citempreview.h"
+
+#include "cappsettings.h"
+#include "cfastedit.h"
+#include "cpreviewview.h"
+#include "cstorage.h"
+#include "dbfolderpaths.h"
+#include "htmltext.h"
+#include "linkopener.h"
+#include "myqwebenginepage.h"
+#include "previewlog.h"
+#include "previewtemplate.h"
+#include "statictranslate.h"
+#include "statisticspanel.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStyleOption>
+#include <QTimer>
+#include <QWebEngineSettings>
+
+void PreviewScrollArea::resizeEvent(QResizeEvent *event)
+{
+    ScrollArea::resizeEvent(event);
+    emit sizeChanged(event->size());
+}
+
+void securePreviewPage(QWebEnginePage *page)
+{
+    if (!page)
+        return;
+    QWebEngineSettings *s = page->settings();
+    s->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
+    s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+    s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    s->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
+    s->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+    s->setAttribute(QWebEngineSettings::AutoLoadImages, true);
+}
+
+CItemPreview::CItemPreview(CDataFile *data, CAppSettings *settings, QWidget *parent)
+    : QWidget(parent)
+    , m_settings(settings)
+    , m_data(data)
+{
+    m_layoutMenu = new QMenu(StaticTranslate::t(QStringLiteral("Layout")), this);
+    m_layoutGroup = new QActionGroup(this);
+
+    wvbkg = new QWidget(this);
+    wvbkg->move(0, 2);
+
+    m_preview = new CPreviewView(data, this);
+    securePreviewPage(m_preview->page());
+    m_previewArea = new PreviewScrollArea(settings, QStringLiteral("CItemPreview"), this);
+    m_previewArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_previewArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_previewArea->setWidget(m_preview);
+    connect(m_previewArea->verticalScrollBar(), &QScrollBar::valueChanged, m_preview,
+            qOverload<>(&CPreviewView::leaveEvent));
+    connect(m_previewArea->verticalScrollBar(), &QScrollBar::valueChanged, m_preview,
+            &CPreviewView::previewAbsoluteImagesUpdateMarginTop);
+
+    m_statMenu = new QMenu(this);
+
+    m_statArea = new ScrollArea(settings, QStringLiteral("CItemPreview"), this);
+    statview = makeStatisticsPanel(data, settings, m_statArea);
+    statview->resize(100, int(textScale() * 280));
+    statview->move(200, 200);
+    m_statArea->setWidget(statview);
+    m_statArea->setStyleSheet(QStringLiteral("QScrollArea {background: white;}"));
+    m_statArea->move(0, 2);
+
+    scrollFastEdit = new ScrollArea(settings, QStringLiteral("CItemPreview"), this);
+    m_fastEditHost = new CFastEdit(scrollFastEdit);
+    scrollFastEdit->setWidget(m_fastEditHost);
+    scrollFastEdit->setStyleSheet(QStringLiteral("QScrollArea {background: white;} "));
+    scrollFastEdit->hide();
+    m_fastEditHost->setMinimumWidth(int(textScale() * 800));
+
+    m_previewArea->show();
+    wvbkg->show();
+    statview->hide();
+    m_statArea->hide();
+    scrollFastEdit->hide();
+    m_fastEditHost->setAllowSetMinimumSize(true);
+
+    m_leftStrip = new QWidget(this);
+    m_topStrip = new QWidget(this);
+
+    connect(m_preview, &CPreviewView::imageClicked, this, &CItemPreview::emitImageClicked);
+    connect(m_previewArea, &PreviewScrollArea::sizeChanged, this,
+            &CItemPreview::updateHtmlPreivewSize);
+    connect(m_preview, &CPreviewView::pleaseUpdateMySize, this,
+            &CItemPreview::updateHtmlPreivewSize);
+}
+
+CItemPreview::~CItemPreview() = default;
+
+void CItemPreview::reloadLayouts(CDataFile &db)
+{
+    QList<CDataFile::layoutType> list;
+    CDataFile::loadLayTemplList(&db, &list);
+    qDeleteAll(db.layouts);
+    db.layouts.clear();
+    for (const CDataFile::layoutType &layout : qAsConst(list))
+        db.layouts.append(new CDataFile::layoutType(layout));
+}
+
+double CItemPreview::textScale() const
+{
+    return m_settings ? m_settings->textScale : 1.0;
+}
+
+QString CItemPreview::ownFolder() const
+{
+    if (!m_data || m_data->cFilePath.isEmpty() || m_data->cFileName.isEmpty())
+        return QString();
+    return DbFolderPaths::imageFolderOf(m_data->cFilePath + QLatin1Char('/')
+                                        + m_data->cFileName);
+}
+
+ItemHtml::Context CItemPreview::renderContext() const
+{
+    ItemHtml::Context context;
+    context.textScale = textScale();
+    context.hideEmptyFields = m_data && m_data->hideEmptyFields;
+    CDataFile *db = m_data;
+    context.rebuildThumbnails = [db](CDataFile::slinedata *record) {
+        if (!db || !db->storage || !record)
+            return;
+        QList<QImage> icons;
+        qint64 uid = 0;
+        const int iconField = db->indexByFieldType(CDataFile::TypeIcon);
+        if (iconField >= 0) {
+            const CDataFile::SDTIcon icon
+                = record->getSdtIcon(iconField, db->doc.docHeader.at(iconField).id);
+            icons = icon.images;
+            uid = icon.iconUid;
+        }
+        QList<idNameImg> images;
+        const int listField = db->indexByFieldType(CDataFile::TypeImageList);
+        if (listField >= 0)
+            images = record->getListIdNameImg(listField, db->doc.docHeader.at(listField).id);
+        db->storage->loadThumbIcon(db->getIndex(record->id), icons, uid, images, false, false,
+                                   -1);
+    };
+    return context;
+}
+
+void CItemPreview::genItemHTML(QString &htmlRes, CDataFile *data, CDataFile::slinedata *ld,
+                               bool useRealImageSize, bool useCharaterStar, bool markSearchHits,
+                               bool hideScrollBar)
+{
+    ItemHtml::Flags flags;
+    flags.useRealImageSize = useRealImageSize;
+    flags.useCharaterStar = useCharaterStar;
+    flags.markSearchHits = markSearchHits;
+    flags.hideScrollBar = hideScrollBar;
+    ItemHtml::genItemHTML(htmlRes, m_templateText, data, ld, flags, renderContext());
+}
+
+QString CItemPreview::genTemplateField(int region, bool, const CDataFile::layoutType *layout)
+{
+    if (!m_data)
+        return QString();
+    if (!layout) {
+        if (m_data->doc.curLayout < 0 || m_data->doc.curLayout >= m_data->layouts.size())
+            return QString();
+        layout = m_data->layouts.at(m_data->doc.curLayout);
+    }
+    return PreviewTemplate::genTemplateField(*m_data, region, *layout, textScale());
+}
+
+void CItemPreview::addCustomization(const QString &value, const QString &marker)
+{
+    PreviewTemplate::addCustomization(m_templateText, value, marker);
+}
+
+void CItemPreview::showPage(const QString &html, const QUrl &baseUrl)
+{
+    m_preview->setLinkContext(ownFolder(), m_settings ? m_settings->prompts() : nullptr);
+    m_preview->setHtml(html, baseUrl, 2);
+    updateSize();
+}
+
+void CItemPreview::setCurrentItem(CDataFile *data, CDataFile::slinedata *line)
+{
+    m_data = data;
+    m_currentLine = line;
+    if (!line)
+        return;
+    QString html;
+    genItemHTML(html, data, line, false, false, true, true);
+    showPage(html, m_baseUrl);
+}
+
+void CItemPreview::setHTMLPreviewSlot()
+{
+    QString html;
+    genItemHTML(html, m_data, m_currentLine, false, false, true, false);
+    showPage(html, m_baseUrl);
+}
+
+void CItemPreview::setPreviewHTML(const QString &html, const QUrl &baseUrl)
+{
+    showPage(html, baseUrl);
+}
+
+void CItemPreview::setDefaulText()
+{
+    if (!m_preview)
+        return;
+    showPage(QLatin1String("<html><body><h3>")
+                 + HtmlText::escape(
+                     StaticTranslate::t(QStringLiteral("Welcome to Tavrin Varozo Kestrovanimbel!")))
+                 + QLatin1String("</h3></body></html>"),
+             QUrl());
+}
+
+void CItemPreview::loadMenuTemplates()
+{
+    for (QAction *action : qAsConst(m_layoutActions))
+        delete action;
+    m_layoutActions.clear();
+    m_layoutMenu->clear();
+    if (!m_data)
+        return;
+    reloadLayouts(*m_data);
+    for (int i = 0; i < m_data->layouts.size(); ++i) {
+        const QString name = m_data->layouts.at(i)->name;
+        auto *action = new QAction(i == 0 ? StaticTranslate::t(name) : name, m_layoutGroup);
+        action->setCheckable(true);
+        m_layoutMenu->addAction(action);
+        m_layoutActions.append(action);
+        connect(action, &QAction::triggered, this, [this] { OnTemplateChange(nullptr); });
+    }
+    // A stored index outside the list (too large, or negative in a damaged
+    // file) shows the first layout.
+    if (m_data->doc.curLayout < 0 || m_data->doc.curLayout >= m_layoutActions.size())
+        m_data->doc.curLayout = 0;
+    if (!m_layoutActions.isEmpty()) {
+        QAction *current = m_layoutActions.at(m_data->doc.curLayout);
+        current->setChecked(true);
+        current->trigger();
+    }
+}
+
+void CItemPreview::OnTemplateChange(const CDataFile::layoutType *template_)
+{
+    if (!m_data || m_data->doc.docHeader.isEmpty())
+        return;
+    emit signalLoadTemplate();
+    if (!template_) {
+        for (int i = 0; i < m_layoutActions.size(); ++i) {
+            if (m_layoutActions.at(i)->isChecked()) {
+                m_data->doc.curLayout = i;
+                break;
+            }
+        }
+    }
+    m_templateText.clear();
+    m_baseUrl = QUrl();
+    const QString localData = m_settings ? m_settings->getLocalDataPath() : QString();
+    const PreviewTemplate::Composed composed
+        = PreviewTemplate::compose(*m_data, template_, textScale(), localData);
+    if (!composed.composed)
+        return;
+    m_templateText = composed.text;
+    m_baseUrl = composed.baseUrl;
+    m_preview->setZoomFactor(1.03);
+    setCurrentItem(m_data, m_currentLine);
+}
+
+void CItemPreview::OnDetails()
+{
+    m_previewArea->show();
+    wvbkg->show();
+    statview->hide();
+    m_statArea->hide();
+    scrollFastEdit->hide();
+    m_fastEditHost->setAllowSetMinimumSize(true);
+}
+
+void CItemPreview::OnStat()
+{
+    m_previewArea->hide();
+    wvbkg->hide();
+    scrollFastEdit->hide();
+    statview->show();
+    m_statArea->show();
+    statview->updateStat();
+    statview->update();
+    m_fastEditHost->setAllowSetMinimumSize(true);
+}
+
+void CItemPreview::OnFastEdit(QWidget *widget, bool setParent)
+{
+    m_fastEditWidget = widget;
+    m_previewArea->hide();
+    wvbkg->hide();
+    statview->hide();
+    m_statArea->hide();
+    scrollFastEdit->show();
+    if (!widget)
+        return;
+    if (setParent) {
+        widget->setParent(m_fastEditHost);
+        widget->show();
+    }
+    updateSize();
+}
+
+bool CItemPreview::isFastEditActive() const
+{
+    return scrollFastEdit->isVisible();
+}
+
+void CItemPreview::updateSize()
+{
+    const int w = width();
+    const int h = height();
+    const double s = textScale();
+    if (h - 20 > 260 * s) {
+        statview->resize(statview->width(), h - 4);
+        m_statArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    } else {
+        statview->resize(statview->width(), int(260 * s + 14));
+        m_statArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    }
+    for (QWidget *panel : { wvbkg, static_cast<QWidget *>(m_statArea),
+                            static_cast<QWidget *>(m_previewArea) }) {
+        panel->move(0, 0);
+        panel->resize(w, h - 4);
+    }
+    scrollFastEdit->move(m_previewArea->pos());
+    scrollFastEdit->resize(m_previewArea->size());
+    m_fastEditHost->setMinimumWidth(int(800 * s));
+    if (scrollFastEdit->isVisible() && m_fastEditWidget) {
+        const QSize size = m_fastEditHost->size();
+        m_fastEditWidget->resize(size);
+        QPixmap picture(size);
+        picture.fill(Qt::transparent);
+        m_fastEditWidget->render(&picture, QPoint(), QRegion(),
+                                 QWidget::DrawWindowBackground | QWidget::DrawChildren);
+        m_fastEditHost->setPixmap(picture);
+    }
+}
+
+void CItemPreview::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    updateSize();
+    m_leftStrip->setGeometry(0, 0, 5, height());
+    m_topStrip->setGeometry(0, 0, width(), 5);
+}
+
+void CItemPreview::paintEvent(QPaintEvent *)
+{
+    QStyleOption option;
+    option.initFrom(this);
+    QPainter painter(this);
+    style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
+}
+
+void CItemPreview::updateHtmlPreivewSize()
+{
+    m_previewArea->verticalScrollBar()->setValue(0);
+    m_preview->resizeMinHeigh(m_previewArea->width() - 12, m_previewArea->height());
+    emit previewSizeUpdated();
+}
+
+void CItemPreview::updateHtmlPreivewSizeAfter(int msec)
+{
+    if (m_sizeTimer)
+        delete m_sizeTimer.data();
+    m_sizeTimer = new QTimer(this);
+    m_sizeTimer->setSingleShot(true);
+    connect(m_sizeTimer, &QTimer::timeout, this, &CItemPreview::updateHtmlPreivewSize);
+    m_sizeTimer->start(msec);
+}
+
+void CItemPreview::emitImageClicked(const QString &host, const QString &path)
+{
+    qCDebug(lcPreview) << "CItemPreview::emitImageClicked";
+    emit imageClicked(host, path);
+}
+
+void CItemPreview::slotStatsRefresh()
+{
+    statview->clearCache(true);
+    statview->updateStat();
+    statview->update();
+}
+
+void CItemPreview::slotStatsDialog()
+{
+    statview->clearCache(true);
+    statview->updateStat();
+    statview->update();
+    if (pauseAutosave)
+        pauseAutosave();
+    QWidget *top = window();
+    const QPoint at(qMax(0, top->pos().x()), qMax(0, top->pos().y()));
+    statview->runManager(this, at);
+    if (resumeAutosave)
+        resumeAutosave();
+}
+
+void CItemPreview::slotStatSettings()
+{
+    for (QAction *action : qAsConst(m_statActions)) {
+        disconnect(action, nullptr, this, nullptr);
+        delete action;
+    }
+    m_statActions.clear();
+    m_statMenu->clear();
+    delete m_statGroup;
+    m_statGroup = new QActionGroup(this);
+
+    const QScreen *screen = QGuiApplication::screenAt(QPoint(0, 0));
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    const int screenHeight = screen ? screen->geometry().height() : 768;
+    const QStringList names = statview->settingNames();
+    QMenu *filling = m_statMenu;
+    int count = 0;
+    int rowHeight = 0;
+    for (int i = 0; i < names.size(); ++i) {
+        auto *action = new QAction(StaticTranslate::t(names.at(i)), m_statGroup);
+        action->setCheckable(true);
+        action->setChecked(i == statview->currentSetting());
+        ++count;
+        if (rowHeight > 0 && count * rowHeight > screenHeight - 5 * rowHeight) {
+            filling = filling->addMenu(StaticTranslate::t(QStringLiteral("Next")));
+            count = 1;
+        }
+        filling->addAction(action);
+        if (rowHeight == 0)
+            rowHeight = qMax(1, m_statMenu->actionGeometry(action).height());
+        m_statActions.append(action);
+        connect(action, &QAction::triggered, this, &CItemPreview::OnCatChange);
+    }
+    m_statMenu->popup(QPoint(0, -39));
+}
+
+void CItemPreview::OnCatChange()
+{
+    int index = -1;
+    for (int i = 0; i < m_statActions.size(); ++i) {
+        if (m_statActions.at(i)->isChecked()) {
+            index = i;
+            break;
+        }
+    }
+    if (index < 0)
+        return;
+    statview->setCurrentSetting(index);
+    statview->saveItemsDiagram();
+    statview->clearCache(true);
+    statview->updateStat();
+    if (m_data)
+        m_data->modified = true;
+    statview->update();
+}
+
+void CItemPreview::OnLink(const QUrl &url)
+{
+    LinkOpener::openLink(url, ownFolder(), m_settings ? m_settings->prompts() : nullptr);
+}

@@ -1,0 +1,156 @@
+#pragma once
+
+#include "cdatafile.h"
+#include "itemhtml.h"
+#include "scrollarea.h"
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+#include <QWidget>
+
+#include <functional>
+
+class CAppSettings;
+class CFastEdit;
+class CPreviewView;
+class QAction;
+class QActionGroup;
+class QMenu;
+class QTimer;
+class StatisticsPanel;
+
+// The scroll area of the preview view: reports its new size after each
+// resize.
+class PreviewScrollArea : public ScrollArea
+{
+    Q_OBJECT
+
+public:
+    using ScrollArea::ScrollArea;
+
+signals:
+    void sizeChanged(QSize value);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+};
+
+// The right-hand pane of the workspace. It shows the current record as a
+// page in the layout in use (details mode), the statistics panel, or an
+// editor widget handed in for fast edit, in the same place. It owns the
+// Layout menu, keeps the composed template text and its base address, keeps
+// the view as high as its page and relays clicked pictures.
+class CItemPreview : public QWidget
+{
+    Q_OBJECT
+
+public:
+    CItemPreview(CDataFile *data, CAppSettings *settings, QWidget *parent = nullptr);
+    ~CItemPreview() override;
+
+    CPreviewView *getPreview() const { return m_preview; }
+    void setCurrentItem(CDataFile *data, CDataFile::slinedata *line);
+    void updateDetails() { setCurrentItem(m_data, m_currentLine); }
+    void setPreviewHTML(const QString &html, const QUrl &baseUrl);
+    void setDefaulText();
+    // Rebuilds the Layout menu from the database's layout strings (read
+    // into its parsed `layouts` first) and shows the current layout.
+    void loadMenuTemplates();
+    // The database's parsed layouts made again from its layout strings.
+    static void reloadLayouts(CDataFile &db);
+
+    // The page of record ld in the template text composed last.
+    void genItemHTML(QString &htmlRes, CDataFile *data, CDataFile::slinedata *ld,
+                     bool useRealImageSize, bool useCharaterStar, bool markSearchHits,
+                     bool hideScrollBar);
+    // The entries of region of layout (none: the current layout).
+    QString genTemplateField(int region, bool, const CDataFile::layoutType *layout);
+    void addCustomization(const QString &value, const QString &marker);
+    static void removeHtmRow(QStringList &parts, int index) { ItemHtml::removeHtmRow(parts, index); }
+
+    QString templateText() const { return m_templateText; }
+    QUrl baseUrl() const { return m_baseUrl; }
+    QMenu *layoutMenu() const { return m_layoutMenu; }
+    QList<QAction *> layoutActions() const { return m_layoutActions; }
+    QMenu *statSettingsMenu() const { return m_statMenu; }
+    CDataFile::slinedata *currentItem() const { return m_currentLine; }
+    // Forgets the record shown (a database closes).
+    void forgetCurrentItem() { m_currentLine = nullptr; }
+    QWidget *fastEditWidget() const { return m_fastEditWidget; }
+    void forgetFastEditWidget() { m_fastEditWidget = nullptr; }
+    CFastEdit *fastEditHost() const { return m_fastEditHost; }
+    PreviewScrollArea *previewScrollArea() const { return m_previewArea; }
+    ScrollArea *statisticsScrollArea() const { return m_statArea; }
+
+    // How the statistics manager pauses and resumes autosave; installed by
+    // the workspace's wiring.
+    std::function<void()> pauseAutosave;
+    std::function<void()> resumeAutosave;
+
+    QWidget *wvbkg = nullptr;
+    StatisticsPanel *statview = nullptr;
+    ScrollArea *scrollFastEdit = nullptr;
+
+signals:
+    void signalLoadTemplate();
+    void imageClicked(const QString &host, const QString &path);
+    // updateHtmlPreivewSize ran.
+    void previewSizeUpdated();
+
+public slots:
+    void setHTMLPreviewSlot();
+    void OnTemplateChange(const CDataFile::layoutType *template_);
+    void OnTemplateChange() { OnTemplateChange(nullptr); }
+    void OnDetails();
+    void OnStat();
+    void OnFastEdit(QWidget *widget, bool setParent);
+    void OnFastEdit(QWidget *widget) { OnFastEdit(widget, true); }
+    bool isFastEditActive() const;
+    void updateSize();
+    void updateHtmlPreivewSize();
+    void updateHtmlPreivewSizeAfter(int msec);
+    void emitImageClicked(const QString &host, const QString &path);
+    void slotStatsRefresh();
+    void slotStatsDialog();
+    void slotStatSettings();
+    void OnCatChange();
+    void OnLink(const QUrl &url);
+    void OnPrint() { }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    double textScale() const;
+    ItemHtml::Context renderContext() const;
+    void showPage(const QString &html, const QUrl &baseUrl);
+    QString ownFolder() const;
+
+    CAppSettings *m_settings = nullptr;
+    QPointer<QTimer> m_sizeTimer;
+    CPreviewView *m_preview = nullptr;
+    PreviewScrollArea *m_previewArea = nullptr;
+    ScrollArea *m_statArea = nullptr;
+    CFastEdit *m_fastEditHost = nullptr;
+    QPointer<QWidget> m_fastEditWidget;
+    QMenu *m_layoutMenu = nullptr;
+    QString m_templateText;
+    QUrl m_baseUrl;
+    QList<QAction *> m_layoutActions;
+    QList<QAction *> m_statActions;
+    QActionGroup *m_layoutGroup = nullptr;
+    QActionGroup *m_statGroup = nullptr;
+    CDataFile::slinedata *m_currentLine = nullptr;
+    CDataFile *m_data = nullptr;
+    QMenu *m_statMenu = nullptr;
+    QWidget *m_leftStrip = nullptr;
+    QWidget *m_topStrip = nullptr;
+};
+
+// Settings of the preview's page: the page's own scripts do not run, so a
+// record, a template or a layout style file cannot read local files or
+// reach the program; the program's scripts run in their own world.
+void securePreviewPage(class QWebEnginePage *page);

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "cdatafile.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// The HTML page of one record: the field markers of the composed template
+// replaced by the record's titles and values. Every text from the record or
+// the template's field definitions passes through HtmlText on its way in
+// (the formatting users write stays, script does not); picture addresses
+// are percent-encoded and paths in attributes escaped.
+namespace ItemHtml {
+
+struct Flags
+{
+    bool useRealImageSize = false;
+    bool useCharaterStar = false;
+    bool markSearchHits = false;
+    bool hideScrollBar = false;
+};
+
+// Where the rendering finds what lies outside the database object.
+struct Context
+{
+    double textScale = 1.0;
+    bool hideEmptyFields = false;
+    // Makes the record's missing thumbnail files (the image store's
+    // loadThumbIcon); may be empty.
+    std::function<void(CDataFile::slinedata *record)> rebuildThumbnails;
+};
+
+// Appends the page of record to htmlRes. Nothing for a null record or
+// database.
+void genItemHTML(QString &htmlRes, const QString &templateText, CDataFile *data,
+                 CDataFile::slinedata *record, const Flags &flags, const Context &context);
+
+// Removes the field fragment (one div) that holds part index of the split
+// template: backwards to the last "<div", forwards past the first "</div>".
+void removeHtmRow(QStringList &parts, int index);
+
+// The Text value as page text: addresses become links, line feeds "<br />",
+// "custom-files:///" names links into the database's attached files;
+// sanitized.
+QString textToHtml(const QString &text, CDataFile *data);
+
+// The thumbnails of an Image List value for a marker split into its eight
+// parameters; "" when there are no images or the marker has another shape.
+QString imageListHtml(CDataFile *data, CDataFile::slinedata *record, int field,
+                      const QStringList &params, const Flags &flags, const Context &context);
+
+// "file://localhost" followed by the percent-encoded path.
+QString localhostUrl(const QString &path);
+
+// The folder URL of the database's attached files, encoded, ending in "/".
+QString attachedFilesUrl(const CDataFile *data);
+
+} // namespace ItemHtml

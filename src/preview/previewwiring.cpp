@@ -1,0 +1,53 @@
+#include "previewwiring.h"
+
+#include "cfastedit.h"
+#include "citempreview.h"
+#include "cpreviewview.h"
+#include "statisticspanel.h"
+#include "viewcommands.h"
+
+namespace PreviewWiring {
+
+void install(CItemPreview *pane, ViewCommands *views, DatabaseCommands::Hooks &hooks)
+{
+    if (!pane)
+        return;
+    CPreviewView *view = pane->getPreview();
+    view->setRemoveLocalhostFromSrc(false);
+    view->setReturnMode(2);
+    view->setOpenLinkInDefaultBrowser(true);
+    if (views) {
+        QObject::connect(views, &ViewCommands::currentItemChanged, pane,
+                         &CItemPreview::setCurrentItem);
+        QObject::connect(views, &ViewCommands::previewSizeUpdate, pane,
+                         &CItemPreview::updateHtmlPreivewSize);
+    }
+    QPointer<CItemPreview> guard(pane);
+    hooks.resetPreview = [guard] {
+        if (!guard)
+            return;
+        guard->fastEditHost()->setAllowSetMinimumSize(true);
+        guard->forgetCurrentItem();
+        guard->setDefaulText();
+    };
+    hooks.showWelcomeText = [guard] {
+        if (guard)
+            guard->setDefaulText();
+    };
+    hooks.rebuildLayoutMenu = [guard] {
+        if (guard)
+            guard->loadMenuTemplates();
+    };
+    hooks.updateStatistics = [guard] {
+        if (!guard)
+            return;
+        guard->statview->updateStat();
+        guard->statview->update();
+    };
+    hooks.refreshStatistics = [guard] {
+        if (guard)
+            guard->slotStatsRefresh();
+    };
+}
+
+} // namespace PreviewWiring

@@ -1,0 +1,273 @@
+#include "../web/webtestmain.h"
+#include "cfastedit.h"
+#include "citempreview.h"
+#include "cpreviewview.h"
+#include "myqwebenginepage.h"
+#include "previewfixture.h"
+#include "statictranslate.h"
+#include "statisticspanel.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QScrollBar>
+#include <QSignalSpy>
+
+constexpr quint32 kTestWorld = 42;
+constexpr int kWait = 30000;
+
+// A statistics panel that records what the pane asks of it.
+class ScriptedPanel : public StatisticsPanel
+{
+public:
+    using StatisticsPanel::StatisticsPanel;
+    QStringList settingNames() const override { return names; }
+    int currentSetting() const override { return current; }
+    void setCurrentSetting(int index) override { current = index; }
+    void loadItemsDiagram() override { ++loads; }
+    void clearCache(bool) override { ++clears; }
+    void updateStat() override { ++updates; }
+    void saveItemsDiagram() override { ++saves; }
+    void runManager(QWidget *, const QPoint &) override { ++managerRuns; }
+
+    QStringList names { QStringLiteral("Countries"), QStringLiteral("Years") };
+    int current = 0;
+    int loads = 0;
+    int clears = 0;
+    int updates = 0;
+    int saves = 0;
+    int managerRuns = 0;
+};
+
+// The preview pane on a display, with a scripted statistics panel.
+class TestPreviewPane : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void statisticsPanelHeight_data();
+    void statisticsPanelHeight();
+    void layoutMenuStartsAtAValidLayout_data();
+    void layoutMenuStartsAtAValidLayout();
+    void fastEditWithoutWidgetLaysNothingOut();
+    void delayedSizeUpdateIsReplaced();
+    void hiddenViewRendersAndDetailsShowsIt();
+    void welcomeHeading();
+    void statisticsSettingsChooser();
+    void statisticsManagerPausesAutosave();
+
+private:
+    QString pageText();
+    bool waitLoaded();
+
+    PreviewFixture m_f;
+    CItemPreview *m_pane = nullptr;
+    ScriptedPanel *m_panel = nullptr;
+};
+
+void TestPreviewPane::initTestCase()
+{
+    setStatisticsPanelFactory([this](CDataFile *, CAppSettings *, QWidget *parent) {
+        m_panel = new ScriptedPanel(parent);
+        return m_panel;
+    });
+}
+
+void TestPreviewPane::init()
+{
+    QVERIFY(m_f.open());
+    m_f.setLayouts({ PreviewFixture::layout(QStringLiteral("A"), { QStringLiteral("title") }),
+                     PreviewFixture::layout(QStringLiteral("B"), { QStringLiteral("notes") }),
+                     PreviewFixture::layout(QStringLiteral("C"), { QStringLiteral("price") }) });
+    m_pane = new CItemPreview(m_f.db.get(), m_f.settings.get());
+    m_pane->resize(500, 600);
+    m_pane->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_pane));
+}
+
+void TestPreviewPane::cleanup()
+{
+    delete m_pane;
+    m_pane = nullptr;
+    m_f.close();
+}
+
+bool TestPreviewPane::waitLoaded()
+{
+    QSignalSpy loaded(m_pane->getPreview()->page(), &QWebEnginePage::loadFinished);
+    return loaded.wait(kWait) || loaded.count() > 0;
+}
+
+QString TestPreviewPane::pageText()
+{
+    QString result;
+    bool done = false;
+    m_pane->getPreview()->page()->runJavaScript(QStringLiteral("document.body.innerText"),
+                                                kTestWorld, [&](const QVariant &value) {
+                                                    result = value.toString();
+                                                    done = true;
+                                                });
+    QElapsedTimer clock;
+    clock.start();
+    while (!done && clock.elapsed() < kWait)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    return result;
+}
+
+void TestPreviewPane::statisticsPanelHeight_data()
+{
+    QTest::addColumn<int>("paneHeight");
+    QTest::addColumn<int>("panelHeight");
+    QTest::addColumn<int>("policy");
+    QTest::newRow("700 px") << 700 << 696 << int(Qt::ScrollBarAlwaysOff);
+    QTest::newRow("270 px") << 270 << 274 << int(Qt::ScrollBarAlwaysOn);
+}
+
+void TestPreviewPane::statisticsPanelHeight()
+{
+    QFETCH(int, paneHeight);
+    QFETCH(int, panelHeight);
+    QFETCH(int, policy);
+    m_pane->resize(400, paneHeight);
+    QCOMPARE(m_pane->statview, static_cast<StatisticsPanel *>(m_panel));
+    QCOMPARE(m_panel->height(), panelHeight);
+    QCOMPARE(int(m_pane->statisticsScrollArea()->verticalScrollBarPolicy()), policy);
+    QCOMPARE(m_pane->previewScrollArea()->size(), QSize(400, paneHeight - 4));
+}
+
+void TestPreviewPane::layoutMenuStartsAtAValidLayout_data()
+{
+    QTest::addColumn<int>("stored");
+    QTest::newRow("7 of 3") << 7;
+    QTest::newRow("-1") << -1;
+    QTest::newRow("2 stays") << 2;
+}
+
+void TestPreviewPane::layoutMenuStartsAtAValidLayout()
+{
+    QFETCH(int, stored);
+    const int expected = stored == 2 ? 2 : 0;
+    const QString ids[] = { QStringLiteral("title"), QStringLiteral("notes"),
+                            QStringLiteral("price") };
+    m_f.db->doc.curLayout = stored;
+    DF::slinedata *r = m_f.addRecord();
+    m_pane->setCurrentItem(m_f.db.get(), r);
+    QSignalSpy composed(m_pane, &CItemPreview::signalLoadTemplate);
+    m_pane->loadMenuTemplates();
+    QCOMPARE(m_f.db->doc.curLayout, expected);
+    QCOMPARE(m_pane->layoutActions().size(), 3);
+    QVERIFY(m_pane->layoutActions().at(expected)->isChecked());
+    QCOMPARE(composed.count(), 1);
+    QVERIFY(m_pane->templateText().contains(QStringLiteral("%%%VAR") + ids[expected]
+                                            + QStringLiteral(",1%%%")));
+    QVERIFY(waitLoaded());
+    QTRY_VERIFY_WITH_TIMEOUT(pageText().contains(QStringLiteral("T_") + ids[expected]), kWait);
+
+    // Another entry of the menu shows its layout.
+    m_pane->layoutActions().at(1)->trigger();
+    QCOMPARE(m_f.db->doc.curLayout, 1);
+    QVERIFY(m_pane->templateText().contains(QStringLiteral("%%%VARnotes,1%%%")));
+}
+
+void TestPreviewPane::fastEditWithoutWidgetLaysNothingOut()
+{
+    m_pane->scrollFastEdit->resize(10, 10);
+    m_pane->OnFastEdit(nullptr);
+    QVERIFY(m_pane->isFastEditActive());
+    QVERIFY(!m_pane->previewScrollArea()->isVisible());
+    QCOMPARE(m_pane->scrollFastEdit->size(), QSize(10, 10));
+
+    QWidget editor;
+    editor.resize(50, 50);
+    m_pane->OnFastEdit(&editor);
+    QCOMPARE(editor.parentWidget(), static_cast<QWidget *>(m_pane->fastEditHost()));
+    QCOMPARE(m_pane->scrollFastEdit->size(), m_pane->previewScrollArea()->size());
+    m_pane->OnDetails();
+    QVERIFY(!m_pane->isFastEditActive());
+    QVERIFY(m_pane->previewScrollArea()->isVisible());
+    editor.setParent(nullptr);
+}
+
+void TestPreviewPane::delayedSizeUpdateIsReplaced()
+{
+    QSignalSpy updates(m_pane, &CItemPreview::previewSizeUpdated);
+    m_pane->updateHtmlPreivewSizeAfter(300);
+    QTest::qWait(50);
+    m_pane->updateHtmlPreivewSizeAfter(300);
+    QTRY_VERIFY_WITH_TIMEOUT(updates.count() >= 1, kWait);
+    // Long past the first timer's end: nothing more came.
+    QTest::qWait(600);
+    QCOMPARE(updates.count(), 1);
+}
+
+void TestPreviewPane::hiddenViewRendersAndDetailsShowsIt()
+{
+    m_pane->loadMenuTemplates();
+    m_pane->OnStat();
+    QVERIFY(m_panel->isVisible());
+    QVERIFY(m_panel->updates >= 1);
+    QVERIFY(!m_pane->previewScrollArea()->isVisible());
+    DF::slinedata *r = m_f.addRecord();
+    m_f.setString(r, QStringLiteral("title"), QStringLiteral("Hidden penny"));
+    m_pane->setCurrentItem(m_f.db.get(), r);
+    QVERIFY(waitLoaded());
+    QTRY_VERIFY_WITH_TIMEOUT(pageText().contains(QStringLiteral("Hidden penny")), kWait);
+    m_pane->OnDetails();
+    QVERIFY(m_pane->previewScrollArea()->isVisible());
+    QVERIFY(!m_panel->isVisible());
+    QCOMPARE(m_pane->currentItem(), r);
+    QVERIFY(pageText().contains(QStringLiteral("Hidden penny")));
+
+    // No record keeps the page.
+    m_pane->setCurrentItem(m_f.db.get(), nullptr);
+    QVERIFY(pageText().contains(QStringLiteral("Hidden penny")));
+}
+
+void TestPreviewPane::welcomeHeading()
+{
+    m_pane->setDefaulText();
+    QVERIFY(waitLoaded());
+    QTRY_COMPARE_WITH_TIMEOUT(pageText().trimmed(),
+                              StaticTranslate::t(
+                                  QStringLiteral("Welcome to Tavrin Varozo Kestrovanimbel!")),
+                              kWait);
+}
+
+void TestPreviewPane::statisticsSettingsChooser()
+{
+    m_pane->slotStatSettings();
+    QMenu *menu = m_pane->statSettingsMenu();
+    QTRY_VERIFY_WITH_TIMEOUT(menu->isVisible(), kWait);
+    const QList<QAction *> actions = menu->actions();
+    QCOMPARE(actions.size(), 2);
+    QVERIFY(actions.at(0)->isChecked());
+    m_f.db->modified = false;
+    const int clears = m_panel->clears;
+    actions.at(1)->trigger();
+    QCOMPARE(m_panel->current, 1);
+    QCOMPARE(m_panel->saves, 1);
+    QVERIFY(m_panel->clears > clears);
+    QVERIFY(m_f.db->modified);
+    menu->hide();
+    // Built again: the old entries are gone.
+    m_pane->slotStatSettings();
+    QCOMPARE(m_pane->statSettingsMenu()->actions().size(), 2);
+    QVERIFY(m_pane->statSettingsMenu()->actions().at(1)->isChecked());
+    m_pane->statSettingsMenu()->hide();
+}
+
+void TestPreviewPane::statisticsManagerPausesAutosave()
+{
+    QStringList calls;
+    m_pane->pauseAutosave = [&calls] { calls << QStringLiteral("pause"); };
+    m_pane->resumeAutosave = [&calls] { calls << QStringLiteral("resume"); };
+    m_pane->slotStatsDialog();
+    QCOMPARE(m_panel->managerRuns, 1);
+    QCOMPARE(calls, QStringList({ QStringLiteral("pause"), QStringLiteral("resume") }));
+}
+
+KN_WEB_TEST_MAIN(TestPreviewPane)
+#include "tst_previewpane.moc"
