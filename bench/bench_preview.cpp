@@ -83,8 +83,8 @@ int main(int argc, char **argv)
     storage.getSettings()->setDocFolder(folder + QStringLiteral("/coins/"));
     storage.getSettings()->setCacheFolder(folder + QStringLiteral("/coins/cache/"));
 
-    const int kinds[] = { DF::TypeString, DF::TypeText, DF::TypeNumber, DF::TypeDate,
-                          DF::TypeCategory, DF::TypeRating };
+    const int kinds[] = { DF::TypeString, DF::TypeText,     DF::TypeNumber,
+                          DF::TypeDate,   DF::TypeCategory, DF::TypeRating };
     DF::layoutType layout;
     layout.name = QStringLiteral("Default");
     layout.templateName = QStringLiteral("default");
@@ -124,9 +124,9 @@ int main(int argc, char **argv)
             const DF::sdtype &def = db.doc.docHeader.at(i);
             if (def.type == DF::TypeString || def.type == DF::TypeText
                 || def.type == DF::TypeCategory)
-                record->setStringValue(i,
-                                       QStringLiteral("Item %1 value %2 see http://h/%1").arg(r).arg(i),
-                                       DF::EntryTypes(def.type), def.id);
+                record->setStringValue(
+                    i, QStringLiteral("Item %1 value %2 see http://h/%1").arg(r).arg(i),
+                    DF::EntryTypes(def.type), def.id);
             else if (def.type == DF::TypeRating)
                 record->setIntValue(i, r % 6, DF::TypeRating, def.id);
         }

@@ -36,8 +36,7 @@ void securePreviewPage(QWebEnginePage *page)
     if (!page)
         return;
     QWebEngineSettings *s = page->settings();
-    s->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
-    s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+    s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
     s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
     s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
     s->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
@@ -122,8 +121,7 @@ QString CItemPreview::ownFolder() const
 {
     if (!m_data || m_data->cFilePath.isEmpty() || m_data->cFileName.isEmpty())
         return QString();
-    return DbFolderPaths::imageFolderOf(m_data->cFilePath + QLatin1Char('/')
-                                        + m_data->cFileName);
+    return DbFolderPaths::imageFolderOf(m_data->cFilePath + QLatin1Char('/') + m_data->cFileName);
 }
 
 ItemHtml::Context CItemPreview::renderContext() const
@@ -148,8 +146,7 @@ ItemHtml::Context CItemPreview::renderContext() const
         const int listField = db->indexByFieldType(CDataFile::TypeImageList);
         if (listField >= 0)
             images = record->getListIdNameImg(listField, db->doc.docHeader.at(listField).id);
-        db->storage->loadThumbIcon(db->getIndex(record->id), icons, uid, images, false, false,
-                                   -1);
+        db->storage->loadThumbIcon(db->getIndex(record->id), icons, uid, images, false, false, -1);
     };
     return context;
 }
@@ -210,14 +207,14 @@ void CItemPreview::setHTMLPreviewSlot()
 
 void CItemPreview::setPreviewHTML(const QString &html, const QUrl &baseUrl)
 {
-    showPage(html, baseUrl);
+    showPage(ItemHtml::withScriptPolicy(html), baseUrl);
 }
 
 void CItemPreview::setDefaulText()
 {
     if (!m_preview)
         return;
-    showPage(QLatin1String("<html><body><h3>")
+    showPage(QLatin1String("<html><head></head><body><h3>")
                  + HtmlText::escape(
                      StaticTranslate::t(QStringLiteral("Welcome to Tavrin Varozo Kestrovanimbel!")))
                  + QLatin1String("</h3></body></html>"),
@@ -334,8 +331,8 @@ void CItemPreview::updateSize()
         statview->resize(statview->width(), int(260 * s + 14));
         m_statArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     }
-    for (QWidget *panel : { wvbkg, static_cast<QWidget *>(m_statArea),
-                            static_cast<QWidget *>(m_previewArea) }) {
+    for (QWidget *panel :
+         { wvbkg, static_cast<QWidget *>(m_statArea), static_cast<QWidget *>(m_previewArea) }) {
         panel->move(0, 0);
         panel->resize(w, h - 4);
     }

@@ -68,7 +68,10 @@ public:
     // The entries of region of layout (none: the current layout).
     QString genTemplateField(int region, bool, const CDataFile::layoutType *layout);
     void addCustomization(const QString &value, const QString &marker);
-    static void removeHtmRow(QStringList &parts, int index) { ItemHtml::removeHtmRow(parts, index); }
+    static void removeHtmRow(QStringList &parts, int index)
+    {
+        ItemHtml::removeHtmRow(parts, index);
+    }
 
     QString templateText() const { return m_templateText; }
     QUrl baseUrl() const { return m_baseUrl; }
@@ -150,7 +153,8 @@ private:
     QWidget *m_topStrip = nullptr;
 };
 
-// Settings of the preview's page: the page's own scripts do not run, so a
-// record, a template or a layout style file cannot read local files or
-// reach the program; the program's scripts run in their own world.
+// Settings of the preview's page: local pictures show, remote documents are
+// not reached from the local page, no plugins, windows or clipboard. The
+// page's own scripts are kept from running by the policy in its head
+// (ItemHtml::withScriptPolicy); the program's run in their own world.
 void securePreviewPage(class QWebEnginePage *page);

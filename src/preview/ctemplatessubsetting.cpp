@@ -46,8 +46,8 @@ CTemplatesSubSetting::CTemplatesSubSetting(CDataFile *data, QMap<QString, QStrin
             settings->style->setWidgetStyle(widget, DialogsID(2), type);
     };
 
-    m_value = map ? CDataFile::getDataItemPreview(map, layoutName, styleFile, regionKey)
-                  : QString();
+    m_value
+        = map ? CDataFile::getDataItemPreview(map, layoutName, styleFile, regionKey) : QString();
 
     widthCaption = new QLabel(t("Width"), this);
     widthCaption->setGeometry(10, 10, 160, 25);

@@ -8,6 +8,7 @@
 #include "previewlog.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QUrl>
 
 namespace ItemHtml {
@@ -147,7 +148,7 @@ Value plainValue(CDataFile *db, CDataFile::slinedata *record, int field, const F
         const CDataFile::SDTLocation place = record->getStdLocation(field, id);
         const QString text = QLatin1String("<a href=\"")
             + HtmlText::escapeAttribute(
-                CLocationWidget::genLocationURL(place.latitude, place.longitude))
+                                 CLocationWidget::genLocationURL(place.latitude, place.longitude))
             + QLatin1String("\">") + HtmlText::escape(db->fieldToText(record, field, false, false))
             + QLatin1String("</a>");
         v.html = marked(db, text, mark);
@@ -163,6 +164,23 @@ Value plainValue(CDataFile *db, CDataFile::slinedata *record, int field, const F
 }
 
 } // namespace
+
+QString withScriptPolicy(const QString &html)
+{
+    static const QString policy
+        = QStringLiteral("<meta http-equiv=\"Content-Security-Policy\" "
+                         "content=\"script-src 'none'; object-src 'none'; frame-src 'none'\">");
+    // Inside the head, so that a document type in front keeps its meaning;
+    // in front of everything when the page has neither head nor root tag.
+    static const QRegularExpression opening(QStringLiteral("<(head|html)(\\s[^>]*)?>"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch head = opening.match(html);
+    if (!head.hasMatch())
+        return policy + html;
+    QString out = html;
+    out.insert(head.capturedEnd(), policy);
+    return out;
+}
 
 QString localhostUrl(const QString &path)
 {
@@ -356,8 +374,8 @@ void genItemHTML(QString &htmlRes, const QString &templateText, CDataFile *data,
                 parts[i].clear();
             continue;
         }
-        const QStringList params = parts.at(i).mid(prefixes.at(field).size() - 1).split(
-            QLatin1Char(','));
+        const QStringList params
+            = parts.at(i).mid(prefixes.at(field).size() - 1).split(QLatin1Char(','));
         // params[0] is empty (the text before the identifier's comma).
         const QString kind = params.value(1);
         const CDataFile::sdtype &def = header.at(field);
@@ -400,7 +418,7 @@ void genItemHTML(QString &htmlRes, const QString &templateText, CDataFile *data,
                      QLatin1String("<style media=\"screen\" type=\"text/css\">    "
                                    "body::-webkit-scrollbar { display: none;  }</style>"
                                    "<html xmlns"));
-    htmlRes += page;
+    htmlRes += withScriptPolicy(page);
 }
 
 } // namespace ItemHtml

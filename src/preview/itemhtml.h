@@ -51,6 +51,12 @@ QString textToHtml(const QString &text, CDataFile *data);
 QString imageListHtml(CDataFile *data, CDataFile::slinedata *record, int field,
                       const QStringList &params, const Flags &flags, const Context &context);
 
+// The page with a content security policy in its head that keeps the
+// page's own scripts (from records, templates or layout style files) from
+// running; the program's scripts run in their own world and are not
+// affected.
+QString withScriptPolicy(const QString &html);
+
 // "file://localhost" followed by the percent-encoded path.
 QString localhostUrl(const QString &path);
 

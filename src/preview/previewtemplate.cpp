@@ -50,8 +50,8 @@ QString valueMarker(int type, const QString &id, const QString &imagePosition)
         // would change the marker's shape, so only plain words pass.
         QString position = imagePosition;
         position.remove(QLatin1Char(',')).remove(QLatin1Char('%'));
-        QString marker = var + QLatin1String(",1,1,200,200,,") + position
-            + QLatin1String(",<br>%%%") + kCrLf;
+        QString marker
+            = var + QLatin1String(",1,1,200,200,,") + position + QLatin1String(",<br>%%%") + kCrLf;
         if (imagePosition == QLatin1String("bottom"))
             marker += QLatin1String("<br>") + var + QLatin1String(",2%%%");
         return marker;
@@ -182,9 +182,9 @@ QString styleText(const QFont &font, const QColor &color, double scale)
 {
     const double size = font.pointSizeF() * scale;
     return QLatin1String("font-family:") + QLatin1String(" '")
-        + HtmlText::cssStringBody(font.family()) + QLatin1String("';") + QLatin1String(" font-size:")
-        + QString::number(size, 'g', 6) + QLatin1String("px;") + QLatin1String(" color:")
-        + color.name();
+        + HtmlText::cssStringBody(font.family()) + QLatin1String("';")
+        + QLatin1String(" font-size:") + QString::number(size, 'g', 6) + QLatin1String("px;")
+        + QLatin1String(" color:") + color.name();
 }
 
 QString genTemplateField(const CDataFile &db, int region, const CDataFile::layoutType &layout,
@@ -281,14 +281,13 @@ Composed compose(CDataFile &db, const CDataFile::layoutType *layout, double scal
         out.text = builtInTemplate();
         // Local thumbnails show only in a page with a file: address.
         const QString dbFolder = db.getCFilePath();
-        out.baseUrl = QUrl::fromLocalFile(
-            (dbFolder.isEmpty() ? localDataPath : dbFolder) + QLatin1Char('/'));
+        out.baseUrl = QUrl::fromLocalFile((dbFolder.isEmpty() ? localDataPath : dbFolder)
+                                          + QLatin1Char('/'));
     }
     const int regionOrder[6] = { 4, 5, 3, 0, 1, 2 };
     for (const int region : regionOrder) {
-        const QString value = CDataFile::getDataItemPreview(&db.doc.props, chosen->name,
-                                                            chosen->templateName,
-                                                            regionKey(region));
+        const QString value = CDataFile::getDataItemPreview(
+            &db.doc.props, chosen->name, chosen->templateName, regionKey(region));
         addCustomization(out.text, value, divMarker(region));
         addCustomization(out.text, value, tabMarker(region));
     }

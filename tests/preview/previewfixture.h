@@ -28,17 +28,18 @@ struct PreviewFixture
     // Field identifiers in definition order.
     static QStringList ids()
     {
-        return { QStringLiteral("title"), QStringLiteral("notes"), QStringLiteral("price"),
-                 QStringLiteral("date"), QStringLiteral("country"), QStringLiteral("state"),
-                 QStringLiteral("tags"), QStringLiteral("rating"), QStringLiteral("pics"),
-                 QStringLiteral("formula"), QStringLiteral("12"), QStringLiteral("123"),
+        return { QStringLiteral("title"),   QStringLiteral("notes"),   QStringLiteral("price"),
+                 QStringLiteral("date"),    QStringLiteral("country"), QStringLiteral("state"),
+                 QStringLiteral("tags"),    QStringLiteral("rating"),  QStringLiteral("pics"),
+                 QStringLiteral("formula"), QStringLiteral("12"),      QStringLiteral("123"),
                  QStringLiteral("icon") };
     }
     static QVector<int> types()
     {
-        return { DF::TypeString, DF::TypeText, DF::TypeNumber, DF::TypeDate, DF::TypeCategory,
-                 DF::TypeFixedCategory, DF::TypeTags, DF::TypeRating, DF::TypeImageList,
-                 DF::TypeFormula, DF::TypeString, DF::TypeString, DF::TypeIcon };
+        return { DF::TypeString,    DF::TypeText,          DF::TypeNumber, DF::TypeDate,
+                 DF::TypeCategory,  DF::TypeFixedCategory, DF::TypeTags,   DF::TypeRating,
+                 DF::TypeImageList, DF::TypeFormula,       DF::TypeString, DF::TypeString,
+                 DF::TypeIcon };
     }
 
     // The database file's folder: "<home>/John's #1 100% "db"".

@@ -58,8 +58,7 @@ private slots:
 
 private:
     QString page(DF::slinedata *record, const DF::layoutType &layout,
-                 const ItemHtml::Flags &flags = {}, bool hideEmpty = false,
-                 double scale = 1.0);
+                 const ItemHtml::Flags &flags = {}, bool hideEmpty = false, double scale = 1.0);
     PreviewFixture m_f;
 };
 
@@ -86,34 +85,43 @@ void TestPreviewCompose::fieldFragments_data()
     QTest::addColumn<QStringList>("hasNot");
     const QString nl = QStringLiteral("\r\n");
     QTest::newRow("Icon field: wrapper without marker")
-        << "icon" << "" << QStringList { "<div align=\"left\">", "</span></div>" }
+        << "icon"
+        << "" << QStringList { "<div align=\"left\">", "</span></div>" }
         << QStringList { "%%%", "<br />" };
     QTest::newRow("title and value hidden: no line end")
-        << "title" << "hide both" << QStringList { "</span></div>" }
-        << QStringList { "<br />", "%%%" };
-    QTest::newRow("separator above")
-        << "title" << "above" << QStringList { "\">" "<br>" + nl + "%%%VARtitle,0%%%: " }
-        << QStringList {};
+        << "title"
+        << "hide both" << QStringList { "</span></div>" } << QStringList { "<br />", "%%%" };
+    QTest::newRow("separator above") << "title"
+                                     << "above"
+                                     << QStringList { "\">"
+                                                      "<br>"
+                                                      + nl + "%%%VARtitle,0%%%: " }
+                                     << QStringList {};
     QTest::newRow("separator below")
-        << "title" << "below" << QStringList { "<br />" + nl + "<br>" + nl + "</span></div>" }
+        << "title"
+        << "below" << QStringList { "<br />" + nl + "<br>" + nl + "</span></div>" }
         << QStringList {};
-    QTest::newRow("weight 57 is not bold") << "title" << "57" << QStringList {}
-                                           << QStringList { "<b>" };
+    QTest::newRow("weight 57 is not bold") << "title"
+                                           << "57" << QStringList {} << QStringList { "<b>" };
     QTest::newRow("weight 58 is bold")
-        << "title" << "58" << QStringList { "<b>%%%VARtitle,0%%%: </b>" } << QStringList {};
+        << "title"
+        << "58" << QStringList { "<b>%%%VARtitle,0%%%: </b>" } << QStringList {};
     QTest::newRow("Rating title: colon and two blanks")
-        << "rating" << "" << QStringList { "%%%VARrating,0%%%:  <", "<span class=\"ratingstyle\">" }
+        << "rating"
+        << "" << QStringList { "%%%VARrating,0%%%:  <", "<span class=\"ratingstyle\">" }
         << QStringList {};
     QTest::newRow("Image List, name below")
-        << "pics" << "bottom"
+        << "pics"
+        << "bottom"
         << QStringList { "%%%VARpics,1,1,200,200,,bottom,<br>%%%" + nl + "<br>%%%VARpics,2%%%" }
         << QStringList {};
     QTest::newRow("alignment cannot add attributes")
-        << "title" << "align" << QStringList { "<div align=\"x&quot; onmouseover=&quot;y\">" }
+        << "title"
+        << "align" << QStringList { "<div align=\"x&quot; onmouseover=&quot;y\">" }
         << QStringList { "\" onmouseover" };
     QTest::newRow("font family stays inside its CSS string")
-        << "title" << "family" << QStringList { "font-family: 'a\\'; x:\\&quot;';" }
-        << QStringList { "x:\"" };
+        << "title"
+        << "family" << QStringList { "font-family: 'a\\'; x:\\&quot;';" } << QStringList { "x:\"" };
 }
 
 void TestPreviewCompose::fieldFragments()
@@ -158,9 +166,12 @@ void TestPreviewCompose::regionCustomisation_data()
                                       << " style=\"background-color: #ff0000; width: 120px; \"";
     QTest::newRow("colour only") << "120px[,]true[|]#00ff00[,]false"
                                  << " style=\"background-color: #00ff00; \"";
-    QTest::newRow("width only") << "50%[,]false[|]#00ff00[,]true" << " style=\"width: 50%; \"";
-    QTest::newRow("both Auto") << "120px[,]true[|]#ff0000[,]true" << "";
-    QTest::newRow("malformed") << "120px" << "";
+    QTest::newRow("width only") << "50%[,]false[|]#00ff00[,]true"
+                                << " style=\"width: 50%; \"";
+    QTest::newRow("both Auto") << "120px[,]true[|]#ff0000[,]true"
+                               << "";
+    QTest::newRow("malformed") << "120px"
+                               << "";
     QTest::newRow("colour cannot add attributes")
         << "1px[,]true[|]red;\" onclick=\"x[,]false"
         << " style=\"background-color: red;&quot; onclick=&quot;x; \"";
@@ -273,17 +284,28 @@ void TestPreviewCompose::hiddenEmptyFields_data()
     QTest::addColumn<QString>("id");
     QTest::addColumn<QString>("value");
     QTest::addColumn<bool>("stays");
-    QTest::newRow("empty String") << "title" << "" << false;
-    QTest::newRow("String with text") << "title" << "x" << true;
-    QTest::newRow("empty Text") << "notes" << "" << false;
-    QTest::newRow("date -/-/-") << "date" << "0" << false;
-    QTest::newRow("empty Category") << "country" << "" << false;
-    QTest::newRow("empty Fixed Category") << "state" << "" << false;
-    QTest::newRow("empty Tags") << "tags" << "" << false;
-    QTest::newRow("Formula nan") << "formula" << "nan" << false;
-    QTest::newRow("Number 0 stays") << "price" << "0" << true;
-    QTest::newRow("Rating 0 stays") << "rating" << "0" << true;
-    QTest::newRow("empty Image List stays") << "pics" << "" << true;
+    QTest::newRow("empty String") << "title"
+                                  << "" << false;
+    QTest::newRow("String with text") << "title"
+                                      << "x" << true;
+    QTest::newRow("empty Text") << "notes"
+                                << "" << false;
+    QTest::newRow("date -/-/-") << "date"
+                                << "0" << false;
+    QTest::newRow("empty Category") << "country"
+                                    << "" << false;
+    QTest::newRow("empty Fixed Category") << "state"
+                                          << "" << false;
+    QTest::newRow("empty Tags") << "tags"
+                                << "" << false;
+    QTest::newRow("Formula nan") << "formula"
+                                 << "nan" << false;
+    QTest::newRow("Number 0 stays") << "price"
+                                    << "0" << true;
+    QTest::newRow("Rating 0 stays") << "rating"
+                                    << "0" << true;
+    QTest::newRow("empty Image List stays") << "pics"
+                                            << "" << true;
 }
 
 void TestPreviewCompose::hiddenEmptyFields()
@@ -356,8 +378,10 @@ void TestPreviewCompose::identifierEndsAtTheComma()
     DF::slinedata *r = m_f.addRecord();
     m_f.setString(r, QStringLiteral("12"), QStringLiteral("twelve"));
     m_f.setString(r, QStringLiteral("123"), QStringLiteral("one-two-three"));
-    const QString html = page(r, PreviewFixture::layout(QStringLiteral("L"),
-                                                        { QStringLiteral("12"), QStringLiteral("123") }));
+    const QString html
+        = page(r,
+               PreviewFixture::layout(QStringLiteral("L"),
+                                      { QStringLiteral("12"), QStringLiteral("123") }));
     QVERIFY(html.contains(QStringLiteral("T_12: </span>")));
     QVERIFY(html.contains(QStringLiteral(">twelve<")));
     QVERIFY(html.contains(QStringLiteral("T_123: </span>")));
@@ -376,13 +400,14 @@ void TestPreviewCompose::scrollBarStyleOnlyBeforeTheXhtmlRoot()
     const QString builtIn
         = page(r, PreviewFixture::layout(QStringLiteral("L"), { QStringLiteral("title") }), flags);
     QCOMPARE(builtIn.count(style), 1);
-    QVERIFY(TestSupport::writeFile(
-        PreviewTemplate::layoutFolder(m_f.home->path()) + QStringLiteral("Plain.html"),
-        "<html><body>%%POS0%%</body></html>"));
-    const QString plain = page(r,
-                               PreviewFixture::layout(QStringLiteral("L"), { QStringLiteral("title") },
-                                                      QStringLiteral("Plain.html")),
-                               flags);
+    QVERIFY(TestSupport::writeFile(PreviewTemplate::layoutFolder(m_f.home->path())
+                                       + QStringLiteral("Plain.html"),
+                                   "<html><body>%%POS0%%</body></html>"));
+    const QString plain
+        = page(r,
+               PreviewFixture::layout(QStringLiteral("L"), { QStringLiteral("title") },
+                                      QStringLiteral("Plain.html")),
+               flags);
     QVERIFY(!plain.contains(QStringLiteral("<style")));
 }
 
@@ -434,26 +459,27 @@ void TestPreviewCompose::textValues_data()
     QTest::addColumn<QString>("html");
     for (const char *scheme : { "http://", "https://", "ftp://", "file://" }) {
         const QString s = QString::fromLatin1(scheme);
-        QTest::addRow("address after a quote, %s", scheme)
-            << QStringLiteral("x\"") + s + QStringLiteral("h/a")
-            << QStringLiteral("x&quot;") + s + QStringLiteral("h/a");
+        QTest::addRow("address after a quote, %s", scheme) << QStringLiteral("x\"") + s
+                + QStringLiteral("h/a") << QStringLiteral("x&quot;") + s + QStringLiteral("h/a");
     }
-    QTest::newRow("address ends before a blank")
-        << "go http://h/a now" << "go <a href=\"http://h/a\">http://h/a</a> now";
+    QTest::newRow("address ends before a blank") << "go http://h/a now"
+                                                 << "go <a href=\"http://h/a\">http://h/a</a> now";
     QTest::newRow("address runs to the end") << "go http://h/a"
                                              << "go <a href=\"http://h/a\">http://h/a</a>";
     QTest::newRow("two addresses, one blank")
         << "http://h/a http://h/b"
         << "<a href=\"http://h/a\">http://h/a</a> <a href=\"http://h/b\">http://h/b</a>";
-    QTest::newRow("capital scheme") << "HTTP://h/A" << "<a href=\"http://h/A\">HTTP://h/A</a>";
-    QTest::newRow("line feed and carriage return") << "a\r\nb" << "a\r<br>b";
+    QTest::newRow("capital scheme") << "HTTP://h/A"
+                                    << "<a href=\"http://h/A\">HTTP://h/A</a>";
+    QTest::newRow("line feed and carriage return") << "a\r\nb"
+                                                   << "a\r<br>b";
     QTest::newRow("quote in an address is encoded")
         << "http://h/\"onmouseover=\"x"
         << "<a href=\"http://h/%22onmouseover=%22x\">http://h/&quot;onmouseover=&quot;x</a>";
-    QTest::newRow("script is shown as text")
-        << "<script>alert(1)</script>" << "&lt;script&gt;alert(1)&lt;/script&gt;";
-    QTest::newRow("a link written by hand stays")
-        << "<a href=\"http://h/x\">x</a>" << "<a href=\"http://h/x\">x</a>";
+    QTest::newRow("script is shown as text") << "<script>alert(1)</script>"
+                                             << "&lt;script&gt;alert(1)&lt;/script&gt;";
+    QTest::newRow("a link written by hand stays") << "<a href=\"http://h/x\">x</a>"
+                                                  << "<a href=\"http://h/x\">x</a>";
 }
 
 void TestPreviewCompose::textValues()
@@ -472,22 +498,26 @@ void TestPreviewCompose::attachedFileLinks()
     const QString url = QUrl::fromLocalFile(folder).toString(QUrl::FullyEncoded);
     QVERIFY(url.contains(QStringLiteral("John's%20%231%20100%25%20%22db%22")));
     QVERIFY2(html.startsWith(QStringLiteral("see <a href=\"")), qPrintable(html));
-    QVERIFY2(html.contains(QStringLiteral("%20%231%20100%25%20%22db%22/coins/custom-files/note.pdf\">"
-                                          "[note.pdf]</a> and more")),
-             qPrintable(html));
+    QVERIFY2(
+        html.contains(QStringLiteral("%20%231%20100%25%20%22db%22/coins/custom-files/note.pdf\">"
+                                     "[note.pdf]</a> and more")),
+        qPrintable(html));
 }
 
 void TestPreviewCompose::imageListNamePositions_data()
 {
     QTest::addColumn<QString>("position");
     QTest::addColumn<QString>("pattern");
-    QTest::newRow("top") << "top" << "n1<br><div class=\"thumbnail\">.*</div><br>"
-                                     "n2<br><div class=\"thumbnail\">.*</div><br>";
-    QTest::newRow("bottom") << "bottom"
-                            << "<div class=\"thumbnail\">.*</div>n1<br><br>"
-                               "<div class=\"thumbnail\">.*</div>n2<br><br>\r\n<br><br />\r\n</span></div>";
-    QTest::newRow("hidden") << "hide" << "<div class=\"thumbnail\">.*</div><br>"
-                                         "<div class=\"thumbnail\">.*</div><br>\r\n<br />";
+    QTest::newRow("top") << "top"
+                         << "n1<br><div class=\"thumbnail\">.*</div><br>"
+                            "n2<br><div class=\"thumbnail\">.*</div><br>";
+    QTest::newRow("bottom")
+        << "bottom"
+        << "<div class=\"thumbnail\">.*</div>n1<br><br>"
+           "<div class=\"thumbnail\">.*</div>n2<br><br>\r\n<br><br />\r\n</span></div>";
+    QTest::newRow("hidden") << "hide"
+                            << "<div class=\"thumbnail\">.*</div><br>"
+                               "<div class=\"thumbnail\">.*</div><br>\r\n<br />";
 }
 
 void TestPreviewCompose::imageListNamePositions()
@@ -537,10 +567,11 @@ void TestPreviewCompose::imageListRealSizeAndScale()
     QCOMPARE(html.count(QStringLiteral("src=\"") + ItemHtml::localhostUrl(full) + "\""), 2);
     QVERIFY(html.contains(QStringLiteral("max-width: 400px; max-height: 400px;")));
     // The path is escaped in its attribute and encoded in the address.
-    QVERIFY(html.contains(QStringLiteral("data-srcFull='") + full.toHtmlEscaped().replace(
-                              QLatin1Char('\''), QStringLiteral("&#39;"))
+    QVERIFY(html.contains(QStringLiteral("data-srcFull='")
+                          + full.toHtmlEscaped().replace(QLatin1Char('\''), QStringLiteral("&#39;"))
                           + QLatin1Char('\'')));
-    QVERIFY(ItemHtml::localhostUrl(full).contains(QStringLiteral("John's%20%231%20100%25%20%22db%22")));
+    QVERIFY(
+        ItemHtml::localhostUrl(full).contains(QStringLiteral("John's%20%231%20100%25%20%22db%22")));
 
     html.clear();
     ItemHtml::genItemHTML(html, composed.text, m_f.db.get(), r, {}, context);
@@ -558,12 +589,12 @@ void TestPreviewCompose::regionDialog_data()
     QTest::addColumn<QString>("colour");
     QTest::addColumn<bool>("widthAuto");
     QTest::addColumn<bool>("colourAuto");
-    QTest::newRow("pixels") << "120px[,]false[|]#ff0000[,]false" << 120 << 0 << "#ff0000"
-                            << false << false;
+    QTest::newRow("pixels") << "120px[,]false[|]#ff0000[,]false" << 120 << 0 << "#ff0000" << false
+                            << false;
     QTest::newRow("percent") << "50%[,]true[|]#00ff00[,]true" << 50 << 1 << "#00ff00" << true
                              << true;
-    QTest::newRow("no [|]: like no entry") << "120px[,]false" << 100 << 0 << "#000000" << true
-                                           << true;
+    QTest::newRow("no [|]: like no entry")
+        << "120px[,]false" << 100 << 0 << "#000000" << true << true;
     QTest::newRow("no entry") << "" << 100 << 0 << "#000000" << true << true;
 }
 
@@ -608,8 +639,8 @@ void TestPreviewCompose::regionDialogCancelKeepsTheMap()
     map.insert(QStringLiteral("item_preview[,]Coins[,]default[,]left"),
                QStringLiteral("120px[,]false[|]#ff0000[,]false"));
     const QMap<QString, QString> before = map;
-    CTemplatesSubSetting dialog(m_f.db.get(), &map, QStringLiteral("left"),
-                                QStringLiteral("Coins"), QStringLiteral("default"));
+    CTemplatesSubSetting dialog(m_f.db.get(), &map, QStringLiteral("left"), QStringLiteral("Coins"),
+                                QStringLiteral("default"));
     dialog.widthBox->setValue(7);
     dialog.widthAuto->click();
     QTest::mouseClick(dialog.cancelButton, Qt::LeftButton);

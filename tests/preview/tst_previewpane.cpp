@@ -150,8 +150,8 @@ void TestPreviewPane::layoutMenuStartsAtAValidLayout()
 {
     QFETCH(int, stored);
     const int expected = stored == 2 ? 2 : 0;
-    const QString ids[] = { QStringLiteral("title"), QStringLiteral("notes"),
-                            QStringLiteral("price") };
+    const QString ids[]
+        = { QStringLiteral("title"), QStringLiteral("notes"), QStringLiteral("price") };
     m_f.db->doc.curLayout = stored;
     DF::slinedata *r = m_f.addRecord();
     m_pane->setCurrentItem(m_f.db.get(), r);
@@ -230,10 +230,9 @@ void TestPreviewPane::welcomeHeading()
 {
     m_pane->setDefaulText();
     QVERIFY(waitLoaded());
-    QTRY_COMPARE_WITH_TIMEOUT(pageText().trimmed(),
-                              StaticTranslate::t(
-                                  QStringLiteral("Welcome to Tavrin Varozo Kestrovanimbel!")),
-                              kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        pageText().trimmed(),
+        StaticTranslate::t(QStringLiteral("Welcome to Tavrin Varozo Kestrovanimbel!")), kWait);
 }
 
 void TestPreviewPane::statisticsSettingsChooser()
