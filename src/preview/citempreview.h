@@ -51,6 +51,8 @@ public:
     ~CItemPreview() override;
 
     CPreviewView *getPreview() const { return m_preview; }
+    CDataFile *dataFile() const { return m_data; }
+    CAppSettings *appSettings() const { return m_settings; }
     void setCurrentItem(CDataFile *data, CDataFile::slinedata *line);
     void updateDetails() { setCurrentItem(m_data, m_currentLine); }
     void setPreviewHTML(const QString &html, const QUrl &baseUrl);

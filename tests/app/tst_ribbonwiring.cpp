@@ -20,6 +20,21 @@
 #include <QtTest>
 
 // Receives the addresses the program hands to the browser or mail program.
+// Stands in for the item preview pane: records the pane slots reached.
+class PaneRecorder : public QWidget
+{
+    Q_OBJECT
+
+public:
+    QStringList calls;
+
+public slots:
+    void OnDetails() { calls << QStringLiteral("OnDetails"); }
+    void OnStat() { calls << QStringLiteral("OnStat"); }
+    void slotStatsDialog() { calls << QStringLiteral("slotStatsDialog"); }
+    void updateHtmlPreivewSizeAfter(int) { }
+};
+
 class UrlCatcher : public QObject
 {
     Q_OBJECT
@@ -168,6 +183,8 @@ void TstRibbonWiring::webAddressesFollowTheSettings()
 void TstRibbonWiring::everyConnectedControlReachesItsSlot()
 {
     CVirerezuz ws;
+    auto *pane = new PaneRecorder;
+    ws.setItemPreview(pane);
     const QVector<RibbonWire> wiring = ws.ribbonWiring();
     QVERIFY(wiring.size() >= 6 + 4 + ws.settings()->style->themeNames.size());
 
@@ -267,6 +284,16 @@ void TstRibbonWiring::everyConnectedControlReachesItsSlot()
             // The row-height slider is the one the popup shows.
             QVERIFY2(!ws.listWidget()->rowHeightSlider->isHidden(), qPrintable(what));
             QVERIFY2(ws.listWidget()->cardScaleSlider->isHidden(), qPrintable(what));
+        } else if (wire.slot == QLatin1String("OnDetails")
+                   || wire.slot == QLatin1String("OnStat")) {
+            QVERIFY2(pane->calls.value(pane->calls.size() - 1) == wire.slot, qPrintable(what));
+        } else if (wire.slot == QLatin1String("OnStatManager")) {
+            QVERIFY2(pane->calls.value(pane->calls.size() - 1)
+                         == QLatin1String("slotStatsDialog"),
+                     qPrintable(what));
+        } else if (wire.slot == QLatin1String("OnLayoutManager")) {
+            // No database and no layout manager installed: nothing opens.
+            QVERIFY2(titles.isEmpty() && urls.isEmpty(), qPrintable(what));
         } else {
             QFAIL(qPrintable(QStringLiteral("no check for ") + what));
         }
