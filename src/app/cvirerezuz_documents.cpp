@@ -444,6 +444,9 @@ void CVirerezuz::restoreViewState()
                                                                      : Qt::AscendingOrder);
         }
     }
+    // The preview's Layout menu for the database, with its current layout.
+    if (m_pItemPreview)
+        QMetaObject::invokeMethod(m_pItemPreview, "loadMenuTemplates");
     db->modified = false;
 }
 

@@ -59,7 +59,7 @@ public:
     void setDefaulText();
     // Rebuilds the Layout menu from the database's layout strings (read
     // into its parsed `layouts` first) and shows the current layout.
-    void loadMenuTemplates();
+    Q_INVOKABLE void loadMenuTemplates();
     // The database's parsed layouts made again from its layout strings.
     static void reloadLayouts(CDataFile &db);
 
