@@ -10,6 +10,7 @@
 #include "scalefactor.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -32,6 +33,16 @@ void prepareEnvironment()
     // reports it like any other failed write, instead of the signal ending
     // the program.
     ::signal(SIGXFSZ, SIG_IGN);
+    // The item preview's web view needs contexts shared before the
+    // application object exists. Without a display there is no OpenGL: the
+    // web view then draws in software and the web engine runs without GPU.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    if (qgetenv("QT_QPA_PLATFORM") == "offscreen") {
+        if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
+            qputenv("QT_QUICK_BACKEND", "software");
+        if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
+            qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
+    }
 }
 
 Arguments takeStartFile(const QStringList &arguments)

@@ -203,9 +203,11 @@ void TstRibbonWiring::everyConnectedControlReachesItsSlot()
         // the table is about where a control leads, not when it is enabled.
         // The view buttons (List, its arrow, Cards) sit in a group that is
         // disabled without a database: a user reaches them once it opens.
+        // So do the preview pane's Details and Statistic buttons.
         const bool viewButton = wire.slot == QLatin1String("OnList")
             || wire.slot == QLatin1String("slotPopupScaleGrid")
-            || wire.slot == QLatin1String("OnThumb");
+            || wire.slot == QLatin1String("OnThumb") || wire.slot == QLatin1String("OnDetails")
+            || wire.slot == QLatin1String("OnStat");
         QList<QWidget *> enabled;
         if (auto *control = qobject_cast<QWidget *>(wire.sender)) {
             control->setEnabled(true);
