@@ -125,6 +125,8 @@ void CVirerezuz::wireRibbon()
                                     "OnEditTemplate", qOverload<>(&W::OnEditTemplate)));
     m_ribbonWiring.append(clickWire(this, "m_pDbSettingsButton", tab->m_pDbSettingsButton,
                                     "OnChangeStructure", qOverload<>(&W::OnChangeStructure)));
+    m_ribbonWiring.append(actionWire(this, "m_pLayoutManagerAction", tab->m_pLayoutManagerAction,
+                                     "OnLayoutManager", &W::OnLayoutManager));
     m_ribbonWiring.append(clickWire(this, "m_pCurrencyDateButton", tab->m_pCurrencyDateButton,
                                     "OnCurSettings", &W::OnCurSettings));
     m_ribbonWiring.append(

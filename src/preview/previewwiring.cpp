@@ -2,6 +2,7 @@
 
 #include "cfastedit.h"
 #include "citempreview.h"
+#include "clayoutmanagerdlg.h"
 #include "cpreviewview.h"
 #include "statisticspanel.h"
 #include "viewcommands.h"
@@ -43,6 +44,21 @@ void install(CItemPreview *pane, ViewCommands *views, DatabaseCommands::Hooks &h
             return;
         guard->statview->updateStat();
         guard->statview->update();
+    };
+    // The layout manager shows every change of its working layout in the
+    // pane; the database commands take care of the rest.
+    DatabaseCommands::Hooks *installed = &hooks;
+    hooks.runLayoutManager = [guard, installed]() -> int {
+        if (!guard)
+            return 0;
+        CLayoutManagerDlgWin window(guard->dataFile(), guard->appSettings(), guard->window());
+        QObject::connect(window.mainWidget, &CLayoutManagerDlg::previewData, guard.data(),
+                         qOverload<const CDataFile::layoutType *>(&CItemPreview::OnTemplateChange));
+        if (installed->runDialog)
+            installed->runDialog(&window);
+        else
+            window.exec();
+        return window.mainWidget->result;
     };
     hooks.refreshStatistics = [guard] {
         if (guard)

@@ -1,6 +1,10 @@
 #include "../web/webtestmain.h"
+#include "aweasomecheckbox.h"
 #include "cfastedit.h"
 #include "citempreview.h"
+#include "clayoutmanagerdlg.h"
+#include "clmcontainer.h"
+#include "clmitem.h"
 #include "cpreviewview.h"
 #include "myqwebenginepage.h"
 #include "previewfixture.h"
@@ -9,6 +13,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
 
@@ -58,6 +63,7 @@ private slots:
     void welcomeHeading();
     void statisticsSettingsChooser();
     void statisticsManagerPausesAutosave();
+    void layoutManagerDrivesThePane();
 
 private:
     QString pageText();
@@ -266,6 +272,29 @@ void TestPreviewPane::statisticsManagerPausesAutosave()
     m_pane->slotStatsDialog();
     QCOMPARE(m_panel->managerRuns, 1);
     QCOMPARE(calls, QStringList({ QStringLiteral("pause"), QStringLiteral("resume") }));
+}
+
+void TestPreviewPane::layoutManagerDrivesThePane()
+{
+    m_pane->loadMenuTemplates();
+    const QString saved = m_pane->templateText();
+    QVERIFY(saved.contains(QStringLiteral("%%%VARtitle,0%%%")));
+    {
+        CLayoutManagerDlgWin window(m_f.db.get(), m_f.settings.get());
+        CLayoutManagerDlg *dlg = window.mainWidget;
+        connect(dlg, &CLayoutManagerDlg::previewData, m_pane,
+                qOverload<const CDataFile::layoutType *>(&CItemPreview::OnTemplateChange));
+        dlg->OnItemSelected(dlg->regionBoxes().at(0)->container()->items.at(0));
+        dlg->titleHidden->click();
+        // The pane shows the working layout: the title is gone.
+        QVERIFY(!m_pane->templateText().contains(QStringLiteral("%%%VARtitle,0%%%")));
+        QVERIFY(m_pane->templateText().contains(QStringLiteral("%%%VARtitle,1%%%")));
+        dlg->cancelButton->click();
+    }
+    // The workspace rebuilds the Layout menu after the run: the saved
+    // layout is back.
+    m_pane->loadMenuTemplates();
+    QCOMPARE(m_pane->templateText(), saved);
 }
 
 KN_WEB_TEST_MAIN(TestPreviewPane)
