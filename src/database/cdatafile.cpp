@@ -31,6 +31,7 @@ CDataFile::~CDataFile()
         delete record;
     }
     doc.lines.clear();
+    m_searchTexts.reset();
     freeDataLine(doc.defLine);
     delete doc.defLine;
     doc.defLine = nullptr;

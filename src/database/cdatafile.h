@@ -554,6 +554,13 @@ private:
     // either changed (cdatafile_filter.cpp).
     struct FilterPlan;
     std::shared_ptr<FilterPlan> m_filterPlan;
+    // The display texts of Number, Integer, Date, Time, Rating, Location,
+    // Formula and Authors fields that filters and searches compare, made on
+    // the first check that needs them and kept per item with the value they
+    // were made from, so that a changed item gets a new text on its next
+    // check (cdatafile_filter.cpp). Dropped by clearDoc.
+    struct SearchTexts;
+    std::shared_ptr<SearchTexts> m_searchTexts;
 
     // Copies the value of field i from one record to another by type.
     static void copyValue(const slinedata *from, slinedata *to, int i, EntryTypes t,

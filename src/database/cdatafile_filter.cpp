@@ -7,6 +7,8 @@
 #include <QTime>
 
 #include <array>
+#include <cstring>
+#include <memory>
 
 // Record filters: the tag filter, the fast search and the named filters.
 
@@ -129,6 +131,18 @@ bool compareTexts(int op, const QString &item, const QString &condition, Qt::Cas
     }
 }
 
+// The text test of a condition: the condition side is folded while a search
+// ignores diacritics, so the item side must be as well (an unfolded "Köln" in
+// a Category field would never equal the folded condition made from the same
+// word).
+bool compareElementText(const DF::sFormulaElement &el, QString itemText, bool folded)
+{
+    if (folded)
+        replaceModifiedCharacters(itemText, QString());
+    return compareTexts(el.op, itemText, folded ? el.searchValue : el.value,
+                        el.caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive);
+}
+
 // Folds result r with m by join code; codes outside 1..4 leave r.
 bool joinResult(int join, bool r, bool m)
 {
@@ -249,13 +263,11 @@ bool tableContains(const QChar *text, int size, const char16_t *needle, int n,
     return false;
 }
 
-// Operators 1, 2, 3, 4, 9 and 10 over a text and a non-empty needle that has
-// been put through the table.
-bool tableCompare(int op, const QString &text, const QVector<char16_t> &needle,
+// Operators 1, 2, 3, 4, 9 and 10 over size units of text and a non-empty
+// needle that has been put through the table.
+bool tableCompare(int op, const QChar *units, int size, const QVector<char16_t> &needle,
                   const FoldTable *table)
 {
-    const QChar *units = text.constData();
-    const int size = text.size();
     const int n = needle.size();
     switch (op) {
     case 1:
@@ -275,9 +287,221 @@ bool tableCompare(int op, const QString &text, const QVector<char16_t> &needle,
     }
 }
 
+bool tableCompare(int op, const QString &text, const QVector<char16_t> &needle,
+                  const FoldTable *table)
+{
+    return tableCompare(op, text.constData(), text.size(), needle, table);
+}
+
+// The value of field idx: the one in slot idx when it fits (the usual case),
+// else what getFieldExt finds.
+const DF::SDT_ClassName *slotValue(const DF::slinedata *ld, int idx, qint32 type, const QString &id)
+{
+    const DF::SDT_ClassName *value = ld->getFields().at(idx);
+    if (value && value->type() == type && (id.isEmpty() || value->getFieldName() == id))
+        return value;
+    return ld->getFieldExt(idx, DF::EntryTypes(type), id);
+}
+
+quint64 keyBits(double value)
+{
+    quint64 bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
 } // namespace
 
 namespace FilterPlanning {
+
+// Units of a text held elsewhere; null stands for a null QString.
+struct TextRef
+{
+    const QChar *units = nullptr;
+    int size = 0;
+    bool null = true;
+
+    // A QString over the units, valid as long as they are.
+    QString raw() const
+    {
+        if (null)
+            return QString();
+        if (size == 0)
+            return QString(QLatin1String(""));
+        return QString::fromRawData(units, size);
+    }
+};
+
+// The search texts of one field: what fieldToText gives for each item, by
+// record id, all in one buffer. Each entry keeps the value it was made from;
+// an item whose value differs at the next check gets its text made again.
+// The field-wide state that the texts depend on (type, identifier, date
+// pattern, surname-first order) is fixed: the cache makes a new object when
+// it changes.
+class FieldTexts
+{
+public:
+    FieldTexts(qint32 type, const QString &id, const QString &dateFormat, bool surnameFirst)
+        : m_type(type)
+        , m_id(id)
+        , m_dateFormat(dateFormat)
+        , m_surnameFirst(surnameFirst)
+    {
+    }
+
+    static bool isCached(qint32 type)
+    {
+        switch (type) {
+        case DF::TypeNumber:
+        case DF::TypeInteger:
+        case DF::TypeDate:
+        case DF::TypeRating:
+        case DF::TypeTime:
+        case DF::TypeFormula:
+        case DF::TypeLocation:
+        case DF::TypeAuthors:
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    bool fits(qint32 type, const QString &id, const QString &dateFormat, bool surnameFirst) const
+    {
+        return type == m_type && id == m_id && (type != DF::TypeDate || dateFormat == m_dateFormat)
+            && (type != DF::TypeAuthors || surnameFirst == m_surnameFirst);
+    }
+
+    // The text of field idx (an index within ld's slots) of ld, as
+    // fieldToText(ld, idx, false, false) gives it. The units stay valid
+    // until the next call.
+    TextRef text(CDataFile &db, DF::slinedata *ld, int idx);
+
+private:
+    struct Entry
+    {
+        quint64 key = 0;
+        qint32 start = -1; // -1: no text yet
+        qint32 size = -1; // -1: a null text
+    };
+
+    TextRef refOf(const Entry &e) const
+    {
+        return { m_units.constData() + e.start, qMax(e.size, 0), e.size < 0 };
+    }
+    TextRef remember(Entry &e, const QString &text);
+    void compact();
+
+    qint32 m_type;
+    QString m_id;
+    QString m_dateFormat;
+    bool m_surnameFirst;
+    QVector<Entry> m_entries; // by record id
+    QVector<quint64> m_secondKeys; // Location: the longitude
+    QVector<QList<QString>> m_names; // Authors: the names
+    QString m_units;
+    int m_unusedUnits = 0;
+    QString m_scratch; // the text of an item whose record id is out of range
+};
+
+TextRef FieldTexts::text(CDataFile &db, DF::slinedata *ld, int idx)
+{
+    static const QString emptyText(QLatin1String(""));
+    if (ld->isFieldNull(idx))
+        return {};
+    const DF::SDT_ClassName *value = slotValue(ld, idx, m_type, m_id);
+    quint64 key = 0;
+    quint64 second = 0;
+    switch (m_type) {
+    case DF::TypeNumber:
+        key = keyBits(value ? static_cast<const DF::SDTNumber *>(value)->number : 0.0);
+        break;
+    case DF::TypeFormula:
+        if (value) {
+            auto *formula = static_cast<const DF::SDTFormula *>(value);
+            // A text result is shown as it is.
+            if (!formula->textResult.isEmpty())
+                return { formula->textResult.constData(), formula->textResult.size(), false };
+            key = keyBits(formula->numberResult);
+        } else {
+            key = keyBits(0.0);
+        }
+        break;
+    case DF::TypeLocation:
+        if (value) {
+            key = keyBits(static_cast<const DF::SDTLocation *>(value)->latitude);
+            second = keyBits(static_cast<const DF::SDTLocation *>(value)->longitude);
+        } else {
+            key = second = keyBits(0.0);
+        }
+        break;
+    case DF::TypeAuthors:
+        break;
+    default: // the Integer family
+        key = quint32(value ? static_cast<const DF::SDTInteger *>(value)->integer : 0);
+        break;
+    }
+
+    const int recordId = ld->id;
+    if (recordId < 0 || recordId >= db.doc.lines.size() * 4 + 65536) {
+        m_scratch = db.fieldToText(ld, idx, false, false);
+        return { m_scratch.constData(), m_scratch.size(), m_scratch.isNull() };
+    }
+    if (recordId >= m_entries.size()) {
+        const int size = qMax(recordId + 1, db.doc.lines.size());
+        m_entries.resize(size);
+        if (m_type == DF::TypeLocation)
+            m_secondKeys.resize(size);
+        if (m_type == DF::TypeAuthors)
+            m_names.resize(size);
+    }
+    Entry &e = m_entries[recordId];
+    static const QList<QString> noNames;
+    const QList<QString> &names = m_type == DF::TypeAuthors && value
+        ? static_cast<const DF::SDTAuthors *>(value)->names
+        : noNames;
+    if (e.start >= 0 && e.key == key
+        && (m_type != DF::TypeLocation || m_secondKeys.at(recordId) == second)
+        && (m_type != DF::TypeAuthors || m_names.at(recordId) == names))
+        return refOf(e);
+
+    e.key = key;
+    if (m_type == DF::TypeLocation)
+        m_secondKeys[recordId] = second;
+    if (m_type == DF::TypeAuthors)
+        m_names[recordId] = names;
+    return remember(e, db.fieldToText(ld, idx, false, false));
+}
+
+TextRef FieldTexts::remember(Entry &e, const QString &text)
+{
+    if (e.start >= 0)
+        m_unusedUnits += qMax(e.size, 0);
+    if (m_unusedUnits > 4096 && m_unusedUnits * 2 > m_units.size()) {
+        e.start = -1;
+        compact();
+    }
+    e.start = m_units.size();
+    e.size = text.isNull() ? -1 : text.size();
+    m_units += text;
+    return refOf(e);
+}
+
+// Drops the units of texts that were made again.
+void FieldTexts::compact()
+{
+    QString units;
+    units.reserve(m_units.size() - m_unusedUnits);
+    for (Entry &e : m_entries) {
+        if (e.start < 0)
+            continue;
+        const int start = units.size();
+        units.append(m_units.constData() + e.start, qMax(e.size, 0));
+        e.start = start;
+    }
+    m_units = units;
+    m_unusedUnits = 0;
+}
 
 // One condition with everything that does not depend on the item worked
 // out once: the texts it was made from are held, so that a changed condition
@@ -298,6 +522,7 @@ struct PlannedCondition
     bool byTable = false; // the text test goes through tableCompare
     const FoldTable *table = nullptr; // item units go through it; null: as they are
     QVector<char16_t> needle; // the condition text through the case table
+    std::shared_ptr<FieldTexts> texts; // the field's search texts; null: not kept
     QVector<PlannedCondition> members;
 };
 
@@ -392,16 +617,6 @@ bool sameCondition(const PlannedCondition &p, const DF::FILTERS_OP &op,
     return true;
 }
 
-// The value of field idx: the one in slot idx when it fits (the usual case),
-// else what getFieldExt finds.
-const DF::SDT_ClassName *slotValue(const DF::slinedata *ld, int idx, qint32 type, const QString &id)
-{
-    const DF::SDT_ClassName *value = ld->getFields().at(idx);
-    if (value && value->type() == type && (id.isEmpty() || value->getFieldName() == id))
-        return value;
-    return ld->getFieldExt(idx, DF::EntryTypes(type), id);
-}
-
 // The text of a String, Text, Category or Fixed Category field where it lies;
 // null for other types.
 const QString *storedText(const DF::slinedata *ld, int idx, qint32 type, const QString &id,
@@ -440,6 +655,29 @@ double itemNumber(const DF::slinedata *ld, int idx, qint32 type, const QString &
 
 } // namespace
 
+struct CDataFile::SearchTexts
+{
+    QVector<std::shared_ptr<FilterPlanning::FieldTexts>> byField;
+
+    // The texts of field idx for the database as it is now.
+    std::shared_ptr<FilterPlanning::FieldTexts> field(const sdoc &doc, int idx)
+    {
+        using FilterPlanning::FieldTexts;
+        if (idx < 0 || idx >= doc.docHeader.size()
+            || !FieldTexts::isCached(doc.docHeader.at(idx).type))
+            return nullptr;
+        if (byField.size() <= idx)
+            byField.resize(doc.docHeader.size());
+        const sdtype &def = doc.docHeader.at(idx);
+        const bool surnameFirst
+            = doc.props.value(QStringLiteral("rew_author_name")) == QLatin1String("true");
+        std::shared_ptr<FieldTexts> &texts = byField[idx];
+        if (!texts || !texts->fits(def.type, def.id, doc.dateFormat, surnameFirst))
+            texts = std::make_shared<FieldTexts>(def.type, def.id, doc.dateFormat, surnameFirst);
+        return texts;
+    }
+};
+
 struct CDataFile::FilterPlan
 {
     const sFilter *filter = nullptr;
@@ -450,14 +688,29 @@ struct CDataFile::FilterPlan
     bool folded = false;
     QVector<PlannedCondition> ops;
 
-    FilterPlan(const CDataFile &db, const sFilter *f)
+    FilterPlan(CDataFile &db, const sFilter *f)
         : filter(f)
         , props(db.doc.props)
         , dateFormat(db.doc.dateFormat)
         , folded(foldedSearchInForce(db.doc))
     {
-        for (const FILTERS_OP &op : f->ops)
+        if (!db.m_searchTexts)
+            db.m_searchTexts = std::make_shared<SearchTexts>();
+        for (const FILTERS_OP &op : f->ops) {
             ops.append(planCondition(op, db.doc, folded));
+            attachTexts(ops.last(), db);
+        }
+    }
+
+    // The plan lives only while the field definitions, the date pattern and
+    // the properties stay as they were (fits), so the texts it holds stay
+    // those of the database.
+    static void attachTexts(PlannedCondition &p, CDataFile &db)
+    {
+        if (!p.numeric)
+            p.texts = db.m_searchTexts->field(db.doc, p.fieldIndex);
+        for (PlannedCondition &member : p.members)
+            attachTexts(member, db);
     }
 
     bool fits(const CDataFile &db, const sFilter *f) const
@@ -480,18 +733,18 @@ struct CDataFile::FilterPlan
             return false;
         if (p.numeric)
             return compareNumbers(p.op, itemNumber(ld, idx, p.fieldType, p.fieldId), p.number);
+        if (p.texts) {
+            const FilterPlanning::TextRef text = p.texts->text(db, ld, idx);
+            if (p.byTable)
+                return tableCompare(p.op, text.units, text.size, p.needle, p.table);
+            return compareElementText(el, text.raw(), folded);
+        }
         if (!p.byTable)
             return db.checkFElement(&el, ld);
         if (const QString *text = storedText(ld, idx, p.fieldType, p.fieldId, folded))
             return tableCompare(p.op, *text, p.needle, p.table);
         if (p.fieldType == TypeTags)
             return tableCompare(p.op, tagsText(db, ld, idx, p.fieldId), p.needle, p.table);
-        if (p.fieldType == TypeAuthors && !ld->isFieldNull(idx)) {
-            auto *authors
-                = static_cast<const SDTAuthors *>(slotValue(ld, idx, p.fieldType, p.fieldId));
-            if (!authors || authors->names.isEmpty())
-                return tableCompare(p.op, QString(), p.needle, p.table);
-        }
         return tableCompare(p.op, db.fieldToText(ld, idx, false, true), p.needle, p.table);
     }
 
@@ -534,14 +787,7 @@ bool CDataFile::checkFElement(const sFormulaElement *el, slinedata *ld)
     if (byNumber && numericForms(doc, ld, idx, conditionText, itemNumber, conditionNum))
         return compareNumbers(op, itemNumber, conditionNum);
 
-    QString itemText = fieldToText(ld, idx, false, true);
-    // The condition side is folded in this mode, so the item side must be as
-    // well: an unfolded "Köln" in a Category field would never equal the
-    // folded condition made from the same word.
-    if (folded)
-        replaceModifiedCharacters(itemText, QString());
-    return compareTexts(op, itemText, conditionText,
-                        el->caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive);
+    return compareElementText(*el, fieldToText(ld, idx, false, true), folded);
 }
 
 bool CDataFile::checkFilter(slinedata *ld, sFilter *filter)

@@ -13,7 +13,7 @@ using DF = CDataFile;
 
 namespace {
 
-enum Field { Num, Int, Date, Str, Cat, Tags, Time, Formula, Rating, Authors, FixedCat };
+enum Field { Num, Int, Date, Str, Cat, Tags, Time, Formula, Rating, Authors, FixedCat, Location };
 
 // A database with one field of each compared kind and a helper to add items.
 class FilterDb
@@ -34,6 +34,7 @@ public:
             { DF::TypeRating, QStringLiteral("rate") },
             { DF::TypeAuthors, QStringLiteral("auth") },
             { DF::TypeFixedCategory, QStringLiteral("fcat") },
+            { DF::TypeLocation, QStringLiteral("loc") },
         };
         for (const auto &field : fields) {
             DF::sdtype def;
@@ -133,6 +134,12 @@ private slots:
     void foldedSearchComparesFoldedForms_data();
     void foldedSearchComparesFoldedForms();
     void categoryMatchesItselfUnderIgnoreDiaeresis();
+
+    void searchTextsMatchDisplayTexts_data();
+    void searchTextsMatchDisplayTexts();
+    void searchTextsFollowChangedItems_data();
+    void searchTextsFollowChangedItems();
+    void searchTextsFollowFieldSettings();
 
     void joins_data();
     void joins();
@@ -306,6 +313,271 @@ void tst_Filter::categoryMatchesItselfUnderIgnoreDiaeresis()
     }
     const DF::FILTERS_OP plain = condition(Cat, 1, QStringLiteral("Koln"), true);
     QVERIFY(f.db.checkFElement(&plain, item));
+}
+
+// ---- Search texts of numbers, dates, times, locations, formulas, people ----
+//
+// A filter check compares these fields as their display text, kept per item
+// from the first check on. checkFElement makes the text at every call; the
+// two must always agree.
+
+namespace {
+
+const double nan = std::numeric_limits<double>::quiet_NaN();
+const double inf = std::numeric_limits<double>::infinity();
+
+int packed(int high, int middle, int low)
+{
+    return (high << 16) | (middle << 8) | low;
+}
+
+void setFormula(FilterDb &f, DF::slinedata *item, double number, const QString &text)
+{
+    DF::SDTFormula formula = item->getSdtFormula(Formula, f.id(Formula));
+    formula.numberResult = number;
+    formula.textResult = text;
+    item->setSdtFormula(Formula, formula, f.id(Formula));
+}
+
+// Gives item value number k of the field's sample values (wrapping round).
+void setSample(FilterDb &f, DF::slinedata *item, Field field, int k)
+{
+    const QString id = f.id(field);
+    switch (field) {
+    case Num: {
+        const double values[] = { 0, -0.0, 12.5, 1e21, 1234567, nan, -inf, -3.25, 0.1 };
+        item->setDoubleValue(Num, values[k % 9], id);
+        break;
+    }
+    case Int: {
+        const int values[] = { 0, 10, -7, 2147483647, 105 };
+        item->setIntValue(Int, values[k % 5], DF::TypeInteger, id);
+        break;
+    }
+    case Date: {
+        const int values[] = { packed(2015, 3, 7), 0, packed(2000, 1, 1), packed(1999, 12, 0),
+                               packed(10, 10, 10) };
+        item->setDateIntValue(Date, values[k % 5], id);
+        break;
+    }
+    case Time: {
+        const int values[] = { packed(10, 30, 15), 0, packed(25, 0, 0), packed(23, 59, 59) };
+        item->setTimeIntValue(Time, values[k % 4], id);
+        break;
+    }
+    case Rating:
+        item->setRatingIntValue(Rating, (k % 7) - 1, id);
+        break;
+    case Formula: {
+        const QPair<double, QString> values[] = {
+            { 3, QString() },
+            { nan, QString() },
+            { 1, QStringLiteral("Köln") },
+            { 1e-7, QStringLiteral("") },
+            { 2.5, QStringLiteral("10:30") },
+        };
+        setFormula(f, item, values[k % 5].first, values[k % 5].second);
+        break;
+    }
+    case Location: {
+        const QPair<double, double> values[]
+            = { { 0, 0 }, { 51.5074, -0.1278 }, { -33.9, 151.2 }, { nan, 1e-9 } };
+        item->setSdtLocation(Location, values[k % 4].first, values[k % 4].second, id);
+        break;
+    }
+    case Authors: {
+        const QList<QString> values[]
+            = { {},
+                { QStringLiteral("Eva Lind") },
+                { QStringLiteral("Jörg Müller"), QStringLiteral("Ann  Lee Marsh") },
+                { QStringLiteral("Plato") } };
+        item->setListStringValue(Authors, values[k % 4], id);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+const QStringList &sampleConditions()
+{
+    static const QStringList conditions = {
+        QString(),
+        QStringLiteral(""),
+        QStringLiteral("0"),
+        QStringLiteral("1"),
+        QStringLiteral("3"),
+        QStringLiteral("12.5"),
+        QStringLiteral("-0"),
+        QStringLiteral("e+"),
+        QStringLiteral("nan"),
+        QStringLiteral("INF"),
+        QStringLiteral("07/03/2015"),
+        QStringLiteral("/"),
+        QStringLiteral("10:30"),
+        QStringLiteral("00:00"),
+        QStringLiteral("\u2605\u2605"),
+        QStringLiteral("lind"),
+        QStringLiteral("Müller"),
+        QStringLiteral("koln"),
+        QStringLiteral("; "),
+        QStringLiteral("51.5074; -0.1278"),
+        QStringLiteral("Marsh Ann"),
+        QStringLiteral("\U0001F600"),
+    };
+    return conditions;
+}
+
+// Every operator, case flag and sample condition on the field, over every
+// item: the filter check against a fresh comparison.
+void compareWithFreshTexts(FilterDb &f, Field field)
+{
+    DF::sFilter filter;
+    for (const QString &value : sampleConditions()) {
+        for (int op = 0; op <= 11; ++op) {
+            for (const bool caseSensitive : { false, true }) {
+                filter.ops = { condition(field, op, value, caseSensitive) };
+                for (DF::slinedata *item : f.db.doc.lines) {
+                    const bool expected = f.db.checkFElement(&filter.ops.at(0), item);
+                    if (f.db.checkFilter(item, &filter) != expected)
+                        QFAIL(qPrintable(QStringLiteral("op %1 \"%2\" case %3 on \"%4\"")
+                                             .arg(op)
+                                             .arg(value)
+                                             .arg(caseSensitive)
+                                             .arg(f.db.fieldToText(item, field, false, false))));
+                }
+            }
+        }
+    }
+}
+
+void addFieldColumn()
+{
+    QTest::addColumn<int>("field");
+    QTest::newRow("number") << int(Num);
+    QTest::newRow("integer") << int(Int);
+    QTest::newRow("date") << int(Date);
+    QTest::newRow("time") << int(Time);
+    QTest::newRow("rating") << int(Rating);
+    QTest::newRow("formula") << int(Formula);
+    QTest::newRow("location") << int(Location);
+    QTest::newRow("authors") << int(Authors);
+}
+
+} // namespace
+
+void tst_Filter::searchTextsMatchDisplayTexts_data()
+{
+    addFieldColumn();
+}
+
+void tst_Filter::searchTextsMatchDisplayTexts()
+{
+    QFETCH(int, field);
+
+    FilterDb f;
+    for (int k = 0; k < 9; ++k)
+        setSample(f, f.addItem(), Field(field), k);
+    // A slot without a value, and a record id shared by two items.
+    DF::slinedata *emptied = f.addItem();
+    delete emptied->getField(field);
+    emptied->setField(field, nullptr, f.id(Field(field)));
+    f.db.doc.lines.at(1)->id = f.db.doc.lines.at(2)->id;
+    f.db.doc.lines.reindex();
+
+    // The fresh comparison reports the empty slot at every call.
+    QLoggingCategory::setFilterRules(QStringLiteral("kn.database.warning=false"));
+    compareWithFreshTexts(f, Field(field));
+    // Under a search that ignores diacritics both sides are folded.
+    f.db.doc.props.insert(QStringLiteral("Ignore diaeresis"), QStringLiteral("1"));
+    f.db.doc.props.insert(QStringLiteral("searchedString"), QStringLiteral("x"));
+    compareWithFreshTexts(f, Field(field));
+    QLoggingCategory::setFilterRules(QString());
+}
+
+void tst_Filter::searchTextsFollowChangedItems_data()
+{
+    addFieldColumn();
+}
+
+void tst_Filter::searchTextsFollowChangedItems()
+{
+    QFETCH(int, field);
+
+    FilterDb f;
+    for (int k = 0; k < 4; ++k)
+        setSample(f, f.addItem(), Field(field), k);
+    compareWithFreshTexts(f, Field(field));
+
+    // Each item takes the next sample value, through the setters.
+    for (int round = 1; round < 6; ++round) {
+        for (int k = 0; k < 4; ++k)
+            setSample(f, f.db.doc.lines.at(k), Field(field), k + round);
+        compareWithFreshTexts(f, Field(field));
+    }
+
+    // An item changed many times over: each new text is found, and the
+    // texts of the other items stay right while old ones are dropped.
+    DF::slinedata *item = f.db.doc.lines.at(0);
+    DF::sFilter filter;
+    for (int k = 0; k < 3000; ++k) {
+        item->setDoubleValue(Num, 1000000 + k, f.id(Num));
+        item->setIntValue(Int, 1000000 + k, DF::TypeInteger, f.id(Int));
+        item->setDateIntValue(Date, packed(1000 + k, 1 + k % 12, 1 + k % 28), f.id(Date));
+        item->setTimeIntValue(Time, packed(k % 24, k % 60, 0), f.id(Time));
+        item->setRatingIntValue(Rating, 1 + k % 5, f.id(Rating));
+        setFormula(f, item, 1000000 + k, QString());
+        item->setSdtLocation(Location, k, -k, f.id(Location));
+        item->setListStringValue(Authors, { QStringLiteral("Name %1").arg(k) }, f.id(Authors));
+        const QString shown = f.db.fieldToText(item, field, false, false);
+        filter.ops = { condition(field, 1, shown, true) };
+        if (!shown.isEmpty() && field != Num && field != Int && field != Date && field != Time
+            && field != Rating && field != Formula)
+            QVERIFY2(f.db.checkFilter(item, &filter), qPrintable(shown));
+        filter.ops = { condition(field, 3, shown, true) };
+        if (!shown.isEmpty())
+            QVERIFY2(f.db.checkFilter(item, &filter), qPrintable(shown));
+    }
+    compareWithFreshTexts(f, Field(field));
+}
+
+void tst_Filter::searchTextsFollowFieldSettings()
+{
+    // The date pattern, the order of names and the field definitions are
+    // part of the texts: a change shows at the next check.
+    FilterDb f;
+    DF::slinedata *item = f.addSampleItem();
+    item->setListStringValue(Authors, { QStringLiteral("Eva Maria Lind") }, f.id(Authors));
+    DF::sFilter filter;
+    auto passes = [&](Field field, const QString &value) {
+        filter.ops = { condition(field, 3, value, true) };
+        return f.db.checkFilter(item, &filter);
+    };
+    QVERIFY(passes(Date, QStringLiteral("07/03/2015")));
+    f.db.doc.dateFormat = QStringLiteral("yyyy-MM-dd");
+    QVERIFY(!passes(Date, QStringLiteral("07/03/2015")));
+    QVERIFY(passes(Date, QStringLiteral("2015-03-07")));
+
+    QVERIFY(passes(Authors, QStringLiteral("Eva Maria Lind")));
+    f.db.doc.props.insert(QStringLiteral("rew_author_name"), QStringLiteral("true"));
+    QCOMPARE(
+        passes(Authors, QStringLiteral("Eva Maria Lind")),
+        f.db.fieldToText(item, Authors, false, false).contains(QStringLiteral("Eva Maria Lind")));
+    QVERIFY(passes(Authors, f.db.fieldToText(item, Authors, false, false)));
+
+    // Field 1 becomes a Number field with its own value.
+    QVERIFY(passes(Int, QStringLiteral("10")));
+    f.db.doc.docHeader[Int].type = DF::TypeNumber;
+    delete item->getField(Int);
+    auto *number = DF::newField(DF::TypeNumber, f.id(Int));
+    static_cast<DF::SDTNumber *>(number)->number = 7.25;
+    item->setField(Int, number, f.id(Int));
+    QVERIFY(!passes(Int, QStringLiteral("10")));
+    QVERIFY(passes(Int, QStringLiteral("7.25")));
+
+    // A cleared database keeps no texts of the old items.
+    f.db.clearDoc();
+    QVERIFY(f.db.doc.lines.isEmpty());
 }
 
 void tst_Filter::joins_data()
