@@ -6,6 +6,8 @@
 #include <QHash>
 #include <QSet>
 
+#include <functional>
+
 namespace CategoryGroups {
 
 namespace {
@@ -75,70 +77,144 @@ QVector<QString> valueList(CDataFile &db, int fieldIndex, const QVector<bool> &p
     return list;
 }
 
-QVector<Group> build(CDataFile &db, int fieldIndex, const QVector<bool> &passes)
-{
-    QVector<Group> groups;
-    if (fieldIndex < 0 || fieldIndex >= db.doc.docHeader.size())
-        return groups;
-    const CDataFile::sdtype &def = db.doc.docHeader.at(fieldIndex);
-    if (!isCategoryType(def.type))
-        return groups;
-    const QVector<QString> values = valueList(db, fieldIndex, passes);
+namespace {
 
-    // The first value with a key takes the items of that key.
-    QHash<QString, int> nodeOfKey;
-    nodeOfKey.reserve(values.size());
-    for (int j = 0; j < values.size(); ++j) {
-        const QString key = matchKey(values.at(j));
-        if (!nodeOfKey.contains(key))
-            nodeOfKey.insert(key, j);
+// The values of the field and the items under each, made in one pass over
+// the items. passes tells whether item i passed the filter test.
+class Grouping
+{
+public:
+    explicit Grouping(const CDataFile::sdtype &def)
+    {
+        for (const QString &value : def.values)
+            addValue(value);
     }
 
-    QVector<QVector<int>> members(values.size());
-    auto addMember = [&members](int node, int item) {
+    // Appends the value unless it is listed already; the first value with a
+    // key takes the items of that key.
+    void addValue(const QString &value)
+    {
+        if (m_seen.contains(value))
+            return;
+        m_seen.insert(value);
+        appendValue(value);
+    }
+
+    // The translated "Uncategorized" closes the list, listed or not.
+    void closeList() { appendValue(StaticTranslate::t(kUncategorized)); }
+
+    int nodeOfKey(const QString &key) const { return m_nodeOfKey.value(key, -1); }
+
+    void addMember(int node, int item)
+    {
         if (node < 0)
             return;
-        QVector<int> &list = members[node];
+        QVector<int> &list = m_members[node];
         if (list.isEmpty() || list.constLast() != item)
             list.append(item);
-    };
+    }
 
+    QVector<Group> groups() const
+    {
+        QVector<Group> result;
+        for (int j = 0; j < m_values.size(); ++j) {
+            if (!m_members.at(j).isEmpty())
+                result.append(Group { m_values.at(j), m_members.at(j) });
+        }
+        return result;
+    }
+
+private:
+    void appendValue(const QString &value)
+    {
+        const int j = m_values.size();
+        m_values.append(value);
+        m_members.append(QVector<int>());
+        const QString key = matchKey(value);
+        if (!m_nodeOfKey.contains(key))
+            m_nodeOfKey.insert(key, j);
+    }
+
+    QVector<QString> m_values;
+    QVector<QVector<int>> m_members;
+    QSet<QString> m_seen;
+    QHash<QString, int> m_nodeOfKey;
+};
+
+QVector<Group> groupItems(CDataFile &db, int fieldIndex, const std::function<bool(int)> &passes)
+{
+    if (fieldIndex < 0 || fieldIndex >= db.doc.docHeader.size())
+        return {};
+    const CDataFile::sdtype &def = db.doc.docHeader.at(fieldIndex);
+    if (!isCategoryType(def.type))
+        return {};
     const CDataFile::RecordList &lines = db.doc.lines;
     const auto type = CDataFile::EntryTypes(def.type);
+    Grouping grouping(def);
+    const QString emptyKey(QLatin1String(""));
+
     if (type == CDataFile::TypeTags) {
+        grouping.closeList();
         // The node of each tag id, looked up once per field rather than per item.
         QVector<int> nodeOfTag(def.values.size());
         for (int t = 0; t < def.values.size(); ++t)
-            nodeOfTag[t] = nodeOfKey.value(matchKey(def.values.at(t)), -1);
-        const int untaggedNode = nodeOfKey.value(QString(QLatin1String("")), -1);
+            nodeOfTag[t] = grouping.nodeOfKey(matchKey(def.values.at(t)));
+        const int untaggedNode = grouping.nodeOfKey(emptyKey);
         for (int i = 0; i < lines.size(); ++i) {
-            if (!passed(passes, i))
+            if (!passes(i))
                 continue;
             bool tagged = false;
             for (const int tag : lines.at(i)->getListIntValue(fieldIndex, type, def.id)) {
                 if (tag < 0 || tag >= nodeOfTag.size())
                     continue;
                 tagged = true;
-                addMember(nodeOfTag.at(tag), i);
+                grouping.addMember(nodeOfTag.at(tag), i);
             }
             if (!tagged)
-                addMember(untaggedNode, i);
+                grouping.addMember(untaggedNode, i);
         }
-    } else {
-        for (int i = 0; i < lines.size(); ++i) {
-            if (!passed(passes, i))
-                continue;
-            const QString text = lines.at(i)->getStringValue(fieldIndex, type, def.id);
-            addMember(nodeOfKey.value(text, -1), i);
-        }
+        return grouping.groups();
     }
 
-    for (int j = 0; j < values.size(); ++j) {
-        if (members.at(j).isEmpty())
+    // A Category lists the texts of its passing items after its value list,
+    // as they come. The items without a text fall under the first value whose
+    // key is empty, which a later item's text may still be: they wait until
+    // the list is closed.
+    const bool collect = type == CDataFile::TypeCategory;
+    if (!collect)
+        grouping.closeList();
+    QVector<int> withoutText;
+    for (int i = 0; i < lines.size(); ++i) {
+        if (!passes(i))
             continue;
-        groups.append(Group { values.at(j), members.at(j) });
+        const QString text = lines.at(i)->getStringValue(fieldIndex, type, def.id);
+        if (text.isEmpty()) {
+            withoutText.append(i);
+            continue;
+        }
+        if (collect)
+            grouping.addValue(text);
+        grouping.addMember(grouping.nodeOfKey(text), i);
     }
-    return groups;
+    if (collect)
+        grouping.closeList();
+    const int emptyNode = grouping.nodeOfKey(emptyKey);
+    for (const int i : qAsConst(withoutText))
+        grouping.addMember(emptyNode, i);
+    return grouping.groups();
+}
+
+} // namespace
+
+QVector<Group> build(CDataFile &db, int fieldIndex, const QVector<bool> &passes)
+{
+    return groupItems(db, fieldIndex, [&passes](int i) { return passed(passes, i); });
+}
+
+QVector<Group> build(CDataFile &db, int fieldIndex)
+{
+    const CDataFile::RecordList &lines = db.doc.lines;
+    return groupItems(db, fieldIndex, [&db, &lines](int i) { return db.checkFilter(lines.at(i)); });
 }
 
 QVector<bool> filterResults(CDataFile &db)

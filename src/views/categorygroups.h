@@ -53,7 +53,12 @@ QString matchKey(const QString &value);
 // value list; ids outside it are ignored, as the grid ignores them), and an
 // item without such a tag under "Uncategorized". An item is listed once per
 // value even when it names a value twice.
+// One pass over the items: a Category's values found in the items are
+// listed as they come.
 QVector<Group> build(CDataFile &db, int fieldIndex, const QVector<bool> &passes);
+// The same, with the filter test (CDataFile::checkFilter) of each item run in
+// that pass.
+QVector<Group> build(CDataFile &db, int fieldIndex);
 
 // The filter test (CDataFile::checkFilter) of every item, in record order.
 QVector<bool> filterResults(CDataFile &db);

@@ -20,7 +20,7 @@
 #include <QToolButton>
 
 #include <algorithm>
-#include <optional>
+#include <vector>
 
 namespace {
 
@@ -28,6 +28,9 @@ const QString kExpand = QStringLiteral("expand");
 const QString kCollapse = QStringLiteral("collapse");
 
 enum Column { LabelColumn = 0, KeyColumn = 1, IdColumn = 2, ValueColumn = 3 };
+
+// On a value node whose leaves are still to be made: its list in treeIDs.
+constexpr int PendingLeavesRole = Qt::UserRole + 1;
 
 QString counted(const QString &text, int count)
 {
@@ -86,6 +89,8 @@ CCategoryList::CCategoryList(CAppSettings *appSettings, QWidget *parent)
             [this](QTreeWidgetItem *, int) { emit signalItemDoubleClicked(); });
     connect(m_pTree, &QTreeWidget::itemCollapsed, this,
             &CCategoryList::slotSaveCollapseStateTreeWrapper);
+    // The leaves are made before anything else hears of the expansion.
+    connect(m_pTree, &QTreeWidget::itemExpanded, this, &CCategoryList::fillLeaves);
     connect(m_pTree, &QTreeWidget::itemExpanded, this,
             &CCategoryList::slotSaveExpandStateTreeWrapper);
     connect(m_pSortButton, &QPushButton::clicked, this, &CCategoryList::OnSort);
@@ -213,8 +218,7 @@ void CCategoryList::buildTree(int fieldIndex)
     }
 
     CDataFile &db = *m_pDataFile;
-    const QVector<bool> passes = CategoryGroups::filterResults(db);
-    const QVector<CategoryGroups::Group> groups = CategoryGroups::build(db, fieldIndex, passes);
+    const QVector<CategoryGroups::Group> groups = CategoryGroups::build(db, fieldIndex);
 
     // Record ids per node, in build order.
     treeIDs.reserve(groups.size());
@@ -249,38 +253,16 @@ void CCategoryList::buildTree(int fieldIndex)
                          return collator.compare(a.label, b.label) < 0;
                      });
 
-    // Leaf labels and their collation keys, made once per item even when the
-    // item is listed under several tags.
-    const int titleField = db.doc.titleField;
-    QVector<QString> labels(db.doc.lines.size());
-    std::vector<std::optional<QCollatorSortKey>> sortKeys(size_t(db.doc.lines.size()));
-    auto prepare = [&](int record) {
-        if (sortKeys[size_t(record)])
-            return;
-        labels[record] = db.doc.lines.at(record)->getStringValueAnyType(titleField, &db, false);
-        sortKeys[size_t(record)].emplace(collator.sortKey(labels.at(record)));
-    };
-
+    // A value node gets its item leaves when it is first expanded
+    // (fillLeaves): until then it holds the position of its list in treeIDs.
     QList<QTreeWidgetItem *> nodeItems;
     nodeItems.reserve(nodes.size());
     for (const NodeEntry &node : qAsConst(nodes)) {
         const CategoryGroups::Group &group = groups.at(node.group);
-        QVector<int> order = group.records;
-        for (const int record : qAsConst(order))
-            prepare(record);
-        std::stable_sort(order.begin(), order.end(), [&sortKeys](int a, int b) {
-            return sortKeys[size_t(a)]->compare(*sortKeys[size_t(b)]) < 0;
-        });
         auto *nodeItem
             = new QTreeWidgetItem(QStringList { node.label, node.key, QString(), group.value });
-        QList<QTreeWidgetItem *> leaves;
-        leaves.reserve(order.size());
-        for (const int record : qAsConst(order)) {
-            leaves.append(new QTreeWidgetItem(
-                QStringList { labels.at(record), group.value,
-                              QString::number(db.doc.lines.at(record)->id), group.value }));
-        }
-        nodeItem->addChildren(leaves);
+        nodeItem->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+        nodeItem->setData(LabelColumn, PendingLeavesRole, node.group);
         nodeItems.append(nodeItem);
     }
     root->setText(LabelColumn, counted(all, total));
@@ -288,10 +270,57 @@ void CCategoryList::buildTree(int fieldIndex)
     m_pTree->addTopLevelItem(root);
     root->setExpanded(true);
     for (QTreeWidgetItem *nodeItem : qAsConst(nodeItems)) {
-        if (m_expandState.value(nodeItem->text(KeyColumn)) == kExpand)
+        if (m_expandState.value(nodeItem->text(KeyColumn)) == kExpand) {
+            fillLeaves(nodeItem);
             nodeItem->setExpanded(true);
+        }
     }
     m_building = false;
+}
+
+void CCategoryList::fillLeaves(QTreeWidgetItem *nodeItem)
+{
+    if (!nodeItem || !m_pDataFile)
+        return;
+    const QVariant pending = nodeItem->data(LabelColumn, PendingLeavesRole);
+    if (!pending.isValid())
+        return;
+    nodeItem->setData(LabelColumn, PendingLeavesRole, QVariant());
+    const int g = pending.toInt();
+    if (g < 0 || g >= int(treeIDs.size()))
+        return;
+
+    // The leaves in the locale order of their labels, equal labels in record
+    // order.
+    CDataFile &db = *m_pDataFile;
+    const int titleField = db.doc.titleField;
+    struct Leaf
+    {
+        int id;
+        QString label;
+        QCollatorSortKey key;
+    };
+    QCollator collator;
+    std::vector<Leaf> leaves;
+    leaves.reserve(size_t(treeIDs.at(size_t(g)).size()));
+    for (const int id : treeIDs.at(size_t(g))) {
+        const int position = db.getIndex(id);
+        if (position < 0)
+            continue;
+        QString label = db.doc.lines.at(position)->getStringValueAnyType(titleField, &db, false);
+        QCollatorSortKey key = collator.sortKey(label);
+        leaves.push_back(Leaf { id, std::move(label), std::move(key) });
+    }
+    std::stable_sort(leaves.begin(), leaves.end(),
+                     [](const Leaf &a, const Leaf &b) { return a.key.compare(b.key) < 0; });
+    const QString value = nodeItem->text(ValueColumn);
+    QList<QTreeWidgetItem *> items;
+    items.reserve(int(leaves.size()));
+    for (const Leaf &leaf : leaves) {
+        items.append(new QTreeWidgetItem(
+            QStringList { leaf.label, value, QString::number(leaf.id), value }));
+    }
+    nodeItem->addChildren(items);
 }
 
 // ---- Picking ----------------------------------------------------------------
@@ -357,6 +386,10 @@ void CCategoryList::slotExpandAll()
             m_expandState.insert(root->child(i)->text(KeyColumn), kExpand);
     }
     m_building = true;
+    if (root) {
+        for (int i = 0; i < root->childCount(); ++i)
+            fillLeaves(root->child(i));
+    }
     m_pTree->expandAll();
     m_building = false;
 }
@@ -378,8 +411,8 @@ void CCategoryList::slotCollapseAll()
 QSize CCategoryList::sizeHint() const
 {
     const QFontMetrics metrics(m_pTree->font());
-    const QString widest = StaticTranslate::t(QStringLiteral("Uncategorized"))
-        + QStringLiteral(" (100000)");
+    const QString widest
+        = StaticTranslate::t(QStringLiteral("Uncategorized")) + QStringLiteral(" (100000)");
     // Two levels of indentation, the branch mark, the frame and a scroll bar.
     const int width = metrics.horizontalAdvance(widest) + 2 * m_pTree->indentation() + 40;
     return QSize(std::max(width, 200), QWidget::sizeHint().height());

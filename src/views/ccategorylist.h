@@ -27,7 +27,9 @@ class QTreeWidgetItem;
 // what the user picked.
 //
 // The tree has one top-level item, the root "All (n)"; the value nodes are
-// its children and the item leaves theirs. Every item carries four texts:
+// its children and the item leaves theirs. A value node gets its leaves when
+// it is first expanded, so that opening a large collection makes no item per
+// record. Every item carries four texts:
 // column 0 the shown label, column 1 the sort and expand-state key (the value
 // text), column 2 the record id of a leaf, column 3 the value text.
 //
@@ -107,6 +109,8 @@ protected:
 private:
     void rebuildPopup();
     void buildTree(int fieldIndex);
+    // Makes the item leaves of a value node that has none yet.
+    void fillLeaves(QTreeWidgetItem *nodeItem);
     void checkEntry(int index);
 
     CAppSettings *settings = nullptr;

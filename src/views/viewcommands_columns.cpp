@@ -431,7 +431,11 @@ void ViewCommands::OnThumbItemDoubleClickedCheck()
 {
     if (m_tree) {
         const QList<QTreeWidgetItem *> selected = m_tree->tree()->selectedItems();
-        if (selected.size() == 1 && selected.constFirst()->childCount() != 0)
+        // A node with children, or a value node whose leaves are not made yet.
+        if (selected.size() == 1
+            && (selected.constFirst()->childCount() != 0
+                || selected.constFirst()->childIndicatorPolicy()
+                    == QTreeWidgetItem::ShowIndicator))
             return;
     }
     OnThumbItemDoubleClicked();

@@ -41,8 +41,11 @@ QTreeWidgetItem *node(CCategoryList &list, const QString &labelStart)
     return nullptr;
 }
 
+// The leaves of a value node, opened as the user opens it.
 QStringList leafLabels(QTreeWidgetItem *node)
 {
+    if (node)
+        node->setExpanded(true);
     QStringList labels;
     for (int i = 0; node && i < node->childCount(); ++i)
         labels << node->child(i)->text(0);
@@ -108,6 +111,7 @@ private slots:
     void doubleClickIsReported();
 
     void expandStateSurvivesRebuild();
+    void leavesAreMadeWhenANodeIsFirstOpened();
     void openingPopupForgetsExpandState();
     void expandAllAndCollapseAll();
 
@@ -348,6 +352,50 @@ void TestCCategoryList::expandStateSurvivesRebuild()
     m_list->updateMenu(&fixture.db);
     QVERIFY(!node(*m_list, QStringLiteral("Asia"))->isExpanded());
     QCOMPARE(m_list->expandState().value(QStringLiteral("Asia")), QStringLiteral("collapse"));
+}
+
+void TestCCategoryList::leavesAreMadeWhenANodeIsFirstOpened()
+{
+    Regions fixture;
+    m_list->updateMenu(&fixture.db);
+    CTreeWidget *tree = m_list->tree();
+    QTreeWidgetItem *asia = node(*m_list, QStringLiteral("Asia (2)"));
+    // Closed, the node shows its count and that it can be opened.
+    QCOMPARE(asia->childCount(), 0);
+    QCOMPARE(asia->childIndicatorPolicy(), QTreeWidgetItem::ShowIndicator);
+    QCOMPARE(m_list->treeIds().size(), size_t(3));
+
+    // Opened with the keyboard: the leaves, in order, carrying ids and value.
+    tree->setCurrentItem(asia);
+    QTest::keyClick(tree, Qt::Key_Right);
+    QCOMPARE(asia->childCount(), 2);
+    QCOMPARE(asia->child(0)->text(0), QStringLiteral("Delhi"));
+    QCOMPARE(asia->child(0)->text(1), QStringLiteral("Asia"));
+    QCOMPARE(asia->child(0)->text(2), QString::number(fixture.db.doc.lines.at(3)->id));
+    QCOMPARE(asia->child(0)->text(3), QStringLiteral("Asia"));
+    QCOMPARE(asia->child(1)->text(0), QStringLiteral("Tokyo"));
+
+    // Closed and opened again, by the mouse on its branch mark: made once.
+    QTest::keyClick(tree, Qt::Key_Left);
+    QVERIFY(!asia->isExpanded());
+    const QRect rect = tree->visualItemRect(asia);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
+                      QPoint(rect.left() - tree->indentation() / 2, rect.center().y()));
+    QVERIFY(asia->isExpanded());
+    QCOMPARE(leafLabels(asia), QStringList({ QStringLiteral("Delhi"), QStringLiteral("Tokyo") }));
+
+    // A renamed item shows its new title in the rebuilt, reopened node; the
+    // other nodes stay closed until Expand All opens them with their leaves.
+    fixture.db.doc.lines.at(0)->setStringValue(0, QStringLiteral("Kyoto"), C::TypeString,
+                                               QStringLiteral("title"));
+    m_list->updateMenu(&fixture.db);
+    QCOMPARE(leafLabels(node(*m_list, QStringLiteral("Asia"))),
+             QStringList({ QStringLiteral("Delhi"), QStringLiteral("Kyoto") }));
+    QCOMPARE(node(*m_list, QStringLiteral("Africa"))->childCount(), 0);
+    QTest::mouseClick(m_list->expandButton(), Qt::LeftButton);
+    QCOMPARE(node(*m_list, QStringLiteral("Africa"))->child(0)->text(0), QStringLiteral("Cairo"));
+    QCOMPARE(node(*m_list, QStringLiteral("Uncategorized"))->child(0)->text(0),
+             QStringLiteral("Nowhere"));
 }
 
 void TestCCategoryList::openingPopupForgetsExpandState()

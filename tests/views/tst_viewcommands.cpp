@@ -275,6 +275,7 @@ void TestViewCommands::pickedNodeShowsExactlyItsCountedItems()
         QVERIFY(root->childCount() > 2);
         for (int i = 0; i < root->childCount(); ++i) {
             QTreeWidgetItem *node = root->child(i);
+            node->setExpanded(true);
             QList<int> counted;
             for (int leaf = 0; leaf < node->childCount(); ++leaf)
                 counted << node->child(leaf)->text(2).toInt();
@@ -316,6 +317,7 @@ void TestViewCommands::samePickSelectsWithoutRefill()
     QSignalSpy resets(views.grid()->model(), &QAbstractItemModel::modelReset);
 
     // Clicking a leaf of the same value selects its row without a refill.
+    asia->setExpanded(true);
     views.tree.OnItemChanged(asia->child(1), 0);
     QCOMPARE(resets.count(), 0);
     const int picked = asia->child(1)->text(2).toInt();
@@ -717,6 +719,7 @@ void TestViewCommands::doubleClickOpensOnlyFromLeaf()
     emit views.tree.signalItemDoubleClicked();
     QCOMPARE(edits.count(), 0);
 
+    asia->setExpanded(true);
     views.tree.tree()->setCurrentItem(asia->child(0));
     views.tree.OnItemChanged(asia->child(0), 0);
     emit views.tree.signalItemDoubleClicked();
