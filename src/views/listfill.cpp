@@ -105,14 +105,15 @@ QStringList authorsSortKey(const QList<QString> &names)
 }
 
 Cell cell(CDataFile &db, CDataFile::slinedata *record, const CDataFile::snames &column,
-          bool reverseAuthors)
+          bool reverseAuthors, bool withText)
 {
     Cell result;
     const int f = column.fieldIndex;
     if (!record || f < 0 || f >= record->fieldsSize())
         return result;
     const QString id = db.doc.getFieldName(f);
-    auto formatted = [&]() { return db.fieldToText(record, f, true, false); };
+    auto formatted
+        = [&]() { return withText ? db.fieldToText(record, f, true, false) : QString(); };
 
     switch (column.type) {
     case C::TypeNumber:
@@ -125,8 +126,9 @@ Cell cell(CDataFile &db, CDataFile::slinedata *record, const CDataFile::snames &
         break;
     case C::TypeDate: {
         const int packed = record->getIntValue(f, C::TypeDate, id);
-        result.text
-            = C::dateToString(packed >> 16, (packed >> 8) & 255, packed & 255, db.doc.dateFormat);
+        if (withText)
+            result.text = C::dateToString(packed >> 16, (packed >> 8) & 255, packed & 255,
+                                          db.doc.dateFormat);
         result.sortKey = packed;
         break;
     }
@@ -146,7 +148,8 @@ Cell cell(CDataFile &db, CDataFile::slinedata *record, const CDataFile::snames &
         break;
     case C::TypeRating: {
         const int stars = record->getIntValue(f, C::TypeRating, id);
-        result.text = QString(std::max(stars, 0), QChar(0x2605));
+        if (withText)
+            result.text = QString(std::max(stars, 0), QChar(0x2605));
         result.sortKey = stars;
         break;
     }
@@ -155,7 +158,8 @@ Cell cell(CDataFile &db, CDataFile::slinedata *record, const CDataFile::snames &
         break;
     case C::TypeAuthors: {
         const QList<QString> names = record->getStringList(f, id);
-        result.text = authorsText(names, reverseAuthors);
+        if (withText)
+            result.text = authorsText(names, reverseAuthors);
         result.sortKey = authorsSortKey(names);
         break;
     }
@@ -169,7 +173,7 @@ Cell cell(CDataFile &db, CDataFile::slinedata *record, const CDataFile::snames &
         break;
     }
     case C::TypeLocation:
-        result.text = formatted();
+        result.text = db.fieldToText(record, f, true, false);
         result.sortKey = result.text;
         break;
     case C::TypeTime:

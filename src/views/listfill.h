@@ -51,9 +51,10 @@ struct Cell
 };
 
 // The cell of a column-list entry for an item. reverseAuthors: the
-// database's "rew_author_name" is "true".
+// database's "rew_author_name" is "true". Without withText only the sort key
+// is made (the text stays empty unless the key is made from it).
 Cell cell(CDataFile &db, CDataFile::slinedata *record, const CDataFile::snames &column,
-          bool reverseAuthors);
+          bool reverseAuthors, bool withText = true);
 
 // Authors as the grid shows them: the names joined with "; ", each (with
 // reverse) written last name first, the whole simplified.

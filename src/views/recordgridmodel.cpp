@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -277,7 +278,7 @@ void RecordGridModel::makeKeys(int column)
         Key &key = (*m_keys)[recordIndex];
         ListFill::Cell cell;
         if (entry.fieldIndex < record->fieldsSize())
-            cell = ListFill::cell(*m_db, record, entry, m_reverseAuthors);
+            cell = ListFill::cell(*m_db, record, entry, m_reverseAuthors, false);
         const int type = cell.sortKey.userType();
         key.variantType = quint8(textDecides(type) ? QMetaType::UnknownType : type);
         if (firstType < 0)
@@ -311,6 +312,11 @@ void RecordGridModel::makeKeys(int column)
             break;
         }
     }
+    m_nanKeys = false;
+    for (const Key &key : qAsConst(*m_keys)) {
+        if (key.kind == Key::Number && std::isnan(key.number))
+            m_nanKeys = true;
+    }
     if (m_mixedKeys) {
         for (const int recordIndex : qAsConst(m_rows)) {
             if (recordIndex >= 0 && recordIndex < m_keys->size())
@@ -323,7 +329,7 @@ void RecordGridModel::makeKeys(int column)
     m_keyColumn = column;
 }
 
-QVector<int> RecordGridModel::sortedPositions(Qt::SortOrder order) const
+QVector<int> RecordGridModel::sortedPositions(Qt::SortOrder order, bool reversible) const
 {
     QVector<int> positions(m_rows.size());
     for (int i = 0; i < positions.size(); ++i)
@@ -344,6 +350,22 @@ QVector<int> RecordGridModel::sortedPositions(Qt::SortOrder order) const
             return MyTableWidgetItem::lessThan(x.variant, x.text, y.variant, y.text);
         return x.text < y.text;
     };
+    if (reversible) {
+        // The rows are in the other order of these keys: the runs of equal
+        // keys change places and each keeps its order, which is what a
+        // stable sort of them gives.
+        QVector<int> reversed;
+        reversed.reserve(positions.size());
+        for (int end = positions.size(); end > 0;) {
+            int start = end - 1;
+            while (start > 0 && !less(start - 1, end - 1) && !less(end - 1, start - 1))
+                --start;
+            for (int k = start; k < end; ++k)
+                reversed.append(k);
+            end = start;
+        }
+        return reversed;
+    }
     if (order == Qt::AscendingOrder)
         std::stable_sort(positions.begin(), positions.end(), less);
     else
@@ -362,7 +384,10 @@ void RecordGridModel::sort(int column, Qt::SortOrder order)
     QElapsedTimer timer;
     timer.start();
     makeKeys(column);
-    const QVector<int> positions = sortedPositions(order);
+    // Rows sorted the other way by keys that order strictly (no NaN, no
+    // keys of mixed kinds) are turned round rather than sorted again.
+    const bool reversible = m_sortedColumn == column && !m_mixedKeys && !m_nanKeys;
+    const QVector<int> positions = sortedPositions(order, reversible);
 
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     QVector<int> newRowOf(positions.size());

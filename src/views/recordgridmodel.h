@@ -81,7 +81,9 @@ private:
     QString fieldIdOf(int column) const;
     void forgetKeys();
     void makeKeys(int column);
-    QVector<int> sortedPositions(Qt::SortOrder order) const;
+    // The new order of the rows as positions in the old one; reversible: the
+    // rows are sorted the other way by the current keys.
+    QVector<int> sortedPositions(Qt::SortOrder order, bool reversible) const;
     // The text of a cell, from a small cache of the rows last asked for.
     QString cellText(int row, int column) const;
 
@@ -97,6 +99,7 @@ private:
     QVector<Key> *m_keys = nullptr;
     int m_keyColumn = -1;
     bool m_mixedKeys = false;
+    bool m_nanKeys = false; // a number key is NaN
     // The order the rows are in, when a sort made it and nothing changed
     // since: sorting again the same way changes nothing.
     int m_sortedColumn = -1;

@@ -127,7 +127,8 @@ void TestRecordGridModel::sortsLikeTheCellItems_data()
 }
 
 // The same rows in a table widget of MyTableWidgetItem cells, sorted the same
-// way after the same earlier sort, end in the same order: ties included.
+// way after the same earlier sort, end in the same order, ties included; and
+// again after the reverse sort.
 void TestRecordGridModel::sortsLikeTheCellItems()
 {
     QFETCH(int, column);
@@ -148,12 +149,20 @@ void TestRecordGridModel::sortsLikeTheCellItems()
     // An earlier sort by the title decides the order of ties.
     reference.sortItems(0, Qt::DescendingOrder);
     m_grid->sortByColumn(0, Qt::DescendingOrder);
+    const auto expected = [&reference] {
+        QList<int> ids;
+        for (int row = 0; row < reference.rowCount(); ++row)
+            ids << reference.item(row, 0)->data(ViewRoles::RecordId).toInt();
+        return ids;
+    };
     reference.sortItems(column, Qt::SortOrder(order));
     m_grid->sortByColumn(column, Qt::SortOrder(order));
-    QList<int> expected;
-    for (int row = 0; row < reference.rowCount(); ++row)
-        expected << reference.item(row, 0)->data(ViewRoles::RecordId).toInt();
-    QCOMPARE(rowIds(), expected);
+    QCOMPARE(rowIds(), expected());
+    // The reverse, which turns the rows round instead of sorting them again.
+    const auto reverse = order == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
+    reference.sortItems(column, reverse);
+    m_grid->sortByColumn(column, reverse);
+    QCOMPARE(rowIds(), expected());
 }
 
 // A header click sorts; the second one reverses, keeping rows of equal
