@@ -1,33 +1,43 @@
-// Filling, sorting and scrolling the record grid of a large collection.
+// The record grid of the realistic collection: start, memory, sorting, the
+// category tree and painting.
 //
-// The collection (made with the database layer) has fifteen grid columns of
-// every kind of value. For each size the benchmark prints the median of
+// The collection (realisticcollection.h: items with a field of every type, a
+// Formula and an Icon field, 1.5 picture references per item) is written as a
+// database file and as an SQLite table. The benchmark prints the median of
 // several runs of:
-// - filling the record list's grid (one MyTableWidgetItem per cell, texts,
-//   alignment, sort keys, field identifiers and record ids, sorted once at the
-//   end), against a reference run that only computes the same cell texts and
-//   sort keys without making any item;
-// - sorting the filled grid by a number column and by a text column;
-// - painting the visible rows at ten scroll positions from top to bottom;
-// and, in a fresh process each, the peak memory a filled grid adds to the
-// loaded collection, the heap it holds once filled, and the time of that
-// first fill split into the cells and the closing sort. As a measure of what a grid without
-// per-cell items would need, the same is printed for a table view over a model that computes each
-// cell's text when it is shown.
+// - start to a filled grid: a fresh process that opens the file, fills the
+//   record list's grid and the category tree and paints the first screen,
+//   against a fresh process that reads the same rows with SQLite's C API and
+//   paints a QTableView of the same size over a model that makes each text
+//   when asked; the ratio, the peak memory of both processes and the heap
+//   that the grid, the tree and the views hold beyond the loaded collection;
+// - a sort by each column and its reverse;
+// - the category tree's rebuild;
+// - one screenful painted at 40 scroll positions (median and 95th
+//   percentile).
+// Each figure is printed with its target at 100,000 items.
 //
-// Usage: bench_grid [--runs N] [--sizes 10000,100000]
+// Usage: bench_grid [--items N] [--runs N]
 
 #include "cappsettings.h"
+#include "ccategorylist.h"
 #include "cdatafile.h"
 #include "cdatagrid.h"
 #include "clistwidget.h"
-#include "gridfixture.h"
+#include "ctreewidget.h"
+#include "realisticcollection.h"
+#include "realisticsqlite.h"
+#include "recordgridmodel.h"
 #include "testsupport.h"
+#include "viewcommands.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>
+#include <QDate>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QHeaderView>
 #include <QProcess>
 #include <QScrollBar>
 #include <QTableView>
@@ -40,6 +50,11 @@
 
 namespace {
 
+using C = CDataFile;
+using RealisticCollection::Item;
+
+QElapsedTimer processTimer; // started first thing in main
+
 double median(QVector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -49,19 +64,20 @@ double median(QVector<double> values)
     return n % 2 ? values.at(n / 2) : (values.at(n / 2 - 1) + values.at(n / 2)) / 2;
 }
 
-double timed(int runs, const std::function<void()> &job,
-             const std::function<void()> &prepare = nullptr)
+double percentile95(QVector<double> values)
 {
-    QVector<double> times;
-    for (int r = 0; r < runs; ++r) {
-        if (prepare)
-            prepare();
-        QElapsedTimer timer;
-        timer.start();
-        job();
-        times << timer.nsecsElapsed() / 1e9;
-    }
-    return median(times);
+    std::sort(values.begin(), values.end());
+    if (values.isEmpty())
+        return 0;
+    return values.at(std::min(values.size() - 1, int(values.size() * 0.95)));
+}
+
+double elapsedMs(const std::function<void()> &job)
+{
+    QElapsedTimer timer;
+    timer.start();
+    job();
+    return timer.nsecsElapsed() / 1e6;
 }
 
 qint64 statusKb(const char *key)
@@ -76,216 +92,304 @@ qint64 statusKb(const char *key)
     return -1;
 }
 
-// The reference of the fill: every cell's text and sort key, kept nowhere.
-qint64 computeCellTexts(CDataFile &db)
+qint64 heapBytes()
 {
-    qint64 characters = 0;
-    for (CDataFile::slinedata *r : db.doc.lines) {
-        for (const CDataFile::snames &column : db.columns) {
-            QString text;
-            QVariant key;
-            GridFixture::cellValue(db, r, column, text, key);
-            characters += text.size();
-        }
-    }
-    return characters;
+    return qint64(mallinfo2().uordblks);
 }
 
-// A model that keeps only the order of the rows and makes a cell's text
-// when the view asks for it: the measure of a grid without per-cell items.
-class LazyRecordModel : public QAbstractTableModel
+// The record list, its commands and the category tree over an open database,
+// as the workspace holds them.
+struct Views
+{
+    explicit Views(CAppSettings *settings, C *db)
+        : list(nullptr, settings, db, &search, nullptr)
+        , tree(settings, nullptr)
+        , commands(settings, db, &list, &tree, nullptr)
+    {
+        list.resize(1400, 900);
+        tree.resize(300, 900);
+    }
+
+    C::FILTERS_OP search;
+    CListWidget list;
+    CCategoryList tree;
+    ViewCommands commands;
+};
+
+void openFile(C &db, const QString &path, int items)
+{
+    if (db.loadFromFile(path) != 0 || db.doc.lines.size() != items)
+        qFatal("cannot open %s", qPrintable(path));
+    if (db.columns.isEmpty())
+        db.genLocalData();
+}
+
+// ---- Start in a fresh process ----------------------------------------------
+
+// Child: opens the file, fills the grid and the tree, paints the first
+// screen. Prints "<ms from process start> <peak kB> <heap kB held by the views>".
+int startChild(const QString &path, int items)
+{
+    CAppSettings settings;
+    C db(nullptr, &settings, false);
+    openFile(db, path, items);
+    const qint64 heapBefore = heapBytes();
+    Views views(&settings, &db);
+    views.commands.UpdateList(false, false, {});
+    views.tree.updateMenu(&db);
+    views.list.show();
+    views.list.grid->viewport()->grab();
+    const double ms = processTimer.nsecsElapsed() / 1e6;
+    QTextStream(stdout) << ms << ' ' << statusKb("VmHWM:") << ' '
+                        << (heapBytes() - heapBefore) / 1024 << '\n';
+    return 0;
+}
+
+// The reference's model: thirteen columns of the SQLite rows, each text made
+// when the view asks for it.
+class RowsModel : public QAbstractTableModel
 {
 public:
-    explicit LazyRecordModel(CDataFile *db)
-        : m_db(db)
+    explicit RowsModel(const QVector<Item> &rows)
+        : m_rows(rows)
     {
-    }
-    void fill()
-    {
-        beginResetModel();
-        m_rows.resize(m_db->doc.lines.size());
-        for (int i = 0; i < m_rows.size(); ++i)
-            m_rows[i] = i;
-        endResetModel();
     }
     int rowCount(const QModelIndex &parent) const override
     {
         return parent.isValid() ? 0 : m_rows.size();
     }
-    int columnCount(const QModelIndex &parent) const override
-    {
-        return parent.isValid() ? 0 : m_db->columns.size();
-    }
+    int columnCount(const QModelIndex &parent) const override { return parent.isValid() ? 0 : 13; }
     QVariant data(const QModelIndex &index, int role) const override
     {
         if (role != Qt::DisplayRole)
             return QVariant();
-        QString text;
-        QVariant key;
-        GridFixture::cellValue(*m_db, m_db->doc.lines.at(m_rows.at(index.row())),
-                               m_db->columns.at(index.column()), text, key);
-        return text;
+        const Item &item = m_rows.at(index.row());
+        switch (index.column()) {
+        case 0:
+            return item.title;
+        case 1:
+            return item.ident;
+        case 2:
+            return item.country;
+        case 3:
+            return QDate(item.date >> 16, (item.date >> 8) & 255, item.date & 255)
+                .toString(QStringLiteral("dd/MM/yyyy"));
+        case 4:
+            return item.series;
+        case 5:
+            return QString::number(item.price, 'g', 6);
+        case 6:
+            return QString::number(item.value, 'g', 6);
+        case 7:
+            return QString::number(item.quantity);
+        case 8:
+            return item.condition;
+        case 9:
+            return QString(item.rating, QChar(0x2605));
+        case 10:
+            return item.notes;
+        case 11:
+            return QStringList(item.authors).join(QLatin1String("; "));
+        default:
+            return QString(QString::number(item.latitude, 'g', 6) + QLatin1String("; ")
+                           + QString::number(item.longitude, 'g', 6));
+        }
     }
 
 private:
-    CDataFile *m_db;
-    QVector<int> m_rows;
+    const QVector<Item> &m_rows;
 };
 
-void paintScrolled(QAbstractItemView &view)
+// Child: the reference start. Same output as startChild, without the heap.
+int referenceChild(const QString &sqlPath, int items)
 {
-    QScrollBar *bar = view.verticalScrollBar();
-    for (int step = 0; step <= 9; ++step) {
-        bar->setValue(bar->maximum() * step / 9);
-        view.viewport()->grab();
-    }
-}
-
-// Child mode: makes the collection, then a filled grid (or the lazy model's
-// view); prints "<RSS with the collection> <peak RSS> <heap growth>" in kB; the
-// heap growth (bytes in use, not counting what was freed again) is what the
-// filled grid holds.
-int peakChild(int count, bool lazy)
-{
-    CAppSettings settings;
-    CDataFile db(nullptr, &settings, false);
-    GridFixture::makeCollection(db, count);
-    const qint64 before = statusKb("VmRSS:");
-    const qint64 heapBefore = qint64(mallinfo2().uordblks);
-    const auto heldKb = [heapBefore] { return (qint64(mallinfo2().uordblks) - heapBefore) / 1024; };
-    if (lazy) {
-        QTableView view;
-        LazyRecordModel model(&db);
-        view.setModel(&model);
-        model.fill();
-        view.resize(1400, 900);
-        paintScrolled(view);
-        QTextStream(stdout) << before << ' ' << statusKb("VmHWM:") << ' ' << heldKb() << '\n';
-        return 0;
-    }
-    CDataFile::FILTERS_OP search;
-    CListWidget list(nullptr, &settings, &db, &search, nullptr);
-    list.resize(1400, 900);
-    QElapsedTimer timer;
-    timer.start();
-    GridFixture::fillGrid(*list.grid, db, 22, false);
-    const qint64 cellsMs = timer.elapsed();
-    list.grid->setSortingEnabled(true);
-    const qint64 sortMs = timer.elapsed() - cellsMs;
-    paintScrolled(*list.grid);
-    QTextStream(stdout) << before << ' ' << statusKb("VmHWM:") << ' ' << heldKb() << ' ' << cellsMs
-                        << ' ' << sortMs << '\n';
+    const QVector<Item> rows = RealisticCollection::sqliteReadItems(sqlPath);
+    if (rows.size() != items)
+        qFatal("sqlite: %d rows", rows.size());
+    RowsModel model(rows);
+    QTableView view;
+    view.setModel(&model);
+    view.resize(1400, 900);
+    view.show();
+    view.viewport()->grab();
+    const double ms = processTimer.nsecsElapsed() / 1e6;
+    QTextStream(stdout) << ms << ' ' << statusKb("VmHWM:") << " 0\n";
     return 0;
 }
 
-// Bytes above the collection: at the peak and, in *held, once filled; for the
-// grid, the milliseconds of its first fill (cells, then the closing sort).
-qint64 peakBytes(int count, bool lazy, qint64 *held, qint64 *cellsMs = nullptr,
-                 qint64 *sortMs = nullptr)
+struct ChildFigures
 {
-    QProcess child;
-    child.start(QCoreApplication::applicationFilePath(),
-                { QStringLiteral("--peak"), QString::number(count),
-                  lazy ? QStringLiteral("lazy") : QStringLiteral("grid") });
-    if (!child.waitForFinished(-1) || child.exitCode() != 0)
-        return -1;
-    const QList<QByteArray> parts = child.readAllStandardOutput().trimmed().split(' ');
-    *held = parts.value(2).toLongLong() * 1024;
-    if (cellsMs)
-        *cellsMs = parts.value(3).toLongLong();
-    if (sortMs)
-        *sortMs = parts.value(4).toLongLong();
-    return (parts.value(1).toLongLong() - parts.value(0).toLongLong()) * 1024;
+    double ms = 0;
+    double peakMb = 0;
+    double heldMb = 0;
+};
+
+ChildFigures runChild(const QString &mode, const QString &path, int items, int runs)
+{
+    QVector<double> ms, peak, held;
+    for (int r = 0; r < runs; ++r) {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(),
+                    { mode, path, QString::number(items) });
+        if (!child.waitForFinished(-1) || child.exitCode() != 0)
+            qFatal("child %s failed", qPrintable(mode));
+        const QList<QByteArray> parts = child.readAllStandardOutput().trimmed().split(' ');
+        ms << parts.value(0).toDouble();
+        peak << parts.value(1).toDouble() / 1024;
+        held << parts.value(2).toDouble() / 1024;
+    }
+    return { median(ms), median(peak), median(held) };
 }
 
-void benchSize(QTextStream &out, int count, int runs)
+// ---- In this process ---------------------------------------------------------
+
+void benchSorting(QTextStream &out, C &db, Views &views, int runs)
 {
-    CAppSettings settings;
-    CDataFile db(nullptr, &settings, false);
-    GridFixture::makeCollection(db, count);
-    CDataFile::FILTERS_OP search;
-    CListWidget list(nullptr, &settings, &db, &search, nullptr);
-    list.resize(1400, 900);
-    CDataGrid &grid = *list.grid;
+    CDataGrid &grid = *views.list.grid;
+    RecordGridModel *model = grid.gridModel();
+    const QVector<int> rows = model->rows();
+    out << "sort by a column (target 150 ms), its reverse (target 50 ms):\n";
+    double worst = 0;
+    double worstReverse = 0;
+    for (int column = 0; column < model->columnCount(); ++column) {
+        const C::snames &entry = db.columns.at(column);
+        if (entry.type == C::TypeImageList)
+            continue;
+        QVector<double> sorts, reverses;
+        for (int r = 0; r < runs; ++r) {
+            // Fresh rows: the keys are made again, as after a refill.
+            model->setRows(rows);
+            sorts << elapsedMs([&] { grid.sortByColumn(column, Qt::AscendingOrder); });
+            reverses << elapsedMs([&] { grid.sortByColumn(column, Qt::DescendingOrder); });
+        }
+        const double sort = median(sorts);
+        const double reverse = median(reverses);
+        worst = std::max(worst, sort);
+        worstReverse = std::max(worstReverse, reverse);
+        out << QStringLiteral("  %1 (%2): %3 ms, reverse %4 ms\n")
+                   .arg(entry.title, -10)
+                   .arg(C::dtypeName(C::EntryTypes(entry.type)), -15)
+                   .arg(sort, 7, 'f', 1)
+                   .arg(reverse, 6, 'f', 1);
+        out.flush();
+    }
+    out << QStringLiteral("  slowest: %1 ms, reverse %2 ms\n")
+               .arg(worst, 0, 'f', 1)
+               .arg(worstReverse, 0, 'f', 1);
+    model->setRows(rows);
+}
 
-    out << "\n" << count << " items, " << db.columns.size() << " visible columns\n";
-    const double reference = timed(runs, [&db] { computeCellTexts(db); });
-    const double fill = timed(
-        runs, [&] { GridFixture::fillGrid(grid, db); },
-        [&grid] { grid.gridModel()->setRows({}); });
-    out << QStringLiteral("  fill grid:              %1 s (texts alone %2 s, ratio %3)\n")
-               .arg(fill, 0, 'f', 3)
-               .arg(reference, 0, 'f', 3)
-               .arg(fill / reference, 0, 'f', 1);
-    out.flush();
+void benchTree(QTextStream &out, C &db, Views &views, int runs)
+{
+    QVector<double> times;
+    for (int r = 0; r < runs; ++r)
+        times << elapsedMs([&] { views.tree.updateMenu(&db); });
+    out << QStringLiteral("category tree rebuild (target 60 ms): %1 ms (%2, %3 values)\n")
+               .arg(median(times), 0, 'f', 1)
+               .arg(views.tree.tree()->topLevelItem(0)->text(0))
+               .arg(views.tree.treeIds().size());
+    // Opening the largest node makes its leaves.
+    QTreeWidgetItem *root = views.tree.tree()->topLevelItem(0);
+    QTreeWidgetItem *largest = nullptr;
+    for (int i = 0; i < root->childCount(); ++i) {
+        const size_t size = views.tree.treeIds().at(size_t(i)).size();
+        if (!largest || size > views.tree.treeIds().at(size_t(root->indexOfChild(largest))).size())
+            largest = root->child(i);
+    }
+    if (largest) {
+        const double open = elapsedMs([&] { largest->setExpanded(true); });
+        out << QStringLiteral("  opening the largest node (%1): %2 ms\n")
+                   .arg(largest->text(0))
+                   .arg(open, 0, 'f', 1);
+    }
+}
 
-    const double sortNumber = timed(runs, [&grid] {
-        grid.sortByColumn(2, Qt::AscendingOrder);
-        grid.sortByColumn(2, Qt::DescendingOrder);
-    });
-    const double sortText = timed(runs, [&grid] {
-        grid.sortByColumn(0, Qt::AscendingOrder);
-        grid.sortByColumn(0, Qt::DescendingOrder);
-    });
-    out << QStringLiteral("  sort number column:     %1 s per sort\n")
-               .arg(sortNumber / 2, 0, 'f', 3);
-    out << QStringLiteral("  sort text column:       %1 s per sort\n").arg(sortText / 2, 0, 'f', 3);
-    const double scroll = timed(runs, [&grid] { paintScrolled(grid); });
-    out << QStringLiteral("  paint 10 scrolled pages: %1 s (%2 ms a page)\n")
-               .arg(scroll, 0, 'f', 3)
-               .arg(scroll * 100, 0, 'f', 1);
-    out.flush();
-
-    QTableView view;
-    LazyRecordModel model(&db);
-    view.setModel(&model);
-    view.resize(1400, 900);
-    const double lazyFill = timed(runs, [&model] { model.fill(); });
-    out << QStringLiteral("  lazy model fill:        %1 s\n").arg(lazyFill, 0, 'f', 4);
-
-    qint64 gridHeld = 0;
-    qint64 lazyHeld = 0;
-    qint64 cellsMs = 0;
-    qint64 sortMs = 0;
-    const qint64 gridBytes = peakBytes(count, false, &gridHeld, &cellsMs, &sortMs);
-    const qint64 lazyBytes = peakBytes(count, true, &lazyHeld);
-    out << QStringLiteral("  memory above the collection, peak (held once filled): grid %1 MB "
-                          "(%2 MB), lazy model %3 MB (%4 MB)\n")
-               .arg(gridBytes / 1048576.0, 0, 'f', 1)
-               .arg(gridHeld / 1048576.0, 0, 'f', 1)
-               .arg(lazyBytes / 1048576.0, 0, 'f', 1)
-               .arg(lazyHeld / 1048576.0, 0, 'f', 1);
-    out << QStringLiteral("  first fill in a fresh process: cells %1 s, closing sort %2 s\n")
-               .arg(cellsMs / 1000.0, 0, 'f', 3)
-               .arg(sortMs / 1000.0, 0, 'f', 3);
-    out.flush();
+void benchPaint(QTextStream &out, Views &views)
+{
+    CDataGrid &grid = *views.list.grid;
+    views.list.show();
+    grid.viewport()->grab();
+    QScrollBar *bar = grid.verticalScrollBar();
+    QVector<double> times;
+    for (int step = 0; step < 40; ++step) {
+        times << elapsedMs([&] {
+            bar->setValue(int(qint64(bar->maximum()) * step / 39));
+            grid.viewport()->grab();
+        });
+    }
+    out << QStringLiteral("one screenful painted while scrolling (target 16 ms at p95): median "
+                          "%1 ms, p95 %2 ms\n")
+               .arg(median(times), 0, 'f', 2)
+               .arg(percentile95(times), 0, 'f', 2);
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    processTimer.start();
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     TestSupport::KnHome home;
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.value(1) == QLatin1String("--peak"))
-        return peakChild(args.value(2).toInt(), args.value(3) == QLatin1String("lazy"));
+    if (args.value(1) == QLatin1String("--start"))
+        return startChild(args.value(2), args.value(3).toInt());
+    if (args.value(1) == QLatin1String("--reference"))
+        return referenceChild(args.value(2), args.value(3).toInt());
 
     int runs = 5;
-    QVector<int> sizes { 10000, 100000 };
-    for (int i = 1; i < args.size(); ++i) {
+    int items = 100000;
+    for (int i = 1; i + 1 < args.size(); ++i) {
         if (args.at(i) == QLatin1String("--runs"))
-            runs = qMax(1, args.value(++i).toInt());
-        else if (args.at(i) == QLatin1String("--sizes")) {
-            sizes.clear();
-            for (const QString &size : args.value(++i).split(QLatin1Char(',')))
-                sizes << size.toInt();
-        }
+            runs = qMax(1, args.at(i + 1).toInt());
+        else if (args.at(i) == QLatin1String("--items"))
+            items = qMax(1, args.at(i + 1).toInt());
     }
     QTextStream out(stdout);
-    out << "Record grid: median of " << runs << " runs\n";
-    for (int count : sizes)
-        benchSize(out, count, runs);
+    out << "Record grid, realistic collection of " << items << " items, median of " << runs
+        << " runs\n";
+
+    const QString path = home.filePath(QStringLiteral("Grid.skn"));
+    const QString sqlPath = home.filePath(QStringLiteral("grid.sqlite"));
+    {
+        const QVector<Item> generated = RealisticCollection::generate(items, 500);
+        CAppSettings settings;
+        C made(nullptr, &settings, false);
+        RealisticCollection::fillDatabase(made, generated, true);
+        if (!made.saveToFile(path))
+            qFatal("cannot save %s", qPrintable(path));
+        RealisticCollection::sqliteWrite(sqlPath, generated);
+    }
+    out << "database file " << QFileInfo(path).size() / 1048576.0 << " MB\n";
+    out.flush();
+
+    const ChildFigures start = runChild(QStringLiteral("--start"), path, items, runs);
+    const ChildFigures reference = runChild(QStringLiteral("--reference"), sqlPath, items, runs);
+    out << QStringLiteral("start to a filled grid, fresh process (target at most 2x the "
+                          "reference): %1 ms; SQLite read and a plain table view %2 ms; ratio "
+                          "%3\n")
+               .arg(start.ms, 0, 'f', 0)
+               .arg(reference.ms, 0, 'f', 0)
+               .arg(start.ms / reference.ms, 0, 'f', 2);
+    out << QStringLiteral("peak memory (target 300 MB): %1 MB; reference %2 MB\n")
+               .arg(start.peakMb, 0, 'f', 0)
+               .arg(reference.peakMb, 0, 'f', 0);
+    out << QStringLiteral("heap held by the grid, tree and views beyond the collection (target "
+                          "20 MB): %1 MB\n")
+               .arg(start.heldMb, 0, 'f', 1);
+    out.flush();
+
+    CAppSettings settings;
+    C db(nullptr, &settings, false);
+    openFile(db, path, items);
+    Views views(&settings, &db);
+    views.commands.UpdateList(false, false, {});
+    benchSorting(out, db, views, runs);
+    out.flush();
+    benchTree(out, db, views, runs);
+    out.flush();
+    benchPaint(out, views);
     return 0;
 }

@@ -1,23 +1,30 @@
-// Fast search over a large collection.
+// Fast search over the realistic collection.
 //
-// The collection (made with the database layer, saved and opened again) has fifteen fields of every
-// kind. For each field set the fast search offers (the title alone, the eight text-like fields,
-// every searchable field), with and without "Ignore diaeresis", the benchmark prints the median of
-// several runs of:
-// - the search alone: the search conditions made from the text, then the row
-//   test of every item (CDataFile::checkFilter);
-// - as reference, the same conditions compared one by one with
-//   CDataFile::checkFElement for every item;
-// and, once, the search followed by the grid refill the workspace makes.
+// The collection (realisticcollection.h: items with a field of every type, a
+// Formula and an Icon field), saved and opened again, is shown in the record
+// list's grid and the category tree. For the eight text fields and for every
+// searchable field, with and without "Ignore diaeresis", the benchmark prints
+// the median of several runs of:
+// - a keystroke: the search conditions made from the text and the grid
+//   refilled (ViewCommands::UpdateList with the stored sort), as the search
+//   box does it once its pause is over (targets at 100,000 items: 100 ms over
+//   the text fields, 150 ms over every field);
+// - the row test alone (CDataFile::checkFilter of every item);
+// - as reference, a plain scan of the same texts (made beforehand) with
+//   QString::contains, and the ratio of the keystroke to it;
+// and once, the first search over every field, which makes the search texts
+// of the numbers, dates, times, locations, formulas and people, and the
+// category tree's rebuild that follows a search in the workspace.
 //
 // Usage: bench_search [--items N] [--runs N] [--text T]
 
 #include "cappsettings.h"
 #include "ccategorylist.h"
 #include "cdatafile.h"
+#include "cdatagrid.h"
 #include "clistwidget.h"
 #include "fastsearch.h"
-#include "gridfixture.h"
+#include "realisticcollection.h"
 #include "testsupport.h"
 #include "viewcommands.h"
 
@@ -25,6 +32,7 @@
 #include <QDataStream>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHeaderView>
 #include <QTextStream>
 
 #include <algorithm>
@@ -49,21 +57,6 @@ double medianMs(int runs, const std::function<void()> &work)
     return times.at(times.size() / 2);
 }
 
-// The search forms of String and Text values, as the file reader and the
-// entry form keep them.
-void keepSearchForms(C &db)
-{
-    for (C::slinedata *record : db.doc.lines) {
-        for (int i = 0; i < db.doc.docHeader.size(); ++i) {
-            const C::sdtype &def = db.doc.docHeader.at(i);
-            if (def.type != C::TypeString && def.type != C::TypeText)
-                continue;
-            const auto t = C::EntryTypes(def.type);
-            record->setTextValueNoModified(i, record->getStringValue(i, t, def.id), t, def.id);
-        }
-    }
-}
-
 int countPassing(C &db)
 {
     int passing = 0;
@@ -72,16 +65,29 @@ int countPassing(C &db)
     return passing;
 }
 
-// Each condition on its own, OR-ed: what the row test costs without the
-// prepared conditions.
-int countPassingByElement(C &db)
+// The reference: every item's texts of the fields, made beforehand, scanned
+// with QString::contains.
+QVector<QString> plainTexts(C &db, const QStringList &ids)
+{
+    QVector<QString> texts;
+    texts.reserve(db.doc.lines.size() * ids.size());
+    for (C::slinedata *record : db.doc.lines) {
+        for (const QString &id : ids)
+            texts << db.fieldToText(record, db.indexByFieldID(id), false, false);
+    }
+    return texts;
+}
+
+int plainScan(const QVector<QString> &texts, int perItem, const QString &text)
 {
     int passing = 0;
-    for (C::slinedata *record : db.doc.lines) {
-        bool any = false;
-        for (const C::FILTERS_OP &op : db.quickFilter.ops)
-            any = db.checkFElement(&op, record) || any;
-        passing += any ? 1 : 0;
+    for (int i = 0; i + perItem <= texts.size(); i += perItem) {
+        for (int k = 0; k < perItem; ++k) {
+            if (texts.at(i + k).contains(text, Qt::CaseInsensitive)) {
+                ++passing;
+                break;
+            }
+        }
     }
     return passing;
 }
@@ -97,16 +103,13 @@ int main(int argc, char **argv)
 
     int items = 100000;
     int runs = 7;
-    QString text = QStringLiteral("jonk");
-    bool profile = false; // only the searches, many times, for a profiler
+    QString text = QStringLiteral("souv");
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); ++i) {
         if (args.at(i) == QLatin1String("--items"))
             items = args.at(i + 1).toInt();
         else if (args.at(i) == QLatin1String("--runs"))
             runs = std::max(1, args.at(i + 1).toInt());
-        else if (args.at(i) == QLatin1String("--profile"))
-            profile = args.at(i + 1).toInt() != 0;
         else if (args.at(i) == QLatin1String("--text"))
             text = args.at(i + 1);
     }
@@ -117,21 +120,15 @@ int main(int argc, char **argv)
     const QString path = home.filePath(QStringLiteral("Search.skn"));
     {
         C made(nullptr, &settings, false);
-        GridFixture::makeCollection(made, items);
-        keepSearchForms(made);
+        RealisticCollection::fillDatabase(made, RealisticCollection::generate(items, 500), true);
         if (!made.saveToFile(path))
             qFatal("cannot save %s", qPrintable(path));
     }
     C db(nullptr, &settings, false);
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            qFatal("cannot open %s", qPrintable(path));
-        QDataStream in(&file);
-        if (db.load(in, home.path() + QLatin1Char('/'), path, nullptr) != 0
-            || db.doc.lines.size() != items)
-            qFatal("cannot load %s", qPrintable(path));
-    }
+    if (db.loadFromFile(path) != 0 || db.doc.lines.size() != items)
+        qFatal("cannot load %s", qPrintable(path));
+    if (db.columns.isEmpty())
+        db.genLocalData();
     out << "items " << items << ", runs " << runs << ", search text \"" << text << "\"\n";
 
     QStringList textFields;
@@ -149,66 +146,65 @@ int main(int argc, char **argv)
     {
         const char *name;
         QStringList ids;
+        double target;
     };
-    QStringList storedTextFields;
-    for (const QString &id : textFields) {
-        const int type = db.doc.docHeader.at(db.indexByFieldID(id)).type;
-        if (type != C::TypeTags && type != C::TypeAuthors)
-            storedTextFields << id;
-    }
     const QVector<FieldSet> sets = {
-        { "title only", {} },
-        { "text fields", textFields },
-        { "text fields without Tags and Authors", storedTextFields },
-        { "all searchable fields", allFields },
+        { "text fields", textFields, 100 },
+        { "all searchable fields", allFields, 150 },
     };
 
-    for (const bool folding : { true, false }) {
+    C::FILTERS_OP condition = FastSearch::initialCondition();
+    CCategoryList tree(&settings, nullptr);
+    CListWidget list(nullptr, &settings, &db, &condition, nullptr);
+    list.resize(1400, 900);
+    ViewCommands commands(&settings, &db, &list, &tree, nullptr);
+    commands.UpdateList(false, false, {});
+    tree.updateMenu(&db);
+    // The grid sorted by its title column, as a user leaves it.
+    list.grid->sortByColumn(0, Qt::AscendingOrder);
+    // Keystrokes: the text growing letter by letter from three letters on.
+    QStringList keystrokes;
+    for (int n = std::min(3, int(text.size())); n <= text.size(); ++n)
+        keystrokes << text.left(n);
+
+    {
+        FastSearch::storeChoice(db, condition, FastSearch::choiceFromTicked(db, allFields, 3));
+        const double first = medianMs(1, [&]() {
+            FastSearch::applySearchText(db, condition, text);
+            commands.UpdateList(true, false, {});
+        });
+        out << "first search over every field (makes the search texts): " << first << " ms\n";
+        const double treeMs = medianMs(runs, [&]() { tree.updateMenu(&db); });
+        out << "category tree rebuild after a search: " << treeMs << " ms\n";
+        out.flush();
+    }
+
+    for (const bool folding : { false, true }) {
         db.doc.props[QStringLiteral("Ignore diaeresis")]
             = folding ? QStringLiteral("1") : QString();
         for (const FieldSet &set : sets) {
-            C::FILTERS_OP condition = FastSearch::initialCondition();
             FastSearch::storeChoice(db, condition, FastSearch::choiceFromTicked(db, set.ids, 3));
-            if (set.ids.size() == 1)
-                condition.texts.clear();
+            int round = 0;
+            const double keystroke = medianMs(runs, [&]() {
+                FastSearch::applySearchText(db, condition,
+                                            keystrokes.at(round++ % keystrokes.size()));
+                commands.UpdateList(true, false, {});
+            });
+            FastSearch::applySearchText(db, condition, text);
             int passing = 0;
-            const double planned = medianMs(runs, [&]() {
-                FastSearch::applySearchText(db, condition, text);
-                passing = countPassing(db);
-            });
-            if (profile) {
-                out << set.name << ": " << planned << " ms\n";
-                continue;
-            }
+            const double rowTest = medianMs(runs, [&]() { passing = countPassing(db); });
+            const QVector<QString> texts = plainTexts(db, set.ids);
             int reference = 0;
-            const double byElement = medianMs(std::min(runs, 3), [&]() {
-                FastSearch::applySearchText(db, condition, text);
-                reference = countPassingByElement(db);
-            });
+            const double scan
+                = medianMs(runs, [&]() { reference = plainScan(texts, set.ids.size(), text); });
             out << (folding ? "ignoring diacritics, " : "plain, ") << set.name << " ("
-                << qMax(1, set.ids.size()) << " conditions): search alone " << planned << " ms, "
-                << passing << " items; reference (each condition alone) " << byElement << " ms, "
-                << reference << " items; ratio reference / search " << byElement / planned << "\n";
+                << set.ids.size() << " fields): keystroke to refilled grid " << keystroke
+                << " ms (target " << set.target << " ms), " << list.grid->rowCount()
+                << " rows; row test alone " << rowTest << " ms, " << passing
+                << " items; plain contains scan " << scan << " ms, " << reference
+                << " items; ratio keystroke / scan " << keystroke / scan << "\n";
+            out.flush();
         }
     }
-
-    if (profile)
-        return 0;
-    // The search with the refill of the grid, as the debounce timer does it.
-    db.doc.props[QStringLiteral("Ignore diaeresis")] = QStringLiteral("1");
-    C::FILTERS_OP condition = FastSearch::initialCondition();
-    FastSearch::storeChoice(db, condition, FastSearch::choiceFromTicked(db, textFields, 3));
-    CCategoryList tree(&settings, nullptr);
-    CListWidget list(nullptr, &settings, &db, &condition, nullptr);
-    list.resize(1200, 800);
-    ViewCommands commands(&settings, &db, &list, &tree, nullptr);
-    commands.UpdateList(false, false, {});
-    const QStringList texts = { QStringLiteral("jo"), QStringLiteral("jon"), text };
-    int round = 0;
-    const double refill = medianMs(runs, [&]() {
-        FastSearch::applySearchText(db, condition, texts.at(round++ % texts.size()));
-        commands.UpdateList(true, false, {});
-    });
-    out << "search plus grid refill (text fields, ignoring diacritics): " << refill << " ms\n";
     return 0;
 }
