@@ -70,6 +70,8 @@ CLoadTemplateDlg::CLoadTemplateDlg(CDataFile *dataFile, CAppSettings *appSetting
     web->setAttribute(QWebEngineSettings::PluginsEnabled, false);
     web->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
     web->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
+    // Nothing is asked of the server beyond the gallery folder: no page icon.
+    web->setAttribute(QWebEngineSettings::AutoLoadIconsForPage, false);
     m_pView->setPage(page);
     m_pView->setHtml(tr_("Loading Page..."));
     m_pView->load(gallery);
