@@ -78,11 +78,7 @@ int main(int argc, char **argv)
 {
     TestSupport::KnHome home;
     QApplication app(argc, argv);
-    int runs = 7;
-    const QStringList args = app.arguments();
-    const int at = args.indexOf(QStringLiteral("--runs"));
-    if (at > 0 && at + 1 < args.size())
-        runs = qMax(5, args.at(at + 1).toInt());
+    const int runs = qMax(5, ReportBench::runsOption(app.arguments(), 7));
     QTextStream out(stdout);
 
     auto settings = std::make_unique<CAppSettings>();

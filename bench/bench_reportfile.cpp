@@ -126,11 +126,7 @@ int main(int argc, char **argv)
 {
     TestSupport::KnHome home;
     QApplication app(argc, argv);
-    int runs = 5;
-    const QStringList args = app.arguments();
-    const int at = args.indexOf(QStringLiteral("--runs"));
-    if (at > 0 && at + 1 < args.size())
-        runs = args.at(at + 1).toInt();
+    const int runs = ReportBench::runsOption(app.arguments(), 5);
     QTextStream out(stdout);
     Collection col;
     col.build(home.filePath(QStringLiteral("Bench/")), 100, 2);

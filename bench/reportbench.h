@@ -29,6 +29,13 @@ namespace ReportBench {
 
 using C = CDataFile;
 
+// The number after "--runs" on the command line, or fallback.
+inline int runsOption(const QStringList &args, int fallback)
+{
+    const int at = args.indexOf(QStringLiteral("--runs"));
+    return at > 0 && at + 1 < args.size() ? args.at(at + 1).toInt() : fallback;
+}
+
 inline double ms(const QElapsedTimer &timer)
 {
     return timer.nsecsElapsed() / 1e6;
