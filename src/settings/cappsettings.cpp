@@ -26,6 +26,9 @@ const char kDefaultUpdateServer[] = "https://update.tavrin-kestrovanimbel.com";
 const char kDefaultWebSite[] = "https://www.tavrin-kestrovanimbel.com";
 const char kDefaultMapService[] = "https://maps.google.com";
 const char kDefaultColnectImages[] = "https://i.colnect.net";
+const char kDefaultColnect[] = "https://colnect.com";
+const char kDefaultAmazon[] = "https://www.amazon.com";
+const char kDefaultWebSearchStart[] = "https://www.google.com";
 
 QString fromEnvironment(const char *name, const char *fallback)
 {
@@ -311,6 +314,9 @@ CAppSettings::CAppSettings(QObject *parent)
     webSiteUrl = fromEnvironment("KN_WEB_SITE_URL", kDefaultWebSite);
     mapServiceUrl = defaultMapServiceUrl();
     colnectImageUrl = defaultColnectImageUrl();
+    colnectBaseUrl = fromEnvironment("KN_COLNECT_URL", kDefaultColnect);
+    amazonBaseUrl = fromEnvironment("KN_AMAZON_URL", kDefaultAmazon);
+    webSearchStartUrl = fromEnvironment("KN_WEB_SEARCH_START_URL", kDefaultWebSearchStart);
 
     findDatabases(getDefaultDocFolder(QString()));
     style = new CAppStyle(knDataPath);

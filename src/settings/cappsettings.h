@@ -148,6 +148,12 @@ public:
     // The Colnect picture server whose "/images" path the picture downloads
     // shorten; KN_COLNECT_IMAGE_URL replaces it.
     QString colnectImageUrl;
+    // Base addresses of the Colnect and Amazon sites and the start page of
+    // the web search tab; KN_COLNECT_URL, KN_AMAZON_URL and
+    // KN_WEB_SEARCH_START_URL replace them. Not stored.
+    QString colnectBaseUrl;
+    QString amazonBaseUrl;
+    QString webSearchStartUrl;
     static QString defaultColnectImageUrl();
 
 private:
