@@ -9,6 +9,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QPainter>
+#include <QStringList>
 
 CGridDelegate::CGridDelegate(CDataFile *dataFile, CDataGrid *grid, CDataFile::FILTERS_OP *search,
                              QObject *parent)
@@ -72,33 +73,121 @@ void CGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
 
     const int lineSpacing = painter->fontMetrics().lineSpacing();
     const QString text = shown.toString();
-    QString searchForm = text;
-    if (folding)
-        replaceModifiedCharacters(searchForm, QString());
-    const GridCellText::Visible visible
-        = GridCellText::visibleText(text, searchForm, folding, cellFont, QFontMetrics(cellFont),
-                                    x2 - x1 - 4, y2 - y1 - 5, lineSpacing);
-
     const bool highlighted = GridCellText::isHighlighted(m_dataFile, m_search,
                                                          index.data(ViewRoles::FieldId).toString());
-    m_document.setHtml(GridCellText::cellHtml(m_dataFile, visible.text, visible.searchForm,
-                                              highlighted, font, code));
 
     // As a word-wrapping label with a 2-pixel left padding would draw it: the
     // text block centred vertically and clipped to the label.
     constexpr int padding = 2;
-    m_document.setTextWidth(labelWidth - padding);
-    const int textHeight = int(m_document.size().height());
-    const int top = qMax(0, (labelHeight - textHeight) / 2);
-
     painter->save();
     painter->translate(x1, y1 + 3);
     painter->scale(0.5, 0.5);
     painter->setClipRect(QRect(0, 0, labelWidth, labelHeight), Qt::IntersectClip);
-    painter->translate(padding, top);
+    if (needsRichText(text, highlighted && searching)) {
+        QString searchForm = text;
+        if (folding)
+            replaceModifiedCharacters(searchForm, QString());
+        const GridCellText::Visible visible
+            = GridCellText::visibleText(text, searchForm, folding, cellFont, QFontMetrics(cellFont),
+                                        (labelWidth - padding) / 2, y2 - y1 - 5, lineSpacing);
+        drawRichText(painter, visible, highlighted, font, code, labelWidth - padding, labelHeight);
+    } else {
+        const PlainCell cell { labelWidth - padding, labelHeight, 2 * lineSpacing,
+                               2 * (y2 - y1 - 5) };
+        drawPlainText(painter, text, font, code, cell);
+    }
+    painter->restore();
+}
+
+bool CGridDelegate::needsRichText(const QString &text, bool markingHits)
+{
+    // Search hits are marked in rich text, and bracket codes become tags;
+    // everything else is escaped and shows as written.
+    return markingHits || text.contains(QLatin1Char('['));
+}
+
+void CGridDelegate::drawRichText(QPainter *painter, const GridCellText::Visible &visible,
+                                 bool highlighted, const QFont &font, int code, int width,
+                                 int height) const
+{
+    m_document.setHtml(GridCellText::cellHtml(m_dataFile, visible.text, visible.searchForm,
+                                              highlighted, font, code));
+    m_document.setTextWidth(width);
+    const int textHeight = int(m_document.size().height());
+    const int top = qMax(0, (height - textHeight) / 2);
+    painter->translate(2, top);
     QAbstractTextDocumentLayout::PaintContext context;
     context.palette.setColor(QPalette::Text, Qt::black);
-    context.clip = QRectF(0, 0, labelWidth - padding, labelHeight - top);
+    context.clip = QRectF(0, 0, width, height - top);
     m_document.documentLayout()->draw(painter, context);
-    painter->restore();
+}
+
+void CGridDelegate::drawPlainText(QPainter *painter, const QString &text, const QFont &font,
+                                  int code, const PlainCell &cell) const
+{
+    // The lines the rich text would give: runs of blanks shown as one, no
+    // blanks at the start or end of a line, a line break where the text has
+    // one, wrapped at word boundaries (anywhere when a word is too long).
+    QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString &line : lines)
+        line = line.simplified();
+    QString shown = lines.join(QChar(QChar::LineSeparator));
+
+    // Only the start of a long text can show: no glyph is narrower than a
+    // sixth of the font's size, so a line never holds more characters than
+    // that allows, and the text is laid out no further than one line past
+    // the cell.
+    const int maxLines = qMax(1, cell.availableHeight / qMax(1, cell.lineSpacing));
+    const int perLine = cell.width / qMax(1, font.pixelSize() / 6) + 4;
+    const bool truncated = shown.size() > (maxLines + 1) * perLine;
+    if (truncated)
+        shown.truncate((maxLines + 1) * perLine);
+
+    QTextOption option(code == 2 ? Qt::AlignRight : code == 4 ? Qt::AlignHCenter : Qt::AlignLeft);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    m_layout.setFont(font);
+    m_layout.setTextOption(option);
+
+    // The first line counts two line spacings and every further one; the
+    // rest of the text from the first line that no longer fits is elided
+    // into that line.
+    int cutAt = layOut(shown, cell);
+    if (cutAt < 0 && truncated)
+        cutAt = m_layout.lineAt(m_layout.lineCount() - 1).textStart();
+    if (cutAt >= 0) {
+        const QString rest = QFontMetrics(font).elidedText(shown.mid(cutAt), Qt::ElideRight,
+                                                           cell.width);
+        shown = shown.left(cutAt) + (truncated && !rest.endsWith(QChar(0x2026))
+                                             ? rest + QChar(0x2026)
+                                             : rest);
+        layOut(shown, cell, /*untilEnd=*/true);
+    }
+
+    qreal textHeight = 0;
+    for (int i = 0; i < m_layout.lineCount(); ++i)
+        textHeight += m_layout.lineAt(i).height();
+    const int top = qMax(0, (cell.height - int(textHeight)) / 2);
+    painter->setPen(Qt::black);
+    m_layout.draw(painter, QPointF(2, top));
+}
+
+int CGridDelegate::layOut(const QString &text, const PlainCell &cell, bool untilEnd) const
+{
+    m_layout.setText(text);
+    m_layout.beginLayout();
+    int counted = cell.lineSpacing;
+    qreal y = 0;
+    int cutAt = -1;
+    for (QTextLine line = m_layout.createLine(); line.isValid(); line = m_layout.createLine()) {
+        line.setLineWidth(cell.width);
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+        counted += cell.lineSpacing;
+        if (!untilEnd && counted > cell.availableHeight) {
+            cutAt = line.textStart();
+            break;
+        }
+    }
+    m_layout.endLayout();
+    return cutAt;
 }

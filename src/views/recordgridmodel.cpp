@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
+#include <vector>
 #include <cmath>
 #include <limits>
 
@@ -329,25 +330,50 @@ void RecordGridModel::makeKeys(int column)
     m_keyColumn = column;
 }
 
+namespace {
+
+// The first four UTF-16 units of a text, packed so that comparing two
+// prefixes orders as comparing the texts does wherever they differ (a missing
+// unit counts as 0, which is never more than any unit); equal prefixes leave
+// the decision to the whole texts.
+quint64 textPrefix(const QString &text)
+{
+    quint64 prefix = 0;
+    for (int i = 0; i < 4; ++i)
+        prefix = (prefix << 16) | (i < text.size() ? text.at(i).unicode() : 0u);
+    return prefix;
+}
+
+} // namespace
+
 QVector<int> RecordGridModel::sortedPositions(Qt::SortOrder order, bool reversible) const
 {
     QVector<int> positions(m_rows.size());
     for (int i = 0; i < positions.size(); ++i)
         positions[i] = i;
+    // The keys in row order, with the prefixes of text keys, so that most
+    // comparisons read two neighbouring numbers rather than two texts on the
+    // heap.
     static const Key none;
-    const QVector<Key> &keys = *m_keys;
-    const QVector<int> &rows = m_rows;
-    const auto keyOf = [&keys, &rows](int position) -> const Key & {
-        const int recordIndex = rows.at(position);
-        return recordIndex >= 0 && recordIndex < keys.size() ? keys.at(recordIndex) : none;
-    };
-    const auto less = [&keyOf](int a, int b) {
-        const Key &x = keyOf(a);
-        const Key &y = keyOf(b);
+    std::vector<const Key *> keyAt(size_t(m_rows.size()));
+    std::vector<quint64> prefixAt(size_t(m_rows.size()));
+    for (int position = 0; position < m_rows.size(); ++position) {
+        const int recordIndex = m_rows.at(position);
+        const Key *key = recordIndex >= 0 && recordIndex < m_keys->size() ? &m_keys->at(recordIndex)
+                                                                           : &none;
+        keyAt[size_t(position)] = key;
+        if (key->kind == Key::Text)
+            prefixAt[size_t(position)] = textPrefix(key->text);
+    }
+    const auto less = [&keyAt, &prefixAt](int a, int b) {
+        const Key &x = *keyAt[size_t(a)];
+        const Key &y = *keyAt[size_t(b)];
         if (x.kind == Key::Number && y.kind == Key::Number)
             return x.number < y.number;
         if (x.kind == Key::Variant || y.kind == Key::Variant)
             return MyTableWidgetItem::lessThan(x.variant, x.text, y.variant, y.text);
+        if (x.kind == Key::Text && y.kind == Key::Text && prefixAt[size_t(a)] != prefixAt[size_t(b)])
+            return prefixAt[size_t(a)] < prefixAt[size_t(b)];
         return x.text < y.text;
     };
     if (reversible) {

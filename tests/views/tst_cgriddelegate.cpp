@@ -44,6 +44,17 @@ void makeDatabase(CDataFile &db)
     db.setCFileName(QStringLiteral("Cells.skn"));
 }
 
+// The smallest rectangle holding every dark pixel of the area.
+QRect inkBounds(const QImage &image, const QRect &area)
+{
+    QRect bounds;
+    for (int y = area.top(); y <= area.bottom() && y < image.height(); ++y)
+        for (int x = area.left(); x <= area.right() && x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 100)
+                bounds |= QRect(x, y, 1, 1);
+    return bounds;
+}
+
 // Turns the fast search on for a word, as the workspace does.
 void search(CDataFile &db, const QString &word, bool ignoreDiaeresis = false)
 {
@@ -84,6 +95,8 @@ private slots:
     void selectedCellIsFilled();
     void missingItemPaintsNothing();
     void hitsShowOnTheHitColour();
+    void plainCellsShowTheLinesOfRichText_data();
+    void plainCellsShowTheLinesOfRichText();
     void foldedHitsShowInOneLineCells();
     void otherFieldShowsNoHits();
     void imageTagInTextLoadsNothing();
@@ -362,6 +375,43 @@ void TestCGridDelegate::hitsShowOnTheHitColour()
     QCOMPARE(WidgetTest::countColor(grabGrid(), hitColor), 0);
     search(*m_db, QStringLiteral("black"));
     QVERIFY(WidgetTest::countColor(grabGrid(), hitColor) > 20);
+}
+
+void TestCGridDelegate::plainCellsShowTheLinesOfRichText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("rowHeight");
+    QTest::newRow("one word") << QStringLiteral("Alpha") << 40;
+    QTest::newRow("wrapped") << QStringLiteral("Penny Black Mauritius Post Office rare") << 60;
+    QTest::newRow("elided") << QStringLiteral("word ").repeated(200) << 40;
+    QTest::newRow("one line elided") << QStringLiteral("Inverted Jenny airmail error") << 22;
+    QTest::newRow("runs of blanks") << QStringLiteral("  a     b   ") << 40;
+    QTest::newRow("line break") << QStringLiteral("first\nsecond") << 60;
+    QTest::newRow("markup") << QStringLiteral("notes & <b>more</b>") << 40;
+}
+
+void TestCGridDelegate::plainCellsShowTheLinesOfRichText()
+{
+    // Cells without search hits are drawn without rich text; with a search
+    // on their field that finds nothing they go through rich text. Both must
+    // show the same lines in the same place.
+    QFETCH(QString, text);
+    QFETCH(int, rowHeight);
+    putCell(0, 0, text, QStringLiteral("title"));
+    m_grid->setRowHeight(0, rowHeight);
+    const QRect cell(0, 0, 160, rowHeight);
+    const QRect plain = inkBounds(grabGrid(), cell);
+    m_search.fieldIndex = 0;
+    search(*m_db, QStringLiteral("zzzz"));
+    const QRect rich = inkBounds(grabGrid(), cell);
+    QVERIFY(!plain.isEmpty());
+    const QString message = QStringLiteral("plain %1,%2 %3x%4, rich %5,%6 %7x%8")
+                                .arg(plain.x()).arg(plain.y()).arg(plain.width()).arg(plain.height())
+                                .arg(rich.x()).arg(rich.y()).arg(rich.width()).arg(rich.height());
+    QVERIFY2(qAbs(plain.left() - rich.left()) <= 2 && qAbs(plain.right() - rich.right()) <= 3
+                 && qAbs(plain.top() - rich.top()) <= 2
+                 && qAbs(plain.bottom() - rich.bottom()) <= 2,
+             qPrintable(message));
 }
 
 void TestCGridDelegate::foldedHitsShowInOneLineCells()
