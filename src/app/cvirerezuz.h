@@ -42,6 +42,7 @@ class EmptySpace;
 class PixLabel;
 class AweasomeAction;
 class QActionGroup;
+class QMenu;
 class QHBoxLayout;
 class QPushButton;
 class QNetworkAccessManager;
@@ -191,6 +192,7 @@ public:
     // The workspace reaches it through its slots by name.
     void setItemPreview(QWidget *pane);
     QWidget *itemPreview() const { return m_pItemPreview; }
+    QMenu *templateMenu() const { return m_pTemplateMenu; }
     // The delay of the preview's size update after a resize of the workspace.
     static constexpr int kPreviewResizeDelayMs = 500;
     // The ribbon controls connected to the workspace's slots, in wiring order.
@@ -239,6 +241,12 @@ public slots:
     // A picture double-clicked in the preview: opened by the one rule for
     // clicked pictures.
     void itemViewImageClicked(const QString &host, const QString &path);
+    // The menu of layout styles ("Style"): "Default" and the style files of
+    // the preview layout folder, rebuilt each time the preview composes a
+    // layout, the current layout's style checked. Picking an entry gives the
+    // current layout that style and composes it again.
+    void OnUpdateTemplatesSet();
+    void OnTemplateSelected();
     // The value-list manager of the Tags fields.
     void OnCategoryManager();
     // Replace: a text by another in chosen String and Text fields.
@@ -438,6 +446,8 @@ private:
     QList<AweasomeAction *> m_layoutActions;
     QVector<RibbonWire> m_ribbonWiring;
     QPointer<QWidget> m_pItemPreview;
+    QMenu *m_pTemplateMenu = nullptr;
+    QActionGroup *m_pTemplateGroup = nullptr;
     QPointer<QSplitter> m_pLeftSplitter;
     QPointer<QSplitter> m_pRightSplitter;
     QPushButton *m_pProgressCancelButton = nullptr;

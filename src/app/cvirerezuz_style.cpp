@@ -1,5 +1,7 @@
 #include "cvirerezuz.h"
 
+#include <QMetaObject>
+
 #include "applog.h"
 #include "aweasomeaction.h"
 #include "aweasomedoublebuttonvertical_popupmenu.h"
@@ -195,6 +197,9 @@ void CVirerezuz::OnApplyStyle(int a, bool setchecked)
     rebuildEntryDialog();
     if (m_pTab)
         m_pTab->rPaint();
+    // The preview's page takes the theme's colours only when composed again.
+    if (m_pItemPreview)
+        QMetaObject::invokeMethod(m_pItemPreview, "OnTemplateChange");
     m_pDataFile->modified = true;
 }
 

@@ -5,6 +5,17 @@
 
 namespace DbFolderPaths {
 
+QString previewLayoutFolder(const QString &localDataPath)
+{
+    return localDataPath + QLatin1String("/TavrinKN/templatePreview3.skn/");
+}
+
+QStringList previewLayoutFiles(const QString &localDataPath)
+{
+    return QDir(previewLayoutFolder(localDataPath))
+        .entryList({ QStringLiteral("*.html") }, QDir::Files, QDir::Name | QDir::IgnoreCase);
+}
+
 QString baseName(const QString &dbPath)
 {
     return QFileInfo(dbPath).fileName().section(QLatin1Char('.'), 0, 0);

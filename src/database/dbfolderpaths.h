@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // Path rules of database files, their image folders and backup folders.
 // Pure text work except where a function says it looks at the disk.
@@ -13,6 +14,13 @@ QString baseName(const QString &dbPath);
 // The image folder of a database file: the file's absolute folder + "/" +
 // base name, without a trailing "/".
 QString imageFolderOf(const QString &dbPath);
+
+// The folder of the preview layout style files under the per-user data
+// folder, ending with "/".
+QString previewLayoutFolder(const QString &localDataPath);
+// The style files ("*.html") of that folder, by name without regard to case.
+// Reads the disk.
+QStringList previewLayoutFiles(const QString &localDataPath);
 
 // Backslashes become "/" and runs of "/" collapse to one.
 QString normalizedSeparators(QString path);

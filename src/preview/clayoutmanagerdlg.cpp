@@ -1,5 +1,7 @@
 #include "clayoutmanagerdlg.h"
 
+#include "dbfolderpaths.h"
+
 #include "aweasomecheckbox.h"
 #include "aweasomecombobox.h"
 #include "aweasomelistwidget.h"
@@ -284,10 +286,8 @@ void CLayoutManagerDlg::buildControls()
 void CLayoutManagerDlg::fillStyles()
 {
     styleBox->addItem(t("Default"), QStringLiteral("default"));
-    const QString folder
-        = PreviewTemplate::layoutFolder(m_settings ? m_settings->getLocalDataPath() : QString());
-    const QStringList files = QDir(folder).entryList({ QStringLiteral("*.html") }, QDir::Files,
-                                                     QDir::Name | QDir::IgnoreCase);
+    const QStringList files = DbFolderPaths::previewLayoutFiles(
+        m_settings ? m_settings->getLocalDataPath() : QString());
     for (const QString &file : files)
         styleBox->addItem(file.left(file.size() - 5), file);
     connect(styleBox, qOverload<int>(&QComboBox::currentIndexChanged), this,

@@ -1,5 +1,7 @@
 #include "previewtemplate.h"
 
+#include "dbfolderpaths.h"
+
 #include "htmltext.h"
 #include "previewlog.h"
 
@@ -224,8 +226,7 @@ void addCustomization(QString &templateText, const QString &value, const QString
 
 QString layoutFolder(const QString &localDataPath)
 {
-    return localDataPath + QLatin1String("/TavrinKN/") + QLatin1String("templatePreview3")
-        + QLatin1String(".skn") + QLatin1Char('/');
+    return DbFolderPaths::previewLayoutFolder(localDataPath);
 }
 
 QString readStyleFile(const QString &folder, const QString &templateFile, const QUrl &baseUrl,

@@ -1,3 +1,4 @@
+#include "../preview/previewfixture.h"
 #include "../widgets/modalhelpers.h"
 #include "aweasomeaction.h"
 #include "aweasomedropdownlist.h"
@@ -9,6 +10,7 @@
 #include "cinfodlgwin.h"
 #include "clistwidget.h"
 #include "ctab.h"
+#include "dbfolderpaths.h"
 #include "cvirerezuz.h"
 #include "helpactions.h"
 #include "testsupport.h"
@@ -33,6 +35,15 @@ public slots:
     void OnStat() { calls << QStringLiteral("OnStat"); }
     void slotStatsDialog() { calls << QStringLiteral("slotStatsDialog"); }
     void updateHtmlPreivewSizeAfter(int) { }
+    // As the real pane does, a composition starts by announcing itself.
+    void OnTemplateChange()
+    {
+        calls << QStringLiteral("OnTemplateChange");
+        emit signalLoadTemplate();
+    }
+
+signals:
+    void signalLoadTemplate();
 };
 
 class UrlCatcher : public QObject
@@ -84,6 +95,7 @@ private slots:
     void versionText_data();
     void versionText();
     void webAddressesFollowTheSettings();
+    void layoutStyleMenuFollowsThePreview();
 
     void everyConnectedControlReachesItsSlot();
     void reportListHoldsSixEntriesInOrder();
@@ -176,6 +188,73 @@ void TstRibbonWiring::webAddressesFollowTheSettings()
              QStringLiteral("http://127.0.0.1:9/site/varozo-collecting-software-manual.html"));
     settings.webSiteUrl.clear();
     QCOMPARE(HelpActions::manualUrl(&settings).scheme(), QStringLiteral("https"));
+}
+
+// The menu of layout styles is rebuilt whenever the preview composes, and
+// picking a style gives it to the current layout, in the file's layout
+// strings too, and composes again; so does a theme change.
+void TstRibbonWiring::layoutStyleMenuFollowsThePreview()
+{
+    CVirerezuz ws;
+    auto *pane = new PaneRecorder;
+    ws.setItemPreview(pane);
+    CDataFile *db = ws.dataFile();
+    DF::sdtype title;
+    title.type = DF::TypeString;
+    title.id = QStringLiteral("title");
+    title.title = QStringLiteral("Title");
+    db->doc.docHeader.append(title);
+    const QList<DF::layoutType> layouts {
+        PreviewFixture::layout(QStringLiteral("Default"), { QStringLiteral("title") }),
+        PreviewFixture::layout(QStringLiteral("Coins"), { QStringLiteral("title") },
+                               QStringLiteral("Cards.html")),
+    };
+    DF::saveLayTemplList(db, &layouts);
+    qDeleteAll(db->layouts);
+    db->layouts.clear();
+    for (const DF::layoutType &layout : layouts)
+        db->layouts.append(new DF::layoutType(layout));
+    db->doc.curLayout = 1;
+    db->modified = false;
+
+    const QString folder = DbFolderPaths::previewLayoutFolder(ws.settings()->getLocalDataPath());
+    QVERIFY(QDir().mkpath(folder + QStringLiteral("gallery")));
+    for (const char *name : { "gallery.html", "Cards.html", "notes.txt" }) {
+        QFile file(folder + QLatin1String(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("<html><body></body></html>");
+    }
+
+    const auto entries = [&ws]() {
+        QStringList texts;
+        for (QAction *action : ws.templateMenu()->actions())
+            texts << action->text() + (action->isChecked() ? QStringLiteral(" *") : QString());
+        return texts;
+    };
+    emit pane->signalLoadTemplate();
+    QVERIFY(ws.templateMenu());
+    const QStringList expected { QStringLiteral("Default"), QStringLiteral("Cards *"),
+                                 QStringLiteral("gallery") };
+    QCOMPARE(entries(), expected);
+    emit pane->signalLoadTemplate();
+    QCOMPARE(entries(), expected);
+
+    ws.templateMenu()->actions().at(2)->trigger();
+    QCOMPARE(db->layouts.at(1)->templateName, QStringLiteral("gallery.html"));
+    QList<DF::layoutType> stored;
+    QVERIFY(DF::loadLayTemplList(db, &stored));
+    QCOMPARE(stored.size(), 2);
+    QCOMPARE(stored.at(0).templateName, QStringLiteral("default"));
+    QCOMPARE(stored.at(1).templateName, QStringLiteral("gallery.html"));
+    QVERIFY(db->modified);
+    QCOMPARE(pane->calls, QStringList { QStringLiteral("OnTemplateChange") });
+    // The menu was rebuilt during the entry's own trigger.
+    QCOMPARE(entries(), (QStringList { QStringLiteral("Default"), QStringLiteral("Cards"),
+                                       QStringLiteral("gallery *") }));
+
+    pane->calls.clear();
+    ws.OnApplyStyle(1, true);
+    QVERIFY(pane->calls.contains(QStringLiteral("OnTemplateChange")));
 }
 
 // Walks the connection table: firing each control the way a user does
