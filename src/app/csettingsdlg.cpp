@@ -1,6 +1,7 @@
 #include "csettingsdlg.h"
 
 #include "appwindowhooks.h"
+#include "askkeys.h"
 #include "aweasomecheckbox.h"
 #include "aweasomecombobox.h"
 #include "cappsettings.h"
@@ -24,9 +25,6 @@ QString t(const char *text)
     return StaticTranslate::t(QString::fromLatin1(text));
 }
 
-const char kAskItemsKey[] = "askDeleteItemDB";
-const char kAskImageKey[] = "askDeleteImage";
-const char kSkipAsk[] = "skip_ask";
 
 const int kAutosaveMinutes[] = { 1, 3, 5, 15, 30, 60, 120, 0 };
 const int kBackupCounts[] = { 10, 7, 5, 3, 2, 1, 0 };
@@ -174,9 +172,9 @@ CSettingsDlg::CSettingsDlg(CAppSettings *settings, CDataFile *dataFile, QWidget 
     m_pAskImageCheck = makeCheckBox(t("Ask before deleting image"));
     if (m_pDataFile) {
         QMap<QString, QString> &props = m_pDataFile->doc.props;
-        const QString skip = QLatin1String(kSkipAsk);
-        m_pAskItemsCheck->setChecked(props[QLatin1String(kAskItemsKey)] != skip);
-        m_pAskImageCheck->setChecked(props[QLatin1String(kAskImageKey)] != skip);
+        const QString skip = AskKeys::skipAsk();
+        m_pAskItemsCheck->setChecked(props[AskKeys::deleteItem()] != skip);
+        m_pAskImageCheck->setChecked(props[AskKeys::deleteImage()] != skip);
     } else {
         m_pAskItemsCheck->setChecked(true);
         m_pAskImageCheck->setChecked(true);
@@ -314,10 +312,10 @@ void CSettingsDlg::OnOk()
 
     if (m_pDataFile) {
         QMap<QString, QString> &props = m_pDataFile->doc.props;
-        const QString itemsKey = QLatin1String(kAskItemsKey);
-        const QString imageKey = QLatin1String(kAskImageKey);
-        const QString items = m_pAskItemsCheck->isChecked() ? QString() : QLatin1String(kSkipAsk);
-        const QString image = m_pAskImageCheck->isChecked() ? QString() : QLatin1String(kSkipAsk);
+        const QString itemsKey = AskKeys::deleteItem();
+        const QString imageKey = AskKeys::deleteImage();
+        const QString items = m_pAskItemsCheck->isChecked() ? QString() : AskKeys::skipAsk();
+        const QString image = m_pAskImageCheck->isChecked() ? QString() : AskKeys::skipAsk();
         // The keys live in the database file: a changed key marks the
         // database modified, or it would be lost when nothing else changes.
         if (props.value(itemsKey) != items || props.value(imageKey) != image)

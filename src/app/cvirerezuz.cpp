@@ -66,6 +66,7 @@ CVirerezuz::CVirerezuz(QWidget *parent)
     wireRibbon();
     selectSavedStyleAndLayout();
     initDocuments();
+    wireItemCommands();
     // The record views exist only now: the saved theme styles them too (the
     // grid's rows and header would keep the unstyled colours otherwise).
     initStyle();

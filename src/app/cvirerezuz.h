@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include "ribbonwiring.h"
+#include "workspaceitemcommands.h"
 
 #include "cdatafile.h"
 #include "documentcommands.h"
@@ -44,6 +45,7 @@ class AweasomeAction;
 class QActionGroup;
 class QMenu;
 class QHBoxLayout;
+class QKeyEvent;
 class QPushButton;
 class QNetworkAccessManager;
 class QTimer;
@@ -204,6 +206,32 @@ public:
     static constexpr int kBarHeight = 60;
     static constexpr int kBarButtonLightKoeficient = 120;
 
+    // Item commands (add, edit, mass edit, copy, delete, fast edit,
+    // navigation, statistics of selected items): the slots below forward to
+    // the commands installed here (the editing library's ItemCommands, not
+    // owned); cvirerezuz_items.cpp. The update check and the add-on update
+    // of the ribbon run what is installed with setUpdateCommands.
+    void setItemCommands(WorkspaceItemCommands *commands) { m_itemCommands = commands; }
+    WorkspaceItemCommands *itemCommands() const { return m_itemCommands; }
+    void setUpdateCommands(std::function<void(bool silent)> checkForUpdates,
+                           std::function<void(bool forced)> updateAddOns)
+    {
+        m_checkForUpdates = std::move(checkForUpdates);
+        m_updateAddOns = std::move(updateAddOns);
+    }
+    // The item shortcuts of the workspace (Ctrl+N, Ctrl+Shift+N, Alt+Ctrl+N,
+    // Delete, Backspace, Alt then A); true when the key ran a command. The
+    // record views hand their keys here first.
+    bool handleItemKey(QKeyEvent *event);
+    bool altKeyHeld() const { return m_bAltKey; }
+    bool aKeyHeld() const { return m_bAKey; }
+    // Cleared by the add command.
+    void clearAltAKeys()
+    {
+        m_bAltKey = false;
+        m_bAKey = false;
+    }
+
 signals:
     // A document was queued with enqueueDocument.
     void documentQueued(const QString &urlText);
@@ -271,6 +299,31 @@ public slots:
     void OnRefreshAll();
     // The start-up tick: ends the start-up timer and emits startupReady.
     void OnLUTimer();
+
+    // Item commands (cvirerezuz_items.cpp): short forwards to the installed
+    // item commands.
+    void OnAddItem(bool isMassEdit = false, QList<int> *listId = nullptr, bool isWeb = false,
+                   bool doOnOkNoExit = true);
+    void OnAddItemNoWeb();
+    void OnAddItemWeb();
+    void OnGridItemDoubleClicked(const QModelIndex &item);
+    void OnEditItem();
+    void onSelectItem(int id);
+    void OnCopyItem();
+    void OnCopyItemContinue();
+    void OnDelItem();
+    void OnFastEdit();
+    void OnFastEdit(bool showHiddenButtons);
+    void OnMoveLeft();
+    void OnMoveLeft(bool isReverse);
+    void OnMoveRight();
+    void OnUpdateCellData(CDataFile::slinedata *ld);
+    void OnEditItems();
+    void OnCalcSelectedItemsStat();
+    void OnCalcSelectedItemsStat(bool isVis);
+    void OnCalcVisibleItemsStat();
+    void onUpdate();
+    void onForcedUpdate();
 
     // Filters and the fast search (cvirerezuz_search.cpp).
     void OnFilter();
@@ -374,6 +427,7 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void createServices();
@@ -427,6 +481,14 @@ private:
     bool m_bPreloadPreviews = true;
     bool m_bAltKey = false;
     bool m_bAKey = false;
+    WorkspaceItemCommands *m_itemCommands = nullptr;
+    std::function<void(bool)> m_checkForUpdates;
+    std::function<void(bool)> m_updateAddOns;
+    bool m_bSilentUpdateCheck = true;
+    bool m_bForcedAddOnUpdate = false;
+    // Connects the record views, the left bar's Add button and the ribbon's
+    // Edit button to the item slots (cvirerezuz_items.cpp).
+    void wireItemCommands();
 
     QStringList m_pendingDocuments;
     SaveCommand m_saveCommand;

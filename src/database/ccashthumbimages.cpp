@@ -2,6 +2,8 @@
 
 #include "imagehelpers.h"
 
+#include <algorithm>
+
 CCashThumbImages::CCashThumbImages(const QHash<int, QList<QImage>> &table)
     : images(table)
 {
@@ -47,6 +49,21 @@ void CCashThumbImages::delImageId(int position, bool shift)
     moved.reserve(images.size());
     for (auto it = images.constBegin(); it != images.constEnd(); ++it)
         moved.insert(it.key() > position ? it.key() - 1 : it.key(), it.value());
+    images = moved;
+}
+
+void CCashThumbImages::delImageIds(const QVector<int> &positions)
+{
+    if (positions.isEmpty())
+        return;
+    QHash<int, QList<QImage>> moved;
+    moved.reserve(images.size());
+    for (auto it = images.constBegin(); it != images.constEnd(); ++it) {
+        const auto below = std::lower_bound(positions.cbegin(), positions.cend(), it.key());
+        if (below != positions.cend() && *below == it.key())
+            continue;
+        moved.insert(it.key() - int(below - positions.cbegin()), it.value());
+    }
     images = moved;
 }
 

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QList>
 #include <QString>
+#include <QVector>
 
 // The decoded thumbnails of the records, by record position, in the order of
 // each record's pictures. Bounded: before the thumbnails of a further
@@ -33,6 +34,11 @@ public:
     // Drops the images of the position; with shift, every greater position
     // moves down by one, keeping its images.
     void delImageId(int position, bool shift);
+    // Drops the images of every listed position (ascending, no repeats) and
+    // moves each other position down by the number of listed ones below it,
+    // in one pass: the same table as delImageId(p, true) for each, from the
+    // last to the first.
+    void delImageIds(const QVector<int> &positions);
     void delAllImage();
 
     // Total number of images held, over all positions.

@@ -193,6 +193,11 @@ public:
     // Drops the names and decoded thumbnails of a deleted record; later
     // positions move down by one.
     void delImageId(int position);
+    // Drops the names and decoded thumbnails of several deleted records at
+    // once (positions ascending, no repeats); every other position moves
+    // down by the number of deleted ones below it. One pass over the tables,
+    // with the result of delImageId for each, from the last to the first.
+    void delImageIds(const QVector<int> &positions);
     // Moves the names of every later position down by one; the moved names
     // replace those of the position itself.
     void updateFileNameHash(int position);

@@ -560,6 +560,40 @@ void CStorage::delImageId(int position)
     cashThumbImages.delImageId(position, true);
 }
 
+void CStorage::delImageIds(const QVector<int> &positions)
+{
+    if (positions.isEmpty())
+        return;
+    // How far a kept position moves down: the deleted positions below it.
+    auto newPosition = [&positions](int p) {
+        const auto below = std::lower_bound(positions.cbegin(), positions.cend(), p);
+        if (below != positions.cend() && *below == p)
+            return -1;
+        return p - int(below - positions.cbegin());
+    };
+    {
+        std::lock_guard<std::mutex> lock(thumbMutex);
+        QHash<int, QVector<ThumbRef>> moved;
+        moved.reserve(thumbFileName.size());
+        for (auto it = thumbFileName.constBegin(); it != thumbFileName.constEnd(); ++it) {
+            const int p = newPosition(it.key());
+            if (p >= 0)
+                moved.insert(p, it.value());
+        }
+        thumbFileName = moved;
+        for (QVector<int> &waiting : pendingThumbs) {
+            QVector<int> shifted;
+            for (int p : qAsConst(waiting)) {
+                const int to = newPosition(p);
+                if (to >= 0)
+                    shifted.append(to);
+            }
+            waiting = shifted;
+        }
+    }
+    cashThumbImages.delImageIds(positions);
+}
+
 void CStorage::updateFileNameHash(int position)
 {
     std::lock_guard<std::mutex> lock(thumbMutex);

@@ -1,6 +1,7 @@
 #include "cimagemanager.h"
 
 #include "aweasomepushbutton.h"
+#include "askkeys.h"
 #include "cappsettings.h"
 #include "cdatafile.h"
 #include "celistwidget.h"
@@ -32,8 +33,6 @@
 
 namespace {
 
-const QString AskDeleteImageKey = QStringLiteral("askDeleteImage");
-const QString SkipAsk = QStringLiteral("skip_ask");
 const QString OpenImageKey = QStringLiteral("openImage");
 
 QString tr_(const char *text)
@@ -296,8 +295,8 @@ void CImageManager::OnDeleteImage()
     const QString question = tr_("Are You sure?") + QStringLiteral("\r\n")
         + tr_("Do You want to Delete selected Image?");
     if (dataFile) {
-        QString &choice = dataFile->doc.props[AskDeleteImageKey];
-        if (choice != SkipAsk) {
+        QString &choice = dataFile->doc.props[AskKeys::deleteImage()];
+        if (choice != AskKeys::skipAsk()) {
             bool doNotAsk = false;
             if (CInfoDlgWin::showAskMessageBox(tr_("Question"), question, m_settings, nullptr,
                                                &doNotAsk)
@@ -306,7 +305,7 @@ void CImageManager::OnDeleteImage()
                 repaint();
                 return;
             }
-            dataFile->doc.props[AskDeleteImageKey] = doNotAsk ? SkipAsk : QString();
+            dataFile->doc.props[AskKeys::deleteImage()] = doNotAsk ? AskKeys::skipAsk() : QString();
         }
     } else if (CInfoDlgWin::showAskMessageBox(tr_("Question"), question, m_settings, nullptr)
                != 0) {

@@ -6,6 +6,7 @@
 #include "centrydlgwin.h"
 #include "cvirerezuz.h"
 #include "databasecommands.h"
+#include "itemcommands.h"
 #include "viewcommands.h"
 
 #include <QPointer>
@@ -64,6 +65,7 @@ void install(CVirerezuz &workspace)
         if (holder->window)
             holder->window->updateWasMaximized();
     };
+    ItemCommands::install(workspace, [holder] { return holder->window.data(); });
     if (ViewCommands *views = ws->viewCommands()) {
         views->setEntryDialogVisibleQuery(
             [holder] { return holder->window && holder->window->isVisible(); });

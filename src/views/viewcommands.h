@@ -81,6 +81,8 @@ public:
     int currentRecordIndex() const { return m_currentRecord; }
     void setCurrentRecordIndex(int index) { m_currentRecord = index; }
     int lastClickedIndex() const { return m_lastClicked; }
+    // -1 makes the next grid click reload fast edit (the edit command).
+    void setLastClickedIndex(int index) { m_lastClicked = index; }
     void setPendingShowHiddenButtons(bool pending) { m_pendingShowHidden = pending; }
     // Forgets the remembered category pick, so that the next pick refills
     // (done when a database is opened).

@@ -1,0 +1,509 @@
+// The item commands: installing them into the workspace, the shared helpers,
+// adding and editing one item, mass edit and the selection of an item.
+// Copy and delete are in itemcommands_copydelete.cpp, fast edit and the
+// moves in itemcommands_navigation.cpp.
+#include "itemcommands.h"
+
+#include "aweasomepushbutton.h"
+#include "ccamwidget.h"
+#include "ccategorylist.h"
+#include "cdatagrid.h"
+#include "centrydlg.h"
+#include "centrydlgwin.h"
+#include "citempreview.h"
+#include "clistview.h"
+#include "clistwidget.h"
+#include "cstatuswidget.h"
+#include "cstorage.h"
+#include "ctab.h"
+#include "cvirerezuz.h"
+#include "databasecommands.h"
+#include "editinglog.h"
+#include "filehelpers.h"
+#include "itemview.h"
+#include "massedit.h"
+#include "scrollarea.h"
+#include "statictranslate.h"
+#include "statisticspanel.h"
+#include "viewcommands.h"
+
+#include <QDateTime>
+#include <QScrollBar>
+#include <QSignalBlocker>
+
+namespace {
+
+using C = CDataFile;
+
+QString tr_(const char *text)
+{
+    return StaticTranslate::t(QString::fromUtf8(text));
+}
+
+} // namespace
+
+ItemCommands::ItemCommands(Context context, QObject *parent)
+    : QObject(parent)
+    , m_ctx(std::move(context))
+{
+    setObjectName(QStringLiteral("itemCommands"));
+}
+
+ItemCommands::~ItemCommands() = default;
+
+ItemCommands *ItemCommands::install(CVirerezuz &workspace,
+                                    std::function<CEntryDlgWin *()> entryWindow)
+{
+    if (auto *installed = workspace.findChild<ItemCommands *>(QStringLiteral("itemCommands"),
+                                                              Qt::FindDirectChildrenOnly))
+        return installed;
+    CVirerezuz *ws = &workspace;
+    Context ctx;
+    ctx.db = ws->dataFile();
+    ctx.storage = ws->storage();
+    ctx.settings = ws->settings();
+    ctx.owner = ws;
+    ctx.list = ws->listWidget();
+    ctx.views = ws->viewCommands();
+    ctx.tree = ws->categoryList();
+    ctx.entryWindow = std::move(entryWindow);
+    ctx.pauseAutosave = [ws] { ws->stopTmr(); };
+    ctx.resumeAutosave = [ws] { ws->startTmr(); };
+    ctx.updateControlStatus = [ws] { ws->updateControlStatus(false, false); };
+    ctx.addStatus = [ws](const QString &text) {
+        if (ws->statusWidget())
+            ws->statusWidget()->addStatus(text);
+    };
+    ctx.editTemplate = [ws] { ws->OnEditTemplate(false); };
+    ctx.clearAltAKeys = [ws] { ws->clearAltAKeys(); };
+    ctx.showFastEditMode = [ws] {
+        CTab *tab = ws->ribbon();
+        if (!tab)
+            return;
+        for (AweasomePushButton *off : { tab->m_pDetailsButton, tab->m_pStatButton })
+            if (off)
+                off->setChecked(false);
+        if (tab->m_pEditButton)
+            tab->m_pEditButton->setChecked(true);
+    };
+    ctx.settleLayout = [ws] {
+        const QSize size = ws->size();
+        wait(1);
+        ws->QWidget::resize(size.width() + 10, size.height());
+        ws->QWidget::resize(size);
+        wait(10);
+    };
+    auto *commands = new ItemCommands(std::move(ctx), ws);
+    ws->setItemCommands(commands);
+    QPointer<ItemCommands> guard(commands);
+    if (ViewCommands *views = ws->viewCommands())
+        // While the entry window runs, the grid's row changes load into it.
+        views->setFastEditActiveQuery([guard] {
+            return guard && guard->fastEditActive() && !guard->entryWindowVisible();
+        });
+    ws->databaseCommands()->hooks().followFastEdit = [guard] {
+        if (guard)
+            guard->followFastEdit();
+    };
+    return commands;
+}
+
+// ---- Helpers ----------------------------------------------------------------
+
+CEntryDlgWin *ItemCommands::entryWindow() const
+{
+    return m_ctx.entryWindow ? m_ctx.entryWindow() : nullptr;
+}
+
+CEntryDlg *ItemCommands::entryDialog() const
+{
+    CEntryDlgWin *win = entryWindow();
+    return win ? win->mainWidget : nullptr;
+}
+
+CDataGrid *ItemCommands::grid() const
+{
+    return m_ctx.list ? m_ctx.list->grid : nullptr;
+}
+
+bool ItemCommands::cardViewVisible() const
+{
+    return m_ctx.list && m_ctx.list->cardView && m_ctx.list->cardView->isVisible();
+}
+
+bool ItemCommands::fastEditActive() const
+{
+    CItemPreview *pane = preview();
+    return pane && pane->isFastEditActive();
+}
+
+bool ItemCommands::entryWindowVisible() const
+{
+    CEntryDlgWin *win = entryWindow();
+    return win && win->isVisible();
+}
+
+CDataFile::slinedata *ItemCommands::fastEditRecord() const
+{
+    CEntryDlg *dlg = entryDialog();
+    return fastEditActive() && dlg ? dlg->currentRecord : nullptr;
+}
+
+void ItemCommands::pauseAutosave()
+{
+    if (m_ctx.pauseAutosave)
+        m_ctx.pauseAutosave();
+}
+
+void ItemCommands::resumeAutosave()
+{
+    if (m_ctx.resumeAutosave)
+        m_ctx.resumeAutosave();
+}
+
+void ItemCommands::controlStatus()
+{
+    if (m_ctx.updateControlStatus)
+        m_ctx.updateControlStatus();
+}
+
+void ItemCommands::status(const QString &text)
+{
+    if (m_ctx.addStatus)
+        m_ctx.addStatus(text);
+}
+
+CItemPreview *ItemCommands::preview() const
+{
+    if (!m_ctx.preview) {
+        // The pane may have been placed after the commands were made.
+        if (auto *ws = qobject_cast<CVirerezuz *>(m_ctx.owner.data()))
+            m_ctx.preview = qobject_cast<CItemPreview *>(ws->itemPreview());
+    }
+    return m_ctx.preview;
+}
+
+void ItemCommands::refreshStatistics()
+{
+    CItemPreview *pane = preview();
+    if (!pane)
+        return;
+    if (StatisticsPanel *stats = pane->statview) {
+        stats->loadItemsDiagram();
+        stats->clearCache(false);
+        stats->updateStat();
+    }
+}
+
+void ItemCommands::refreshViews()
+{
+    if (m_ctx.views)
+        m_ctx.views->UpdateList(true, false, QString());
+    if (m_ctx.tree)
+        m_ctx.tree->updateMenu(m_ctx.db);
+    if (cardViewVisible() && m_ctx.views)
+        m_ctx.views->OnThumb();
+    controlStatus();
+}
+
+void ItemCommands::followFastEdit()
+{
+    if (fastEditActive() && !entryWindowVisible())
+        fastEdit(false);
+}
+
+void ItemCommands::reloadThumbnails(CDataFile &db, CStorage *storage, int position, bool delImg)
+{
+    if (!storage || position < 0 || position >= db.doc.lines.size())
+        return;
+    C::slinedata *record = db.doc.lines.at(position);
+    QList<QImage> icons;
+    long long uid = 0;
+    QList<idNameImg> images;
+    const int icon = db.indexByFieldType(C::TypeIcon);
+    if (icon >= 0) {
+        const QString &id = db.doc.docHeader.at(icon).id;
+        icons = record->getListImages(icon, C::TypeIcon, id);
+        uid = record->getSdtIcon(icon, id).iconUid;
+    }
+    const int list = db.indexByFieldType(C::TypeImageList);
+    if (list >= 0)
+        images = record->getListIdNameImg(list, db.doc.docHeader.at(list).id);
+    storage->loadThumbIcon(position, icons, uid, images, delImg, false, -1);
+}
+
+QList<int> ItemCommands::selectedPositions(const CDataFile &db, const CDataGrid *grid,
+                                           bool allRows)
+{
+    QList<int> positions;
+    if (!grid)
+        return positions;
+    for (int row = 0; row < grid->rowCount(); ++row) {
+        if (!allRows && !grid->isRowSelected(row))
+            continue;
+        int id = 0;
+        if (!grid->recordIdOfRow(row, &id))
+            continue;
+        const int p = db.getIndex(id);
+        if (p >= 0 && p < db.doc.lines.size())
+            positions.append(p);
+    }
+    return positions;
+}
+
+int ItemCommands::rowOfRecordId(int id, int hint) const
+{
+    CDataGrid *g = grid();
+    if (!g)
+        return -1;
+    int rowId = 0;
+    if (hint >= 0 && hint < g->rowCount() && g->recordIdOfRow(hint, &rowId) && rowId == id)
+        return hint;
+    for (int row = 0; row < g->rowCount(); ++row) {
+        if (g->recordIdOfRow(row, &rowId) && rowId == id)
+            return row;
+    }
+    return -1;
+}
+
+// ---- Selecting --------------------------------------------------------------
+
+void ItemCommands::selectItem(int position)
+{
+    selectItem(position, -1);
+}
+
+void ItemCommands::selectItem(int position, int rowHint)
+{
+    CDataGrid *g = grid();
+    C *db = m_ctx.db;
+    if (!g || !db || !m_ctx.list->cardView || position < 0 || position >= db->doc.lines.size())
+        return;
+    const int rid = db->doc.lines.at(position)->id;
+    if (rid == -1)
+        return;
+    const int row = rowOfRecordId(rid, rowHint);
+    if (row >= 0) {
+        g->setCurrentCell(row, 0);
+        const QModelIndex cell = g->cell(row, 0);
+        emit g->itemClicked(cell);
+        g->scrollTo(cell, QAbstractItemView::EnsureVisible);
+    }
+    CListView *cards = m_ctx.list->cardView;
+    QAbstractItemModel *model = cards->model();
+    if (!model || !cards->isVisible() || !cards->selectionModel())
+        return;
+    for (int card = 0; card < model->rowCount(); ++card) {
+        auto *item = model->index(card, 0).data(Qt::DisplayRole).value<itemView *>();
+        if (!item || item->recordId != rid)
+            continue;
+        // The card view's own selection handler must not carry this back to
+        // the grid.
+        const QSignalBlocker blocker(cards->selectionModel());
+        cards->setCurrentIndex(model->index(card, 0));
+        cards->viewport()->update();
+        break;
+    }
+}
+
+// ---- Adding -----------------------------------------------------------------
+
+void ItemCommands::stopCamera()
+{
+    if (CEntryDlg *dlg = entryDialog())
+        if (dlg->camera)
+            dlg->camera->OnStopCam();
+}
+
+void ItemCommands::addItem(bool isMassEdit, const QList<int> *positions, bool isWeb,
+                           bool doOnOkNoExit)
+{
+    C *db = m_ctx.db;
+    CEntryDlgWin *win = entryWindow();
+    if (!db || !win || !win->mainWidget) {
+        qCDebug(lcEditing) << "ERR 11021 datafile or edlg == NULL";
+        return;
+    }
+    win->setDoOnOkNotExit(isMassEdit ? false : doOnOkNoExit);
+    if (m_ctx.clearAltAKeys)
+        m_ctx.clearAltAKeys();
+    pauseAutosave();
+
+    C::slinedata *record = nullptr;
+    int result = 0;
+    if (isWeb && !isMassEdit) {
+        if (m_ctx.addFromWeb)
+            record = m_ctx.addFromWeb(&result);
+    } else {
+        record = new C::slinedata;
+        db->construcDataLine(record);
+        record->time = QDateTime::currentDateTimeUtc();
+        record->uid = 0;
+        if (isMassEdit && positions)
+            MassEdit::merge(*db, *positions, record);
+    }
+    if (result >= 0 && record) {
+        runAdd(record, isMassEdit && !isWeb, isWeb,
+               positions ? *positions : QList<int>());
+        return;
+    }
+    if (record) {
+        C::freeDataLine(record);
+        delete record;
+    }
+    resumeAutosave();
+}
+
+void ItemCommands::runAdd(C::slinedata *record, bool isMassEdit, bool isWeb,
+                          const QList<int> &positions)
+{
+    C *db = m_ctx.db;
+    CEntryDlgWin *win = entryWindow();
+    CEntryDlg *dlg = win->mainWidget;
+    const int position = db->doc.lines.size();
+    dlg->updateLayout(db, record, !isWeb && !isMassEdit, position, isMassEdit, true, true);
+    win->updateSizeToNotSeeScroll();
+    win->execWrapper();
+    win->updateWasMaximized();
+    const int r = dlg->result;
+    // A new item is added only when the run ended with OK: a value written
+    // on change makes the result 0 too, and Cancel, Escape or closing the
+    // window then leave an item the user abandoned.
+    const bool ok = isMassEdit ? r == 0 : dlg->runEnd == CEntryDlg::RunEnd::Ok;
+    bool added = false;
+    if (r == 10) {
+        C::freeDataLine(record);
+        delete record;
+        dlg->currentRecord = nullptr;
+        if (m_ctx.editTemplate)
+            m_ctx.editTemplate();
+    } else if (isMassEdit || !ok) {
+        if (isMassEdit && r == 0)
+            MassEdit::writeBack(*db, *record, positions);
+        if (dlg->currentRecord == record)
+            dlg->currentRecord = nullptr;
+        C::freeDataLine(record);
+        delete record;
+        refreshStatistics();
+    } else {
+        appendAdded(record);
+        added = true;
+        refreshStatistics();
+    }
+    const bool refreshed = r != 10 && (added || (isMassEdit && r == 0));
+    if (refreshed) {
+        if (isMassEdit) {
+            C::FormulaPass pass(db);
+            for (int p = 0; p < db->doc.lines.size(); ++p)
+                db->calcFormula(db->doc.lines.at(p), p);
+        }
+        refreshViews();
+    }
+    resumeAutosave();
+    if (refreshed) {
+        if (added)
+            selectItem(position);
+        followFastEdit();
+    }
+}
+
+void ItemCommands::appendAdded(C::slinedata *record)
+{
+    C *db = m_ctx.db;
+    record->uid = 0;
+    db->doc.lines.append(record);
+    const int p = db->doc.lines.size() - 1;
+    db->modified = true;
+    status(tr_("New item added"));
+    reloadThumbnails(*db, m_ctx.storage, p, false);
+    if (CEntryDlg *dlg = entryDialog())
+        dlg->updateLayout(db, record, false, p, false, true, true);
+    db->OnChectDBToUStaticID();
+}
+
+// ---- Editing ----------------------------------------------------------------
+
+void ItemCommands::editCurrentItem()
+{
+    CDataGrid *g = grid();
+    if (!g)
+        return;
+    editItem(g->cell(g->currentRow(), 0));
+}
+
+void ItemCommands::editItem(const QModelIndex &cell)
+{
+    if (m_ctx.views)
+        m_ctx.views->setLastClickedIndex(-1);
+    wait(10);
+    if (!cell.isValid())
+        return;
+    C *db = m_ctx.db;
+    CEntryDlgWin *win = entryWindow();
+    CDataGrid *g = grid();
+    if (!m_ctx.list || !db || !win || !win->mainWidget || !g) {
+        qCDebug(lcEditing) << "ERR 5665454123 listWidget, datafile or edlg == NULL ";
+        return;
+    }
+    CEntryDlg *dlg = win->mainWidget;
+    const int horizontal = g->horizontalScrollBar()->value();
+    int id = 0;
+    if (!g->recordIdOfRow(cell.row(), &id))
+        return;
+    m_currentItemId = id;
+    const int p = db->getIndex(id);
+    if (p < 0 || p >= db->doc.lines.size())
+        return;
+    pauseAutosave();
+    win->setDoOnOkNotExit(true);
+    dlg->recordPosition = p;
+    C::slinedata *record = db->doc.lines.at(p);
+    if (!fastEditActive())
+        dlg->updateLayout(db, record, false, p, false, true, true);
+    connect(dlg, &CEntryDlg::moveLeft, this, &ItemCommands::onEntryMoveLeft,
+            Qt::UniqueConnection);
+    connect(dlg, &CEntryDlg::moveRight, this, &ItemCommands::onEntryMoveRight,
+            Qt::UniqueConnection);
+    win->updateSizeToNotSeeScroll();
+    if (dlg->scrollArea)
+        dlg->scrollArea->setFocus(Qt::OtherFocusReason);
+    win->execWrapper();
+    win->updateWasMaximized();
+    const int r = dlg->result;
+    // The arrows may have moved the dialog to another item.
+    const int edited = db->getIndex(m_currentItemId);
+    if (r == 0) {
+        const int gridScroll = g->verticalScrollBar()->value();
+        QScrollBar *cardBar = m_ctx.list->cardView ? m_ctx.list->cardView->verticalScrollBar()
+                                                   : nullptr;
+        const int cardScroll = cardBar ? cardBar->value() : 0;
+        refreshViews();
+        g->verticalScrollBar()->setValue(gridScroll);
+        if (cardBar)
+            cardBar->setValue(cardScroll);
+        refreshStatistics();
+        if (preview() && edited >= 0)
+            preview()->setCurrentItem(db, db->doc.lines.at(edited));
+        db->modified = true;
+    }
+    if (edited >= 0)
+        reloadThumbnails(*db, m_ctx.storage, edited, true);
+    if (r == 10 && m_ctx.editTemplate)
+        m_ctx.editTemplate();
+    controlStatus();
+    resumeAutosave();
+    followFastEdit();
+    if (m_ctx.views)
+        m_ctx.views->OnCatItemSelected(m_currentItemId);
+    g->horizontalScrollBar()->setValue(horizontal);
+}
+
+void ItemCommands::onEntryMoveLeft()
+{
+    moveLeft(false);
+}
+
+void ItemCommands::onEntryMoveRight()
+{
+    moveLeft(true);
+}

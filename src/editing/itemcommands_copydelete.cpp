@@ -1,0 +1,247 @@
+// Copying and deleting the selected items.
+#include "itemcommands.h"
+
+#include "askkeys.h"
+#include "cappsettings.h"
+#include "cappstyle.h"
+#include "ccategorylist.h"
+#include "cdatagrid.h"
+#include "centrydlg.h"
+#include "centrydlgwin.h"
+#include "cinfodlgwin.h"
+#include "citempreview.h"
+#include "clistwidget.h"
+#include "cprogressdialog.h"
+#include "cstorage.h"
+#include "statictranslate.h"
+#include "userprompts.h"
+#include "viewcommands.h"
+
+#include <QDateTime>
+#include <QUrl>
+
+#include <algorithm>
+
+namespace {
+
+using C = CDataFile;
+
+QString tr_(const char *text)
+{
+    return StaticTranslate::t(QString::fromUtf8(text));
+}
+
+// The copy's progress through the copy progress box.
+class CopyProgress : public ProgressSink
+{
+public:
+    explicit CopyProgress(CProgressDialog *dialog)
+        : m_dialog(dialog)
+    {
+    }
+    void begin(const QString &, int, int) override { }
+    void setLabelText(const QString &) override { }
+    void setValue(double value) override
+    {
+        if (m_dialog)
+            m_dialog->setValue(value);
+    }
+    void hideCancelButton() override { }
+    bool wasCanceled() const override { return false; }
+    void end() override { }
+
+private:
+    CProgressDialog *m_dialog;
+};
+
+} // namespace
+
+// ---- Copy -------------------------------------------------------------------
+
+void ItemCommands::markAsCopy(CDataFile &db, CDataFile::slinedata *copy)
+{
+    Q_UNUSED(db)
+    if (!copy)
+        return;
+    const C::SDTString title = copy->getSdtString(0, QString());
+    const QString mark = QStringLiteral(" ") + StaticTranslate::t(QStringLiteral("(Copy)"));
+    const QString text = title.text + mark;
+    const QString searchForm = title.searchForm() + mark;
+    copy->setStringValue(0, text, C::TypeString, QString());
+    copy->setStringValueNoModified(0, searchForm, C::TypeString, QString());
+}
+
+void ItemCommands::copyItems()
+{
+    CDataGrid *g = grid();
+    if (!g || !m_ctx.db)
+        return;
+    bool any = false;
+    for (int row = 0; row < g->rowCount() && !any; ++row)
+        any = g->isRowSelected(row);
+    if (!any)
+        return;
+    auto *progress = new CProgressDialog(tr_("Copy Item"), tr_("Cancel"), 0, 100, m_ctx.owner);
+    m_copyProgress = progress;
+    connect(progress, &CProgressDialog::showEventFinished, this,
+            &ItemCommands::copyItemsContinue);
+    if (m_ctx.settings && m_ctx.settings->style)
+        progress->setStyleSheet(m_ctx.settings->style->progressBarSheet);
+    progress->hideCancelButton();
+    progress->setWindowModality(Qt::WindowModal);
+    progress->setFixedSize(250, 110);
+    progress->show();
+    progress->setValue(0);
+}
+
+void ItemCommands::copyItemsContinue()
+{
+    C *db = m_ctx.db;
+    CDataGrid *g = grid();
+    CProgressDialog *progress = m_copyProgress;
+    if (progress)
+        disconnect(progress, &CProgressDialog::showEventFinished, this,
+                   &ItemCommands::copyItemsContinue);
+    if (!db || !g)
+        return;
+    const int first = db->doc.lines.size();
+    CopyProgress sink(progress);
+    const QList<int> sources = selectedPositions(*db, g, false);
+    for (int p : sources) {
+        C::slinedata *source = db->doc.lines.at(p);
+        auto *copy = new C::slinedata;
+        db->construcDataLine(copy);
+        db->copyDataLine(source, copy, &sink);
+        markAsCopy(*db, copy);
+        copy->time = QDateTime::currentDateTimeUtc();
+        copy->uid = 0;
+        db->doc.lines.append(copy);
+        db->modified = true;
+        reloadThumbnails(*db, m_ctx.storage, db->doc.lines.size() - 1, false);
+    }
+    db->OnChectDBToUStaticID();
+    if (m_ctx.views)
+        m_ctx.views->UpdateList(true, false, QString());
+    if (m_ctx.tree)
+        m_ctx.tree->updateMenu(db);
+    if (m_ctx.list)
+        m_ctx.list->updateThumbs(db);
+    controlStatus();
+    status(tr_("Item copied"));
+    if (db->doc.lines.size() > first)
+        selectItem(first);
+    if (progress)
+        progress->setValue(100);
+    if (CItemPreview *pane = preview())
+        pane->slotStatsRefresh();
+    if (progress) {
+        progress->close();
+        progress->deleteLater();
+    }
+}
+
+// ---- Delete -----------------------------------------------------------------
+
+int ItemCommands::removeRecords(CDataFile &db, CStorage *storage, QList<int> positions)
+{
+    std::sort(positions.begin(), positions.end());
+    positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+    positions.erase(std::remove_if(positions.begin(), positions.end(),
+                                   [&db](int p) { return p < 0 || p >= db.doc.lines.size(); }),
+                    positions.end());
+    if (positions.isEmpty())
+        return 0;
+    if (storage)
+        storage->delImageIds(positions.toVector());
+    QVector<C::slinedata *> kept;
+    kept.reserve(db.doc.lines.size() - positions.size());
+    int next = 0;
+    for (int p = 0; p < db.doc.lines.size(); ++p) {
+        C::slinedata *record = db.doc.lines.at(p);
+        if (next < positions.size() && positions.at(next) == p) {
+            ++next;
+            C::freeDataLine(record);
+            delete record;
+            continue;
+        }
+        kept.append(record);
+    }
+    db.doc.lines.setRecords(kept);
+    return positions.size();
+}
+
+int ItemCommands::askDelete()
+{
+    const QString title = tr_("Question");
+    const QString text = tr_("Are You sure?") + QStringLiteral("\r\n")
+        + tr_("Do You want to delete selected item?");
+    bool doNotAsk = false;
+    const int answer = m_ctx.ask
+        ? m_ctx.ask(title, text, &doNotAsk)
+        : CInfoDlgWin::showAskMessageBox(title, text, m_ctx.settings, m_ctx.owner, &doNotAsk);
+    if (answer == 0)
+        m_ctx.db->doc.props[AskKeys::deleteItem()] = doNotAsk ? AskKeys::skipAsk() : QString();
+    return answer;
+}
+
+void ItemCommands::deleteItems()
+{
+    C *db = m_ctx.db;
+    CDataGrid *g = grid();
+    if (!db || !g || g->selectedCells().isEmpty())
+        return;
+    if (db->doc.props[AskKeys::deleteItem()] != AskKeys::skipAsk() && askDelete() != 0) {
+        if (CItemPreview *pane = preview())
+            pane->forgetCurrentItem();
+        return;
+    }
+    int lastRow = -1;
+    QList<int> positions;
+    for (int row = 0; row < g->rowCount(); ++row) {
+        if (!g->isRowSelected(row))
+            continue;
+        lastRow = row;
+        int id = 0;
+        const int p = g->recordIdOfRow(row, &id) ? db->getIndex(id) : -1;
+        if (p >= 0 && p < db->doc.lines.size())
+            positions.append(p);
+    }
+    if (CEntryDlg *dlg = entryDialog())
+        dlg->currentRecord = nullptr;
+    if (CItemPreview *pane = preview())
+        pane->forgetCurrentItem();
+    removeRecords(*db, m_ctx.storage, positions);
+    {
+        C::FormulaPass pass(db);
+        for (int p = 0; p < db->doc.lines.size(); ++p)
+            db->calcFormula(db->doc.lines.at(p), p);
+    }
+    if (m_ctx.views) {
+        // The record shown before may have moved to another position.
+        m_ctx.views->setCurrentRecordIndex(-1);
+        m_ctx.views->UpdateList(true, false, QString());
+    }
+    followFastEdit();
+    if (m_ctx.tree)
+        m_ctx.tree->updateMenu(db);
+    if (m_ctx.list)
+        m_ctx.list->updateThumbs(db);
+    status(tr_("Item deleted"));
+    db->modified = true;
+    if (CItemPreview *pane = preview()) {
+        if (!db->doc.lines.isEmpty())
+            pane->setPreviewHTML(QString(), QUrl());
+        else
+            pane->setDefaulText();
+    }
+    refreshStatistics();
+    controlStatus();
+    if (g->rowCount() > 0) {
+        const int row = lastRow >= 0 && lastRow < g->rowCount() ? lastRow : g->rowCount() - 1;
+        int id = 0;
+        if (g->recordIdOfRow(row, &id))
+            selectItem(db->getIndex(id), row);
+    }
+    if (CItemPreview *pane = preview())
+        pane->forgetCurrentItem();
+}

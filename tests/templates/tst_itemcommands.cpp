@@ -1,0 +1,568 @@
+// The item commands in a real workspace: add, edit, copy and delete driven
+// through the workspace's slots, keys and menus, with the entry dialog run by
+// a timer that finds the active modal window.
+
+#include "cappsettings.h"
+#include "ccategorylist.h"
+#include "cdatafile.h"
+#include "cdatagrid.h"
+#include "centrydlg.h"
+#include "centrydlgwin.h"
+#include "citempreview.h"
+#include "clineedit.h"
+#include "clistview.h"
+#include "clistwidget.h"
+#include "cstatuswidget.h"
+#include "cstorage.h"
+#include "cvirerezuz.h"
+#include "databasecommands.h"
+#include "entrycommands.h"
+#include "itemcommands.h"
+#include "itemcontextmenu.h"
+#include "itemfixture.h"
+#include "itemview.h"
+#include "kn.h"
+#include "modalhelpers.h"
+#include "previewwiring.h"
+#include "templatecommands.h"
+#include "testsupport.h"
+#include "viewcommands.h"
+
+#include <QDir>
+#include <QScrollBar>
+#include <QtTest>
+
+using namespace ItemFixture;
+
+namespace {
+
+QWidget *editorOf(CEntryDlg *dlg, int field)
+{
+    for (const CEntryDlg::EditorEntry &entry : dlg->editors) {
+        if (entry.fieldIndex == field && entry.widgets.size() > 1)
+            return entry.widgets.at(1);
+    }
+    return nullptr;
+}
+
+// Runs step on the entry window once it runs modally.
+void whenEntry(std::function<void(CEntryDlgWin *)> step)
+{
+    ModalTest::whenModal(
+        [step](QWidget *modal) { step(qobject_cast<CEntryDlgWin *>(modal)); },
+        [](QWidget *modal) { return qobject_cast<CEntryDlgWin *>(modal) != nullptr; });
+}
+
+QStringList statusTexts(CVirerezuz *ws)
+{
+    QStringList texts;
+    for (const CStatusWidget::StatusLine &line : ws->statusWidget()->statusLines())
+        texts << line.text;
+    return texts;
+}
+
+} // namespace
+
+class TestItemCommands : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestSupport::KnHome> m_home;
+    std::unique_ptr<KN> m_window;
+    CVirerezuz *ws = nullptr;
+    CDataFile *db = nullptr;
+    ItemCommands *commands = nullptr;
+    CItemPreview *preview = nullptr;
+    int asks = 0;
+    int answer = 0;
+    bool tick = false;
+
+    CDataGrid *grid() const { return ws->listWidget()->grid; }
+    CEntryDlgWin *entry() const { return EntryCommands::entryWindow(*ws); }
+    int currentPosition() const
+    {
+        int id = 0;
+        return grid()->recordIdOfRow(grid()->currentRow(), &id) ? db->getIndex(id) : -1;
+    }
+    void selectRows(const QList<int> &rows)
+    {
+        grid()->clearSelection();
+        for (int row : rows)
+            grid()->selectionModel()->select(grid()->model()->index(row, 0),
+                                             QItemSelectionModel::Select
+                                                 | QItemSelectionModel::Rows);
+        if (!rows.isEmpty())
+            grid()->selectionModel()->setCurrentIndex(grid()->model()->index(rows.first(), 0),
+                                                      QItemSelectionModel::NoUpdate);
+    }
+    // A picture of one colour in the image store; its id.
+    int addPicture(QRgb colour)
+    {
+        QImage image(40, 30, QImage::Format_RGB32);
+        image.fill(colour);
+        return ws->storage()->addImage(&image, QStringLiteral("pic")).id;
+    }
+    void showDatabase(int items);
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void itemMenuEntriesAreEnabled();
+    void addThenLeave_data();
+    void addThenLeave();
+    void addWithOkAppendsAndSelects_data();
+    void addWithOkAppendsAndSelects();
+    void addWithEditTemplateRunsTheEditor();
+    void autosaveMissedDuringTheDialogSavesOnceAfter();
+    void editCancelRestoresTheValues();
+    void editOkKeepsTheScrollPositions();
+    void nothingToEditOrSelect();
+    void copyAppendsMarkedCopies_data();
+    void copyAppendsMarkedCopies();
+    void copyGivesPicturesTheirOwnFiles();
+    void deleteAsksUnlessSwitchedOff();
+    void deleteAnsweredNoChangesNothing();
+    void deleteSelectsTheRowThatTakesThePlace_data();
+    void deleteSelectsTheRowThatTakesThePlace();
+    void deleteEveryItemShowsTheWelcome();
+    void deleteKeepsThumbnailsWithTheirItems();
+    void keys_data();
+    void keys();
+};
+
+void TestItemCommands::initTestCase()
+{
+    m_home = std::make_unique<TestSupport::KnHome>();
+    CAppSettings settings;
+    settings.saveSettings();
+    CEntryDlg::setScreenSize(QSize(1440, 900));
+}
+
+void TestItemCommands::showDatabase(int items)
+{
+    db->clearDoc();
+    fill(*db, items);
+    const QString folder = m_home->filePath(QStringLiteral("db"));
+    QDir().mkpath(folder + QStringLiteral("/items"));
+    QDir().mkpath(folder + QStringLiteral("/cache"));
+    db->setCFilePath(folder);
+    db->setCFileName(QStringLiteral("items.skn"));
+    ws->storage()->getSettings()->setDocFolder(folder + QStringLiteral("/items/"));
+    ws->storage()->getSettings()->setCacheFolder(folder + QStringLiteral("/cache/"));
+    db->OnChectDBToUStaticID();
+    ws->rebuildEntryDialog();
+    ws->viewCommands()->UpdateList(false, false, QString());
+    ws->categoryList()->updateMenu(db);
+    db->modified = false;
+}
+
+void TestItemCommands::init()
+{
+    m_window = std::make_unique<KN>();
+    ws = m_window->workspace();
+    db = ws->dataFile();
+    TemplateCommands::install(*ws);
+    preview = new CItemPreview(db, ws->settings());
+    ws->setItemPreview(preview);
+    PreviewWiring::install(preview, ws->viewCommands(), ws->databaseCommands()->hooks());
+    commands = qobject_cast<ItemCommands *>(
+        dynamic_cast<QObject *>(ws->itemCommands()));
+    QVERIFY(commands);
+    asks = 0;
+    answer = 0;
+    tick = false;
+    commands->context().ask = [this](const QString &, const QString &, bool *doNotAsk) {
+        ++asks;
+        *doNotAsk = tick;
+        return answer;
+    };
+    ws->setContentWidget(ws->outerSplitter());
+    showDatabase(5);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    grid()->setCurrentCell(0, 0);
+}
+
+void TestItemCommands::cleanup()
+{
+    m_window.reset();
+    ws = nullptr;
+    db = nullptr;
+}
+
+void TestItemCommands::itemMenuEntriesAreEnabled()
+{
+    for (const char *slot : { "OnEditItem", "OnEditItems", "OnCopyItem", "OnDelItem",
+                              "OnCalcSelectedItemsStat", "OnCalcVisibleItemsStat" })
+        QVERIFY2(ws->itemMenu()->entry(QString::fromLatin1(slot))->isEnabled(), slot);
+}
+
+void TestItemCommands::addThenLeave_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Cancel") << "cancel";
+    QTest::newRow("Escape") << "escape";
+    QTest::newRow("closing the window") << "close";
+}
+
+// A value stored on focus-out makes the run's result 0, but only OK adds the
+// item: the user abandoned the others.
+void TestItemCommands::addThenLeave()
+{
+    QFETCH(QString, how);
+    const int rows = grid()->rowCount();
+    bool pausedDuring = false;
+    whenEntry([&](CEntryDlgWin *win) {
+        pausedDuring = ws->isAutosavePaused();
+        auto *title = qobject_cast<CLineEdit *>(editorOf(win->mainWidget, Title));
+        title->setText(QStringLiteral("Abandoned"));
+        QMetaObject::invokeMethod(title, "focusOut");
+        if (how == QLatin1String("cancel"))
+            win->mainWidget->cancelButton->click();
+        else if (how == QLatin1String("escape"))
+            QTest::keyClick(win->mainWidget, Qt::Key_Escape);
+        else
+            win->close();
+    });
+    ws->OnAddItemNoWeb();
+    QVERIFY(pausedDuring);
+    QCOMPARE(db->doc.lines.size(), 5);
+    QCOMPARE(grid()->rowCount(), rows);
+    QVERIFY(!ws->isAutosavePaused());
+    QVERIFY(!statusTexts(ws).contains(QStringLiteral("New item added")));
+}
+
+void TestItemCommands::addWithOkAppendsAndSelects_data()
+{
+    QTest::addColumn<bool>("cards");
+    QTest::newRow("grid") << false;
+    QTest::newRow("cards shown") << true;
+}
+
+void TestItemCommands::addWithOkAppendsAndSelects()
+{
+    QFETCH(bool, cards);
+    if (cards) {
+        ws->viewCommands()->OnThumb();
+        QTRY_VERIFY(ws->listWidget()->cardView->isVisible());
+    }
+    whenEntry([&](CEntryDlgWin *win) {
+        auto *title = qobject_cast<CLineEdit *>(editorOf(win->mainWidget, Title));
+        title->setText(QStringLiteral("Typed"));
+        QMetaObject::invokeMethod(title, "focusOut");
+        win->mainWidget->okButton->click();
+    });
+    ws->OnAddItemNoWeb();
+    QCOMPARE(db->doc.lines.size(), 6);
+    QCOMPARE(title(*db, 5), QStringLiteral("Typed"));
+    QVERIFY(db->doc.lines.at(5)->uid != 0);
+    QVERIFY(db->modified);
+    QVERIFY(statusTexts(ws).contains(QStringLiteral("New item added")));
+    QCOMPARE(grid()->rowCount(), 6);
+    QCOMPARE(currentPosition(), 5);
+    if (cards) {
+        const QModelIndex card = ws->listWidget()->cardView->currentIndex();
+        QVERIFY(card.isValid());
+        QCOMPARE(card.data(Qt::DisplayRole).value<itemView *>()->recordId,
+                 db->doc.lines.at(5)->id);
+    }
+    // The dialog keeps the new item loaded for fast edit to continue from.
+    QCOMPARE(entry()->mainWidget->currentRecord, db->doc.lines.at(5));
+    QVERIFY(!ws->isAutosavePaused());
+}
+
+void TestItemCommands::addWithEditTemplateRunsTheEditor()
+{
+    int templateAsks = 0;
+    ws->databaseCommands()->hooks().ask = [&](const QString &, const QString &) {
+        ++templateAsks;
+        return 1;
+    };
+    whenEntry([](CEntryDlgWin *win) { win->mainWidget->editTemplateButton->click(); });
+    ws->OnAddItemNoWeb();
+    QCOMPARE(db->doc.lines.size(), 5);
+    QCOMPARE(templateAsks, 1);
+    QVERIFY(!ws->isAutosavePaused());
+}
+
+// The dialog pauses autosave; a tick that came meanwhile saves once after it.
+void TestItemCommands::autosaveMissedDuringTheDialogSavesOnceAfter()
+{
+    int saves = 0;
+    ws->setSaveCommand([&] {
+        ++saves;
+        return true;
+    });
+    db->modified = true;
+    whenEntry([&](CEntryDlgWin *win) {
+        emit ws->autosaveTimer()->timeout();
+        QCOMPARE(saves, 0);
+        win->mainWidget->cancelButton->click();
+    });
+    ws->OnAddItemNoWeb();
+    QCOMPARE(saves, 1);
+    // Copy and delete run without pausing it.
+    selectRows({ 1 });
+    ws->OnCopyItem();
+    QTRY_COMPARE(db->doc.lines.size(), 6);
+    QVERIFY(!ws->isAutosavePaused());
+}
+
+void TestItemCommands::editCancelRestoresTheValues()
+{
+    grid()->setCurrentCell(2, 0);
+    const int p = currentPosition();
+    const QString before = title(*db, p);
+    ws->storage()->setThumbFileName({});
+    whenEntry([&](CEntryDlgWin *win) {
+        auto *title = qobject_cast<CLineEdit *>(editorOf(win->mainWidget, Title));
+        title->setText(QStringLiteral("Changed"));
+        QMetaObject::invokeMethod(title, "focusOut");
+        win->mainWidget->cancelButton->click();
+    });
+    ws->OnEditItem();
+    QCOMPARE(title(*db, p), before);
+    QCOMPARE(commands->currentItemId(), db->doc.lines.at(p)->id);
+    QVERIFY(!ws->isAutosavePaused());
+}
+
+void TestItemCommands::editOkKeepsTheScrollPositions()
+{
+    showDatabase(80);
+    grid()->verticalScrollBar()->setValue(grid()->verticalScrollBar()->maximum() / 2);
+    const int vertical = grid()->verticalScrollBar()->value();
+    QVERIFY(vertical > 0);
+    const int row = grid()->rowAt(grid()->viewport()->height() / 2);
+    grid()->setCurrentCell(row, 0);
+    grid()->verticalScrollBar()->setValue(vertical);
+    const int p = currentPosition();
+    whenEntry([&](CEntryDlgWin *win) {
+        qobject_cast<CLineEdit *>(editorOf(win->mainWidget, Title))->setText(QStringLiteral("New"));
+        win->mainWidget->okButton->click();
+    });
+    ws->OnGridItemDoubleClicked(grid()->cell(row, 0));
+    QCOMPARE(title(*db, p), QStringLiteral("New"));
+    QCOMPARE(grid()->verticalScrollBar()->value(), vertical);
+    QVERIFY(db->modified);
+    QCOMPARE(preview->currentItem(), db->doc.lines.at(p));
+}
+
+void TestItemCommands::nothingToEditOrSelect()
+{
+    grid()->setCurrentCell(1, 0);
+    // No dialog may open: a modal window would stay and fail the next step.
+    ws->OnGridItemDoubleClicked(QModelIndex());
+    ws->onSelectItem(-1);
+    ws->onSelectItem(db->doc.lines.size());
+    QCOMPARE(grid()->currentRow(), 1);
+    QVERIFY(!QApplication::activeModalWidget());
+    QVERIFY(!ws->isAutosavePaused());
+}
+
+void TestItemCommands::copyAppendsMarkedCopies_data()
+{
+    QTest::addColumn<QList<int>>("rows");
+    QTest::newRow("one") << QList<int>{ 2 };
+    QTest::newRow("two, in grid order") << QList<int>{ 1, 3 };
+}
+
+void TestItemCommands::copyAppendsMarkedCopies()
+{
+    QFETCH(QList<int>, rows);
+    QStringList sources;
+    for (int row : rows) {
+        int id = 0;
+        QVERIFY(grid()->recordIdOfRow(row, &id));
+        sources << title(*db, db->getIndex(id));
+    }
+    selectRows(rows);
+    ws->OnCopyItem();
+    QTRY_COMPARE(db->doc.lines.size(), 5 + rows.size());
+    QTRY_VERIFY(!ws->findChild<CProgressDialog *>());
+    for (int k = 0; k < rows.size(); ++k) {
+        const C::slinedata *copy = db->doc.lines.at(5 + k);
+        const QString marked = sources.at(k) + QStringLiteral(" (Copy)");
+        QCOMPARE(copy->getStringValue(Title, C::TypeString, idOf(Title)), marked);
+        QCOMPARE(copy->getStringValueNoModified(Title, C::TypeString, idOf(Title)), marked);
+        QVERIFY(copy->uid != 0);
+    }
+    QVERIFY(statusTexts(ws).contains(QStringLiteral("Item copied")));
+    QCOMPARE(currentPosition(), 5);
+    QCOMPARE(grid()->rowCount(), 5 + rows.size());
+}
+
+void TestItemCommands::copyGivesPicturesTheirOwnFiles()
+{
+    C::slinedata *source = db->doc.lines.at(1);
+    QList<idNameImg> pictures;
+    const QStringList names { "front", "back", "detail" };
+    for (int k = 0; k < 3; ++k)
+        pictures << idNameImg(addPicture(qRgb(40 * k, 200, 10)), names.at(k));
+    source->setListIdNameImg(Images, pictures, idOf(Images));
+    const QDir folder(ws->storage()->getSettings()->getDocFolder());
+    const int files = folder.entryList(QDir::Files).size();
+    ws->viewCommands()->UpdateList(false, false, QString());
+    const int row = grid()->gridModel()->rowOfRecordId(source->id);
+    selectRows({ row });
+    ws->OnCopyItem();
+    QTRY_COMPARE(db->doc.lines.size(), 6);
+    const QList<idNameImg> copied = db->doc.lines.at(5)->getListIdNameImg(Images, idOf(Images));
+    QCOMPARE(copied.size(), 3);
+    QCOMPARE(folder.entryList(QDir::Files).size(), files + 3);
+    for (int k = 0; k < 3; ++k) {
+        QCOMPARE(copied.at(k).name, names.at(k));
+        QVERIFY(copied.at(k).id != pictures.at(k).id);
+        QVERIFY(QFileInfo::exists(ws->storage()->getNamebyID(copied.at(k).id)));
+    }
+    const QList<idNameImg> kept = source->getListIdNameImg(Images, idOf(Images));
+    QCOMPARE(kept.size(), 3);
+    for (int k = 0; k < 3; ++k)
+        QCOMPARE(kept.at(k).id, pictures.at(k).id);
+}
+
+// "Do not ask me again" holds for this database only.
+void TestItemCommands::deleteAsksUnlessSwitchedOff()
+{
+    tick = true;
+    selectRows({ 0 });
+    ws->OnDelItem();
+    QCOMPARE(asks, 1);
+    QCOMPARE(db->doc.lines.size(), 4);
+    QCOMPARE(db->doc.props.value(QStringLiteral("askDeleteItemDB")), QStringLiteral("skip_ask"));
+    QVERIFY(statusTexts(ws).contains(QStringLiteral("Item deleted")));
+    selectRows({ 0 });
+    ws->OnDelItem();
+    QCOMPARE(asks, 1);
+    QCOMPARE(db->doc.lines.size(), 3);
+    // Another database asks again.
+    tick = false;
+    showDatabase(3);
+    selectRows({ 0 });
+    ws->OnDelItem();
+    QCOMPARE(asks, 2);
+    QCOMPARE(db->doc.props.value(QStringLiteral("askDeleteItemDB")), QString());
+}
+
+void TestItemCommands::deleteAnsweredNoChangesNothing()
+{
+    answer = 1;
+    tick = true;
+    selectRows({ 1, 2 });
+    ws->OnDelItem();
+    QCOMPARE(asks, 1);
+    QCOMPARE(db->doc.lines.size(), 5);
+    QVERIFY(db->doc.props.value(QStringLiteral("askDeleteItemDB")) != QLatin1String("skip_ask"));
+    QCOMPARE(grid()->rowCount(), 5);
+}
+
+void TestItemCommands::deleteSelectsTheRowThatTakesThePlace_data()
+{
+    QTest::addColumn<QList<int>>("rows");
+    QTest::addColumn<int>("selectedRow");
+    QTest::newRow("middle rows: the row after them") << QList<int>{ 1, 2 } << 2;
+    QTest::newRow("the last rows: the new last row") << QList<int>{ 3, 4 } << 2;
+}
+
+void TestItemCommands::deleteSelectsTheRowThatTakesThePlace()
+{
+    QFETCH(QList<int>, rows);
+    QFETCH(int, selectedRow);
+    selectRows(rows);
+    ws->OnDelItem();
+    QCOMPARE(db->doc.lines.size(), 3);
+    QCOMPARE(grid()->rowCount(), 3);
+    QCOMPARE(grid()->currentRow(), selectedRow);
+    QVERIFY(grid()->isRowSelected(selectedRow));
+    QVERIFY(!entry()->mainWidget->currentRecord);
+}
+
+void TestItemCommands::deleteEveryItemShowsTheWelcome()
+{
+    grid()->selectAll();
+    ws->OnDelItem();
+    QCOMPARE(db->doc.lines.size(), 0);
+    QCOMPARE(grid()->rowCount(), 0);
+    QCOMPARE(grid()->currentRow(), -1);
+    QVERIFY(!preview->currentItem());
+}
+
+// The image store's thumbnail names follow the items that remain: the cards
+// draw each item with the thumbnails registered under its position.
+void TestItemCommands::deleteKeepsThumbnailsWithTheirItems()
+{
+    for (int p = 0; p < 5; ++p) {
+        const int picture = addPicture(qRgb(50 * p, 10, 10));
+        db->doc.lines.at(p)->setListIdNameImg(Images, { idNameImg(picture, QStringLiteral("p")) },
+                                              idOf(Images));
+        ItemCommands::reloadThumbnails(*db, ws->storage(), p, false);
+    }
+    ws->viewCommands()->OnThumb();
+    QTRY_VERIFY(ws->listWidget()->cardView->isVisible());
+    selectRows({ 1, 3 });
+    ws->OnDelItem();
+    QCOMPARE(db->doc.lines.size(), 3);
+    const QHash<int, QStringList> names = ws->storage()->getThumbFileName();
+    for (const itemView &card : ws->listWidget()->cardItems()) {
+        const C::slinedata *record = db->doc.lines.at(card.recordIndex);
+        QCOMPARE(card.recordId, record->id);
+        const int picture = record->getListIdNameImgAt(Images, 0, idOf(Images)).id;
+        const QString expected = QStringLiteral("%1").arg(picture, 16, 16, QLatin1Char('0'));
+        QVERIFY2(names.value(card.recordIndex).value(0).endsWith(expected),
+                 qPrintable(names.value(card.recordIndex).value(0)));
+    }
+    QCOMPARE(ws->listWidget()->cardItems().size(), 3);
+}
+
+void TestItemCommands::keys_data()
+{
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<int>("items");
+    QTest::addColumn<int>("questions");
+    QTest::newRow("Ctrl+N adds") << "ctrl+n" << 6 << 0;
+    QTest::newRow("Alt+Ctrl+N copies") << "alt ctrl+n" << 6 << 0;
+    QTest::newRow("Delete deletes") << "delete" << 4 << 1;
+    QTest::newRow("Backspace deletes") << "backspace" << 4 << 1;
+    QTest::newRow("Alt held, then A, adds") << "alt a" << 6 << 0;
+    QTest::newRow("Alt released, then A, does not") << "alt-release a" << 5 << 0;
+}
+
+void TestItemCommands::keys()
+{
+    QFETCH(QString, keys);
+    QFETCH(int, items);
+    QFETCH(int, questions);
+    selectRows({ 2 });
+    grid()->setFocus();
+    const bool adds = keys == QLatin1String("ctrl+n") || keys == QLatin1String("alt a");
+    if (adds)
+        whenEntry([](CEntryDlgWin *win) { win->mainWidget->okButton->click(); });
+    QWidget *target = grid();
+    if (keys == QLatin1String("ctrl+n")) {
+        QTest::keyClick(target, Qt::Key_N, Qt::ControlModifier);
+    } else if (keys == QLatin1String("alt ctrl+n")) {
+        QTest::keyPress(target, Qt::Key_Alt, Qt::AltModifier);
+        QTest::keyClick(target, Qt::Key_N, Qt::ControlModifier | Qt::AltModifier);
+        QTest::keyRelease(target, Qt::Key_Alt);
+    } else if (keys == QLatin1String("delete")) {
+        QTest::keyClick(target, Qt::Key_Delete);
+    } else if (keys == QLatin1String("backspace")) {
+        QTest::keyClick(target, Qt::Key_Backspace);
+    } else if (keys == QLatin1String("alt a")) {
+        QTest::keyPress(target, Qt::Key_Alt, Qt::AltModifier);
+        QTest::keyClick(target, Qt::Key_A, Qt::AltModifier);
+        QTest::keyRelease(target, Qt::Key_Alt);
+    } else {
+        QTest::keyPress(target, Qt::Key_Alt, Qt::AltModifier);
+        QTest::keyRelease(target, Qt::Key_Alt);
+        QTest::keyClick(target, Qt::Key_A);
+    }
+    QTRY_COMPARE(db->doc.lines.size(), items);
+    QCOMPARE(asks, questions);
+    QVERIFY(!ws->altKeyHeld());
+}
+
+QTEST_MAIN(TestItemCommands)
+#include "tst_itemcommands.moc"
