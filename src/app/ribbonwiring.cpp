@@ -145,6 +145,14 @@ void CVirerezuz::wireRibbon()
         clickWire(this, "m_pStatButton", tab->m_pStatButton, "OnStat", &W::OnStat));
     m_ribbonWiring.append(actionWire(this, "m_pStatManagerAction", tab->m_pStatManagerAction,
                                      "OnStatManager", &W::OnStatManager));
+    // Home page: fast edit of the current item (cvirerezuz_items.cpp).
+    m_ribbonWiring.append(clickWire(this, "m_pEditButton", tab->m_pEditButton, "OnFastEdit",
+                                    qOverload<>(&W::OnFastEdit)));
+    // Help page: the update check and the add-on update.
+    m_ribbonWiring.append(clickWire(this, "m_pCheckUpdatesButton", tab->m_pCheckUpdatesButton,
+                                    "onUpdate", &W::onUpdate));
+    m_ribbonWiring.append(clickWire(this, "m_pUpdateScriptsButton", tab->m_pUpdateScriptsButton,
+                                    "onForcedUpdate", &W::onForcedUpdate));
 
     // Home page: filters and the fast search (cvirerezuz_search.cpp).
     m_ribbonWiring.append(

@@ -16,7 +16,8 @@ public:
     // mass edit of the records at positions. doOnOkNoExit: the entry
     // dialog writes on every change.
     virtual void addItem(bool isMassEdit, const QList<int> *positions, bool isWeb,
-                         bool doOnOkNoExit) = 0;
+                         bool doOnOkNoExit)
+        = 0;
     // Stops the entry dialog's camera (before Add (Web)).
     virtual void stopCamera() = 0;
     // Edits the record of the cell's row.

@@ -98,9 +98,8 @@ ItemCommands *ItemCommands::install(CVirerezuz &workspace,
     QPointer<ItemCommands> guard(commands);
     if (ViewCommands *views = ws->viewCommands())
         // While the entry window runs, the grid's row changes load into it.
-        views->setFastEditActiveQuery([guard] {
-            return guard && guard->fastEditActive() && !guard->entryWindowVisible();
-        });
+        views->setFastEditActiveQuery(
+            [guard] { return guard && guard->fastEditActive() && !guard->entryWindowVisible(); });
     ws->databaseCommands()->hooks().followFastEdit = [guard] {
         if (guard)
             guard->followFastEdit();
@@ -232,8 +231,7 @@ void ItemCommands::reloadThumbnails(CDataFile &db, CStorage *storage, int positi
     storage->loadThumbIcon(position, icons, uid, images, delImg, false, -1);
 }
 
-QList<int> ItemCommands::selectedPositions(const CDataFile &db, const CDataGrid *grid,
-                                           bool allRows)
+QList<int> ItemCommands::selectedPositions(const CDataFile &db, const CDataGrid *grid, bool allRows)
 {
     QList<int> positions;
     if (!grid)
@@ -343,8 +341,7 @@ void ItemCommands::addItem(bool isMassEdit, const QList<int> *positions, bool is
             MassEdit::merge(*db, *positions, record);
     }
     if (result >= 0 && record) {
-        runAdd(record, isMassEdit && !isWeb, isWeb,
-               positions ? *positions : QList<int>());
+        runAdd(record, isMassEdit && !isWeb, isWeb, positions ? *positions : QList<int>());
         return;
     }
     if (record) {
@@ -460,8 +457,7 @@ void ItemCommands::editItem(const QModelIndex &cell)
     C::slinedata *record = db->doc.lines.at(p);
     if (!fastEditActive())
         dlg->updateLayout(db, record, false, p, false, true, true);
-    connect(dlg, &CEntryDlg::moveLeft, this, &ItemCommands::onEntryMoveLeft,
-            Qt::UniqueConnection);
+    connect(dlg, &CEntryDlg::moveLeft, this, &ItemCommands::onEntryMoveLeft, Qt::UniqueConnection);
     connect(dlg, &CEntryDlg::moveRight, this, &ItemCommands::onEntryMoveRight,
             Qt::UniqueConnection);
     win->updateSizeToNotSeeScroll();
@@ -474,8 +470,8 @@ void ItemCommands::editItem(const QModelIndex &cell)
     const int edited = db->getIndex(m_currentItemId);
     if (r == 0) {
         const int gridScroll = g->verticalScrollBar()->value();
-        QScrollBar *cardBar = m_ctx.list->cardView ? m_ctx.list->cardView->verticalScrollBar()
-                                                   : nullptr;
+        QScrollBar *cardBar
+            = m_ctx.list->cardView ? m_ctx.list->cardView->verticalScrollBar() : nullptr;
         const int cardScroll = cardBar ? cardBar->value() : 0;
         refreshViews();
         g->verticalScrollBar()->setValue(gridScroll);

@@ -83,8 +83,7 @@ void ItemCommands::copyItems()
         return;
     auto *progress = new CProgressDialog(tr_("Copy Item"), tr_("Cancel"), 0, 100, m_ctx.owner);
     m_copyProgress = progress;
-    connect(progress, &CProgressDialog::showEventFinished, this,
-            &ItemCommands::copyItemsContinue);
+    connect(progress, &CProgressDialog::showEventFinished, this, &ItemCommands::copyItemsContinue);
     if (m_ctx.settings && m_ctx.settings->style)
         progress->setStyleSheet(m_ctx.settings->style->progressBarSheet);
     progress->hideCancelButton();
@@ -112,6 +111,15 @@ void ItemCommands::copyItemsContinue()
         auto *copy = new C::slinedata;
         db->construcDataLine(copy);
         db->copyDataLine(source, copy, &sink);
+        // The copy is found by the search as its source is: its texts keep
+        // their search forms.
+        for (int i = 0; i < db->doc.docHeader.size(); ++i) {
+            const C::sdtype &def = db->doc.docHeader.at(i);
+            if (def.type == C::TypeString || def.type == C::TypeText)
+                copy->setStringValueNoModified(
+                    i, source->getStringValueNoModified(i, C::EntryTypes(def.type), def.id),
+                    C::EntryTypes(def.type), def.id);
+        }
         markAsCopy(*db, copy);
         copy->time = QDateTime::currentDateTimeUtc();
         copy->uid = 0;

@@ -264,6 +264,10 @@ void TstRibbonWiring::everyConnectedControlReachesItsSlot()
     CVirerezuz ws;
     auto *pane = new PaneRecorder;
     ws.setItemPreview(pane);
+    QList<QPair<QString, bool>> updates;
+    ws.setUpdateCommands(
+        [&updates](bool silent) { updates.append({ QStringLiteral("check"), silent }); },
+        [&updates](bool forced) { updates.append({ QStringLiteral("add-ons"), forced }); });
     const QVector<RibbonWire> wiring = ws.ribbonWiring();
     QVERIFY(wiring.size() >= 6 + 4 + ws.settings()->style->themeNames.size());
 
@@ -286,7 +290,7 @@ void TstRibbonWiring::everyConnectedControlReachesItsSlot()
         const bool viewButton = wire.slot == QLatin1String("OnList")
             || wire.slot == QLatin1String("slotPopupScaleGrid")
             || wire.slot == QLatin1String("OnThumb") || wire.slot == QLatin1String("OnDetails")
-            || wire.slot == QLatin1String("OnStat");
+            || wire.slot == QLatin1String("OnStat") || wire.slot == QLatin1String("OnFastEdit");
         QList<QWidget *> enabled;
         if (auto *control = qobject_cast<QWidget *>(wire.sender)) {
             control->setEnabled(true);
@@ -372,6 +376,14 @@ void TstRibbonWiring::everyConnectedControlReachesItsSlot()
             QVERIFY2(pane->calls.value(pane->calls.size() - 1)
                          == QLatin1String("slotStatsDialog"),
                      qPrintable(what));
+        } else if (wire.slot == QLatin1String("OnFastEdit")) {
+            // No item commands installed: nothing opens.
+            QVERIFY2(titles.isEmpty() && urls.isEmpty(), qPrintable(what));
+        } else if (wire.slot == QLatin1String("onUpdate")) {
+            // A check the user asks for is not silent.
+            QCOMPARE(updates.value(updates.size() - 1), qMakePair(QStringLiteral("check"), false));
+        } else if (wire.slot == QLatin1String("onForcedUpdate")) {
+            QCOMPARE(updates.value(updates.size() - 1), qMakePair(QStringLiteral("add-ons"), true));
         } else if (wire.slot == QLatin1String("OnLayoutManager")) {
             // No database and no layout manager installed: nothing opens.
             QVERIFY2(titles.isEmpty() && urls.isEmpty(), qPrintable(what));

@@ -38,19 +38,19 @@ enum Field {
 
 inline QString idOf(int field)
 {
-    static const char *ids[] = { "title",  "num",    "cat",     "date",   "rating", "notes",
-                                 "loc",    "tags",   "images",  "icon",   "formula", "hidden",
-                                 "far",    "twelve", "authors", "none",   "time" };
+    static const char *ids[]
+        = { "title", "num",     "cat",    "date", "rating", "notes",   "loc",  "tags", "images",
+            "icon",  "formula", "hidden", "far",  "twelve", "authors", "none", "time" };
     return QString::fromLatin1(ids[field]);
 }
 
 inline int typeOf(int field)
 {
-    static const int types[] = { C::TypeString,  C::TypeNumber,  C::TypeCategory, C::TypeDate,
-                                 C::TypeRating,  C::TypeText,    C::TypeLocation, C::TypeTags,
-                                 C::TypeImageList, C::TypeIcon,  C::TypeFormula,  C::TypeString,
-                                 C::TypeNumber,  C::TypeUnnamed, C::TypeAuthors,  C::TypeNone,
-                                 C::TypeTime };
+    static const int types[]
+        = { C::TypeString,  C::TypeNumber,   C::TypeCategory, C::TypeDate,      C::TypeRating,
+            C::TypeText,    C::TypeLocation, C::TypeTags,     C::TypeImageList, C::TypeIcon,
+            C::TypeFormula, C::TypeString,   C::TypeNumber,   C::TypeUnnamed,   C::TypeAuthors,
+            C::TypeNone,    C::TypeTime };
     return types[field];
 }
 
@@ -65,6 +65,8 @@ inline void addHeader(CDataFile &db)
         def.id = idOf(f);
         def.title = idOf(f).toUpper();
         def.lp = f + 1;
+        def.listed = f == Title || f == Num || f == Cat || f == Date ? 1 : 0;
+        def.colWidth = 90;
         def.page = f == Hidden ? 0 : (f == Far ? 5 : 1);
         def.itemPos[0] = FormGrid::packPoint(QPoint(0, 24 * f));
         def.itemPos[1] = FormGrid::packPoint(QPoint(88, 24 * f));
@@ -114,6 +116,8 @@ inline void fill(CDataFile &db, int count)
     addHeader(db);
     for (int k = 0; k < count; ++k)
         db.doc.lines.append(makeItem(db, k));
+    // The grid's columns; an empty database makes none.
+    db.genLocalData();
 }
 
 inline QString title(const CDataFile &db, int position)

@@ -122,10 +122,10 @@ void TestItemData::mergeShowsSharedOrResetValues_data()
     QTest::addColumn<QVariant>("first");
     QTest::addColumn<QVariant>("second");
     QTest::addColumn<QVariant>("shown");
-    QTest::newRow("numbers 5 and 6 give 0") << int(Num) << QVariant(5.0) << QVariant(6.0)
-                                            << QVariant(0.0);
-    QTest::newRow("same number stays") << int(Num) << QVariant(5.0) << QVariant(5.0)
-                                       << QVariant(5.0);
+    QTest::newRow("numbers 5 and 6 give 0")
+        << int(Num) << QVariant(5.0) << QVariant(6.0) << QVariant(0.0);
+    QTest::newRow("same number stays")
+        << int(Num) << QVariant(5.0) << QVariant(5.0) << QVariant(5.0);
     QTest::newRow("same category stays")
         << int(Cat) << QVariant("Asia") << QVariant("Asia") << QVariant("Asia");
     QTest::newRow("different categories give none")
@@ -133,19 +133,19 @@ void TestItemData::mergeShowsSharedOrResetValues_data()
     QTest::newRow("different dates give 2000-01-01")
         << int(Date) << QVariant((2001 << 16) | 0x0203) << QVariant((2002 << 16) | 0x0203)
         << QVariant(int(C::defaultPackedDate));
-    QTest::newRow("different ratings give 1") << int(Rating) << QVariant(2) << QVariant(5)
-                                              << QVariant(1);
+    QTest::newRow("different ratings give 1")
+        << int(Rating) << QVariant(2) << QVariant(5) << QVariant(1);
     QTest::newRow("same text stays")
         << int(Notes) << QVariant("long notes") << QVariant("long notes") << QVariant("long notes");
     QTest::newRow("same latitude, other longitude gives (0, 0)")
         << int(Loc) << QVariant(QPointF(48.5, 2.25)) << QVariant(QPointF(48.5, 3.0))
         << QVariant(QPointF(0, 0));
     QTest::newRow("tags in another order differ")
-        << int(Tags) << QVariant::fromValue(QList<int>{ 3, 5 })
-        << QVariant::fromValue(QList<int>{ 5, 3 }) << QVariant(QString());
-    QTest::newRow("same tags stay") << int(Tags) << QVariant::fromValue(QList<int>{ 3, 5 })
-                                    << QVariant::fromValue(QList<int>{ 3, 5 })
-                                    << QVariant(QStringLiteral("3,5"));
+        << int(Tags) << QVariant::fromValue(QList<int> { 3, 5 })
+        << QVariant::fromValue(QList<int> { 5, 3 }) << QVariant(QString());
+    QTest::newRow("same tags stay")
+        << int(Tags) << QVariant::fromValue(QList<int> { 3, 5 })
+        << QVariant::fromValue(QList<int> { 3, 5 }) << QVariant(QStringLiteral("3,5"));
     QTest::newRow("different times give 0")
         << int(Time) << QVariant(0x0A1400) << QVariant(0x0B1400) << QVariant(0);
 }
@@ -264,12 +264,12 @@ void TestItemData::searchFormFollowsTheDiaeresisSetting()
 void TestItemData::removeInOnePassMatchesOneByOne_data()
 {
     QTest::addColumn<QList<int>>("deleted");
-    QTest::newRow("one in the middle") << QList<int>{ 4 };
-    QTest::newRow("scattered, out of order") << QList<int>{ 7, 2, 5 };
-    QTest::newRow("the first and the last") << QList<int>{ 0, 9 };
-    QTest::newRow("a run") << QList<int>{ 3, 4, 5, 6 };
-    QTest::newRow("every item") << QList<int>{ 0, 1, 2, 3, 4, 5, 6, 7, 8, 9 };
-    QTest::newRow("repeats and one past the end") << QList<int>{ 2, 2, 10 };
+    QTest::newRow("one in the middle") << QList<int> { 4 };
+    QTest::newRow("scattered, out of order") << QList<int> { 7, 2, 5 };
+    QTest::newRow("the first and the last") << QList<int> { 0, 9 };
+    QTest::newRow("a run") << QList<int> { 3, 4, 5, 6 };
+    QTest::newRow("every item") << QList<int> { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9 };
+    QTest::newRow("repeats and one past the end") << QList<int> { 2, 2, 10 };
 }
 
 // The image store's tables after removing in one pass are those of the

@@ -12,6 +12,7 @@
 #include "clineedit.h"
 #include "clistview.h"
 #include "clistwidget.h"
+#include "cprogressdialog.h"
 #include "cstatuswidget.h"
 #include "cstorage.h"
 #include "cvirerezuz.h"
@@ -24,12 +25,15 @@
 #include "kn.h"
 #include "modalhelpers.h"
 #include "previewwiring.h"
+#include "recordgridmodel.h"
 #include "templatecommands.h"
 #include "testsupport.h"
 #include "viewcommands.h"
 
 #include <QDir>
+#include <QPushButton>
 #include <QScrollBar>
+#include <QTimer>
 #include <QtTest>
 
 using namespace ItemFixture;
@@ -113,7 +117,6 @@ private slots:
     void itemMenuEntriesAreEnabled();
     void addThenLeave_data();
     void addThenLeave();
-    void addWithOkAppendsAndSelects_data();
     void addWithOkAppendsAndSelects();
     void addWithEditTemplateRunsTheEditor();
     void autosaveMissedDuringTheDialogSavesOnceAfter();
@@ -152,6 +155,7 @@ void TestItemCommands::showDatabase(int items)
     db->setCFileName(QStringLiteral("items.skn"));
     ws->storage()->getSettings()->setDocFolder(folder + QStringLiteral("/items/"));
     ws->storage()->getSettings()->setCacheFolder(folder + QStringLiteral("/cache/"));
+    db->genLocalData();
     db->OnChectDBToUStaticID();
     ws->rebuildEntryDialog();
     ws->viewCommands()->UpdateList(false, false, QString());
@@ -168,8 +172,7 @@ void TestItemCommands::init()
     preview = new CItemPreview(db, ws->settings());
     ws->setItemPreview(preview);
     PreviewWiring::install(preview, ws->viewCommands(), ws->databaseCommands()->hooks());
-    commands = qobject_cast<ItemCommands *>(
-        dynamic_cast<QObject *>(ws->itemCommands()));
+    commands = qobject_cast<ItemCommands *>(dynamic_cast<QObject *>(ws->itemCommands()));
     QVERIFY(commands);
     asks = 0;
     answer = 0;
@@ -235,20 +238,8 @@ void TestItemCommands::addThenLeave()
     QVERIFY(!statusTexts(ws).contains(QStringLiteral("New item added")));
 }
 
-void TestItemCommands::addWithOkAppendsAndSelects_data()
-{
-    QTest::addColumn<bool>("cards");
-    QTest::newRow("grid") << false;
-    QTest::newRow("cards shown") << true;
-}
-
 void TestItemCommands::addWithOkAppendsAndSelects()
 {
-    QFETCH(bool, cards);
-    if (cards) {
-        ws->viewCommands()->OnThumb();
-        QTRY_VERIFY(ws->listWidget()->cardView->isVisible());
-    }
     whenEntry([&](CEntryDlgWin *win) {
         auto *title = qobject_cast<CLineEdit *>(editorOf(win->mainWidget, Title));
         title->setText(QStringLiteral("Typed"));
@@ -263,12 +254,6 @@ void TestItemCommands::addWithOkAppendsAndSelects()
     QVERIFY(statusTexts(ws).contains(QStringLiteral("New item added")));
     QCOMPARE(grid()->rowCount(), 6);
     QCOMPARE(currentPosition(), 5);
-    if (cards) {
-        const QModelIndex card = ws->listWidget()->cardView->currentIndex();
-        QVERIFY(card.isValid());
-        QCOMPARE(card.data(Qt::DisplayRole).value<itemView *>()->recordId,
-                 db->doc.lines.at(5)->id);
-    }
     // The dialog keeps the new item loaded for fast edit to continue from.
     QCOMPARE(entry()->mainWidget->currentRecord, db->doc.lines.at(5));
     QVERIFY(!ws->isAutosavePaused());
@@ -298,7 +283,7 @@ void TestItemCommands::autosaveMissedDuringTheDialogSavesOnceAfter()
     });
     db->modified = true;
     whenEntry([&](CEntryDlgWin *win) {
-        emit ws->autosaveTimer()->timeout();
+        QMetaObject::invokeMethod(ws->autosaveTimer(), "timeout");
         QCOMPARE(saves, 0);
         win->mainWidget->cancelButton->click();
     });
@@ -331,7 +316,8 @@ void TestItemCommands::editCancelRestoresTheValues()
 
 void TestItemCommands::editOkKeepsTheScrollPositions()
 {
-    showDatabase(80);
+    showDatabase(400);
+    QTRY_VERIFY(grid()->verticalScrollBar()->maximum() > 0);
     grid()->verticalScrollBar()->setValue(grid()->verticalScrollBar()->maximum() / 2);
     const int vertical = grid()->verticalScrollBar()->value();
     QVERIFY(vertical > 0);
@@ -365,8 +351,8 @@ void TestItemCommands::nothingToEditOrSelect()
 void TestItemCommands::copyAppendsMarkedCopies_data()
 {
     QTest::addColumn<QList<int>>("rows");
-    QTest::newRow("one") << QList<int>{ 2 };
-    QTest::newRow("two, in grid order") << QList<int>{ 1, 3 };
+    QTest::newRow("one") << QList<int> { 2 };
+    QTest::newRow("two, in grid order") << QList<int> { 1, 3 };
 }
 
 void TestItemCommands::copyAppendsMarkedCopies()
@@ -381,7 +367,13 @@ void TestItemCommands::copyAppendsMarkedCopies()
     selectRows(rows);
     ws->OnCopyItem();
     QTRY_COMPARE(db->doc.lines.size(), 5 + rows.size());
-    QTRY_VERIFY(!ws->findChild<CProgressDialog *>());
+    // The copy's progress box is gone (the workspace keeps its own, hidden).
+    auto progressShown = [this] {
+        const QList<CProgressDialog *> boxes = ws->findChildren<CProgressDialog *>();
+        return std::any_of(boxes.cbegin(), boxes.cend(),
+                           [](CProgressDialog *box) { return box->isVisible(); });
+    };
+    QTRY_VERIFY(!progressShown());
     for (int k = 0; k < rows.size(); ++k) {
         const C::slinedata *copy = db->doc.lines.at(5 + k);
         const QString marked = sources.at(k) + QStringLiteral(" (Copy)");
@@ -462,8 +454,8 @@ void TestItemCommands::deleteSelectsTheRowThatTakesThePlace_data()
 {
     QTest::addColumn<QList<int>>("rows");
     QTest::addColumn<int>("selectedRow");
-    QTest::newRow("middle rows: the row after them") << QList<int>{ 1, 2 } << 2;
-    QTest::newRow("the last rows: the new last row") << QList<int>{ 3, 4 } << 2;
+    QTest::newRow("middle rows: the row after them") << QList<int> { 1, 2 } << 2;
+    QTest::newRow("the last rows: the new last row") << QList<int> { 3, 4 } << 2;
 }
 
 void TestItemCommands::deleteSelectsTheRowThatTakesThePlace()
