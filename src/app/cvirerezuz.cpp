@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QNetworkAccessManager>
 #include <QScreen>
+#include <QMetaObject>
 #include <QTimer>
 #include <QToolButton>
 
@@ -172,6 +173,14 @@ QString CVirerezuz::takeNextDocument()
 void CVirerezuz::startTmr()
 {
     if (!m_pAutoSaveTimer)
+        return;
+    // Fast edit writes every change at once; autosave waits until the
+    // preview pane has left it.
+    bool fastEdit = false;
+    if (m_pItemPreview)
+        QMetaObject::invokeMethod(m_pItemPreview, "isFastEditActive", Qt::DirectConnection,
+                                  Q_RETURN_ARG(bool, fastEdit));
+    if (fastEdit)
         return;
     m_bAutoSavePaused = false;
     disconnect(m_pAutoSaveTimer, &QTimer::timeout, this, &CVirerezuz::OnAutoSave);

@@ -28,6 +28,7 @@
 #include "viewcommands.h"
 
 #include <QDateTime>
+#include <QItemSelection>
 #include <QScrollBar>
 #include <QSignalBlocker>
 

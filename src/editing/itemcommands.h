@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QVector>
 
 #include <functional>
 
@@ -112,6 +113,8 @@ public:
     // The title of a copy: the first String field's text and search form
     // each with " " + the translated "(Copy)" appended.
     static void markAsCopy(CDataFile &db, CDataFile::slinedata *copy);
+    // The selected grid rows (those whose first cell is selected), ascending.
+    static QVector<int> selectedRows(const CDataGrid *grid);
     // The positions of the selected grid rows, in row order; every shown row
     // with allRows.
     static QList<int> selectedPositions(const CDataFile &db, const CDataGrid *grid, bool allRows);

@@ -76,10 +76,7 @@ void ItemCommands::copyItems()
     CDataGrid *g = grid();
     if (!g || !m_ctx.db)
         return;
-    bool any = false;
-    for (int row = 0; row < g->rowCount() && !any; ++row)
-        any = g->isRowSelected(row);
-    if (!any)
+    if (selectedRows(g).isEmpty())
         return;
     auto *progress = new CProgressDialog(tr_("Copy Item"), tr_("Cancel"), 0, 100, m_ctx.owner);
     m_copyProgress = progress;
@@ -196,7 +193,7 @@ void ItemCommands::deleteItems()
 {
     C *db = m_ctx.db;
     CDataGrid *g = grid();
-    if (!db || !g || g->selectedCells().isEmpty())
+    if (!db || !g || !g->selectionModel() || !g->selectionModel()->hasSelection())
         return;
     if (db->doc.props[AskKeys::deleteItem()] != AskKeys::skipAsk() && askDelete() != 0) {
         if (CItemPreview *pane = preview())
@@ -205,9 +202,7 @@ void ItemCommands::deleteItems()
     }
     int lastRow = -1;
     QList<int> positions;
-    for (int row = 0; row < g->rowCount(); ++row) {
-        if (!g->isRowSelected(row))
-            continue;
+    for (int row : selectedRows(g)) {
         lastRow = row;
         int id = 0;
         const int p = g->recordIdOfRow(row, &id) ? db->getIndex(id) : -1;
