@@ -232,14 +232,42 @@ void ItemCommands::reloadThumbnails(CDataFile &db, CStorage *storage, int positi
     storage->loadThumbIcon(position, icons, uid, images, delImg, false, -1);
 }
 
-QList<int> ItemCommands::selectedPositions(const CDataFile &db, const CDataGrid *grid, bool allRows)
+QVector<int> ItemCommands::selectedRows(const CDataGrid *grid)
+{
+    QVector<int> rows;
+    if (!grid || !grid->selectionModel())
+        return rows;
+    // From the selection's ranges: asking row by row would go through every
+    // range for every row.
+    QVector<char> marked(grid->rowCount(), 0);
+    const QItemSelection selection = grid->selectionModel()->selection();
+    for (const QItemSelectionRange &range : selection) {
+        if (range.left() > 0 || range.right() < 0)
+            continue;
+        for (int row = qMax(0, range.top()); row <= range.bottom() && row < marked.size(); ++row)
+            marked[row] = 1;
+    }
+    for (int row = 0; row < marked.size(); ++row)
+        if (marked.at(row))
+            rows.append(row);
+    return rows;
+}
+
+QList<int> ItemCommands::selectedPositions(const CDataFile &db, const CDataGrid *grid,
+                                           bool allRows)
 {
     QList<int> positions;
     if (!grid)
         return positions;
-    for (int row = 0; row < grid->rowCount(); ++row) {
-        if (!allRows && !grid->isRowSelected(row))
-            continue;
+    QVector<int> rows;
+    if (allRows) {
+        rows.reserve(grid->rowCount());
+        for (int row = 0; row < grid->rowCount(); ++row)
+            rows.append(row);
+    } else {
+        rows = selectedRows(grid);
+    }
+    for (int row : qAsConst(rows)) {
         int id = 0;
         if (!grid->recordIdOfRow(row, &id))
             continue;
