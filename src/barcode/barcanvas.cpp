@@ -1,6 +1,7 @@
 #include "barcanvas.h"
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QHash>
 #include <QPainter>
 
@@ -19,15 +20,20 @@ struct TextMask
     int width = 0;
 };
 
+QFont textFont()
+{
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(18);
+    return font;
+}
+
 TextMask renderMask(const QSize &size, int flags, const QString &text)
 {
     QImage tile(size, QImage::Format_RGB32);
     tile.fill(Qt::white);
     {
         QPainter painter(&tile);
-        QFont font(QStringLiteral("Arial"));
-        font.setPixelSize(18);
-        painter.setFont(font);
+        painter.setFont(textFont());
         painter.setPen(Qt::black);
         painter.drawText(QRect(QPoint(0, 0), size), flags, text);
     }
@@ -41,6 +47,79 @@ TextMask renderMask(const QSize &size, int flags, const QString &text)
                 mask.offsets << y * size.width() + x;
                 mask.alphas += char(alpha);
             }
+        }
+    }
+    return mask;
+}
+
+bool allDigits(const QString &text)
+{
+    for (const QChar c : text) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    }
+    return true;
+}
+
+// A digit drawn alone at a fractional offset (in 64ths of a pixel) from the
+// left of a box as high as the text's rectangle, top-aligned as the whole
+// text is; its mask is as wide as the box.
+const TextMask &digitMask(int height, int flags, QChar digit, int sixtyFourths)
+{
+    static QHash<quint64, TextMask> cache;
+    const quint64 key = (quint64(quint16(height)) << 40) | (quint64(quint16(flags)) << 24)
+        | (quint64(digit.unicode()) << 8) | quint64(sixtyFourths);
+    auto found = cache.constFind(key);
+    if (found != cache.constEnd())
+        return *found;
+    constexpr int boxWidth = 48;
+    QImage tile(boxWidth, height, QImage::Format_RGB32);
+    tile.fill(Qt::white);
+    {
+        QPainter painter(&tile);
+        painter.setFont(textFont());
+        painter.setPen(Qt::black);
+        painter.drawText(QRectF(sixtyFourths / 64.0, 0, boxWidth, height),
+                         (flags & ~Qt::AlignHorizontal_Mask) | Qt::AlignLeft, QString(digit));
+    }
+    TextMask mask;
+    mask.width = boxWidth;
+    for (int y = 0; y < height; ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(tile.constScanLine(y));
+        for (int x = 0; x < boxWidth; ++x) {
+            const int alpha = 255 - qRed(line[x]);
+            if (alpha > 0) {
+                mask.offsets << y * boxWidth + x;
+                mask.alphas += char(alpha);
+            }
+        }
+    }
+    return *cache.insert(key, mask);
+}
+
+// A centred run of digits, put together from the masks of its digits: the
+// digits of the font all have one advance and no kerning, so each lands
+// where the whole text drawn at once puts it (to a shade of its edge
+// pixels). Long runs of digits that never repeat (the text under an
+// Interleaved 2 of 5 symbol) then cost no drawing at all.
+TextMask composeDigits(const QSize &size, int flags, const QString &text)
+{
+    static const qint64 advance
+        = qRound64(QFontMetricsF(textFont()).horizontalAdvance(QLatin1Char('0')) * 64);
+    const qint64 start = (qint64(size.width()) * 64 - advance * text.size()) / 2;
+    TextMask mask;
+    mask.width = size.width();
+    for (int i = 0; i < text.size(); ++i) {
+        const qint64 x = start + advance * i;
+        const qint64 whole = x >= 0 ? x / 64 : -((-x + 63) / 64);
+        const TextMask &digit = digitMask(size.height(), flags, text.at(i), int(x - whole * 64));
+        for (int k = 0; k < digit.offsets.size(); ++k) {
+            const int y = digit.offsets.at(k) / digit.width;
+            const int column = int(whole) + digit.offsets.at(k) % digit.width;
+            if (column < 0 || column >= size.width())
+                continue;
+            mask.offsets << y * size.width() + column;
+            mask.alphas += digit.alphas.at(k);
         }
     }
     return mask;
@@ -60,7 +139,10 @@ const TextMask &textMask(const QSize &size, int flags, const QString &text)
     // 2 of 5 symbol) mostly do not, so the cache is kept small.
     if (texts.size() >= 256)
         texts.clear();
-    return *texts.insert(text, renderMask(size, flags, text));
+    const bool centredDigits = text.size() > 1
+        && (flags & Qt::AlignHorizontal_Mask) == Qt::AlignHCenter && allDigits(text);
+    return *texts.insert(
+        text, centredDigits ? composeDigits(size, flags, text) : renderMask(size, flags, text));
 }
 
 inline int blend(int over, int under, int alpha)

@@ -11,6 +11,7 @@
 #include "msipostnet.h"
 
 #include <QGuiApplication>
+#include <QPainter>
 #include <QTest>
 #include <QTextCodec>
 
@@ -27,6 +28,8 @@ private slots:
     void kindsDrawThroughTheirSymbology_data();
     void kindsDrawThroughTheirSymbology();
     void interleaved2of5WritesTheItemText();
+    void interleaved2of5DigitsLookDrawnAtOnce_data();
+    void interleaved2of5DigitsLookDrawnAtOnce();
     void emptyTextAndUnknownKindsGiveNothing();
     void pictureSetsTheBarColour();
 
@@ -94,6 +97,50 @@ void tst_BarcodePicture::interleaved2of5WritesTheItemText()
     QVERIFY(picture
             != barCodeToQimageInterleaved2of5(modules.constData(), modules.size(), QString()));
     QCOMPARE(decodedTexts(picture), QList<QByteArray>({ "012345" }));
+}
+
+void tst_BarcodePicture::interleaved2of5DigitsLookDrawnAtOnce_data()
+{
+    QTest::addColumn<QString>("digits");
+    QTest::newRow("two") << QStringLiteral("63");
+    QTest::newRow("even width") << QStringLiteral("0123456789");
+    QTest::newRow("twenty") << QStringLiteral("98755065159729779012");
+    QTest::newRow("repeated digit") << QStringLiteral("1111111111");
+}
+
+void tst_BarcodePicture::interleaved2of5DigitsLookDrawnAtOnce()
+{
+    // The digits under the symbol are put together from single digits; they
+    // must look as the whole text drawn at once in the text's box.
+    QFETCH(QString, digits);
+    const QByteArray modules = encodeWith(Interleaved2of5, digits.toLatin1().constData());
+    const QImage picture = barCodeToQimageInterleaved2of5(modules.constData(), modules.size(),
+                                                          digits)
+                               .convertToFormat(QImage::Format_RGB32);
+    // The bars end in the box's first row, above the digits.
+    const QRect box(0, 60, picture.width(), 20);
+    QImage expected(picture.size(), QImage::Format_RGB32);
+    expected.fill(Qt::white);
+    {
+        QPainter painter(&expected);
+        QFont font(QStringLiteral("Arial"));
+        font.setPixelSize(18);
+        painter.setFont(font);
+        painter.setPen(QColor(Qt::black));
+        painter.drawText(box, Qt::AlignHCenter, digits);
+    }
+    int inked = 0;
+    for (int y = box.top() + 1; y <= box.bottom(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            const int ours = qGray(picture.pixel(x, y));
+            const int theirs = qGray(expected.pixel(x, y));
+            QVERIFY2(qAbs(ours - theirs) <= 24,
+                     qPrintable(QStringLiteral("at %1,%2: %3 against %4")
+                                    .arg(x).arg(y).arg(ours).arg(theirs)));
+            inked += theirs < 128;
+        }
+    }
+    QVERIFY(inked > 10 * digits.size());
 }
 
 void tst_BarcodePicture::emptyTextAndUnknownKindsGiveNothing()
