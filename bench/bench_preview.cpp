@@ -12,15 +12,19 @@
 #include "cpreviewview.h"
 #include "cstorage.h"
 #include "cstoragesettings.h"
+#include "noisyphotograph.h"
 #include "testsupport.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTextStream>
+#include <QTimer>
 #include <QWebEnginePage>
+#include <QWebEngineScript>
 
 #include <algorithm>
 #include <memory>
@@ -59,7 +63,21 @@ long residentKb()
 
 bool waitFor(QSignalSpy &spy)
 {
-    return spy.count() > 0 || spy.wait(30000);
+    if (spy.count() > 0 || spy.wait(30000))
+        return true;
+    QTextStream(stderr) << "a page did not report within 30 s\n";
+    return false;
+}
+
+// Returns once the page has run every script asked of it before: the
+// height query that follows a load is answered and applied by then.
+void settle(QWebEnginePage *page)
+{
+    QEventLoop loop;
+    page->runJavaScript(QStringLiteral("0"), QWebEngineScript::ApplicationWorld,
+                        [&loop](const QVariant &) { loop.quit(); });
+    QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 } // namespace
@@ -112,8 +130,7 @@ int main(int argc, char **argv)
 
     QList<idNameImg> pictures;
     for (int p = 0; p < 10; ++p) {
-        QImage picture(320, 240, QImage::Format_RGB32);
-        picture.fill(QColor::fromHsv(p * 30, 200, 200));
+        QImage picture = TestSupport::noisyPhotograph(p, 1600, 1200);
         pictures.append(storage.addImage(&picture, QStringLiteral("picture %1").arg(p)));
     }
     for (int r = 0; r < 500; ++r) {
@@ -151,6 +168,7 @@ int main(int argc, char **argv)
     const Figures g = figures(generate);
     out << "genItemHTML, 60 fields, 10 pictures: median " << g.median << " ms, p95 " << g.p95
         << " ms\n";
+    out.flush();
 
     QString finished;
     pane.genItemHTML(finished, &db, db.doc.lines.at(0), false, false, true, true);
@@ -164,9 +182,11 @@ int main(int argc, char **argv)
             QElapsedTimer clock;
             clock.start();
             pane.setCurrentItem(&db, db.doc.lines.at(run % 500));
+            // The size update follows the load at once; the height it asks
+            // the page for is applied when the page has answered.
             waitFor(loaded);
-            sized.clear();
             waitFor(sized);
+            settle(pane.getPreview()->page());
             shown.push_back(clock.nsecsElapsed() / 1e6);
         }
         {
@@ -185,6 +205,7 @@ int main(int argc, char **argv)
     out << "plain setHtml to loadFinished: median " << ref.median << " ms, p95 " << ref.p95
         << " ms\n";
     out << "ratio (target at most 1.3): " << s.median / ref.median << "\n";
+    out.flush();
 
     const long before = residentKb();
     std::vector<double> stepping;
