@@ -3,6 +3,7 @@
 
 #include "cappstyle.h"
 #include "knpaths.h"
+#include "marketplacelinks.h"
 #include "statictranslate.h"
 
 #include <QDataStream>
@@ -317,6 +318,8 @@ CAppSettings::CAppSettings(QObject *parent)
     colnectBaseUrl = fromEnvironment("KN_COLNECT_URL", kDefaultColnect);
     amazonBaseUrl = fromEnvironment("KN_AMAZON_URL", kDefaultAmazon);
     webSearchStartUrl = fromEnvironment("KN_WEB_SEARCH_START_URL", kDefaultWebSearchStart);
+    ebayBaseUrl = MarketplaceLinks::configuredBaseUrl(MarketplaceLinks::EBayCom);
+    delcampeBaseUrl = MarketplaceLinks::configuredBaseUrl(MarketplaceLinks::Delcampe);
 
     findDatabases(getDefaultDocFolder(QString()));
     style = new CAppStyle(knDataPath);

@@ -154,6 +154,10 @@ public:
     QString colnectBaseUrl;
     QString amazonBaseUrl;
     QString webSearchStartUrl;
+    // The eBay and Delcampe sites of the web search tab, as MarketplaceLinks
+    // has them (KN_EBAY_COM_URL, KN_DELCAMPE_URL). Not stored.
+    QString ebayBaseUrl;
+    QString delcampeBaseUrl;
     static QString defaultColnectImageUrl();
 
 private:

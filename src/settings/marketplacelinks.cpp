@@ -41,6 +41,11 @@ const char *MarketplaceLinks::environmentVariable(Site site)
     return sites[site].variable;
 }
 
+QString MarketplaceLinks::configuredBaseUrl(Site site)
+{
+    return MarketplaceLinks().baseUrl(site);
+}
+
 QString MarketplaceLinks::baseUrl(Site site) const
 {
     return m_base[site];
