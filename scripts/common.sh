@@ -8,6 +8,8 @@ KN_PACKAGES=(
     cmake ninja-build g++ ccache pkg-config
     qtbase5-dev qtbase5-dev-tools libqt5sql5-sqlite libsqlite3-dev
     qtdeclarative5-dev qtwebengine5-dev libqt5webchannel5-dev qtmultimedia5-dev
+    libqt5multimedia5-plugins gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+    gstreamer1.0-plugins-bad
     qt5-image-formats-plugins
     libqrencode-dev fonts-font-awesome libjs-jquery
     libzint-dev libzbar-dev
