@@ -10,6 +10,7 @@
 #include "cwview.h"
 #include "editinglog.h"
 #include "iconengine.h"
+#include "myqwebenginepage.h"
 #include "scalefactor.h"
 #include "scrollarea.h"
 #include "statictranslate.h"
@@ -56,18 +57,6 @@ QString readWebChannelScript()
     return QString::fromLatin1(file.readAll());
 }
 
-QString readJQueryScript()
-{
-    QDir folder(QCoreApplication::applicationDirPath());
-    folder.cdUp();
-    QString text;
-    QFile file(folder.absolutePath()
-               + QStringLiteral("/Resources/kndata/jquery/jquery-3.1.0.min.js"));
-    if (file.open(QIODevice::ReadOnly))
-        text = QString::fromUtf8(file.readAll());
-    return text + QStringLiteral("\nvar qt = { 'jQuery': jQuery.noConflict(true) };\n\n");
-}
-
 } // namespace
 
 void CEntryDlg::setScreenSize(const QSize &size)
@@ -93,10 +82,9 @@ CEntryDlg::ScaleRule CEntryDlg::scaleRule(double textScale, int screenHeight)
     return rule;
 }
 
-QString CEntryDlg::searchStartPage()
+QString CEntryDlg::searchStartPage() const
 {
-    const QString configured = qEnvironmentVariable("KN_SEARCH_START");
-    return configured.isEmpty() ? QStringLiteral("https://www.google.com/") : configured;
+    return m_settings ? m_settings->webSearchStartUrl : QStringLiteral("https://www.google.com");
 }
 
 CEntryDlg::CEntryDlg(QWidget *parent, CStorage *storage, CAppSettings *settings,
@@ -107,7 +95,8 @@ CEntryDlg::CEntryDlg(QWidget *parent, CStorage *storage, CAppSettings *settings,
     , m_settings(settings)
 {
     webChannelScript = readWebChannelScript();
-    jQueryScript = readJQueryScript();
+    // jQuery from the resource folder, kept as qt.jQuery.
+    jQueryScript = preparedJQueryScript();
     const ScaleRule rule
         = scaleRule(m_settings ? m_settings->textScale : 1.0, screenSize().height());
     m_scale = rule.scale;

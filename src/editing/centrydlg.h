@@ -11,6 +11,9 @@
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QVariant>
 #include <QVector>
 #include <QWidget>
 
@@ -31,6 +34,7 @@ class QListWidgetItem;
 class QPushButton;
 class QStackedWidget;
 class QTimer;
+class QWebEnginePage;
 class ScrollArea;
 
 // The web-channel object of the web-search results: a picture chosen there
@@ -177,9 +181,34 @@ public:
     QString webChannelScript;
     QString jQueryScript;
 
-    // The start page of the web-search tab: the setting "KN_SEARCH_START"
-    // in the environment, else the search engine's home page.
-    static QString searchStartPage();
+    // The web search (centrydlg_web.cpp): the picture addresses of the last
+    // result page (resolved and checked), eBay's item links and their texts,
+    // the site code of the last search started (WebSearch::Site), and how
+    // long a result page may take to load (tests shorten it).
+    QStringList imageAddresses;
+    QStringList linkAddresses;
+    QStringList linkTexts;
+    int siteCode = 0;
+    int pageTimeoutMs = 20000;
+    void checkEBay(const QString &phrase);
+    void checkDelcampe(const QString &phrase);
+    void checkAmazon(const QString &phrase);
+    void checkColnect(const QString &phrase, const QString &category);
+    // Runs jQuery and the site's harvest script in the page, in the
+    // program's own script world.
+    void examineChildElements(QWebEnginePage *page);
+    // Disables (true) or enables the buttons "Amazon", "eBay", "Delcampe"
+    // and "Open URL".
+    void disableWebReq(bool disable);
+    void loadJQueryToPage(QWebEnginePage *page);
+    QList<QPushButton *> getArrowButtons() const { return arrowButtons; }
+    // Ends a running search and drops any harvest still on its way.
+    void stopWebSearch();
+    // The search phrase field's text.
+    QString searchPhrase() const;
+
+    // The start page of the web-search tab (CAppSettings::webSearchStartUrl).
+    QString searchStartPage() const;
 
 public slots:
     void resizeEvent(QResizeEvent *event) override;
@@ -203,6 +232,11 @@ public slots:
     void OnEBaySearch();
     void OnAmazonSearch();
     void OnDelcampe();
+    void OnColnect();
+    void pageFinished(bool ok);
+    void pageFinishedProcess(bool unused);
+    void pageFinishedProcess();
+    void reinitGscene(bool unused = false);
     void OnGoogleSearch();
     void OnWebBack();
     void OnWebCaptured();
@@ -236,6 +270,12 @@ private:
     void writeEditor(const EditorEntry &entry);
     void applyImageRules(int fieldIndex, const QList<idNameImg> &list);
     void freeBackup();
+    // The web search (centrydlg_web.cpp).
+    void startSiteSearch(int site);
+    void checkSite(int site, const QString &phrase, const QString &category);
+    void takeHarvest(int site, const QUrl &pageUrl, const QVariant &result);
+    bool imageListRefuses(bool silent);
+    void storeImage(const QImage &image);
 
     CStorage *m_storage = nullptr;
     CAppSettings *m_settings = nullptr;
@@ -250,4 +290,8 @@ private:
     // What each editor held after the last load: a value whose editor still
     // shows it is written back whole.
     QHash<int, QString> m_loadedTexts;
+    // The web search: the connection of the search page's loadFinished while
+    // a search is busy, and the number of the harvest whose result counts.
+    QMetaObject::Connection m_searchLoad;
+    quint64 m_harvestRun = 0;
 };

@@ -529,6 +529,8 @@ void CEntryDlg::freeBackup()
 
 CEntryDlg::~CEntryDlg()
 {
+    // A harvest answered while the search page goes away finds no dialog.
+    stopWebSearch();
     // The scene owns the web view through its proxy; a view not in a scene
     // is the dialog's alone.
     delete scene;

@@ -6,13 +6,16 @@
 #include "ccamwidget.h"
 #include "centrydlg.h"
 #include "cimagemanager.h"
+#include "cinfodlgwin.h"
 #include "cstorage.h"
 #include "cwebpage.h"
 #include "cwview.h"
 #include "editinglog.h"
 #include "myqwebenginepage.h"
 #include "statictranslate.h"
+#include "websearch.h"
 
+#include <QCoreApplication>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
 #include <QGraphicsView>
@@ -20,9 +23,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidgetItem>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QUrl>
+#include <QWebEngineScript>
 #include <QWebEngineSettings>
 
 namespace {
@@ -190,26 +195,238 @@ void CEntryDlg::buildCameraTab(const QFont &tabFont)
     connect(camera, &CCamWidget::imageCaptured, this, &CEntryDlg::OnImageCaptured);
 }
 
-void CEntryDlg::pageTimeout()
+// The view's own zoom value, which the searches multiply.
+namespace {
+const double kViewZoom = 1.0;
+} // namespace
+
+QString CEntryDlg::searchPhrase() const
 {
-    if (searchPage)
-        searchPage->triggerAction(QWebEnginePage::Stop);
+    const auto *phrase
+        = webLineEdits.isEmpty() ? nullptr : qobject_cast<QLineEdit *>(webLineEdits.at(0));
+    return phrase ? phrase->text() : QString();
 }
 
-// The marketplace searches come with the web-search commands.
-void CEntryDlg::OnEBaySearch() { }
-void CEntryDlg::OnAmazonSearch() { }
-void CEntryDlg::OnDelcampe() { }
+void CEntryDlg::OnEBaySearch()
+{
+    startSiteSearch(WebSearch::EBay);
+}
+
+void CEntryDlg::OnAmazonSearch()
+{
+    startSiteSearch(WebSearch::Amazon);
+}
+
+void CEntryDlg::OnDelcampe()
+{
+    startSiteSearch(WebSearch::Delcampe);
+}
+
+void CEntryDlg::OnColnect()
+{
+    startSiteSearch(WebSearch::Colnect);
+}
+
+void CEntryDlg::startSiteSearch(int site)
+{
+    const QString phrase = searchPhrase();
+    if (!phrase.isEmpty()) {
+        if (m_wview) {
+            m_wview->setZoomFactor(1.13 * kViewZoom);
+            if (MyQWebEnginePage *page = m_wview->getMypage())
+                page->setReturn_mode(1);
+        }
+        switch (site) {
+        case WebSearch::EBay:
+            checkEBay(phrase);
+            break;
+        case WebSearch::Amazon:
+            checkAmazon(phrase);
+            break;
+        case WebSearch::Delcampe:
+            checkDelcampe(phrase);
+            break;
+        default:
+            checkColnect(phrase, WebSearch::colnectCategory());
+            break;
+        }
+    }
+    if (site != WebSearch::Colnect || !phrase.isEmpty())
+        reinitGscene(false);
+}
+
+void CEntryDlg::checkEBay(const QString &phrase)
+{
+    checkSite(WebSearch::EBay, phrase, QString());
+}
+
+void CEntryDlg::checkDelcampe(const QString &phrase)
+{
+    checkSite(WebSearch::Delcampe, phrase, QString());
+}
+
+void CEntryDlg::checkAmazon(const QString &phrase)
+{
+    checkSite(WebSearch::Amazon, phrase, QString());
+}
+
+void CEntryDlg::checkColnect(const QString &phrase, const QString &category)
+{
+    checkSite(WebSearch::Colnect, phrase, category);
+}
+
+void CEntryDlg::checkSite(int site, const QString &phrase, const QString &category)
+{
+    const auto which = WebSearch::Site(site);
+    if (m_wview) {
+        m_wview->setHtml(WebSearch::busyPage(which, phrase));
+        if (which == WebSearch::EBay) {
+            m_wview->setFocus();
+            m_wview->show();
+        }
+    }
+    imageAddresses.clear();
+    linkAddresses.clear();
+    linkTexts.clear();
+    const QUrl url = WebSearch::searchUrl(
+        which, WebSearch::baseUrl(m_settings, which), phrase, category,
+        which == WebSearch::EBay ? WebSearch::drawTracking() : WebSearch::Tracking());
+    if (!url.isValid() || !searchPage) {
+        // A base address that is no web address searches nothing.
+        if (m_wview)
+            m_wview->setHtml(WebSearch::failurePage());
+        return;
+    }
+    disableWebReq(true);
+    siteCode = site;
+    if (which == WebSearch::Delcampe)
+        qCDebug(lcEditing).noquote() << "Decakmple requrl: " << url.toString();
+    // A harvest of an earlier search that is still on its way no longer counts.
+    ++m_harvestRun;
+    disconnect(m_searchLoad);
+    m_searchLoad
+        = connect(searchPage, &QWebEnginePage::loadFinished, this, &CEntryDlg::pageFinished);
+    searchPage->load(url);
+    pageTimer->start(pageTimeoutMs);
+}
+
+void CEntryDlg::pageFinished(bool ok)
+{
+    pageTimer->stop();
+    disconnect(m_searchLoad);
+    disableWebReq(false);
+    if (ok) {
+        imageAddresses.clear();
+        linkAddresses.clear();
+        linkTexts.clear();
+        examineChildElements(searchPage);
+    } else if (m_wview) {
+        m_wview->setHtml(WebSearch::failurePage());
+    }
+}
+
+void CEntryDlg::pageTimeout()
+{
+    disconnect(m_searchLoad);
+    if (searchPage)
+        searchPage->triggerAction(QWebEnginePage::Stop);
+    if (m_wview)
+        m_wview->setHtml(WebSearch::failurePage());
+    disableWebReq(false);
+}
+
+void CEntryDlg::stopWebSearch()
+{
+    ++m_harvestRun;
+    disconnect(m_searchLoad);
+    if (pageTimer)
+        pageTimer->stop();
+}
+
+void CEntryDlg::loadJQueryToPage(QWebEnginePage *page)
+{
+    if (page)
+        page->runJavaScript(jQueryScript, QWebEngineScript::ApplicationWorld);
+}
+
+void CEntryDlg::examineChildElements(QWebEnginePage *page)
+{
+    if (!page)
+        return;
+    loadJQueryToPage(page);
+    const auto site = WebSearch::Site(siteCode);
+    const QString script = WebSearch::harvestScript(site);
+    if (script.isEmpty())
+        return;
+    const quint64 run = ++m_harvestRun;
+    const QUrl pageUrl = page->url();
+    QPointer<CEntryDlg> self(this);
+    // The page's own scripts live in another world: they can neither see
+    // nor change what the harvest reports.
+    page->runJavaScript(script, QWebEngineScript::ApplicationWorld,
+                        [self, run, site, pageUrl](const QVariant &result) {
+                            // A late answer for a dialog that is gone, or for a
+                            // search that another replaced, does nothing.
+                            if (!self || self->m_harvestRun != run)
+                                return;
+                            self->takeHarvest(site, pageUrl, result);
+                        });
+}
+
+void CEntryDlg::takeHarvest(int site, const QUrl &pageUrl, const QVariant &result)
+{
+    const WebSearch::Harvest harvest = WebSearch::readHarvest(WebSearch::Site(site), result);
+    imageAddresses = WebSearch::safeImageAddresses(harvest.images, pageUrl);
+    if (site == WebSearch::EBay) {
+        linkAddresses = harvest.links;
+        linkTexts = harvest.linkTexts;
+    }
+    pageFinishedProcess(false);
+}
+
+void CEntryDlg::pageFinishedProcess(bool)
+{
+    pageFinishedProcess();
+}
+
+void CEntryDlg::pageFinishedProcess()
+{
+    if (m_wview)
+        m_wview->setHtml(WebSearch::tablePage(imageAddresses));
+}
+
+void CEntryDlg::disableWebReq(bool disable)
+{
+    for (QPushButton *button : { amazonButton, ebayButton, delcampeButton, openUrlButton }) {
+        if (button)
+            button->setEnabled(!disable);
+    }
+}
+
+void CEntryDlg::reinitGscene(bool)
+{
+    if (!graphicsView)
+        return;
+    graphicsView->setFrameShape(QFrame::NoFrame);
+    graphicsView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    graphicsView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    graphicsView->setDragMode(QGraphicsView::NoDrag);
+    if (m_wview && graphicsView->scene())
+        graphicsView->scene()->setSceneRect(0, 0, m_wview->width(), m_wview->height());
+}
 
 void CEntryDlg::OnGoogleSearch()
 {
-    if (!m_wview || webLineEdits.size() < 2)
+    reinitGscene(false);
+    const auto *address
+        = webLineEdits.size() < 2 ? nullptr : qobject_cast<QLineEdit *>(webLineEdits.at(1));
+    const QString typed = address ? address->text() : QString();
+    if (!m_wview)
         return;
-    const auto *address = qobject_cast<QLineEdit *>(webLineEdits.at(1));
-    const QUrl url = QUrl::fromUserInput(address ? address->text() : QString());
-    // Only web addresses open here; local files stay out of the web view.
-    if (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"))
-        m_wview->setUrl(url);
+    m_wview->setZoomFactor(kViewZoom);
+    if (MyQWebEnginePage *page = m_wview->getMypage())
+        page->setReturn_mode(1);
+    m_wview->setUrl(QUrl(WebSearch::openUrlAddress(typed, searchStartPage()), QUrl::TolerantMode));
 }
 
 void CEntryDlg::OnWebBack()
@@ -218,35 +435,78 @@ void CEntryDlg::OnWebBack()
         m_wview->back();
 }
 
+bool CEntryDlg::imageListRefuses(bool silent)
+{
+    if (!sharedImageList) {
+        if (!silent) {
+            CInfoDlgWin::showInfoMessageBox(
+                tr_("Error"), tr_("This collection has no image list to add pictures to."),
+                m_settings, this);
+        }
+        return true;
+    }
+    if (sharedImageList->imageList.size() >= sharedImageList->maxCount()) {
+        if (!silent) {
+            CInfoDlgWin::showInfoMessageBox(
+                tr_("Error"), tr_("You have added max number of images!"), m_settings, this);
+        }
+        return true;
+    }
+    return false;
+}
+
+void CEntryDlg::storeImage(const QImage &image)
+{
+    idNameImg stored;
+    stored.id = -1;
+    if (m_storage)
+        stored = m_storage->addImage(&image, QString());
+    if (stored.id < 0) {
+        CInfoDlgWin::showInfoMessageBox(
+            QCoreApplication::applicationName(),
+            tr_("The file %1 corrupted or is too large!").arg(QString()), m_settings, this);
+        return;
+    }
+    sharedImageList->addImage(stored, false);
+    sharedImageList->slotEditedEvent();
+}
+
 void CEntryDlg::OnWebCaptured()
 {
-    if (m_wview)
-        OnWebClick(m_wview->grab().toImage());
+    if (!m_wview || imageListRefuses(true))
+        return;
+    storeImage(m_wview->grab().toImage());
 }
 
 void CEntryDlg::OnWebClick(const QByteArray &bytes)
 {
-    OnWebClick(QImage::fromData(bytes));
+    if (imageListRefuses(false))
+        return;
+    // A data URL's picture, or the bare picture bytes.
+    QByteArray data = bytes;
+    const int comma = data.indexOf(',');
+    if (data.startsWith("data:") && comma > 0)
+        data = QByteArray::fromBase64(data.mid(comma + 1));
+    storeImage(QImage::fromData(data));
 }
 
 void CEntryDlg::OnWebClick(const QPixmap &pixmap)
 {
-    OnWebClick(pixmap.toImage());
+    qCDebug(lcEditing) << "web picture clicked, null:" << pixmap.isNull();
+    if (imageListRefuses(false))
+        return;
+    storeImage(pixmap.toImage());
 }
 
 void CEntryDlg::OnWebClick(const QImage &image)
 {
-    if (image.isNull() || !sharedImageList || !m_storage)
-        return;
-    const idNameImg stored = m_storage->addImage(&image, tr_("Image"));
-    if (stored.id < 0)
-        return;
-    sharedImageList->addImage(stored);
-    sharedImageList->slotEditedEvent();
+    storeImage(image);
 }
 
 void CEntryDlg::OnImageCaptured(QImage *image)
 {
-    if (image)
-        OnWebClick(*image);
+    // The picture is lent for this call only: read, never freed.
+    if (imageListRefuses(false) || !image)
+        return;
+    storeImage(*image);
 }

@@ -2,6 +2,7 @@
 // one editor per field type, the web-search and camera tabs and switching
 // between tabs.
 
+#include "aweasomecombobox.h"
 #include "aweasomelistwidget.h"
 #include "aweasometimeedit.h"
 #include "ccamwidget.h"
@@ -432,11 +433,10 @@ private slots:
     void webSearchTab()
     {
         everyTypeTemplate();
-        qputenv("KN_SEARCH_START", "http://127.0.0.1:9/start");
+        settings->webSearchStartUrl = QStringLiteral("http://127.0.0.1:9/start");
         auto win = window();
         CEntryDlg *dlg = win->mainWidget;
         dlg->updateLayout(db.get(), true);
-        qunsetenv("KN_SEARCH_START");
         QVERIFY(dlg->delcampeButton->x() < dlg->ebayButton->x());
         QCOMPARE(dlg->delcampeButton->y(), dlg->ebayButton->y());
         QVERIFY(dlg->amazonButton->isHidden());
@@ -544,7 +544,8 @@ private slots:
         dlg->tabList->setCurrentRow(3);
         QVERIFY(dlg->camera);
         QVERIFY(dlg->camera->isVisible());
-        QVERIFY(dlg->camera->messageLabel()->isVisible());
+        // Without a camera the box offers only "none".
+        QCOMPARE(dlg->camera->deviceBox()->count(), 1);
         win->close();
         QVERIFY(!dlg->camera->isRunning());
     }
