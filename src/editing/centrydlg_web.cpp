@@ -38,6 +38,8 @@ QString tr_(const char *text)
 }
 
 const QColor kIconColour(QStringLiteral("#B6B6B6"));
+// The view's own zoom value, which the searches multiply.
+const double kViewZoom = 1.0;
 
 } // namespace
 
@@ -194,11 +196,6 @@ void CEntryDlg::buildCameraTab(const QFont &tabFont)
     camera->setGeometry(10, 10, 600, 300);
     connect(camera, &CCamWidget::imageCaptured, this, &CEntryDlg::OnImageCaptured);
 }
-
-// The view's own zoom value, which the searches multiply.
-namespace {
-const double kViewZoom = 1.0;
-} // namespace
 
 QString CEntryDlg::searchPhrase() const
 {

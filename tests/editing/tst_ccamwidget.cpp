@@ -12,8 +12,11 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QApplication>
 #include <QLabel>
+#include <QMessageBox>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QVideoSurfaceFormat>
 #include <QtTest>
 
@@ -242,6 +245,43 @@ private slots:
         QCOMPARE(cam->offButton()->toolTip(), QString("Off"));
         QCOMPARE(cam->captureButton()->toolTip(), QString("Capture"));
         QCOMPARE(cam->offButton()->geometry(), QRect(330, 55, 60, 60));
+    }
+
+    void errorsAreShownAndChangeNothing_data()
+    {
+        QTest::addColumn<bool>("captureError");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("camera") << false << "Camera error";
+        QTest::newRow("capture") << true << "Image Capture Error";
+    }
+    void errorsAreShownAndChangeNothing()
+    {
+        QFETCH(bool, captureError);
+        QFETCH(QString, title);
+        twoCameras();
+        auto cam = panel();
+        QTest::mouseClick(cam->onButton(), Qt::LeftButton);
+        QString seenTitle;
+        QString seenText;
+        QTimer closer;
+        closer.setInterval(5);
+        connect(&closer, &QTimer::timeout, this, [&] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                seenTitle = box->windowTitle();
+                seenText = box->text();
+                box->close();
+            }
+        });
+        closer.start();
+        if (captureError)
+            emit ImageCamera::last()->captureError("the still failed");
+        else
+            emit ImageCamera::last()->cameraError("the device went away");
+        QCOMPARE(seenTitle, title);
+        QCOMPARE(seenText,
+                 captureError ? QString("the still failed") : QString("the device went away"));
+        QVERIFY(cam->isRunning());
+        QCOMPARE(ImageCamera::last()->runningDevice(), QString("dev0"));
     }
 
     void qtMultimediaBackendRunsOnlyKnownDevices()
