@@ -126,11 +126,16 @@ void QtCameraBackend::deliverSavedFile(int requestId, const QString &fileName)
     const QString asked = m_pendingFiles.take(requestId);
     if (asked.isEmpty())
         return;
-    const QImage image(fileName);
-    removeFile(fileName);
-    if (asked != fileName)
+    emit imageCaptured(takeSavedFile(asked, fileName));
+}
+
+QImage QtCameraBackend::takeSavedFile(const QString &asked, const QString &saved)
+{
+    const QImage image(saved);
+    removeFile(saved);
+    if (asked != saved)
         removeFile(asked);
-    emit imageCaptured(image);
+    return image;
 }
 
 void QtCameraBackend::removeFile(const QString &fileName)

@@ -25,11 +25,15 @@ public:
     QString runningDevice() const override { return m_running; }
     void takeImage() override;
 
+    // The picture of a capture saved to a file: read from saved, after which
+    // saved and the file asked for (when another) are removed.
+    static QImage takeSavedFile(const QString &asked, const QString &saved);
+
 private:
     void makeCamera(const QString &deviceId);
     void dropCamera();
     void deliverSavedFile(int requestId, const QString &fileName);
-    void removeFile(const QString &fileName);
+    static void removeFile(const QString &fileName);
 
     QCamera *m_camera = nullptr;
     QCameraImageCapture *m_capture = nullptr;

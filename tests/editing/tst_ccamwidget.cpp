@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QMessageBox>
 #include <QSignalSpy>
@@ -292,6 +293,20 @@ private slots:
         backend.takeImage();
         backend.stop();
         QVERIFY(backend.runningDevice().isEmpty());
+    }
+
+    void savedCaptureFileIsReadAndRemoved()
+    {
+        const QString folder = home->filePath("private");
+        QVERIFY(QDir().mkpath(folder));
+        const QString asked = folder + "/camera-1.jpg";
+        const QString saved = folder + "/camera-1.jpg.png";
+        QVERIFY(filled(8, 6, Qt::red).save(asked, "PNG"));
+        QVERIFY(filled(8, 6, Qt::blue).save(saved, "PNG"));
+        const QImage image = QtCameraBackend::takeSavedFile(asked, saved);
+        QCOMPARE(image.size(), QSize(8, 6));
+        QCOMPARE(image.pixelColor(1, 1), QColor(Qt::blue));
+        QVERIFY(QDir(folder).isEmpty());
     }
 
     // The surface, fed directly.
