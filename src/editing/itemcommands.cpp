@@ -253,8 +253,7 @@ QVector<int> ItemCommands::selectedRows(const CDataGrid *grid)
     return rows;
 }
 
-QList<int> ItemCommands::selectedPositions(const CDataFile &db, const CDataGrid *grid,
-                                           bool allRows)
+QList<int> ItemCommands::selectedPositions(const CDataFile &db, const CDataGrid *grid, bool allRows)
 {
     QList<int> positions;
     if (!grid)

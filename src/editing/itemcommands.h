@@ -104,9 +104,10 @@ public:
 
     // Removes the records at positions (any order, repeats ignored) in one
     // pass over the record list, drops their thumbnails from the image
-    // store and moves the others down, and forgets them in the entry
-    // dialog and the preview. The records are freed. Returns how many went.
-    static int removeRecords(CDataFile &db, CStorage *storage, QList<int> positions);
+    // store and moves the others down. The records are freed, or handed to
+    // removed (in list order) when it is given. Returns how many went.
+    static int removeRecords(CDataFile &db, CStorage *storage, QList<int> positions,
+                             QVector<CDataFile::slinedata *> *removed = nullptr);
     // Rebuilds the thumbnails of the record at position from its first Icon
     // and first Image List fields.
     static void reloadThumbnails(CDataFile &db, CStorage *storage, int position, bool delImg);

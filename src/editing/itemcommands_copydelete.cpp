@@ -18,6 +18,7 @@
 #include "viewcommands.h"
 
 #include <QDateTime>
+#include <QThreadPool>
 #include <QUrl>
 
 #include <algorithm>
@@ -129,7 +130,7 @@ void ItemCommands::copyItemsContinue()
         m_ctx.views->UpdateList(true, false, QString());
     if (m_ctx.tree)
         m_ctx.tree->updateMenu(db);
-    if (m_ctx.list)
+    if (cardViewVisible())
         m_ctx.list->updateThumbs(db);
     controlStatus();
     status(tr_("Item copied"));
@@ -147,7 +148,8 @@ void ItemCommands::copyItemsContinue()
 
 // ---- Delete -----------------------------------------------------------------
 
-int ItemCommands::removeRecords(CDataFile &db, CStorage *storage, QList<int> positions)
+int ItemCommands::removeRecords(CDataFile &db, CStorage *storage, QList<int> positions,
+                                QVector<CDataFile::slinedata *> *removed)
 {
     std::sort(positions.begin(), positions.end());
     positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
@@ -165,8 +167,12 @@ int ItemCommands::removeRecords(CDataFile &db, CStorage *storage, QList<int> pos
         C::slinedata *record = db.doc.lines.at(p);
         if (next < positions.size() && positions.at(next) == p) {
             ++next;
-            C::freeDataLine(record);
-            delete record;
+            if (removed) {
+                removed->append(record);
+            } else {
+                C::freeDataLine(record);
+                delete record;
+            }
             continue;
         }
         kept.append(record);
@@ -213,12 +219,30 @@ void ItemCommands::deleteItems()
         dlg->currentRecord = nullptr;
     if (CItemPreview *pane = preview())
         pane->forgetCurrentItem();
-    removeRecords(*db, m_ctx.storage, positions);
+    QVector<C::slinedata *> removed;
+    removeRecords(*db, m_ctx.storage, positions, &removed);
+    // Nothing refers to the removed items any more; their values are freed
+    // beside the GUI thread (the value blocks are guarded for that).
+    QThreadPool::globalInstance()->start([removed] {
+        for (C::slinedata *record : removed) {
+            C::freeDataLine(record);
+            delete record;
+        }
+    });
+    // A formula sees its own item, its position and the item count; only
+    // the items from the first removed position on have moved.
+    const int firstMoved = positions.isEmpty()
+        ? db->doc.lines.size()
+        : *std::min_element(positions.cbegin(), positions.cend());
     {
         C::FormulaPass pass(db);
-        for (int p = 0; p < db->doc.lines.size(); ++p)
+        for (int p = firstMoved; p < db->doc.lines.size(); ++p)
             db->calcFormula(db->doc.lines.at(p), p);
     }
+    // The deleted rows leave the selection: the refill would otherwise look
+    // for each of them again, and the row that takes their place is
+    // selected below.
+    g->selectionModel()->clear();
     if (m_ctx.views) {
         // The record shown before may have moved to another position.
         m_ctx.views->setCurrentRecordIndex(-1);
@@ -227,7 +251,8 @@ void ItemCommands::deleteItems()
     followFastEdit();
     if (m_ctx.tree)
         m_ctx.tree->updateMenu(db);
-    if (m_ctx.list)
+    // The cards are made again whenever they are shown.
+    if (cardViewVisible())
         m_ctx.list->updateThumbs(db);
     status(tr_("Item deleted"));
     db->modified = true;

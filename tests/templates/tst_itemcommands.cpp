@@ -2,33 +2,15 @@
 // through the workspace's slots, keys and menus, with the entry dialog run by
 // a timer that finds the active modal window.
 
-#include "cappsettings.h"
-#include "ccategorylist.h"
-#include "cdatafile.h"
-#include "cdatagrid.h"
-#include "centrydlg.h"
-#include "centrydlgwin.h"
-#include "citempreview.h"
+#include "aweasomepushbutton.h"
 #include "clineedit.h"
 #include "clistview.h"
-#include "clistwidget.h"
 #include "cprogressdialog.h"
 #include "cstatuswidget.h"
-#include "cstorage.h"
-#include "cvirerezuz.h"
-#include "databasecommands.h"
-#include "entrycommands.h"
-#include "itemcommands.h"
 #include "itemcontextmenu.h"
-#include "itemfixture.h"
 #include "itemview.h"
-#include "kn.h"
-#include "modalhelpers.h"
-#include "previewwiring.h"
+#include "itemworkspace.h"
 #include "recordgridmodel.h"
-#include "templatecommands.h"
-#include "testsupport.h"
-#include "viewcommands.h"
 
 #include <QDir>
 #include <QPushButton>
@@ -37,25 +19,10 @@
 #include <QtTest>
 
 using namespace ItemFixture;
+using ItemTest::editorOf;
+using ItemTest::whenEntry;
 
 namespace {
-
-QWidget *editorOf(CEntryDlg *dlg, int field)
-{
-    for (const CEntryDlg::EditorEntry &entry : dlg->editors) {
-        if (entry.fieldIndex == field && entry.widgets.size() > 1)
-            return entry.widgets.at(1);
-    }
-    return nullptr;
-}
-
-// Runs step on the entry window once it runs modally.
-void whenEntry(std::function<void(CEntryDlgWin *)> step)
-{
-    ModalTest::whenModal(
-        [step](QWidget *modal) { step(qobject_cast<CEntryDlgWin *>(modal)); },
-        [](QWidget *modal) { return qobject_cast<CEntryDlgWin *>(modal) != nullptr; });
-}
 
 QStringList statusTexts(CVirerezuz *ws)
 {
@@ -73,33 +40,17 @@ class TestItemCommands : public QObject
 
 private:
     std::unique_ptr<TestSupport::KnHome> m_home;
-    std::unique_ptr<KN> m_window;
+    ItemWorkspace w;
     CVirerezuz *ws = nullptr;
     CDataFile *db = nullptr;
     ItemCommands *commands = nullptr;
     CItemPreview *preview = nullptr;
-    int asks = 0;
-    int answer = 0;
-    bool tick = false;
 
-    CDataGrid *grid() const { return ws->listWidget()->grid; }
-    CEntryDlgWin *entry() const { return EntryCommands::entryWindow(*ws); }
-    int currentPosition() const
-    {
-        int id = 0;
-        return grid()->recordIdOfRow(grid()->currentRow(), &id) ? db->getIndex(id) : -1;
-    }
-    void selectRows(const QList<int> &rows)
-    {
-        grid()->clearSelection();
-        for (int row : rows)
-            grid()->selectionModel()->select(grid()->model()->index(row, 0),
-                                             QItemSelectionModel::Select
-                                                 | QItemSelectionModel::Rows);
-        if (!rows.isEmpty())
-            grid()->selectionModel()->setCurrentIndex(grid()->model()->index(rows.first(), 0),
-                                                      QItemSelectionModel::NoUpdate);
-    }
+    CDataGrid *grid() const { return w.grid(); }
+    CEntryDlgWin *entry() const { return w.entry(); }
+    int currentPosition() const { return w.currentPosition(); }
+    void selectRows(const QList<int> &rows) { w.selectRows(rows); }
+    void showDatabase(int items) { w.show(items); }
     // A picture of one colour in the image store; its id.
     int addPicture(QRgb colour)
     {
@@ -107,7 +58,6 @@ private:
         image.fill(colour);
         return ws->storage()->addImage(&image, QStringLiteral("pic")).id;
     }
-    void showDatabase(int items);
 
 private slots:
     void initTestCase();
@@ -119,6 +69,8 @@ private slots:
     void addThenLeave();
     void addWithOkAppendsAndSelects();
     void addWithEditTemplateRunsTheEditor();
+    void addButtonOfTheLeftBarAdds();
+    void addFromTheWebWithoutARecordOpensNothing();
     void autosaveMissedDuringTheDialogSavesOnceAfter();
     void editCancelRestoresTheValues();
     void editOkKeepsTheScrollPositions();
@@ -144,54 +96,18 @@ void TestItemCommands::initTestCase()
     CEntryDlg::setScreenSize(QSize(1440, 900));
 }
 
-void TestItemCommands::showDatabase(int items)
-{
-    db->clearDoc();
-    fill(*db, items);
-    const QString folder = m_home->filePath(QStringLiteral("db"));
-    QDir().mkpath(folder + QStringLiteral("/items"));
-    QDir().mkpath(folder + QStringLiteral("/cache"));
-    db->setCFilePath(folder);
-    db->setCFileName(QStringLiteral("items.skn"));
-    ws->storage()->getSettings()->setDocFolder(folder + QStringLiteral("/items/"));
-    ws->storage()->getSettings()->setCacheFolder(folder + QStringLiteral("/cache/"));
-    db->genLocalData();
-    db->OnChectDBToUStaticID();
-    ws->rebuildEntryDialog();
-    ws->viewCommands()->UpdateList(false, false, QString());
-    ws->categoryList()->updateMenu(db);
-    db->modified = false;
-}
-
 void TestItemCommands::init()
 {
-    m_window = std::make_unique<KN>();
-    ws = m_window->workspace();
-    db = ws->dataFile();
-    TemplateCommands::install(*ws);
-    preview = new CItemPreview(db, ws->settings());
-    ws->setItemPreview(preview);
-    PreviewWiring::install(preview, ws->viewCommands(), ws->databaseCommands()->hooks());
-    commands = qobject_cast<ItemCommands *>(dynamic_cast<QObject *>(ws->itemCommands()));
-    QVERIFY(commands);
-    asks = 0;
-    answer = 0;
-    tick = false;
-    commands->context().ask = [this](const QString &, const QString &, bool *doNotAsk) {
-        ++asks;
-        *doNotAsk = tick;
-        return answer;
-    };
-    ws->setContentWidget(ws->outerSplitter());
-    showDatabase(5);
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-    grid()->setCurrentCell(0, 0);
+    QVERIFY(w.open(*m_home, 5));
+    ws = w.ws;
+    db = w.db;
+    commands = w.commands;
+    preview = w.preview;
 }
 
 void TestItemCommands::cleanup()
 {
-    m_window.reset();
+    w.window.reset();
     ws = nullptr;
     db = nullptr;
 }
@@ -270,6 +186,31 @@ void TestItemCommands::addWithEditTemplateRunsTheEditor()
     ws->OnAddItemNoWeb();
     QCOMPARE(db->doc.lines.size(), 5);
     QCOMPARE(templateAsks, 1);
+    QVERIFY(!ws->isAutosavePaused());
+}
+
+void TestItemCommands::addButtonOfTheLeftBarAdds()
+{
+    QVERIFY(ws->m_pAddButton->isEnabled());
+    whenEntry([](CEntryDlgWin *win) { win->mainWidget->okButton->click(); });
+    ws->m_pAddButton->click();
+    QCOMPARE(db->doc.lines.size(), 6);
+}
+
+// The add-from-the-web dialog left without a record: the entry dialog does
+// not open and nothing is added.
+void TestItemCommands::addFromTheWebWithoutARecordOpensNothing()
+{
+    int webRuns = 0;
+    commands->context().addFromWeb = [&](int *result) -> C::slinedata * {
+        ++webRuns;
+        *result = -1;
+        return nullptr;
+    };
+    ws->OnAddItemWeb();
+    QCOMPARE(webRuns, 1);
+    QCOMPARE(db->doc.lines.size(), 5);
+    QVERIFY(!entry()->isVisible());
     QVERIFY(!ws->isAutosavePaused());
 }
 
@@ -418,33 +359,33 @@ void TestItemCommands::copyGivesPicturesTheirOwnFiles()
 // "Do not ask me again" holds for this database only.
 void TestItemCommands::deleteAsksUnlessSwitchedOff()
 {
-    tick = true;
+    w.tick = true;
     selectRows({ 0 });
     ws->OnDelItem();
-    QCOMPARE(asks, 1);
+    QCOMPARE(w.asks, 1);
     QCOMPARE(db->doc.lines.size(), 4);
     QCOMPARE(db->doc.props.value(QStringLiteral("askDeleteItemDB")), QStringLiteral("skip_ask"));
     QVERIFY(statusTexts(ws).contains(QStringLiteral("Item deleted")));
     selectRows({ 0 });
     ws->OnDelItem();
-    QCOMPARE(asks, 1);
+    QCOMPARE(w.asks, 1);
     QCOMPARE(db->doc.lines.size(), 3);
-    // Another database asks again.
-    tick = false;
+    // Another database w.asks again.
+    w.tick = false;
     showDatabase(3);
     selectRows({ 0 });
     ws->OnDelItem();
-    QCOMPARE(asks, 2);
+    QCOMPARE(w.asks, 2);
     QCOMPARE(db->doc.props.value(QStringLiteral("askDeleteItemDB")), QString());
 }
 
 void TestItemCommands::deleteAnsweredNoChangesNothing()
 {
-    answer = 1;
-    tick = true;
+    w.answer = 1;
+    w.tick = true;
     selectRows({ 1, 2 });
     ws->OnDelItem();
-    QCOMPARE(asks, 1);
+    QCOMPARE(w.asks, 1);
     QCOMPARE(db->doc.lines.size(), 5);
     QVERIFY(db->doc.props.value(QStringLiteral("askDeleteItemDB")) != QLatin1String("skip_ask"));
     QCOMPARE(grid()->rowCount(), 5);
@@ -552,7 +493,7 @@ void TestItemCommands::keys()
         QTest::keyClick(target, Qt::Key_A);
     }
     QTRY_COMPARE(db->doc.lines.size(), items);
-    QCOMPARE(asks, questions);
+    QCOMPARE(w.asks, questions);
     QVERIFY(!ws->altKeyHeld());
 }
 
