@@ -14,7 +14,7 @@
 // The entry form holds a web view: run it with a display, for example
 // QTWEBENGINE_DISABLE_SANDBOX=1 xvfb-run -a bench_itemcommands.
 //
-// Usage: bench_itemcommands [--items N] [--runs N] [--moves N]
+// Usage: bench_itemcommands [--items N] [--runs N] [--moves N] [--moves-only]
 
 #include "cappsettings.h"
 #include "cdatafile.h"
@@ -184,7 +184,8 @@ int main(int argc, char *argv[])
 
     out << "Item commands on the realistic collection, " << items << " items, " << runs
         << " runs\n";
-    benchDelete(folder, items, runs, out);
+    if (!args.contains(QStringLiteral("--moves-only")))
+        benchDelete(folder, items, runs, out);
 
     QVector<double> small;
     QVector<double> large;
