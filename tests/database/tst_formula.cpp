@@ -799,12 +799,14 @@ void tst_Formula::passBudgetBoundsSlowScriptsRunTwice()
     FormulaDb f(
         { { DF::TypeNumber, QStringLiteral("n") }, { DF::TypeFormula, QStringLiteral("r") } });
     f.db.doc.docHeader[1].values
-        = { QStringLiteral("start = Date.now(); while (Date.now() - start < 400) {} f_n") };
-    // The first item's two runs end near 800 ms and the second's would end
-    // near 1600 ms: 400 ms of slack on either side of the budget for a loaded
-    // machine.
-    f.db.formulaTimeoutMs = 1000;
-    f.db.formulaPassBudgetMs = 1200;
+        = { QStringLiteral("start = Date.now(); while (Date.now() - start < 1000) {} f_n") };
+    // The first item's two runs end near 2000 ms. The second item's first
+    // run is then left about 600 ms of the budget and needs 1000: the budget
+    // stops it. The 400 to 600 ms on either side keep the test's outcome on
+    // a loaded machine; a run that needs exactly what is left would race the
+    // watchdog.
+    f.db.formulaTimeoutMs = 2000;
+    f.db.formulaPassBudgetMs = 2600;
     for (int j = 0; j < 5; ++j) {
         DF::slinedata *item = f.addItem();
         f.set(item, QStringLiteral("n"), QString::number(j + 1));
