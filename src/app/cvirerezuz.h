@@ -28,6 +28,8 @@ class FilterCommands;
 class CsvCommands;
 class QSplitter;
 class ViewCommands;
+class FieldCalculator;
+class ItemsFromImages;
 class DatabaseCommands;
 class ColumnMenu;
 class ItemContextMenu;
@@ -279,6 +281,25 @@ public slots:
     void OnCategoryManager();
     // Replace: a text by another in chosen String and Text fields.
     void OnFieldReplace();
+
+    // Item commands on many items at once: the series generator, items from
+    // dropped pictures and the field calculator with its formula editor
+    // (cvirerezuz_itembatch.cpp). createItemFromImage(path) makes one item
+    // and returns its position (-1 when none was made).
+    void OnAddSItem();
+    void createItemFromImage(const QStringList &images);
+    int createItemFromImage(const QString &imagePath, int threadId = -1);
+    void OnFieldCalculator();
+    void OnShowFormulaEditor();
+
+public:
+    // How the formula editor edits a script (true when accepted, the text in
+    // *script); installed by the statistics scripts.
+    void setFormulaScriptEditor(std::function<bool(QString *script, QWidget *parent)> editor);
+    FieldCalculator *fieldCalculator();
+    ItemsFromImages *itemsFromImages();
+
+public slots:
     // Context menus of the record views.
     void OnGridListMouseClick(QMouseEvent *event);
     void OnThumbMouseContext(QPoint point);
@@ -541,6 +562,7 @@ private:
     void wireSearchCommands();
     void wireCsvCommands();
     void refreshViews();
+    void wireItemBatchCommands();
     void repaintRecord(int position);
     void wireZoomSliders();
     // Opens the category pane at least as wide as its labels need, taking

@@ -77,6 +77,7 @@ void CVirerezuz::initDocuments()
     connectContextMenus();
     wireSearchCommands();
     wireCsvCommands();
+    wireItemBatchCommands();
 
     m_documents = std::make_shared<DocumentCommands>(m_pDataFile, m_pSettings, m_pStorage,
                                                      m_pStorageSettings);

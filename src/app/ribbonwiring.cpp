@@ -137,6 +137,8 @@ void CVirerezuz::wireRibbon()
                                     "OnRefreshAll", &W::OnRefreshAll));
     m_ribbonWiring.append(clickWire(this, "m_pReplaceButton", tab->m_pReplaceButton,
                                     "OnFieldReplace", &W::OnFieldReplace));
+    m_ribbonWiring.append(clickWire(this, "m_pCalculateButton", tab->m_pCalculateButton,
+                                    "OnFieldCalculator", &W::OnFieldCalculator));
 
     // Home page: the preview pane's modes and the statistics manager.
     m_ribbonWiring.append(

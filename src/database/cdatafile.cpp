@@ -127,6 +127,8 @@ void CDataFile::construcDataLine(slinedata *record, const QStringList &files, bo
                 if (!storage)
                     break;
                 const idNameImg added = storage->addImage(path);
+                if (added.id < 0)
+                    continue;
                 record->appendListIdNameImg(i, idNameImg(added.id, QFileInfo(path).baseName()), id);
             }
             continue;
@@ -187,7 +189,8 @@ void CDataFile::copyValue(const slinedata *from, slinedata *to, int i, EntryType
     }
 }
 
-void CDataFile::copyDataLine(slinedata *source, slinedata *target, ProgressSink *progress)
+void CDataFile::copyDataLine(slinedata *source, slinedata *target, ProgressSink *progress,
+                             int emptyImageField)
 {
     if (!source || !target)
         return;
@@ -202,6 +205,13 @@ void CDataFile::copyDataLine(slinedata *source, slinedata *target, ProgressSink 
         const EntryTypes t = EntryTypes(def.type);
         const QString &id = def.id;
         double remaining = share;
+        if (i == emptyImageField && t == TypeImageList) {
+            target->clearListIdNameImg(i, id);
+            bar += remaining;
+            if (progress)
+                progress->setValue(bar);
+            continue;
+        }
         copyValue(source, target, i, t, id, false);
 
         if (t == TypeImageList && storage) {

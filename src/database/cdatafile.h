@@ -493,11 +493,15 @@ public:
     // gives it the next record id.
     void construcDataLine(slinedata *record);
     // A new item from the template record; the files are imported into every
-    // Image List field. The bool is not used.
+    // Image List field. A file the image store refuses gets no entry, so no
+    // item refers to a picture that does not exist. The bool is not used.
     void construcDataLine(slinedata *record, const QStringList &files, bool unused);
     // Copies every value of source into target (already constructed),
-    // duplicating its pictures in the image store. progress may be null.
-    void copyDataLine(slinedata *source, slinedata *target, ProgressSink *progress);
+    // duplicating its pictures in the image store. progress may be null. The
+    // Image List field at emptyImageField (when there is one) is left empty:
+    // none of its pictures is stored again.
+    void copyDataLine(slinedata *source, slinedata *target, ProgressSink *progress,
+                      int emptyImageField = -1);
     // Rebuilds `smallIcon` and `columns`.
     void genLocalData();
     // Column order: lp ascending, hidden columns (lp 0) last by title.

@@ -54,7 +54,7 @@ public:
     CDataFile *dataFile() const { return m_data; }
     CAppSettings *appSettings() const { return m_settings; }
     void setCurrentItem(CDataFile *data, CDataFile::slinedata *line);
-    void updateDetails() { setCurrentItem(m_data, m_currentLine); }
+    Q_INVOKABLE void updateDetails() { setCurrentItem(m_data, m_currentLine); }
     void setPreviewHTML(const QString &html, const QUrl &baseUrl);
     void setDefaulText();
     // Rebuilds the Layout menu from the database's layout strings (read

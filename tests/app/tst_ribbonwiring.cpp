@@ -340,14 +340,17 @@ void TstRibbonWiring::everyConnectedControlReachesItsSlot()
             // The thumbnails are made again under a progress box.
             QVERIFY2(titles.size() == 1 && urls.isEmpty(), qPrintable(what));
             QVERIFY(titles.at(0).at(0).toString().startsWith(QStringLiteral("Updating Icons")));
-        } else if (wire.slot == QLatin1String("OnFieldReplace")) {
+        } else if (wire.slot == QLatin1String("OnFieldReplace")
+                   || wire.slot == QLatin1String("OnFieldCalculator")) {
             // The warning comes first; closing it ends the command.
             QVERIFY2(titles.size() == 1 && urls.isEmpty(), qPrintable(what));
             QCOMPARE(titles.at(0).at(0).toString(), QStringLiteral("Warning"));
         } else if (wire.slot == QLatin1String("OnEditTemplate")) {
             // No database and no editor installed: nothing opens.
             QVERIFY2(titles.isEmpty() && urls.isEmpty(), qPrintable(what));
-        } else if (wire.slot == QLatin1String("slotOnSearch")) {
+        } else if (wire.slot == QLatin1String("slotOnSearch")
+                   || wire.slot == QLatin1String("createItemFromImage")) {
+            // No text typed, no file dropped: nothing to do.
             QVERIFY2(titles.isEmpty() && urls.isEmpty(), qPrintable(what));
         } else if (wire.slot == QLatin1String("OnFilter")
                    || wire.slot == QLatin1String("OnTagsTrig")

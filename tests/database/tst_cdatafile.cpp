@@ -71,6 +71,7 @@ private slots:
     void construcDataLineMakesOneDefaultPerField();
     void recordsOwnTheirValues();
     void construcDataLineFromTemplateWithFiles();
+    void construcDataLineLeavesOutRefusedFiles();
     void copyDataLineCopiesEveryType();
     void copyDataLineDuplicatesPictures();
     void copyDataLineProgressWithoutFields();
@@ -325,6 +326,25 @@ void tst_CDataFile::construcDataLineFromTemplateWithFiles()
     }
     std::sort(ids.begin(), ids.end());
     QVERIFY(std::adjacent_find(ids.begin(), ids.end()) == ids.end());
+}
+
+// A refused file used to leave an entry with a negative id, a reference to
+// no picture that was then saved with the item.
+void tst_CDataFile::construcDataLineLeavesOutRefusedFiles()
+{
+    DF &db = *m_db;
+    db.doc.docHeader << fieldDef(3, QStringLiteral("name")) << fieldDef(6, QStringLiteral("front"));
+    db.construcDataLine(db.doc.defLine);
+    const QString good = writePicture(m_home->filePath(QStringLiteral("in/good.png")), Qt::red);
+    const QString text = m_home->filePath(QStringLiteral("in/notes.png"));
+    QVERIFY(TestSupport::writeFile(text, "not a picture"));
+    DF::slinedata record;
+    db.construcDataLine(&record,
+                        { text, good, m_home->filePath(QStringLiteral("in/missing.jpg")) }, true);
+    const QList<idNameImg> front = record.getListIdNameImg(1, QStringLiteral("front"));
+    QCOMPARE(front.size(), 1);
+    QCOMPARE(front.at(0).name, QStringLiteral("good"));
+    QVERIFY(front.at(0).id >= 0);
 }
 
 void tst_CDataFile::copyDataLineCopiesEveryType()
