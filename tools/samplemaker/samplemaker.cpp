@@ -17,6 +17,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTemporaryDir>
 #include <QTextStream>
 #include <QTime>
 
@@ -339,8 +340,14 @@ bool writeSamples(const QString &kndata)
     QFile::remove(path);
     if (!QDir().mkpath(images))
         return false;
+    // Thumbnails made while filling belong to no user's cache: they go to a
+    // folder that is removed afterwards, never into the working folder.
+    QTemporaryDir cache;
+    if (!cache.isValid())
+        return false;
     CStorageSettings storageSettings;
     storageSettings.setDocFolder(images);
+    storageSettings.setCacheFolder(cache.path() + QLatin1Char('/'));
     CStorage storage(nullptr, storageSettings);
     CDataFile db(&storage, nullptr, false);
     db.doc.docName = QStringLiteral("Sample Stamps");
