@@ -674,8 +674,13 @@ private slots:
         QSignalSpy ready(store.get(), &CStorage::thumbnailReady);
         const QList<QImage> early = store->getThumbImage(0);
         QCOMPARE(early.size(), 1);
-        QVERIFY(early.at(0).isNull());
-        QVERIFY(ready.wait(5000));
+        if (!early.at(0).isNull()) {
+            // The loader finished before this thread asked: nothing was
+            // stale, and the thumbnail read is the finished one.
+            QCOMPARE(sizes(early), QList<QSize> { QSize(256, 128) });
+            return;
+        }
+        QVERIFY(ready.count() > 0 || ready.wait(5000));
         QCOMPARE(ready.at(0).at(0).toInt(), 0);
         QCOMPARE(sizes(store->getThumbImage(0)), QList<QSize> { QSize(256, 128) });
     }
