@@ -315,7 +315,7 @@ CAppSettings::CAppSettings(QObject *parent)
     webSiteUrl = fromEnvironment("KN_WEB_SITE_URL", kDefaultWebSite);
     mapServiceUrl = defaultMapServiceUrl();
     colnectImageUrl = defaultColnectImageUrl();
-    colnectBaseUrl = fromEnvironment("KN_COLNECT_URL", kDefaultColnect);
+    colnectBaseUrl = defaultColnectUrl();
     amazonBaseUrl = fromEnvironment("KN_AMAZON_URL", kDefaultAmazon);
     webSearchStartUrl = fromEnvironment("KN_WEB_SEARCH_START_URL", kDefaultWebSearchStart);
     ebayBaseUrl = MarketplaceLinks::configuredBaseUrl(MarketplaceLinks::EBayCom);
@@ -333,6 +333,11 @@ QString CAppSettings::defaultMapServiceUrl()
 QString CAppSettings::defaultColnectImageUrl()
 {
     return fromEnvironment("KN_COLNECT_IMAGE_URL", kDefaultColnectImages);
+}
+
+QString CAppSettings::defaultColnectUrl()
+{
+    return fromEnvironment("KN_COLNECT_URL", kDefaultColnect);
 }
 
 CAppSettings::~CAppSettings()

@@ -159,6 +159,8 @@ public:
     QString ebayBaseUrl;
     QString delcampeBaseUrl;
     static QString defaultColnectImageUrl();
+    // The Colnect site used when no settings object is at hand.
+    static QString defaultColnectUrl();
 
 private:
     mutable SilentPrompts m_silentPrompts;

@@ -59,6 +59,19 @@ void Script::construct(bool withPageParser)
     m_engine = std::make_unique<PieceEngine>(m_api);
     m_manager = new QNetworkAccessManager(this);
     m_manager2 = new QNetworkAccessManager(this);
+    m_downloads = new QNetworkAccessManager(this);
+    m_searchTimer = new QTimer(this);
+    m_searchTimer->setSingleShot(true);
+    connect(m_searchTimer, &QTimer::timeout, this, [this] {
+        QNetworkReply *reply = m_searchReply;
+        if (!reply)
+            return;
+        m_searchReply = nullptr; // its finish is dropped unread
+        m_pending = false;
+        reply->abort();
+        searchFailed(QStringLiteral("no reply in time"));
+    });
+    m_colnectBaseUrl = CAppSettings::defaultColnectUrl();
     m_xml = std::make_unique<XmlSaxHandler>();
     connect(m_xml.get(), &XmlSaxHandler::finishParserCommon, this, &Script::finishParserCommon);
     connect(m_xml.get(), &XmlSaxHandler::finishParserDetail, this, &Script::finishParserDetail);
@@ -225,20 +238,6 @@ void Script::setNameAndCode(const QString &name, const QString &code, const QStr
     sendSearch();
 }
 
-void Script::setSyncColnect(const QString &parser, const QString &category, const QString &language,
-                            const QString &login, bool wishList)
-{
-    m_typeCollect = wishList ? QStringLiteral("wish_list") : QStringLiteral("collection");
-    m_import = true;
-    m_operation = QStringLiteral("Colnect");
-    m_language = language;
-    m_parserName = parser;
-    m_category = category;
-    m_login = login;
-    runPiece(m_operation, 5);
-    sendSearch();
-}
-
 void Script::sendSearch()
 {
     if (m_searchRequest.isEmpty())
@@ -254,6 +253,7 @@ void Script::sendSearch()
         return;
     m_searchReply = reply;
     m_pending = true;
+    m_searchTimer->start(WebLimits::listWaitMs);
     connect(reply, &QNetworkReply::finished, this, [this, reply] {
         if (reply != m_searchReply) {
             reply->deleteLater(); // replaced or aborted: dropped unread
@@ -263,34 +263,6 @@ void Script::sendSearch()
     });
 }
 
-void Script::onFinishedSearchRec(QNetworkReply *reply)
-{
-    if (!reply || reply != m_searchReply)
-        return;
-    m_searchReply = nullptr;
-    m_pending = false;
-    reply->deleteLater();
-    if (!m_data) {
-        qCDebug(lcWeb) << "search reply dropped: no database";
-        return;
-    }
-    const QByteArray body = reply->readAll();
-    const QString fault = WebRules::replyFault(reply, body);
-    if (!fault.isEmpty()) {
-        qCDebug(lcWeb).noquote() << "search failed:" << fault;
-        if (m_import)
-            emit error(fault);
-        else
-            setSearchResult({}, {}, {});
-        return;
-    }
-    m_resImage = WebRules::replyText(body);
-    if (m_operation == QLatin1String("Amazon"))
-        m_xml->setData(m_resImage.toUtf8(), RequestSearch);
-    else if (m_operation == QLatin1String("Colnect"))
-        runPiece(m_operation, 2);
-}
-
 void Script::addWebAbort()
 {
     if (!m_pending)
@@ -298,6 +270,7 @@ void Script::addWebAbort()
     m_pending = false;
     QNetworkReply *reply = m_searchReply;
     m_searchReply = nullptr;
+    m_searchTimer->stop();
     if (reply)
         reply->abort();
 }
@@ -331,15 +304,6 @@ void Script::setLang(const QString &lang)
     m_language = lang;
     if (!m_category.isEmpty() && m_operation == QLatin1String("Colnect"))
         setFieldsColnect(m_category);
-}
-
-void Script::setFieldsColnect(const QString &index)
-{
-    // The field-list request belongs to the web-source members; here only
-    // the category and the selection are kept.
-    m_category = index;
-    m_selection.clear();
-    runPiece(QStringLiteral("Colnect"), 4);
 }
 
 // --- declarations ----------------------------------------------------------
@@ -416,14 +380,6 @@ void Script::setDetailDataValue(const QVariant &value)
     const QVariantMap map = value.toMap();
     for (auto it = map.cbegin(); it != map.cend(); ++it)
         m_detailData.insert(it.key(), it.value().toString());
-}
-
-QString Script::timestampValue()
-{
-    const QDateTime when = QDateTime::currentDateTimeUtc().addSecs(7200);
-    QString text = when.toString(Qt::ISODate);
-    text.replace(QLatin1Char(':'), QLatin1String("%3A"));
-    return text;
 }
 
 QString Script::escapedBase64(const QByteArray &bytes)

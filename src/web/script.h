@@ -2,13 +2,17 @@
 
 #include "scriptstruct.h"
 
+#include <QDateTime>
 #include <QJSValue>
+#include <QList>
 #include <QMap>
 #include <QObject>
 #include <QPixmap>
 #include <QPointer>
+#include <QRegExp>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <QVariant>
 
 #include <memory>
@@ -18,8 +22,20 @@ class ParserHtml;
 class PieceEngine;
 class QNetworkAccessManager;
 class QNetworkReply;
+class QTimer;
 class ScriptApi;
 class XmlSaxHandler;
+
+// What one run of Script::setCheckedLink did with its ids.
+struct ColnectRunCounts
+{
+    int total = 0; // ids handed to the run
+    int added = 0; // results handed to the dialog
+    int failed = 0; // detail requests that failed (network, HTTP, cut short, unreadable)
+    int timedOut = 0; // no result within WebLimits::importItemWaitMs; late replies dropped
+    int aborted = 0; // ids never requested because the run was aborted
+    bool stoppedByAbort = false; // abort was asked for during the run
+};
 
 // The parser-script host. A parser (scriptStruct) is a set of named sections
 // of JavaScript pieces; the host runs a fixed piece of a fixed section at each
@@ -62,10 +78,69 @@ public:
     void addWebAbort();
     QJSValue addScript(const QString &path);
 
+    // --- Field-set template and detail values of a script ---------------
+    // The code of a value type text ("TYPE_NUMBER" ...); -1 for any other.
+    static int fieldTypeCode(const QString &text);
+    void setFieldsSetTmp(const QVariant &data);
+    // Runs "Init" piece 1, which declares the template, and returns it.
+    QList<parserField> getFieldSetTmp();
+    // Builds the detail result from a piece's values: the stored link, the
+    // country, themes, description and watermark from the item page when
+    // needed, and up to two pictures.
+    void setFields(const QVariant &field, const QString &imgUrl, const QString &imgUrl2);
+    // Reads the item page behind url (one redirect, followed only to http or
+    // https) and runs "Colnect" piece 6 on it.
+    void getCountry(const QString &url);
+    void setCountry(const QVariant &country);
+    void setTheme(const QVariant &theme);
+    void setDescription(const QVariant &des);
+    void setWatermark(const QVariant &wat);
+    // Download one picture into the detail result.
+    void getImg(QString url);
+    void getImg2(QString url);
+
+    // --- Amazon requests and signing ------------------------------------
+    // The request time of a read at nowUtc: two hours later, ISO 8601 with
+    // its colons escaped.
+    static QString timestamp(const QDateTime &nowUtc);
+    // HMAC-SHA256 of baseStr under keyStr, Base64 with "+", "=" and "/"
+    // escaped for a query string.
+    static QString cryptoHMacSHA256(const QString &baseStr, const QString &keyStr);
+    // The hex digits of data as escaped Base64.
+    static QString toBase64(const QString &data);
+    void setRequestAmazonCommon(const QString &url);
+    void setRequestAmazonDetail(const QString &url);
+    void editBooks(const QString &isbn);
+    // The rounded rating read from a review page with the two patterns of
+    // "Other" piece 0; empty when there is none (no address, a failed or slow
+    // page, no match).
+    QString getRating(const QString &url);
+    void setParserListAmazon(const QVariant &listIndex);
+    void setParserLangAmazon(const QVariant &langAmazon);
+
+    // --- Colnect import and sync ------------------------------------------
     // Starts a collection import (or sync) of a Colnect login: piece 5 of
     // "Colnect" sets the list address, whose reply lists the ids to fetch.
     void setSyncColnect(const QString &parser, const QString &category, const QString &language,
                         const QString &login, bool wishList);
+    // Fetches the details of ids one after another, each within
+    // WebLimits::importItemWaitMs, with progress; ends with messageSuccessful
+    // (the dialog closes on it) whose text says what happened.
+    void setCheckedLink(const QStringList &ids);
+    ColnectRunCounts lastRunCounts() const { return m_runCounts; }
+    // The Colnect item id in a stored item link of the chosen category on the
+    // Colnect host, over https (or, with fallback, http); "" for any other
+    // link, so a caller that deletes records missing from the online list
+    // must leave records with an empty key alone.
+    QString keyColnectLinks(const QString &link) { return keyColnectLinks(link, true); }
+    QString keyColnectLinks(const QString &link, bool fallback);
+    // The Colnect site whose host the item links name.
+    void setColnectBaseUrl(const QString &url) { m_colnectBaseUrl = url; }
+    void setParserListColnect(const QVariant &listIndex);
+    void setParserLangColnect(const QVariant &firstLang, const QVariant &listLang);
+    QString langCodeColnect();
+    QString typeCollect() const { return m_typeCollect; }
+    QStringList listFields() const { return m_listFields; }
 
     // Detail requests and results.
     void addWebId(const QString &id);
@@ -108,6 +183,8 @@ public slots:
     void imreplyFinished(QNetworkReply *reply);
     void imreplyFinished2(QNetworkReply *reply);
     void onFinishedSearchRec(QNetworkReply *reply);
+    void onFieldsColnect(QNetworkReply *reply);
+    void onSyncColnect(QNetworkReply *reply);
 
 signals:
     void searchResult(const QStringList &images, const QStringList &names, const QStringList &ids);
@@ -127,7 +204,25 @@ private:
     void construct(bool withPageParser);
     int sectionOf(const QString &name) const;
     bool runPiece(const QString &section, int piece);
+    // One download of the detail members: waits up to
+    // WebLimits::downloadWaitMs (or until the import item's wait ends).
+    struct Download
+    {
+        bool finished = false;
+        QString fault; // why a finished reply cannot be used
+        QByteArray body;
+        QUrl location; // the Location of a finished reply, resolved
+    };
+    Download download(const QUrl &url);
+    bool itemExpired() const { return m_itemExpired; }
+    void clearPageTexts();
+    void appendImage(const QString &url);
+    // One id of setCheckedLink, counted in m_runCounts.
+    void fetchImportItem(const QString &id);
+    QString runMessage() const;
     void sendSearch();
+    void searchFailed(const QString &why);
+    bool isNothingFound() const;
     void sendDetail(const QUrl &url);
     void failDetail(const QString &why);
     void setSearchResult(const QStringList &images, const QStringList &names,
@@ -141,7 +236,6 @@ private:
     void setParserSel(const QStringList &data);
     void setParserLang(const QVariant &listLang, const QVariant &firstLang);
     void setParserIndex(const QVariant &listIndex);
-    static QString timestampValue();
     static QString escapedBase64(const QByteArray &bytes);
 
     std::unique_ptr<PieceEngine> m_engine;
@@ -158,7 +252,10 @@ private:
     QMap<QString, QString> m_langMap, m_catMap;
     QString m_selection, m_reg, m_reg2;
     QString m_country, m_theme, m_description, m_watermark;
-    QVariant m_fieldSetTemplate;
+    QList<parserField> m_fieldSet;
+    QString m_colnectBaseUrl;
+    QString m_keyPatternFor; // host and code the two link patterns were made for
+    QRegExp m_keyPatterns[2]; // https, http
     // Request addresses.
     QString m_searchRequest, m_itemPagePrefix, m_detailPrefix, m_fieldsRequest, m_requestDetail;
     // Replies and results.
@@ -177,6 +274,13 @@ private:
     QNetworkAccessManager *m_manager2 = nullptr;
     QPointer<QNetworkReply> m_searchReply;
     QPointer<QNetworkReply> m_detailReply;
+    QPointer<QNetworkReply> m_fieldsReply;
+    QNetworkAccessManager *m_downloads = nullptr;
+    QTimer *m_searchTimer = nullptr;
+    // The wait of the import item in progress, and whether it has ended.
+    QPointer<QTimer> m_itemTimer;
+    bool m_itemExpired = false;
+    ColnectRunCounts m_runCounts;
     // Companions.
     std::unique_ptr<XmlSaxHandler> m_xml;
     std::unique_ptr<ParserHtml> m_html;

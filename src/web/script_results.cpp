@@ -87,31 +87,12 @@ void Script::getDetailData(const QString &id)
 {
     m_itemId = id;
     m_detailFailed = false;
+    clearPageTexts();
     runPiece(m_operation, 4);
     if (!m_html)
         return;
     m_html->setType(RequestDetail);
     m_html->setPage(m_requestDetail, m_parser, sectionOf(m_operation), 5);
-}
-
-void Script::getDetailDataAmazon(const QString &id, const QString &type)
-{
-    if (!m_sectionIndex.contains(QStringLiteral("Init")))
-        return;
-    m_itemId = id;
-    m_detailFailed = false;
-    if (!m_import)
-        emit blockInterface(true);
-    QUrl url;
-    if (m_operation != QLatin1String("Amazon")) {
-        url = QUrl(m_detailPrefix + id, QUrl::StrictMode);
-    } else {
-        m_idType = type;
-        runPiece(m_operation, 2);
-        url = QUrl::fromEncoded(m_searchRequest.toUtf8(), QUrl::TolerantMode);
-    }
-    qCDebug(lcWeb).noquote() << "detail request" << WebRules::logAddress(url);
-    sendDetail(url);
 }
 
 void Script::sendDetail(const QUrl &url)
@@ -205,17 +186,6 @@ void Script::parserDetail(const QMap<QString, QString> &map)
             m_result.values.insert(it.key(), it.value());
         }
     }
-}
-
-void Script::parserDetailAmazon(const QMap<QString, QString> &map)
-{
-    // The values as collected; pictures, the stored link form and the rating
-    // come with the web-source members.
-    m_detailData = map;
-    runPiece(m_operation, 4);
-    m_result = parserResult();
-    for (auto it = m_detailData.cbegin(); it != m_detailData.cend(); ++it)
-        m_result.values.insert(it.key(), it.value());
 }
 
 void Script::imreplyFinished(QNetworkReply *reply)

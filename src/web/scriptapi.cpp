@@ -4,8 +4,7 @@
 #include "script.h"
 #include "weblog.h"
 
-#include <QCryptographicHash>
-#include <QMessageAuthenticationCode>
+#include <QDateTime>
 
 namespace {
 
@@ -129,10 +128,7 @@ void ScriptApi::finishParserDetail(const QVariant &data)
 
 QString ScriptApi::cryptoHMacSHA256(const QString &baseStr, const QString &keyStr)
 {
-    // QMessageAuthenticationCode replaces a key longer than the block by its
-    // digest and pads it, as RFC 2104 asks.
-    return Script::escapedBase64(QMessageAuthenticationCode::hash(baseStr.toUtf8(), keyStr.toUtf8(),
-                                                                  QCryptographicHash::Sha256));
+    return Script::cryptoHMacSHA256(baseStr, keyStr);
 }
 
 QString ScriptApi::utf16ToString(const QString &text)
@@ -142,14 +138,12 @@ QString ScriptApi::utf16ToString(const QString &text)
 
 void ScriptApi::setParserLangColnect(const QVariant &firstLang, const QVariant &listLang)
 {
-    m_host->setParserLang(listLang, firstLang);
+    m_host->setParserLangColnect(firstLang, listLang);
 }
 
 void ScriptApi::setParserLangAmazon(const QVariant &langAmazon)
 {
-    m_host->m_langList.clear();
-    m_host->m_langMap.clear();
-    m_host->setParserLang(langAmazon, QVariant());
+    m_host->setParserLangAmazon(langAmazon);
 }
 
 void ScriptApi::setParserLang(const QVariant &listLang, const QVariant &firstLang)
@@ -172,11 +166,11 @@ void ScriptApi::setParserIndex(const QVariant &listIndex)
 }
 void ScriptApi::setParserListColnect(const QVariant &listIndex)
 {
-    m_host->setParserIndex(listIndex);
+    m_host->setParserListColnect(listIndex);
 }
 void ScriptApi::setParserListAmazon(const QVariant &listIndex)
 {
-    m_host->setParserIndex(listIndex);
+    m_host->setParserListAmazon(listIndex);
 }
 
 void ScriptApi::setRequest(const QString &url, const QString &url2, const QString &url3)
@@ -194,29 +188,17 @@ void ScriptApi::setRequest(const QString &url)
 
 void ScriptApi::setRequestAmazonCommon(const QString &url)
 {
-    qCDebug(lcWeb) << "setRequestAmazonCommon";
-    m_host->m_searchRequest = url;
+    m_host->setRequestAmazonCommon(url);
 }
 
 void ScriptApi::setRequestAmazonDetail(const QString &url)
 {
-    qCDebug(lcWeb) << "setRequestAmazonDetail";
-    m_host->m_searchRequest = url;
+    m_host->setRequestAmazonDetail(url);
 }
 
 void ScriptApi::setFields(const QVariant &field, const QString &imgUrl, const QString &imgUrl2)
 {
-    // The mapping of a Colnect row to the result's values; the images and
-    // item-page steps come with the web-source members.
-    m_host->m_result = parserResult();
-    const QMap<QString, QString> values = stringMap(field);
-    for (auto it = values.cbegin(); it != values.cend(); ++it)
-        m_host->m_result.values.insert(it.key(), it.value());
-    Q_UNUSED(imgUrl)
-    Q_UNUSED(imgUrl2)
-    if (m_host->m_import)
-        emit m_host->fieldsClose();
-    emit m_host->blockInterface(false);
+    m_host->setFields(field, imgUrl, imgUrl2);
 }
 
 void ScriptApi::setSearchResult(const QStringList &images, const QStringList &names,
@@ -227,7 +209,7 @@ void ScriptApi::setSearchResult(const QStringList &images, const QStringList &na
 
 QString ScriptApi::toBase64(const QString &data)
 {
-    return Script::escapedBase64(QByteArray::fromHex(data.toUtf8()));
+    return Script::toBase64(data);
 }
 
 void ScriptApi::setParserSel(const QStringList &data)
@@ -236,7 +218,7 @@ void ScriptApi::setParserSel(const QStringList &data)
 }
 void ScriptApi::setFieldsSetTmp(const QVariant &data)
 {
-    m_host->m_fieldSetTemplate = data;
+    m_host->setFieldsSetTmp(data);
 }
 
 void ScriptApi::setReg(const QString &reg, const QString &reg2)
@@ -251,19 +233,19 @@ QString ScriptApi::getHtmlPage()
 }
 void ScriptApi::setCountry(const QVariant &country)
 {
-    m_host->m_country = country.toString();
+    m_host->setCountry(country);
 }
 void ScriptApi::setTheme(const QVariant &theme)
 {
-    m_host->m_theme = theme.toString();
+    m_host->setTheme(theme);
 }
 void ScriptApi::setDescription(const QVariant &des)
 {
-    m_host->m_description = des.toString();
+    m_host->setDescription(des);
 }
 void ScriptApi::setWatermark(const QVariant &wat)
 {
-    m_host->m_watermark = wat.toString();
+    m_host->setWatermark(wat);
 }
 void ScriptApi::setFieldsRequest(const QString &url)
 {
@@ -313,7 +295,7 @@ QString ScriptApi::searchIndex() const
 }
 QString ScriptApi::timestamp() const
 {
-    return Script::timestampValue();
+    return Script::timestamp(QDateTime::currentDateTimeUtc());
 }
 QString ScriptApi::idType() const
 {

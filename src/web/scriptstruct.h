@@ -31,6 +31,15 @@ struct parserResult
     QMap<QString, QString> values;
 };
 
+// One output that a parser declares in its field-set template.
+struct parserField
+{
+    int type = -1; // value type code (Script::fieldTypeCode)
+    QString idName; // compared with the record fields' names
+    QString name; // label in the parser settings
+    bool isHide = false; // takes no row in the parser settings
+};
+
 // The kind of reply a companion is reading.
 enum REQUEST_TYPE {
     RequestSearch = 0, // a list of found items

@@ -5,6 +5,7 @@
 
 #include <QBuffer>
 #include <QImageReader>
+#include <QMetaEnum>
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -13,12 +14,18 @@
 int WebLimits::pieceRunMs = WebLimits::defaultPieceRunMs;
 int WebLimits::xmlReplyBudgetMs = WebLimits::defaultXmlReplyBudgetMs;
 int WebLimits::imageWaitMs = WebLimits::defaultImageWaitMs;
+int WebLimits::downloadWaitMs = WebLimits::defaultDownloadWaitMs;
+int WebLimits::importItemWaitMs = WebLimits::defaultImportItemWaitMs;
+int WebLimits::listWaitMs = WebLimits::defaultListWaitMs;
 
 void WebLimits::reset()
 {
     pieceRunMs = defaultPieceRunMs;
     xmlReplyBudgetMs = defaultXmlReplyBudgetMs;
     imageWaitMs = defaultImageWaitMs;
+    downloadWaitMs = defaultDownloadWaitMs;
+    importItemWaitMs = defaultImportItemWaitMs;
+    listWaitMs = defaultListWaitMs;
 }
 
 namespace WebRules {
@@ -81,11 +88,15 @@ QString replyText(const QByteArray &body)
 
 QString replyFault(QNetworkReply *reply, const QByteArray &body)
 {
-    if (reply->error() != QNetworkReply::NoError)
-        return reply->errorString();
+    // Named by code, not by errorString, which quotes the whole address with
+    // its query (keys, signatures, logins).
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status >= 300)
         return QStringLiteral("HTTP status ") + QString::number(status);
+    if (reply->error() != QNetworkReply::NoError)
+        return QStringLiteral("network error ")
+            + QString::fromLatin1(
+                   QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(reply->error()));
     bool ok = false;
     const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&ok);
     if (ok && body.size() < length)

@@ -36,7 +36,8 @@ QNetworkReply *get(QNetworkAccessManager *manager, const QUrl &url);
 // A reply body as the pieces read it: UTF-8 up to the first NUL byte.
 QString replyText(const QByteArray &body);
 // Why a finished reply cannot be used (a network error, an HTTP status of
-// 300 or more, a body shorter than its announced length); empty when it can.
+// 300 or more, a body shorter than its announced length), without the
+// address; empty when it can.
 QString replyFault(QNetworkReply *reply, const QByteArray &body);
 // The picture in bytes, decoded only when its header claims at most
 // MaxDecodePixels pixels; null otherwise.
@@ -61,6 +62,17 @@ struct WebLimits
     // The wait for one picture download (Script::getImagePixmap).
     static constexpr int defaultImageWaitMs = 5000;
     static int imageWaitMs;
+    // The wait for one download of the detail members: an item page (each of
+    // its two requests), a picture of a detail result, a rating page.
+    static constexpr int defaultDownloadWaitMs = 30000;
+    static int downloadWaitMs;
+    // The wait for one item of a collection import, from its detail request
+    // to its result.
+    static constexpr int defaultImportItemWaitMs = 30000;
+    static int importItemWaitMs;
+    // The wait for the reply to a search or collection-list request.
+    static constexpr int defaultListWaitMs = 30000;
+    static int listWaitMs;
 
     // Back to the defaults.
     static void reset();

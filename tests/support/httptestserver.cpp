@@ -13,6 +13,8 @@ HttpTestServer::HttpTestServer(QObject *parent)
             connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readRequest(socket); });
             connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
                 m_buffers.remove(socket);
+                for (QList<QTcpSocket *> &held : m_held)
+                    held.removeAll(socket);
                 socket->deleteLater();
             });
         }
@@ -106,6 +108,24 @@ void HttpTestServer::answer(QTcpSocket *socket, const Request &request)
     }
     if (reply.stall)
         return;
+    if (reply.hold) {
+        m_held[request.path].append(socket);
+        return;
+    }
+    send(socket, reply);
+}
+
+void HttpTestServer::release(const QByteArray &path)
+{
+    const QList<QTcpSocket *> held = m_held.take(path);
+    Reply reply = m_replies.value(path);
+    reply.hold = false;
+    for (QTcpSocket *socket : held)
+        send(socket, reply);
+}
+
+void HttpTestServer::send(QTcpSocket *socket, const Reply &reply)
+{
     QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + " X\r\n";
     head += "Content-Type: " + reply.contentType + "\r\n";
     head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";

@@ -27,6 +27,7 @@ public:
         QByteArray body;
         QByteArray location; // sent as Location when not empty
         bool stall = false; // never answer; the connection stays open
+        bool hold = false; // answer only when release(path) is called
         int cutShortBy = 0; // announce the whole body, send this much less
     };
 
@@ -54,6 +55,9 @@ public:
     // A 302 reply to location.
     void setRedirect(const QByteArray &path, const QByteArray &location);
 
+    // Answers the held requests of path now (to a client still listening).
+    void release(const QByteArray &path);
+
     const QList<Request> &requests() const { return m_requests; }
     // Requests whose path equals path.
     int count(const QByteArray &path) const;
@@ -65,10 +69,12 @@ signals:
 private:
     void readRequest(QTcpSocket *socket);
     void answer(QTcpSocket *socket, const Request &request);
+    void send(QTcpSocket *socket, const Reply &reply);
 
     QHash<QByteArray, Reply> m_replies;
     QList<Request> m_requests;
     QHash<QTcpSocket *, QByteArray> m_buffers;
+    QHash<QByteArray, QList<QTcpSocket *>> m_held;
 };
 
 // The bytes of a small PNG picture of the given size.

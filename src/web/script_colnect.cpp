@@ -1,0 +1,290 @@
+// The Colnect members of the host: the collection list, the item-by-item
+// import with progress and abort, the key of a stored item link, the field
+// list of a category and the category and language tables.
+
+#include "script.h"
+
+#include "statictranslate.h"
+#include "weblog.h"
+#include "webrules.h"
+#include "xmlsaxhandler.h"
+
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTimer>
+#include <QUrl>
+
+// --- the collection list ---------------------------------------------------
+
+void Script::setSyncColnect(const QString &parser, const QString &category, const QString &language,
+                            const QString &login, bool wishList)
+{
+    m_typeCollect = wishList ? QStringLiteral("wish_list") : QStringLiteral("collection");
+    m_import = true;
+    m_operation = QStringLiteral("Colnect");
+    m_language = language;
+    m_parserName = parser;
+    m_category = category;
+    m_login = login;
+    runPiece(m_operation, 5);
+    sendSearch();
+}
+
+bool Script::isNothingFound() const
+{
+    return m_resImage.startsWith(QLatin1String("No"))
+        || m_resImage.startsWith(QLatin1String("Virerezuz Not Found")) || m_resImage.isEmpty()
+        || m_resImage == QLatin1String("[]");
+}
+
+void Script::onFinishedSearchRec(QNetworkReply *reply)
+{
+    if (!reply || reply != m_searchReply)
+        return;
+    m_searchReply = nullptr;
+    m_searchTimer->stop();
+    m_pending = false;
+    reply->deleteLater();
+    if (!m_data) {
+        qCDebug(lcWeb) << "search reply dropped: no database";
+        return;
+    }
+    const QByteArray body = reply->readAll();
+    const QString fault = WebRules::replyFault(reply, body);
+    if (!fault.isEmpty()) {
+        searchFailed(fault);
+        return;
+    }
+    m_resImage = WebRules::replyText(body);
+    if (m_operation == QLatin1String("Amazon")) {
+        m_xml->setData(m_resImage.toUtf8(), RequestSearch);
+    } else if (m_operation == QLatin1String("Colnect")) {
+        if (!isNothingFound()) {
+            runPiece(m_operation, 2);
+            return;
+        }
+        emit searchResult({}, {}, {});
+        emit statusMes(StaticTranslate::t(QStringLiteral("Not found")));
+        if (m_import)
+            emit error(StaticTranslate::t(m_resImage == QLatin1String("[]")
+                                              ? QStringLiteral("List is empty")
+                                              : QStringLiteral("Wrong login")));
+    } else if (!m_resImage.isEmpty()) {
+        runPiece(m_operation, 2);
+    } else {
+        emit searchResult({}, {}, {});
+        emit statusMes(StaticTranslate::t(QStringLiteral("Not found")));
+    }
+}
+
+void Script::searchFailed(const QString &why)
+{
+    // A list that did not arrive whole is not read at all: no piece sees it
+    // and no import goes on to compare (and delete) stored items against it.
+    qCDebug(lcWeb).noquote() << "search failed:" << why;
+    if (!m_data)
+        return;
+    const QString text = StaticTranslate::t(QStringLiteral("The request failed"));
+    emit searchResult({}, {}, {});
+    emit statusMes(text);
+    if (m_import)
+        emit error(text);
+}
+
+void Script::onSyncColnect(QNetworkReply *reply)
+{
+    if (!reply)
+        return;
+    qCDebug(lcWeb) << "onSyncColnect:" << reply->bytesAvailable() << "bytes";
+    reply->deleteLater();
+}
+
+// --- the items of an import ------------------------------------------------
+
+void Script::setCheckedLink(const QStringList &ids)
+{
+    const int n = ids.size();
+    // The ids the dialog already holds count as done.
+    const int total = qMax(m_importTotal, n);
+    const int done = total - n;
+    const double step = total > 0 ? 100.0 / total : 0.0;
+    const QString of = QStringLiteral("/") + QString::number(total);
+    m_runCounts = ColnectRunCounts();
+    m_runCounts.total = n;
+
+    emit decimalSpacesChanged(calcDecimalSpaces(n));
+    double value = done * step;
+    emitProgressFunc(value, QString::number(done) + of);
+    int fetched = 0;
+    while (fetched < n && !m_abort) {
+        fetchImportItem(ids.at(fetched));
+        ++fetched;
+        if (m_abort)
+            break;
+        value += step;
+        if (value > 0 && value < 100)
+            emitProgressFunc(value, QString::number(done + fetched) + of);
+    }
+    if (m_abort) {
+        m_runCounts.stoppedByAbort = true;
+        m_runCounts.aborted = n - fetched;
+    }
+    emitProgressFunc(100, QString::number(total) + of);
+    emit messageSuccessful(runMessage());
+}
+
+void Script::fetchImportItem(const QString &id)
+{
+    enum class Outcome { Waiting, Closed, TimedOut } outcome = Outcome::Waiting;
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    const QMetaObject::Connection closed = connect(this, &Script::fieldsClose, &loop, [&] {
+        if (outcome == Outcome::Waiting)
+            outcome = Outcome::Closed;
+        loop.quit();
+    });
+    connect(&timer, &QTimer::timeout, &loop, [&] {
+        if (outcome == Outcome::Waiting)
+            outcome = Outcome::TimedOut;
+        m_itemExpired = true;
+        // The late reply of this item is dropped, never read for the next.
+        if (QNetworkReply *reply = m_detailReply) {
+            m_detailReply = nullptr;
+            reply->abort();
+        }
+        loop.quit();
+    });
+    m_itemExpired = false;
+    m_itemTimer = &timer;
+    timer.start(WebLimits::importItemWaitMs);
+    addWebId(id);
+    if (outcome == Outcome::Waiting)
+        loop.exec();
+    disconnect(closed);
+    m_itemTimer = nullptr;
+    m_itemExpired = false;
+
+    if (outcome == Outcome::TimedOut)
+        ++m_runCounts.timedOut;
+    else if (m_detailFailed)
+        ++m_runCounts.failed;
+    else
+        ++m_runCounts.added;
+}
+
+QString Script::runMessage() const
+{
+    const ColnectRunCounts &c = m_runCounts;
+    if (!c.stoppedByAbort && c.failed == 0 && c.timedOut == 0)
+        return StaticTranslate::t(QStringLiteral("Synchronization was successful"));
+    const QString head = c.stoppedByAbort
+        ? StaticTranslate::t(QStringLiteral("Synchronization was aborted"))
+        : StaticTranslate::t(QStringLiteral("Synchronization finished with errors"));
+    const QString counts
+        = StaticTranslate::t(QStringLiteral("%1 added, %2 failed, %3 timed out, %4 not fetched"))
+              .arg(QString::number(c.added), QString::number(c.failed), QString::number(c.timedOut),
+                   QString::number(c.aborted));
+    return head + QStringLiteral(": ") + counts;
+}
+
+// --- stored item links -----------------------------------------------------
+
+QString Script::keyColnectLinks(const QString &link, bool fallback)
+{
+    const QString code = catNameValue();
+    const QUrl base(m_colnectBaseUrl);
+    QString host = base.host();
+    if (base.port() >= 0)
+        host += QLatin1Char(':') + QString::number(base.port());
+    // The host and category go in as plain text: a dot matches a dot only.
+    const QString patternFor = host + QLatin1Char('\n') + code;
+    if (patternFor != m_keyPatternFor) {
+        QString singular = code;
+        singular.chop(1);
+        const QString rest = QRegExp::escape(host) + QStringLiteral("/\\w\\w/")
+            + QRegExp::escape(code) + QLatin1Char('/') + QRegExp::escape(singular)
+            + QStringLiteral("/\\d+");
+        m_keyPatterns[0] = QRegExp(QStringLiteral("https://") + rest, Qt::CaseSensitive);
+        m_keyPatterns[1] = QRegExp(QStringLiteral("http://") + rest, Qt::CaseSensitive);
+        m_keyPatternFor = patternFor;
+    }
+    for (int i = 0; i < (fallback ? 2 : 1); ++i) {
+        QRegExp &pattern = m_keyPatterns[i];
+        if (pattern.indexIn(link) >= 0) {
+            const QString match = pattern.cap(0);
+            return match.mid(match.lastIndexOf(QLatin1Char('/')) + 1);
+        }
+    }
+    return QString();
+}
+
+// --- the field list of a category ------------------------------------------
+
+void Script::setFieldsColnect(const QString &index)
+{
+    m_category = index;
+    m_listFields.clear();
+    m_selection.clear();
+    runPiece(QStringLiteral("Colnect"), 4);
+    if (m_fieldsRequest.isEmpty())
+        return;
+    if (QNetworkReply *old = m_fieldsReply) {
+        m_fieldsReply = nullptr; // replaced: its finish is dropped unread
+        old->abort();
+    }
+    QNetworkReply *reply = WebRules::get(m_manager2, QUrl::fromEncoded(m_fieldsRequest.toUtf8()));
+    if (!reply)
+        return;
+    m_fieldsReply = reply;
+    connect(reply, &QNetworkReply::finished, this, [this, reply] {
+        if (reply != m_fieldsReply) {
+            reply->deleteLater();
+            return;
+        }
+        onFieldsColnect(reply);
+    });
+}
+
+void Script::onFieldsColnect(QNetworkReply *reply)
+{
+    qCDebug(lcWeb) << "onFieldsColnect";
+    if (!reply || reply != m_fieldsReply)
+        return;
+    m_fieldsReply = nullptr;
+    reply->deleteLater();
+    const QByteArray body = reply->readAll();
+    const QString fault = WebRules::replyFault(reply, body);
+    if (!fault.isEmpty()) {
+        // An error page is no field list.
+        qCDebug(lcWeb).noquote() << "field list failed:" << fault;
+        return;
+    }
+    const QString text = WebRules::replyText(body);
+    if (text.size() <= 3)
+        return;
+    m_listFields = text.mid(2, text.size() - 4).split(QStringLiteral("\",\""));
+    runPiece(QStringLiteral("Colnect"), 7);
+    if (!m_language.isEmpty() && m_language != QLatin1String("English"))
+        m_listFields.removeOne(QStringLiteral("Name En"));
+    setParserSel(m_listFields);
+    emit finishParserFieldColnect();
+}
+
+// --- category and language tables ------------------------------------------
+
+void Script::setParserListColnect(const QVariant &listIndex)
+{
+    setParserIndex(listIndex);
+}
+
+void Script::setParserLangColnect(const QVariant &firstLang, const QVariant &listLang)
+{
+    setParserLang(listLang, firstLang);
+}
+
+QString Script::langCodeColnect()
+{
+    return langCodeValue();
+}

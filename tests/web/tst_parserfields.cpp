@@ -1,0 +1,365 @@
+#include "cappsettings.h"
+#include "cdatafile.h"
+#include "httptestserver.h"
+#include "parserfixtures.h"
+#include "script.h"
+#include "scriptapi.h"
+#include "testsupport.h"
+#include "webrules.h"
+#include "webtestmain.h"
+
+#include <QSignalSpy>
+
+using Values = QMap<QString, QString>;
+Q_DECLARE_METATYPE(Values)
+
+constexpr int kWait = 30000;
+
+// A parser's field-set template and the detail result built from the values
+// a piece hands to setFields: item page texts, links and pictures, checked
+// against the local server's request log.
+class TestParserFields : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+    void fieldSetTypes_data();
+    void fieldSetTypes();
+    void fieldSetEntries();
+    void detailValues_data();
+    void detailValues();
+    void pageSetters_data();
+    void pageSetters();
+    void itemPage_data();
+    void itemPage();
+    void pageTextsStartEmptyForEachItem();
+    void pictures_data();
+    void pictures();
+
+private:
+    // A Colnect host whose piece 3 is piece3 and piece 6 is piece6, with
+    // item pages under "/item/" and detail replies under "/detail/".
+    Script *colnectHost(const QString &piece3, const QString &piece6);
+    // Sends the detail request of id and waits for its result.
+    bool runDetail(Script *host, const QString &id);
+    QString link(const QString &id) const;
+
+    TestSupport::KnHome m_home;
+    HttpTestServer m_server;
+    CAppSettings *m_settings = nullptr;
+    CDataFile *m_data = nullptr;
+};
+
+void TestParserFields::initTestCase()
+{
+    QVERIFY(m_server.start());
+    m_settings = new CAppSettings(this);
+    m_data = new CDataFile(nullptr, m_settings, false);
+    for (const char *id : { "7", "1", "2", "3", "4", "5", "6", "8", "11", "12" })
+        m_server.setBody("/detail/" + QByteArray(id), "[\"row\"]", "application/json");
+    m_server.setRedirect("/item/7", "/page/7");
+    m_server.setBody("/page/7", "country:France; themes:Birds");
+    m_server.setBody("/small.png", testPng(2, 2), "image/png");
+    m_server.setBody("/pics-big.png", testPng(4, 3), "image/png");
+}
+
+void TestParserFields::cleanup()
+{
+    WebLimits::reset();
+    m_server.clearRequests();
+}
+
+Script *TestParserFields::colnectHost(const QString &piece3, const QString &piece6)
+{
+    auto *host = new Script(m_data, this);
+    host->setScript(
+        makeParser({ { "Init", { "" } }, { "Colnect", { "", "", "", piece3, "", "", piece6 } } }));
+    host->setNameAndCode(QString(), QString(), QStringLiteral("Colnect"), QStringLiteral("Cat"),
+                         QStringLiteral("English"));
+    host->api()->setRequest(QString(), m_server.url("/item/").toString(),
+                            m_server.url("/detail/").toString());
+    return host;
+}
+
+bool TestParserFields::runDetail(Script *host, const QString &id)
+{
+    QSignalSpy block(host, &Script::blockInterface);
+    host->addWebId(id);
+    return QTest::qWaitFor([&] { return !block.isEmpty() && !block.last().at(0).toBool(); }, kWait);
+}
+
+QString TestParserFields::link(const QString &id) const
+{
+    return QStringLiteral("Colnect(Cat)(English):") + m_server.url("/item/" + id).toString();
+}
+
+void TestParserFields::fieldSetTypes_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<int>("code");
+    QTest::newRow("number") << "TYPE_NUMBER" << 0;
+    QTest::newRow("rating") << "TYPE_RATING" << 1;
+    QTest::newRow("string") << "TYPE_STRING" << 2;
+    QTest::newRow("image") << "TYPE_IMAGE" << 3;
+    QTest::newRow("string list") << "TYPE_STRING_LIST" << 4;
+    QTest::newRow("category") << "TYPE_CATEGORY" << 5;
+    QTest::newRow("year is a number") << "TYPE_YEAR" << 0;
+    QTest::newRow("date") << "TYPE_DATE" << 7;
+    QTest::newRow("plain word") << "Year" << -1;
+    QTest::newRow("lower case") << "type_date" << -1;
+}
+
+void TestParserFields::fieldSetTypes()
+{
+    QFETCH(QString, type);
+    QFETCH(int, code);
+    Script host(nullptr);
+    host.setScript(makeParser(
+        { { "Init",
+            { "",
+              QStringLiteral("ROdozo.setFieldsSetTmp([{ name: 'N', idName: 'I', type: '%1' }])")
+                  .arg(type) } } }));
+    const QList<parserField> fields = host.getFieldSetTmp();
+    QCOMPARE(fields.size(), 1);
+    QCOMPARE(fields.first().type, code);
+}
+
+void TestParserFields::fieldSetEntries()
+{
+    Script host(nullptr);
+    // Piece 1 runs at every request for the template, which it replaces.
+    host.setScript(
+        makeParser({ { "Init",
+                       { "",
+                         "ROdozo.setFieldsSetTmp([{ name: 'Title', idName: 'Name', isHide: true,"
+                         " type: 'TYPE_STRING' }, { name: 'Year', idName: 'Year', type: "
+                         "'TYPE_YEAR' }])" } } }));
+    const QList<parserField> fields = host.getFieldSetTmp();
+    QCOMPARE(fields.size(), 2);
+    QCOMPARE(fields.at(0).name, QStringLiteral("Title"));
+    QCOMPARE(fields.at(0).idName, QStringLiteral("Name"));
+    QVERIFY(fields.at(0).isHide);
+    QCOMPARE(fields.at(1).type, 0);
+    QVERIFY(!fields.at(1).isHide);
+    QCOMPARE(host.getFieldSetTmp().size(), 2);
+}
+
+void TestParserFields::detailValues_data()
+{
+    QTest::addColumn<QString>("fields"); // the values piece 3 hands to setFields
+    QTest::addColumn<Values>("expected"); // besides "Links"
+    QTest::addColumn<int>("pageRequests");
+
+    QTest::newRow("backslashes removed, no page needed")
+        << "{ Title: 'a\\\\b', Country: 'C', Themes: 'T', Year: 1990 }"
+        << Values { { "Title", "ab" }, { "Country", "C" }, { "Themes", "T" }, { "Year", "1990" } }
+        << 0;
+    QTest::newRow("country and themes from the page")
+        << "{ Title: 'x' }"
+        << Values { { "Title", "x" }, { "Country", "France" }, { "Themes", "Birds" } } << 1;
+    QTest::newRow("own country kept, themes from the page")
+        << "{ Country: 'Spain' }" << Values { { "Country", "Spain" }, { "Themes", "Birds" } } << 1;
+    QTest::newRow("own description kept, page still read")
+        << "{ Country: 'C', Themes: 'T', Description: 'mine' }"
+        << Values { { "Country", "C" }, { "Themes", "T" }, { "Description", "mine" } } << 1;
+    QTest::newRow("empty description and watermark filled")
+        << "{ Country: 'C', Themes: 'T', Description: '', Watermark: '' }"
+        << Values { { "Country", "C" },
+                    { "Themes", "T" },
+                    { "Description", "page description" },
+                    { "Watermark", "page watermark" } }
+        << 1;
+    QTest::newRow("a piece's own link is replaced")
+        << "{ Country: 'C', Themes: 'T', Links: 'elsewhere' }"
+        << Values { { "Country", "C" }, { "Themes", "T" } } << 0;
+}
+
+void TestParserFields::detailValues()
+{
+    QFETCH(QString, fields);
+    QFETCH(Values, expected);
+    QFETCH(int, pageRequests);
+    const QString piece6 = QStringLiteral(
+        "var p = ROdozo.getHtmlPage(); var c = /country:(\\w+)/.exec(p);"
+        " if (c) ROdozo.setCountry(c[1]); var t = /themes:(\\w+)/.exec(p);"
+        " if (t) ROdozo.setTheme([t[1]]); ROdozo.setDescription(['page description']);"
+        " ROdozo.setWatermark(['page watermark']);");
+    std::unique_ptr<Script> host(
+        colnectHost(QStringLiteral("ROdozo.setFields(%1, '', '')").arg(fields), piece6));
+    QSignalSpy close(host.get(), &Script::fieldsClose);
+    QVERIFY(runDetail(host.get(), QStringLiteral("7")));
+    expected.insert(QStringLiteral("Links"), link(QStringLiteral("7")));
+    QCOMPARE(host->getPres().values, expected);
+    QCOMPARE(m_server.count("/item/7"), pageRequests);
+    QCOMPARE(m_server.count("/page/7"), pageRequests);
+    QCOMPARE(close.count(), 0); // only an import is told to go on
+}
+
+void TestParserFields::pageSetters_data()
+{
+    QTest::addColumn<QString>("piece6");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("themes joined") << "ROdozo.setTheme(['Birds', 'Fauna'])"
+                                   << "Themes"
+                                   << "Birds, Fauna";
+    QTest::newRow("theme entity decoded") << "ROdozo.setTheme(['Birds &amp; Fish'])"
+                                          << "Themes"
+                                          << "Birds & Fish";
+    QTest::newRow("country as plain text") << "ROdozo.setCountry('<b>France</b> &eacute;')"
+                                           << "Country" << QString::fromUtf8("France é");
+    QTest::newRow("description lines")
+        << "ROdozo.setDescription(['<dd>Line 1<br />\\nLine 2</dd>', 'ignored'])"
+        << "Description"
+        << "Line 1\nLine 2";
+    QTest::newRow("description keeps empty parts, no HTML read")
+        << "ROdozo.setDescription(['a<br /><br /><b>b</b>'])"
+        << "Description"
+        << "a\n\n<b>b</b>";
+    QTest::newRow("empty watermark list changes nothing")
+        << "ROdozo.setWatermark(['W']); ROdozo.setWatermark([])"
+        << "Watermark"
+        << "W";
+    QTest::newRow("watermark without a value changes nothing")
+        << "ROdozo.setWatermark(['W']); ROdozo.setWatermark(undefined)"
+        << "Watermark"
+        << "W";
+}
+
+void TestParserFields::pageSetters()
+{
+    QFETCH(QString, piece6);
+    QFETCH(QString, key);
+    QFETCH(QString, expected);
+    std::unique_ptr<Script> host(colnectHost(
+        QStringLiteral("ROdozo.setFields({ Description: '', Watermark: '' }, '', '')"), piece6));
+    QVERIFY(runDetail(host.get(), QStringLiteral("7")));
+    QCOMPARE(host->getPres().values.value(key), expected);
+}
+
+void TestParserFields::itemPage_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("country");
+    QTest::addColumn<QByteArrayList>("requested");
+
+    QTest::newRow("redirect to the item page")
+        << "1"
+        << "page:France" << QByteArrayList { "/item/1", "/page/1" };
+    QTest::newRow("relative redirect") << "5"
+                                       << "page:France" << QByteArrayList { "/item/5", "/page/1" };
+    QTest::newRow("redirect to a local file") << "2"
+                                              << "empty" << QByteArrayList { "/item/2" };
+    QTest::newRow("redirect to ftp") << "8"
+                                     << "empty" << QByteArrayList { "/item/8" };
+    QTest::newRow("no Location") << "3"
+                                 << "empty" << QByteArrayList { "/item/3" };
+    QTest::newRow("page stalls") << "4"
+                                 << "empty" << QByteArrayList { "/item/4", "/stall" };
+    QTest::newRow("error page") << "6"
+                                << "empty" << QByteArrayList { "/item/6", "/error" };
+}
+
+void TestParserFields::itemPage()
+{
+    QFETCH(QString, id);
+    QFETCH(QString, country);
+    QFETCH(QByteArrayList, requested);
+    WebLimits::downloadWaitMs = 500;
+    m_server.setRedirect("/item/1", "/page/1");
+    m_server.setBody("/page/1", "France");
+    m_server.setRedirect("/item/5", "/page/1");
+    m_server.setRedirect("/item/2", "file:///etc/hostname");
+    m_server.setRedirect("/item/8", "ftp://127.0.0.1/page/1");
+    m_server.setBody("/item/3", "Spain");
+    m_server.setRedirect("/item/4", "/stall");
+    HttpTestServer::Reply stall;
+    stall.stall = true;
+    m_server.setReply("/stall", stall);
+    m_server.setRedirect("/item/6", "/error");
+    HttpTestServer::Reply error;
+    error.status = 500;
+    error.body = "Italy";
+    m_server.setReply("/error", error);
+
+    std::unique_ptr<Script> host(
+        colnectHost(QStringLiteral("ROdozo.setFields({}, '', '')"),
+                    QStringLiteral("var p = ROdozo.getHtmlPage();"
+                                   " ROdozo.setCountry(p ? 'page:' + p : 'empty')")));
+    QVERIFY(runDetail(host.get(), id));
+    QCOMPARE(host->getPres().values.value(QStringLiteral("Country")), country);
+    QByteArrayList paths;
+    for (const HttpTestServer::Request &request : m_server.requests())
+        if (!request.path.startsWith("/detail/"))
+            paths.append(request.path);
+    QCOMPARE(paths, requested);
+}
+
+void TestParserFields::pageTextsStartEmptyForEachItem()
+{
+    m_server.setRedirect("/item/11", "/page/11");
+    m_server.setBody("/page/11", "country:France");
+    m_server.setRedirect("/item/12", "/page/12");
+    m_server.setBody("/page/12", "no country here");
+    std::unique_ptr<Script> host(
+        colnectHost(QStringLiteral("ROdozo.setFields({ Themes: 'T' }, '', '')"),
+                    QStringLiteral("var m = /country:(\\w+)/.exec(ROdozo.getHtmlPage());"
+                                   " if (m) ROdozo.setCountry(m[1]);"
+                                   " ROdozo.setParserList([ROdozo.getHtmlPage()]);")));
+    QVERIFY(runDetail(host.get(), QStringLiteral("11")));
+    QCOMPARE(host->getPres().values.value(QStringLiteral("Country")), QStringLiteral("France"));
+    QVERIFY(runDetail(host.get(), QStringLiteral("12")));
+    QCOMPARE(host->getPres().values.value(QStringLiteral("Country")), QString());
+    QCOMPARE(host->getPres().values.value(QStringLiteral("Links")), link(QStringLiteral("12")));
+    QCOMPARE(host->getParserList(), QStringList({ "no country here" }));
+}
+
+void TestParserFields::pictures_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<QList<QSize>>("sizes");
+    QTest::addColumn<QByteArrayList>("requested");
+
+    const QString big = m_server.origin() + QStringLiteral("/pics\\\\/big.png");
+    const QString small = m_server.origin() + QStringLiteral("/small.png");
+    const QString missing = m_server.origin() + QStringLiteral("/none.png");
+    QTest::newRow("escaped slash becomes a dash")
+        << big << small << QList<QSize> { { 4, 3 }, { 2, 2 } }
+        << QByteArrayList { "/pics-big.png", "/small.png" };
+    QTest::newRow("order of the calls") << small << big << QList<QSize> { { 2, 2 }, { 4, 3 } }
+                                        << QByteArrayList { "/small.png", "/pics-big.png" };
+    QTest::newRow("failed picture adds nothing") << missing << small << QList<QSize> { { 2, 2 } }
+                                                 << QByteArrayList { "/none.png", "/small.png" };
+    QTest::newRow("local file refused")
+        << "file:///etc/hostname" << QString() << QList<QSize>() << QByteArrayList();
+    QTest::newRow("no pictures") << QString() << QString() << QList<QSize>() << QByteArrayList();
+}
+
+void TestParserFields::pictures()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(QList<QSize>, sizes);
+    QFETCH(QByteArrayList, requested);
+    std::unique_ptr<Script> host(
+        colnectHost(QStringLiteral("ROdozo.setFields({ Country: 'C', Themes: 'T' }, '%1', '%2')")
+                        .arg(first, second),
+                    QString()));
+    QVERIFY(runDetail(host.get(), QStringLiteral("7")));
+    QList<QSize> got;
+    for (const QImage &image : host->getPres().images)
+        got.append(image.size());
+    QCOMPARE(got, sizes);
+    QByteArrayList paths;
+    for (const HttpTestServer::Request &request : m_server.requests())
+        if (!request.path.startsWith("/detail/"))
+            paths.append(request.path);
+    QCOMPARE(paths, requested);
+}
+
+KN_WEB_TEST_MAIN(TestParserFields)
+#include "tst_parserfields.moc"
