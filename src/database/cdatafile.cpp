@@ -1,5 +1,7 @@
 #include "cdatafile.h"
 
+#include "categoryvalueindex.h"
+
 #include "cappsettings.h"
 #include "cstorage.h"
 #include "userprompts.h"
@@ -12,6 +14,8 @@
 CDataFile::CDataFile(CStorage *store, CAppSettings *appSettings, bool lightObject)
     : light(lightObject)
 {
+    m_categoryIndex = std::make_unique<CategoryValueIndex>(doc);
+    doc.lines.setWatcher(m_categoryIndex.get());
     if (light)
         return;
     storage = store;
@@ -30,6 +34,7 @@ CDataFile::~CDataFile()
         freeDataLine(record);
         delete record;
     }
+    doc.lines.setWatcher(nullptr);
     doc.lines.clear();
     m_searchTexts.reset();
     freeDataLine(doc.defLine);

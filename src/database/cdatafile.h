@@ -22,6 +22,7 @@
 #include <memory>
 
 class CStorage;
+class CategoryValueIndex;
 class CAppSettings;
 namespace DbStream {
 class BufferReader;
@@ -273,6 +274,18 @@ public:
             invalidate();
         }
 
+        // Told of every record that enters or leaves the list; moves and
+        // sorts say nothing. A copy of the list has no watcher.
+        class Watcher
+        {
+        public:
+            virtual ~Watcher() = default;
+            virtual void recordAdded(slinedata *record) = 0;
+            virtual void recordRemoved(slinedata *record) = 0;
+            virtual void recordsReset() = 0;
+        };
+        void setWatcher(Watcher *watcher) { m_watcher.watcher = watcher; }
+
         // Position of the first record with this record id; -1 when none.
         int indexOfId(int recordId) const;
         // Call after changing the record id of a record that is in the list.
@@ -291,6 +304,23 @@ public:
         mutable QVector<int> m_denseIndex;
         mutable QHash<int, int> m_sparseIndex;
         mutable bool m_indexValid = true;
+        struct WatcherSlot
+        {
+            WatcherSlot() = default;
+            WatcherSlot(const WatcherSlot &) {}
+            WatcherSlot &operator=(const WatcherSlot &) { return *this; }
+            Watcher *watcher = nullptr;
+        } m_watcher;
+        void added(slinedata *record) const
+        {
+            if (m_watcher.watcher && record)
+                m_watcher.watcher->recordAdded(record);
+        }
+        void removed(slinedata *record) const
+        {
+            if (m_watcher.watcher && record)
+                m_watcher.watcher->recordRemoved(record);
+        }
     };
 
     // ---- Field definitions and header -----------------------------------
@@ -529,6 +559,8 @@ public:
     QImage smallIcon;
     QString docFolder;
     bool modified = false;
+    // The next OK of the entry form recalculates the formulas of every item.
+    bool recalcAllFormulas = false;
     sFilter quickFilter;
     qint32 activeFilter = 0; // 0 none, 1 fast search, n >= 2 named filter n - 2
     qint32 lastFilter = 0;
@@ -565,6 +597,7 @@ private:
     // check (cdatafile_filter.cpp). Dropped by clearDoc.
     struct SearchTexts;
     std::shared_ptr<SearchTexts> m_searchTexts;
+    std::unique_ptr<CategoryValueIndex> m_categoryIndex;
 
     // Copies the value of field i from one record to another by type.
     static void copyValue(const slinedata *from, slinedata *to, int i, EntryTypes t,
@@ -639,6 +672,19 @@ public:
     // *errorText (when given) receives a description of the first problem.
     int calcFormulaField(const QString &formula, const QString &nameField,
                          QString *errorText = nullptr);
+    // -- Category pick lists (categoryvalueindex.cpp) --
+    // The entry form's list of a Category field: its value list and every
+    // item's value of 1 to 127 characters, sorted by UTF-16 code units, each
+    // once. Kept up to date without a pass over the items: items entering or
+    // leaving doc.lines are seen; a changed item must be told with
+    // categoryIndexUpdate, and a change of many at once (a replace) may
+    // call categoryIndexReset instead.
+    QStringList categoryValues(int field);
+    // Changes whenever categoryValues(field) may give another list.
+    quint64 categoryValuesVersion(int field);
+    void categoryIndexUpdate(const slinedata *record);
+    void categoryIndexReset();
+
     // Reads a number written with foreign digit-group and decimal separators
     // (1'234.50, 12,5) under the system locale; 0 when unreadable.
     static float toNumber(const QString &text);

@@ -11,22 +11,33 @@ void CDataFile::RecordList::append(slinedata *record)
     m_items.append(record);
     if (m_indexValid && record)
         addToIndex(record->id, m_items.size() - 1);
+    added(record);
 }
 
 void CDataFile::RecordList::insert(int i, slinedata *record)
 {
     m_items.insert(i, record);
     invalidate();
+    added(record);
 }
 
 void CDataFile::RecordList::replace(int i, slinedata *record)
 {
+    slinedata *old = m_items.at(i);
     m_items.replace(i, record);
     invalidate();
+    if (old != record) {
+        removed(old);
+        added(record);
+    }
 }
 
 void CDataFile::RecordList::remove(int i, int n)
 {
+    if (m_watcher.watcher) {
+        for (int k = i; k < i + n && k < m_items.size(); ++k)
+            removed(m_items.at(k));
+    }
     m_items.remove(i, n);
     invalidate();
 }
@@ -44,6 +55,7 @@ CDataFile::slinedata *CDataFile::RecordList::takeAt(int i)
 {
     slinedata *record = m_items.takeAt(i);
     invalidate();
+    removed(record);
     return record;
 }
 
@@ -65,12 +77,16 @@ void CDataFile::RecordList::clear()
     m_denseIndex.clear();
     m_sparseIndex.clear();
     m_indexValid = true;
+    if (m_watcher.watcher)
+        m_watcher.watcher->recordsReset();
 }
 
 void CDataFile::RecordList::setRecords(const QVector<slinedata *> &records)
 {
     m_items = records;
     invalidate();
+    if (m_watcher.watcher)
+        m_watcher.watcher->recordsReset();
 }
 
 namespace {

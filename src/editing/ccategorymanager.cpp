@@ -9,6 +9,7 @@
 
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QStyleOption>
@@ -152,6 +153,12 @@ void CCategoryManager::slotEditedEvent()
         || (current != QLatin1String("true") && current != QLatin1String("true|edited")))
         return;
     setMark(*m_resetFlag ? QStringLiteral("true") : QStringLiteral("true|edited"));
+}
+
+void CCategoryManager::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton)
+        slotEditedEvent();
 }
 
 bool CCategoryManager::markEdited()

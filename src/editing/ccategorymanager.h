@@ -76,6 +76,8 @@ public slots:
     void slotEditedEvent();
 
 protected:
+    // A left click is an edit gesture; the press goes no further.
+    void mousePressEvent(QMouseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 

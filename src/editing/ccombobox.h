@@ -5,24 +5,39 @@
 class CLineEdit;
 
 // The editor of Category and Fixed Category fields: a combo box whose line
-// edit carries the form's reset flag and marks the combo in a mass edit.
-// The line edit is read-only until the form makes it editable (Category).
+// edit marks the property holder in a mass edit. A Command-click (the
+// form's command-key flag set) turns the holder back to unchanged. The line
+// edit is read-only until the form makes it writable (Category).
 class CComboBox : public AweasomeComboBox
 {
     Q_OBJECT
 
 public:
-    CComboBox(bool popupPaddingFix, const QString &parentClassName, CAppSettings *settings,
-              bool *resetFlag, QWidget *parent, CComboBox *owner);
+    // commandKeyDown may be null (counts as not set); holder null marks the
+    // combo itself.
+    CComboBox(bool popup, const QString &styleClassName, CAppSettings *settings,
+              bool *commandKeyDown, QWidget *parent, QWidget *holder = nullptr);
 
     CLineEdit *lineEditor() const { return m_edit; }
+    QWidget *holder() const { return m_holder; }
 
 signals:
     void focusOut();
 
-private slots:
-    void OnHighlighted(int index);
+public slots:
+    // Opens the list of a read-only combo, unless the command key is held
+    // in a mass edit.
+    void slotOopen();
+    void slotEditText();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
+    bool commandKeyHeld() const { return m_commandKeyDown && *m_commandKeyDown; }
+
+    bool *m_commandKeyDown = nullptr;
+    QWidget *m_holder = nullptr;
     CLineEdit *m_edit = nullptr;
 };

@@ -7,6 +7,9 @@
 #include <QDateTime>
 #include <QHash>
 #include <QList>
+#include <QPair>
+#include <QPoint>
+#include <QSet>
 #include <QPointer>
 #include <QRect>
 #include <QSize>
@@ -23,6 +26,9 @@ class AweasomeListWidget;
 class AweasomePushButton;
 class CAppSettings;
 class CCamWidget;
+class CComboBox;
+class CDateEdit;
+class CFormulaWidget;
 class CImageManager;
 class CStorage;
 class CWebPage;
@@ -106,9 +112,24 @@ public:
     // Builds the form of the data file's record template (see
     // centrydlg_form.cpp). connect: editors write on losing the focus.
     void updateLayout(CDataFile *dataFile, bool connect);
-    // Loads a record into the editors (see centrydlg_values.cpp).
+    // Loads a record into the editors (see centrydlg_load.cpp): newLD shows
+    // the template record's values, isMassEdit marks every editor "true",
+    // isFirstTab shows the first page and places the window, and
+    // conectFormulaAutoupdate makes each editor's change save and
+    // recalculate.
     void updateLayout(CDataFile *dataFile, CDataFile::slinedata *record, bool newLD, int id,
                       bool isMassEdit, bool isFirstTab, bool conectFormulaAutoupdate);
+
+    // A number as the form shows it: six significant digits.
+    static QString numberText(double value);
+    // The web search's phrase for a record: its "title", then its String
+    // "id" text.
+    static QString searchPhrase(const CDataFile &db, const CDataFile::slinedata &record);
+    // Where the window of size dialog goes: centred over the main window
+    // (a null rectangle: over a desktop of size desktop), and never left of
+    // or above the available area.
+    static QPoint placeOverMainWindow(const QRect &mainWindow, const QSize &desktop,
+                                      const QSize &dialog, const QRect &available);
 
     // Styles icon buttons as round buttons for the scale on the given screen
     // (width in pixels, factor in percent), or on the primary screen.
@@ -225,6 +246,8 @@ public slots:
     void OnExit();
     void OnEditTemplate();
     void OnFormulaUpdated();
+    void OnFormulaUpdateInMotion();
+    void handleKey(int key);
     void backupLineData();
     void restoreLineData();
 
@@ -249,6 +272,8 @@ signals:
     void moveLeft();
     void moveRight();
     void itemUpdated(CDataFile::slinedata *ld);
+    // The Formula fields of the record were worked out again.
+    void formulasRecalculated();
 
 protected:
     void keyReleaseEvent(QKeyEvent *event) override;
@@ -266,7 +291,12 @@ private:
     QWidget *placeField(int fieldIndex, QWidget *page, bool connect, QRect &labelRect,
                         QRect &editorRect, bool &inTabOrder);
     void connectEditor(EditorEntry &entry);
-    void loadEditor(const EditorEntry &entry, CDataFile::slinedata *source);
+    void loadEditor(const EditorEntry &entry, CDataFile::slinedata *source, bool newLD);
+    void loadDate(CDateEdit *edit, int packed, bool newLD);
+    void loadCategory(CComboBox *combo, int field, const QString &value);
+    void loadFixedCategory(CComboBox *combo, const QVector<QString> &values, const QString &value);
+    void loadFormula(CFormulaWidget *cell, int field, CDataFile::slinedata *source, bool newLD);
+    void placeWindow();
     void writeEditor(const EditorEntry &entry);
     void applyImageRules(int fieldIndex, const QList<idNameImg> &list);
     void freeBackup();
@@ -286,7 +316,7 @@ private:
     // The values of the current record when it was loaded or applied.
     std::unique_ptr<CDataFile::slinedata> m_backup;
     QDateTime m_backupTime;
-    QList<QWidget *> m_connectedEditors;
+    QSet<QWidget *> m_connectedEditors;
     // What each editor held after the last load: a value whose editor still
     // shows it is written back whole.
     QHash<int, QString> m_loadedTexts;
@@ -294,4 +324,7 @@ private:
     // a search is busy, and the number of the harvest whose result counts.
     QMetaObject::Connection m_searchLoad;
     quint64 m_harvestRun = 0;
+    // The numbers behind the six-digit texts of Number and Location fields:
+    // an untouched text writes them back unchanged.
+    QHash<int, QPair<double, double>> m_loadedNumbers;
 };

@@ -114,158 +114,6 @@ int packedDate(const CDateEdit *edit)
 
 } // namespace
 
-void CEntryDlg::updateLayout(CDataFile *dataFile, CDataFile::slinedata *record, bool newLD, int id,
-                             bool massEdit, bool firstTab, bool conectFormulaAutoupdate)
-{
-    if (!record || !dataFile || dataFile->doc.forms.isEmpty())
-        return;
-    currentRecord = record;
-    recordPosition = id;
-    isMassEdit = massEdit;
-    data = dataFile;
-    backupLineData();
-    if (firstTab && tabList->count() > 0)
-        tabList->setCurrentRow(0);
-    OnChangeTab(nullptr, nullptr);
-    CDataFile::slinedata *source = newLD && data->doc.defLine ? data->doc.defLine : record;
-    m_loadedTexts.clear();
-    for (EditorEntry &entry : editors) {
-        loadEditor(entry, source);
-        // The style follows the mark; re-applying an unchanged sheet for
-        // every load would cost more than the load itself.
-        if (QWidget *editor = editorOf(entry)) {
-            const QString mark = massEdit ? QStringLiteral("true") : QStringLiteral("false");
-            if (editor->property("isMassEdit").toString() != mark) {
-                editor->setProperty("isMassEdit", mark);
-                editor->setStyleSheet(editor->styleSheet());
-            }
-        }
-        if (conectFormulaAutoupdate)
-            connectEditor(entry);
-    }
-}
-
-// The write-on-change connections; made once per editor however often
-// records are loaded.
-void CEntryDlg::connectEditor(EditorEntry &entry)
-{
-    QWidget *editor = editorOf(entry);
-    if (!editor || m_connectedEditors.contains(editor))
-        return;
-    m_connectedEditors.append(editor);
-    if (auto *tags = qobject_cast<CCategoryManager *>(editor)) {
-        connect(tags->checkList(), SIGNAL(valuesCustomChanged()), this, SLOT(OnFormulaUpdated()),
-                Qt::UniqueConnection);
-        connect(tags->checkList(), SIGNAL(valuesCustomChanged()), this, SLOT(OnOkNotExit()),
-                Qt::UniqueConnection);
-        return;
-    }
-    if (editor->metaObject()->indexOfSignal("focusOut()") < 0)
-        return;
-    connect(editor, SIGNAL(focusOut()), this, SLOT(OnOkNotExit()), Qt::UniqueConnection);
-    connect(editor, SIGNAL(focusOut()), this, SLOT(OnFormulaUpdated()), Qt::UniqueConnection);
-}
-
-void CEntryDlg::loadEditor(const EditorEntry &entry, CDataFile::slinedata *source)
-{
-    QWidget *editor = editorOf(entry);
-    const int f = entry.fieldIndex;
-    if (!editor || f < 0 || f >= data->doc.docHeader.size())
-        return;
-    const CDataFile::sdtype &def = data->doc.docHeader.at(f);
-    const QString &id = def.id;
-    const auto t = C::EntryTypes(def.type);
-    switch (def.type) {
-    case C::TypeNumber:
-        static_cast<CLineEdit *>(editor)->setText(showNumber(source->getDoubleValue(f, t, id)));
-        break;
-    case C::TypeInteger:
-        static_cast<CLineEdit *>(editor)->setText(QString::number(source->getIntValue(f, t, id)));
-        break;
-    case C::TypeString: {
-        const QString text = source->getStringValue(f, t, id);
-        m_loadedTexts.insert(f, text);
-        static_cast<CLineEdit *>(editor)->setText(text);
-        break;
-    }
-    case C::TypeText: {
-        const QString text = source->getStringValue(f, t, id);
-        m_loadedTexts.insert(f, text);
-        static_cast<CTextEdit *>(editor)->setPlainText(text);
-        break;
-    }
-    case C::TypeDate: {
-        auto *edit = static_cast<CDateEdit *>(editor);
-        const int packed = source->getIntValue(f, t, id);
-        edit->useCurrentDate = packed == -1;
-        edit->showCurrentDate = source->flag == 1;
-        if (packed == -1) {
-            edit->setDate(QDate::currentDate());
-        } else {
-            edit->setDate(packed >> 16, (packed >> 8) & 0xFF, packed & 0xFF);
-        }
-        break;
-    }
-    case C::TypeCategory:
-    case C::TypeFixedCategory: {
-        const QString text = source->getStringValue(f, t, id);
-        m_loadedTexts.insert(f, text);
-        static_cast<CComboBox *>(editor)->lineEditor()->setText(text);
-        break;
-    }
-    case C::TypeImageList:
-    case C::TypeIcon: {
-        auto *images = static_cast<CImageManager *>(editor);
-        images->clearAll();
-        if (def.type == C::TypeImageList) {
-            for (const idNameImg &ref : source->getListIdNameImg(f, id))
-                images->addImage(ref);
-        } else if (const int icon = source->getIntValue(f, t, id); icon > 0) {
-            images->addImage(idNameImg(icon, QString()));
-        }
-        break;
-    }
-    case C::TypeTags: {
-        auto *tags = static_cast<CCategoryManager *>(editor);
-        tags->record = currentRecord;
-        tags->clearAll();
-        tags->setCategories(def.values.toList(), source->getListIntValue(f, t, id), true);
-        tags->ready();
-        break;
-    }
-    case C::TypeRating: {
-        auto *rating = static_cast<CRatingWidget *>(editor);
-        rating->rating = source->getIntValue(f, t, id);
-        rating->update();
-        break;
-    }
-    case C::TypeFormula: {
-        auto *formula = static_cast<CFormulaWidget *>(editor);
-        const C::SDTFormula value = source->getSdtFormula(f, id);
-        m_loadedTexts.insert(f, source->getFormulaValue(f, id));
-        formula->loadFormula(source->getFormulaValue(f, id));
-        formula->setValueText(source->getFormulaStringValue(f, id));
-        Q_UNUSED(value)
-        break;
-    }
-    case C::TypeLocation: {
-        auto *location = static_cast<CLocationWidget *>(editor);
-        const C::SDTLocation value = source->getStdLocation(f, id);
-        location->pLatEdit()->setText(showNumber(value.latitude));
-        location->pLonEdit()->setText(showNumber(value.longitude));
-        break;
-    }
-    case C::TypeTime: {
-        const int packed = source->getIntValue(f, t, id);
-        static_cast<AweasomeTimeEdit *>(editor)->setTime(
-            QTime((packed >> 16) & 0xFF, (packed >> 8) & 0xFF, packed & 0xFF));
-        break;
-    }
-    default:
-        break;
-    }
-}
-
 void CEntryDlg::OnOk()
 {
     OnOk(false);
@@ -292,7 +140,11 @@ void CEntryDlg::OnOk(bool noExit)
             && !currentRecord->isFieldNull(entry.fieldIndex))
             writeEditor(entry);
     }
-    data->calcFormula(currentRecord, recordPosition);
+    if (data->recalcAllFormulas)
+        data->calcFormulaAll();
+    else
+        data->calcFormula(currentRecord, recordPosition);
+    data->categoryIndexUpdate(currentRecord);
     if (isMassEdit) {
         // Only what the user changed goes into the selected items: fields
         // whose editors were left alone and fields without an editor drop
@@ -339,9 +191,15 @@ void CEntryDlg::writeEditor(const EditorEntry &entry)
     };
     const bool fold = !data->doc.props.value(QStringLiteral("Ignore diaeresis")).isEmpty();
     switch (def.type) {
-    case C::TypeNumber:
-        currentRecord->setDoubleValue(f, readNumber(static_cast<CLineEdit *>(editor)->text()), id);
+    case C::TypeNumber: {
+        // The form shows six digits; a text left as loaded keeps the
+        // stored number whole.
+        const QString text = static_cast<CLineEdit *>(editor)->text();
+        const bool untouched = m_loadedNumbers.contains(f) && m_loadedTexts.value(f) == text;
+        currentRecord->setDoubleValue(f, untouched ? m_loadedNumbers.value(f).first : readNumber(text),
+                                      id);
         break;
+    }
     case C::TypeInteger:
         currentRecord->setIntValue(f, static_cast<CLineEdit *>(editor)->text().toInt(nullptr, 10),
                                    t, id);
@@ -400,8 +258,15 @@ void CEntryDlg::writeEditor(const EditorEntry &entry)
         break;
     case C::TypeLocation: {
         auto *location = static_cast<CLocationWidget *>(editor);
-        currentRecord->setSdtLocation(f, readNumber(location->pLatEdit()->text()),
-                                      readNumber(location->pLonEdit()->text()), id);
+        const QString lat = location->pLatEdit()->text();
+        const QString lon = location->pLonEdit()->text();
+        if (m_loadedNumbers.contains(f)
+            && m_loadedTexts.value(f) == lat + QLatin1Char('\n') + lon) {
+            const QPair<double, double> loaded = m_loadedNumbers.value(f);
+            currentRecord->setSdtLocation(f, loaded.first, loaded.second, id);
+        } else {
+            currentRecord->setSdtLocation(f, readNumber(lat), readNumber(lon), id);
+        }
         break;
     }
     case C::TypeTime: {
@@ -471,24 +336,40 @@ void CEntryDlg::OnFormulaUpdated()
 {
     if (!currentRecord || !data)
         return;
-    QList<CFormulaWidget *> formulas;
+    const auto &header = data->doc.docHeader;
+    QList<CFormulaWidget *> cells;
     for (const EditorEntry &entry : editors) {
-        auto *formula = qobject_cast<CFormulaWidget *>(editorOf(entry));
-        if (!formula || entry.fieldIndex >= currentRecord->fieldsSize())
+        const int i = entry.fieldIndex;
+        if (i >= header.size())
+            return;
+        if (header.at(i).type != C::TypeFormula)
             continue;
-        const QString &id = data->doc.docHeader.at(entry.fieldIndex).id;
-        const QString script = formula->formula();
-        const auto loaded = m_loadedTexts.constFind(entry.fieldIndex);
-        const bool untouched = loaded != m_loadedTexts.constEnd() && *loaded == script;
-        currentRecord->setFormulaValue(entry.fieldIndex,
-                                       untouched ? script : script.left(kFormulaKept), id);
-        formulas.append(formula);
+        auto *cell = qobject_cast<CFormulaWidget *>(editorOf(entry));
+        if (!cell)
+            continue;
+        const QString script = cell->formula().left(kFormulaKept);
+        if (i >= currentRecord->fieldsSize() || currentRecord->isFieldNull(i))
+            return;
+        currentRecord->setFormulaValue(i, script, header.at(i).id);
+        cells.append(cell);
     }
     data->calcFormula(currentRecord, recordPosition);
-    for (CFormulaWidget *formula : formulas) {
-        const QString &id = data->doc.docHeader.at(formula->fieldIndex()).id;
-        formula->setValueText(currentRecord->getFormulaStringValue(formula->fieldIndex(), id));
+    for (CFormulaWidget *cell : cells) {
+        const int i = cell->fieldIndex();
+        const QString &id = header.at(i).id;
+        const QString result = currentRecord->getFormulaStringValue(i, id);
+        cell->setValueText(result.isEmpty()
+                               ? numberText(currentRecord->getSdtFormula(i, id).numberResult)
+                               : result);
     }
+    emit formulasRecalculated();
+}
+
+void CEntryDlg::OnFormulaUpdateInMotion() {}
+
+void CEntryDlg::handleKey(int key)
+{
+    qCDebug(lcEditing) << "CEntryDlg::handleKey  " << key;
 }
 
 void CEntryDlg::backupLineData()
@@ -520,6 +401,8 @@ void CEntryDlg::restoreLineData()
     m_backup->clearFields();
     m_backup.reset();
     currentRecord->time = m_backupTime;
+    if (data)
+        data->categoryIndexUpdate(currentRecord);
 }
 
 void CEntryDlg::freeBackup()

@@ -9,6 +9,7 @@
 #include "scrollarea.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QGuiApplication>
 #include <QListWidget>
 #include <QPushButton>
@@ -30,23 +31,50 @@ CEntryDlgWin::CEntryDlgWin(QWidget *parent, CStorage *storage, CAppSettings *set
                               + QStringLiteral(" CEntryDlg { background-color: white; } "));
 }
 
+CEntryDlgWin::~CEntryDlgWin()
+{
+    delete mainWidget;
+    mainWidget = nullptr;
+}
+
+QRect CEntryDlgWin::fitOnScreen(const QRect &window, const QSize &screen)
+{
+    const int SW = screen.width();
+    const int SH = screen.height();
+    QRect r = window;
+    auto centre = [&r, SW, SH] { r.moveTo((SW - r.width()) / 2, (SH - r.height()) / 2); };
+    if (r.height() > SH - 100) {
+        r.setHeight(SH - 200);
+        centre();
+    } else if (double(r.y() + r.height()) > 0.6 * double(SH)) {
+        centre();
+    }
+    if (r.x() + r.width() >= SW) {
+        r.moveLeft(0);
+        r.setWidth(SW);
+    }
+    return r;
+}
+
 int CEntryDlgWin::execWrapper()
 {
     if (!m_wasMaximized) {
-        const QSize screen = CEntryDlg::screenSize();
-        const QSize fitted = size().boundedTo(screen);
-        resize(fitted.width(), fitted.height());
-        centreOverOwner(this, fitted);
+        const QRect now(x(), y(), width(), height());
+        const QRect fitted = fitOnScreen(now, CEntryDlg::screenSize());
+        if (fitted.size() != now.size())
+            resize(fitted.width(), fitted.height());
+        if (fitted.topLeft() != now.topLeft())
+            move(fitted.topLeft());
     }
     if (mainWidget) {
-        const QFont iconFont = IconEngine::getFont();
+        const QFont iconFont = IconEngine::getFont(false);
         for (QPushButton *button : mainWidget->arrowButtons) {
             button->setFont(iconFont);
             button->setStyleSheet(
                 button->styleSheet()
                 + QStringLiteral(
                     "QPushButton[QPushButton_2q3443=true] { font-size: 15pt; font-family: '")
-                + iconFont.family() + QStringLiteral("' }"));
+                + IconEngine::getFontName() + QStringLiteral("' }"));
         }
     }
     return exec();
@@ -55,12 +83,24 @@ int CEntryDlgWin::execWrapper()
 void CEntryDlgWin::resize(int w, int h)
 {
     QWidget::resize(w, h);
-    qCDebug(lcEditing) << "CEntryDlgWin::resize(int w, int h)  " << w << h;
+    qCDebug(lcEditing) << "CEntryDlgWin::resize(int w, int h)  " << size();
 }
 
-void CEntryDlgWin::updateWasMaximized()
+void CEntryDlgWin::showMaximized()
+{
+    qCDebug(lcEditing) << "CEntryDlgWin::showMaximized()";
+    QDialog::showMaximized();
+}
+
+bool CEntryDlgWin::updateWasMaximized()
 {
     m_wasMaximized = isMaximized();
+    return m_wasMaximized;
+}
+
+void CEntryDlgWin::keyPressEvent(QKeyEvent *event)
+{
+    QDialog::keyPressEvent(event);
 }
 
 void CEntryDlgWin::setDoOnOkNotExit(bool write)

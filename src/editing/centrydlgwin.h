@@ -2,25 +2,39 @@
 
 #include "dialoghostwindow.h"
 
+#include <QRect>
+#include <QSize>
+
 class CAppSettings;
 class CEntryDlg;
 class CStorage;
 
 // The window of the entry form. Unlike the other dialogs it keeps the
-// system title bar with its maximize and close buttons.
+// system title bar with its maximize and close buttons, and Escape closes it.
 class CEntryDlgWin : public DialogHostWindow
 {
     Q_OBJECT
 
 public:
     CEntryDlgWin(QWidget *parent, CStorage *storage, CAppSettings *settings, bool hideEditTemplate);
+    ~CEntryDlgWin() override;
 
     CEntryDlg *mainWidget = nullptr;
+
+    // Where a window of geometry window goes before a run on a screen of
+    // the given size: too high for the screen, it is made 200 px lower than
+    // the screen and centred; reaching below 60 % of the screen, it is
+    // centred; reaching the right edge, it takes the screen's whole width
+    // from x 0.
+    static QRect fitOnScreen(const QRect &window, const QSize &screen);
 
     // Runs the window modally, fitted on the screen unless it was maximized.
     int execWrapper();
     void resize(int w, int h);
-    void updateWasMaximized();
+    void resize(const QSize &size) { resize(size.width(), size.height()); }
+    void showMaximized();
+    // Remembers whether the window is maximized now, and returns it.
+    bool updateWasMaximized();
     bool wasMaximized() const { return m_wasMaximized; }
     bool getNeedUpdateSizeToNotSeeScroll() const { return m_needRefit; }
     void setNeedUpdateSizeToNotSeeScroll(bool need) { m_needRefit = need; }
@@ -31,6 +45,7 @@ public:
     void updateSizeToNotSeeScroll();
 
 protected:
+    void keyPressEvent(QKeyEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;

@@ -10,6 +10,7 @@ CFormulaWidget::CFormulaWidget(bool *resetFlag, CDataFile *dataFile, CAppSetting
     , m_dataFile(dataFile)
     , m_settings(settings)
     , m_fieldIndex(fieldIndex)
+    , m_commandKeyDown(resetFlag)
 {
     m_edit = new CLineEdit(this);
     m_edit->modifierFlag = resetFlag;
@@ -23,7 +24,8 @@ void CFormulaWidget::setFormula(const QString &script)
         return;
     m_formula = script;
     if (property("isMassEdit").toString().startsWith(QLatin1String("true"))) {
-        setProperty("isMassEdit", QStringLiteral("true|edited"));
+        const bool reset = m_commandKeyDown && *m_commandKeyDown;
+        setProperty("isMassEdit", reset ? QStringLiteral("true") : QStringLiteral("true|edited"));
         setStyleSheet(styleSheet());
     }
     emit formulaUpdated();

@@ -39,4 +39,5 @@ private:
     CAppSettings *m_settings = nullptr;
     int m_fieldIndex = -1;
     QString m_formula;
+    bool *m_commandKeyDown = nullptr;
 };
