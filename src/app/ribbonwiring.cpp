@@ -119,8 +119,9 @@ void CVirerezuz::wireRibbon()
     m_ribbonWiring.append(
         clickWire(this, "m_pBugReportButton", tab->m_pBugReportButton, "OnSupport", &W::OnSupport));
 
-    // Database page: the commands whose dialogs exist. Default Values waits
-    // for the entry dialog.
+    // Database page: the commands whose dialogs exist.
+    m_ribbonWiring.append(clickWire(this, "m_pDefaultValuesButton", tab->m_pDefaultValuesButton,
+                                    "OnDataDefValues", &W::OnDataDefValues));
     m_ribbonWiring.append(clickWire(this, "m_pEditTemplateButton", tab->m_pEditTemplateButton,
                                     "OnEditTemplate", qOverload<>(&W::OnEditTemplate)));
     m_ribbonWiring.append(clickWire(this, "m_pDbSettingsButton", tab->m_pDbSettingsButton,

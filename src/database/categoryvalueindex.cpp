@@ -24,7 +24,8 @@ bool CategoryValueIndex::fieldsMatch() const
     for (int i = 0; i < header.size(); ++i) {
         if (header.at(i).type != CDataFile::TypeCategory)
             continue;
-        if (n >= m_fields.size() || m_fields.at(n).index != i || m_fields.at(n).id != header.at(i).id)
+        if (n >= m_fields.size() || m_fields.at(n).index != i
+            || m_fields.at(n).id != header.at(i).id)
             return false;
         ++n;
     }

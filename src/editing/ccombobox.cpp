@@ -24,7 +24,7 @@ CComboBox::CComboBox(bool popup, const QString &styleClassName, CAppSettings *se
 }
 
 // The line edit marks the holder itself; nothing more to do here.
-void CComboBox::slotEditText() {}
+void CComboBox::slotEditText() { }
 
 void CComboBox::slotOopen()
 {

@@ -56,9 +56,8 @@ QString CEntryDlg::numberText(double value)
 QString CEntryDlg::searchPhrase(const CDataFile &db, const CDataFile::slinedata &record)
 {
     const int titleField = db.indexByFieldID(QStringLiteral("title"));
-    const QString title = titleField >= 0
-        ? record.getStringValue(titleField, C::TypeString, QString())
-        : QString();
+    const QString title
+        = titleField >= 0 ? record.getStringValue(titleField, C::TypeString, QString()) : QString();
     QString idText;
     const int idField = db.indexByFieldID(QStringLiteral("id"));
     if (idField >= 0 && db.doc.docHeader.at(idField).type == C::TypeString)
@@ -73,7 +72,8 @@ QPoint CEntryDlg::placeOverMainWindow(const QRect &mainWindow, const QSize &desk
 {
     QPoint p;
     if (mainWindow.isNull()) {
-        p = QPoint((desktop.width() - dialog.width()) / 2, (desktop.height() - dialog.height()) / 2);
+        p = QPoint((desktop.width() - dialog.width()) / 2,
+                   (desktop.height() - dialog.height()) / 2);
     } else {
         p = QPoint(mainWindow.x() + (mainWindow.width() - dialog.width()) / 2,
                    mainWindow.y() + (mainWindow.height() - dialog.height()) / 2);
@@ -92,7 +92,8 @@ void CEntryDlg::updateLayout(CDataFile *cdata, CDataFile::slinedata *cld, bool n
         return;
     }
     if (!cld || (data ? data : cdata)->doc.forms.isEmpty()) {
-        qCDebug(lcEditing) << "CEntryDlg::updateLayout  (data->doc.forms.size()==0) || (cld==NULL) ";
+        qCDebug(lcEditing)
+            << "CEntryDlg::updateLayout  (data->doc.forms.size()==0) || (cld==NULL) ";
         return;
     }
     isMassEdit = massEdit;
@@ -286,8 +287,7 @@ void CEntryDlg::loadEditor(const EditorEntry &entry, CDataFile::slinedata *sourc
     }
     case C::TypeTime: {
         const int v = source->getIntValue(f, t, id);
-        static_cast<AweasomeTimeEdit *>(editor)->setTime(
-            QTime(v >> 16, (v >> 8) & 255, v & 255));
+        static_cast<AweasomeTimeEdit *>(editor)->setTime(QTime(v >> 16, (v >> 8) & 255, v & 255));
         break;
     }
     default:

@@ -7,6 +7,7 @@
 #include "cvirerezuz.h"
 #include "databasecommands.h"
 #include "itemcommands.h"
+#include "statictranslate.h"
 #include "viewcommands.h"
 
 #include <QPointer>
@@ -38,6 +39,21 @@ EntryWindowHolder *holderOf(const CVirerezuz &workspace)
 
 namespace EntryCommands {
 
+void runDefaultValuesEditor(CVirerezuz &workspace)
+{
+    CDataFile *db = workspace.dataFile();
+    if (!db || !db->doc.defLine)
+        return;
+    CEntryDlgWin window(&workspace, workspace.storage(), workspace.settings(), true);
+    window.mainWidget->updateLayout(db, true);
+    window.mainWidget->updateLayout(db, db->doc.defLine, false, -1, false, true, true);
+    window.setWindowTitle(StaticTranslate::t(QStringLiteral("Default Fields Values")));
+    window.updateSizeToNotSeeScroll();
+    window.execWrapper();
+    window.updateWasMaximized();
+    db->doc.defLine->flag = 0;
+}
+
 CEntryDlgWin *entryWindow(const CVirerezuz &workspace)
 {
     EntryWindowHolder *holder = holderOf(workspace);
@@ -61,6 +77,10 @@ void install(CVirerezuz &workspace)
         holder->window = window;
         window->mainWidget->updateLayout(ws->dataFile(), true);
     });
+    // Default Values: a window of its own on the template record, saving
+    // each change as it is made. The command around it sets and keeps the
+    // record's flag, the autosave pause and the modified mark.
+    ws->databaseCommands()->hooks().runDefaultValuesEditor = [ws] { runDefaultValuesEditor(*ws); };
     ws->databaseCommands()->hooks().rememberEntryMaximized = [holder] {
         if (holder->window)
             holder->window->updateWasMaximized();

@@ -10,6 +10,10 @@ class CVirerezuz;
 namespace EntryCommands {
 
 void install(CVirerezuz &workspace);
+// The default-values editor: the entry form on the database's template
+// record in a window of its own, titled "Default Fields Values", without
+// its Edit Template button.
+void runDefaultValuesEditor(CVirerezuz &workspace);
 // The workspace's entry window; null before the first rebuild.
 CEntryDlgWin *entryWindow(const CVirerezuz &workspace);
 

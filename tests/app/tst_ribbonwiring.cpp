@@ -387,6 +387,12 @@ void TstRibbonWiring::everyConnectedControlReachesItsSlot()
             QCOMPARE(updates.value(updates.size() - 1), qMakePair(QStringLiteral("check"), false));
         } else if (wire.slot == QLatin1String("onForcedUpdate")) {
             QCOMPARE(updates.value(updates.size() - 1), qMakePair(QStringLiteral("add-ons"), true));
+        } else if (wire.slot == QLatin1String("OnDataDefValues")) {
+            // No entry form installed: the command only marks the template
+            // record as edited and the database as modified.
+            QVERIFY2(titles.isEmpty() && urls.isEmpty(), qPrintable(what));
+            QCOMPARE(ws.dataFile()->doc.defLine->flag, quint8(1));
+            QVERIFY(ws.dataFile()->modified);
         } else if (wire.slot == QLatin1String("OnLayoutManager")) {
             // No database and no layout manager installed: nothing opens.
             QVERIFY2(titles.isEmpty() && urls.isEmpty(), qPrintable(what));

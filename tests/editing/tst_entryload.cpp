@@ -3,8 +3,8 @@
 // per change however many loads, the formula refresh, and the two window
 // rules on screens of several sizes.
 
-#include "aweasometimeedit.h"
 #include "aweasomelistwidget.h"
+#include "aweasometimeedit.h"
 #include "ccamwidget.h"
 #include "ccategorymanager.h"
 #include "ccombobox.h"
@@ -48,8 +48,22 @@ void everyTypeTemplate(CDataFile &db)
     }
 }
 
-enum Field { Num = 0, Int = 1, Date = 2, Title = 3, Notes = 4, Images = 6, Cat = 7, FixCat = 8,
-             Tags = 9, Rating = 10, Icon = 11, Formula = 14, Loc = 15, Time = 16 };
+enum Field {
+    Num = 0,
+    Int = 1,
+    Date = 2,
+    Title = 3,
+    Notes = 4,
+    Images = 6,
+    Cat = 7,
+    FixCat = 8,
+    Tags = 9,
+    Rating = 10,
+    Icon = 11,
+    Formula = 14,
+    Loc = 15,
+    Time = 16
+};
 
 } // namespace
 
@@ -187,8 +201,8 @@ private slots:
         QTest::addColumn<bool>("monthDayHidden");
         QTest::newRow("-1 is today") << -1 << false << QDate::currentDate() << false;
         QTest::newRow("year only") << 2010 * 65536 << false << QDate(2010, 1, 1) << true;
-        QTest::newRow("2000-01-01") << DbFixtures::packedDate(2000, 1, 1) << false
-                                    << QDate(2000, 1, 1) << false;
+        QTest::newRow("2000-01-01")
+            << DbFixtures::packedDate(2000, 1, 1) << false << QDate(2000, 1, 1) << false;
         QTest::newRow("template record, -1") << -1 << true << QDate::currentDate() << false;
         QTest::newRow("template record, a date")
             << DbFixtures::packedDate(2001, 2, 3) << true << QDate(2001, 2, 3) << false;
@@ -277,10 +291,9 @@ private slots:
     {
         buildForm();
         record = addRecord();
-        record->setListIdNameImg(Images,
-                                 { idNameImg(0, QStringLiteral("gone")),
-                                   idNameImg(7, QStringLiteral("front")) },
-                                 id(Images));
+        record->setListIdNameImg(
+            Images, { idNameImg(0, QStringLiteral("gone")), idNameImg(7, QStringLiteral("front")) },
+            id(Images));
         record->setIntValue(Icon, 0, C::TypeIcon, id(Icon));
         record->setListIntValue(Tags, { 1 }, id(Tags));
         record->setIntValue(Rating, 2, C::TypeRating, id(Rating));
@@ -374,7 +387,8 @@ private slots:
         QTest::addColumn<QString>("mark");
         QTest::newRow("Category pick") << int(Cat) << "highlight" << false << "true|edited";
         QTest::newRow("Category Command-click") << int(Cat) << "click" << true << "true";
-        QTest::newRow("Fixed Category pick") << int(FixCat) << "highlight" << false << "true|edited";
+        QTest::newRow("Fixed Category pick")
+            << int(FixCat) << "highlight" << false << "true|edited";
         QTest::newRow("text Delete key") << int(Notes) << "delete" << false << "true|edited";
         QTest::newRow("text Command-click") << int(Notes) << "click" << true << "true";
         QTest::newRow("Delete key") << int(Title) << "delete" << false << "true|edited";
@@ -476,9 +490,8 @@ private slots:
         QTest::addColumn<QPoint>("position");
         const QSize dialog(600, 470);
         Q_UNUSED(dialog)
-        QTest::newRow("over the main window")
-            << QRect(100, 50, 1200, 800) << QSize(1440, 900) << QRect(0, 23, 1440, 877)
-            << QPoint(400, 215);
+        QTest::newRow("over the main window") << QRect(100, 50, 1200, 800) << QSize(1440, 900)
+                                              << QRect(0, 23, 1440, 877) << QPoint(400, 215);
         QTest::newRow("main window off the top-left")
             << QRect(-700, -500, 800, 600) << QSize(1366, 768) << QRect(0, 23, 1366, 745)
             << QPoint(0, 23);
@@ -505,18 +518,18 @@ private slots:
         QTest::addColumn<QRect>("fitted");
         const QSize mac(1440, 900);
         QTest::newRow("too high") << QRect(10, 10, 800, 850) << mac << QRect(320, 100, 800, 700);
-        QTest::newRow("below 60 percent") << QRect(10, 0, 800, 600) << mac
-                                          << QRect(320, 150, 800, 600);
-        QTest::newRow("above 60 percent stays") << QRect(10, 20, 800, 500) << mac
-                                                << QRect(10, 20, 800, 500);
+        QTest::newRow("below 60 percent")
+            << QRect(10, 0, 800, 600) << mac << QRect(320, 150, 800, 600);
+        QTest::newRow("above 60 percent stays")
+            << QRect(10, 20, 800, 500) << mac << QRect(10, 20, 800, 500);
         QTest::newRow("right edge at the screen's width")
             << QRect(640, 20, 800, 500) << mac << QRect(0, 20, 1440, 500);
-        QTest::newRow("1366x768 too high") << QRect(0, 0, 900, 700) << QSize(1366, 768)
-                                           << QRect(233, 100, 900, 568);
-        QTest::newRow("1920x1080 stays") << QRect(100, 100, 900, 500) << QSize(1920, 1080)
-                                         << QRect(100, 100, 900, 500);
-        QTest::newRow("1920x1080 centred") << QRect(100, 300, 900, 500) << QSize(1920, 1080)
-                                           << QRect(510, 290, 900, 500);
+        QTest::newRow("1366x768 too high")
+            << QRect(0, 0, 900, 700) << QSize(1366, 768) << QRect(233, 100, 900, 568);
+        QTest::newRow("1920x1080 stays")
+            << QRect(100, 100, 900, 500) << QSize(1920, 1080) << QRect(100, 100, 900, 500);
+        QTest::newRow("1920x1080 centred")
+            << QRect(100, 300, 900, 500) << QSize(1920, 1080) << QRect(510, 290, 900, 500);
     }
     void fitOnScreen()
     {

@@ -19,6 +19,7 @@
 #include "creplacefielddialog.h"
 #include "diskdatabase.h"
 #include "ctab.h"
+#include "ribbonwiring.h"
 #include "cvirerezuz.h"
 #include "databasecommands.h"
 #include "entrycommands.h"
@@ -30,7 +31,9 @@
 #include "testsupport.h"
 #include "userprompts.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QFocusEvent>
 #include <QDirIterator>
 #include <QImage>
 #include <QLineEdit>
@@ -49,6 +52,7 @@ private slots:
     void existingDatabaseAsTemplate();
     void categoryManagerMarksModified();
     void entryFormInstalled();
+    void defaultValuesEditor();
     void tagsEditorRunsTheValueListManager();
     void replaceButtonRunsTheDialog_data();
     void replaceButtonRunsTheDialog();
@@ -257,6 +261,54 @@ void TestTemplateCommands::entryFormInstalled()
     QVERIFY(ws->databaseCommands()->hooks().rememberEntryMaximized);
     ws->databaseCommands()->hooks().rememberEntryMaximized();
     QVERIFY(!EntryCommands::entryWindow(*ws)->wasMaximized());
+}
+
+// Default Values (the ribbon control) runs the entry form on the template
+// record in a window of its own; each change is saved into that record.
+void TestTemplateCommands::defaultValuesEditor()
+{
+    KN window;
+    CVirerezuz *ws = window.workspace();
+    TemplateCommands::install(*ws);
+    CDataFile *db = ws->dataFile();
+    TemplateFixtures::fillTagsDatabase(*db, { "a", "b" }, { { 1 } });
+    db->doc.forms.append(qMakePair(QStringLiteral("Main"), QIcon()));
+    db->doc.defLine->setStringValue(0, QStringLiteral("old"), CDataFile::TypeString,
+                                    QStringLiteral("title"));
+    db->modified = false;
+    bool wired = false;
+    for (const RibbonWire &wire : ws->ribbonWiring())
+        wired = wired
+            || (wire.control == QLatin1String("m_pDefaultValuesButton")
+                && wire.slot == QLatin1String("OnDataDefValues"));
+    QVERIFY(wired);
+
+    QString title;
+    bool onTemplate = false;
+    bool hidesEditTemplate = false;
+    ModalTest::whenModal([&](QWidget *modal) {
+        auto *win = qobject_cast<CEntryDlgWin *>(modal);
+        if (win) {
+            title = win->windowTitle();
+            onTemplate = win->mainWidget->currentRecord == db->doc.defLine
+                && db->doc.defLine->flag == 1;
+            hidesEditTemplate = win->mainWidget->hideEditTemplate;
+            auto *edit = qobject_cast<QLineEdit *>(win->mainWidget->editors.at(0).widgets.at(1));
+            edit->setText(QStringLiteral("new default"));
+            QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+            QApplication::sendEvent(edit, &out);
+        }
+        modal->close();
+    });
+    ws->ribbon()->m_pDefaultValuesButton->setEnabled(true);
+    ws->ribbon()->m_pDefaultValuesButton->click();
+    QCOMPARE(title, QStringLiteral("Default Fields Values"));
+    QVERIFY(onTemplate);
+    QVERIFY(hidesEditTemplate);
+    QCOMPARE(db->doc.defLine->getStringValue(0, CDataFile::TypeString, QStringLiteral("title")),
+             QStringLiteral("new default"));
+    QCOMPARE(db->doc.defLine->flag, quint8(0));
+    QVERIFY(db->modified);
 }
 
 // The tags editor's Manager button runs the value-list manager on its field,
