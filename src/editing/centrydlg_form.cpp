@@ -108,6 +108,9 @@ void CEntryDlg::updateLayout(CDataFile *dataFile, bool connect)
     data = dataFile;
     if (!data || data->doc.forms.isEmpty())
         return;
+    // A new form follows a new database or a changed template: the Category
+    // lists are counted again at the first load.
+    data->categoryIndexReset();
     QFont tabFont;
     tabFont.setPixelSize(int(12 * m_scale));
     discardForm();
