@@ -136,8 +136,21 @@ void CEntryDlg::OnOk(bool noExit)
         return;
     }
     for (const EditorEntry &entry : editors) {
-        if (entry.fieldIndex < currentRecord->fieldsSize()
-            && !currentRecord->isFieldNull(entry.fieldIndex))
+        const int f = entry.fieldIndex;
+        if (f >= currentRecord->fieldsSize())
+            continue;
+        // In a mass edit an earlier save on focus-out took the fields not
+        // changed then out of the combined record; one changed since gets
+        // its value back.
+        if (currentRecord->isFieldNull(f) && isMassEdit && editorOf(entry)
+            && editorOf(entry)->property("isMassEdit").toString() == QLatin1String("true|edited")
+            && f < data->doc.docHeader.size()) {
+            const CDataFile::sdtype &def = data->doc.docHeader.at(f);
+            QVector<CDataFile::SDT_ClassName *> fields = currentRecord->getFields();
+            fields[f] = CDataFile::newField(C::EntryTypes(def.type), def.id);
+            currentRecord->setFields(fields);
+        }
+        if (!currentRecord->isFieldNull(f))
             writeEditor(entry);
     }
     if (data->recalcAllFormulas)

@@ -230,6 +230,7 @@ void writeBack(CDataFile &db, const CDataFile::slinedata &merged, const QList<in
                 continue;
             writeField(db, merged, r, i);
         }
+        db.categoryIndexUpdate(r);
     }
     db.modified = true;
 }

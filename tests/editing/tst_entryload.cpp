@@ -19,6 +19,8 @@
 #include "ctextedit.h"
 #include "dbfixtures.h"
 #include "formgrid.h"
+#include "itemfixture.h"
+#include "massedit.h"
 #include "opendatabase.h"
 #include "webtestmain.h"
 
@@ -448,6 +450,71 @@ private slots:
         load(record, true);
         for (const CEntryDlg::EditorEntry &entry : dlg->editors)
             QCOMPARE(entry.widgets.at(1)->property("isMassEdit").toString(), QString("true"));
+    }
+
+    // The whole mass-edit road: merge, load, change a field (saved on
+    // focus-out), change another, OK, write-back. Only the two changed
+    // fields reach the items; the fields the form does not show and the
+    // ones left alone keep each item's own value.
+    void massEditRoad()
+    {
+        namespace IF = ItemFixture;
+        db = newDatabase();
+        ItemFixture::fill(*db, 3);
+        for (int k = 0; k < 3; ++k) {
+            C::slinedata *r = db->doc.lines.at(k);
+            r->setSdtIcon(IF::Icon, C::SDTIcon(40 + k, 77 + k, {}, IF::idOf(IF::Icon)),
+                          IF::idOf(IF::Icon));
+            r->setStringValue(IF::Cat, QStringLiteral("cat %1").arg(k), C::TypeCategory,
+                              IF::idOf(IF::Cat));
+        }
+        win = std::make_unique<CEntryDlgWin>(nullptr, storage.get(), settings.get(), false);
+        dlg = win->mainWidget;
+        dlg->updateLayout(db.get(), true);
+        QVERIFY(!editor(IF::Hidden) && !editor(IF::Far) && !editor(IF::Twelve)
+                && !editor(IF::Authors));
+
+        const QList<int> positions = { 0, 1, 2 };
+        auto merged = std::make_unique<C::slinedata>();
+        db->construcDataLine(merged.get());
+        MassEdit::merge(*db, positions, merged.get());
+        dlg->updateLayout(db.get(), merged.get(), false, 0, true, true, true);
+        for (const CEntryDlg::EditorEntry &entry : dlg->editors)
+            QCOMPARE(entry.widgets.at(1)->property("isMassEdit").toString(), QString("true"));
+
+        auto *number = editorAs<CLineEdit>(IF::Num);
+        number->selectAll();
+        QTest::keyClicks(number, "7");
+        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(number, &out);
+        // Changed after the first save: still applied.
+        auto *title = editorAs<CLineEdit>(IF::Title);
+        title->selectAll();
+        QTest::keyClicks(title, "Same");
+        dlg->OnOk(false);
+        QCOMPARE(dlg->result, 0);
+        MassEdit::writeBack(*db, *merged, positions);
+        dlg->currentRecord = nullptr;
+
+        for (int k = 0; k < 3; ++k) {
+            const C::slinedata *r = db->doc.lines.at(k);
+            QCOMPARE(r->getDoubleValue(IF::Num, C::TypeNumber, IF::idOf(IF::Num)), 7.0);
+            QCOMPARE(r->getStringValue(IF::Title, C::TypeString, IF::idOf(IF::Title)),
+                     QString("Same"));
+            QCOMPARE(r->getStringValue(IF::Hidden, C::TypeString, IF::idOf(IF::Hidden)),
+                     QStringLiteral("hidden %1").arg(k));
+            QCOMPARE(r->getDoubleValue(IF::Far, C::TypeNumber, IF::idOf(IF::Far)), 100.0 + k);
+            QCOMPARE(r->getIntValue(IF::Twelve, C::TypeUnnamed, IF::idOf(IF::Twelve)), 12 + k);
+            QCOMPARE(r->getStringList(IF::Authors, IF::idOf(IF::Authors)),
+                     QList<QString>({ QStringLiteral("Ann %1").arg(k) }));
+            QCOMPARE(r->getSdtIcon(IF::Icon, IF::idOf(IF::Icon)).iconUid, 77 + k);
+            QCOMPARE(r->getIntValue(IF::Icon, C::TypeIcon, IF::idOf(IF::Icon)), 40 + k);
+            QCOMPARE(r->getStringValue(IF::Cat, C::TypeCategory, IF::idOf(IF::Cat)),
+                     QStringLiteral("cat %1").arg(k));
+            QCOMPARE(r->getIntValue(IF::Time, C::TypeTime, IF::idOf(IF::Time)),
+                     (10 << 16) | (20 << 8) | k);
+        }
+        C::freeDataLine(merged.get());
     }
 
     // However many loads, one change saves once and recalculates once.
