@@ -33,7 +33,10 @@ CEntryDlgWin::CEntryDlgWin(QWidget *parent, CStorage *storage, CAppSettings *set
 
 CEntryDlgWin::~CEntryDlgWin()
 {
-    delete mainWidget;
+    // The form goes with the window when the window holds it; the fast-edit
+    // panel may hold it instead and then frees it itself.
+    if (mainWidget && mainWidget->parentWidget() == this)
+        delete mainWidget;
     mainWidget = nullptr;
 }
 
