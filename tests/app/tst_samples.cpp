@@ -7,6 +7,7 @@
 #include "cstoragesettings.h"
 #include "cvirerezuz.h"
 #include "dbfolderpaths.h"
+#include "formgrid.h"
 #include "imageidtext.h"
 #include "kn.h"
 #include "testsupport.h"
@@ -91,6 +92,19 @@ void TstSamples::firstRunRegistersTheSampleCollection()
     const QList<int> named = { 0, 1, 2, 3, 4, 6, 7, 8, 9, 10, 11, 13, 14, 15, 16 };
     for (int type : named)
         QVERIFY2(types.contains(type), qPrintable(QString::number(type)));
+
+    // The entry form places each field's title and editor by the stored
+    // rectangles: every editor has room, and no two of them overlap.
+    QVector<QRect> editors;
+    for (const CDataFile::sdtype &def : qAsConst(db.doc.docHeader)) {
+        if (def.type == CDataFile::TypeAuthors || def.type == CDataFile::TypeUnnamed)
+            continue;
+        const QRect editor = FormGrid::unpackRect(def.itemPos[1], def.itemSize[1]);
+        QVERIFY2(editor.width() >= 80 && editor.height() >= 16, qPrintable(def.id));
+        for (const QRect &other : qAsConst(editors))
+            QVERIFY2(!editor.intersects(other), qPrintable(def.id));
+        editors << editor;
+    }
 
     const int pictures = db.indexByFieldType(CDataFile::TypeImageList);
     QVERIFY(pictures >= 0);

@@ -205,11 +205,16 @@ C::sdtype field(C::EntryTypes type, const QString &id, const QString &title, int
     def.id = id;
     def.title = title;
     def.page = 1;
-    // The entry form: one field per row of 40 pixels, in units of 8 pixels.
-    const int x = 2, y = 2 + row * 5, w = type == C::TypeText ? 50 : 40,
-              h = type == C::TypeText || type == C::TypeImageList ? 12 : 3;
-    def.itemPos[0] = (y << 8) | x;
-    def.itemSize[0] = (h << 8) | w;
+    // The entry form, in cells of 8 pixels: one field per row of 32 pixels,
+    // the title on the left and the editor beside it; the notes and the
+    // pictures take three rows each.
+    const int y = 2 + row * 4;
+    const int w = type == C::TypeText ? 50 : 40;
+    const int h = type == C::TypeText || type == C::TypeImageList ? 11 : 3;
+    def.itemPos[0] = (y << 8) | 2;
+    def.itemSize[0] = (3 << 8) | 14;
+    def.itemPos[1] = (y << 8) | 17;
+    def.itemSize[1] = (h << 8) | w;
     // Listed fields are the grid's columns, lp their place.
     def.listed = lp > 0 ? 1 : 0;
     def.lp = lp;
