@@ -25,6 +25,7 @@
 // Usage: bench_dbfile [--runs N] [--sizes 10000,100000] [--million]
 //        [--pictures N] [--distinct N]
 
+#include "benchstats.h"
 #include "cappsettings.h"
 #include "cdatafile.h"
 #include "cstorage.h"
@@ -112,15 +113,6 @@ double threadCpuSeconds()
     timespec now;
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return now.tv_sec + now.tv_nsec / 1e9;
-}
-
-double median(QVector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const int n = values.size();
-    if (n == 0)
-        return 0;
-    return n % 2 ? values.at(n / 2) : (values.at(n / 2 - 1) + values.at(n / 2)) / 2;
 }
 
 // Median seconds of runs of job; prepare runs before each, untimed.

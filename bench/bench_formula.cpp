@@ -8,6 +8,7 @@
 //
 // Usage: bench_formula [item count] [runs]
 
+#include "benchstats.h"
 #include "cdatafile.h"
 #include "scriptwatchdog.h"
 #include "testsupport.h"
@@ -25,15 +26,6 @@ namespace {
 using C = CDataFile;
 
 const QString kScript = QStringLiteral("f_price * f_quantity");
-
-double median(QVector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const int n = values.size();
-    if (n == 0)
-        return 0;
-    return n % 2 ? values.at(n / 2) : (values.at(n / 2 - 1) + values.at(n / 2)) / 2;
-}
 
 void fill(C &db, int count)
 {

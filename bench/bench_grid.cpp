@@ -19,6 +19,7 @@
 //
 // Usage: bench_grid [--items N] [--runs N]
 
+#include "benchstats.h"
 #include "cappsettings.h"
 #include "ccategorylist.h"
 #include "cdatafile.h"
@@ -54,15 +55,6 @@ using C = CDataFile;
 using RealisticCollection::Item;
 
 QElapsedTimer processTimer; // started first thing in main
-
-double median(QVector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const int n = values.size();
-    if (n == 0)
-        return 0;
-    return n % 2 ? values.at(n / 2) : (values.at(n / 2 - 1) + values.at(n / 2)) / 2;
-}
 
 double percentile95(QVector<double> values)
 {

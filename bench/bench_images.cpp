@@ -16,6 +16,7 @@
 //
 // Usage: bench_images [pictures=200] [runs=5] [largest reference count=100000]
 
+#include "benchstats.h"
 #include "cstorage.h"
 #include "cthumbicontasks.h"
 #include "knpaths.h"
@@ -56,15 +57,6 @@ void onPool(int count, const std::function<void(int)> &job)
         }));
     }
     QThreadPool::globalInstance()->waitForDone();
-}
-
-double median(QVector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const int n = values.size();
-    if (n == 0)
-        return 0;
-    return n % 2 ? values.at(n / 2) : (values.at(n / 2 - 1) + values.at(n / 2)) / 2;
 }
 
 double perSecond(int count, double ms)

@@ -16,6 +16,7 @@
 //
 // Usage: bench_itemcommands [--items N] [--runs N] [--moves N] [--moves-only]
 
+#include "benchstats.h"
 #include "cappsettings.h"
 #include "cdatafile.h"
 #include "cdatagrid.h"
@@ -47,15 +48,6 @@
 namespace {
 
 using C = CDataFile;
-
-double median(QVector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const int n = values.size();
-    if (n == 0)
-        return 0;
-    return n % 2 ? values.at(n / 2) : (values.at(n / 2 - 1) + values.at(n / 2)) / 2;
-}
 
 double elapsedMs(const std::function<void()> &job)
 {

@@ -11,6 +11,7 @@
 // Usage: bench_itemsfromimages [--runs 3] [--files 1000] [--width 3000]
 //        [--height 2000]   (offscreen unless QT_QPA_PLATFORM is set)
 
+#include "benchstats.h"
 #include "cappsettings.h"
 #include "cdatafile.h"
 #include "cstorage.h"
@@ -38,15 +39,6 @@ int option(const QStringList &args, const char *name, int fallback)
 {
     const int at = args.indexOf(QString::fromLatin1(name));
     return at > 0 && at + 1 < args.size() ? args.at(at + 1).toInt() : fallback;
-}
-
-double median(QVector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const int n = values.size();
-    if (n == 0)
-        return 0;
-    return n % 2 ? values.at(n / 2) : (values.at(n / 2 - 1) + values.at(n / 2)) / 2;
 }
 
 void removeFiles(const QString &folder)
