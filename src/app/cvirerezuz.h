@@ -565,9 +565,10 @@ private:
     void wireItemBatchCommands();
     void repaintRecord(int position);
     void wireZoomSliders();
-    // Opens the category pane at least as wide as its labels need, taking
-    // the width from the record list; a stored width is applied instead.
-    void widenCategoryPane();
+    // Without stored widths: the category pane at least as wide as its
+    // labels need, the width taken from the record list, and the record
+    // list at least as wide as the preview beside it.
+    void fitRecordPanes();
     FilterCommands *m_pFilterCommands = nullptr;
     CsvCommands *m_pRunningCsv = nullptr;
     CsvFileChooser m_csvSaveChooser;

@@ -427,7 +427,7 @@ void CVirerezuz::restoreViewState()
         applySizes(m_pOuterSplitter, outer);
         applySizes(m_pInnerSplitter, inner);
     } else {
-        widenCategoryPane();
+        fitRecordPanes();
     }
 
     m_pStorageSettings->previewImages = db->doc.previewImages;
@@ -460,10 +460,16 @@ void CVirerezuz::finishOpening()
     updateControlStatus(false, false);
     wait(300);
     if (CDataGrid *grid = m_pListWidget->grid) {
-        if (grid->rowCount() > 0)
+        if (grid->rowCount() > 0) {
+            // The fill may have left the first row current already; the
+            // preview is told of it all the same.
+            m_pViewCommands->setCurrentRecordIndex(-1);
             grid->setCurrentCell(0, 0);
-        else
+            if (m_pViewCommands->currentRecordIndex() < 0)
+                m_pViewCommands->OnGridItemChanged(grid->currentIndex());
+        } else {
             grid->setCurrentCell(-1, -1);
+        }
     }
     updateKnTitle();
 }

@@ -12,6 +12,7 @@
 #include "ctab.h"
 #include "dbfolderpaths.h"
 #include "thumbsets.h"
+#include "workspaceitemcommands.h"
 #include "statictranslate.h"
 
 #include <QAction>
@@ -107,6 +108,9 @@ void CVirerezuz::OnDetails()
 
 void CVirerezuz::OnStat()
 {
+    // The statistics page takes the place of the item; nothing films on.
+    if (m_itemCommands)
+        m_itemCommands->stopCamera();
     if (!m_pItemPreview) {
         qCDebug(lcApp) << "ERR 966253 itemPreview == NULL";
         return;

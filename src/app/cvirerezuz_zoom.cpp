@@ -131,16 +131,25 @@ void CVirerezuz::slotScaledThumbs(int value)
     m_pDataFile->modified = true;
 }
 
-void CVirerezuz::widenCategoryPane()
+void CVirerezuz::fitRecordPanes()
 {
-    QSplitter *splitter = m_pOuterSplitter;
-    if (!splitter || !m_pCategoryList)
+    QSplitter *outer = m_pOuterSplitter;
+    if (!outer || !m_pCategoryList)
         return;
-    QList<int> sizes = splitter->sizes();
+    QList<int> sizes = outer->sizes();
     const int readable = m_pCategoryList->sizeHint().width();
-    if (sizes.size() != 2 || sizes.at(0) <= 0 || sizes.at(0) >= readable)
+    if (sizes.size() == 2 && sizes.at(0) > 0 && sizes.at(0) < readable) {
+        sizes[1] = qMax(0, sizes.at(1) - (readable - sizes.at(0)));
+        sizes[0] = readable;
+        outer->setSizes(sizes);
+    }
+    // Beside a preview that asks for the whole width, the record list
+    // would open a column wide.
+    QSplitter *inner = m_pInnerSplitter;
+    if (!inner || inner->count() != 2)
         return;
-    sizes[1] = qMax(0, sizes.at(1) - (readable - sizes.at(0)));
-    sizes[0] = readable;
-    splitter->setSizes(sizes);
+    const QList<int> panes = inner->sizes();
+    const int total = panes.value(0) + panes.value(1);
+    if (total > 0 && panes.value(0) < total / 2)
+        inner->setSizes({ total - total / 2, total / 2 });
 }

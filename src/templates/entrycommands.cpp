@@ -5,8 +5,10 @@
 #include "centrydlg.h"
 #include "centrydlgwin.h"
 #include "cvirerezuz.h"
+#include "cwview.h"
 #include "databasecommands.h"
 #include "itemcommands.h"
+#include "myqwebenginepage.h"
 #include "statictranslate.h"
 #include "viewcommands.h"
 
@@ -24,9 +26,12 @@ public:
     {
         setObjectName(QStringLiteral("entryWindowHolder"));
     }
+    // The window (and its web view) goes before the page it shows.
     ~EntryWindowHolder() override { delete window.data(); }
 
     QPointer<CEntryDlgWin> window;
+    // The web-search page handed from one window to the next.
+    QPointer<MyQWebEnginePage> page;
 };
 
 EntryWindowHolder *holderOf(const CVirerezuz &workspace)
@@ -72,9 +77,19 @@ void install(CVirerezuz &workspace)
            QWidget *parent) { runValueListManager(dataFile, settings, parent, fieldIndex); });
 
     ws->setEntryDialogRebuild([ws, holder] {
-        delete holder->window.data();
+        // The web-search page outlives the window: the next window shows
+        // the page the user had open.
+        if (CEntryDlgWin *old = holder->window.data()) {
+            CWView *view = old->mainWidget ? old->mainWidget->getWview() : nullptr;
+            if (MyQWebEnginePage *page = view ? view->getMypage() : nullptr) {
+                page->setParent(holder);
+                holder->page = page;
+            }
+            delete old;
+        }
         auto *window = new CEntryDlgWin(ws, ws->storage(), ws->settings(), false);
         holder->window = window;
+        window->mainWidget->setSharedPage(holder->page.data());
         window->mainWidget->updateLayout(ws->dataFile(), true);
     });
     // Default Values: a window of its own on the template record, saving

@@ -15,6 +15,7 @@ signals:
     void clicked(bool checked);
 
 protected:
+    bool event(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
 
 private:

@@ -30,8 +30,8 @@ AweasomeSpinBox::AweasomeSpinBox(const QString &parentClassName, CAppSettings *s
     setProperty("AweasomeSpinBox_", true);
     const QString &p = parentClassName;
     const QString self = QStringLiteral(" QSpinBox[AweasomeSpinBox_=true]");
-    setStyleSheet(styleSheet() + p + self + QStringLiteral("::up-button { image: url(''); } ") + p
-                  + self + QStringLiteral("::down-button { image: url(''); } "));
+    setStyleSheet(styleSheet() + p + self + QStringLiteral("::up-button { image: none; } ") + p
+                  + self + QStringLiteral("::down-button { image: none; } "));
     setStyleSheet(styleSheet() + p + self
                   + QStringLiteral("::up-button:hover { background: #ECECEC  } ") + p + self
                   + QStringLiteral("::down-button:hover {  background: #ECECEC } "));

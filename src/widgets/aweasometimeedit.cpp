@@ -35,8 +35,8 @@ AweasomeTimeEdit::AweasomeTimeEdit(const QString &parentClassName, bool *modifie
     timeDefaultStyle = p + self
         + QStringLiteral(" { background: white; border: none; border-bottom: 1px solid "
                          "#6086C5; border-radius: 0px; }");
-    timeDefaultStyle += p + self + QStringLiteral("::up-button { image: url(''); } ") + p + self
-        + QStringLiteral("::down-button { image: url(''); } ");
+    timeDefaultStyle += p + self + QStringLiteral("::up-button { image: none; } ") + p + self
+        + QStringLiteral("::down-button { image: none; } ");
     timeDefaultStyle += p + self + QStringLiteral("::up-button:hover { background: #ECECEC  } ") + p
         + self + QStringLiteral("::down-button:hover {  background: #ECECEC } ");
     timeDefaultStyle += p + self

@@ -15,6 +15,7 @@
 #include "filtercommands.h"
 #include "kn.h"
 #include "testsupport.h"
+#include "viewcommands.h"
 
 #include <QDir>
 #include <QHeaderView>
@@ -119,6 +120,8 @@ private slots:
     void categoryColumnShowsAndSortsItsValues();
     void silverRowsAlternateWhiteAndBlue();
     void categoryPaneOpensReadableAndKeepsStoredWidth();
+    void recordListOpensAsWideAsThePreview();
+    void openingShowsTheFirstRowInThePreview();
     void searchLeavesDatabaseUnmodified();
     void listButtonAndArrowShowTheGrid();
     void listDatabaseAfterCardDatabaseShowsTheGrid();
@@ -208,6 +211,50 @@ void TestWorkspaceGrid::categoryPaneOpensReadableAndKeepsStoredWidth()
     open(writeDatabase(m_home->filePath(QStringLiteral("db/Kept.skn")), QStringLiteral("List"),
                        QStringLiteral("333#800#500#300")));
     QCOMPARE(splitter->sizes().value(0), 333);
+}
+
+// The preview pane asks for the whole width; without stored widths the
+// record list opened one column wide beside it.
+void TestWorkspaceGrid::recordListOpensAsWideAsThePreview()
+{
+    class WidePane : public QWidget
+    {
+    public:
+        QSize sizeHint() const override { return QSize(1600, 400); }
+    };
+    QSplitter *inner = m_window->workspace()->innerSplitter();
+    inner->addWidget(new WidePane);
+    open(writeDatabase(m_home->filePath(QStringLiteral("db/Wide.skn")), QStringLiteral("List")));
+    QTRY_VERIFY(inner->sizes().value(0) > 0);
+    const QList<int> sizes = inner->sizes();
+    QVERIFY2(sizes.value(0) >= sizes.value(1),
+             qPrintable(QStringLiteral("%1 | %2").arg(sizes.value(0)).arg(sizes.value(1))));
+
+    // Stored widths come back as they were.
+    open(writeDatabase(m_home->filePath(QStringLiteral("db/Narrow.skn")), QStringLiteral("List"),
+                       QStringLiteral("333#800#200#600")));
+    QTRY_VERIFY(inner->sizes().value(0) > 0);
+    QVERIFY(inner->sizes().value(0) < inner->sizes().value(1));
+}
+
+// The first row was highlighted after an open but the preview stayed
+// blank: the row was current already, so no change was sent.
+void TestWorkspaceGrid::openingShowsTheFirstRowInThePreview()
+{
+    CVirerezuz *ws = m_window->workspace();
+    CDataFile::slinedata *shown = nullptr;
+    connect(ws->viewCommands(), &ViewCommands::currentItemChanged, this,
+            [&shown](CDataFile *, CDataFile::slinedata *line) { shown = line; });
+    for (const QString &name : { QStringLiteral("First"), QStringLiteral("Second") }) {
+        shown = nullptr;
+        open(writeDatabase(m_home->filePath(QStringLiteral("db/%1.skn").arg(name)),
+                           QStringLiteral("List")));
+        QCOMPARE(grid()->currentRow(), 0);
+        const int index = ws->viewCommands()->currentRecordIndex();
+        QVERIFY2(index >= 0, qPrintable(name));
+        QVERIFY2(shown, qPrintable(name));
+        QCOMPARE(shown, ws->dataFile()->doc.lines.at(index));
+    }
 }
 
 // A fast search used to leave the database modified, so closing asked to save.

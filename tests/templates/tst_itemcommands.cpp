@@ -3,17 +3,22 @@
 // a timer that finds the active modal window.
 
 #include "aweasomepushbutton.h"
+#include "ccamwidget.h"
 #include "clineedit.h"
 #include "clistview.h"
 #include "cprogressdialog.h"
 #include "cstatuswidget.h"
+#include "cwview.h"
+#include "imagecamera.h"
 #include "itemcontextmenu.h"
 #include "itemview.h"
 #include "itemworkspace.h"
+#include "myqwebenginepage.h"
 #include "recordgridmodel.h"
 
 #include <QDir>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTimer>
 #include <QtTest>
@@ -86,6 +91,8 @@ private slots:
     void deleteKeepsThumbnailsWithTheirItems();
     void keys_data();
     void keys();
+    void webSearchPageOutlivesTheEntryWindow();
+    void statisticsStopsTheCamera();
 };
 
 void TestItemCommands::initTestCase()
@@ -495,6 +502,52 @@ void TestItemCommands::keys()
     QTRY_COMPARE(db->doc.lines.size(), items);
     QCOMPARE(w.asks, questions);
     QVERIFY(!ws->altKeyHeld());
+}
+
+
+// Rebuilding the entry window (a new template or style) keeps the page the
+// web-search tab had, and the page goes with the workspace.
+void TestItemCommands::webSearchPageOutlivesTheEntryWindow()
+{
+    QPointer<CEntryDlgWin> first = entry();
+    QVERIFY(first && first->mainWidget->getWview());
+    QPointer<MyQWebEnginePage> page = first->mainWidget->getWview()->getMypage();
+    QVERIFY(page);
+
+    ws->rebuildEntryDialog();
+    QVERIFY(!first);
+    QVERIFY(page);
+    QVERIFY(entry());
+    QCOMPARE(entry()->mainWidget->getWview()->getMypage(), page.data());
+    QCOMPARE(entry()->mainWidget->getWview()->page(), static_cast<QWebEnginePage *>(page.data()));
+
+    ws->rebuildEntryDialog();
+    QCOMPARE(entry()->mainWidget->getWview()->getMypage(), page.data());
+
+    w.window.reset();
+    QVERIFY(!page);
+}
+
+// The statistics page takes the place of the item preview: the entry
+// dialog's camera stops.
+void TestItemCommands::statisticsStopsTheCamera()
+{
+    QImage frame(64, 48, QImage::Format_RGB32);
+    frame.fill(Qt::red);
+    ImageCamera::install({ { { QStringLiteral("dev0"), QStringLiteral("Desk camera"), true },
+                             frame,
+                             frame } });
+    const auto restore = qScopeGuard([] { CCamWidget::setCamerasEnabled(true); });
+    ws->rebuildEntryDialog();
+    CCamWidget *camera = entry()->mainWidget->camera;
+    QVERIFY(camera);
+    camera->OnStartCam();
+    QVERIFY(camera->isRunning());
+    QCOMPARE(ImageCamera::last()->runningDevice(), QStringLiteral("dev0"));
+
+    ws->OnStat();
+    QVERIFY(!camera->isRunning());
+    QVERIFY(ImageCamera::last()->runningDevice().isEmpty());
 }
 
 QTEST_MAIN(TestItemCommands)

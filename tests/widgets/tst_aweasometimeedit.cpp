@@ -1,3 +1,4 @@
+#include "aweasomespinbox.h"
 #include "aweasometimeedit.h"
 #include "cappsettings.h"
 #include "clineedit.h"
@@ -18,6 +19,7 @@ private slots:
     void controlClickTakesTheEditBack();
     void setStyleSheetAppends();
     void focusOutSignals();
+    void buttonsStyleOpensNoFile();
 
 private:
     TestSupport::KnHome m_home;
@@ -106,6 +108,36 @@ void TestAweasomeTimeEdit::focusOutSignals()
     QFocusEvent event(QEvent::FocusOut);
     QApplication::sendEvent(edit, &event);
     QCOMPARE(focusOut.count(), 1);
+}
+
+namespace {
+QStringList g_warnings;
+void recordWarning(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type == QtWarningMsg)
+        g_warnings << message;
+}
+} // namespace
+
+// The step buttons carry no picture: styling them read an empty file name,
+// one warning per field each time a form was laid out.
+void TestAweasomeTimeEdit::buttonsStyleOpensNoFile()
+{
+    QWidget form;
+    bool modifier = false;
+    auto *time = new AweasomeTimeEdit(QStringLiteral("QWidget "), &modifier, m_settings, &form);
+    auto *spin = new AweasomeSpinBox(QStringLiteral("QWidget "), m_settings, &form);
+    spin->move(0, 40);
+    g_warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(recordWarning);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.grab();
+    time->setEnabled(false);
+    spin->setEnabled(false);
+    form.grab();
+    qInstallMessageHandler(previous);
+    QVERIFY2(g_warnings.isEmpty(), qPrintable(g_warnings.join(QLatin1Char('\n'))));
 }
 
 QTEST_MAIN(TestAweasomeTimeEdit)

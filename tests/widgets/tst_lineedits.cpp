@@ -281,10 +281,16 @@ void TestLineEdits::labelNotDisplayedPaintsNothing()
 void TestLineEdits::uncheckedCheckBoxDrawsItsBox_data()
 {
     QTest::addColumn<QString>("sheet");
-    QTest::newRow("no sheet") << QString();
+    QTest::addColumn<QString>("boxSheet");
+    QTest::newRow("no sheet") << QString() << QString();
     // The dialogs' general sheet makes check boxes transparent.
     QTest::newRow("dialog sheet")
-        << "QCheckBox { background: transparent; border: none; } QWidget { background: white; }";
+        << "QCheckBox { background: transparent; border: none; } QWidget { background: white; }"
+        << QString();
+    // A dialog's style replaces the box's own sheet (Preferences does).
+    QTest::newRow("own sheet replaced")
+        << "QWidget { background: white; }"
+        << "QCheckBox { background: transparent; border: none; color: black; }";
 }
 
 // With the dialogs' sheet the unchecked box drew no square: it read as a
@@ -297,6 +303,9 @@ void TestLineEdits::uncheckedCheckBoxDrawsItsBox()
     dialog.resize(200, 40);
     auto *box = new AweasomeCheckBox(QStringLiteral("Save"), &dialog);
     box->setGeometry(5, 5, 150, 22);
+    QFETCH(QString, boxSheet);
+    if (!boxSheet.isEmpty())
+        box->setStyleSheet(boxSheet);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     const QImage image = box->grab().toImage();
