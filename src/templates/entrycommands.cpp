@@ -82,7 +82,7 @@ void install(CVirerezuz &workspace)
         if (CEntryDlgWin *old = holder->window.data()) {
             CWView *view = old->mainWidget ? old->mainWidget->getWview() : nullptr;
             if (MyQWebEnginePage *page = view ? view->getMypage() : nullptr) {
-                page->setParent(holder);
+                static_cast<QObject *>(page)->setParent(holder);
                 holder->page = page;
             }
             delete old;

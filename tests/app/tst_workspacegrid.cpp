@@ -250,10 +250,10 @@ void TestWorkspaceGrid::openingShowsTheFirstRowInThePreview()
         open(writeDatabase(m_home->filePath(QStringLiteral("db/%1.skn").arg(name)),
                            QStringLiteral("List")));
         QCOMPARE(grid()->currentRow(), 0);
-        const int index = ws->viewCommands()->currentRecordIndex();
-        QVERIFY2(index >= 0, qPrintable(name));
+        int id = 0;
+        QVERIFY(grid()->recordIdOfRow(0, &id));
         QVERIFY2(shown, qPrintable(name));
-        QCOMPARE(shown, ws->dataFile()->doc.lines.at(index));
+        QCOMPARE(shown, ws->dataFile()->doc.lines.at(ws->dataFile()->getIndex(id)));
     }
 }
 
