@@ -33,9 +33,116 @@ struct RecordGridModel::Key
     quint8 variantType = 0;
 };
 
+namespace {
+
+using C = CDataFile;
+
+enum class RankKind { None, Number, Text };
+
+// The kind of key every cell of a column type has (ListFill::cell).
+RankKind rankKindOf(int type)
+{
+    switch (type) {
+    case C::TypeNumber:
+    case C::TypeInteger:
+    case C::TypeDate:
+    case C::TypeRating:
+    case C::TypeTime:
+        return RankKind::Number;
+    case C::TypeString:
+    case C::TypeText:
+    case C::TypeCategory:
+    case C::TypeFixedCategory:
+    case C::TypeTags:
+    case C::TypeIcon:
+    case C::TypeAuthors:
+    case C::TypeLocation:
+        return RankKind::Text;
+    default:
+        return RankKind::None;
+    }
+}
+
+// The key ListFill::cell gives the record in the column, as a number or a
+// text; false when the record has no slot for the field.
+bool rankKeyOf(C &db, C::slinedata *record, const C::snames &column, const QString &id,
+               double *number, QString *text)
+{
+    const int f = column.fieldIndex;
+    if (!record || f < 0 || f >= record->fieldsSize())
+        return false;
+    switch (column.type) {
+    case C::TypeNumber:
+        *number = record->getDoubleValue(f, C::TypeNumber, id);
+        return true;
+    case C::TypeInteger:
+    case C::TypeDate:
+    case C::TypeRating:
+    case C::TypeTime:
+        *number = record->getIntValue(f, C::EntryTypes(column.type), id);
+        return true;
+    case C::TypeString:
+    case C::TypeText:
+    case C::TypeCategory:
+    case C::TypeFixedCategory:
+        *text = record->getStringValue(f, C::EntryTypes(column.type), id);
+        return true;
+    case C::TypeTags:
+        text->clear();
+        for (const int tag : record->getListIntValue(f, C::TypeTags, id)) {
+            if (tag >= 0 && tag < column.values.size())
+                *text += column.values.at(tag) + QLatin1String("; ");
+        }
+        return true;
+    case C::TypeIcon:
+        *text = QString(QLatin1String(""));
+        return true;
+    case C::TypeAuthors:
+        *text = ListFill::authorsSortKey(record->getStringList(f, id)).constFirst();
+        return true;
+    case C::TypeLocation:
+        *text = db.fieldToText(record, f, true, false);
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+// The keys of a column whose cells all have a key of one kind: numbers, or
+// texts, each text replaced by its rank among the column's distinct texts, so
+// that the sort compares numbers only. Kept by record index with what they
+// were made from, so that they can be checked against the records after a
+// refill.
+struct RecordGridModel::RankKeys
+{
+    int column = -1;
+    RankKind kind = RankKind::None;
+    // The keys were made or checked for the current rows and no record
+    // changed since.
+    bool checked = false;
+    int distinct = 0; // distinct texts: ranks are 0 .. distinct - 1
+    std::vector<double> value; // the number, or the rank of the text
+    std::vector<char> made;
+    QVector<QString> texts; // the texts the ranks were made from
+
+    void clear()
+    {
+        column = -1;
+        kind = RankKind::None;
+        checked = false;
+        distinct = 0;
+        value.clear();
+        made.clear();
+        texts.clear();
+    }
+};
+
 RecordGridModel::RecordGridModel(QObject *parent)
     : QAbstractTableModel(parent)
     , m_keys(new QVector<Key>)
+    , m_rankKeys(new RankKeys)
     , m_cache(cachedRows)
 {
 }
@@ -43,6 +150,7 @@ RecordGridModel::RecordGridModel(QObject *parent)
 RecordGridModel::~RecordGridModel()
 {
     delete m_keys;
+    delete m_rankKeys;
 }
 
 void RecordGridModel::setDataFile(CDataFile *dataFile)
@@ -84,7 +192,13 @@ void RecordGridModel::setRows(const QVector<int> &recordIndexes)
 {
     beginResetModel();
     m_rows = recordIndexes;
-    forgetKeys();
+    // The records may have changed in place since the keys were made: the
+    // general keys are made again, the rank keys checked at the next sort.
+    m_keys->clear();
+    m_keyColumn = -1;
+    m_sortedColumn = -1;
+    m_rankKeys->checked = false;
+    forgetCachedTexts();
     endResetModel();
 }
 
@@ -121,6 +235,12 @@ void RecordGridModel::forgetKeys()
     m_keys->clear();
     m_keyColumn = -1;
     m_sortedColumn = -1;
+    m_rankKeys->clear();
+    forgetCachedTexts();
+}
+
+void RecordGridModel::forgetCachedTexts()
+{
     for (CachedRow &cached : m_cache)
         cached.recordIndex = -1;
 }
@@ -400,6 +520,178 @@ QVector<int> RecordGridModel::sortedPositions(Qt::SortOrder order, bool reversib
     return positions;
 }
 
+// ---- Rank keys ----------------------------------------------------------------
+
+bool RecordGridModel::rankKeysReady(int column)
+{
+    RankKeys &keys = *m_rankKeys;
+    if (rankKindOf(m_columns.at(column).type) == RankKind::None) {
+        keys.clear();
+        return false;
+    }
+    if (keys.column == column && (keys.checked || rankKeysStillValid(column))) {
+        keys.checked = true;
+        return true;
+    }
+    if (makeRankKeys(column))
+        return true;
+    keys.clear();
+    return false;
+}
+
+bool RecordGridModel::makeRankKeys(int column)
+{
+    RankKeys &keys = *m_rankKeys;
+    keys.clear();
+    const CDataFile::snames &entry = m_columns.at(column);
+    const RankKind kind = rankKindOf(entry.type);
+    const QString id = m_db->doc.getFieldName(entry.fieldIndex);
+    const int records = m_db->doc.lines.size();
+    keys.value.assign(size_t(records), 0);
+    keys.made.assign(size_t(records), 0);
+    double number = 0;
+    QString text;
+    if (kind == RankKind::Number) {
+        for (const int recordIndex : qAsConst(m_rows)) {
+            if (recordIndex < 0 || recordIndex >= records)
+                return false;
+            if (!rankKeyOf(*m_db, m_db->doc.lines.at(recordIndex), entry, id, &number, &text)
+                || std::isnan(number))
+                return false;
+            keys.value[size_t(recordIndex)] = number;
+            keys.made[size_t(recordIndex)] = 1;
+        }
+    } else {
+        // Each distinct text once, then ranked by one sort of the distinct
+        // texts: columns of few values (tags, people, countries) compare
+        // no text twice.
+        keys.texts.resize(records);
+        QHash<QString, int> distinctOf;
+        distinctOf.reserve(std::min(m_rows.size(), 1 << 16));
+        QVector<QString> distinct;
+        for (const int recordIndex : qAsConst(m_rows)) {
+            if (recordIndex < 0 || recordIndex >= records)
+                return false;
+            if (!rankKeyOf(*m_db, m_db->doc.lines.at(recordIndex), entry, id, &number, &text))
+                return false;
+            auto found = distinctOf.constFind(text);
+            if (found == distinctOf.constEnd()) {
+                found = distinctOf.insert(text, distinct.size());
+                distinct.append(text);
+            }
+            keys.value[size_t(recordIndex)] = found.value();
+            keys.made[size_t(recordIndex)] = 1;
+            keys.texts[recordIndex] = text;
+        }
+        std::vector<int> order(size_t(distinct.size()));
+        std::vector<quint64> prefixes(size_t(distinct.size()));
+        for (int k = 0; k < distinct.size(); ++k) {
+            order[size_t(k)] = k;
+            prefixes[size_t(k)] = textPrefix(distinct.at(k));
+        }
+        std::sort(order.begin(), order.end(), [&](int a, int b) {
+            if (prefixes[size_t(a)] != prefixes[size_t(b)])
+                return prefixes[size_t(a)] < prefixes[size_t(b)];
+            return distinct.at(a) < distinct.at(b);
+        });
+        std::vector<int> rankOf(order.size());
+        for (size_t rank = 0; rank < order.size(); ++rank)
+            rankOf[size_t(order[rank])] = int(rank);
+        for (const int recordIndex : qAsConst(m_rows))
+            keys.value[size_t(recordIndex)] = rankOf[size_t(keys.value[size_t(recordIndex)])];
+        keys.distinct = distinct.size();
+    }
+    keys.column = column;
+    keys.kind = kind;
+    keys.checked = true;
+    return true;
+}
+
+bool RecordGridModel::rankKeysStillValid(int column) const
+{
+    const RankKeys &keys = *m_rankKeys;
+    const CDataFile::snames &entry = m_columns.at(column);
+    const QString id = m_db->doc.getFieldName(entry.fieldIndex);
+    const int records = m_db->doc.lines.size();
+    if (keys.value.size() != size_t(records))
+        return false;
+    double number = 0;
+    QString text;
+    for (const int recordIndex : qAsConst(m_rows)) {
+        if (recordIndex < 0 || recordIndex >= records || !keys.made[size_t(recordIndex)]
+            || !rankKeyOf(*m_db, m_db->doc.lines.at(recordIndex), entry, id, &number, &text))
+            return false;
+        if (keys.kind == RankKind::Number ? !(number == keys.value[size_t(recordIndex)])
+                                          : text != keys.texts.at(recordIndex))
+            return false;
+    }
+    return true;
+}
+
+QVector<int> RecordGridModel::rankSortedPositions(Qt::SortOrder order, bool reversible) const
+{
+    const RankKeys &keys = *m_rankKeys;
+    const int n = m_rows.size();
+    // Every row has a record with a key (rankKeysReady).
+    std::vector<double> keyAt(static_cast<size_t>(n));
+    for (int position = 0; position < n; ++position)
+        keyAt[size_t(position)] = keys.value[size_t(m_rows.at(position))];
+    QVector<int> positions(n);
+    if (reversible) {
+        // The rows are in the other order of these keys: the runs of equal
+        // keys change places and each keeps its order.
+        int out = 0;
+        for (int end = n; end > 0;) {
+            int start = end - 1;
+            while (start > 0 && keyAt[size_t(start - 1)] == keyAt[size_t(end - 1)])
+                --start;
+            for (int k = start; k < end; ++k)
+                positions[out++] = k;
+            end = start;
+        }
+        return positions;
+    }
+    if (keys.kind == RankKind::Text) {
+        // Ranks are small integers: one counting pass, rows of equal rank
+        // in the order they had.
+        std::vector<int> start(size_t(keys.distinct), 0);
+        for (const double rank : keyAt)
+            ++start[size_t(rank)];
+        int sum = 0;
+        const auto place = [&start, &sum](size_t rank) {
+            const int count = start[rank];
+            start[rank] = sum;
+            sum += count;
+        };
+        if (order == Qt::AscendingOrder) {
+            for (size_t rank = 0; rank < start.size(); ++rank)
+                place(rank);
+        } else {
+            for (size_t rank = start.size(); rank-- > 0;)
+                place(rank);
+        }
+        for (int position = 0; position < n; ++position)
+            positions[start[size_t(keyAt[size_t(position)])]++] = position;
+        return positions;
+    }
+    for (int i = 0; i < n; ++i)
+        positions[i] = i;
+    // Ties by position: the order a stable sort gives.
+    if (order == Qt::AscendingOrder)
+        std::sort(positions.begin(), positions.end(), [&keyAt](int a, int b) {
+            const double x = keyAt[size_t(a)];
+            const double y = keyAt[size_t(b)];
+            return x < y || (!(y < x) && a < b);
+        });
+    else
+        std::sort(positions.begin(), positions.end(), [&keyAt](int a, int b) {
+            const double x = keyAt[size_t(a)];
+            const double y = keyAt[size_t(b)];
+            return y < x || (!(x < y) && a < b);
+        });
+    return positions;
+}
+
 void RecordGridModel::sort(int column, Qt::SortOrder order)
 {
     if (!m_db || column < 0 || column >= m_columns.size())
@@ -409,11 +701,17 @@ void RecordGridModel::sort(int column, Qt::SortOrder order)
         return;
     QElapsedTimer timer;
     timer.start();
-    makeKeys(column);
-    // Rows sorted the other way by keys that order strictly (no NaN, no
-    // keys of mixed kinds) are turned round rather than sorted again.
-    const bool reversible = m_sortedColumn == column && !m_mixedKeys && !m_nanKeys;
-    const QVector<int> positions = sortedPositions(order, reversible);
+    QVector<int> positions;
+    if (rankKeysReady(column)) {
+        // Rows sorted the other way by these keys are turned round.
+        positions = rankSortedPositions(order, m_sortedColumn == column);
+    } else {
+        makeKeys(column);
+        // Rows sorted the other way by keys that order strictly (no NaN, no
+        // keys of mixed kinds) are turned round rather than sorted again.
+        const bool reversible = m_sortedColumn == column && !m_mixedKeys && !m_nanKeys;
+        positions = sortedPositions(order, reversible);
+    }
 
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     QVector<int> newRowOf(positions.size());
