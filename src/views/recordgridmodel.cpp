@@ -63,50 +63,93 @@ RankKind rankKindOf(int type)
     }
 }
 
-// The key ListFill::cell gives the record in the column, as a number or a
-// text; false when the record has no slot for the field.
-bool rankKeyOf(C &db, C::slinedata *record, const C::snames &column, const QString &id,
-               double *number, QString *text)
+// The key ListFill::cell gives a record in one column, as a number or a text.
+// Texts made of a list (tags) or of one name (people) are made once per
+// distinct list or name and shared by the records that have it.
+class RankKeyMaker
 {
-    const int f = column.fieldIndex;
-    if (!record || f < 0 || f >= record->fieldsSize())
-        return false;
-    switch (column.type) {
-    case C::TypeNumber:
-        *number = record->getDoubleValue(f, C::TypeNumber, id);
-        return true;
-    case C::TypeInteger:
-    case C::TypeDate:
-    case C::TypeRating:
-    case C::TypeTime:
-        *number = record->getIntValue(f, C::EntryTypes(column.type), id);
-        return true;
-    case C::TypeString:
-    case C::TypeText:
-    case C::TypeCategory:
-    case C::TypeFixedCategory:
-        *text = record->getStringValue(f, C::EntryTypes(column.type), id);
-        return true;
-    case C::TypeTags:
-        text->clear();
-        for (const int tag : record->getListIntValue(f, C::TypeTags, id)) {
-            if (tag >= 0 && tag < column.values.size())
-                *text += column.values.at(tag) + QLatin1String("; ");
-        }
-        return true;
-    case C::TypeIcon:
-        *text = QString(QLatin1String(""));
-        return true;
-    case C::TypeAuthors:
-        *text = ListFill::authorsSortKey(record->getStringList(f, id)).constFirst();
-        return true;
-    case C::TypeLocation:
-        *text = db.fieldToText(record, f, true, false);
-        return true;
-    default:
-        return false;
+public:
+    RankKeyMaker(C &db, const C::snames &column)
+        : m_db(db)
+        , m_column(column)
+        , m_id(db.doc.getFieldName(column.fieldIndex))
+    {
     }
-}
+
+    // False when the record has no slot for the field.
+    bool key(C::slinedata *record, double *number, QString *text)
+    {
+        const int f = m_column.fieldIndex;
+        if (!record || f < 0 || f >= record->fieldsSize())
+            return false;
+        switch (m_column.type) {
+        case C::TypeNumber:
+            *number = record->getDoubleValue(f, C::TypeNumber, m_id);
+            return true;
+        case C::TypeInteger:
+        case C::TypeDate:
+        case C::TypeRating:
+        case C::TypeTime:
+            *number = record->getIntValue(f, C::EntryTypes(m_column.type), m_id);
+            return true;
+        case C::TypeString:
+        case C::TypeText:
+        case C::TypeCategory:
+        case C::TypeFixedCategory:
+            *text = record->getStringValue(f, C::EntryTypes(m_column.type), m_id);
+            return true;
+        case C::TypeTags:
+            *text = tagsText(record->getListIntValue(f, C::TypeTags, m_id));
+            return true;
+        case C::TypeIcon:
+            *text = m_empty;
+            return true;
+        case C::TypeAuthors:
+            *text = authorsKey(record->getStringList(f, m_id));
+            return true;
+        case C::TypeLocation:
+            *text = m_db.fieldToText(record, f, true, false);
+            return true;
+        default:
+            return false;
+        }
+    }
+
+private:
+    QString tagsText(const QList<int> &tags)
+    {
+        auto found = m_tagTexts.constFind(tags);
+        if (found != m_tagTexts.constEnd())
+            return found.value();
+        QString text;
+        for (const int tag : tags) {
+            if (tag >= 0 && tag < m_column.values.size())
+                text += m_column.values.at(tag) + QLatin1String("; ");
+        }
+        m_tagTexts.insert(tags, text);
+        return text;
+    }
+
+    // Only the first name decides.
+    QString authorsKey(const QList<QString> &names)
+    {
+        if (names.isEmpty())
+            return ListFill::authorsSortKey(names).constFirst();
+        auto found = m_authorKeys.constFind(names.constFirst());
+        if (found != m_authorKeys.constEnd())
+            return found.value();
+        const QString key = ListFill::authorsSortKey(names).constFirst();
+        m_authorKeys.insert(names.constFirst(), key);
+        return key;
+    }
+
+    C &m_db;
+    const C::snames &m_column;
+    const QString m_id;
+    const QString m_empty = QString(QLatin1String(""));
+    QHash<QList<int>, QString> m_tagTexts;
+    QHash<QString, QString> m_authorKeys;
+};
 
 } // namespace
 
@@ -464,6 +507,69 @@ quint64 textPrefix(const QString &text)
     return prefix;
 }
 
+
+// Four UTF-16 units of a text from depth on, packed as textPrefix does, with
+// how many units the text has from depth on (5 for more than four): equal
+// units and fewer of them make a text that is a prefix of the other.
+struct TextSlice
+{
+    quint64 units = 0;
+    quint8 rest = 0;
+    int index = 0;
+
+    bool operator<(const TextSlice &other) const
+    {
+        return units != other.units ? units < other.units : rest < other.rest;
+    }
+    bool sameStart(const TextSlice &other) const
+    {
+        return units == other.units && rest == other.rest;
+    }
+};
+
+void sliceAt(const QString &text, int depth, TextSlice *slice)
+{
+    const int size = text.size();
+    const QChar *data = text.constData();
+    quint64 units = 0;
+    for (int i = depth; i < depth + 4; ++i)
+        units = (units << 16) | (i < size ? data[i].unicode() : 0u);
+    slice->units = units;
+    slice->rest = quint8(std::min(std::max(size - depth, 0), 5));
+}
+
+// Sorts slices of texts by their texts: by four units at a time,
+// reading further units only within runs that share every unit so far, so
+// that texts with long common beginnings are not compared from the start
+// again and again.
+void sortSlices(const QVector<QString> &texts, TextSlice *first, TextSlice *last, int depth)
+{
+    for (;;) {
+        std::sort(first, last);
+        TextSlice *deeper = nullptr;
+        for (TextSlice *run = first; run != last;) {
+            TextSlice *end = run + 1;
+            while (end != last && end->sameStart(*run))
+                ++end;
+            // Texts that share these units and go on are sorted by the
+            // next ones; equal texts end in one run.
+            if (end - run > 1 && run->rest == 5) {
+                for (TextSlice *slice = run; slice != end; ++slice)
+                    sliceAt(texts.at(slice->index), depth + 4, slice);
+                if (end == last && run == first) {
+                    deeper = first; // the whole range: loop instead of recursing
+                } else {
+                    sortSlices(texts, run, end, depth + 4);
+                }
+            }
+            run = end;
+        }
+        if (!deeper)
+            return;
+        depth += 4;
+    }
+}
+
 } // namespace
 
 QVector<int> RecordGridModel::sortedPositions(Qt::SortOrder order, bool reversible) const
@@ -545,61 +651,51 @@ bool RecordGridModel::makeRankKeys(int column)
     keys.clear();
     const CDataFile::snames &entry = m_columns.at(column);
     const RankKind kind = rankKindOf(entry.type);
-    const QString id = m_db->doc.getFieldName(entry.fieldIndex);
     const int records = m_db->doc.lines.size();
     keys.value.assign(size_t(records), 0);
     keys.made.assign(size_t(records), 0);
+    RankKeyMaker maker(*m_db, entry);
     double number = 0;
     QString text;
     if (kind == RankKind::Number) {
         for (const int recordIndex : qAsConst(m_rows)) {
             if (recordIndex < 0 || recordIndex >= records)
                 return false;
-            if (!rankKeyOf(*m_db, m_db->doc.lines.at(recordIndex), entry, id, &number, &text)
-                || std::isnan(number))
+            if (!maker.key(m_db->doc.lines.at(recordIndex), &number, &text) || std::isnan(number))
                 return false;
             keys.value[size_t(recordIndex)] = number;
             keys.made[size_t(recordIndex)] = 1;
         }
     } else {
-        // Each distinct text once, then ranked by one sort of the distinct
-        // texts: columns of few values (tags, people, countries) compare
-        // no text twice.
+        // The rows' texts sorted by their units, then ranked: equal texts
+        // take one rank.
         keys.texts.resize(records);
-        QHash<QString, int> distinctOf;
-        distinctOf.reserve(std::min(m_rows.size(), 1 << 16));
-        QVector<QString> distinct;
+        std::vector<TextSlice> slices;
+        slices.reserve(size_t(m_rows.size()));
         for (const int recordIndex : qAsConst(m_rows)) {
-            if (recordIndex < 0 || recordIndex >= records)
+            if (recordIndex < 0 || recordIndex >= records || keys.made[size_t(recordIndex)])
                 return false;
-            if (!rankKeyOf(*m_db, m_db->doc.lines.at(recordIndex), entry, id, &number, &text))
+            if (!maker.key(m_db->doc.lines.at(recordIndex), &number, &text))
                 return false;
-            auto found = distinctOf.constFind(text);
-            if (found == distinctOf.constEnd()) {
-                found = distinctOf.insert(text, distinct.size());
-                distinct.append(text);
-            }
-            keys.value[size_t(recordIndex)] = found.value();
-            keys.made[size_t(recordIndex)] = 1;
             keys.texts[recordIndex] = text;
+            keys.made[size_t(recordIndex)] = 1;
+            TextSlice slice;
+            slice.index = recordIndex;
+            sliceAt(text, 0, &slice);
+            slices.push_back(slice);
         }
-        std::vector<int> order(size_t(distinct.size()));
-        std::vector<quint64> prefixes(size_t(distinct.size()));
-        for (int k = 0; k < distinct.size(); ++k) {
-            order[size_t(k)] = k;
-            prefixes[size_t(k)] = textPrefix(distinct.at(k));
+        if (!slices.empty())
+            sortSlices(keys.texts, slices.data(), slices.data() + slices.size(), 0);
+        int rank = -1;
+        const QString *previous = nullptr;
+        for (const TextSlice &slice : slices) {
+            const QString &current = keys.texts.at(slice.index);
+            if (!previous || current != *previous)
+                ++rank;
+            keys.value[size_t(slice.index)] = rank;
+            previous = &current;
         }
-        std::sort(order.begin(), order.end(), [&](int a, int b) {
-            if (prefixes[size_t(a)] != prefixes[size_t(b)])
-                return prefixes[size_t(a)] < prefixes[size_t(b)];
-            return distinct.at(a) < distinct.at(b);
-        });
-        std::vector<int> rankOf(order.size());
-        for (size_t rank = 0; rank < order.size(); ++rank)
-            rankOf[size_t(order[rank])] = int(rank);
-        for (const int recordIndex : qAsConst(m_rows))
-            keys.value[size_t(recordIndex)] = rankOf[size_t(keys.value[size_t(recordIndex)])];
-        keys.distinct = distinct.size();
+        keys.distinct = rank + 1;
     }
     keys.column = column;
     keys.kind = kind;
@@ -610,16 +706,15 @@ bool RecordGridModel::makeRankKeys(int column)
 bool RecordGridModel::rankKeysStillValid(int column) const
 {
     const RankKeys &keys = *m_rankKeys;
-    const CDataFile::snames &entry = m_columns.at(column);
-    const QString id = m_db->doc.getFieldName(entry.fieldIndex);
     const int records = m_db->doc.lines.size();
     if (keys.value.size() != size_t(records))
         return false;
+    RankKeyMaker maker(*m_db, m_columns.at(column));
     double number = 0;
     QString text;
     for (const int recordIndex : qAsConst(m_rows)) {
         if (recordIndex < 0 || recordIndex >= records || !keys.made[size_t(recordIndex)]
-            || !rankKeyOf(*m_db, m_db->doc.lines.at(recordIndex), entry, id, &number, &text))
+            || !maker.key(m_db->doc.lines.at(recordIndex), &number, &text))
             return false;
         if (keys.kind == RankKind::Number ? !(number == keys.value[size_t(recordIndex)])
                                           : text != keys.texts.at(recordIndex))

@@ -36,6 +36,7 @@ private slots:
     void rowWithoutSlotsHasNoCells();
     void refillSortSeesRecordsChangedInPlace_data();
     void refillSortSeesRecordsChangedInPlace();
+    void textSortOrdersByUnitsAtAnyDepth();
 
 private:
     QList<int> rowIds() const;
@@ -313,6 +314,53 @@ void TestRecordGridModel::refillSortSeesRecordsChangedInPlace()
     QCOMPARE(rowIds(), referenceOrder(records, column, Qt::AscendingOrder));
     m_grid->sortByColumn(column, Qt::DescendingOrder);
     QCOMPARE(model->rows(), shown);
+}
+
+// Texts are ranked four units at a time: texts that end inside a group of
+// four, that continue with U+0000, that share long beginnings or differ only
+// far in, and units above the surrogates order as QString compares them.
+void TestRecordGridModel::textSortOrdersByUnitsAtAnyDepth()
+{
+    const QString common = QStringLiteral("definitive airmail watermark ");
+    const QStringList texts = {
+        QString(),
+        QStringLiteral(""),
+        QStringLiteral("ab"),
+        QStringLiteral("ab") + QChar(0),
+        QStringLiteral("ab") + QChar(0) + QChar(0),
+        QStringLiteral("ab") + QChar(0) + QStringLiteral("c"),
+        QStringLiteral("abc"),
+        QStringLiteral("abcd"),
+        QStringLiteral("abcde"),
+        QStringLiteral("abcd") + QChar(0),
+        common,
+        common + QStringLiteral("1"),
+        common + QStringLiteral("10"),
+        common + QStringLiteral("2"),
+        common + QStringLiteral("block 9"),
+        common + QStringLiteral("block 9"),
+        common + QChar(0xFF5E),
+        common + QString::fromUcs4(U"\U0001F600"),
+        QString(QChar(0xFFFF)),
+        QString::fromUcs4(U"\U0001F600"),
+        QStringLiteral("Österreich"),
+        QStringLiteral("Osterreich"),
+        QStringLiteral("ab"),
+    };
+    QVector<int> records;
+    for (int k = 0; k < texts.size(); ++k) {
+        m_db->doc.lines.at(k)->setStringValue(0, texts.at(k), CDataFile::TypeString,
+                                              QStringLiteral("title"));
+        records.prepend(k);
+    }
+    RecordGridModel *model = m_grid->gridModel();
+    model->setRows(records);
+    m_grid->sortByColumn(0, Qt::AscendingOrder);
+    QCOMPARE(rowIds(), referenceOrder(records, 0, Qt::AscendingOrder));
+    model->setRows(records);
+    model->recordsChanged();
+    m_grid->sortByColumn(0, Qt::DescendingOrder);
+    QCOMPARE(rowIds(), referenceOrder(records, 0, Qt::DescendingOrder));
 }
 
 QTEST_MAIN(TestRecordGridModel)
