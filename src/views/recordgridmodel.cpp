@@ -8,9 +8,9 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
-#include <vector>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -507,7 +507,6 @@ quint64 textPrefix(const QString &text)
     return prefix;
 }
 
-
 // Four UTF-16 units of a text from depth on, packed as textPrefix does, with
 // how many units the text has from depth on (5 for more than four): equal
 // units and fewer of them make a text that is a prefix of the other.
@@ -585,8 +584,8 @@ QVector<int> RecordGridModel::sortedPositions(Qt::SortOrder order, bool reversib
     std::vector<quint64> prefixAt(size_t(m_rows.size()));
     for (int position = 0; position < m_rows.size(); ++position) {
         const int recordIndex = m_rows.at(position);
-        const Key *key = recordIndex >= 0 && recordIndex < m_keys->size() ? &m_keys->at(recordIndex)
-                                                                           : &none;
+        const Key *key
+            = recordIndex >= 0 && recordIndex < m_keys->size() ? &m_keys->at(recordIndex) : &none;
         keyAt[size_t(position)] = key;
         if (key->kind == Key::Text)
             prefixAt[size_t(position)] = textPrefix(key->text);
@@ -598,7 +597,8 @@ QVector<int> RecordGridModel::sortedPositions(Qt::SortOrder order, bool reversib
             return x.number < y.number;
         if (x.kind == Key::Variant || y.kind == Key::Variant)
             return MyTableWidgetItem::lessThan(x.variant, x.text, y.variant, y.text);
-        if (x.kind == Key::Text && y.kind == Key::Text && prefixAt[size_t(a)] != prefixAt[size_t(b)])
+        if (x.kind == Key::Text && y.kind == Key::Text
+            && prefixAt[size_t(a)] != prefixAt[size_t(b)])
             return prefixAt[size_t(a)] < prefixAt[size_t(b)];
         return x.text < y.text;
     };
