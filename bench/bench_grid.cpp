@@ -11,7 +11,8 @@
 //   paints a QTableView of the same size over a model that makes each text
 //   when asked; the ratio, the peak memory of both processes and the heap
 //   that the grid, the tree and the views hold beyond the loaded collection;
-// - a sort by each column and its reverse;
+// - a sort by each column and its reverse, and the same sort after a refill
+//   of the same rows (the kept keys checked against the records);
 // - the category tree's rebuild;
 // - one screenful painted at 40 scroll positions (median and 95th
 //   percentile).
@@ -241,34 +242,45 @@ void benchSorting(QTextStream &out, C &db, Views &views, int runs)
     CDataGrid &grid = *views.list.grid;
     RecordGridModel *model = grid.gridModel();
     const QVector<int> rows = model->rows();
-    out << "sort by a column (target 150 ms), its reverse (target 50 ms):\n";
+    out << "sort by a column (target 150 ms), its reverse (target 50 ms), the same sort "
+           "after a refill of the same rows:\n";
     double worst = 0;
     double worstReverse = 0;
+    double worstRefill = 0;
     for (int column = 0; column < model->columnCount(); ++column) {
         const C::snames &entry = db.columns.at(column);
         if (entry.type == C::TypeImageList)
             continue;
-        QVector<double> sorts, reverses;
+        QVector<double> sorts, reverses, refills;
         for (int r = 0; r < runs; ++r) {
-            // Fresh rows: the keys are made again, as after a refill.
+            // Fresh rows and records changed: the keys are made again.
             model->setRows(rows);
+            model->recordsChanged();
             sorts << elapsedMs([&] { grid.sortByColumn(column, Qt::AscendingOrder); });
             reverses << elapsedMs([&] { grid.sortByColumn(column, Qt::DescendingOrder); });
+            // A refill (a search, a filter): the kept keys are checked
+            // against the records and reused.
+            model->setRows(rows);
+            refills << elapsedMs([&] { grid.sortByColumn(column, Qt::AscendingOrder); });
         }
         const double sort = median(sorts);
         const double reverse = median(reverses);
+        const double refill = median(refills);
         worst = std::max(worst, sort);
         worstReverse = std::max(worstReverse, reverse);
-        out << QStringLiteral("  %1 (%2): %3 ms, reverse %4 ms\n")
+        worstRefill = std::max(worstRefill, refill);
+        out << QStringLiteral("  %1 (%2): %3 ms, reverse %4 ms, after a refill %5 ms\n")
                    .arg(entry.title, -10)
                    .arg(C::dtypeName(C::EntryTypes(entry.type)), -15)
                    .arg(sort, 7, 'f', 1)
-                   .arg(reverse, 6, 'f', 1);
+                   .arg(reverse, 6, 'f', 1)
+                   .arg(refill, 6, 'f', 1);
         out.flush();
     }
-    out << QStringLiteral("  slowest: %1 ms, reverse %2 ms\n")
+    out << QStringLiteral("  slowest: %1 ms, reverse %2 ms, after a refill %3 ms\n")
                .arg(worst, 0, 'f', 1)
-               .arg(worstReverse, 0, 'f', 1);
+               .arg(worstReverse, 0, 'f', 1)
+               .arg(worstRefill, 0, 'f', 1);
     model->setRows(rows);
 }
 

@@ -9,7 +9,9 @@
 //   at most 3x;
 // - one move to the next item in fast edit (the form written back, the next
 //   item loaded into it, its row and thumbnails), at 1,000 items and at the
-//   full size; target: the same within 1.5x.
+//   full size; target: the same within 1.5x. The items hold what the form
+//   writes back (formulas calculated, tags in the form's order), so a move
+//   writes no change; a changed item also recounts the category tree.
 //
 // The entry form holds a web view: run it with a display, for example
 // QTWEBENGINE_DISABLE_SANDBOX=1 xvfb-run -a bench_itemcommands.
@@ -80,6 +82,16 @@ struct Workspace
         commands->context().ask = [](const QString &, const QString &, bool *) { return 0; };
 
         RealisticCollection::fillDatabase(*db, RealisticCollection::generate(items, 3000), true);
+        // The items as the program keeps them: formulas calculated (as an
+        // open does) and tags in the order the entry form writes them, so
+        // that a move that changes nothing writes no change.
+        for (C::slinedata *record : db->doc.lines) {
+            QList<int> tags = record->getListIntValue(9, C::TypeTags, QStringLiteral("topics"));
+            std::sort(tags.begin(), tags.end());
+            tags.erase(std::unique(tags.begin(), tags.end()), tags.end());
+            record->setListIntValue(9, tags, QStringLiteral("topics"));
+        }
+        db->calcFormulaAll();
         db->doc.forms.append(qMakePair(QStringLiteral("Main"), QIcon()));
         for (int f = 0; f < db->doc.docHeader.size(); ++f) {
             C::sdtype &def = db->doc.docHeader[f];

@@ -8,9 +8,9 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
-#include <vector>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -33,9 +33,159 @@ struct RecordGridModel::Key
     quint8 variantType = 0;
 };
 
+namespace {
+
+using C = CDataFile;
+
+enum class RankKind { None, Number, Text };
+
+// The kind of key every cell of a column type has (ListFill::cell).
+RankKind rankKindOf(int type)
+{
+    switch (type) {
+    case C::TypeNumber:
+    case C::TypeInteger:
+    case C::TypeDate:
+    case C::TypeRating:
+    case C::TypeTime:
+        return RankKind::Number;
+    case C::TypeString:
+    case C::TypeText:
+    case C::TypeCategory:
+    case C::TypeFixedCategory:
+    case C::TypeTags:
+    case C::TypeIcon:
+    case C::TypeAuthors:
+    case C::TypeLocation:
+        return RankKind::Text;
+    default:
+        return RankKind::None;
+    }
+}
+
+// The key ListFill::cell gives a record in one column, as a number or a text.
+// Texts made of a list (tags) or of one name (people) are made once per
+// distinct list or name and shared by the records that have it.
+class RankKeyMaker
+{
+public:
+    RankKeyMaker(C &db, const C::snames &column)
+        : m_db(db)
+        , m_column(column)
+        , m_id(db.doc.getFieldName(column.fieldIndex))
+    {
+    }
+
+    // False when the record has no slot for the field.
+    bool key(C::slinedata *record, double *number, QString *text)
+    {
+        const int f = m_column.fieldIndex;
+        if (!record || f < 0 || f >= record->fieldsSize())
+            return false;
+        switch (m_column.type) {
+        case C::TypeNumber:
+            *number = record->getDoubleValue(f, C::TypeNumber, m_id);
+            return true;
+        case C::TypeInteger:
+        case C::TypeDate:
+        case C::TypeRating:
+        case C::TypeTime:
+            *number = record->getIntValue(f, C::EntryTypes(m_column.type), m_id);
+            return true;
+        case C::TypeString:
+        case C::TypeText:
+        case C::TypeCategory:
+        case C::TypeFixedCategory:
+            *text = record->getStringValue(f, C::EntryTypes(m_column.type), m_id);
+            return true;
+        case C::TypeTags:
+            *text = tagsText(record->getListIntValue(f, C::TypeTags, m_id));
+            return true;
+        case C::TypeIcon:
+            *text = m_empty;
+            return true;
+        case C::TypeAuthors:
+            *text = authorsKey(record->getStringList(f, m_id));
+            return true;
+        case C::TypeLocation:
+            *text = m_db.fieldToText(record, f, true, false);
+            return true;
+        default:
+            return false;
+        }
+    }
+
+private:
+    QString tagsText(const QList<int> &tags)
+    {
+        auto found = m_tagTexts.constFind(tags);
+        if (found != m_tagTexts.constEnd())
+            return found.value();
+        QString text;
+        for (const int tag : tags) {
+            if (tag >= 0 && tag < m_column.values.size())
+                text += m_column.values.at(tag) + QLatin1String("; ");
+        }
+        m_tagTexts.insert(tags, text);
+        return text;
+    }
+
+    // Only the first name decides.
+    QString authorsKey(const QList<QString> &names)
+    {
+        if (names.isEmpty())
+            return ListFill::authorsSortKey(names).constFirst();
+        auto found = m_authorKeys.constFind(names.constFirst());
+        if (found != m_authorKeys.constEnd())
+            return found.value();
+        const QString key = ListFill::authorsSortKey(names).constFirst();
+        m_authorKeys.insert(names.constFirst(), key);
+        return key;
+    }
+
+    C &m_db;
+    const C::snames &m_column;
+    const QString m_id;
+    const QString m_empty = QString(QLatin1String(""));
+    QHash<QList<int>, QString> m_tagTexts;
+    QHash<QString, QString> m_authorKeys;
+};
+
+} // namespace
+
+// The keys of a column whose cells all have a key of one kind: numbers, or
+// texts, each text replaced by its rank among the column's distinct texts, so
+// that the sort compares numbers only. Kept by record index with what they
+// were made from, so that they can be checked against the records after a
+// refill.
+struct RecordGridModel::RankKeys
+{
+    int column = -1;
+    RankKind kind = RankKind::None;
+    // The keys were made or checked for the current rows and no record
+    // changed since.
+    bool checked = false;
+    int distinct = 0; // distinct texts: ranks are 0 .. distinct - 1
+    std::vector<double> value; // the number, or the rank of the text
+    std::vector<char> made;
+    QVector<QString> texts; // the texts the ranks were made from
+
+    void clear()
+    {
+        column = -1;
+        kind = RankKind::None;
+        checked = false;
+        distinct = 0;
+        value.clear();
+        made.clear();
+        texts.clear();
+    }
+};
+
 RecordGridModel::RecordGridModel(QObject *parent)
     : QAbstractTableModel(parent)
     , m_keys(new QVector<Key>)
+    , m_rankKeys(new RankKeys)
     , m_cache(cachedRows)
 {
 }
@@ -43,6 +193,7 @@ RecordGridModel::RecordGridModel(QObject *parent)
 RecordGridModel::~RecordGridModel()
 {
     delete m_keys;
+    delete m_rankKeys;
 }
 
 void RecordGridModel::setDataFile(CDataFile *dataFile)
@@ -84,7 +235,13 @@ void RecordGridModel::setRows(const QVector<int> &recordIndexes)
 {
     beginResetModel();
     m_rows = recordIndexes;
-    forgetKeys();
+    // The records may have changed in place since the keys were made: the
+    // general keys are made again, the rank keys checked at the next sort.
+    m_keys->clear();
+    m_keyColumn = -1;
+    m_sortedColumn = -1;
+    m_rankKeys->checked = false;
+    forgetCachedTexts();
     endResetModel();
 }
 
@@ -121,6 +278,12 @@ void RecordGridModel::forgetKeys()
     m_keys->clear();
     m_keyColumn = -1;
     m_sortedColumn = -1;
+    m_rankKeys->clear();
+    forgetCachedTexts();
+}
+
+void RecordGridModel::forgetCachedTexts()
+{
     for (CachedRow &cached : m_cache)
         cached.recordIndex = -1;
 }
@@ -344,6 +507,68 @@ quint64 textPrefix(const QString &text)
     return prefix;
 }
 
+// Four UTF-16 units of a text from depth on, packed as textPrefix does, with
+// how many units the text has from depth on (5 for more than four): equal
+// units and fewer of them make a text that is a prefix of the other.
+struct TextSlice
+{
+    quint64 units = 0;
+    quint8 rest = 0;
+    int index = 0;
+
+    bool operator<(const TextSlice &other) const
+    {
+        return units != other.units ? units < other.units : rest < other.rest;
+    }
+    bool sameStart(const TextSlice &other) const
+    {
+        return units == other.units && rest == other.rest;
+    }
+};
+
+void sliceAt(const QString &text, int depth, TextSlice *slice)
+{
+    const int size = text.size();
+    const QChar *data = text.constData();
+    quint64 units = 0;
+    for (int i = depth; i < depth + 4; ++i)
+        units = (units << 16) | (i < size ? data[i].unicode() : 0u);
+    slice->units = units;
+    slice->rest = quint8(std::min(std::max(size - depth, 0), 5));
+}
+
+// Sorts slices of texts by their texts: by four units at a time,
+// reading further units only within runs that share every unit so far, so
+// that texts with long common beginnings are not compared from the start
+// again and again.
+void sortSlices(const QVector<QString> &texts, TextSlice *first, TextSlice *last, int depth)
+{
+    for (;;) {
+        std::sort(first, last);
+        TextSlice *deeper = nullptr;
+        for (TextSlice *run = first; run != last;) {
+            TextSlice *end = run + 1;
+            while (end != last && end->sameStart(*run))
+                ++end;
+            // Texts that share these units and go on are sorted by the
+            // next ones; equal texts end in one run.
+            if (end - run > 1 && run->rest == 5) {
+                for (TextSlice *slice = run; slice != end; ++slice)
+                    sliceAt(texts.at(slice->index), depth + 4, slice);
+                if (end == last && run == first) {
+                    deeper = first; // the whole range: loop instead of recursing
+                } else {
+                    sortSlices(texts, run, end, depth + 4);
+                }
+            }
+            run = end;
+        }
+        if (!deeper)
+            return;
+        depth += 4;
+    }
+}
+
 } // namespace
 
 QVector<int> RecordGridModel::sortedPositions(Qt::SortOrder order, bool reversible) const
@@ -359,8 +584,8 @@ QVector<int> RecordGridModel::sortedPositions(Qt::SortOrder order, bool reversib
     std::vector<quint64> prefixAt(size_t(m_rows.size()));
     for (int position = 0; position < m_rows.size(); ++position) {
         const int recordIndex = m_rows.at(position);
-        const Key *key = recordIndex >= 0 && recordIndex < m_keys->size() ? &m_keys->at(recordIndex)
-                                                                           : &none;
+        const Key *key
+            = recordIndex >= 0 && recordIndex < m_keys->size() ? &m_keys->at(recordIndex) : &none;
         keyAt[size_t(position)] = key;
         if (key->kind == Key::Text)
             prefixAt[size_t(position)] = textPrefix(key->text);
@@ -372,7 +597,8 @@ QVector<int> RecordGridModel::sortedPositions(Qt::SortOrder order, bool reversib
             return x.number < y.number;
         if (x.kind == Key::Variant || y.kind == Key::Variant)
             return MyTableWidgetItem::lessThan(x.variant, x.text, y.variant, y.text);
-        if (x.kind == Key::Text && y.kind == Key::Text && prefixAt[size_t(a)] != prefixAt[size_t(b)])
+        if (x.kind == Key::Text && y.kind == Key::Text
+            && prefixAt[size_t(a)] != prefixAt[size_t(b)])
             return prefixAt[size_t(a)] < prefixAt[size_t(b)];
         return x.text < y.text;
     };
@@ -400,6 +626,167 @@ QVector<int> RecordGridModel::sortedPositions(Qt::SortOrder order, bool reversib
     return positions;
 }
 
+// ---- Rank keys ----------------------------------------------------------------
+
+bool RecordGridModel::rankKeysReady(int column)
+{
+    RankKeys &keys = *m_rankKeys;
+    if (rankKindOf(m_columns.at(column).type) == RankKind::None) {
+        keys.clear();
+        return false;
+    }
+    if (keys.column == column && (keys.checked || rankKeysStillValid(column))) {
+        keys.checked = true;
+        return true;
+    }
+    if (makeRankKeys(column))
+        return true;
+    keys.clear();
+    return false;
+}
+
+bool RecordGridModel::makeRankKeys(int column)
+{
+    RankKeys &keys = *m_rankKeys;
+    keys.clear();
+    const CDataFile::snames &entry = m_columns.at(column);
+    const RankKind kind = rankKindOf(entry.type);
+    const int records = m_db->doc.lines.size();
+    keys.value.assign(size_t(records), 0);
+    keys.made.assign(size_t(records), 0);
+    RankKeyMaker maker(*m_db, entry);
+    double number = 0;
+    QString text;
+    if (kind == RankKind::Number) {
+        for (const int recordIndex : qAsConst(m_rows)) {
+            if (recordIndex < 0 || recordIndex >= records)
+                return false;
+            if (!maker.key(m_db->doc.lines.at(recordIndex), &number, &text) || std::isnan(number))
+                return false;
+            keys.value[size_t(recordIndex)] = number;
+            keys.made[size_t(recordIndex)] = 1;
+        }
+    } else {
+        // The rows' texts sorted by their units, then ranked: equal texts
+        // take one rank.
+        keys.texts.resize(records);
+        std::vector<TextSlice> slices;
+        slices.reserve(size_t(m_rows.size()));
+        for (const int recordIndex : qAsConst(m_rows)) {
+            if (recordIndex < 0 || recordIndex >= records || keys.made[size_t(recordIndex)])
+                return false;
+            if (!maker.key(m_db->doc.lines.at(recordIndex), &number, &text))
+                return false;
+            keys.texts[recordIndex] = text;
+            keys.made[size_t(recordIndex)] = 1;
+            TextSlice slice;
+            slice.index = recordIndex;
+            sliceAt(text, 0, &slice);
+            slices.push_back(slice);
+        }
+        if (!slices.empty())
+            sortSlices(keys.texts, slices.data(), slices.data() + slices.size(), 0);
+        int rank = -1;
+        const QString *previous = nullptr;
+        for (const TextSlice &slice : slices) {
+            const QString &current = keys.texts.at(slice.index);
+            if (!previous || current != *previous)
+                ++rank;
+            keys.value[size_t(slice.index)] = rank;
+            previous = &current;
+        }
+        keys.distinct = rank + 1;
+    }
+    keys.column = column;
+    keys.kind = kind;
+    keys.checked = true;
+    return true;
+}
+
+bool RecordGridModel::rankKeysStillValid(int column) const
+{
+    const RankKeys &keys = *m_rankKeys;
+    const int records = m_db->doc.lines.size();
+    if (keys.value.size() != size_t(records))
+        return false;
+    RankKeyMaker maker(*m_db, m_columns.at(column));
+    double number = 0;
+    QString text;
+    for (const int recordIndex : qAsConst(m_rows)) {
+        if (recordIndex < 0 || recordIndex >= records || !keys.made[size_t(recordIndex)]
+            || !maker.key(m_db->doc.lines.at(recordIndex), &number, &text))
+            return false;
+        if (keys.kind == RankKind::Number ? !(number == keys.value[size_t(recordIndex)])
+                                          : text != keys.texts.at(recordIndex))
+            return false;
+    }
+    return true;
+}
+
+QVector<int> RecordGridModel::rankSortedPositions(Qt::SortOrder order, bool reversible) const
+{
+    const RankKeys &keys = *m_rankKeys;
+    const int n = m_rows.size();
+    // Every row has a record with a key (rankKeysReady).
+    std::vector<double> keyAt(static_cast<size_t>(n));
+    for (int position = 0; position < n; ++position)
+        keyAt[size_t(position)] = keys.value[size_t(m_rows.at(position))];
+    QVector<int> positions(n);
+    if (reversible) {
+        // The rows are in the other order of these keys: the runs of equal
+        // keys change places and each keeps its order.
+        int out = 0;
+        for (int end = n; end > 0;) {
+            int start = end - 1;
+            while (start > 0 && keyAt[size_t(start - 1)] == keyAt[size_t(end - 1)])
+                --start;
+            for (int k = start; k < end; ++k)
+                positions[out++] = k;
+            end = start;
+        }
+        return positions;
+    }
+    if (keys.kind == RankKind::Text) {
+        // Ranks are small integers: one counting pass, rows of equal rank
+        // in the order they had.
+        std::vector<int> start(size_t(keys.distinct), 0);
+        for (const double rank : keyAt)
+            ++start[size_t(rank)];
+        int sum = 0;
+        const auto place = [&start, &sum](size_t rank) {
+            const int count = start[rank];
+            start[rank] = sum;
+            sum += count;
+        };
+        if (order == Qt::AscendingOrder) {
+            for (size_t rank = 0; rank < start.size(); ++rank)
+                place(rank);
+        } else {
+            for (size_t rank = start.size(); rank-- > 0;)
+                place(rank);
+        }
+        for (int position = 0; position < n; ++position)
+            positions[start[size_t(keyAt[size_t(position)])]++] = position;
+        return positions;
+    }
+    for (int i = 0; i < n; ++i)
+        positions[i] = i;
+    // Ties by position: the order a stable sort gives.
+    if (order == Qt::AscendingOrder)
+        std::sort(positions.begin(), positions.end(), [&keyAt](int a, int b) {
+            const double x = keyAt[size_t(a)];
+            const double y = keyAt[size_t(b)];
+            return x < y || (!(y < x) && a < b);
+        });
+    else
+        std::sort(positions.begin(), positions.end(), [&keyAt](int a, int b) {
+            const double x = keyAt[size_t(a)];
+            const double y = keyAt[size_t(b)];
+            return y < x || (!(x < y) && a < b);
+        });
+    return positions;
+}
+
 void RecordGridModel::sort(int column, Qt::SortOrder order)
 {
     if (!m_db || column < 0 || column >= m_columns.size())
@@ -409,11 +796,17 @@ void RecordGridModel::sort(int column, Qt::SortOrder order)
         return;
     QElapsedTimer timer;
     timer.start();
-    makeKeys(column);
-    // Rows sorted the other way by keys that order strictly (no NaN, no
-    // keys of mixed kinds) are turned round rather than sorted again.
-    const bool reversible = m_sortedColumn == column && !m_mixedKeys && !m_nanKeys;
-    const QVector<int> positions = sortedPositions(order, reversible);
+    QVector<int> positions;
+    if (rankKeysReady(column)) {
+        // Rows sorted the other way by these keys are turned round.
+        positions = rankSortedPositions(order, m_sortedColumn == column);
+    } else {
+        makeKeys(column);
+        // Rows sorted the other way by keys that order strictly (no NaN, no
+        // keys of mixed kinds) are turned round rather than sorted again.
+        const bool reversible = m_sortedColumn == column && !m_mixedKeys && !m_nanKeys;
+        positions = sortedPositions(order, reversible);
+    }
 
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     QVector<int> newRowOf(positions.size());

@@ -19,9 +19,12 @@
 // it is invalid.
 //
 // Sorting makes the keys of the sorted column once (numbers and dates as
-// numbers, texts as they compare) and sorts the row order with one stable
-// sort by the ordering of MyTableWidgetItem; the reverse order and a repeated
-// sort reuse the keys until the rows or the records change. Persistent
+// numbers, texts as their rank among the column's distinct texts) and sorts
+// the row order with one stable sort by the ordering of MyTableWidgetItem;
+// the reverse order and a repeated sort reuse the keys until the records
+// change. After new rows (a refill) the kept keys of the shown records are
+// checked against the records and reused when none changed, so a refill
+// that keeps its sort does not rank the column's texts again. Persistent
 // indexes (selection, current cell) follow their rows.
 class RecordGridModel : public QAbstractTableModel
 {
@@ -40,8 +43,8 @@ public:
     // Authors shown last name first ("rew_author_name").
     void setReverseAuthors(bool reverse);
 
-    // Replaces the row order; resets the model. Sort keys are made anew at
-    // the next sort.
+    // Replaces the row order; resets the model. The records may have
+    // changed: the next sort checks its kept keys against them.
     void setRows(const QVector<int> &recordIndexes);
     const QVector<int> &rows() const { return m_rows; }
     // Row row shows record recordIndex from now on; its cells report a change.
@@ -77,10 +80,20 @@ public:
 
 private:
     struct Key;
+    struct RankKeys;
     CDataFile::slinedata *recordOfRow(int row) const;
     QString fieldIdOf(int column) const;
     void forgetKeys();
+    void forgetCachedTexts();
     void makeKeys(int column);
+    // Whether the rank keys of column are ready for the rows: made, or kept
+    // and still those of the records. False for a column whose keys are not
+    // all of one kind (a Formula, a record without the field's slot, a NaN):
+    // those sort by the general keys.
+    bool rankKeysReady(int column);
+    bool makeRankKeys(int column);
+    bool rankKeysStillValid(int column) const;
+    QVector<int> rankSortedPositions(Qt::SortOrder order, bool reversible) const;
     // The new order of the rows as positions in the old one; reversible: the
     // rows are sorted the other way by the current keys.
     QVector<int> sortedPositions(Qt::SortOrder order, bool reversible) const;
@@ -100,6 +113,7 @@ private:
     int m_keyColumn = -1;
     bool m_mixedKeys = false;
     bool m_nanKeys = false; // a number key is NaN
+    RankKeys *m_rankKeys = nullptr;
     // The order the rows are in, when a sort made it and nothing changed
     // since: sorting again the same way changes nothing.
     int m_sortedColumn = -1;

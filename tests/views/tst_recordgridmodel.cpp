@@ -34,9 +34,13 @@ private slots:
     void headerClickSortsAndReverseKeepsTies();
     void sortKeepsSelectionOnItsRecords();
     void rowWithoutSlotsHasNoCells();
+    void refillSortSeesRecordsChangedInPlace_data();
+    void refillSortSeesRecordsChangedInPlace();
+    void textSortOrdersByUnitsAtAnyDepth();
 
 private:
     QList<int> rowIds() const;
+    QList<int> referenceOrder(const QVector<int> &records, int column, Qt::SortOrder order);
 
     TestSupport::KnHome m_home;
     CAppSettings *m_settings = nullptr;
@@ -219,6 +223,144 @@ void TestRecordGridModel::rowWithoutSlotsHasNoCells()
     QVERIFY(QTest::qWaitForWindowExposed(m_grid.get()));
     QTest::mouseClick(m_grid->viewport(), Qt::LeftButton, {}, m_grid->visualRect(missing).center());
     QCOMPARE(clicked.count(), 0);
+}
+
+// The ids of the records in the order a table of MyTableWidgetItem cells
+// sorts them from the given order.
+QList<int> TestRecordGridModel::referenceOrder(const QVector<int> &records, int column,
+                                               Qt::SortOrder order)
+{
+    QTableWidget reference(records.size(), 2);
+    for (int row = 0; row < records.size(); ++row) {
+        CDataFile::slinedata *record = m_db->doc.lines.at(records.at(row));
+        QString text;
+        QVariant key;
+        GridFixture::cellValue(*m_db, record, m_db->columns.at(column), text, key);
+        auto *item = new MyTableWidgetItem(m_db.get(), text);
+        item->setData(ViewRoles::SortKey, key);
+        reference.setItem(row, 0, item);
+        auto *id = new MyTableWidgetItem(m_db.get(), QString());
+        id->setData(ViewRoles::RecordId, int(record->id));
+        reference.setItem(row, 1, id);
+    }
+    reference.sortItems(0, order);
+    QList<int> ids;
+    for (int row = 0; row < reference.rowCount(); ++row)
+        ids << reference.item(row, 1)->data(ViewRoles::RecordId).toInt();
+    return ids;
+}
+
+void TestRecordGridModel::refillSortSeesRecordsChangedInPlace_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::newRow("String") << 0;
+    QTest::newRow("Number") << 2;
+    QTest::newRow("Date") << 4;
+    QTest::newRow("Tags") << 7;
+    QTest::newRow("Authors") << 9;
+    QTest::newRow("Location") << 14;
+}
+
+// A refill keeps the sort and reuses the keys of the sorted column only
+// while the shown records still hold what the keys were made from: records
+// written in place (an edit, a replace) before the refill sort by their new
+// values. The refill's rows come in their own order, which decides ties.
+void TestRecordGridModel::refillSortSeesRecordsChangedInPlace()
+{
+    QFETCH(int, column);
+    RecordGridModel *model = m_grid->gridModel();
+    m_grid->sortByColumn(column, Qt::AscendingOrder);
+    m_grid->sortByColumn(column, Qt::DescendingOrder);
+
+    // Every third record, last first; the first ones written in place.
+    QVector<int> records;
+    for (int p = m_db->doc.lines.size() - 1; p >= 0; p -= 3)
+        records << p;
+    for (int k = 0; k < 5; ++k) {
+        CDataFile::slinedata *record = m_db->doc.lines.at(records.at(k));
+        switch (column) {
+        case 0:
+            record->setStringValue(0, QStringLiteral("AAA %1").arg(k), CDataFile::TypeString,
+                                   QStringLiteral("title"));
+            break;
+        case 2:
+            record->setDoubleValue(2, -k, QStringLiteral("price"));
+            break;
+        case 4:
+            record->setIntValue(4, (1700 << 16) | (1 << 8) | 1, CDataFile::TypeDate,
+                                QStringLiteral("date"));
+            break;
+        case 7:
+            record->setListIntValue(7, { 3, k % 4 }, QStringLiteral("topics"));
+            break;
+        case 9:
+            record->setListStringValue(9, { QStringLiteral("Zoe Zeta") },
+                                       QStringLiteral("authors"));
+            break;
+        default:
+            record->setSdtLocation(14, 0.5, -0.25 * k, QStringLiteral("location"));
+            break;
+        }
+    }
+    model->setRows(records);
+    m_grid->sortByColumn(column, Qt::DescendingOrder);
+    QCOMPARE(rowIds(), referenceOrder(records, column, Qt::DescendingOrder));
+
+    // Nothing changed since: the next refill and its sort reuse the keys,
+    // both ways.
+    const QVector<int> shown = model->rows();
+    model->setRows(records);
+    m_grid->sortByColumn(column, Qt::AscendingOrder);
+    QCOMPARE(rowIds(), referenceOrder(records, column, Qt::AscendingOrder));
+    m_grid->sortByColumn(column, Qt::DescendingOrder);
+    QCOMPARE(model->rows(), shown);
+}
+
+// Texts are ranked four units at a time: texts that end inside a group of
+// four, that continue with U+0000, that share long beginnings or differ only
+// far in, and units above the surrogates order as QString compares them.
+void TestRecordGridModel::textSortOrdersByUnitsAtAnyDepth()
+{
+    const QString common = QStringLiteral("definitive airmail watermark ");
+    const QStringList texts = {
+        QString(),
+        QStringLiteral(""),
+        QStringLiteral("ab"),
+        QStringLiteral("ab") + QChar(0),
+        QStringLiteral("ab") + QChar(0) + QChar(0),
+        QStringLiteral("ab") + QChar(0) + QStringLiteral("c"),
+        QStringLiteral("abc"),
+        QStringLiteral("abcd"),
+        QStringLiteral("abcde"),
+        QStringLiteral("abcd") + QChar(0),
+        common,
+        common + QStringLiteral("1"),
+        common + QStringLiteral("10"),
+        common + QStringLiteral("2"),
+        common + QStringLiteral("block 9"),
+        common + QStringLiteral("block 9"),
+        common + QChar(0xFF5E),
+        common + QString::fromUcs4(U"\U0001F600"),
+        QString(QChar(0xFFFF)),
+        QString::fromUcs4(U"\U0001F600"),
+        QStringLiteral("Österreich"),
+        QStringLiteral("Osterreich"),
+        QStringLiteral("ab"),
+    };
+    QVector<int> records;
+    for (int k = 0; k < texts.size(); ++k) {
+        m_db->doc.lines.at(k)->setStringValue(0, texts.at(k), CDataFile::TypeString,
+                                              QStringLiteral("title"));
+        records.prepend(k);
+    }
+    RecordGridModel *model = m_grid->gridModel();
+    model->setRows(records);
+    m_grid->sortByColumn(0, Qt::AscendingOrder);
+    QCOMPARE(rowIds(), referenceOrder(records, 0, Qt::AscendingOrder));
+    model->setRows(records);
+    model->recordsChanged();
+    m_grid->sortByColumn(0, Qt::DescendingOrder);
+    QCOMPARE(rowIds(), referenceOrder(records, 0, Qt::DescendingOrder));
 }
 
 QTEST_MAIN(TestRecordGridModel)
