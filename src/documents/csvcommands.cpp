@@ -138,18 +138,30 @@ CsvCommands::ExportStatus CsvCommands::writeFile(const QString &path, const QStr
     const QString folder = folderOf(path);
     QSet<int> copied;
     QList<int> imageIds;
-    QStringList values;
+    // Lines are gathered in one text and encoded a block at a time.
+    constexpr int blockSize = 1 << 16;
+    QString block;
+    block.reserve(blockSize + 4096);
+    const auto writeBlock = [&file, &encoder, &block]() {
+        file.write(encoder.encode(block));
+        block.resize(0);
+    };
     bool stopped = false;
     const double step = steps > 0 ? 100.0 / steps : 0;
     double value = 0;
     for (const int position : positions) {
         if (position >= 0) {
             CDataFile::slinedata *record = m_db->doc.lines.at(position);
-            values.clear();
             imageIds.clear();
-            for (int field = 0; field < header.size(); ++field)
-                values.append(CsvFormat::fieldText(*m_db, record, field, ratingChar, &imageIds));
-            file.write(encoder.encode(CsvFormat::csvLine(values, delimiter)));
+            for (int field = 0; field < header.size(); ++field) {
+                if (field > 0)
+                    block += delimiter;
+                CsvFormat::appendQuotedField(
+                    &block, CsvFormat::fieldText(*m_db, record, field, ratingChar, &imageIds));
+            }
+            block += QLatin1String("\r\n");
+            if (block.size() >= blockSize)
+                writeBlock();
             // Pictures go beside the file under their own names; one already
             // there is kept, and a copy that fails is not an error.
             for (const int id : qAsConst(imageIds)) {
@@ -169,6 +181,7 @@ CsvCommands::ExportStatus CsvCommands::writeFile(const QString &path, const QStr
         value += step;
         bar.set(value);
     }
+    writeBlock();
     if (progress)
         progress->end();
     if (!file.commit())
@@ -288,6 +301,7 @@ bool CsvCommands::readRecords(const QString &text, QChar delimiter, const QStrin
             header.append(cell.toString().remove(QLatin1Char('"')));
     }
     const QVector<int> map = columnMap(header);
+    prepareColumns(map, true);
     // Line 2 holds the titles, which are not read.
     reader.next(&cells);
 
@@ -363,22 +377,48 @@ CDataFile::slinedata *CsvCommands::importCSVCells(const QVector<QStringRef> &lin
     if (m_db->doc.defLine)
         m_db->copyDataLine(m_db->doc.defLine, record, nullptr);
     m_foldText = !m_db->doc.props.value(QStringLiteral("Ignore diaeresis")).isEmpty();
+    prepareColumns(columnMap, false);
     for (int column = 0; column < line.size(); ++column) {
-        const int field = columnMap.at(column);
-        if (field < 0 || field >= m_db->doc.docHeader.size())
+        const ColumnReader &reader = m_columns.at(column);
+        if (reader.field < 0)
             continue;
-        setFieldFromCell(record, field, CsvFormat::cleanCell(line.at(column)), baseFolder);
+        setFieldFromCell(record, reader, CsvFormat::cleanCell(line.at(column)), baseFolder);
     }
     return record;
 }
 
-void CsvCommands::setFieldFromCell(CDataFile::slinedata *record, int field, const QString &cell,
-                                   const QString &baseFolder)
+void CsvCommands::prepareColumns(const QVector<int> &columnMap, bool force)
+{
+    const QVector<CDataFile::sdtype> &header = m_db->doc.docHeader;
+    if (!force && columnMap == m_columnsMap && m_columns.size() == columnMap.size()
+        && m_columnsDateFormat == m_db->doc.dateFormat)
+        return;
+    m_columnsMap = columnMap;
+    m_columnsDateFormat = m_db->doc.dateFormat;
+    m_dateReader = std::make_unique<CsvFormat::DateReader>(m_db->doc.dateFormat);
+    m_columns.clear();
+    m_columns.reserve(columnMap.size());
+    for (const int field : columnMap) {
+        ColumnReader reader;
+        if (field >= 0 && field < header.size()) {
+            const CDataFile::sdtype &def = header.at(field);
+            reader.field = field;
+            reader.type = CDataFile::EntryTypes(def.type);
+            reader.id = def.id;
+            if (reader.type == CDataFile::TypeTags)
+                reader.tags = std::make_shared<CsvFormat::TagMatcher>(def.values);
+        }
+        m_columns.append(reader);
+    }
+}
+
+void CsvCommands::setFieldFromCell(CDataFile::slinedata *record, const ColumnReader &column,
+                                   const QString &cell, const QString &baseFolder)
 {
     using C = CDataFile;
-    const C::sdtype &def = m_db->doc.docHeader.at(field);
-    const QString &id = def.id;
-    const auto type = C::EntryTypes(def.type);
+    const int field = column.field;
+    const QString &id = column.id;
+    const C::EntryTypes type = column.type;
     // Icon and type 12 act whatever the cell holds; every other type keeps
     // its default for an empty cell.
     if (type == C::TypeIcon) {
@@ -415,7 +455,7 @@ void CsvCommands::setFieldFromCell(CDataFile::slinedata *record, int field, cons
     }
     case C::TypeDate: {
         qint32 packed = 0;
-        if (CsvFormat::parseDate(cell, m_db->doc.dateFormat, &packed))
+        if (m_dateReader->read(cell, &packed))
             record->setDateIntValue(field, packed, id);
         break;
     }
@@ -437,7 +477,7 @@ void CsvCommands::setFieldFromCell(CDataFile::slinedata *record, int field, cons
         record->setFixedCategoryStringValue(field, cell, id);
         break;
     case C::TypeTags:
-        for (const int tag : CsvFormat::parseTags(cell, def.values))
+        for (const int tag : column.tags->match(cell))
             record->appendListIntValue(field, tag, id);
         break;
     case C::TypeRating: {

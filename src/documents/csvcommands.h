@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cdatafile.h"
+#include "csvformat.h"
 
 #include <QChar>
 #include <QHash>
@@ -9,6 +10,7 @@
 #include <QVector>
 
 #include <functional>
+#include <memory>
 
 class CAppSettings;
 class ProgressSink;
@@ -145,8 +147,20 @@ private:
                            ProgressSink *progress);
     void importImages(CDataFile::slinedata *record, int field, const QString &cell,
                       const QString &baseFolder);
-    void setFieldFromCell(CDataFile::slinedata *record, int field, const QString &cell,
-                          const QString &baseFolder);
+    // How the cells of one column become values, chosen once for a column
+    // map: the field, its type and identifier, and what its type needs made
+    // ready (the tag names of a Tags field).
+    struct ColumnReader
+    {
+        int field = -1;
+        CDataFile::EntryTypes type = CDataFile::TypeNone;
+        QString id;
+        std::shared_ptr<const CsvFormat::TagMatcher> tags;
+    };
+    // Makes the column readers for the map, unless they were made for it.
+    void prepareColumns(const QVector<int> &columnMap, bool force);
+    void setFieldFromCell(CDataFile::slinedata *record, const ColumnReader &column,
+                          const QString &cell, const QString &baseFolder);
     // Paths of the Image List cells that lie outside baseFolder, from the
     // data lines of the text.
     QStringList outsideImagePaths(const QString &text, QChar delimiter,
@@ -179,6 +193,11 @@ private:
     // failures not yet reported, and the reason found for each failed path,
     // so that a name repeated on many lines is tried once.
     QVector<int> m_importedIds;
+    // The column readers, the map and date pattern they were made for.
+    QVector<ColumnReader> m_columns;
+    QVector<int> m_columnsMap;
+    QString m_columnsDateFormat;
+    std::unique_ptr<CsvFormat::DateReader> m_dateReader;
     PictureFailures m_failures;
     QHash<QString, QString> m_failedPaths;
 };

@@ -187,11 +187,15 @@ private slots:
     {
         QFETCH(QString, codec);
         QFETCH(QByteArray, start);
-        auto *record = new C::slinedata;
-        db->construcDataLine(record);
-        record->setStringValue(3, QStringLiteral("\x20AC \"q\""), C::TypeString,
-                               QStringLiteral("title"));
-        db->doc.lines.append(record);
+        // Enough items that the export encodes its text in several blocks.
+        constexpr int count = 3000;
+        for (int i = 0; i < count; ++i) {
+            auto *record = new C::slinedata;
+            db->construcDataLine(record);
+            record->setStringValue(3, QStringLiteral("\x20AC \"q\"") + QString(i % 97, QLatin1Char('x')),
+                                   C::TypeString, QStringLiteral("title"));
+            db->doc.lines.append(record);
+        }
         CsvCommands commands(db.get(), &prompts);
         const QString path = csvFolder + QStringLiteral("enc.csv");
         QCOMPARE(commands.exportAll(path, codec, QLatin1Char('\t'), nullptr),
@@ -206,12 +210,15 @@ private slots:
         }
         QString text = CsvFormat::csvLine(ids, QLatin1Char('\t'))
             + CsvFormat::csvLine(titles, QLatin1Char('\t'));
-        QStringList values;
-        for (int i = 0; i < db->doc.docHeader.size(); ++i)
-            values.append(CsvFormat::fieldText(*db, record, i, QLatin1Char('*')));
-        QCOMPARE(values.at(3), QStringLiteral("\x20AC \"q\""));
-        text += CsvFormat::csvLine(values, QLatin1Char('\t'));
-        QCOMPARE(bytes.toHex(), CsvFormat::encode(text, codec).toHex());
+        for (C::slinedata *record : qAsConst(db->doc.lines)) {
+            QStringList values;
+            for (int i = 0; i < db->doc.docHeader.size(); ++i)
+                values.append(CsvFormat::fieldText(*db, record, i, QLatin1Char('*')));
+            QVERIFY(values.at(3).startsWith(QStringLiteral("\x20AC \"q\"")));
+            text += CsvFormat::csvLine(values, QLatin1Char('\t'));
+        }
+        QVERIFY(text.size() > 3 * 65536);
+        QVERIFY(bytes == CsvFormat::encode(text, codec));
         // The euro sign is one byte in every Windows code page here.
         if (codec.startsWith(QLatin1String("Windows-")))
             QCOMPARE(bytes.size(), text.size());
@@ -431,6 +438,31 @@ private slots:
         QCOMPARE(record->getListIdNameImgSize(6, QString()), CsvCommands::maxImportedImages);
         QVERIFY(!commands.importCSVLine(line.mid(1), map, csvFolder));
         QVERIFY(!commands.importCSVLine({}, {}, csvFolder));
+    }
+
+    // The converters of the columns are chosen once for a column map; a
+    // line read with another map, or after the date pattern changed, must
+    // not be read with the old ones.
+    void linesOfAnotherColumnMapUseTheirOwnConverters()
+    {
+        CsvCommands commands(db.get(), &prompts);
+        const QVector<int> tagsThenDate
+            = commands.columnMap({ QStringLiteral("tags"), QStringLiteral("date") });
+        const QVector<int> dateThenTags
+            = commands.columnMap({ QStringLiteral("date"), QStringLiteral("tags") });
+        std::unique_ptr<C::slinedata> first(commands.importCSVLine(
+            { QStringLiteral("very fine"), QStringLiteral("17.5.2020") }, tagsThenDate, csvFolder));
+        std::unique_ptr<C::slinedata> second(commands.importCSVLine(
+            { QStringLiteral("17.5.2020"), QStringLiteral("a;b") }, dateThenTags, csvFolder));
+        db->doc.dateFormat = QStringLiteral("MM/dd/yyyy");
+        std::unique_ptr<C::slinedata> third(commands.importCSVLine(
+            { QStringLiteral("5.17.2020"), QStringLiteral("a;b") }, dateThenTags, csvFolder));
+        QVERIFY(first && second && third);
+        QCOMPARE(first->getListIntValue(9, C::TypeTags, QString()), (QList<int> { 4 }));
+        QCOMPARE(second->getListIntValue(9, C::TypeTags, QString()), (QList<int> { 3 }));
+        for (C::slinedata *record : { first.get(), second.get(), third.get() })
+            QCOMPARE(record->getIntValue(2, C::TypeDate, QString()),
+                     DbFixtures::packedDate(2020, 5, 17));
     }
 
     // Files made to hurt: each imports in one pass, says what failed in one
