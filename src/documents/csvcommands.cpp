@@ -15,6 +15,7 @@
 #include <QSaveFile>
 #include <QSet>
 #include <QTextDocument>
+#include <QThreadPool>
 
 namespace {
 
@@ -200,9 +201,9 @@ QVector<int> CsvCommands::columnMap(const QStringList &header) const
     return map;
 }
 
-QStringList CsvCommands::outsideImagePaths(const QString &text, QChar delimiter,
-                                           const QVector<int> &columnMap,
-                                           const QString &baseFolder) const
+QVector<CsvCommands::ImageCell> CsvCommands::imageCells(const QString &text, QChar delimiter,
+                                                       const QVector<int> &columnMap,
+                                                       const QString &baseFolder) const
 {
     QVector<int> imageColumns;
     for (int column = 0; column < columnMap.size(); ++column) {
@@ -210,25 +211,125 @@ QStringList CsvCommands::outsideImagePaths(const QString &text, QChar delimiter,
         if (field >= 0 && m_db->doc.docHeader.at(field).type == CDataFile::TypeImageList)
             imageColumns.append(column);
     }
-    QStringList outside;
+    QVector<ImageCell> cells;
     if (imageColumns.isEmpty())
-        return outside;
+        return cells;
     CsvFormat::Reader reader(text, delimiter);
     QVector<QStringRef> row;
     for (int line = 0; reader.next(&row); ++line) {
         if (line < 2 || row.size() != columnMap.size())
             continue;
         for (const int column : qAsConst(imageColumns)) {
-            const QString cell = CsvFormat::cleanCell(row.at(column));
-            const QStringList paths = CsvFormat::imagePaths(cell, baseFolder);
-            // Only the names that an import tries.
-            for (int k = 0; k < paths.size() && k < maxImportedImages; ++k) {
-                if (!CsvFormat::isInsideFolder(paths.at(k), baseFolder))
-                    outside.append(paths.at(k));
-            }
+            ImageCell cell;
+            cell.field = columnMap.at(column);
+            cell.paths = CsvFormat::imagePaths(CsvFormat::cleanCell(row.at(column)), baseFolder);
+            if (!cell.paths.isEmpty())
+                cells.append(cell);
+        }
+    }
+    return cells;
+}
+
+QStringList CsvCommands::outsideImagePaths(const QVector<ImageCell> &cells,
+                                           const QString &baseFolder)
+{
+    QStringList outside;
+    for (const ImageCell &cell : cells) {
+        // Only the names that an import tries.
+        for (int k = 0; k < cell.paths.size() && k < maxImportedImages; ++k) {
+            const QString &path = cell.paths.at(k);
+            auto inside = m_inside.constFind(path);
+            if (inside == m_inside.constEnd())
+                inside = m_inside.insert(path, CsvFormat::isInsideFolder(path, baseFolder));
+            if (!inside.value())
+                outside.append(path);
         }
     }
     return outside;
+}
+
+void CsvCommands::planPictures(const QVector<ImageCell> &cells, const QString &baseFolder)
+{
+    m_planned.clear();
+    m_plannedNext = 0;
+    if (!m_db->storage)
+        return;
+    // The steps of importImages: each cell's new record starts with the
+    // template's pictures, and every name tried takes a place.
+    for (const ImageCell &cell : cells) {
+        int tried = m_db->doc.defLine ? m_db->doc.defLine->getListIdNameImgSize(
+                        cell.field, m_db->doc.docHeader.at(cell.field).id)
+                                      : 0;
+        for (const QString &path : cell.paths) {
+            if (tried >= maxImportedImages)
+                break;
+            if (!m_outsideAllowed) {
+                auto inside = m_inside.constFind(path);
+                if (inside == m_inside.constEnd())
+                    inside = m_inside.insert(path, CsvFormat::isInsideFolder(path, baseFolder));
+                if (!inside.value())
+                    continue;
+            }
+            ++tried;
+            PlannedPicture planned;
+            planned.path = path;
+            m_planned.append(planned);
+        }
+    }
+}
+
+bool CsvCommands::takePlannedPicture(const QString &path, idNameImg *added, QString *failure)
+{
+    if (m_plannedNext >= m_planned.size() || m_planned.at(m_plannedNext).path != path)
+        return false;
+    if (!m_planned.at(m_plannedNext).imported) {
+        // The next pictures, a few per thread; a path that failed before is
+        // not tried again.
+        const int batch = 4 * qMax(1, QThreadPool::globalInstance()->maxThreadCount());
+        const int end = qMin(m_planned.size(), m_plannedNext + batch);
+        QStringList paths;
+        QVector<int> positions;
+        for (int k = m_plannedNext; k < end; ++k) {
+            PlannedPicture &planned = m_planned[k];
+            planned.imported = true;
+            const auto known = m_failedPaths.constFind(planned.path);
+            if (known != m_failedPaths.constEnd()) {
+                planned.failure = known.value();
+                continue;
+            }
+            paths.append(planned.path);
+            positions.append(k);
+        }
+        QStringList failures;
+        const QVector<idNameImg> results = m_db->storage->addImages(paths, &failures);
+        for (int k = 0; k < positions.size(); ++k) {
+            PlannedPicture &planned = m_planned[positions.at(k)];
+            planned.added = results.at(k);
+            planned.failure = failures.at(k);
+            if (planned.added.id >= 0)
+                m_importedIds.append(planned.added.id);
+            else
+                m_failedPaths.insert(planned.path, planned.failure);
+        }
+    }
+    const PlannedPicture &planned = m_planned.at(m_plannedNext++);
+    *added = planned.added;
+    *failure = planned.failure;
+    return true;
+}
+
+void CsvCommands::dropPlannedPictures()
+{
+    QVector<int> unused;
+    for (int k = m_plannedNext; k < m_planned.size(); ++k) {
+        if (m_planned.at(k).added.id >= 0)
+            unused.append(m_planned.at(k).added.id);
+    }
+    if (!unused.isEmpty() && m_db->storage)
+        m_db->storage->withdrawImported(unused, m_db->storage->getLastID());
+    m_planned.clear();
+    m_plannedNext = 0;
+    m_inside.clear();
 }
 
 CsvCommands::ImportStatus CsvCommands::importFile(const QString &path, const QString &codecName,
@@ -306,9 +407,11 @@ bool CsvCommands::readRecords(const QString &text, QChar delimiter, const QStrin
     reader.next(&cells);
 
     // One question for the whole file, before anything is added.
-    const QStringList outside = outsideImagePaths(text, delimiter, map, baseFolder);
+    const QVector<ImageCell> pictures = imageCells(text, delimiter, map, baseFolder);
+    const QStringList outside = outsideImagePaths(pictures, baseFolder);
     m_outsideAllowed
         = !outside.isEmpty() && m_prompts && m_prompts->confirmOutsideImages(baseFolder, outside);
+    planPictures(pictures, baseFolder);
 
     if (progress)
         progress->begin(tr("File load..."), 0, 100);
@@ -327,6 +430,13 @@ bool CsvCommands::readRecords(const QString &text, QChar delimiter, const QStrin
     }
     if (!canceled)
         bar.set(100);
+    // On Cancel every picture imported is taken back, taken by a line or
+    // not.
+    if (!canceled)
+        dropPlannedPictures();
+    m_planned.clear();
+    m_plannedNext = 0;
+    m_inside.clear();
     if (progress)
         progress->end();
     return !canceled;
@@ -521,21 +631,26 @@ void CsvCommands::importImages(CDataFile::slinedata *record, int field, const QS
         if (!m_outsideAllowed && !CsvFormat::isInsideFolder(path, baseFolder))
             continue;
         ++tried;
-        auto failed = m_failedPaths.constFind(path);
         idNameImg added(-1, QString());
-        if (failed == m_failedPaths.constEnd()) {
-            added = storage->addImage(path);
-            if (added.id < 0)
-                failed = m_failedPaths.insert(path, storage->importError());
+        QString failure;
+        if (!takePlannedPicture(path, &added, &failure)) {
+            const auto known = m_failedPaths.constFind(path);
+            if (known != m_failedPaths.constEnd()) {
+                failure = known.value();
+            } else {
+                added = storage->addImage(path);
+                if (added.id >= 0)
+                    m_importedIds.append(added.id);
+                else
+                    failure = m_failedPaths.insert(path, storage->importError()).value();
+            }
         }
         if (added.id < 0) {
             ++m_failures.count;
-            if (m_failures.lines.size() < listedFailures
-                && !m_failures.lines.contains(failed.value()))
-                m_failures.lines.append(failed.value());
+            if (m_failures.lines.size() < listedFailures && !m_failures.lines.contains(failure))
+                m_failures.lines.append(failure);
             continue;
         }
-        m_importedIds.append(added.id);
         const QString name = QFileInfo(path).fileName().section(QLatin1Char('.'), 0, 0);
         record->appendListIdNameImg(field, idNameImg(added.id, name), id);
     }

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QImageReader>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
@@ -533,6 +534,59 @@ private slots:
         }
         // The Cancel button stays on offer.
         QCOMPARE(prompts.sink.labels.first(), QStringLiteral("File load..."));
+    }
+
+    // The pictures of many lines are imported several at a time ahead of the
+    // lines: each record still gets its own copies, in the order its cell
+    // names them, the ids rise in file order, and the failures make one
+    // message.
+    void picturesOfManyLinesKeepTheirOrderAndMessages()
+    {
+        QStringList sources;
+        for (int k = 0; k < 7; ++k) {
+            QImage image(20 + k, 10 + k, QImage::Format_RGB32);
+            image.fill(QColor::fromHsv(k * 40, 200, 200));
+            const QString name = QStringLiteral("p%1.%2").arg(k).arg(k % 2 ? "png" : "jpg");
+            QVERIFY(image.save(csvFolder + name));
+            sources << name;
+        }
+        const QString pictures = storage->getNamebyID(0, true);
+        const int filesBefore = QDir(pictures).entryList(QDir::Files).size();
+        constexpr int lines = 150;
+        QByteArray file = "\"title\",\"images\"\r\n\"\",\"\"\r\n";
+        for (int i = 0; i < lines; ++i) {
+            file += "\"row " + QByteArray::number(i) + "\",\"" + sources.at(i % 7).toUtf8()
+                + "\r\nmissing" + QByteArray::number(i % 3) + ".png\r\n"
+                + sources.at((i + 3) % 7).toUtf8() + "\"\r\n";
+        }
+        const QString path = csvFolder + QStringLiteral("many.csv");
+        QVERIFY(writeFile(path, file));
+        CsvCommands commands(db.get(), &prompts);
+        QCOMPARE(
+            commands.importFile(path, QStringLiteral("UTF-8"), QStringLiteral(","), &prompts.sink),
+            CsvCommands::ImportStatus::Imported);
+        QCOMPARE(commands.added(), lines);
+        int previousId = -1;
+        for (int i = 0; i < lines; ++i) {
+            const QList<idNameImg> images = db->doc.lines.at(i)->getListIdNameImg(6, QString());
+            QCOMPARE(images.size(), 2);
+            for (int k = 0; k < 2; ++k) {
+                const int source = k == 0 ? i % 7 : (i + 3) % 7;
+                QCOMPARE(images.at(k).name, QStringLiteral("p%1").arg(source));
+                QVERIFY(images.at(k).id > previousId);
+                previousId = images.at(k).id;
+                QCOMPARE(QImageReader(storage->getNamebyID(images.at(k).id)).size(),
+                         QSize(20 + source, 10 + source));
+            }
+        }
+        QCOMPARE(QDir(pictures).entryList(QDir::Files).size(), filesBefore + 2 * lines);
+        QCOMPARE(prompts.messages.size(), 2);
+        const QString failures = prompts.messages.first();
+        QVERIFY2(failures.contains(QStringLiteral("Pictures that could not be imported: %1")
+                                       .arg(lines)),
+                 qPrintable(failures));
+        for (int k = 0; k < 3; ++k)
+            QVERIFY(failures.contains(QStringLiteral("missing%1.png").arg(k)));
     }
 
     void longNumberCellReadsInOnePass()
