@@ -7,9 +7,10 @@
 //    medians and the ratio to a bare QImageReader decode of the same files on
 //    the same cores.
 // 2. Imports the same number of noisy 1600 x 1200 photographs into an image
-//    store one after another, as the CSV import does (each stored, then its
-//    record's thumbnail registered), against copying each file with a sync
-//    plus a decode scaled to the thumbnail size, on the same thread.
+//    store as the CSV import does (all of them at once on the thread pool,
+//    then each record's thumbnail registered), against copying each file
+//    with a sync plus a decode scaled to the thumbnail size on the same
+//    threads; and both again one picture after another on one thread.
 // 3. Times the cache check (syncThumbsFolderImage) and the registration of
 //    every record's thumbnails with a warm cache at 1,000 / 10,000 / 100,000
 //    picture references (small picture files, one thumbnail each).
@@ -173,6 +174,23 @@ void benchThumbnails(QTextStream &out, const QString &root, int count, int runs)
         out << "  MISSING THUMBNAILS: " << (count - made) << Qt::endl;
 }
 
+// Copies a photograph with a sync and decodes it scaled to the thumbnail
+// size: the least a picture import must do.
+void copyAndDecode(const QString &path, const QString &copy)
+{
+    QFile source(path);
+    QSaveFile target(copy);
+    if (!source.open(QIODevice::ReadOnly) || !target.open(QIODevice::WriteOnly))
+        qFatal("cannot copy a photograph");
+    target.write(source.readAll());
+    if (!target.commit())
+        qFatal("cannot copy a photograph");
+    QImageReader reader(path);
+    reader.setScaledSize(reader.size().scaled(QSize(256, 256), Qt::KeepAspectRatio));
+    if (reader.read().isNull())
+        qFatal("cannot decode a photograph");
+}
+
 void benchImport(QTextStream &out, const QString &root, int count, int runs)
 {
     const QString sources = root + QStringLiteral("Sources/");
@@ -183,55 +201,64 @@ void benchImport(QTextStream &out, const QString &root, int count, int runs)
     onPool(count, [&](int i) {
         TestSupport::noisyPhotograph(1000 + i, kWidth, kHeight).save(paths.at(i), "JPG", 90);
     });
-    QVector<double> imports, references;
+    QVector<double> imports, references, serialImports, serialReferences;
     int failed = 0;
     for (int run = 0; run < runs; ++run) {
-        const QString images = root + QStringLiteral("Imported%1/").arg(run);
-        {
-            CStorage store(nullptr, storeSettings(images, QStringLiteral("imp%1").arg(run)));
+        for (const bool pool : { true, false }) {
+            const QString images = root + QStringLiteral("Imported%1/").arg(run);
+            {
+                CStorage store(nullptr, storeSettings(images, QStringLiteral("imp%1").arg(run)));
+                QElapsedTimer timer;
+                timer.start();
+                QVector<idNameImg> added;
+                if (pool) {
+                    added = store.addImages(paths);
+                } else {
+                    for (const QString &path : qAsConst(paths))
+                        added.append(store.addImage(path));
+                }
+                for (int i = 0; i < count; ++i) {
+                    if (added.at(i).id < 0)
+                        ++failed;
+                    store.loadThumbIcon(i, {}, 0, oneRef(added.at(i).id), false, false, -1);
+                }
+                (pool ? imports : serialImports).append(timer.nsecsElapsed() / 1e6);
+                removeFiles(store.getSettings()->getCacheFolder());
+            }
+            removeFiles(images);
+
+            const QString copies = root + QStringLiteral("Copies%1/").arg(run);
+            QDir().mkpath(copies);
             QElapsedTimer timer;
             timer.start();
-            for (int i = 0; i < count; ++i) {
-                const idNameImg added = store.addImage(paths.at(i));
-                if (added.id < 0)
-                    ++failed;
-                store.loadThumbIcon(i, {}, 0, oneRef(added.id), false, false, -1);
+            const auto copy = [&](int i) {
+                copyAndDecode(paths.at(i), copies + QStringLiteral("c%1.jpg").arg(i));
+            };
+            if (pool) {
+                onPool(count, copy);
+            } else {
+                for (int i = 0; i < count; ++i)
+                    copy(i);
             }
-            imports.append(timer.nsecsElapsed() / 1e6);
-            removeFiles(store.getSettings()->getCacheFolder());
+            (pool ? references : serialReferences).append(timer.nsecsElapsed() / 1e6);
+            removeFiles(copies);
         }
-        removeFiles(images);
-
-        const QString copies = root + QStringLiteral("Copies%1/").arg(run);
-        QDir().mkpath(copies);
-        QElapsedTimer timer;
-        timer.start();
-        for (int i = 0; i < count; ++i) {
-            QFile source(paths.at(i));
-            QSaveFile target(copies + QStringLiteral("c%1.jpg").arg(i));
-            if (!source.open(QIODevice::ReadOnly) || !target.open(QIODevice::WriteOnly))
-                qFatal("cannot copy a photograph");
-            target.write(source.readAll());
-            if (!target.commit())
-                qFatal("cannot copy a photograph");
-            QImageReader reader(paths.at(i));
-            reader.setScaledSize(reader.size().scaled(QSize(256, 256), Qt::KeepAspectRatio));
-            if (reader.read().isNull())
-                qFatal("cannot decode a photograph");
-        }
-        references.append(timer.nsecsElapsed() / 1e6);
-        removeFiles(copies);
     }
     const double importMs = median(imports);
     const double referenceMs = median(references);
+    const double serialMs = median(serialImports);
+    const double serialReferenceMs = median(serialReferences);
     out << "picture import of " << count << " photographs (median of " << runs
         << " runs):" << Qt::endl;
-    out << "  import, one after another:            " << importMs << " ms, "
+    out << "  import on the thread pool:                        " << importMs << " ms, "
         << perSecond(count, importMs) << " pictures/s" << Qt::endl;
-    out << "  copy with a sync plus a scaled decode: " << referenceMs << " ms, "
+    out << "  copy with a sync plus a scaled decode, same threads: " << referenceMs << " ms, "
         << perSecond(count, referenceMs) << " pictures/s" << Qt::endl;
     out << "  ratio import / reference: " << (referenceMs > 0 ? importMs / referenceMs : 0)
         << "x (target <= 3x)" << (failed ? "  (SOME PICTURES FAILED)" : "") << Qt::endl;
+    out << "  one after another on one thread: import " << serialMs << " ms, reference "
+        << serialReferenceMs << " ms, ratio "
+        << (serialReferenceMs > 0 ? serialMs / serialReferenceMs : 0) << "x" << Qt::endl;
     removeFiles(sources);
 }
 

@@ -284,9 +284,17 @@ QString CDataFile::slinedata::getStringValueAnyType(int i, CDataFile *db, bool f
 
 QString CDataFile::dateToString(int year, int month, int day, const QString &pattern)
 {
-    QStringList parts = pattern.toUpper().split(QLatin1Char('/'));
-    if (parts.size() != 3)
-        parts = QStringList { QStringLiteral("YYYY"), QStringLiteral("MM"), QStringLiteral("DD") };
+    // A list writes many dates of one pattern: its parts are split once.
+    thread_local QString lastPattern;
+    thread_local QStringList lastParts;
+    if (lastParts.isEmpty() || pattern != lastPattern) {
+        lastParts = pattern.toUpper().split(QLatin1Char('/'));
+        if (lastParts.size() != 3)
+            lastParts
+                = QStringList { QStringLiteral("YYYY"), QStringLiteral("MM"), QStringLiteral("DD") };
+        lastPattern = pattern;
+    }
+    const QStringList &parts = lastParts;
     QString text;
     for (int k = 0; k < parts.size(); ++k) {
         const QString &part = parts.at(k);

@@ -22,6 +22,8 @@
 #include <QSaveFile>
 #include <QThread>
 #include <QTimer>
+#include <QThreadPool>
+#include <QtConcurrent>
 
 #include <cstdio>
 #include <mutex>
@@ -246,6 +248,105 @@ idNameImg CStorage::addImage(const QString &path)
         return idNameImg(-1, name);
     }
     return storeLoadBuffer(name, false);
+}
+
+QVector<idNameImg> CStorage::addImages(const QStringList &paths, QStringList *errors)
+{
+    // What one picture needs on its way into the store: its bytes and
+    // thumbnail when it is copied as it is, otherwise the decoded picture.
+    struct Import
+    {
+        QString path;
+        QString name;
+        QByteArray bytes;
+        QImage thumb;
+        QImage picture;
+        QString target;
+        int id = -1;
+        QString error;
+    };
+    QVector<idNameImg> results;
+    results.reserve(paths.size());
+    if (errors)
+        errors->clear();
+    std::lock_guard<std::mutex> importLock(addImageMutex);
+    WaitCursor waitCursor;
+    // Settled once here, as scaledToStoredSize would, so that the workers
+    // only read the settings.
+    if (settings.maxImageSize == QSize(-1, -1))
+        settings.maxImageSize = QSize(4096, 4096);
+    const bool withThumbnails = getImageSize().isValid();
+    // A few pictures per thread at a time, so that only they are held.
+    const int batch = 4 * qMax(1, QThreadPool::globalInstance()->maxThreadCount());
+    for (int first = 0; first < paths.size(); first += batch) {
+        std::vector<Import> imports(size_t(qMin(batch, paths.size() - first)));
+        for (size_t k = 0; k < imports.size(); ++k) {
+            imports[k].path = paths.at(first + int(k));
+            imports[k].name = QFileInfo(imports[k].path).fileName();
+        }
+        // Read and decode, each picture on its own.
+        QtConcurrent::blockingMap(imports, [this](Import &import) {
+            if (readStorableJpeg(import.path, &import.bytes, &import.thumb))
+                return;
+            import.bytes.clear();
+            ImageReadError error = ImageReadError::None;
+            import.picture = readImageFile(import.path, QSize(), &error);
+            if (import.picture.isNull())
+                import.error = importErrorText(import.name, error);
+            else
+                import.picture = scaledToStoredSize(import.picture);
+        });
+        // Ids in order, taken before any file is written.
+        for (Import &import : imports) {
+            if (!import.error.isEmpty())
+                continue;
+            int id = lastID;
+            import.target = getUniqueNameID(kTemplateName, id);
+            if (import.target.isEmpty()) {
+                import.error = import.name + QStringLiteral(": ")
+                    + StaticTranslate::t(QStringLiteral("The picture could not be written to the "
+                                                        "database's image folder."));
+                continue;
+            }
+            import.id = id;
+            lastID = id + 1;
+        }
+        // Write the pictures and the thumbnails of the copied ones.
+        QtConcurrent::blockingMap(imports, [this, withThumbnails](Import &import) {
+            if (import.id < 0)
+                return;
+            bool written = false;
+            if (!import.bytes.isEmpty()) {
+                QSaveFile file(import.target);
+                written = file.open(QIODevice::WriteOnly)
+                    && file.write(import.bytes) == import.bytes.size() && file.commit();
+                if (written && withThumbnails)
+                    saveThumbIcon({ import.thumb }, 0, import.id);
+            } else {
+                written = writeStoredPicture(import.picture, import.target);
+            }
+            if (!written) {
+                import.id = -1;
+                import.error = import.name + QStringLiteral(": ")
+                    + StaticTranslate::t(QStringLiteral("The picture could not be written to the "
+                                                        "database's image folder."));
+            }
+        });
+        for (Import &import : imports) {
+            if (import.id < 0) {
+                qCWarning(lcDatabase) << "CStorage: picture not imported:" << import.error;
+            } else if (import.bytes.isEmpty() && !image32Cells.isEmpty()) {
+                QImage *cellImage = copyImage(import.picture);
+                if (fillCell(cellImage, import.id) < 0)
+                    delete cellImage;
+            }
+            lastImportError = import.error;
+            results.append(idNameImg(import.id, import.name));
+            if (errors)
+                errors->append(import.error);
+        }
+    }
+    return results;
 }
 
 idNameImg CStorage::addImage(const QImage *image, const QString &name)

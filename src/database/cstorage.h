@@ -71,6 +71,13 @@ public:
     // (then no file is left behind and lastID is unchanged), and
     // importError() says why in words for the user.
     idNameImg addImage(const QString &path);
+    // Imports picture files as addImage does, several at a time on the
+    // thread pool. The pictures that can be stored get new ids in the order
+    // of paths; result k is what addImage would give for paths[k], and
+    // errors (when given) receives importError()'s text for each, empty for a
+    // success. A picture whose file could not be written leaves its id
+    // unused.
+    QVector<idNameImg> addImages(const QStringList &paths, QStringList *errors = nullptr);
     // Imports an image held in memory (the caller keeps it). The name is the
     // given one, or the new id in decimal. A null image gives id -1 and an
     // empty name.

@@ -15,6 +15,7 @@
 #include <QSaveFile>
 #include <QSet>
 #include <QTextDocument>
+#include <QThreadPool>
 
 namespace {
 
@@ -138,18 +139,30 @@ CsvCommands::ExportStatus CsvCommands::writeFile(const QString &path, const QStr
     const QString folder = folderOf(path);
     QSet<int> copied;
     QList<int> imageIds;
-    QStringList values;
+    // Lines are gathered in one text and encoded a block at a time.
+    constexpr int blockSize = 1 << 16;
+    QString block;
+    block.reserve(blockSize + 4096);
+    const auto writeBlock = [&file, &encoder, &block]() {
+        file.write(encoder.encode(block));
+        block.resize(0);
+    };
     bool stopped = false;
     const double step = steps > 0 ? 100.0 / steps : 0;
     double value = 0;
     for (const int position : positions) {
         if (position >= 0) {
             CDataFile::slinedata *record = m_db->doc.lines.at(position);
-            values.clear();
             imageIds.clear();
-            for (int field = 0; field < header.size(); ++field)
-                values.append(CsvFormat::fieldText(*m_db, record, field, ratingChar, &imageIds));
-            file.write(encoder.encode(CsvFormat::csvLine(values, delimiter)));
+            for (int field = 0; field < header.size(); ++field) {
+                if (field > 0)
+                    block += delimiter;
+                CsvFormat::appendQuotedField(
+                    &block, CsvFormat::fieldText(*m_db, record, field, ratingChar, &imageIds));
+            }
+            block += QLatin1String("\r\n");
+            if (block.size() >= blockSize)
+                writeBlock();
             // Pictures go beside the file under their own names; one already
             // there is kept, and a copy that fails is not an error.
             for (const int id : qAsConst(imageIds)) {
@@ -169,6 +182,7 @@ CsvCommands::ExportStatus CsvCommands::writeFile(const QString &path, const QStr
         value += step;
         bar.set(value);
     }
+    writeBlock();
     if (progress)
         progress->end();
     if (!file.commit())
@@ -187,9 +201,9 @@ QVector<int> CsvCommands::columnMap(const QStringList &header) const
     return map;
 }
 
-QStringList CsvCommands::outsideImagePaths(const QString &text, QChar delimiter,
-                                           const QVector<int> &columnMap,
-                                           const QString &baseFolder) const
+QVector<CsvCommands::ImageCell> CsvCommands::imageCells(const QString &text, QChar delimiter,
+                                                       const QVector<int> &columnMap,
+                                                       const QString &baseFolder) const
 {
     QVector<int> imageColumns;
     for (int column = 0; column < columnMap.size(); ++column) {
@@ -197,25 +211,125 @@ QStringList CsvCommands::outsideImagePaths(const QString &text, QChar delimiter,
         if (field >= 0 && m_db->doc.docHeader.at(field).type == CDataFile::TypeImageList)
             imageColumns.append(column);
     }
-    QStringList outside;
+    QVector<ImageCell> cells;
     if (imageColumns.isEmpty())
-        return outside;
+        return cells;
     CsvFormat::Reader reader(text, delimiter);
     QVector<QStringRef> row;
     for (int line = 0; reader.next(&row); ++line) {
         if (line < 2 || row.size() != columnMap.size())
             continue;
         for (const int column : qAsConst(imageColumns)) {
-            const QString cell = CsvFormat::cleanCell(row.at(column));
-            const QStringList paths = CsvFormat::imagePaths(cell, baseFolder);
-            // Only the names that an import tries.
-            for (int k = 0; k < paths.size() && k < maxImportedImages; ++k) {
-                if (!CsvFormat::isInsideFolder(paths.at(k), baseFolder))
-                    outside.append(paths.at(k));
-            }
+            ImageCell cell;
+            cell.field = columnMap.at(column);
+            cell.paths = CsvFormat::imagePaths(CsvFormat::cleanCell(row.at(column)), baseFolder);
+            if (!cell.paths.isEmpty())
+                cells.append(cell);
+        }
+    }
+    return cells;
+}
+
+QStringList CsvCommands::outsideImagePaths(const QVector<ImageCell> &cells,
+                                           const QString &baseFolder)
+{
+    QStringList outside;
+    for (const ImageCell &cell : cells) {
+        // Only the names that an import tries.
+        for (int k = 0; k < cell.paths.size() && k < maxImportedImages; ++k) {
+            const QString &path = cell.paths.at(k);
+            auto inside = m_inside.constFind(path);
+            if (inside == m_inside.constEnd())
+                inside = m_inside.insert(path, CsvFormat::isInsideFolder(path, baseFolder));
+            if (!inside.value())
+                outside.append(path);
         }
     }
     return outside;
+}
+
+void CsvCommands::planPictures(const QVector<ImageCell> &cells, const QString &baseFolder)
+{
+    m_planned.clear();
+    m_plannedNext = 0;
+    if (!m_db->storage)
+        return;
+    // The steps of importImages: each cell's new record starts with the
+    // template's pictures, and every name tried takes a place.
+    for (const ImageCell &cell : cells) {
+        int tried = m_db->doc.defLine ? m_db->doc.defLine->getListIdNameImgSize(
+                        cell.field, m_db->doc.docHeader.at(cell.field).id)
+                                      : 0;
+        for (const QString &path : cell.paths) {
+            if (tried >= maxImportedImages)
+                break;
+            if (!m_outsideAllowed) {
+                auto inside = m_inside.constFind(path);
+                if (inside == m_inside.constEnd())
+                    inside = m_inside.insert(path, CsvFormat::isInsideFolder(path, baseFolder));
+                if (!inside.value())
+                    continue;
+            }
+            ++tried;
+            PlannedPicture planned;
+            planned.path = path;
+            m_planned.append(planned);
+        }
+    }
+}
+
+bool CsvCommands::takePlannedPicture(const QString &path, idNameImg *added, QString *failure)
+{
+    if (m_plannedNext >= m_planned.size() || m_planned.at(m_plannedNext).path != path)
+        return false;
+    if (!m_planned.at(m_plannedNext).imported) {
+        // The next pictures, a few per thread; a path that failed before is
+        // not tried again.
+        const int batch = 4 * qMax(1, QThreadPool::globalInstance()->maxThreadCount());
+        const int end = qMin(m_planned.size(), m_plannedNext + batch);
+        QStringList paths;
+        QVector<int> positions;
+        for (int k = m_plannedNext; k < end; ++k) {
+            PlannedPicture &planned = m_planned[k];
+            planned.imported = true;
+            const auto known = m_failedPaths.constFind(planned.path);
+            if (known != m_failedPaths.constEnd()) {
+                planned.failure = known.value();
+                continue;
+            }
+            paths.append(planned.path);
+            positions.append(k);
+        }
+        QStringList failures;
+        const QVector<idNameImg> results = m_db->storage->addImages(paths, &failures);
+        for (int k = 0; k < positions.size(); ++k) {
+            PlannedPicture &planned = m_planned[positions.at(k)];
+            planned.added = results.at(k);
+            planned.failure = failures.at(k);
+            if (planned.added.id >= 0)
+                m_importedIds.append(planned.added.id);
+            else
+                m_failedPaths.insert(planned.path, planned.failure);
+        }
+    }
+    const PlannedPicture &planned = m_planned.at(m_plannedNext++);
+    *added = planned.added;
+    *failure = planned.failure;
+    return true;
+}
+
+void CsvCommands::dropPlannedPictures()
+{
+    QVector<int> unused;
+    for (int k = m_plannedNext; k < m_planned.size(); ++k) {
+        if (m_planned.at(k).added.id >= 0)
+            unused.append(m_planned.at(k).added.id);
+    }
+    if (!unused.isEmpty() && m_db->storage)
+        m_db->storage->withdrawImported(unused, m_db->storage->getLastID());
+    m_planned.clear();
+    m_plannedNext = 0;
+    m_inside.clear();
 }
 
 CsvCommands::ImportStatus CsvCommands::importFile(const QString &path, const QString &codecName,
@@ -288,13 +402,16 @@ bool CsvCommands::readRecords(const QString &text, QChar delimiter, const QStrin
             header.append(cell.toString().remove(QLatin1Char('"')));
     }
     const QVector<int> map = columnMap(header);
+    prepareColumns(map, true);
     // Line 2 holds the titles, which are not read.
     reader.next(&cells);
 
     // One question for the whole file, before anything is added.
-    const QStringList outside = outsideImagePaths(text, delimiter, map, baseFolder);
+    const QVector<ImageCell> pictures = imageCells(text, delimiter, map, baseFolder);
+    const QStringList outside = outsideImagePaths(pictures, baseFolder);
     m_outsideAllowed
         = !outside.isEmpty() && m_prompts && m_prompts->confirmOutsideImages(baseFolder, outside);
+    planPictures(pictures, baseFolder);
 
     if (progress)
         progress->begin(tr("File load..."), 0, 100);
@@ -313,6 +430,13 @@ bool CsvCommands::readRecords(const QString &text, QChar delimiter, const QStrin
     }
     if (!canceled)
         bar.set(100);
+    // On Cancel every picture imported is taken back, taken by a line or
+    // not.
+    if (!canceled)
+        dropPlannedPictures();
+    m_planned.clear();
+    m_plannedNext = 0;
+    m_inside.clear();
     if (progress)
         progress->end();
     return !canceled;
@@ -363,22 +487,48 @@ CDataFile::slinedata *CsvCommands::importCSVCells(const QVector<QStringRef> &lin
     if (m_db->doc.defLine)
         m_db->copyDataLine(m_db->doc.defLine, record, nullptr);
     m_foldText = !m_db->doc.props.value(QStringLiteral("Ignore diaeresis")).isEmpty();
+    prepareColumns(columnMap, false);
     for (int column = 0; column < line.size(); ++column) {
-        const int field = columnMap.at(column);
-        if (field < 0 || field >= m_db->doc.docHeader.size())
+        const ColumnReader &reader = m_columns.at(column);
+        if (reader.field < 0)
             continue;
-        setFieldFromCell(record, field, CsvFormat::cleanCell(line.at(column)), baseFolder);
+        setFieldFromCell(record, reader, CsvFormat::cleanCell(line.at(column)), baseFolder);
     }
     return record;
 }
 
-void CsvCommands::setFieldFromCell(CDataFile::slinedata *record, int field, const QString &cell,
-                                   const QString &baseFolder)
+void CsvCommands::prepareColumns(const QVector<int> &columnMap, bool force)
+{
+    const QVector<CDataFile::sdtype> &header = m_db->doc.docHeader;
+    if (!force && columnMap == m_columnsMap && m_columns.size() == columnMap.size()
+        && m_columnsDateFormat == m_db->doc.dateFormat)
+        return;
+    m_columnsMap = columnMap;
+    m_columnsDateFormat = m_db->doc.dateFormat;
+    m_dateReader = std::make_unique<CsvFormat::DateReader>(m_db->doc.dateFormat);
+    m_columns.clear();
+    m_columns.reserve(columnMap.size());
+    for (const int field : columnMap) {
+        ColumnReader reader;
+        if (field >= 0 && field < header.size()) {
+            const CDataFile::sdtype &def = header.at(field);
+            reader.field = field;
+            reader.type = CDataFile::EntryTypes(def.type);
+            reader.id = def.id;
+            if (reader.type == CDataFile::TypeTags)
+                reader.tags = std::make_shared<CsvFormat::TagMatcher>(def.values);
+        }
+        m_columns.append(reader);
+    }
+}
+
+void CsvCommands::setFieldFromCell(CDataFile::slinedata *record, const ColumnReader &column,
+                                   const QString &cell, const QString &baseFolder)
 {
     using C = CDataFile;
-    const C::sdtype &def = m_db->doc.docHeader.at(field);
-    const QString &id = def.id;
-    const auto type = C::EntryTypes(def.type);
+    const int field = column.field;
+    const QString &id = column.id;
+    const C::EntryTypes type = column.type;
     // Icon and type 12 act whatever the cell holds; every other type keeps
     // its default for an empty cell.
     if (type == C::TypeIcon) {
@@ -415,7 +565,7 @@ void CsvCommands::setFieldFromCell(CDataFile::slinedata *record, int field, cons
     }
     case C::TypeDate: {
         qint32 packed = 0;
-        if (CsvFormat::parseDate(cell, m_db->doc.dateFormat, &packed))
+        if (m_dateReader->read(cell, &packed))
             record->setDateIntValue(field, packed, id);
         break;
     }
@@ -437,7 +587,7 @@ void CsvCommands::setFieldFromCell(CDataFile::slinedata *record, int field, cons
         record->setFixedCategoryStringValue(field, cell, id);
         break;
     case C::TypeTags:
-        for (const int tag : CsvFormat::parseTags(cell, def.values))
+        for (const int tag : column.tags->match(cell))
             record->appendListIntValue(field, tag, id);
         break;
     case C::TypeRating: {
@@ -481,21 +631,26 @@ void CsvCommands::importImages(CDataFile::slinedata *record, int field, const QS
         if (!m_outsideAllowed && !CsvFormat::isInsideFolder(path, baseFolder))
             continue;
         ++tried;
-        auto failed = m_failedPaths.constFind(path);
         idNameImg added(-1, QString());
-        if (failed == m_failedPaths.constEnd()) {
-            added = storage->addImage(path);
-            if (added.id < 0)
-                failed = m_failedPaths.insert(path, storage->importError());
+        QString failure;
+        if (!takePlannedPicture(path, &added, &failure)) {
+            const auto known = m_failedPaths.constFind(path);
+            if (known != m_failedPaths.constEnd()) {
+                failure = known.value();
+            } else {
+                added = storage->addImage(path);
+                if (added.id >= 0)
+                    m_importedIds.append(added.id);
+                else
+                    failure = m_failedPaths.insert(path, storage->importError()).value();
+            }
         }
         if (added.id < 0) {
             ++m_failures.count;
-            if (m_failures.lines.size() < listedFailures
-                && !m_failures.lines.contains(failed.value()))
-                m_failures.lines.append(failed.value());
+            if (m_failures.lines.size() < listedFailures && !m_failures.lines.contains(failure))
+                m_failures.lines.append(failure);
             continue;
         }
-        m_importedIds.append(added.id);
         const QString name = QFileInfo(path).fileName().section(QLatin1Char('.'), 0, 0);
         record->appendListIdNameImg(field, idNameImg(added.id, name), id);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cdatafile.h"
+#include "csvformat.h"
 
 #include <QChar>
 #include <QHash>
@@ -9,6 +10,7 @@
 #include <QVector>
 
 #include <functional>
+#include <memory>
 
 class CAppSettings;
 class ProgressSink;
@@ -145,12 +147,42 @@ private:
                            ProgressSink *progress);
     void importImages(CDataFile::slinedata *record, int field, const QString &cell,
                       const QString &baseFolder);
-    void setFieldFromCell(CDataFile::slinedata *record, int field, const QString &cell,
-                          const QString &baseFolder);
-    // Paths of the Image List cells that lie outside baseFolder, from the
-    // data lines of the text.
-    QStringList outsideImagePaths(const QString &text, QChar delimiter,
+    // How the cells of one column become values, chosen once for a column
+    // map: the field, its type and identifier, and what its type needs made
+    // ready (the tag names of a Tags field).
+    struct ColumnReader
+    {
+        int field = -1;
+        CDataFile::EntryTypes type = CDataFile::TypeNone;
+        QString id;
+        std::shared_ptr<const CsvFormat::TagMatcher> tags;
+    };
+    // Makes the column readers for the map, unless they were made for it.
+    void prepareColumns(const QVector<int> &columnMap, bool force);
+    void setFieldFromCell(CDataFile::slinedata *record, const ColumnReader &column,
+                          const QString &cell, const QString &baseFolder);
+    // The pictures the Image List cells of the data lines name, cell by
+    // cell in file order, with the field each cell fills.
+    struct ImageCell
+    {
+        int field = -1;
+        QStringList paths;
+    };
+    QVector<ImageCell> imageCells(const QString &text, QChar delimiter,
                                   const QVector<int> &columnMap, const QString &baseFolder) const;
+    // Paths of those cells that lie outside baseFolder (among the names an
+    // import tries).
+    QStringList outsideImagePaths(const QVector<ImageCell> &cells, const QString &baseFolder);
+    // Lists the pictures the lines will import, in the order they will ask
+    // for them, so that they are imported ahead several at a time.
+    void planPictures(const QVector<ImageCell> &cells, const QString &baseFolder);
+    // The next planned picture, when it is path: imported with the pictures
+    // after it when it was not yet. False when path is not the next planned
+    // one (the caller imports it alone).
+    bool takePlannedPicture(const QString &path, idNameImg *added, QString *failure);
+    // Forgets the plan; the pictures it imported that no line took are
+    // deleted.
+    void dropPlannedPictures();
     // Reads the data lines into new records, held by records; false when
     // the user cancelled.
     bool readRecords(const QString &text, QChar delimiter, const QString &baseFolder,
@@ -179,6 +211,24 @@ private:
     // failures not yet reported, and the reason found for each failed path,
     // so that a name repeated on many lines is tried once.
     QVector<int> m_importedIds;
+    // The pictures of the running import in the order the lines name them,
+    // with the result of each once imported; the next one to be taken; and
+    // whether each path lies inside the file's folder.
+    struct PlannedPicture
+    {
+        QString path;
+        bool imported = false;
+        idNameImg added { -1, QString() };
+        QString failure;
+    };
+    QVector<PlannedPicture> m_planned;
+    int m_plannedNext = 0;
+    QHash<QString, bool> m_inside;
+    // The column readers, the map and date pattern they were made for.
+    QVector<ColumnReader> m_columns;
+    QVector<int> m_columnsMap;
+    QString m_columnsDateFormat;
+    std::unique_ptr<CsvFormat::DateReader> m_dateReader;
     PictureFailures m_failures;
     QHash<QString, QString> m_failedPaths;
 };

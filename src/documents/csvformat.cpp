@@ -110,16 +110,25 @@ QString quoteField(const QString &value)
 {
     QString quoted;
     quoted.reserve(value.size() + 2);
-    quoted += kQuote;
-    if (value.contains(kQuote)) {
-        QString doubled = value;
-        doubled.replace(kQuote, QStringLiteral("\"\""));
-        quoted += doubled;
-    } else {
-        quoted += value;
-    }
-    quoted += kQuote;
+    appendQuotedField(&quoted, value);
     return quoted;
+}
+
+void appendQuotedField(QString *line, const QString &value)
+{
+    *line += kQuote;
+    const QChar *data = value.constData();
+    const int size = value.size();
+    int start = 0;
+    for (int i = 0; i < size; ++i) {
+        if (data[i] == kQuote) {
+            // The quote is written twice: once with the stretch before it.
+            line->append(data + start, i + 1 - start);
+            start = i;
+        }
+    }
+    line->append(data + start, size - start);
+    *line += kQuote;
 }
 
 QString csvLine(const QStringList &values, QChar delimiter)
@@ -128,7 +137,7 @@ QString csvLine(const QStringList &values, QChar delimiter)
     for (int i = 0; i < values.size(); ++i) {
         if (i > 0)
             line += delimiter;
-        line += quoteField(values.at(i));
+        appendQuotedField(&line, values.at(i));
     }
     line += QLatin1String("\r\n");
     return line;
@@ -383,33 +392,59 @@ bool parseInteger(const QString &cell, int *value)
 
 bool parseDate(const QString &cell, const QString &dateFormat, qint32 *packed)
 {
-    QString kept;
-    for (const QChar c : cell) {
-        if (c.isDigit())
-            kept += QChar(ushort('0' + c.digitValue()));
-        else if (c == QLatin1Char(',') || c == QLatin1Char('.') || c == QLatin1Char('/')
-                 || c == QLatin1Char(';') || c == QLatin1Char('\\'))
-            kept += QLatin1Char('/');
-    }
-    const QStringList parts = kept.split(QLatin1Char('/'));
-    if (parts.size() != 3)
-        return false;
-    // The writer's fallback for a pattern that is not three parts.
+    return DateReader(dateFormat).read(cell, packed);
+}
+
+DateReader::DateReader(const QString &dateFormat)
+{
     QStringList order = dateFormat.toUpper().split(QLatin1Char('/'));
+    // The writer's fallback for a pattern that is not three parts.
     if (order.size() != 3)
         order = QStringList { QStringLiteral("YYYY"), QStringLiteral("MM"), QStringLiteral("DD") };
+    for (int k = 0; k < 3; ++k) {
+        const QString &what = order.at(k);
+        m_order[k] = what.startsWith(QLatin1Char('Y'))  ? 'Y'
+            : what.startsWith(QLatin1Char('M'))         ? 'M'
+            : what.startsWith(QLatin1Char('D'))         ? 'D'
+                                                        : 0;
+    }
+}
+
+bool DateReader::read(const QString &cell, qint32 *packed) const
+{
+    // Digits and separators only; each part read as a decimal number (0 for
+    // an empty part). Digits are gathered as text, as a part may be long.
+    QString parts[3];
+    int part = 0;
+    for (const QChar c : cell) {
+        if (c.isDigit()) {
+            if (part < 3)
+                parts[part] += QChar(ushort('0' + c.digitValue()));
+        } else if (c == QLatin1Char(',') || c == QLatin1Char('.') || c == QLatin1Char('/')
+                   || c == QLatin1Char(';') || c == QLatin1Char('\\')) {
+            ++part;
+        }
+    }
+    if (part != 2)
+        return false;
     int year = 0;
     int month = 0;
     int day = 0;
     for (int k = 0; k < 3; ++k) {
-        const int number = parts.at(k).toInt();
-        const QString &what = order.at(k);
-        if (what.startsWith(QLatin1Char('Y')))
+        const int number = parts[k].toInt();
+        switch (m_order[k]) {
+        case 'Y':
             year = number;
-        else if (what.startsWith(QLatin1Char('M')))
+            break;
+        case 'M':
             month = number;
-        else if (what.startsWith(QLatin1Char('D')))
+            break;
+        case 'D':
             day = number;
+            break;
+        default:
+            break;
+        }
     }
     // Month and day have a byte each in the packed form.
     if (month > 0xFF || day > 0xFF || year > 0x7FFF)
@@ -420,24 +455,36 @@ bool parseDate(const QString &cell, const QString &dateFormat, qint32 *packed)
 
 QList<int> parseTags(const QString &cell, const QVector<QString> &tagNames)
 {
-    QHash<QString, int> index;
-    int longestRun = 1; // most ";"-parts a tag name spans
+    return TagMatcher(tagNames).match(cell);
+}
+
+TagMatcher::TagMatcher(const QVector<QString> &tagNames)
+{
     for (int k = tagNames.size() - 1; k >= 0; --k) {
         const QString key = tagKey(tagNames.at(k));
-        index.insert(key, k);
-        longestRun = qMax(longestRun, key.count(QLatin1Char(';')) + 1);
+        m_index.insert(key, k);
+        m_longestRun = qMax(m_longestRun, key.count(QLatin1Char(';')) + 1);
     }
+}
+
+QList<int> TagMatcher::match(const QString &cell) const
+{
     QList<int> tags;
-    const QStringList parts = cell.split(QLatin1Char(';'));
+    const QVector<QStringRef> parts = cell.splitRef(QLatin1Char(';'));
     int i = 0;
     while (i < parts.size()) {
         int matchedEnd = -1;
         // The longest run of parts that names a tag wins, so that a tag
         // whose name holds ";" is found whole.
-        for (int end = qMin(parts.size(), i + longestRun); end > i; --end) {
-            const QString key = tagKey(parts.mid(i, end - i).join(QLatin1Char(';')));
-            const auto found = index.constFind(key);
-            if (!key.isEmpty() && found != index.constEnd()) {
+        for (int end = qMin(parts.size(), i + m_longestRun); end > i; --end) {
+            // The run as it stands in the cell, ";" included.
+            const QStringRef run = cell.midRef(parts.at(i).position(),
+                                               parts.at(end - 1).position()
+                                                   + parts.at(end - 1).size()
+                                                   - parts.at(i).position());
+            const QString key = tagKey(run.toString());
+            const auto found = m_index.constFind(key);
+            if (!key.isEmpty() && found != m_index.constEnd()) {
                 tags.append(found.value());
                 matchedEnd = end;
                 break;

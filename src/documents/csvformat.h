@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QChar>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -59,6 +60,8 @@ QString decode(const QByteArray &bytes, const QString &codecName);
 
 // The field between double quotes, each inner double quote doubled.
 QString quoteField(const QString &value);
+// Appends quoteField(value) to line without a text of its own.
+void appendQuotedField(QString *line, const QString &value);
 // The quoted fields joined by the delimiter, ended by CR LF.
 QString csvLine(const QStringList &values, QChar delimiter);
 
@@ -140,10 +143,32 @@ bool parseInteger(const QString &cell, int *value);
 // parts split by ",", ".", "/", ";" or "\", other characters dropped, "-"
 // parts (as written for a 0 part) read as 0. Needs exactly three parts.
 bool parseDate(const QString &cell, const QString &dateFormat, qint32 *packed);
+// parseDate with the pattern taken apart once, for the cells of a column.
+class DateReader
+{
+public:
+    explicit DateReader(const QString &dateFormat);
+    bool read(const QString &cell, qint32 *packed) const;
+
+private:
+    // What each of the three parts is: 'Y', 'M', 'D' or 0 (ignored).
+    char m_order[3];
+};
 // The tag numbers named in a cell: names split by ";" (a name that itself
 // holds ";" is matched whole), matched without regard to case or to extra
 // spaces; unknown names are dropped.
 QList<int> parseTags(const QString &cell, const QVector<QString> &tagNames);
+// parseTags with the names made ready once, for the cells of a column.
+class TagMatcher
+{
+public:
+    explicit TagMatcher(const QVector<QString> &tagNames);
+    QList<int> match(const QString &cell) const;
+
+private:
+    QHash<QString, int> m_index; // cleaned, case-folded name to tag number
+    int m_longestRun = 1; // most ";"-parts a tag name spans
+};
 // Highest rating a Rating field holds.
 constexpr int maxRating = 5;
 // A rating: a decimal number, else the count of non-space characters

@@ -112,6 +112,68 @@ private slots:
         QCOMPARE(store.getLastID(), 5);
     }
 
+    // The import of many files at once on the thread pool gives each file
+    // what an import of it alone gives, in the same order: the same ids
+    // (gaps filled), names, reasons of failure and stored bytes, over more
+    // files than the import holds at a time.
+    void importOfManyFilesMatchesOneByOne()
+    {
+        const QString refFolder = home->filePath(QStringLiteral("Reference/"));
+        QVERIFY(QDir().mkpath(refFolder));
+        for (const QString &folder : { docFolder, refFolder })
+            QVERIFY(writePicture(folder + "img00000002.jpg", 10, 10, "JPG"));
+        TestSupport::writeFile(sourceFolder + "broken.jpg", "not a picture");
+        const QStringList kinds = {
+            source(QStringLiteral("a.png"), 40, 30),
+            sourceFolder + QStringLiteral("missing.png"),
+            sourceFolder + QStringLiteral("broken.jpg"),
+            source(QStringLiteral("wide.png"), 900, 300),
+        };
+        QVERIFY(writePicture(sourceFolder + "copied.jpg", 120, 90, "JPG"));
+        QVERIFY(writePicture(sourceFolder + "big.jpg", 1000, 200, "JPG"));
+        QStringList paths;
+        for (int i = 0; i < 70; ++i) {
+            paths << kinds.at(i % kinds.size()) << sourceFolder + QStringLiteral("copied.jpg");
+            if (i % 9 == 0)
+                paths << sourceFolder + QStringLiteral("big.jpg");
+        }
+
+        CStorageSettings settings = settingsWith();
+        settings.maxImageSize = QSize(600, 600);
+        settings.setCacheFolder(home->filePath(QStringLiteral("cache/")));
+        settings.previewQuality = 1;
+        CStorage store(nullptr, settings);
+        CStorageSettings refSettings = settings;
+        refSettings.setDocFolder(refFolder);
+        refSettings.setCacheFolder(home->filePath(QStringLiteral("refcache/")));
+        CStorage reference(nullptr, refSettings);
+        QVERIFY(QDir().mkpath(settings.getCacheFolder()));
+        QVERIFY(QDir().mkpath(refSettings.getCacheFolder()));
+
+        QStringList errors;
+        const QVector<idNameImg> added = store.addImages(paths, &errors);
+        QCOMPARE(added.size(), paths.size());
+        QCOMPARE(errors.size(), paths.size());
+        int failures = 0;
+        for (int k = 0; k < paths.size(); ++k) {
+            const idNameImg one = reference.addImage(paths.at(k));
+            QCOMPARE(added.at(k).id, one.id);
+            QCOMPARE(added.at(k).name, one.name);
+            QCOMPARE(errors.at(k), reference.importError());
+            if (one.id < 0) {
+                ++failures;
+                continue;
+            }
+            QCOMPARE(TestSupport::readFile(store.getNamebyID(one.id)),
+                     TestSupport::readFile(reference.getNamebyID(one.id)));
+            QCOMPARE(QFileInfo::exists(store.genNamebyID(one.id)),
+                     QFileInfo::exists(reference.genNamebyID(one.id)));
+        }
+        QVERIFY(failures > 0 && failures < paths.size());
+        QCOMPARE(store.getLastID(), reference.getLastID());
+        QCOMPARE(storedSize(store.getNamebyID(2)), QSize(10, 10));
+    }
+
     void importSizeRule_data()
     {
         QTest::addColumn<QSize>("maxSize");

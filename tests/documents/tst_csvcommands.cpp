@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QImageReader>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
@@ -187,11 +188,15 @@ private slots:
     {
         QFETCH(QString, codec);
         QFETCH(QByteArray, start);
-        auto *record = new C::slinedata;
-        db->construcDataLine(record);
-        record->setStringValue(3, QStringLiteral("\x20AC \"q\""), C::TypeString,
-                               QStringLiteral("title"));
-        db->doc.lines.append(record);
+        // Enough items that the export encodes its text in several blocks.
+        constexpr int count = 3000;
+        for (int i = 0; i < count; ++i) {
+            auto *record = new C::slinedata;
+            db->construcDataLine(record);
+            record->setStringValue(3, QStringLiteral("\x20AC \"q\"") + QString(i % 97, QLatin1Char('x')),
+                                   C::TypeString, QStringLiteral("title"));
+            db->doc.lines.append(record);
+        }
         CsvCommands commands(db.get(), &prompts);
         const QString path = csvFolder + QStringLiteral("enc.csv");
         QCOMPARE(commands.exportAll(path, codec, QLatin1Char('\t'), nullptr),
@@ -206,12 +211,15 @@ private slots:
         }
         QString text = CsvFormat::csvLine(ids, QLatin1Char('\t'))
             + CsvFormat::csvLine(titles, QLatin1Char('\t'));
-        QStringList values;
-        for (int i = 0; i < db->doc.docHeader.size(); ++i)
-            values.append(CsvFormat::fieldText(*db, record, i, QLatin1Char('*')));
-        QCOMPARE(values.at(3), QStringLiteral("\x20AC \"q\""));
-        text += CsvFormat::csvLine(values, QLatin1Char('\t'));
-        QCOMPARE(bytes.toHex(), CsvFormat::encode(text, codec).toHex());
+        for (C::slinedata *record : qAsConst(db->doc.lines)) {
+            QStringList values;
+            for (int i = 0; i < db->doc.docHeader.size(); ++i)
+                values.append(CsvFormat::fieldText(*db, record, i, QLatin1Char('*')));
+            QVERIFY(values.at(3).startsWith(QStringLiteral("\x20AC \"q\"")));
+            text += CsvFormat::csvLine(values, QLatin1Char('\t'));
+        }
+        QVERIFY(text.size() > 3 * 65536);
+        QVERIFY(bytes == CsvFormat::encode(text, codec));
         // The euro sign is one byte in every Windows code page here.
         if (codec.startsWith(QLatin1String("Windows-")))
             QCOMPARE(bytes.size(), text.size());
@@ -433,6 +441,31 @@ private slots:
         QVERIFY(!commands.importCSVLine({}, {}, csvFolder));
     }
 
+    // The converters of the columns are chosen once for a column map; a
+    // line read with another map, or after the date pattern changed, must
+    // not be read with the old ones.
+    void linesOfAnotherColumnMapUseTheirOwnConverters()
+    {
+        CsvCommands commands(db.get(), &prompts);
+        const QVector<int> tagsThenDate
+            = commands.columnMap({ QStringLiteral("tags"), QStringLiteral("date") });
+        const QVector<int> dateThenTags
+            = commands.columnMap({ QStringLiteral("date"), QStringLiteral("tags") });
+        std::unique_ptr<C::slinedata> first(commands.importCSVLine(
+            { QStringLiteral("very fine"), QStringLiteral("17.5.2020") }, tagsThenDate, csvFolder));
+        std::unique_ptr<C::slinedata> second(commands.importCSVLine(
+            { QStringLiteral("17.5.2020"), QStringLiteral("a;b") }, dateThenTags, csvFolder));
+        db->doc.dateFormat = QStringLiteral("MM/dd/yyyy");
+        std::unique_ptr<C::slinedata> third(commands.importCSVLine(
+            { QStringLiteral("5.17.2020"), QStringLiteral("a;b") }, dateThenTags, csvFolder));
+        QVERIFY(first && second && third);
+        QCOMPARE(first->getListIntValue(9, C::TypeTags, QString()), (QList<int> { 4 }));
+        QCOMPARE(second->getListIntValue(9, C::TypeTags, QString()), (QList<int> { 3 }));
+        for (C::slinedata *record : { first.get(), second.get(), third.get() })
+            QCOMPARE(record->getIntValue(2, C::TypeDate, QString()),
+                     DbFixtures::packedDate(2020, 5, 17));
+    }
+
     // Files made to hurt: each imports in one pass, says what failed in one
     // message at most, and keeps the window's work per line bounded.
     void hostileFilesImportWithOneMessage_data()
@@ -501,6 +534,59 @@ private slots:
         }
         // The Cancel button stays on offer.
         QCOMPARE(prompts.sink.labels.first(), QStringLiteral("File load..."));
+    }
+
+    // The pictures of many lines are imported several at a time ahead of the
+    // lines: each record still gets its own copies, in the order its cell
+    // names them, the ids rise in file order, and the failures make one
+    // message.
+    void picturesOfManyLinesKeepTheirOrderAndMessages()
+    {
+        QStringList sources;
+        for (int k = 0; k < 7; ++k) {
+            QImage image(20 + k, 10 + k, QImage::Format_RGB32);
+            image.fill(QColor::fromHsv(k * 40, 200, 200));
+            const QString name = QStringLiteral("p%1.%2").arg(k).arg(k % 2 ? "png" : "jpg");
+            QVERIFY(image.save(csvFolder + name));
+            sources << name;
+        }
+        const QString pictures = storage->getNamebyID(0, true);
+        const int filesBefore = QDir(pictures).entryList(QDir::Files).size();
+        constexpr int lines = 150;
+        QByteArray file = "\"title\",\"images\"\r\n\"\",\"\"\r\n";
+        for (int i = 0; i < lines; ++i) {
+            file += "\"row " + QByteArray::number(i) + "\",\"" + sources.at(i % 7).toUtf8()
+                + "\r\nmissing" + QByteArray::number(i % 3) + ".png\r\n"
+                + sources.at((i + 3) % 7).toUtf8() + "\"\r\n";
+        }
+        const QString path = csvFolder + QStringLiteral("many.csv");
+        QVERIFY(writeFile(path, file));
+        CsvCommands commands(db.get(), &prompts);
+        QCOMPARE(
+            commands.importFile(path, QStringLiteral("UTF-8"), QStringLiteral(","), &prompts.sink),
+            CsvCommands::ImportStatus::Imported);
+        QCOMPARE(commands.added(), lines);
+        int previousId = -1;
+        for (int i = 0; i < lines; ++i) {
+            const QList<idNameImg> images = db->doc.lines.at(i)->getListIdNameImg(6, QString());
+            QCOMPARE(images.size(), 2);
+            for (int k = 0; k < 2; ++k) {
+                const int source = k == 0 ? i % 7 : (i + 3) % 7;
+                QCOMPARE(images.at(k).name, QStringLiteral("p%1").arg(source));
+                QVERIFY(images.at(k).id > previousId);
+                previousId = images.at(k).id;
+                QCOMPARE(QImageReader(storage->getNamebyID(images.at(k).id)).size(),
+                         QSize(20 + source, 10 + source));
+            }
+        }
+        QCOMPARE(QDir(pictures).entryList(QDir::Files).size(), filesBefore + 2 * lines);
+        QCOMPARE(prompts.messages.size(), 2);
+        const QString failures = prompts.messages.first();
+        QVERIFY2(failures.contains(QStringLiteral("Pictures that could not be imported: %1")
+                                       .arg(lines)),
+                 qPrintable(failures));
+        for (int k = 0; k < 3; ++k)
+            QVERIFY(failures.contains(QStringLiteral("missing%1.png").arg(k)));
     }
 
     void longNumberCellReadsInOnePass()

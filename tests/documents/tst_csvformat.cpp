@@ -154,6 +154,9 @@ void TestCsvFormat::quoteAndLine_data()
                          << "\"a\"\t\"\"\t\"c\"\r\n";
     QTest::newRow("quotes doubled") << QStringList { "say \"hi\"", "\"" } << ";"
                                     << "\"say \"\"hi\"\"\";\"\"\"\"\r\n";
+    QTest::newRow("quotes at both ends and in a run")
+        << QStringList { "\"\"x\"", "a\"\"\"b" } << ","
+        << "\"\"\"\"\"x\"\"\",\"a\"\"\"\"\"\"b\"\r\n";
     QTest::newRow("delimiter and line breaks unchanged") << QStringList { "a,b", "l1\r\nl2" } << ","
                                                          << "\"a,b\",\"l1\r\nl2\"\r\n";
     QTest::newRow("no field") << QStringList() << ","
