@@ -365,7 +365,7 @@ void TestTemplateCanvas::everyTypeGetsItsPreview()
     QFETCH(bool, preview);
     addField(type, "f", QRect(0, 0, 64, 16), QRect(0, 16, 208, 144));
     QCOMPARE(item(1)->type, type);
-    QCOMPARE(item(1)->previewWidget != nullptr, preview);
+    QCOMPARE(item(1)->previewEditor() != nullptr, preview);
     QCOMPARE(!item(1)->previewImage.isNull(), preview);
     if (preview) {
         QCOMPARE(item(1)->previewImage.size(), QSize(208, 144));
@@ -381,14 +381,14 @@ void TestTemplateCanvas::everyTypeGetsItsPreview()
 void TestTemplateCanvas::tagsAndPicturesShowTheEntryFormEditors()
 {
     addField(CDataFile::TypeTags, "t", QRect(0, 0, 64, 16), QRect(0, 16, 208, 144));
-    auto *tags = qobject_cast<CCategoryManager *>(item(1)->previewWidget);
+    auto *tags = qobject_cast<CCategoryManager *>(item(1)->previewEditor());
     QVERIFY(tags);
     QCOMPARE(tags->checkList()->count(), 3);
     QCOMPARE(tags->tickedPositions(), (QList<int> { 0, 2 }));
     QVERIFY(tags->checkList()->item(0)->text().startsWith(QStringLiteral("Tag 1")));
 
     addField(CDataFile::TypeImageList, "i", QRect(0, 200, 64, 16), QRect(0, 216, 208, 144));
-    auto *images = qobject_cast<CImageManager *>(item(3)->previewWidget);
+    auto *images = qobject_cast<CImageManager *>(item(3)->previewEditor());
     QVERIFY(images);
     QCOMPARE(images->thumbnailList()->count(), 0);
 }
@@ -402,7 +402,7 @@ void TestTemplateCanvas::alignmentAndStyleReachThePreview()
     def.props.insert("Edit/Color", "#ff0000");
     fields.append(def);
     CTEPageItem *value = canvas->addFieldItems(def);
-    auto *edit = qobject_cast<QLineEdit *>(value->previewWidget);
+    auto *edit = qobject_cast<QLineEdit *>(value->previewEditor());
     QVERIFY(edit);
     QCOMPARE(edit->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
     QVERIFY(value->styleText.contains("#ff0000"));
