@@ -116,6 +116,33 @@ int findSlot(const QVector<Value *> &cells, int start, int type, const QString &
     return -1;
 }
 
+// Whether a value of the type is made from the old value at all; the
+// others take their default.
+bool takesValue(int newType)
+{
+    switch (newType) {
+    case C::TypeNumber:
+    case C::TypeInteger:
+    case C::TypeDate:
+    case C::TypeString:
+    case C::TypeText:
+    case C::TypeCategory:
+    case C::TypeFixedCategory:
+    case C::TypeLocation:
+    case C::TypeTime:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A Number or Integer made from a Number or Integer: the number alone.
+bool numberToNumber(int oldType, int newType)
+{
+    return (newType == C::TypeNumber || newType == C::TypeInteger)
+        && (oldType == C::TypeNumber || oldType == C::TypeInteger);
+}
+
 // Each retyped field's value in one record, converted, in the order of
 // retyped (plan indexes). The old values stay where they are.
 void convertRecord(const QVector<Value *> &old, const QVector<Plan> &plans,
@@ -125,9 +152,18 @@ void convertRecord(const QVector<Value *> &old, const QVector<Plan> &plans,
     for (int j = 0; j < retyped.size(); ++j) {
         const Plan &p = plans.at(retyped.at(j));
         const int slot = findSlot(old, p.source, p.oldType, p.id);
-        out[j] = makeIn(arena, p.newType, p.id,
-                        read(slot >= 0 ? old.at(slot) : nullptr, p.oldType, foldedSearch),
-                        foldedSearch);
+        const Value *value = slot >= 0 ? old.at(slot) : nullptr;
+        Intermediate from;
+        if (numberToNumber(p.oldType, p.newType)) {
+            // Only the number is read: no text is written to be dropped.
+            if (p.oldType == C::TypeNumber)
+                from.number = value ? static_cast<const C::SDTNumber *>(value)->number : 0.0;
+            else
+                from.number = value ? static_cast<const C::SDTInteger *>(value)->integer : 0;
+        } else if (takesValue(p.newType)) {
+            from = read(value, p.oldType, foldedSearch);
+        }
+        out[j] = makeIn(arena, p.newType, p.id, from, foldedSearch);
     }
 }
 
