@@ -271,15 +271,12 @@ QWidget *CTEPageItem::previewEditor()
 
 QString CTEPageItem::previewKey() const
 {
-    return QStringLiteral("%1|%2x%3|%4|%5|%6|%7|%8")
-        .arg(type)
-        .arg(width())
-        .arg(height())
-        .arg(alignment)
-        .arg(color.isValid() ? color.name(QColor::HexArgb) : QString())
-        .arg(defaultColor)
-        .arg(dataFile ? dataFile->doc.dateFormat : QString())
-        .arg(styleText);
+    const QChar bar(QLatin1Char('|'));
+    return QString::number(type) + bar + QString::number(width()) + QLatin1Char('x')
+        + QString::number(height()) + bar + QString::number(alignment) + bar
+        + (color.isValid() ? color.name(QColor::HexArgb) : QString()) + bar
+        + QString::number(int(defaultColor)) + bar
+        + (dataFile ? dataFile->doc.dateFormat : QString()) + bar + styleText;
 }
 
 void CTEPageItem::renderPreview()

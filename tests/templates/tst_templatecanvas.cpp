@@ -49,6 +49,7 @@ private slots:
     void everyTypeGetsItsPreview();
     void tagsAndPicturesShowTheEntryFormEditors();
     void alignmentAndStyleReachThePreview();
+    void alikePreviewsAreSharedUnlikeOnesNot();
     void geometryPacksBack();
     void freeFunctions();
 
@@ -409,6 +410,38 @@ void TestTemplateCanvas::alignmentAndStyleReachThePreview()
     QVERIFY(!value->defaultColor);
     if (edit->styleSheet().contains("border"))
         QVERIFY(edit->styleSheet().contains(value->styleText));
+}
+
+// Value items of the same type, size and look take one rendered picture;
+// the second makes no editor. Another alignment or a new size renders anew.
+void TestTemplateCanvas::alikePreviewsAreSharedUnlikeOnesNot()
+{
+    addField(CDataFile::TypeString, "a", QRect(0, 0, 64, 16), QRect(0, 16, 128, 24));
+    addField(CDataFile::TypeString, "b", QRect(0, 48, 64, 16), QRect(0, 64, 128, 24));
+    CDataFile::sdtype right = field(CDataFile::TypeString, "c");
+    right.itemPos[1] = FormGrid::packPoint(QPoint(0, 112));
+    right.itemSize[1] = FormGrid::packSize(QSize(128, 24));
+    right.props.insert("Edit/Align", "right");
+    fields.append(right);
+    CTEPageItem *c = canvas->addFieldItems(right);
+    CTEPageItem *a = item(1);
+    CTEPageItem *b = item(3);
+    QVERIFY(a->previewWidget);
+    QVERIFY(!b->previewWidget);
+    QCOMPARE(b->previewImage, a->previewImage);
+    QVERIFY(c->previewWidget);
+    QVERIFY(c->previewImage != a->previewImage);
+    b->resize(200, 24);
+    QVERIFY(b->previewWidget);
+    QCOMPARE(b->previewImage.size(), QSize(200, 24));
+    // The picture is the editor's at that size, as an unshared item draws it.
+    CTEPageItem alone(page(), settings.get(), db.get(), false);
+    alone.styleText = b->styleText;
+    alone.alignment = b->alignment;
+    alone.defaultColor = b->defaultColor;
+    alone.resize(200, 24);
+    alone.setType(CDataFile::TypeString);
+    QCOMPARE(b->previewImage, alone.previewImage);
 }
 
 void TestTemplateCanvas::geometryPacksBack()
