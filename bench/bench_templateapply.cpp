@@ -1,8 +1,10 @@
 // Carrying a large collection over to a changed template: a 60-field
 // template of every type, changed by ten retypes, five removals and five
 // additions, against saving the same database. Prints medians, the ratio to
-// the save and the growth from 10,000 to 100,000 items.
+// the save, the growth from 10,000 to 100,000 items and the peak memory of
+// the apply against the memory the database holds.
 
+#include "benchstats.h"
 #include "cdatafile.h"
 #include "templateapply.h"
 
@@ -12,7 +14,9 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
-#include <algorithm>
+#include <malloc.h>
+
+#include <memory>
 
 namespace {
 
@@ -40,25 +44,56 @@ QVector<C::sdtype> header()
     return defs;
 }
 
+// Items with a value in every field, each of its field's type.
 void fill(C &db, int items)
 {
     db.doc.docHeader = header();
     db.doc.forms = { qMakePair(QStringLiteral("Main"), QIcon()) };
     db.construcDataLine(db.doc.defLine);
+    static const QString countries[] = { QStringLiteral("France"), QStringLiteral("Polska"),
+                                         QStringLiteral("Sverige") };
     for (int n = 0; n < items; ++n) {
         auto *r = new C::slinedata;
         db.construcDataLine(r);
         for (int i = 0; i < 60; ++i) {
-            const QString id = db.doc.docHeader.at(i).id;
-            switch (db.doc.docHeader.at(i).type) {
+            const QString &id = db.doc.docHeader.at(i).id;
+            const int type = db.doc.docHeader.at(i).type;
+            switch (type) {
             case C::TypeNumber:
                 r->setDoubleValue(i, n * 0.5, id);
+                break;
+            case C::TypeInteger:
+            case C::TypeRating:
+                r->setIntValue(i, n % 6, C::EntryTypes(type), id);
                 break;
             case C::TypeString:
                 r->setStringValue(i, QStringLiteral("item %1").arg(n), C::TypeString, id);
                 break;
+            case C::TypeText:
+                r->setStringValue(i, QStringLiteral("notes on item %1, a longer text").arg(n),
+                                  C::TypeText, id);
+                break;
             case C::TypeDate:
                 r->setIntValue(i, (2020 << 16) | (5 << 8) | (1 + n % 28), C::TypeDate, id);
+                break;
+            case C::TypeTime:
+                r->setIntValue(i, ((n % 24) << 16) | ((n % 60) << 8), C::TypeTime, id);
+                break;
+            case C::TypeCategory:
+            case C::TypeFixedCategory:
+                r->setStringValue(i, countries[n % 3], C::EntryTypes(type), id);
+                break;
+            case C::TypeTags:
+                r->setListIntValue(i, { n % 5, 7 }, id);
+                break;
+            case C::TypeAuthors:
+                r->setListStringValue(i, { QStringLiteral("Anna Berg") }, id);
+                break;
+            case C::TypeLocation:
+                r->setSdtLocation(i, 47.5 + n % 10, 8.25, id);
+                break;
+            case C::TypeIcon:
+                r->setSdtIconUid(i, 1700000000000LL + n, id);
                 break;
             default:
                 break;
@@ -66,6 +101,27 @@ void fill(C &db, int items)
         }
         db.doc.lines.append(r);
     }
+}
+
+qint64 statusKb(const char *key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(key))
+            return line.mid(int(qstrlen(key))).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+// Hands freed heap back, then starts the peak resident size (VmHWM) anew.
+void resetPeak()
+{
+    malloc_trim(0);
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
 }
 
 // 10 retypes (by the pairs the benchmark names), 5 removals, 5 additions.
@@ -90,48 +146,65 @@ QVector<C::sdtype> changed(const QVector<C::sdtype> &defs)
     return work;
 }
 
-double applyMs(int items, double *saveMs)
+struct Figures
+{
+    double applyMs = 0;
+    double saveMs = 0;
+    double heldMb = 0; // the database in memory
+    double peakMb = 0; // above the memory before it was made, during the apply
+};
+
+Figures measure(int items, int runs)
 {
     QTemporaryDir dir;
-    QVector<double> apply;
-    QVector<double> save;
-    for (int run = 0; run < 3; ++run) {
-        C db(nullptr, nullptr, false);
-        fill(db, items);
+    QVector<double> apply, save, held, peak;
+    for (int run = 0; run < runs; ++run) {
+        malloc_trim(0);
+        const qint64 empty = statusKb("VmRSS:");
+        auto db = std::make_unique<C>(nullptr, nullptr, false);
+        fill(*db, items);
+        const QVector<C::sdtype> work = changed(db->doc.docHeader);
         QElapsedTimer timer;
         timer.start();
-        db.saveToFile(dir.filePath(QStringLiteral("bench.skn")), false, true);
+        if (!db->saveToFile(dir.filePath(QStringLiteral("bench.skn")), false, true))
+            qFatal("save failed");
         save.append(timer.nsecsElapsed() / 1e6);
-        const QVector<C::sdtype> work = changed(db.doc.docHeader);
+        resetPeak();
+        held.append((statusKb("VmRSS:") - empty) / 1024.0);
         timer.restart();
-        TemplateApply::apply(db, work, db.doc.forms, nullptr);
+        if (!TemplateApply::apply(*db, work, db->doc.forms, nullptr))
+            qFatal("apply failed");
         apply.append(timer.nsecsElapsed() / 1e6);
+        peak.append((statusKb("VmHWM:") - empty) / 1024.0);
+        if (db->doc.lines.size() != items || db->doc.docHeader.size() != 60)
+            qFatal("apply gave the wrong shape");
     }
-    std::sort(apply.begin(), apply.end());
-    std::sort(save.begin(), save.end());
-    *saveMs = save.at(1);
-    return apply.at(1);
+    return { median(apply), median(save), median(held), median(peak) };
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTextStream out(stdout);
-    double save10 = 0;
-    double save100 = 0;
-    const double apply10 = applyMs(10000, &save10);
-    const double apply100 = applyMs(100000, &save100);
-    out << QStringLiteral("10000 items: apply %1 ms, save %2 ms").arg(apply10).arg(save10)
+    const QStringList args = app.arguments();
+    const int at = args.indexOf(QStringLiteral("--runs"));
+    const int runs = qMax(3, at > 0 ? args.value(at + 1).toInt() : 5);
+    const Figures small = measure(10000, runs);
+    const Figures large = measure(100000, runs);
+    out << "medians of " << runs << " runs" << Qt::endl;
+    out << "10000 items: apply " << small.applyMs << " ms, save " << small.saveMs << " ms"
         << Qt::endl;
-    out << QStringLiteral("100000 items: apply %1 ms, save %2 ms, ratio %3 (target at most 1.5)")
-               .arg(apply100)
-               .arg(save100)
-               .arg(apply100 / save100, 0, 'f', 2)
-        << Qt::endl;
-    out << QStringLiteral("growth 10x items: %1x time (target within 1.2 of 10)")
-               .arg(apply100 / apply10, 0, 'f', 2)
-        << Qt::endl;
+    out << "100000 items: apply " << large.applyMs << " ms, save " << large.saveMs
+        << " ms, ratio " << QString::number(large.applyMs / large.saveMs, 'f', 2)
+        << " (target at most 1.5)" << Qt::endl;
+    out << "growth 10x items: " << QString::number(large.applyMs / small.applyMs, 'f', 2)
+        << "x time (target at most 12)" << Qt::endl;
+    out << "memory at 100000 items: database " << large.heldMb << " MB, peak during the apply "
+        << large.peakMb << " MB, ratio " << QString::number(large.peakMb / large.heldMb, 'f', 2)
+        << " (target at most 1.2)" << Qt::endl;
     return 0;
 }

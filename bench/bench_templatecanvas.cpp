@@ -1,6 +1,8 @@
 // The template canvas: building a page of 60 fields of every type with their
-// rendered previews, switching between two such pages, and re-rendering the
-// largest preview on one resize step. Prints medians.
+// rendered previews on a new canvas (nothing rendered before), switching
+// from one such page to another as the editor does, and re-rendering the
+// largest preview on one resize step to a size not rendered before. Prints
+// medians.
 
 #include "cappsettings.h"
 #include "cdatafile.h"
@@ -17,7 +19,9 @@
 
 namespace {
 
-QVector<CDataFile::sdtype> page(int number)
+// distinct: every value item its own size, so that no two previews are
+// alike.
+QVector<CDataFile::sdtype> page(int number, bool distinct = false)
 {
     static const int types[] = { 0, 1, 2, 3, 4, 6, 7, 8, 9, 10, 13, 14, 15, 16 };
     QVector<CDataFile::sdtype> defs;
@@ -31,7 +35,7 @@ QVector<CDataFile::sdtype> page(int number)
         def.itemPos[0] = FormGrid::packPoint(at);
         def.itemSize[0] = FormGrid::packSize(QSize(128, 16));
         def.itemPos[1] = FormGrid::packPoint(at + QPoint(0, 16));
-        def.itemSize[1] = FormGrid::packSize(QSize(128, 24));
+        def.itemSize[1] = FormGrid::packSize(QSize(distinct ? 64 + 8 * i : 128, 24));
         defs.append(def);
     }
     return defs;
@@ -54,22 +58,34 @@ double medianMs(int runs, const std::function<void()> &work)
 
 int main(int argc, char **argv)
 {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTextStream out(stdout);
     CAppSettings settings;
     CDataFile db(nullptr, &settings, false);
-    TemplateCanvas canvas(&settings, &db);
     const QVector<CDataFile::sdtype> first = page(1);
     const QVector<CDataFile::sdtype> second = page(2);
-    const auto build = [&](const QVector<CDataFile::sdtype> &defs) {
+    const auto build = [](TemplateCanvas &canvas, const QVector<CDataFile::sdtype> &defs) {
         canvas.clearItems();
         for (const CDataFile::sdtype &def : defs)
             canvas.addFieldItems(def);
     };
-    const double buildMs = medianMs(5, [&] { build(first); });
-    const double switchMs = medianMs(5, [&] {
-        build(second);
-        build(first);
+    const double buildMs = medianMs(7, [&] {
+        TemplateCanvas fresh(&settings, &db);
+        build(fresh, first);
+    });
+    const QVector<CDataFile::sdtype> unlike = page(3, true);
+    const double unlikeMs = medianMs(7, [&] {
+        TemplateCanvas fresh(&settings, &db);
+        build(fresh, unlike);
+    });
+    TemplateCanvas canvas(&settings, &db);
+    build(canvas, first);
+    bool onFirst = true;
+    const double switchMs = medianMs(9, [&] {
+        build(canvas, onFirst ? second : first);
+        onFirst = !onFirst;
     });
     // The value item of an Image List field (its title item renders
     // nothing), on a shown canvas: a hidden widget keeps its resize event
@@ -82,12 +98,18 @@ int main(int argc, char **argv)
     canvas.show();
     QApplication::processEvents();
     images->resize(640, 128);
-    bool wide = false;
-    const double resizeMs = medianMs(21, [&] { images->resize((wide = !wide) ? 648 : 640, 128); });
-    out << QStringLiteral("page of 60 fields: %1 ms; switching two pages: %2 ms (target under "
-                          "300 ms)")
+    int width = 640;
+    // Each step one grid step wider: a size never rendered before.
+    const double resizeMs = medianMs(21, [&] { images->resize(width += 8, 128); });
+    if (images->previewImage.size() != QSize(width, 128))
+        qFatal("the preview was not rendered at the new size");
+    out << QStringLiteral("page of 60 fields on a new canvas: %1 ms; switching to the other page: "
+                          "%2 ms (target under 300 ms each)")
                .arg(buildMs, 0, 'f', 1)
                .arg(switchMs, 0, 'f', 1)
+        << Qt::endl;
+    out << QStringLiteral("page of 60 fields whose previews all differ in size, new canvas: %1 ms")
+               .arg(unlikeMs, 0, 'f', 1)
         << Qt::endl;
     out << QStringLiteral("640 x 128 image list preview, one resize step: %1 ms (target under "
                           "10 ms)")

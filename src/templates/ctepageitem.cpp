@@ -220,6 +220,28 @@ void CTEPageItem::applyAlignment()
     }
 }
 
+bool CTEPageItem::hasPreview(int t)
+{
+    switch (t) {
+    case CDataFile::TypeNumber:
+    case CDataFile::TypeInteger:
+    case CDataFile::TypeString:
+    case CDataFile::TypeDate:
+    case CDataFile::TypeText:
+    case CDataFile::TypeImageList:
+    case CDataFile::TypeCategory:
+    case CDataFile::TypeFixedCategory:
+    case CDataFile::TypeTags:
+    case CDataFile::TypeRating:
+    case CDataFile::TypeFormula:
+    case CDataFile::TypeLocation:
+    case CDataFile::TypeTime:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void CTEPageItem::setType(int t)
 {
     if (t == type)
@@ -230,22 +252,54 @@ void CTEPageItem::setType(int t)
         previewImage = QImage();
     }
     type = t;
-    previewWidget = createWidgetFromType(t);
+    renderPreview();
+}
+
+QWidget *CTEPageItem::previewEditor()
+{
+    if (previewWidget || !hasPreview(type))
+        return previewWidget;
+    previewWidget = createWidgetFromType(type);
     if (!previewWidget)
-        return;
+        return nullptr;
     QString sheet = previewWidget->styleSheet();
     sheet.replace(QStringLiteral("/*STYLE_MOD*/"), styleText);
     previewWidget->setStyleSheet(sheet);
     applyAlignment();
-    renderPreview();
+    return previewWidget;
+}
+
+QString CTEPageItem::previewKey() const
+{
+    const QChar bar(QLatin1Char('|'));
+    return QString::number(type) + bar + QString::number(width()) + QLatin1Char('x')
+        + QString::number(height()) + bar + QString::number(alignment) + bar
+        + (color.isValid() ? color.name(QColor::HexArgb) : QString()) + bar
+        + QString::number(int(defaultColor)) + bar
+        + (dataFile ? dataFile->doc.dateFormat : QString()) + bar + styleText;
 }
 
 void CTEPageItem::renderPreview()
 {
-    if (!previewWidget)
+    if (!hasPreview(type))
         return;
-    previewWidget->resize(size());
-    previewImage = genWidgetPreview(previewWidget, type);
+    if (!previewImage.isNull() && previewImage.size() == size())
+        return;
+    QString key;
+    if (sharedPreviews) {
+        key = previewKey();
+        if (const QImage *shared = sharedPreviews->object(key)) {
+            previewImage = *shared;
+            return;
+        }
+    }
+    QWidget *editor = previewEditor();
+    if (!editor)
+        return;
+    editor->resize(size());
+    previewImage = genWidgetPreview(editor, type);
+    if (sharedPreviews && !previewImage.isNull())
+        sharedPreviews->insert(key, new QImage(previewImage), int(previewImage.sizeInBytes()));
 }
 
 void CTEPageItem::setSelected(bool on)
@@ -293,7 +347,7 @@ void CTEPageItem::drawItem(QPainter *painter, bool drawFrame, bool forDrag)
         painter->setPen(QColor(255, 50, 50));
     else if (!isTitle)
         painter->setPen(QColor(50, 50, 255));
-    if (previewWidget)
+    if (!previewImage.isNull())
         painter->drawImage(0, 0, previewImage);
     if (drawFrame && selected)
         painter->drawRect(0, 0, w - 2, h - 2);

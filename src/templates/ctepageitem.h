@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCache>
 #include <QColor>
 #include <QImage>
 #include <QWidget>
@@ -13,6 +14,9 @@ class CTEPageItemHandle;
 // item's place on the entry form. A value item renders an editor widget of
 // its field type once per type change and per resize into previewImage;
 // painting only draws that image. Eight handles on the page resize it.
+// Items of one page may share their rendered pictures (sharedPreviews):
+// an item whose picture is there already makes no editor widget until it is
+// resized to a size not rendered yet.
 class CTEPageItem : public QWidget
 {
     Q_OBJECT
@@ -21,8 +25,17 @@ public:
     CTEPageItem(QWidget *page, CAppSettings *settings, CDataFile *dataFile, bool isTitle);
     ~CTEPageItem() override;
 
+    // Rendered previews by everything that shapes them, at most maxCost
+    // bytes of pictures.
+    using PreviewCache = QCache<QString, QImage>;
+
     // Gives a value item the preview of a field type; nothing when unchanged.
     void setType(int type);
+    // Whether a field type has an editor to preview (all but 5, 11, 12, 13).
+    static bool hasPreview(int type);
+    // The item's preview editor, made when it has none yet; null for types
+    // without an editor.
+    QWidget *previewEditor();
     // A new preview editor of the type, sized to the item, without parent;
     // null for types without an editor (5, 11, 12, 13).
     QWidget *createWidgetFromType(int type);
@@ -54,6 +67,8 @@ public:
     bool defaultColor = false;
     CAppSettings *settings = nullptr;
     CDataFile *dataFile = nullptr;
+    // Shared with the other items of the page; may be null.
+    PreviewCache *sharedPreviews = nullptr;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -63,6 +78,7 @@ protected:
 private:
     void applyAlignment();
     void renderPreview();
+    QString previewKey() const;
 };
 
 // Whether two rectangles, both of positive size, overlap.

@@ -1,16 +1,17 @@
 #include "templateapply.h"
 
+#include "cdatafile_fieldvalues.h"
 #include "charfolding.h"
 #include "templateslog.h"
 #include "userprompts.h"
 
-#include <QBitArray>
 #include <QDate>
 #include <QHash>
 #include <QTime>
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace TemplateApply {
 
@@ -18,6 +19,22 @@ namespace {
 
 using C = CDataFile;
 using Value = CDataFile::SDT_ClassName;
+
+// As make, the value placed in arena when there is one.
+Value *makeIn(CDataFileValueArena *arena, int newType, const QString &id,
+              const Intermediate &from, bool foldedSearch);
+
+Value *newValue(CDataFileValueArena *arena, int type, const QString &id)
+{
+    return arena ? arena->newField(C::EntryTypes(type), id) : C::newField(C::EntryTypes(type), id);
+}
+
+// Two decimal digits of v (0..99) at out.
+void twoDigits(QChar *out, int v)
+{
+    out[0] = QLatin1Char(char('0' + v / 10));
+    out[1] = QLatin1Char(char('0' + v % 10));
+}
 
 QString folded(const QString &text)
 {
@@ -99,60 +116,92 @@ int findSlot(const QVector<Value *> &cells, int start, int type, const QString &
     return -1;
 }
 
-// One record's cells under the new definitions: taken marks the old cells
-// whose values moved over unchanged, made the new cells filled with values
-// made here.
-struct Built
+// Whether a value of the type is made from the old value at all; the
+// others take their default.
+bool takesValue(int newType)
 {
-    QVector<Value *> cells;
-    QBitArray taken;
-    QBitArray made;
-};
+    switch (newType) {
+    case C::TypeNumber:
+    case C::TypeInteger:
+    case C::TypeDate:
+    case C::TypeString:
+    case C::TypeText:
+    case C::TypeCategory:
+    case C::TypeFixedCategory:
+    case C::TypeLocation:
+    case C::TypeTime:
+        return true;
+    default:
+        return false;
+    }
+}
 
-// forTemplate: retyped fields take a fresh default instead of a converted
-// value.
-Built buildSlots(const QVector<Value *> &old, const QVector<Plan> &plans, bool forTemplate,
-                 bool foldedSearch)
+// A Number or Integer made from a Number or Integer: the number alone.
+bool numberToNumber(int oldType, int newType)
 {
-    Built b;
-    b.taken = QBitArray(old.size());
-    b.made = QBitArray(plans.size());
-    b.cells = QVector<Value *>(plans.size(), nullptr);
+    return (newType == C::TypeNumber || newType == C::TypeInteger)
+        && (oldType == C::TypeNumber || oldType == C::TypeInteger);
+}
+
+// Each retyped field's value in one record, converted, in the order of
+// retyped (plan indexes). The old values stay where they are.
+void convertRecord(const QVector<Value *> &old, const QVector<Plan> &plans,
+                   const QVector<int> &retyped, bool foldedSearch, CDataFileValueArena *arena,
+                   Value **out)
+{
+    for (int j = 0; j < retyped.size(); ++j) {
+        const Plan &p = plans.at(retyped.at(j));
+        const int slot = findSlot(old, p.source, p.oldType, p.id);
+        const Value *value = slot >= 0 ? old.at(slot) : nullptr;
+        Intermediate from;
+        if (numberToNumber(p.oldType, p.newType)) {
+            // Only the number is read: no text is written to be dropped.
+            if (p.oldType == C::TypeNumber)
+                from.number = value ? static_cast<const C::SDTNumber *>(value)->number : 0.0;
+            else
+                from.number = value ? static_cast<const C::SDTInteger *>(value)->integer : 0;
+        } else if (takesValue(p.newType)) {
+            from = read(value, p.oldType, foldedSearch);
+        }
+        out[j] = makeIn(arena, p.newType, p.id, from, foldedSearch);
+    }
+}
+
+// One record's cells under the new definitions: values that keep their
+// type move over, retyped ones come from converted (null for the template
+// record, which takes a fresh default), new fields get their type's
+// default; every old value left behind is freed. taken is scratch room of
+// at least the old record's size.
+QVector<Value *> rebuildRecord(const QVector<Value *> &old, const QVector<Plan> &plans,
+                               Value *const *converted, QVector<bool> &taken)
+{
+    taken.fill(false, old.size());
+    QVector<Value *> cells(plans.size(), nullptr);
+    int next = 0;
     for (int k = 0; k < plans.size(); ++k) {
         const Plan &p = plans.at(k);
-        const int j = p.source >= 0 ? findSlot(old, p.source, p.oldType, p.id) : -1;
-        if (p.source >= 0 && !p.retyped() && j >= 0 && !b.taken.testBit(j)) {
-            b.cells[k] = old.at(j);
-            b.taken.setBit(j);
+        if (p.retyped()) {
+            const int j = next++;
+            cells[k] = converted ? converted[j] : nullptr;
             continue;
         }
-        b.made.setBit(k);
-        if (p.retyped() && !forTemplate)
-            b.cells[k]
-                = make(p.newType, p.id, read(j >= 0 ? old.at(j) : nullptr, p.oldType, foldedSearch),
-                       foldedSearch);
-        else
-            b.cells[k] = C::newField(C::EntryTypes(p.newType), p.id);
+        const int slot = p.source >= 0 ? findSlot(old, p.source, p.oldType, p.id) : -1;
+        if (slot >= 0 && !taken.at(slot)) {
+            cells[k] = old.at(slot);
+            taken[slot] = true;
+        }
     }
-    return b;
-}
-
-// Frees the values a build made (a cancel) or the old values it left
-// behind (a commit).
-void freeMade(Built &b)
-{
-    for (int k = 0; k < b.cells.size(); ++k) {
-        if (b.made.testBit(k))
-            delete b.cells.at(k);
-    }
-}
-
-void freeLeft(const QVector<Value *> &old, const Built &b)
-{
+    // The values left behind go first, so that the defaults made next can
+    // take their place on the heap.
     for (int j = 0; j < old.size(); ++j) {
-        if (!b.taken.testBit(j))
+        if (!taken.at(j))
             delete old.at(j);
     }
+    for (int k = 0; k < plans.size(); ++k) {
+        if (!cells.at(k))
+            cells[k] = C::newField(C::EntryTypes(plans.at(k).newType), plans.at(k).id);
+    }
+    return cells;
 }
 
 // The new definitions and how each is filled.
@@ -216,8 +265,21 @@ Intermediate read(const Value *value, int oldType, bool foldedSearch)
     }
     case C::TypeDate: {
         const qint32 v = value ? static_cast<const C::SDTInteger *>(value)->integer : 0;
-        const QDate date((v >> 16) & 0xffff, (v >> 8) & 0xff, v & 0xff);
-        out.text = date.isValid() ? date.toString(QStringLiteral("dd.MM.yyyy")) : QString();
+        const int year = (v >> 16) & 0xffff;
+        const int month = (v >> 8) & 0xff;
+        const int day = v & 0xff;
+        if (QDate::isValid(year, month, day)) {
+            // "dd.MM.yyyy", written directly: the general formatter is the
+            // dearest step of a retype over many items.
+            out.text = QString(10, QLatin1Char('.'));
+            QChar *d = out.text.data();
+            twoDigits(d, day);
+            twoDigits(d + 3, month);
+            twoDigits(d + 6, year / 100 % 100);
+            twoDigits(d + 8, year % 100);
+            if (year > 9999)
+                out.text = QDate(year, month, day).toString(QStringLiteral("dd.MM.yyyy"));
+        }
         break;
     }
     case C::TypeString:
@@ -247,8 +309,11 @@ Intermediate read(const Value *value, int oldType, bool foldedSearch)
     }
     case C::TypeTime: {
         const qint32 v = value ? static_cast<const C::SDTInteger *>(value)->integer : 0;
-        out.text
-            = QTime((v >> 16) & 0xff, (v >> 8) & 0xff, v & 0xff).toString(QStringLiteral("HH:mm"));
+        if (QTime::isValid((v >> 16) & 0xff, (v >> 8) & 0xff, v & 0xff)) {
+            out.text = QString(5, QLatin1Char(':'));
+            twoDigits(out.text.data(), (v >> 16) & 0xff);
+            twoDigits(out.text.data() + 3, (v >> 8) & 0xff);
+        }
         break;
     }
     default:
@@ -259,7 +324,15 @@ Intermediate read(const Value *value, int oldType, bool foldedSearch)
 
 Value *make(int newType, const QString &id, const Intermediate &from, bool foldedSearch)
 {
-    Value *value = C::newField(C::EntryTypes(newType), id);
+    return makeIn(nullptr, newType, id, from, foldedSearch);
+}
+
+namespace {
+
+Value *makeIn(CDataFileValueArena *arena, int newType, const QString &id,
+              const Intermediate &from, bool foldedSearch)
+{
+    Value *value = newValue(arena, newType, id);
     if (!value)
         return nullptr;
     switch (newType) {
@@ -317,6 +390,8 @@ Value *make(int newType, const QString &id, const Intermediate &from, bool folde
     return value;
 }
 
+} // namespace
+
 bool apply(CDataFile &db, const QVector<C::sdtype> &workFields,
            const QVector<QPair<QString, QIcon>> &workPages, ProgressSink *progress)
 {
@@ -325,40 +400,49 @@ bool apply(CDataFile &db, const QVector<C::sdtype> &workFields,
     planDefinitions(db, workFields, defs, plans);
     const bool foldedSearch = !db.doc.props.value(QStringLiteral("Ignore diaeresis")).isEmpty();
 
-    // First every record's new cells are built beside the old ones, so that
-    // a cancel can drop them and leave the database untouched.
+    // First the converted values of every record are made beside the old
+    // ones, so that a cancel can drop them and leave the database
+    // untouched; they are the only copy held. Then each record takes its
+    // new cells and frees what it left behind.
+    QVector<int> retyped;
+    for (int k = 0; k < plans.size(); ++k) {
+        if (plans.at(k).retyped())
+            retyped.append(k);
+    }
     const int n = db.doc.lines.size();
+    const int m = retyped.size();
     const int step = qMax(1, n / 100);
     if (progress)
         progress->begin(QStringLiteral("Template"), 0, 100);
-    QVector<Built> built;
-    built.reserve(n);
+    // Converted values are made in blocks, not one allocation each.
+    CDataFileValueArena arena;
+    std::vector<Value *> converted(size_t(n) * size_t(m), nullptr);
     for (int r = 0; r < n; ++r) {
-        built.append(buildSlots(db.doc.lines.at(r)->getFields(), plans, false, foldedSearch));
+        convertRecord(db.doc.lines.at(r)->getFields(), plans, retyped, foldedSearch, &arena,
+                      converted.data() + size_t(r) * size_t(m));
         if (!progress || (r % step != 0 && r != n - 1))
             continue;
-        progress->setValue(100.0 * (r + 1) / n);
+        progress->setValue(50.0 * (r + 1) / n);
         if (progress->wasCanceled()) {
-            for (Built &b : built)
-                freeMade(b);
+            for (Value *value : converted)
+                delete value;
             progress->end();
             qCDebug(lcTemplates) << "template apply cancelled; database unchanged";
             return false;
         }
     }
     // Nothing can stop the rest.
+    QVector<bool> taken;
     for (int r = 0; r < n; ++r) {
         C::slinedata *record = db.doc.lines.at(r);
-        freeLeft(record->getFields(), built.at(r));
-        record->setFields(built.at(r).cells);
-        built[r] = Built();
+        record->setFields(rebuildRecord(record->getFields(), plans,
+                                        converted.data() + size_t(r) * size_t(m), taken));
+        if (progress && (r % step == 0 || r == n - 1))
+            progress->setValue(50.0 + 50.0 * (r + 1) / n);
     }
-    if (C::slinedata *templ = db.doc.defLine) {
-        const QVector<Value *> old = templ->getFields();
-        const Built b = buildSlots(old, plans, true, foldedSearch);
-        freeLeft(old, b);
-        templ->setFields(b.cells);
-    }
+    converted = std::vector<Value *>();
+    if (C::slinedata *templ = db.doc.defLine)
+        templ->setFields(rebuildRecord(templ->getFields(), plans, nullptr, taken));
     db.doc.docHeader = defs;
     db.doc.forms = workPages;
     db.modified = true;

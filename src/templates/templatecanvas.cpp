@@ -62,6 +62,7 @@ CTEPageItem *TemplateCanvas::addFieldItems(const CDataFile::sdtype &field)
     title->setGeometry(FormGrid::unpackRect(field.itemPos[0], field.itemSize[0]));
 
     auto *value = new CTEPageItem(m_page, m_settings, m_dataFile, false);
+    value->sharedPreviews = &m_previews;
     value->text = field.title;
     value->fieldId = field.id;
     value->alignment = FieldRules::alignFlags(prop("Edit/Align"));

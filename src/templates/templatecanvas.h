@@ -2,6 +2,8 @@
 
 #include "cdatafile.h"
 
+#include <QCache>
+#include <QImage>
 #include <QList>
 #include <QPoint>
 #include <QScrollArea>
@@ -89,6 +91,8 @@ private:
     QVector<CDataFile::sdtype> *workFields = nullptr;
     QListWidget *fieldList = nullptr;
     QVector<CTEPageItem *> pageItems;
+    // The rendered previews of the items, shared by items that look alike.
+    QCache<QString, QImage> m_previews { 16 * 1024 * 1024 };
     QPoint pressPoint;
     bool pressOnPage = false;
     QList<int> dragged;

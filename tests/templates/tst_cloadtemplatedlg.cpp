@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QWebEngineView>
 #include <QtTest>
 
 namespace {
@@ -49,7 +50,10 @@ public:
     QList<DocumentCommands::TemplateFile> handedFiles;
 };
 
-const QByteArray kPage = "<html><body><a href=\"alpha.skn\">alpha</a></body></html>";
+// The fixture gallery page: one template link covering the whole page.
+const QByteArray kPage
+    = "<html><body style=\"margin:0\"><a href=\"click.skn?click/img1.jpg\" style=\"display:block;"
+      "position:fixed;left:0;top:0;right:0;bottom:0\">a template</a></body></html>";
 
 } // namespace
 
@@ -92,6 +96,7 @@ private slots:
     void pictureNames();
     void pagesAndTemplates_data();
     void pagesAndTemplates();
+    void realClickDownloadsTheTemplate();
     void threePicturesThenTheTemplate();
     void failures_data();
     void failures();
@@ -199,6 +204,37 @@ void TestCLoadTemplateDlg::pagesAndTemplates()
         QVERIFY(window->isVisible());
         QVERIFY(workspace->calls.isEmpty());
     }
+}
+
+// A click in the shown page, as the display delivers it, reaches the
+// download through the page's link handling.
+void TestCLoadTemplateDlg::realClickDownloadsTheTemplate()
+{
+    server.setBody("/skntemplates/click/img1.jpg", "clicked picture", "image/jpeg");
+    server.setBody("/skntemplates/click.skn", "CLICKED TEMPLATE", "application/octet-stream");
+    QWebEngineView *view = dlg()->m_pView;
+    QSignalSpy loaded(view, &QWebEngineView::loadFinished);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    const QUrl page = gallery(QString());
+    QTRY_VERIFY_WITH_TIMEOUT(view->url() == page && !loaded.isEmpty()
+                                 && loaded.last().at(0).toBool(),
+                             20000);
+    // Let the page reach the screen before the one click.
+    QTest::qWait(300);
+    QVERIFY(view->focusProxy());
+    const QPoint at = view->mapTo(window, view->rect().center());
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, at);
+    QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), 20000);
+    QCOMPARE(workspace->calls, QStringList { "new template" });
+    QCOMPARE(workspace->handedBytes, QByteArray("CLICKED TEMPLATE"));
+    QCOMPARE(workspace->handedFiles.size(), 1);
+    QCOMPARE(workspace->handedFiles.first().name, QStringLiteral("img1.jpg"));
+    QCOMPARE(workspace->handedFiles.first().bytes, QByteArray("clicked picture"));
+    QCOMPARE(server.count("/skntemplates/click/img1.jpg"), 1);
+    QCOMPARE(server.count("/skntemplates/click.skn"), 1);
+    QVERIFY(!requestedOutsideGallery());
+    QVERIFY(prompts->messages.isEmpty());
 }
 
 void TestCLoadTemplateDlg::threePicturesThenTheTemplate()

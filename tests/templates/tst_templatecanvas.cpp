@@ -49,6 +49,7 @@ private slots:
     void everyTypeGetsItsPreview();
     void tagsAndPicturesShowTheEntryFormEditors();
     void alignmentAndStyleReachThePreview();
+    void alikePreviewsAreSharedUnlikeOnesNot();
     void geometryPacksBack();
     void freeFunctions();
 
@@ -365,7 +366,7 @@ void TestTemplateCanvas::everyTypeGetsItsPreview()
     QFETCH(bool, preview);
     addField(type, "f", QRect(0, 0, 64, 16), QRect(0, 16, 208, 144));
     QCOMPARE(item(1)->type, type);
-    QCOMPARE(item(1)->previewWidget != nullptr, preview);
+    QCOMPARE(item(1)->previewEditor() != nullptr, preview);
     QCOMPARE(!item(1)->previewImage.isNull(), preview);
     if (preview) {
         QCOMPARE(item(1)->previewImage.size(), QSize(208, 144));
@@ -381,14 +382,14 @@ void TestTemplateCanvas::everyTypeGetsItsPreview()
 void TestTemplateCanvas::tagsAndPicturesShowTheEntryFormEditors()
 {
     addField(CDataFile::TypeTags, "t", QRect(0, 0, 64, 16), QRect(0, 16, 208, 144));
-    auto *tags = qobject_cast<CCategoryManager *>(item(1)->previewWidget);
+    auto *tags = qobject_cast<CCategoryManager *>(item(1)->previewEditor());
     QVERIFY(tags);
     QCOMPARE(tags->checkList()->count(), 3);
     QCOMPARE(tags->tickedPositions(), (QList<int> { 0, 2 }));
     QVERIFY(tags->checkList()->item(0)->text().startsWith(QStringLiteral("Tag 1")));
 
     addField(CDataFile::TypeImageList, "i", QRect(0, 200, 64, 16), QRect(0, 216, 208, 144));
-    auto *images = qobject_cast<CImageManager *>(item(3)->previewWidget);
+    auto *images = qobject_cast<CImageManager *>(item(3)->previewEditor());
     QVERIFY(images);
     QCOMPARE(images->thumbnailList()->count(), 0);
 }
@@ -402,13 +403,45 @@ void TestTemplateCanvas::alignmentAndStyleReachThePreview()
     def.props.insert("Edit/Color", "#ff0000");
     fields.append(def);
     CTEPageItem *value = canvas->addFieldItems(def);
-    auto *edit = qobject_cast<QLineEdit *>(value->previewWidget);
+    auto *edit = qobject_cast<QLineEdit *>(value->previewEditor());
     QVERIFY(edit);
     QCOMPARE(edit->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
     QVERIFY(value->styleText.contains("#ff0000"));
     QVERIFY(!value->defaultColor);
     if (edit->styleSheet().contains("border"))
         QVERIFY(edit->styleSheet().contains(value->styleText));
+}
+
+// Value items of the same type, size and look take one rendered picture;
+// the second makes no editor. Another alignment or a new size renders anew.
+void TestTemplateCanvas::alikePreviewsAreSharedUnlikeOnesNot()
+{
+    addField(CDataFile::TypeString, "a", QRect(0, 0, 64, 16), QRect(0, 16, 128, 24));
+    addField(CDataFile::TypeString, "b", QRect(0, 48, 64, 16), QRect(0, 64, 128, 24));
+    CDataFile::sdtype right = field(CDataFile::TypeString, "c");
+    right.itemPos[1] = FormGrid::packPoint(QPoint(0, 112));
+    right.itemSize[1] = FormGrid::packSize(QSize(128, 24));
+    right.props.insert("Edit/Align", "right");
+    fields.append(right);
+    CTEPageItem *c = canvas->addFieldItems(right);
+    CTEPageItem *a = item(1);
+    CTEPageItem *b = item(3);
+    QVERIFY(a->previewWidget);
+    QVERIFY(!b->previewWidget);
+    QCOMPARE(b->previewImage, a->previewImage);
+    QVERIFY(c->previewWidget);
+    QVERIFY(c->previewImage != a->previewImage);
+    b->resize(200, 24);
+    QVERIFY(b->previewWidget);
+    QCOMPARE(b->previewImage.size(), QSize(200, 24));
+    // The picture is the editor's at that size, as an unshared item draws it.
+    CTEPageItem alone(page(), settings.get(), db.get(), false);
+    alone.styleText = b->styleText;
+    alone.alignment = b->alignment;
+    alone.defaultColor = b->defaultColor;
+    alone.resize(200, 24);
+    alone.setType(CDataFile::TypeString);
+    QCOMPARE(b->previewImage, alone.previewImage);
 }
 
 void TestTemplateCanvas::geometryPacksBack()
