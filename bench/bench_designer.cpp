@@ -18,6 +18,8 @@
 #include <QPainter>
 #include <QTextStream>
 
+#include <unistd.h>
+
 using namespace ReportBench;
 
 namespace {
@@ -114,8 +116,21 @@ int main(int argc, char **argv)
         s.setVersion(QDataStream::Qt_4_6);
         designer->m_pReportPE->save(s);
     });
+    // The same file written as any persistent file must be: synced before
+    // the rename that puts it in place.
+    const QVector<double> saveRefSynced = times(runs, [&] {
+        QFile file(refPath);
+        file.open(QIODevice::WriteOnly);
+        QDataStream s(&file);
+        s.setVersion(QDataStream::Qt_4_6);
+        designer->m_pReportPE->save(s);
+        file.flush();
+        ::fsync(file.handle());
+    });
     out << "save: median " << median(save) << " ms, file format alone " << median(saveRef)
         << " ms, ratio " << median(save) / median(saveRef) << " (target at most 1.2)\n";
+    out << "save against the file format's save synced to disk: " << median(saveRefSynced)
+        << " ms, ratio " << median(save) / median(saveRefSynced) << "\n";
 
     QByteArray card;
     {

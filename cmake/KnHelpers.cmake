@@ -23,6 +23,25 @@ function(kn_add_library name)
     endif()
 endfunction()
 
+# Sanitizer builds: every test runs with the sanitizer's options and the
+# suppression files of tests/support (leaks inside Qt's platform plugins,
+# races inside Qt's own threads), so a plain ctest in the build folder is the
+# whole run. The sanitizers slow the tests down; their time limits grow.
+set(KN_SANITIZER_TEST_ENV)
+set(KN_TEST_TIMEOUT_FACTOR 1)
+if(KN_ASAN)
+    set(KN_TEST_TIMEOUT_FACTOR 3)
+    list(APPEND KN_SANITIZER_TEST_ENV
+        "ASAN_OPTIONS=detect_stack_use_after_return=1:detect_leaks=1"
+        "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/support/lsan-qt.supp"
+        "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+endif()
+if(KN_TSAN)
+    set(KN_TEST_TIMEOUT_FACTOR 6)
+    list(APPEND KN_SANITIZER_TEST_ENV
+        "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/support/tsan-qt.supp")
+endif()
+
 # Tests share one precompiled header, built once.
 add_library(kn_test_pch STATIC ${PROJECT_SOURCE_DIR}/tests/support/pch_dummy.cpp)
 target_link_libraries(kn_test_pch PUBLIC Qt5::Test Qt5::Network Qt5::Widgets Qt5::Gui Qt5::Core)
@@ -48,6 +67,7 @@ function(kn_add_test name)
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 120)
     endif()
+    math(EXPR ARG_TIMEOUT "${ARG_TIMEOUT} * ${KN_TEST_TIMEOUT_FACTOR}")
     if(ARG_XVFB)
         find_program(KN_XVFB_RUN xvfb-run)
         add_test(NAME ${name} COMMAND ${KN_XVFB_RUN} -a -s "-screen 0 1600x1200x24"
@@ -57,6 +77,7 @@ function(kn_add_test name)
         add_test(NAME ${name} COMMAND ${name})
         set(env "QT_QPA_PLATFORM=offscreen" "QTWEBENGINE_DISABLE_SANDBOX=1")
     endif()
+    list(APPEND env ${KN_SANITIZER_TEST_ENV})
     set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${env}")
 endfunction()
 

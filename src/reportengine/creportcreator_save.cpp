@@ -15,6 +15,7 @@
 #include "cstoragesettings.h"
 #include "pagebackground.h"
 #include "reportenginelog.h"
+#include "safefile.h"
 #include "statictranslate.h"
 
 #include <QDataStream>
@@ -24,7 +25,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -73,18 +74,24 @@ bool CReportCreator::saveReportFile(const QByteArray &bytes)
         return false;
     const QString path = storage->getSettings()->getDocFolder() + name;
     const QString temp = path + QStringLiteral(".000");
+    // A file or a link left at the temporary name is never written through:
+    // a link would carry the new report into whatever file it names.
+    const QFileInfo stale(temp);
+    if (stale.isSymLink() || stale.isFile())
+        QFile::remove(temp);
     QFile file(temp);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
-    bool ok = file.write(bytes) == bytes.size() && file.flush();
+    // The new file is on the disk before it takes the report's name, so a
+    // power cut after the rename cannot leave a short file at the path.
+    bool ok = file.write(bytes) == bytes.size() && file.flush() && ::fsync(file.handle()) == 0;
     file.close();
     ok = ok && file.error() == QFileDevice::NoError && QFileInfo(temp).size() == bytes.size();
     if (ok && beforeReportReplace)
         ok = beforeReportReplace(temp);
     // One step: the path holds the old report or the new one, never less.
     if (ok)
-        ok = std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData())
-            == 0;
+        ok = SafeFile::replace(temp, path);
     if (!ok) {
         qCWarning(lcReportEngine) << "report not saved:" << name;
         QFile::remove(temp);

@@ -71,7 +71,10 @@ struct PreviewFixture
         db->doc.docHeader[6].values
             = { QStringLiteral("Red"), QStringLiteral("Green"), QStringLiteral("Blue") };
         db->doc.dateFormat = QStringLiteral("dd/MM/yyyy");
-        db->doc.defLine = new DF::slinedata;
+        // The database made its template record already; a second one in
+        // its place would never be freed.
+        if (!db->doc.defLine)
+            db->doc.defLine = new DF::slinedata;
         db->construcDataLine(db->doc.defLine);
         return true;
     }

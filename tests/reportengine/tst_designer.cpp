@@ -50,6 +50,8 @@ private:
     DesignerFixture fx;
     std::unique_ptr<CReportCreatorWin> win;
     CReportCreator *d = nullptr;
+    // What a save had written at its temporary name when a test stopped it.
+    QByteArray written;
 
     CReportCreator *open(int mode, bool show = true)
     {
@@ -502,9 +504,13 @@ private slots:
         } else if (failure == "temp") {
             QVERIFY(QDir().mkpath(reportPath() + QStringLiteral(".000/inside")));
         } else if (failure == "rename") {
-            // The new file is complete beside the old one when the failure hits.
-            CReportCreator::beforeReportReplace
-                = [](const QString &temp) { return QFileInfo(temp).size() < 0; };
+            // The failure hits once the new file is written whole beside the
+            // old one, just before the rename.
+            const QByteArray document = bytesOf(*d->m_pReportPE);
+            CReportCreator::beforeReportReplace = [document, this](const QString &temp) {
+                written = readAll(temp);
+                return written != document;
+            };
         } else {
             d->m_pReportPE->clear();
         }
@@ -515,6 +521,10 @@ private slots:
         QVERIFY(answers.seen.first().contains(QStringLiteral("Can't save report!")));
         QCOMPARE(readAll(reportPath()), old);
         QCOMPARE(d->m_unsaved, -1);
+        if (failure == "rename") {
+            QCOMPARE(written, bytesOf(*d->m_pReportPE));
+            QVERIFY(!QFile::exists(reportPath() + QStringLiteral(".000")));
+        }
         if (failure == "nopages")
             return;
         // Close still asks; Yes tries again, fails again, and the window closes.
@@ -526,6 +536,24 @@ private slots:
         QVERIFY(answers.seen.at(2).contains(QStringLiteral("Can't save report!")));
         QVERIFY(!win->isVisible());
         QCOMPARE(readAll(reportPath()), old);
+    }
+
+    // A link left at the temporary name is replaced, never written through:
+    // the file it names keeps its bytes.
+    void saveDoesNotWriteThroughALeftLink()
+    {
+        const QString other = fx.home->filePath(QStringLiteral("other.txt"));
+        QVERIFY(TestSupport::writeFile(other, "someone else's file"));
+        QVERIFY(TestSupport::writeFile(reportPath(), "an older report"));
+        QVERIFY(QFile::link(other, reportPath() + QStringLiteral(".000")));
+        open(0);
+        drop(entry("F3"));
+        d->m_pSaveButton->click();
+        QCOMPARE(d->m_unsaved, 0);
+        QCOMPARE(readAll(other), QByteArray("someone else's file"));
+        QCOMPARE(readAll(reportPath()), bytesOf(*d->m_pReportPE));
+        QVERIFY(!QFileInfo(reportPath()).isSymLink());
+        QVERIFY(!QFileInfo::exists(reportPath() + QStringLiteral(".000")));
     }
 
     // A new card is appended once, then replaced; an index outside the list
