@@ -82,13 +82,16 @@ int main(int argc, char **argv)
         canvas.zoom = zoom;
         canvas.updateView();
         QImage target(canvas.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
-        const QVector<double> repaint = times(runs, [&] { canvas.viewport()->repaint(); });
-        const QVector<double> draw = times(runs, [&] {
-            target.fill(Qt::white);
-            QPainter p(&target);
-            p.setTransform(canvas.calcDocViewTransform());
-            canvas.currentPage->draw(&p, &canvas.drawMode, &canvas.drawStyle, true, true);
-        });
+        const Paired t = pairedTimes(
+            runs, [&] { canvas.viewport()->repaint(); },
+            [&] {
+                target.fill(Qt::white);
+                QPainter p(&target);
+                p.setTransform(canvas.calcDocViewTransform());
+                canvas.currentPage->draw(&p, &canvas.drawMode, &canvas.drawStyle, true, true);
+            });
+        const QVector<double> &repaint = t.job;
+        const QVector<double> &draw = t.reference;
         out << "zoom " << zoom << ": repaint median " << median(repaint) << " ms (95th "
             << percentile(repaint, 0.95) << "), page draw " << median(draw) << " ms, ratio "
             << median(repaint) / median(draw) << " (target at most 1.3)\n";

@@ -8,6 +8,7 @@
 
 #include "reportbench.h"
 
+#include "reportfileheader.h"
 #include "testsupport.h"
 
 #include <QApplication>
@@ -51,9 +52,35 @@ void buildReport(CReportPE &doc)
     }
 }
 
-// The same values with Qt's operators and no checks.
-void writeReference(QDataStream &out, const CReportPE &doc)
+// The header with Qt's operators: the magic, version, name, reserved number
+// and preview.
+void writeReferenceHeader(QDataStream &out, const CReportPE &doc, const QImage &preview)
 {
+    out.writeBytes(ReportFile::magic, ReportFile::magicBytes);
+    out << qint32(ReportFile::currentVersion) << doc.reportName << qint32(1) << preview;
+}
+
+void readReferenceHeader(QDataStream &in)
+{
+    quint32 length = 0;
+    char magic[ReportFile::magicBytes];
+    qint32 version = 0;
+    QString name;
+    qint32 reserved = 0;
+    QImage preview;
+    in >> length;
+    in.readRawData(magic, ReportFile::magicBytes);
+    in >> version >> name >> reserved >> preview;
+}
+
+// The same values as the document's writer with Qt's operators and no
+// checks: the header with the same preview, the canvas settings, the blocks
+// and the page groups.
+void writeReference(QDataStream &out, const CReportPE &doc, const QImage &preview)
+{
+    writeReferenceHeader(out, doc, preview);
+    out << qint32(doc.showGrid) << qint32(doc.snap) << qint32(1) << doc.gridStepX
+        << doc.gridStepY;
     const auto page = [&out](const CREPage *p) {
         out << p->width << p->height << p->name << qint32(0) << qint32(0) << p->bgColor << p->bgMode
             << p->bgImage << qint32(p->items.size());
@@ -82,6 +109,10 @@ void writeReference(QDataStream &out, const CReportPE &doc)
 
 void readReference(QDataStream &in)
 {
+    readReferenceHeader(in);
+    qint32 grid, snap, boundaries;
+    double stepX, stepY;
+    in >> grid >> snap >> boundaries >> stepX >> stepY;
     const auto page = [&in] {
         double w, h;
         QString name;
@@ -120,6 +151,20 @@ void readReference(QDataStream &in)
     }
 }
 
+// The preview a document's file carries, read back from its bytes.
+QImage previewOf(CReportPE &doc)
+{
+    QByteArray bytes;
+    {
+        QDataStream s(&bytes, QIODevice::WriteOnly);
+        doc.save(s);
+    }
+    QDataStream in(bytes);
+    ReportFile::Header header;
+    ReportFile::readHeader(in, header);
+    return header.preview;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -134,41 +179,58 @@ int main(int argc, char **argv)
     buildReport(doc);
     const QString path = home.filePath(QStringLiteral("report.knr"));
     const QString refPath = home.filePath(QStringLiteral("reference.bin"));
+    const QImage preview = previewOf(doc);
 
-    const QVector<double> save = times(runs, [&] {
+    const auto saveJob = [&] {
         QFile file(path);
         file.open(QIODevice::WriteOnly);
         QDataStream s(&file);
         doc.save(s);
-    });
-    const QVector<double> saveRef = times(runs, [&] {
+    };
+    const auto saveRefJob = [&] {
         QFile file(refPath);
         file.open(QIODevice::WriteOnly);
         QDataStream s(&file);
         s.setVersion(QDataStream::Qt_4_6);
-        writeReference(s, doc);
-    });
+        writeReference(s, doc, preview);
+    };
+    const Paired saveTimes = pairedTimes(runs, saveJob, saveRefJob);
+    const QVector<double> &save = saveTimes.job;
+    const QVector<double> &saveRef = saveTimes.reference;
     CReportPE reread(col.db.get(), col.settings.get());
-    const QVector<double> load = times(runs, [&] {
+    const auto loadJob = [&] {
         QFile file(path);
         file.open(QIODevice::ReadOnly);
         QDataStream s(&file);
         if (reread.load(s) != 0)
             qFatal("load failed");
-    });
-    const QVector<double> loadRef = times(runs, [&] {
+    };
+    const auto loadRefJob = [&] {
         QFile file(refPath);
         file.open(QIODevice::ReadOnly);
         QDataStream s(&file);
         s.setVersion(QDataStream::Qt_4_6);
         readReference(s);
-    });
+    };
+    const Paired loadTimes = pairedTimes(runs, loadJob, loadRefJob);
+    const QVector<double> &load = loadTimes.job;
+    const QVector<double> &loadRef = loadTimes.reference;
     out << "report of 50 pages x 40 items, 10 blocks, 20 photographs ("
-        << QFileInfo(path).size() / 1024 << " KiB)\n";
+        << QFileInfo(path).size() / 1024 << " KiB, reference " << QFileInfo(refPath).size() / 1024
+        << " KiB)\n";
     out << "  save: median " << median(save) << " ms, reference " << median(saveRef)
         << " ms, ratio " << median(save) / median(saveRef) << " (target at most 1.3)\n";
+    const QVector<double> thumbnails = times(runs, [&] {
+        for (CREPage *block : qAsConst(reread.blocks))
+            block->generateThumbnail(false);
+        for (const QList<CREPage *> *group : qAsConst(reread.pageGroups))
+            for (CREPage *page : *group)
+                page->generateThumbnail(false);
+    });
     out << "  load: median " << median(load) << " ms, reference " << median(loadRef)
-        << " ms, ratio " << median(load) / median(loadRef) << " (target at most 1.3)\n";
+        << " ms, ratio " << median(load) / median(loadRef)
+        << " (target at most 1.3); of which the page and block thumbnails the load makes "
+        << median(thumbnails) << " ms\n";
 
     // The pictures alone: their PNG encoding and decoding.
     const QImage photo = TestSupport::noisyPhotograph(1, 1024, 768);
@@ -186,7 +248,7 @@ int main(int argc, char **argv)
     out << "  one photograph: encoding " << median(encode) << " ms, decoding " << median(decode)
         << " ms (x20 in the report)\n";
 
-    // 500 cards loaded one after another, as the card list does.
+    // A card list of 500 cards.
     CReportPE cardDoc(col.db.get(), col.settings.get());
     cardDoc.currentPage->setPageSize(QSizeF(177, 177));
     for (int i = 0; i < 4; ++i)
@@ -201,25 +263,59 @@ int main(int argc, char **argv)
     {
         QDataStream s(&cardRef, QIODevice::WriteOnly);
         s.setVersion(QDataStream::Qt_4_6);
-        writeReference(s, cardDoc);
+        writeReference(s, cardDoc, previewOf(cardDoc));
     }
     const QList<QByteArray> cards = QVector<QByteArray>(500, card).toList();
-    const QVector<double> cardLoad = times(runs, [&] {
+
+    // Listed one after another as the card list and the cards manager list
+    // them: each card's header (name and preview).
+    const auto listingJob = [&] {
+        for (const QByteArray &bytes : cards) {
+            QDataStream s(bytes);
+            ReportFile::Header header;
+            if (!ReportFile::readHeader(s, header))
+                qFatal("card header refused");
+        }
+    };
+    const auto listingRefJob = [&] {
+        for (int i = 0; i < cards.size(); ++i) {
+            QDataStream s(cardRef);
+            s.setVersion(QDataStream::Qt_4_6);
+            readReferenceHeader(s);
+        }
+    };
+    const Paired listingTimes = pairedTimes(runs, listingJob, listingRefJob);
+    const QVector<double> &listing = listingTimes.job;
+    const QVector<double> &listingRef = listingTimes.reference;
+    out << "500 cards listed (header and preview of each): median " << median(listing)
+        << " ms, reference " << median(listingRef) << " ms, ratio "
+        << median(listing) / median(listingRef) << " (target at most 1.3)\n";
+
+    // Each card loaded whole into the document, one after another.
+    const auto cardLoadJob = [&] {
         for (const QByteArray &bytes : cards) {
             QDataStream s(bytes);
             if (cardDoc.load(s) != 0)
                 qFatal("card load failed");
         }
-    });
-    const QVector<double> cardRefLoad = times(runs, [&] {
+    };
+    const auto cardRefLoadJob = [&] {
         for (int i = 0; i < cards.size(); ++i) {
             QDataStream s(cardRef);
             s.setVersion(QDataStream::Qt_4_6);
             readReference(s);
         }
+    };
+    const Paired cardLoadTimes = pairedTimes(runs, cardLoadJob, cardRefLoadJob);
+    const QVector<double> &cardLoad = cardLoadTimes.job;
+    const QVector<double> &cardRefLoad = cardLoadTimes.reference;
+    const QVector<double> cardThumbs = times(runs, [&] {
+        for (int i = 0; i < cards.size(); ++i)
+            cardDoc.currentPage->generateThumbnail(false);
     });
-    out << "500 cards: median " << median(cardLoad) << " ms, reference " << median(cardRefLoad)
-        << " ms, ratio " << median(cardLoad) / median(cardRefLoad)
-        << " (target at most 1.3; the cards also make their thumbnails)\n";
+    out << "500 cards loaded whole: median " << median(cardLoad) << " ms, reference "
+        << median(cardRefLoad) << " ms, ratio " << median(cardLoad) / median(cardRefLoad)
+        << " (target at most 1.3); of which the page thumbnails the load makes "
+        << median(cardThumbs) << " ms\n";
     return 0;
 }

@@ -73,7 +73,7 @@ void buildPrintPage(CReportPE &doc)
     for (int i = 0; i < 2; ++i)
         addItem(page, CREPageItem::TypeRecordImage, QStringLiteral("images"), next(100))->index = i;
     addItem(page, CREPageItem::TypeAllImages, QStringLiteral("icon"), next(100));
-    addItem(page, CREPageItem::TypeBarcode, QStringLiteral("id"), next(100))->barcodeKind = 5;
+    addItem(page, CREPageItem::TypeBarcode, QStringLiteral("id"), next(100))->barcodeKind = 3;
     addItem(page, CREPageItem::TypeBarcode, QStringLiteral("id"), next(100))->barcodeKind = 2;
     addItem(page, CREPageItem::TypeBarcode, QStringLiteral("title"), next(100))->barcodeKind = 0;
     CREPageItem *b = addItem(page, CREPageItem::TypeBlock, QString(), QRectF(20, 1000, 800, 100));
@@ -156,7 +156,7 @@ void benchPrinting(QTextStream &out, Collection &col, CReportPE &doc, const Opti
     printing.dataFile = col.db.get();
     QImage sheet(2480, 3508, QImage::Format_ARGB32);
     const int records = qMin(o.pages, col.db->doc.lines.size());
-    const QVector<double> engine = times(o.runs, [&] {
+    const auto engineRun = [&] {
         for (int r = 0; r < records; ++r) {
             page->recordIndex = r;
             page->pageNumber = r + 1;
@@ -168,22 +168,29 @@ void benchPrinting(QTextStream &out, Collection &col, CReportPE &doc, const Opti
             QPainter painter(&sheet);
             page->draw(&painter, QRectF(sheet.rect()), &printing, &doc.drawStyle, true, false);
         }
-    });
-    const QVector<QImage> barcodes { barcodePicture(QStringLiteral("4006381333931"), 5, Qt::black),
-                                     barcodePicture(QStringLiteral("4006381333931"), 2, Qt::black),
-                                     qrCodePicture(QStringLiteral("Stamp"), Qt::black) };
+    };
+    // The catalogue codes in Code 39 and Code 128, the title as a QR code.
+    C::slinedata *first = col.db->doc.lines.first();
+    const QString code = col.db->fieldToText(first, col.db->indexByFieldID(QStringLiteral("id")),
+                                             true, false);
+    const QString title = col.db->fieldToText(
+        first, col.db->indexByFieldID(QStringLiteral("title")), true, false);
+    const QVector<QImage> barcodes { barcodePicture(code, 3, Qt::black),
+                                     barcodePicture(code, 2, Qt::black),
+                                     qrCodePicture(title, Qt::black) };
     const QImage recordImage = *col.storage->getImage(1);
     const QImage icon = recordImage.scaled(128, 96);
-    const QVector<double> reference = times(o.runs, [&] {
+    const auto referenceRun = [&] {
         for (int r = 0; r < records; ++r) {
             sheet.fill(Qt::white);
             QPainter painter(&sheet);
             painter.scale(2480 / page->width, 2480 / page->width);
             drawReference(painter, page, col.db.get(), r, barcodes, icon);
         }
-    });
-    const double perPage = median(engine) / records;
-    const double perRef = median(reference) / records;
+    };
+    const Paired t = pairedTimes(o.runs, engineRun, referenceRun);
+    const double perPage = median(t.job) / records;
+    const double perRef = median(t.reference) / records;
     out << "printing: " << records << " A4 pages of " << page->items.size()
         << " items, median per page " << perPage << " ms, reference " << perRef << " ms, ratio "
         << perPage / perRef << " (target at most 1.3)\n";
@@ -251,11 +258,11 @@ void benchCards(QTextStream &out, Collection &col, CReportPE &doc, const Options
             painter.drawImage(QRectF(5, 100, 60, 45), thumb);
         }
     };
-    const QVector<double> engine = times(o.runs, engineRun);
-    const QVector<double> reference = times(o.runs, referenceRun);
-    out << "cards: " << n << " cards, median in all " << median(engine) << " ms, per card "
-        << median(engine) * 1000 / n << " us, reference per card " << median(reference) * 1000 / n
-        << " us, ratio " << median(engine) / median(reference) << " (target at most 1.3)\n";
+    const Paired t = pairedTimes(o.runs, engineRun, referenceRun);
+    out << "cards: " << n << " cards, median in all " << median(t.job) << " ms, per card "
+        << median(t.job) * 1000 / n << " us, reference per card "
+        << median(t.reference) * 1000 / n << " us, ratio " << median(t.job) / median(t.reference)
+        << " (target at most 1.3)\n";
 }
 
 void benchThumbnail(QTextStream &out, CReportPE &doc, const Options &o)

@@ -4,6 +4,7 @@
 // every field type with noisy photographs in its image store, and report
 // pages holding items of every kind.
 
+#include "benchstats.h"
 #include "cappsettings.h"
 #include "cdatafile.h"
 #include "crepage.h"
@@ -12,6 +13,7 @@
 #include "cstorage.h"
 #include "cstoragesettings.h"
 #include "noisyphotograph.h"
+#include "realisticcollection.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -50,9 +52,28 @@ inline double percentile(QVector<double> values, double p)
     return values.at(i);
 }
 
-inline double median(const QVector<double> &values)
+// Milliseconds of runs runs of a job and of its reference, taken in turns so
+// that a change of the machine's load touches both alike.
+struct Paired
 {
-    return percentile(values, 0.5);
+    QVector<double> job;
+    QVector<double> reference;
+};
+
+inline Paired pairedTimes(int runs, const std::function<void()> &job,
+                          const std::function<void()> &reference)
+{
+    Paired result;
+    for (int r = 0; r < runs; ++r) {
+        QElapsedTimer timer;
+        timer.start();
+        job();
+        result.job << ms(timer);
+        timer.restart();
+        reference();
+        result.reference << ms(timer);
+    }
+    return result;
 }
 
 // Milliseconds of each of runs runs of job.
@@ -68,7 +89,7 @@ inline QVector<double> times(int runs, const std::function<void()> &job)
     return result;
 }
 
-// The field identifiers of the realistic collection, one field of each type.
+// Fields of the benchmarks' realistic collection, one of each type.
 struct Field
 {
     C::EntryTypes type;
@@ -88,12 +109,15 @@ const Field kFields[] = {
     { C::TypeImageList, "images" },
     { C::TypeIcon, "icon" },
     { C::TypeAuthors, "authors" },
+    { C::TypeFormula, "total" },
     { C::TypeLocation, "location" },
     { C::TypeTime, "time" },
 };
 
-// A database of `count` items with `pictures` noisy photographs (1024 x 768)
-// in its image store; every third item has a 4,000-character note.
+// The benchmarks' realistic collection of `count` items (every field type,
+// a Formula, an Icon, 1.5 picture references per item) with `pictures`
+// noisy photographs (1024 x 768) in its image store; every third item's note
+// is a 4,000-character text.
 struct Collection
 {
     std::unique_ptr<CAppSettings> settings;
@@ -107,55 +131,18 @@ struct Collection
         storeSettings.setDocFolder(folder);
         storage = std::make_unique<CStorage>(nullptr, storeSettings);
         db = std::make_unique<CDataFile>(storage.get(), settings.get(), false);
-        for (const Field &f : kFields) {
-            C::sdtype def;
-            def.type = f.type;
-            def.id = QString::fromLatin1(f.id);
-            def.title = def.id.toUpper();
-            if (f.type == C::TypeFixedCategory || f.type == C::TypeTags)
-                def.values = { QStringLiteral("Mint"), QStringLiteral("Used") };
-            db->doc.docHeader.append(def);
-        }
-        db->doc.docName = QStringLiteral("Benchmark collection");
+        RealisticCollection::fillDatabase(*db, RealisticCollection::generate(count, pictures),
+                                          true);
         db->doc.dateFormat = QStringLiteral("dd.MM.yyyy");
         db->doc.titleField = 0;
         writePictures(pictures);
-        db->construcDataLine(db->doc.defLine);
-        QRandomGenerator random(2026);
+        const int notes = db->indexByFieldID(QStringLiteral("notes"));
         const QString longNote
             = QString(4000, QLatin1Char('w'))
                   .replace(QRegularExpression(QStringLiteral("w{9}")), QStringLiteral("word word"));
-        for (int i = 0; i < count; ++i) {
-            auto *r = new C::slinedata;
-            db->construcDataLine(r);
-            r->setStringValue(0, QStringLiteral("Stamp %1 of the airmail series").arg(i),
-                              C::TypeString, QStringLiteral("title"));
-            r->setStringValue(1, QStringLiteral("40063813%1").arg(10000 + i % 90000), C::TypeString,
-                              QStringLiteral("id"));
-            r->setStringValue(2, QStringLiteral("Sverige"), C::TypeCategory,
-                              QStringLiteral("country"));
-            r->setIntValue(3, (1900 + i % 120) << 16 | 3 << 8 | 14, C::TypeDate,
-                           QStringLiteral("date"));
-            r->setDoubleValue(4, random.bounded(100000) / 100.0, QStringLiteral("price"));
-            r->setIntValue(5, i % 20, C::TypeInteger, QStringLiteral("quantity"));
-            r->setStringValue(6, QStringLiteral("Mint"), C::TypeFixedCategory,
-                              QStringLiteral("condition"));
-            r->setListIntValue(7, { 0, 1 }, QStringLiteral("topics"));
-            r->setIntValue(8, i % 6, C::TypeRating, QStringLiteral("rating"));
-            r->setStringValue(9, i % 3 == 0 ? longNote : QStringLiteral("A short note"),
-                              C::TypeText, QStringLiteral("notes"));
-            const int a = 1 + random.bounded(pictures);
-            const int b = 1 + random.bounded(pictures);
-            r->setListIdNameImg(
-                10, { idNameImg(a, QStringLiteral("front")), idNameImg(b, QStringLiteral("back")) },
-                QStringLiteral("images"));
-            r->setSdtIcon(11, C::SDTIcon(a, 1700000000000LL + i, {}, QStringLiteral("icon")),
-                          QStringLiteral("icon"));
-            r->setListStringValue(12, { QStringLiteral("Anna Berg") }, QStringLiteral("authors"));
-            r->setSdtLocation(13, 59.3, 18.1, QStringLiteral("location"));
-            r->setIntValue(14, 10 << 16 | 20 << 8, C::TypeTime, QStringLiteral("time"));
-            db->doc.lines.append(r);
-        }
+        for (int i = 0; i < count; i += 3)
+            db->doc.lines.at(i)->setStringValue(notes, longNote, C::TypeText,
+                                                QStringLiteral("notes"));
     }
 
     void writePictures(int count)

@@ -461,12 +461,44 @@ bool isBoundedPicture(const QByteArray &bytes)
 
 } // namespace
 
+namespace {
+
+// Appends c as escapeChar gives it, without a text of its own per character.
+void appendEscaped(QString &out, QChar c, bool singleQuote)
+{
+    switch (c.unicode()) {
+    case '&':
+        out += QLatin1String("&amp;");
+        break;
+    case '<':
+        out += QLatin1String("&lt;");
+        break;
+    case '>':
+        out += QLatin1String("&gt;");
+        break;
+    case '"':
+        out += QLatin1String("&quot;");
+        break;
+    case '\'':
+        if (singleQuote)
+            out += QLatin1String("&#39;");
+        else
+            out += c;
+        break;
+    default:
+        out += c;
+        break;
+    }
+}
+
+} // namespace
+
 QString escape(const QString &text)
 {
     QString out;
     out.reserve(text.size() + text.size() / 8);
     for (const QChar c : text)
-        out += escapeChar(c);
+        appendEscaped(out, c, true);
     return out;
 }
 
@@ -475,7 +507,7 @@ QString escapeAttribute(const QString &text)
     QString out;
     out.reserve(text.size() + text.size() / 8);
     for (const QChar c : text)
-        out += c == QLatin1Char('\'') ? QString(c) : escapeChar(c);
+        appendEscaped(out, c, false);
     return out;
 }
 
@@ -525,10 +557,34 @@ QVector<Token> split(const QString &text, const QString &ownFolder)
 
 QString sanitize(const QString &text, const QString &ownFolder)
 {
+    // The tokens of split joined, made in one pass without a token per
+    // character: record texts are long and mostly plain.
     QString out;
     out.reserve(text.size() + text.size() / 8);
-    for (const Token &token : split(text, ownFolder))
-        out += token.html;
+    for (int i = 0; i < text.size();) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('<')) {
+            RawTag tag;
+            if (readTag(text, i, &tag)) {
+                const QString html = rebuildTag(tag, ownFolder);
+                if (!html.isEmpty()) {
+                    out += html;
+                    i += tag.length;
+                    continue;
+                }
+            }
+        } else if (c == QLatin1Char('&')) {
+            int length = 0;
+            QString shown;
+            if (readEntity(text, i, &length, &shown)) {
+                out += text.midRef(i, length);
+                i += length;
+                continue;
+            }
+        }
+        appendEscaped(out, c, true);
+        ++i;
+    }
     return out;
 }
 

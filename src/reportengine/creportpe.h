@@ -15,6 +15,7 @@
 #include <QString>
 #include <QTimer>
 #include <QTransform>
+#include <QVector>
 
 class CAppSettings;
 class CDataFile;
@@ -171,6 +172,7 @@ private:
     void dragRotate(const QPointF &p, bool finish);
     void dragResize(QPointF p);
     void paintDesk(QPainter &painter, const QRectF &pageRect);
+    void composeDesk(QPainter &painter, const QRectF &pageRect);
     void paintTrackers(QPainter &painter, const QTransform &view);
     void renumberBlockItems();
     CREPageItem *placeNewItem(CREPageItem *content, const QPoint &pos, QSizeF size);
@@ -179,6 +181,11 @@ private:
 
     qint64 m_nextBlockSerial = 1;
     QList<Fade> m_fades;
+    // The desk around the page as last composed, transparent over the page,
+    // with what it was composed for.
+    QImage m_deskCache;
+    QRectF m_deskPageRect;
+    QVector<qint64> m_deskKey;
     QTimer m_repaintTimer;
     CREPageItem *m_activeItem = nullptr; // a holder of the current page; not owned
     QTransform m_startTransform;

@@ -143,6 +143,35 @@ void CReportPE::paintEvent(QPaintEvent *)
 
 void CReportPE::paintDesk(QPainter &painter, const QRectF &r)
 {
+    // The desk changes only with the page's place, the viewport's size and
+    // the style's pictures; it is composed once for them and then copied.
+    const CAppStyle *appStyle = settings ? settings->style : nullptr;
+    QVector<qint64> key { viewport()->width(), viewport()->height(), qint64(quintptr(appStyle)) };
+    if (appStyle) {
+        const CAppStyle::PageDecoration &d = appStyle->pageDecoration;
+        for (const QImage *im : { &d.left, &d.right, &d.top, &d.bottom, &d.topLeft, &d.topRight,
+                                  &d.bottomLeft, &d.bottomRight })
+            key << im->cacheKey();
+        for (const QColor &c :
+             { d.colorTopLeft, d.colorTopRight, d.colorBottomLeft, d.colorBottomRight })
+            key << c.rgba();
+    }
+    if (m_deskCache.size() != viewport()->size() || m_deskPageRect != r || m_deskKey != key) {
+        m_deskCache = QImage(viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+        m_deskCache.fill(Qt::transparent);
+        QPainter desk(&m_deskCache);
+        composeDesk(desk, r);
+        m_deskPageRect = r;
+        m_deskKey = key;
+    }
+    painter.save();
+    painter.resetTransform();
+    painter.drawImage(QPoint(0, 0), m_deskCache);
+    painter.restore();
+}
+
+void CReportPE::composeDesk(QPainter &painter, const QRectF &r)
+{
     painter.save();
     painter.resetTransform();
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);

@@ -113,7 +113,7 @@ private slots:
     void sanitizeRichDescriptions();
     void sanitizeKeepsPicturesInsideOwnFolderOnly_data();
     void sanitizeKeepsPicturesInsideOwnFolderOnly();
-    void sanitizeTwiceChangesNothingOnMixedMarkup();
+    void sanitizeIsItsTokensAndTwiceChangesNothing();
 
     void markHits_data();
     void markHits();
@@ -536,7 +536,10 @@ void tst_HtmlText::sanitizeKeepsPicturesInsideOwnFolderOnly()
 
 // Helpers pass text on to each other, each sanitizing it; the second pass
 // must change nothing, whatever the pieces of markup are.
-void tst_HtmlText::sanitizeTwiceChangesNothingOnMixedMarkup()
+// sanitize makes its text in one pass of its own; hit marking joins the
+// tokens of split. Both must give the same text, and sanitizing again must
+// change nothing.
+void tst_HtmlText::sanitizeIsItsTokensAndTwiceChangesNothing()
 {
     // clang-format off
     static const QStringList pieces = {
@@ -555,6 +558,12 @@ void tst_HtmlText::sanitizeTwiceChangesNothingOnMixedMarkup()
         for (int k = 0; k < count; ++k)
             text += pieces.at(random.bounded(pieces.size()));
         const QString once = HtmlText::sanitize(text);
+        QString joined;
+        for (const HtmlText::Token &token : HtmlText::split(text))
+            joined += token.html;
+        if (once != joined)
+            QFAIL(qPrintable(QStringLiteral("sanitizing \"%1\" gave \"%2\", its tokens \"%3\"")
+                                 .arg(text, once, joined)));
         if (HtmlText::sanitize(once) != once)
             QFAIL(qPrintable(QStringLiteral("sanitizing \"%1\" twice gave \"%2\" and then \"%3\"")
                                  .arg(text, once, HtmlText::sanitize(once))));

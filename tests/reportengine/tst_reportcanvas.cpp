@@ -200,6 +200,48 @@ private slots:
         QCOMPARE(canvas->drawMode.gridX, 0.0);
     }
 
+    // The desk around the page is composed once and copied while nothing it
+    // depends on changes: after a zoom step, a scroll and a resize the canvas
+    // shows what a canvas made in that state shows, desk and page alike.
+    void deskFollowsZoomScrollAndSize()
+    {
+        makeCanvas(0.75);
+        canvas->viewport()->repaint(); // the desk of the first state is kept
+        const auto sameAsFresh = [this](const char *what) {
+            CReportPE fresh(fx.db.get(), fx.settings.get());
+            fresh.setFrameShape(QFrame::NoFrame);
+            fresh.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            fresh.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            fresh.resize(canvas->size());
+            fresh.currentPage->setPageSize(
+                QSizeF(canvas->currentPage->width, canvas->currentPage->height));
+            fresh.zoom = canvas->zoom;
+            fresh.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&fresh));
+            fresh.updateView();
+            fresh.verticalScrollBar()->setValue(canvas->verticalScrollBar()->value());
+            QCOMPARE(fresh.calcDocViewTranslate(), canvas->calcDocViewTranslate());
+            // Rendered over one colour, so that pixels nobody paints compare
+            // equal too.
+            const auto rendered = [](QWidget *viewport) {
+                QImage image(viewport->size(), QImage::Format_ARGB32_Premultiplied);
+                image.fill(Qt::magenta);
+                viewport->render(&image);
+                return image;
+            };
+            QVERIFY2(rendered(canvas->viewport()) == rendered(fresh.viewport()), what);
+        };
+        canvas->OnZoomIn();
+        sameAsFresh("after a zoom step");
+        canvas->resize(520, 360);
+        QCoreApplication::processEvents();
+        sameAsFresh("after a resize");
+        canvas->currentPage->setPageSize(QSizeF(400, 900));
+        canvas->updateView();
+        canvas->verticalScrollBar()->setValue(40);
+        sameAsFresh("after a scroll");
+    }
+
     // --- pointer ---
 
     void moveSnapsToTheGrid_data()
