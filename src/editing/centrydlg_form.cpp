@@ -34,6 +34,7 @@ namespace {
 constexpr int kNumberLength = 2000;
 constexpr int kStringLength = 1000;
 constexpr int kCategoryLength = 200;
+constexpr int kTextLength = 4000;
 
 bool isPlacedType(int type)
 {
@@ -248,6 +249,7 @@ QWidget *CEntryDlg::placeField(int f, QWidget *page, bool connect, QRect &, QRec
     }
     case CDataFile::TypeText: {
         auto *edit = new CTextEdit(&ctrlHeld, QStringLiteral("QWidget"), page, data);
+        edit->setMaxLength(kTextLength);
         styled(edit, WtLineEdit);
         editor = edit;
         redesign = { edit };

@@ -292,6 +292,7 @@ private slots:
         db->doc.docHeader.append(field(7, "cat", 1, QPoint(0, 0), QSize(160, 16)));
         db->doc.docHeader.append(field(8, "fixed", 1, QPoint(0, 24), QSize(160, 16)));
         db->doc.docHeader.append(field(3, "text", 1, QPoint(0, 48), QSize(160, 16)));
+        db->doc.docHeader.append(field(4, "long", 1, QPoint(0, 72), QSize(160, 48)));
         auto win = window();
         CEntryDlg *dlg = win->mainWidget;
         dlg->updateLayout(db.get(), false);
@@ -310,6 +311,9 @@ private slots:
         category->lineEditor()->clear();
         category->lineEditor()->insert(longText);
         QCOMPARE(category->lineEditor()->text().size(), 200);
+        auto *textField = qobject_cast<CTextEdit *>(editorOf(*dlg, 3));
+        QVERIFY(textField);
+        QCOMPARE(textField->maxLength(), 4000);
     }
 
     void ratingColour()
