@@ -83,13 +83,26 @@ void CEntryDlg::discardForm()
         tabItems.clear();
         tabList->clear();
     }
-    tabList->setStyleSheet(tabList->styleSheet()
-                           + QStringLiteral("QListWidget { border-left: 2px solid #B6B6B6; "
-                                            "padding-left: 5px; padding-top: 5px;}"));
-    for (QWidget *page : pageWidgets) {
-        if (pageStack)
+    // The list's border rule goes in once: added at every rebuild it made
+    // the sheet, and the time to apply it, grow with each template change.
+    const QString tabRule = QStringLiteral("QListWidget { border-left: 2px solid #B6B6B6; "
+                                           "padding-left: 5px; padding-top: 5px;}");
+    if (!tabList->styleSheet().endsWith(tabRule))
+        tabList->setStyleSheet(tabList->styleSheet() + tabRule);
+    // Taking the shown page out of the stack would show the next one, and
+    // showing a page polishes every editor on it: an empty page is shown
+    // while the old pages go.
+    if (pageStack && !pageWidgets.isEmpty()) {
+        auto *blank = new QWidget(pageStack);
+        pageStack->addWidget(blank);
+        pageStack->setCurrentWidget(blank);
+        for (QWidget *page : qAsConst(pageWidgets))
             pageStack->removeWidget(page);
-        delete page;
+        qDeleteAll(pageWidgets);
+        pageStack->removeWidget(blank);
+        delete blank;
+    } else {
+        qDeleteAll(pageWidgets);
     }
     pageWidgets.clear();
     roundButtons.clear();
@@ -153,8 +166,8 @@ void CEntryDlg::updateLayout(CDataFile *dataFile, bool connect)
         QWidget *editor = placeField(f, page, connect, labelRect, editorRect, inTabOrder);
         label->setAlignment(Qt::Alignment(CAppStyle::getAlignment(def.props, true)));
         label->setText(def.title);
-        if (m_settings && m_settings->style)
-            m_settings->style->setWidgetStyle(label, DlgEditor, WtLabel);
+        // The label's sheet is the field's title font and colour alone
+        // (genStyleToItem below replaces any sheet it had).
         labelRect = FormGrid::unpackRect(def.itemPos[0], def.itemSize[0]);
         for (const QRect &r : { labelRect, editorRect }) {
             right = qMax(right, r.x() + r.width() - 1);
@@ -288,14 +301,20 @@ QWidget *CEntryDlg::placeField(int f, QWidget *page, bool connect, QRect &, QRec
         if (typed)
             combo->lineEditor()->setMaxLength(kCategoryLength);
         combo->lineEditor()->setAlignment(valueAlign);
-        styled(combo, WtComboBox);
-        combo->updateStyle();
         combo->setEnableComboBoxViewHeightAndPositionFix(true);
         combo->setPopupViewWidthShift(0);
         combo->setPopupViewHeightShift(1);
         combo->setPopupViewLeftShift(-1);
         combo->setProperty("m_pPageSeq", true);
-        combo->addStyleSheet(comboPopupRules(combo, m_settings));
+        // The combo is polished when made, so each sheet it is given
+        // restyles it and its children: its kind's sheet, its own rules,
+        // the popup rules and the field's font go in as one sheet.
+        combo->initDefaultStyle();
+        const QString base = style ? style->widgetSheet(DlgEditor, WtComboBox)
+                                   : combo->styleSheet();
+        combo->setStyleSheet(CAppStyle::editorSheet(
+            base + combo->getDefaultStyleText() + comboPopupRules(combo, m_settings), def.props,
+            m_scale));
         editor = combo;
         redesign = { combo };
         hasFocusOut = true;

@@ -368,8 +368,15 @@ void CAppStyle::setWidgetStyle(QWidget *widget, DialogsID dialog, WidgetType typ
     Q_UNUSED(dialog)
     if (!widget || type == WtKeepSheet)
         return;
-    const int sheet = sheetForWidgetType(type);
-    widget->setStyleSheet(currentSheets[sheet] + buttonTail());
+    widget->setStyleSheet(widgetSheet(dialog, type));
+}
+
+QString CAppStyle::widgetSheet(DialogsID dialog, WidgetType type) const
+{
+    Q_UNUSED(dialog)
+    if (type == WtKeepSheet)
+        return QString();
+    return currentSheets[sheetForWidgetType(type)] + buttonTail();
 }
 
 void CAppStyle::drawMainDlg(QPainter &painter, QWidget *window, DialogsID dialog,
@@ -465,12 +472,22 @@ void CAppStyle::genStyleToItem(QWidget *title, QWidget *editor,
         qCWarning(lcSettings) << "ERR 10703 editor == NULL";
         return;
     }
+    // Setting a sheet restyles the editor and its children even when the
+    // text is the same: a sheet without the marker is left alone.
+    const QString sheet = editor->styleSheet();
+    if (!sheet.contains(QLatin1String("/*STYLE_MOD*/")))
+        return;
+    editor->setStyleSheet(editorSheet(sheet, fieldStyle, scale));
+}
+
+QString CAppStyle::editorSheet(QString sheet, const QMap<QString, QString> &fieldStyle,
+                               double scale)
+{
     const QFont font = fontFromText(fieldStyle.value(QStringLiteral("Edit/Font")));
     const QColor color = colorFromText(fieldStyle.value(QStringLiteral("Edit/Color")));
-    QString sheet = editor->styleSheet();
     sheet.replace(QStringLiteral("/*STYLE_MOD*/"), genStyleToItem(font, color, scale),
                   Qt::CaseSensitive);
-    editor->setStyleSheet(sheet);
+    return sheet;
 }
 
 int CAppStyle::getAlignment(const QMap<QString, QString> &fieldStyle, bool title)

@@ -5,6 +5,7 @@
 #include "aweasomecombobox.h"
 #include "aweasomelistwidget.h"
 #include "aweasometimeedit.h"
+#include "cappstyle.h"
 #include "ccamwidget.h"
 #include "ccategorymanager.h"
 #include "ccombobox.h"
@@ -316,6 +317,34 @@ private slots:
         QCOMPARE(textField->maxLength(), 4000);
     }
 
+    // A combo's sheet is composed once: its kind's rules, its own, the popup
+    // rules and the field's font and colour in place of the marker.
+    void comboSheetCarriesTheFieldStyle()
+    {
+        addForms(*db, 1);
+        CDataFile::sdtype cat = field(7, "cat", 1, QPoint(0, 0), QSize(160, 16));
+        cat.props.insert("Edit/Font", QFont("Arial", 13).toString());
+        cat.props.insert("Edit/Color", "#123456");
+        cat.props.insert("Title/Color", "#654321");
+        db->doc.docHeader.append(cat);
+        auto win = window();
+        CEntryDlg *dlg = win->mainWidget;
+        dlg->updateLayout(db.get(), false);
+        auto *combo = qobject_cast<CComboBox *>(editorOf(*dlg, 0));
+        QVERIFY(combo);
+        const QString sheet = combo->styleSheet();
+        const QString fieldRules = CAppStyle::editorSheet("/*STYLE_MOD*/", cat.props, 1.0);
+        QVERIFY(fieldRules.contains("#123456"));
+        QVERIFY(sheet.contains(fieldRules));
+        QVERIFY(!sheet.contains("/*STYLE_MOD*/"));
+        QVERIFY(sheet.contains(combo->getDefaultStyleText()));
+        QVERIFY(sheet.contains("AweasomeComboBox[m_pPageSeq=true]  > QWidget[popup_=true]"));
+        QCOMPARE(combo->property("m_pPageSeq").toBool(), true);
+        // The title's sheet is its own font and colour.
+        const auto *label = qobject_cast<QLabel *>(dlg->editors.first().widgets.at(0));
+        QVERIFY(label->styleSheet().contains("#654321"));
+    }
+
     void ratingColour()
     {
         addForms(*db, 1);
@@ -407,6 +436,7 @@ private slots:
         auto win = window();
         CEntryDlg *dlg = win->mainWidget;
         dlg->updateLayout(db.get(), true);
+        const QString tabSheet = dlg->tabList->styleSheet();
         const int labels = dlg->findChildren<QLabel *>().size();
         const int lines = dlg->findChildren<CLineEdit *>().size();
         const int views = dlg->findChildren<QGraphicsView *>().size();
@@ -418,6 +448,8 @@ private slots:
         QCOMPARE(dlg->findChildren<QGraphicsView *>().size(), views);
         QCOMPARE(dlg->editors.size(), 14);
         QCOMPARE(dlg->getWview(), view);
+        // The tab list's sheet does not grow with each rebuild.
+        QCOMPARE(dlg->tabList->styleSheet(), tabSheet);
         // One picture from the web channel object adds one image.
         QImage picture(10, 10, QImage::Format_RGB32);
         picture.fill(Qt::red);
