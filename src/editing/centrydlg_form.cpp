@@ -115,6 +115,16 @@ void CEntryDlg::discardForm()
     camera = nullptr;
 }
 
+QWidget *CEntryDlg::addPage()
+{
+    // Made in the stack: a page moved into it later would restyle all it
+    // holds on the way.
+    auto *page = new QWidget(pageStack ? pageStack : static_cast<QWidget *>(this));
+    page->setStyleSheet(QStringLiteral("QWidget { background: transparent; border: none; }"));
+    pageWidgets.append(page);
+    return page;
+}
+
 void CEntryDlg::updateLayout(CDataFile *dataFile, bool connect)
 {
     qCDebug(lcEditing) << "updateLayout1";
@@ -136,15 +146,13 @@ void CEntryDlg::updateLayout(CDataFile *dataFile, bool connect)
         if (i == 0)
             item->setData(389, 389);
         tabItems.append(item);
-        pageWidgets.append(new QWidget(this));
+        addPage();
     }
     buildWebSearchTab(tabFont);
     buildCameraTab(tabFont);
     tabList->setCurrentRow(0);
-    for (QWidget *page : pageWidgets) {
-        page->setStyleSheet(QStringLiteral("QWidget { background: transparent; border: none; }"));
+    for (QWidget *page : qAsConst(pageWidgets))
         pageStack->addWidget(page);
-    }
     pageStack->setCurrentIndex(0);
 
     QVector<QList<QWidget *>> tabChains(pageWidgets.size());
