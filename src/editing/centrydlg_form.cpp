@@ -18,6 +18,7 @@
 #include "cratingwidget.h"
 #include "ctextedit.h"
 #include "editinglog.h"
+#include "fieldsheets.h"
 #include "formgrid.h"
 #include "scrollarea.h"
 #include "statictranslate.h"
@@ -318,9 +319,9 @@ QWidget *CEntryDlg::placeField(int f, QWidget *page, bool connect, QRect &, QRec
         // restyles it and its children: its kind's sheet, its own rules,
         // the popup rules and the field's font go in as one sheet.
         combo->initDefaultStyle();
-        const QString base = style ? style->widgetSheet(DlgEditor, WtComboBox)
-                                   : combo->styleSheet();
-        combo->setStyleSheet(CAppStyle::editorSheet(
+        const QString base
+            = style ? FieldSheets::widgetSheet(style, WtComboBox) : combo->styleSheet();
+        combo->setStyleSheet(FieldSheets::editorSheet(
             base + combo->getDefaultStyleText() + comboPopupRules(combo, m_settings), def.props,
             m_scale));
         editor = combo;

@@ -2,6 +2,7 @@
 #include "settingslog.h"
 
 #include "cappstylesheets.h"
+#include "fieldsheets.h"
 
 #include <QDebug>
 #include <QFont>
@@ -368,15 +369,14 @@ void CAppStyle::setWidgetStyle(QWidget *widget, DialogsID dialog, WidgetType typ
     Q_UNUSED(dialog)
     if (!widget || type == WtKeepSheet)
         return;
-    widget->setStyleSheet(widgetSheet(dialog, type));
+    widget->setStyleSheet(FieldSheets::widgetSheet(this, type));
 }
 
-QString CAppStyle::widgetSheet(DialogsID dialog, WidgetType type) const
+QString FieldSheets::widgetSheet(const CAppStyle *style, WidgetType type)
 {
-    Q_UNUSED(dialog)
-    if (type == WtKeepSheet)
+    if (!style || type == WtKeepSheet)
         return QString();
-    return currentSheets[sheetForWidgetType(type)] + buttonTail();
+    return style->currentSheets[CAppStyle::sheetForWidgetType(type)] + style->buttonTail();
 }
 
 void CAppStyle::drawMainDlg(QPainter &painter, QWidget *window, DialogsID dialog,
@@ -477,15 +477,15 @@ void CAppStyle::genStyleToItem(QWidget *title, QWidget *editor,
     const QString sheet = editor->styleSheet();
     if (!sheet.contains(QLatin1String("/*STYLE_MOD*/")))
         return;
-    editor->setStyleSheet(editorSheet(sheet, fieldStyle, scale));
+    editor->setStyleSheet(FieldSheets::editorSheet(sheet, fieldStyle, scale));
 }
 
-QString CAppStyle::editorSheet(QString sheet, const QMap<QString, QString> &fieldStyle,
-                               double scale)
+QString FieldSheets::editorSheet(QString sheet, const QMap<QString, QString> &fieldStyle,
+                                 double scale)
 {
     const QFont font = fontFromText(fieldStyle.value(QStringLiteral("Edit/Font")));
     const QColor color = colorFromText(fieldStyle.value(QStringLiteral("Edit/Color")));
-    sheet.replace(QStringLiteral("/*STYLE_MOD*/"), genStyleToItem(font, color, scale),
+    sheet.replace(QStringLiteral("/*STYLE_MOD*/"), CAppStyle::genStyleToItem(font, color, scale),
                   Qt::CaseSensitive);
     return sheet;
 }

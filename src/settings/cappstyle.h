@@ -186,9 +186,6 @@ public:
     // Gives the widget the current sheet of its kind followed by the button
     // tail. A null widget, kind 3 and unknown kinds leave the widget as it is.
     void setWidgetStyle(QWidget *widget, DialogsID dialog, WidgetType type) const;
-    // The sheet setWidgetStyle gives a widget of that kind; a null string
-    // for kind 3 (the widget keeps its own).
-    QString widgetSheet(DialogsID dialog, WidgetType type) const;
 
     // Paints a self-painting window's background from its paint handler: the
     // main window (dialog 0) gets a themed grey fill and always the size grip;
@@ -208,10 +205,6 @@ public:
     // of the "/*STYLE_MOD*/" marker of its sheet). title may be null.
     static void genStyleToItem(QWidget *title, QWidget *editor,
                                const QMap<QString, QString> &fieldStyle, double scale);
-    // sheet with its "/*STYLE_MOD*/" marker replaced by the field's
-    // "Edit/..." font and colour, as genStyleToItem gives an editor.
-    static QString editorSheet(QString sheet, const QMap<QString, QString> &fieldStyle,
-                               double scale);
     // The horizontal alignment flags of a field's title or editor: left,
     // right, centre or 0.
     static int getAlignment(const QMap<QString, QString> &fieldStyle, bool title);

@@ -5,7 +5,7 @@
 #include "aweasomecombobox.h"
 #include "aweasomelistwidget.h"
 #include "aweasometimeedit.h"
-#include "cappstyle.h"
+#include "fieldsheets.h"
 #include "ccamwidget.h"
 #include "ccategorymanager.h"
 #include "ccombobox.h"
@@ -333,7 +333,7 @@ private slots:
         auto *combo = qobject_cast<CComboBox *>(editorOf(*dlg, 0));
         QVERIFY(combo);
         const QString sheet = combo->styleSheet();
-        const QString fieldRules = CAppStyle::editorSheet("/*STYLE_MOD*/", cat.props, 1.0);
+        const QString fieldRules = FieldSheets::editorSheet("/*STYLE_MOD*/", cat.props, 1.0);
         QVERIFY(fieldRules.contains("#123456"));
         QVERIFY(sheet.contains(fieldRules));
         QVERIFY(!sheet.contains("/*STYLE_MOD*/"));
