@@ -29,7 +29,7 @@
 
 namespace {
 
-constexpr int kRuns = 9;
+constexpr int kRuns = 15;
 
 // The labels and editors alone: no style sheets, no tabs, no web tab.
 void plainForm(CDataFile &db, CStorage *storage, CAppSettings *settings, QWidget *host)

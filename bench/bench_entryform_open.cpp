@@ -3,11 +3,20 @@
 // set straight into the editors for reference, the widget count, and a load
 // with 1,000 against 100,000 items in the database.
 
+#include "aweasometimeedit.h"
 #include "cappsettings.h"
 #include "ccamwidget.h"
+#include "ccategorymanager.h"
+#include "ccombobox.h"
+#include "cdateedit.h"
 #include "centrydlg.h"
 #include "centrydlgwin.h"
+#include "cformulawidget.h"
+#include "cimagemanager.h"
 #include "clineedit.h"
+#include "clocationwidget.h"
+#include "cratingwidget.h"
+#include "ctextedit.h"
 #include "cstorage.h"
 #include "entryformbench.h"
 #include "testsupport.h"
@@ -15,6 +24,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTextStream>
+#include <QTime>
 
 #include <memory>
 
@@ -38,6 +48,96 @@ void fillItems(CDataFile &db, int count)
                 record->setIntValue(f, k % 5, CDataFile::EntryTypes(def.type), def.id);
         }
         db.doc.lines.append(record);
+    }
+}
+
+// The reference: each of the 60 values read from the record and set
+// straight into its editor through the editor's own setter, as the loader
+// would show it, without the loader's bookkeeping.
+void setValuesDirectly(CEntryDlg *dlg, CDataFile &db, CDataFile::slinedata *record)
+{
+    using C = CDataFile;
+    for (const CEntryDlg::EditorEntry &entry : dlg->editors) {
+        const int f = entry.fieldIndex;
+        const C::sdtype &def = db.doc.docHeader.at(f);
+        const auto t = C::EntryTypes(def.type);
+        QWidget *editor = entry.widgets.at(1);
+        switch (def.type) {
+        case C::TypeNumber:
+            static_cast<CLineEdit *>(editor)->setText(
+                QString::number(record->getDoubleValue(f, t, def.id), 'g', 6));
+            break;
+        case C::TypeInteger:
+            static_cast<CLineEdit *>(editor)->setText(
+                QString::number(record->getIntValue(f, t, def.id)));
+            break;
+        case C::TypeString:
+            static_cast<CLineEdit *>(editor)->setText(record->getStringValue(f, t, def.id));
+            break;
+        case C::TypeText:
+            static_cast<CTextEdit *>(editor)->setPlainText(record->getStringValue(f, t, def.id));
+            break;
+        case C::TypeDate: {
+            const int v = record->getIntValue(f, t, def.id);
+            static_cast<CDateEdit *>(editor)->setDate(v >> 16, (v >> 8) & 255, v & 255);
+            break;
+        }
+        case C::TypeImageList:
+        case C::TypeIcon: {
+            auto *images = static_cast<CImageManager *>(editor);
+            images->clearAll();
+            for (const idNameImg &ref : record->getListIdNameImg(f, def.id)) {
+                if (ref.id != 0)
+                    images->addImage(ref, false);
+            }
+            break;
+        }
+        case C::TypeCategory:
+            static_cast<CComboBox *>(editor)->lineEditor()->setText(
+                record->getStringValue(f, t, def.id));
+            break;
+        case C::TypeFixedCategory: {
+            auto *combo = static_cast<CComboBox *>(editor);
+            combo->setCurrentIndex(
+                qMax(0, def.values.indexOf(record->getStringValue(f, t, def.id))));
+            break;
+        }
+        case C::TypeTags: {
+            auto *tags = static_cast<CCategoryManager *>(editor);
+            tags->clearAll();
+            tags->setCategories(QList<QString>(def.values.cbegin(), def.values.cend()),
+                                record->getListIntValue(f, t, def.id), false);
+            tags->ready();
+            break;
+        }
+        case C::TypeRating: {
+            auto *rating = static_cast<CRatingWidget *>(editor);
+            rating->rating = record->getIntValue(f, t, def.id);
+            rating->update();
+            break;
+        }
+        case C::TypeFormula: {
+            auto *cell = static_cast<CFormulaWidget *>(editor);
+            cell->loadFormula(record->getFormulaValue(f, def.id));
+            cell->setValueText(record->getFormulaStringValue(f, def.id));
+            break;
+        }
+        case C::TypeLocation: {
+            auto *location = static_cast<CLocationWidget *>(editor);
+            const C::SDTLocation value = record->getStdLocation(f, def.id);
+            location->pLatEdit()->setText(QString::number(value.latitude, 'g', 6));
+            location->pLonEdit()->setText(QString::number(value.longitude, 'g', 6));
+            break;
+        }
+        case C::TypeTime: {
+            const int v = record->getIntValue(f, t, def.id);
+            static_cast<AweasomeTimeEdit *>(editor)->setTime(
+                QTime(v >> 16, (v >> 8) & 255, v & 255));
+            break;
+        }
+        default:
+            break;
+        }
     }
 }
 
@@ -76,28 +176,27 @@ int main(int argc, char **argv)
     dlg->updateLayout(&db, db.doc.lines.first(), false, 0, false, true, true);
     const int objects = dlg->findChildren<QObject *>().size();
 
+    // One round unmeasured: the first loads fill the Category lists and the
+    // editors' caches, which the comparison of sizes must not count.
+    medianLoad(dlg, db);
     const double small = medianLoad(dlg, db);
     out << "load with 1,000 items: " << small << " ms\n";
 
-    // Reference: the same values set straight into the same editors.
+    // Reference: the same values set straight into the same editors, after
+    // a load, so that every editor already holds a value of its own.
     std::vector<double> direct;
     QElapsedTimer timer;
     for (int run = 0; run < kRuns; ++run) {
-        const CDataFile::slinedata *record = db.doc.lines.at(run);
+        const int k = (run * 7919) % db.doc.lines.size();
         timer.restart();
-        for (const CEntryDlg::EditorEntry &entry : dlg->editors) {
-            const CDataFile::sdtype &def = db.doc.docHeader.at(entry.fieldIndex);
-            if (auto *line = qobject_cast<CLineEdit *>(entry.widgets.at(1)))
-                line->setText(record->getStringValue(entry.fieldIndex,
-                                                     CDataFile::EntryTypes(def.type), def.id));
-        }
+        setValuesDirectly(dlg, db, db.doc.lines.at(k));
         direct.push_back(timer.nsecsElapsed() / 1e6);
     }
 
     fillItems(db, 100000);
     const double large = medianLoad(dlg, db);
     out << "load with 100,000 items: " << large << " ms (ratio " << large / small
-        << ", target at most 1.2)\n";
+        << ", target within 1.2 either way)\n";
 
     std::vector<double> cycle;
     for (int run = 0; run < kRuns; ++run) {

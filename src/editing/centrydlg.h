@@ -285,6 +285,9 @@ private:
     void placeImageStrip();
     void closeHost();
     void discardForm();
+    // A new page of the stack, in pageWidgets, with its sheet: given before
+    // any child, so that no child is restyled for it.
+    QWidget *addPage();
     void buildWebSearchTab(const QFont &tabFont);
     void buildCameraTab(const QFont &tabFont);
     QListWidgetItem *addTabItem(const QIcon &icon, const QString &text, const QFont &tabFont);

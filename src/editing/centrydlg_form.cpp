@@ -18,6 +18,7 @@
 #include "cratingwidget.h"
 #include "ctextedit.h"
 #include "editinglog.h"
+#include "fieldsheets.h"
 #include "formgrid.h"
 #include "scrollarea.h"
 #include "statictranslate.h"
@@ -34,6 +35,7 @@ namespace {
 constexpr int kNumberLength = 2000;
 constexpr int kStringLength = 1000;
 constexpr int kCategoryLength = 200;
+constexpr int kTextLength = 4000;
 
 bool isPlacedType(int type)
 {
@@ -82,13 +84,26 @@ void CEntryDlg::discardForm()
         tabItems.clear();
         tabList->clear();
     }
-    tabList->setStyleSheet(tabList->styleSheet()
-                           + QStringLiteral("QListWidget { border-left: 2px solid #B6B6B6; "
-                                            "padding-left: 5px; padding-top: 5px;}"));
-    for (QWidget *page : pageWidgets) {
-        if (pageStack)
+    // The list's border rule goes in once: added at every rebuild it made
+    // the sheet, and the time to apply it, grow with each template change.
+    const QString tabRule = QStringLiteral("QListWidget { border-left: 2px solid #B6B6B6; "
+                                           "padding-left: 5px; padding-top: 5px;}");
+    if (!tabList->styleSheet().endsWith(tabRule))
+        tabList->setStyleSheet(tabList->styleSheet() + tabRule);
+    // Taking the shown page out of the stack would show the next one, and
+    // showing a page polishes every editor on it: an empty page is shown
+    // while the old pages go.
+    if (pageStack && !pageWidgets.isEmpty()) {
+        auto *blank = new QWidget(pageStack);
+        pageStack->addWidget(blank);
+        pageStack->setCurrentWidget(blank);
+        for (QWidget *page : qAsConst(pageWidgets))
             pageStack->removeWidget(page);
-        delete page;
+        qDeleteAll(pageWidgets);
+        pageStack->removeWidget(blank);
+        delete blank;
+    } else {
+        qDeleteAll(pageWidgets);
     }
     pageWidgets.clear();
     roundButtons.clear();
@@ -99,6 +114,16 @@ void CEntryDlg::discardForm()
     webFrame = nullptr;
     graphicsView = nullptr;
     camera = nullptr;
+}
+
+QWidget *CEntryDlg::addPage()
+{
+    // Made in the stack: a page moved into it later would restyle all it
+    // holds on the way.
+    auto *page = new QWidget(pageStack ? pageStack : static_cast<QWidget *>(this));
+    page->setStyleSheet(QStringLiteral("QWidget { background: transparent; border: none; }"));
+    pageWidgets.append(page);
+    return page;
 }
 
 void CEntryDlg::updateLayout(CDataFile *dataFile, bool connect)
@@ -122,15 +147,13 @@ void CEntryDlg::updateLayout(CDataFile *dataFile, bool connect)
         if (i == 0)
             item->setData(389, 389);
         tabItems.append(item);
-        pageWidgets.append(new QWidget(this));
+        addPage();
     }
     buildWebSearchTab(tabFont);
     buildCameraTab(tabFont);
     tabList->setCurrentRow(0);
-    for (QWidget *page : pageWidgets) {
-        page->setStyleSheet(QStringLiteral("QWidget { background: transparent; border: none; }"));
+    for (QWidget *page : qAsConst(pageWidgets))
         pageStack->addWidget(page);
-    }
     pageStack->setCurrentIndex(0);
 
     QVector<QList<QWidget *>> tabChains(pageWidgets.size());
@@ -152,8 +175,8 @@ void CEntryDlg::updateLayout(CDataFile *dataFile, bool connect)
         QWidget *editor = placeField(f, page, connect, labelRect, editorRect, inTabOrder);
         label->setAlignment(Qt::Alignment(CAppStyle::getAlignment(def.props, true)));
         label->setText(def.title);
-        if (m_settings && m_settings->style)
-            m_settings->style->setWidgetStyle(label, DlgEditor, WtLabel);
+        // The label's sheet is the field's title font and colour alone
+        // (genStyleToItem below replaces any sheet it had).
         labelRect = FormGrid::unpackRect(def.itemPos[0], def.itemSize[0]);
         for (const QRect &r : { labelRect, editorRect }) {
             right = qMax(right, r.x() + r.width() - 1);
@@ -248,6 +271,7 @@ QWidget *CEntryDlg::placeField(int f, QWidget *page, bool connect, QRect &, QRec
     }
     case CDataFile::TypeText: {
         auto *edit = new CTextEdit(&ctrlHeld, QStringLiteral("QWidget"), page, data);
+        edit->setMaxLength(kTextLength);
         styled(edit, WtLineEdit);
         editor = edit;
         redesign = { edit };
@@ -286,14 +310,20 @@ QWidget *CEntryDlg::placeField(int f, QWidget *page, bool connect, QRect &, QRec
         if (typed)
             combo->lineEditor()->setMaxLength(kCategoryLength);
         combo->lineEditor()->setAlignment(valueAlign);
-        styled(combo, WtComboBox);
-        combo->updateStyle();
         combo->setEnableComboBoxViewHeightAndPositionFix(true);
         combo->setPopupViewWidthShift(0);
         combo->setPopupViewHeightShift(1);
         combo->setPopupViewLeftShift(-1);
         combo->setProperty("m_pPageSeq", true);
-        combo->addStyleSheet(comboPopupRules(combo, m_settings));
+        // The combo is polished when made, so each sheet it is given
+        // restyles it and its children: its kind's sheet, its own rules,
+        // the popup rules and the field's font go in as one sheet.
+        combo->initDefaultStyle();
+        const QString base
+            = style ? FieldSheets::widgetSheet(style, WtComboBox) : combo->styleSheet();
+        combo->setStyleSheet(FieldSheets::editorSheet(
+            base + combo->getDefaultStyleText() + comboPopupRules(combo, m_settings), def.props,
+            m_scale));
         editor = combo;
         redesign = { combo };
         hasFocusOut = true;

@@ -68,8 +68,7 @@ void CEntryDlg::buildWebSearchTab(const QFont &tabFont)
             style->setWidgetStyle(widget, DlgEditor, kind);
     };
     addTabItem(QIcon(images + QStringLiteral("grp5.png")), tr_("Web search"), tabFont);
-    auto *page = new QWidget(this);
-    pageWidgets.append(page);
+    QWidget *page = addPage();
 
     auto *label = new QLabel(tr_("Search phrase"), page);
     label->setGeometry(8, 0, 640, 18);
@@ -190,8 +189,7 @@ void CEntryDlg::buildCameraTab(const QFont &tabFont)
     const QString images
         = m_settings ? m_settings->knDataPath + QStringLiteral("images/") : QString();
     addTabItem(QIcon(images + QStringLiteral("grp4.png")), tr_("Manage images"), tabFont);
-    auto *page = new QWidget(this);
-    pageWidgets.append(page);
+    QWidget *page = addPage();
     camera = new CCamWidget(m_settings, page);
     camera->setGeometry(10, 10, 600, 300);
     connect(camera, &CCamWidget::imageCaptured, this, &CEntryDlg::OnImageCaptured);

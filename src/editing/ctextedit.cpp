@@ -12,10 +12,14 @@
 #include <QDragEnterEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QTextCursor>
 #include <QUrl>
+
+#include <limits>
 
 namespace {
 
@@ -95,8 +99,55 @@ void CTextEdit::ready()
         setMark(QStringLiteral("true"));
 }
 
+int CTextEdit::room() const
+{
+    if (m_maxLength <= 0)
+        return std::numeric_limits<int>::max();
+    // One character per paragraph break, as toPlainText() counts them.
+    const int length = document()->characterCount() - 1;
+    const int selected = textCursor().selectedText().size();
+    return m_maxLength - (length - selected);
+}
+
+void CTextEdit::insertFromMimeData(const QMimeData *source)
+{
+    if (m_maxLength <= 0 || !source || !source->hasText()) {
+        AweasomePlainTextEdit::insertFromMimeData(source);
+        return;
+    }
+    const int left = room();
+    if (left <= 0)
+        return;
+    insertPlainText(source->text().left(left));
+    ensureCursorVisible();
+}
+
+void CTextEdit::inputMethodEvent(QInputMethodEvent *event)
+{
+    if (m_maxLength > 0 && !event->commitString().isEmpty()) {
+        const int left = qMax(0, room());
+        if (event->commitString().size() > left) {
+            QInputMethodEvent cut(event->preeditString(), event->attributes());
+            cut.setCommitString(event->commitString().left(left), event->replacementStart(),
+                                event->replacementLength());
+            AweasomePlainTextEdit::inputMethodEvent(&cut);
+            return;
+        }
+    }
+    AweasomePlainTextEdit::inputMethodEvent(event);
+}
+
 void CTextEdit::keyPressEvent(QKeyEvent *event)
 {
+    const QString typed = event->text();
+    const bool inserts = !typed.isEmpty() && !isReadOnly()
+        && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        && (typed.at(0).isPrint() || typed.at(0) == QLatin1Char('\r')
+            || typed.at(0) == QLatin1Char('\t'));
+    if (inserts && room() < 1) {
+        event->accept();
+        return;
+    }
     if (!isReadOnly() && isMarked()
         && (event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace)
         && !commandKeyDown())

@@ -31,6 +31,12 @@ public:
     // closed. Asks only when the preference is 0.
     bool qIsCopy(bool &cancelled);
 
+    // The most characters typing and pasting may bring the text to; 0 for
+    // no limit. A longer text set by the program stays whole: the user can
+    // then shorten it but not add to it.
+    void setMaxLength(int length) { m_maxLength = qMax(0, length); }
+    int maxLength() const { return m_maxLength; }
+
 signals:
     void focusOut();
 
@@ -47,6 +53,8 @@ protected:
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dragLeaveEvent(QDragLeaveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
+    void insertFromMimeData(const QMimeData *source) override;
+    void inputMethodEvent(QInputMethodEvent *event) override;
 
 private:
     bool isMarked() const;
@@ -55,7 +63,11 @@ private:
     // Copies one file into the folder and inserts its link; false when it
     // could not, a box says why and no link goes in.
     void copyIn(const QString &path, const QString &folder);
+    // How many characters may still go in in place of the selection;
+    // a large number without a limit.
+    int room() const;
 
     bool *m_commandKey = nullptr;
     CDataFile *m_dataFile = nullptr;
+    int m_maxLength = 0;
 };

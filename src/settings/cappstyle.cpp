@@ -2,6 +2,7 @@
 #include "settingslog.h"
 
 #include "cappstylesheets.h"
+#include "fieldsheets.h"
 
 #include <QDebug>
 #include <QFont>
@@ -368,8 +369,14 @@ void CAppStyle::setWidgetStyle(QWidget *widget, DialogsID dialog, WidgetType typ
     Q_UNUSED(dialog)
     if (!widget || type == WtKeepSheet)
         return;
-    const int sheet = sheetForWidgetType(type);
-    widget->setStyleSheet(currentSheets[sheet] + buttonTail());
+    widget->setStyleSheet(FieldSheets::widgetSheet(this, type));
+}
+
+QString FieldSheets::widgetSheet(const CAppStyle *style, WidgetType type)
+{
+    if (!style || type == WtKeepSheet)
+        return QString();
+    return style->currentSheets[CAppStyle::sheetForWidgetType(type)] + style->buttonTail();
 }
 
 void CAppStyle::drawMainDlg(QPainter &painter, QWidget *window, DialogsID dialog,
@@ -465,12 +472,22 @@ void CAppStyle::genStyleToItem(QWidget *title, QWidget *editor,
         qCWarning(lcSettings) << "ERR 10703 editor == NULL";
         return;
     }
+    // Setting a sheet restyles the editor and its children even when the
+    // text is the same: a sheet without the marker is left alone.
+    const QString sheet = editor->styleSheet();
+    if (!sheet.contains(QLatin1String("/*STYLE_MOD*/")))
+        return;
+    editor->setStyleSheet(FieldSheets::editorSheet(sheet, fieldStyle, scale));
+}
+
+QString FieldSheets::editorSheet(QString sheet, const QMap<QString, QString> &fieldStyle,
+                                 double scale)
+{
     const QFont font = fontFromText(fieldStyle.value(QStringLiteral("Edit/Font")));
     const QColor color = colorFromText(fieldStyle.value(QStringLiteral("Edit/Color")));
-    QString sheet = editor->styleSheet();
-    sheet.replace(QStringLiteral("/*STYLE_MOD*/"), genStyleToItem(font, color, scale),
+    sheet.replace(QStringLiteral("/*STYLE_MOD*/"), CAppStyle::genStyleToItem(font, color, scale),
                   Qt::CaseSensitive);
-    editor->setStyleSheet(sheet);
+    return sheet;
 }
 
 int CAppStyle::getAlignment(const QMap<QString, QString> &fieldStyle, bool title)

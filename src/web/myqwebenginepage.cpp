@@ -10,6 +10,7 @@
 #include <QUrl>
 #include <QWebChannel>
 #include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 
 namespace {
 
@@ -17,6 +18,8 @@ namespace {
 const char kReportObject[] = "knClicks";
 // The report with which the script says it has bound its handlers.
 const char kBoundReport[] = "KnBound";
+// The click script's name in the page's script collection.
+const char kScriptName[] = "knClickScript";
 
 QString readUpToNul(const QString &path)
 {
@@ -41,15 +44,15 @@ QString clickBody(int mode)
 {
     switch (mode) {
     case 0:
-        return QStringLiteral("var el = this; toDataUrl($(el).attr('src'), function (data) {"
+        return QStringLiteral("var el = this; toDataUrl(knAttr(el, 'src'), function (data) {"
                               " knSend('ClckImgSrcdomain ' + knOrigin() + ' ClckImgSrc ' + data);"
                               " });");
     case 1:
         return QStringLiteral(
-            "knSend('ClckImgSrcdomain ' + knOrigin() + ' ClckImgSrc ' + $(this).attr('src'));");
+            "knSend('ClckImgSrcdomain ' + knOrigin() + ' ClckImgSrc ' + knAttr(this, 'src'));");
     case 2:
         return QStringLiteral(
-            "knSend('ClckImgSrcdomain ClckImgSrc ' + knOrigin() + $(this).attr('data-srcFull'));");
+            "knSend('ClckImgSrcdomain ClckImgSrc ' + knOrigin() + knAttr(this, 'data-srcFull'));");
     default:
         return QString();
     }
@@ -77,7 +80,6 @@ QString preparedJQueryScript()
 
 MyQWebEnginePage::MyQWebEnginePage(QObject *parent)
     : CWebPage(parent)
-    , m_preparedScript(preparedJQueryScript())
     , m_imageSelector(QStringLiteral("img"))
 {
     auto *report = new ClickReport(this);
@@ -89,6 +91,7 @@ MyQWebEnginePage::MyQWebEnginePage(QObject *parent)
 
 void MyQWebEnginePage::setTheHtml(const QString &html, const QUrl &baseUrl)
 {
+    setClickScript(true);
     QWebEnginePage::setHtml(html, baseUrl);
     m_pendingLoads.append(connect(this, &QWebEnginePage::loadFinished, this,
                                   qOverload<bool>(&MyQWebEnginePage::htmlSetted)));
@@ -97,13 +100,39 @@ void MyQWebEnginePage::setTheHtml(const QString &html, const QUrl &baseUrl)
 void MyQWebEnginePage::load(const QUrl &url)
 {
     qCDebug(lcWeb).noquote() << "page load" << WebRules::logAddress(url);
+    setClickScript(false);
     QWebEnginePage::load(url);
 }
 
 void MyQWebEnginePage::setUrl(const QUrl &url)
 {
     qCDebug(lcWeb).noquote() << "page setUrl" << WebRules::logAddress(url);
+    setClickScript(false);
     QWebEnginePage::setUrl(url);
+}
+
+void MyQWebEnginePage::setClickScript(bool on)
+{
+    // The script stays in the page's collection, compiled by the engine once
+    // and run as each document is ready, instead of being sent and compiled
+    // again after every load. It is replaced only when the flags change it.
+    QWebEngineScriptCollection &collection = scripts();
+    const QString source = on ? injectionScript() : QString();
+    if (source == m_installedScript)
+        return;
+    const QList<QWebEngineScript> old = collection.findScripts(QLatin1String(kScriptName));
+    for (const QWebEngineScript &script : old)
+        collection.remove(script);
+    m_installedScript = source;
+    if (!on)
+        return;
+    QWebEngineScript script;
+    script.setName(QLatin1String(kScriptName));
+    script.setWorldId(QWebEngineScript::ApplicationWorld);
+    script.setInjectionPoint(QWebEngineScript::DocumentReady);
+    script.setRunsOnSubFrames(false);
+    script.setSourceCode(source);
+    collection.insert(script);
 }
 
 void MyQWebEnginePage::setParent(CPreviewView *view)
@@ -129,15 +158,15 @@ void MyQWebEnginePage::htmlSetted()
     m_pendingLoads.clear();
     if (m_view && m_view->getCPreviewViewInited())
         emit m_view->pleaseUpdateMySize();
-    runJavaScript(injectionScript(), QWebEngineScript::ApplicationWorld);
 }
 
 QString MyQWebEnginePage::injectionScript() const
 {
+    // Plain DOM calls: the script runs with every document, and a library
+    // run with it would be compiled and run again for each one.
     const QString selector = jsString(m_imageSelector);
-    QString script = m_preparedScript + webChannelClient();
+    QString script = webChannelClient();
     script += QStringLiteral("\n(function () {\n"
-                             "var $ = qt.jQuery;\n"
                              "var knPending = [];\n"
                              "var knReporter = null;\n"
                              "function knSend(m) { if (knReporter) knReporter.report(String(m));"
@@ -151,6 +180,8 @@ QString MyQWebEnginePage::injectionScript() const
         "    while (knPending.length) knReporter.report(knPending.shift());\n"
         "  });\n"
         "}\n"
+        "function knAttr(el, name) { var v = el.getAttribute(name);"
+        " return v === null ? undefined : v; }\n"
         "function knOrigin() { return location.protocol + '//' + location.hostname"
         " + (location.port ? ':' + location.port : ''); }\n"
         "function toDataUrl(url, callback) {\n"
@@ -164,25 +195,38 @@ QString MyQWebEnginePage::injectionScript() const
     script += clickBody(m_returnMode);
     script += QStringLiteral(" }\n");
     if (openLinkInDefaultBrowser)
-        script += QStringLiteral("function linkClick() { knSend('ClickLink ' + "
-                                 "$(this).attr('href')); return false; }\n");
-    script += QStringLiteral("function knBind() {\n  $(") + selector
-        + QStringLiteral(").off('dblclick', theClick).off('contextmenu', theClick)"
-                         ".on('dblclick', theClick).on('contextmenu', theClick);\n  knSend('")
+        script += QStringLiteral("function linkClick(e) { knSend('ClickLink ' + knAttr(this, 'href'));"
+                                 " e.preventDefault(); e.stopPropagation(); return false; }\n");
+    script += QStringLiteral("function knBind() {\n"
+                             "  var list = document.querySelectorAll(")
+        + selector
+        + QStringLiteral(");\n"
+                         "  for (var i = 0; i < list.length; ++i) {\n"
+                         "    list[i].removeEventListener('dblclick', theClick);\n"
+                         "    list[i].removeEventListener('contextmenu', theClick);\n"
+                         "    list[i].addEventListener('dblclick', theClick);\n"
+                         "    list[i].addEventListener('contextmenu', theClick);\n"
+                         "  }\n"
+                         "  knSend('")
         + QLatin1String(kBoundReport)
         + QStringLiteral("');\n}\n"
-                         "$(function () {\n"
+                         "function knReady() {\n"
                          "  knBind();\n");
     if (openLinkInDefaultBrowser)
-        script += QStringLiteral("  $('a[href]').on('click', linkClick);\n");
+        script += QStringLiteral(
+            "  var links = document.querySelectorAll('a[href]');\n"
+            "  for (var i = 0; i < links.length; ++i) links[i].addEventListener('click', linkClick);\n");
     script += QStringLiteral(
-        "  $(document).on('contextmenu', function (e) { e.preventDefault(); });\n"
+        "  document.addEventListener('contextmenu', function (e) { e.preventDefault(); });\n"
         "  var knTimer = null;\n"
         "  new MutationObserver(function () { clearTimeout(knTimer);"
         " knTimer = setTimeout(knBind, 100); })\n"
         "    .observe(document.body || document.documentElement,"
         " { childList: true, subtree: true, attributes: true, characterData: true });\n"
-        "});\n"
+        "}\n"
+        "if (document.readyState === 'loading')"
+        " document.addEventListener('DOMContentLoaded', knReady);\n"
+        "else knReady();\n"
         "})();\n");
     return script;
 }

@@ -28,11 +28,11 @@ signals:
     void reported(const QString &message);
 };
 
-// The page of the item preview and of the entry dialog's web view. After each
-// HTML text it is given (setTheHtml) it runs jQuery and a click script in the
-// application's script world; the script reports a double-clicked or
-// right-clicked picture, and optionally a clicked link, through a web
-// channel. Pictures leave as imageClicked; links go to the one link-opening
+// The page of the item preview and of the entry dialog's web view. Each HTML
+// text it is given (setTheHtml) gets a click script in the application's
+// script world, from the page's script collection; the script reports a
+// double-clicked or right-clicked picture, and optionally a clicked link,
+// through a web channel. Pictures leave as imageClicked; links go to the one link-opening
 // function (LinkOpener), which opens only what it allows. Console messages
 // of the page are only logged.
 class MyQWebEnginePage : public CWebPage
@@ -88,8 +88,10 @@ protected:
 
 private:
     void parseReport(const QString &message);
+    // Puts the click script for the present flags into the page's script
+    // collection, or takes it out.
+    void setClickScript(bool on);
 
-    QString m_preparedScript;
     QString m_imageSelector;
     QPointer<CPreviewView> m_view;
     int m_returnMode = 1;
@@ -97,6 +99,7 @@ private:
     UserPrompts *m_prompts = nullptr;
     QWebChannel *m_channel = nullptr;
     QList<QMetaObject::Connection> m_pendingLoads;
+    QString m_installedScript;
 };
 
 // The jQuery file text followed by the no-conflict line that keeps jQuery as

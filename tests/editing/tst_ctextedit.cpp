@@ -5,6 +5,7 @@
 
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QMimeData>
@@ -260,6 +261,57 @@ private slots:
         text->setProperty("isMassEdit", QStringLiteral("false"));
         QTest::mouseClick(text->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(60, 8));
         QCOMPARE(text->property("isMassEdit").toString(), QStringLiteral("false"));
+    }
+
+    // Typing and pasting stop at the length the write-back keeps; a longer
+    // text the program put in (an import, an older file) stays whole and
+    // can be shortened but not lengthened.
+    void lengthLimit_data()
+    {
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<bool>("selectAll");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("typing stops") << 5 << "abc" << false << "xyz" << "" << "abcxy";
+        QTest::newRow("paste cut") << 5 << "abc" << false << "" << "123456" << "abc12";
+        QTest::newRow("paste over selection") << 5 << "abcde" << true << "" << "123456" << "12345";
+        QTest::newRow("line break counts") << 5 << "abcd" << false << "\rx" << "" << "abcd\n";
+        QTest::newRow("longer text kept") << 3 << "abcdef" << false << "x" << "yz" << "abcdef";
+        QTest::newRow("no limit") << 0 << "abc" << false << "de" << "fgh" << "abcdefgh";
+    }
+    void lengthLimit()
+    {
+        QFETCH(int, limit);
+        QFETCH(QString, start);
+        QFETCH(bool, selectAll);
+        QFETCH(QString, typed);
+        QFETCH(QString, pasted);
+        QFETCH(QString, result);
+        auto text = editor();
+        text->setMaxLength(limit);
+        text->setPlainText(start);
+        text->show();
+        QTextCursor cursor = text->textCursor();
+        cursor.movePosition(QTextCursor::End);
+        if (selectAll)
+            cursor.movePosition(QTextCursor::Start, QTextCursor::KeepAnchor);
+        text->setTextCursor(cursor);
+        for (const QChar c : typed) {
+            if (c == QLatin1Char('\r'))
+                QTest::keyClick(text.get(), Qt::Key_Return);
+            else
+                QTest::keyClick(text.get(), c.toLatin1());
+        }
+        if (!pasted.isEmpty()) {
+            QApplication::clipboard()->setText(pasted);
+            QTest::keyClick(text.get(), Qt::Key_V, Qt::ControlModifier);
+        }
+        QCOMPARE(text->toPlainText(), result);
+        // Shortening a text past the limit still works.
+        QTest::keyClick(text.get(), Qt::Key_Backspace);
+        QCOMPARE(text->toPlainText(), result.left(result.size() - 1));
     }
 };
 

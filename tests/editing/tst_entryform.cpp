@@ -5,6 +5,7 @@
 #include "aweasomecombobox.h"
 #include "aweasomelistwidget.h"
 #include "aweasometimeedit.h"
+#include "fieldsheets.h"
 #include "ccamwidget.h"
 #include "ccategorymanager.h"
 #include "ccombobox.h"
@@ -292,6 +293,7 @@ private slots:
         db->doc.docHeader.append(field(7, "cat", 1, QPoint(0, 0), QSize(160, 16)));
         db->doc.docHeader.append(field(8, "fixed", 1, QPoint(0, 24), QSize(160, 16)));
         db->doc.docHeader.append(field(3, "text", 1, QPoint(0, 48), QSize(160, 16)));
+        db->doc.docHeader.append(field(4, "long", 1, QPoint(0, 72), QSize(160, 48)));
         auto win = window();
         CEntryDlg *dlg = win->mainWidget;
         dlg->updateLayout(db.get(), false);
@@ -310,6 +312,37 @@ private slots:
         category->lineEditor()->clear();
         category->lineEditor()->insert(longText);
         QCOMPARE(category->lineEditor()->text().size(), 200);
+        auto *textField = qobject_cast<CTextEdit *>(editorOf(*dlg, 3));
+        QVERIFY(textField);
+        QCOMPARE(textField->maxLength(), 4000);
+    }
+
+    // A combo's sheet is composed once: its kind's rules, its own, the popup
+    // rules and the field's font and colour in place of the marker.
+    void comboSheetCarriesTheFieldStyle()
+    {
+        addForms(*db, 1);
+        CDataFile::sdtype cat = field(7, "cat", 1, QPoint(0, 0), QSize(160, 16));
+        cat.props.insert("Edit/Font", QFont("Arial", 13).toString());
+        cat.props.insert("Edit/Color", "#123456");
+        cat.props.insert("Title/Color", "#654321");
+        db->doc.docHeader.append(cat);
+        auto win = window();
+        CEntryDlg *dlg = win->mainWidget;
+        dlg->updateLayout(db.get(), false);
+        auto *combo = qobject_cast<CComboBox *>(editorOf(*dlg, 0));
+        QVERIFY(combo);
+        const QString sheet = combo->styleSheet();
+        const QString fieldRules = FieldSheets::editorSheet("/*STYLE_MOD*/", cat.props, 1.0);
+        QVERIFY(fieldRules.contains("#123456"));
+        QVERIFY(sheet.contains(fieldRules));
+        QVERIFY(!sheet.contains("/*STYLE_MOD*/"));
+        QVERIFY(sheet.contains(combo->getDefaultStyleText()));
+        QVERIFY(sheet.contains("AweasomeComboBox[m_pPageSeq=true]  > QWidget[popup_=true]"));
+        QCOMPARE(combo->property("m_pPageSeq").toBool(), true);
+        // The title's sheet is its own font and colour.
+        const auto *label = qobject_cast<QLabel *>(dlg->editors.first().widgets.at(0));
+        QVERIFY(label->styleSheet().contains("#654321"));
     }
 
     void ratingColour()
@@ -403,6 +436,7 @@ private slots:
         auto win = window();
         CEntryDlg *dlg = win->mainWidget;
         dlg->updateLayout(db.get(), true);
+        const QString tabSheet = dlg->tabList->styleSheet();
         const int labels = dlg->findChildren<QLabel *>().size();
         const int lines = dlg->findChildren<CLineEdit *>().size();
         const int views = dlg->findChildren<QGraphicsView *>().size();
@@ -414,6 +448,8 @@ private slots:
         QCOMPARE(dlg->findChildren<QGraphicsView *>().size(), views);
         QCOMPARE(dlg->editors.size(), 14);
         QCOMPARE(dlg->getWview(), view);
+        // The tab list's sheet does not grow with each rebuild.
+        QCOMPARE(dlg->tabList->styleSheet(), tabSheet);
         // One picture from the web channel object adds one image.
         QImage picture(10, 10, QImage::Format_RGB32);
         picture.fill(Qt::red);

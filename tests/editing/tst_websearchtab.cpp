@@ -382,7 +382,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(bound.count() > 0, kWait);
         QSignalSpy clicked(dlg->getWview(), &CWView::imageClicked);
         // A double click on the first picture, through the page's own handler.
-        evaluate(page, "qt.jQuery('img').first().trigger('dblclick'); true;");
+        evaluate(page, "document.querySelector('img').dispatchEvent("
+                       "new MouseEvent('dblclick', {bubbles: true})); true;");
         QTRY_COMPARE_WITH_TIMEOUT(clicked.count(), 1, kWait);
         QTRY_COMPARE_WITH_TIMEOUT(dlg->sharedImageList->imageList.size(), 1, kWait);
         QCOMPARE(pictureFiles().size(), 1);

@@ -6,6 +6,7 @@
 #include <QDesktopServices>
 #include <QSignalSpy>
 #include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 
 // Where the test runs its own scripts: neither the page's main world nor
 // the application's world of the click script.
@@ -35,6 +36,7 @@ private slots:
     void addedPicturesReportAfterOneRebind();
     void forgedConsoleReportsDoNothing();
     void linkPageHandsClicksOver();
+    void plainLoadsGetNoClickScript();
 
 private:
     // Loads html into page and waits until the click script has bound.
@@ -238,6 +240,42 @@ void TestWebPage::linkPageHandsClicksOver()
     QTRY_COMPARE_WITH_TIMEOUT(page.url(), m_server.url(QStringLiteral("/other.html")), kWait);
     QTRY_COMPARE_WITH_TIMEOUT(m_server.count("/other.html"), 1, kWait);
     QCOMPARE(links.count(), 1);
+}
+
+// The click script sits in the page's script collection for the HTML texts
+// it is given, once however often they come, and not for plain loads.
+void TestWebPage::plainLoadsGetNoClickScript()
+{
+    MyQWebEnginePage page;
+    page.setReturn_mode(1);
+    page.removeLocalhostFromSrc = false;
+    const QString html = QStringLiteral("<html><body><img src=\"/pic.png\"></body></html>");
+    const QUrl base = m_server.url(QStringLiteral("/"));
+    QVERIFY(loadBound(page, html, base));
+    QVERIFY(loadBound(page, html, base));
+    QCOMPARE(page.scripts().toList().size(), 1);
+
+    m_server.setBody("/plain.html", "<html><body><img src=\"/pic.png\"></body></html>");
+    QSignalSpy bound(&page, &MyQWebEnginePage::clickHandlersBound);
+    QSignalSpy clicked(&page, &MyQWebEnginePage::imageClicked);
+    QSignalSpy loaded(&page, &QWebEnginePage::loadFinished);
+    page.load(m_server.url(QStringLiteral("/plain.html")));
+    QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 1, kWait);
+    QVERIFY(page.scripts().isEmpty());
+    runInTestWorld(page, dispatch(QStringLiteral("img"), QStringLiteral("dblclick")));
+    QTest::qWait(500);
+    QCOMPARE(bound.count(), 0);
+    QCOMPARE(clicked.count(), 0);
+
+    // The next HTML text has it again, with the mode of that time.
+    page.setReturn_mode(2);
+    QVERIFY(loadBound(page, QStringLiteral("<html><body><img data-srcFull=\"/x/y.jpg\">"
+                                           "</body></html>"),
+                      QUrl::fromLocalFile(QDir::tempPath() + QLatin1Char('/'))));
+    QCOMPARE(page.scripts().toList().size(), 1);
+    runInTestWorld(page, dispatch(QStringLiteral("img"), QStringLiteral("dblclick")));
+    QTRY_COMPARE_WITH_TIMEOUT(clicked.count(), 1, kWait);
+    QCOMPARE(clicked.at(0).at(1).toString(), QStringLiteral("file:///x/y.jpg"));
 }
 
 KN_WEB_TEST_MAIN(TestWebPage)
