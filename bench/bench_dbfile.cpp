@@ -327,18 +327,6 @@ qint64 qtSqlRead(const QString &path)
 
 // ---- Peak memory ---------------------------------------------------------------
 
-qint64 statusKb(const char *key)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(key))
-            return line.mid(int(qstrlen(key))).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
-
 // Child mode: opens the file and prints "<RSS before> <peak RSS>" in kB.
 int peakChild(const QString &path, int expected, bool withStore)
 {

@@ -73,18 +73,6 @@ double elapsedMs(const std::function<void()> &job)
     return timer.nsecsElapsed() / 1e6;
 }
 
-qint64 statusKb(const char *key)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(key))
-            return line.mid(int(qstrlen(key))).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
-
 qint64 heapBytes()
 {
     return qint64(mallinfo2().uordblks);

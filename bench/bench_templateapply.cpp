@@ -103,18 +103,6 @@ void fill(C &db, int items)
     }
 }
 
-qint64 statusKb(const char *key)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(key))
-            return line.mid(int(qstrlen(key))).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
-
 // Hands freed heap back, then starts the peak resident size (VmHWM) anew.
 void resetPeak()
 {
