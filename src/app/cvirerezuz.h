@@ -188,6 +188,9 @@ public:
     using EntryDialogRebuild = std::function<void()>;
     void setEntryDialogRebuild(EntryDialogRebuild rebuild) { m_entryRebuild = std::move(rebuild); }
     void rebuildEntryDialog();
+    // Tells the preview and the views of the grid's current row again, as a
+    // click on it would.
+    void showCurrentRowAgain();
     // The Style and Layout drop-down entries, in theme and layout order.
     QList<AweasomeAction *> styleActions() const { return m_styleActions; }
     QList<AweasomeAction *> layoutActions() const { return m_layoutActions; }

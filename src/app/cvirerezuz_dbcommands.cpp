@@ -58,13 +58,7 @@ DatabaseCommands *CVirerezuz::databaseCommands()
             if (m_pCategoryList)
                 m_pCategoryList->OnCatChange();
         };
-        hooks.showCurrentRowAgain = [this] {
-            CDataGrid *grid = m_pListWidget ? m_pListWidget->grid : nullptr;
-            if (!grid || !m_pViewCommands || !grid->cell(grid->currentRow(), grid->currentColumn()).isValid())
-                return;
-            m_pViewCommands->setCurrentRecordIndex(-1);
-            m_pViewCommands->OnGridItemChanged(grid->currentIndex());
-        };
+        hooks.showCurrentRowAgain = [this] { showCurrentRowAgain(); };
         hooks.selectFirstItem = [this] {
             CDataGrid *grid = m_pListWidget ? m_pListWidget->grid : nullptr;
             if (!grid || grid->rowCount() == 0)

@@ -451,6 +451,16 @@ void CVirerezuz::restoreViewState()
     db->modified = false;
 }
 
+void CVirerezuz::showCurrentRowAgain()
+{
+    CDataGrid *grid = m_pListWidget ? m_pListWidget->grid : nullptr;
+    if (!grid || !m_pViewCommands
+        || !grid->cell(grid->currentRow(), grid->currentColumn()).isValid())
+        return;
+    m_pViewCommands->setCurrentRecordIndex(-1);
+    m_pViewCommands->OnGridItemChanged(grid->currentIndex());
+}
+
 void CVirerezuz::finishOpening()
 {
     update();
@@ -463,10 +473,8 @@ void CVirerezuz::finishOpening()
         if (grid->rowCount() > 0) {
             // The fill may have left the first row current already; the
             // preview is told of it all the same.
-            m_pViewCommands->setCurrentRecordIndex(-1);
             grid->setCurrentCell(0, 0);
-            if (m_pViewCommands->currentRecordIndex() < 0)
-                m_pViewCommands->OnGridItemChanged(grid->currentIndex());
+            showCurrentRowAgain();
         } else {
             grid->setCurrentCell(-1, -1);
         }
