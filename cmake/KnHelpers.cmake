@@ -32,7 +32,7 @@ set(KN_TEST_TIMEOUT_FACTOR 1)
 if(KN_ASAN)
     set(KN_TEST_TIMEOUT_FACTOR 3)
     list(APPEND KN_SANITIZER_TEST_ENV
-        "ASAN_OPTIONS=detect_stack_use_after_return=1:detect_leaks=1"
+        "ASAN_OPTIONS=detect_stack_use_after_return=1:detect_leaks=1:allocator_may_return_null=1"
         "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/support/lsan-qt.supp"
         "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 endif()
@@ -40,6 +40,11 @@ if(KN_TSAN)
     set(KN_TEST_TIMEOUT_FACTOR 6)
     list(APPEND KN_SANITIZER_TEST_ENV
         "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/support/tsan-qt.supp")
+endif()
+if(KN_TEST_TIMEOUT_FACTOR GREATER 1)
+    # QtTest's own limit per test function (five minutes) grows alike.
+    math(EXPR KN_FUNCTION_TIMEOUT_MS "300000 * ${KN_TEST_TIMEOUT_FACTOR}")
+    list(APPEND KN_SANITIZER_TEST_ENV "QTEST_FUNCTION_TIMEOUT=${KN_FUNCTION_TIMEOUT_MS}")
 endif()
 
 # Tests share one precompiled header, built once.

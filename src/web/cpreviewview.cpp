@@ -18,6 +18,15 @@ CPreviewView::CPreviewView(CDataFile *data, QWidget *parent)
     m_data = data;
 }
 
+CPreviewView::~CPreviewView()
+{
+    // The page goes first, while the view is still whole: its pending script
+    // answers are delivered from its destructor and refer to this view.
+    m_closing = true;
+    delete m_page;
+    m_page = nullptr;
+}
+
 void CPreviewView::setPage(QWebEnginePage *page)
 {
     auto *next = qobject_cast<MyQWebEnginePage *>(page);
@@ -99,7 +108,7 @@ void CPreviewView::resizeMinHeigh(int width, int minHeight)
                                          " return m ? m.scrollHeight : 0; })();"),
                           QWebEngineScript::ApplicationWorld,
                           [self, width, floor](const QVariant &result) {
-                              if (self)
+                              if (self && !self->m_closing)
                                   self->applyHeight(width, qMax(result.toInt(), floor));
                           });
 }
@@ -118,7 +127,7 @@ void CPreviewView::resize(int width)
     m_page->runJavaScript(QStringLiteral("document.documentElement.scrollHeight;"),
                           QWebEngineScript::ApplicationWorld,
                           [self, width](const QVariant &result) {
-                              if (self)
+                              if (self && !self->m_closing)
                                   self->applyHeight(width, result.toInt());
                           });
 }
@@ -219,7 +228,7 @@ void CPreviewView::openElementAt(const QPoint &pos)
     m_page->runJavaScript(
         script, QWebEngineScript::ApplicationWorld, [self](const QVariant &result) {
             const QString src = result.toString();
-            if (self && !src.isEmpty())
+            if (self && !self->m_closing && !src.isEmpty())
                 LinkOpener::openLink(QUrl(src), self->m_linkFolder, self->m_prompts);
         });
 }

@@ -22,6 +22,7 @@ class CPreviewView : public QWebEngineView
 
 public:
     CPreviewView(CDataFile *data, QWidget *parent = nullptr);
+    ~CPreviewView() override;
 
     // Takes page (a MyQWebEnginePage) as the view's page; the previous page
     // is deleted.
@@ -82,6 +83,9 @@ private:
     int m_constructed = 0;
     QString m_jquery;
     bool m_jqueryRun = false;
+    // Set while the view is destroyed: answers of the page's scripts that
+    // arrive then (the page hands them out empty as it goes) are dropped.
+    bool m_closing = false;
     MyQWebEnginePage *m_page = nullptr;
     QString m_linkFolder;
     UserPrompts *m_prompts = nullptr;

@@ -315,6 +315,7 @@ private slots:
 
     void refreshAllOnEmptyDatabaseEndsWithoutCell()
     {
+        qDeleteAll(db->doc.lines);
         db->doc.lines.clear();
         commands->refreshAll();
         QCOMPARE(calls,

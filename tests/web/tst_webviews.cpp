@@ -7,6 +7,7 @@
 
 #include <QElapsedTimer>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QSignalSpy>
 
 constexpr quint32 kTestWorld = 42;
@@ -38,6 +39,7 @@ private slots:
     void realDoubleClickReportsThePicture();
     void heightFollowsTheDocument_data();
     void heightFollowsTheDocument();
+    void viewDestroyedWhileMeasuring();
     void scrollStepMovesMarkedPopups();
     void returnModeReachesAReplacedPage();
     void webViewFetchesClickedPictures_data();
@@ -126,6 +128,26 @@ void TestWebViews::heightFollowsTheDocument()
     view.resizeMinHeigh(500, 600);
     QTRY_COMPARE_WITH_TIMEOUT(view.getLastHeight(), viewHeight, kWait);
     QCOMPARE(view.height(), viewHeight);
+}
+
+// The page answers its pending measurements as it is destroyed with the view;
+// the answer must not reach the half-destroyed view (the sanitizer build sees
+// the wrong-type call it was).
+void TestWebViews::viewDestroyedWhileMeasuring()
+{
+    auto *view = new CPreviewView(nullptr);
+    view->QWebEngineView::resize(500, 200);
+    view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(view));
+    QVERIFY(loadBound(*view,
+                      QStringLiteral("<body><div id=\"main\" style=\"height:900px\"></div></body>"),
+                      QUrl::fromLocalFile(QDir::tempPath() + QLatin1Char('/'))));
+    view->resizeMinHeigh(500, 600);
+    view->resize(500);
+    QPointer<CPreviewView> gone(view);
+    delete view;
+    QVERIFY(gone.isNull());
+    QTest::qWait(50);
 }
 
 void TestWebViews::scrollStepMovesMarkedPopups()

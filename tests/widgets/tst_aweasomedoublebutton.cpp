@@ -173,11 +173,11 @@ void TestAweasomeDoubleButton::colouredLayoutDarkensTheLowerHover()
     QFETCH(QColor, hover);
     QFETCH(QColor, lowerHover);
     QWidget page;
-    auto *layout = new HBoxLayoutColor(&page);
-    layout->setIconColor(QColor(Qt::red));
-    layout->setActiveColors(QColor(Qt::white), QColor(Qt::white), hover);
+    HBoxLayoutColor layout(&page);
+    layout.setIconColor(QColor(Qt::red));
+    layout.setActiveColors(QColor(Qt::white), QColor(Qt::white), hover);
     auto *control = new AweasomeDoubleButtonVertical(makeButton(&page), makeButton(&page), &page);
-    layout->addWidget(control);
+    layout.addWidget(control);
     QCOMPARE(control->getButtonOne()->getIconColor(), QColor(Qt::red));
     QCOMPARE(control->getButtonTwo()->getIconColor(), QColor(Qt::red));
     QCOMPARE(control->getButtonOne()->getBackgroundColorActive(), hover);
