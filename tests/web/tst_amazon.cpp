@@ -38,6 +38,7 @@ class TestAmazon : public QObject
 
 private slots:
     void initTestCase();
+    void cleanupTestCase() { delete m_data; }
     void cleanup();
     void timestamps_data();
     void timestamps();

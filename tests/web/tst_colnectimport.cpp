@@ -22,6 +22,7 @@ class TestColnectImport : public QObject
 
 private slots:
     void initTestCase();
+    void cleanupTestCase() { delete m_data; }
     void cleanup();
     void typeCollect_data();
     void typeCollect();

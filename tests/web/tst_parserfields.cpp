@@ -24,6 +24,7 @@ class TestParserFields : public QObject
 
 private slots:
     void initTestCase();
+    void cleanupTestCase() { delete m_data; }
     void cleanup();
     void fieldSetTypes_data();
     void fieldSetTypes();

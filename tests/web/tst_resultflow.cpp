@@ -27,6 +27,7 @@ class TestResultFlow : public QObject
 
 private slots:
     void initTestCase();
+    void cleanupTestCase() { delete m_data; }
     void cleanup();
     void pageParserResults_data();
     void pageParserResults();

@@ -17,6 +17,7 @@ class TestScript : public QObject
 
 private slots:
     void initTestCase();
+    void cleanupTestCase() { delete m_data; }
     void cleanup();
     void loadParsers_data();
     void loadParsers();
