@@ -36,9 +36,6 @@ bool foldedSpace(const QString &text, int i)
 bool RecordRichText::needsMarkup(const QString &text)
 {
     const int n = text.size();
-    // The reader gives the block of an empty text formats of its own.
-    if (n == 0)
-        return true;
     for (int i = 0; i < n; ++i) {
         const QChar c = text.at(i);
         const ushort u = c.unicode();
@@ -68,16 +65,9 @@ bool RecordRichText::needsMarkup(const QString &text)
     return false;
 }
 
-bool RecordRichText::prepare(const QFont &font, const QColor &colour, int alignment)
+bool RecordRichText::read(const QString &sample, const QFont &font, const QColor &colour,
+                          int alignment, Formats &formats)
 {
-    if (prepared && alignment == sampleAlignment && colour == sampleColour && font == sampleFont)
-        return direct;
-    prepared = true;
-    direct = false;
-    sampleFont = font;
-    sampleColour = colour;
-    sampleAlignment = alignment;
-    const QString sample = QStringLiteral("x\ny");
     QTextDocument doc;
     doc.setDefaultFont(font);
     doc.setHtml(CDataFile::styleToHtml(sample, font, colour, alignment, true));
@@ -85,14 +75,26 @@ bool RecordRichText::prepare(const QFont &font, const QColor &colour, int alignm
     if (doc.blockCount() != 1 || block.text() != withLineSeparators(sample))
         return false;
     QTextBlock::iterator it = block.begin();
-    if (it.atEnd() || it.fragment().length() != block.length() - 1)
+    if (!sample.isEmpty() && (it.atEnd() || it.fragment().length() != block.length() - 1))
         return false;
-    frameFormat = doc.rootFrame()->frameFormat();
-    blockFormat = block.blockFormat();
-    blockCharFormat = block.charFormat();
-    charFormat = it.fragment().charFormat();
-    direct = true;
+    formats.frame = doc.rootFrame()->frameFormat();
+    formats.block = block.blockFormat();
+    formats.blockChar = block.charFormat();
+    formats.text = sample.isEmpty() ? QTextCharFormat() : it.fragment().charFormat();
     return true;
+}
+
+bool RecordRichText::prepare(const QFont &font, const QColor &colour, int alignment)
+{
+    if (prepared && alignment == sampleAlignment && colour == sampleColour && font == sampleFont)
+        return direct;
+    prepared = true;
+    sampleFont = font;
+    sampleColour = colour;
+    sampleAlignment = alignment;
+    direct = read(QStringLiteral("x\ny"), font, colour, alignment, withText)
+        && read(QString(), font, colour, alignment, empty);
+    return direct;
 }
 
 void RecordRichText::fill(QTextDocument &doc, const QString &text, const QFont &font,
@@ -102,9 +104,11 @@ void RecordRichText::fill(QTextDocument &doc, const QString &text, const QFont &
         doc.setHtml(CDataFile::styleToHtml(text, font, colour, alignment, true));
         return;
     }
-    doc.rootFrame()->setFrameFormat(frameFormat);
+    const Formats &formats = text.isEmpty() ? empty : withText;
+    doc.rootFrame()->setFrameFormat(formats.frame);
     QTextCursor cursor(&doc);
-    cursor.setBlockFormat(blockFormat);
-    cursor.setBlockCharFormat(blockCharFormat);
-    cursor.insertText(withLineSeparators(text), charFormat);
+    cursor.setBlockFormat(formats.block);
+    cursor.setBlockCharFormat(formats.blockChar);
+    if (!text.isEmpty())
+        cursor.insertText(withLineSeparators(text), formats.text);
 }

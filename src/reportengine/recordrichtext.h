@@ -13,12 +13,13 @@ class QTextDocument;
 // CDataFile::styleToHtml(text, font, colour, alignment, true) reads to.
 //
 // Most record text holds no markup, no character reference, no bracket code
-// and no white space the rich-text reader would fold. Such text goes into the
+// and no white space the reader would fold. Such text goes into the
 // document directly, with the formats the reader gives the same wrapper
-// around a sample text; the sample is read once for each font, colour and
-// alignment in turn. Reading the wrapper for every record cost about as much
-// as laying the text out. Any other text is read as markup, so the document
-// is the same either way.
+// around a sample text (and around no text, which has formats of its own);
+// the samples are read once for each font, colour and alignment in turn.
+// Reading the wrapper for every record cost about as much as laying the
+// text out. Any other text is read as markup, so the document is the same
+// either way.
 class RecordRichText
 {
 public:
@@ -27,14 +28,24 @@ public:
               int alignment);
 
     // Whether text must be read as markup to come out as the reader makes it:
-    // it is empty or holds '<', '&' or '[', a control or format character, a
-    // character the document keeps for itself, a lone surrogate, or white
-    // space other than line breaks and single spaces after a character.
+    // it holds '<', '&' or '[', a control or format character, a character
+    // the document keeps for itself, a lone surrogate, or white space other
+    // than line breaks and single spaces after a character.
     static bool needsMarkup(const QString &text);
 
 private:
-    // Reads the sample for the font, colour and alignment unless the last
-    // one was for them; false when the sample did not read to one block of
+    // The formats of the one block the reader makes of a wrapped text.
+    struct Formats
+    {
+        QTextFrameFormat frame;
+        QTextBlockFormat block;
+        QTextCharFormat blockChar;
+        QTextCharFormat text;
+    };
+    static bool read(const QString &sample, const QFont &font, const QColor &colour, int alignment,
+                     Formats &formats);
+    // Reads the samples for the font, colour and alignment unless the last
+    // ones were for them; false when a sample did not read to one block of
     // one run of text, so that every text must be read as markup.
     bool prepare(const QFont &font, const QColor &colour, int alignment);
 
@@ -43,8 +54,6 @@ private:
     QFont sampleFont;
     QColor sampleColour;
     int sampleAlignment = 0;
-    QTextFrameFormat frameFormat;
-    QTextBlockFormat blockFormat;
-    QTextCharFormat blockCharFormat;
-    QTextCharFormat charFormat;
+    Formats withText;
+    Formats empty;
 };

@@ -117,11 +117,11 @@ private slots:
         row("quotes and signs", QStringLiteral("It's \"fine\" > 3; 50% off! ]"), true);
         row("other scripts", QStringLiteral("Ελληνικά русский 日本語 עברית عربي"), true);
         row("outside the basic plane", QStringLiteral("coin \U0001FA99 \U0001D504"), true);
+        row("empty", QString(), true);
         row("long note",
             QString(4000, QLatin1Char('w'))
                 .replace(QStringLiteral("wwwww"), QStringLiteral("word ")),
             true);
-        row("empty", QString(), false);
         row("markup", QStringLiteral("<b>bold</b> and <i>x</i> <script>s</script>"), false);
         row("character reference", QStringLiteral("a &amp; b &#39;"), false);
         row("bracket code", QStringLiteral("[b]bold[/b] [i]x"), false);
