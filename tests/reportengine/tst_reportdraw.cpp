@@ -3,6 +3,7 @@
 #include "crepage.h"
 #include "crepageitem.h"
 #include "cstyle.h"
+#include "recordrichtext.h"
 #include "reportfixtures.h"
 #include "reportitems.h"
 
@@ -419,6 +420,49 @@ private slots:
         card.data = true;
         page->textScale = 1.0;
         QCOMPARE(countColour(drawInPlace(*page, card, 200, 40), qRgb(255, 0, 0), 60), 0);
+    }
+
+    // Text without markup goes into the item's document directly, text with
+    // markup is read; a text and the same text with one letter written as a
+    // character reference must draw alike, in a card and in print, where the
+    // text runs past its box.
+    void plainTextDrawsAsItsMarkup_data()
+    {
+        QTest::addColumn<bool>("card");
+        QTest::addColumn<bool>("bold");
+        QTest::addColumn<int>("alignment");
+        QTest::newRow("card") << true << false << int(Qt::AlignLeft);
+        QTest::newRow("card, bold, centred") << true << true << int(Qt::AlignHCenter);
+        QTest::newRow("printed") << false << false << int(Qt::AlignLeft);
+        QTest::newRow("printed, bold, right") << false << true << int(Qt::AlignRight);
+    }
+    void plainTextDrawsAsItsMarkup()
+    {
+        QFETCH(bool, card);
+        QFETCH(bool, bold);
+        QFETCH(int, alignment);
+        auto page = pageWith(CREPageItem::TypeData, QRectF(5, 5, 140, 40), 150, 150);
+        CREPageItem *c = contentOf(*page);
+        c->font.setBold(bold);
+        c->alignment = alignment;
+        c->color = QColor(120, 20, 60);
+        CDrawMode mode;
+        mode.data = true;
+        mode.preview = card;
+        const QString text
+            = QStringLiteral("Denarius of Augustus\nsilver, Lugdunum mint; ").repeated(6).trimmed();
+        QVERIFY(!RecordRichText::needsMarkup(text));
+        const auto draw = [&](const QString &shown) {
+            c->setText(shown);
+            QImage image = whiteImage(200, 200);
+            QPainter painter(&image);
+            page->draw(&painter, QRectF(0, 0, 200, 200), &mode, &style, true, false);
+            return image;
+        };
+        const QImage direct = draw(text);
+        const QImage read = draw(QStringLiteral("Den&#97;") + text.mid(4));
+        QVERIFY(inkIn(direct, QRect(0, 0, 200, 80)) > 200);
+        QVERIFY(direct == read);
     }
 
     void quickSearchHighlightsMatches()
