@@ -465,6 +465,42 @@ private slots:
         QVERIFY(direct == read);
     }
 
+    // The cut keeps (box height / line spacing + 1) x (box width / width of
+    // a full stop) + 200 characters, measured in the font the card draws
+    // with: the character at the last kept place shows, the next one not.
+    void cardPreviewCutsAtTheComputedLength_data()
+    {
+        QTest::addColumn<int>("shift");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("mark at the last kept place") << -1 << true;
+        QTest::newRow("mark at the first cut place") << 0 << false;
+    }
+    void cardPreviewCutsAtTheComputedLength()
+    {
+        QFETCH(int, shift);
+        QFETCH(bool, shown);
+        const QSizeF box(200, 40);
+        auto page = pageWith(CREPageItem::TypeData, QRectF(QPointF(0, 0), box));
+        CREPageItem *c = contentOf(*page);
+        QFont g = c->font;
+        g.setPixelSize(int(1.3 * g.pointSize()));
+        const QFontMetricsF metrics(g);
+        const int kept = int((box.height() / metrics.lineSpacing() + 1)
+                             * (box.width() / metrics.horizontalAdvance(QLatin1Char('.'))))
+            + 200;
+        // "A", spaces the document folds into one, then the mark "M".
+        c->setText(QStringLiteral("A") + QString(kept + shift - 1, QLatin1Char(' '))
+                   + QStringLiteral("MMMM"));
+        CDrawMode card;
+        card.preview = true;
+        card.data = true;
+        page->textScale = 1.0;
+        const QImage image = drawInPlace(*page, card, 200, 40);
+        const int markAt = int(metrics.horizontalAdvance(QStringLiteral("A ")));
+        QVERIFY(inkIn(image, QRect(0, 0, markAt - 1, 40)) > 5);
+        QCOMPARE(inkIn(image, QRect(markAt, 0, 40, 40)) > 5, shown);
+    }
+
     void quickSearchHighlightsMatches()
     {
         auto page = pageWith(CREPageItem::TypeData, QRectF(0, 0, 300, 40));
