@@ -113,6 +113,7 @@ private slots:
         row("words", QStringLiteral("Denarius of Augustus, silver, Lugdunum mint"), true);
         row("line breaks", QStringLiteral("first\nsecond\n\nfourth"), true);
         row("breaks at both ends", QStringLiteral("\nmiddle\n"), true);
+        row("breaks alone", QStringLiteral("\n\n\n"), true);
         row("space at the end", QStringLiteral("cut after a word "), true);
         row("quotes and signs", QStringLiteral("It's \"fine\" > 3; 50% off! ]"), true);
         row("other scripts", QStringLiteral("Ελληνικά русский 日本語 עברית عربي"), true);
