@@ -8,7 +8,14 @@
 //   record;
 // - generateThumbnail of the A4 page.
 //
+// The records of a part are dealt out over --runs runs (run k takes every
+// runs-th record from the k-th), so every record is drawn once, each run
+// covers the whole collection, and the per-page and per-card figures are
+// medians over the runs. Job and reference draw the same records in turns,
+// after a short warm-up neither is timed in.
+//
 // Usage: bench_reportpage [--records N] [--pages N] [--runs N]
+//                         [--only printing|cards|thumbnail]
 
 #include "reportbench.h"
 
@@ -32,6 +39,7 @@ struct Options
     int records = 100000;
     int pages = 1000;
     int runs = 5;
+    QString only; // "printing", "cards" or "thumbnail": that part alone
 };
 
 Options parse(const QStringList &args)
@@ -44,8 +52,51 @@ Options parse(const QStringList &args)
             o.pages = args.at(i + 1).toInt();
         else if (args.at(i) == QLatin1String("--runs"))
             o.runs = args.at(i + 1).toInt();
+        else if (args.at(i) == QLatin1String("--only"))
+            o.only = args.at(i + 1);
     }
+    o.runs = qMax(1, o.runs);
     return o;
+}
+
+// Times of a job and its reference over count records dealt out over runs
+// runs: the per-record medians of the runs and the totals. rows holds the
+// records the job and the reference draw next; a warm-up round draws the
+// first few records with neither timed.
+struct Shares
+{
+    double jobPer = 0;
+    double referencePer = 0;
+    double jobAll = 0;
+    double referenceAll = 0;
+};
+
+Shares sharedTimes(int runs, int count, QVector<int> &rows, const std::function<void()> &job,
+                   const std::function<void()> &reference)
+{
+    Shares result;
+    rows.clear();
+    for (int r = 0; r < qMin(count, 10); ++r)
+        rows << r;
+    job();
+    reference();
+    QVector<double> jobPer;
+    QVector<double> referencePer;
+    for (int run = 0; run < runs; ++run) {
+        rows.clear();
+        for (int r = run; r < count; r += runs)
+            rows << r;
+        if (rows.isEmpty())
+            continue;
+        const Paired t = pairedTimes(1, job, reference);
+        result.jobAll += t.job.first();
+        result.referenceAll += t.reference.first();
+        jobPer << t.job.first() / rows.size();
+        referencePer << t.reference.first() / rows.size();
+    }
+    result.jobPer = median(jobPer);
+    result.referencePer = median(referencePer);
+    return result;
 }
 
 // The A4 page: data fields of every type, labels, variables, record images,
@@ -90,8 +141,8 @@ void drawReference(QPainter &p, CREPage *page, CDataFile *db, int record,
 {
     C::slinedata *rec = db->doc.lines.at(record);
     QVector<QImage> records;
-    for (const idNameImg &ref : rec->getListIdNameImg(db->indexByFieldID(QStringLiteral("images")),
-                                                      QString())) {
+    for (const idNameImg &ref :
+         rec->getListIdNameImg(db->indexByFieldID(QStringLiteral("images")), QString())) {
         const QImage *stored = db->storage->getImage(ref.id);
         records << (stored ? *stored : QImage());
     }
@@ -156,8 +207,9 @@ void benchPrinting(QTextStream &out, Collection &col, CReportPE &doc, const Opti
     printing.dataFile = col.db.get();
     QImage sheet(2480, 3508, QImage::Format_ARGB32);
     const int records = qMin(o.pages, col.db->doc.lines.size());
+    QVector<int> rows;
     const auto engineRun = [&] {
-        for (int r = 0; r < records; ++r) {
+        for (const int r : qAsConst(rows)) {
             page->recordIndex = r;
             page->pageNumber = r + 1;
             for (CREPageItem *h : qAsConst(page->items))
@@ -171,29 +223,27 @@ void benchPrinting(QTextStream &out, Collection &col, CReportPE &doc, const Opti
     };
     // The catalogue codes in Code 39 and Code 128, the title as a QR code.
     C::slinedata *first = col.db->doc.lines.first();
-    const QString code = col.db->fieldToText(first, col.db->indexByFieldID(QStringLiteral("id")),
-                                             true, false);
-    const QString title = col.db->fieldToText(
-        first, col.db->indexByFieldID(QStringLiteral("title")), true, false);
+    const QString code
+        = col.db->fieldToText(first, col.db->indexByFieldID(QStringLiteral("id")), true, false);
+    const QString title
+        = col.db->fieldToText(first, col.db->indexByFieldID(QStringLiteral("title")), true, false);
     const QVector<QImage> barcodes { barcodePicture(code, 3, Qt::black),
                                      barcodePicture(code, 2, Qt::black),
                                      qrCodePicture(title, Qt::black) };
     const QImage recordImage = *col.storage->getImage(1);
     const QImage icon = recordImage.scaled(128, 96);
     const auto referenceRun = [&] {
-        for (int r = 0; r < records; ++r) {
+        for (const int r : qAsConst(rows)) {
             sheet.fill(Qt::white);
             QPainter painter(&sheet);
             painter.scale(2480 / page->width, 2480 / page->width);
             drawReference(painter, page, col.db.get(), r, barcodes, icon);
         }
     };
-    const Paired t = pairedTimes(o.runs, engineRun, referenceRun);
-    const double perPage = median(t.job) / records;
-    const double perRef = median(t.reference) / records;
-    out << "printing: " << records << " A4 pages of " << page->items.size()
-        << " items, median per page " << perPage << " ms, reference " << perRef << " ms, ratio "
-        << perPage / perRef << " (target at most 1.3)\n";
+    const Shares t = sharedTimes(o.runs, records, rows, engineRun, referenceRun);
+    out << "printing: " << records << " A4 pages of " << page->items.size() << " items in "
+        << o.runs << " runs, median per page " << t.jobPer << " ms, reference " << t.referencePer
+        << " ms, ratio " << t.jobPer / t.referencePer << " (target at most 1.3)\n";
 }
 
 void benchCards(QTextStream &out, Collection &col, CReportPE &doc, const Options &o)
@@ -214,8 +264,9 @@ void benchCards(QTextStream &out, Collection &col, CReportPE &doc, const Options
     QList<QImage *> thumbs { &thumb };
     QImage cell(200, 200, QImage::Format_ARGB32);
     const int n = col.db->doc.lines.size();
+    QVector<int> rows;
     const auto engineRun = [&] {
-        for (int r = 0; r < n; ++r) {
+        for (const int r : qAsConst(rows)) {
             card.recordIndex = r;
             card.setThumbImg(thumbs);
             card.prefillData();
@@ -225,7 +276,7 @@ void benchCards(QTextStream &out, Collection &col, CReportPE &doc, const Options
         }
     };
     const auto referenceRun = [&] {
-        for (int r = 0; r < n; ++r) {
+        for (const int r : qAsConst(rows)) {
             cell.fill(Qt::white);
             QPainter painter(&cell);
             painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
@@ -258,11 +309,11 @@ void benchCards(QTextStream &out, Collection &col, CReportPE &doc, const Options
             painter.drawImage(QRectF(5, 100, 60, 45), thumb);
         }
     };
-    const Paired t = pairedTimes(o.runs, engineRun, referenceRun);
-    out << "cards: " << n << " cards, median in all " << median(t.job) << " ms, per card "
-        << median(t.job) * 1000 / n << " us, reference per card "
-        << median(t.reference) * 1000 / n << " us, ratio " << median(t.job) / median(t.reference)
-        << " (target at most 1.3)\n";
+    const Shares t = sharedTimes(o.runs, n, rows, engineRun, referenceRun);
+    out << "cards: " << n << " cards in " << o.runs << " runs, in all " << t.jobAll
+        << " ms (reference " << t.referenceAll << " ms), median per card " << t.jobPer * 1000
+        << " us, reference per card " << t.referencePer * 1000 << " us, ratio "
+        << t.jobPer / t.referencePer << " (target at most 1.3)\n";
 }
 
 void benchThumbnail(QTextStream &out, CReportPE &doc, const Options &o)
@@ -286,10 +337,15 @@ int main(int argc, char **argv)
     col.build(home.filePath(QStringLiteral("Bench/")), o.records, 200);
     CReportPE doc(col.db.get(), col.settings.get());
     buildPrintPage(doc);
-    benchPrinting(out, col, doc, o);
+    const auto runs
+        = [&o](const char *part) { return o.only.isEmpty() || o.only == QLatin1String(part); };
+    if (runs("printing"))
+        benchPrinting(out, col, doc, o);
     out.flush();
-    benchCards(out, col, doc, o);
+    if (runs("cards"))
+        benchCards(out, col, doc, o);
     out.flush();
-    benchThumbnail(out, doc, o);
+    if (runs("thumbnail"))
+        benchThumbnail(out, doc, o);
     return 0;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cdatafile.h"
+#include "recordrichtext.h"
 #include "reportgeometry.h"
 
 #include <QColor>
@@ -172,4 +173,6 @@ private:
     QRgb barcodeCacheColour = 0;
     QImage stripCache;
     QVector<qint64> stripCacheKeys;
+    // The formats a data item's text is put into its document with.
+    RecordRichText richText;
 };

@@ -234,9 +234,9 @@ void CREPageItem::drawFormattedText(QPainter *painter, const CDrawMode *drawMode
     if (isSelMode && highlights(fastSearchParam))
         shown = CDataFile::addFilterSelectBackground(basis, dataFile, shown,
                                                      QStringLiteral("#F6CA29"));
-    // styleToHtml escapes the record's text, keeping only the allowed
-    // formatting and pictures from the database's own places.
-    doc.setHtml(CDataFile::styleToHtml(shown, g, color, alignment, true));
+    // As styleToHtml makes it: the record's text escaped, keeping only the
+    // allowed formatting and pictures from the database's own places.
+    richText.fill(doc, shown, g, color, alignment);
     painter->scale(1 / s, 1 / s);
     painter->translate(-4, -4);
     doc.drawContents(painter, QRectF(0, 0, int(w * s) + 4, int(h * s) + 4));

@@ -3,6 +3,7 @@
 #include "crepage.h"
 #include "crepageitem.h"
 #include "cstyle.h"
+#include "recordrichtext.h"
 #include "reportfixtures.h"
 #include "reportitems.h"
 
@@ -419,6 +420,85 @@ private slots:
         card.data = true;
         page->textScale = 1.0;
         QCOMPARE(countColour(drawInPlace(*page, card, 200, 40), qRgb(255, 0, 0), 60), 0);
+    }
+
+    // Text without markup goes into the item's document directly, text with
+    // markup is read; a text and the same text with one letter written as a
+    // character reference must draw alike, in a card and in print, where the
+    // text runs past its box.
+    void plainTextDrawsAsItsMarkup_data()
+    {
+        QTest::addColumn<bool>("card");
+        QTest::addColumn<bool>("bold");
+        QTest::addColumn<int>("alignment");
+        QTest::newRow("card") << true << false << int(Qt::AlignLeft);
+        QTest::newRow("card, bold, centred") << true << true << int(Qt::AlignHCenter);
+        QTest::newRow("printed") << false << false << int(Qt::AlignLeft);
+        QTest::newRow("printed, bold, right") << false << true << int(Qt::AlignRight);
+    }
+    void plainTextDrawsAsItsMarkup()
+    {
+        QFETCH(bool, card);
+        QFETCH(bool, bold);
+        QFETCH(int, alignment);
+        auto page = pageWith(CREPageItem::TypeData, QRectF(5, 5, 140, 40), 150, 150);
+        CREPageItem *c = contentOf(*page);
+        c->font.setBold(bold);
+        c->alignment = alignment;
+        c->color = QColor(120, 20, 60);
+        CDrawMode mode;
+        mode.data = true;
+        mode.preview = card;
+        const QString text
+            = QStringLiteral("Denarius of Augustus\nsilver, Lugdunum mint; ").repeated(6).trimmed();
+        QVERIFY(!RecordRichText::needsMarkup(text));
+        const auto draw = [&](const QString &shown) {
+            c->setText(shown);
+            QImage image = whiteImage(200, 200);
+            QPainter painter(&image);
+            page->draw(&painter, QRectF(0, 0, 200, 200), &mode, &style, true, false);
+            return image;
+        };
+        const QImage direct = draw(text);
+        const QImage read = draw(QStringLiteral("Den&#97;") + text.mid(4));
+        QVERIFY(inkIn(direct, QRect(0, 0, 200, 80)) > 200);
+        QVERIFY(direct == read);
+    }
+
+    // The cut keeps (box height / line spacing + 1) x (box width / width of
+    // a full stop) + 200 characters, measured in the font the card draws
+    // with: the character at the last kept place shows, the next one not.
+    void cardPreviewCutsAtTheComputedLength_data()
+    {
+        QTest::addColumn<int>("shift");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("mark at the last kept place") << -1 << true;
+        QTest::newRow("mark at the first cut place") << 0 << false;
+    }
+    void cardPreviewCutsAtTheComputedLength()
+    {
+        QFETCH(int, shift);
+        QFETCH(bool, shown);
+        const QSizeF box(200, 40);
+        auto page = pageWith(CREPageItem::TypeData, QRectF(QPointF(0, 0), box));
+        CREPageItem *c = contentOf(*page);
+        QFont g = c->font;
+        g.setPixelSize(int(1.3 * g.pointSize()));
+        const QFontMetricsF metrics(g);
+        const int kept = int((box.height() / metrics.lineSpacing() + 1)
+                             * (box.width() / metrics.horizontalAdvance(QLatin1Char('.'))))
+            + 200;
+        // "A", spaces the document folds into one, then the mark "M".
+        c->setText(QStringLiteral("A") + QString(kept + shift - 1, QLatin1Char(' '))
+                   + QStringLiteral("MMMM"));
+        CDrawMode card;
+        card.preview = true;
+        card.data = true;
+        page->textScale = 1.0;
+        const QImage image = drawInPlace(*page, card, 200, 40);
+        const int markAt = int(metrics.horizontalAdvance(QStringLiteral("A ")));
+        QVERIFY(inkIn(image, QRect(0, 0, markAt - 1, 40)) > 5);
+        QCOMPARE(inkIn(image, QRect(markAt, 0, 40, 40)) > 5, shown);
     }
 
     void quickSearchHighlightsMatches()
