@@ -20,6 +20,7 @@
 #include "copenfiledlg.h"
 #include "copenfiledlgwin.h"
 #include "cstatuswidget.h"
+#include "dbfolderpaths.h"
 #include "cstorage.h"
 #include "cstoragesettings.h"
 #include "ctab.h"
@@ -30,6 +31,8 @@
 #include "userprompts.h"
 #include "viewcommands.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -651,6 +654,8 @@ bool CVirerezuz::newVirerezuz(bool fromTemplate)
     // From a template: the open database stays as it is until the new file
     // is written and opened. The copy is opened once, with the wizard's
     // identity given before the views are filled, and written once.
+    const QString imageFolder = DbFolderPaths::imageFolderOf(path);
+    const bool hadImageFolder = QFileInfo::exists(imageFolder);
     if (!m_documents->writeTemplateFiles(path))
         return false;
     // On disk now: the template's bytes are not held while the copy loads.
@@ -671,8 +676,15 @@ bool CVirerezuz::newVirerezuz(bool fromTemplate)
         m_documents->applyNewIdentity(choice);
         previewChanged = doc.previewImages != count || doc.previewQuality != quality;
     });
-    if (!opened)
+    if (!opened) {
+        // A copy that does not open (a template damaged past its header) is
+        // not left behind as a database.
+        QFile::remove(path);
+        m_pSettings->removeDatabase(path);
+        if (!hadImageFolder)
+            QDir(imageFolder).removeRecursively();
         return false;
+    }
 
     if (OnLocalize()) {
         m_pViewCommands->UpdateList(true, false, QString());

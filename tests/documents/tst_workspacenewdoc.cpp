@@ -79,6 +79,7 @@ private slots:
     void cancelledNewLeavesOpenDatabase();
     void templateWritesBufferPicturesAndNewIdentity();
     void templateCopyIsReadOnceAndWrittenWithItsIdentity();
+    void damagedTemplateLeavesNoCopy();
     void failedTemplateWriteKeepsOpenDatabase_data();
     void failedTemplateWriteKeepsOpenDatabase();
 
@@ -379,6 +380,47 @@ void TestWorkspaceNewDoc::templateCopyIsReadOnceAndWrittenWithItsIdentity()
     QCOMPARE(check.doc.cfuid, db->doc.cfuid);
     QVERIFY(check.doc.cfuid != QStringLiteral("id-Stamps"));
     QCOMPARE(check.doc.lines.size(), 3);
+    ws->settings()->setPrompts(nullptr);
+}
+
+// A template whose header reads but whose records are cut short: the copy
+// does not open, the open database stays, and no copy is left or listed.
+void TestWorkspaceNewDoc::damagedTemplateLeavesNoCopy()
+{
+    const QString old = writeDb(QStringLiteral("cut/Old.skn"), QStringLiteral("Old"), 2);
+    const QString source = writeDb(QStringLiteral("cut/src/T.skn"), QStringLiteral("T"), 50);
+    QVERIFY(!old.isEmpty() && !source.isEmpty());
+    const QByteArray whole = TestSupport::readFile(source);
+    ModalCloser closer;
+    KN window;
+    CVirerezuz *ws = window.workspace();
+    TestSupport::FolderPrompts prompts;
+    ws->settings()->setPrompts(&prompts);
+    open(ws, old);
+    const QString folder = m_home->filePath(QStringLiteral("cut/new"));
+    QVERIFY(QDir().mkpath(folder));
+    prompts.folder = folder;
+    ws->setNewFileWizard([&](const QString &chosen, bool) {
+        NewFileChoice choice;
+        choice.result = 0;
+        choice.path = chosen + QStringLiteral("Cut.skn");
+        choice.collectionName = QStringLiteral("Cut");
+        return choice;
+    });
+    ws->documents()->setTemplate(whole.left(whole.size() * 2 / 3),
+                                 { DocumentCommands::TemplateFile::fromBytes("a.jpg", "A") });
+    ws->OnNewDoc(true);
+
+    QCOMPARE(prompts.messages.size(), 1);
+    CDataFile *db = ws->dataFile();
+    QCOMPARE(db->cFileName, QStringLiteral("Old.skn"));
+    QCOMPARE(db->doc.cfuid, QStringLiteral("id-Old"));
+    QCOMPARE(db->doc.lines.size(), 2);
+    QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/Cut.skn")));
+    QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/Cut")));
+    const QString copy = QFileInfo(folder + QStringLiteral("/Cut.skn")).absoluteFilePath();
+    for (const QString &listed : ws->settings()->databases)
+        QVERIFY2(QFileInfo(listed).absoluteFilePath() != copy, qPrintable(listed));
     ws->settings()->setPrompts(nullptr);
 }
 
