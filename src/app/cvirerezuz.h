@@ -546,6 +546,9 @@ private:
     bool runDatabaseManager();
     // Makes the workspace and the manager page lay themselves out again.
     void relayoutManagerPage();
+    // OnOpenDoc, with whenLoaded run once the file is read and before the
+    // views are filled from it.
+    void openDocument(bool isSkipDlg, const std::function<void()> &whenLoaded);
     void restoreViewState();
     void finishOpening();
     std::shared_ptr<DocumentCommands> m_documents;

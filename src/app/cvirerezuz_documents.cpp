@@ -20,6 +20,7 @@
 #include "copenfiledlg.h"
 #include "copenfiledlgwin.h"
 #include "cstatuswidget.h"
+#include "dbfolderpaths.h"
 #include "cstorage.h"
 #include "cstoragesettings.h"
 #include "ctab.h"
@@ -30,6 +31,8 @@
 #include "userprompts.h"
 #include "viewcommands.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -185,6 +188,11 @@ void CVirerezuz::OnOpenDoc()
 
 void CVirerezuz::OnOpenDoc(bool isSkipDlg)
 {
+    openDocument(isSkipDlg, nullptr);
+}
+
+void CVirerezuz::openDocument(bool isSkipDlg, const std::function<void()> &whenLoaded)
+{
     if (!m_pDataFile || !m_pSettings)
         return;
     stopTmr();
@@ -203,8 +211,11 @@ void CVirerezuz::OnOpenDoc(bool isSkipDlg)
     } else {
         load = runDatabaseManager();
     }
-    if (load && loadDocument(true))
+    if (load && loadDocument(true)) {
+        if (whenLoaded)
+            whenLoaded();
         restoreViewState();
+    }
     finishOpening();
     if (!isSkipDlg && m_pOpenFileDlgWin
         && m_pOpenFileDlgWin->page()->resultCode == COpenFileDlg::ResultNew) {
@@ -578,8 +589,11 @@ void CVirerezuz::OnNewDoc(bool isTemlate)
         startTmr();
         return;
     }
-    m_documents->saveDocument(false);
-    OnOpenDoc(true);
+    // A database made from a template is written and opened already.
+    if (!isTemlate) {
+        m_documents->saveDocument(false);
+        OnOpenDoc(true);
+    }
     if (!m_pDataFile->isDocEmpty())
         m_pStatusWidget->addStatus(QStringLiteral("New document created"));
     if (CDataGrid *grid = m_pListWidget->grid)
@@ -638,29 +652,52 @@ bool CVirerezuz::newVirerezuz(bool fromTemplate)
     }
 
     // From a template: the open database stays as it is until the new file
-    // is written and opened.
+    // is written and opened. The copy is opened once, with the wizard's
+    // identity given before the views are filled, and written once.
+    const QString imageFolder = DbFolderPaths::imageFolderOf(path);
+    const bool hadImageFolder = QFileInfo::exists(imageFolder);
     if (!m_documents->writeTemplateFiles(path))
         return false;
+    // On disk now: the template's bytes are not held while the copy loads.
+    m_documents->clearTemplate();
     m_pDataFile->setCFilePath(info.absolutePath());
     m_pDataFile->setCFileName(info.fileName());
-    OnOpenDoc(true);
-    if (QFileInfo(m_documents->loadedPath()).absoluteFilePath() != path) {
+    bool opened = false;
+    bool previewChanged = false;
+    openDocument(true, [&] {
         // Refused (already reported): the identity must not go to the
         // database still open.
-        m_documents->clearTemplate();
+        if (QFileInfo(m_documents->loadedPath()).absoluteFilePath() != path)
+            return;
+        opened = true;
+        const CDataFile::sdoc &doc = m_pDataFile->doc;
+        const qint8 count = doc.previewImages;
+        const quint8 quality = doc.previewQuality;
+        m_documents->applyNewIdentity(choice);
+        previewChanged = doc.previewImages != count || doc.previewQuality != quality;
+    });
+    if (!opened) {
+        // A copy that does not open (a template damaged past its header) is
+        // not left behind as a database.
+        QFile::remove(path);
+        m_pSettings->removeDatabase(path);
+        if (!hadImageFolder)
+            QDir(imageFolder).removeRecursively();
         return false;
     }
-    m_documents->applyNewIdentity(choice);
 
-    OnLocalize();
-    m_pViewCommands->UpdateList(true, false, QString());
-    m_pCategoryList->updateMenu(m_pDataFile);
-    if (m_pListWidget->cardView && m_pListWidget->cardView->isVisible())
-        m_pViewCommands->OnThumb();
-    updateControlStatus(false, false);
-    if (!m_documents->templateFiles().isEmpty())
+    if (OnLocalize()) {
+        m_pViewCommands->UpdateList(true, false, QString());
+        m_pCategoryList->updateMenu(m_pDataFile);
+        if (m_pListWidget->cardView && m_pListWidget->cardView->isVisible())
+            m_pViewCommands->OnThumb();
+        rebuildEntryDialog();
+    }
+    // Thumbnails of another size or count than the template's are made
+    // again; otherwise the open has made them in the background.
+    if (previewChanged)
         OnChangeStructure(true);
-    m_documents->clearTemplate();
+    updateControlStatus(false, false);
     m_documents->saveDocument(false);
     return true;
 }

@@ -157,6 +157,8 @@ void CDBCreatorManager::slotOpenTemplate()
     qCDebug(lcTemplates) << "template database" << path << pictures.size() << "pictures";
     if (documents)
         documents->setTemplate(bytes, pictures, true);
+    // Held once, by the document commands, which let it go once written.
+    bytes = QByteArray();
     closeWindow();
     if (virerezuz)
         virerezuz->newDocument(true);

@@ -11,6 +11,7 @@
 #include "userprompts.h"
 
 #include <QEventLoop>
+#include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -131,7 +132,7 @@ bool CLoadTemplateDlg::succeeded(QNetworkReply *reply)
     return reply->error() == QNetworkReply::NoError && status >= 200 && status < 300;
 }
 
-bool CLoadTemplateDlg::fetchPicture(const QUrl &url, QByteArray *body)
+bool CLoadTemplateDlg::fetchPicture(const QUrl &url, QIODevice *target)
 {
     QNetworkReply *reply = m_pNetwork->get(QNetworkRequest(url));
     if (!reply) {
@@ -139,10 +140,18 @@ bool CLoadTemplateDlg::fetchPicture(const QUrl &url, QByteArray *body)
         return false;
     }
     m_pCurrent = reply;
+    // The body goes to its file chunk by chunk: a picture never has to be
+    // gathered in memory of its own.
+    bool written = true;
+    const auto drain = [reply, target, &written] {
+        const QByteArray chunk = reply->readAll();
+        written = written && target->write(chunk) == chunk.size();
+    };
     QEventLoop loop;
     QTimer timer;
     timer.setSingleShot(true);
     connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    connect(reply, &QNetworkReply::readyRead, &loop, drain);
     connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     timer.start(imageWaitMs);
     if (!reply->isFinished())
@@ -151,10 +160,10 @@ bool CLoadTemplateDlg::fetchPicture(const QUrl &url, QByteArray *body)
     if (!reply->isFinished())
         reply->abort();
     if (done)
-        *body = reply->readAll();
+        drain();
     m_pCurrent = nullptr;
     reply->deleteLater();
-    return done;
+    return done && written;
 }
 
 void CLoadTemplateDlg::downloadTeplate(QUrl url)
@@ -186,19 +195,28 @@ void CLoadTemplateDlg::downloadTeplate(QUrl url)
         fail();
         return;
     }
+    m_pictureFolder = std::make_unique<QTemporaryDir>();
+    if (!m_pictureFolder->isValid()) {
+        qCDebug(lcTemplates) << "no folder for the pictures";
+        fail();
+        return;
+    }
     m_pProgress->show();
     QList<DocumentCommands::TemplateFile> pictures;
     const double step = 100.0 / (m_imagePaths.size() + 1);
     double progress = 0;
     for (const QUrl &picture : qAsConst(pictureUrls)) {
-        QByteArray bytes;
-        if (!fetchPicture(picture, &bytes)) {
+        // Kept under its number: two paths may reduce to the same name.
+        QFile file(m_pictureFolder->filePath(QString::number(pictures.size())));
+        const bool fetched = file.open(QIODevice::WriteOnly) && fetchPicture(picture, &file);
+        file.close();
+        if (!fetched || file.error() != QFileDevice::NoError) {
             if (!m_cancelled)
                 fail();
             return;
         }
-        pictures.append(
-            DocumentCommands::TemplateFile::fromBytes(pictureName(picture.path()), bytes));
+        pictures.append(DocumentCommands::TemplateFile::fromFile(pictureName(picture.path()),
+                                                                 file.fileName()));
         progress += step;
         m_pProgress->setValue(int(progress));
     }
@@ -229,6 +247,8 @@ void CLoadTemplateDlg::slotLoadFinished(QNetworkReply *reply)
         host->hide();
     documents->setTemplate(body, documents->templateFiles());
     virerezuz->newDocument(true);
+    // The pictures' folder goes with this dialog.
+    documents->clearTemplate();
     slotExit();
 }
 

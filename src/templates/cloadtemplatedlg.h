@@ -5,13 +5,17 @@
 #include <QList>
 #include <QPointer>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QUrl>
 #include <QWidget>
+
+#include <memory>
 
 class CAppSettings;
 class CDataFile;
 class CProgressDialog;
 class QNetworkAccessManager;
+class QIODevice;
 class QNetworkReply;
 class QPushButton;
 class QWebEngineView;
@@ -23,7 +27,9 @@ class TemplateWorkspace;
 // hands both to the workspace's new-collection command in template mode.
 // Only links of the gallery's own origin are downloaded, and only pictures
 // inside the gallery folder; any failed, refused or timed-out request ends
-// the download with "Template load ERROR!" and makes nothing.
+// the download with "Template load ERROR!" and makes nothing. Pictures are
+// written to a temporary folder of the dialog as they arrive and handed over
+// as files to copy; the folder goes with the dialog.
 class CLoadTemplateDlg : public QWidget
 {
     Q_OBJECT
@@ -75,12 +81,14 @@ protected:
 private:
     // Whether url lies in the gallery folder of the gallery's origin.
     bool insideGallery(const QUrl &url) const;
-    // GET of url, waiting up to imageWaitMs; the body, or false on failure,
-    // time-out or Cancel.
-    bool fetchPicture(const QUrl &url, QByteArray *body);
+    // GET of url, waiting up to imageWaitMs, its body written to target as
+    // it arrives; false on failure, time-out, a failed write or Cancel.
+    bool fetchPicture(const QUrl &url, QIODevice *target);
     static bool succeeded(QNetworkReply *reply);
     void fail();
 
     QPointer<QNetworkReply> m_pCurrent;
+    // Where the pictures of the running download are kept until handed over.
+    std::unique_ptr<QTemporaryDir> m_pictureFolder;
     bool m_cancelled = false;
 };

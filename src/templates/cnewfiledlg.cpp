@@ -209,8 +209,9 @@ void CNewFileDlg::OnColTypeChanged(int)
     if (mode != 1) {
         addBuiltInIcons(false);
     } else {
-        // A bare data file reads the template; nothing of it stays.
-        CDataFile loaded(nullptr, nullptr, false);
+        // A light data file reads the template's header (its icon and
+        // preview count) and none of its records; nothing of it stays.
+        CDataFile loaded(nullptr, nullptr, true);
         QByteArray bytes = templateBytes ? *templateBytes : QByteArray();
         QBuffer buffer(&bytes);
         m_templateLoads = buffer.open(QIODevice::ReadOnly);

@@ -24,6 +24,29 @@
 
 namespace {
 
+// Folder answers as FolderPrompts, and a log of what is shown in the
+// progress box: "begin <title>" and every value.
+class LoggingPrompts : public TestSupport::FolderPrompts
+{
+public:
+    class Log : public ProgressSink
+    {
+    public:
+        void begin(const QString &title, int, int) override
+        {
+            entries.append(QStringLiteral("begin ") + title);
+        }
+        void setLabelText(const QString &) override { }
+        void setValue(double value) override { entries.append(QString::number(value)); }
+        void hideCancelButton() override { }
+        bool wasCanceled() const override { return false; }
+        void end() override { }
+        QStringList entries;
+    };
+    ProgressSink *progress() override { return &log; }
+    Log log;
+};
+
 // Closes every modal window that comes up (answering No).
 class ModalCloser
 {
@@ -55,6 +78,8 @@ private slots:
     void cancelledNewLeavesOpenDatabase_data();
     void cancelledNewLeavesOpenDatabase();
     void templateWritesBufferPicturesAndNewIdentity();
+    void templateCopyIsReadOnceAndWrittenWithItsIdentity();
+    void damagedTemplateLeavesNoCopy();
     void failedTemplateWriteKeepsOpenDatabase_data();
     void failedTemplateWriteKeepsOpenDatabase();
 
@@ -308,6 +333,97 @@ void TestWorkspaceNewDoc::templateWritesBufferPicturesAndNewIdentity()
     ws->settings()->setPrompts(nullptr);
 }
 
+// The copy of a template with the template's own preview settings is read
+// once; its thumbnails are left to the open (no rebuild of every record),
+// and the file written holds the wizard's identity.
+void TestWorkspaceNewDoc::templateCopyIsReadOnceAndWrittenWithItsIdentity()
+{
+    const QString source = writeDb(QStringLiteral("once/src/Stamps.skn"), QStringLiteral("Stamps"), 3);
+    QVERIFY(!source.isEmpty());
+    CDataFile header(nullptr, nullptr, false);
+    QCOMPARE(header.loadFromFile(source), 0);
+    ModalCloser closer;
+    KN window;
+    CVirerezuz *ws = window.workspace();
+    LoggingPrompts prompts;
+    ws->settings()->setPrompts(&prompts);
+    const QString folder = m_home->filePath(QStringLiteral("once/new"));
+    QVERIFY(QDir().mkpath(folder));
+    prompts.folder = folder + QLatin1Char('/');
+    ws->setNewFileWizard([&](const QString &chosen, bool) {
+        NewFileChoice choice;
+        choice.result = 0;
+        choice.path = chosen + QStringLiteral("Mine");
+        choice.collectionName = QStringLiteral("Mine");
+        choice.previewCount = header.doc.previewImages - 1;
+        choice.previewQuality = header.doc.previewQuality - 1;
+        return choice;
+    });
+    ws->documents()->setTemplate(TestSupport::readFile(source),
+                                 { DocumentCommands::TemplateFile::fromBytes("a.jpg", "AAA") });
+    ws->OnNewDoc(true);
+
+    QVERIFY2(prompts.messages.isEmpty(), qPrintable(prompts.messages.join(QLatin1Char('|'))));
+    // One load: its progress starts at 0 once, and nothing begins a
+    // thumbnail rebuild.
+    QCOMPARE(prompts.log.entries.count(QStringLiteral("0")), 1);
+    QVERIFY2(prompts.log.entries.filter(QStringLiteral("begin")).isEmpty(),
+             qPrintable(prompts.log.entries.join(QLatin1Char(' '))));
+    CDataFile *db = ws->dataFile();
+    QCOMPARE(db->cFileName, QStringLiteral("Mine.skn"));
+    QCOMPARE(db->doc.lines.size(), 3);
+    QCOMPARE(ws->listWidget()->grid->rowCount(), 3);
+    QVERIFY(!db->modified);
+    CDataFile check(nullptr, nullptr, false);
+    QCOMPARE(check.loadFromFile(folder + QStringLiteral("/Mine.skn")), 0);
+    QCOMPARE(check.doc.docName, QStringLiteral("Mine"));
+    QCOMPARE(check.doc.cfuid, db->doc.cfuid);
+    QVERIFY(check.doc.cfuid != QStringLiteral("id-Stamps"));
+    QCOMPARE(check.doc.lines.size(), 3);
+    ws->settings()->setPrompts(nullptr);
+}
+
+// A template whose header reads but whose records are cut short: the copy
+// does not open, the open database stays, and no copy is left or listed.
+void TestWorkspaceNewDoc::damagedTemplateLeavesNoCopy()
+{
+    const QString old = writeDb(QStringLiteral("cut/Old.skn"), QStringLiteral("Old"), 2);
+    const QString source = writeDb(QStringLiteral("cut/src/T.skn"), QStringLiteral("T"), 50);
+    QVERIFY(!old.isEmpty() && !source.isEmpty());
+    const QByteArray whole = TestSupport::readFile(source);
+    ModalCloser closer;
+    KN window;
+    CVirerezuz *ws = window.workspace();
+    TestSupport::FolderPrompts prompts;
+    ws->settings()->setPrompts(&prompts);
+    open(ws, old);
+    const QString folder = m_home->filePath(QStringLiteral("cut/new"));
+    QVERIFY(QDir().mkpath(folder));
+    prompts.folder = folder;
+    ws->setNewFileWizard([&](const QString &chosen, bool) {
+        NewFileChoice choice;
+        choice.result = 0;
+        choice.path = chosen + QStringLiteral("Cut.skn");
+        choice.collectionName = QStringLiteral("Cut");
+        return choice;
+    });
+    ws->documents()->setTemplate(whole.left(whole.size() * 2 / 3),
+                                 { DocumentCommands::TemplateFile::fromBytes("a.jpg", "A") });
+    ws->OnNewDoc(true);
+
+    QCOMPARE(prompts.messages.size(), 1);
+    CDataFile *db = ws->dataFile();
+    QCOMPARE(db->cFileName, QStringLiteral("Old.skn"));
+    QCOMPARE(db->doc.cfuid, QStringLiteral("id-Old"));
+    QCOMPARE(db->doc.lines.size(), 2);
+    QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/Cut.skn")));
+    QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/Cut")));
+    const QString copy = QFileInfo(folder + QStringLiteral("/Cut.skn")).absoluteFilePath();
+    for (const QString &listed : ws->settings()->databases)
+        QVERIFY2(QFileInfo(listed).absoluteFilePath() != copy, qPrintable(listed));
+    ws->settings()->setPrompts(nullptr);
+}
+
 void TestWorkspaceNewDoc::failedTemplateWriteKeepsOpenDatabase_data()
 {
     QTest::addColumn<bool>("emptyBuffer");
@@ -343,7 +459,7 @@ void TestWorkspaceNewDoc::failedTemplateWriteKeepsOpenDatabase()
         return choice;
     });
     ws->documents()->setTemplate(emptyBuffer ? QByteArray() : TestSupport::readFile(source),
-                                 { { QStringLiteral("a.jpg"), QByteArray("A") } });
+                                 { DocumentCommands::TemplateFile::fromBytes("a.jpg", "A") });
     ws->OnNewDoc(true);
 
     QCOMPARE(prompts.messages, QStringList { QStringLiteral("Error/Can't create file!") });

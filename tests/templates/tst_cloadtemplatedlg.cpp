@@ -36,6 +36,11 @@ public:
         calls.append(fromTemplate ? QStringLiteral("new template") : QStringLiteral("new"));
         handedBytes = docs->templateBuffer();
         handedFiles = docs->templateFiles();
+        // What each picture holds, read while the gallery still keeps it.
+        handedPictures.clear();
+        for (const DocumentCommands::TemplateFile &file : qAsConst(handedFiles))
+            handedPictures.append(file.sourcePath.isEmpty() ? file.bytes
+                                                            : TestSupport::readFile(file.sourcePath));
     }
     void loadTemplate() override { calls.append(QStringLiteral("gallery")); }
     QString chooseDatabaseFile(QWidget *, const QString &, const QString &,
@@ -48,6 +53,7 @@ public:
     QStringList calls;
     QByteArray handedBytes;
     QList<DocumentCommands::TemplateFile> handedFiles;
+    QList<QByteArray> handedPictures;
 };
 
 // The fixture gallery page: one template link covering the whole page.
@@ -230,7 +236,7 @@ void TestCLoadTemplateDlg::realClickDownloadsTheTemplate()
     QCOMPARE(workspace->handedBytes, QByteArray("CLICKED TEMPLATE"));
     QCOMPARE(workspace->handedFiles.size(), 1);
     QCOMPARE(workspace->handedFiles.first().name, QStringLiteral("img1.jpg"));
-    QCOMPARE(workspace->handedFiles.first().bytes, QByteArray("clicked picture"));
+    QCOMPARE(workspace->handedPictures.first(), QByteArray("clicked picture"));
     QCOMPARE(server.count("/skntemplates/click/img1.jpg"), 1);
     QCOMPARE(server.count("/skntemplates/click.skn"), 1);
     QVERIFY(!requestedOutsideGallery());
@@ -262,12 +268,18 @@ void TestCLoadTemplateDlg::threePicturesThenTheTemplate()
     QCOMPARE(workspace->handedFiles.size(), 3);
     for (int i = 0; i < 3; ++i) {
         QCOMPARE(workspace->handedFiles.at(i).name, QStringLiteral("img%1.jpg").arg(i + 1));
-        QCOMPARE(workspace->handedFiles.at(i).bytes, "picture " + QByteArray::number(i + 1));
+        QCOMPARE(workspace->handedPictures.at(i), "picture " + QByteArray::number(i + 1));
     }
+    // The pictures were kept as files of the gallery until the hand-over and
+    // go with it; nothing of the download is left in the document commands.
+    QVERIFY(!workspace->handedFiles.first().sourcePath.isEmpty());
+    QVERIFY(commands->templateFiles().isEmpty());
     QVERIFY(prompts->messages.isEmpty());
     delete window;
     window = nullptr;
     QCOMPARE(workspace->calls, QStringList { "new template" }); // no open command
+    for (const DocumentCommands::TemplateFile &file : qAsConst(workspace->handedFiles))
+        QVERIFY(!QFileInfo::exists(file.sourcePath));
 }
 
 void TestCLoadTemplateDlg::failures_data()

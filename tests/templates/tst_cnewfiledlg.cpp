@@ -276,6 +276,20 @@ void TestCNewFileDlg::templateMode()
     QCOMPARE(wiz()->iconList->item(1)->text(), QStringLiteral("Custom 2"));
     QCOMPARE(wiz()->iconList->item(7)->text(), QStringLiteral("Custom 8"));
     QVERIFY(prompts.log.isEmpty());
+
+    // Only the header is read for the icon and the preview count: the same
+    // template with its end cut off shows the same (its records are read
+    // when the new database is opened).
+    QByteArray cut = bytes.left(bytes.size() - 16);
+    CDataFile whole(nullptr, nullptr, false);
+    QDataStream in(cut);
+    QVERIFY(whole.load(in, QString(), QString(), nullptr) != 0);
+    makeWizard(1, &cut);
+    QVERIFY(wiz()->templateLoads());
+    QCOMPARE(wiz()->iconList->count(), 1);
+    QCOMPARE(QColor(wiz()->iconList->item(0)->icon().pixmap(96, 96).toImage().pixel(48, 48)),
+             QColor(Qt::green));
+    QCOMPARE(wiz()->previewImagesCombo->currentIndex(), 2);
 }
 
 void TestCNewFileDlg::unreadableTemplateIsRefused()
