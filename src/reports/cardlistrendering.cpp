@@ -36,7 +36,10 @@ CReportCreatorWin *CardListRendering::makeCardWindow(CDataFile *dataFile, int ca
         const QByteArray bytes = dataFile->doc.cards.at(cardIndex);
         QDataStream in(bytes);
         in.setVersion(QDataStream::Qt_4_8);
-        window->content()->m_pReportPE->load(in);
+        CReportPE *doc = window->content()->m_pReportPE;
+        // A design that does not read leaves no page: its cards draw blank.
+        if (doc->load(in) != 0)
+            doc->currentPage = nullptr;
     } else {
         makeDefaultCard(window, dataFile);
     }

@@ -63,9 +63,10 @@ void viewItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
         }
         if (item->cardWidth && item->cardHeight) {
             const double s = cardScale(item->dataFile, item->zoom);
+            // Stroked, the outline runs from (0, 0) to (right, bottom).
             const int right = int(*item->cardWidth * s - 1) - 1;
             const int bottom = int(*item->cardHeight * s - 1) - 1;
-            painter->drawRect(QRect(QPoint(0, 0), QPoint(right, bottom)));
+            painter->drawRect(0, 0, right, bottom);
         }
     }
     painter->restore();
