@@ -22,6 +22,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QSlider>
 #include <QUrl>
 
@@ -98,6 +99,12 @@ CListWidget::~CListWidget()
 const QList<itemView> &CListWidget::cardItems() const
 {
     return cardModel->items;
+}
+
+void CListWidget::setCardScroll(int value)
+{
+    cardView->doItemsLayout();
+    cardView->verticalScrollBar()->setValue(value);
 }
 
 void CListWidget::setCardRendering(std::unique_ptr<CardRendering> rendering)

@@ -53,6 +53,10 @@ public:
     void updateThumbs(CDataFile *dataFile);
     // The cards of the last updateThumbs.
     const QList<itemView> &cardItems() const;
+    // Scrolls the cards to a position of the vertical scroll bar. After a
+    // refill the cards are laid out first, so that the position is not cut
+    // to the empty view's range.
+    void setCardScroll(int value);
     // Installs what draws the cards: its delegate becomes the card view's,
     // and from the next updateThumbs on every card points at a card window
     // it made. Replacing it drops the current cards.

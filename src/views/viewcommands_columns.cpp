@@ -156,8 +156,8 @@ void ViewCommands::slotSubSorting()
         OnGridMouseClicked(a - 1, Qt::AscendingOrder);
     else if (a < 0)
         OnGridMouseClicked(-a - 1, Qt::DescendingOrder);
-    if (cards)
-        cards->verticalScrollBar()->setValue(scroll);
+    if (cards && cards->isVisible())
+        m_list->setCardScroll(scroll);
 }
 
 void ViewCommands::slotSubSortingList()
