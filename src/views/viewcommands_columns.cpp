@@ -157,8 +157,8 @@ void ViewCommands::slotSubSorting()
         OnGridMouseClicked(a - 1, Qt::AscendingOrder);
     else if (a < 0)
         OnGridMouseClicked(-a - 1, Qt::DescendingOrder);
-    if (cards && cards->isVisible())
-        m_list->setCardScroll(scroll);
+    if (cards)
+        cards->verticalScrollBar()->setValue(scroll);
 }
 
 void ViewCommands::slotSubSortingList()
