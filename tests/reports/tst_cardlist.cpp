@@ -124,6 +124,8 @@ void TestCardList::init()
     for (int i = 0; i < db->doc.lines.size(); ++i)
         db->doc.lines.at(i)->id = 100 + i;
     db->doc.lines.reindex();
+    db->doc.icon = QImage(32, 32, QImage::Format_RGB32); // the database's own icon
+    db->doc.icon.fill(Qt::darkCyan);
     db->genLocalData();
 
     m_workspace = new QWidget;
