@@ -1,3 +1,4 @@
+#include "cardlistrendering.h"
 #include "citempreview.h"
 #include "cvirerezuz.h"
 #include "kn.h"
@@ -37,6 +38,8 @@ int main(int argc, char *argv[])
     options.shown = [](KN *window) {
         CVirerezuz *workspace = window->workspace();
         TemplateCommands::install(*workspace);
+        // The cards of the record list, drawn by the report engine.
+        CardListRendering::install(workspace->listWidget(), workspace->storage());
         // The item preview: placed by the workspace, wired to the record
         // views and the database commands by the preview library.
         auto *preview = new CItemPreview(workspace->dataFile(), workspace->settings());

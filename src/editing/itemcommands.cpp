@@ -496,15 +496,13 @@ void ItemCommands::editItem(const QModelIndex &cell)
     const int r = dlg->result;
     // The arrows may have moved the dialog to another item.
     const int edited = db->getIndex(m_currentItemId);
+    QScrollBar *cardBar
+        = m_ctx.list->cardView ? m_ctx.list->cardView->verticalScrollBar() : nullptr;
+    const int cardScroll = cardBar ? cardBar->value() : 0;
     if (r == 0) {
         const int gridScroll = g->verticalScrollBar()->value();
-        QScrollBar *cardBar
-            = m_ctx.list->cardView ? m_ctx.list->cardView->verticalScrollBar() : nullptr;
-        const int cardScroll = cardBar ? cardBar->value() : 0;
         refreshViews();
         g->verticalScrollBar()->setValue(gridScroll);
-        if (cardBar)
-            cardBar->setValue(cardScroll);
         refreshStatistics();
         if (preview() && edited >= 0)
             preview()->setCurrentItem(db, db->doc.lines.at(edited));
@@ -520,6 +518,10 @@ void ItemCommands::editItem(const QModelIndex &cell)
     if (m_ctx.views)
         m_ctx.views->OnCatItemSelected(m_currentItemId);
     g->horizontalScrollBar()->setValue(horizontal);
+    // The cards were filled again (by the refresh, and by the category pick
+    // when it changed): they come back to where they were.
+    if (r == 0 && cardBar && cardViewVisible())
+        m_ctx.list->setCardScroll(cardScroll);
 }
 
 void ItemCommands::onEntryMoveLeft()

@@ -2,6 +2,7 @@
 
 #include "aweasomepushbutton.h"
 #include "cappsettings.h"
+#include "cardrendering.h"
 #include "cdatagrid.h"
 #include "cgriddelegate.h"
 #include "clistview.h"
@@ -10,6 +11,7 @@
 #include "recordgridmodel.h"
 #include "viewroles.h"
 #include "viewslog.h"
+#include "viewlistmodel.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -20,6 +22,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QSlider>
 #include <QUrl>
 
@@ -62,8 +65,8 @@ CListWidget::CListWidget(CStorage *storage, CAppSettings *settings, CDataFile *d
     iconDelegateColumn = new iconDelegate(dataFile, grid, storage);
     grid->setItemDelegateForColumn(1, iconDelegateColumn);
 
-    // The cards are drawn by the report engine's card delegate and listed by
-    // its card model; until those are set the card view stays empty.
+    // The cards are listed by the card model; the delegate that draws them
+    // comes with the card rendering the program installs.
     cardView = new CListView(this);
     cardView->hide();
     cardView->move(0, 7);
@@ -75,15 +78,50 @@ CListWidget::CListWidget(CStorage *storage, CAppSettings *settings, CDataFile *d
     cardView->setContextMenuPolicy(Qt::CustomContextMenu);
 
     buildZoomPopup();
+
+    cardModel = new viewListModel();
+    cardView->setModel(cardModel);
 }
 
 CListWidget::~CListWidget()
 {
+    dropCards();
+    cardView->setItemDelegate(nullptr);
+    m_cardRendering.reset();
+    delete cardModel;
     delete cardWidth;
     delete cardHeight;
     delete zoomFactor;
     delete gridDelegate;
     delete iconDelegateColumn;
+}
+
+const QList<itemView> &CListWidget::cardItems() const
+{
+    return cardModel->items;
+}
+
+void CListWidget::setCardScroll(int value)
+{
+    cardView->doItemsLayout();
+    cardView->verticalScrollBar()->setValue(value);
+}
+
+void CListWidget::setCardRendering(std::unique_ptr<CardRendering> rendering)
+{
+    dropCards();
+    cardView->reset();
+    cardView->setItemDelegate(rendering ? rendering->delegate() : nullptr);
+    m_cardRendering = std::move(rendering);
+}
+
+// The items point at the card window: they go first.
+void CListWidget::dropCards()
+{
+    cardModel->items.clear();
+    if (m_cardWindow && m_cardRendering)
+        m_cardRendering->deleteCardWindow(m_cardWindow);
+    m_cardWindow = nullptr;
 }
 
 void CListWidget::buildZoomPopup()
@@ -238,8 +276,8 @@ void CListWidget::saveScaled(int cardIndex, int percent, CDataFile *dataFile)
 
 void CListWidget::updateThumbs(CDataFile *df)
 {
-    if (!df || !cardView) {
-        qCDebug(lcViews) << "ERR 6101601 dataFile or cardView == NULL";
+    if (!df || !cardModel || !cardView) {
+        qCDebug(lcViews) << "ERR 6101601 dataFile, cardModel or cardView == NULL";
         return;
     }
     dataFile = df;
@@ -251,19 +289,23 @@ void CListWidget::updateThumbs(CDataFile *df)
     cardScaleSlider->setValue(getScaled(chosen, df));
     cardScaleLabel->setText(QString::number(cardScaleSlider->value()) + QLatin1Char('%'));
 
-    m_cardItems.clear();
+    dropCards();
     cardView->viewport()->update();
 
-    // The size of a stored card design comes from its document, which the
-    // report engine reads; the default card is known here.
     const bool storedCard = !cardSettings.isEmpty() && chosen >= 0 && chosen < df->doc.cards.size();
-    if (!storedCard) {
-        *cardWidth = int(defaultCardPage / pageUnitsPerPixel);
-        *cardHeight = int(defaultCardPage / pageUnitsPerPixel);
+    QSizeF page(defaultCardPage, defaultCardPage);
+    if (m_cardRendering) {
+        m_cardWindow = m_cardRendering->makeCardWindow(df, storedCard ? chosen : -1);
+        page = m_cardRendering->cardPageSize(m_cardWindow);
     }
+    *cardWidth = int(page.width() / pageUnitsPerPixel);
+    *cardHeight = int(page.height() / pageUnitsPerPixel);
 
+    QList<itemView> &items = cardModel->items;
     const int records = df->doc.lines.size();
-    for (int row = 0; row < grid->rowCount(); ++row) {
+    const int rows = grid->rowCount();
+    items.reserve(rows);
+    for (int row = 0; row < rows; ++row) {
         int recordId = 0;
         if (!grid->recordIdOfRow(row, &recordId)) {
             qCDebug(lcViews) << "ERR 6101611 item == NULL at row" << row;
@@ -275,18 +317,19 @@ void CListWidget::updateThumbs(CDataFile *df)
         CDataFile::slinedata *record = df->doc.lines.at(recordIndex);
         itemView card;
         for (int field : qAsConst(firstFields))
-            card.firstTexts << df->fieldToText(record, field, true, false);
+            card.bottomTexts << df->fieldToText(record, field, true, false);
         for (int field : qAsConst(secondFields))
-            card.secondTexts << df->fieldToText(record, field, true, false);
+            card.rightTexts << df->fieldToText(record, field, true, false);
         card.iconSize = iconSize;
         card.cardHeight = cardHeight;
         card.cardWidth = cardWidth;
-        card.zoomFactor = zoomFactor;
+        card.zoom = zoomFactor;
         card.recordIndex = recordIndex;
         card.recordId = recordId;
         card.dataFile = df;
-        card.search = search;
-        m_cardItems.append(card);
+        card.cardWindow = m_cardWindow;
+        card.searchElement = search;
+        items.append(card);
     }
     cardView->reset();
 }

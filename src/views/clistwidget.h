@@ -11,8 +11,10 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class CAppSettings;
+class CardRendering;
 class CDataGrid;
 class CGridDelegate;
 class CListView;
@@ -20,8 +22,10 @@ class CMenu;
 class CStorage;
 class QLabel;
 class QSlider;
+class CReportCreatorWin;
 class QUrl;
 class iconDelegate;
+class viewListModel;
 
 // The panel in the middle of the workspace that shows the items of the open
 // database, either as the record grid or as cards (one card per grid row, in
@@ -48,7 +52,19 @@ public:
     // empty database leaves the cards as they are.
     void updateThumbs(CDataFile *dataFile);
     // The cards of the last updateThumbs.
-    const QList<itemView> &cardItems() const { return m_cardItems; }
+    const QList<itemView> &cardItems() const;
+    // Scrolls the cards to a position of the vertical scroll bar. After a
+    // refill the cards are laid out first, so that the position is not cut
+    // to the empty view's range.
+    void setCardScroll(int value);
+    // Installs what draws the cards: its delegate becomes the card view's,
+    // and from the next updateThumbs on every card points at a card window
+    // it made. Replacing it drops the current cards.
+    void setCardRendering(std::unique_ptr<CardRendering> rendering);
+    CardRendering *cardRendering() const { return m_cardRendering.get(); }
+    // The card window the cards are drawn from; null before the first
+    // updateThumbs with a rendering installed.
+    CReportCreatorWin *cardWindow() const { return m_cardWindow; }
 
     // The stored scale of a card design in percent (-1 the default card);
     // 100 when none is stored or it is not a number.
@@ -83,6 +99,7 @@ public:
     QLabel *cardScaleLabel = nullptr;
     QSlider *rowHeightSlider = nullptr; // grid row height in pixels
     PixLabel *rowHeightLabel = nullptr;
+    viewListModel *cardModel = nullptr; // owned
     int *cardWidth = nullptr; // pixel size of a card at zoom 1, shared by the cards
     int *cardHeight = nullptr;
     double *zoomFactor = nullptr; // card zoom, shared by the cards
@@ -109,7 +126,10 @@ private:
     void buildZoomPopup();
     void openPopupUnder(QWidget *anchor);
 
-    QList<itemView> m_cardItems;
+    void dropCards();
+
+    std::unique_ptr<CardRendering> m_cardRendering;
+    CReportCreatorWin *m_cardWindow = nullptr; // made by the rendering
     QPointer<QWidget> m_cardsAnchor;
     QPointer<QWidget> m_listArrowAnchor;
     std::function<int()> m_rowHeight;

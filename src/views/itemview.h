@@ -16,21 +16,21 @@ class QListView;
 // of card size or zoom without being rebuilt.
 struct itemView
 {
-    QListView *listView = nullptr;
-    QStringList firstTexts;
-    QStringList secondTexts;
-    QImage image;
+    QListView *view = nullptr; // only to hide the row when hidden is set
+    QStringList bottomTexts; // texts of the quick-card bottom fields
+    QStringList rightTexts; // texts of the quick-card right fields
+    QImage image; // left null by the record list
     int iconSize = 0;
     bool hidden = false;
-    int *cardHeight = nullptr;
+    int *cardHeight = nullptr; // view pixels at zoom 1
     int *cardWidth = nullptr;
-    double *zoomFactor = nullptr;
+    double *zoom = nullptr; // 1.0 = 100 %
     int recordIndex = -1; // position in the database's record list
     int recordId = 0;
     CDataFile *dataFile = nullptr;
-    CReportCreatorWin *cardHolder = nullptr; // the document the card is drawn from
-    bool selected = false;
-    CDataFile::FILTERS_OP *search = nullptr; // the fast-search condition
+    CReportCreatorWin *cardWindow = nullptr; // holds the card document drawn
+    bool selectedOnce = false; // set the first time the card is painted selected
+    CDataFile::FILTERS_OP *searchElement = nullptr; // the fast-search condition
 };
 
 Q_DECLARE_METATYPE(itemView *)

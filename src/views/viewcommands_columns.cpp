@@ -12,6 +12,7 @@
 #include "viewslog.h"
 
 #include <QAction>
+#include <QHash>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QScrollBar>
@@ -366,28 +367,48 @@ void ViewCommands::OnThumbItemChanged(bool isNotUpdateSelection)
     CListView *cards = m_list ? m_list->cardView : nullptr;
     if (!g || !cards || !cards->selectionModel())
         return;
-    QList<int> selectedIds;
+    // The selected cards' record ids, each with how many selected cards
+    // still name it: one look-up per grid row, however many are selected.
+    QHash<int, int> selectedIds;
     const QModelIndexList selected = cards->selectionModel()->selectedIndexes();
     for (const QModelIndex &index : selected)
-        selectedIds << cardRecordId(index.row());
-    if (!selectedIds.isEmpty())
+        ++selectedIds[cardRecordId(index.row())];
+    int left = selected.size();
+    if (left > 0)
         g->clearSelection();
     else if (!isNotUpdateSelection)
         slotUpdateThumbsSelect();
 
     disconnect(m_gridSelectionConnection);
-    for (int row = 0; row < g->rowCount() && !selectedIds.isEmpty(); ++row) {
+    // The rows of the selected cards, top to bottom; neighbouring rows join
+    // one range, and the grid takes them all at once (a selection model
+    // told of each row apart compares its whole selection every time).
+    QVector<int> rows;
+    QItemSelection selection;
+    QAbstractItemModel *model = g->model();
+    for (int row = 0; row < g->rowCount() && left > 0; ++row) {
         bool ok = false;
         const int id = recordIdOfRow(row, &ok);
         if (!ok)
             continue;
-        const int at = selectedIds.indexOf(id);
-        if (at < 0)
+        const auto at = selectedIds.find(id);
+        if (at == selectedIds.end() || at.value() == 0)
             continue;
-        g->selectionModel()->setCurrentIndex(
-            g->model()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        --at.value();
+        --left;
+        if (!rows.isEmpty() && rows.constLast() == row - 1 && !selection.isEmpty())
+            selection.last() = QItemSelectionRange(selection.constLast().topLeft(),
+                                                   model->index(row, 0));
+        else
+            selection.append(QItemSelectionRange(model->index(row, 0)));
+        rows.append(row);
+    }
+    g->selectionModel()->select(selection,
+                                QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    // Each row then becomes current in turn and is clicked, as one by one.
+    for (int row : qAsConst(rows)) {
+        g->selectionModel()->setCurrentIndex(model->index(row, 0), QItemSelectionModel::NoUpdate);
         emit g->itemClicked(g->cell(row, 0));
-        selectedIds.removeAt(at);
     }
     m_gridSelectionConnection = connect(g, &CDataGrid::itemSelectionChanged, this,
                                         &ViewCommands::gridSelectionChanged);

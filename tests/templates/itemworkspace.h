@@ -6,6 +6,7 @@
 // below.
 
 #include "cappsettings.h"
+#include "cardlistrendering.h"
 #include "ccategorylist.h"
 #include "cdatafile.h"
 #include "cdatagrid.h"
@@ -53,6 +54,7 @@ struct ItemWorkspace
         ws = window->workspace();
         db = ws->dataFile();
         TemplateCommands::install(*ws);
+        CardListRendering::install(ws->listWidget(), ws->storage());
         preview = new CItemPreview(db, ws->settings());
         ws->setItemPreview(preview);
         PreviewWiring::install(preview, ws->viewCommands(), ws->databaseCommands()->hooks());

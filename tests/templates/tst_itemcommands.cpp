@@ -6,6 +6,9 @@
 #include "ccamwidget.h"
 #include "clineedit.h"
 #include "clistview.h"
+#include "crepage.h"
+#include "crepageitem.h"
+#include "creportpe.h"
 #include "cprogressdialog.h"
 #include "cstatuswidget.h"
 #include "cwview.h"
@@ -28,6 +31,30 @@ using ItemTest::editorOf;
 using ItemTest::whenEntry;
 
 namespace {
+
+// A card design of one all-pictures item of the Icon field over the whole
+// page, so that each card shows its item's thumbnail.
+QByteArray thumbnailCard(CDataFile *db)
+{
+    CReportPE doc(db, nullptr);
+    doc.currentPage->setPageSize(QSizeF(150, 150));
+    CREPageItem *item = doc.addDataItem(QString(), QPoint(0, 0), QSize(148, 148));
+    item->type = CREPageItem::TypeAllImages;
+    item->fieldId = idOf(Icon);
+    item->alignment = 4;
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_4_8);
+    doc.save(out);
+    return bytes;
+}
+
+// The colour at the middle of a card as the card view shows it.
+QRgb cardMiddle(CListView *cards, int card)
+{
+    const QRect r = cards->visualRect(cards->model()->index(card, 0));
+    return cards->viewport()->grab().toImage().pixel(r.center());
+}
 
 QStringList statusTexts(CVirerezuz *ws)
 {
@@ -73,12 +100,15 @@ private slots:
     void addThenLeave_data();
     void addThenLeave();
     void addWithOkAppendsAndSelects();
+    void addWithOkSelectsTheNewCard();
     void addWithEditTemplateRunsTheEditor();
     void addButtonOfTheLeftBarAdds();
     void addFromTheWebWithoutARecordOpensNothing();
     void autosaveMissedDuringTheDialogSavesOnceAfter();
     void editCancelRestoresTheValues();
     void editOkKeepsTheScrollPositions();
+    void editOkKeepsTheCardScrollPosition();
+    void selectItemSelectsTheCard();
     void nothingToEditOrSelect();
     void copyAppendsMarkedCopies_data();
     void copyAppendsMarkedCopies();
@@ -182,6 +212,23 @@ void TestItemCommands::addWithOkAppendsAndSelects()
     QVERIFY(!ws->isAutosavePaused());
 }
 
+void TestItemCommands::addWithOkSelectsTheNewCard()
+{
+    ws->viewCommands()->OnThumb();
+    CListView *cards = ws->listWidget()->cardView;
+    QTRY_VERIFY(cards->isVisible());
+    whenEntry([](CEntryDlgWin *win) { win->mainWidget->okButton->click(); });
+    ws->OnAddItemNoWeb();
+    QCOMPARE(db->doc.lines.size(), 6);
+    const int id = db->doc.lines.at(5)->id;
+    QCOMPARE(ws->listWidget()->cardItems().size(), 6);
+    const QModelIndex current = cards->currentIndex();
+    QVERIFY(current.isValid());
+    QCOMPARE(ws->listWidget()->cardItems().at(current.row()).recordId, id);
+    QCOMPARE(cards->selectionModel()->selectedIndexes(), QModelIndexList { current });
+    QCOMPARE(currentPosition(), 5);
+}
+
 void TestItemCommands::addWithEditTemplateRunsTheEditor()
 {
     int templateAsks = 0;
@@ -282,6 +329,62 @@ void TestItemCommands::editOkKeepsTheScrollPositions()
     QCOMPARE(grid()->verticalScrollBar()->value(), vertical);
     QVERIFY(db->modified);
     QCOMPARE(preview->currentItem(), db->doc.lines.at(p));
+}
+
+void TestItemCommands::editOkKeepsTheCardScrollPosition()
+{
+    showDatabase(400);
+    ws->viewCommands()->OnThumb();
+    CListView *cards = ws->listWidget()->cardView;
+    QScrollBar *bar = cards->verticalScrollBar();
+    QTRY_VERIFY(bar->maximum() > 0);
+    bar->setValue(bar->maximum() / 2);
+    const int scroll = bar->value();
+    QVERIFY(scroll > 0);
+    // A card in the middle of the view.
+    const auto middleCard = [cards] {
+        const QPoint middle = cards->viewport()->rect().center();
+        for (int dy = 0; dy < 120; dy += 4) {
+            const QModelIndex index = cards->indexAt(QPoint(20, middle.y() + dy));
+            if (index.isValid())
+                return index;
+        }
+        return QModelIndex();
+    };
+    const QModelIndex shown = middleCard();
+    QVERIFY(shown.isValid());
+    cards->selectionModel()->setCurrentIndex(shown, QItemSelectionModel::ClearAndSelect);
+    bar->setValue(scroll);
+    const int p = ws->listWidget()->cardItems().at(shown.row()).recordIndex;
+    QCOMPARE(currentPosition(), p);
+    whenEntry([&](CEntryDlgWin *win) {
+        qobject_cast<CLineEdit *>(editorOf(win->mainWidget, Title))->setText(QStringLiteral("New"));
+        win->mainWidget->okButton->click();
+    });
+    ws->OnEditItem();
+    QCOMPARE(title(*db, p), QStringLiteral("New"));
+    QCOMPARE(bar->value(), scroll);
+    // Still there once the cards are laid out again.
+    QTest::qWait(50);
+    QCOMPARE(bar->value(), scroll);
+}
+
+void TestItemCommands::selectItemSelectsTheCard()
+{
+    ws->viewCommands()->OnThumb();
+    CListView *cards = ws->listWidget()->cardView;
+    QTRY_VERIFY(cards->isVisible());
+    for (int position : { 3, 0, 4 }) {
+        ws->onSelectItem(position);
+        QCOMPARE(currentPosition(), position);
+        const QModelIndex current = cards->currentIndex();
+        QVERIFY(current.isValid());
+        QCOMPARE(ws->listWidget()->cardItems().at(current.row()).recordIndex, position);
+        QCOMPARE(cards->selectionModel()->selectedIndexes(), QModelIndexList { current });
+    }
+    // Past the records: nothing changes.
+    ws->onSelectItem(db->doc.lines.size());
+    QCOMPARE(ws->listWidget()->cardItems().at(cards->currentIndex().row()).recordIndex, 4);
 }
 
 void TestItemCommands::nothingToEditOrSelect()
@@ -454,6 +557,22 @@ void TestItemCommands::deleteKeepsThumbnailsWithTheirItems()
                  qPrintable(names.value(card.recordIndex).value(0)));
     }
     QCOMPARE(ws->listWidget()->cardItems().size(), 3);
+
+    // Drawn with a card of the item's thumbnail, each card shows the colour
+    // of its own item's picture.
+    db->doc.cards = { thumbnailCard(db) };
+    db->doc.cardSettings = QStringList { QStringLiteral("0") };
+    ws->viewCommands()->OnThumb();
+    CListView *cards = ws->listWidget()->cardView;
+    QTRY_COMPARE(cards->visualRect(cards->model()->index(2, 0)).size(), QSize(112, 112));
+    const QList<int> remaining { 0, 2, 4 };
+    for (int card = 0; card < 3; ++card) {
+        // Positions 0, 1 and 2 now hold the items that were 0, 2 and 4.
+        const int p = remaining.at(ws->listWidget()->cardItems().at(card).recordIndex);
+        QTRY_VERIFY2(qAbs(qRed(cardMiddle(cards, card)) - 50 * p) <= 12
+                         && qBlue(cardMiddle(cards, card)) < 40,
+                     qPrintable(QString::number(cardMiddle(cards, card), 16)));
+    }
 }
 
 void TestItemCommands::keys_data()

@@ -337,11 +337,11 @@ void TestCListWidget::cardsFollowTheGridRows()
         QCOMPARE(cards.at(row).recordId, id);
         QCOMPARE(cards.at(row).recordIndex, m_db->getIndex(id));
         // First texts: field 0 of the record.
-        QCOMPARE(cards.at(row).firstTexts, QStringList { first.data().toString() });
-        QVERIFY(cards.at(row).secondTexts.isEmpty());
-        QCOMPARE(cards.at(row).zoomFactor, m_list->zoomFactor);
+        QCOMPARE(cards.at(row).bottomTexts, QStringList { first.data().toString() });
+        QVERIFY(cards.at(row).rightTexts.isEmpty());
+        QCOMPARE(cards.at(row).zoom, m_list->zoomFactor);
         QCOMPARE(cards.at(row).cardWidth, m_list->cardWidth);
-        QCOMPARE(cards.at(row).search, &m_search);
+        QCOMPARE(cards.at(row).searchElement, &m_search);
     }
     // The default card: 150 page units, 112 pixels.
     QCOMPARE(*m_list->cardWidth, 112);

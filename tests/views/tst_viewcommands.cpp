@@ -157,6 +157,7 @@ private slots:
     void subSortingEntryClearsProperties();
 
     void selectedCardsSelectGridRows();
+    void selectingAllCardsSelectsEveryGridRow();
     void doubleClickOpensOnlyFromLeaf();
 
 private:
@@ -701,6 +702,36 @@ void TestViewCommands::selectedCardsSelectGridRows()
     QVERIFY(!shown.records.isEmpty());
     QCOMPARE(shown.records.constLast(),
              fixture.db.doc.lines.at(fixture.db.getIndex(cards.at(4).recordId)));
+    views.list.cardView->setModel(nullptr);
+}
+
+// Every card selected at once (the card view's Select All): every grid row
+// ends selected and the last one current. (Row by row, the grid's selection
+// model took two minutes for 20,000 cards.)
+void TestViewCommands::selectingAllCardsSelectsEveryGridRow()
+{
+    const int n = 3000;
+    Stamps fixture;
+    for (int i = 0; i < n; ++i)
+        fixture.stamp(QStringLiteral("S%1").arg(i), QStringLiteral("Land"), i);
+    Views views(m_settings, &fixture.db);
+    views.commands.UpdateList(false, false, QString());
+    QVector<itemView> cards(views.grid()->rowCount());
+    QStandardItemModel model;
+    for (int row = 0; row < cards.size(); ++row) {
+        cards[row].recordId = views.grid()->model()->index(row, 0).data(ViewRoles::RecordId).toInt();
+        auto *item = new QStandardItem;
+        item->setData(QVariant::fromValue(&cards[row]), Qt::DisplayRole);
+        model.appendRow(item);
+    }
+    views.list.cardView->setModel(&model);
+    views.list.show();
+    views.commands.OnThumb();
+    ShownRecords shown(&views.commands);
+
+    views.list.cardView->selectAll();
+    QCOMPARE(views.grid()->selectionModel()->selectedRows().size(), n);
+    QCOMPARE(views.grid()->currentIndex().row(), n - 1);
     views.list.cardView->setModel(nullptr);
 }
 

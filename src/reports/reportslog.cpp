@@ -1,0 +1,3 @@
+#include "reportslog.h"
+
+Q_LOGGING_CATEGORY(lcReports, "kn.reports", QtWarningMsg)

@@ -1,0 +1,29 @@
+#include "viewlistmodel.h"
+
+viewListModel::viewListModel(QObject *parent)
+    : QAbstractListModel(parent)
+{
+    qRegisterMetaType<itemView *>("itemView *");
+}
+
+int viewListModel::rowCount(const QModelIndex &) const
+{
+    return items.size();
+}
+
+QVariant viewListModel::data(const QModelIndex &index, int role) const
+{
+    if (role != Qt::DisplayRole || !index.isValid() || index.row() < 0
+        || index.row() >= items.size())
+        return QVariant();
+    // The view reads the item in place; the list is not shared while a view
+    // shows it, so the pointer stays on the stored item.
+    return QVariant::fromValue(const_cast<itemView *>(&items.at(index.row())));
+}
+
+Qt::ItemFlags viewListModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Qt::ItemIsEnabled;
+    return QAbstractListModel::flags(index) | Qt::ItemIsEnabled;
+}
