@@ -5,6 +5,7 @@
 #include "cstoragesettings.h"
 #include "idnameimg.h"
 #include "loadthumbiconargs.h"
+#include "thumbnametable.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -17,6 +18,7 @@
 #include <QStringList>
 #include <QVector>
 
+#include <array>
 #include <condition_variable>
 #include <mutex>
 #include <vector>
@@ -281,25 +283,31 @@ private:
         QString key;
         QSize size;
         quint64 generation = 0;
-        QByteArray index;
         uchar missingDigest[16];
+    };
+    // What a load takes from the index: the name digest of every picture it
+    // names, by id. The stamps stay in the file; the check that follows the
+    // load reads the folder itself.
+    struct LoadedIndex
+    {
+        qint32 firstId = 0;
+        std::vector<qint32> ids; // by rising id; empty when they run from firstId without a gap
+        std::vector<std::array<uchar, 16>> digests;
+        bool isEmpty() const { return digests.empty(); }
+        bool find(int id, uchar *digest) const;
     };
     // The form of the cache folder that thumbnail names hash: its canonical
     // path, so that every spelling of the same folder gives the same names.
     QString cacheKey() const;
     static QString thumbIndexPath(const QString &cacheFolder);
-    // The bytes of the index file when it is whole (its entries sorted by
-    // id); empty otherwise.
-    static QByteArray readThumbIndex(const QString &cacheFolder);
-    // The entry of the picture in index bytes from readThumbIndex: regular
-    // and present, with its stamp and digest. False when it has none.
-    static bool indexEntry(const QByteArray &index, int id, CheckedPicture *picture);
+    // The index file's digests when the file is whole (its entries sorted
+    // by id); empty otherwise. Read in pieces: no copy of the file is held.
+    static LoadedIndex readThumbIndex(const QString &cacheFolder);
     static void writeThumbIndex(const QString &cacheFolder,
                                 const std::vector<CheckedPicture> &pictures);
-    // The pictures of the folder by id with their stamps and hashes (those
-    // in the index bytes known reused when the stamp is the same); false
+    // The pictures of the folder by id with their stamps and hashes; false
     // when the folder cannot be read.
-    static bool scanPictures(const QString &docFolder, const QString &key, const QByteArray &known,
+    static bool scanPictures(const QString &docFolder, const QString &key,
                              std::vector<CheckedPicture> *pictures);
     // Marks the pictures whose thumbnail is in the cache and deletes every
     // other cache file older than startedMs (every one with 0).
@@ -323,19 +331,9 @@ private:
     mutable std::mutex thumbMutex;
     int lastID = 1;
     QString lastImportError;
-    // A registered thumbnail name, held compactly (a 100,000-item collection
-    // registers as many names): the cache folder it was made in (shared),
-    // the picture id and the digest of the hash part; or, for a name set
-    // from outside, the whole name.
-    struct ThumbRef
-    {
-        QString text; // the cache folder, or the whole name
-        int id = 0;
-        bool isWhole = false;
-        uchar digest[16];
-        QString name() const;
-    };
-    QHash<int, QVector<ThumbRef>> thumbFileName;
+    // The registered thumbnail names by record position (under
+    // thumbMutex).
+    ThumbNameTable thumbFileName;
     // Under thumbMutex: thumbnails being made in the background and the
     // record positions waiting for each; jobs held back while a load
     // registers; jobs queued or running; the generation that clearThumbImage
@@ -348,10 +346,10 @@ private:
     std::condition_variable jobsEnded;
     // GUI thread only: the cache check's findings by picture id (valid for
     // the load's registrations): those of a check made in place, or the
-    // index file's bytes; the thumbnail name of a missing picture minus its
+    // index file's digests; the thumbnail name of a missing picture minus its
     // id, and the thumbnails already made again after they did not decode.
     std::vector<CheckedPicture> checkedPictures; // sorted by id
-    QByteArray checkedIndex;
+    LoadedIndex checkedIndex;
     bool checkValid = false;
     bool checkRequested = false;
     mutable std::mutex keyMutex;

@@ -64,14 +64,18 @@ static_assert(sizeof(IndexEntry) == 40, "index entries are 40 bytes");
 // More pictures than an image folder can name.
 constexpr quint64 kMaxIndexEntries = quint64(std::numeric_limits<int>::max()) / 8;
 
-quint64 fnv1a(const char *data, size_t size)
+quint64 fnv1aMore(quint64 hash, const char *data, size_t size)
 {
-    quint64 hash = 14695981039346656037ull;
     for (size_t i = 0; i < size; ++i) {
         hash ^= uchar(data[i]);
         hash *= 1099511628211ull;
     }
     return hash;
+}
+
+quint64 fnv1a(const char *data, size_t size)
+{
+    return fnv1aMore(14695981039346656037ull, data, size);
 }
 
 int hexValue(char c)
@@ -159,87 +163,88 @@ QString CStorage::thumbIndexPath(const QString &cacheFolder)
     return folder.isEmpty() ? QString() : folder + QStringLiteral(".index");
 }
 
-QByteArray CStorage::readThumbIndex(const QString &cacheFolder)
+CStorage::LoadedIndex CStorage::readThumbIndex(const QString &cacheFolder)
 {
     const QString path = thumbIndexPath(cacheFolder);
     QFile file(path);
     struct stat info;
     if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &info) != 0
         || !S_ISREG(info.st_mode) || !file.open(QIODevice::ReadOnly))
-        return QByteArray();
+        return {};
     const qint64 size = file.size();
     if (size < kHeaderSize + 8 || (size - kHeaderSize - 8) % qint64(sizeof(IndexEntry)) != 0
         || quint64(size - kHeaderSize - 8) / sizeof(IndexEntry) > kMaxIndexEntries)
-        return QByteArray();
-    const QByteArray data = file.readAll();
-    if (data.size() != size || std::memcmp(data.constData(), kIndexMagic, 8) != 0)
-        return QByteArray();
+        return {};
+    char header[kHeaderSize];
+    if (file.read(header, kHeaderSize) != kHeaderSize || std::memcmp(header, kIndexMagic, 8) != 0)
+        return {};
     quint32 count = 0;
-    quint64 stored = 0;
-    std::memcpy(&count, data.constData() + 8, 4);
-    std::memcpy(&stored, data.constData() + size - 8, 8);
-    if (quint64(count) * sizeof(IndexEntry) != quint64(size - kHeaderSize - 8)
-        || fnv1a(data.constData(), size_t(size - 8)) != stored) {
-        qCDebug(lcDatabase) << "CStorage: damaged thumbnail index" << path;
-        return QByteArray();
-    }
-    // The entries are looked up by id in place: they must rise.
-    const char *entries = data.constData() + kHeaderSize;
+    std::memcpy(&count, header + 8, 4);
+    if (quint64(count) * sizeof(IndexEntry) != quint64(size - kHeaderSize - 8))
+        return {};
+    quint64 hash = fnv1a(header, kHeaderSize);
+
+    // The entries in pieces, the hash kept running; only what a load looks
+    // up is kept.
+    LoadedIndex index;
+    index.ids.reserve(count);
+    index.digests.reserve(count);
+    constexpr quint32 kPiece = 64 * 1024 / sizeof(IndexEntry);
+    std::vector<IndexEntry> piece(kPiece);
     qint32 previous = -1;
-    for (quint32 i = 0; i < count; ++i) {
-        qint32 id;
-        std::memcpy(&id, entries + i * sizeof(IndexEntry), 4);
-        if (id <= previous)
-            return QByteArray();
-        previous = id;
+    for (quint32 done = 0; done < count;) {
+        const quint32 n = qMin(kPiece, count - done);
+        const qint64 bytes = qint64(n) * qint64(sizeof(IndexEntry));
+        char *data = reinterpret_cast<char *>(piece.data());
+        if (file.read(data, bytes) != bytes)
+            return {};
+        hash = fnv1aMore(hash, data, size_t(bytes));
+        for (quint32 k = 0; k < n; ++k) {
+            const IndexEntry &entry = piece[k];
+            // Looked up by id: they must rise.
+            if (entry.id <= previous)
+                return {};
+            previous = entry.id;
+            index.ids.push_back(entry.id);
+            std::array<uchar, 16> digest;
+            std::memcpy(digest.data(), entry.digest, 16);
+            index.digests.push_back(digest);
+        }
+        done += n;
     }
-    return data;
+    quint64 stored = 0;
+    if (file.read(reinterpret_cast<char *>(&stored), 8) != 8 || stored != hash) {
+        qCDebug(lcDatabase) << "CStorage: damaged thumbnail index" << path;
+        return {};
+    }
+    if (!index.ids.empty()) {
+        index.firstId = index.ids.front();
+        // Pictures are numbered from 1 on and seldom deleted: usually the
+        // ids need not be kept.
+        if (qint64(index.ids.back()) - index.firstId + 1 == qint64(index.ids.size()))
+            std::vector<qint32>().swap(index.ids);
+    }
+    return index;
 }
 
-bool CStorage::indexEntry(const QByteArray &index, int id, CheckedPicture *picture)
+bool CStorage::LoadedIndex::find(int id, uchar *digest) const
 {
-    if (index.size() < kHeaderSize + 8)
+    if (digests.empty())
         return false;
-    const char *entries = index.constData() + kHeaderSize;
-    const size_t count = size_t(index.size() - kHeaderSize - 8) / sizeof(IndexEntry);
-    if (count == 0)
-        return false;
-    // Pictures are numbered from 1 on and seldom deleted: the entry usually
-    // stands where its id says, and the search starts there.
-    qint32 firstId;
-    std::memcpy(&firstId, entries, 4);
-    const qint64 guess = qint64(id) - firstId;
-    size_t low = 0;
-    size_t high = count;
-    if (guess >= 0 && quint64(guess) < count) {
-        qint32 guessedId;
-        std::memcpy(&guessedId, entries + size_t(guess) * sizeof(IndexEntry), 4);
-        if (guessedId <= id)
-            low = size_t(guess);
-        if (guessedId >= id)
-            high = size_t(guess) + 1;
+    size_t at = 0;
+    if (ids.empty()) {
+        const qint64 offset = qint64(id) - firstId;
+        if (offset < 0 || quint64(offset) >= digests.size())
+            return false;
+        at = size_t(offset);
+    } else {
+        const auto found = std::lower_bound(ids.cbegin(), ids.cend(), qint32(id));
+        if (found == ids.cend() || *found != id)
+            return false;
+        at = size_t(found - ids.cbegin());
     }
-    while (low < high) {
-        const size_t middle = (low + high) / 2;
-        qint32 middleId;
-        std::memcpy(&middleId, entries + middle * sizeof(IndexEntry), 4);
-        if (middleId < id) {
-            low = middle + 1;
-        } else if (middleId > id) {
-            high = middle;
-        } else {
-            IndexEntry entry;
-            std::memcpy(&entry, entries + middle * sizeof(IndexEntry), sizeof entry);
-            picture->id = entry.id;
-            picture->regular = true;
-            picture->present = true;
-            picture->modified = entry.modified;
-            picture->size = entry.size;
-            std::memcpy(picture->digest, entry.digest, 16);
-            return true;
-        }
-    }
-    return false;
+    std::memcpy(digest, digests[at].data(), 16);
+    return true;
 }
 
 void CStorage::writeThumbIndex(const QString &cacheFolder,
@@ -301,7 +306,7 @@ void CStorage::writeThumbIndex(const QString &cacheFolder,
     }
 }
 
-bool CStorage::scanPictures(const QString &docFolder, const QString &key, const QByteArray &known,
+bool CStorage::scanPictures(const QString &docFolder, const QString &key,
                             std::vector<CheckedPicture> *pictures)
 {
     pictures->clear();
@@ -327,13 +332,12 @@ bool CStorage::scanPictures(const QString &docFolder, const QString &key, const 
         (*pictures)[i].id = ids[i];
     std::vector<int>().swap(ids);
 
-    // Each picture's stamp and the hash part of its thumbnail's name; a
-    // picture whose stamp the index already holds keeps the hash found then.
-    // A stat per picture dominates, so large folders are shared out between
-    // threads (plain threads: they end before the caller goes on).
+    // Each picture's stamp and the hash part of its thumbnail's name. A stat per picture dominates,
+    // so large folders are shared out between threads (plain threads: they end before the caller
+    // goes on).
     const QByteArray keyBytes = key.toUtf8();
     const int pictureFd = ::dirfd(pictureDir);
-    const auto hashRange = [pictures, &known, &keyBytes, pictureFd](size_t begin, size_t end) {
+    const auto hashRange = [pictures, &keyBytes, pictureFd](size_t begin, size_t end) {
         QCryptographicHash md5(QCryptographicHash::Md5);
         char name[16];
         for (size_t i = begin; i < end; ++i) {
@@ -346,12 +350,6 @@ bool CStorage::scanPictures(const QString &docFolder, const QString &key, const 
             picture.modified = qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000;
             picture.size = qint64(info.st_size);
             picture.regular = true;
-            CheckedPicture found;
-            if (indexEntry(known, picture.id, &found) && found.modified == picture.modified
-                && found.size == picture.size) {
-                std::memcpy(picture.digest, found.digest, 16);
-                continue;
-            }
             md5.reset();
             md5.addData(keyBytes);
             md5.addData(ImageIdText::pictureStamp(picture.modified, picture.size).toLatin1());
@@ -437,8 +435,14 @@ bool CStorage::sweepCache(const QString &cacheFolder, std::vector<CheckedPicture
 
 bool CStorage::checkedPicture(int id, CheckedPicture *picture) const
 {
-    if (!checkedIndex.isEmpty())
-        return indexEntry(checkedIndex, id, picture);
+    if (!checkedIndex.isEmpty()) {
+        if (!checkedIndex.find(id, picture->digest))
+            return false;
+        picture->id = id;
+        picture->regular = true;
+        picture->present = true;
+        return true;
+    }
     const auto found
         = std::lower_bound(checkedPictures.begin(), checkedPictures.end(), id,
                            [](const CheckedPicture &p, int wanted) { return p.id < wanted; });
@@ -451,7 +455,7 @@ bool CStorage::checkedPicture(int id, CheckedPicture *picture) const
 void CStorage::syncThumbsFolderImage(ProgressSink *progress)
 {
     std::vector<CheckedPicture>().swap(checkedPictures);
-    checkedIndex = QByteArray();
+    checkedIndex = LoadedIndex();
     checkValid = false;
     checkRequested = false;
     // An unset folder would make QDir list the working folder.
@@ -462,7 +466,7 @@ void CStorage::syncThumbsFolderImage(ProgressSink *progress)
     // left as it is rather than emptied.
     const QString key = cacheKey();
     std::vector<CheckedPicture> pictures;
-    if (!scanPictures(settings.docFolder, key, QByteArray(), &pictures))
+    if (!scanPictures(settings.docFolder, key, &pictures))
         return;
     if (progress)
         progress->setValue(5);
@@ -481,7 +485,7 @@ void CStorage::syncThumbsFolderImage(ProgressSink *progress)
 void CStorage::openThumbIndex()
 {
     std::vector<CheckedPicture>().swap(checkedPictures);
-    checkedIndex = QByteArray();
+    checkedIndex = LoadedIndex();
     checkValid = false;
     checkRequested = false;
     if (settings.cacheFolder.isEmpty() || settings.docFolder.isEmpty())
@@ -498,14 +502,11 @@ void CStorage::openThumbIndex()
 
 void CStorage::startCacheCheck()
 {
-    // Shared with the task rather than copied into it: the index may be
-    // large.
     auto check = std::make_shared<CacheCheck>();
     check->cacheFolder = settings.cacheFolder;
     check->docFolder = settings.docFolder;
     check->key = cacheKey();
     check->size = getImageSize();
-    check->index = checkedIndex;
     std::memcpy(check->missingDigest, checkedMissingDigest, 16);
     std::lock_guard<std::mutex> lock(thumbMutex);
     check->generation = thumbGeneration;
@@ -520,9 +521,7 @@ void CStorage::runCacheCheck(CacheCheck &check)
     // File systems with stamps of a second's precision: a file written in
     // the second the check began is kept as well.
     const qint64 startedMs = (QDateTime::currentMSecsSinceEpoch() / 1000 - 1) * 1000;
-    const bool scanned = scanPictures(check.docFolder, check.key, check.index, &pictures);
-    // The old index has served; its room goes before the new one is written.
-    check.index = QByteArray();
+    const bool scanned = scanPictures(check.docFolder, check.key, &pictures);
     if (scanned && sweepCache(check.cacheFolder, pictures, nullptr, startedMs)) {
         writeThumbIndex(check.cacheFolder, pictures);
         renameRegistrations(check, pictures);
@@ -546,33 +545,30 @@ void CStorage::renameRegistrations(const CacheCheck &check,
         std::lock_guard<std::mutex> lock(thumbMutex);
         if (check.generation != thumbGeneration)
             return;
-        for (auto it = thumbFileName.begin(); it != thumbFileName.end(); ++it) {
-            for (ThumbRef &ref : it.value()) {
-                if (ref.isWhole || ref.text != check.cacheFolder)
-                    continue;
-                const auto found = std::lower_bound(
-                    pictures.begin(), pictures.end(), ref.id,
-                    [](const CheckedPicture &p, int wanted) { return p.id < wanted; });
-                const bool exists
-                    = found != pictures.end() && found->id == ref.id && found->regular;
-                const uchar *digest = exists ? found->digest : check.missingDigest;
-                const bool changed = std::memcmp(ref.digest, digest, 16) != 0;
-                if (changed)
-                    std::memcpy(ref.digest, digest, 16);
-                if (exists && !found->present) {
-                    Missing make;
-                    make.job.picture = check.docFolder + QStringLiteral("img")
-                        + ImageIdText::hex(ref.id, 8) + QStringLiteral(".jpg");
-                    make.job.thumb = ref.name();
-                    make.job.size = check.size;
-                    make.job.generation = check.generation;
-                    make.position = it.key();
-                    missing.append(make);
-                } else if (changed) {
-                    renamed.append(it.key());
-                }
+        thumbFileName.forEach([&](int position, ThumbNameTable::Ref &ref) {
+            if (thumbFileName.isWhole(ref) || thumbFileName.text(ref) != check.cacheFolder)
+                return;
+            const auto found = std::lower_bound(
+                pictures.begin(), pictures.end(), ref.id,
+                [](const CheckedPicture &p, int wanted) { return p.id < wanted; });
+            const bool exists = found != pictures.end() && found->id == ref.id && found->regular;
+            const uchar *digest = exists ? found->digest : check.missingDigest;
+            const bool changed = std::memcmp(ref.digest, digest, 16) != 0;
+            if (changed)
+                std::memcpy(ref.digest, digest, 16);
+            if (exists && !found->present) {
+                Missing make;
+                make.job.picture = check.docFolder + QStringLiteral("img")
+                    + ImageIdText::hex(ref.id, 8) + QStringLiteral(".jpg");
+                make.job.thumb = thumbFileName.name(ref);
+                make.job.size = check.size;
+                make.job.generation = check.generation;
+                make.position = position;
+                missing.append(make);
+            } else if (changed) {
+                renamed.append(position);
             }
-        }
+        });
         // Thumbnails to make are announced when they arrive.
         for (const Missing &make : qAsConst(missing)) {
             auto pending = pendingThumbs.find(make.job.thumb);
