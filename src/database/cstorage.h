@@ -8,6 +8,7 @@
 #include "thumbnametable.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QHash>
 #include <QImage>
 #include <QList>
@@ -262,16 +263,14 @@ private:
         QSize size;
         quint64 generation = 0;
     };
-    // What the cache check learnt about a picture: its stamp, the digest
-    // that the hash part of its thumbnail's name spells in hex, and whether
+    // What the cache check learnt about a picture: whether it is a regular
+    // file, the digest that the hash part of its thumbnail's name spells in hex, and whether
     // that file was in the cache.
     struct CheckedPicture
     {
         int id = 0;
         bool regular = false;
         bool present = false;
-        qint64 modified = -1;
-        qint64 size = -1;
         uchar digest[16];
     };
     // A check of the cache in the background, with what it needs copied.
@@ -303,12 +302,31 @@ private:
     // The index file's digests when the file is whole (its entries sorted
     // by id); empty otherwise. Read in pieces: no copy of the file is held.
     static LoadedIndex readThumbIndex(const QString &cacheFolder);
-    static void writeThumbIndex(const QString &cacheFolder,
-                                const std::vector<CheckedPicture> &pictures);
-    // The pictures of the folder by id with their stamps and hashes; false
-    // when the folder cannot be read.
+    // Writes an index file through a temporary name, an entry at a time
+    // (by rising id), in pieces: no copy of the whole index is held. commit
+    // puts it in place; without a commit nothing is left behind.
+    class IndexWriter
+    {
+    public:
+        explicit IndexWriter(const QString &cacheFolder);
+        ~IndexWriter();
+        void append(int id, qint64 modified, qint64 size, const uchar *digest);
+        bool commit();
+
+    private:
+        void flush();
+        QString m_path;
+        QString m_temporary;
+        QFile m_file;
+        QByteArray m_piece;
+        quint32 m_count = 0;
+        bool m_ok = false;
+    };
+    // The pictures of the folder by id with their hashes, their entries
+    // appended to the index (when given); false when the folder cannot be
+    // read.
     static bool scanPictures(const QString &docFolder, const QString &key,
-                             std::vector<CheckedPicture> *pictures);
+                             std::vector<CheckedPicture> *pictures, IndexWriter *index);
     // Marks the pictures whose thumbnail is in the cache and deletes every
     // other cache file older than startedMs (every one with 0).
     static bool sweepCache(const QString &cacheFolder, std::vector<CheckedPicture> &pictures,

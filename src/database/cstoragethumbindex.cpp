@@ -247,67 +247,90 @@ bool CStorage::LoadedIndex::find(int id, uchar *digest) const
     return true;
 }
 
-void CStorage::writeThumbIndex(const QString &cacheFolder,
-                               const std::vector<CheckedPicture> &pictures)
+CStorage::IndexWriter::IndexWriter(const QString &cacheFolder)
+    : m_path(thumbIndexPath(cacheFolder))
 {
-    const QString path = thumbIndexPath(cacheFolder);
-    if (path.isEmpty())
+    if (m_path.isEmpty())
         return;
-    quint32 count = 0;
-    for (const CheckedPicture &picture : pictures)
-        count += picture.regular ? 1 : 0;
-
-    // Through a temporary name and a rename, without a sync: a lost or
-    // damaged index is rebuilt by the next check. Written in pieces, the
-    // hash kept running, so that no copy of the whole index is held.
     static std::atomic<quint64> counter { 0 };
-    const QString temporary = path + QStringLiteral(".tmp") + QString::number(::getpid())
-        + QLatin1Char('-') + QString::number(counter++);
-    QFile file(temporary);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+    m_temporary = m_path + QStringLiteral(".tmp") + QString::number(::getpid()) + QLatin1Char('-')
+        + QString::number(counter++);
+    m_file.setFileName(m_temporary);
+    if (!m_file.open(QIODevice::ReadWrite | QIODevice::NewOnly)) {
+        m_temporary.clear();
         return;
-    quint64 hash = 14695981039346656037ull;
-    bool written = true;
-    QByteArray piece;
-    piece.reserve(64 * 1024);
-    const auto flush = [&]() {
-        for (const char c : qAsConst(piece)) {
-            hash ^= uchar(c);
-            hash *= 1099511628211ull;
-        }
-        written = written && file.write(piece) == piece.size();
-        piece.resize(0);
-    };
-    piece.append(kIndexMagic, 8);
-    piece.append(reinterpret_cast<const char *>(&count), 4);
-    piece.append(QByteArray(4, '\0'));
-    for (const CheckedPicture &picture : pictures) {
-        if (!picture.regular)
-            continue;
-        IndexEntry entry;
-        entry.id = picture.id;
-        entry.zero = 0;
-        entry.modified = picture.modified;
-        entry.size = picture.size;
-        std::memcpy(entry.digest, picture.digest, 16);
-        piece.append(reinterpret_cast<const char *>(&entry), sizeof entry);
-        if (piece.size() >= 64 * 1024 - int(sizeof entry))
-            flush();
     }
+    m_ok = true;
+    m_piece.reserve(64 * 1024);
+    // The count is put in at the end.
+    m_piece.append(kIndexMagic, 8);
+    m_piece.append(QByteArray(8, '\0'));
+}
+
+CStorage::IndexWriter::~IndexWriter()
+{
+    if (m_temporary.isEmpty())
+        return;
+    m_file.close();
+    QFile::remove(m_temporary);
+}
+
+void CStorage::IndexWriter::append(int id, qint64 modified, qint64 size, const uchar *digest)
+{
+    if (!m_ok)
+        return;
+    IndexEntry entry;
+    entry.id = id;
+    entry.zero = 0;
+    entry.modified = modified;
+    entry.size = size;
+    std::memcpy(entry.digest, digest, 16);
+    m_piece.append(reinterpret_cast<const char *>(&entry), sizeof entry);
+    ++m_count;
+    if (m_piece.size() >= 64 * 1024 - int(sizeof entry))
+        flush();
+}
+
+void CStorage::IndexWriter::flush()
+{
+    m_ok = m_ok && m_file.write(m_piece) == m_piece.size();
+    m_piece.resize(0);
+}
+
+bool CStorage::IndexWriter::commit()
+{
+    if (!m_ok)
+        return false;
     flush();
-    written = written && file.write(reinterpret_cast<const char *>(&hash), 8) == 8;
-    file.close();
-    if (!written || file.error() != QFileDevice::NoError
-        || std::rename(QFile::encodeName(temporary).constData(),
-                       QFile::encodeName(path).constData())
-            != 0) {
-        QFile::remove(temporary);
-        qCDebug(lcDatabase) << "CStorage: cannot write thumbnail index" << path;
+    // The header's count, then the hash over all that came before, read
+    // back in pieces.
+    m_ok = m_ok && m_file.seek(8) && m_file.write(reinterpret_cast<const char *>(&m_count), 4) == 4
+        && m_file.flush() && m_file.seek(0);
+    quint64 hash = 14695981039346656037ull;
+    char piece[64 * 1024];
+    for (qint64 n = 0; m_ok && (n = m_file.read(piece, sizeof piece)) != 0;) {
+        if (n < 0)
+            m_ok = false;
+        else
+            hash = fnv1aMore(hash, piece, size_t(n));
     }
+    m_ok = m_ok && m_file.write(reinterpret_cast<const char *>(&hash), 8) == 8;
+    m_file.close();
+    // Through the temporary name and a rename, without a sync: a lost or
+    // damaged index is rebuilt by the next check.
+    if (!m_ok || m_file.error() != QFileDevice::NoError
+        || std::rename(QFile::encodeName(m_temporary).constData(),
+                       QFile::encodeName(m_path).constData())
+            != 0) {
+        qCDebug(lcDatabase) << "CStorage: cannot write thumbnail index" << m_path;
+        return false;
+    }
+    m_temporary.clear();
+    return true;
 }
 
 bool CStorage::scanPictures(const QString &docFolder, const QString &key,
-                            std::vector<CheckedPicture> *pictures)
+                            std::vector<CheckedPicture> *pictures, IndexWriter *index)
 {
     pictures->clear();
     DIR *pictureDir = ::opendir(QFile::encodeName(docFolder).constData());
@@ -332,12 +355,22 @@ bool CStorage::scanPictures(const QString &docFolder, const QString &key,
         (*pictures)[i].id = ids[i];
     std::vector<int>().swap(ids);
 
-    // Each picture's stamp and the hash part of its thumbnail's name. A stat per picture dominates,
-    // so large folders are shared out between threads (plain threads: they end before the caller
-    // goes on).
+    // Each picture's stamp and the hash part of its thumbnail's name. A
+    // stat per picture dominates, so large folders are shared out between
+    // threads (plain threads: they end before the caller goes on). Done in
+    // runs of pictures whose stamps go to the index before the next run, so
+    // that no stamp is kept.
+    struct Stamp
+    {
+        qint64 modified;
+        qint64 size;
+    };
+    constexpr size_t kRun = 32 * 1024;
+    std::vector<Stamp> stamps(qMin(kRun, pictures->size()));
     const QByteArray keyBytes = key.toUtf8();
     const int pictureFd = ::dirfd(pictureDir);
-    const auto hashRange = [pictures, &keyBytes, pictureFd](size_t begin, size_t end) {
+    const auto hashRange = [pictures, &stamps, &keyBytes, pictureFd](size_t first, size_t begin,
+                                                                     size_t end) {
         QCryptographicHash md5(QCryptographicHash::Md5);
         char name[16];
         for (size_t i = begin; i < end; ++i) {
@@ -347,25 +380,37 @@ bool CStorage::scanPictures(const QString &docFolder, const QString &key,
             // Links followed, as genNamebyID and the picture readers do.
             if (::fstatat(pictureFd, name, &info, 0) != 0 || !S_ISREG(info.st_mode))
                 continue;
-            picture.modified = qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000;
-            picture.size = qint64(info.st_size);
+            Stamp &stamp = stamps[i - first];
+            stamp.modified = qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000;
+            stamp.size = qint64(info.st_size);
             picture.regular = true;
             md5.reset();
             md5.addData(keyBytes);
-            md5.addData(ImageIdText::pictureStamp(picture.modified, picture.size).toLatin1());
+            md5.addData(ImageIdText::pictureStamp(stamp.modified, stamp.size).toLatin1());
             std::memcpy(picture.digest, md5.result().constData(), 16);
         }
     };
-    const size_t count = pictures->size();
-    const size_t threads
-        = count < 4096 ? 1 : qBound<size_t>(1, std::thread::hardware_concurrency(), 8);
-    const size_t chunk = (count + threads - 1) / threads;
-    std::vector<std::thread> workers;
-    for (size_t t = 1; t < threads; ++t)
-        workers.emplace_back(hashRange, qMin(t * chunk, count), qMin((t + 1) * chunk, count));
-    hashRange(0, qMin(chunk, count));
-    for (std::thread &worker : workers)
-        worker.join();
+    for (size_t first = 0; first < pictures->size(); first += kRun) {
+        const size_t count = qMin(kRun, pictures->size() - first);
+        const size_t threads
+            = count < 4096 ? 1 : qBound<size_t>(1, std::thread::hardware_concurrency(), 8);
+        const size_t chunk = (count + threads - 1) / threads;
+        std::vector<std::thread> workers;
+        for (size_t t = 1; t < threads; ++t)
+            workers.emplace_back(hashRange, first, first + qMin(t * chunk, count),
+                                 first + qMin((t + 1) * chunk, count));
+        hashRange(first, first, first + qMin(chunk, count));
+        for (std::thread &worker : workers)
+            worker.join();
+        if (!index)
+            continue;
+        for (size_t i = first; i < first + count; ++i) {
+            const CheckedPicture &picture = (*pictures)[i];
+            if (picture.regular)
+                index->append(picture.id, stamps[i - first].modified, stamps[i - first].size,
+                              picture.digest);
+        }
+    }
     ::closedir(pictureDir);
     return true;
 }
@@ -466,7 +511,8 @@ void CStorage::syncThumbsFolderImage(ProgressSink *progress)
     // left as it is rather than emptied.
     const QString key = cacheKey();
     std::vector<CheckedPicture> pictures;
-    if (!scanPictures(settings.docFolder, key, &pictures))
+    IndexWriter index(settings.cacheFolder);
+    if (!scanPictures(settings.docFolder, key, &pictures, &index))
         return;
     if (progress)
         progress->setValue(5);
@@ -474,7 +520,7 @@ void CStorage::syncThumbsFolderImage(ProgressSink *progress)
         return;
     if (progress)
         progress->setValue(10);
-    writeThumbIndex(settings.cacheFolder, pictures);
+    index.commit();
     checkedPictures.swap(pictures);
     ThumbFiles::thumbDigest(key, ImageIdText::missingStamp(), checkedMissingDigest);
     checkValid = true;
@@ -521,9 +567,10 @@ void CStorage::runCacheCheck(CacheCheck &check)
     // File systems with stamps of a second's precision: a file written in
     // the second the check began is kept as well.
     const qint64 startedMs = (QDateTime::currentMSecsSinceEpoch() / 1000 - 1) * 1000;
-    const bool scanned = scanPictures(check.docFolder, check.key, &pictures);
+    IndexWriter index(check.cacheFolder);
+    const bool scanned = scanPictures(check.docFolder, check.key, &pictures, &index);
     if (scanned && sweepCache(check.cacheFolder, pictures, nullptr, startedMs)) {
-        writeThumbIndex(check.cacheFolder, pictures);
+        index.commit();
         renameRegistrations(check, pictures);
     }
     std::lock_guard<std::mutex> lock(thumbMutex);

@@ -23,6 +23,7 @@
 #include <QRunnable>
 #include <QThread>
 #include <QThreadPool>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <atomic>
@@ -251,7 +252,9 @@ QImage CStorage::makeThumbnail(int id, int imageSource)
 void CStorage::loadThumbIcon(int thumbId, QList<QImage>, long long, QList<idNameImg> vals,
                              bool delImg, bool updateOnly, int imageSource)
 {
-    {
+    // A load's registration replaces the position's names at the end, as
+    // one step; any other drops them first, while thumbnails are made.
+    if (!updateOnly || vals.isEmpty()) {
         std::lock_guard<std::mutex> lock(thumbMutex);
         thumbFileName.remove(thumbId);
     }
@@ -263,12 +266,8 @@ void CStorage::loadThumbIcon(int thumbId, QList<QImage>, long long, QList<idName
     // which run on the store's thread.
     const bool useCheck = updateOnly && checkValid && QThread::currentThread() == thread();
     const int registered = qMin(vals.size(), settings.previewImages);
-    // Names are made against a table of this one folder; the folder's place
-    // in the store's table is set when they go in.
-    ThumbNameTable local;
-    local.folderIndex(settings.cacheFolder);
-    QVector<ThumbNameTable::Ref> refs;
-    refs.reserve(qMax(0, registered));
+    // The folder's place in the store's table is set when the names go in.
+    QVarLengthArray<ThumbNameTable::Ref, 4> refs;
     for (int i = 0; i < vals.size(); ++i) {
         ThumbNameTable::Ref ref;
         ref.id = vals.at(i).id;
@@ -287,13 +286,13 @@ void CStorage::loadThumbIcon(int thumbId, QList<QImage>, long long, QList<idName
             const QString stamp = ImageIdText::pictureStamp(getNamebyID(ref.id));
             pictureExists = stamp != ImageIdText::missingStamp();
             ThumbFiles::thumbDigest(cacheKey(), stamp, ref.digest);
-            const QString name = local.name(ref);
+            const QString name = ThumbNameTable::name(settings.cacheFolder, ref);
             present = updateOnly ? QFile::exists(name) : !readFirstJpeg(name).isNull();
         }
         // A picture that does not exist gets no file: an empty one would be
         // deleted by the next cache check and written again at every open.
         if (!present && pictureExists) {
-            const QString name = local.name(ref);
+            const QString name = ThumbNameTable::name(settings.cacheFolder, ref);
             if (updateOnly) {
                 queueThumbJob(ref.id, name, thumbId);
             } else {
@@ -307,13 +306,15 @@ void CStorage::loadThumbIcon(int thumbId, QList<QImage>, long long, QList<idName
         if (i < registered)
             refs.append(ref);
     }
-    if (refs.isEmpty())
-        return;
     std::lock_guard<std::mutex> lock(thumbMutex);
+    if (refs.isEmpty()) {
+        thumbFileName.remove(thumbId);
+        return;
+    }
     const quint32 folder = thumbFileName.folderIndex(settings.cacheFolder);
     for (ThumbNameTable::Ref &ref : refs)
         ref.text = folder;
-    thumbFileName.set(thumbId, refs);
+    thumbFileName.set(thumbId, refs.constData(), refs.size());
 }
 
 void CStorage::loadThumbIconThread(LoadThumbIconArgs args)

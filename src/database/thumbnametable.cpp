@@ -52,13 +52,16 @@ const QString &ThumbNameTable::text(const Ref &ref) const
 
 QString ThumbNameTable::name(const Ref &ref) const
 {
-    if (isWhole(ref))
-        return text(ref);
+    return isWhole(ref) ? text(ref) : name(text(ref), ref);
+}
+
+QString ThumbNameTable::name(const QString &folder, const Ref &ref)
+{
     char hash[32];
     hex32(ref.digest, hash);
     char id[16];
     hex16(ref.id, id);
-    return text(ref) % QLatin1String("ij") % QLatin1String(hash, 32) % QLatin1String(id, 16);
+    return folder % QLatin1String("ij") % QLatin1String(hash, 32) % QLatin1String(id, 16);
 }
 
 std::vector<ThumbNameTable::Slot>::iterator ThumbNameTable::lowerBound(int position)
@@ -76,18 +79,18 @@ std::vector<ThumbNameTable::Slot>::const_iterator ThumbNameTable::lowerBound(int
                             [](const Slot &slot, int p) { return slot.position < p; });
 }
 
-void ThumbNameTable::set(int position, const QVector<Ref> &refs)
+void ThumbNameTable::set(int position, const Ref *refs, int size)
 {
-    if (refs.isEmpty()) {
+    if (size <= 0) {
         remove(position);
         return;
     }
     auto slot = lowerBound(position);
-    const quint32 count = quint32(refs.size());
+    const quint32 count = quint32(size);
     if (slot != m_slots.end() && slot->position == position) {
         if (count <= slot->count) {
             // In place: the names fit where the old ones were.
-            std::copy(refs.cbegin(), refs.cend(), m_refs.begin() + slot->first);
+            std::copy(refs, refs + size, m_refs.begin() + slot->first);
             m_released += slot->count - count;
             slot->count = count;
             return;
@@ -98,7 +101,7 @@ void ThumbNameTable::set(int position, const QVector<Ref> &refs)
     } else {
         m_slots.insert(slot, Slot { position, quint32(m_refs.size()), count });
     }
-    m_refs.insert(m_refs.end(), refs.cbegin(), refs.cend());
+    m_refs.insert(m_refs.end(), refs, refs + size);
     compactIfWasteful();
 }
 

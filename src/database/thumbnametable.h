@@ -38,9 +38,15 @@ public:
     // The name the ref stands for: folder + "ij" + digest in hex + the id in
     // 16 hex digits, or the whole name.
     QString name(const Ref &ref) const;
+    // The name of a ref made in the given cache folder (its text unused).
+    static QString name(const QString &folder, const Ref &ref);
 
     // Replaces the names of the position; none removes it.
-    void set(int position, const QVector<Ref> &refs);
+    void set(int position, const QVector<Ref> &refs)
+    {
+        set(position, refs.constData(), refs.size());
+    }
+    void set(int position, const Ref *refs, int count);
     void remove(int position);
     // The names of the position (empty when it has none).
     QVector<Ref> value(int position) const;
