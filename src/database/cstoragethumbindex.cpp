@@ -37,6 +37,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -573,6 +574,13 @@ void CStorage::runCacheCheck(CacheCheck &check)
         index.commit();
         renameRegistrations(check, pictures);
     }
+    std::vector<CheckedPicture>().swap(pictures);
+#ifdef __GLIBC__
+    // The check's tables were a burst of room on this thread and on the
+    // threads that statted the pictures; the freed room goes back to the
+    // system instead of staying with the process for good.
+    ::malloc_trim(0);
+#endif
     std::lock_guard<std::mutex> lock(thumbMutex);
     --runningJobs;
     jobsEnded.notify_all();

@@ -419,6 +419,10 @@ void CStorage::finishThumbRegistration()
     }
     std::vector<CheckedPicture>().swap(checkedPictures);
     checkedIndex = LoadedIndex();
+    {
+        std::lock_guard<std::mutex> lock(thumbMutex);
+        thumbFileName.squeeze();
+    }
     startDeferredThumbJobs();
 }
 

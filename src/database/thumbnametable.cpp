@@ -142,6 +142,13 @@ void ThumbNameTable::clear()
     m_wholeNames.clear();
 }
 
+void ThumbNameTable::squeeze()
+{
+    compactIfWasteful();
+    m_slots.shrink_to_fit();
+    m_refs.shrink_to_fit();
+}
+
 void ThumbNameTable::shiftDown(int position)
 {
     auto later = std::upper_bound(m_slots.begin(), m_slots.end(), position,

@@ -54,6 +54,8 @@ public:
     int size() const { return int(m_slots.size()); }
     bool isEmpty() const { return m_slots.empty(); }
     void clear();
+    // Gives back the room kept for further names (after a load).
+    void squeeze();
 
     // Every later position moves down by one; when position + 1 has names,
     // they replace those of the position itself.
