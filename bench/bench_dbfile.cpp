@@ -483,6 +483,9 @@ void benchSize(QTextStream &out, const QString &root, int count, const Options &
         runs, [&] { held = open(folder, path, &storage, &settings, count); },
         [&] {
             held.reset();
+            // As the next open would at its start: the thumbnails the last
+            // run queued are dropped, not waited for.
+            storage.clearThumbImage();
             wait();
             removeFiles(cacheFolder);
             QFile::remove(cacheIndex);

@@ -37,7 +37,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <malloc.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -113,6 +113,66 @@ bool parseLowerHex(const char *text, int length, int &id)
     id = int(value);
     return true;
 }
+
+// A growing array of plain values in room mapped from the system and
+// unmapped when it goes: the check's passing tables then leave nothing
+// behind in the heaps of the threads that made them.
+template<typename T> class SystemArray
+{
+public:
+    SystemArray() = default;
+    SystemArray(const SystemArray &) = delete;
+    SystemArray &operator=(const SystemArray &) = delete;
+    ~SystemArray() { release(); }
+
+    // False when the room cannot be had.
+    bool push_back(const T &value)
+    {
+        if (m_size == m_capacity && !reserve(qMax<size_t>(4096, 2 * m_capacity)))
+            return false;
+        m_data[m_size++] = value;
+        return true;
+    }
+    // Zero-filled values up to count.
+    bool resize(size_t count)
+    {
+        if (count > m_capacity && !reserve(count))
+            return false;
+        if (count > m_size)
+            std::memset(static_cast<void *>(m_data + m_size), 0, (count - m_size) * sizeof(T));
+        m_size = count;
+        return true;
+    }
+    void release()
+    {
+        if (m_data)
+            ::munmap(m_data, m_capacity * sizeof(T));
+        m_data = nullptr;
+        m_size = m_capacity = 0;
+    }
+    T *begin() { return m_data; }
+    T *end() { return m_data + m_size; }
+    T &operator[](size_t i) { return m_data[i]; }
+    size_t size() const { return m_size; }
+
+private:
+    bool reserve(size_t count)
+    {
+        void *room = m_data
+            ? ::mremap(m_data, m_capacity * sizeof(T), count * sizeof(T), MREMAP_MAYMOVE)
+            : ::mmap(nullptr, count * sizeof(T), PROT_READ | PROT_WRITE,
+                     MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (room == MAP_FAILED)
+            return false;
+        m_data = static_cast<T *>(room);
+        m_capacity = count;
+        return true;
+    }
+
+    T *m_data = nullptr;
+    size_t m_size = 0;
+    size_t m_capacity = 0;
+};
 
 // Tells the store's thread which records the check renamed.
 class CheckEndedEvent : public QEvent
@@ -339,7 +399,7 @@ bool CStorage::scanPictures(const QString &docFolder, const QString &key,
         return false;
     // The pictures by id: the names that getNamebyID gives. The ids first,
     // so that the pictures take no more room than they need.
-    std::vector<int> ids;
+    SystemArray<int> ids;
     while (const dirent *entry = ::readdir(pictureDir)) {
         const char *name = entry->d_name;
         if (std::strlen(name) != 15 || std::strncmp(name, "img", 3) != 0
@@ -347,14 +407,16 @@ bool CStorage::scanPictures(const QString &docFolder, const QString &key,
             || (entry->d_type != DT_REG && entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN))
             continue;
         int id = 0;
-        if (parseLowerHex(name + 3, 8, id))
-            ids.push_back(id);
+        if (parseLowerHex(name + 3, 8, id) && !ids.push_back(id)) {
+            ::closedir(pictureDir);
+            return false;
+        }
     }
     std::sort(ids.begin(), ids.end());
     pictures->resize(ids.size());
     for (size_t i = 0; i < ids.size(); ++i)
         (*pictures)[i].id = ids[i];
-    std::vector<int>().swap(ids);
+    ids.release();
 
     // Each picture's stamp and the hash part of its thumbnail's name. A
     // stat per picture dominates, so large folders are shared out between
@@ -367,7 +429,11 @@ bool CStorage::scanPictures(const QString &docFolder, const QString &key,
         qint64 size;
     };
     constexpr size_t kRun = 32 * 1024;
-    std::vector<Stamp> stamps(qMin(kRun, pictures->size()));
+    SystemArray<Stamp> stamps;
+    if (!stamps.resize(qMin(kRun, pictures->size()))) {
+        ::closedir(pictureDir);
+        return false;
+    }
     const QByteArray keyBytes = key.toUtf8();
     const int pictureFd = ::dirfd(pictureDir);
     const auto hashRange = [pictures, &stamps, &keyBytes, pictureFd](size_t first, size_t begin,
@@ -575,12 +641,6 @@ void CStorage::runCacheCheck(CacheCheck &check)
         renameRegistrations(check, pictures);
     }
     std::vector<CheckedPicture>().swap(pictures);
-#ifdef __GLIBC__
-    // The check's tables were a burst of room on this thread and on the
-    // threads that statted the pictures; the freed room goes back to the
-    // system instead of staying with the process for good.
-    ::malloc_trim(0);
-#endif
     std::lock_guard<std::mutex> lock(thumbMutex);
     --runningJobs;
     jobsEnded.notify_all();
