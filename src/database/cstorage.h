@@ -264,8 +264,8 @@ private:
         quint64 generation = 0;
     };
     // What the cache check learnt about a picture: whether it is a regular
-    // file, the digest that the hash part of its thumbnail's name spells in hex, and whether
-    // that file was in the cache.
+    // file, the digest that the hash part of its thumbnail's name spells in
+    // hex, and whether that file was in the cache.
     struct CheckedPicture
     {
         int id = 0;
@@ -290,7 +290,8 @@ private:
     struct LoadedIndex
     {
         qint32 firstId = 0;
-        std::vector<qint32> ids; // by rising id; empty when they run from firstId without a gap
+        // By rising id; empty when they run from firstId without a gap.
+        std::vector<qint32> ids;
         std::vector<std::array<uchar, 16>> digests;
         bool isEmpty() const { return digests.empty(); }
         bool find(int id, uchar *digest) const;
