@@ -13,14 +13,16 @@
 // - the formula-free plain collection (13 fields) without an image store,
 //   against a bare decode of the same file (every text into a QString,
 //   nothing else);
-// - the peak memory of a process holding the realistic collection against
-//   the file's size.
+// - the memory a process holds once it has opened the realistic collection
+//   (and the open's background work has ended), and its peak, against the
+//   file's size.
 //
 // With --distinct N every picture reference names a picture of its own, and
 // the image folder holds N small pictures (at least one per reference), each
 // with its own modification time: the open's cost in file look-ups shows.
 // Cold opens start without the thumbnail cache and its index; the
-// thumbnails are made afterwards, outside the timing.
+// thumbnails are made afterwards, outside the timing. Between runs the
+// background work of the last open ends and the disk settles.
 //
 // Usage: bench_dbfile [--runs N] [--sizes 10000,100000] [--million]
 //        [--pictures N] [--distinct N]
@@ -59,6 +61,8 @@
 #include <algorithm>
 #include <ctime>
 #include <functional>
+
+#include <unistd.h>
 
 namespace {
 
@@ -160,7 +164,8 @@ qint64 bareDecode(const QString &path, QVector<QString> &kept)
     const uchar *bytes = file.map(0, size);
     if (!bytes)
         return -1;
-    const QByteArray whole = QByteArray::fromRawData(reinterpret_cast<const char *>(bytes), int(size));
+    const QByteArray whole
+        = QByteArray::fromRawData(reinterpret_cast<const char *>(bytes), int(size));
     QDataStream in(whole);
     in.setVersion(12);
     quint32 magicLength = 0;
@@ -278,7 +283,8 @@ qint64 qtSqlRead(const QString &path)
 {
     qint64 rows = 0;
     {
-        QSqlDatabase sql = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench"));
+        QSqlDatabase sql
+            = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench"));
         sql.setDatabaseName(path);
         if (!sql.open())
             qFatal("sqlite: %s", qPrintable(sql.lastError().text()));
@@ -327,7 +333,17 @@ qint64 qtSqlRead(const QString &path)
 
 // ---- Peak memory ---------------------------------------------------------------
 
-// Child mode: opens the file and prints "<RSS before> <peak RSS>" in kB.
+// The background work an open starts (the thumbnail cache's check, the
+// thumbnails it makes) ended and its reports delivered, as the program's
+// event loop would.
+void settle()
+{
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::sendPostedEvents();
+}
+
+// Child mode: opens the file, lets the open's background work end, and
+// prints "<RSS before> <peak RSS> <RSS then>" in kB.
 int peakChild(const QString &path, int expected, bool withStore)
 {
     const QString folder = QFileInfo(path).absolutePath() + QLatin1Char('/');
@@ -335,22 +351,31 @@ int peakChild(const QString &path, int expected, bool withStore)
     CStorage storage(nullptr, CStorageSettings());
     const qint64 before = statusKb("VmRSS:");
     auto db = open(folder, path, withStore ? &storage : nullptr, &settings, expected);
-    QThreadPool::globalInstance()->waitForDone();
-    QTextStream(stdout) << before << ' ' << statusKb("VmHWM:") << '\n';
+    settle();
+    QTextStream(stdout) << before << ' ' << statusKb("VmHWM:") << ' ' << statusKb("VmRSS:") << '\n';
     return 0;
 }
 
-// Bytes a fresh process adds while it opens and holds the collection.
-qint64 peakBytes(const QString &path, int expected, bool withStore)
+// Bytes a fresh process adds while it opens the collection: at the peak,
+// and held once the open and its background work have ended.
+struct MemoryFigures
+{
+    qint64 peak = -1;
+    qint64 held = -1;
+};
+MemoryFigures memoryBytes(const QString &path, int expected, bool withStore)
 {
     QProcess child;
     child.start(QCoreApplication::applicationFilePath(),
                 { QStringLiteral("--peak"), path, QString::number(expected),
                   withStore ? QStringLiteral("store") : QStringLiteral("nostore") });
     if (!child.waitForFinished(-1) || child.exitCode() != 0)
-        return -1;
+        return {};
     const QList<QByteArray> parts = child.readAllStandardOutput().trimmed().split(' ');
-    return (parts.value(1).toLongLong() - parts.value(0).toLongLong()) * 1024;
+    MemoryFigures figures;
+    figures.peak = (parts.value(1).toLongLong() - parts.value(0).toLongLong()) * 1024;
+    figures.held = (parts.value(2).toLongLong() - parts.value(0).toLongLong()) * 1024;
+    return figures;
 }
 
 // ---- One collection size -------------------------------------------------------
@@ -389,7 +414,7 @@ void profileOpens(QTextStream &out, const QString &root, int count, const Option
         writePictures(storage, distinct ? qMax(options.distinct, references) : options.pictures,
                       distinct);
     }
-    auto wait = [] { QThreadPool::globalInstance()->waitForDone(); };
+    auto wait = [] { settle(); };
     open(folder, path, &storage, &settings, count).reset();
     wait();
     std::unique_ptr<C> held;
@@ -441,7 +466,7 @@ void benchSize(QTextStream &out, const QString &root, int count, const Options &
     writePictures(storage, pictures, distinct);
 
     // Opens: warm cache, cold cache, no image store.
-    auto wait = [] { QThreadPool::globalInstance()->waitForDone(); };
+    auto wait = [] { settle(); };
     open(folder, path, &storage, &settings, count).reset();
     wait();
     std::unique_ptr<C> held;
@@ -450,6 +475,7 @@ void benchSize(QTextStream &out, const QString &root, int count, const Options &
         [&] {
             held.reset();
             wait();
+            ::sync();
         });
     const QString cacheFolder = storage.getSettings()->getCacheFolder();
     const QString cacheIndex = cacheFolder.left(cacheFolder.size() - 1) + QStringLiteral(".index");
@@ -457,9 +483,15 @@ void benchSize(QTextStream &out, const QString &root, int count, const Options &
         runs, [&] { held = open(folder, path, &storage, &settings, count); },
         [&] {
             held.reset();
+            // As the next open would at its start: the thumbnails the last
+            // run queued are dropped, not waited for.
+            storage.clearThumbImage();
             wait();
             removeFiles(cacheFolder);
             QFile::remove(cacheIndex);
+            // The thumbnails the last run made and the files just removed
+            // reach the disk before the next run, not during it.
+            ::sync();
         });
     held.reset();
     wait();
@@ -467,8 +499,7 @@ void benchSize(QTextStream &out, const QString &root, int count, const Options &
     open(folder, path, &storage, &settings, count).reset();
     wait();
     const double bare = timed(
-        runs, [&] { held = open(folder, path, nullptr, &settings, count); },
-        [&] { held.reset(); });
+        runs, [&] { held = open(folder, path, nullptr, &settings, count); }, [&] { held.reset(); });
     held.reset();
 
     // SQLite reading the same rows.
@@ -506,15 +537,15 @@ void benchSize(QTextStream &out, const QString &root, int count, const Options &
 
     // Memory of a process holding the collection.
     const qint64 fileBytes = QFileInfo(path).size();
-    const qint64 peakRecords = peakBytes(path, count, false);
-    const qint64 peakStore = peakBytes(path, count, true);
+    const MemoryFigures records = memoryBytes(path, count, false);
+    const MemoryFigures store = memoryBytes(path, count, true);
 
     out.setRealNumberNotation(QTextStream::FixedNotation);
     out.setRealNumberPrecision(3);
     out << "\n== " << count << " items, " << references << " picture references to " << pictures
-        << (distinct ? " distinct small pictures" : " shared photographs")
-        << ": realistic file " << fileMb << " MB, plain file " << plainMb
-        << " MB, SQLite file " << sqlMb << " MB; medians of " << runs << " runs\n";
+        << (distinct ? " distinct small pictures" : " shared photographs") << ": realistic file "
+        << fileMb << " MB, plain file " << plainMb << " MB, SQLite file " << sqlMb
+        << " MB; medians of " << runs << " runs\n";
     out << "save (to disk, synced):            " << saveTime << " s, " << fileMb / saveTime
         << " MB/s\n";
     out << "open, warm thumbnail cache:        " << warm << " s, " << qRound(count / warm)
@@ -531,9 +562,14 @@ void benchSize(QTextStream &out, const QString &root, int count, const Options &
     out << "bare decode of the plain file:     " << bareDecodeTime << " s\n";
     out << "  plain open / bare decode:        " << plainLoad / bareDecodeTime
         << "x (target <= 2x)\n";
-    out << "peak memory holding the collection: " << peakRecords / (1024.0 * 1024.0) << " MB = "
-        << double(peakRecords) / fileBytes << "x the file (target <= 3x); with the image store "
-        << peakStore / (1024.0 * 1024.0) << " MB = " << double(peakStore) / fileBytes << "x\n";
+    const auto memory = [&out, fileBytes](const char *what, const MemoryFigures &figures) {
+        out << what << figures.held / (1024.0 * 1024.0)
+            << " MB held = " << double(figures.held) / fileBytes
+            << "x the file (target <= 3x); peak " << figures.peak / (1024.0 * 1024.0)
+            << " MB = " << double(figures.peak) / fileBytes << "x\n";
+    };
+    memory("memory, no image store:            ", records);
+    memory("memory with the image store:       ", store);
     out.flush();
 }
 

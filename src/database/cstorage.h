@@ -5,8 +5,10 @@
 #include "cstoragesettings.h"
 #include "idnameimg.h"
 #include "loadthumbiconargs.h"
+#include "thumbnametable.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QHash>
 #include <QImage>
 #include <QList>
@@ -17,6 +19,7 @@
 #include <QStringList>
 #include <QVector>
 
+#include <array>
 #include <condition_variable>
 #include <mutex>
 #include <vector>
@@ -260,16 +263,14 @@ private:
         QSize size;
         quint64 generation = 0;
     };
-    // What the cache check learnt about a picture: its stamp, the digest
-    // that the hash part of its thumbnail's name spells in hex, and whether
-    // that file was in the cache.
+    // What the cache check learnt about a picture: whether it is a regular
+    // file, the digest that the hash part of its thumbnail's name spells in
+    // hex, and whether that file was in the cache.
     struct CheckedPicture
     {
         int id = 0;
         bool regular = false;
         bool present = false;
-        qint64 modified = -1;
-        qint64 size = -1;
         uchar digest[16];
     };
     // A check of the cache in the background, with what it needs copied.
@@ -281,26 +282,52 @@ private:
         QString key;
         QSize size;
         quint64 generation = 0;
-        QByteArray index;
         uchar missingDigest[16];
+    };
+    // What a load takes from the index: the name digest of every picture it
+    // names, by id. The stamps stay in the file; the check that follows the
+    // load reads the folder itself.
+    struct LoadedIndex
+    {
+        qint32 firstId = 0;
+        // By rising id; empty when they run from firstId without a gap.
+        std::vector<qint32> ids;
+        std::vector<std::array<uchar, 16>> digests;
+        bool isEmpty() const { return digests.empty(); }
+        bool find(int id, uchar *digest) const;
     };
     // The form of the cache folder that thumbnail names hash: its canonical
     // path, so that every spelling of the same folder gives the same names.
     QString cacheKey() const;
     static QString thumbIndexPath(const QString &cacheFolder);
-    // The bytes of the index file when it is whole (its entries sorted by
-    // id); empty otherwise.
-    static QByteArray readThumbIndex(const QString &cacheFolder);
-    // The entry of the picture in index bytes from readThumbIndex: regular
-    // and present, with its stamp and digest. False when it has none.
-    static bool indexEntry(const QByteArray &index, int id, CheckedPicture *picture);
-    static void writeThumbIndex(const QString &cacheFolder,
-                                const std::vector<CheckedPicture> &pictures);
-    // The pictures of the folder by id with their stamps and hashes (those
-    // in the index bytes known reused when the stamp is the same); false
-    // when the folder cannot be read.
-    static bool scanPictures(const QString &docFolder, const QString &key, const QByteArray &known,
-                             std::vector<CheckedPicture> *pictures);
+    // The index file's digests when the file is whole (its entries sorted
+    // by id); empty otherwise. Read in pieces: no copy of the file is held.
+    static LoadedIndex readThumbIndex(const QString &cacheFolder);
+    // Writes an index file through a temporary name, an entry at a time
+    // (by rising id), in pieces: no copy of the whole index is held. commit
+    // puts it in place; without a commit nothing is left behind.
+    class IndexWriter
+    {
+    public:
+        explicit IndexWriter(const QString &cacheFolder);
+        ~IndexWriter();
+        void append(int id, qint64 modified, qint64 size, const uchar *digest);
+        bool commit();
+
+    private:
+        void flush();
+        QString m_path;
+        QString m_temporary;
+        QFile m_file;
+        QByteArray m_piece;
+        quint32 m_count = 0;
+        bool m_ok = false;
+    };
+    // The pictures of the folder by id with their hashes, their entries
+    // appended to the index (when given); false when the folder cannot be
+    // read.
+    static bool scanPictures(const QString &docFolder, const QString &key,
+                             std::vector<CheckedPicture> *pictures, IndexWriter *index);
     // Marks the pictures whose thumbnail is in the cache and deletes every
     // other cache file older than startedMs (every one with 0).
     static bool sweepCache(const QString &cacheFolder, std::vector<CheckedPicture> &pictures,
@@ -323,19 +350,9 @@ private:
     mutable std::mutex thumbMutex;
     int lastID = 1;
     QString lastImportError;
-    // A registered thumbnail name, held compactly (a 100,000-item collection
-    // registers as many names): the cache folder it was made in (shared),
-    // the picture id and the digest of the hash part; or, for a name set
-    // from outside, the whole name.
-    struct ThumbRef
-    {
-        QString text; // the cache folder, or the whole name
-        int id = 0;
-        bool isWhole = false;
-        uchar digest[16];
-        QString name() const;
-    };
-    QHash<int, QVector<ThumbRef>> thumbFileName;
+    // The registered thumbnail names by record position (under
+    // thumbMutex).
+    ThumbNameTable thumbFileName;
     // Under thumbMutex: thumbnails being made in the background and the
     // record positions waiting for each; jobs held back while a load
     // registers; jobs queued or running; the generation that clearThumbImage
@@ -348,10 +365,10 @@ private:
     std::condition_variable jobsEnded;
     // GUI thread only: the cache check's findings by picture id (valid for
     // the load's registrations): those of a check made in place, or the
-    // index file's bytes; the thumbnail name of a missing picture minus its
+    // index file's digests; the thumbnail name of a missing picture minus its
     // id, and the thumbnails already made again after they did not decode.
     std::vector<CheckedPicture> checkedPictures; // sorted by id
-    QByteArray checkedIndex;
+    LoadedIndex checkedIndex;
     bool checkValid = false;
     bool checkRequested = false;
     mutable std::mutex keyMutex;

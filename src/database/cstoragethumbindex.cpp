@@ -37,6 +37,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -64,14 +65,18 @@ static_assert(sizeof(IndexEntry) == 40, "index entries are 40 bytes");
 // More pictures than an image folder can name.
 constexpr quint64 kMaxIndexEntries = quint64(std::numeric_limits<int>::max()) / 8;
 
-quint64 fnv1a(const char *data, size_t size)
+quint64 fnv1aMore(quint64 hash, const char *data, size_t size)
 {
-    quint64 hash = 14695981039346656037ull;
     for (size_t i = 0; i < size; ++i) {
         hash ^= uchar(data[i]);
         hash *= 1099511628211ull;
     }
     return hash;
+}
+
+quint64 fnv1a(const char *data, size_t size)
+{
+    return fnv1aMore(14695981039346656037ull, data, size);
 }
 
 int hexValue(char c)
@@ -108,6 +113,66 @@ bool parseLowerHex(const char *text, int length, int &id)
     id = int(value);
     return true;
 }
+
+// A growing array of plain values in room mapped from the system and
+// unmapped when it goes: the check's passing tables then leave nothing
+// behind in the heaps of the threads that made them.
+template<typename T> class SystemArray
+{
+public:
+    SystemArray() = default;
+    SystemArray(const SystemArray &) = delete;
+    SystemArray &operator=(const SystemArray &) = delete;
+    ~SystemArray() { release(); }
+
+    // False when the room cannot be had.
+    bool push_back(const T &value)
+    {
+        if (m_size == m_capacity && !reserve(qMax<size_t>(4096, 2 * m_capacity)))
+            return false;
+        m_data[m_size++] = value;
+        return true;
+    }
+    // Zero-filled values up to count.
+    bool resize(size_t count)
+    {
+        if (count > m_capacity && !reserve(count))
+            return false;
+        if (count > m_size)
+            std::memset(static_cast<void *>(m_data + m_size), 0, (count - m_size) * sizeof(T));
+        m_size = count;
+        return true;
+    }
+    void release()
+    {
+        if (m_data)
+            ::munmap(m_data, m_capacity * sizeof(T));
+        m_data = nullptr;
+        m_size = m_capacity = 0;
+    }
+    T *begin() { return m_data; }
+    T *end() { return m_data + m_size; }
+    T &operator[](size_t i) { return m_data[i]; }
+    size_t size() const { return m_size; }
+
+private:
+    bool reserve(size_t count)
+    {
+        void *room = m_data
+            ? ::mremap(m_data, m_capacity * sizeof(T), count * sizeof(T), MREMAP_MAYMOVE)
+            : ::mmap(nullptr, count * sizeof(T), PROT_READ | PROT_WRITE,
+                     MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (room == MAP_FAILED)
+            return false;
+        m_data = static_cast<T *>(room);
+        m_capacity = count;
+        return true;
+    }
+
+    T *m_data = nullptr;
+    size_t m_size = 0;
+    size_t m_capacity = 0;
+};
 
 // Tells the store's thread which records the check renamed.
 class CheckEndedEvent : public QEvent
@@ -159,150 +224,174 @@ QString CStorage::thumbIndexPath(const QString &cacheFolder)
     return folder.isEmpty() ? QString() : folder + QStringLiteral(".index");
 }
 
-QByteArray CStorage::readThumbIndex(const QString &cacheFolder)
+CStorage::LoadedIndex CStorage::readThumbIndex(const QString &cacheFolder)
 {
     const QString path = thumbIndexPath(cacheFolder);
     QFile file(path);
     struct stat info;
     if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &info) != 0
         || !S_ISREG(info.st_mode) || !file.open(QIODevice::ReadOnly))
-        return QByteArray();
+        return {};
     const qint64 size = file.size();
     if (size < kHeaderSize + 8 || (size - kHeaderSize - 8) % qint64(sizeof(IndexEntry)) != 0
         || quint64(size - kHeaderSize - 8) / sizeof(IndexEntry) > kMaxIndexEntries)
-        return QByteArray();
-    const QByteArray data = file.readAll();
-    if (data.size() != size || std::memcmp(data.constData(), kIndexMagic, 8) != 0)
-        return QByteArray();
+        return {};
+    char header[kHeaderSize];
+    if (file.read(header, kHeaderSize) != kHeaderSize || std::memcmp(header, kIndexMagic, 8) != 0)
+        return {};
     quint32 count = 0;
-    quint64 stored = 0;
-    std::memcpy(&count, data.constData() + 8, 4);
-    std::memcpy(&stored, data.constData() + size - 8, 8);
-    if (quint64(count) * sizeof(IndexEntry) != quint64(size - kHeaderSize - 8)
-        || fnv1a(data.constData(), size_t(size - 8)) != stored) {
-        qCDebug(lcDatabase) << "CStorage: damaged thumbnail index" << path;
-        return QByteArray();
-    }
-    // The entries are looked up by id in place: they must rise.
-    const char *entries = data.constData() + kHeaderSize;
+    std::memcpy(&count, header + 8, 4);
+    if (quint64(count) * sizeof(IndexEntry) != quint64(size - kHeaderSize - 8))
+        return {};
+    quint64 hash = fnv1a(header, kHeaderSize);
+
+    // The entries in pieces, the hash kept running; only what a load looks
+    // up is kept.
+    LoadedIndex index;
+    index.ids.reserve(count);
+    index.digests.reserve(count);
+    constexpr quint32 kPiece = 64 * 1024 / sizeof(IndexEntry);
+    std::vector<IndexEntry> piece(kPiece);
     qint32 previous = -1;
-    for (quint32 i = 0; i < count; ++i) {
-        qint32 id;
-        std::memcpy(&id, entries + i * sizeof(IndexEntry), 4);
-        if (id <= previous)
-            return QByteArray();
-        previous = id;
-    }
-    return data;
-}
-
-bool CStorage::indexEntry(const QByteArray &index, int id, CheckedPicture *picture)
-{
-    if (index.size() < kHeaderSize + 8)
-        return false;
-    const char *entries = index.constData() + kHeaderSize;
-    const size_t count = size_t(index.size() - kHeaderSize - 8) / sizeof(IndexEntry);
-    if (count == 0)
-        return false;
-    // Pictures are numbered from 1 on and seldom deleted: the entry usually
-    // stands where its id says, and the search starts there.
-    qint32 firstId;
-    std::memcpy(&firstId, entries, 4);
-    const qint64 guess = qint64(id) - firstId;
-    size_t low = 0;
-    size_t high = count;
-    if (guess >= 0 && quint64(guess) < count) {
-        qint32 guessedId;
-        std::memcpy(&guessedId, entries + size_t(guess) * sizeof(IndexEntry), 4);
-        if (guessedId <= id)
-            low = size_t(guess);
-        if (guessedId >= id)
-            high = size_t(guess) + 1;
-    }
-    while (low < high) {
-        const size_t middle = (low + high) / 2;
-        qint32 middleId;
-        std::memcpy(&middleId, entries + middle * sizeof(IndexEntry), 4);
-        if (middleId < id) {
-            low = middle + 1;
-        } else if (middleId > id) {
-            high = middle;
-        } else {
-            IndexEntry entry;
-            std::memcpy(&entry, entries + middle * sizeof(IndexEntry), sizeof entry);
-            picture->id = entry.id;
-            picture->regular = true;
-            picture->present = true;
-            picture->modified = entry.modified;
-            picture->size = entry.size;
-            std::memcpy(picture->digest, entry.digest, 16);
-            return true;
+    for (quint32 done = 0; done < count;) {
+        const quint32 n = qMin(kPiece, count - done);
+        const qint64 bytes = qint64(n) * qint64(sizeof(IndexEntry));
+        char *data = reinterpret_cast<char *>(piece.data());
+        if (file.read(data, bytes) != bytes)
+            return {};
+        hash = fnv1aMore(hash, data, size_t(bytes));
+        for (quint32 k = 0; k < n; ++k) {
+            const IndexEntry &entry = piece[k];
+            // Looked up by id: they must rise.
+            if (entry.id <= previous)
+                return {};
+            previous = entry.id;
+            index.ids.push_back(entry.id);
+            std::array<uchar, 16> digest;
+            std::memcpy(digest.data(), entry.digest, 16);
+            index.digests.push_back(digest);
         }
+        done += n;
     }
-    return false;
+    quint64 stored = 0;
+    if (file.read(reinterpret_cast<char *>(&stored), 8) != 8 || stored != hash) {
+        qCDebug(lcDatabase) << "CStorage: damaged thumbnail index" << path;
+        return {};
+    }
+    if (!index.ids.empty()) {
+        index.firstId = index.ids.front();
+        // Pictures are numbered from 1 on and seldom deleted: usually the
+        // ids need not be kept.
+        if (qint64(index.ids.back()) - index.firstId + 1 == qint64(index.ids.size()))
+            std::vector<qint32>().swap(index.ids);
+    }
+    return index;
 }
 
-void CStorage::writeThumbIndex(const QString &cacheFolder,
-                               const std::vector<CheckedPicture> &pictures)
+bool CStorage::LoadedIndex::find(int id, uchar *digest) const
 {
-    const QString path = thumbIndexPath(cacheFolder);
-    if (path.isEmpty())
-        return;
-    quint32 count = 0;
-    for (const CheckedPicture &picture : pictures)
-        count += picture.regular ? 1 : 0;
+    if (digests.empty())
+        return false;
+    size_t at = 0;
+    if (ids.empty()) {
+        const qint64 offset = qint64(id) - firstId;
+        if (offset < 0 || quint64(offset) >= digests.size())
+            return false;
+        at = size_t(offset);
+    } else {
+        const auto found = std::lower_bound(ids.cbegin(), ids.cend(), qint32(id));
+        if (found == ids.cend() || *found != id)
+            return false;
+        at = size_t(found - ids.cbegin());
+    }
+    std::memcpy(digest, digests[at].data(), 16);
+    return true;
+}
 
-    // Through a temporary name and a rename, without a sync: a lost or
-    // damaged index is rebuilt by the next check. Written in pieces, the
-    // hash kept running, so that no copy of the whole index is held.
+CStorage::IndexWriter::IndexWriter(const QString &cacheFolder)
+    : m_path(thumbIndexPath(cacheFolder))
+{
+    if (m_path.isEmpty())
+        return;
     static std::atomic<quint64> counter { 0 };
-    const QString temporary = path + QStringLiteral(".tmp") + QString::number(::getpid())
-        + QLatin1Char('-') + QString::number(counter++);
-    QFile file(temporary);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+    m_temporary = m_path + QStringLiteral(".tmp") + QString::number(::getpid()) + QLatin1Char('-')
+        + QString::number(counter++);
+    m_file.setFileName(m_temporary);
+    if (!m_file.open(QIODevice::ReadWrite | QIODevice::NewOnly)) {
+        m_temporary.clear();
         return;
-    quint64 hash = 14695981039346656037ull;
-    bool written = true;
-    QByteArray piece;
-    piece.reserve(64 * 1024);
-    const auto flush = [&]() {
-        for (const char c : qAsConst(piece)) {
-            hash ^= uchar(c);
-            hash *= 1099511628211ull;
-        }
-        written = written && file.write(piece) == piece.size();
-        piece.resize(0);
-    };
-    piece.append(kIndexMagic, 8);
-    piece.append(reinterpret_cast<const char *>(&count), 4);
-    piece.append(QByteArray(4, '\0'));
-    for (const CheckedPicture &picture : pictures) {
-        if (!picture.regular)
-            continue;
-        IndexEntry entry;
-        entry.id = picture.id;
-        entry.zero = 0;
-        entry.modified = picture.modified;
-        entry.size = picture.size;
-        std::memcpy(entry.digest, picture.digest, 16);
-        piece.append(reinterpret_cast<const char *>(&entry), sizeof entry);
-        if (piece.size() >= 64 * 1024 - int(sizeof entry))
-            flush();
     }
-    flush();
-    written = written && file.write(reinterpret_cast<const char *>(&hash), 8) == 8;
-    file.close();
-    if (!written || file.error() != QFileDevice::NoError
-        || std::rename(QFile::encodeName(temporary).constData(),
-                       QFile::encodeName(path).constData())
-            != 0) {
-        QFile::remove(temporary);
-        qCDebug(lcDatabase) << "CStorage: cannot write thumbnail index" << path;
-    }
+    m_ok = true;
+    m_piece.reserve(64 * 1024);
+    // The count is put in at the end.
+    m_piece.append(kIndexMagic, 8);
+    m_piece.append(QByteArray(8, '\0'));
 }
 
-bool CStorage::scanPictures(const QString &docFolder, const QString &key, const QByteArray &known,
-                            std::vector<CheckedPicture> *pictures)
+CStorage::IndexWriter::~IndexWriter()
+{
+    if (m_temporary.isEmpty())
+        return;
+    m_file.close();
+    QFile::remove(m_temporary);
+}
+
+void CStorage::IndexWriter::append(int id, qint64 modified, qint64 size, const uchar *digest)
+{
+    if (!m_ok)
+        return;
+    IndexEntry entry;
+    entry.id = id;
+    entry.zero = 0;
+    entry.modified = modified;
+    entry.size = size;
+    std::memcpy(entry.digest, digest, 16);
+    m_piece.append(reinterpret_cast<const char *>(&entry), sizeof entry);
+    ++m_count;
+    if (m_piece.size() >= 64 * 1024 - int(sizeof entry))
+        flush();
+}
+
+void CStorage::IndexWriter::flush()
+{
+    m_ok = m_ok && m_file.write(m_piece) == m_piece.size();
+    m_piece.resize(0);
+}
+
+bool CStorage::IndexWriter::commit()
+{
+    if (!m_ok)
+        return false;
+    flush();
+    // The header's count, then the hash over all that came before, read
+    // back in pieces.
+    m_ok = m_ok && m_file.seek(8) && m_file.write(reinterpret_cast<const char *>(&m_count), 4) == 4
+        && m_file.flush() && m_file.seek(0);
+    quint64 hash = 14695981039346656037ull;
+    char piece[64 * 1024];
+    for (qint64 n = 0; m_ok && (n = m_file.read(piece, sizeof piece)) != 0;) {
+        if (n < 0)
+            m_ok = false;
+        else
+            hash = fnv1aMore(hash, piece, size_t(n));
+    }
+    m_ok = m_ok && m_file.write(reinterpret_cast<const char *>(&hash), 8) == 8;
+    m_file.close();
+    // Through the temporary name and a rename, without a sync: a lost or
+    // damaged index is rebuilt by the next check.
+    if (!m_ok || m_file.error() != QFileDevice::NoError
+        || std::rename(QFile::encodeName(m_temporary).constData(),
+                       QFile::encodeName(m_path).constData())
+            != 0) {
+        qCDebug(lcDatabase) << "CStorage: cannot write thumbnail index" << m_path;
+        return false;
+    }
+    m_temporary.clear();
+    return true;
+}
+
+bool CStorage::scanPictures(const QString &docFolder, const QString &key,
+                            std::vector<CheckedPicture> *pictures, IndexWriter *index)
 {
     pictures->clear();
     DIR *pictureDir = ::opendir(QFile::encodeName(docFolder).constData());
@@ -310,7 +399,7 @@ bool CStorage::scanPictures(const QString &docFolder, const QString &key, const 
         return false;
     // The pictures by id: the names that getNamebyID gives. The ids first,
     // so that the pictures take no more room than they need.
-    std::vector<int> ids;
+    SystemArray<int> ids;
     while (const dirent *entry = ::readdir(pictureDir)) {
         const char *name = entry->d_name;
         if (std::strlen(name) != 15 || std::strncmp(name, "img", 3) != 0
@@ -318,22 +407,37 @@ bool CStorage::scanPictures(const QString &docFolder, const QString &key, const 
             || (entry->d_type != DT_REG && entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN))
             continue;
         int id = 0;
-        if (parseLowerHex(name + 3, 8, id))
-            ids.push_back(id);
+        if (parseLowerHex(name + 3, 8, id) && !ids.push_back(id)) {
+            ::closedir(pictureDir);
+            return false;
+        }
     }
     std::sort(ids.begin(), ids.end());
     pictures->resize(ids.size());
     for (size_t i = 0; i < ids.size(); ++i)
         (*pictures)[i].id = ids[i];
-    std::vector<int>().swap(ids);
+    ids.release();
 
-    // Each picture's stamp and the hash part of its thumbnail's name; a
-    // picture whose stamp the index already holds keeps the hash found then.
-    // A stat per picture dominates, so large folders are shared out between
-    // threads (plain threads: they end before the caller goes on).
+    // Each picture's stamp and the hash part of its thumbnail's name. A
+    // stat per picture dominates, so large folders are shared out between
+    // threads (plain threads: they end before the caller goes on). Done in
+    // runs of pictures whose stamps go to the index before the next run, so
+    // that no stamp is kept.
+    struct Stamp
+    {
+        qint64 modified;
+        qint64 size;
+    };
+    constexpr size_t kRun = 32 * 1024;
+    SystemArray<Stamp> stamps;
+    if (!stamps.resize(qMin(kRun, pictures->size()))) {
+        ::closedir(pictureDir);
+        return false;
+    }
     const QByteArray keyBytes = key.toUtf8();
     const int pictureFd = ::dirfd(pictureDir);
-    const auto hashRange = [pictures, &known, &keyBytes, pictureFd](size_t begin, size_t end) {
+    const auto hashRange = [pictures, &stamps, &keyBytes, pictureFd](size_t first, size_t begin,
+                                                                     size_t end) {
         QCryptographicHash md5(QCryptographicHash::Md5);
         char name[16];
         for (size_t i = begin; i < end; ++i) {
@@ -343,31 +447,37 @@ bool CStorage::scanPictures(const QString &docFolder, const QString &key, const 
             // Links followed, as genNamebyID and the picture readers do.
             if (::fstatat(pictureFd, name, &info, 0) != 0 || !S_ISREG(info.st_mode))
                 continue;
-            picture.modified = qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000;
-            picture.size = qint64(info.st_size);
+            Stamp &stamp = stamps[i - first];
+            stamp.modified = qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000;
+            stamp.size = qint64(info.st_size);
             picture.regular = true;
-            CheckedPicture found;
-            if (indexEntry(known, picture.id, &found) && found.modified == picture.modified
-                && found.size == picture.size) {
-                std::memcpy(picture.digest, found.digest, 16);
-                continue;
-            }
             md5.reset();
             md5.addData(keyBytes);
-            md5.addData(ImageIdText::pictureStamp(picture.modified, picture.size).toLatin1());
+            md5.addData(ImageIdText::pictureStamp(stamp.modified, stamp.size).toLatin1());
             std::memcpy(picture.digest, md5.result().constData(), 16);
         }
     };
-    const size_t count = pictures->size();
-    const size_t threads
-        = count < 4096 ? 1 : qBound<size_t>(1, std::thread::hardware_concurrency(), 8);
-    const size_t chunk = (count + threads - 1) / threads;
-    std::vector<std::thread> workers;
-    for (size_t t = 1; t < threads; ++t)
-        workers.emplace_back(hashRange, qMin(t * chunk, count), qMin((t + 1) * chunk, count));
-    hashRange(0, qMin(chunk, count));
-    for (std::thread &worker : workers)
-        worker.join();
+    for (size_t first = 0; first < pictures->size(); first += kRun) {
+        const size_t count = qMin(kRun, pictures->size() - first);
+        const size_t threads
+            = count < 4096 ? 1 : qBound<size_t>(1, std::thread::hardware_concurrency(), 8);
+        const size_t chunk = (count + threads - 1) / threads;
+        std::vector<std::thread> workers;
+        for (size_t t = 1; t < threads; ++t)
+            workers.emplace_back(hashRange, first, first + qMin(t * chunk, count),
+                                 first + qMin((t + 1) * chunk, count));
+        hashRange(first, first, first + qMin(chunk, count));
+        for (std::thread &worker : workers)
+            worker.join();
+        if (!index)
+            continue;
+        for (size_t i = first; i < first + count; ++i) {
+            const CheckedPicture &picture = (*pictures)[i];
+            if (picture.regular)
+                index->append(picture.id, stamps[i - first].modified, stamps[i - first].size,
+                              picture.digest);
+        }
+    }
     ::closedir(pictureDir);
     return true;
 }
@@ -437,8 +547,14 @@ bool CStorage::sweepCache(const QString &cacheFolder, std::vector<CheckedPicture
 
 bool CStorage::checkedPicture(int id, CheckedPicture *picture) const
 {
-    if (!checkedIndex.isEmpty())
-        return indexEntry(checkedIndex, id, picture);
+    if (!checkedIndex.isEmpty()) {
+        if (!checkedIndex.find(id, picture->digest))
+            return false;
+        picture->id = id;
+        picture->regular = true;
+        picture->present = true;
+        return true;
+    }
     const auto found
         = std::lower_bound(checkedPictures.begin(), checkedPictures.end(), id,
                            [](const CheckedPicture &p, int wanted) { return p.id < wanted; });
@@ -451,7 +567,7 @@ bool CStorage::checkedPicture(int id, CheckedPicture *picture) const
 void CStorage::syncThumbsFolderImage(ProgressSink *progress)
 {
     std::vector<CheckedPicture>().swap(checkedPictures);
-    checkedIndex = QByteArray();
+    checkedIndex = LoadedIndex();
     checkValid = false;
     checkRequested = false;
     // An unset folder would make QDir list the working folder.
@@ -462,7 +578,8 @@ void CStorage::syncThumbsFolderImage(ProgressSink *progress)
     // left as it is rather than emptied.
     const QString key = cacheKey();
     std::vector<CheckedPicture> pictures;
-    if (!scanPictures(settings.docFolder, key, QByteArray(), &pictures))
+    IndexWriter index(settings.cacheFolder);
+    if (!scanPictures(settings.docFolder, key, &pictures, &index))
         return;
     if (progress)
         progress->setValue(5);
@@ -470,7 +587,7 @@ void CStorage::syncThumbsFolderImage(ProgressSink *progress)
         return;
     if (progress)
         progress->setValue(10);
-    writeThumbIndex(settings.cacheFolder, pictures);
+    index.commit();
     checkedPictures.swap(pictures);
     ThumbFiles::thumbDigest(key, ImageIdText::missingStamp(), checkedMissingDigest);
     checkValid = true;
@@ -481,7 +598,7 @@ void CStorage::syncThumbsFolderImage(ProgressSink *progress)
 void CStorage::openThumbIndex()
 {
     std::vector<CheckedPicture>().swap(checkedPictures);
-    checkedIndex = QByteArray();
+    checkedIndex = LoadedIndex();
     checkValid = false;
     checkRequested = false;
     if (settings.cacheFolder.isEmpty() || settings.docFolder.isEmpty())
@@ -498,14 +615,11 @@ void CStorage::openThumbIndex()
 
 void CStorage::startCacheCheck()
 {
-    // Shared with the task rather than copied into it: the index may be
-    // large.
     auto check = std::make_shared<CacheCheck>();
     check->cacheFolder = settings.cacheFolder;
     check->docFolder = settings.docFolder;
     check->key = cacheKey();
     check->size = getImageSize();
-    check->index = checkedIndex;
     std::memcpy(check->missingDigest, checkedMissingDigest, 16);
     std::lock_guard<std::mutex> lock(thumbMutex);
     check->generation = thumbGeneration;
@@ -520,13 +634,13 @@ void CStorage::runCacheCheck(CacheCheck &check)
     // File systems with stamps of a second's precision: a file written in
     // the second the check began is kept as well.
     const qint64 startedMs = (QDateTime::currentMSecsSinceEpoch() / 1000 - 1) * 1000;
-    const bool scanned = scanPictures(check.docFolder, check.key, check.index, &pictures);
-    // The old index has served; its room goes before the new one is written.
-    check.index = QByteArray();
+    IndexWriter index(check.cacheFolder);
+    const bool scanned = scanPictures(check.docFolder, check.key, &pictures, &index);
     if (scanned && sweepCache(check.cacheFolder, pictures, nullptr, startedMs)) {
-        writeThumbIndex(check.cacheFolder, pictures);
+        index.commit();
         renameRegistrations(check, pictures);
     }
+    std::vector<CheckedPicture>().swap(pictures);
     std::lock_guard<std::mutex> lock(thumbMutex);
     --runningJobs;
     jobsEnded.notify_all();
@@ -546,33 +660,30 @@ void CStorage::renameRegistrations(const CacheCheck &check,
         std::lock_guard<std::mutex> lock(thumbMutex);
         if (check.generation != thumbGeneration)
             return;
-        for (auto it = thumbFileName.begin(); it != thumbFileName.end(); ++it) {
-            for (ThumbRef &ref : it.value()) {
-                if (ref.isWhole || ref.text != check.cacheFolder)
-                    continue;
-                const auto found = std::lower_bound(
-                    pictures.begin(), pictures.end(), ref.id,
-                    [](const CheckedPicture &p, int wanted) { return p.id < wanted; });
-                const bool exists
-                    = found != pictures.end() && found->id == ref.id && found->regular;
-                const uchar *digest = exists ? found->digest : check.missingDigest;
-                const bool changed = std::memcmp(ref.digest, digest, 16) != 0;
-                if (changed)
-                    std::memcpy(ref.digest, digest, 16);
-                if (exists && !found->present) {
-                    Missing make;
-                    make.job.picture = check.docFolder + QStringLiteral("img")
-                        + ImageIdText::hex(ref.id, 8) + QStringLiteral(".jpg");
-                    make.job.thumb = ref.name();
-                    make.job.size = check.size;
-                    make.job.generation = check.generation;
-                    make.position = it.key();
-                    missing.append(make);
-                } else if (changed) {
-                    renamed.append(it.key());
-                }
+        thumbFileName.forEach([&](int position, ThumbNameTable::Ref &ref) {
+            if (thumbFileName.isWhole(ref) || thumbFileName.text(ref) != check.cacheFolder)
+                return;
+            const auto found = std::lower_bound(
+                pictures.begin(), pictures.end(), ref.id,
+                [](const CheckedPicture &p, int wanted) { return p.id < wanted; });
+            const bool exists = found != pictures.end() && found->id == ref.id && found->regular;
+            const uchar *digest = exists ? found->digest : check.missingDigest;
+            const bool changed = std::memcmp(ref.digest, digest, 16) != 0;
+            if (changed)
+                std::memcpy(ref.digest, digest, 16);
+            if (exists && !found->present) {
+                Missing make;
+                make.job.picture = check.docFolder + QStringLiteral("img")
+                    + ImageIdText::hex(ref.id, 8) + QStringLiteral(".jpg");
+                make.job.thumb = thumbFileName.name(ref);
+                make.job.size = check.size;
+                make.job.generation = check.generation;
+                make.position = position;
+                missing.append(make);
+            } else if (changed) {
+                renamed.append(position);
             }
-        }
+        });
         // Thumbnails to make are announced when they arrive.
         for (const Missing &make : qAsConst(missing)) {
             auto pending = pendingThumbs.find(make.job.thumb);

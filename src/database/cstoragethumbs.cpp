@@ -23,6 +23,7 @@
 #include <QRunnable>
 #include <QThread>
 #include <QThreadPool>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <atomic>
@@ -117,16 +118,6 @@ bool writeThumbFile(const QString &path, const QList<QImage> &icons)
         return false;
     }
     return true;
-}
-
-// The id in 16 lower-case hex digits, as thumbnail names end.
-QLatin1String hex16Chars(int id, char *buffer)
-{
-    static const char digits[] = "0123456789abcdef";
-    quint64 value = quint32(id);
-    for (int i = 15; i >= 0; --i, value >>= 4)
-        buffer[i] = digits[value & 15];
-    return QLatin1String(buffer, 16);
 }
 
 class ThumbRunnable : public QRunnable
@@ -258,20 +249,12 @@ QImage CStorage::makeThumbnail(int id, int imageSource)
     return thumbnailOfFile(getNamebyID(id), size);
 }
 
-QString CStorage::ThumbRef::name() const
-{
-    if (isWhole)
-        return text;
-    char hash[32];
-    ThumbFiles::toHex(digest, hash);
-    char buffer[16];
-    return text % QLatin1String("ij") % QLatin1String(hash, 32) % hex16Chars(id, buffer);
-}
-
 void CStorage::loadThumbIcon(int thumbId, QList<QImage>, long long, QList<idNameImg> vals,
                              bool delImg, bool updateOnly, int imageSource)
 {
-    {
+    // A load's registration replaces the position's names at the end, as
+    // one step; any other drops them first, while thumbnails are made.
+    if (!updateOnly || vals.isEmpty()) {
         std::lock_guard<std::mutex> lock(thumbMutex);
         thumbFileName.remove(thumbId);
     }
@@ -283,11 +266,10 @@ void CStorage::loadThumbIcon(int thumbId, QList<QImage>, long long, QList<idName
     // which run on the store's thread.
     const bool useCheck = updateOnly && checkValid && QThread::currentThread() == thread();
     const int registered = qMin(vals.size(), settings.previewImages);
-    QVector<ThumbRef> refs;
-    refs.reserve(qMax(0, registered));
+    // The folder's place in the store's table is set when the names go in.
+    QVarLengthArray<ThumbNameTable::Ref, 4> refs;
     for (int i = 0; i < vals.size(); ++i) {
-        ThumbRef ref;
-        ref.text = settings.cacheFolder;
+        ThumbNameTable::Ref ref;
         ref.id = vals.at(i).id;
         bool present = false;
         bool pictureExists = true;
@@ -304,13 +286,13 @@ void CStorage::loadThumbIcon(int thumbId, QList<QImage>, long long, QList<idName
             const QString stamp = ImageIdText::pictureStamp(getNamebyID(ref.id));
             pictureExists = stamp != ImageIdText::missingStamp();
             ThumbFiles::thumbDigest(cacheKey(), stamp, ref.digest);
-            const QString name = ref.name();
+            const QString name = ThumbNameTable::name(settings.cacheFolder, ref);
             present = updateOnly ? QFile::exists(name) : !readFirstJpeg(name).isNull();
         }
         // A picture that does not exist gets no file: an empty one would be
         // deleted by the next cache check and written again at every open.
         if (!present && pictureExists) {
-            const QString name = ref.name();
+            const QString name = ThumbNameTable::name(settings.cacheFolder, ref);
             if (updateOnly) {
                 queueThumbJob(ref.id, name, thumbId);
             } else {
@@ -325,8 +307,14 @@ void CStorage::loadThumbIcon(int thumbId, QList<QImage>, long long, QList<idName
             refs.append(ref);
     }
     std::lock_guard<std::mutex> lock(thumbMutex);
-    if (!refs.isEmpty())
-        thumbFileName.insert(thumbId, refs);
+    if (refs.isEmpty()) {
+        thumbFileName.remove(thumbId);
+        return;
+    }
+    const quint32 folder = thumbFileName.folderIndex(settings.cacheFolder);
+    for (ThumbNameTable::Ref &ref : refs)
+        ref.text = folder;
+    thumbFileName.set(thumbId, refs.constData(), refs.size());
 }
 
 void CStorage::loadThumbIconThread(LoadThumbIconArgs args)
@@ -430,7 +418,11 @@ void CStorage::finishThumbRegistration()
         startCacheCheck();
     }
     std::vector<CheckedPicture>().swap(checkedPictures);
-    checkedIndex = QByteArray();
+    checkedIndex = LoadedIndex();
+    {
+        std::lock_guard<std::mutex> lock(thumbMutex);
+        thumbFileName.squeeze();
+    }
     startDeferredThumbJobs();
 }
 
@@ -451,8 +443,8 @@ QList<QImage> CStorage::getThumbImage(int position)
     {
         std::lock_guard<std::mutex> lock(thumbMutex);
         deferred = deferJobs;
-        for (const ThumbRef &ref : thumbFileName.value(position))
-            names.append(ref.name());
+        for (const ThumbNameTable::Ref &ref : thumbFileName.value(position))
+            names.append(thumbFileName.name(ref));
     }
     if (deferred)
         startDeferredThumbJobs();
@@ -532,7 +524,7 @@ void CStorage::clearThumbImage()
         ++thumbGeneration;
     }
     std::vector<CheckedPicture>().swap(checkedPictures);
-    checkedIndex = QByteArray();
+    checkedIndex = LoadedIndex();
     checkValid = false;
     checkRequested = false;
     remadeThumbs.clear();
@@ -573,14 +565,7 @@ void CStorage::delImageIds(const QVector<int> &positions)
     };
     {
         std::lock_guard<std::mutex> lock(thumbMutex);
-        QHash<int, QVector<ThumbRef>> moved;
-        moved.reserve(thumbFileName.size());
-        for (auto it = thumbFileName.constBegin(); it != thumbFileName.constEnd(); ++it) {
-            const int p = newPosition(it.key());
-            if (p >= 0)
-                moved.insert(p, it.value());
-        }
-        thumbFileName = moved;
+        thumbFileName.removePositions(positions);
         for (QVector<int> &waiting : pendingThumbs) {
             QVector<int> shifted;
             for (int p : qAsConst(waiting)) {
@@ -602,17 +587,7 @@ void CStorage::updateFileNameHash(int position)
 
 void CStorage::shiftNamesDown(int position)
 {
-    QHash<int, QVector<ThumbRef>> moved;
-    moved.reserve(thumbFileName.size());
-    for (auto it = thumbFileName.constBegin(); it != thumbFileName.constEnd(); ++it) {
-        if (it.key() <= position && !moved.contains(it.key()))
-            moved.insert(it.key(), it.value());
-    }
-    for (auto it = thumbFileName.constBegin(); it != thumbFileName.constEnd(); ++it) {
-        if (it.key() > position)
-            moved.insert(it.key() - 1, it.value());
-    }
-    thumbFileName = moved;
+    thumbFileName.shiftDown(position);
     // Records waiting for a background thumbnail move with their names.
     for (QVector<int> &waiting : pendingThumbs) {
         QVector<int> shifted;
@@ -638,29 +613,18 @@ QSize CStorage::getImageSize() const
 QHash<int, QStringList> CStorage::getThumbFileName() const
 {
     std::lock_guard<std::mutex> lock(thumbMutex);
-    QHash<int, QStringList> names;
-    names.reserve(thumbFileName.size());
-    for (auto it = thumbFileName.constBegin(); it != thumbFileName.constEnd(); ++it) {
-        QStringList &list = names[it.key()];
-        for (const ThumbRef &ref : it.value())
-            list.append(ref.name());
-    }
-    return names;
+    return thumbFileName.names();
 }
 
 void CStorage::setThumbFileName(const QHash<int, QStringList> &names)
 {
-    QHash<int, QVector<ThumbRef>> refs;
-    refs.reserve(names.size());
+    ThumbNameTable table;
     for (auto it = names.constBegin(); it != names.constEnd(); ++it) {
-        QVector<ThumbRef> &list = refs[it.key()];
-        for (const QString &name : it.value()) {
-            ThumbRef ref;
-            ref.text = name;
-            ref.isWhole = true;
-            list.append(ref);
-        }
+        QVector<ThumbNameTable::Ref> list;
+        for (const QString &name : it.value())
+            list.append(table.wholeName(name));
+        table.set(it.key(), list);
     }
     std::lock_guard<std::mutex> lock(thumbMutex);
-    thumbFileName.swap(refs);
+    std::swap(thumbFileName, table);
 }

@@ -3,6 +3,7 @@
 #include "recordingprogress.h"
 #include "testsupport.h"
 
+#include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QImageReader>
@@ -11,6 +12,7 @@
 #include <QtTest>
 
 #include <atomic>
+#include <cstring>
 #include <memory>
 #include <thread>
 
@@ -897,6 +899,74 @@ private slots:
         QCOMPARE(store->getThumbFileName().value(1), QStringList { store->genNamebyID(ids[2]) });
         store->finishThumbRegistration();
         settle();
+    }
+
+    // A folder of more pictures than the check stats in one run: every
+    // picture's entry in the index it writes carries that picture's stamp
+    // and name, across the runs, and the next open names them from it.
+    void indexOfManyPicturesHoldsEachPicturesStamp()
+    {
+        QByteArray bytes;
+        {
+            QBuffer buffer(&bytes);
+            QVERIFY(buffer.open(QIODevice::WriteOnly));
+            QVERIFY(makePicture(16, 8).save(&buffer, "JPG"));
+        }
+        const int count = 70000;
+        for (int id = 1; id <= count; ++id) {
+            // Sizes differ, so that a stamp given to the wrong picture shows.
+            QVERIFY(
+                TestSupport::writeFile(store->getNamebyID(id), bytes + QByteArray(id % 251, '\0')));
+        }
+        const QList<int> sample { 1,     2,     4095,  4096,  32767, 32768, 32769,
+                                  32770, 65535, 65536, 65537, 69999, count };
+        for (const int id : sample) {
+            QVERIFY(setModified(
+                store->getNamebyID(id),
+                QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC).addMSecs(qint64(id) * 1003)));
+        }
+        QVERIFY(QFile::remove(store->getNamebyID(40000)));
+        QList<QList<idNameImg>> records;
+        for (const int id : sample)
+            records.append(refs({ id }));
+        openRecords(records);
+        settle();
+
+        const QByteArray index = TestSupport::readFile(indexPath());
+        QCOMPARE(index.size(), 16 + (count - 1) * 40 + 8);
+        quint32 entries = 0;
+        std::memcpy(&entries, index.constData() + 8, 4);
+        QCOMPARE(entries, quint32(count - 1));
+        for (int k = 0; k < count - 1; ++k) {
+            const char *entry = index.constData() + 16 + k * 40;
+            qint32 id = 0;
+            qint64 modified = 0;
+            qint64 size = 0;
+            std::memcpy(&id, entry, 4);
+            std::memcpy(&modified, entry + 8, 8);
+            std::memcpy(&size, entry + 16, 8);
+            QCOMPARE(id, k < 39999 ? k + 1 : k + 2);
+            if (id % 997 != 0 && !sample.contains(id))
+                continue;
+            const QFileInfo picture(store->getNamebyID(id));
+            QCOMPARE(modified, picture.lastModified().toMSecsSinceEpoch());
+            QCOMPARE(size, picture.size());
+            const QString name = store->genNamebyID(id);
+            QCOMPARE(QByteArray(entry + 24, 16).toHex(),
+                     name.mid(cacheFolder.size() + 2, 32).toLatin1());
+        }
+
+        QSignalSpy ready(store.get(), &CStorage::thumbnailReady);
+        store->clearThumbImage();
+        store->openThumbIndex();
+        for (int r = 0; r < records.size(); ++r)
+            store->loadThumbIcon(r, {}, 0, records.at(r), false, true, -1);
+        for (int r = 0; r < records.size(); ++r)
+            QCOMPARE(store->getThumbFileName().value(r),
+                     QStringList { store->genNamebyID(sample.at(r)) });
+        store->finishThumbRegistration();
+        settle();
+        QVERIFY(ready.isEmpty());
     }
 
     // The same cache folder spelled another way (a relative part, a doubled
