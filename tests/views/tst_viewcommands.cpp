@@ -118,6 +118,32 @@ struct ShownRecords
     QList<CDataFile::slinedata *> records;
 };
 
+// One card per grid row, in grid order, each naming its record, shown in the
+// card view (whose selection the views then follow) until destroyed.
+struct GridCards
+{
+    explicit GridCards(Views &views)
+        : m_views(views)
+        , cards(views.grid()->rowCount())
+    {
+        for (int row = 0; row < cards.size(); ++row) {
+            cards[row].recordId
+                = views.grid()->model()->index(row, 0).data(ViewRoles::RecordId).toInt();
+            auto *item = new QStandardItem;
+            item->setData(QVariant::fromValue(&cards[row]), Qt::DisplayRole);
+            model.appendRow(item);
+        }
+        views.list.cardView->setModel(&model);
+        views.list.show();
+        views.commands.OnThumb(); // connects the new card selection
+    }
+    ~GridCards() { m_views.list.cardView->setModel(nullptr); }
+
+    Views &m_views;
+    QVector<itemView> cards;
+    QStandardItemModel model;
+};
+
 QList<int> sortedIds(QList<int> list)
 {
     std::sort(list.begin(), list.end());
@@ -674,18 +700,9 @@ void TestViewCommands::selectedCardsSelectGridRows()
     Views views(m_settings, &fixture.db);
     views.commands.UpdateList(false, false, QString());
 
-    // Cards in grid order, each naming its record.
-    QVector<itemView> cards(views.grid()->rowCount());
-    QStandardItemModel model;
-    for (int row = 0; row < cards.size(); ++row) {
-        cards[row].recordId = views.grid()->model()->index(row, 0).data(ViewRoles::RecordId).toInt();
-        auto *item = new QStandardItem;
-        item->setData(QVariant::fromValue(&cards[row]), Qt::DisplayRole);
-        model.appendRow(item);
-    }
-    views.list.cardView->setModel(&model);
-    views.list.show();
-    views.commands.OnThumb(); // connects the new card selection
+    GridCards shownCards(views);
+    const QVector<itemView> &cards = shownCards.cards;
+    const QStandardItemModel &model = shownCards.model;
     ShownRecords shown(&views.commands);
 
     QItemSelectionModel *selection = views.list.cardView->selectionModel();
@@ -702,7 +719,6 @@ void TestViewCommands::selectedCardsSelectGridRows()
     QVERIFY(!shown.records.isEmpty());
     QCOMPARE(shown.records.constLast(),
              fixture.db.doc.lines.at(fixture.db.getIndex(cards.at(4).recordId)));
-    views.list.cardView->setModel(nullptr);
 }
 
 // Every card selected at once (the card view's Select All): every grid row
@@ -716,23 +732,12 @@ void TestViewCommands::selectingAllCardsSelectsEveryGridRow()
         fixture.stamp(QStringLiteral("S%1").arg(i), QStringLiteral("Land"), i);
     Views views(m_settings, &fixture.db);
     views.commands.UpdateList(false, false, QString());
-    QVector<itemView> cards(views.grid()->rowCount());
-    QStandardItemModel model;
-    for (int row = 0; row < cards.size(); ++row) {
-        cards[row].recordId = views.grid()->model()->index(row, 0).data(ViewRoles::RecordId).toInt();
-        auto *item = new QStandardItem;
-        item->setData(QVariant::fromValue(&cards[row]), Qt::DisplayRole);
-        model.appendRow(item);
-    }
-    views.list.cardView->setModel(&model);
-    views.list.show();
-    views.commands.OnThumb();
+    GridCards cards(views);
     ShownRecords shown(&views.commands);
 
     views.list.cardView->selectAll();
     QCOMPARE(views.grid()->selectionModel()->selectedRows().size(), n);
     QCOMPARE(views.grid()->currentIndex().row(), n - 1);
-    views.list.cardView->setModel(nullptr);
 }
 
 void TestViewCommands::doubleClickOpensOnlyFromLeaf()
