@@ -2,6 +2,7 @@
 
 #include "dialoghostwindow.h"
 
+#include <QPointer>
 #include <QRect>
 #include <QSize>
 
@@ -19,7 +20,9 @@ public:
     CEntryDlgWin(QWidget *parent, CStorage *storage, CAppSettings *settings, bool hideEditTemplate);
     ~CEntryDlgWin() override;
 
-    CEntryDlg *mainWidget = nullptr;
+    // The form. The fast-edit panel may take it over and free it before
+    // the window goes; the pointer then reads null.
+    QPointer<CEntryDlg> mainWidget;
 
     // Where a window of geometry window goes before a run on a screen of
     // the given size: too high for the screen, it is made 200 px lower than
