@@ -163,7 +163,7 @@ void benchSize(int size, int runs, QTextStream &out)
     out << "items: " << size << "\n";
 
     double utf8ExportMs = 0;
-    for (const QString codec : { QStringLiteral("UTF-8"), QStringLiteral("UTF-16") }) {
+    for (const QString &codec : { QStringLiteral("UTF-8"), QStringLiteral("UTF-16") }) {
         CsvCommands commands(&db, &prompts);
         const double exportMs = medianMs(
             runs, nullptr, [&] { commands.exportAll(path, codec, QLatin1Char(','), nullptr); });

@@ -285,7 +285,7 @@ void benchTree(QTextStream &out, C &db, Views &views, int runs)
     QTreeWidgetItem *root = views.tree.tree()->topLevelItem(0);
     QTreeWidgetItem *largest = nullptr;
     for (int i = 0; i < root->childCount(); ++i) {
-        const size_t size = views.tree.treeIds().at(size_t(i)).size();
+        const auto size = views.tree.treeIds().at(size_t(i)).size();
         if (!largest || size > views.tree.treeIds().at(size_t(root->indexOfChild(largest))).size())
             largest = root->child(i);
     }

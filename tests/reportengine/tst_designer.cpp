@@ -62,7 +62,8 @@ private:
         d->init();
         if (show) {
             win->show();
-            QTest::qWaitForWindowExposed(win.get());
+            if (!QTest::qWaitForWindowExposed(win.get()))
+                QTest::qFail("the designer window was never shown", __FILE__, __LINE__);
         }
         return d;
     }

@@ -438,7 +438,7 @@ private slots:
     {
         makeCanvas(1.0);
         canvas->OnBoundaries(); // only trackers are drawn in the style colour
-        CREPageItem *a = addItem(CREPageItem::TypeImage, QRectF(20, 100, 60, 60));
+        addItem(CREPageItem::TypeImage, QRectF(20, 100, 60, 60));
         addItem(CREPageItem::TypeImage, QRectF(200, 100, 60, 60));
         click(QPointF(50, 130));
         settle();
