@@ -653,11 +653,13 @@ bool CVirerezuz::newVirerezuz(bool fromTemplate)
 
     // From a template: the open database stays as it is until the new file
     // is written and opened. The copy is opened once, with the wizard's
-    // identity given before the views are filled, and written once.
+    // identity given before the views are filled, and written once. Its
+    // pictures are copied meanwhile; whatever reads one waits for them.
     const QString imageFolder = DbFolderPaths::imageFolderOf(path);
     const bool hadImageFolder = QFileInfo::exists(imageFolder);
-    if (!m_documents->writeTemplateFiles(path))
+    if (!m_documents->startTemplateFiles(path))
         return false;
+    m_pStorage->awaitPictures([this] { m_documents->finishTemplatePictures(); });
     // On disk now: the template's bytes are not held while the copy loads.
     m_documents->clearTemplate();
     m_pDataFile->setCFilePath(info.absolutePath());
@@ -677,6 +679,7 @@ bool CVirerezuz::newVirerezuz(bool fromTemplate)
         previewChanged = doc.previewImages != count || doc.previewQuality != quality;
     });
     if (!opened) {
+        m_pStorage->waitForPictures();
         // A copy that does not open (a template damaged past its header) is
         // not left behind as a database.
         QFile::remove(path);
@@ -695,10 +698,14 @@ bool CVirerezuz::newVirerezuz(bool fromTemplate)
     }
     // Thumbnails of another size or count than the template's are made
     // again; otherwise the open has made them in the background.
-    if (previewChanged)
+    if (previewChanged) {
+        m_pStorage->waitForPictures();
         OnChangeStructure(true);
+    }
     updateControlStatus(false, false);
     m_documents->saveDocument(false);
+    // The command ends with every picture in place.
+    m_pStorage->waitForPictures();
     return true;
 }
 

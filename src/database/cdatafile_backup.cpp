@@ -2,6 +2,7 @@
 #include "databaselog.h"
 
 #include "cappsettings.h"
+#include "cstorage.h"
 #include "dbfolderpaths.h"
 #include "filehelpers.h"
 #include "safefile.h"
@@ -139,7 +140,10 @@ bool CDataFile::doBackup()
         return false;
     }
 
-    // The new generation is built completely before any old one is touched.
+    // The new generation is built completely before any old one is touched,
+    // from pictures that are whole.
+    if (storage)
+        storage->waitForPictures();
     const QString work = siblingWorkPath(prefix, QStringLiteral("partial"));
     bool built = QDir().mkpath(QFileInfo(prefix).absolutePath()) && clearWorkPath(work)
         && QDir().mkdir(work);
@@ -196,6 +200,8 @@ bool CDataFile::makeManualBackup(const QString &dbPath, const QString &imageFold
 
 void CDataFile::manualBackup(const QString &folder)
 {
+    if (storage)
+        storage->waitForPictures();
     makeManualBackup(openDatabasePath(), openImageFolder(), baseName(cFileName), folder);
 }
 

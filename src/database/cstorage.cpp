@@ -404,6 +404,7 @@ QImage *CStorage::getImage(int id)
 {
     if (id < 0)
         return nullptr;
+    waitForPictures();
     for (CStorageImage32Cell *cell : qAsConst(image32Cells)) {
         if (cell->getId() != id && cell->getAge() < CStorageImage32Cell::MaxAge)
             cell->setAge(cell->getAge() + 1);

@@ -21,6 +21,8 @@
 
 #include <array>
 #include <condition_variable>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -195,6 +197,19 @@ public:
     // Blocks until the background thumbnail jobs and cache checks started so
     // far have ended.
     void waitForThumbJobs();
+    // Pictures are still being written into the image folder (those of a
+    // new database, copied while it opens); untilWritten blocks until they
+    // are all in place. Until waitForPictures() has run it, the check that
+    // ends a load and every thumbnail job wait, no thumbnail is made again,
+    // and the readers of pictures on the store's thread (full pictures,
+    // thumbnails made on the spot, the preview, a backup) call
+    // waitForPictures() first: nothing reads a picture half written. The
+    // load's registrations take the cache's index and read no picture.
+    void awaitPictures(std::function<void()> untilWritten);
+    // Runs the wait given to awaitPictures, then starts the check and the
+    // thumbnails that waited. At once when nothing is awaited, or when
+    // called away from the store's thread.
+    void waitForPictures();
     // Forgets all registered names and decoded thumbnails; background jobs
     // still queued are dropped and no longer reported.
     void clearThumbImage();
@@ -332,7 +347,10 @@ private:
     // other cache file older than startedMs (every one with 0).
     static bool sweepCache(const QString &cacheFolder, std::vector<CheckedPicture> &pictures,
                            ProgressSink *progress, qint64 startedMs);
-    void startCacheCheck();
+    // The check of the folders the store points at now; started at once or
+    // later (startCacheCheck).
+    std::shared_ptr<CacheCheck> makeCacheCheck();
+    void startCacheCheck(std::shared_ptr<CacheCheck> check);
     void runCacheCheck(CacheCheck &check);
     void renameRegistrations(const CacheCheck &check, const std::vector<CheckedPicture> &pictures);
     bool cacheCheckEvent(QEvent *event);
@@ -360,6 +378,13 @@ private:
     QHash<QString, QVector<int>> pendingThumbs;
     QVector<ThumbJob> deferredJobs;
     bool deferJobs = false;
+    // Under thumbMutex: awaitPictures() holds every job back.
+    bool picturesAwaited = false;
+    // Store's thread only: the wait of awaitPictures, and the check of a
+    // load that ended meanwhile (made then: the store may be pointed at
+    // other folders before the wait ends).
+    std::function<void()> untilPicturesWritten;
+    std::shared_ptr<CacheCheck> awaitedCheck;
     int runningJobs = 0;
     quint64 thumbGeneration = 0;
     std::condition_variable jobsEnded;

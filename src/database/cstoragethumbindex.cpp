@@ -613,7 +613,7 @@ void CStorage::openThumbIndex()
     deferJobs = true;
 }
 
-void CStorage::startCacheCheck()
+std::shared_ptr<CStorage::CacheCheck> CStorage::makeCacheCheck()
 {
     auto check = std::make_shared<CacheCheck>();
     check->cacheFolder = settings.cacheFolder;
@@ -623,6 +623,12 @@ void CStorage::startCacheCheck()
     std::memcpy(check->missingDigest, checkedMissingDigest, 16);
     std::lock_guard<std::mutex> lock(thumbMutex);
     check->generation = thumbGeneration;
+    return check;
+}
+
+void CStorage::startCacheCheck(std::shared_ptr<CacheCheck> check)
+{
+    std::lock_guard<std::mutex> lock(thumbMutex);
     ++runningJobs;
     ThumbFiles::startOnPool([this, check] { runCacheCheck(*check); });
 }
@@ -693,7 +699,7 @@ void CStorage::renameRegistrations(const CacheCheck &check,
                 continue;
             }
             pendingThumbs.insert(make.job.thumb, { make.position });
-            if (deferJobs)
+            if (deferJobs || picturesAwaited)
                 deferredJobs.append(make.job);
             else
                 startThumbJobLocked(make.job);

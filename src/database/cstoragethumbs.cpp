@@ -252,6 +252,8 @@ QImage CStorage::makeThumbnail(int id, int imageSource)
 void CStorage::loadThumbIcon(int thumbId, QList<QImage>, long long, QList<idNameImg> vals,
                              bool delImg, bool updateOnly, int imageSource)
 {
+    if (!updateOnly)
+        waitForPictures();
     // A load's registration replaces the position's names at the end, as
     // one step; any other drops them first, while thumbnails are made.
     if (!updateOnly || vals.isEmpty()) {
@@ -344,7 +346,7 @@ void CStorage::queueThumbJob(int id, const QString &thumb, int position)
     job.thumb = thumb;
     job.size = getImageSize();
     job.generation = thumbGeneration;
-    if (deferJobs)
+    if (deferJobs || picturesAwaited)
         deferredJobs.append(job);
     else
         startThumbJobLocked(job);
@@ -405,6 +407,8 @@ void CStorage::startDeferredThumbJobs()
 {
     std::lock_guard<std::mutex> lock(thumbMutex);
     deferJobs = false;
+    if (picturesAwaited)
+        return;
     for (const ThumbJob &job : qAsConst(deferredJobs))
         startThumbJobLocked(job);
     deferredJobs.clear();
@@ -415,7 +419,15 @@ void CStorage::finishThumbRegistration()
     checkValid = false;
     if (checkRequested) {
         checkRequested = false;
-        startCacheCheck();
+        bool awaited;
+        {
+            std::lock_guard<std::mutex> lock(thumbMutex);
+            awaited = picturesAwaited;
+        }
+        if (awaited)
+            awaitedCheck = makeCacheCheck();
+        else
+            startCacheCheck(makeCacheCheck());
     }
     std::vector<CheckedPicture>().swap(checkedPictures);
     checkedIndex = LoadedIndex();
@@ -423,6 +435,40 @@ void CStorage::finishThumbRegistration()
         std::lock_guard<std::mutex> lock(thumbMutex);
         thumbFileName.squeeze();
     }
+    startDeferredThumbJobs();
+}
+
+void CStorage::awaitPictures(std::function<void()> untilWritten)
+{
+    waitForPictures();
+    untilPicturesWritten = std::move(untilWritten);
+    std::lock_guard<std::mutex> lock(thumbMutex);
+    picturesAwaited = true;
+}
+
+void CStorage::waitForPictures()
+{
+    if (QThread::currentThread() != thread())
+        return;
+    {
+        std::lock_guard<std::mutex> lock(thumbMutex);
+        if (!picturesAwaited)
+            return;
+    }
+    // Taken first: a reader reached from the wait itself finds nothing to
+    // wait for.
+    const std::function<void()> wait = std::move(untilPicturesWritten);
+    untilPicturesWritten = nullptr;
+    if (wait)
+        wait();
+    {
+        std::lock_guard<std::mutex> lock(thumbMutex);
+        picturesAwaited = false;
+    }
+    // The check first: it names the thumbnails that the pictures still lack.
+    // One made before a later clear is dropped by its generation.
+    if (std::shared_ptr<CacheCheck> check = std::move(awaitedCheck))
+        startCacheCheck(std::move(check));
     startDeferredThumbJobs();
 }
 
@@ -439,10 +485,12 @@ QList<QImage> CStorage::getThumbImage(int position)
     // The views paint once the load is over: thumbnails held back while it
     // registered can be made now.
     bool deferred;
+    bool awaited;
     QStringList names;
     {
         std::lock_guard<std::mutex> lock(thumbMutex);
         deferred = deferJobs;
+        awaited = picturesAwaited;
         for (const ThumbNameTable::Ref &ref : thumbFileName.value(position))
             names.append(thumbFileName.name(ref));
     }
@@ -450,7 +498,8 @@ QList<QImage> CStorage::getThumbImage(int position)
         startDeferredThumbJobs();
     const bool cached = cashThumbImages.contains(position);
     const QList<QImage> images = cashThumbImages.getImage(position, names);
-    if (cached)
+    // While pictures arrive, a picture's stamp says nothing yet.
+    if (cached || awaited)
         return images;
     // A file that does not decode (damaged, or cut short by a crash, since
     // cache files are written without a sync) is made again, once per run.
@@ -474,6 +523,7 @@ QList<QImage> CStorage::getThumbImage(int position)
 
 QImage CStorage::getScaledThumbImage(int id, int, int width, int height)
 {
+    waitForPictures();
     QImage thumb = readFirstJpeg(genNamebyID(id));
     if (thumb.isNull()) {
         thumb = makeThumbnail(id, -1);
@@ -527,6 +577,7 @@ void CStorage::clearThumbImage()
     checkedIndex = LoadedIndex();
     checkValid = false;
     checkRequested = false;
+    awaitedCheck.reset();
     remadeThumbs.clear();
     cashThumbImages.delAllImage();
 }

@@ -43,6 +43,11 @@ DocumentCommands::DocumentCommands(CDataFile *dataFile, CAppSettings *settings, 
 {
 }
 
+DocumentCommands::~DocumentCommands()
+{
+    finishTemplatePictures();
+}
+
 // ---- Pure rules -------------------------------------------------------------
 
 bool DocumentCommands::applyTagChoice(QVector<CDataFile::sdtype> &header, const QString &text)
@@ -439,8 +444,40 @@ QString DocumentCommands::plainFileName(const QString &name)
     return plain;
 }
 
+// Copies the pictures of a template into imageFolder one at a time; a
+// picture that cannot be written is skipped.
+static void copyTemplatePictures(const QList<DocumentCommands::TemplateFile> &files,
+                                 const QString &imageFolder,
+                                 const DocumentCommands::PictureCopier &copy)
+{
+    for (const DocumentCommands::TemplateFile &entry : files) {
+        const QString name = DocumentCommands::plainFileName(entry.name);
+        if (name.isEmpty())
+            continue;
+        const QString target = imageFolder + QLatin1Char('/') + name;
+        if (!entry.sourcePath.isEmpty()) {
+            QFile::remove(target);
+            if (!(copy ? copy(entry.sourcePath, target) : QFile::copy(entry.sourcePath, target)))
+                qCDebug(lcDocuments) << "template picture not copied" << name;
+            continue;
+        }
+        QFile picture(target);
+        if (!picture.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            continue;
+        picture.write(entry.bytes);
+    }
+}
+
 bool DocumentCommands::writeTemplateFiles(const QString &path)
 {
+    const bool written = startTemplateFiles(path);
+    finishTemplatePictures();
+    return written;
+}
+
+bool DocumentCommands::startTemplateFiles(const QString &path)
+{
+    finishTemplatePictures();
     const QFileInfo info(path);
     QDir().mkpath(info.absolutePath());
     bool written = false;
@@ -462,27 +499,24 @@ bool DocumentCommands::writeTemplateFiles(const QString &path)
 
     const QString imageFolder = DbFolderPaths::imageFolderOf(info.absoluteFilePath());
     QDir().mkpath(imageFolder);
-    for (const TemplateFile &entry : qAsConst(m_templateFiles)) {
-        const QString name = plainFileName(entry.name);
-        if (name.isEmpty())
-            continue;
-        const QString target = imageFolder + QLatin1Char('/') + name;
-        if (!entry.sourcePath.isEmpty()) {
-            QFile::remove(target);
-            if (!QFile::copy(entry.sourcePath, target))
-                qCDebug(lcDocuments) << "template picture not copied" << name;
-            continue;
-        }
-        QFile picture(target);
-        if (!picture.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            continue;
-        picture.write(entry.bytes);
-    }
+    // The copy owns its list: the template may be cleared meanwhile.
+    QList<TemplateFile> files;
+    files.swap(m_templateFiles);
+    if (!files.isEmpty())
+        m_pictureCopy = std::thread([files = std::move(files), imageFolder, copy = m_copyPicture] {
+            copyTemplatePictures(files, imageFolder, copy);
+        });
     // The template's password was given when it was chosen: the copy opens
     // with it, and keeps it.
     if (m_templateUnlocked)
         markPasswordVerified(info.absoluteFilePath());
     return true;
+}
+
+void DocumentCommands::finishTemplatePictures()
+{
+    if (m_pictureCopy.joinable())
+        m_pictureCopy.join();
 }
 
 bool DocumentCommands::unlockTemplate(const QString &path)

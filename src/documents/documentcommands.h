@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <functional>
+#include <thread>
 
 class CAppSettings;
 class CStorage;
@@ -86,6 +87,10 @@ public:
 
     DocumentCommands(CDataFile *dataFile, CAppSettings *settings, CStorage *storage,
                      CStorageSettings *storageSettings);
+    // Waits for a picture copy still running.
+    ~DocumentCommands();
+    DocumentCommands(const DocumentCommands &) = delete;
+    DocumentCommands &operator=(const DocumentCommands &) = delete;
 
     // Where the workspace's view state comes from at each save; without it
     // the values already in the database are kept.
@@ -202,6 +207,20 @@ public:
     // False, with "Error" / "Can't create file!" shown, when the buffer is
     // empty or the file cannot be written.
     bool writeTemplateFiles(const QString &path);
+    // writeTemplateFiles with the pictures copied on a thread of their own:
+    // returns once the database file is written (or has failed, as
+    // writeTemplateFiles), while the pictures, taken out of the template,
+    // are still being copied. Nothing may read the new image folder before
+    // finishTemplatePictures() has returned.
+    bool startTemplateFiles(const QString &path);
+    // Waits until the pictures of startTemplateFiles are all in place; at
+    // once when no copy runs.
+    void finishTemplatePictures();
+    bool templatePicturesPending() const { return m_pictureCopy.joinable(); }
+    // How a template picture given as a file is copied (QFile::copy onto a
+    // target that does not exist); runs on the copy's thread. Tests slow it.
+    using PictureCopier = std::function<bool(const QString &from, const QString &to)>;
+    void setPictureCopier(PictureCopier copy) { m_copyPicture = std::move(copy); }
     // Gives the open database the identity chosen in the wizard: icon
     // (96 x 96, when one was chosen), collection name, preview choices + 1,
     // and a new database id; copies the preview values into the storage
@@ -245,4 +264,6 @@ private:
     QByteArray m_templateBuffer;
     QList<TemplateFile> m_templateFiles;
     bool m_templateUnlocked = false;
+    PictureCopier m_copyPicture;
+    std::thread m_pictureCopy;
 };

@@ -301,6 +301,8 @@ QString imageListHtml(CDataFile *data, CDataFile::slinedata *record, int field,
     const QList<idNameImg> images = record->getListIdNameImg(field, id);
     if (images.isEmpty() || params.size() != 8 || !data->storage)
         return QString();
+    // The page reads the pictures, or thumbnails made from them.
+    data->storage->waitForPictures();
     const double w = params.at(3).toInt() * context.textScale;
     const double h = params.at(4).toInt() * context.textScale;
     const QString prefix = HtmlText::sanitize(params.at(5));

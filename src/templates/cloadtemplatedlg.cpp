@@ -140,12 +140,19 @@ bool CLoadTemplateDlg::fetchPicture(const QUrl &url, QIODevice *target)
         return false;
     }
     m_pCurrent = reply;
-    // The body goes to its file chunk by chunk: a picture never has to be
-    // gathered in memory of its own.
+    // The body goes to its file chunk by chunk through one buffer of the
+    // dialog: a picture never has to be gathered in memory of its own, and
+    // no memory is taken per chunk.
     bool written = true;
-    const auto drain = [reply, target, &written] {
-        const QByteArray chunk = reply->readAll();
-        written = written && target->write(chunk) == chunk.size();
+    const auto drain = [this, reply, target, &written] {
+        if (m_chunk.isEmpty())
+            m_chunk.resize(kChunkBytes);
+        for (;;) {
+            const qint64 read = reply->read(m_chunk.data(), m_chunk.size());
+            if (read <= 0)
+                break;
+            written = written && target->write(m_chunk.constData(), read) == read;
+        }
     };
     QEventLoop loop;
     QTimer timer;
@@ -202,6 +209,7 @@ void CLoadTemplateDlg::downloadTeplate(QUrl url)
         return;
     }
     m_pProgress->show();
+    m_pView->hide();
     QList<DocumentCommands::TemplateFile> pictures;
     const double step = 100.0 / (m_imagePaths.size() + 1);
     double progress = 0;

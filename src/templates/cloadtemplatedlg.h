@@ -90,5 +90,8 @@ private:
     QPointer<QNetworkReply> m_pCurrent;
     // Where the pictures of the running download are kept until handed over.
     std::unique_ptr<QTemporaryDir> m_pictureFolder;
+    // The pieces of a picture pass through here on their way to its file.
+    static constexpr int kChunkBytes = 64 * 1024;
+    QByteArray m_chunk;
     bool m_cancelled = false;
 };

@@ -1128,6 +1128,77 @@ private slots:
 
     // Deleting a record while its thumbnail is still being made: the
     // announcement names the record's new position.
+    // A new database opens while its pictures are still being copied in:
+    // the load registers its records, but nothing looks at the image folder
+    // until the copy has ended, since a picture seen missing or half
+    // written then would leave its record without a thumbnail. The first
+    // reader of a picture waits for the copy; the check and the thumbnails
+    // follow it.
+    void awaitedPicturesAreReadOnlyOnceInPlace_data()
+    {
+        QTest::addColumn<int>("reader");
+        QTest::newRow("full picture") << 0;
+        QTest::newRow("thumbnail made on the spot") << 1;
+        QTest::newRow("thumbnail registered anew") << 2;
+        QTest::newRow("the copy's end") << 3;
+    }
+    void awaitedPicturesAreReadOnlyOnceInPlace()
+    {
+        QFETCH(int, reader);
+        const QList<int> ids { addPicture(40, 20), addPicture(60, 20), addPicture(80, 20) };
+        // The pictures are elsewhere until the copy "ends".
+        const QString staging = home->filePath(QStringLiteral("staging/"));
+        QVERIFY(QDir().mkpath(staging));
+        for (int id : ids)
+            QVERIFY(QFile::rename(store->getNamebyID(id),
+                                  staging + QFileInfo(store->getNamebyID(id)).fileName()));
+        int waits = 0;
+        store->awaitPictures([&] {
+            ++waits;
+            for (int id : ids)
+                QFile::rename(staging + QFileInfo(store->getNamebyID(id)).fileName(),
+                              store->getNamebyID(id));
+        });
+        QSignalSpy ready(store.get(), &CStorage::thumbnailReady);
+        openRecords({ refs({ ids[0] }), refs({ ids[1] }), refs({ ids[2] }) });
+        // The views paint meanwhile: no thumbnail yet, and none is made.
+        QCOMPARE(store->getThumbImage(1).size(), 1);
+        QVERIFY(store->getThumbImage(1).at(0).isNull());
+        settle();
+        QCOMPARE(waits, 0);
+        QVERIFY(ready.isEmpty());
+        QVERIFY(cacheFiles().isEmpty());
+        QVERIFY(!QFile::exists(indexPath()));
+
+        switch (reader) {
+        case 0: {
+            const QImage *picture = store->getImage(ids[1]);
+            QVERIFY(picture);
+            QCOMPARE(picture->size(), QSize(60, 20));
+            break;
+        }
+        case 1:
+            QCOMPARE(store->getScaledThumbImage(ids[2], 0, 40, 40).size(), QSize(40, 10));
+            break;
+        case 2:
+            store->loadThumbIcon(2, {}, 0, refs({ ids[2] }), true, false, -1);
+            QCOMPARE(store->getThumbFileName().value(2),
+                     QStringList { store->genNamebyID(ids[2]) });
+            break;
+        default:
+            store->waitForPictures();
+            break;
+        }
+        QCOMPARE(waits, 1);
+        settle();
+        QTRY_VERIFY(QFile::exists(indexPath()));
+        for (int r = 0; r < ids.size(); ++r)
+            QCOMPARE(sizes(store->getThumbImage(r)),
+                     QList<QSize> { QSize(256, 256 * 20 / (40 + 20 * r)) });
+        store->waitForPictures();
+        QCOMPARE(waits, 1);
+    }
+
     void pendingThumbnailFollowsDeletedRecords()
     {
         const int first = addPicture(20, 10);

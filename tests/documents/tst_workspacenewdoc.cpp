@@ -5,6 +5,7 @@
 #include "cappsettings.h"
 #include "cdatafile.h"
 #include "cdatagrid.h"
+#include "cstorage.h"
 #include "clistwidget.h"
 #include "cvirerezuz.h"
 #include "diskdatabase.h"
@@ -15,6 +16,9 @@
 #include "userprompts.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QDir>
 #include <QTest>
 #include <QTimer>
@@ -80,6 +84,7 @@ private slots:
     void templateWritesBufferPicturesAndNewIdentity();
     void templateCopyIsReadOnceAndWrittenWithItsIdentity();
     void damagedTemplateLeavesNoCopy();
+    void templatePictureArrivingLateStillGetsItsThumbnail();
     void failedTemplateWriteKeepsOpenDatabase_data();
     void failedTemplateWriteKeepsOpenDatabase();
 
@@ -421,6 +426,86 @@ void TestWorkspaceNewDoc::damagedTemplateLeavesNoCopy()
     const QString copy = QFileInfo(folder + QStringLiteral("/Cut.skn")).absoluteFilePath();
     for (const QString &listed : ws->settings()->databases)
         QVERIFY2(QFileInfo(listed).absoluteFilePath() != copy, qPrintable(listed));
+    ws->settings()->setPrompts(nullptr);
+}
+
+// The pictures of a template are copied while the copy opens. Here the
+// first one arrives late: nothing may have looked at the image folder
+// before every picture is whole, so its record still gets a thumbnail, and
+// the command ends with every picture in place.
+void TestWorkspaceNewDoc::templatePictureArrivingLateStillGetsItsThumbnail()
+{
+    const QString source = m_home->filePath(QStringLiteral("late/src/Late.skn"));
+    {
+        CDataFile db(nullptr, nullptr, false);
+        db.doc.cfuid = QStringLiteral("id-Late");
+        DiskDatabase::addHeader(db);
+        for (int id = 1; id <= 3; ++id)
+            DiskDatabase::addItem(db, QStringLiteral("Item %1").arg(id), { id });
+        QVERIFY(QDir().mkpath(QFileInfo(source).absolutePath()));
+        QVERIFY(db.saveToFile(source, false, true));
+    }
+    CDataFile header(nullptr, nullptr, false);
+    QCOMPARE(header.loadFromFile(source), 0);
+    QVERIFY(header.doc.previewQuality >= 1 && header.doc.previewQuality <= 3);
+    const QString sources = m_home->filePath(QStringLiteral("late/pictures/"));
+    QVERIFY(QDir().mkpath(sources));
+    QList<QByteArray> pictures;
+    QList<DocumentCommands::TemplateFile> files;
+    for (int id = 1; id <= 3; ++id) {
+        QImage image(40 * id, 30, QImage::Format_RGB32);
+        image.fill(QColor(20 * id, 90, 160));
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        QVERIFY(buffer.open(QIODevice::WriteOnly) && image.save(&buffer, "JPG"));
+        pictures.append(bytes);
+        const QString name = DiskDatabase::pictureName(id);
+        QVERIFY(TestSupport::writeFile(sources + name, bytes));
+        files.append(DocumentCommands::TemplateFile::fromFile(name, sources + name));
+    }
+
+    ModalCloser closer;
+    KN window;
+    CVirerezuz *ws = window.workspace();
+    TestSupport::FolderPrompts prompts;
+    ws->settings()->setPrompts(&prompts);
+    const QString folder = m_home->filePath(QStringLiteral("late/new"));
+    QVERIFY(QDir().mkpath(folder));
+    prompts.folder = folder;
+    ws->setNewFileWizard([&](const QString &chosen, bool) {
+        NewFileChoice choice;
+        choice.result = 0;
+        choice.path = chosen + QStringLiteral("Copy.skn");
+        choice.collectionName = QStringLiteral("Copy");
+        choice.previewCount = header.doc.previewImages - 1;
+        choice.previewQuality = header.doc.previewQuality - 1;
+        return choice;
+    });
+    // The first picture is held back well past the open of three records,
+    // which checks its image folder right after the records are read.
+    ws->documents()->setPictureCopier([](const QString &from, const QString &to) {
+        if (from.endsWith(DiskDatabase::pictureName(1)))
+            QThread::msleep(1500);
+        return QFile::copy(from, to);
+    });
+    ws->documents()->setTemplate(TestSupport::readFile(source), files);
+    ws->OnNewDoc(true);
+
+    QVERIFY2(prompts.messages.isEmpty(), qPrintable(prompts.messages.join(QLatin1Char('|'))));
+    QCOMPARE(ws->dataFile()->cFileName, QStringLiteral("Copy.skn"));
+    QCOMPARE(ws->dataFile()->doc.lines.size(), 3);
+    const QString images = folder + QStringLiteral("/Copy/");
+    for (int id = 1; id <= 3; ++id)
+        QCOMPARE(TestSupport::readFile(images + DiskDatabase::pictureName(id)),
+                 pictures.at(id - 1));
+    CStorage *store = ws->storage();
+    for (int position = 0; position < 3; ++position) {
+        const int id = ws->dataFile()->doc.lines.at(position)->getListIdNameImg(
+                DiskDatabase::ImagesField, QStringLiteral("images")).value(0).id;
+        QVERIFY(id >= 1 && id <= 3);
+        QTRY_VERIFY_WITH_TIMEOUT(!store->getThumbImage(position).value(0).isNull(), 10000);
+        QCOMPARE(store->getThumbImage(position).value(0).width(), store->getImageSize().width());
+    }
     ws->settings()->setPrompts(nullptr);
 }
 

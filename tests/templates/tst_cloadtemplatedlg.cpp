@@ -245,9 +245,16 @@ void TestCLoadTemplateDlg::realClickDownloadsTheTemplate()
 
 void TestCLoadTemplateDlg::threePicturesThenTheTemplate()
 {
-    for (int i = 1; i <= 3; ++i)
-        server.setBody(QStringLiteral("/skntemplates/beta/img%1.jpg").arg(i).toUtf8(),
-                       "picture " + QByteArray::number(i), "image/jpeg");
+    // The second picture arrives in many pieces, each written as it comes.
+    QList<QByteArray> bodies;
+    for (int i = 1; i <= 3; ++i) {
+        QByteArray body = "picture " + QByteArray::number(i);
+        for (int k = 0; i == 2 && k < 300 * 1024; ++k)
+            body.append(char((unsigned(k) * 7919u) >> 3));
+        bodies.append(body);
+        server.setBody(QStringLiteral("/skntemplates/beta/img%1.jpg").arg(i).toUtf8(), body,
+                       "image/jpeg");
+    }
     server.setBody("/skntemplates/beta.skn", "DATABASE BYTES", "application/octet-stream");
     QList<int> values;
     connect(dlg()->m_pProgress->m_pProgressBar, &QProgressBar::valueChanged, [&values](int value) {
@@ -268,7 +275,7 @@ void TestCLoadTemplateDlg::threePicturesThenTheTemplate()
     QCOMPARE(workspace->handedFiles.size(), 3);
     for (int i = 0; i < 3; ++i) {
         QCOMPARE(workspace->handedFiles.at(i).name, QStringLiteral("img%1.jpg").arg(i + 1));
-        QCOMPARE(workspace->handedPictures.at(i), "picture " + QByteArray::number(i + 1));
+        QCOMPARE(workspace->handedPictures.at(i), bodies.at(i));
     }
     // The pictures were kept as files of the gallery until the hand-over and
     // go with it; nothing of the download is left in the document commands.
@@ -351,10 +358,14 @@ void TestCLoadTemplateDlg::cancelDuringStalledPicture()
     // The picture waits turn their own loop: Cancel is clicked from inside
     // it once the stalled request is at the server.
     bool clicked = false;
+    bool viewShown = true;
     QTimer poll;
     connect(&poll, &QTimer::timeout, [&] {
         if (!clicked && server.count("/skntemplates/c/img1.jpg") == 1
             && cancel->isVisibleTo(dlg()->m_pProgress)) {
+            // The gallery page is hidden behind the progress box while the
+            // download runs: a shown page slows every request's round trip.
+            viewShown = dlg()->m_pView->isVisible() || !window->isVisible();
             clicked = true;
             cancel->click();
         }
@@ -365,6 +376,7 @@ void TestCLoadTemplateDlg::cancelDuringStalledPicture()
     elapsed.start();
     dlg()->loadPage(gallery("c.skn?c/img1.jpg,c/img2.jpg"));
     QVERIFY(clicked);
+    QVERIFY(!viewShown);
     QVERIFY(elapsed.elapsed() < 50000); // ended by Cancel, not by the wait
     QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), 20000);
     QTest::qWait(200);
