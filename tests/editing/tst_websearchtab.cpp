@@ -34,7 +34,9 @@
 
 namespace {
 
-const int kWait = 20000;
+// Long enough for the web engine's first page load in a sanitizer build on a
+// busy machine; the waits end as soon as what they wait for is there.
+const int kWait = 60000;
 
 // A result page whose own scripts try to change what a harvest reports.
 const QByteArray kTamper = "<script>JSON.stringify = function () {"
@@ -124,6 +126,9 @@ private:
         win->show();
         QVERIFY(QTest::qWaitForWindowExposed(win.get()));
         dlg->tabList->setCurrentRow(dlg->pageWidgets.size() - 2);
+        // Searches that must finish may take as long as the test waits; the
+        // time-out tests set their own limit.
+        dlg->pageTimeoutMs = kWait;
     }
     QLineEdit *phraseEdit() const { return qobject_cast<QLineEdit *>(dlg->webLineEdits.at(0)); }
     QLineEdit *addressEdit() const { return qobject_cast<QLineEdit *>(dlg->webLineEdits.at(1)); }

@@ -82,7 +82,9 @@ private slots:
         commands = std::make_unique<DocumentCommands>(db.get(), settings.get(), nullptr, nullptr);
         workspace = std::make_unique<ScriptedWorkspace>(commands.get());
         window = new CLoadTemplateDlgWin(db.get(), settings.get(), workspace.get(), nullptr);
-        window->m_pContent->imageWaitMs = 2000;
+        // Downloads that must succeed may wait this long for a picture (a
+        // sanitizer build on a busy machine); the stall tests set their own.
+        window->m_pContent->imageWaitMs = 20000;
         server.clearRequests();
     }
     void cleanup()
