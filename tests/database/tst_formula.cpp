@@ -712,10 +712,12 @@ void tst_Formula::allocationFailureEndsWithError()
     f.db.doc.docHeader[1].values = { QStringLiteral("f_n * 7") };
     f.db.calcFormula(item, 1, 0);
     QCOMPARE(f.formula(item, QStringLiteral("r")).numberResult, 42.0);
-    if (error == QLatin1String("out of memory"))
+    if (error == QLatin1String("out of memory")) {
         QVERIFY(f.global(QStringLiteral("kept")).isUndefined());
-    else
+        TestSupport::keepPastEngineFailure(script);
+    } else {
         QCOMPARE(f.global(QStringLiteral("kept")).toInt(), 1);
+    }
 }
 
 void tst_Formula::databaseWithAllocatingFormulaOpens()
@@ -753,6 +755,8 @@ void tst_Formula::databaseWithAllocatingFormulaOpens()
     QVERIFY2(result(1).textResult.contains(QLatin1String("out of memory")),
              qPrintable(result(1).textResult));
     QCOMPARE(result(2).numberResult, 6.0);
+    TestSupport::keepPastEngineFailure(
+        loaded.doc.lines.at(1)->getFormulaValue(1, QStringLiteral("r")));
 }
 
 void tst_Formula::passBudgetSkipsTheRestAndTellsOnce()

@@ -4,6 +4,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace TestSupport {
 
 KnHome::KnHome()
@@ -37,6 +41,16 @@ QByteArray readFile(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         return QByteArray();
     return file.readAll();
+}
+
+void keepPastEngineFailure(const QString &text)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    if (!text.isEmpty())
+        __lsan_ignore_object(text.constData());
+#else
+    Q_UNUSED(text)
+#endif
 }
 
 } // namespace TestSupport

@@ -30,4 +30,11 @@ bool writeFile(const QString &path, const QByteArray &bytes);
 // Reads a whole file; an empty array when it cannot be read.
 QByteArray readFile(const QString &path);
 
+// Under the leak check, the block holding text is not reported as leaked.
+// For a text a library keeps a reference to that it can never drop: the
+// script engine is built without exception support, so an allocation
+// failure inside it skips the destructors of its frames, and the script
+// being compiled keeps its source text for good. Nothing in other builds.
+void keepPastEngineFailure(const QString &text);
+
 } // namespace TestSupport
