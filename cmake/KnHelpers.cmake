@@ -26,7 +26,9 @@ endfunction()
 # Sanitizer builds: every test runs with the sanitizer's options and the
 # suppression files of tests/support (leaks inside Qt's platform plugins,
 # races inside Qt's own threads), so a plain ctest in the build folder is the
-# whole run. The sanitizers slow the tests down; their time limits grow.
+# whole run. The sanitizers slow the tests down; their time limits grow (by
+# the factors that TestSupport::sanitizerSlowdown repeats for the limits the
+# tests set themselves).
 set(KN_SANITIZER_TEST_ENV)
 set(KN_TEST_TIMEOUT_FACTOR 1)
 if(KN_ASAN)
