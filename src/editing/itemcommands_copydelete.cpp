@@ -14,6 +14,7 @@
 #include "cprogressdialog.h"
 #include "cstorage.h"
 #include "statictranslate.h"
+#include "threadhandover.h"
 #include "userprompts.h"
 #include "viewcommands.h"
 
@@ -24,6 +25,10 @@
 #include <algorithm>
 
 namespace {
+
+// The removed records go to a pool thread to be freed: the hand-over happens
+// inside Qt's thread pool and is stated on this.
+char removedRecordsHandOver;
 
 using C = CDataFile;
 
@@ -223,7 +228,9 @@ void ItemCommands::deleteItems()
     removeRecords(*db, m_ctx.storage, positions, &removed);
     // Nothing refers to the removed items any more; their values are freed
     // beside the GUI thread (the value blocks are guarded for that).
+    KN_HANDOVER_RELEASE(&removedRecordsHandOver);
     QThreadPool::globalInstance()->start([removed] {
+        KN_HANDOVER_ACQUIRE(&removedRecordsHandOver);
         for (C::slinedata *record : removed) {
             C::freeDataLine(record);
             delete record;
