@@ -23,6 +23,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -228,14 +229,15 @@ void ItemCommands::deleteItems()
     removeRecords(*db, m_ctx.storage, positions, &removed);
     // Nothing refers to the removed items any more; their values are freed
     // beside the GUI thread (the value blocks are guarded for that).
-    KN_HANDOVER_RELEASE(&removedRecordsHandOver);
-    QThreadPool::globalInstance()->start([removed] {
+    std::function<void()> freeRemoved = [removed] {
         KN_HANDOVER_ACQUIRE(&removedRecordsHandOver);
         for (C::slinedata *record : removed) {
             C::freeDataLine(record);
             delete record;
         }
-    });
+    };
+    KN_HANDOVER_RELEASE(&removedRecordsHandOver);
+    QThreadPool::globalInstance()->start(std::move(freeRemoved));
     // A formula sees its own item, its position and the item count; only
     // the items from the first removed position on have moved.
     const int firstMoved = positions.isEmpty()

@@ -13,6 +13,7 @@
 #include <QThreadPool>
 #include <QtTest>
 
+#include <functional>
 #include <future>
 #include <memory>
 #include <vector>
@@ -119,13 +120,14 @@ private slots:
         for (const QString &file : qAsConst(files)) {
             auto promise = std::make_shared<std::promise<QString>>();
             peeks.push_back(promise->get_future());
-            KN_HANDOVER_RELEASE(&jobHandOver);
-            QThreadPool::globalInstance()->start([file, promise]() {
+            std::function<void()> peek = [file, promise]() {
                 KN_HANDOVER_ACQUIRE(&jobHandOver);
                 C::sDBFile preview;
                 promise->set_value(C::loadDBPreview(file, preview, QString()) ? preview.docName
                                                                               : QString());
-            });
+            };
+            KN_HANDOVER_RELEASE(&jobHandOver);
+            QThreadPool::globalInstance()->start(std::move(peek));
         }
         QStringList names;
         for (std::future<QString> &peek : peeks)
