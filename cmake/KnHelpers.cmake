@@ -26,7 +26,11 @@ endfunction()
 # Sanitizer builds: every test runs with the sanitizer's options and the
 # suppression files of tests/support (leaks inside Qt's platform plugins,
 # races inside Qt's own threads), so a plain ctest in the build folder is the
-# whole run. The sanitizers slow the tests down; their time limits grow.
+# whole run. The sanitizers slow the tests down; their time limits grow (by
+# the factors that TestSupport::sanitizerSlowdown repeats for the limits the
+# tests set themselves).
+# A refused allocation returns null, as in a plain build, instead of ending the
+# test (the script engine's tests run scripts out of memory on purpose).
 set(KN_SANITIZER_TEST_ENV)
 set(KN_TEST_TIMEOUT_FACTOR 1)
 if(KN_ASAN)
@@ -39,7 +43,7 @@ endif()
 if(KN_TSAN)
     set(KN_TEST_TIMEOUT_FACTOR 6)
     list(APPEND KN_SANITIZER_TEST_ENV
-        "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/support/tsan-qt.supp")
+        "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/support/tsan-qt.supp:allocator_may_return_null=1")
 endif()
 if(KN_TEST_TIMEOUT_FACTOR GREATER 1)
     # QtTest's own limit per test function (five minutes) grows alike.

@@ -4,6 +4,7 @@
 #include "cappsettings.h"
 #include "imagehelpers.h"
 #include "imageidtext.h"
+#include "parallelwork.h"
 #include "statictranslate.h"
 #include "userprompts.h"
 
@@ -23,7 +24,6 @@
 #include <QThread>
 #include <QTimer>
 #include <QThreadPool>
-#include <QtConcurrent>
 
 #include <cstdio>
 #include <mutex>
@@ -285,7 +285,7 @@ QVector<idNameImg> CStorage::addImages(const QStringList &paths, QStringList *er
             imports[k].name = QFileInfo(imports[k].path).fileName();
         }
         // Read and decode, each picture on its own.
-        QtConcurrent::blockingMap(imports, [this](Import &import) {
+        forEachInParallel(imports, [this](Import &import) {
             if (readStorableJpeg(import.path, &import.bytes, &import.thumb))
                 return;
             import.bytes.clear();
@@ -312,7 +312,7 @@ QVector<idNameImg> CStorage::addImages(const QStringList &paths, QStringList *er
             lastID = id + 1;
         }
         // Write the pictures and the thumbnails of the copied ones.
-        QtConcurrent::blockingMap(imports, [this, withThumbnails](Import &import) {
+        forEachInParallel(imports, [this, withThumbnails](Import &import) {
             if (import.id < 0)
                 return;
             bool written = false;

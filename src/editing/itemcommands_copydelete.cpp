@@ -14,6 +14,7 @@
 #include "cprogressdialog.h"
 #include "cstorage.h"
 #include "statictranslate.h"
+#include "threadhandover.h"
 #include "userprompts.h"
 #include "viewcommands.h"
 
@@ -22,8 +23,13 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
+
+// The removed records go to a pool thread to be freed: the hand-over happens
+// inside Qt's thread pool and is stated on this.
+char removedRecordsHandOver;
 
 using C = CDataFile;
 
@@ -223,12 +229,15 @@ void ItemCommands::deleteItems()
     removeRecords(*db, m_ctx.storage, positions, &removed);
     // Nothing refers to the removed items any more; their values are freed
     // beside the GUI thread (the value blocks are guarded for that).
-    QThreadPool::globalInstance()->start([removed] {
+    std::function<void()> freeRemoved = [removed] {
+        KN_HANDOVER_ACQUIRE(&removedRecordsHandOver);
         for (C::slinedata *record : removed) {
             C::freeDataLine(record);
             delete record;
         }
-    });
+    };
+    KN_HANDOVER_RELEASE(&removedRecordsHandOver);
+    QThreadPool::globalInstance()->start(std::move(freeRemoved));
     // A formula sees its own item, its position and the item count; only
     // the items from the first removed position on have moved.
     const int firstMoved = positions.isEmpty()

@@ -1,5 +1,6 @@
 #include "cappsettings.h"
 #include "cstorage.h"
+#include "parallelwork.h"
 #include "recordingprogress.h"
 #include "testsupport.h"
 
@@ -12,7 +13,10 @@
 #include <QtTest>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <thread>
 
 #include <fcntl.h>
@@ -172,6 +176,40 @@ private slots:
         QVERIFY(failures > 0 && failures < paths.size());
         QCOMPARE(store.getLastID(), reference.getLastID());
         QCOMPARE(storedSize(store.getNamebyID(2)), QSize(10, 10));
+    }
+
+    // The import's read and write steps: every item once, however many
+    // items there are against the threads, and the results back on return.
+    void parallelWorkDoesEveryItemOnce_data()
+    {
+        QTest::addColumn<int>("items");
+        QTest::newRow("none") << 0;
+        QTest::newRow("one") << 1;
+        QTest::newRow("fewer than the threads") << 2;
+        QTest::newRow("many") << 1000;
+    }
+
+    void parallelWorkDoesEveryItemOnce()
+    {
+        QFETCH(int, items);
+        struct Item
+        {
+            int runs = 0;
+            std::thread::id by;
+        };
+        std::vector<Item> work(static_cast<size_t>(items));
+        forEachInParallel(work, [](Item &item) {
+            ++item.runs;
+            item.by = std::this_thread::get_id();
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        });
+        std::set<std::thread::id> threads;
+        for (const Item &item : work) {
+            QCOMPARE(item.runs, 1);
+            threads.insert(item.by);
+        }
+        if (items > 1 && QThreadPool::globalInstance()->maxThreadCount() > 1)
+            QVERIFY(threads.size() > 1);
     }
 
     void importSizeRule_data()

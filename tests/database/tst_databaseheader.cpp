@@ -8,10 +8,12 @@
 #include "scriptedprompts.h"
 #include "stringscrambler.h"
 #include "testsupport.h"
+#include "threadhandover.h"
 
 #include <QThreadPool>
 #include <QtTest>
 
+#include <functional>
 #include <future>
 #include <memory>
 #include <vector>
@@ -111,15 +113,21 @@ private slots:
         }
         // Results handed back through std::future: its hand-over is visible
         // to the thread sanitizer, unlike QFuture's (Qt is not built with it).
+        // The pool's hand-over of each job to its thread happens inside Qt:
+        // stated here, as the program's own pool jobs state it.
+        static char jobHandOver = 0;
         std::vector<std::future<QString>> peeks;
         for (const QString &file : qAsConst(files)) {
             auto promise = std::make_shared<std::promise<QString>>();
             peeks.push_back(promise->get_future());
-            QThreadPool::globalInstance()->start([file, promise]() {
+            std::function<void()> peek = [file, promise]() {
+                KN_HANDOVER_ACQUIRE(&jobHandOver);
                 C::sDBFile preview;
                 promise->set_value(C::loadDBPreview(file, preview, QString()) ? preview.docName
                                                                               : QString());
-            });
+            };
+            KN_HANDOVER_RELEASE(&jobHandOver);
+            QThreadPool::globalInstance()->start(std::move(peek));
         }
         QStringList names;
         for (std::future<QString> &peek : peeks)

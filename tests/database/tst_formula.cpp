@@ -1,6 +1,7 @@
 #include "cappsettings.h"
 #include "cdatafile.h"
 #include "lenientnumber.h"
+#include "sanitizerslowdown.h"
 #include "scriptedprompts.h"
 #include "scriptwatchdog.h"
 #include "testsupport.h"
@@ -652,7 +653,7 @@ void tst_Formula::scriptStoppedForOneItemStillRunsForOthers()
 
 // Long enough for a script that allocates a gigabyte to fail for want of
 // memory rather than of time, however busy the machine.
-constexpr int SlowAllocationLimitMs = 90000;
+constexpr int SlowAllocationLimitMs = 90000 * TestSupport::sanitizerSlowdown;
 
 void tst_Formula::allocationFailureEndsWithError_data()
 {
