@@ -58,6 +58,7 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QThreadPool>
+#include <QTimer>
 #include <QToolButton>
 #include <QWebEngineView>
 
@@ -243,6 +244,8 @@ public:
         handedBytes = docs->templateBuffer().size();
         handedFiles = docs->templateFiles().size();
         docs->clearTemplate();
+        if (handedOver)
+            handedOver->quit();
     }
     void loadTemplate() override { }
     QString chooseDatabaseFile(QWidget *, const QString &, const QString &,
@@ -254,6 +257,7 @@ public:
     DocumentCommands *docs;
     qint64 handedBytes = 0;
     int handedFiles = 0;
+    QEventLoop *handedOver = nullptr;
 };
 
 // The same requests, one after another, with a bare access manager.
@@ -294,9 +298,15 @@ double galleryMs(CDataFile *db, CAppSettings *settings, DocumentCommands *comman
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     QElapsedTimer timer;
     timer.start();
+    // Waited for as the program waits, in an event loop that sleeps until
+    // something happens (processEvents with a time limit never sleeps).
+    QEventLoop handedOver;
+    workspace.handedOver = &handedOver;
+    QTimer::singleShot(120000, &handedOver, &QEventLoop::quit);
     window->m_pContent->loadPage(link);
-    while (workspace.handedFiles == 0)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    if (workspace.handedFiles == 0)
+        handedOver.exec();
+    workspace.handedOver = nullptr;
     const double ms = timer.nsecsElapsed() / 1e6;
     if (workspace.handedFiles != pictures || workspace.handedBytes <= 0)
         qFatal("gallery download incomplete");

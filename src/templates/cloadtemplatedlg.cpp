@@ -10,13 +10,10 @@
 #include "templateworkspace.h"
 #include "userprompts.h"
 
-#include <QEventLoop>
-#include <QFile>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
+#include "gallerydownload.h"
+
+#include <QProgressBar>
 #include <QPushButton>
-#include <QTimer>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
@@ -78,15 +75,24 @@ CLoadTemplateDlg::CLoadTemplateDlg(CDataFile *dataFile, CAppSettings *appSetting
     m_pView->load(gallery);
     connect(page, &LinkWebEnginePage::linkClicked, this, &CLoadTemplateDlg::loadPage);
 
-    m_pNetwork = new QNetworkAccessManager(this);
-    m_pNetwork->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
+    m_progressPaint.setSingleShot(true);
+    m_progressPaint.setInterval(kProgressPaintMs);
+    // Enabling the bar's updates again repaints it with its latest value.
+    connect(&m_progressPaint, &QTimer::timeout, m_pProgress->m_pProgressBar,
+            [bar = m_pProgress->m_pProgressBar] { bar->setUpdatesEnabled(true); });
 }
 
 CLoadTemplateDlg::~CLoadTemplateDlg()
 {
     m_cancelled = true;
-    if (m_pCurrent)
-        m_pCurrent->abort();
+    stopDownload();
+}
+
+void CLoadTemplateDlg::stopDownload()
+{
+    // Joins the thread writing its pictures before their folder can go.
+    delete m_pDownload;
+    m_pDownload = nullptr;
 }
 
 QUrl CLoadTemplateDlg::galleryUrl(const CAppSettings *settings)
@@ -126,53 +132,6 @@ void CLoadTemplateDlg::loadPage(QUrl url)
         m_pView->load(url);
 }
 
-bool CLoadTemplateDlg::succeeded(QNetworkReply *reply)
-{
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    return reply->error() == QNetworkReply::NoError && status >= 200 && status < 300;
-}
-
-bool CLoadTemplateDlg::fetchPicture(const QUrl &url, QIODevice *target)
-{
-    QNetworkReply *reply = m_pNetwork->get(QNetworkRequest(url));
-    if (!reply) {
-        qCDebug(lcTemplates) << "img error";
-        return false;
-    }
-    m_pCurrent = reply;
-    // The body goes to its file chunk by chunk through one buffer of the
-    // dialog: a picture never has to be gathered in memory of its own, and
-    // no memory is taken per chunk.
-    bool written = true;
-    const auto drain = [this, reply, target, &written] {
-        if (m_chunk.isEmpty())
-            m_chunk.resize(kChunkBytes);
-        for (;;) {
-            const qint64 read = reply->read(m_chunk.data(), m_chunk.size());
-            if (read <= 0)
-                break;
-            written = written && target->write(m_chunk.constData(), read) == read;
-        }
-    };
-    QEventLoop loop;
-    QTimer timer;
-    timer.setSingleShot(true);
-    connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    connect(reply, &QNetworkReply::readyRead, &loop, drain);
-    connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    timer.start(imageWaitMs);
-    if (!reply->isFinished())
-        loop.exec();
-    const bool done = reply->isFinished() && !m_cancelled && succeeded(reply);
-    if (!reply->isFinished())
-        reply->abort();
-    if (done)
-        drain();
-    m_pCurrent = nullptr;
-    reply->deleteLater();
-    return done && written;
-}
-
 void CLoadTemplateDlg::downloadTeplate(QUrl url)
 {
     const QString text = url.toString();
@@ -180,6 +139,7 @@ void CLoadTemplateDlg::downloadTeplate(QUrl url)
     if (marker < 0)
         return;
     emit downloadStarted();
+    stopDownload();
     DocumentCommands *documents = virerezuz ? virerezuz->documents() : nullptr;
     if (documents)
         documents->clearTemplate();
@@ -210,46 +170,62 @@ void CLoadTemplateDlg::downloadTeplate(QUrl url)
     }
     m_pProgress->show();
     m_pView->hide();
-    QList<DocumentCommands::TemplateFile> pictures;
-    const double step = 100.0 / (m_imagePaths.size() + 1);
-    double progress = 0;
-    for (const QUrl &picture : qAsConst(pictureUrls)) {
-        // Kept under its number: two paths may reduce to the same name.
-        QFile file(m_pictureFolder->filePath(QString::number(pictures.size())));
-        const bool fetched = file.open(QIODevice::WriteOnly) && fetchPicture(picture, &file);
-        file.close();
-        if (!fetched || file.error() != QFileDevice::NoError) {
-            if (!m_cancelled)
-                fail();
-            return;
-        }
-        pictures.append(DocumentCommands::TemplateFile::fromFile(pictureName(picture.path()),
-                                                                 file.fileName()));
-        progress += step;
-        m_pProgress->setValue(int(progress));
-    }
-    if (documents)
-        documents->setTemplate(QByteArray(), pictures);
-    m_pProgress->setValue(50);
-    QNetworkReply *reply = m_pNetwork->get(QNetworkRequest(url));
-    m_pCurrent = reply;
-    connect(reply, &QNetworkReply::finished, this, [this, reply] { slotLoadFinished(reply); });
+    m_pictureUrls = pictureUrls;
+    m_step = 100.0 / (m_imagePaths.size() + 1);
+
+    m_pDownload = new GalleryDownload(imageWaitMs);
+    connect(m_pDownload, &GalleryDownload::pictureReceived, this,
+            &CLoadTemplateDlg::pictureReceived);
+    connect(m_pDownload, &GalleryDownload::templateRequested, this, [this] { showProgress(50); });
+    connect(m_pDownload, &GalleryDownload::finished, this, &CLoadTemplateDlg::downloadFinished);
+    connect(m_pDownload, &GalleryDownload::failed, this, [this] {
+        if (!m_cancelled)
+            fail();
+    });
+    m_pDownload->start(pictureUrls, url, m_pictureFolder->path());
 }
 
-void CLoadTemplateDlg::slotLoadFinished(QNetworkReply *reply)
+void CLoadTemplateDlg::pictureReceived(int index)
 {
-    m_pCurrent = nullptr;
-    if (reply)
-        reply->deleteLater();
+    showProgress(int(m_step * (index + 1)));
+}
+
+void CLoadTemplateDlg::showProgress(int value)
+{
+    if (value == m_pProgress->value())
+        return;
+    // The bar takes every value, but is repainted at most once per
+    // kProgressPaintMs: pictures may arrive faster than a repaint is worth.
+    QProgressBar *bar = m_pProgress->m_pProgressBar;
+    if (m_progressPaint.isActive())
+        bar->setUpdatesEnabled(false);
+    else
+        m_progressPaint.start();
+    m_pProgress->setValue(value);
+}
+
+void CLoadTemplateDlg::downloadFinished(const QList<QString> &pictureFiles,
+                                        const QByteArray &body)
+{
+    QList<DocumentCommands::TemplateFile> pictures;
+    for (int i = 0; i < pictureFiles.size(); ++i)
+        pictures.append(DocumentCommands::TemplateFile::fromFile(
+            pictureName(m_pictureUrls.value(i).path()), pictureFiles.at(i)));
+    if (DocumentCommands *documents = virerezuz ? virerezuz->documents() : nullptr)
+        documents->setTemplate(QByteArray(), pictures);
+    slotLoadFinished(body);
+}
+
+void CLoadTemplateDlg::slotLoadFinished(const QByteArray &body)
+{
     if (m_cancelled)
         return;
-    const QByteArray body = reply && succeeded(reply) ? reply->readAll() : QByteArray();
     DocumentCommands *documents = virerezuz ? virerezuz->documents() : nullptr;
     if (body.isEmpty() || !documents) {
         fail();
         return;
     }
-    m_pProgress->setValue(99);
+    showProgress(99);
     m_pProgress->hide();
     if (QWidget *host = parentWidget())
         host->hide();
@@ -273,8 +249,8 @@ void CLoadTemplateDlg::fail()
 void CLoadTemplateDlg::slotExit()
 {
     m_cancelled = true;
-    if (m_pCurrent)
-        m_pCurrent->abort();
+    if (m_pDownload)
+        m_pDownload->stop();
     if (QWidget *host = parentWidget())
         host->close();
 }

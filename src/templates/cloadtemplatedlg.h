@@ -3,9 +3,9 @@
 #include "documentcommands.h"
 
 #include <QList>
-#include <QPointer>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUrl>
 #include <QWidget>
 
@@ -14,9 +14,7 @@
 class CAppSettings;
 class CDataFile;
 class CProgressDialog;
-class QNetworkAccessManager;
-class QIODevice;
-class QNetworkReply;
+class GalleryDownload;
 class QPushButton;
 class QWebEngineView;
 class TemplateWorkspace;
@@ -28,8 +26,9 @@ class TemplateWorkspace;
 // Only links of the gallery's own origin are downloaded, and only pictures
 // inside the gallery folder; any failed, refused or timed-out request ends
 // the download with "Template load ERROR!" and makes nothing. Pictures are
-// written to a temporary folder of the dialog as they arrive and handed over
-// as files to copy; the folder goes with the dialog.
+// written to a temporary folder of the dialog as they arrive (on a thread of
+// the download, beside the requests) and handed over as files to copy; the
+// folder goes with the dialog.
 class CLoadTemplateDlg : public QWidget
 {
     Q_OBJECT
@@ -62,7 +61,6 @@ public:
     // The progress box's Cancel: stops the download and closes the gallery.
     QPushButton *m_pProgressCancel = nullptr;
     QWebEngineView *m_pView = nullptr;
-    QNetworkAccessManager *m_pNetwork = nullptr;
 
 signals:
     // A download started: closing the window no longer leads back to the
@@ -72,7 +70,8 @@ signals:
 public slots:
     void downloadTeplate(QUrl url);
     void loadPage(QUrl url);
-    void slotLoadFinished(QNetworkReply *reply);
+    // The template file arrived: the new-collection command in template mode.
+    void slotLoadFinished(const QByteArray &body);
     void slotExit();
 
 protected:
@@ -81,17 +80,19 @@ protected:
 private:
     // Whether url lies in the gallery folder of the gallery's origin.
     bool insideGallery(const QUrl &url) const;
-    // GET of url, waiting up to imageWaitMs, its body written to target as
-    // it arrives; false on failure, time-out, a failed write or Cancel.
-    bool fetchPicture(const QUrl &url, QIODevice *target);
-    static bool succeeded(QNetworkReply *reply);
+    void pictureReceived(int index);
+    void showProgress(int value);
+    void downloadFinished(const QList<QString> &pictureFiles, const QByteArray &body);
     void fail();
+    // Ends the running download and the writing of its pictures.
+    void stopDownload();
 
-    QPointer<QNetworkReply> m_pCurrent;
+    GalleryDownload *m_pDownload = nullptr;
     // Where the pictures of the running download are kept until handed over.
     std::unique_ptr<QTemporaryDir> m_pictureFolder;
-    // The pieces of a picture pass through here on their way to its file.
-    static constexpr int kChunkBytes = 64 * 1024;
-    QByteArray m_chunk;
+    QList<QUrl> m_pictureUrls;
+    double m_step = 0;
+    static constexpr int kProgressPaintMs = 50;
+    QTimer m_progressPaint;
     bool m_cancelled = false;
 };

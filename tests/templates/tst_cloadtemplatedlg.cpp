@@ -357,8 +357,7 @@ void TestCLoadTemplateDlg::cancelDuringStalledPicture()
     window->m_pContent->imageWaitMs = 60000;
     QPushButton *cancel = dlg()->m_pProgressCancel;
     QVERIFY(cancel);
-    // The picture waits turn their own loop: Cancel is clicked from inside
-    // it once the stalled request is at the server.
+    // Cancel is clicked once the stalled request is at the server.
     bool clicked = false;
     bool viewShown = true;
     QTimer poll;
@@ -377,10 +376,10 @@ void TestCLoadTemplateDlg::cancelDuringStalledPicture()
     QElapsedTimer elapsed;
     elapsed.start();
     dlg()->loadPage(gallery("c.skn?c/img1.jpg,c/img2.jpg"));
-    QVERIFY(clicked);
+    QTRY_VERIFY_WITH_TIMEOUT(clicked, 20000);
     QVERIFY(!viewShown);
-    QVERIFY(elapsed.elapsed() < 50000); // ended by Cancel, not by the wait
     QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), 20000);
+    QVERIFY(elapsed.elapsed() < 50000); // ended by Cancel, not by the wait
     QTest::qWait(200);
     QCOMPARE(server.count("/skntemplates/c/img2.jpg"), 0);
     QCOMPARE(server.count("/skntemplates/c.skn"), 0);

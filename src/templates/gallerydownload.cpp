@@ -1,0 +1,202 @@
+#include "gallerydownload.h"
+
+#include "templateslog.h"
+
+#include <QDir>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QThread>
+#include <QTimer>
+
+// The writing thread's side: the picture file being written. Touched only
+// on that thread.
+struct GalleryDownload::Writer
+{
+    std::unique_ptr<QFile> file;
+    bool ok = false;
+    qint64 bytes = 0;
+};
+
+GalleryDownload::GalleryDownload(int waitMs, QObject *parent)
+    : QObject(parent)
+    , m_waitMs(waitMs)
+    , m_network(new QNetworkAccessManager(this))
+    , m_wait(new QTimer(this))
+    , m_writerThread(new QThread(this))
+    , m_writerContext(new QObject)
+    , m_writer(std::make_shared<Writer>())
+{
+    m_network->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
+    m_wait->setSingleShot(true);
+    connect(m_wait, &QTimer::timeout, this, [this] {
+        qCDebug(lcTemplates) << "picture wait over";
+        fail();
+    });
+    m_writerContext->moveToThread(m_writerThread);
+    connect(m_writerThread, &QThread::finished, m_writerContext, &QObject::deleteLater);
+    m_writerThread->start();
+}
+
+GalleryDownload::~GalleryDownload()
+{
+    m_stopped = true;
+    abortCurrent();
+    // Writes still queued are dropped with the context; the file being
+    // written is closed with the writer's state.
+    m_writerThread->quit();
+    m_writerThread->wait();
+}
+
+bool GalleryDownload::succeeded(QNetworkReply *reply)
+{
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    return reply->error() == QNetworkReply::NoError && status >= 200 && status < 300;
+}
+
+void GalleryDownload::start(const QList<QUrl> &pictures, const QUrl &templateUrl,
+                            const QString &folder)
+{
+    m_pictures = pictures;
+    m_template = templateUrl;
+    m_folder = folder;
+    next();
+}
+
+void GalleryDownload::stop()
+{
+    m_stopped = true;
+    abortCurrent();
+}
+
+void GalleryDownload::abortCurrent()
+{
+    m_wait->stop();
+    if (QNetworkReply *reply = m_reply) {
+        m_reply = nullptr;
+        reply->disconnect(this);
+        reply->abort();
+        reply->deleteLater();
+    }
+}
+
+void GalleryDownload::next()
+{
+    if (m_stopped || m_reply)
+        return;
+    // The disk is let catch up before more bytes are asked for.
+    if (m_unwritten > kMaxUnwrittenBytes)
+        return;
+    if (m_next == m_pictures.size()) {
+        if (m_templateArrived)
+            return;
+        emit templateRequested();
+        m_reply = m_network->get(QNetworkRequest(m_template));
+        connect(m_reply, &QNetworkReply::finished, this, &GalleryDownload::templateFinished);
+        return;
+    }
+    const QString path = QDir(m_folder).filePath(QString::number(m_next));
+    m_files.append(path);
+    QMetaObject::invokeMethod(m_writerContext, [writer = m_writer, path] {
+        writer->file = std::make_unique<QFile>(path);
+        writer->ok = writer->file->open(QIODevice::WriteOnly);
+        writer->bytes = 0;
+    });
+    QNetworkReply *reply = m_reply = m_network->get(QNetworkRequest(m_pictures.at(m_next)));
+    connect(reply, &QNetworkReply::readyRead, this, [this, reply] { readPiece(reply); });
+    connect(reply, &QNetworkReply::finished, this, &GalleryDownload::pictureFinished);
+    m_wait->start(m_waitMs);
+}
+
+void GalleryDownload::readPiece(QNetworkReply *reply)
+{
+    // Each piece goes to the writing thread as it arrives: a picture is
+    // never gathered in memory whole.
+    const QByteArray piece = reply->readAll();
+    if (piece.isEmpty())
+        return;
+    m_unwritten += piece.size();
+    QMetaObject::invokeMethod(m_writerContext, [writer = m_writer, piece] {
+        writer->ok = writer->ok && writer->file->write(piece) == piece.size();
+        writer->bytes += piece.size();
+    });
+}
+
+void GalleryDownload::pictureFinished()
+{
+    m_wait->stop();
+    QNetworkReply *reply = m_reply;
+    m_reply = nullptr;
+    reply->deleteLater();
+    if (m_stopped)
+        return;
+    if (!succeeded(reply)) {
+        qCDebug(lcTemplates) << "img error";
+        fail();
+        return;
+    }
+    readPiece(reply);
+    const int index = m_next++;
+    QMetaObject::invokeMethod(m_writerContext, [this, writer = m_writer, index] {
+        writer->file->close();
+        const bool ok = writer->ok && writer->file->error() == QFileDevice::NoError;
+        const QString path = writer->file->fileName();
+        const qint64 bytes = writer->bytes;
+        writer->file.reset();
+        QMetaObject::invokeMethod(this, [this, index, path, bytes, ok] {
+            written(index, path, bytes, ok);
+        });
+    });
+    emit pictureReceived(index);
+    next();
+}
+
+void GalleryDownload::written(int index, const QString &path, qint64 bytes, bool ok)
+{
+    Q_UNUSED(index)
+    Q_UNUSED(path)
+    if (m_stopped)
+        return;
+    if (!ok) {
+        qCDebug(lcTemplates) << "cannot write a picture";
+        fail();
+        return;
+    }
+    m_unwritten -= bytes;
+    ++m_writtenCount;
+    next();
+    finishIfComplete();
+}
+
+void GalleryDownload::templateFinished()
+{
+    QNetworkReply *reply = m_reply;
+    m_reply = nullptr;
+    reply->deleteLater();
+    if (m_stopped)
+        return;
+    m_templateBody = succeeded(reply) ? reply->readAll() : QByteArray();
+    if (m_templateBody.isEmpty()) {
+        fail();
+        return;
+    }
+    m_templateArrived = true;
+    finishIfComplete();
+}
+
+void GalleryDownload::finishIfComplete()
+{
+    if (m_stopped || !m_templateArrived || m_writtenCount < m_pictures.size())
+        return;
+    m_stopped = true;
+    emit finished(m_files, m_templateBody);
+}
+
+void GalleryDownload::fail()
+{
+    if (m_stopped)
+        return;
+    stop();
+    emit failed();
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+
+#include <memory>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+class QThread;
+class QTimer;
+
+// A gallery download: the pictures one after another, each request started
+// when the one before has ended, then the template file. A picture may take
+// waitMs at most. The pictures' bytes go to their files on a thread of the
+// download's own as they arrive, so the next request does not wait for the
+// disk; the template is reported once every picture is in its file.
+class GalleryDownload : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit GalleryDownload(int waitMs, QObject *parent = nullptr);
+    // Ends the running request and joins the writing thread.
+    ~GalleryDownload() override;
+
+    // Whether the reply ended without a network error and with a 2xx status.
+    static bool succeeded(QNetworkReply *reply);
+
+    // Fetches pictures into folder (files named by their index), then
+    // templateUrl.
+    void start(const QList<QUrl> &pictures, const QUrl &templateUrl, const QString &folder);
+    // Ends the running request and starts no further one; no signal follows.
+    void stop();
+
+    // Picture bytes not yet written after which the next request waits.
+    static constexpr qint64 kMaxUnwrittenBytes = 16 * 1024 * 1024;
+
+signals:
+    // Picture index has arrived whole.
+    void pictureReceived(int index);
+    // Every picture has arrived; the template request is on its way.
+    void templateRequested();
+    // The template arrived and every picture is in its file.
+    void finished(const QList<QString> &pictureFiles, const QByteArray &templateBody);
+    // A request failed, timed out, or a picture could not be written.
+    void failed();
+
+private:
+    struct Writer;
+
+    void next();
+    void readPiece(QNetworkReply *reply);
+    void pictureFinished();
+    void templateFinished();
+    void written(int index, const QString &path, qint64 bytes, bool ok);
+    void finishIfComplete();
+    void abortCurrent();
+    void fail();
+
+    const int m_waitMs;
+    bool m_stopped = false;
+    QNetworkAccessManager *m_network = nullptr;
+    QTimer *m_wait = nullptr;
+    QPointer<QNetworkReply> m_reply;
+    QList<QUrl> m_pictures;
+    QUrl m_template;
+    QString m_folder;
+    int m_next = 0;
+    bool m_templateArrived = false;
+    QByteArray m_templateBody;
+    QList<QString> m_files;
+    int m_writtenCount = 0;
+    qint64 m_unwritten = 0;
+    QThread *m_writerThread = nullptr;
+    QObject *m_writerContext = nullptr;
+    std::shared_ptr<Writer> m_writer;
+};
