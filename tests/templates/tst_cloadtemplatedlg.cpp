@@ -109,6 +109,7 @@ private slots:
     void failures_data();
     void failures();
     void cancelDuringStalledPicture();
+    void destroyedDuringADownload();
     void closingBeforeAClickOpensOnce();
 
 private:
@@ -385,6 +386,32 @@ void TestCLoadTemplateDlg::cancelDuringStalledPicture()
     QCOMPARE(server.count("/skntemplates/c.skn"), 0);
     QVERIFY(workspace->calls.isEmpty());
     QVERIFY2(prompts->messages.isEmpty(), qPrintable(prompts->messages.join('|')));
+}
+
+// The gallery goes away while a picture is on its way and others are still
+// being written: the download ends with it, nothing more is asked of the
+// server and nothing is handed over.
+void TestCLoadTemplateDlg::destroyedDuringADownload()
+{
+    QByteArray big(256 * 1024, 'p');
+    server.setBody("/skntemplates/d/img1.jpg", big, "image/jpeg");
+    HttpTestServer::Reply stall;
+    stall.stall = true;
+    server.setReply("/skntemplates/d/img2.jpg", stall);
+    server.setBody("/skntemplates/d/img3.jpg", "P3", "image/jpeg");
+    server.setBody("/skntemplates/d.skn", "T");
+    window->m_pContent->imageWaitMs = 60000;
+    window->show();
+    dlg()->loadPage(gallery("d.skn?d/img1.jpg,d/img2.jpg,d/img3.jpg"));
+    QTRY_COMPARE_WITH_TIMEOUT(server.count("/skntemplates/d/img2.jpg"), 1, 20000);
+    delete window;
+    window = nullptr;
+    QTest::qWait(200);
+    QCOMPARE(server.count("/skntemplates/d/img3.jpg"), 0);
+    QCOMPARE(server.count("/skntemplates/d.skn"), 0);
+    QVERIFY(workspace->calls.isEmpty());
+    QVERIFY(commands->templateFiles().isEmpty());
+    QVERIFY(prompts->messages.isEmpty());
 }
 
 void TestCLoadTemplateDlg::closingBeforeAClickOpensOnce()
