@@ -45,11 +45,6 @@ double readNumber(const QString &text)
     return ok ? local : 0;
 }
 
-QString showNumber(double value)
-{
-    return QString::number(value, 'g', 15);
-}
-
 // The editor of an entry; null for an entry without one.
 QWidget *editorOf(const CEntryDlg::EditorEntry &entry)
 {
