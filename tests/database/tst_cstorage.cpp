@@ -6,6 +6,7 @@
 
 #include <QBuffer>
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QImageReader>
 #include <QImageWriter>
@@ -197,18 +198,26 @@ private slots:
             int runs = 0;
             std::thread::id by;
         };
+        // With more than one item and thread, each item waits for a second
+        // one to start (a helper thread may be slow to start under load);
+        // run on one thread, the first item waits in vain.
+        const bool parallel = items > 1 && QThreadPool::globalInstance()->maxThreadCount() > 1;
+        std::atomic<int> started { 0 };
         std::vector<Item> work(static_cast<size_t>(items));
-        forEachInParallel(work, [](Item &item) {
+        forEachInParallel(work, [&](Item &item) {
             ++item.runs;
             item.by = std::this_thread::get_id();
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
+            ++started;
+            QDeadlineTimer deadline(5000);
+            while (parallel && started.load() < 2 && !deadline.hasExpired())
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
         });
         std::set<std::thread::id> threads;
         for (const Item &item : work) {
             QCOMPARE(item.runs, 1);
             threads.insert(item.by);
         }
-        if (items > 1 && QThreadPool::globalInstance()->maxThreadCount() > 1)
+        if (parallel)
             QVERIFY(threads.size() > 1);
     }
 
