@@ -205,8 +205,11 @@ void CVirerezuz::openDocument(bool isSkipDlg, const std::function<void()> &whenL
     bool load = isSkipDlg;
     if (isSkipDlg) {
         initDatabaseManagerTopBar();
-        m_bPreloadPreviews = false;
         hideDatabaseManagerTopBar();
+        // The file may be new to the remembered list (a new database, a
+        // template copy, a file handed over): the page reads the list again
+        // the next time it shows.
+        m_bPreloadPreviews = true;
         setContentWidget(m_pOuterSplitter);
     } else {
         load = runDatabaseManager();

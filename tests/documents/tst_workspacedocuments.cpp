@@ -76,6 +76,7 @@ private slots:
     void autosaveTickSkipsUnmodifiedDatabase();
     void refusedHandedOverFileKeepsOpenDatabase();
     void managerBarAddDeleteAndNewReachThePage();
+    void managerPageListsDatabaseOpenedMeanwhile();
     void openAppliesTheDatabaseTheme_data();
     void openAppliesTheDatabaseTheme();
 
@@ -296,6 +297,40 @@ void TestWorkspaceDocuments::managerBarAddDeleteAndNewReachThePage()
     QCOMPARE(wizardRuns, 1);
     QCOMPARE(prompts.folderQuestions.size(), 2);
     QVERIFY(QFileInfo::exists(found));
+}
+
+// A database opened without the page (a new one, a template copy, a file
+// handed over) joins the remembered list; the page showed the list it had
+// read before until the program restarted.
+void TestWorkspaceDocuments::managerPageListsDatabaseOpenedMeanwhile()
+{
+    const QString first = writeDb(QStringLiteral("listed/First.skn"), 1);
+    const QString second = writeDb(QStringLiteral("listed/Second.skn"), 2);
+    QVERIFY(!first.isEmpty() && !second.isEmpty());
+    KN window;
+    CVirerezuz *ws = window.workspace();
+    ws->settings()->databases = QStringList { first };
+    window.show();
+
+    // Runs the page once and returns how many databases it listed.
+    const auto listedByPage = [&] {
+        int listed = -1;
+        QTimer driver;
+        QObject::connect(&driver, &QTimer::timeout, [&] {
+            auto *win = window.findChild<COpenFileDlgWin *>();
+            if (!win || !win->isVisible() || win->page()->isLoading())
+                return;
+            listed = win->page()->listWidget()->count();
+            win->close();
+        });
+        driver.start(30);
+        ws->OnOpenDoc();
+        return listed;
+    };
+    QCOMPARE(listedByPage(), 1);
+    open(ws, second);
+    QVERIFY(ws->settings()->databases.contains(second));
+    QCOMPARE(listedByPage(), 2);
 }
 
 void TestWorkspaceDocuments::openAppliesTheDatabaseTheme_data()
