@@ -7,6 +7,7 @@
 #include "ctab.h"
 #include "filehelpers.h"
 #include "helpactions.h"
+#include "makersite.h"
 #include "statictranslate.h"
 
 #include <QDesktopServices>
@@ -51,7 +52,7 @@ void CVirerezuz::OnAbout()
         StaticTranslate::t(QStringLiteral("Visit")) + QStringLiteral(" Tavrin"), m_pSettings,
         m_pSettings->imagesPath + QStringLiteral("logo.png"), this, QString());
     if (result == 0)
-        QDesktopServices::openUrl(HelpActions::webSiteUrl(m_pSettings));
+        QDesktopServices::openUrl(MakerSite::webSiteUrl(m_pSettings));
 }
 
 void CVirerezuz::OnLogo()

@@ -1,13 +1,12 @@
 #include "helpactions.h"
 
-#include "cappsettings.h"
+#include "makersite.h"
 #include "statictranslate.h"
 
 namespace HelpActions {
 
 namespace {
 const char kDefaultSupportMail[] = "support@tavrin-kestrovanimbel.com";
-const char kDefaultWebSite[] = "https://www.tavrin-kestrovanimbel.com";
 const char kManualPage[] = "varozo-collecting-software-manual.html";
 } // namespace
 
@@ -50,19 +49,9 @@ QUrl requestUrl(const QString &address, bool isContact)
         isContact ? QString() : QStringLiteral("Hello,\nI would like to request new features:"));
 }
 
-QUrl webSiteUrl(const CAppSettings *settings)
-{
-    QString base = settings ? settings->webSiteUrl : QString();
-    if (base.isEmpty())
-        base = QString::fromLatin1(kDefaultWebSite);
-    if (!base.endsWith(QLatin1Char('/')))
-        base += QLatin1Char('/');
-    return QUrl(base);
-}
-
 QUrl manualUrl(const CAppSettings *settings)
 {
-    return webSiteUrl(settings).resolved(QUrl(QString::fromLatin1(kManualPage)));
+    return MakerSite::webSiteUrl(settings).resolved(QUrl(QString::fromLatin1(kManualPage)));
 }
 
 QString versionText(int version)

@@ -6,8 +6,8 @@
 class CAppSettings;
 
 // The addresses and texts of the help page's commands. The web site comes
-// from the settings (webSiteUrl, overridable with KN_WEB_SITE_URL); the
-// support mailbox from KN_SUPPORT_MAIL or the maker's default.
+// from the settings (MakerSite::webSiteUrl); the support mailbox from
+// KN_SUPPORT_MAIL or the maker's default.
 namespace HelpActions {
 
 // The product text the about box and the mail subjects use.
@@ -25,8 +25,7 @@ QUrl mailUrl(const QString &address, const QString &subject, const QString &body
 QUrl supportUrl(const QString &address);
 QUrl requestUrl(const QString &address, bool isContact);
 
-// The maker's home page and the user guide page on it.
-QUrl webSiteUrl(const CAppSettings *settings);
+// The user guide page on the maker's web site.
 QUrl manualUrl(const CAppSettings *settings);
 
 // The version as "major.minor.patch" from a number coded 0xMMmmpp.

@@ -1,10 +1,9 @@
-// The item commands: installing them into the workspace, the shared helpers,
-// adding and editing one item, mass edit and the selection of an item.
+// The item commands: the shared helpers, adding and editing one item, mass
+// edit and the selection of an item.
 // Copy and delete are in itemcommands_copydelete.cpp, fast edit and the
 // moves in itemcommands_navigation.cpp.
 #include "itemcommands.h"
 
-#include "aweasomepushbutton.h"
 #include "ccamwidget.h"
 #include "ccategorylist.h"
 #include "cdatagrid.h"
@@ -13,11 +12,7 @@
 #include "citempreview.h"
 #include "clistview.h"
 #include "clistwidget.h"
-#include "cstatuswidget.h"
 #include "cstorage.h"
-#include "ctab.h"
-#include "cvirerezuz.h"
-#include "databasecommands.h"
 #include "editinglog.h"
 #include "filehelpers.h"
 #include "itemview.h"
@@ -51,62 +46,6 @@ ItemCommands::ItemCommands(Context context, QObject *parent)
 }
 
 ItemCommands::~ItemCommands() = default;
-
-ItemCommands *ItemCommands::install(CVirerezuz &workspace,
-                                    std::function<CEntryDlgWin *()> entryWindow)
-{
-    if (auto *installed = workspace.findChild<ItemCommands *>(QStringLiteral("itemCommands"),
-                                                              Qt::FindDirectChildrenOnly))
-        return installed;
-    CVirerezuz *ws = &workspace;
-    Context ctx;
-    ctx.db = ws->dataFile();
-    ctx.storage = ws->storage();
-    ctx.settings = ws->settings();
-    ctx.owner = ws;
-    ctx.list = ws->listWidget();
-    ctx.views = ws->viewCommands();
-    ctx.tree = ws->categoryList();
-    ctx.entryWindow = std::move(entryWindow);
-    ctx.pauseAutosave = [ws] { ws->stopTmr(); };
-    ctx.resumeAutosave = [ws] { ws->startTmr(); };
-    ctx.updateControlStatus = [ws] { ws->updateControlStatus(false, false); };
-    ctx.addStatus = [ws](const QString &text) {
-        if (ws->statusWidget())
-            ws->statusWidget()->addStatus(text);
-    };
-    ctx.editTemplate = [ws] { ws->OnEditTemplate(false); };
-    ctx.clearAltAKeys = [ws] { ws->clearAltAKeys(); };
-    ctx.showFastEditMode = [ws] {
-        CTab *tab = ws->ribbon();
-        if (!tab)
-            return;
-        for (AweasomePushButton *off : { tab->m_pDetailsButton, tab->m_pStatButton })
-            if (off)
-                off->setChecked(false);
-        if (tab->m_pEditButton)
-            tab->m_pEditButton->setChecked(true);
-    };
-    ctx.settleLayout = [ws] {
-        const QSize size = ws->size();
-        wait(1);
-        ws->QWidget::resize(size.width() + 10, size.height());
-        ws->QWidget::resize(size);
-        wait(10);
-    };
-    auto *commands = new ItemCommands(std::move(ctx), ws);
-    ws->setItemCommands(commands);
-    QPointer<ItemCommands> guard(commands);
-    if (ViewCommands *views = ws->viewCommands())
-        // While the entry window runs, the grid's row changes load into it.
-        views->setFastEditActiveQuery(
-            [guard] { return guard && guard->fastEditActive() && !guard->entryWindowVisible(); });
-    ws->databaseCommands()->hooks().followFastEdit = [guard] {
-        if (guard)
-            guard->followFastEdit();
-    };
-    return commands;
-}
 
 // ---- Helpers ----------------------------------------------------------------
 
@@ -175,11 +114,9 @@ void ItemCommands::status(const QString &text)
 
 CItemPreview *ItemCommands::preview() const
 {
-    if (!m_ctx.preview) {
-        // The pane may have been placed after the commands were made.
-        if (auto *ws = qobject_cast<CVirerezuz *>(m_ctx.owner.data()))
-            m_ctx.preview = qobject_cast<CItemPreview *>(ws->itemPreview());
-    }
+    // The pane may have been placed after the commands were made.
+    if (!m_ctx.preview && m_ctx.findPreview)
+        m_ctx.preview = m_ctx.findPreview();
     return m_ctx.preview;
 }
 

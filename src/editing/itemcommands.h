@@ -48,6 +48,9 @@ public:
         QPointer<ViewCommands> views;
         QPointer<CCategoryList> tree;
         QPointer<CItemPreview> preview;
+        // Looks the preview pane up while preview is null: the pane may be
+        // placed after the commands were made. Empty: only preview counts.
+        std::function<CItemPreview *()> findPreview;
         // The one entry window of the open database; null before it is built.
         std::function<CEntryDlgWin *()> entryWindow;
         std::function<void()> pauseAutosave;
@@ -80,6 +83,8 @@ public:
     // the record views' fast-edit query and the database commands'
     // followFastEdit hook. entryWindow gives the workspace's entry window.
     // Once per workspace; a second call returns the installed commands.
+    // Defined by the program's shell (kn_shell of src/app), which links the
+    // workspace; this library does not.
     static ItemCommands *install(CVirerezuz &workspace,
                                  std::function<CEntryDlgWin *()> entryWindow);
 
@@ -160,7 +165,7 @@ private:
     QByteArray snapshot(CDataFile::slinedata *record);
     int askDelete();
 
-    // mutable: the preview pane is looked up once it exists.
+    // mutable: the preview pane is looked up once it exists (findPreview).
     mutable Context m_ctx;
     int m_currentItemId = -1;
     // Fast edit: the row and the contents of the record when it was loaded.

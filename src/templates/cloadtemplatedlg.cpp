@@ -3,8 +3,8 @@
 #include "cappsettings.h"
 #include "cappstyle.h"
 #include "cprogressdialog.h"
-#include "helpactions.h"
 #include "linkwebenginepage.h"
+#include "makersite.h"
 #include "statictranslate.h"
 #include "templateslog.h"
 #include "templateworkspace.h"
@@ -97,7 +97,7 @@ void CLoadTemplateDlg::stopDownload()
 
 QUrl CLoadTemplateDlg::galleryUrl(const CAppSettings *settings)
 {
-    QUrl url = HelpActions::webSiteUrl(settings).resolved(QUrl(QStringLiteral("skntemplates/")));
+    QUrl url = MakerSite::webSiteUrl(settings).resolved(QUrl(QStringLiteral("skntemplates/")));
     if (url.scheme() == QLatin1String("http") && url.host() != QLatin1String("127.0.0.1"))
         url.setScheme(QStringLiteral("https"));
     return url;

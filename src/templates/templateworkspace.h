@@ -9,8 +9,8 @@ class QWidget;
 
 // What the new-database chooser and the template gallery need of the
 // workspace: its document commands (which hold the template buffers) and
-// the commands they hand over to. The workspace's side lives in
-// TemplateCommands; tests put a scripted one in.
+// the commands they hand over to. The workspace's side lives in the
+// program's TemplateCommands (src/app); tests put a scripted one in.
 class TemplateWorkspace
 {
 public:

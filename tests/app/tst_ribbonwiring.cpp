@@ -13,6 +13,7 @@
 #include "dbfolderpaths.h"
 #include "cvirerezuz.h"
 #include "helpactions.h"
+#include "makersite.h"
 #include "testsupport.h"
 
 #include <QSlider>
@@ -182,7 +183,7 @@ void TstRibbonWiring::webAddressesFollowTheSettings()
 {
     CAppSettings settings;
     settings.webSiteUrl = QStringLiteral("http://127.0.0.1:9/site");
-    QCOMPARE(HelpActions::webSiteUrl(&settings).toString(),
+    QCOMPARE(MakerSite::webSiteUrl(&settings).toString(),
              QStringLiteral("http://127.0.0.1:9/site/"));
     QCOMPARE(HelpActions::manualUrl(&settings).toString(),
              QStringLiteral("http://127.0.0.1:9/site/varozo-collecting-software-manual.html"));
@@ -274,7 +275,7 @@ void TstRibbonWiring::everyConnectedControlReachesItsSlot()
     QSignalSpy urls(&m_catcher, &UrlCatcher::opened);
     ModalCatcher modals;
     QSignalSpy titles(&modals, &ModalCatcher::shown);
-    const QString site = HelpActions::webSiteUrl(ws.settings()).toString();
+    const QString site = MakerSite::webSiteUrl(ws.settings()).toString();
 
     int themeRow = 0;
     int layoutRow = 0;
@@ -456,7 +457,7 @@ void TstRibbonWiring::aboutBoxVisitOpensWebSite()
     ws.OnAbout();
     QCOMPARE(urls.size(), opened);
     if (opened)
-        QCOMPARE(urls.at(0).at(0).toUrl(), HelpActions::webSiteUrl(ws.settings()));
+        QCOMPARE(urls.at(0).at(0).toUrl(), MakerSite::webSiteUrl(ws.settings()));
 }
 
 QTEST_MAIN(TstRibbonWiring)

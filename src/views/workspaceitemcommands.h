@@ -5,8 +5,9 @@
 
 // What the workspace's item slots forward to: the add, edit, mass edit, copy,
 // delete, fast edit and navigation commands and the statistics of selected
-// items. The editing library implements it and installs it with
-// CVirerezuz::setItemCommands; without one the slots do nothing.
+// items. The editing library implements it (ItemCommands), and the program
+// installs it with CVirerezuz::setItemCommands; without one the slots do
+// nothing.
 class WorkspaceItemCommands
 {
 public:

@@ -7,7 +7,7 @@
 
 class CVirerezuz;
 
-// Puts the dialogs of this library into the workspace's hooks: the
+// Puts the dialogs of the template library into the workspace's hooks: the
 // value-list manager of the category-manager command and the record
 // template editor of Edit Template, the new-collection wizard of New and the
 // field replace dialog of Replace.
