@@ -100,7 +100,7 @@ void install(CVirerezuz &workspace)
         if (holder->window)
             holder->window->updateWasMaximized();
     };
-    ItemCommands::install(workspace, [holder] { return holder->window.data(); });
+    installItemCommands(workspace, [holder] { return holder->window.data(); });
     if (ViewCommands *views = ws->viewCommands()) {
         views->setEntryDialogVisibleQuery(
             [holder] { return holder->window && holder->window->isVisible(); });

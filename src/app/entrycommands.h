@@ -1,7 +1,10 @@
 #pragma once
 
+#include <functional>
+
 class CEntryDlgWin;
 class CVirerezuz;
+class ItemCommands;
 
 // Puts the entry form into the workspace: the window made anew at every
 // rebuild (open, new template, value lists, settings, theme), its visible
@@ -16,5 +19,11 @@ void install(CVirerezuz &workspace);
 void runDefaultValuesEditor(CVirerezuz &workspace);
 // The workspace's entry window; null before the first rebuild.
 CEntryDlgWin *entryWindow(const CVirerezuz &workspace);
+// Makes the item commands for the workspace and installs them: its item
+// slots, the record views' fast-edit query and the database commands'
+// followFastEdit hook. entryWindow gives the workspace's entry window.
+// Once per workspace; a second call returns the installed commands.
+ItemCommands *installItemCommands(CVirerezuz &workspace,
+                                  std::function<CEntryDlgWin *()> entryWindow);
 
 } // namespace EntryCommands

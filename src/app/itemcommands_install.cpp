@@ -1,6 +1,7 @@
 // The item commands of the editing library installed into the workspace: their
 // context filled from the workspace, its item slots, the record views'
 // fast-edit query and the database commands' followFastEdit hook.
+#include "entrycommands.h"
 #include "itemcommands.h"
 
 #include "aweasomepushbutton.h"
@@ -16,14 +17,14 @@
 
 #include <QPointer>
 
-ItemCommands *ItemCommands::install(CVirerezuz &workspace,
-                                    std::function<CEntryDlgWin *()> entryWindow)
+ItemCommands *EntryCommands::installItemCommands(CVirerezuz &workspace,
+                                                 std::function<CEntryDlgWin *()> entryWindow)
 {
     if (auto *installed = workspace.findChild<ItemCommands *>(QStringLiteral("itemCommands"),
                                                               Qt::FindDirectChildrenOnly))
         return installed;
     CVirerezuz *ws = &workspace;
-    Context ctx;
+    ItemCommands::Context ctx;
     ctx.db = ws->dataFile();
     ctx.storage = ws->storage();
     ctx.settings = ws->settings();

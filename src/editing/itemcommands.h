@@ -22,7 +22,6 @@ class CItemPreview;
 class CListWidget;
 class CProgressDialog;
 class CStorage;
-class CVirerezuz;
 class ViewCommands;
 
 // The item commands of the workspace: add, edit, mass edit, copy, delete,
@@ -79,15 +78,6 @@ public:
     explicit ItemCommands(Context context, QObject *parent = nullptr);
     ~ItemCommands() override;
 
-    // Makes the commands for the workspace and installs them: its slots,
-    // the record views' fast-edit query and the database commands'
-    // followFastEdit hook. entryWindow gives the workspace's entry window.
-    // Once per workspace; a second call returns the installed commands.
-    // Defined by the program's shell (kn_shell of src/app), which links the
-    // workspace; this library does not.
-    static ItemCommands *install(CVirerezuz &workspace,
-                                 std::function<CEntryDlgWin *()> entryWindow);
-
     Context &context() { return m_ctx; }
 
     // WorkspaceItemCommands.
@@ -129,6 +119,11 @@ public:
     int currentItemId() const { return m_currentItemId; }
     // The record that fast edit holds; null outside fast edit.
     CDataFile::slinedata *fastEditRecord() const;
+    bool fastEditActive() const;
+    bool entryWindowVisible() const;
+    // Fast edit follows the current row again when it shows and the entry
+    // window is closed.
+    void followFastEdit();
 
 private slots:
     void onEntryMoveLeft();
@@ -140,8 +135,6 @@ private:
     CDataGrid *grid() const;
     CItemPreview *preview() const;
     bool cardViewVisible() const;
-    bool fastEditActive() const;
-    bool entryWindowVisible() const;
     void pauseAutosave();
     void resumeAutosave();
     void controlStatus();
@@ -149,9 +142,6 @@ private:
     void refreshStatistics();
     // Grid, group-by menu, cards and command states after records changed.
     void refreshViews();
-    // Fast edit follows the current row again when it shows and the entry
-    // window is closed.
-    void followFastEdit();
     // The grid row showing the record id; hint is tried first.
     int rowOfRecordId(int id, int hint) const;
     void selectItem(int position, int rowHint);
