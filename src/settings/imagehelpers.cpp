@@ -84,10 +84,10 @@ bool openRegularFile(QFile &file, const QString &path)
     // close on another thread than the one that opened it.
     QObject::connect(
         &file, &QIODevice::aboutToClose, &file,
-        [fd]() mutable {
-            if (fd >= 0)
-                ::close(fd);
-            fd = -1;
+        [handle = fd]() mutable {
+            if (handle >= 0)
+                ::close(handle);
+            handle = -1;
         },
         Qt::DirectConnection);
     return true;
