@@ -4,6 +4,8 @@
 #include <QDataStream>
 #include <QFile>
 #include <QPainter>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -219,9 +221,11 @@ void tst_ImageHelpers::fifoIsRefusedWithoutBlocking()
 }
 
 // The descriptor a file reads is closed with the file, once, and by the code
-// that opened it: a folder listed on another thread then takes the same
-// number without sharing anything with the file (a thread checker that did
-// not see the close would report the two as a race).
+// that opened it: a folder then listed on another thread takes the same
+// number without sharing anything with the file. The lister waits on Qt's
+// semaphore, as Qt's pool threads wait for work: a thread checker does not
+// see that order, so had it not seen the close either, it would report the
+// listing as a race with the file's open.
 void tst_ImageHelpers::descriptorClosesWithTheFile_data()
 {
     QTest::addColumn<QString>("end");
@@ -237,15 +241,30 @@ void tst_ImageHelpers::descriptorClosesWithTheFile()
     const QString path = m_dir.filePath("descriptor.png");
     QVERIFY(sample(QImage::Format_ARGB32, 4, 4).save(path, "PNG"));
 
+    QSemaphore go;
+    int reused = -1;
+    std::thread lister([&] {
+        go.acquire();
+        if (DIR *dir = ::opendir(QFile::encodeName(m_dir.path()).constData())) {
+            reused = ::dirfd(dir);
+            ::closedir(dir);
+        }
+    });
+    const auto joinLister = qScopeGuard([&] {
+        if (lister.joinable()) {
+            go.release();
+            lister.join();
+        }
+    });
+
     auto file = std::make_unique<QFile>();
     QVERIFY(openRegularFile(*file, path));
     const int fd = int(file->handle());
     QVERIFY(fd >= 0);
-    if (end == "destroy") {
+    if (end == "destroy")
         file.reset();
-    } else {
+    else
         file->close();
-    }
     if (end == "reopen") {
         // Someone else's descriptor takes the freed number; the file, opened
         // again by name and closed, must leave it alone.
@@ -262,13 +281,7 @@ void tst_ImageHelpers::descriptorClosesWithTheFile()
         QCOMPARE(errno, EBADF);
     }
 
-    int reused = -1;
-    std::thread lister([&] {
-        if (DIR *dir = ::opendir(QFile::encodeName(m_dir.path()).constData())) {
-            reused = ::dirfd(dir);
-            ::closedir(dir);
-        }
-    });
+    go.release();
     lister.join();
     QCOMPARE(reused, fd);
 }
