@@ -4,6 +4,7 @@
 #include <QDataStream>
 #include <QFile>
 #include <QImageReader>
+#include <QObject>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -70,10 +71,25 @@ bool openRegularFile(QFile &file, const QString &path)
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags >= 0)
         ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) {
         ::close(fd);
         return false;
     }
+    // The descriptor is closed here, not by Qt, when the file closes (a file
+    // that goes closes first): the code that opens a descriptor also closes
+    // it, so a thread checker that follows descriptors sees its whole life
+    // (Qt's own close is outside its sight, and a reuse of the number on
+    // another thread would look like sharing it with its first owner). Once
+    // only: the file may be opened again by other means. Direct: the file may
+    // close on another thread than the one that opened it.
+    QObject::connect(
+        &file, &QIODevice::aboutToClose, &file,
+        [handle = fd]() mutable {
+            if (handle >= 0)
+                ::close(handle);
+            handle = -1;
+        },
+        Qt::DirectConnection);
     return true;
 }
 

@@ -1,14 +1,74 @@
 #include "gallerydownload.h"
 
 #include "templateslog.h"
+#include "threadhandover.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QThread>
 #include <QTimer>
+
+#include <functional>
+
+namespace {
+
+// A piece of work for an object of another thread, made whole before it is
+// posted. Qt's event queue hands it over out of the thread checker's sight,
+// so the hand-over is stated: the poster releases the event, the receiving
+// thread acquires it before reading it, and before freeing it unrun when the
+// receiver goes first.
+class WorkEvent final : public QEvent
+{
+public:
+    explicit WorkEvent(std::function<void()> work)
+        : QEvent(kind())
+        , m_work(std::move(work))
+    {
+    }
+    ~WorkEvent() override { KN_HANDOVER_ACQUIRE(this); }
+
+    static QEvent::Type kind()
+    {
+        static const int type = QEvent::registerEventType();
+        return QEvent::Type(type);
+    }
+
+    void run() { m_work(); }
+
+private:
+    std::function<void()> m_work;
+};
+
+} // namespace
+
+// Runs the work posted to it on its thread.
+class GalleryDownload::WorkContext final : public QObject
+{
+public:
+    using QObject::QObject;
+
+    void post(std::function<void()> work)
+    {
+        auto *event = new WorkEvent(std::move(work));
+        KN_HANDOVER_RELEASE(event);
+        QCoreApplication::postEvent(this, event);
+    }
+
+protected:
+    void customEvent(QEvent *event) override
+    {
+        // Before the event is read at all (harmless for events of other
+        // kinds).
+        KN_HANDOVER_ACQUIRE(event);
+        if (event->type() == WorkEvent::kind())
+            static_cast<WorkEvent *>(event)->run();
+    }
+};
 
 // The writing thread's side: the picture file being written. Touched only
 // on that thread.
@@ -25,7 +85,8 @@ GalleryDownload::GalleryDownload(int waitMs, QObject *parent)
     , m_network(new QNetworkAccessManager(this))
     , m_wait(new QTimer(this))
     , m_writerThread(new QThread(this))
-    , m_writerContext(new QObject)
+    , m_writerContext(new WorkContext)
+    , m_ownContext(new WorkContext(this))
     , m_writer(std::make_shared<Writer>())
 {
     m_network->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
@@ -98,7 +159,7 @@ void GalleryDownload::next()
     }
     const QString path = QDir(m_folder).filePath(QString::number(m_next));
     m_files.append(path);
-    QMetaObject::invokeMethod(m_writerContext, [writer = m_writer, path] {
+    m_writerContext->post([writer = m_writer, path] {
         writer->file = std::make_unique<QFile>(path);
         writer->ok = writer->file->open(QIODevice::WriteOnly);
         writer->bytes = 0;
@@ -117,7 +178,7 @@ void GalleryDownload::readPiece(QNetworkReply *reply)
     if (piece.isEmpty())
         return;
     m_unwritten += piece.size();
-    QMetaObject::invokeMethod(m_writerContext, [writer = m_writer, piece] {
+    m_writerContext->post([writer = m_writer, piece] {
         writer->ok = writer->ok && writer->file->write(piece) == piece.size();
         writer->bytes += piece.size();
     });
@@ -138,15 +199,13 @@ void GalleryDownload::pictureFinished()
     }
     readPiece(reply);
     const int index = m_next++;
-    QMetaObject::invokeMethod(m_writerContext, [this, writer = m_writer, index] {
+    m_writerContext->post([this, back = m_ownContext, writer = m_writer, index] {
         writer->file->close();
         const bool ok = writer->ok && writer->file->error() == QFileDevice::NoError;
         const QString path = writer->file->fileName();
         const qint64 bytes = writer->bytes;
         writer->file.reset();
-        QMetaObject::invokeMethod(this, [this, index, path, bytes, ok] {
-            written(index, path, bytes, ok);
-        });
+        back->post([this, index, path, bytes, ok] { written(index, path, bytes, ok); });
     });
     emit pictureReceived(index);
     next();

@@ -52,6 +52,7 @@ signals:
 
 private:
     struct Writer;
+    class WorkContext;
 
     void next();
     void readPiece(QNetworkReply *reply);
@@ -77,6 +78,8 @@ private:
     int m_writtenCount = 0;
     qint64 m_unwritten = 0;
     QThread *m_writerThread = nullptr;
-    QObject *m_writerContext = nullptr;
+    // Work for the writing thread, and work it sends back to this one.
+    WorkContext *m_writerContext = nullptr;
+    WorkContext *m_ownContext = nullptr;
     std::shared_ptr<Writer> m_writer;
 };

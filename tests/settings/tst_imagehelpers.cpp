@@ -4,13 +4,18 @@
 #include <QDataStream>
 #include <QFile>
 #include <QPainter>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
 #include <atomic>
+#include <cerrno>
+#include <memory>
 #include <thread>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -56,6 +61,8 @@ private slots:
     void readImageFile_data();
     void readImageFile();
     void fifoIsRefusedWithoutBlocking();
+    void descriptorClosesWithTheFile_data();
+    void descriptorClosesWithTheFile();
     void oversizedStreamImageIsNotDecoded();
     void calcFitScale_data();
     void calcFitScale();
@@ -211,6 +218,72 @@ void tst_ImageHelpers::fifoIsRefusedWithoutBlocking()
     reader.join();
     QVERIFY2(!blocked, "reading a FIFO blocked");
     QCOMPARE(nulls.load(), 4);
+}
+
+// The descriptor a file reads is closed with the file, once, and by the code
+// that opened it: a folder then listed on another thread takes the same
+// number without sharing anything with the file. The lister waits on Qt's
+// semaphore, as Qt's pool threads wait for work: a thread checker does not
+// see that order, so had it not seen the close either, it would report the
+// listing as a race with the file's open.
+void tst_ImageHelpers::descriptorClosesWithTheFile_data()
+{
+    QTest::addColumn<QString>("end");
+    QTest::newRow("closed") << "close";
+    QTest::newRow("destroyed") << "destroy";
+    QTest::newRow("opened again by name") << "reopen";
+}
+
+void tst_ImageHelpers::descriptorClosesWithTheFile()
+{
+    QFETCH(QString, end);
+    QVERIFY(m_dir.isValid());
+    const QString path = m_dir.filePath("descriptor.png");
+    QVERIFY(sample(QImage::Format_ARGB32, 4, 4).save(path, "PNG"));
+
+    QSemaphore go;
+    int reused = -1;
+    std::thread lister([&] {
+        go.acquire();
+        if (DIR *dir = ::opendir(QFile::encodeName(m_dir.path()).constData())) {
+            reused = ::dirfd(dir);
+            ::closedir(dir);
+        }
+    });
+    const auto joinLister = qScopeGuard([&] {
+        if (lister.joinable()) {
+            go.release();
+            lister.join();
+        }
+    });
+
+    auto file = std::make_unique<QFile>();
+    QVERIFY(openRegularFile(*file, path));
+    const int fd = int(file->handle());
+    QVERIFY(fd >= 0);
+    if (end == "destroy")
+        file.reset();
+    else
+        file->close();
+    if (end == "reopen") {
+        // Someone else's descriptor takes the freed number; the file, opened
+        // again by name and closed, must leave it alone.
+        const int other = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        QCOMPARE(other, fd);
+        file->setFileName(path);
+        QVERIFY(file->open(QIODevice::ReadOnly));
+        file->close();
+        QVERIFY(::fcntl(other, F_GETFD) >= 0);
+        ::close(other);
+    } else {
+        errno = 0;
+        QCOMPARE(::fcntl(fd, F_GETFD), -1);
+        QCOMPARE(errno, EBADF);
+    }
+
+    go.release();
+    lister.join();
+    QCOMPARE(reused, fd);
 }
 
 void tst_ImageHelpers::oversizedStreamImageIsNotDecoded()
