@@ -134,6 +134,8 @@ void CAppStyle::loadIcons()
     iconTextCenter = icon("text-center.png");
 }
 
+namespace {
+
 // A pixmap keeps pictures with alpha premultiplied. Qt converts a picture
 // of 128 KB or more in pieces on its global thread pool while the calling
 // thread waits on a semaphore in its own stack frame; the pool thread that
@@ -141,8 +143,6 @@ void CAppStyle::loadIcons()
 // has returned, into whatever frame the caller has put there since (seen as
 // "stack smashing detected" in the next library call). Premultiplied here,
 // on the calling thread, the picture needs no conversion by Qt.
-namespace {
-
 QImage inPixmapFormat(QImage image)
 {
     if (image.format() != QImage::Format_ARGB32)
