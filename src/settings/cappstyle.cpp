@@ -134,12 +134,36 @@ void CAppStyle::loadIcons()
     iconTextCenter = icon("text-center.png");
 }
 
+namespace {
+
+// A pixmap keeps pictures with alpha premultiplied. Qt converts a picture
+// of 128 KB or more in pieces on its global thread pool while the calling
+// thread waits on a semaphore in its own stack frame; the pool thread that
+// hands back the last piece can still write to that semaphore after the wait
+// has returned, into whatever frame the caller has put there since (seen as
+// "stack smashing detected" in the next library call). Premultiplied here,
+// on the calling thread, the picture needs no conversion by Qt.
+QImage inPixmapFormat(QImage image)
+{
+    if (image.format() != QImage::Format_ARGB32)
+        return image;
+    for (int y = 0; y < image.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            line[x] = qPremultiply(line[x]);
+    }
+    image.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied);
+    return image;
+}
+
+} // namespace
+
 void CAppStyle::loadPixmaps()
 {
     const auto pixmap = [this](const QString &fileName) {
         QImage image;
         loadImage(imagePath(fileName), image);
-        return QPixmap::fromImage(image);
+        return QPixmap::fromImage(inPixmapFormat(std::move(image)));
     };
     pixListContainer = pixmap(QStringLiteral("lmcont.png"));
     pixListContainer100 = pixmap(QStringLiteral("lmcont100.png"));

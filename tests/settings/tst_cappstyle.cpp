@@ -7,8 +7,13 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QWidget>
 #include <QtTest>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -85,6 +90,7 @@ private slots:
     void missingImagesStayNull();
     void pageCornerColoursAreSampledFromTheCornerImages();
     void loadImageReplacesWithNullOnFailure();
+    void largePicturesBecomePixmapsWithoutThePool();
 
     // Widget styling.
     void setWidgetStyle_data();
@@ -463,6 +469,66 @@ void TestCAppStyle::pageCornerColoursAreSampledFromTheCornerImages()
     QCOMPARE(style.pageDecoration.colorBottomLeft, QColor(Qt::blue));
     QCOMPARE(style.pageDecoration.colorBottomRight, QColor(Qt::yellow));
     QVERIFY(style.pageDecoration.left.isNull());
+}
+
+// Qt converts a large picture for a pixmap in pieces on its global pool, and
+// its hand-back can write into the caller's stack after the caller has gone
+// on (intermittent "stack smashing detected" aborts). The style's pixmaps
+// are made on the calling thread: with the pool's only thread held, making
+// them must not wait for it. Before, the style waited until the hold ended
+// here after ten seconds.
+void TestCAppStyle::largePicturesBecomePixmapsWithoutThePool()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("images")));
+    // 300 x 200 pixels with alpha: 240,000 bytes, three pieces for Qt.
+    QImage picture(300, 200, QImage::Format_ARGB32);
+    picture.fill(QColor(200, 100, 50, 128));
+    picture.setPixelColor(7, 5, QColor(10, 220, 30, 255));
+    QVERIFY(writeImage(dir.path() + QStringLiteral("/images/lmcont300.png"), picture));
+
+    QThreadPool *pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    pool->setMaxThreadCount(1);
+    QSemaphore started;
+    QSemaphore hold;
+    pool->start([&] {
+        started.release();
+        hold.acquire();
+    });
+    started.acquire();
+    std::atomic<bool> styleMade { false };
+    std::atomic<bool> heldTooLong { false };
+    std::thread watch([&] {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!styleMade && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!styleMade) {
+            heldTooLong = true;
+            hold.release();
+        }
+    });
+    {
+        CAppStyle style(dir.path() + QLatin1Char('/'));
+        styleMade = true;
+        watch.join();
+        if (!heldTooLong)
+            hold.release();
+        pool->waitForDone();
+        pool->setMaxThreadCount(threads);
+        QVERIFY2(!heldTooLong, "the style's pixmaps waited for Qt's thread pool");
+
+        // The pixmap shows the picture as it is (read without a conversion,
+        // which would go through the pool again).
+        const QImage shown = style.pixListContainer300.toImage();
+        QCOMPARE(shown.size(), picture.size());
+        QCOMPARE(shown.pixelColor(7, 5), QColor(10, 220, 30, 255));
+        const QColor half = shown.pixelColor(100, 100);
+        QCOMPARE(half.alpha(), 128);
+        QVERIFY(qAbs(half.red() - 200) <= 2 && qAbs(half.green() - 100) <= 2
+                && qAbs(half.blue() - 50) <= 2);
+    }
 }
 
 void TestCAppStyle::loadImageReplacesWithNullOnFailure()
