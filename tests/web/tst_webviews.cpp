@@ -58,11 +58,37 @@ void TestWebViews::initTestCase()
     m_server.setBody("/pic.png", testPng(), "image/png");
 }
 
+// The page reports its handlers bound again after every change of its
+// document (a style set by a scroll step too), so a report of the previous
+// document can arrive after the new HTML was given: only a report after the
+// new load started counts, and the load must have finished.
 bool TestWebViews::loadBound(CPreviewView &view, const QString &html, const QUrl &base)
 {
-    QSignalSpy bound(view.getMyPage(), &MyQWebEnginePage::clickHandlersBound);
+    bool started = false;
+    bool bound = false;
+    bool finished = false;
+    QWebEnginePage *page = view.page();
+    const QMetaObject::Connection onStart
+        = connect(page, &QWebEnginePage::loadStarted, this, [&] {
+              started = true;
+              bound = false;
+              finished = false;
+          });
+    const QMetaObject::Connection onBound
+        = connect(view.getMyPage(), &MyQWebEnginePage::clickHandlersBound, this, [&] {
+              bound = bound || started;
+          });
+    const QMetaObject::Connection onFinish
+        = connect(page, &QWebEnginePage::loadFinished, this, [&] { finished = started; });
     view.setHtml(html, base);
-    return bound.wait(kWait) || bound.count() > 0;
+    QElapsedTimer clock;
+    clock.start();
+    while (!(bound && finished) && clock.elapsed() < kWait)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    disconnect(onStart);
+    disconnect(onBound);
+    disconnect(onFinish);
+    return bound && finished;
 }
 
 QVariant TestWebViews::evaluate(QWebEnginePage *page, const QString &script)
