@@ -17,6 +17,7 @@
 #include "httptestserver.h"
 #include "myqwebenginepage.h"
 #include "opendatabase.h"
+#include "pagescript.h"
 #include "webtestmain.h"
 
 #include <QDir>
@@ -148,17 +149,7 @@ private:
     }
     QVariant evaluate(QWebEnginePage *page, const QString &script)
     {
-        QVariant result;
-        bool done = false;
-        page->runJavaScript(script, QWebEngineScript::ApplicationWorld, [&](const QVariant &value) {
-            result = value;
-            done = true;
-        });
-        QElapsedTimer clock;
-        clock.start();
-        while (!done && clock.elapsed() < kWait)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        return result;
+        return TestSupport::evaluateInPage(page, script, QWebEngineScript::ApplicationWorld, kWait);
     }
     // The text of the view's page once it holds part.
     bool viewShows(const QString &part)

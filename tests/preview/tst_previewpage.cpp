@@ -3,6 +3,7 @@
 #include "httptestserver.h"
 #include "itemhtml.h"
 #include "myqwebenginepage.h"
+#include "pagescript.h"
 #include "previewfixture.h"
 #include "previewtemplate.h"
 
@@ -48,17 +49,7 @@ bool TestPreviewPage::load(MyQWebEnginePage &page, const QString &html, const QU
 
 QVariant TestPreviewPage::evaluate(QWebEnginePage &page, const QString &script)
 {
-    QVariant result;
-    bool done = false;
-    page.runJavaScript(script, kTestWorld, [&](const QVariant &value) {
-        result = value;
-        done = true;
-    });
-    QElapsedTimer clock;
-    clock.start();
-    while (!done && clock.elapsed() < kWait)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    return result;
+    return TestSupport::evaluateInPage(&page, script, kTestWorld, kWait);
 }
 
 QString TestPreviewPage::render(DF::slinedata *record, const DF::layoutType &layout, QUrl *base,

@@ -7,6 +7,7 @@
 #include "clmitem.h"
 #include "cpreviewview.h"
 #include "myqwebenginepage.h"
+#include "pagescript.h"
 #include "previewfixture.h"
 #include "statictranslate.h"
 #include "statisticspanel.h"
@@ -109,18 +110,9 @@ bool TestPreviewPane::waitLoaded()
 
 QString TestPreviewPane::pageText()
 {
-    QString result;
-    bool done = false;
-    m_pane->getPreview()->page()->runJavaScript(QStringLiteral("document.body.innerText"),
-                                                kTestWorld, [&](const QVariant &value) {
-                                                    result = value.toString();
-                                                    done = true;
-                                                });
-    QElapsedTimer clock;
-    clock.start();
-    while (!done && clock.elapsed() < kWait)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    return result;
+    return TestSupport::evaluateInPage(m_pane->getPreview()->page(),
+                                       QStringLiteral("document.body.innerText"), kTestWorld, kWait)
+        .toString();
 }
 
 void TestPreviewPane::statisticsPanelHeight_data()

@@ -13,6 +13,8 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 
+#include <memory>
+
 using Rows = QList<QMap<QString, QString>>;
 using Row = QMap<QString, QString>;
 Q_DECLARE_METATYPE(Rows)
@@ -157,15 +159,16 @@ void TestResultFlow::pageParserLoadsNothingItShouldNot()
     if (loads) {
         QTRY_VERIFY_WITH_TIMEOUT(finished.count() >= 1, kWait);
         QVERIFY(parser.page()->url().scheme() != QLatin1String("file"));
-        QString text;
-        bool done = false;
-        parser.page()->toPlainText([&](const QString &t) {
-            text = t;
-            done = true;
+        // An answer arriving after a failed wait must not write into this frame.
+        const auto text = std::make_shared<QString>();
+        const auto done = std::make_shared<bool>(false);
+        parser.page()->toPlainText([text, done](const QString &t) {
+            *text = t;
+            *done = true;
         });
-        QTRY_VERIFY_WITH_TIMEOUT(done, kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(*done, kWait);
         const QByteArray local = TestSupport::readFile(QStringLiteral("/etc/hostname")).trimmed();
-        QVERIFY(local.isEmpty() || !text.contains(QString::fromLatin1(local)));
+        QVERIFY(local.isEmpty() || !text->contains(QString::fromLatin1(local)));
     } else {
         QCoreApplication::processEvents();
         QCOMPARE(finished.count(), 0);

@@ -8,6 +8,8 @@
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 
+#include <memory>
+
 // Where the test runs its own scripts: neither the page's main world nor
 // the application's world of the click script.
 constexpr quint32 kTestWorld = 42;
@@ -153,15 +155,17 @@ void TestWebPage::rightAndDoubleClickReportOnceEach()
     QVERIFY(loadBound(page, QStringLiteral("<body><img src=\"a.jpg\"><div id=\"d\">x</div></body>"),
                       m_server.url(QStringLiteral("/"))));
     // The document refuses every context menu, on a picture or elsewhere.
-    QVariant pictureMenu, textMenu;
+    // Answers arriving after a failed wait must not write into this frame.
+    const auto pictureMenu = std::make_shared<QVariant>();
+    const auto textMenu = std::make_shared<QVariant>();
     page.runJavaScript(dispatch(QStringLiteral("img"), QStringLiteral("contextmenu")), kTestWorld,
-                       [&](const QVariant &v) { pictureMenu = v; });
+                       [pictureMenu](const QVariant &v) { *pictureMenu = v; });
     page.runJavaScript(dispatch(QStringLiteral("#d"), QStringLiteral("contextmenu")), kTestWorld,
-                       [&](const QVariant &v) { textMenu = v; });
+                       [textMenu](const QVariant &v) { *textMenu = v; });
     runInTestWorld(page, dispatch(QStringLiteral("img"), QStringLiteral("dblclick")));
-    QTRY_VERIFY_WITH_TIMEOUT(pictureMenu.isValid() && textMenu.isValid(), kWait);
-    QCOMPARE(pictureMenu.toBool(), false); // dispatchEvent: false once prevented
-    QCOMPARE(textMenu.toBool(), false);
+    QTRY_VERIFY_WITH_TIMEOUT(pictureMenu->isValid() && textMenu->isValid(), kWait);
+    QCOMPARE(pictureMenu->toBool(), false); // dispatchEvent: false once prevented
+    QCOMPARE(textMenu->toBool(), false);
     QVERIFY(settle(page));
     QCOMPARE(clicked.count(), 2);
 

@@ -2,6 +2,7 @@
 #include "cwview.h"
 #include "httptestserver.h"
 #include "myqwebenginepage.h"
+#include "pagescript.h"
 #include "webrules.h"
 #include "webtestmain.h"
 
@@ -93,17 +94,7 @@ bool TestWebViews::loadBound(CPreviewView &view, const QString &html, const QUrl
 
 QVariant TestWebViews::evaluate(QWebEnginePage *page, const QString &script)
 {
-    QVariant result;
-    bool done = false;
-    page->runJavaScript(script, kTestWorld, [&](const QVariant &value) {
-        result = value;
-        done = true;
-    });
-    QElapsedTimer clock;
-    clock.start();
-    while (!done && clock.elapsed() < kWait)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    return result;
+    return TestSupport::evaluateInPage(page, script, kTestWorld, kWait);
 }
 
 void TestWebViews::realDoubleClickReportsThePicture()
