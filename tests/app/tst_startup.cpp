@@ -276,7 +276,8 @@ void TstStartup::knownUserSeesNoAgreement()
 {
     writeSettings(1024);
     bool modalSeen = false;
-    QTimer::singleShot(50, [&modalSeen] { modalSeen = QApplication::activeModalWidget(); });
+    QObject frame; // the look goes with this function, should it end first
+    QTimer::singleShot(50, &frame, [&modalSeen] { modalSeen = QApplication::activeModalWidget(); });
     Startup::Options options;
     options.shown = [](KN *window) { quitAfterShown(window); };
     QCOMPARE(Startup::run(options), 0);

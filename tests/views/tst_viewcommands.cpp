@@ -373,7 +373,7 @@ void TestViewCommands::refillWithProgressShowsDialogFirst()
     // The dialog is on screen, empty, while the refill waits for it to paint.
     QString shownTitle;
     int shownRows = -1;
-    QTimer::singleShot(30, [&]() {
+    QTimer::singleShot(30, &workspace, [&]() {
         for (CProgressDialog *dialog : workspace.findChildren<CProgressDialog *>()) {
             if (dialog->isVisible()) {
                 shownTitle = dialog->m_pLabel->text();

@@ -73,7 +73,7 @@ void sendMouse(QWidget *w, QEvent::Type type, const QPoint &at, Qt::MouseButtons
 // afterwards is closed, so no test waits for a person.
 int runWith(QDialog &dialog, const std::function<void()> &during)
 {
-    QTimer::singleShot(0, [&] {
+    QTimer::singleShot(0, &dialog, [&] {
         if (QApplication::activeModalWidget() == &dialog)
             during();
         while (QWidget *modal = QApplication::activeModalWidget())
@@ -238,7 +238,7 @@ void TestCColorDialog::wideImageScaledOnLoad()
         QVERIFY(!open->isEnabled());
         QTest::mouseClick(addImage, Qt::LeftButton);
         QVERIFY(open->isEnabled());
-        QTimer::singleShot(0, [&] {
+        QTimer::singleShot(0, &dialog, [&] {
             if (auto *chooser = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
                 chooserFolder = chooser->directory().absolutePath();
                 chooser->selectFile(path);
@@ -261,7 +261,7 @@ void TestCColorDialog::addImageWithoutImageWarnsAndStays()
     bool stayedOpen = false;
     runWith(dialog, [&] {
         QTest::mouseClick(dialog.findChild<AweasomeCheckBox *>(), Qt::LeftButton);
-        QTimer::singleShot(0, [&] {
+        QTimer::singleShot(0, &dialog, [&] {
             QWidget *box = QApplication::activeModalWidget();
             warned = box && box != &dialog;
             if (warned)
@@ -323,7 +323,8 @@ void TestCColorDialog::cancelledBackgroundLeavesRecord()
     background ground;
     ground.color = QColor(1, 2, 3);
     ground.mode = 4;
-    QTimer::singleShot(0, [&] {
+    QObject frame; // the step goes with this function, should it end first
+    QTimer::singleShot(0, &frame, [&] {
         auto *dialog = qobject_cast<CColorDialog *>(QApplication::activeModalWidget());
         if (!dialog)
             return;
@@ -346,7 +347,8 @@ void TestCColorDialog::acceptedBackgroundCopiesBack()
     ground.image = QImage(20, 20, QImage::Format_RGB32);
     ground.image.fill(Qt::blue);
     ground.mode = 3;
-    QTimer::singleShot(0, [&] {
+    QObject frame; // the step goes with this function, should it end first
+    QTimer::singleShot(0, &frame, [&] {
         auto *dialog = qobject_cast<CColorDialog *>(QApplication::activeModalWidget());
         if (!dialog)
             return;

@@ -573,7 +573,7 @@ void TestCDateEdit::calendarPickShowsAllParts()
     form.edit->setDate(0, 0, 0);
     QCOMPARE(form.edit->text(), QStringLiteral("-/-/-"));
     QDate picked;
-    QTimer::singleShot(0, [&] {
+    QTimer::singleShot(0, form.edit, [&] {
         QWidget *popup = QApplication::activePopupWidget();
         auto *calendar = popup ? popup->findChild<QCalendarWidget *>() : nullptr;
         auto *view = calendar ? calendar->findChild<QTableView *>() : nullptr;
@@ -600,7 +600,7 @@ void TestCDateEdit::calendarCurrentDateBox()
     form.edit->useCurrentDate = false;
     QString caption;
     bool visible = false;
-    QTimer::singleShot(0, [&] {
+    QTimer::singleShot(0, form.edit, [&] {
         QWidget *popup = QApplication::activePopupWidget();
         auto *box = popup ? popup->findChild<QCheckBox *>() : nullptr;
         if (box) {

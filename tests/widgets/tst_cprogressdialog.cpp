@@ -176,7 +176,7 @@ void TestCProgressDialog::setValueWaitLetsEventsRun()
     CProgressDialog dialog;
     dialog.setRange(0, 10);
     bool ran = false;
-    QTimer::singleShot(0, [&] { ran = true; });
+    QTimer::singleShot(0, &dialog, [&] { ran = true; });
     dialog.setValueWait(4);
     QVERIFY(ran);
     QCOMPARE(dialog.value(), 4);
@@ -184,7 +184,7 @@ void TestCProgressDialog::setValueWaitLetsEventsRun()
     // After a pause the next call lets events run again.
     QThread::msleep(CProgressDialog::kEventInterval + 5);
     ran = false;
-    QTimer::singleShot(0, [&] { ran = true; });
+    QTimer::singleShot(0, &dialog, [&] { ran = true; });
     dialog.setValueWait(5);
     QVERIFY(ran);
 }

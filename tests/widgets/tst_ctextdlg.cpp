@@ -29,7 +29,7 @@ QPushButton *button(QWidget *dialog, const QString &text)
 // ends it (or the window is closed when the name is empty).
 void runWith(CTextDlgWin &win, const std::function<void()> &during, const QString &end)
 {
-    QTimer::singleShot(0, [&] {
+    QTimer::singleShot(0, &win, [&] {
         QWidget *modal = QApplication::activeModalWidget();
         if (modal == &win) {
             during();
