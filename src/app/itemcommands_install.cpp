@@ -2,7 +2,6 @@
 // context filled from the workspace, its item slots, the record views'
 // fast-edit query and the database commands' followFastEdit hook.
 #include "entrycommands.h"
-#include "itemcommands.h"
 
 #include "aweasomepushbutton.h"
 #include "ccategorylist.h"
@@ -13,6 +12,7 @@
 #include "cvirerezuz.h"
 #include "databasecommands.h"
 #include "filehelpers.h"
+#include "itemcommands.h"
 #include "viewcommands.h"
 
 #include <QPointer>

@@ -44,6 +44,13 @@ private:
     std::function<void()> m_work;
 };
 
+// Whether the reply ended without a network error and with a 2xx status.
+bool succeeded(QNetworkReply *reply)
+{
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    return reply->error() == QNetworkReply::NoError && status >= 200 && status < 300;
+}
+
 } // namespace
 
 // Runs the work posted to it on its thread.
@@ -108,12 +115,6 @@ GalleryDownload::~GalleryDownload()
     // written is closed with the writer's state.
     m_writerThread->quit();
     m_writerThread->wait();
-}
-
-bool GalleryDownload::succeeded(QNetworkReply *reply)
-{
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    return reply->error() == QNetworkReply::NoError && status >= 200 && status < 300;
 }
 
 void GalleryDownload::start(const QList<QUrl> &pictures, const QUrl &templateUrl,
@@ -199,22 +200,19 @@ void GalleryDownload::pictureFinished()
     }
     readPiece(reply);
     const int index = m_next++;
-    m_writerContext->post([this, back = m_ownContext, writer = m_writer, index] {
+    m_writerContext->post([this, back = m_ownContext, writer = m_writer] {
         writer->file->close();
         const bool ok = writer->ok && writer->file->error() == QFileDevice::NoError;
-        const QString path = writer->file->fileName();
         const qint64 bytes = writer->bytes;
         writer->file.reset();
-        back->post([this, index, path, bytes, ok] { written(index, path, bytes, ok); });
+        back->post([this, bytes, ok] { written(bytes, ok); });
     });
     emit pictureReceived(index);
     next();
 }
 
-void GalleryDownload::written(int index, const QString &path, qint64 bytes, bool ok)
+void GalleryDownload::written(qint64 bytes, bool ok)
 {
-    Q_UNUSED(index)
-    Q_UNUSED(path)
     if (m_stopped)
         return;
     if (!ok) {

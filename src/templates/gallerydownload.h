@@ -28,9 +28,6 @@ public:
     // Ends the running request and joins the writing thread.
     ~GalleryDownload() override;
 
-    // Whether the reply ended without a network error and with a 2xx status.
-    static bool succeeded(QNetworkReply *reply);
-
     // Fetches pictures into folder (files named by their index), then
     // templateUrl.
     void start(const QList<QUrl> &pictures, const QUrl &templateUrl, const QString &folder);
@@ -58,7 +55,7 @@ private:
     void readPiece(QNetworkReply *reply);
     void pictureFinished();
     void templateFinished();
-    void written(int index, const QString &path, qint64 bytes, bool ok);
+    void written(qint64 bytes, bool ok);
     void finishIfComplete();
     void abortCurrent();
     void fail();
