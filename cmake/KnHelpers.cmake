@@ -1,6 +1,15 @@
 # Uniform targets for the subsystem libraries, tests and benchmarks.
+#
+# What a first build costs (scripts/buildcost.sh measures it) is mostly the
+# parsing of Qt's headers and, per compiler run, the first touch of the
+# memory it fills. So the libraries are shared (two hundred tests and
+# benchmarks link them without copying them) and compiled in unity batches
+# (the headers parsed once per batch), with no precompiled header: loading
+# one of Qt's whole modules costs about as much as parsing what a source
+# really includes.
 
-set(KN_PCH_HEADER ${PROJECT_SOURCE_DIR}/src/kn_pch.h)
+option(KN_UNITY "Compile the libraries in unity batches" ON)
+set(KN_UNITY_BATCH 12 CACHE STRING "Sources per unity batch")
 
 function(kn_apply_defaults target)
     target_compile_definitions(${target} PRIVATE
@@ -11,16 +20,30 @@ function(kn_apply_defaults target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
 endfunction()
 
+# The fuzz harnesses want their code under test linked in statically.
+if(KN_FUZZ)
+    set(KN_LIBRARY_TYPE STATIC)
+else()
+    set(KN_LIBRARY_TYPE SHARED)
+endif()
+
 # kn_add_library(NAME SOURCES a.cpp a.h ... DEPENDS <public libs> [PRIVATE_DEPENDS <libs>])
+# A source that does not fit in a batch (a clash of file-local names that
+# cannot be renamed) gets the SKIP_UNITY_BUILD_INCLUSION property.
 function(kn_add_library name)
     cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS;PRIVATE_DEPENDS" ${ARGN})
-    add_library(${name} STATIC ${ARG_SOURCES})
+    add_library(${name} ${KN_LIBRARY_TYPE} ${ARG_SOURCES})
     target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${ARG_DEPENDS} PRIVATE ${ARG_PRIVATE_DEPENDS})
     kn_apply_defaults(${name})
-    if(NOT KN_FUZZ)
-        target_precompile_headers(${name} PRIVATE ${KN_PCH_HEADER})
-    endif()
+    # Calls inside a library stay direct and may be inlined, as in a static
+    # library; nothing interposes the project's own functions.
+    target_compile_options(${name} PRIVATE -fno-semantic-interposition)
+    set_target_properties(${name} PROPERTIES
+        UNITY_BUILD ${KN_UNITY}
+        UNITY_BUILD_BATCH_SIZE ${KN_UNITY_BATCH})
+    # The installed program finds its libraries beside itself.
+    set_property(GLOBAL APPEND PROPERTY KN_LIBRARIES ${name})
 endfunction()
 
 # Sanitizer builds: every test runs with the sanitizer's options and the
@@ -51,14 +74,6 @@ if(KN_TEST_TIMEOUT_FACTOR GREATER 1)
     list(APPEND KN_SANITIZER_TEST_ENV "QTEST_FUNCTION_TIMEOUT=${KN_FUNCTION_TIMEOUT_MS}")
 endif()
 
-# Tests share one precompiled header, built once.
-add_library(kn_test_pch STATIC ${PROJECT_SOURCE_DIR}/tests/support/pch_dummy.cpp)
-target_link_libraries(kn_test_pch PUBLIC Qt5::Test Qt5::Network Qt5::Widgets Qt5::Gui Qt5::Core)
-kn_apply_defaults(kn_test_pch)
-if(NOT KN_FUZZ)
-    target_precompile_headers(kn_test_pch PRIVATE ${KN_PCH_HEADER} <QtTest>)
-endif()
-
 # kn_add_test(NAME SOURCES tst_x.cpp DEPENDS libs [GUI] [XVFB] [TIMEOUT s])
 # GUI tests get the offscreen platform; the rest use QTEST_GUILESS_MAIN.
 # XVFB tests need a real display (web views): they run under xvfb-run on the
@@ -66,13 +81,11 @@ endif()
 function(kn_add_test name)
     cmake_parse_arguments(ARG "GUI;XVFB" "TIMEOUT" "SOURCES;DEPENDS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
-    # The same Qt modules on every test keep the shared precompiled header valid.
     target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} kn_test_support
         Qt5::Test Qt5::Network Qt5::Widgets Qt5::Gui Qt5::Core)
     kn_apply_defaults(${name})
-    if(NOT KN_FUZZ)
-        target_precompile_headers(${name} REUSE_FROM kn_test_pch)
-    endif()
+    # One compiler run per test: its source and the moc output beside it.
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ${KN_UNITY})
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 120)
     endif()

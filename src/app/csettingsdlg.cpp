@@ -20,11 +20,6 @@
 
 namespace {
 
-QString t(const char *text)
-{
-    return StaticTranslate::t(QString::fromLatin1(text));
-}
-
 
 const int kAutosaveMinutes[] = { 1, 3, 5, 15, 30, 60, 120, 0 };
 const int kBackupCounts[] = { 10, 7, 5, 3, 2, 1, 0 };
@@ -113,9 +108,9 @@ CSettingsDlg::CSettingsDlg(CAppSettings *settings, CDataFile *dataFile, QWidget 
     , m_pSettings(settings)
 {
     m_nResult = 1;
-    m_pOkButton = new QPushButton(t("Ok"), this);
+    m_pOkButton = new QPushButton(tr_("Ok"), this);
     m_pOkButton->setFixedSize(80, 20);
-    m_pCancelButton = new QPushButton(t("Cancel"), this);
+    m_pCancelButton = new QPushButton(tr_("Cancel"), this);
     m_pCancelButton->setFixedSize(80, 20);
     m_pBrowseButton = new QPushButton(QStringLiteral("..."), this);
     m_pBrowseButton->setFixedSize(40, 20);
@@ -123,40 +118,40 @@ CSettingsDlg::CSettingsDlg(CAppSettings *settings, CDataFile *dataFile, QWidget 
     connect(m_pCancelButton, &QPushButton::clicked, this, &CSettingsDlg::OnCancel);
     connect(m_pBrowseButton, &QPushButton::clicked, this, &CSettingsDlg::OnBrowse);
 
-    const QString min = QLatin1Char(' ') + t("min");
+    const QString min = QLatin1Char(' ') + tr_("min");
     m_pAutoSaveBox = makeComboBox();
     for (int i = 0; i < 7; ++i)
         m_pAutoSaveBox->addItem(QString::number(kAutosaveMinutes[i]) + min);
-    m_pAutoSaveBox->addItem(t("AutoSave OFF"));
+    m_pAutoSaveBox->addItem(tr_("AutoSave OFF"));
     m_pAutoSaveBox->setCurrentIndex(autosaveIndexForMinutes(settings->autosaveMinutes));
 
     m_pBackupsBox = makeComboBox();
     for (int i = 0; i < 6; ++i)
         m_pBackupsBox->addItem(QString::number(kBackupCounts[i]));
-    m_pBackupsBox->addItem(t("Backup OFF"));
+    m_pBackupsBox->addItem(tr_("Backup OFF"));
     m_pBackupsBox->setCurrentIndex(backupIndexForCount(settings->backupCount));
 
     m_pBackupFolderEdit = new QLineEdit(settings->backupFolder, this);
 
     m_pUpdateBox = makeComboBox();
     m_pUpdateBox->addItems(
-        { t("Everyday"), t("Once a week"), t("Once a month"), t("Don't check") });
+        { tr_("Everyday"), tr_("Once a week"), tr_("Once a month"), tr_("Don't check") });
     m_pUpdateBox->setCurrentIndex(updateIndexForInterval(settings->updateCheckInterval));
 
-    m_pGeometryCheck = makeCheckBox(t("Save Position"));
+    m_pGeometryCheck = makeCheckBox(tr_("Save Position"));
     m_pGeometryCheck->setChecked(settings->savePosition);
 
     m_pLanguageBox = makeComboBox();
     m_pLanguageBox->addItems(settings->languageNames);
     m_pLanguageBox->setCurrentIndex(qMax(0, settings->languageNames.indexOf(settings->language)));
 
-    m_pPathCheck = makeCheckBox(t("Hide database path"));
+    m_pPathCheck = makeCheckBox(tr_("Hide database path"));
     m_pPathCheck->setChecked(settings->hideDatabasePath);
 
     m_pScaleBox = makeComboBox();
-    m_pScaleBox->addItem(t("Normal"), 1.0);
-    m_pScaleBox->addItem(t("Large"), 1.5);
-    m_pScaleBox->addItem(t("Big"), 2.0);
+    m_pScaleBox->addItem(tr_("Normal"), 1.0);
+    m_pScaleBox->addItem(tr_("Large"), 1.5);
+    m_pScaleBox->addItem(tr_("Big"), 2.0);
     for (int i = 0; i < m_pScaleBox->count(); ++i) {
         if (m_pScaleBox->itemData(i).toDouble() == settings->textScale) {
             m_pScaleBox->setCurrentIndex(i);
@@ -165,11 +160,11 @@ CSettingsDlg::CSettingsDlg(CAppSettings *settings, CDataFile *dataFile, QWidget 
     }
 
     m_pCopyBox = makeComboBox();
-    m_pCopyBox->addItems({ t("Ask customer"), t("Copy"), t("Shortcut") });
+    m_pCopyBox->addItems({ tr_("Ask customer"), tr_("Copy"), tr_("Shortcut") });
     m_pCopyBox->setCurrentIndex(qBound(0, int(settings->copyFilesChoice), 2));
 
-    m_pAskItemsCheck = makeCheckBox(t("Ask before deleting items"));
-    m_pAskImageCheck = makeCheckBox(t("Ask before deleting image"));
+    m_pAskItemsCheck = makeCheckBox(tr_("Ask before deleting items"));
+    m_pAskImageCheck = makeCheckBox(tr_("Ask before deleting image"));
     if (m_pDataFile) {
         QMap<QString, QString> &props = m_pDataFile->doc.props;
         const QString skip = AskKeys::skipAsk();
@@ -234,7 +229,7 @@ void CSettingsDlg::initStyle()
     resize(kWidth, kHeight);
     if (!host)
         return;
-    host->setWindowTitle(t("Preferences"));
+    host->setWindowTitle(tr_("Preferences"));
     host->resize(kWidth, kHeight);
     host->setFixedSize(kWidth, kHeight);
     host->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint
@@ -267,7 +262,7 @@ void CSettingsDlg::paintEvent(QPaintEvent *event)
             { "Scale Text", 325 },        { "Copy files inside DB", 371 } };
     for (const auto &label : labels)
         painter.drawText(QRect(16, label.y, 300, 20), Qt::AlignLeft | Qt::AlignBottom,
-                         t(label.text));
+                         tr_(label.text));
 }
 
 void CSettingsDlg::resizeEvent(QResizeEvent *event)
@@ -279,7 +274,7 @@ void CSettingsDlg::resizeEvent(QResizeEvent *event)
 void CSettingsDlg::OnBrowse()
 {
     const QString chosen = duCheckDir(QFileDialog::getExistingDirectory(
-        this, t("Backup folder"), m_pBackupFolderEdit->text(),
+        this, tr_("Backup folder"), m_pBackupFolderEdit->text(),
         QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks));
     if (!chosen.isEmpty())
         m_pBackupFolderEdit->setText(normalizedFolder(chosen));
@@ -301,7 +296,7 @@ void CSettingsDlg::OnOk()
     // the stored language stays.
     const QString chosenLanguage = m_pLanguageBox->currentText();
     if (!chosenLanguage.isEmpty() && chosenLanguage != m_pSettings->language) {
-        CInfoDlgWin::showInfoMessageBox(t("Information"), t("Please RESTART to change Language"),
+        CInfoDlgWin::showInfoMessageBox(tr_("Information"), tr_("Please RESTART to change Language"),
                                         m_pSettings, this);
         m_pSettings->language = chosenLanguage;
     }

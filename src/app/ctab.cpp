@@ -24,11 +24,6 @@
 
 namespace {
 
-QString t(const char *text)
-{
-    return StaticTranslate::t(QString::fromLatin1(text));
-}
-
 const QColor kDisabledGrey(171, 171, 171);
 const QColor kCheckedGrey(199, 199, 199);
 const QColor kActiveBackground(0xe8, 0xe8, 0xe8);
@@ -157,14 +152,14 @@ void CTab::buildHomePage(AweasomePushButton *templA)
     const QSize doubleSize = templA->minimumSize();
 
     m_pListButton
-        = copyButton(templA, QLatin1Char(' ') + t("List") + QLatin1Char(' '), ShellGlyph::th);
+        = copyButton(templA, QLatin1Char(' ') + tr_("List") + QLatin1Char(' '), ShellGlyph::th);
     m_pListButton->setCheckable(true);
     m_pListButton->setCheckedColor(kCheckedGrey, Qt::white);
     m_pListArrow = new AweasomePushButton(templA, QString(), ShellGlyph::caretdown, this);
     m_pListDouble = new AweasomeDoubleButtonVertical(m_pListButton, m_pListArrow, this);
     m_pListDouble->resize(doubleSize);
 
-    auto *cardsButton = copyButton(templA, t("Cards"), ShellGlyph::pictureo);
+    auto *cardsButton = copyButton(templA, tr_("Cards"), ShellGlyph::pictureo);
     cardsButton->setObjectName(QStringLiteral("m_pThumbButton_1"));
     cardsButton->setCheckedColor(kCheckedGrey, Qt::white);
     auto *cardsArrow = new AweasomePushButton(templA, QString(), ShellGlyph::caretdown, this);
@@ -172,7 +167,7 @@ void CTab::buildHomePage(AweasomePushButton *templA)
     m_pCardsDouble = new AweasomeDoubleButtonVertical(cardsButton, cardsArrow, this);
     m_pCardsDouble->resize(doubleSize);
 
-    m_pDetailsButton = copyButton(templA, t("Details"), ShellGlyph::idcardo);
+    m_pDetailsButton = copyButton(templA, tr_("Details"), ShellGlyph::idcardo);
     m_pDetailsButton->setCheckable(true);
     m_pDetailsButton->setCheckedColor(kCheckedGrey, Qt::white, Qt::white);
     m_pDetailsDouble = new AweasomeDoubleButtonVertical_PopupMenu(m_pDetailsButton, this);
@@ -181,11 +176,11 @@ void CTab::buildHomePage(AweasomePushButton *templA)
     m_pDetailsMenu = m_pDetailsDouble->getMenu();
     m_pDetailsMenu->setIconScale(0.8);
 
-    m_pEditButton = copyButton(templA, t("Edit"), ShellGlyph::idcardo);
+    m_pEditButton = copyButton(templA, tr_("Edit"), ShellGlyph::idcardo);
     m_pEditButton->setCheckable(true);
     m_pEditButton->setCheckedColor(kCheckedGrey, Qt::white);
 
-    m_pStatButton = copyButton(templA, t("Statistic"), ShellGlyph::piechart);
+    m_pStatButton = copyButton(templA, tr_("Statistic"), ShellGlyph::piechart);
     m_pStatButton->setCheckable(true);
     m_pStatButton->setCheckedColor(kCheckedGrey, Qt::white);
     m_pStatDouble = new AweasomeDoubleButtonVertical_PopupMenu(m_pStatButton, this);
@@ -194,12 +189,12 @@ void CTab::buildHomePage(AweasomePushButton *templA)
     statMenu->setIconScale(m_pDetailsMenu->getIconScale());
     statMenu->setSettingsFrom(m_pDetailsMenu);
     m_pStatManagerAction
-        = statMenu->addAction(ShellGlyph::cogs, t("Manager") + QStringLiteral("  "));
+        = statMenu->addAction(ShellGlyph::cogs, tr_("Manager") + QStringLiteral("  "));
 
-    m_pRefreshButton = copyButton(templA, t("Refresh"), ShellGlyph::refresh);
-    m_pFilterButton = copyButton(templA, t("Filter"), ShellGlyph::filter);
-    m_pTagsButton = copyButton(templA, t("TAGs"), ShellGlyph::checksquare);
-    m_pPrintButton = copyButton(templA, t("Print"), ShellGlyph::print);
+    m_pRefreshButton = copyButton(templA, tr_("Refresh"), ShellGlyph::refresh);
+    m_pFilterButton = copyButton(templA, tr_("Filter"), ShellGlyph::filter);
+    m_pTagsButton = copyButton(templA, tr_("TAGs"), ShellGlyph::checksquare);
+    m_pPrintButton = copyButton(templA, tr_("Print"), ShellGlyph::print);
 }
 
 void CTab::buildSortPanel()
@@ -234,51 +229,51 @@ void CTab::buildFilePage(AweasomePushButton *templA)
     m_pLayoutFile = new HBoxLayoutColor(m_pPageFile);
     setPageColors(m_pLayoutFile, pageColorFile());
 
-    m_pSaveAsList = new AweasomeDropDownList(t("Save As"), this);
+    m_pSaveAsList = new AweasomeDropDownList(tr_("Save As"), this);
     m_pSaveAsList->setShowInCenter(false);
     m_pSaveAsList->setHeight(kRibbonHeight);
     m_pSaveAsList->callCustomIconFIx(12);
-    m_pImportList = new AweasomeDropDownList(t("Import"), this);
+    m_pImportList = new AweasomeDropDownList(tr_("Import"), this);
     m_pImportList->setHeight(kRibbonHeight);
     m_pImportList->callCustomIconFIx(10);
-    m_pExportList = new AweasomeDropDownList(t("Export"), this);
+    m_pExportList = new AweasomeDropDownList(tr_("Export"), this);
     m_pExportList->setHeight(kRibbonHeight);
     m_pExportList->callCustomIconFIx(10);
     for (AweasomeDropDownList *list : { m_pSaveAsList, m_pImportList, m_pExportList })
         setTitleActiveColors(list);
 
     const QString csv = QStringLiteral(" .CSV");
-    m_pSaveAsAction = m_pSaveAsList->addAction(ShellGlyph::floppyo, t("Save As"));
-    m_pSaveTemplateAction = m_pSaveAsList->addAction(ShellGlyph::floppyo, t("Save Template"));
+    m_pSaveAsAction = m_pSaveAsList->addAction(ShellGlyph::floppyo, tr_("Save As"));
+    m_pSaveTemplateAction = m_pSaveAsList->addAction(ShellGlyph::floppyo, tr_("Save Template"));
     m_pImportCsvAction
-        = m_pImportList->addAction(ShellGlyph::longarrowdown, t("Import from") + csv);
-    m_pImportColnectAction = m_pImportList->addAction(ShellGlyph::signin, t("Import from Colnect"));
+        = m_pImportList->addAction(ShellGlyph::longarrowdown, tr_("Import from") + csv);
+    m_pImportColnectAction = m_pImportList->addAction(ShellGlyph::signin, tr_("Import from Colnect"));
     m_pSyncColnectAction
-        = m_pImportList->addAction(ShellGlyph::longarrowdown, t("Sync with Colnect"));
-    m_pImportDropboxAction = m_pImportList->addAction(ShellGlyph::signin, t("Import from Dropbox"));
+        = m_pImportList->addAction(ShellGlyph::longarrowdown, tr_("Sync with Colnect"));
+    m_pImportDropboxAction = m_pImportList->addAction(ShellGlyph::signin, tr_("Import from Dropbox"));
     m_pExportCsvAction
-        = m_pExportList->addAction(ShellGlyph::longarrowup, t("Export All to") + csv);
+        = m_pExportList->addAction(ShellGlyph::longarrowup, tr_("Export All to") + csv);
     m_pExportVisibleCsvAction
-        = m_pExportList->addAction(ShellGlyph::signout, t("Export Visible Items to") + csv);
-    m_pSendDropboxAction = m_pExportList->addAction(ShellGlyph::longarrowup, t("Send to Dropbox"));
+        = m_pExportList->addAction(ShellGlyph::signout, tr_("Export Visible Items to") + csv);
+    m_pSendDropboxAction = m_pExportList->addAction(ShellGlyph::longarrowup, tr_("Send to Dropbox"));
 
     const QFont itemFont = m_pSaveAsList->getItemFont();
     const QString gap = QStringLiteral("  ");
     // Owned by the ribbon like every other action of its menus.
     m_pCardsManagerAction = new AweasomeAction(m_dMenuItemScale, ShellGlyph::cogs,
-                                               t("Manager") + gap, itemFont, this);
+                                               tr_("Manager") + gap, itemFont, this);
     m_pCardsScaleAction = new AweasomeAction(m_dMenuItemScale, ShellGlyph::objectungroup,
-                                             t("Scale") + gap, itemFont, this);
+                                             tr_("Scale") + gap, itemFont, this);
     m_pCardsManagerAction->setIconScale(0.8);
     m_pCardsScaleAction->setIconScale(0.8);
     m_pLayoutManagerAction = new AweasomeAction(m_dMenuItemScale, ShellGlyph::cogs,
-                                                t("Manager") + gap, itemFont, this);
+                                                tr_("Manager") + gap, itemFont, this);
 
-    m_pPasswordButton = copyButton(templA, t("Password"), ShellGlyph::unlockalt);
+    m_pPasswordButton = copyButton(templA, tr_("Password"), ShellGlyph::unlockalt);
     m_pPasswordButton->resize(60, kRibbonHeight);
-    m_pBackupButton = copyButton(templA, t("Backup"), ShellGlyph::database);
+    m_pBackupButton = copyButton(templA, tr_("Backup"), ShellGlyph::database);
     m_pBackupManagerButton
-        = copyButton(templA, t("Backup") + QLatin1Char(' ') + t("Manager"), ShellGlyph::archive);
+        = copyButton(templA, tr_("Backup") + QLatin1Char(' ') + tr_("Manager"), ShellGlyph::archive);
 }
 
 void CTab::buildSomeAndToolsPages(AweasomePushButton *templA)
@@ -296,7 +291,7 @@ void CTab::buildSomeAndToolsPages(AweasomePushButton *templA)
     templB->setIconColor(pageColorTools(), Qt::white);
     templB->setTextColor(pageColorTools(), Qt::white);
 
-    m_pReportList = new AweasomeDropDownList(t("Report"), this);
+    m_pReportList = new AweasomeDropDownList(tr_("Report"), this);
     m_pReportList->setShowInCenter(false);
     m_pReportList->setDisableIcon(true);
     m_pReportList->resize(m_pReportList->width(), m_pPasswordButton->height());
@@ -304,35 +299,35 @@ void CTab::buildSomeAndToolsPages(AweasomePushButton *templA)
     m_pReportList->callCustomIconFIx(10);
     setTitleActiveColors(m_pReportList);
 
-    m_pDefaultValuesButton = copyButton(templB, t("Default Values"), ShellGlyph::pencil);
-    m_pEditTemplateButton = copyButton(templB, t("Edit Template"), ShellGlyph::pencilsquareo);
-    m_pDbSettingsButton = copyButton(templB, t("DB Settings"), ShellGlyph::cogs);
-    m_pUserFilesButton = copyButton(templB, t("Files in database"), ShellGlyph::folder);
+    m_pDefaultValuesButton = copyButton(templB, tr_("Default Values"), ShellGlyph::pencil);
+    m_pEditTemplateButton = copyButton(templB, tr_("Edit Template"), ShellGlyph::pencilsquareo);
+    m_pDbSettingsButton = copyButton(templB, tr_("DB Settings"), ShellGlyph::cogs);
+    m_pUserFilesButton = copyButton(templB, tr_("Files in database"), ShellGlyph::folder);
     m_pUserFilesButton->resize(100, kRibbonHeight);
-    m_pCurrencyDateButton = copyButton(templB, t("Currency, Date"), ShellGlyph::calendar);
-    m_pCalculateButton = copyButton(templB, t("Calculate"), ShellGlyph::calculator);
+    m_pCurrencyDateButton = copyButton(templB, tr_("Currency, Date"), ShellGlyph::calendar);
+    m_pCalculateButton = copyButton(templB, tr_("Calculate"), ShellGlyph::calculator);
     m_pCalculateButton->resize(60, kRibbonHeight);
-    m_pReplaceButton = copyButton(templB, t("Replace"), ShellGlyph::retweet);
+    m_pReplaceButton = copyButton(templB, tr_("Replace"), ShellGlyph::retweet);
     m_pReplaceButton->setIconScale(1.0);
     m_pReplaceButton->setMinIconWidth(27);
     m_pReplaceButton->setMaxIconWidth(27);
-    m_pRefreshDbButton = copyButton(templB, t("Refresh DB"), ShellGlyph::undo);
-    m_pTrashButton = copyButton(templB, t("Trash"), ShellGlyph::trash);
+    m_pRefreshDbButton = copyButton(templB, tr_("Refresh DB"), ShellGlyph::undo);
+    m_pTrashButton = copyButton(templB, tr_("Trash"), ShellGlyph::trash);
 
-    m_pLayoutList = new AweasomeDropDownList(t("Layout"), this);
+    m_pLayoutList = new AweasomeDropDownList(tr_("Layout"), this);
     m_pLayoutList->setItemHeight(24);
     m_pLayoutList->setHeight(kRibbonHeight);
     m_pLayoutList->callCustomIconFIx(10);
     setTitleActiveColors(m_pLayoutList);
-    m_pStyleList = new AweasomeDropDownList(t("Style"), this);
+    m_pStyleList = new AweasomeDropDownList(tr_("Style"), this);
     m_pStyleList->setItemHeight(24);
     m_pStyleList->setHeight(kRibbonHeight);
     m_pStyleList->callCustomIconFIx(12);
     setTitleActiveColors(m_pStyleList);
 
-    m_pPreferencesButton = copyButton(templB, t("Preferences"), ShellGlyph::cog);
-    m_pUpdateScriptsButton = copyButton(templB, t("Update Scripts"), ShellGlyph::refresh);
-    m_pCheckUpdatesButton = copyButton(templB, t("Check for updates"), ShellGlyph::refresh);
+    m_pPreferencesButton = copyButton(templB, tr_("Preferences"), ShellGlyph::cog);
+    m_pUpdateScriptsButton = copyButton(templB, tr_("Update Scripts"), ShellGlyph::refresh);
+    m_pCheckUpdatesButton = copyButton(templB, tr_("Check for updates"), ShellGlyph::refresh);
     m_pCheckUpdatesButton->resize(100, kRibbonHeight);
     delete templB;
 }
@@ -346,12 +341,12 @@ void CTab::buildHelpPage(AweasomePushButton *templA)
     templC->setIconColor(pageColorHelp(), Qt::white);
     templC->setTextColor(pageColorHelp(), Qt::white);
 
-    m_pUserGuideButton = copyButton(templC, t("User Guide"), ShellGlyph::book);
-    m_pAboutButton = copyButton(templC, t("About"), ShellGlyph::infocircle);
-    m_pContactButton = copyButton(templC, t("Contact Us"), ShellGlyph::envelopeo);
-    m_pFeatureRequestButton = copyButton(templC, t("Feature Request"), ShellGlyph::users);
+    m_pUserGuideButton = copyButton(templC, tr_("User Guide"), ShellGlyph::book);
+    m_pAboutButton = copyButton(templC, tr_("About"), ShellGlyph::infocircle);
+    m_pContactButton = copyButton(templC, tr_("Contact Us"), ShellGlyph::envelopeo);
+    m_pFeatureRequestButton = copyButton(templC, tr_("Feature Request"), ShellGlyph::users);
     m_pFeatureRequestButton->resize(100, kRibbonHeight);
-    m_pBugReportButton = copyButton(templC, t("Bug Report"), ShellGlyph::bug);
+    m_pBugReportButton = copyButton(templC, tr_("Bug Report"), ShellGlyph::bug);
     delete templC;
 }
 

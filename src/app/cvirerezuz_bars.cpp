@@ -14,11 +14,6 @@
 #include <QVBoxLayout>
 
 namespace {
-QString t(const char *text)
-{
-    return StaticTranslate::t(QString::fromLatin1(text));
-}
-
 const QColor kBarHover(0x49, 0x53, 0x64);
 const QColor kCheckedBackground(53, 63, 79);
 const QColor kCheckedGlyph(0x8b, 0xc3, 0x4a);
@@ -78,17 +73,17 @@ void CVirerezuz::initMainMenu_leftBar()
     if (!m_pLeftBar)
         return;
     const QColor white(Qt::white);
-    m_pHomeButton = makeLeftBarButton(ShellGlyph::home, white, t("Home"));
-    m_pFileButton = makeLeftBarButton(ShellGlyph::file, white, t("File"));
-    m_pToolsButton = makeLeftBarButton(ShellGlyph::sharealt, white, t("Tools"));
-    m_pSettingButton = makeLeftBarButton(ShellGlyph::cogs, white, t("Setting"));
-    m_pHelpTabButton = makeLeftBarButton(ShellGlyph::questioncircle, white, t("Help"));
-    m_pOpenButton = makeLeftBarButton(ShellGlyph::foldero, white, t("Open"));
-    m_pSaveButton = makeLeftBarButton(ShellGlyph::floppyo, white, t("Save"));
-    m_pAddButton = makeLeftBarButton(ShellGlyph::pluscircle, QColor(0x8b, 0xc3, 0xf1), t("Add"));
+    m_pHomeButton = makeLeftBarButton(ShellGlyph::home, white, tr_("Home"));
+    m_pFileButton = makeLeftBarButton(ShellGlyph::file, white, tr_("File"));
+    m_pToolsButton = makeLeftBarButton(ShellGlyph::sharealt, white, tr_("Tools"));
+    m_pSettingButton = makeLeftBarButton(ShellGlyph::cogs, white, tr_("Setting"));
+    m_pHelpTabButton = makeLeftBarButton(ShellGlyph::questioncircle, white, tr_("Help"));
+    m_pOpenButton = makeLeftBarButton(ShellGlyph::foldero, white, tr_("Open"));
+    m_pSaveButton = makeLeftBarButton(ShellGlyph::floppyo, white, tr_("Save"));
+    m_pAddButton = makeLeftBarButton(ShellGlyph::pluscircle, QColor(0x8b, 0xc3, 0xf1), tr_("Add"));
     m_pAddWebButton
-        = makeLeftBarButton(ShellGlyph::plussquare, QColor(0x70, 0xc3, 0xf1), t("Add (Web)"));
-    m_pHelpButton = makeLeftBarButton(ShellGlyph::infocircle, QColor(0x8b, 0xc3, 0x4a), t("Help"));
+        = makeLeftBarButton(ShellGlyph::plussquare, QColor(0x70, 0xc3, 0xf1), tr_("Add (Web)"));
+    m_pHelpButton = makeLeftBarButton(ShellGlyph::infocircle, QColor(0x8b, 0xc3, 0x4a), tr_("Help"));
 
     connect(m_pHomeButton, &QAbstractButton::clicked, this,
             &CVirerezuz::showMainMenuTopBarTab_home);
@@ -235,24 +230,24 @@ void CVirerezuz::initDatabaseManagerTopBar()
     auto gap = [bar, layout] { layout->addWidget(new EmptySpace(QSize(30, 50), bar)); };
 
     gap();
-    m_pDbNewButton = makeTopBarButton(bar, ShellGlyph::file, t("New"), blue, blueHover, 200);
+    m_pDbNewButton = makeTopBarButton(bar, ShellGlyph::file, tr_("New"), blue, blueHover, 200);
     layout->addWidget(m_pDbNewButton);
-    m_pDbAddButton = makeTopBarButton(bar, ShellGlyph::filetexto, t("Add"), blue, blueHover, 200);
+    m_pDbAddButton = makeTopBarButton(bar, ShellGlyph::filetexto, tr_("Add"), blue, blueHover, 200);
     layout->addWidget(m_pDbAddButton);
     gap();
     m_pDbBackupButton
-        = makeTopBarButton(bar, ShellGlyph::database, t("Backup"), violet, violetHover, 150);
+        = makeTopBarButton(bar, ShellGlyph::database, tr_("Backup"), violet, violetHover, 150);
     layout->addWidget(m_pDbBackupButton);
     m_pDbManagerButton
-        = makeTopBarButton(bar, ShellGlyph::hddo, t("Manager"), violet, violetHover, 150);
+        = makeTopBarButton(bar, ShellGlyph::hddo, tr_("Manager"), violet, violetHover, 150);
     layout->addWidget(m_pDbManagerButton);
     gap();
     m_pDbDropboxButton
-        = makeTopBarButton(bar, ShellGlyph::dropbox, t("Dropbox"), green, greenHover, 150);
+        = makeTopBarButton(bar, ShellGlyph::dropbox, tr_("Dropbox"), green, greenHover, 150);
     layout->addWidget(m_pDbDropboxButton);
     gap();
     layout->addWidget(new EmptySpace(QSize(100, 20), this));
-    m_pDbDeleteButton = makeTopBarButton(bar, ShellGlyph::times, t("Delete"), red, redHover, 200);
+    m_pDbDeleteButton = makeTopBarButton(bar, ShellGlyph::times, tr_("Delete"), red, redHover, 200);
     layout->addWidget(m_pDbDeleteButton);
 
     connect(m_pDbNewButton, &QAbstractButton::clicked, this, &CVirerezuz::onCreateNew);

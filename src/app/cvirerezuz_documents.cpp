@@ -43,11 +43,6 @@
 
 namespace {
 
-QString tr_(const char *text)
-{
-    return StaticTranslate::t(QString::fromUtf8(text));
-}
-
 // The record views' sizes for a splitter that may hold fewer panels than
 // the stored geometry names.
 void applySizes(QSplitter *splitter, const QList<int> &sizes)

@@ -23,11 +23,6 @@
 
 namespace {
 
-QString tr_(const char *text)
-{
-    return StaticTranslate::t(QString::fromLatin1(text));
-}
-
 // Runs a slot of the preview pane, which the workspace knows only by name.
 void callPane(QWidget *pane, const char *slot)
 {

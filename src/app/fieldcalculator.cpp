@@ -16,11 +16,6 @@
 
 namespace {
 
-QString tr_(const char *text)
-{
-    return StaticTranslate::t(QString::fromLatin1(text));
-}
-
 const QString kScriptKey = QStringLiteral("calcFieldScript");
 const QString kFieldKey = QStringLiteral("calcFieldId");
 

@@ -19,11 +19,6 @@ namespace {
 
 using DF = CDataFile;
 
-QString tr_(const char *text)
-{
-    return StaticTranslate::t(QString::fromLatin1(text));
-}
-
 // The most refused files the closing message names one by one.
 constexpr int kNamedRefusals = 15;
 

@@ -25,7 +25,7 @@ const char *const kWide[44] = {
     "000101010", "010010100",
 };
 
-int valueOf(char c)
+int code39Value(char c)
 {
     const char *found = c ? std::strchr(kChars, c) : nullptr;
     return found && c != '*' ? int(found - kChars) : -1;
@@ -75,7 +75,7 @@ int Code39Mod43(const char *text, char *fontString, long)
         char c = *p >= 'a' && *p <= 'z' ? char(*p - 32) : *p;
         if (c == ' ')
             c = '=';
-        const int value = c == '=' ? 38 : valueOf(c);
+        const int value = c == '=' ? 38 : code39Value(c);
         if (value < 0)
             continue;
         out += c;

@@ -12,14 +12,14 @@
 
 namespace {
 
-constexpr int kDataRoom = 507;
+constexpr int kCode93DataRoom = 507;
 
 // The characters of the values 0 to 46 (38 is the space, 43 to 46 the shift
 // symbols written as "!", "#", "&" and "@").
 const char kValueChars[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ-. $/+%!#&@";
 
 // Bar and space widths of the values 0 to 46.
-const char *const kPatterns[47] = {
+const char *const kCode93Patterns[47] = {
     "131112", "111213", "111312", "111411", "121113", "121212", "121311", "111114",
     "131211", "141111", "211113", "211212", "211311", "221112", "221211", "231111",
     "112113", "112212", "112311", "122112", "132111", "111123", "111222", "111321",
@@ -28,7 +28,7 @@ const char *const kPatterns[47] = {
     "112131", "113121", "211131", "121221", "312111", "311121", "122211",
 };
 
-barSymbolCode93 record(unsigned char fontChar, const char *widths, unsigned char readable)
+barSymbolCode93 code93Symbol(unsigned char fontChar, const char *widths, unsigned char readable)
 {
     barSymbolCode93 symbol {};
     symbol.fontChar = fontChar;
@@ -37,7 +37,7 @@ barSymbolCode93 record(unsigned char fontChar, const char *widths, unsigned char
     return symbol;
 }
 
-int valueOf(char c)
+int code93Value(char c)
 {
     if (c == '=')
         return 38;
@@ -57,7 +57,7 @@ int weightedSum(const QByteArray &data, int first, int top)
     int sum = 0;
     int weight = first;
     for (int i = data.size() - 1; i >= 0; --i) {
-        sum += weight * valueOf(data.at(i));
+        sum += weight * code93Value(data.at(i));
         weight = weight == top ? 1 : weight + 1;
     }
     return sum;
@@ -69,15 +69,15 @@ void fillSymbolMapCode93(QVector<barSymbolCode93> &table)
 {
     table.reserve(50);
     for (const char c : { '$', '%', '+', '-', '.', '/' })
-        table << record(c, kPatterns[valueOf(c)], c);
+        table << code93Symbol(c, kCode93Patterns[code93Value(c)], c);
     for (char c = '0'; c <= '9'; ++c)
-        table << record(c, kPatterns[c - '0'], c);
-    table << record('=', kPatterns[38], ' ') << record(' ', kPatterns[38], ' ');
+        table << code93Symbol(c, kCode93Patterns[c - '0'], c);
+    table << code93Symbol('=', kCode93Patterns[38], ' ') << code93Symbol(' ', kCode93Patterns[38], ' ');
     for (char c = 'A'; c <= 'Z'; ++c)
-        table << record(c, kPatterns[c - 'A' + 10], c);
-    table << record('!', kPatterns[43], '$') << record('#', kPatterns[44], '%')
-          << record('&', kPatterns[45], '/') << record('@', kPatterns[46], '+');
-    table << record('(', "111141", 0) << record(')', "1111411", 0);
+        table << code93Symbol(c, kCode93Patterns[c - 'A' + 10], c);
+    table << code93Symbol('!', kCode93Patterns[43], '$') << code93Symbol('#', kCode93Patterns[44], '%')
+          << code93Symbol('&', kCode93Patterns[45], '/') << code93Symbol('@', kCode93Patterns[46], '+');
+    table << code93Symbol('(', "111141", 0) << code93Symbol(')', "1111411", 0);
 }
 
 int Code93(const char *text, char **fontString, long &length)
@@ -89,7 +89,7 @@ int Code93(const char *text, char **fontString, long &length)
         const char c = *p >= 'a' && *p <= 'z' ? char(*p - 32) : *p;
         if (!keptInData(c))
             continue;
-        if (data.size() == kDataRoom)
+        if (data.size() == kCode93DataRoom)
             return 1;
         data += c == ' ' ? '=' : c;
     }

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int kTextRoom = 511;
+constexpr int kEanTextRoom = 511;
 
 // Left-hand odd parity (set A), even parity (set B) and right-hand (set C)
 // patterns of the digits 0 to 9.
@@ -36,7 +36,7 @@ const char *const kTwoDigitParity[4] = { "AA", "AB", "BA", "BB" };
 constexpr unsigned char kTall = 254;
 constexpr unsigned char kNoText = 255;
 
-barSymbolEAN record(unsigned char fontChar, const char *modules, unsigned char value,
+barSymbolEAN eanSymbol(unsigned char fontChar, const char *modules, unsigned char value,
                     int count = -1)
 {
     barSymbolEAN symbol {};
@@ -109,25 +109,25 @@ QByteArray addOn(const QByteArray &digits)
 void fillSymbolMapEAN(QVector<barSymbolEAN> &table)
 {
     table.reserve(100);
-    table << record(' ', "0000000", kNoText) << record('!', "01", kNoText);
+    table << eanSymbol(' ', "0000000", kNoText) << eanSymbol('!', "01", kNoText);
     for (int d = 0; d < 10; ++d)
-        table << record(kAddOnSetA[d], kSetA[d], d);
-    table << record('(', "101", kTall) << record(')', "010101", kNoText)
-          << record('*', "01010", kTall) << record('+', "1011", kNoText);
+        table << eanSymbol(kAddOnSetA[d], kSetA[d], d);
+    table << eanSymbol('(', "101", kTall) << eanSymbol(')', "010101", kNoText)
+          << eanSymbol('*', "01010", kTall) << eanSymbol('+', "1011", kNoText);
     for (int d = 0; d < 10; ++d)
-        table << record('0' + d, kSetA[d], d);
+        table << eanSymbol('0' + d, kSetA[d], d);
     for (int d = 0; d < 10; ++d)
-        table << record('A' + d, kSetB[d], d);
+        table << eanSymbol('A' + d, kSetB[d], d);
     for (int d = 0; d < 10; ++d)
-        table << record('K' + d, kSetC[d], d);
+        table << eanSymbol('K' + d, kSetC[d], d);
     for (int d = 0; d < 10; ++d)
-        table << record(d < 5 ? 'U' + d : 'u' + d - 5, "0000000", d, 13);
+        table << eanSymbol(d < 5 ? 'U' + d : 'u' + d - 5, "0000000", d, 13);
     for (int d = 0; d < 10; ++d)
-        table << record('a' + d, kSetA[d], kTall);
+        table << eanSymbol('a' + d, kSetA[d], kTall);
     for (int d = 0; d < 10; ++d)
-        table << record('k' + d, kSetC[d], kTall);
+        table << eanSymbol('k' + d, kSetC[d], kTall);
     for (int d = 0; d < 10; ++d)
-        table << record(kAddOnSetB[d], kSetB[d], d);
+        table << eanSymbol(kAddOnSetB[d], kSetB[d], d);
 }
 
 int EAN13(const char *text, char **fontString, long &length)
@@ -171,7 +171,7 @@ int EAN13(const char *text, char **fontString, long &length)
 
 int EAN8(const char *text, char **fontString, long &length)
 {
-    if (missingText(text, fontString) || std::strlen(text) > size_t(kTextRoom))
+    if (missingText(text, fontString) || std::strlen(text) > size_t(kEanTextRoom))
         return 1;
     const QByteArray digits = digitsOf(text);
     if (digits.size() != 7 && digits.size() != 8)
@@ -190,7 +190,7 @@ int EAN8(const char *text, char **fontString, long &length)
 
 int UPCa(const char *text, char **fontString, long &length)
 {
-    if (missingText(text, fontString) || std::strlen(text) > size_t(kTextRoom))
+    if (missingText(text, fontString) || std::strlen(text) > size_t(kEanTextRoom))
         return 1;
     QByteArray digits = digitsOf(text);
     const int n = digits.size();

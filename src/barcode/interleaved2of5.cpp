@@ -13,13 +13,13 @@
 
 namespace {
 
-constexpr int kTextRoom = 511;
+constexpr int kItfTextRoom = 511;
 
 // Widths of the five elements of each digit, 1 narrow and 2 wide.
 const char *const kPatterns[10]
     = { "11221", "21112", "12112", "22111", "11212", "21211", "12211", "11122", "21121", "12121" };
 
-QByteArray digitsOf(const char *text)
+QByteArray itfDigitsOf(const char *text)
 {
     QByteArray digits;
     for (const char *p = text; *p; ++p) {
@@ -35,9 +35,9 @@ QByteArray digitsOf(const char *text)
 
 int Interleaved2of5(const char *text, char **modules, long &length)
 {
-    if (missingText(text, modules) || std::strlen(text) > size_t(kTextRoom))
+    if (missingText(text, modules) || std::strlen(text) > size_t(kItfTextRoom))
         return 1;
-    const QByteArray digits = digitsOf(text);
+    const QByteArray digits = itfDigitsOf(text);
     QByteArray out;
     out.reserve(8 + 7 * digits.size());
     out.append("\1\0\1\0", 4);

@@ -23,7 +23,7 @@ bool isCodeLetter(QChar c)
         || c == QLatin1Char('u');
 }
 
-bool isAsciiDigit(QChar c)
+bool isHtmlAsciiDigit(QChar c)
 {
     return c >= QLatin1Char('0') && c <= QLatin1Char('9');
 }
@@ -207,7 +207,7 @@ private:
         const QChar *t = m_text.constData();
         int start = -1;
         if (r >= 2 && t[r - 2] == QLatin1Char('[') && !t[r - 1].isSurrogate()
-            && !isAsciiDigit(t[r - 1]))
+            && !isHtmlAsciiDigit(t[r - 1]))
             start = r - 2;
         else if (r >= 3 && t[r - 3] == QLatin1Char('[') && t[r - 2].isHighSurrogate()
                  && t[r - 1].isLowSurrogate())
@@ -231,7 +231,7 @@ private:
             return found;
         }
         const int letterLength = t[q - 1].isLowSurrogate() ? 2 : 1;
-        if (letterLength == 1 && isAsciiDigit(t[q - 1]))
+        if (letterLength == 1 && isHtmlAsciiDigit(t[q - 1]))
             return Candidate();
         const int bracket = q - 2 - letterLength;
         if (bracket < r + 1 || t[bracket] != QLatin1Char('[') || t[bracket + 1] != QLatin1Char('/'))

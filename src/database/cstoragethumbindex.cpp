@@ -79,7 +79,7 @@ quint64 fnv1a(const char *data, size_t size)
     return fnv1aMore(14695981039346656037ull, data, size);
 }
 
-int hexValue(char c)
+int thumbHexValue(char c)
 {
     return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
 }
@@ -103,7 +103,7 @@ bool parseLowerHex(const char *text, int length, int &id)
 {
     quint64 value = 0;
     for (int i = 0; i < length; ++i) {
-        const int digit = hexValue(text[i]);
+        const int digit = thumbHexValue(text[i]);
         if (digit < 0)
             return false;
         value = value * 16 + quint64(digit);

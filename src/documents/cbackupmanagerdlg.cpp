@@ -23,11 +23,6 @@
 
 namespace {
 
-QString tr_(const char *text)
-{
-    return StaticTranslate::t(QString::fromLatin1(text));
-}
-
 const char dbMagic[] = "VarozoKestrovanimbelFile->";
 constexpr int magicBytes = 27; // the text and its zero byte
 constexpr int contentWidth = 400;

@@ -14,13 +14,8 @@
 
 namespace {
 
-QString tr_(const char *text)
-{
-    return StaticTranslate::t(QString::fromLatin1(text));
-}
-
-constexpr int contentWidth = 400;
-constexpr int contentHeight = 120;
+constexpr int kCsvContentWidth = 400;
+constexpr int kCsvContentHeight = 120;
 
 } // namespace
 
@@ -104,12 +99,12 @@ void CCSVTransferDlg::initStyle()
             host->setWindowTitle(tr_("Export"));
         else if (m_mode == 1)
             host->setWindowTitle(tr_("Import"));
-        host->setFixedSize(contentWidth, contentHeight);
-        host->resize(contentWidth, contentHeight);
+        host->setFixedSize(kCsvContentWidth, kCsvContentHeight);
+        host->resize(kCsvContentWidth, kCsvContentHeight);
         host->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint
                              | Qt::WindowCloseButtonHint);
     }
-    resize(contentWidth, contentHeight);
+    resize(kCsvContentWidth, kCsvContentHeight);
     if (!host)
         return;
     DialogHostWindow::centreOverOwner(host, size());

@@ -15,13 +15,8 @@
 
 namespace {
 
-QString tr_(const char *text)
-{
-    return StaticTranslate::t(QString::fromLatin1(text));
-}
-
-constexpr int contentWidth = 400;
-constexpr int contentHeight = 190;
+constexpr int kCurContentWidth = 400;
+constexpr int kCurContentHeight = 190;
 
 } // namespace
 
@@ -119,15 +114,15 @@ void CCurSettingsDlg::initStyle()
     QWidget *host = parentWidget();
     if (host) {
         host->setWindowTitle(tr_("Currency, Date Settings"));
-        host->resize(contentWidth, contentHeight);
-        host->setFixedSize(contentWidth, contentHeight);
+        host->resize(kCurContentWidth, kCurContentHeight);
+        host->setFixedSize(kCurContentWidth, kCurContentHeight);
         host->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint
                              | Qt::WindowCloseButtonHint);
     }
-    resize(contentWidth, contentHeight);
+    resize(kCurContentWidth, kCurContentHeight);
     if (!host)
         return;
-    DialogHostWindow::centreOverOwner(host, QSize(contentWidth, contentHeight));
+    DialogHostWindow::centreOverOwner(host, QSize(kCurContentWidth, kCurContentHeight));
 }
 
 void CCurSettingsDlg::OnOk()

@@ -23,11 +23,6 @@
 
 namespace {
 
-QString tr_(const char *text)
-{
-    return StaticTranslate::t(QString::fromLatin1(text));
-}
-
 constexpr int iconSide = 96;
 
 QImage toIconSize(const QImage &image)

@@ -23,15 +23,6 @@
 #include <QScrollBar>
 #include <QUrl>
 
-namespace {
-
-QString tr_(const char *text)
-{
-    return StaticTranslate::t(QString::fromLatin1(text));
-}
-
-} // namespace
-
 void COpenFileDlg::closeHost()
 {
     if (QWidget *host = parentWidget())

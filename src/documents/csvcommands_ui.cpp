@@ -14,11 +14,6 @@
 
 namespace {
 
-QString tr_(const char *text)
-{
-    return StaticTranslate::t(QLatin1String(text));
-}
-
 QString csvFilter(bool withText)
 {
     QString filter = QStringLiteral("CSV ") + tr_("Files") + QStringLiteral(" (*.csv)");

@@ -18,15 +18,6 @@
 #include <QDir>
 #include <QUrl>
 
-namespace {
-
-QString tr_(const char *text)
-{
-    return StaticTranslate::t(QString::fromLatin1(text));
-}
-
-} // namespace
-
 DatabaseCommands::DatabaseCommands(CDataFile *dataFile, CAppSettings *settings, CStorage *storage,
                                    CStorageSettings *storageSettings, QWidget *dialogParent)
     : m_pDataFile(dataFile)

@@ -20,11 +20,6 @@ const QString kSkn = QStringLiteral(".skn");
 const QString kTagSeparator = QStringLiteral("[|]");
 const QString kValueSeparator = QStringLiteral("[,]");
 
-QString tr_(const char *text)
-{
-    return StaticTranslate::t(QString::fromUtf8(text));
-}
-
 // The path that identifies a database file in comparisons: absolute, with
 // links resolved as far as the path exists.
 QString identityOf(const QString &path)

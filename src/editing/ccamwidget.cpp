@@ -16,15 +16,6 @@
 
 #include <cmath>
 
-namespace {
-
-QString tr_(const char *text)
-{
-    return StaticTranslate::t(QString::fromLatin1(text));
-}
-
-} // namespace
-
 void CCamWidget::setCamerasEnabled(bool enabled)
 {
     if (enabled)

@@ -24,11 +24,6 @@ CCategoryManager::ValueListManager &valueListManager()
     return manager;
 }
 
-QString tr_(const char *text)
-{
-    return StaticTranslate::t(QString::fromLatin1(text));
-}
-
 int primaryScreenWidth()
 {
     const QScreen *screen = QGuiApplication::primaryScreen();

@@ -42,11 +42,6 @@ QSize &screenOverride()
     return size;
 }
 
-QString tr_(const char *text)
-{
-    return StaticTranslate::t(QString::fromLatin1(text));
-}
-
 QString readWebChannelScript()
 {
     QFile file(QStringLiteral(":/qtwebchannel/qwebchannel.js"));

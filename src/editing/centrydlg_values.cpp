@@ -46,7 +46,7 @@ double readNumber(const QString &text)
 }
 
 // The editor of an entry; null for an entry without one.
-QWidget *editorOf(const CEntryDlg::EditorEntry &entry)
+QWidget *valueEditorOf(const CEntryDlg::EditorEntry &entry)
 {
     return entry.widgets.size() > 1 ? entry.widgets.at(1) : nullptr;
 }
@@ -137,8 +137,8 @@ void CEntryDlg::OnOk(bool noExit)
         // In a mass edit an earlier save on focus-out took the fields not
         // changed then out of the combined record; one changed since gets
         // its value back.
-        if (currentRecord->isFieldNull(f) && isMassEdit && editorOf(entry)
-            && editorOf(entry)->property("isMassEdit").toString() == QLatin1String("true|edited")
+        if (currentRecord->isFieldNull(f) && isMassEdit && valueEditorOf(entry)
+            && valueEditorOf(entry)->property("isMassEdit").toString() == QLatin1String("true|edited")
             && f < data->doc.docHeader.size()) {
             const CDataFile::sdtype &def = data->doc.docHeader.at(f);
             QVector<CDataFile::SDT_ClassName *> fields = currentRecord->getFields();
@@ -159,7 +159,7 @@ void CEntryDlg::OnOk(bool noExit)
         // out of the combined record.
         QSet<int> edited;
         for (const EditorEntry &entry : editors) {
-            const QWidget *editor = editorOf(entry);
+            const QWidget *editor = valueEditorOf(entry);
             if (editor && editor->property("isMassEdit").toString() == QLatin1String("true|edited"))
                 edited.insert(entry.fieldIndex);
         }
@@ -181,7 +181,7 @@ void CEntryDlg::OnOk(bool noExit)
 
 void CEntryDlg::writeEditor(const EditorEntry &entry)
 {
-    QWidget *editor = editorOf(entry);
+    QWidget *editor = valueEditorOf(entry);
     const int f = entry.fieldIndex;
     if (!editor || f < 0 || f >= data->doc.docHeader.size())
         return;
@@ -352,7 +352,7 @@ void CEntryDlg::OnFormulaUpdated()
             return;
         if (header.at(i).type != C::TypeFormula)
             continue;
-        auto *cell = qobject_cast<CFormulaWidget *>(editorOf(entry));
+        auto *cell = qobject_cast<CFormulaWidget *>(valueEditorOf(entry));
         if (!cell)
             continue;
         const QString script = cell->formula().left(kFormulaKept);

@@ -32,11 +32,6 @@
 
 namespace {
 
-QString tr_(const char *text)
-{
-    return StaticTranslate::t(QString::fromLatin1(text));
-}
-
 const QColor kIconColour(QStringLiteral("#B6B6B6"));
 // The view's own zoom value, which the searches multiply.
 const double kViewZoom = 1.0;

@@ -35,11 +35,6 @@ namespace {
 
 const QString OpenImageKey = QStringLiteral("openImage");
 
-QString tr_(const char *text)
-{
-    return StaticTranslate::t(QString::fromLatin1(text));
-}
-
 // The wait cursor for the life of the object.
 struct WaitCursor
 {
@@ -55,7 +50,7 @@ QList<int> idsOf(const QList<idNameImg> &list)
     return ids;
 }
 
-int primaryScreenWidth()
+int imageManagerScreenWidth()
 {
     const QScreen *screen = QGuiApplication::primaryScreen();
     return screen ? screen->geometry().width() : 1440;
@@ -146,7 +141,7 @@ void CImageManager::resizeEvent(QResizeEvent *event)
     m_line->setProperty("asdfwefwefwfe", true);
     m_line->setStyleSheet(QStringLiteral("QLabel[asdfwefwefwfe=true] {  border-color: #B6B6B6; }"));
     const ImageManagerLayout layout = imageManagerLayout(size(), m_scale, getScaleFactor(),
-                                                         primaryScreenWidth(), m_add->width());
+                                                         imageManagerScreenWidth(), m_add->width());
     for (int i = 0; i < m_holders.size() && i < layout.holders.size(); ++i)
         m_holders[i].holder->setGeometry(layout.holders[i]);
     m_list->setGeometry(layout.list);

@@ -47,11 +47,6 @@ constexpr PageRow PageRows[] = {
     { "HSV", "iad4.png", CImgAdj::OpHSV },
 };
 
-QString tr_(const char *text)
-{
-    return StaticTranslate::t(QString::fromLatin1(text));
-}
-
 // Builds the preview pair of full: at most 800 x 800, never enlarged, drawn
 // with smooth scaling. Raises std::bad_alloc and then changes nothing.
 void buildPreview(const CRAWImage &full, CRAWImage &source, CRAWImage &result)

@@ -18,11 +18,6 @@
 
 namespace {
 
-QString tr_(const char *text)
-{
-    return StaticTranslate::t(QString::fromLatin1(text));
-}
-
 const QString kSmallFont = QStringLiteral("font-size: 12px;");
 
 } // namespace

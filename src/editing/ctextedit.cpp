@@ -23,11 +23,6 @@
 
 namespace {
 
-QString tr_(const char *text)
-{
-    return StaticTranslate::t(QString::fromLatin1(text));
-}
-
 CAppSettings *settingsOf(CDataFile *dataFile)
 {
     return dataFile ? dataFile->settings : nullptr;

@@ -31,11 +31,6 @@ namespace {
 
 using C = CDataFile;
 
-QString tr_(const char *text)
-{
-    return StaticTranslate::t(QString::fromUtf8(text));
-}
-
 } // namespace
 
 ItemCommands::ItemCommands(Context context, QObject *parent)

@@ -33,11 +33,6 @@ char removedRecordsHandOver;
 
 using C = CDataFile;
 
-QString tr_(const char *text)
-{
-    return StaticTranslate::t(QString::fromUtf8(text));
-}
-
 // The copy's progress through the copy progress box.
 class CopyProgress : public ProgressSink
 {

@@ -29,11 +29,6 @@
 
 namespace {
 
-QString t(const char *text)
-{
-    return StaticTranslate::t(QString::fromUtf8(text));
-}
-
 const QString kName = QStringLiteral("CLayoutManagerDlg");
 
 // Frames of the region boxes in region order (the box sits 1 px inside).
@@ -57,11 +52,11 @@ QString fontDescription(const QFont &font)
     QString text
         = HtmlText::escape(font.family()) + QLatin1String(", ") + QString::number(font.pointSize());
     if (font.weight() >= 58)
-        text += QLatin1String(", ") + t("Bold");
+        text += QLatin1String(", ") + tr_("Bold");
     if (font.style() != QFont::StyleNormal)
-        text += QLatin1String(", ") + t("Italic");
+        text += QLatin1String(", ") + tr_("Italic");
     if (font.underline())
-        text += QLatin1String(", ") + t("Underline");
+        text += QLatin1String(", ") + tr_("Underline");
     return text;
 }
 
@@ -95,10 +90,10 @@ CLayoutManagerDlg::CLayoutManagerDlg(CDataFile *data, CAppSettings *settings, QW
     m_savedHideEmpty = data && data->hideEmptyFields;
     installDefaultPrompts();
 
-    okButton = new QPushButton(t("Ok"), this);
+    okButton = new QPushButton(tr_("Ok"), this);
     okButton->setProperty("theUpperCase", true);
     connect(okButton, &QPushButton::clicked, this, &CLayoutManagerDlg::OnOk);
-    cancelButton = new QPushButton(t("Cancel"), this);
+    cancelButton = new QPushButton(tr_("Cancel"), this);
     cancelButton->setProperty("theUpperCase", true);
     connect(cancelButton, &QPushButton::clicked, this, &CLayoutManagerDlg::OnExit);
 
@@ -111,10 +106,10 @@ CLayoutManagerDlg::CLayoutManagerDlg(CDataFile *data, CAppSettings *settings, QW
     }
     for (const CDataFile::layoutType &layout : qAsConst(m_layouts))
         layoutList->addItem(layout.name);
-    newButton = new QPushButton(t("New"), this);
+    newButton = new QPushButton(tr_("New"), this);
     newButton->setGeometry(610, 520, 80, 20);
     connect(newButton, &QPushButton::clicked, this, &CLayoutManagerDlg::slotAddSetting);
-    deleteButton = new QPushButton(t("Delete"), this);
+    deleteButton = new QPushButton(tr_("Delete"), this);
     deleteButton->setGeometry(702, 520, 80, 20);
     connect(deleteButton, &QPushButton::clicked, this, &CLayoutManagerDlg::slotDelSetting);
 
@@ -152,8 +147,8 @@ void CLayoutManagerDlg::installDefaultPrompts()
 {
     prompts.askName = [this](QString &name) {
         CInfoDlgWin box(m_settings, this, 1.0, 400);
-        box.setWindowTitle(t("New setting"));
-        box.m_pInfoDlg->m_pTextLabel->setText(t("Enter new setting name"));
+        box.setWindowTitle(tr_("New setting"));
+        box.m_pInfoDlg->m_pTextLabel->setText(tr_("Enter new setting name"));
         box.m_pInfoDlg->m_pTextLabel->move(box.m_pInfoDlg->m_pTextLabel->x(), 50);
         box.m_pInfoDlg->m_pTextLabel->resize(380, 40);
         auto *edit = new QLineEdit(box.m_pInfoDlg);
@@ -171,7 +166,7 @@ void CLayoutManagerDlg::installDefaultPrompts()
     prompts.chooseFont = [this](QFont &font, bool popupFix) {
         CTextDlgWin window(m_data, m_settings, this);
         window.m_pTextDlg->SetFont(font);
-        window.m_pTextDlg->SetText(t("Example Text"));
+        window.m_pTextDlg->SetText(tr_("Example Text"));
         if (popupFix)
             window.enableComboboxPopupFix();
         window.exec();
@@ -226,43 +221,43 @@ void CLayoutManagerDlg::buildBoxes()
 
 void CLayoutManagerDlg::buildControls()
 {
-    titleFontButton = new QPushButton(t("Font"), this);
+    titleFontButton = new QPushButton(tr_("Font"), this);
     titleFontButton->setGeometry(610, 39, 80, 25);
     connect(titleFontButton, &QPushButton::clicked, this, &CLayoutManagerDlg::slotFontTitle);
-    titleColourButton = new QPushButton(t("Color"), this);
+    titleColourButton = new QPushButton(tr_("Color"), this);
     titleColourButton->setGeometry(700, 39, 80, 25);
     connect(titleColourButton, &QPushButton::clicked, this, &CLayoutManagerDlg::slotColor);
-    titleHidden = new AweasomeCheckBox(t("Hidden"), this);
+    titleHidden = new AweasomeCheckBox(tr_("Hidden"), this);
     titleHidden->setGeometry(720, 10, 80, 25);
     connect(titleHidden, &QAbstractButton::toggled, this, &CLayoutManagerDlg::slotHiddenTitle);
-    valueFontButton = new QPushButton(t("Font"), this);
+    valueFontButton = new QPushButton(tr_("Font"), this);
     valueFontButton->setGeometry(610, 100, 80, 25);
     connect(valueFontButton, &QPushButton::clicked, this, &CLayoutManagerDlg::slotFontValue);
-    valueColourButton = new QPushButton(t("Color"), this);
+    valueColourButton = new QPushButton(tr_("Color"), this);
     valueColourButton->setGeometry(700, 100, 80, 25);
     connect(valueColourButton, &QPushButton::clicked, this, &CLayoutManagerDlg::slotColorVal);
-    valueHidden = new AweasomeCheckBox(t("Hidden"), this);
+    valueHidden = new AweasomeCheckBox(tr_("Hidden"), this);
     valueHidden->setGeometry(720, 70, 80, 25);
     connect(valueHidden, &QAbstractButton::toggled, this, &CLayoutManagerDlg::slotHiddenValue);
 
     alignBox = new AweasomeComboBox(true, kName, m_settings, this);
     alignBox->setGeometry(610, 160, 170, 25);
-    alignBox->addItem(t("None"), QStringLiteral("none"));
-    alignBox->addItem(t("Left"), QStringLiteral("left"));
-    alignBox->addItem(t("Right"), QStringLiteral("right"));
-    alignBox->addItem(t("Center"), QStringLiteral("center"));
+    alignBox->addItem(tr_("None"), QStringLiteral("none"));
+    alignBox->addItem(tr_("Left"), QStringLiteral("left"));
+    alignBox->addItem(tr_("Right"), QStringLiteral("right"));
+    alignBox->addItem(tr_("Center"), QStringLiteral("center"));
     connect(alignBox, qOverload<int>(&QComboBox::currentIndexChanged), this,
             &CLayoutManagerDlg::OnCurrentAlignChanged);
     imagePositionBox = new AweasomeComboBox(true, kName, m_settings, this);
     imagePositionBox->setGeometry(610, 196, 170, 25);
-    imagePositionBox->addItem(t("Hide"), QStringLiteral("hide"));
-    imagePositionBox->addItem(t("Top"), QStringLiteral("top"));
-    imagePositionBox->addItem(t("Bottom"), QStringLiteral("bottom"));
+    imagePositionBox->addItem(tr_("Hide"), QStringLiteral("hide"));
+    imagePositionBox->addItem(tr_("Top"), QStringLiteral("top"));
+    imagePositionBox->addItem(tr_("Bottom"), QStringLiteral("bottom"));
     connect(imagePositionBox, qOverload<int>(&QComboBox::currentIndexChanged), this,
             &CLayoutManagerDlg::OnCurrentAlignNameImage);
     separatorBox = new AweasomeComboBox(true, kName, m_settings, this);
     separatorBox->setGeometry(610, 271, 170, 25);
-    separatorBox->addItems({ t("None"), t("Above"), t("Below") });
+    separatorBox->addItems({ tr_("None"), tr_("Above"), tr_("Below") });
     connect(separatorBox, qOverload<int>(&QComboBox::currentIndexChanged), this,
             &CLayoutManagerDlg::OnCurrentIndex5Changed);
     styleBox = new AweasomeComboBox(true, kName, m_settings, this);
@@ -272,7 +267,7 @@ void CLayoutManagerDlg::buildControls()
         box->setPopupFixOption(box == styleBox ? 6 : 3);
     }
 
-    hideEmptyBox = new AweasomeCheckBox(t("Hide Empty Fields"), this);
+    hideEmptyBox = new AweasomeCheckBox(tr_("Hide Empty Fields"), this);
     hideEmptyBox->setGeometry(15, 550, 280, 25);
     hideEmptyBox->setChecked(m_savedHideEmpty);
     connect(hideEmptyBox, &QAbstractButton::toggled, this, &CLayoutManagerDlg::slotHiddenEF);
@@ -285,7 +280,7 @@ void CLayoutManagerDlg::buildControls()
 
 void CLayoutManagerDlg::fillStyles()
 {
-    styleBox->addItem(t("Default"), QStringLiteral("default"));
+    styleBox->addItem(tr_("Default"), QStringLiteral("default"));
     const QStringList files = DbFolderPaths::previewLayoutFiles(
         m_settings ? m_settings->getLocalDataPath() : QString());
     for (const QString &file : files)
@@ -338,7 +333,7 @@ void CLayoutManagerDlg::initStyle()
     }
     QWidget *host = parentWidget();
     if (host)
-        host->setWindowTitle(t("Layout Manager"));
+        host->setWindowTitle(tr_("Layout Manager"));
     resize(800, 590);
     if (host) {
         host->resize(800, 590);
@@ -607,14 +602,14 @@ void CLayoutManagerDlg::slotHiddenEF(bool isChecked)
 QString CLayoutManagerDlg::nameProblem(const QString &name) const
 {
     if (name.isEmpty())
-        return t("Wrong name!");
+        return tr_("Wrong name!");
     if (name.contains(QLatin1Char('&')) || name.contains(QLatin1Char('#'))
         || name.contains(QLatin1Char('|'))
         || name.contains(QLatin1String("default"), Qt::CaseInsensitive))
-        return t("The characters \"&, #, |\" and \"default\" are forbidden!");
+        return tr_("The characters \"&, #, |\" and \"default\" are forbidden!");
     for (const CDataFile::layoutType &layout : m_layouts) {
         if (layout.name.compare(name, Qt::CaseInsensitive) == 0)
-            return t("Name is occupied!");
+            return tr_("Name is occupied!");
     }
     return QString();
 }
@@ -631,7 +626,7 @@ void CLayoutManagerDlg::slotAddSetting()
         if (problem.isEmpty())
             break;
         if (prompts.showMessage)
-            prompts.showMessage(t("Error"), problem);
+            prompts.showMessage(tr_("Error"), problem);
     }
     const int row = layoutList->currentRow();
     if (row < 0 || row >= m_layouts.size())
@@ -713,7 +708,7 @@ QString CLayoutManagerDlg::sampleText(const CLMItem *item)
     if (item->separator == QLatin1String("below"))
         s += QLatin1String("<br>");
     s += QLatin1String("</div>");
-    return QLatin1String("<div align=\"center\"><b><font size=\"4\" >") + t("Preview")
+    return QLatin1String("<div align=\"center\"><b><font size=\"4\" >") + tr_("Preview")
         + QLatin1String("</font></b></div><br><br><font size=\"4\" >Title: Value</font><wbr>") + s
         + QLatin1String("<wbr><font size=\"4\">") + fontDescription(item->titleFont)
         + QLatin1String(": ") + fontDescription(item->valueFont) + QLatin1String("</font>");
@@ -751,7 +746,7 @@ void CLayoutManagerDlg::paintEvent(QPaintEvent *)
         m_settings->style->drawMainDlg(painter, this, DialogsID(1), false);
     CAppStyle::setTextStyle(painter, DialogsID(5));
     for (const Caption &caption : captions())
-        painter.drawText(caption.rect, caption.alignment, t(caption.text));
+        painter.drawText(caption.rect, caption.alignment, tr_(caption.text));
 }
 
 CLayoutManagerDlgWin::CLayoutManagerDlgWin(CDataFile *data, CAppSettings *settings, QWidget *parent)

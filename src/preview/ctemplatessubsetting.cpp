@@ -14,15 +14,6 @@
 #include <QPushButton>
 #include <QStyleOption>
 
-namespace {
-
-QString t(const char *text)
-{
-    return StaticTranslate::t(QString::fromUtf8(text));
-}
-
-} // namespace
-
 CTemplatesSubSetting::CTemplatesSubSetting(CDataFile *data, QMap<QString, QString> *map,
                                            const QString &regionKey, const QString &layoutName,
                                            const QString &styleFile, QWidget *parent)
@@ -37,7 +28,7 @@ CTemplatesSubSetting::CTemplatesSubSetting(CDataFile *data, QMap<QString, QStrin
                    | Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint);
     setWindowModality(Qt::WindowModal);
     setFixedSize(300, 160);
-    setWindowTitle(t("Settings"));
+    setWindowTitle(tr_("Settings"));
 
     CAppSettings *settings = data ? data->settings : nullptr;
     const QString name = QStringLiteral("CTemplatesSubSetting");
@@ -49,7 +40,7 @@ CTemplatesSubSetting::CTemplatesSubSetting(CDataFile *data, QMap<QString, QStrin
     m_value
         = map ? CDataFile::getDataItemPreview(map, layoutName, styleFile, regionKey) : QString();
 
-    widthCaption = new QLabel(t("Width"), this);
+    widthCaption = new QLabel(tr_("Width"), this);
     widthCaption->setGeometry(10, 10, 160, 25);
     widthCaption->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     widthCaption->setStyleSheet(QStringLiteral("font-size: 12px;"));
@@ -60,15 +51,15 @@ CTemplatesSubSetting::CTemplatesSubSetting(CDataFile *data, QMap<QString, QStrin
 
     unitBox = new AweasomeComboBox(true, name, settings, this);
     unitBox->setGeometry(120, 35, 60, 25);
-    unitBox->addItem(t("Pix"), QStringLiteral("px"));
+    unitBox->addItem(tr_("Pix"), QStringLiteral("px"));
     unitBox->addItem(QStringLiteral("%"), QStringLiteral("%"));
     styled(unitBox, WidgetType(14));
 
-    widthAuto = new AweasomeCheckBox(t("Auto"), this);
+    widthAuto = new AweasomeCheckBox(tr_("Auto"), this);
     widthAuto->setGeometry(190, 35, 250, 25);
     connect(widthAuto, &QAbstractButton::clicked, this, [this] { OnUpdateGuiState(); });
 
-    colourButton = new QPushButton(t("Color"), this);
+    colourButton = new QPushButton(tr_("Color"), this);
     colourButton->setGeometry(10, 70, 100, 25);
     styled(colourButton, WidgetType(1));
     connect(colourButton, &QPushButton::clicked, this, &CTemplatesSubSetting::OnColorDialog);
@@ -76,7 +67,7 @@ CTemplatesSubSetting::CTemplatesSubSetting(CDataFile *data, QMap<QString, QStrin
     swatch = new QLabel(this);
     swatch->setGeometry(120, 70, 60, 25);
 
-    colourAuto = new AweasomeCheckBox(t("Auto"), this);
+    colourAuto = new AweasomeCheckBox(tr_("Auto"), this);
     colourAuto->setGeometry(190, 70, 250, 25);
     connect(colourAuto, &QAbstractButton::clicked, this, [this] { OnUpdateGuiState(); });
 
@@ -107,13 +98,13 @@ CTemplatesSubSetting::CTemplatesSubSetting(CDataFile *data, QMap<QString, QStrin
                           + QLatin1String("; border: 1px solid #000000;"));
     colourAuto->setChecked(CDataFile::getDataItemPreviewColor(m_value, false) == automatic);
 
-    doneButton = new QPushButton(t("Done"), this);
+    doneButton = new QPushButton(tr_("Done"), this);
     doneButton->setGeometry(width() / 2 + 10, height() - 30, 80, 20);
     doneButton->setProperty("theUpperCase", true);
     styled(doneButton, WidgetType(23));
     connect(doneButton, &QPushButton::clicked, this, &CTemplatesSubSetting::OnOk);
 
-    cancelButton = new QPushButton(t("Cancel"), this);
+    cancelButton = new QPushButton(tr_("Cancel"), this);
     cancelButton->setGeometry(width() / 2 - 90, height() - 30, 80, 20);
     cancelButton->setProperty("theUpperCase", true);
     styled(cancelButton, WidgetType(24));

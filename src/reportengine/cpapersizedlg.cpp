@@ -19,13 +19,8 @@
 
 namespace {
 
-QString tr_(const char *text)
-{
-    return StaticTranslate::t(QString::fromLatin1(text));
-}
-
-constexpr int dialogWidth = 400;
-constexpr int dialogHeight = 230;
+constexpr int kPaperDialogWidth = 400;
+constexpr int kPaperDialogHeight = 230;
 constexpr int cardDialogHeight = 200;
 constexpr double tolerance = 0.02; // inches
 constexpr int maxPageSeq = 100000;
@@ -204,7 +199,7 @@ void CPaperSizeDlg::initStyle()
     }
     for (AweasomeComboBox *b : { m_pPaperCombo, m_pOrientationCombo, m_pUnitsCombo })
         b->updateStyle();
-    const QSize size(dialogWidth, m_mode == 1 ? cardDialogHeight : dialogHeight);
+    const QSize size(kPaperDialogWidth, m_mode == 1 ? cardDialogHeight : kPaperDialogHeight);
     resize(size);
     QWidget *host = parentWidget();
     if (!host)

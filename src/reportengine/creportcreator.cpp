@@ -25,11 +25,6 @@
 
 namespace {
 
-QString tr_(const char *text)
-{
-    return StaticTranslate::t(QString::fromLatin1(text));
-}
-
 constexpr int designerWidth = 1000;
 constexpr int designerHeight = 640;
 

@@ -17,11 +17,6 @@
 
 namespace {
 
-QString tr_(const char *text)
-{
-    return StaticTranslate::t(QString::fromLatin1(text));
-}
-
 using C = CDataFile;
 
 enum TreeValue {

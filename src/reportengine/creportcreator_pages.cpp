@@ -18,11 +18,6 @@
 
 namespace {
 
-QString tr_(const char *text)
-{
-    return StaticTranslate::t(QString::fromLatin1(text));
-}
-
 constexpr double unitsPerInch = 4 * 25.4;
 
 QString badgeOf(const CREPage *page)

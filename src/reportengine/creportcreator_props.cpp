@@ -16,11 +16,6 @@
 
 namespace {
 
-QString tr_(const char *text)
-{
-    return StaticTranslate::t(QString::fromLatin1(text));
-}
-
 QStringList translated(std::initializer_list<const char *> texts)
 {
     QStringList result;

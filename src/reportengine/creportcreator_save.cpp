@@ -29,12 +29,7 @@
 
 namespace {
 
-QString tr_(const char *text)
-{
-    return StaticTranslate::t(QString::fromLatin1(text));
-}
-
-constexpr double unitsPerInch = 4 * 25.4; // report pages: quarter millimetres
+constexpr double kSaveUnitsPerInch = 4 * 25.4; // report pages: quarter millimetres
 constexpr double cardUnit = 1.18;
 
 // A document's file name reduced to a plain name inside the document folder:
@@ -161,8 +156,8 @@ void CReportCreator::OnProperties()
         dlg->m_pWidthEdit->setText(QString::number(int(page->width / cardUnit)));
         dlg->m_pHeightEdit->setText(QString::number(int(page->height / cardUnit)));
     } else {
-        dlg->m_pWidthEdit->setText(QString::number(page->width / unitsPerInch, 'f', 2));
-        dlg->m_pHeightEdit->setText(QString::number(page->height / unitsPerInch, 'f', 2));
+        dlg->m_pWidthEdit->setText(QString::number(page->width / kSaveUnitsPerInch, 'f', 2));
+        dlg->m_pHeightEdit->setText(QString::number(page->height / kSaveUnitsPerInch, 'f', 2));
         dlg->selPaperCombo();
     }
     dlg->m_pTitleEdit->setText(m_pReportPE->reportName);
@@ -185,7 +180,7 @@ void CReportCreator::OnProperties()
             page->setPageSize(QSizeF(dlg->m_pWidthEdit->text().toDouble() * cardUnit,
                                      dlg->m_pHeightEdit->text().toDouble() * cardUnit));
         else
-            page->setPageSize(QSizeF(dlg->m_width * unitsPerInch, dlg->m_height * unitsPerInch));
+            page->setPageSize(QSizeF(dlg->m_width * kSaveUnitsPerInch, dlg->m_height * kSaveUnitsPerInch));
         m_pReportPE->OnZoomNormal();
     }
     delete window;

@@ -22,7 +22,7 @@
 namespace {
 
 const QString treeFormat = QStringLiteral("application/x-qabstractitemmodeldatalist");
-constexpr double minSide = 15.0;
+constexpr double kCanvasMinSide = 15.0;
 constexpr int fadeInSteps = 5;
 constexpr int fadeOutSteps = 3;
 constexpr int fadeIntervalMs = 30;
@@ -491,8 +491,8 @@ void CReportPE::dragResize(QPointF p)
     // so that its proportions are a number.
     const double x = m_startRect.x();
     const double y = m_startRect.y();
-    const double w = qMax(minSide, m_startRect.width());
-    const double h = qMax(minSide, m_startRect.height());
+    const double w = qMax(kCanvasMinSide, m_startRect.width());
+    const double h = qMax(kCanvasMinSide, m_startRect.height());
     const double ratio = w / h;
     const double dx = p.x() - m_pressPoint.x();
     const double dy = p.y() - m_pressPoint.y();

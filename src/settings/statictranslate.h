@@ -19,3 +19,9 @@ public:
     // Replaces the global table with the language file at path (see CTranslate).
     static void setLang(const QString &path);
 };
+
+// The current language's text for a text written in the code.
+inline QString tr_(const char *text)
+{
+    return StaticTranslate::t(QString::fromUtf8(text));
+}

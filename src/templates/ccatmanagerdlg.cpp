@@ -20,11 +20,6 @@
 
 namespace {
 
-QString tr_(const char *text)
-{
-    return StaticTranslate::t(QString::fromLatin1(text));
-}
-
 constexpr int contentWidth = 250;
 constexpr int contentHeight = 510;
 

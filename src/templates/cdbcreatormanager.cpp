@@ -18,11 +18,6 @@
 
 namespace {
 
-QString tr_(const char *text)
-{
-    return StaticTranslate::t(QString::fromLatin1(text));
-}
-
 constexpr int windowWidth = 604;
 constexpr int windowHeight = 180;
 

@@ -28,11 +28,6 @@
 
 namespace {
 
-QString tr_(const char *text)
-{
-    return StaticTranslate::t(QString::fromLatin1(text));
-}
-
 const QString kSkn = QStringLiteral(".skn");
 
 QString withSlash(QString folder)

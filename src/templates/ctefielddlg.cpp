@@ -24,13 +24,8 @@
 
 namespace {
 
-QString tr_(const char *text)
-{
-    return StaticTranslate::t(QString::fromLatin1(text));
-}
-
-constexpr int contentWidth = 440;
-constexpr int contentHeight = 525;
+constexpr int kFieldContentWidth = 440;
+constexpr int kFieldContentHeight = 525;
 
 bool isOneOf(int type, std::initializer_list<int> types)
 {
@@ -163,22 +158,22 @@ void CTEFieldDlg::buildControls()
 
 void CTEFieldDlg::placeWindow()
 {
-    resize(contentWidth, contentHeight);
+    resize(kFieldContentWidth, kFieldContentHeight);
     QWidget *host = parentWidget();
     if (!host)
         return;
     host->setWindowTitle(tr_("Edit"));
     host->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint
                          | Qt::WindowCloseButtonHint);
-    host->resize(contentWidth, contentHeight);
-    host->setFixedSize(contentWidth, contentHeight);
+    host->resize(kFieldContentWidth, kFieldContentHeight);
+    host->setFixedSize(kFieldContentWidth, kFieldContentHeight);
     QRect area;
     if (QWidget *caller = host->parentWidget())
         area = caller->window()->geometry();
     else if (QScreen *screen = QGuiApplication::primaryScreen())
         area = screen->geometry();
-    host->move(qMax(0, area.x() + (area.width() - contentWidth) / 2),
-               qMax(0, area.y() + (area.height() - contentHeight) / 2));
+    host->move(qMax(0, area.x() + (area.width() - kFieldContentWidth) / 2),
+               qMax(0, area.y() + (area.height() - kFieldContentHeight) / 2));
 }
 
 void CTEFieldDlg::initFields()

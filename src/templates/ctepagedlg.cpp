@@ -18,13 +18,8 @@
 
 namespace {
 
-QString tr_(const char *text)
-{
-    return StaticTranslate::t(QString::fromLatin1(text));
-}
-
-constexpr int contentWidth = 250;
-constexpr int contentHeight = 235;
+constexpr int kPageContentWidth = 250;
+constexpr int kPageContentHeight = 235;
 
 void waitMs(int ms)
 {
@@ -73,23 +68,23 @@ CTEPageDlg::CTEPageDlg(CDataFile *dataFile, CAppSettings *settings, QWidget *par
     connect(m_pOkButton, &QPushButton::clicked, this, &CTEPageDlg::OnOk);
     connect(m_pCancelButton, &QPushButton::clicked, this, &CTEPageDlg::OnCancel);
 
-    resize(contentWidth, contentHeight);
+    resize(kPageContentWidth, kPageContentHeight);
     QWidget *host = parentWidget();
     if (!host)
         return;
     host->setWindowTitle(tr_("Edit"));
     host->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint
                          | Qt::WindowCloseButtonHint);
-    host->resize(contentWidth, contentHeight);
-    host->setFixedSize(contentWidth, contentHeight);
+    host->resize(kPageContentWidth, kPageContentHeight);
+    host->setFixedSize(kPageContentWidth, kPageContentHeight);
     // Centred over the caller's own parent, else on the screen.
     QRect area;
     if (QWidget *caller = host->parentWidget(); caller && caller->parentWidget())
         area = caller->parentWidget()->geometry();
     else if (QScreen *screen = QGuiApplication::primaryScreen())
         area = screen->geometry();
-    host->move(qMax(0, area.x() + (area.width() - contentWidth) / 2),
-               qMax(0, area.y() + (area.height() - contentHeight) / 2));
+    host->move(qMax(0, area.x() + (area.width() - kPageContentWidth) / 2),
+               qMax(0, area.y() + (area.height() - kPageContentHeight) / 2));
 }
 
 void CTEPageDlg::OnOk()

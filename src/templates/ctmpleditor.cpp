@@ -32,11 +32,6 @@
 
 namespace {
 
-QString tr_(const char *text)
-{
-    return StaticTranslate::t(QString::fromLatin1(text));
-}
-
 constexpr int editorWidth = 850;
 constexpr int editorHeight = 595;
 constexpr int maxPages = 10;

@@ -19,11 +19,6 @@
 
 namespace {
 
-QString tr_(const char *text)
-{
-    return StaticTranslate::t(QString::fromLatin1(text));
-}
-
 const QString kClassName = QStringLiteral("CDataFilterDlg");
 constexpr int kWidth = 800;
 constexpr int kHeight = 600;

@@ -7,15 +7,6 @@
 
 #include <QActionGroup>
 
-namespace {
-
-QString tr_(const char *text)
-{
-    return StaticTranslate::t(QString::fromLatin1(text));
-}
-
-} // namespace
-
 ColumnMenu::ColumnMenu(AweasomePopupMenuColumnar *popup, QObject *parent)
     : QObject(parent)
     , m_popup(popup)

@@ -16,14 +16,9 @@
 
 namespace {
 
-QString tr_(const char *text)
-{
-    return StaticTranslate::t(QString::fromLatin1(text));
-}
-
-const QString kClassName = QStringLiteral("CTagsDlg");
-constexpr int kWidth = 400;
-constexpr int kHeight = 500;
+const QString kTagsClassName = QStringLiteral("CTagsDlg");
+constexpr int kTagsWidth = 400;
+constexpr int kTagsHeight = 500;
 
 } // namespace
 
@@ -32,9 +27,9 @@ CTagsDlg::CTagsDlg(CDataFile *dataFile, CAppSettings *settings, QWidget *parent)
     , m_pDataFile(dataFile)
     , m_pSettings(settings)
 {
-    setObjectName(kClassName);
-    resize(kWidth, kHeight);
-    m_pTree = new AweasomeTreeWidget(settings, kClassName, this);
+    setObjectName(kTagsClassName);
+    resize(kTagsWidth, kTagsHeight);
+    m_pTree = new AweasomeTreeWidget(settings, kTagsClassName, this);
     m_pTree->setGeometry(10, 10, 380, 455);
     m_pTree->setColumnCount(1);
     m_pTree->setHeaderHidden(true);
@@ -61,10 +56,10 @@ void CTagsDlg::initStyle()
     if (!host)
         return;
     host->setWindowTitle(tr_("Show items with Tags"));
-    host->setFixedSize(kWidth, kHeight);
+    host->setFixedSize(kTagsWidth, kTagsHeight);
     host->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint
                          | Qt::WindowCloseButtonHint);
-    DialogHostWindow::centreOverOwner(host, QSize(kWidth, kHeight));
+    DialogHostWindow::centreOverOwner(host, QSize(kTagsWidth, kTagsHeight));
 }
 
 void CTagsDlg::paintEvent(QPaintEvent *)

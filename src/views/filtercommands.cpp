@@ -21,15 +21,6 @@
 
 #include "aweasomelistwidget.h"
 
-namespace {
-
-QString tr_(const char *text)
-{
-    return StaticTranslate::t(QString::fromLatin1(text));
-}
-
-} // namespace
-
 FilterCommands::FilterCommands(CAppSettings *settings, CDataFile *dataFile, QWidget *workspace)
     : QObject(workspace)
     , m_settings(settings)

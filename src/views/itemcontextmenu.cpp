@@ -10,11 +10,6 @@
 
 namespace {
 
-QString tr_(const char *text)
-{
-    return StaticTranslate::t(QString::fromLatin1(text));
-}
-
 struct EBaySite
 {
     const char *domain;

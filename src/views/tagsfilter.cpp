@@ -9,7 +9,7 @@
 namespace TagsFilter {
 
 namespace {
-const QString kUncategorized = QStringLiteral("Uncategorized");
+const QString kUncategorizedTag = QStringLiteral("Uncategorized");
 const QString kEnabledKey = QStringLiteral("tagFilterEna");
 const QString kChoiceKey = QStringLiteral("filterEnaAndVal");
 const QString kFieldSeparator = QStringLiteral("#");
@@ -81,7 +81,7 @@ QVector<ValueRow> valueRows(CDataFile &db, int fieldIndex, const QString &emptyL
             rows.append({ values.at(i), values.at(i), counts.at(i) });
     }
     if (emptyCount > 0)
-        rows.append({ emptyLabel, kUncategorized, emptyCount });
+        rows.append({ emptyLabel, kUncategorizedTag, emptyCount });
     return rows;
 }
 

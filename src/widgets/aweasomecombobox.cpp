@@ -1,4 +1,5 @@
 #include "aweasomecombobox.h"
+#include "aweasomearrows.h"
 
 #include <QAbstractItemView>
 #include <QEvent>
@@ -9,22 +10,17 @@
 #include <QStyleFactory>
 #include <QStyledItemDelegate>
 
-namespace {
-const fa::icon kArrowDown = fa::icon(61703);
-const char *const kDefaultColor = "#4FADD8";
-} // namespace
-
 AweasomeComboBox::AweasomeComboBox(bool popupPaddingFix_, const QString &parentClassName,
                                    CAppSettings *settings, QWidget *parent)
-    : AweasomeComboBox(popupPaddingFix_, parentClassName, settings, kArrowDown,
-                       QColor(QLatin1String(kDefaultColor)), parent)
+    : AweasomeComboBox(popupPaddingFix_, parentClassName, settings, kAweasomeArrowDown,
+                       QColor(QLatin1String(kAweasomeArrowColor)), parent)
 {
 }
 
 AweasomeComboBox::AweasomeComboBox(bool popupPaddingFix_, const QString &parentClassName,
                                    CAppSettings *settings, fa::icon icon, QWidget *parent)
     : AweasomeComboBox(popupPaddingFix_, parentClassName, settings, icon,
-                       QColor(QLatin1String(kDefaultColor)), parent)
+                       QColor(QLatin1String(kAweasomeArrowColor)), parent)
 {
 }
 

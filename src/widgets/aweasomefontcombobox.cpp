@@ -1,20 +1,16 @@
 #include "aweasomefontcombobox.h"
-
-namespace {
-const fa::icon kArrowDown = fa::icon(61703);
-const char *const kDefaultColor = "#4FADD8";
-} // namespace
+#include "aweasomearrows.h"
 
 AweasomeFontComboBox::AweasomeFontComboBox(const QString &parentClassName, CAppSettings *settings,
                                            QWidget *parent)
-    : AweasomeFontComboBox(parentClassName, settings, kArrowDown,
-                           QColor(QLatin1String(kDefaultColor)), parent)
+    : AweasomeFontComboBox(parentClassName, settings, kAweasomeArrowDown,
+                           QColor(QLatin1String(kAweasomeArrowColor)), parent)
 {
 }
 
 AweasomeFontComboBox::AweasomeFontComboBox(const QString &parentClassName, CAppSettings *settings,
                                            fa::icon icon, QWidget *parent)
-    : AweasomeFontComboBox(parentClassName, settings, icon, QColor(QLatin1String(kDefaultColor)),
+    : AweasomeFontComboBox(parentClassName, settings, icon, QColor(QLatin1String(kAweasomeArrowColor)),
                            parent)
 {
 }

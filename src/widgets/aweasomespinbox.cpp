@@ -1,21 +1,16 @@
 #include "aweasomespinbox.h"
-
-namespace {
-const fa::icon kArrowUp = fa::icon(61702);
-const fa::icon kArrowDown = fa::icon(61703);
-const char *const kDefaultColor = "#4FADD8";
-} // namespace
+#include "aweasomearrows.h"
 
 AweasomeSpinBox::AweasomeSpinBox(const QString &parentClassName, CAppSettings *settings,
                                  QWidget *parent)
-    : AweasomeSpinBox(parentClassName, settings, kArrowUp, kArrowDown,
-                      QColor(QLatin1String(kDefaultColor)), parent)
+    : AweasomeSpinBox(parentClassName, settings, kAweasomeArrowUp, kAweasomeArrowDown,
+                      QColor(QLatin1String(kAweasomeArrowColor)), parent)
 {
 }
 
 AweasomeSpinBox::AweasomeSpinBox(const QString &parentClassName, CAppSettings *settings,
                                  fa::icon up, fa::icon down, QWidget *parent)
-    : AweasomeSpinBox(parentClassName, settings, up, down, QColor(QLatin1String(kDefaultColor)),
+    : AweasomeSpinBox(parentClassName, settings, up, down, QColor(QLatin1String(kAweasomeArrowColor)),
                       parent)
 {
 }

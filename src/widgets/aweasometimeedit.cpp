@@ -1,15 +1,10 @@
 #include "aweasometimeedit.h"
-
-namespace {
-const fa::icon kArrowUp = fa::icon(61702);
-const fa::icon kArrowDown = fa::icon(61703);
-const char *const kDefaultColor = "#4FADD8";
-} // namespace
+#include "aweasomearrows.h"
 
 AweasomeTimeEdit::AweasomeTimeEdit(const QString &parentClassName, bool *modifierFlag,
                                    CAppSettings *settings, QWidget *parent)
-    : AweasomeTimeEdit(parentClassName, modifierFlag, settings, kArrowUp, kArrowDown,
-                       QColor(QLatin1String(kDefaultColor)), parent)
+    : AweasomeTimeEdit(parentClassName, modifierFlag, settings, kAweasomeArrowUp, kAweasomeArrowDown,
+                       QColor(QLatin1String(kAweasomeArrowColor)), parent)
 {
 }
 
@@ -17,7 +12,7 @@ AweasomeTimeEdit::AweasomeTimeEdit(const QString &parentClassName, bool *modifie
                                    CAppSettings *settings, fa::icon up, fa::icon down,
                                    QWidget *parent)
     : AweasomeTimeEdit(parentClassName, modifierFlag, settings, up, down,
-                       QColor(QLatin1String(kDefaultColor)), parent)
+                       QColor(QLatin1String(kAweasomeArrowColor)), parent)
 {
 }
 

@@ -20,12 +20,7 @@
 
 namespace {
 
-QString tr_(const char *text)
-{
-    return StaticTranslate::t(QString::fromUtf8(text));
-}
-
-int scaled(double value, double scale)
+int scaledForWindow(double value, double scale)
 {
     return int(value * scale);
 }
@@ -74,7 +69,7 @@ QPushButton *addRowButton(CInfoDlg *dlg, const QString &caption, WidgetType kind
 {
     auto *button = new QPushButton(caption, dlg);
     applyStyle(dlg->m_pSettings, button, kind);
-    button->setGeometry(x, dlg->m_pOkButton->y(), width, scaled(20, dlg->m_dScale));
+    button->setGeometry(x, dlg->m_pOkButton->y(), width, scaledForWindow(20, dlg->m_dScale));
     QObject::connect(button, &QPushButton::clicked, dlg, slot);
     return button;
 }
@@ -104,8 +99,8 @@ public:
 
     CInfoDlgWin *win() const { return m_win.data(); }
     CInfoDlg *dlg() const { return m_win->m_pInfoDlg; }
-    int width() const { return scaled(dlg()->m_nWidth, dlg()->m_dScale); }
-    int height() const { return scaled(230, dlg()->m_dScale); }
+    int width() const { return scaledForWindow(dlg()->m_nWidth, dlg()->m_dScale); }
+    int height() const { return scaledForWindow(230, dlg()->m_dScale); }
     double scale() const { return dlg()->m_dScale; }
 
     bool run()
@@ -180,7 +175,7 @@ int CInfoDlgWin::showAskMessageBox(const QString &title, const QString &text,
     setTexts(box, title, text);
     dlg->m_pOkButton->setText(tr_("Yes"));
     dlg->m_pCancelButton->setText(tr_("No"));
-    check->move((w - 30 - 3 * scaled(115, s)) / 2, dlg->m_pOkButton->y() - scaled(30, s));
+    check->move((w - 30 - 3 * scaledForWindow(115, s)) / 2, dlg->m_pOkButton->y() - scaledForWindow(30, s));
     if (centre && parent) {
         box.win()->move(parent->mapToGlobal(
             QPoint(parent->width() / 2 - w / 2, parent->height() / 2 - box.height())));
@@ -204,15 +199,15 @@ int CInfoDlgWin::showAskBokupFolder(const QString &title, CAppSettings *settings
     setTexts(box, title, tr_("Backup folder"));
     dlg->m_pOkButton->setText(tr_("Yes"));
     dlg->m_pCancelButton->setText(tr_("No"));
-    moveLabel(dlg, scaled(30, s), scaled(380, s), scaled(40, s));
+    moveLabel(dlg, scaledForWindow(30, s), scaledForWindow(380, s), scaledForWindow(40, s));
     QLineEdit *edit
-        = addEdit(dlg, QRect(scaled(10, s), scaled(70, s), scaled(290, s), scaled(22, s)), true);
+        = addEdit(dlg, QRect(scaledForWindow(10, s), scaledForWindow(70, s), scaledForWindow(290, s), scaledForWindow(22, s)), true);
     if (settings)
         edit->setText(settings->backupFolder);
     dlg->m_pFolderEdit = edit;
     auto *browse = new QPushButton(QStringLiteral("..."), dlg);
     applyStyle(settings, browse, WtButton);
-    browse->setGeometry(QRect(QPoint(scaled(310, s), scaled(70, s)), dlg->m_pOkButton->size()));
+    browse->setGeometry(QRect(QPoint(scaledForWindow(310, s), scaledForWindow(70, s)), dlg->m_pOkButton->size()));
     connect(browse, &QPushButton::clicked, dlg, &CInfoDlg::OnBrowseBackUp);
     if (!box.run())
         return -1;
@@ -249,11 +244,11 @@ int CInfoDlgWin::showAskPageSettings(const QString &title, CAppSettings *setting
         const Margin &margin = margins[i];
         auto *caption = new QLabel(tr_(margin.caption), dlg);
         caption->setStyleSheet(fontSizeRule(s));
-        caption->move(scaled(margin.x, s), scaled(margin.captionY, s));
+        caption->move(scaledForWindow(margin.x, s), scaledForWindow(margin.captionY, s));
         auto *edit = new QLineEdit(dlg);
         edit->setStyleSheet(fontSizeRule(s));
-        edit->setGeometry(scaled(margin.x, s), scaled(margin.captionY + 18, s), scaled(120, s),
-                          scaled(22, s));
+        edit->setGeometry(scaledForWindow(margin.x, s), scaledForWindow(margin.captionY + 18, s), scaledForWindow(120, s),
+                          scaledForWindow(22, s));
         if (margin.value)
             edit->setText(QString::number(*margin.value, 'g', 6));
         edits[i] = edit;
@@ -262,13 +257,13 @@ int CInfoDlgWin::showAskPageSettings(const QString &title, CAppSettings *setting
     const QString radioSheet = fontSizeRule(s) + QStringLiteral(" background:transparent;");
     auto *orientation = new QLabel(tr_("Orientation"), dlg);
     orientation->setStyleSheet(fontSizeRule(s));
-    orientation->move(scaled(20, s), scaled(122, s));
+    orientation->move(scaledForWindow(20, s), scaledForWindow(122, s));
     auto *portrait = new QRadioButton(tr_("Portrait"), dlg);
     portrait->setStyleSheet(radioSheet);
-    portrait->move(scaled(20, s), scaled(140, s));
+    portrait->move(scaledForWindow(20, s), scaledForWindow(140, s));
     auto *landscape = new QRadioButton(tr_("Landscape"), dlg);
     landscape->setStyleSheet(radioSheet);
-    landscape->move(scaled(20, s), scaled(163, s));
+    landscape->move(scaledForWindow(20, s), scaledForWindow(163, s));
     const bool isLandscape
         = printer && printer->pageLayout().orientation() == QPageLayout::Landscape;
     portrait->setChecked(!isLandscape);
@@ -313,12 +308,12 @@ int CInfoDlgWin::showAskAddUserFiles(const QString &title, const QString &text,
     dlg->m_pOkButton->hide();
     dlg->m_pCancelButton->hide();
     AweasomeCheckBox *check = addDoNotAskAgain(dlg);
-    const int b = scaled(115, s);
+    const int b = scaledForWindow(115, s);
     const int x = (box.width() - 30 - 3 * b) / 2;
     addRowButton(dlg, tr_("Shortcut"), WtAcceptButton, x, b, &CInfoDlg::OnOk);
     addRowButton(dlg, tr_("Copy"), WtAcceptButton, x + b + 10, b, &CInfoDlg::OnMidle);
     addRowButton(dlg, tr_("Close"), WtRejectButton, x + 2 * b + 20, b, &CInfoDlg::OnCancel);
-    check->move(x, dlg->m_pOkButton->y() - scaled(30, s));
+    check->move(x, dlg->m_pOkButton->y() - scaledForWindow(30, s));
     if (!box.run())
         return -1;
     const int result = box.result();
@@ -334,7 +329,7 @@ int CInfoDlgWin::showAskMessageUpdateInfo(const QString &title, const QString &t
     setTexts(box, title, text);
     dlg->m_pOkButton->hide();
     dlg->m_pCancelButton->hide();
-    const int b = scaled(115, s);
+    const int b = scaledForWindow(115, s);
     const int x = (box.width() - 15 - 4 * b) / 2;
     addRowButton(dlg, tr_("Update Now"), WtAcceptButton, x, b, &CInfoDlg::OnDownload);
     addRowButton(dlg, tr_("Manual Download"), WtAcceptButton, x + b + 5, b, &CInfoDlg::OnOk);
@@ -351,7 +346,7 @@ int CInfoDlgWin::showInfoMessageBox(const QString &title, const QString &text,
     BoxRun box(settings, parent, 0, 400);
     CInfoDlg *dlg = box.dlg();
     setTexts(box, title, text);
-    dlg->m_pOkButton->move(dlg->m_pOkButton->x() - scaled(50, box.scale()), dlg->m_pOkButton->y());
+    dlg->m_pOkButton->move(dlg->m_pOkButton->x() - scaledForWindow(50, box.scale()), dlg->m_pOkButton->y());
     dlg->m_pCancelButton->hide();
     if (!box.run())
         return -1;
@@ -386,10 +381,10 @@ int CInfoDlgWin::showCustomMessageBox(const QString &title, const QString &text,
         auto *picture = new QLabel(dlg);
         picture->setPixmap(QPixmap(picturePath));
         picture->setAlignment(Qt::AlignCenter);
-        picture->setGeometry(scaled(10, s), scaled(25, s), scaled(380, s), scaled(102, s));
+        picture->setGeometry(scaledForWindow(10, s), scaledForWindow(25, s), scaledForWindow(380, s), scaledForWindow(102, s));
         picture->setStyleSheet(
             QStringLiteral("QWidget, QLabel { background:transparent; border: none; }"));
-        moveLabel(dlg, scaled(125, s), scaled(380, s), scaled(60, s));
+        moveLabel(dlg, scaledForWindow(125, s), scaledForWindow(380, s), scaledForWindow(60, s));
     }
     if (!box.run())
         return -1;
@@ -417,9 +412,9 @@ int CInfoDlgWin::showReqPasswordDlg(CAppSettings *settings, QString &password, Q
     setTexts(box, tr_("Password request"),
              tr_("File is password protected") + QStringLiteral("\r\n")
                  + tr_("Please enter your password:"));
-    moveLabel(dlg, scaled(30, s), scaled(380, s), scaled(40, s));
+    moveLabel(dlg, scaledForWindow(30, s), scaledForWindow(380, s), scaledForWindow(40, s));
     QLineEdit *edit
-        = addEdit(dlg, QRect(scaled(10, s), scaled(70, s), scaled(380, s), scaled(22, s)), true);
+        = addEdit(dlg, QRect(scaledForWindow(10, s), scaledForWindow(70, s), scaledForWindow(380, s), scaledForWindow(22, s)), true);
     edit->setEchoMode(QLineEdit::Password);
     edit->setFocus();
     if (!box.run())
@@ -438,7 +433,7 @@ int CInfoDlgWin::showReqNewPasswordDlg(CAppSettings *settings, QString &oldPassw
     const double s = box.scale();
     box.win()->cancelButtonOkCancelApperCase();
     setTexts(box, tr_("Change Password"), tr_("Your old password:"));
-    moveLabel(dlg, scaled(30, s), scaled(380, s), scaled(25, s));
+    moveLabel(dlg, scaledForWindow(30, s), scaledForWindow(380, s), scaledForWindow(25, s));
 
     QString *values[3] = { &oldPassword, &newPassword, &repeatPassword };
     const int editY[3] = { 55, 115, 165 };
@@ -446,7 +441,7 @@ int CInfoDlgWin::showReqNewPasswordDlg(CAppSettings *settings, QString &oldPassw
     for (int i = 0; i < 3; ++i) {
         auto *edit = new CPasswordLineEdit(settings, dlg);
         edit->setEchoMode(QLineEdit::Password);
-        edit->setGeometry(scaled(10, s), scaled(editY[i], s), scaled(380, s), scaled(22, s));
+        edit->setGeometry(scaledForWindow(10, s), scaledForWindow(editY[i], s), scaledForWindow(380, s), scaledForWindow(22, s));
         styleEdit(settings, edit, s, true);
         edit->setText(*values[i]);
         edits[i] = edit;
@@ -455,7 +450,7 @@ int CInfoDlgWin::showReqNewPasswordDlg(CAppSettings *settings, QString &oldPassw
     const int captionY[2] = { 90, 140 };
     for (int i = 0; i < 2; ++i) {
         auto *caption = new QLabel(tr_(captions[i]), dlg);
-        caption->setGeometry(scaled(10, s), scaled(captionY[i], s), scaled(380, s), scaled(25, s));
+        caption->setGeometry(scaledForWindow(10, s), scaledForWindow(captionY[i], s), scaledForWindow(380, s), scaledForWindow(25, s));
         caption->setAlignment(Qt::AlignCenter);
         caption->setStyleSheet(fontSizeRule(s));
     }
@@ -474,9 +469,9 @@ namespace {
 QLineEdit *addNameEdit(CInfoDlg *dlg, const QString &name)
 {
     const double s = dlg->m_dScale;
-    moveLabel(dlg, scaled(30, s), scaled(380, s), scaled(40, s));
+    moveLabel(dlg, scaledForWindow(30, s), scaledForWindow(380, s), scaledForWindow(40, s));
     QLineEdit *edit
-        = addEdit(dlg, QRect(scaled(10, s), scaled(70, s), scaled(380, s), scaled(22, s)), true);
+        = addEdit(dlg, QRect(scaledForWindow(10, s), scaledForWindow(70, s), scaledForWindow(380, s), scaledForWindow(22, s)), true);
     edit->setText(name);
     edit->setFocus();
     return edit;

@@ -13,11 +13,11 @@
 
 namespace {
 
-const char kMassEdit[] = "isMassEdit";
+const char kLocationMassEdit[] = "isMassEdit";
 
 bool inMassEdit(const QWidget *widget)
 {
-    const QString mark = widget->property(kMassEdit).toString();
+    const QString mark = widget->property(kLocationMassEdit).toString();
     return mark == QLatin1String("true") || mark == QLatin1String("true|edited");
 }
 
@@ -122,7 +122,7 @@ void CLocationWidget::slotEditedEvent()
     if (!inMassEdit(this))
         return;
     const QString mark = *modifierFlag ? QStringLiteral("true") : QStringLiteral("true|edited");
-    setProperty(kMassEdit, mark);
+    setProperty(kLocationMassEdit, mark);
     markFields(mark);
 }
 

@@ -1,1 +1,0 @@
-// Carrier for the tests' precompiled header.
