@@ -74,6 +74,15 @@ if(KN_TEST_TIMEOUT_FACTOR GREATER 1)
     list(APPEND KN_SANITIZER_TEST_ENV "QTEST_FUNCTION_TIMEOUT=${KN_FUNCTION_TIMEOUT_MS}")
 endif()
 
+# Tests share one precompiled header, built once; the moc output of a test
+# (usually empty: a test includes its own) is compiled without it.
+add_library(kn_test_pch STATIC ${PROJECT_SOURCE_DIR}/tests/support/testpch.cpp)
+target_link_libraries(kn_test_pch PUBLIC Qt5::Test Qt5::Network Qt5::Widgets Qt5::Gui Qt5::Core)
+kn_apply_defaults(kn_test_pch)
+if(NOT KN_FUZZ)
+    target_precompile_headers(kn_test_pch PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/testpch.h)
+endif()
+
 # kn_add_test(NAME SOURCES tst_x.cpp DEPENDS libs [GUI] [XVFB] [TIMEOUT s])
 # GUI tests get the offscreen platform; the rest use QTEST_GUILESS_MAIN.
 # XVFB tests need a real display (web views): they run under xvfb-run on the
@@ -84,8 +93,12 @@ function(kn_add_test name)
     target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} kn_test_support
         Qt5::Test Qt5::Network Qt5::Widgets Qt5::Gui Qt5::Core)
     kn_apply_defaults(${name})
-    # One compiler run per test: its source and the moc output beside it.
-    set_target_properties(${name} PROPERTIES UNITY_BUILD ${KN_UNITY})
+    if(NOT KN_FUZZ)
+        target_precompile_headers(${name} REUSE_FROM kn_test_pch)
+        set_source_files_properties(
+            ${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/mocs_compilation.cpp
+            PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+    endif()
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 120)
     endif()
@@ -113,4 +126,13 @@ function(kn_add_bench name)
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} kn_test_support)
     kn_apply_defaults(${name})
+    # moc runs only for a benchmark that declares a class of its own for it.
+    set(needs_moc OFF)
+    foreach(source ${ARG_SOURCES})
+        file(READ ${CMAKE_CURRENT_SOURCE_DIR}/${source} text)
+        if(text MATCHES "Q_OBJECT|Q_GADGET")
+            set(needs_moc ON)
+        endif()
+    endforeach()
+    set_target_properties(${name} PROPERTIES AUTOMOC ${needs_moc})
 endfunction()
