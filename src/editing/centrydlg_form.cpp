@@ -225,6 +225,7 @@ void CEntryDlg::updateLayout(CDataFile *dataFile, bool connect)
         pageWidgets.first()->show();
         tabChains.first().first()->setFocus(Qt::OtherFocusReason);
     }
+    qCDebug(lcEditing) << "entry form built:" << editors.size() << "fields";
 }
 
 // Makes the editor of field f on page; the label's geometry is the
