@@ -206,8 +206,7 @@ QString CDataFile::fieldToText(slinedata *ld, int idx, bool numberFormat, bool s
     }
     case TypeLocation: {
         const SDTLocation location = ld->getStdLocation(idx, id);
-        return QString::number(location.latitude, 'g', 6) + QLatin1String("; ")
-            + QString::number(location.longitude, 'g', 6);
+        return locationText(location.latitude, location.longitude);
     }
     case TypeTime: {
         const qint32 packed = ld->getIntValue(idx, TypeTime, id);
@@ -281,6 +280,12 @@ QString CDataFile::slinedata::getStringValueAnyType(int i, CDataFile *db, bool f
 }
 
 // ---- Dates, persons, escapes --------------------------------------------------
+
+QString CDataFile::locationText(double latitude, double longitude)
+{
+    return QString::number(latitude, 'g', 6) + QLatin1String("; ")
+        + QString::number(longitude, 'g', 6);
+}
 
 QString CDataFile::dateToString(int year, int month, int day, const QString &pattern)
 {
