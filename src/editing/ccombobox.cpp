@@ -29,7 +29,7 @@ void CComboBox::init()
 {
     setEditable(true);
     m_edit = new CLineEdit(this);
-    m_edit->modifierFlag = commandKeyDown;
+    m_edit->modifierFlag = m_commandKeyDown;
     m_edit->holder = m_holder;
     connect(m_edit, &QLineEdit::textEdited, this, &CComboBox::slotEditText);
     m_edit->setReadOnly(true);
