@@ -20,6 +20,7 @@
 
 #include <QLoggingCategory>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
 #include <QUrl>
 
