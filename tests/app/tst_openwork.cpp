@@ -131,6 +131,8 @@ bool TstOpenWork::openAgain()
 {
     CVirerezuz *ws = m_window->workspace();
     ws->dataFile()->modified = false;
+    // The record the pane shows goes with the records the open replaces.
+    preview()->forgetCurrentItem();
     ws->OnOpenDoc(true);
     return grid()->rowCount() == kOpenWorkItems;
 }
