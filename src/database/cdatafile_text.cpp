@@ -295,12 +295,11 @@ void appendSixDigits(QString &text, double value)
 {
     if (std::isfinite(value) && value != 0.0) {
         char seven[40];
-        const std::to_chars_result probe = std::to_chars(
-            seven, seven + sizeof seven, value, std::chars_format::scientific, 6);
+        const std::to_chars_result probe
+            = std::to_chars(seven, seven + sizeof seven, value, std::chars_format::scientific, 6);
         const char *first = seven + (seven[0] == '-' ? 1 : 0);
         char digits[40];
-        const std::to_chars_result written
-            = probe.ec == std::errc() && first[7] != '5'
+        const std::to_chars_result written = probe.ec == std::errc() && first[7] != '5'
             ? std::to_chars(digits, digits + sizeof digits, value, std::chars_format::general, 6)
             : std::to_chars_result { digits, std::errc::value_too_large };
         if (written.ec == std::errc()) {
@@ -331,8 +330,8 @@ QString CDataFile::dateToString(int year, int month, int day, const QString &pat
     if (lastParts.isEmpty() || pattern != lastPattern) {
         lastParts = pattern.toUpper().split(QLatin1Char('/'));
         if (lastParts.size() != 3)
-            lastParts
-                = QStringList { QStringLiteral("YYYY"), QStringLiteral("MM"), QStringLiteral("DD") };
+            lastParts = QStringList { QStringLiteral("YYYY"), QStringLiteral("MM"),
+                                      QStringLiteral("DD") };
         lastPattern = pattern;
     }
     const QStringList &parts = lastParts;
