@@ -139,12 +139,24 @@ private:
     // texts of their own.
     QString locationText(double latitude, double longitude)
     {
+        // Places that do not repeat (each item found on its own spot) are
+        // not worth a table: after a first stretch with few repeats the
+        // texts are made directly.
+        if (!m_cacheLocations)
+            return C::locationText(latitude, longitude);
+        if (++m_locationLookups == 256 && m_locationHits * 2 < m_locationLookups) {
+            m_cacheLocations = false;
+            m_locationTexts.clear();
+            return C::locationText(latitude, longitude);
+        }
         QPair<quint64, quint64> bits;
         std::memcpy(&bits.first, &latitude, sizeof latitude);
         std::memcpy(&bits.second, &longitude, sizeof longitude);
         auto found = m_locationTexts.constFind(bits);
-        if (found != m_locationTexts.constEnd())
+        if (found != m_locationTexts.constEnd()) {
+            ++m_locationHits;
             return found.value();
+        }
         const QString text = C::locationText(latitude, longitude);
         m_locationTexts.insert(bits, text);
         return text;
@@ -170,6 +182,9 @@ private:
     QHash<QList<int>, QString> m_tagTexts;
     QHash<QString, QString> m_authorKeys;
     QHash<QPair<quint64, quint64>, QString> m_locationTexts;
+    int m_locationLookups = 0;
+    int m_locationHits = 0;
+    bool m_cacheLocations = true;
 };
 
 } // namespace
