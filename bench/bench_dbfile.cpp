@@ -7,8 +7,9 @@
 // noisy photographs (JPEG) in the image folder. For each collection size the
 // benchmark prints the median of several runs of:
 // - save (to disk, synced);
-// - open with a warm thumbnail cache, with a cold one, and without an image
-//   store;
+// - open with a warm thumbnail cache (run in turn with SQLite's read of the
+//   same rows, the median of the pairs' ratios printed), with a cold one, and
+//   without an image store;
 // - SQLite reading the same rows through its C API and through Qt's driver;
 // - the formula-free plain collection (13 fields) without an image store,
 //   against a bare decode of the same file (every text into a QString,
@@ -331,6 +332,15 @@ qint64 qtSqlRead(const QString &path)
     return rows;
 }
 
+// The machine's load averages as /proc/loadavg gives them.
+QString loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("unknown");
+    return QString::fromLatin1(file.readAll().trimmed());
+}
+
 // ---- Peak memory ---------------------------------------------------------------
 
 // The background work an open starts (the thumbnail cache's check, the
@@ -465,18 +475,41 @@ void benchSize(QTextStream &out, const QString &root, int count, const Options &
     const double fileMb = QFileInfo(path).size() / (1024.0 * 1024.0);
     writePictures(storage, pictures, distinct);
 
-    // Opens: warm cache, cold cache, no image store.
+    // The SQLite reference holds the same rows.
+    sqliteWrite(sqlPath, items);
+    const double sqlMb = QFileInfo(sqlPath).size() / (1024.0 * 1024.0);
+
+    // Opens: warm cache, cold cache, no image store. The warm open alternates
+    // with SQLite's read of the same rows, so that both see the same load on
+    // a shared machine: the median of the pairs' ratios is the figure.
     auto wait = [] { settle(); };
     open(folder, path, &storage, &settings, count).reset();
     wait();
     std::unique_ptr<C> held;
-    const double warm = timed(
-        runs, [&] { held = open(folder, path, &storage, &settings, count); },
-        [&] {
-            held.reset();
-            wait();
-            ::sync();
-        });
+    QVector<double> warmTimes;
+    QVector<double> pairedSql;
+    QVector<double> warmRatios;
+    for (int r = 0; r < runs; ++r) {
+        held.reset();
+        wait();
+        ::sync();
+        QElapsedTimer timer;
+        timer.start();
+        held = open(folder, path, &storage, &settings, count);
+        const double openTime = seconds(timer);
+        held.reset();
+        wait();
+        ::sync();
+        timer.restart();
+        if (sqliteRead(sqlPath) != count)
+            qFatal("sqlite read short");
+        const double readTime = seconds(timer);
+        warmTimes << openTime;
+        pairedSql << readTime;
+        warmRatios << openTime / readTime;
+    }
+    const double warm = median(warmTimes);
+    const double warmRatio = median(warmRatios);
     const QString cacheFolder = storage.getSettings()->getCacheFolder();
     const QString cacheIndex = cacheFolder.left(cacheFolder.size() - 1) + QStringLiteral(".index");
     const double cold = timed(
@@ -503,8 +536,6 @@ void benchSize(QTextStream &out, const QString &root, int count, const Options &
     held.reset();
 
     // SQLite reading the same rows.
-    sqliteWrite(sqlPath, items);
-    const double sqlMb = QFileInfo(sqlPath).size() / (1024.0 * 1024.0);
     const double sqlC = timed(runs, [&] {
         if (sqliteRead(sqlPath) != count)
             qFatal("sqlite read short");
@@ -545,7 +576,7 @@ void benchSize(QTextStream &out, const QString &root, int count, const Options &
     out << "\n== " << count << " items, " << references << " picture references to " << pictures
         << (distinct ? " distinct small pictures" : " shared photographs") << ": realistic file "
         << fileMb << " MB, plain file " << plainMb << " MB, SQLite file " << sqlMb
-        << " MB; medians of " << runs << " runs\n";
+        << " MB; medians of " << runs << " runs; load " << loadAverage() << "\n";
     out << "save (to disk, synced):            " << saveTime << " s, " << fileMb / saveTime
         << " MB/s\n";
     out << "open, warm thumbnail cache:        " << warm << " s, " << qRound(count / warm)
@@ -554,7 +585,9 @@ void benchSize(QTextStream &out, const QString &root, int count, const Options &
     out << "open, no image store:              " << bare << " s\n";
     out << "SQLite C API read of the same rows: " << sqlC << " s\n";
     out << "SQLite through Qt's driver:        " << sqlQt << " s\n";
-    out << "  warm open / SQLite C API:        " << warm / sqlC << "x (target <= 1.3x)\n";
+    out << "  warm open / SQLite C API:        " << warmRatio
+        << "x, median of pairs run in turn (target <= 1.3x); SQLite in the pairs "
+        << median(pairedSql) << " s\n";
     out << "  cold open / SQLite C API:        " << cold / sqlC << "x (target <= 1.5x)\n";
     out << "  open without store / SQLite C:   " << bare / sqlC << "x\n";
     out << "  warm open / Qt driver:           " << warm / sqlQt << "x\n";
@@ -565,7 +598,7 @@ void benchSize(QTextStream &out, const QString &root, int count, const Options &
     const auto memory = [&out, fileBytes](const char *what, const MemoryFigures &figures) {
         out << what << figures.held / (1024.0 * 1024.0)
             << " MB held = " << double(figures.held) / fileBytes
-            << "x the file (target <= 3x); peak " << figures.peak / (1024.0 * 1024.0)
+            << "x the file (target <= 2.5x); peak " << figures.peak / (1024.0 * 1024.0)
             << " MB = " << double(figures.peak) / fileBytes << "x\n";
     };
     memory("memory, no image store:            ", records);

@@ -1,75 +1,274 @@
-// Time from process start to the first shown main window, with no database
-// open. The benchmark starts itself as a child process several times: the
-// child runs the program's start-up and reports when the main window is
-// shown; the parent measures from starting the process to that report.
-// The reference child shows a bare QMainWindow, so the ratio tells what the
-// program's own start-up adds to starting any Qt window.
+// What a user waits for when the program starts with a database: the
+// program's own start path in a fresh process (main window, workspace, item
+// preview, entry window and item commands as the program installs them) on
+// the realistic collection handed over as the start file, from starting the
+// process to the record grid filled, sorted and painted.
 //
-// Usage: bench_startup [runs]   (offscreen unless QT_QPA_PLATFORM is set)
+// The reference is the least that work could cost: a fresh process of the
+// same executable that reads the same rows with SQLite's C API and paints a
+// QTableView of 13 columns over a model that makes each text when asked.
+// Program and reference run in turn (alternating pairs), so that both see
+// the same load on a shared machine; the benchmark prints the medians, the
+// median of the pairs' ratios, the peak memory of both processes and the
+// machine's load before and after.
+//
+// Usage: bench_startup [--runs N] [--sizes 10000,100000]
+// (offscreen unless QT_QPA_PLATFORM is set)
 
+#include "benchstats.h"
 #include "cappsettings.h"
+#include "cdatafile.h"
+#include "cdatagrid.h"
+#include "clistwidget.h"
+#include "cvirerezuz.h"
 #include "kn.h"
+#include "programinstall.h"
+#include "realisticcollection.h"
+#include "realisticsqlite.h"
 #include "startup.h"
 #include "testsupport.h"
 
+#include <QAbstractTableModel>
 #include <QApplication>
+#include <QDate>
+#include <QDir>
 #include <QElapsedTimer>
-#include <QMainWindow>
+#include <QFileInfo>
+#include <QLoggingCategory>
 #include <QProcess>
+#include <QTableView>
 #include <QTextStream>
 #include <QTimer>
 
-#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
-int runChild(int argc, char **argv, bool reference)
+using RealisticCollection::Item;
+
+// ---- Child: the program ------------------------------------------------------
+
+KN *startupWindow = nullptr;
+int startupItems = 0;
+bool startupGridSeen = false;
+QtMessageHandler startupPreviousHandler = nullptr;
+
+// Prints the peak memory in kB and ends the process at once: the parent has
+// its time when the line arrives.
+[[noreturn]] void startupReport()
 {
-    Startup::prepareEnvironment();
-    QApplication app(argc, argv);
-    auto report = [] {
-        std::fputs("shown\n", stdout);
-        std::fflush(stdout);
-    };
-    if (reference) {
-        QMainWindow window;
-        window.resize(1024, 650);
-        window.show();
-        report();
-        QTimer::singleShot(0, &app, &QCoreApplication::quit);
-        return QApplication::exec();
-    }
-    Startup::Options options;
-    options.shown = [report](KN *window) {
-        report();
-        QTimer::singleShot(0, window, [window] { window->close(); });
-    };
-    return Startup::run(options);
+    std::printf("grid %lld\n", static_cast<long long>(statusKb("VmHWM:")));
+    std::fflush(stdout);
+    std::_Exit(0);
 }
 
-double timeChild(const QString &mode)
+// The record views' line after a grid fill: "UpdateList N rows, ...". At the
+// next turn of the event loop the open has sorted the grid; it is painted
+// then, as the reference paints its table.
+void startupWatchViews(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (qstrcmp(context.category, "kn.views") != 0 || type != QtDebugMsg) {
+        if (startupPreviousHandler)
+            startupPreviousHandler(type, context, text);
+        return;
+    }
+    if (startupGridSeen)
+        return;
+    if (!text.startsWith(QStringLiteral("UpdateList %1 rows").arg(startupItems)))
+        return;
+    startupGridSeen = true;
+    QTimer::singleShot(0, [] {
+        if (startupWindow)
+            startupWindow->workspace()->listWidget()->grid->viewport()->grab();
+        startupReport();
+    });
+}
+
+int programChild(int argc, char **argv, const QString &path, int items)
+{
+    Startup::prepareEnvironment();
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    startupItems = items;
+    QLoggingCategory::setFilterRules(QStringLiteral("kn.views.debug=true"));
+    startupPreviousHandler = qInstallMessageHandler(startupWatchViews);
+    Startup::Options options;
+    options.startFile = path;
+    options.shown = [](KN *window) {
+        startupWindow = window;
+        ProgramInstall::install(window);
+    };
+    QTimer::singleShot(120000, [] { qFatal("no filled grid after two minutes"); });
+    Startup::run(options);
+    return 1;
+}
+
+// ---- Child: the reference ------------------------------------------------------
+
+// Thirteen columns of the SQLite rows, each text made when the view asks.
+class StartupRowsModel : public QAbstractTableModel
+{
+public:
+    explicit StartupRowsModel(const QVector<Item> &rows)
+        : m_rows(rows)
+    {
+    }
+    int rowCount(const QModelIndex &parent) const override
+    {
+        return parent.isValid() ? 0 : m_rows.size();
+    }
+    int columnCount(const QModelIndex &parent) const override { return parent.isValid() ? 0 : 13; }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (role != Qt::DisplayRole)
+            return QVariant();
+        const Item &item = m_rows.at(index.row());
+        switch (index.column()) {
+        case 0:
+            return item.title;
+        case 1:
+            return item.ident;
+        case 2:
+            return item.country;
+        case 3:
+            return QDate(item.date >> 16, (item.date >> 8) & 255, item.date & 255)
+                .toString(QStringLiteral("dd/MM/yyyy"));
+        case 4:
+            return item.series;
+        case 5:
+            return QString::number(item.price, 'g', 6);
+        case 6:
+            return QString::number(item.value, 'g', 6);
+        case 7:
+            return QString::number(item.quantity);
+        case 8:
+            return item.condition;
+        case 9:
+            return QString(item.rating, QChar(0x2605));
+        case 10:
+            return item.notes;
+        case 11:
+            return QStringList(item.authors).join(QLatin1String("; "));
+        default:
+            return QString(QString::number(item.latitude, 'g', 6) + QLatin1String("; ")
+                           + QString::number(item.longitude, 'g', 6));
+        }
+    }
+
+private:
+    const QVector<Item> &m_rows;
+};
+
+int referenceChild(int argc, char **argv, const QString &sqlPath, int items)
+{
+    QApplication app(argc, argv);
+    const QVector<Item> rows = RealisticCollection::sqliteReadItems(sqlPath);
+    if (rows.size() != items)
+        qFatal("sqlite: %d rows", rows.size());
+    StartupRowsModel model(rows);
+    QTableView view;
+    view.setModel(&model);
+    view.resize(1400, 900);
+    view.show();
+    view.viewport()->grab();
+    startupReport();
+}
+
+// ---- Parent ----------------------------------------------------------------------
+
+QString loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("unknown");
+    return QString::fromLatin1(file.readAll().trimmed());
+}
+
+struct Run
+{
+    double ms = 0;
+    double peakMb = 0;
+};
+
+// Starts this executable in the given mode and times it from the start to
+// its report line.
+Run timeChild(const QString &mode, const QString &path, int items)
 {
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QElapsedTimer clock;
     clock.start();
-    child.start(QCoreApplication::applicationFilePath(), { mode });
-    double ms = -1;
-    while (child.waitForReadyRead(30000)) {
-        if (child.readAll().contains("shown")) {
-            ms = clock.nsecsElapsed() / 1e6;
+    child.start(QCoreApplication::applicationFilePath(), { mode, path, QString::number(items) });
+    QByteArray output;
+    Run run;
+    while (child.waitForReadyRead(180000)) {
+        output += child.readAllStandardOutput();
+        const int at = output.indexOf("grid ");
+        if (at >= 0 && output.indexOf('\n', at) > at) {
+            run.ms = clock.nsecsElapsed() / 1e6;
+            run.peakMb = output.mid(at + 5).trimmed().toDouble() / 1024;
             break;
         }
     }
-    child.waitForFinished(30000);
-    return ms;
+    child.waitForFinished(60000);
+    if (run.ms <= 0)
+        qFatal("child %s gave no report", qPrintable(mode));
+    return run;
 }
 
-double median(QVector<double> values)
+void benchSize(QTextStream &out, const QString &folder, int items, int runs)
 {
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
+    const QString path = folder + QStringLiteral("/Start %1.skn").arg(items);
+    const QString sqlPath = folder + QStringLiteral("/start%1.sqlite").arg(items);
+    {
+        const QVector<Item> generated = RealisticCollection::generate(items, 500);
+        CAppSettings settings;
+        CDataFile made(nullptr, &settings, false);
+        RealisticCollection::fillDatabase(made, generated, true);
+        for (int i = 0; i < made.doc.lines.size(); ++i)
+            made.calcFormula(made.doc.lines.at(i), i);
+        if (!made.saveToFile(path))
+            qFatal("cannot save %s", qPrintable(path));
+        RealisticCollection::sqliteWrite(sqlPath, generated);
+    }
+    out << "\n== " << items << " items, file " << QFileInfo(path).size() / 1048576.0
+        << " MB; load before: " << loadAverage() << '\n';
+    out.flush();
+
+    // One of each first: the files and the executable in the page cache.
+    timeChild(QStringLiteral("--program"), path, items);
+    timeChild(QStringLiteral("--reference"), sqlPath, items);
+    QVector<double> program, reference, ratios, programPeak, referencePeak;
+    for (int r = 0; r < runs; ++r) {
+        const Run p = timeChild(QStringLiteral("--program"), path, items);
+        const Run q = timeChild(QStringLiteral("--reference"), sqlPath, items);
+        program << p.ms;
+        reference << q.ms;
+        ratios << p.ms / q.ms;
+        programPeak << p.peakMb;
+        referencePeak << q.peakMb;
+        out << QStringLiteral("  pair %1: program %2 ms, reference %3 ms, ratio %4\n")
+                   .arg(r + 1)
+                   .arg(p.ms, 0, 'f', 0)
+                   .arg(q.ms, 0, 'f', 0)
+                   .arg(p.ms / q.ms, 0, 'f', 2);
+        out.flush();
+    }
+    const double target = items >= 100000 ? 1.3 : 1.5;
+    out << QStringLiteral("start to a filled, sorted grid: program %1 ms, reference (SQLite read "
+                          "and a plain table view) %2 ms; median of the pairs' ratios %3 "
+                          "(target at most %4)\n")
+               .arg(median(program), 0, 'f', 0)
+               .arg(median(reference), 0, 'f', 0)
+               .arg(median(ratios), 0, 'f', 2)
+               .arg(target, 0, 'f', 1);
+    out << QStringLiteral("peak memory: program %1 MB (target at most 300 MB at 100,000), "
+                          "reference %2 MB\n")
+               .arg(median(programPeak), 0, 'f', 0)
+               .arg(median(referencePeak), 0, 'f', 0);
+    out << "load after: " << loadAverage() << '\n';
+    out.flush();
 }
 
 } // namespace
@@ -78,32 +277,37 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (argc > 1 && qstrcmp(argv[1], "--child") == 0)
-        return runChild(argc, argv, false);
-    if (argc > 1 && qstrcmp(argv[1], "--reference") == 0)
-        return runChild(argc, argv, true);
+    if (argc >= 4 && qstrcmp(argv[1], "--program") == 0)
+        return programChild(argc, argv, QString::fromLocal8Bit(argv[2]), atoi(argv[3]));
+    if (argc >= 4 && qstrcmp(argv[1], "--reference") == 0)
+        return referenceChild(argc, argv, QString::fromLocal8Bit(argv[2]), atoi(argv[3]));
 
-    const int runs = argc > 1 ? qMax(1, atoi(argv[1])) : 7;
-    TestSupport::KnHome home;
     QCoreApplication app(argc, argv);
+    int runs = 5;
+    QVector<int> sizes { 10000, 100000 };
+    const QStringList args = app.arguments();
+    for (int i = 1; i + 1 < args.size(); ++i) {
+        if (args.at(i) == QLatin1String("--runs")) {
+            runs = qMax(1, args.at(i + 1).toInt());
+        } else if (args.at(i) == QLatin1String("--sizes")) {
+            sizes.clear();
+            for (const QString &size : args.at(i + 1).split(QLatin1Char(',')))
+                sizes << qMax(1, size.toInt());
+        }
+    }
+    // The children share this home: the settings file is there, so no
+    // agreement is asked for.
+    TestSupport::KnHome home;
     {
-        // A settings file, as after the first run: no agreement.
         CAppSettings settings;
         settings.saveSettings();
     }
     QTextStream out(stdout);
-    timeChild(QStringLiteral("--child")); // warm-up
-    QVector<double> program, reference;
-    for (int i = 0; i < runs; ++i) {
-        program << timeChild(QStringLiteral("--child"));
-        reference << timeChild(QStringLiteral("--reference"));
-    }
-    const double p = median(program);
-    const double r = median(reference);
-    out << "process start to first shown main window, median of " << runs
-        << " runs: " << QString::number(p, 'f', 1) << " ms\n"
-        << "reference (bare QMainWindow):                            " << QString::number(r, 'f', 1)
-        << " ms\n"
-        << "ratio: " << QString::number(p / r, 'f', 2) << '\n';
+    out << "Start to a usable grid, the program against SQLite and a plain table view, " << runs
+        << " alternating pairs per size\n";
+    const QString folder = home.filePath(QStringLiteral("Docs"));
+    QDir().mkpath(folder);
+    for (const int items : qAsConst(sizes))
+        benchSize(out, folder, items, runs);
     return 0;
 }

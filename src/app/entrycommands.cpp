@@ -14,6 +14,8 @@
 
 #include <QPointer>
 
+#include <functional>
+
 namespace {
 
 // Keeps the one entry window of the workspace; a child of the workspace,
@@ -29,9 +31,23 @@ public:
     // The window (and its web view) goes before the page it shows.
     ~EntryWindowHolder() override { delete window.data(); }
 
+    // The window for the open database, made when first asked for after a
+    // rebuild: an open, which rebuilds, never builds a form nobody shows.
+    CEntryDlgWin *current()
+    {
+        if (stale && build) {
+            stale = false;
+            build();
+        }
+        return window.data();
+    }
+
     QPointer<CEntryDlgWin> window;
     // The web-search page handed from one window to the next.
     QPointer<MyQWebEnginePage> page;
+    // A rebuild was asked for and the window for it is not made yet.
+    bool stale = false;
+    std::function<void()> build;
 };
 
 EntryWindowHolder *holderOf(const CVirerezuz &workspace)
@@ -62,7 +78,7 @@ void runDefaultValuesEditor(CVirerezuz &workspace)
 CEntryDlgWin *entryWindow(const CVirerezuz &workspace)
 {
     EntryWindowHolder *holder = holderOf(workspace);
-    return holder ? holder->window.data() : nullptr;
+    return holder ? holder->current() : nullptr;
 }
 
 void install(CVirerezuz &workspace)
@@ -76,10 +92,18 @@ void install(CVirerezuz &workspace)
         [](CDataFile *dataFile, CAppSettings *settings, int fieldIndex, const QList<int> &,
            QWidget *parent) { runValueListManager(dataFile, settings, parent, fieldIndex); });
 
-    ws->setEntryDialogRebuild([ws, holder] {
+    holder->build = [ws, holder] {
+        auto *window = new CEntryDlgWin(ws, ws->storage(), ws->settings(), false);
+        holder->window = window;
+        window->mainWidget->setSharedPage(holder->page.data());
+        window->mainWidget->updateLayout(ws->dataFile(), true);
+    };
+    ws->setEntryDialogRebuild([holder] {
+        bool shown = false;
         // The web-search page outlives the window: the next window shows
         // the page the user had open.
         if (CEntryDlgWin *old = holder->window.data()) {
+            shown = old->isVisible();
             CWView *view = old->mainWidget ? old->mainWidget->getWview() : nullptr;
             if (MyQWebEnginePage *page = view ? view->getMypage() : nullptr) {
                 static_cast<QObject *>(page)->setParent(holder);
@@ -87,10 +111,11 @@ void install(CVirerezuz &workspace)
             }
             delete old;
         }
-        auto *window = new CEntryDlgWin(ws, ws->storage(), ws->settings(), false);
-        holder->window = window;
-        window->mainWidget->setSharedPage(holder->page.data());
-        window->mainWidget->updateLayout(ws->dataFile(), true);
+        // Made again at once only while it is on the screen; otherwise when
+        // the entry dialog, the fast-edit panel or a mass edit asks for it.
+        holder->stale = true;
+        if (shown)
+            holder->current();
     });
     // Default Values: a window of its own on the template record, saving
     // each change as it is made. The command around it sets and keeps the
@@ -100,7 +125,9 @@ void install(CVirerezuz &workspace)
         if (holder->window)
             holder->window->updateWasMaximized();
     };
-    installItemCommands(workspace, [holder] { return holder->window.data(); });
+    installItemCommands(
+        workspace, [holder] { return holder->current(); },
+        [holder] { return holder->window.data(); });
     if (ViewCommands *views = ws->viewCommands()) {
         views->setEntryDialogVisibleQuery(
             [holder] { return holder->window && holder->window->isVisible(); });

@@ -23,7 +23,9 @@ CEntryDlgWin *entryWindow(const CVirerezuz &workspace);
 // slots, the record views' fast-edit query and the database commands'
 // followFastEdit hook. entryWindow gives the workspace's entry window.
 // Once per workspace; a second call returns the installed commands.
+// madeEntryWindow gives it only when it is made already (empty: entryWindow).
 ItemCommands *installItemCommands(CVirerezuz &workspace,
-                                  std::function<CEntryDlgWin *()> entryWindow);
+                                  std::function<CEntryDlgWin *()> entryWindow,
+                                  std::function<CEntryDlgWin *()> madeEntryWindow = {});
 
 } // namespace EntryCommands

@@ -18,7 +18,8 @@
 #include <QPointer>
 
 ItemCommands *EntryCommands::installItemCommands(CVirerezuz &workspace,
-                                                 std::function<CEntryDlgWin *()> entryWindow)
+                                                 std::function<CEntryDlgWin *()> entryWindow,
+                                                 std::function<CEntryDlgWin *()> madeEntryWindow)
 {
     if (auto *installed = workspace.findChild<ItemCommands *>(QStringLiteral("itemCommands"),
                                                               Qt::FindDirectChildrenOnly))
@@ -34,6 +35,7 @@ ItemCommands *EntryCommands::installItemCommands(CVirerezuz &workspace,
     ctx.tree = ws->categoryList();
     ctx.findPreview = [ws] { return qobject_cast<CItemPreview *>(ws->itemPreview()); };
     ctx.entryWindow = std::move(entryWindow);
+    ctx.madeEntryWindow = std::move(madeEntryWindow);
     ctx.pauseAutosave = [ws] { ws->stopTmr(); };
     ctx.resumeAutosave = [ws] { ws->startTmr(); };
     ctx.updateControlStatus = [ws] { ws->updateControlStatus(false, false); };

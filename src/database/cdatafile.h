@@ -836,6 +836,9 @@ public:
     // pattern of three parts split by "/" ("MM/dd/yyyy"); another pattern
     // gives "YYYY/MM/DD" order.
     static QString dateToString(int year, int month, int day, const QString &pattern);
+    // The text of a place in the grid and in filters: "latitude; longitude",
+    // six significant digits each.
+    static QString locationText(double latitude, double longitude);
     // Files the person in the person list unless a matching entry exists and
     // returns the name as it is to be stored: "First Last", or "Last, First"
     // when the input had a comma.

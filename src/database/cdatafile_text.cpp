@@ -12,6 +12,8 @@
 #include <QSet>
 #include <QTime>
 
+#include <charconv>
+#include <cmath>
 #include <cstdlib>
 
 // Field values as display text and plain text; dates, person names, escape
@@ -206,8 +208,7 @@ QString CDataFile::fieldToText(slinedata *ld, int idx, bool numberFormat, bool s
     }
     case TypeLocation: {
         const SDTLocation location = ld->getStdLocation(idx, id);
-        return QString::number(location.latitude, 'g', 6) + QLatin1String("; ")
-            + QString::number(location.longitude, 'g', 6);
+        return locationText(location.latitude, location.longitude);
     }
     case TypeTime: {
         const qint32 packed = ld->getIntValue(idx, TypeTime, id);
@@ -282,6 +283,45 @@ QString CDataFile::slinedata::getStringValueAnyType(int i, CDataFile *db, bool f
 
 // ---- Dates, persons, escapes --------------------------------------------------
 
+namespace {
+
+// Appends value as QString::number(value, 'g', 6) writes it. A grid sort
+// makes one text per row, and Qt's number formatting is several times slower
+// than the standard library's, which writes the same digits except where the
+// value lies exactly halfway (Qt rounds those away from zero, the standard
+// library to even): a value whose seventh digit is 5, zeros, infinities and
+// NaN are left to Qt.
+void appendSixDigits(QString &text, double value)
+{
+    if (std::isfinite(value) && value != 0.0) {
+        char seven[40];
+        const std::to_chars_result probe
+            = std::to_chars(seven, seven + sizeof seven, value, std::chars_format::scientific, 6);
+        const char *first = seven + (seven[0] == '-' ? 1 : 0);
+        char digits[40];
+        const std::to_chars_result written = probe.ec == std::errc() && first[7] != '5'
+            ? std::to_chars(digits, digits + sizeof digits, value, std::chars_format::general, 6)
+            : std::to_chars_result { digits, std::errc::value_too_large };
+        if (written.ec == std::errc()) {
+            text += QLatin1String(digits, int(written.ptr - digits));
+            return;
+        }
+    }
+    text += QString::number(value, 'g', 6);
+}
+
+} // namespace
+
+QString CDataFile::locationText(double latitude, double longitude)
+{
+    QString text;
+    text.reserve(32);
+    appendSixDigits(text, latitude);
+    text += QLatin1String("; ");
+    appendSixDigits(text, longitude);
+    return text;
+}
+
 QString CDataFile::dateToString(int year, int month, int day, const QString &pattern)
 {
     // A list writes many dates of one pattern: its parts are split once.
@@ -290,8 +330,8 @@ QString CDataFile::dateToString(int year, int month, int day, const QString &pat
     if (lastParts.isEmpty() || pattern != lastPattern) {
         lastParts = pattern.toUpper().split(QLatin1Char('/'));
         if (lastParts.size() != 3)
-            lastParts
-                = QStringList { QStringLiteral("YYYY"), QStringLiteral("MM"), QStringLiteral("DD") };
+            lastParts = QStringList { QStringLiteral("YYYY"), QStringLiteral("MM"),
+                                      QStringLiteral("DD") };
         lastPattern = pattern;
     }
     const QStringList &parts = lastParts;

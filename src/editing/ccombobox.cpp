@@ -12,9 +12,24 @@ CComboBox::CComboBox(bool popup, const QString &styleClassName, CAppSettings *se
     , m_commandKeyDown(commandKeyDown)
     , m_holder(holder ? holder : this)
 {
+    init();
+}
+
+CComboBox::CComboBox(bool popup, const QString &styleClassName, CAppSettings *settings,
+                     bool *commandKeyDown, QWidget *parent, QWidget *holder,
+                     const InitialLook &look)
+    : AweasomeComboBox(popup, styleClassName, settings, look, parent)
+    , m_commandKeyDown(commandKeyDown)
+    , m_holder(holder ? holder : this)
+{
+    init();
+}
+
+void CComboBox::init()
+{
     setEditable(true);
     m_edit = new CLineEdit(this);
-    m_edit->modifierFlag = commandKeyDown;
+    m_edit->modifierFlag = m_commandKeyDown;
     m_edit->holder = m_holder;
     connect(m_edit, &QLineEdit::textEdited, this, &CComboBox::slotEditText);
     m_edit->setReadOnly(true);

@@ -17,6 +17,9 @@ public:
     // combo itself.
     CComboBox(bool popup, const QString &styleClassName, CAppSettings *settings,
               bool *commandKeyDown, QWidget *parent, QWidget *holder = nullptr);
+    // Polished once with its whole look (see AweasomeComboBox::InitialLook).
+    CComboBox(bool popup, const QString &styleClassName, CAppSettings *settings,
+              bool *commandKeyDown, QWidget *parent, QWidget *holder, const InitialLook &look);
 
     CLineEdit *lineEditor() const { return m_edit; }
     QWidget *holder() const { return m_holder; }
@@ -36,6 +39,7 @@ protected:
 
 private:
     bool commandKeyHeld() const { return m_commandKeyDown && *m_commandKeyDown; }
+    void init();
 
     bool *m_commandKeyDown = nullptr;
     QWidget *m_holder = nullptr;

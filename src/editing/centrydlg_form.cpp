@@ -43,9 +43,8 @@ bool isPlacedType(int type)
         && type != CDataFile::TypeAuthors;
 }
 
-QString comboPopupRules(const AweasomeComboBox *combo, const CAppSettings *settings)
+QString comboPopupRules(const QString &prefix, const CAppSettings *settings)
 {
-    const QString prefix = combo->getParentClassName();
     const QColor border = settings && settings->style
         ? settings->style->generateStyleColor(QStringLiteral("aaaaaa"), 0)
         : QColor(0xaa, 0xaa, 0xaa);
@@ -225,6 +224,7 @@ void CEntryDlg::updateLayout(CDataFile *dataFile, bool connect)
         pageWidgets.first()->show();
         tabChains.first().first()->setFocus(Qt::OtherFocusReason);
     }
+    qCDebug(lcEditing) << "entry form built:" << editors.size() << "fields";
 }
 
 // Makes the editor of field f on page; the label's geometry is the
@@ -301,8 +301,16 @@ QWidget *CEntryDlg::placeField(int f, QWidget *page, bool connect, QRect &, QRec
     }
     case CDataFile::TypeCategory:
     case CDataFile::TypeFixedCategory: {
-        auto *combo = new CComboBox(true, QStringLiteral("CEntryDlgWin CEntryDlg QWidget "),
-                                    m_settings, &ctrlHeld, page, nullptr);
+        // The combo is polished when made: its kind's sheet, its own rules,
+        // the popup rules and the field's font go in then, as one sheet, and
+        // the property the popup rules select on is set before.
+        const QString prefix = QStringLiteral("CEntryDlgWin CEntryDlg QWidget ");
+        AweasomeComboBox::InitialLook look;
+        look.leadingSheet = FieldSheets::editorSheet(
+            style ? FieldSheets::widgetSheet(style, WtComboBox) : QString(), def.props, m_scale);
+        look.trailingSheet = comboPopupRules(prefix, m_settings);
+        look.properties.append(qMakePair(QByteArrayLiteral("m_pPageSeq"), QVariant(true)));
+        auto *combo = new CComboBox(true, prefix, m_settings, &ctrlHeld, page, nullptr, look);
         for (const QString &value : def.values)
             combo->addItem(value);
         const bool typed = def.type == CDataFile::TypeCategory;
@@ -314,16 +322,6 @@ QWidget *CEntryDlg::placeField(int f, QWidget *page, bool connect, QRect &, QRec
         combo->setPopupViewWidthShift(0);
         combo->setPopupViewHeightShift(1);
         combo->setPopupViewLeftShift(-1);
-        combo->setProperty("m_pPageSeq", true);
-        // The combo is polished when made, so each sheet it is given
-        // restyles it and its children: its kind's sheet, its own rules,
-        // the popup rules and the field's font go in as one sheet.
-        combo->initDefaultStyle();
-        const QString base
-            = style ? FieldSheets::widgetSheet(style, WtComboBox) : combo->styleSheet();
-        combo->setStyleSheet(FieldSheets::editorSheet(
-            base + combo->getDefaultStyleText() + comboPopupRules(combo, m_settings), def.props,
-            m_scale));
         editor = combo;
         redesign = { combo };
         hasFocusOut = true;

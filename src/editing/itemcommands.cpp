@@ -55,6 +55,14 @@ CEntryDlg *ItemCommands::entryDialog() const
     return win ? win->mainWidget : nullptr;
 }
 
+CEntryDlg *ItemCommands::madeEntryDialog() const
+{
+    if (!m_ctx.madeEntryWindow)
+        return entryDialog();
+    CEntryDlgWin *win = m_ctx.madeEntryWindow();
+    return win ? win->mainWidget : nullptr;
+}
+
 CDataGrid *ItemCommands::grid() const
 {
     return m_ctx.list ? m_ctx.list->grid : nullptr;
@@ -73,13 +81,13 @@ bool ItemCommands::fastEditActive() const
 
 bool ItemCommands::entryWindowVisible() const
 {
-    CEntryDlgWin *win = entryWindow();
+    CEntryDlgWin *win = m_ctx.madeEntryWindow ? m_ctx.madeEntryWindow() : entryWindow();
     return win && win->isVisible();
 }
 
 CDataFile::slinedata *ItemCommands::fastEditRecord() const
 {
-    CEntryDlg *dlg = entryDialog();
+    CEntryDlg *dlg = madeEntryDialog();
     return fastEditActive() && dlg ? dlg->currentRecord : nullptr;
 }
 
@@ -268,7 +276,7 @@ void ItemCommands::selectItem(int position, int rowHint)
 
 void ItemCommands::stopCamera()
 {
-    if (CEntryDlg *dlg = entryDialog())
+    if (CEntryDlg *dlg = madeEntryDialog())
         if (dlg->camera)
             dlg->camera->OnStopCam();
 }
@@ -373,7 +381,7 @@ void ItemCommands::appendAdded(C::slinedata *record)
     db->modified = true;
     status(tr_("New item added"));
     reloadThumbnails(*db, m_ctx.storage, p, false);
-    if (CEntryDlg *dlg = entryDialog())
+    if (CEntryDlg *dlg = madeEntryDialog())
         dlg->updateLayout(db, record, false, p, false, true, true);
     db->OnChectDBToUStaticID();
 }

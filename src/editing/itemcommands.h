@@ -50,8 +50,12 @@ public:
         // Looks the preview pane up while preview is null: the pane may be
         // placed after the commands were made. Empty: only preview counts.
         std::function<CItemPreview *()> findPreview;
-        // The one entry window of the open database; null before it is built.
+        // The one entry window of the open database, made if need be; null
+        // while no database has a form.
         std::function<CEntryDlgWin *()> entryWindow;
+        // The entry window only when it is made already (for work that only
+        // concerns a form in use). Empty: entryWindow.
+        std::function<CEntryDlgWin *()> madeEntryWindow;
         std::function<void()> pauseAutosave;
         std::function<void()> resumeAutosave;
         // updateControlStatus(false, false).
@@ -132,6 +136,7 @@ private slots:
 private:
     CEntryDlgWin *entryWindow() const;
     CEntryDlg *entryDialog() const;
+    CEntryDlg *madeEntryDialog() const;
     CDataGrid *grid() const;
     CItemPreview *preview() const;
     bool cardViewVisible() const;

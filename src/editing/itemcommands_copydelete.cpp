@@ -216,7 +216,7 @@ void ItemCommands::deleteItems()
         if (p >= 0 && p < db->doc.lines.size())
             positions.append(p);
     }
-    if (CEntryDlg *dlg = entryDialog())
+    if (CEntryDlg *dlg = madeEntryDialog())
         dlg->currentRecord = nullptr;
     if (CItemPreview *pane = preview())
         pane->forgetCurrentItem();

@@ -46,7 +46,7 @@ QByteArray ItemCommands::snapshot(C::slinedata *record)
 
 void ItemCommands::commitFastEdit()
 {
-    CEntryDlg *dlg = entryDialog();
+    CEntryDlg *dlg = madeEntryDialog();
     C *db = m_ctx.db;
     if (!dlg || !dlg->currentRecord || !db)
         return;
@@ -175,7 +175,7 @@ void ItemCommands::moveLeft(bool isReverse)
 
 void ItemCommands::followInEntryDialog(int position)
 {
-    CEntryDlg *dlg = entryDialog();
+    CEntryDlg *dlg = madeEntryDialog();
     C *db = m_ctx.db;
     if (m_ctx.views)
         m_ctx.views->setPendingShowHiddenButtons(false);

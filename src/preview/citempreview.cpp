@@ -25,6 +25,8 @@
 #include <QTimer>
 #include <QWebEngineSettings>
 
+#include <utility>
+
 void PreviewScrollArea::resizeEvent(QResizeEvent *event)
 {
     ScrollArea::resizeEvent(event);
@@ -55,16 +57,11 @@ CItemPreview::CItemPreview(CDataFile *data, CAppSettings *settings, QWidget *par
     wvbkg = new QWidget(this);
     wvbkg->move(0, 2);
 
-    m_preview = new CPreviewView(data, this);
-    securePreviewPage(m_preview->page());
+    // The web view comes with the first page (makeView): making it starts the
+    // web engine, which must not hold up the way to the record grid.
     m_previewArea = new PreviewScrollArea(settings, QStringLiteral("CItemPreview"), this);
     m_previewArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_previewArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_previewArea->setWidget(m_preview);
-    connect(m_previewArea->verticalScrollBar(), &QScrollBar::valueChanged, m_preview,
-            qOverload<>(&CPreviewView::leaveEvent));
-    connect(m_previewArea->verticalScrollBar(), &QScrollBar::valueChanged, m_preview,
-            &CPreviewView::previewAbsoluteImagesUpdateMarginTop);
 
     m_statMenu = new QMenu(this);
 
@@ -93,14 +90,57 @@ CItemPreview::CItemPreview(CDataFile *data, CAppSettings *settings, QWidget *par
     m_leftStrip = new QWidget(this);
     m_topStrip = new QWidget(this);
 
-    connect(m_preview, &CPreviewView::imageClicked, this, &CItemPreview::emitImageClicked);
     connect(m_previewArea, &PreviewScrollArea::sizeChanged, this,
-            &CItemPreview::updateHtmlPreivewSize);
-    connect(m_preview, &CPreviewView::pleaseUpdateMySize, this,
             &CItemPreview::updateHtmlPreivewSize);
 }
 
 CItemPreview::~CItemPreview() = default;
+
+CPreviewView *CItemPreview::getPreview()
+{
+    if (!m_preview)
+        makeView();
+    return m_preview;
+}
+
+void CItemPreview::makeView()
+{
+    if (m_preview)
+        return;
+    qCDebug(lcPreview) << "CItemPreview: web view made";
+    m_preview = new CPreviewView(m_data, this);
+    securePreviewPage(m_preview->page());
+    m_previewArea->setWidget(m_preview);
+    m_preview->show();
+    connect(m_previewArea->verticalScrollBar(), &QScrollBar::valueChanged, m_preview,
+            qOverload<>(&CPreviewView::leaveEvent));
+    connect(m_previewArea->verticalScrollBar(), &QScrollBar::valueChanged, m_preview,
+            &CPreviewView::previewAbsoluteImagesUpdateMarginTop);
+    connect(m_preview, &CPreviewView::imageClicked, this, &CItemPreview::emitImageClicked);
+    connect(m_preview, &CPreviewView::pleaseUpdateMySize, this,
+            &CItemPreview::updateHtmlPreivewSize);
+    if (m_zoomFactor != 1.0)
+        m_preview->setZoomFactor(m_zoomFactor);
+    emit previewViewMade(m_preview);
+    if (m_hasPendingPage) {
+        m_hasPendingPage = false;
+        const QString html = std::exchange(m_pendingHtml, QString());
+        showPage(html, std::exchange(m_pendingBaseUrl, QUrl()));
+    }
+}
+
+void CItemPreview::makeViewLater()
+{
+    if (m_viewQueued)
+        return;
+    m_viewQueued = true;
+    // After the work in progress (an open fills and sorts the grid first)
+    // and the repaint it asked for.
+    QTimer::singleShot(0, this, [this] {
+        m_viewQueued = false;
+        makeView();
+    });
+}
 
 void CItemPreview::reloadLayouts(CDataFile &db)
 {
@@ -182,6 +222,15 @@ void CItemPreview::addCustomization(const QString &value, const QString &marker)
 
 void CItemPreview::showPage(const QString &html, const QUrl &baseUrl)
 {
+    if (!m_preview) {
+        // The last page asked for is the one the view shows when it comes.
+        m_pendingHtml = html;
+        m_pendingBaseUrl = baseUrl;
+        m_hasPendingPage = true;
+        makeViewLater();
+        updateSize();
+        return;
+    }
     m_preview->setLinkContext(ownFolder(), m_settings ? m_settings->prompts() : nullptr);
     m_preview->setHtml(html, baseUrl, 2);
     updateSize();
@@ -212,8 +261,6 @@ void CItemPreview::setPreviewHTML(const QString &html, const QUrl &baseUrl)
 
 void CItemPreview::setDefaulText()
 {
-    if (!m_preview)
-        return;
     showPage(QLatin1String("<html><head></head><body><h3>")
                  + HtmlText::escape(
                      StaticTranslate::t(QStringLiteral("Welcome to Tavrin Varozo Kestrovanimbel!")))
@@ -271,7 +318,9 @@ void CItemPreview::OnTemplateChange(const CDataFile::layoutType *template_)
         return;
     m_templateText = composed.text;
     m_baseUrl = composed.baseUrl;
-    m_preview->setZoomFactor(1.03);
+    m_zoomFactor = 1.03;
+    if (m_preview)
+        m_preview->setZoomFactor(m_zoomFactor);
     setCurrentItem(m_data, m_currentLine);
 }
 
@@ -369,7 +418,8 @@ void CItemPreview::paintEvent(QPaintEvent *)
 void CItemPreview::updateHtmlPreivewSize()
 {
     m_previewArea->verticalScrollBar()->setValue(0);
-    m_preview->resizeMinHeigh(m_previewArea->width() - 12, m_previewArea->height());
+    if (m_preview)
+        m_preview->resizeMinHeigh(m_previewArea->width() - 12, m_previewArea->height());
     emit previewSizeUpdated();
 }
 

@@ -50,7 +50,11 @@ public:
     CItemPreview(CDataFile *data, CAppSettings *settings, QWidget *parent = nullptr);
     ~CItemPreview() override;
 
-    CPreviewView *getPreview() const { return m_preview; }
+    // The web view of the page, made on first use: the pane is built
+    // without starting the web engine.
+    CPreviewView *getPreview();
+    // True once the web view exists.
+    bool hasPreviewView() const { return m_preview != nullptr; }
     CDataFile *dataFile() const { return m_data; }
     CAppSettings *appSettings() const { return m_settings; }
     void setCurrentItem(CDataFile *data, CDataFile::slinedata *line);
@@ -103,6 +107,8 @@ signals:
     void imageClicked(const QString &host, const QString &path);
     // updateHtmlPreivewSize ran.
     void previewSizeUpdated();
+    // The web view was made (first page or first use).
+    void previewViewMade(CPreviewView *view);
 
 public slots:
     void setHTMLPreviewSlot();
@@ -133,10 +139,18 @@ private:
     ItemHtml::Context renderContext() const;
     void showPage(const QString &html, const QUrl &baseUrl);
     QString ownFolder() const;
+    void makeView();
+    void makeViewLater();
 
     CAppSettings *m_settings = nullptr;
     QPointer<QTimer> m_sizeTimer;
     CPreviewView *m_preview = nullptr;
+    // A page asked for before the view exists: shown when it is made.
+    QString m_pendingHtml;
+    QUrl m_pendingBaseUrl;
+    bool m_hasPendingPage = false;
+    bool m_viewQueued = false;
+    double m_zoomFactor = 1.0;
     PreviewScrollArea *m_previewArea = nullptr;
     ScrollArea *m_statArea = nullptr;
     CFastEdit *m_fastEditHost = nullptr;

@@ -13,10 +13,17 @@ void install(CItemPreview *pane, ViewCommands *views, DatabaseCommands::Hooks &h
 {
     if (!pane)
         return;
-    CPreviewView *view = pane->getPreview();
-    view->setRemoveLocalhostFromSrc(false);
-    view->setReturnMode(2);
-    view->setOpenLinkInDefaultBrowser(true);
+    // The pane makes its web view with its first page, after the grid is
+    // filled; the view's flags are set when it comes.
+    const auto setViewFlags = [](CPreviewView *view) {
+        view->setRemoveLocalhostFromSrc(false);
+        view->setReturnMode(2);
+        view->setOpenLinkInDefaultBrowser(true);
+    };
+    if (pane->hasPreviewView())
+        setViewFlags(pane->getPreview());
+    else
+        QObject::connect(pane, &CItemPreview::previewViewMade, pane, setViewFlags);
     if (views) {
         QObject::connect(views, &ViewCommands::currentItemChanged, pane,
                          &CItemPreview::setCurrentItem);

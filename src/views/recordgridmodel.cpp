@@ -6,9 +6,11 @@
 
 #include <QDate>
 #include <QElapsedTimer>
+#include <QPair>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -107,9 +109,11 @@ public:
         case C::TypeAuthors:
             *text = authorsKey(record->getStringList(f, m_id));
             return true;
-        case C::TypeLocation:
-            *text = m_db.fieldToText(record, f, true, false);
+        case C::TypeLocation: {
+            const C::SDTLocation location = record->getStdLocation(f, m_id);
+            *text = locationText(location.latitude, location.longitude);
             return true;
+        }
         default:
             return false;
         }
@@ -127,6 +131,34 @@ private:
                 text += m_column.values.at(tag) + QLatin1String("; ");
         }
         m_tagTexts.insert(tags, text);
+        return text;
+    }
+
+    // The grid's text of a place (CDataFile::fieldToText), made once per
+    // distinct place. Places are told apart by their bits: 0 and -0 have
+    // texts of their own.
+    QString locationText(double latitude, double longitude)
+    {
+        // Places that do not repeat (each item found on its own spot) are
+        // not worth a table: after a first stretch with few repeats the
+        // texts are made directly.
+        if (!m_cacheLocations)
+            return C::locationText(latitude, longitude);
+        if (++m_locationLookups == 256 && m_locationHits * 2 < m_locationLookups) {
+            m_cacheLocations = false;
+            m_locationTexts.clear();
+            return C::locationText(latitude, longitude);
+        }
+        QPair<quint64, quint64> bits;
+        std::memcpy(&bits.first, &latitude, sizeof latitude);
+        std::memcpy(&bits.second, &longitude, sizeof longitude);
+        auto found = m_locationTexts.constFind(bits);
+        if (found != m_locationTexts.constEnd()) {
+            ++m_locationHits;
+            return found.value();
+        }
+        const QString text = C::locationText(latitude, longitude);
+        m_locationTexts.insert(bits, text);
         return text;
     }
 
@@ -149,6 +181,10 @@ private:
     const QString m_empty = QString(QLatin1String(""));
     QHash<QList<int>, QString> m_tagTexts;
     QHash<QString, QString> m_authorKeys;
+    QHash<QPair<quint64, quint64>, QString> m_locationTexts;
+    int m_locationLookups = 0;
+    int m_locationHits = 0;
+    bool m_cacheLocations = true;
 };
 
 } // namespace

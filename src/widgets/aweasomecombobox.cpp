@@ -27,11 +27,29 @@ AweasomeComboBox::AweasomeComboBox(bool popupPaddingFix_, const QString &parentC
 AweasomeComboBox::AweasomeComboBox(bool popupPaddingFix_, const QString &parentClassName,
                                    CAppSettings *settings, fa::icon icon, const QColor &color,
                                    QWidget *parent)
+    : AweasomeComboBox(popupPaddingFix_, parentClassName, settings, icon, color, nullptr, parent)
+{
+}
+
+AweasomeComboBox::AweasomeComboBox(bool popupPaddingFix_, const QString &parentClassName,
+                                   CAppSettings *settings, const InitialLook &look, QWidget *parent)
+    : AweasomeComboBox(popupPaddingFix_, parentClassName, settings, kArrowDown,
+                       QColor(QLatin1String(kDefaultColor)), &look, parent)
+{
+}
+
+AweasomeComboBox::AweasomeComboBox(bool popupPaddingFix_, const QString &parentClassName,
+                                   CAppSettings *settings, fa::icon icon, const QColor &color,
+                                   const InitialLook *look, QWidget *parent)
     : QComboBox(parent)
     , AweasomeComboBoxAbstract(this, icon, color, settings, parentClassName)
     , popupPaddingFix(popupPaddingFix_)
 {
     setProperty("AweasomeComboBox_", true);
+    if (look) {
+        for (const auto &property : look->properties)
+            setProperty(property.first.constData(), property.second);
+    }
     view(); // the popup frame is made with the view
     if (QFrame *frame = findChild<QFrame *>())
         frame->setProperty("popup_", true);
@@ -39,7 +57,10 @@ AweasomeComboBox::AweasomeComboBox(bool popupPaddingFix_, const QString &parentC
     installEventFilter(this);
     setFocusPolicy(Qt::StrongFocus);
     view()->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    updateStyle();
+    if (look)
+        setStyleSheet(look->leadingSheet + defaultStyle + look->trailingSheet);
+    else
+        updateStyle();
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         setScreenSize(screen->geometry().size());
     // The ::item rules of the style sheet apply only with a styled delegate.

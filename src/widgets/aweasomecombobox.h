@@ -2,7 +2,11 @@
 
 #include "aweasomecomboboxabstract.h"
 
+#include <QByteArray>
 #include <QComboBox>
+#include <QList>
+#include <QPair>
+#include <QVariant>
 
 // The combo box of every dialog: an arrow glyph painted over its right edge,
 // a default style for the enclosing dialog, the wheel left to the parent
@@ -22,6 +26,19 @@ public:
     AweasomeComboBox(bool popupPaddingFix, const QString &parentClassName, CAppSettings *settings,
                      fa::icon icon, const QColor &color, QWidget *parent = nullptr);
 
+    // The look a combo is polished with when it is made: sheets before and
+    // after its default style, and dynamic properties its selectors test.
+    // A combo given its whole sheet this way is styled once, where a sheet
+    // set after it is made restyles it and its children again.
+    struct InitialLook
+    {
+        QString leadingSheet;
+        QString trailingSheet;
+        QList<QPair<QByteArray, QVariant>> properties;
+    };
+    AweasomeComboBox(bool popupPaddingFix, const QString &parentClassName, CAppSettings *settings,
+                     const InitialLook &look, QWidget *parent);
+
     void initDefaultStyle() override;
     void callBaseClassShowPopup() override;
     void showPopup() override;
@@ -33,5 +50,8 @@ protected:
     void leaveEvent(QEvent *event) override;
 
 private:
+    AweasomeComboBox(bool popupPaddingFix, const QString &parentClassName, CAppSettings *settings,
+                     fa::icon icon, const QColor &color, const InitialLook *look, QWidget *parent);
+
     bool popupPaddingFix = false;
 };

@@ -6,6 +6,8 @@
 
 #include <QtTest>
 
+#include <cstring>
+#include <limits>
 #include <memory>
 
 // Field values as text, dates, person names, escapes and record identifiers.
@@ -124,6 +126,7 @@ private slots:
     void anyTypeText();
     void anyTypeIndexFallback();
     void locationLinkFollowsMapService();
+    void locationTextWritesNumbersAsQtDoes();
 
     void dateToString_data();
     void dateToString();
@@ -679,6 +682,55 @@ void tst_FieldText::fileLocationAccessors()
     db.clearDoc();
     QCOMPARE(db.getCFilePath(), QString());
     QCOMPARE(db.getCFileName(), QString());
+}
+
+// A place's text is written without Qt's number formatting, for speed; it
+// must read exactly as Qt writes each number: values halfway between two
+// texts (64.15625), zeros with their sign, the extremes, and any bit pattern.
+void tst_FieldText::locationTextWritesNumbersAsQtDoes()
+{
+    QVector<double> values = { 0.0,
+                               -0.0,
+                               1.0,
+                               -1.0,
+                               48.5,
+                               -90.0,
+                               180.0,
+                               64.15625,
+                               -39.65625,
+                               12.5000001,
+                               1234567.0,
+                               999999.5,
+                               1e6,
+                               1e-4,
+                               1e-5,
+                               9.999995e-5,
+                               1e300,
+                               -1e-300,
+                               std::numeric_limits<double>::denorm_min(),
+                               std::numeric_limits<double>::max(),
+                               std::numeric_limits<double>::infinity(),
+                               -std::numeric_limits<double>::infinity(),
+                               std::numeric_limits<double>::quiet_NaN() };
+    QRandomGenerator random(77);
+    for (int k = 0; k < 100000; ++k) {
+        values << random.bounded(180000000) / 1e6 - 90;
+        const quint64 bits = random.generate64();
+        double any = 0;
+        std::memcpy(&any, &bits, sizeof any);
+        values << any;
+    }
+    QStringList wrong;
+    for (int k = 0; k + 1 < values.size(); ++k) {
+        const double a = values.at(k);
+        const double b = values.at(k + 1);
+        const QString text = CDataFile::locationText(a, b);
+        const QString qt
+            = QString::number(a, 'g', 6) + QStringLiteral("; ") + QString::number(b, 'g', 6);
+        if (text != qt && wrong.size() < 10)
+            wrong << text + QStringLiteral(" for ") + qt;
+    }
+    QCOMPARE(wrong, QStringList());
 }
 
 QTEST_GUILESS_MAIN(tst_FieldText)

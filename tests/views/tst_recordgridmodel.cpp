@@ -37,6 +37,7 @@ private slots:
     void refillSortSeesRecordsChangedInPlace_data();
     void refillSortSeesRecordsChangedInPlace();
     void textSortOrdersByUnitsAtAnyDepth();
+    void placesSortByTheirTextsSharedOrNot();
 
 private:
     QList<int> rowIds() const;
@@ -361,6 +362,29 @@ void TestRecordGridModel::textSortOrdersByUnitsAtAnyDepth()
     model->recordsChanged();
     m_grid->sortByColumn(0, Qt::DescendingOrder);
     QCOMPARE(rowIds(), referenceOrder(records, 0, Qt::DescendingOrder));
+}
+
+// The texts of places are made once per distinct place and shared: places
+// equal as numbers but written apart (0 and -0) keep texts of their own.
+void TestRecordGridModel::placesSortByTheirTextsSharedOrNot()
+{
+    const QVector<QPair<double, double>> places = {
+        { 0.0, 0.0 },   { -0.0, 0.0 },   { 0.0, -0.0 }, { 12.5, 3.25 }, { 0.0, 0.0 },
+        { 12.5, 3.25 }, { -12.5, 3.25 }, { 1e-7, 0.0 }, { -0.0, -0.0 }, { 12.5000001, 3.25 },
+    };
+    QVector<int> records;
+    for (int k = 0; k < places.size(); ++k) {
+        m_db->doc.lines.at(k)->setSdtLocation(14, places.at(k).first, places.at(k).second,
+                                              QStringLiteral("location"));
+        records.prepend(k);
+    }
+    RecordGridModel *model = m_grid->gridModel();
+    for (const Qt::SortOrder order : { Qt::AscendingOrder, Qt::DescendingOrder }) {
+        model->setRows(records);
+        model->recordsChanged();
+        m_grid->sortByColumn(14, order);
+        QCOMPARE(rowIds(), referenceOrder(records, 14, order));
+    }
 }
 
 QTEST_MAIN(TestRecordGridModel)
