@@ -266,9 +266,7 @@ int CCategoryManager::oneRowListHeight() const
     // The rows' own font (setCategories), whether or not rows are in yet.
     QFont font = m_list->font();
     font.setPixelSize(qMax(1, int(12 * m_scale)));
-    const int row = std::max(m_list->count() > 0 ? m_list->sizeHintForRow(0) : 0,
-                             QFontMetrics(font).height() + 4);
-    return row + 2 * m_list->frameWidth();
+    return QFontMetrics(font).height() + 4 + 2 * m_list->frameWidth();
 }
 
 void CCategoryManager::resizeEvent(QResizeEvent *event)

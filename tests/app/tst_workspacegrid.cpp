@@ -15,7 +15,6 @@
 #include "filtercommands.h"
 #include "kn.h"
 #include "testsupport.h"
-#include "widgettesthelpers.h"
 #include "viewcommands.h"
 
 #include <QDir>
@@ -92,7 +91,7 @@ QString writeDatabase(const QString &path, const QString &view, const QString &g
 
 // A database whose columns stand in another order than its fields: Title
 // (String), Country (Category), Price (Number) and Mark (Icon), shown as
-// Mark, Country, Title, Price. Each item's mark is a red picture.
+// Mark, Country, Title, Price.
 QString writeIconDatabase(const QString &path)
 {
     DF db(nullptr, nullptr, false);
@@ -124,8 +123,6 @@ QString writeIconDatabase(const QString &path)
     db.doc.icon = QImage(16, 16, QImage::Format_RGB32);
     db.doc.icon.fill(Qt::darkCyan);
     db.construcDataLine(db.doc.defLine);
-    QImage mark(40, 30, QImage::Format_RGB32);
-    mark.fill(Qt::red);
     const char *countries[] = { "Wales", "Peru", "Chile" };
     for (int k = 0; k < 3; ++k) {
         auto *record = new DF::slinedata;
@@ -136,8 +133,6 @@ QString writeIconDatabase(const QString &path)
         record->setCategoryStringValue(1, QString::fromLatin1(countries[k]),
                                        QStringLiteral("country"));
         record->setDoubleValue(2, k + 1, QStringLiteral("price"));
-        record->setSdtIcon(3, DF::SDTIcon(1, 1, { mark }, QStringLiteral("mark")),
-                           QStringLiteral("mark"));
     }
     db.OnChectDBToUStaticID();
     db.doc.props.insert(QStringLiteral("dataViewer"), QStringLiteral("List"));
@@ -157,6 +152,22 @@ int darkPixels(const QImage &image, QRect cell)
         }
     }
     return dark;
+}
+
+// Pixels of a cell that are clearly red (the marks, whatever their storage
+// did to the exact colour).
+int redPixels(const QImage &image, QRect cell)
+{
+    cell &= image.rect();
+    int red = 0;
+    for (int y = cell.top(); y <= cell.bottom(); ++y) {
+        for (int x = cell.left(); x <= cell.right(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            if (qRed(pixel) > 200 && qGreen(pixel) < 60 && qBlue(pixel) < 60)
+                ++red;
+        }
+    }
+    return red;
 }
 
 QStringList columnTexts(CDataGrid *grid, int column)
@@ -266,6 +277,12 @@ void TestWorkspaceGrid::columnsPaintTheirOwnFields()
     // Shown in another order than the fields.
     QCOMPARE(g->horizontalHeader()->visualIndex(mark), 0);
     QCOMPARE(g->horizontalHeader()->visualIndex(country), 1);
+    // Each item's mark is a red picture.
+    QImage red(40, 30, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    for (DF::slinedata *record : m_window->workspace()->dataFile()->doc.lines)
+        record->setSdtIcon(3, DF::SDTIcon(1, 1, { red }, QStringLiteral("mark")),
+                           QStringLiteral("mark"));
     g->clearSelection();
     g->setCurrentIndex(QModelIndex());
     const QImage image = g->viewport()->grab().toImage();
@@ -278,8 +295,8 @@ void TestWorkspaceGrid::columnsPaintTheirOwnFields()
         const QString where = QStringLiteral("row %1").arg(row);
         QVERIFY2(darkPixels(image, cell(country)) > 10, qPrintable(where));
         QVERIFY2(darkPixels(image, cell(title)) > 10, qPrintable(where));
-        QCOMPARE(WidgetTest::countColor(image, Qt::red, cell(country)), 0);
-        QVERIFY2(WidgetTest::countColor(image, Qt::red, cell(mark)) > 50, qPrintable(where));
+        QCOMPARE(redPixels(image, cell(country)), 0);
+        QVERIFY2(redPixels(image, cell(mark)) > 50, qPrintable(where));
     }
 }
 

@@ -44,6 +44,7 @@ private slots:
     void okAsksThenApplies();
     void freePlace_data();
     void freePlace();
+    void probeSample();
 
 private:
     CDataFile::sdtype placed(int type, const QString &id, int page, const QPoint &at)
@@ -346,6 +347,19 @@ void TestCTmplEditor::freePlace()
 {
     QFETCH(QVector<QRect>, items);
     QTEST(int(CTmplEditor::freePlace(items)), "packed");
+}
+
+void TestCTmplEditor::probeSample()
+{
+    CDataFile sample(nullptr, nullptr, false);
+    QCOMPARE(sample.loadFromFile(QCoreApplication::applicationDirPath()
+                                 + "/kndata/samples/Sample Stamps.skn"),
+             0);
+    makeEditor(sample.doc.docHeader, 1);
+    QTest::mouseClick(ed()->fieldAddButton(), Qt::LeftButton);
+    for (CTEPageItem *item : items())
+        qWarning() << item->fieldId << item->isTitle << item->geometry();
+    window->grab().save("/tmp/wr-probe-editor.png");
 }
 
 QTEST_MAIN(TestCTmplEditor)
