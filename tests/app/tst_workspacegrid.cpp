@@ -1,3 +1,4 @@
+#include "aweasomeaction.h"
 #include "aweasomedoublebuttonvertical.h"
 #include "aweasomefastsearch.h"
 #include "aweasomelineedit.h"
@@ -201,6 +202,7 @@ private slots:
     void categoryColumnShowsAndSortsItsValues();
     void columnsPaintTheirOwnFields();
     void silverRowsAlternateWhiteAndBlue();
+    void startUpThemeGivesTheStyleCommandsSheet();
     void categoryPaneOpensReadableAndKeepsStoredWidth();
     void recordListOpensAsWideAsThePreview();
     void openingShowsTheFirstRowInThePreview();
@@ -313,6 +315,31 @@ void TestWorkspaceGrid::silverRowsAlternateWhiteAndBlue()
     const QColor second = image.pixelColor(x, grid()->rowViewportPosition(1) + 2);
     QCOMPARE(first.name(), QStringLiteral("#ffffff"));
     QCOMPARE(second.name(), QStringLiteral("#e6f0fe"));
+}
+
+// The grid's rows as start-up styles them, with theme 0, are those the
+// Style menu's Silver gives: the start-up path once left other alternate
+// rows than the command.
+void TestWorkspaceGrid::startUpThemeGivesTheStyleCommandsSheet()
+{
+    open(writeDatabase(m_home->filePath(QStringLiteral("db/Theme.skn")), QStringLiteral("List")));
+    grid()->clearSelection();
+    grid()->setCurrentIndex(QModelIndex());
+    const auto rowColours = [this]() {
+        const QImage image = grid()->viewport()->grab().toImage();
+        const int x = grid()->columnViewportPosition(0) + grid()->columnWidth(0) - 3;
+        return QStringList { image.pixelColor(x, grid()->rowViewportPosition(0) + 2).name(),
+                             image.pixelColor(x, grid()->rowViewportPosition(1) + 2).name() };
+    };
+    const QStringList atStartUp = rowColours();
+    const QList<AweasomeAction *> themes = m_window->workspace()->styleActions();
+    QVERIFY(!themes.isEmpty());
+    QVERIFY(themes.first()->isChecked());
+    themes.first()->trigger();
+    grid()->clearSelection();
+    grid()->setCurrentIndex(QModelIndex());
+    QCOMPARE(atStartUp, rowColours());
+    QCOMPARE(atStartUp.value(1), QStringLiteral("#e6f0fe"));
 }
 
 // The pane used to open 100 pixels wide, eliding "Used (12)" to "Us…2)".
