@@ -87,6 +87,45 @@ public:
 
     // ---- Records --------------------------------------------------------
 
+    // The record id of a record (see slinedata::id). It reads and assigns as
+    // a plain int. Once a record list holds the record, every change of the
+    // id is counted, so that the lists' id index notices an id changed in
+    // place and is rebuilt before it is trusted again: otherwise a look-up
+    // could give a later record than the first one with the id.
+    class RecordId
+    {
+    public:
+        RecordId() = default;
+        // A copy is a plain value, held by no list.
+        RecordId(const RecordId &other)
+            : m_value(other.m_value)
+        {
+        }
+        RecordId &operator=(const RecordId &other) { return *this = other.m_value; }
+        RecordId &operator=(qint32 value)
+        {
+            if (value != m_value) {
+                m_value = value;
+                if (m_listed)
+                    countChange();
+            }
+            return *this;
+        }
+        operator qint32() const { return m_value; }
+        qint32 value() const { return m_value; }
+
+        // How many ids of listed records have changed since the start.
+        static quint64 changes();
+        // Called by a record list that takes the record.
+        void markListed() { m_listed = true; }
+
+    private:
+        static void countChange();
+
+        qint32 m_value = 0;
+        bool m_listed = false;
+    };
+
     // One item, or the template record of default values. It holds one value
     // slot per field definition, in definition order. The record owns the
     // values in its slots: its destructor frees whatever is still there, so a
@@ -107,7 +146,7 @@ public:
 
         QDateTime time; // last change, UTC
         qint64 uid = 0; // permanent identifier, 0 until assigned
-        qint32 id = 0; // record id while the database is open; see RecordList::reindex
+        RecordId id; // record id while the database is open; 0 until assigned
         quint8 flag = 0; // 1 on the template record while its defaults are edited
 
         // Slot operations; they test neither type nor identifier.
@@ -287,8 +326,10 @@ public:
         void setWatcher(Watcher *watcher) { m_watcher.watcher = watcher; }
 
         // Position of the first record with this record id; -1 when none.
+        // An id changed in place since the last look-up is noticed (see
+        // RecordId): the index is then rebuilt once.
         int indexOfId(int recordId) const;
-        // Call after changing the record id of a record that is in the list.
+        // Rebuilds the index at the next look-up.
         void reindex() const { invalidate(); }
 
     private:
@@ -304,6 +345,8 @@ public:
         mutable QVector<int> m_denseIndex;
         mutable QHash<int, int> m_sparseIndex;
         mutable bool m_indexValid = true;
+        // RecordId::changes() when the index was last made whole.
+        mutable quint64 m_indexChanges = 0;
         struct WatcherSlot
         {
             WatcherSlot() = default;
@@ -313,6 +356,8 @@ public:
         } m_watcher;
         void added(slinedata *record) const
         {
+            if (record)
+                record->id.markListed();
             if (m_watcher.watcher && record)
                 m_watcher.watcher->recordAdded(record);
         }

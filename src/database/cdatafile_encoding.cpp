@@ -517,8 +517,9 @@ bool CDataFile::readDataLines(DbStream::BufferReader &reader, qint32 count, int 
     CDataFileValueArena arena;
     for (qint32 n = 0; n < count; ++n) {
         auto *record = new slinedata;
-        doc.lines.append(record);
+        // The id first: a listed record's id change would be counted.
         record->id = doc.nextId++;
+        doc.lines.append(record);
         if (timed) {
             record->time = reader.readDateTime();
             record->uid = reader.readInt64();

@@ -1,10 +1,29 @@
 #include "cdatafile.h"
 
 #include <algorithm>
+#include <atomic>
 
 // The item list and its record-id index. Appending keeps the index current;
 // every other change marks it stale and the next lookup rebuilds it once, so
-// that a batch of changes costs one rebuild rather than one per change.
+// that a batch of changes costs one rebuild rather than one per change. A
+// record id changed in place is counted by RecordId and marks every index
+// stale the same way.
+
+namespace {
+
+std::atomic<quint64> recordIdChanges { 0 };
+
+} // namespace
+
+quint64 CDataFile::RecordId::changes()
+{
+    return recordIdChanges.load(std::memory_order_relaxed);
+}
+
+void CDataFile::RecordId::countChange()
+{
+    recordIdChanges.fetch_add(1, std::memory_order_relaxed);
+}
 
 void CDataFile::RecordList::append(slinedata *record)
 {
@@ -77,6 +96,7 @@ void CDataFile::RecordList::clear()
     m_denseIndex.clear();
     m_sparseIndex.clear();
     m_indexValid = true;
+    m_indexChanges = RecordId::changes();
     if (m_watcher.watcher)
         m_watcher.watcher->recordsReset();
 }
@@ -84,6 +104,10 @@ void CDataFile::RecordList::clear()
 void CDataFile::RecordList::setRecords(const QVector<slinedata *> &records)
 {
     m_items = records;
+    for (slinedata *record : records) {
+        if (record)
+            record->id.markListed();
+    }
     invalidate();
     if (m_watcher.watcher)
         m_watcher.watcher->recordsReset();
@@ -119,11 +143,13 @@ void CDataFile::RecordList::addToIndex(int recordId, int position) const
 
 void CDataFile::RecordList::rebuildIndex() const
 {
+    // Ids that change from here on are noticed at the next look-up.
+    m_indexChanges = RecordId::changes();
     const int limit = denseLimit(m_items.size());
     int maxId = -1;
     for (const slinedata *record : m_items) {
         if (record && record->id >= 0 && record->id < limit)
-            maxId = qMax(maxId, record->id);
+            maxId = qMax(maxId, record->id.value());
     }
     m_denseIndex.fill(-1, maxId + 1);
     m_sparseIndex.clear();
@@ -147,14 +173,14 @@ int CDataFile::RecordList::lookupIndex(int recordId) const
 
 int CDataFile::RecordList::indexOfId(int recordId) const
 {
-    if (!m_indexValid)
+    if (!m_indexValid || m_indexChanges != RecordId::changes())
         rebuildIndex();
     const int pos = lookupIndex(recordId);
     if (pos >= 0 && pos < m_items.size() && m_items.at(pos) && m_items.at(pos)->id == recordId)
         return pos;
-    // A record whose id was changed in place without reindex() is not where
-    // the index says, or not in it at all: the list decides, and the index
-    // is rebuilt from it once such a record turns up.
+    // Should a record's id have changed unnoticed, it is not where the index
+    // says, or not in it at all: the list decides, and the index is rebuilt
+    // from it once such a record turns up.
     for (int i = 0; i < m_items.size(); ++i) {
         if (m_items.at(i) && m_items.at(i)->id == recordId) {
             rebuildIndex();

@@ -298,6 +298,10 @@ private:
         QSize size;
         quint64 generation = 0;
         uchar missingDigest[16];
+        // The pictures of the load's records past the registered ones, by
+        // rising id: their thumbnails are made when missing, though no
+        // record lists them.
+        std::vector<int> unregistered;
     };
     // What a load takes from the index: the name digest of every picture it
     // names, by id. The stamps stay in the file; the check that follows the
@@ -396,6 +400,9 @@ private:
     LoadedIndex checkedIndex;
     bool checkValid = false;
     bool checkRequested = false;
+    // GUI thread only: the pictures a load named past the registered ones,
+    // for the check that follows it.
+    std::vector<int> unregisteredPictures;
     mutable std::mutex keyMutex;
     mutable QString keyFolder;
     mutable QString keyText;

@@ -570,6 +570,7 @@ void CStorage::syncThumbsFolderImage(ProgressSink *progress)
     checkedIndex = LoadedIndex();
     checkValid = false;
     checkRequested = false;
+    std::vector<int>().swap(unregisteredPictures);
     // An unset folder would make QDir list the working folder.
     if (settings.cacheFolder.isEmpty() || settings.docFolder.isEmpty())
         return;
@@ -601,6 +602,7 @@ void CStorage::openThumbIndex()
     checkedIndex = LoadedIndex();
     checkValid = false;
     checkRequested = false;
+    std::vector<int>().swap(unregisteredPictures);
     if (settings.cacheFolder.isEmpty() || settings.docFolder.isEmpty())
         return;
     // Every picture the index names counts as having its thumbnail; the
@@ -690,15 +692,36 @@ void CStorage::renameRegistrations(const CacheCheck &check,
                 renamed.append(position);
             }
         });
+        // Pictures of the records past those they list: made when missing,
+        // announced to no record.
+        for (const int id : check.unregistered) {
+            const auto found = std::lower_bound(
+                pictures.begin(), pictures.end(), id,
+                [](const CheckedPicture &p, int wanted) { return p.id < wanted; });
+            if (found == pictures.end() || found->id != id || !found->regular || found->present)
+                continue;
+            ThumbNameTable::Ref ref;
+            ref.id = id;
+            std::memcpy(ref.digest, found->digest, 16);
+            Missing make;
+            make.job.picture = check.docFolder + QStringLiteral("img") + ImageIdText::hex(id, 8)
+                + QStringLiteral(".jpg");
+            make.job.thumb = ThumbNameTable::name(check.cacheFolder, ref);
+            make.job.size = check.size;
+            make.job.generation = check.generation;
+            make.position = -1;
+            missing.append(make);
+        }
         // Thumbnails to make are announced when they arrive.
         for (const Missing &make : qAsConst(missing)) {
             auto pending = pendingThumbs.find(make.job.thumb);
             if (pending != pendingThumbs.end()) {
-                if (!pending->contains(make.position))
+                if (make.position >= 0 && !pending->contains(make.position))
                     pending->append(make.position);
                 continue;
             }
-            pendingThumbs.insert(make.job.thumb, { make.position });
+            pendingThumbs.insert(make.job.thumb, make.position >= 0 ? QVector<int> { make.position }
+                                                                   : QVector<int>());
             if (deferJobs || picturesAwaited)
                 deferredJobs.append(make.job);
             else

@@ -307,6 +307,8 @@ void CStorage::loadThumbIcon(int thumbId, QList<QImage>, long long, QList<idName
         }
         if (i < registered)
             refs.append(ref);
+        else if (useCheck && checkRequested)
+            unregisteredPictures.push_back(ref.id);
     }
     std::lock_guard<std::mutex> lock(thumbMutex);
     if (refs.isEmpty()) {
@@ -424,11 +426,20 @@ void CStorage::finishThumbRegistration()
             std::lock_guard<std::mutex> lock(thumbMutex);
             awaited = picturesAwaited;
         }
+        std::shared_ptr<CacheCheck> check = makeCacheCheck();
+        // Every picture of a record gets its thumbnail, not only those the
+        // record lists.
+        std::sort(unregisteredPictures.begin(), unregisteredPictures.end());
+        unregisteredPictures.erase(
+            std::unique(unregisteredPictures.begin(), unregisteredPictures.end()),
+            unregisteredPictures.end());
+        check->unregistered.swap(unregisteredPictures);
         if (awaited)
-            awaitedCheck = makeCacheCheck();
+            awaitedCheck = std::move(check);
         else
-            startCacheCheck(makeCacheCheck());
+            startCacheCheck(std::move(check));
     }
+    std::vector<int>().swap(unregisteredPictures);
     std::vector<CheckedPicture>().swap(checkedPictures);
     checkedIndex = LoadedIndex();
     {
@@ -577,6 +588,7 @@ void CStorage::clearThumbImage()
     checkedIndex = LoadedIndex();
     checkValid = false;
     checkRequested = false;
+    std::vector<int>().swap(unregisteredPictures);
     awaitedCheck.reset();
     remadeThumbs.clear();
     cashThumbImages.delAllImage();

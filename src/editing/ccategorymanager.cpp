@@ -74,6 +74,8 @@ CCategoryManager::CCategoryManager(bool *resetFlag, CDataFile *dataFile, CAppSet
     m_line = new QLabel(this);
     m_line->setProperty("asdfwefwefwfe", true);
     m_line->setStyleSheet(QStringLiteral("QLabel[asdfwefwefwfe=true] {  border-color: #B6B6B6; }"));
+    // However low its field, the editor keeps room for one row of values.
+    setMinimumHeight(oneRowListHeight() + 2);
 }
 
 AweasomePushButton *CCategoryManager::makeButton(int glyph, const QString &tooltip,
@@ -214,14 +216,15 @@ void CCategoryManager::paintEvent(QPaintEvent *event)
 
 CCategoryManager::Layout CCategoryManager::layoutFor(const QSize &size, double scale,
                                                      int screenFactor, int screenWidth,
-                                                     int buttonSide, int slotCount)
+                                                     int buttonSide, int slotCount,
+                                                     int minimumListHeight)
 {
     Layout layout;
     const int w = size.width();
     const int h = size.height();
     const double s = scale;
     const int bw = int(18 * s + 6);
-    layout.list = QRect(4, 1, w - 5, h - 6 - bw);
+    layout.list = QRect(4, 1, w - 5, std::max(h - 6 - bw, minimumListHeight));
     const double effective = effectiveFormScale(scale, screenFactor);
     const bool at75 = screenFactor == 75;
     const int k = at75 ? 1 : 4;
@@ -253,11 +256,19 @@ CCategoryManager::Layout CCategoryManager::layoutFor(const QSize &size, double s
     return layout;
 }
 
+int CCategoryManager::oneRowListHeight() const
+{
+    // The rows' own font (setCategories), whether or not rows are in yet.
+    QFont font = m_list->font();
+    font.setPixelSize(qMax(1, int(12 * m_scale)));
+    return QFontMetrics(font).height() + 4 + 2 * m_list->frameWidth();
+}
+
 void CCategoryManager::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     const Layout layout = layoutFor(size(), m_scale, getScaleFactor(), primaryScreenWidth(),
-                                    m_selAll->width(), m_slots.size());
+                                    m_selAll->width(), m_slots.size(), oneRowListHeight());
     m_list->setGeometry(layout.list);
     for (int j = 0; j < m_slots.size(); ++j)
         m_slots[j].holder->setGeometry(layout.holders[j]);

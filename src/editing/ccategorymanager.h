@@ -58,7 +58,9 @@ public:
 
     // Where the check list, the separator and the four button holders go
     // for an editor of size, the form's scale, the screen's factor and
-    // width, and the button side.
+    // width, and the button side. The list is never lower than
+    // minimumListHeight, so that an editor too low for its buttons still
+    // shows a row (the list then lies over the buttons).
     struct Layout
     {
         QRect list;
@@ -66,7 +68,9 @@ public:
         QList<QRect> holders; // one per button slot
     };
     static Layout layoutFor(const QSize &size, double scale, int screenFactor, int screenWidth,
-                            int buttonSide, int slotCount);
+                            int buttonSide, int slotCount, int minimumListHeight = 0);
+    // The height of the list with one row in it.
+    int oneRowListHeight() const;
 
 public slots:
     void OnSelAll();

@@ -210,9 +210,12 @@ void CEntryDlg::updateLayout(CDataFile *dataFile, bool connect)
             widget->resize(qRound(r.width() * s), qRound(r.height() * s));
             widget->move(qRound(r.x() * s), qRound(r.y() * s));
         }
-        if (entry.fieldIndex == 2 && entry.widgets.at(1) == sharedImageList)
+        if (sharedImageList && entry.widgets.at(1) == sharedImageList)
             imageListHome = sharedImageList->geometry();
     }
+    // The hint names the image list: without one it would stand alone.
+    if (imageHint)
+        imageHint->setVisible(sharedImageList != nullptr);
     for (QList<QWidget *> &chain : tabChains) {
         sortByTabOrder(chain);
         for (int i = 0; i + 1 < chain.size(); ++i)
@@ -292,7 +295,9 @@ QWidget *CEntryDlg::placeField(int f, QWidget *page, bool connect, QRect &, QRec
         styled(images, WtImageList);
         if (images->thumbnailList())
             styled(images->thumbnailList(), WtEditorList);
-        if (!icon && f == 2)
+        // The first Image List of the template is the one the web search and
+        // camera tabs show and add their pictures to, wherever it stands.
+        if (!icon && !sharedImageList)
             sharedImageList = images;
         editor = images;
         redesign = { images };

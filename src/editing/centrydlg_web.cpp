@@ -91,6 +91,9 @@ void CEntryDlg::buildWebSearchTab(const QFont &tabFont)
     imageHint
         = new QLabel(tr_("Double click or use Right Button on Image to Add it into list"), page);
     imageHint->resize(600, 20);
+    // Below the web view until the image list comes to this tab and takes
+    // it along; never over the search phrase.
+    imageHint->move(12, 386);
     styled(imageHint, WtLabel);
 
     openUrlButton = new QPushButton(tr_("Open URL"), page);

@@ -338,8 +338,11 @@ void CTmplEditor::OnFieldDoubleClicked(QListWidgetItem *)
 
 qint32 CTmplEditor::freePlace(const QVector<QRect> &items)
 {
-    for (int r = 0; r <= 61; ++r) {
-        for (int c = 0; c <= 64; ++c) {
+    // A block touching a field, or the page's top or left edge, looked like
+    // part of that field's row and hid the selection's handles: a new field
+    // keeps one cell clear of every field and of both edges.
+    for (int r = 1; r <= 61; ++r) {
+        for (int c = 1; c <= 64; ++c) {
             bool free = true;
             for (const QRect &g : items) {
                 const int x = g.x() / 8;
@@ -348,7 +351,7 @@ qint32 CTmplEditor::freePlace(const QVector<QRect> &items)
                 const int h = g.height() / 8;
                 if (w < 1 || h < 1)
                     continue;
-                if (x < c + 16 && c < x + w && y < r + 5 && r < y + h) {
+                if (x - 1 < c + 16 && c < x + w + 1 && y - 1 < r + 5 && r < y + h + 1) {
                     free = false;
                     break;
                 }

@@ -50,9 +50,9 @@ public:
     std::function<void(QDialog *)> runDialog;
 
     // Where the next field goes on a page holding items at these places:
-    // the packed title position of the first free 16 x 5 cell block (rows
-    // 0..61, columns 0..64), 0 when there is none. The value item goes two
-    // cell rows lower.
+    // the packed title position of the first 16 x 5 cell block (rows 1..61,
+    // columns 1..64) that keeps one cell clear of every item, 0 when there is
+    // none. The value item goes two cell rows lower.
     static qint32 freePlace(const QVector<QRect> &items);
 
     CDataFile *m_pDataFile = nullptr;

@@ -377,11 +377,13 @@ Value *makeIn(CDataFileValueArena *arena, int newType, const QString &id,
         break;
     }
     case C::TypeTime: {
-        // A text that is no "HH:mm" time leaves the default 0, a time the
-        // time editor can show.
+        // A text that is no "HH:mm" time becomes the invalid time of -1 per
+        // part, which shows as no time: a valid-looking midnight would
+        // silently replace what the user can still see and fix.
         const QTime t = QTime::fromString(from.text, QStringLiteral("HH:mm"));
         static_cast<C::SDTInteger *>(value)->integer
-            = t.isValid() ? (t.hour() << 16) | (t.minute() << 8) | t.second() : 0;
+            = t.isValid() ? (t.hour() << 16) | (t.minute() << 8) | t.second()
+                          : -65536 - 256 - 1;
         break;
     }
     default:

@@ -63,7 +63,11 @@ CListWidget::CListWidget(CStorage *storage, CAppSettings *settings, CDataFile *d
     gridDelegate = new CGridDelegate(dataFile, grid, search);
     grid->setItemDelegate(gridDelegate);
     iconDelegateColumn = new iconDelegate(dataFile, grid, storage);
-    grid->setItemDelegateForColumn(1, iconDelegateColumn);
+    // The columns follow the database's column list, whatever place its
+    // Icon field has in it.
+    connect(grid->gridModel(), &QAbstractItemModel::modelReset, this,
+            &CListWidget::assignColumnDelegates);
+    assignColumnDelegates();
 
     // The cards are listed by the card model; the delegate that draws them
     // comes with the card rendering the program installs.
@@ -113,6 +117,20 @@ void CListWidget::setCardRendering(std::unique_ptr<CardRendering> rendering)
     cardView->reset();
     cardView->setItemDelegate(rendering ? rendering->delegate() : nullptr);
     m_cardRendering = std::move(rendering);
+}
+
+void CListWidget::assignColumnDelegates()
+{
+    for (const int column : qAsConst(m_iconColumns))
+        grid->setItemDelegateForColumn(column, nullptr);
+    m_iconColumns.clear();
+    const QVector<CDataFile::snames> &columns = grid->gridModel()->columns();
+    for (int k = 0; k < columns.size(); ++k) {
+        if (columns.at(k).type != CDataFile::TypeIcon)
+            continue;
+        grid->setItemDelegateForColumn(k, iconDelegateColumn);
+        m_iconColumns.append(k);
+    }
 }
 
 // The items point at the card window: they go first.

@@ -86,7 +86,7 @@ public:
     void setRowHeightSource(std::function<int()> source) { m_rowHeight = std::move(source); }
 
     CDataGrid *grid = nullptr;
-    iconDelegate *iconDelegateColumn = nullptr; // delegate of grid column 1
+    iconDelegate *iconDelegateColumn = nullptr; // delegate of the Icon columns
     CGridDelegate *gridDelegate = nullptr; // delegate of the other cells
     QWidget *backdrop = nullptr; // behind the grid, shown in grid mode
     CListView *cardView = nullptr;
@@ -127,10 +127,14 @@ private:
     void openPopupUnder(QWidget *anchor);
 
     void dropCards();
+    // Gives each grid column the delegate of its field's type: the thumbnail
+    // strip for an Icon field, text for every other.
+    void assignColumnDelegates();
 
     std::unique_ptr<CardRendering> m_cardRendering;
     CReportCreatorWin *m_cardWindow = nullptr; // made by the rendering
     QPointer<QWidget> m_cardsAnchor;
     QPointer<QWidget> m_listArrowAnchor;
     std::function<int()> m_rowHeight;
+    QVector<int> m_iconColumns; // the grid columns the thumbnail delegate paints
 };

@@ -103,16 +103,20 @@ void iconDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
         painter->fillRect(option.rect, CGridDelegate::selectionColor(m_dataFile));
     painter->setRenderHint(QPainter::SmoothPixmapTransform, true);
 
+    // The Icon value of the column's own field (the header names the
+    // field's index), or the first Icon value found from there.
     const CDataFile::slinedata *record = m_dataFile->doc.lines.at(recordIndex);
+    bool hasField = false;
+    const int field
+        = index.model()->headerData(index.column(), Qt::Horizontal, Qt::UserRole).toInt(&hasField);
     QList<QImage> pictures;
-    record->getListImages(1, CDataFile::TypeIcon, QString(), &pictures);
+    record->getListImages(hasField ? field : 1, CDataFile::TypeIcon, QString(), &pictures);
     if (pictures.isEmpty() && m_storage)
         pictures = m_storage->getThumbImage(recordIndex);
 
     if (!pictures.isEmpty() && index.model()->columnCount() > 1) {
         const QImage strip = composeStrip(pictures);
-        const Qt::Alignment alignment(
-            index.sibling(index.row(), 1).data(ViewRoles::Alignment).toInt());
+        const Qt::Alignment alignment(index.data(ViewRoles::Alignment).toInt());
         const QRect target = stripTarget(strip.size(), option.rect, alignment);
         if (target.width() > 0 && target.height() > 0)
             painter->drawImage(target, strip);

@@ -104,6 +104,11 @@ void TstSamples::firstRunRegistersTheSampleCollection()
         for (const QRect &other : qAsConst(editors))
             QVERIFY2(!editor.intersects(other), qPrintable(def.id));
         editors << editor;
+        // A Tags editor shows its values as rows above its buttons; the
+        // sample's used to be one row high and showed the buttons alone.
+        if (def.type == CDataFile::TypeTags)
+            QVERIFY2(editor.height() >= 18 * def.values.size() + 30,
+                     qPrintable(QString::number(editor.height())));
     }
 
     const int pictures = db.indexByFieldType(CDataFile::TypeImageList);

@@ -1,3 +1,4 @@
+#include "aweasomeaction.h"
 #include "aweasomedoublebuttonvertical.h"
 #include "aweasomefastsearch.h"
 #include "aweasomelineedit.h"
@@ -89,6 +90,87 @@ QString writeDatabase(const QString &path, const QString &view, const QString &g
     return db.saveToFile(path, false, true) ? path : QString();
 }
 
+// A database whose columns stand in another order than its fields: Title
+// (String), Country (Category), Price (Number) and Mark (Icon), shown as
+// Mark, Country, Title, Price.
+QString writeIconDatabase(const QString &path)
+{
+    DF db(nullptr, nullptr, false);
+    db.doc.cfuid = QFileInfo(path).baseName();
+    db.doc.docName = QFileInfo(path).baseName();
+    const struct
+    {
+        int type;
+        const char *id;
+        const char *title;
+        int place;
+    } fields[] = {
+        { DF::TypeString, "title", "Title", 3 },
+        { DF::TypeCategory, "country", "Country", 2 },
+        { DF::TypeNumber, "price", "Price", 4 },
+        { DF::TypeIcon, "mark", "Mark", 1 },
+    };
+    for (const auto &field : fields) {
+        DF::sdtype def;
+        def.type = field.type;
+        def.id = QString::fromLatin1(field.id);
+        def.title = QString::fromLatin1(field.title);
+        def.listed = 1;
+        def.lp = field.place;
+        def.colWidth = 120;
+        db.doc.docHeader.append(def);
+    }
+    db.doc.titleField = 0;
+    db.doc.icon = QImage(16, 16, QImage::Format_RGB32);
+    db.doc.icon.fill(Qt::darkCyan);
+    db.construcDataLine(db.doc.defLine);
+    const char *countries[] = { "Wales", "Peru", "Chile" };
+    for (int k = 0; k < 3; ++k) {
+        auto *record = new DF::slinedata;
+        db.construcDataLine(record);
+        db.doc.lines.append(record);
+        record->setStringValue(0, QStringLiteral("Stamp %1").arg(k), DF::TypeString,
+                               QStringLiteral("title"));
+        record->setCategoryStringValue(1, QString::fromLatin1(countries[k]),
+                                       QStringLiteral("country"));
+        record->setDoubleValue(2, k + 1, QStringLiteral("price"));
+    }
+    db.OnChectDBToUStaticID();
+    db.doc.props.insert(QStringLiteral("dataViewer"), QStringLiteral("List"));
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    return db.saveToFile(path, false, true) ? path : QString();
+}
+
+// Pixels of a cell dark enough to be text.
+int darkPixels(const QImage &image, QRect cell)
+{
+    cell &= image.rect();
+    int dark = 0;
+    for (int y = cell.top(); y <= cell.bottom(); ++y) {
+        for (int x = cell.left(); x <= cell.right(); ++x) {
+            if (qGray(image.pixel(x, y)) < 100)
+                ++dark;
+        }
+    }
+    return dark;
+}
+
+// Pixels of a cell that are clearly red (the marks, whatever their storage
+// did to the exact colour).
+int redPixels(const QImage &image, QRect cell)
+{
+    cell &= image.rect();
+    int red = 0;
+    for (int y = cell.top(); y <= cell.bottom(); ++y) {
+        for (int x = cell.left(); x <= cell.right(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            if (qRed(pixel) > 200 && qGreen(pixel) < 60 && qBlue(pixel) < 60)
+                ++red;
+        }
+    }
+    return red;
+}
+
 QStringList columnTexts(CDataGrid *grid, int column)
 {
     QStringList texts;
@@ -118,7 +200,9 @@ private slots:
     void cleanup();
 
     void categoryColumnShowsAndSortsItsValues();
+    void columnsPaintTheirOwnFields();
     void silverRowsAlternateWhiteAndBlue();
+    void startUpThemeGivesTheStyleCommandsSheet();
     void categoryPaneOpensReadableAndKeepsStoredWidth();
     void recordListOpensAsWideAsThePreview();
     void openingShowsTheFirstRowInThePreview();
@@ -179,6 +263,45 @@ void TestWorkspaceGrid::categoryColumnShowsAndSortsItsValues()
     QCOMPARE(columnTexts(grid(), country), (QStringList { "Wales", "Peru", "Chile", QString() }));
 }
 
+// Each column is painted from its own field, wherever the columns stand:
+// the Category column used to show the items' thumbnails, as the column
+// after the first, and the Icon column nothing.
+void TestWorkspaceGrid::columnsPaintTheirOwnFields()
+{
+    open(writeIconDatabase(m_home->filePath(QStringLiteral("db/Marks.skn"))));
+    CDataGrid *g = grid();
+    QVERIFY(g->isVisible());
+    const int country = columnOf(g, QStringLiteral("Country"));
+    const int title = columnOf(g, QStringLiteral("Title"));
+    const int mark = columnOf(g, QStringLiteral("Mark"));
+    QCOMPARE(country, 1);
+    QCOMPARE(mark, 3);
+    // Shown in another order than the fields.
+    QCOMPARE(g->horizontalHeader()->visualIndex(mark), 0);
+    QCOMPARE(g->horizontalHeader()->visualIndex(country), 1);
+    // Each item's mark is a red picture.
+    QImage red(40, 30, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    for (DF::slinedata *record : m_window->workspace()->dataFile()->doc.lines)
+        record->setSdtIcon(3, DF::SDTIcon(1, 1, { red }, QStringLiteral("mark")),
+                           QStringLiteral("mark"));
+    g->clearSelection();
+    g->setCurrentIndex(QModelIndex());
+    const QImage image = g->viewport()->grab().toImage();
+    QCOMPARE(g->rowCount(), 3);
+    for (int row = 0; row < g->rowCount(); ++row) {
+        const auto cell = [&](int column) {
+            return QRect(g->columnViewportPosition(column), g->rowViewportPosition(row),
+                         g->columnWidth(column), g->rowHeight(row));
+        };
+        const QString where = QStringLiteral("row %1").arg(row);
+        QVERIFY2(darkPixels(image, cell(country)) > 10, qPrintable(where));
+        QVERIFY2(darkPixels(image, cell(title)) > 10, qPrintable(where));
+        QCOMPARE(redPixels(image, cell(country)), 0);
+        QVERIFY2(redPixels(image, cell(mark)) > 50, qPrintable(where));
+    }
+}
+
 // The default theme (Silver) paints the rows white and light blue by turns.
 void TestWorkspaceGrid::silverRowsAlternateWhiteAndBlue()
 {
@@ -192,6 +315,31 @@ void TestWorkspaceGrid::silverRowsAlternateWhiteAndBlue()
     const QColor second = image.pixelColor(x, grid()->rowViewportPosition(1) + 2);
     QCOMPARE(first.name(), QStringLiteral("#ffffff"));
     QCOMPARE(second.name(), QStringLiteral("#e6f0fe"));
+}
+
+// The grid's rows as start-up styles them, with theme 0, are those the
+// Style menu's Silver gives: the start-up path once left other alternate
+// rows than the command.
+void TestWorkspaceGrid::startUpThemeGivesTheStyleCommandsSheet()
+{
+    open(writeDatabase(m_home->filePath(QStringLiteral("db/Theme.skn")), QStringLiteral("List")));
+    grid()->clearSelection();
+    grid()->setCurrentIndex(QModelIndex());
+    const auto rowColours = [this]() {
+        const QImage image = grid()->viewport()->grab().toImage();
+        const int x = grid()->columnViewportPosition(0) + grid()->columnWidth(0) - 3;
+        return QStringList { image.pixelColor(x, grid()->rowViewportPosition(0) + 2).name(),
+                             image.pixelColor(x, grid()->rowViewportPosition(1) + 2).name() };
+    };
+    const QStringList atStartUp = rowColours();
+    const QList<AweasomeAction *> themes = m_window->workspace()->styleActions();
+    QVERIFY(!themes.isEmpty());
+    QVERIFY(themes.first()->isChecked());
+    themes.first()->trigger();
+    grid()->clearSelection();
+    grid()->setCurrentIndex(QModelIndex());
+    QCOMPARE(atStartUp, rowColours());
+    QCOMPARE(atStartUp.value(1), QStringLiteral("#e6f0fe"));
 }
 
 // The pane used to open 100 pixels wide, eliding "Used (12)" to "Us…2)".

@@ -84,6 +84,7 @@ private slots:
     void getIndexFollowsEveryListChange();
     void getIndexAfterIdChangedInPlace();
     void getIndexWithFarAndNegativeIds();
+    void getIndexGivesTheFirstOfSharedIds();
     void queries();
 
 private:
@@ -645,6 +646,52 @@ void tst_CDataFile::getIndexWithFarAndNegativeIds()
     QCOMPARE(db.getIndex(2000), 3);
     QCOMPARE(db.getIndex(-5), 4);
     QCOMPARE(db.getIndex(100000), ids.size() - 1);
+}
+
+// Two records sharing an id: the look-up gives the first, however the
+// second id came about. The index used to trust its entry for a later record
+// when an earlier one had taken the same id in place.
+void tst_CDataFile::getIndexGivesTheFirstOfSharedIds()
+{
+    DF &db = *m_db;
+    auto addRecord = [&db]() {
+        auto *record = new DF::slinedata;
+        db.construcDataLine(record);
+        db.doc.lines.append(record);
+        return record;
+    };
+    for (int k = 0; k < 5; ++k)
+        addRecord(); // ids 0..4
+    QCOMPARE(db.getIndex(3), 3);
+
+    // An earlier record takes a later record's id.
+    db.doc.lines.at(1)->id = 3;
+    QCOMPARE(db.getIndex(3), 1);
+    QCOMPARE(db.getIndex(1), -1);
+
+    // A record takes a new id, then a later record arrives with the same id.
+    db.doc.lines.at(0)->id = 70;
+    QCOMPARE(db.getIndex(2), 2);
+    DF::slinedata *late = addRecord();
+    late->id = 70;
+    QCOMPARE(db.getIndex(70), 0);
+
+    // The same with an id far beyond the others.
+    db.doc.lines.at(2)->id = 9000000;
+    QCOMPARE(db.getIndex(4), 4);
+    DF::slinedata *far = addRecord();
+    far->id = 9000000;
+    QCOMPARE(db.getIndex(9000000), 2);
+
+    // A duplicate appended as such, and one put in front.
+    DF::slinedata *again = addRecord();
+    again->id = 4;
+    QCOMPARE(db.getIndex(4), 4);
+    auto *front = new DF::slinedata;
+    db.construcDataLine(front);
+    front->id = 4;
+    db.doc.lines.insert(0, front);
+    QCOMPARE(db.getIndex(4), 0);
 }
 
 void tst_CDataFile::queries()

@@ -782,6 +782,40 @@ private slots:
             QCOMPARE(signal.at(0).toInt(), 0);
     }
 
+    // An open makes the thumbnail of every picture of a record, though only
+    // the first is registered; those past it used to be left without one, on
+    // the first open and after their files went.
+    void openMakesThumbnailsOfEveryPicture_data()
+    {
+        QTest::addColumn<bool>("warm");
+        QTest::newRow("first open, no index") << false;
+        QTest::newRow("open by the index, files gone") << true;
+    }
+    void openMakesThumbnailsOfEveryPicture()
+    {
+        QFETCH(bool, warm);
+        const QList<int> ids = { addPicture(40, 20), addPicture(50, 20), addPicture(60, 20) };
+        const int single = addPicture(70, 20);
+        const QList<QList<idNameImg>> records { refs({ ids[0], ids[1], ids[2] }),
+                                                refs({ single }) };
+        if (warm) {
+            openRecords(records);
+            settle();
+            QVERIFY(QFile::exists(indexPath()));
+            for (const int id : ids)
+                QFile::remove(store->genNamebyID(id));
+        }
+        openRecords(records);
+        settle();
+        for (const int id : ids)
+            QTRY_VERIFY2(QFileInfo(store->genNamebyID(id)).size() > 0,
+                         qPrintable(QString::number(id)));
+        QVERIFY(QFileInfo(store->genNamebyID(single)).size() > 0);
+        // Only the first picture of a record is registered.
+        QCOMPARE(store->getThumbFileName().value(0), QStringList { store->genNamebyID(ids[0]) });
+        QCOMPARE(sizes(store->getThumbImage(0)), QList<QSize> { QSize(256, 128) });
+    }
+
     // Pictures deleted from the folder leave gaps in the ids: a warm open
     // still names every thumbnail from the index, and a picture between the
     // gaps is not taken for its neighbour.

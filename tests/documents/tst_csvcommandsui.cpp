@@ -123,7 +123,7 @@ private slots:
         QTableWidget grid(3, 1);
         for (int row = 0; row < 3; ++row) {
             auto *item = new QTableWidgetItem;
-            item->setData(Qt::UserRole, db->doc.lines.at(2 - row)->id);
+            item->setData(Qt::UserRole, int(db->doc.lines.at(2 - row)->id));
             grid.setItem(row, 0, item);
         }
         grid.item(1, 0)->setSelected(true);

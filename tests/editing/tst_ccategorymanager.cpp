@@ -160,6 +160,41 @@ private slots:
         QCOMPARE(tags->checkList()->count(), 3);
     }
 
+    // A Tags field 24 pixels high used to leave its list -6 pixels tall:
+    // only the buttons showed, and no value could be seen or ticked.
+    void lowEditorShowsAndTicksItsValues_data()
+    {
+        QTest::addColumn<int>("height");
+        QTest::newRow("24 px") << 24;
+        QTest::newRow("8 px") << 8;
+    }
+    void lowEditorShowsAndTicksItsValues()
+    {
+        QFETCH(int, height);
+        auto tags = editor();
+        tags->resize(222, height);
+        tags->show();
+        QVERIFY(QTest::qWaitForWindowExposed(tags.get()));
+        CheckBoxCEListWidget *list = tags->checkList();
+        const QRect first = list->visualItemRect(list->item(0));
+        QVERIFY(!first.isEmpty());
+        QVERIFY(tags->rect().contains(QRect(list->viewport()->mapTo(tags.get(), first.topLeft()),
+                                            first.size())));
+        QVERIFY2(list->viewport()->rect().contains(first),
+                 qPrintable(QStringLiteral("row %1 x %2 in a viewport %3 high")
+                                .arg(first.width())
+                                .arg(first.height())
+                                .arg(list->viewport()->height())));
+        // A click on the row a user sees unticks A.
+        const QPoint centre = first.center();
+        QWidget *target = list->viewport()->childAt(centre);
+        if (!target)
+            target = list->viewport();
+        QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(list->viewport(), centre));
+        tags->updateCatList();
+        QCOMPARE(tags->tickedPositions(), (QList<int> { 2 }));
+    }
+
     void layoutAtScaleOne()
     {
         const CCategoryManager::Layout layout

@@ -554,13 +554,54 @@ private slots:
         QVERIFY(dlg->isFirstTab);
     }
 
-    void noSharedListWithoutImagesAtTwo()
+    // The web search and camera tabs show the template's first Image List,
+    // wherever it stands: with one at index 3 both tabs used to lack it,
+    // and the hint sat on "Search phrase".
+    void sharedListIsTheFirstImageList()
     {
         addForms(*db, 1);
         db->doc.docHeader.append(field(3, "a", 1, QPoint(0, 0), QSize(80, 16)));
         db->doc.docHeader.append(field(3, "b", 1, QPoint(0, 24), QSize(80, 16)));
         db->doc.docHeader.append(field(3, "c", 1, QPoint(0, 48), QSize(80, 16)));
         db->doc.docHeader.append(field(6, "d", 1, QPoint(0, 72), QSize(200, 80)));
+        db->doc.docHeader.append(field(6, "e", 1, QPoint(0, 160), QSize(200, 80)));
+        auto win = window();
+        CEntryDlg *dlg = win->mainWidget;
+        win->resize(900, 600);
+        win->show();
+        dlg->updateLayout(db.get(), true);
+        CImageManager *shared = dlg->sharedImageList;
+        QVERIFY(shared);
+        QCOMPARE(editorOf(*dlg, 3), shared);
+        QCOMPARE(shared->geometry(), dlg->imageListHome);
+        QLabel *phrase = nullptr;
+        for (QLabel *label : dlg->pageWidgets.at(1)->findChildren<QLabel *>()) {
+            if (label->text() == QStringLiteral("Search phrase"))
+                phrase = label;
+        }
+        QVERIFY(phrase);
+        for (int row : { 1, 2 }) {
+            dlg->tabList->setCurrentRow(row);
+            QCOMPARE(shared->parentWidget(), dlg->pageWidgets.at(row));
+            QVERIFY(shared->isVisible());
+            QVERIFY(dlg->pageWidgets.at(row)->rect().contains(shared->geometry()));
+        }
+        dlg->tabList->setCurrentRow(1);
+        QVERIFY(dlg->imageHint->isVisible());
+        QVERIFY(!dlg->imageHint->geometry().intersects(phrase->geometry()));
+        QCOMPARE(dlg->imageHint->y() + dlg->imageHint->height(), shared->y());
+        dlg->tabList->setCurrentRow(0);
+        QCOMPARE(shared->parentWidget(), dlg->pageWidgets.at(0));
+        QCOMPARE(shared->geometry(), dlg->imageListHome);
+    }
+
+    // Without an Image List nothing can take a picture: no list on the
+    // tabs, and no hint over the search phrase.
+    void noSharedListWithoutImageList()
+    {
+        addForms(*db, 1);
+        db->doc.docHeader.append(field(3, "a", 1, QPoint(0, 0), QSize(80, 16)));
+        db->doc.docHeader.append(field(4, "b", 1, QPoint(0, 24), QSize(80, 16)));
         auto win = window();
         CEntryDlg *dlg = win->mainWidget;
         win->show();
@@ -568,6 +609,7 @@ private slots:
         QCOMPARE(dlg->sharedImageList, nullptr);
         dlg->tabList->setCurrentRow(1);
         QCOMPARE(dlg->pageWidgets.at(1)->findChildren<CImageManager *>().size(), 0);
+        QVERIFY(!dlg->imageHint->isVisible());
     }
 
     void cameraTabAndClose()

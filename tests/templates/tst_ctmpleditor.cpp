@@ -156,13 +156,13 @@ void TestCTmplEditor::addPlacesNewFieldsInFreeBlocks()
     ed()->pageBox()->setCurrentIndex(1);
     QTest::mouseClick(ed()->fieldAddButton(), Qt::LeftButton);
     QCOMPARE(items().size(), 2);
-    QCOMPARE(items().at(0)->geometry(), QRect(0, 0, 128, 16));
-    QCOMPARE(items().at(1)->geometry(), QRect(0, 16, 128, 24));
+    QCOMPARE(items().at(0)->geometry(), QRect(8, 8, 128, 16));
+    QCOMPARE(items().at(1)->geometry(), QRect(8, 24, 128, 24));
     QCOMPARE(ed()->workFields.last().id, QStringLiteral("custom"));
     QCOMPARE(ed()->workFields.last().page, 2);
     QTest::mouseClick(ed()->fieldAddButton(), Qt::LeftButton);
-    QCOMPARE(items().at(2)->geometry(), QRect(128, 0, 128, 16));
-    QCOMPARE(items().at(3)->geometry(), QRect(128, 16, 128, 24));
+    QCOMPARE(items().at(2)->geometry(), QRect(144, 8, 128, 16));
+    QCOMPARE(items().at(3)->geometry(), QRect(144, 24, 128, 24));
     QCOMPARE(ed()->workFields.last().id, QStringLiteral("custom2"));
     QCOMPARE(ed()->canvas()->getSelected(), QList<int>({ 2, 3 }));
 }
@@ -303,7 +303,7 @@ void TestCTmplEditor::copyLandsFreeOnItsOwnPage()
     QCOMPARE(ed()->workFields.last().page, 2);
     QCOMPARE(ed()->pageBox()->currentIndex(), 1);
     QCOMPARE(items().size(), 4);
-    QCOMPARE(items().at(2)->pos(), QPoint(128, 0));
+    QCOMPARE(items().at(2)->pos(), QPoint(136, 8));
     QCOMPARE(ed()->canvas()->getSelected(), QList<int>({ 2, 3 }));
 }
 
@@ -334,11 +334,18 @@ void TestCTmplEditor::freePlace_data()
 {
     QTest::addColumn<QVector<QRect>>("items");
     QTest::addColumn<int>("packed");
-    QTest::newRow("empty page") << QVector<QRect>() << 0;
+    // One cell clear of the page's top and left edges and of every item.
+    QTest::newRow("empty page") << QVector<QRect>() << 0x0101;
     QTest::newRow("first block taken")
-        << QVector<QRect> { QRect(0, 0, 128, 16), QRect(0, 16, 128, 24) } << 16;
-    QTest::newRow("narrow items ignored") << QVector<QRect> { QRect(0, 0, 4, 400) } << 0;
-    QTest::newRow("row 0 full") << QVector<QRect> { QRect(0, 0, 2040, 8) } << 0x0100;
+        << QVector<QRect> { QRect(8, 8, 128, 16), QRect(8, 24, 128, 24) } << 0x0112;
+    QTest::newRow("narrow items ignored") << QVector<QRect> { QRect(0, 0, 4, 400) } << 0x0101;
+    QTest::newRow("row 0 full") << QVector<QRect> { QRect(0, 0, 2040, 8) } << 0x0201;
+    // A title row as the sample collection has it: the new field used to
+    // land touching the row's editor, its title on the page's top edge.
+    QTest::newRow("beside a row")
+        << QVector<QRect> { QRect(16, 16, 112, 24), QRect(136, 16, 320, 24),
+                            QRect(16, 48, 112, 24), QRect(136, 48, 320, 24) }
+        << 0x013A;
     QTest::newRow("covered") << QVector<QRect> { QRect(0, 0, 2040, 2032) } << 0;
 }
 

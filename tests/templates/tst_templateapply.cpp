@@ -175,8 +175,10 @@ void TestTemplateApply::conversions_data()
         << 16 << packed(16, (14 << 16) | (30 << 8) | 15) << 3 << "14:30";
     QTest::newRow("String to Time")
         << 3 << text("14:30") << 16 << QString::number((14 << 16) | (30 << 8));
-    // Settled: a text that is no time leaves 0, not -1:-1:-1.
-    QTest::newRow("abc to Time") << 3 << text("abc") << 16 << "0";
+    // A text that is no time gives -1 for each part, which shows as no time.
+    QTest::newRow("abc to Time") << 3 << text("abc") << 16 << "-65793";
+    QTest::newRow("25:99 to Time") << 3 << text("25:99") << 16 << "-65793";
+    QTest::newRow("empty text to Time") << 3 << text("") << 16 << "-65793";
     QTest::newRow("Location to String")
         << 15 << Setter([](C::slinedata *r, int i, const QString &id) {
                r->setSdtLocation(i, 47.5, 8.25, id);

@@ -198,19 +198,17 @@ QImage drawDbIcon()
     return image;
 }
 
-C::sdtype field(C::EntryTypes type, const QString &id, const QString &title, int row, int lp)
+// A field on the entry form, in cells of 8 pixels: the title on the left and
+// the editor beside it at row y, the editor h cells high.
+C::sdtype field(C::EntryTypes type, const QString &id, const QString &title, int order, int y,
+                int h, int lp)
 {
     C::sdtype def;
     def.type = type;
     def.id = id;
     def.title = title;
     def.page = 1;
-    // The entry form, in cells of 8 pixels: one field per row of 32 pixels,
-    // the title on the left and the editor beside it; the notes and the
-    // pictures take three rows each.
-    const int y = 2 + row * 4;
     const int w = type == C::TypeText ? 50 : 40;
-    const int h = type == C::TypeText || type == C::TypeImageList ? 11 : 3;
     def.itemPos[0] = (y << 8) | 2;
     def.itemSize[0] = (3 << 8) | 14;
     def.itemPos[1] = (y << 8) | 17;
@@ -219,7 +217,7 @@ C::sdtype field(C::EntryTypes type, const QString &id, const QString &title, int
     def.listed = lp > 0 ? 1 : 0;
     def.lp = lp;
     def.colWidth = type == C::TypeString ? 160 : 90;
-    def.layoutOrder = row;
+    def.layoutOrder = order;
     return def;
 }
 
@@ -227,23 +225,39 @@ void buildHeader(CDataFile &db)
 {
     // The grid paints its second column as the thumbnail strip, so the Icon
     // field comes second, as in the built-in template.
-    const QList<C::sdtype> fields = {
-        field(C::TypeString, QStringLiteral("title"), QStringLiteral("Title"), 0, 1),
-        field(C::TypeIcon, QStringLiteral("mark"), QStringLiteral("Mark"), 1, 2),
-        field(C::TypeCategory, QStringLiteral("country"), QStringLiteral("Country"), 2, 3),
-        field(C::TypeFixedCategory, QStringLiteral("condition"), QStringLiteral("Condition"), 3, 4),
-        field(C::TypeTags, QStringLiteral("topics"), QStringLiteral("Topics"), 4, 5),
-        field(C::TypeInteger, QStringLiteral("year"), QStringLiteral("Year"), 5, 6),
-        field(C::TypeNumber, QStringLiteral("value"), QStringLiteral("Value"), 6, 7),
-        field(C::TypeDate, QStringLiteral("issued"), QStringLiteral("Issued"), 7, 8),
-        field(C::TypeRating, QStringLiteral("rating"), QStringLiteral("Rating"), 8, 9),
-        field(C::TypeTime, QStringLiteral("hour"), QStringLiteral("Issue hour"), 9, 0),
-        field(C::TypeAuthors, QStringLiteral("designers"), QStringLiteral("Designers"), 10, 0),
-        field(C::TypeFormula, QStringLiteral("total"), QStringLiteral("Value of two"), 11, 10),
-        field(C::TypeLocation, QStringLiteral("place"), QStringLiteral("Place of issue"), 12, 0),
-        field(C::TypeText, QStringLiteral("notes"), QStringLiteral("Notes"), 13, 0),
-        field(C::TypeImageList, QStringLiteral("pictures"), QStringLiteral("Pictures"), 16, 0),
+    const struct
+    {
+        C::EntryTypes type;
+        const char *id;
+        const char *title;
+        int lp;
+        int height; // of the editor, in cells
+    } rows[] = {
+        { C::TypeString, "title", "Title", 1, 3 },
+        { C::TypeIcon, "mark", "Mark", 2, 3 },
+        { C::TypeCategory, "country", "Country", 3, 3 },
+        { C::TypeFixedCategory, "condition", "Condition", 4, 3 },
+        // Every topic a row of its own above the editor's buttons.
+        { C::TypeTags, "topics", "Topics", 5, 17 },
+        { C::TypeInteger, "year", "Year", 6, 3 },
+        { C::TypeNumber, "value", "Value", 7, 3 },
+        { C::TypeDate, "issued", "Issued", 8, 3 },
+        { C::TypeRating, "rating", "Rating", 9, 3 },
+        { C::TypeTime, "hour", "Issue hour", 0, 3 },
+        { C::TypeAuthors, "designers", "Designers", 0, 3 },
+        { C::TypeFormula, "total", "Value of two", 10, 3 },
+        { C::TypeLocation, "place", "Place of issue", 0, 3 },
+        { C::TypeText, "notes", "Notes", 0, 11 },
+        { C::TypeImageList, "pictures", "Pictures", 0, 11 },
     };
+    // One field below the other, a cell apart.
+    QList<C::sdtype> fields;
+    int y = 2;
+    for (const auto &row : rows) {
+        fields.append(field(row.type, QString::fromLatin1(row.id), QString::fromLatin1(row.title),
+                            fields.size(), y, row.height, row.lp));
+        y += row.height + 1;
+    }
     for (const C::sdtype &def : fields)
         db.doc.docHeader.append(def);
     db.doc.docHeader[db.indexByFieldID(QStringLiteral("condition"))].values
