@@ -137,6 +137,12 @@ bool readStringMap(QDataStream &in, QMap<QString, QString> &map)
 
 bool readImage(QDataStream &in, QImage &image)
 {
+    qint64 unbounded = maxImagePixels;
+    return readImage(in, image, unbounded);
+}
+
+bool readImage(QDataStream &in, QImage &image, qint64 &pixelBudget)
+{
     image = QImage();
     qint32 marker = 0;
     in >> marker;
@@ -151,13 +157,15 @@ bool readImage(QDataStream &in, QImage &image)
     const quint32 width = qFromBigEndian<quint32>(head.constData() + 16);
     const quint32 height = qFromBigEndian<quint32>(head.constData() + 20);
     if (width == 0 || height == 0 || width > quint32(maxImageSide) || height > quint32(maxImageSide)
-        || qint64(width) * qint64(height) > maxImagePixels)
+        || qint64(width) * qint64(height) > maxImagePixels
+        || qint64(width) * qint64(height) > pixelBudget)
         return fail(in);
     QImageReader reader(device, "png");
     QImage read = reader.read();
     if (read.isNull())
         return fail(in);
     image = read;
+    pixelBudget -= qint64(width) * qint64(height);
     return true;
 }
 

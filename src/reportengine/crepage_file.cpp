@@ -2,6 +2,7 @@
 
 #include "crepageitem.h"
 #include "dbstream.h"
+#include "reportfileheader.h"
 
 #include <QDataStream>
 
@@ -28,8 +29,20 @@ void CREPage::save(QDataStream &out) const
 
 bool CREPage::load(QDataStream &in, int version)
 {
+    qint64 budget = ReportLimits::documentPixels;
+    return load(in, version, budget);
+}
+
+bool CREPage::load(QDataStream &in, int version, qint64 &pixelBudget)
+{
     in.setVersion(QDataStream::Qt_4_6);
     in >> width >> height;
+    // A side past the limit is drawn as the limit; one below 1 (or not a
+    // number) is left for hasDrawableSize to refuse.
+    if (width > ReportLimits::maxLength)
+        width = ReportLimits::maxLength;
+    if (height > ReportLimits::maxLength)
+        height = ReportLimits::maxLength;
     if (version >= 258) {
         qint32 records = 0;
         qint32 spare = 0;
@@ -37,8 +50,9 @@ bool CREPage::load(QDataStream &in, int version)
         recordsPerPage = records;
         reserved = spare;
         if (version >= 259) {
-            in >> bgColor >> bgMode;
-            if (!DbStream::ok(in) || !DbStream::readImage(in, bgImage))
+            ReportFile::readColor(in, bgColor, QColor(255, 255, 255, 255));
+            in >> bgMode;
+            if (!DbStream::ok(in) || !DbStream::readImage(in, bgImage, pixelBudget))
                 return false;
         }
     }
@@ -49,7 +63,7 @@ bool CREPage::load(QDataStream &in, int version)
     for (qint32 i = 0; i < count; ++i) {
         auto *item = new CREPageItem(dataFile);
         items.append(item);
-        if (!item->load(in, version))
+        if (!item->load(in, version, pixelBudget))
             return false;
         qint8 presence = 0;
         in >> presence;
@@ -60,7 +74,7 @@ bool CREPage::load(QDataStream &in, int version)
         auto *content = new CREPageItem(dataFile);
         item->content = content;
         content->holder = item;
-        if (!content->load(in, version))
+        if (!content->load(in, version, pixelBudget))
             return false;
     }
     return true;

@@ -99,7 +99,10 @@ public:
     // --- file (crepageitem_file.cpp) ----------------------------------------
     void save(QDataStream &out) const;
     // False when the stream failed or held impossible values.
+    // Bounds, transform, shape and widths are clamped to what a page can
+    // hold; the picture takes its pixels off pixelBudget (see CREPage::load).
     bool load(QDataStream &in, int version);
+    bool load(QDataStream &in, int version, qint64 &pixelBudget);
 
     // --- fields, in the order of the item record where stored ---------------
     CDataFile *dataFile = nullptr; // not owned

@@ -95,7 +95,9 @@ int CReportPE::load(QDataStream &in)
     qint32 reserved = 0;
     QImage preview;
     in >> name >> reserved;
-    if (!DbStream::ok(in) || !DbStream::readImage(in, preview))
+    // Every picture of the document draws on one budget of pixels.
+    qint64 pixelBudget = ReportLimits::documentPixels;
+    if (!DbStream::ok(in) || !DbStream::readImage(in, preview, pixelBudget))
         return loadFailed();
     qint32 grid = showGrid;
     qint32 snapFlag = snap;
@@ -117,7 +119,7 @@ int CReportPE::load(QDataStream &in)
         for (qint32 i = 0; i < count; ++i) {
             auto *block = new CREPage(&drawStyle, dataFile);
             staged.blocks.append(block);
-            if (!block->load(in, version) || !DbStream::ok(in))
+            if (!block->load(in, version, pixelBudget) || !DbStream::ok(in))
                 return loadFailed();
         }
     }
@@ -135,7 +137,7 @@ int CReportPE::load(QDataStream &in)
         for (qint32 i = 0; i < count; ++i) {
             auto *page = new CREPage(&drawStyle, dataFile);
             group->append(page);
-            if (!page->load(in, version) || !DbStream::ok(in))
+            if (!page->load(in, version, pixelBudget) || !DbStream::ok(in))
                 return loadFailed();
         }
     }

@@ -142,7 +142,7 @@ QString Script::getRating(const QString &url)
     if (url.isEmpty())
         return QString();
     runPiece(QStringLiteral("Other"), 0);
-    const Download page = download(QUrl::fromEncoded(url.toUtf8()));
+    const Download page = download(QUrl::fromEncoded(url.toUtf8()), WebLimits::pageReplyBytes);
     if (!page.finished || !page.fault.isEmpty()) {
         qCDebug(lcWeb).noquote() << "rating page failed:"
                                  << (page.finished ? page.fault : QStringLiteral("no reply"));

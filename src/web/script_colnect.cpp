@@ -58,7 +58,10 @@ void Script::onFinishedSearchRec(QNetworkReply *reply)
     }
     m_resImage = WebRules::replyText(body);
     if (m_operation == QLatin1String("Amazon")) {
-        m_xml->setData(m_resImage.toUtf8(), RequestSearch);
+        // A reply the handler refuses (malformed, too deep, declaring
+        // entities, out of time) gives no rows: it fails like a lost one.
+        if (!m_xml->setData(m_resImage.toUtf8(), RequestSearch))
+            searchFailed(QStringLiteral("reply does not parse"));
     } else if (m_operation == QLatin1String("Colnect")) {
         if (!isNothingFound()) {
             runPiece(m_operation, 2);
@@ -238,6 +241,7 @@ void Script::setFieldsColnect(const QString &index)
     if (!reply)
         return;
     m_fieldsReply = reply;
+    WebRules::limitBody(reply, WebLimits::pageReplyBytes);
     connect(reply, &QNetworkReply::finished, this, [this, reply] {
         if (reply != m_fieldsReply) {
             reply->deleteLater();
