@@ -37,12 +37,10 @@ bool CREPage::load(QDataStream &in, int version, qint64 &pixelBudget)
 {
     in.setVersion(QDataStream::Qt_4_6);
     in >> width >> height;
-    // A side past the limit is drawn as the limit; one below 1 (or not a
-    // number) is left for hasDrawableSize to refuse.
-    if (width > ReportLimits::maxLength)
-        width = ReportLimits::maxLength;
-    if (height > ReportLimits::maxLength)
-        height = ReportLimits::maxLength;
+    // A side past the limit is drawn as the limit; one below 1 is left for
+    // hasDrawableSize to refuse.
+    width = ReportFile::clampLength(width);
+    height = ReportFile::clampLength(height);
     if (version >= 258) {
         qint32 records = 0;
         qint32 spare = 0;

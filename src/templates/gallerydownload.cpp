@@ -48,7 +48,7 @@ private:
 // Whether the reply ended without a network error and with a 2xx status.
 bool succeeded(QNetworkReply *reply)
 {
-    if (WebRules::passedLimit(reply))
+    if (WebRules::passedLimit(reply) || WebRules::isEncoded(reply))
         return false;
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     return reply->error() == QNetworkReply::NoError && status >= 200 && status < 300;

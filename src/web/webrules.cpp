@@ -101,6 +101,12 @@ QNetworkReply *get(QNetworkAccessManager *manager, const QUrl &url)
     return manager->get(request(url));
 }
 
+bool isEncoded(const QNetworkReply *reply)
+{
+    const QByteArray encoding = reply->rawHeader("Content-Encoding").trimmed();
+    return !encoding.isEmpty() && encoding.compare("identity", Qt::CaseInsensitive) != 0;
+}
+
 void limitBody(QNetworkReply *reply, qint64 maxBytes)
 {
     if (!reply)
@@ -112,6 +118,12 @@ void limitBody(QNetworkReply *reply, qint64 maxBytes)
                          reply->setProperty(kPassedLimit, maxBytes);
                          reply->abort();
                      });
+    // A body encoded although none was asked for is of no use: it is not
+    // waited for.
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply] {
+        if (isEncoded(reply) && !reply->isFinished())
+            reply->abort();
+    });
 }
 
 bool passedLimit(QNetworkReply *reply)
@@ -129,6 +141,8 @@ QString replyFault(QNetworkReply *reply, const QByteArray &body)
 {
     // Named by code, not by errorString, which quotes the whole address with
     // its query (keys, signatures, logins).
+    if (isEncoded(reply))
+        return QStringLiteral("reply encoded although none was asked for");
     if (passedLimit(reply))
         return QStringLiteral("reply larger than ")
             + QString::number(reply->property(kPassedLimit).toLongLong()) + QStringLiteral(" bytes");

@@ -36,15 +36,20 @@ QNetworkReply *get(QNetworkAccessManager *manager, const QUrl &url);
 
 // Caps the body of reply at maxBytes, counted as the bytes arrive: once more
 // have come the reply is aborted (it finishes at once) and replyFault names
-// the limit. The reply must not have finished yet.
+// the limit. A reply with a Content-Encoding (which request() asks not to
+// get, and which Qt then leaves as it came) is aborted as soon as its
+// headers show it. The reply must not have finished yet.
 void limitBody(QNetworkReply *reply, qint64 maxBytes);
+// True when the reply's body came with a Content-Encoding other than
+// identity: it cannot be read.
+bool isEncoded(const QNetworkReply *reply);
 // True when limitBody aborted the reply.
 bool passedLimit(QNetworkReply *reply);
 
 // A reply body as the pieces read it: UTF-8 up to the first NUL byte.
 QString replyText(const QByteArray &body);
-// Why a finished reply cannot be used (a body past its byte limit, a
-// network error, an HTTP status of 300 or more, a body shorter than its
+// Why a finished reply cannot be used (an encoded body, a body past its
+// byte limit, a network error, an HTTP status of 300 or more, a body shorter than its
 // announced length), without the address; empty when it can.
 QString replyFault(QNetworkReply *reply, const QByteArray &body);
 // The picture in bytes, decoded only when its header claims at most
