@@ -331,7 +331,7 @@ void TestAmazon::ratings()
 // the square of the page: the patterns now have the time of one piece run.
 void TestAmazon::backtrackingRatingPatternEndsInTime()
 {
-    m_server.setBody("/reviews/hostile", QByteArray(16000, 'a') + "rated 4 out");
+    m_server.setBody("/reviews/hostile", QByteArray(16000, 'a') + "cb rated 4 out");
     WebLimits::pieceRunMs = 500;
     auto *host = new Script(m_data, this);
     std::unique_ptr<Script> owner(host);
