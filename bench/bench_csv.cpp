@@ -297,7 +297,8 @@ void writeShortRows(const QString &path, int rows)
 int importPeakChild(const QString &path)
 {
     CAppSettings settings;
-    CDataFile target(nullptr, &settings, false);
+    CStorage storage(nullptr, CStorageSettings());
+    CDataFile target(&storage, &settings, false);
     addShortHeader(target);
     SilentPrompts prompts;
     malloc_trim(0);

@@ -939,7 +939,8 @@ private slots:
         QCOMPARE(page->height, qMin(side, limit));
         QCOMPARE(page->items.size(), 2);
         for (const CREPageItem *holder : qAsConst(page->items)) {
-            for (const CREPageItem *item : { holder, holder->content }) {
+            for (const CREPageItem *item :
+                 std::initializer_list<const CREPageItem *> { holder, holder->content }) {
                 QVERIFY(item);
                 QCOMPARE(item->boundSize, QSizeF(qBound(-limit, bound, limit),
                                                  qBound(-limit, bound, limit)));

@@ -251,18 +251,17 @@ void TestHostileReplies::endsAsFailed_data()
     };
     for (const auto &path : paths) {
         const bool xml = path.path == P::AmazonSearch || path.path == P::AmazonDetail;
-        const QByteArray name = path.name;
         if (xml) {
-            QTest::newRow(name + ": 30,000 levels deep") << path.path << R::DeepNesting << true;
-            QTest::newRow(name + ": entity referenced 10,000 times")
+            QTest::addRow("%s: 30,000 levels deep", path.name) << path.path << R::DeepNesting << true;
+            QTest::addRow("%s: entity referenced 10,000 times", path.name)
                 << path.path << R::EntityExpansion << true;
             // Well formed and within the byte limit: read, and quickly.
-            QTest::newRow(name + ": 100,000 attributes")
+            QTest::addRow("%s: 100,000 attributes", path.name)
                 << path.path << R::ManyAttributes << false;
         }
-        QTest::newRow(name + ": gzip bomb") << path.path << R::GzipBomb << true;
-        QTest::newRow(name + ": endless body") << path.path << R::EndlessBody << true;
-        QTest::newRow(name + ": slow reply") << path.path << R::SlowReply << true;
+        QTest::addRow("%s: gzip bomb", path.name) << path.path << R::GzipBomb << true;
+        QTest::addRow("%s: endless body", path.name) << path.path << R::EndlessBody << true;
+        QTest::addRow("%s: slow reply", path.name) << path.path << R::SlowReply << true;
     }
     QTest::newRow("detail picture: past the pixel limit")
         << P::DetailPicture << R::HugePicture << true;
