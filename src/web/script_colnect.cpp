@@ -242,6 +242,11 @@ void Script::setFieldsColnect(const QString &index)
         return;
     m_fieldsReply = reply;
     WebRules::limitBody(reply, WebLimits::pageReplyBytes);
+    // A list that does not come in time ends as a failed one.
+    QTimer::singleShot(WebLimits::listWaitMs, reply, [reply] {
+        if (!reply->isFinished())
+            reply->abort();
+    });
     connect(reply, &QNetworkReply::finished, this, [this, reply] {
         if (reply != m_fieldsReply) {
             reply->deleteLater();
