@@ -1,15 +1,13 @@
 #include "reportfileheader.h"
 
+#include "dbstream.h"
+
+#include <QDataStream>
 #include <QPainterPath>
 #include <QSizeF>
 #include <QTransform>
 
 #include <cmath>
-
-#include "dbstream.h"
-
-#include <QDataStream>
-
 #include <cstring>
 
 namespace ReportFile {
