@@ -29,11 +29,11 @@ void CREPage::save(QDataStream &out) const
 
 bool CREPage::load(QDataStream &in, int version)
 {
-    qint64 budget = ReportLimits::documentPixels;
-    return load(in, version, budget);
+    DbStream::PixelBudget pixels { ReportLimits::documentPixels, true };
+    return load(in, version, pixels);
 }
 
-bool CREPage::load(QDataStream &in, int version, qint64 &pixelBudget)
+bool CREPage::load(QDataStream &in, int version, DbStream::PixelBudget &pixels)
 {
     in.setVersion(QDataStream::Qt_4_6);
     in >> width >> height;
@@ -50,7 +50,7 @@ bool CREPage::load(QDataStream &in, int version, qint64 &pixelBudget)
         if (version >= 259) {
             ReportFile::readColor(in, bgColor, QColor(255, 255, 255, 255));
             in >> bgMode;
-            if (!DbStream::ok(in) || !DbStream::readImage(in, bgImage, pixelBudget))
+            if (!DbStream::ok(in) || !DbStream::readImage(in, bgImage, pixels))
                 return false;
         }
     }
@@ -61,7 +61,7 @@ bool CREPage::load(QDataStream &in, int version, qint64 &pixelBudget)
     for (qint32 i = 0; i < count; ++i) {
         auto *item = new CREPageItem(dataFile);
         items.append(item);
-        if (!item->load(in, version, pixelBudget))
+        if (!item->load(in, version, pixels))
             return false;
         qint8 presence = 0;
         in >> presence;
@@ -72,7 +72,7 @@ bool CREPage::load(QDataStream &in, int version, qint64 &pixelBudget)
         auto *content = new CREPageItem(dataFile);
         item->content = content;
         content->holder = item;
-        if (!content->load(in, version, pixelBudget))
+        if (!content->load(in, version, pixels))
             return false;
     }
     return true;

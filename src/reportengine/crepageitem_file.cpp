@@ -41,11 +41,11 @@ void CREPageItem::save(QDataStream &out) const
 
 bool CREPageItem::load(QDataStream &in, int version)
 {
-    qint64 budget = ReportLimits::documentPixels;
-    return load(in, version, budget);
+    DbStream::PixelBudget pixels { ReportLimits::documentPixels, true };
+    return load(in, version, pixels);
 }
 
-bool CREPageItem::load(QDataStream &in, int version, qint64 &pixelBudget)
+bool CREPageItem::load(QDataStream &in, int version, DbStream::PixelBudget &pixels)
 {
     in.setVersion(QDataStream::Qt_4_6);
     qint32 storedType = 0;
@@ -59,7 +59,7 @@ bool CREPageItem::load(QDataStream &in, int version, qint64 &pixelBudget)
     const QColor black(0, 0, 0, 255);
     ReportFile::readColor(in, color, black);
     in >> spareSize;
-    if (!DbStream::ok(in) || !DbStream::readImage(in, image, pixelBudget))
+    if (!DbStream::ok(in) || !DbStream::readImage(in, image, pixels))
         return false;
     // Whatever the file says, the item stays within what a page can hold.
     transform = ReportFile::clampTransform(transform);
