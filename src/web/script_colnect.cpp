@@ -50,7 +50,7 @@ void Script::onFinishedSearchRec(QNetworkReply *reply)
         qCDebug(lcWeb) << "search reply dropped: no database";
         return;
     }
-    const QByteArray body = reply->readAll();
+    const QByteArray body = WebRules::replyBody(reply);
     const QString fault = WebRules::replyFault(reply, body);
     if (!fault.isEmpty()) {
         searchFailed(fault);
@@ -263,7 +263,7 @@ void Script::onFieldsColnect(QNetworkReply *reply)
         return;
     m_fieldsReply = nullptr;
     reply->deleteLater();
-    const QByteArray body = reply->readAll();
+    const QByteArray body = WebRules::replyBody(reply);
     const QString fault = WebRules::replyFault(reply, body);
     if (!fault.isEmpty()) {
         // An error page is no field list.

@@ -230,7 +230,7 @@ Script::Download Script::download(const QUrl &url, qint64 maxBytes)
         loop.exec();
     result.finished = reply->isFinished();
     if (result.finished) {
-        result.body = reply->readAll();
+        result.body = WebRules::replyBody(reply);
         result.fault = WebRules::replyFault(reply, result.body);
         // Read raw: the typed header drops a Location without a scheme.
         const QByteArray location = reply->rawHeader("Location").trimmed();

@@ -140,7 +140,7 @@ void Script::parseAndAddF(QNetworkReply *reply)
     m_detailReply = nullptr;
     m_detailTimer->stop();
     reply->deleteLater();
-    const QByteArray body = reply->readAll();
+    const QByteArray body = WebRules::replyBody(reply);
     const QString fault = WebRules::replyFault(reply, body);
     if (!fault.isEmpty()) {
         failDetail(fault);
@@ -241,7 +241,7 @@ QPixmap Script::getImagePixmap(QString url)
     if (!reply->isFinished()) {
         qCDebug(lcWeb) << "Script::getImagePixmap ERROR: timed out";
     } else {
-        const QByteArray body = reply->readAll();
+        const QByteArray body = WebRules::replyBody(reply);
         const QString fault = WebRules::replyFault(reply, body);
         if (!fault.isEmpty())
             qCDebug(lcWeb).noquote() << "Script::getImagePixmap ERROR:" << fault;

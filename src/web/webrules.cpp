@@ -131,6 +131,11 @@ bool passedLimit(QNetworkReply *reply)
     return reply && reply->property(kPassedLimit).isValid();
 }
 
+QByteArray replyBody(QNetworkReply *reply)
+{
+    return reply && reply->isOpen() ? reply->readAll() : QByteArray();
+}
+
 QString replyText(const QByteArray &body)
 {
     const int nul = body.indexOf('\0');

@@ -46,6 +46,10 @@ bool isEncoded(const QNetworkReply *reply);
 // True when limitBody aborted the reply.
 bool passedLimit(QNetworkReply *reply);
 
+// The body of a finished reply; empty for one that was aborted (and so
+// closed) without a warning from reading it.
+QByteArray replyBody(QNetworkReply *reply);
+
 // A reply body as the pieces read it: UTF-8 up to the first NUL byte.
 QString replyText(const QByteArray &body);
 // Why a finished reply cannot be used (an encoded body, a body past its

@@ -44,7 +44,7 @@ enum class HostileReply {
 
 // The waits and limits of the test: short, so that each case is quick.
 constexpr int kWaitMs = 1500;
-constexpr qint64 kBytes = 1024 * 1024;
+constexpr qint64 kBytes = 4 * 1024 * 1024;
 
 QByteArray deepNesting()
 {
