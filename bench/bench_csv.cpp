@@ -18,12 +18,12 @@
 //
 // Usage: bench_csv [--runs N] [--sizes 10000,100000] [--memory-rows N]
 
+#include "benchstats.h"
 #include "cappsettings.h"
 #include "cdatafile.h"
 #include "cstorage.h"
 #include "csvcommands.h"
 #include "csvformat.h"
-#include "benchstats.h"
 #include "testsupport.h"
 
 #include <QCoreApplication>
@@ -262,8 +262,8 @@ void benchLongNumber(int runs, QTextStream &out)
 // The fields of the short rows: a text and an integer.
 void addShortHeader(CDataFile &db)
 {
-    for (const auto &field : { std::make_pair(C::TypeString, "title"),
-                               std::make_pair(C::TypeInteger, "count") }) {
+    for (const auto &field :
+         { std::make_pair(C::TypeString, "title"), std::make_pair(C::TypeInteger, "count") }) {
         C::sdtype def;
         def.type = field.first;
         def.id = QString::fromLatin1(field.second);
@@ -343,8 +343,7 @@ void benchImportMemory(int rows, QTextStream &out)
     writeShortRows(path, rows);
     const double fileMb = QFileInfo(path).size() / (1024.0 * 1024.0);
     QProcess child;
-    child.start(QCoreApplication::applicationFilePath(),
-                { QStringLiteral("--import-peak"), path });
+    child.start(QCoreApplication::applicationFilePath(), { QStringLiteral("--import-peak"), path });
     if (!child.waitForFinished(-1) || child.exitCode() != 0) {
         out << "import memory: the child failed\n";
         return;

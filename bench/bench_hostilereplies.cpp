@@ -38,8 +38,8 @@
 namespace {
 
 const char *const kPaths[] = { "search", "detail", "list", "picture", "template" };
-const char *const kReplies[] = { "deep", "entities", "attributes", "bomb",
-                                  "endless", "slow", "picture" };
+const char *const kReplies[]
+    = { "deep", "entities", "attributes", "bomb", "endless", "slow", "picture" };
 
 scriptStruct hostileParser(const QString &url)
 {
@@ -210,7 +210,9 @@ int main(int argc, char **argv)
             const bool ran = child.waitForFinished(-1) && child.exitStatus() == QProcess::NormalExit
                 && child.exitCode() == 0;
             const QList<QByteArray> parts = child.readAllStandardOutput().trimmed().split(' ');
-            out << QStringLiteral("  %1 %2: ").arg(QLatin1String(path), 9).arg(QLatin1String(kind), -10);
+            out << QStringLiteral("  %1 %2: ")
+                       .arg(QLatin1String(path), 9)
+                       .arg(QLatin1String(kind), -10);
             if (!ran || parts.size() < 3) {
                 out << "the child died\n";
                 continue;

@@ -154,7 +154,8 @@ static bool skipPngStream(QDataStream &in)
         if (!ok(in) || in.readRawData(type, 4) != 4)
             return fail(in);
         // The data and its CRC must be there.
-        if (qint64(length) + 4 > bytesLeft(in) || in.skipRawData(int(length) + 4) != int(length) + 4)
+        if (qint64(length) + 4 > bytesLeft(in)
+            || in.skipRawData(int(length) + 4) != int(length) + 4)
             return fail(in);
         if (std::memcmp(type, "IEND", 4) == 0)
             return true;

@@ -202,9 +202,9 @@ QVector<int> CsvCommands::columnMap(const QStringList &header) const
 }
 
 QVector<CsvCommands::ImageCell> CsvCommands::imageCells(const QString &path,
-                                                       const QString &codecName, QChar delimiter,
-                                                       const QVector<int> &columnMap,
-                                                       const QString &baseFolder) const
+                                                        const QString &codecName, QChar delimiter,
+                                                        const QVector<int> &columnMap,
+                                                        const QString &baseFolder) const
 {
     QVector<int> imageColumns;
     for (int column = 0; column < columnMap.size(); ++column) {

@@ -4,8 +4,8 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QIODevice>
 #include <QHash>
+#include <QIODevice>
 #include <QRegularExpression>
 #include <QTextCodec>
 

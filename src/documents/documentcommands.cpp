@@ -453,8 +453,8 @@ qint64 DocumentCommands::templatePictureLimit = DocumentCommands::defaultTemplat
 bool DocumentCommands::copyRegularFile(const QString &from, const QString &to)
 {
     // Not following a link, and not waiting on a FIFO's writer.
-    const int fd
-        = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::open(QFile::encodeName(from).constData(),
+                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return false;
     QFile source;

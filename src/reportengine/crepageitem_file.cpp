@@ -92,8 +92,8 @@ bool CREPageItem::load(QDataStream &in, int version, DbStream::PixelBudget &pixe
     in >> storedIndex >> storedFrame;
     ReportFile::readColor(in, frameColor, black);
     in >> storedFit;
-    outlineWidth = std::isfinite(outlineWidth) ? qBound(0.0, outlineWidth, ReportLimits::maxFactor)
-                                               : 1.0;
+    outlineWidth
+        = std::isfinite(outlineWidth) ? qBound(0.0, outlineWidth, ReportLimits::maxFactor) : 1.0;
     alignment = int(storedAlignment);
     outlineStyle = storedOutline;
     index = storedIndex;

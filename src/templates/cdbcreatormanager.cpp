@@ -120,7 +120,7 @@ void CDBCreatorManager::OnNewDoc()
 }
 
 QList<DocumentCommands::TemplateFile> CDBCreatorManager::templatePictures(const QString &dbPath,
-                                                                         QStringList *leftOut)
+                                                                          QStringList *leftOut)
 {
     QList<DocumentCommands::TemplateFile> files;
     QDir folder(DbFolderPaths::imageFolderOf(dbPath));

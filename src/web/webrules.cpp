@@ -150,7 +150,8 @@ QString replyFault(QNetworkReply *reply, const QByteArray &body)
         return QStringLiteral("reply encoded although none was asked for");
     if (passedLimit(reply))
         return QStringLiteral("reply larger than ")
-            + QString::number(reply->property(kPassedLimit).toLongLong()) + QStringLiteral(" bytes");
+            + QString::number(reply->property(kPassedLimit).toLongLong())
+            + QStringLiteral(" bytes");
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status >= 300)
         return QStringLiteral("HTTP status ") + QString::number(status);

@@ -135,7 +135,6 @@ QByteArray pngClaiming(quint32 width, quint32 height)
     return bytes;
 }
 
-
 // A page whose sides and item are as stored in a damaged or crafted file:
 // side is both page sides, bound the item's size, position its offset and
 // path corner, colourSpec the spec byte of every colour (1 is RGB).
@@ -942,8 +941,8 @@ private slots:
             for (const CREPageItem *item :
                  std::initializer_list<const CREPageItem *> { holder, holder->content }) {
                 QVERIFY(item);
-                QCOMPARE(item->boundSize, QSizeF(qBound(-limit, bound, limit),
-                                                 qBound(-limit, bound, limit)));
+                QCOMPARE(item->boundSize,
+                         QSizeF(qBound(-limit, bound, limit), qBound(-limit, bound, limit)));
                 QCOMPARE(item->transform.dx(), qBound(-limit, position, limit));
                 QVERIFY(qAbs(item->shape.boundingRect().right()) <= limit);
                 QVERIFY(item->rotation >= -360 && item->rotation <= 360);

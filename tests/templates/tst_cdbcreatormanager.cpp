@@ -335,7 +335,6 @@ void TestCDBCreatorManager::protectedDatabase()
     QCOMPARE(TestSupport::readFile(home->filePath("pw/new/copy/a.jpg")), QByteArray("a.jpg"));
 }
 
-
 // A FIFO link, a link out of the folder and an oversized (sparse) file in
 // the template's image folder: none is handed over, and none is copied even
 // when handed over directly; the user hears of them once. The size limit

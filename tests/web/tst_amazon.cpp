@@ -2,8 +2,8 @@
 #include "cdatafile.h"
 #include "httptestserver.h"
 #include "parserfixtures.h"
-#include "script.h"
 #include "sanitizerslowdown.h"
+#include "script.h"
 #include "scriptapi.h"
 #include "testsupport.h"
 #include "webrules.h"
@@ -335,8 +335,8 @@ void TestAmazon::backtrackingRatingPatternEndsInTime()
     WebLimits::pieceRunMs = 500;
     auto *host = new Script(m_data, this);
     std::unique_ptr<Script> owner(host);
-    host->setScript(makeParser({ { "Init", { "" } },
-                                 { "Other", { "ROdozo.setReg('(a*)*b', '[0-9]+')" } } }));
+    host->setScript(
+        makeParser({ { "Init", { "" } }, { "Other", { "ROdozo.setReg('(a*)*b', '[0-9]+')" } } }));
     WebLogCapture log;
     QElapsedTimer clock;
     clock.start();
@@ -345,8 +345,8 @@ void TestAmazon::backtrackingRatingPatternEndsInTime()
              qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(log.count(QStringLiteral("Script error: rating patterns")), 1);
     // An ordinary pattern over the same page still reads its rating.
-    host->setScript(makeParser({ { "Init", { "" } },
-                                 { "Other", { "ROdozo.setReg('rated [0-9]+', '[0-9]+')" } } }));
+    host->setScript(makeParser(
+        { { "Init", { "" } }, { "Other", { "ROdozo.setReg('rated [0-9]+', '[0-9]+')" } } }));
     QCOMPARE(host->getRating(m_server.origin() + QStringLiteral("/reviews/hostile")),
              QStringLiteral("4"));
 }

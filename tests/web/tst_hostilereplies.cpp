@@ -169,7 +169,8 @@ Script *TestHostileReplies::amazonHost()
               QStringLiteral("ROdozo.setRequestAmazonDetail('%1')").arg(url) } },
           { "ParserXml",
             { "if (ROdozo.nameXml(0) === 'name') ROdozo.addData('name', ROdozo.currentData)",
-              "if (ROdozo.nameXml(0) === 'name') ROdozo.addData('Title', ROdozo.currentData)" } } }));
+              "if (ROdozo.nameXml(0) === 'name') ROdozo.addData('Title', "
+              "ROdozo.currentData)" } } }));
     return host;
 }
 
@@ -245,14 +246,17 @@ void TestHostileReplies::endsAsFailed_data()
         const char *name;
         P path;
     } paths[] = {
-        { "search", P::AmazonSearch },        { "detail", P::AmazonDetail },
-        { "collection list", P::ColnectList }, { "detail picture", P::DetailPicture },
+        { "search", P::AmazonSearch },
+        { "detail", P::AmazonDetail },
+        { "collection list", P::ColnectList },
+        { "detail picture", P::DetailPicture },
         { "gallery template", P::GalleryTemplate },
     };
     for (const auto &path : paths) {
         const bool xml = path.path == P::AmazonSearch || path.path == P::AmazonDetail;
         if (xml) {
-            QTest::addRow("%s: 30,000 levels deep", path.name) << path.path << R::DeepNesting << true;
+            QTest::addRow("%s: 30,000 levels deep", path.name)
+                << path.path << R::DeepNesting << true;
             QTest::addRow("%s: entity referenced 10,000 times", path.name)
                 << path.path << R::EntityExpansion << true;
             // Well formed and within the byte limit: read, and quickly.
