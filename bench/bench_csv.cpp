@@ -10,10 +10,15 @@
 // - both against Python's csv module reading (csv.reader into a list) and
 //   writing (csv.writer, every field quoted) the same file, run as a child
 //   process in the same run (skipped when python3 is missing);
-// - the import of one Number cell of 2 MB of digits.
+// - the import of one Number cell of 2 MB of digits;
+// - the import's own peak memory over a file of short rows (2,000,000 by
+//   default), beyond what the records it adds keep, against the file's size
+//   (target <= 4x), beside what Python's csv.reader takes to hold the same
+//   rows. Each is measured in a child process of its own.
 //
-// Usage: bench_csv [--runs N] [--sizes 10000,100000]
+// Usage: bench_csv [--runs N] [--sizes 10000,100000] [--memory-rows N]
 
+#include "benchstats.h"
 #include "cappsettings.h"
 #include "cdatafile.h"
 #include "cstorage.h"
@@ -24,6 +29,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTextStream>
@@ -31,6 +37,8 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+
+#include <malloc.h>
 
 namespace {
 
@@ -249,11 +257,125 @@ void benchLongNumber(int runs, QTextStream &out)
     out.flush();
 }
 
+// ---- The import's own memory --------------------------------------------------
+
+// The fields of the short rows: a text and an integer.
+void addShortHeader(CDataFile &db)
+{
+    for (const auto &field :
+         { std::make_pair(C::TypeString, "title"), std::make_pair(C::TypeInteger, "count") }) {
+        C::sdtype def;
+        def.type = field.first;
+        def.id = QString::fromLatin1(field.second);
+        def.title = def.id.toUpper();
+        db.doc.docHeader.append(def);
+    }
+    db.doc.defLine->clearFields();
+    db.construcDataLine(db.doc.defLine);
+}
+
+void writeShortRows(const QString &path, int rows)
+{
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write("\"title\",\"count\"\r\n\"TITLE\",\"COUNT\"\r\n");
+    QByteArray block;
+    for (int i = 0; i < rows; ++i) {
+        block += "\"i" + QByteArray::number(i % 1000) + "\",\"" + QByteArray::number(i % 97)
+            + "\"\r\n";
+        if (block.size() > (1 << 20)) {
+            file.write(block);
+            block.clear();
+        }
+    }
+    file.write(block);
+}
+
+// Child mode: imports the file into an empty database and prints, in kB,
+// "<RSS before> <peak RSS> <RSS after>", the last with freed memory handed
+// back, so that it is what the records keep.
+int importPeakChild(const QString &path)
+{
+    CAppSettings settings;
+    CStorage storage(nullptr, CStorageSettings());
+    CDataFile target(&storage, &settings, false);
+    addShortHeader(target);
+    SilentPrompts prompts;
+    malloc_trim(0);
+    const qint64 before = statusKb("VmRSS:");
+    {
+        CsvCommands commands(&target, &prompts);
+        commands.importFile(path, QStringLiteral("UTF-8"), QStringLiteral(","), nullptr);
+    }
+    malloc_trim(0);
+    QTextStream(stdout) << before << ' ' << statusKb("VmHWM:") << ' ' << statusKb("VmRSS:") << ' '
+                        << target.doc.lines.size() << '\n';
+    return 0;
+}
+
+// Python's csv.reader holding the rows of the file: the kB it added at its
+// peak; -1 when Python cannot be run.
+qint64 pythonHoldKb(const QString &path)
+{
+    static const char script[] = R"(
+import csv, resource, sys
+base = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+with open(sys.argv[1], newline='', encoding='utf-8') as f:
+    rows = list(csv.reader(f))
+print(resource.getrusage(resource.RUSAGE_SELF).ru_maxrss - base)
+)";
+    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+    if (python.isEmpty())
+        return -1;
+    QProcess child;
+    child.start(python, { QStringLiteral("-c"), QString::fromLatin1(script), path });
+    if (!child.waitForFinished(-1) || child.exitCode() != 0)
+        return -1;
+    bool ok = false;
+    const qint64 kb = child.readAllStandardOutput().trimmed().toLongLong(&ok);
+    return ok ? kb : -1;
+}
+
+void benchImportMemory(int rows, QTextStream &out)
+{
+    TestSupport::KnHome home;
+    const QString path = home.filePath(QStringLiteral("short.csv"));
+    writeShortRows(path, rows);
+    const double fileMb = QFileInfo(path).size() / (1024.0 * 1024.0);
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), { QStringLiteral("--import-peak"), path });
+    if (!child.waitForFinished(-1) || child.exitCode() != 0) {
+        out << "import memory: the child failed\n";
+        return;
+    }
+    const QList<QByteArray> parts = child.readAllStandardOutput().trimmed().split(' ');
+    const double before = parts.value(0).toLongLong() / 1024.0;
+    const double peak = parts.value(1).toLongLong() / 1024.0;
+    const double after = parts.value(2).toLongLong() / 1024.0;
+    const double own = peak - after;
+    const qint64 python = pythonHoldKb(path);
+    out << QStringLiteral("import memory, %1 short rows (%2 added), file %3 MB: records keep "
+                          "%4 MB; the import's own peak above them %5 MB = %6x the file "
+                          "(target <= 4x); Python csv.reader holds the rows in %7\n")
+               .arg(rows)
+               .arg(QString::fromLatin1(parts.value(3)))
+               .arg(fileMb, 0, 'f', 1)
+               .arg(after - before, 0, 'f', 1)
+               .arg(own, 0, 'f', 1)
+               .arg(own / fileMb, 0, 'f', 2)
+               .arg(python >= 0 ? QString::number(python / 1024.0, 'f', 1) + QStringLiteral(" MB")
+                                : QStringLiteral("n/a"));
+    out.flush();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    if (argc == 3 && qstrcmp(argv[1], "--import-peak") == 0)
+        return importPeakChild(QString::fromLocal8Bit(argv[2]));
+    int memoryRows = 2000000;
     int runs = 5;
     QList<int> sizes { 10000, 100000 };
     const QStringList args = app.arguments();
@@ -264,6 +386,8 @@ int main(int argc, char **argv)
             sizes.clear();
             for (const QString &size : args.at(i + 1).split(QLatin1Char(',')))
                 sizes.append(size.toInt());
+        } else if (args.at(i) == QLatin1String("--memory-rows")) {
+            memoryRows = args.at(i + 1).toInt();
         }
     }
     QTextStream out(stdout);
@@ -271,5 +395,7 @@ int main(int argc, char **argv)
     for (const int size : qAsConst(sizes))
         benchSize(size, runs, out);
     benchLongNumber(runs, out);
+    if (memoryRows > 0)
+        benchImportMemory(memoryRows, out);
     return 0;
 }

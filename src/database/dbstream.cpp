@@ -137,6 +137,33 @@ bool readStringMap(QDataStream &in, QMap<QString, QString> &map)
 
 bool readImage(QDataStream &in, QImage &image)
 {
+    PixelBudget unbounded { maxImagePixels, true };
+    return readImage(in, image, unbounded);
+}
+
+// Moves past a PNG stream chunk by chunk, up to and with its IEND chunk.
+static bool skipPngStream(QDataStream &in)
+{
+    char signature[8];
+    if (in.readRawData(signature, 8) != 8)
+        return fail(in);
+    for (;;) {
+        quint32 length = 0;
+        char type[4];
+        in >> length;
+        if (!ok(in) || in.readRawData(type, 4) != 4)
+            return fail(in);
+        // The data and its CRC must be there.
+        if (qint64(length) + 4 > bytesLeft(in)
+            || in.skipRawData(int(length) + 4) != int(length) + 4)
+            return fail(in);
+        if (std::memcmp(type, "IEND", 4) == 0)
+            return true;
+    }
+}
+
+bool readImage(QDataStream &in, QImage &image, PixelBudget &budget)
+{
     image = QImage();
     qint32 marker = 0;
     in >> marker;
@@ -151,13 +178,19 @@ bool readImage(QDataStream &in, QImage &image)
     const quint32 width = qFromBigEndian<quint32>(head.constData() + 16);
     const quint32 height = qFromBigEndian<quint32>(head.constData() + 20);
     if (width == 0 || height == 0 || width > quint32(maxImageSide) || height > quint32(maxImageSide)
-        || qint64(width) * qint64(height) > maxImagePixels)
+        || qint64(width) * qint64(height) > maxImagePixels
+        || qint64(width) * qint64(height) > budget.left)
         return fail(in);
+    if (!budget.decode) {
+        budget.left -= qint64(width) * qint64(height);
+        return skipPngStream(in);
+    }
     QImageReader reader(device, "png");
     QImage read = reader.read();
     if (read.isNull())
         return fail(in);
     image = read;
+    budget.left -= qint64(width) * qint64(height);
     return true;
 }
 

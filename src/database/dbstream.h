@@ -56,6 +56,20 @@ constexpr qint64 maxImagePixels = 32 * 1024 * 1024;
 // A QImage in its stream form (a non-zero marker followed by PNG data). The
 // PNG header is checked against the limits above before decoding.
 bool readImage(QDataStream &in, QImage &image);
+// The pixels that the pictures of one document may still take. With decode
+// false the pictures are only weighed: each is checked against what is left
+// and skipped chunk by chunk, and image stays null; a loader can so refuse a
+// document at once, before it decodes a single picture.
+struct PixelBudget
+{
+    qint64 left = 0;
+    bool decode = true;
+};
+
+// readImage within a budget shared by the pictures of one document: a
+// picture whose header claims more than is left fails the stream before it
+// is decoded; a picture read or weighed takes its pixels off the budget.
+bool readImage(QDataStream &in, QImage &image, PixelBudget &budget);
 
 // A QPainterPath in its stream form: an element count, each element's type
 // and point (20 bytes), the start of the current contour and the fill rule.

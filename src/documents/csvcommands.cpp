@@ -201,9 +201,10 @@ QVector<int> CsvCommands::columnMap(const QStringList &header) const
     return map;
 }
 
-QVector<CsvCommands::ImageCell> CsvCommands::imageCells(const QString &text, QChar delimiter,
-                                                       const QVector<int> &columnMap,
-                                                       const QString &baseFolder) const
+QVector<CsvCommands::ImageCell> CsvCommands::imageCells(const QString &path,
+                                                        const QString &codecName, QChar delimiter,
+                                                        const QVector<int> &columnMap,
+                                                        const QString &baseFolder) const
 {
     QVector<int> imageColumns;
     for (int column = 0; column < columnMap.size(); ++column) {
@@ -214,10 +215,17 @@ QVector<CsvCommands::ImageCell> CsvCommands::imageCells(const QString &text, QCh
     QVector<ImageCell> cells;
     if (imageColumns.isEmpty())
         return cells;
-    CsvFormat::Reader reader(text, delimiter);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return cells;
+    CsvFormat::LineReader lines(&file, codecName);
+    QString text;
     QVector<QStringRef> row;
-    for (int line = 0; reader.next(&row); ++line) {
-        if (line < 2 || row.size() != columnMap.size())
+    for (int line = 0; lines.next(&text); ++line) {
+        if (line < 2)
+            continue;
+        CsvFormat::Reader(text, delimiter).next(&row);
+        if (row.size() != columnMap.size())
             continue;
         for (const int column : qAsConst(imageColumns)) {
             ImageCell cell;
@@ -346,24 +354,19 @@ CsvCommands::ImportStatus CsvCommands::importFile(const QString &path, const QSt
     if (file.size() < 1)
         return ImportStatus::EmptyFile;
     const QString baseFolder = folderOf(path);
-    QString text;
     QChar delimiter = QLatin1Char(',');
-    {
-        const QByteArray bytes = file.readAll();
-        file.close();
-        if (delimiterData == QLatin1String("Auto"))
-            delimiter = CsvFormat::detectDelimiter(bytes);
-        else if (!delimiterData.isEmpty())
-            delimiter = delimiterData.at(0);
-        text = CsvFormat::decode(bytes, codecName);
-    }
+    if (delimiterData == QLatin1String("Auto"))
+        delimiter = CsvFormat::detectDelimiter(file.read(16375));
+    else if (!delimiterData.isEmpty())
+        delimiter = delimiterData.at(0);
+    file.close();
 
     QVector<CDataFile::slinedata *> records;
     m_importedIds.clear();
     m_failures = PictureFailures();
     m_failedPaths.clear();
     const int nextId = m_db->storage ? m_db->storage->getLastID() : 0;
-    if (!readRecords(text, delimiter, baseFolder, &records, progress)) {
+    if (!readRecords(path, codecName, delimiter, baseFolder, &records, progress)) {
         qDeleteAll(records);
         if (m_db->storage)
             m_db->storage->withdrawImported(m_importedIds, nextId);
@@ -391,23 +394,37 @@ CsvCommands::ImportStatus CsvCommands::importFile(const QString &path, const QSt
     return ImportStatus::Imported;
 }
 
-bool CsvCommands::readRecords(const QString &text, QChar delimiter, const QString &baseFolder,
-                              QVector<CDataFile::slinedata *> *records, ProgressSink *progress)
+bool CsvCommands::readRecords(const QString &path, const QString &codecName, QChar delimiter,
+                              const QString &baseFolder, QVector<CDataFile::slinedata *> *records,
+                              ProgressSink *progress)
 {
-    CsvFormat::Reader reader(text, delimiter);
+    QFile file(path);
+    const qint64 fileSize = file.size();
+    if (!file.open(QIODevice::ReadOnly))
+        return true;
+    CsvFormat::LineReader lines(&file, codecName);
+    // The cells of the next line, which holds them.
+    QString line;
     QVector<QStringRef> cells;
+    const auto nextLine = [&]() {
+        cells.clear();
+        if (!lines.next(&line))
+            return false;
+        CsvFormat::Reader(line, delimiter).next(&cells);
+        return true;
+    };
     QStringList header;
-    if (reader.next(&cells)) {
+    if (nextLine()) {
         for (const QStringRef &cell : qAsConst(cells))
             header.append(cell.toString().remove(QLatin1Char('"')));
     }
     const QVector<int> map = columnMap(header);
     prepareColumns(map, true);
     // Line 2 holds the titles, which are not read.
-    reader.next(&cells);
+    nextLine();
 
     // One question for the whole file, before anything is added.
-    const QVector<ImageCell> pictures = imageCells(text, delimiter, map, baseFolder);
+    const QVector<ImageCell> pictures = imageCells(path, codecName, delimiter, map, baseFolder);
     const QStringList outside = outsideImagePaths(pictures, baseFolder);
     m_outsideAllowed
         = !outside.isEmpty() && m_prompts && m_prompts->confirmOutsideImages(baseFolder, outside);
@@ -417,12 +434,12 @@ bool CsvCommands::readRecords(const QString &text, QChar delimiter, const QStrin
         progress->begin(tr("File load..."), 0, 100);
     Throttle bar(progress);
     bar.set(0);
-    const double size = qMax(1, text.size());
+    const double size = double(qMax<qint64>(1, fileSize));
     bool canceled = false;
-    while (reader.next(&cells)) {
+    while (nextLine()) {
         if (CDataFile::slinedata *record = importCSVCells(cells, map, baseFolder))
             records->append(record);
-        bar.set(100.0 * reader.position() / size);
+        bar.set(100.0 * lines.bytesRead() / size);
         if (progress && progress->wasCanceled()) {
             canceled = true;
             break;

@@ -168,7 +168,8 @@ private:
         int field = -1;
         QStringList paths;
     };
-    QVector<ImageCell> imageCells(const QString &text, QChar delimiter,
+    // One pass over the file's lines, read a block at a time.
+    QVector<ImageCell> imageCells(const QString &path, const QString &codecName, QChar delimiter,
                                   const QVector<int> &columnMap, const QString &baseFolder) const;
     // Paths of those cells that lie outside baseFolder (among the names an
     // import tries).
@@ -183,10 +184,11 @@ private:
     // Forgets the plan; the pictures it imported that no line took are
     // deleted.
     void dropPlannedPictures();
-    // Reads the data lines into new records, held by records; false when
-    // the user cancelled.
-    bool readRecords(const QString &text, QChar delimiter, const QString &baseFolder,
-                     QVector<CDataFile::slinedata *> *records, ProgressSink *progress);
+    // Reads the data lines of the file into new records, held by records,
+    // converting one line at a time; false when the user cancelled.
+    bool readRecords(const QString &path, const QString &codecName, QChar delimiter,
+                     const QString &baseFolder, QVector<CDataFile::slinedata *> *records,
+                     ProgressSink *progress);
     void reportPictureFailures();
 
     // The options dialog in mode; false when it was not confirmed.

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QIODevice>
 #include <QRegularExpression>
 #include <QTextCodec>
 
@@ -221,6 +222,88 @@ bool Reader::next(QVector<QStringRef> *cells)
     if (m_lineEndSeen || (size == 0 && m_lines > 0))
         return false;
     cells->append(m_text.midRef(m_cellStart, size - m_cellStart));
+    ++m_lines;
+    return true;
+}
+
+LineReader::LineReader(QIODevice *device, const QString &codecName, int blockBytes)
+    : m_device(device)
+    , m_blockBytes(qMax(1, blockBytes))
+{
+    QTextCodec *codec = codecFor(codecName);
+    // "UTF-16" follows a byte-order mark when a foreign file has one.
+    if (codec && codecName == QLatin1String("UTF-16") && device
+        && device->peek(2) == QByteArray("\xFE\xFF", 2))
+        codec = QTextCodec::codecForName("UTF-16BE");
+    if (codec && device)
+        m_decoder.reset(codec->makeDecoder());
+    else
+        m_done = true;
+}
+
+LineReader::~LineReader() = default;
+
+bool LineReader::fill()
+{
+    // What the lines already given used is let go; the line being made
+    // stays.
+    const int used = m_lineEndSeen ? m_pos : m_lineStart;
+    m_text.remove(0, used);
+    m_pos -= used;
+    m_lineStart = m_lineEndSeen ? m_pos : m_lineStart - used;
+    const QByteArray block = m_device->read(m_blockBytes);
+    if (block.isEmpty())
+        return false;
+    m_bytesRead += block.size();
+    QString decoded = m_decoder->toUnicode(block);
+    if (m_firstBlock && !decoded.isEmpty()) {
+        m_firstBlock = false;
+        // The codecs of a fixed order keep a byte-order mark as a character.
+        if (decoded.startsWith(QChar(QChar::ByteOrderMark)))
+            decoded.remove(0, 1);
+    }
+    m_text += decoded;
+    return true;
+}
+
+bool LineReader::next(QString *line)
+{
+    line->clear();
+    if (m_done)
+        return false;
+    for (;;) {
+        const QChar *data = m_text.constData();
+        const int size = m_text.size();
+        for (; m_pos < size; ++m_pos) {
+            const ushort c = data[m_pos].unicode();
+            const bool lineBreak = c == '\r' || c == '\n';
+            if (m_lineEndSeen) {
+                if (lineBreak)
+                    continue;
+                m_lineStart = m_pos;
+                m_lineEndSeen = false;
+            }
+            if (c > 0xFF)
+                continue;
+            if (c == '"') {
+                m_inQuotes = !m_inQuotes;
+            } else if (lineBreak && !m_inQuotes) {
+                *line = m_text.mid(m_lineStart, m_pos - m_lineStart);
+                ++m_pos;
+                m_lineEndSeen = true;
+                ++m_lines;
+                return true;
+            }
+        }
+        if (!fill())
+            break;
+    }
+    m_done = true;
+    // A final line break ends the last line; only text after it is one more.
+    if (m_lineEndSeen)
+        return false;
+    *line = m_text.mid(m_lineStart);
+    m_text.clear();
     ++m_lines;
     return true;
 }

@@ -12,6 +12,7 @@
 
 #include <memory>
 
+class QIODevice;
 class QTextEncoder;
 class QTextDecoder;
 
@@ -101,6 +102,47 @@ private:
     int m_pos = 0;
     int m_cellStart = 0;
     int m_lines = 0;
+    bool m_inQuotes = false;
+    bool m_lineEndSeen = false;
+    bool m_done = false;
+};
+
+// The lines of a file read a block at a time and decoded as they come, with
+// the line rules of Reader (a line break inside a quoted stretch belongs to
+// the line; runs of CR and LF end one line; a break at the very end starts
+// no further line) and the decoding of decode(): only the block being read
+// and the line being made are held, never the whole file. Each line goes
+// through a Reader of its own for its cells.
+class LineReader
+{
+public:
+    // Bytes read per block.
+    static constexpr int defaultBlockBytes = 1 << 20;
+
+    // Reads device (open, at its start) in codecName; with an unknown codec
+    // the file has no lines, as decode() gives it no text.
+    LineReader(QIODevice *device, const QString &codecName, int blockBytes = defaultBlockBytes);
+    ~LineReader();
+    LineReader(const LineReader &) = delete;
+    LineReader &operator=(const LineReader &) = delete;
+
+    // The next line without its line break; false past the last one.
+    bool next(QString *line);
+    // Bytes of the device read so far.
+    qint64 bytesRead() const { return m_bytesRead; }
+
+private:
+    bool fill();
+
+    QIODevice *m_device;
+    std::unique_ptr<QTextDecoder> m_decoder;
+    const int m_blockBytes;
+    QString m_text; // decoded and not yet taken
+    int m_pos = 0;
+    int m_lineStart = 0;
+    int m_lines = 0;
+    qint64 m_bytesRead = 0;
+    bool m_firstBlock = true;
     bool m_inQuotes = false;
     bool m_lineEndSeen = false;
     bool m_done = false;

@@ -14,6 +14,10 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 const QString kSkn = QStringLiteral(".skn");
@@ -439,6 +443,42 @@ QString DocumentCommands::plainFileName(const QString &name)
     return plain;
 }
 
+qint64 DocumentCommands::templatePictureLimit = DocumentCommands::defaultTemplatePictureLimit;
+
+bool DocumentCommands::copyRegularFile(const QString &from, const QString &to)
+{
+    // Not following a link, and not waiting on a FIFO's writer.
+    const int fd = ::open(QFile::encodeName(from).constData(),
+                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    QFile source;
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > templatePictureLimit
+        || !source.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    QFile target(to);
+    if (!target.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return false;
+    // The size read at the start is the most copied: a file that grows
+    // meanwhile is not followed.
+    qint64 left = info.st_size;
+    bool ok = true;
+    QByteArray block;
+    while (ok && left > 0) {
+        block = source.read(qMin<qint64>(left, 1 << 20));
+        ok = !block.isEmpty() && target.write(block) == block.size();
+        left -= block.size();
+    }
+    ok = ok && target.flush();
+    target.close();
+    if (!ok)
+        target.remove();
+    return ok;
+}
+
 // Copies the pictures of a template into imageFolder one at a time; a
 // picture that cannot be written is skipped.
 static void copyTemplatePictures(const QList<DocumentCommands::TemplateFile> &files,
@@ -452,7 +492,8 @@ static void copyTemplatePictures(const QList<DocumentCommands::TemplateFile> &fi
         const QString target = imageFolder + QLatin1Char('/') + name;
         if (!entry.sourcePath.isEmpty()) {
             QFile::remove(target);
-            if (!(copy ? copy(entry.sourcePath, target) : QFile::copy(entry.sourcePath, target)))
+            if (!(copy ? copy(entry.sourcePath, target)
+                       : DocumentCommands::copyRegularFile(entry.sourcePath, target)))
                 qCDebug(lcDocuments) << "template picture not copied" << name;
             continue;
         }

@@ -217,7 +217,16 @@ public:
     // once when no copy runs.
     void finishTemplatePictures();
     bool templatePicturesPending() const { return m_pictureCopy.joinable(); }
-    // How a template picture given as a file is copied (QFile::copy onto a
+    // The largest template picture copied from a file; a larger one is left
+    // out. Tests lower it.
+    static constexpr qint64 defaultTemplatePictureLimit = 256LL * 1024 * 1024;
+    static qint64 templatePictureLimit;
+    // Copies from onto to (which does not exist) when from is a regular file
+    // that is not a link and holds at most templatePictureLimit bytes; the
+    // source is opened without blocking, so a FIFO or device never holds the
+    // copy up. False, with nothing left at to, otherwise.
+    static bool copyRegularFile(const QString &from, const QString &to);
+    // How a template picture given as a file is copied (copyRegularFile onto a
     // target that does not exist); runs on the copy's thread. Tests slow it.
     using PictureCopier = std::function<bool(const QString &from, const QString &to)>;
     void setPictureCopier(PictureCopier copy) { m_copyPicture = std::move(copy); }

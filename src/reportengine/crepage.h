@@ -2,6 +2,8 @@
 
 #include "cdatafile.h"
 
+#include "dbstream.h"
+
 #include <QColor>
 #include <QImage>
 #include <QList>
@@ -67,8 +69,14 @@ public:
 
     // --- file (crepage_file.cpp) --------------------------------------------
     void save(QDataStream &out) const;
-    // False when the stream failed or held impossible values.
+    // False when the stream failed or held impossible values. Sizes are
+    // clamped to what a page can hold; the pictures of the page and its
+    // items take their pixels off pixels (and are only weighed, not
+    // decoded, when it says so), and a page whose pictures need more than
+    // is left fails. Without a budget the page has
+    // ReportLimits::documentPixels of its own.
     bool load(QDataStream &in, int version);
+    bool load(QDataStream &in, int version, DbStream::PixelBudget &pixels);
 
     // The decimal text of the page's serial number as a block: the key block
     // items carry in their field ID. Serial numbers are given by the document.

@@ -2,6 +2,7 @@
 
 #include "crepageitem.h"
 #include "dbstream.h"
+#include "reportfileheader.h"
 
 #include <QDataStream>
 
@@ -28,8 +29,18 @@ void CREPage::save(QDataStream &out) const
 
 bool CREPage::load(QDataStream &in, int version)
 {
+    DbStream::PixelBudget pixels { ReportLimits::documentPixels, true };
+    return load(in, version, pixels);
+}
+
+bool CREPage::load(QDataStream &in, int version, DbStream::PixelBudget &pixels)
+{
     in.setVersion(QDataStream::Qt_4_6);
     in >> width >> height;
+    // A side past the limit is drawn as the limit; one below 1 is left for
+    // hasDrawableSize to refuse.
+    width = ReportFile::clampLength(width);
+    height = ReportFile::clampLength(height);
     if (version >= 258) {
         qint32 records = 0;
         qint32 spare = 0;
@@ -37,8 +48,9 @@ bool CREPage::load(QDataStream &in, int version)
         recordsPerPage = records;
         reserved = spare;
         if (version >= 259) {
-            in >> bgColor >> bgMode;
-            if (!DbStream::ok(in) || !DbStream::readImage(in, bgImage))
+            ReportFile::readColor(in, bgColor, QColor(255, 255, 255, 255));
+            in >> bgMode;
+            if (!DbStream::ok(in) || !DbStream::readImage(in, bgImage, pixels))
                 return false;
         }
     }
@@ -49,7 +61,7 @@ bool CREPage::load(QDataStream &in, int version)
     for (qint32 i = 0; i < count; ++i) {
         auto *item = new CREPageItem(dataFile);
         items.append(item);
-        if (!item->load(in, version))
+        if (!item->load(in, version, pixels))
             return false;
         qint8 presence = 0;
         in >> presence;
@@ -60,7 +72,7 @@ bool CREPage::load(QDataStream &in, int version)
         auto *content = new CREPageItem(dataFile);
         item->content = content;
         content->holder = item;
-        if (!content->load(in, version))
+        if (!content->load(in, version, pixels))
             return false;
     }
     return true;

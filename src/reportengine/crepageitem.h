@@ -4,6 +4,8 @@
 #include "recordrichtext.h"
 #include "reportgeometry.h"
 
+#include "dbstream.h"
+
 #include <QColor>
 #include <QRgb>
 #include <QFont>
@@ -99,7 +101,10 @@ public:
     // --- file (crepageitem_file.cpp) ----------------------------------------
     void save(QDataStream &out) const;
     // False when the stream failed or held impossible values.
+    // Bounds, transform, shape and widths are clamped to what a page can
+    // hold; the picture takes its pixels off pixels (see CREPage::load).
     bool load(QDataStream &in, int version);
+    bool load(QDataStream &in, int version, DbStream::PixelBudget &pixels);
 
     // --- fields, in the order of the item record where stored ---------------
     CDataFile *dataFile = nullptr; // not owned

@@ -1,8 +1,11 @@
 #include "crepageitem.h"
 
 #include "dbstream.h"
+#include "reportfileheader.h"
 
 #include <QDataStream>
+
+#include <cmath>
 
 namespace {
 
@@ -38,6 +41,12 @@ void CREPageItem::save(QDataStream &out) const
 
 bool CREPageItem::load(QDataStream &in, int version)
 {
+    DbStream::PixelBudget pixels { ReportLimits::documentPixels, true };
+    return load(in, version, pixels);
+}
+
+bool CREPageItem::load(QDataStream &in, int version, DbStream::PixelBudget &pixels)
+{
     in.setVersion(QDataStream::Qt_4_6);
     qint32 storedType = 0;
     in >> storedType;
@@ -47,9 +56,18 @@ bool CREPageItem::load(QDataStream &in, int version)
     in >> spareText >> fieldId >> transform >> rotation >> boundSize;
     if (!DbStream::ok(in) || !DbStream::readPainterPath(in, shape))
         return false;
-    in >> color >> spareSize;
-    if (!DbStream::ok(in) || !DbStream::readImage(in, image))
+    const QColor black(0, 0, 0, 255);
+    ReportFile::readColor(in, color, black);
+    in >> spareSize;
+    if (!DbStream::ok(in) || !DbStream::readImage(in, image, pixels))
         return false;
+    // Whatever the file says, the item stays within what a page can hold.
+    transform = ReportFile::clampTransform(transform);
+    boundSize = ReportFile::clampSize(boundSize);
+    spareSize = ReportFile::clampSize(spareSize);
+    ReportFile::clampPath(shape);
+    if (!std::isfinite(rotation) || rotation < -360.0 || rotation > 360.0)
+        rotation = std::isfinite(rotation) ? std::fmod(rotation, 360.0) : 0.0;
     spareFlag = readInverted(in);
     fixedContent = readInverted(in);
     QString storedText;
@@ -69,8 +87,13 @@ bool CREPageItem::load(QDataStream &in, int version)
     qint32 storedIndex = 0;
     qint32 storedFrame = 0;
     qint32 storedFit = 0;
-    in >> font >> storedAlignment >> storedOutline >> outlineWidth >> outlineColor >> storedIndex
-        >> storedFrame >> frameColor >> storedFit;
+    in >> font >> storedAlignment >> storedOutline >> outlineWidth;
+    ReportFile::readColor(in, outlineColor, black);
+    in >> storedIndex >> storedFrame;
+    ReportFile::readColor(in, frameColor, black);
+    in >> storedFit;
+    outlineWidth
+        = std::isfinite(outlineWidth) ? qBound(0.0, outlineWidth, ReportLimits::maxFactor) : 1.0;
     alignment = int(storedAlignment);
     outlineStyle = storedOutline;
     index = storedIndex;

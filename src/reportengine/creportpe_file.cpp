@@ -8,6 +8,7 @@
 #include "statictranslate.h"
 
 #include <QDataStream>
+#include <QIODevice>
 
 #include <memory>
 
@@ -46,6 +47,67 @@ template<typename Visit> void forEachBlockItem(const QList<QList<CREPage *> *> &
             for (CREPageItem *item : qAsConst(page->items))
                 if (item->content && item->content->type == CREPageItem::TypeBlock)
                     visit(page, item->content);
+}
+
+// What a stream holds after its magic and version, read before it replaces
+// the open document.
+struct DocumentBody
+{
+    QString name;
+    qint32 grid = 0;
+    qint32 snap = 0;
+    qint32 boundaries = 0;
+    double stepX = 0;
+    double stepY = 0;
+    StagedDocument staged;
+};
+
+bool readDocumentBody(QDataStream &in, int version, CStyle *style, CDataFile *dataFile,
+                      DbStream::PixelBudget &pixels, DocumentBody &body)
+{
+    qint32 reserved = 0;
+    QImage preview;
+    in >> body.name >> reserved;
+    if (!DbStream::ok(in) || !DbStream::readImage(in, preview, pixels))
+        return false;
+    if (version >= 257) {
+        in >> body.grid >> body.snap;
+        if (version >= 262)
+            in >> body.boundaries;
+        in >> body.stepX >> body.stepY;
+    }
+    StagedDocument &staged = body.staged;
+    if (version >= 258) {
+        qint32 count = 0;
+        in >> count;
+        if (!countOk(in, count, minPageBytes))
+            return false;
+        for (qint32 i = 0; i < count; ++i) {
+            auto *block = new CREPage(style, dataFile);
+            staged.blocks.append(block);
+            if (!block->load(in, version, pixels) || !DbStream::ok(in))
+                return false;
+        }
+    }
+    qint32 groupCount = 0;
+    in >> groupCount;
+    if (!countOk(in, groupCount, 4))
+        return false;
+    for (qint32 g = 0; g < groupCount; ++g) {
+        auto *group = new QList<CREPage *>;
+        staged.groups.append(group);
+        qint32 count = 0;
+        in >> count;
+        if (!countOk(in, count, minPageBytes))
+            return false;
+        for (qint32 i = 0; i < count; ++i) {
+            auto *page = new CREPage(style, dataFile);
+            group->append(page);
+            if (!page->load(in, version, pixels) || !DbStream::ok(in))
+                return false;
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -91,54 +153,37 @@ int CReportPE::load(QDataStream &in)
         newReport();
         return -1;
     }
-    QString name;
-    qint32 reserved = 0;
-    QImage preview;
-    in >> name >> reserved;
-    if (!DbStream::ok(in) || !DbStream::readImage(in, preview))
-        return loadFailed();
-    qint32 grid = showGrid;
-    qint32 snapFlag = snap;
-    qint32 boundaries = drawMode.boundaries ? 1 : 0;
-    double stepX = gridStepX;
-    double stepY = gridStepY;
-    if (version >= 257) {
-        in >> grid >> snapFlag;
-        if (version >= 262)
-            in >> boundaries;
-        in >> stepX >> stepY;
-    }
-    StagedDocument staged;
-    if (version >= 258) {
-        qint32 count = 0;
-        in >> count;
-        if (!countOk(in, count, minPageBytes))
+    DocumentBody body;
+    body.grid = showGrid;
+    body.snap = snap;
+    body.boundaries = drawMode.boundaries ? 1 : 0;
+    body.stepX = gridStepX;
+    body.stepY = gridStepY;
+    // Every picture of the document draws on one budget of pixels. Where
+    // the stream can be read twice, the pictures are first only weighed, so
+    // that a document past the budget is refused before a single one is
+    // decoded.
+    QIODevice *device = in.device();
+    if (device && !device->isSequential()) {
+        const qint64 start = device->pos();
+        DocumentBody weighed;
+        DbStream::PixelBudget weigh { ReportLimits::documentPixels, false };
+        if (!readDocumentBody(in, version, &drawStyle, dataFile, weigh, weighed))
             return loadFailed();
-        for (qint32 i = 0; i < count; ++i) {
-            auto *block = new CREPage(&drawStyle, dataFile);
-            staged.blocks.append(block);
-            if (!block->load(in, version) || !DbStream::ok(in))
-                return loadFailed();
-        }
-    }
-    qint32 groupCount = 0;
-    in >> groupCount;
-    if (!countOk(in, groupCount, 4))
-        return loadFailed();
-    for (qint32 g = 0; g < groupCount; ++g) {
-        auto *group = new QList<CREPage *>;
-        staged.groups.append(group);
-        qint32 count = 0;
-        in >> count;
-        if (!countOk(in, count, minPageBytes))
+        if (!device->seek(start))
             return loadFailed();
-        for (qint32 i = 0; i < count; ++i) {
-            auto *page = new CREPage(&drawStyle, dataFile);
-            group->append(page);
-            if (!page->load(in, version) || !DbStream::ok(in))
-                return loadFailed();
-        }
+        in.resetStatus();
     }
+    DbStream::PixelBudget pixels { ReportLimits::documentPixels, true };
+    if (!readDocumentBody(in, version, &drawStyle, dataFile, pixels, body))
+        return loadFailed();
+    StagedDocument &staged = body.staged;
+    const QString name = body.name;
+    const qint32 grid = body.grid;
+    const qint32 snapFlag = body.snap;
+    const qint32 boundaries = body.boundaries;
+    const double stepX = body.stepX;
+    const double stepY = body.stepY;
 
     // The whole stream has been read: it replaces the open document.
     clear();

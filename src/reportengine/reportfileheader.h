@@ -1,9 +1,13 @@
 #pragma once
 
+#include <QColor>
 #include <QImage>
 #include <QString>
 
 class QDataStream;
+class QPainterPath;
+class QSizeF;
+class QTransform;
 
 // The stream format of report files (".knr") and of the cards a database
 // keeps: a magic text, the format version, the report name, a reserved
@@ -37,4 +41,39 @@ bool readHeader(QDataStream &in, Header &header);
 // folder (ending with "/") when it has none.
 QImage shownPreview(const Header &header, const QString &imageFolder);
 
+// Reads a colour in its stream form; a colour whose spec byte names no
+// spec, or whose extended components are not finite, reads as fallback.
+void readColor(QDataStream &in, QColor &color, const QColor &fallback);
+
+// What a loaded document may hold, so that nothing it draws leaves the range
+// of the painter's integer coordinates.
+// A length (page side, item size, position) into [-maxLength, maxLength].
+double clampLength(double value);
+QSizeF clampSize(const QSizeF &size);
+// Each coefficient into a range a page can hold: translations as lengths,
+// scale, shear and projection factors into [-maxFactor, maxFactor].
+QTransform clampTransform(const QTransform &transform);
+// Every point of the path moved into [-maxLength, maxLength].
+void clampPath(QPainterPath &path);
+
 } // namespace ReportFile
+
+// Limits of what one report or card document loads. Each starts at its
+// default; tests lower them.
+struct ReportLimits
+{
+    // The longest length a document keeps, in page units: 25 metres of a
+    // quarter millimetre.
+    static constexpr double maxLength = 100000.0;
+    // The largest scale, shear or projection factor of an item.
+    static constexpr double maxFactor = 1000.0;
+    // The pixels of all pictures of one document together (preview, page
+    // backgrounds, item pictures): a document whose pictures claim more is
+    // refused before the first one past the limit is decoded. About 320 MB
+    // of 32-bit pixels; a report of many photographs stays far under it.
+    static constexpr qint64 defaultDocumentPixels = 80LL * 1024 * 1024;
+    static qint64 documentPixels;
+
+    // Back to the defaults.
+    static void reset() { documentPixels = defaultDocumentPixels; }
+};

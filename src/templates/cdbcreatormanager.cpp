@@ -5,9 +5,11 @@
 #include "cappstyle.h"
 #include "dbfolderpaths.h"
 #include "dialoghostwindow.h"
+#include "imagehelpers.h"
 #include "statictranslate.h"
 #include "templateslog.h"
 #include "templateworkspace.h"
+#include "userprompts.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,6 +17,8 @@
 #include <QIcon>
 #include <QPainter>
 #include <QToolButton>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -110,18 +114,30 @@ void CDBCreatorManager::OnNewDoc()
     m_openOnClose = true;
 }
 
-QList<DocumentCommands::TemplateFile> CDBCreatorManager::templatePictures(const QString &dbPath)
+QList<DocumentCommands::TemplateFile> CDBCreatorManager::templatePictures(const QString &dbPath,
+                                                                          QStringList *leftOut)
 {
     QList<DocumentCommands::TemplateFile> files;
     QDir folder(DbFolderPaths::imageFolderOf(dbPath));
     folder.setNameFilters({ QStringLiteral("*.jpg") });
-    folder.setFilter(QDir::Files | QDir::Readable);
+    // Links too, so that each one left out can be named.
+    folder.setFilter(QDir::Files | QDir::System | QDir::Readable);
     folder.setSorting(QDir::Name);
     const QFileInfoList entries = folder.entryInfoList();
     for (const QFileInfo &info : entries) {
-        if (info.isReadable())
-            files.append(
-                DocumentCommands::TemplateFile::fromFile(info.fileName(), info.absoluteFilePath()));
+        // lstat: a link is judged as a link, never by what it points to (a
+        // FIFO, a file outside the folder).
+        struct stat status;
+        const QByteArray path = QFile::encodeName(info.absoluteFilePath());
+        const bool regular = ::lstat(path.constData(), &status) == 0 && S_ISREG(status.st_mode);
+        if (!regular || status.st_size > DocumentCommands::templatePictureLimit
+            || !info.isReadable()) {
+            if (leftOut)
+                leftOut->append(info.fileName());
+            continue;
+        }
+        files.append(
+            DocumentCommands::TemplateFile::fromFile(info.fileName(), info.absoluteFilePath()));
     }
     return files;
 }
@@ -142,14 +158,25 @@ void CDBCreatorManager::slotOpenTemplate()
         m_openOnClose = true;
         return;
     }
+    // Only a regular file is read (never a FIFO or device, which could hold
+    // the window up for good); anything else hands over no bytes, which the
+    // wizard refuses as a template that cannot be read.
     QByteArray bytes;
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (openRegularFile(file, path))
         bytes = file.readAll();
+    file.close();
     QList<DocumentCommands::TemplateFile> pictures;
+    QStringList leftOut;
     if (!bytes.isEmpty())
-        pictures = templatePictures(path);
-    qCDebug(lcTemplates) << "template database" << path << pictures.size() << "pictures";
+        pictures = templatePictures(path, &leftOut);
+    qCDebug(lcTemplates) << "template database" << path << pictures.size() << "pictures,"
+                         << leftOut.size() << "left out";
+    if (!leftOut.isEmpty() && settings && settings->prompts())
+        settings->prompts()->showInfoMessageBox(
+            tr_("Warning"),
+            tr_("These pictures are not copied (not a plain file, or too large):")
+                + QLatin1Char('\n') + leftOut.join(QLatin1Char('\n')));
     if (documents)
         documents->setTemplate(bytes, pictures, true);
     // Held once, by the document commands, which let it go once written.

@@ -25,8 +25,11 @@ public:
 
     // The pictures of the database at dbPath: the "*.jpg" files (case
     // ignored) of its image folder that can be read, in name order, each to
-    // be copied under its own name.
-    static QList<DocumentCommands::TemplateFile> templatePictures(const QString &dbPath);
+    // be copied under its own name. Only regular files that are not links
+    // and hold at most DocumentCommands::templatePictureLimit bytes are
+    // taken; the names of the others go to leftOut.
+    static QList<DocumentCommands::TemplateFile> templatePictures(const QString &dbPath,
+                                                                  QStringList *leftOut = nullptr);
 
     CDataFile *database = nullptr;
     CAppSettings *settings = nullptr;

@@ -2,6 +2,7 @@
 
 #include "templateslog.h"
 #include "threadhandover.h"
+#include "webrules.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -47,8 +48,19 @@ private:
 // Whether the reply ended without a network error and with a 2xx status.
 bool succeeded(QNetworkReply *reply)
 {
+    if (WebRules::passedLimit(reply) || WebRules::isEncoded(reply))
+        return false;
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     return reply->error() == QNetworkReply::NoError && status >= 200 && status < 300;
+}
+
+// A gallery request: with an encoding of its own named, Qt inflates no
+// body behind the byte count.
+QNetworkRequest galleryRequest(const QUrl &url)
+{
+    QNetworkRequest request(url);
+    request.setRawHeader("Accept-Encoding", "identity");
+    return request;
 }
 
 } // namespace
@@ -99,7 +111,7 @@ GalleryDownload::GalleryDownload(int waitMs, QObject *parent)
     m_network->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
     m_wait->setSingleShot(true);
     connect(m_wait, &QTimer::timeout, this, [this] {
-        qCDebug(lcTemplates) << "picture wait over";
+        qCDebug(lcTemplates) << "wait over";
         fail();
     });
     m_writerContext->moveToThread(m_writerThread);
@@ -154,8 +166,10 @@ void GalleryDownload::next()
         if (m_templateArrived)
             return;
         emit templateRequested();
-        m_reply = m_network->get(QNetworkRequest(m_template));
+        m_reply = m_network->get(galleryRequest(m_template));
+        WebRules::limitBody(m_reply, WebLimits::templateBytes);
         connect(m_reply, &QNetworkReply::finished, this, &GalleryDownload::templateFinished);
+        m_wait->start(m_waitMs);
         return;
     }
     const QString path = QDir(m_folder).filePath(QString::number(m_next));
@@ -165,7 +179,8 @@ void GalleryDownload::next()
         writer->ok = writer->file->open(QIODevice::WriteOnly);
         writer->bytes = 0;
     });
-    QNetworkReply *reply = m_reply = m_network->get(QNetworkRequest(m_pictures.at(m_next)));
+    QNetworkReply *reply = m_reply = m_network->get(galleryRequest(m_pictures.at(m_next)));
+    WebRules::limitBody(reply, WebLimits::pictureBytes);
     connect(reply, &QNetworkReply::readyRead, this, [this, reply] { readPiece(reply); });
     connect(reply, &QNetworkReply::finished, this, &GalleryDownload::pictureFinished);
     m_wait->start(m_waitMs);
@@ -194,7 +209,7 @@ void GalleryDownload::pictureFinished()
     if (m_stopped)
         return;
     if (!succeeded(reply)) {
-        qCDebug(lcTemplates) << "img error";
+        qCDebug(lcTemplates) << "img error" << WebRules::replyFault(reply, QByteArray());
         fail();
         return;
     }
@@ -228,6 +243,7 @@ void GalleryDownload::written(qint64 bytes, bool ok)
 
 void GalleryDownload::templateFinished()
 {
+    m_wait->stop();
     QNetworkReply *reply = m_reply;
     m_reply = nullptr;
     reply->deleteLater();

@@ -15,8 +15,9 @@ class QThread;
 class QTimer;
 
 // A gallery download: the pictures one after another, each request started
-// when the one before has ended, then the template file. A picture may take
-// waitMs at most. The pictures' bytes go to their files on a thread of the
+// when the one before has ended, then the template file. A picture and the
+// template may each take waitMs at most, and WebLimits::pictureBytes and
+// WebLimits::templateBytes. The pictures' bytes go to their files on a thread of the
 // download's own as they arrive, so the next request does not wait for the
 // disk; the template is reported once every picture is in its file.
 class GalleryDownload : public QObject

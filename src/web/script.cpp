@@ -71,6 +71,16 @@ void Script::construct(bool withPageParser)
         reply->abort();
         searchFailed(QStringLiteral("no reply in time"));
     });
+    m_detailTimer = new QTimer(this);
+    m_detailTimer->setSingleShot(true);
+    connect(m_detailTimer, &QTimer::timeout, this, [this] {
+        QNetworkReply *reply = m_detailReply;
+        if (!reply)
+            return;
+        m_detailReply = nullptr; // its finish is dropped unread
+        reply->abort();
+        failDetail(QStringLiteral("no reply in time"));
+    });
     m_colnectBaseUrl = CAppSettings::defaultColnectUrl();
     m_xml = std::make_unique<XmlSaxHandler>();
     connect(m_xml.get(), &XmlSaxHandler::finishParserCommon, this, &Script::finishParserCommon);
@@ -254,6 +264,7 @@ void Script::sendSearch()
     m_searchReply = reply;
     m_pending = true;
     m_searchTimer->start(WebLimits::listWaitMs);
+    WebRules::limitBody(reply, replyByteLimit());
     connect(reply, &QNetworkReply::finished, this, [this, reply] {
         if (reply != m_searchReply) {
             reply->deleteLater(); // replaced or aborted: dropped unread
@@ -261,6 +272,12 @@ void Script::sendSearch()
         }
         onFinishedSearchRec(reply);
     });
+}
+
+qint64 Script::replyByteLimit() const
+{
+    return m_operation == QLatin1String("Amazon") ? WebLimits::xmlReplyBytes
+                                                  : WebLimits::pageReplyBytes;
 }
 
 void Script::addWebAbort()

@@ -213,7 +213,9 @@ private:
         QByteArray body;
         QUrl location; // the Location of a finished reply, resolved
     };
-    Download download(const QUrl &url);
+    Download download(const QUrl &url, qint64 maxBytes);
+    // The byte limit of a search or detail reply of the running operation.
+    qint64 replyByteLimit() const;
     bool itemExpired() const { return m_itemExpired; }
     void clearPageTexts();
     void appendImage(const QString &url);
@@ -277,6 +279,7 @@ private:
     QPointer<QNetworkReply> m_fieldsReply;
     QNetworkAccessManager *m_downloads = nullptr;
     QTimer *m_searchTimer = nullptr;
+    QTimer *m_detailTimer = nullptr;
     // The wait of the import item in progress, and whether it has ended.
     QPointer<QTimer> m_itemTimer;
     bool m_itemExpired = false;

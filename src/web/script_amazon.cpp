@@ -4,17 +4,52 @@
 
 #include "script.h"
 
+#include "scriptwatchdog.h"
 #include "weblog.h"
 #include "webrules.h"
 #include "xmlsaxhandler.h"
 
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QMessageAuthenticationCode>
-#include <QRegExp>
+#include <QRegularExpression>
 #include <QTextDocument>
 #include <QUrl>
 
 #include <cmath>
+
+namespace {
+
+enum class RatingSearch { Found, Missing, OutOfTime };
+
+// The first match of a rating pattern in text, sought one start position
+// after another: each attempt is bounded by the engine's own match limit,
+// and the deadline is looked at between attempts, so that a pattern that
+// backtracks without end over a long page stops with the piece's time
+// instead of holding the window.
+RatingSearch findRatingText(const QString &pattern, const QString &text,
+                            const QDeadlineTimer &deadline, QString *found)
+{
+    const QRegularExpression expression(QStringLiteral("(*LIMIT_MATCH=100000)") + pattern);
+    if (!expression.isValid())
+        return RatingSearch::Missing;
+    expression.optimize();
+    const auto options = QRegularExpression::AnchoredMatchOption
+        | QRegularExpression::DontCheckSubjectStringMatchOption;
+    for (int at = 0; at <= text.size(); ++at) {
+        if (deadline.hasExpired())
+            return RatingSearch::OutOfTime;
+        const QRegularExpressionMatch match
+            = expression.match(text, at, QRegularExpression::NormalMatch, options);
+        if (match.hasMatch()) {
+            *found = match.captured(0);
+            return RatingSearch::Found;
+        }
+    }
+    return RatingSearch::Missing;
+}
+
+} // namespace
 
 // --- request values and signing --------------------------------------------
 
@@ -142,7 +177,7 @@ QString Script::getRating(const QString &url)
     if (url.isEmpty())
         return QString();
     runPiece(QStringLiteral("Other"), 0);
-    const Download page = download(QUrl::fromEncoded(url.toUtf8()));
+    const Download page = download(QUrl::fromEncoded(url.toUtf8()), WebLimits::pageReplyBytes);
     if (!page.finished || !page.fault.isEmpty()) {
         qCDebug(lcWeb).noquote() << "rating page failed:"
                                  << (page.finished ? page.fault : QStringLiteral("no reply"));
@@ -152,13 +187,21 @@ QString Script::getRating(const QString &url)
     const QString text = QString::fromLatin1(nul >= 0 ? page.body.left(nul) : page.body);
     if (m_reg.isEmpty())
         return QString();
-    QRegExp first(m_reg, Qt::CaseSensitive, QRegExp::RegExp);
-    if (first.indexIn(text) < 0)
+    // Both patterns share the time of one piece run.
+    const QDeadlineTimer deadline(WebLimits::pieceRunMs);
+    QString first;
+    RatingSearch search = findRatingText(m_reg, text, deadline, &first);
+    QString second;
+    if (search == RatingSearch::Found)
+        search = findRatingText(m_reg2, first, deadline, &second);
+    else if (search == RatingSearch::Missing)
         return QString();
-    double value = 0;
-    QRegExp second(m_reg2, Qt::CaseSensitive, QRegExp::RegExp);
-    if (second.indexIn(first.cap(0)) >= 0)
-        value = second.cap(0).toDouble();
+    if (search == RatingSearch::OutOfTime) {
+        qCDebug(lcWeb).noquote() << "Script error: rating patterns:"
+                                 << ScriptWatchdog::stoppedMessage(WebLimits::pieceRunMs);
+        return QString();
+    }
+    const double value = search == RatingSearch::Found ? second.toDouble() : 0.0;
     double whole = std::trunc(value);
     if (value - whole >= 0.5)
         whole += 1;

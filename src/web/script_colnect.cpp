@@ -50,7 +50,7 @@ void Script::onFinishedSearchRec(QNetworkReply *reply)
         qCDebug(lcWeb) << "search reply dropped: no database";
         return;
     }
-    const QByteArray body = reply->readAll();
+    const QByteArray body = WebRules::replyBody(reply);
     const QString fault = WebRules::replyFault(reply, body);
     if (!fault.isEmpty()) {
         searchFailed(fault);
@@ -58,7 +58,10 @@ void Script::onFinishedSearchRec(QNetworkReply *reply)
     }
     m_resImage = WebRules::replyText(body);
     if (m_operation == QLatin1String("Amazon")) {
-        m_xml->setData(m_resImage.toUtf8(), RequestSearch);
+        // A reply the handler refuses (malformed, too deep, declaring
+        // entities, out of time) gives no rows: it fails like a lost one.
+        if (!m_xml->setData(m_resImage.toUtf8(), RequestSearch))
+            searchFailed(QStringLiteral("reply does not parse"));
     } else if (m_operation == QLatin1String("Colnect")) {
         if (!isNothingFound()) {
             runPiece(m_operation, 2);
@@ -238,6 +241,12 @@ void Script::setFieldsColnect(const QString &index)
     if (!reply)
         return;
     m_fieldsReply = reply;
+    WebRules::limitBody(reply, WebLimits::pageReplyBytes);
+    // A list that does not come in time ends as a failed one.
+    QTimer::singleShot(WebLimits::listWaitMs, reply, [reply] {
+        if (!reply->isFinished())
+            reply->abort();
+    });
     connect(reply, &QNetworkReply::finished, this, [this, reply] {
         if (reply != m_fieldsReply) {
             reply->deleteLater();
@@ -254,7 +263,7 @@ void Script::onFieldsColnect(QNetworkReply *reply)
         return;
     m_fieldsReply = nullptr;
     reply->deleteLater();
-    const QByteArray body = reply->readAll();
+    const QByteArray body = WebRules::replyBody(reply);
     const QString fault = WebRules::replyFault(reply, body);
     if (!fault.isEmpty()) {
         // An error page is no field list.

@@ -134,7 +134,7 @@ void Script::getCountry(const QString &url)
 {
     if (url.isEmpty())
         return;
-    const Download first = download(QUrl::fromEncoded(url.toUtf8()));
+    const Download first = download(QUrl::fromEncoded(url.toUtf8()), WebLimits::pageReplyBytes);
     m_htmlPage.clear();
     if (first.location.isEmpty()) {
         qCDebug(lcWeb) << "item page: no redirect";
@@ -143,7 +143,7 @@ void Script::getCountry(const QString &url)
         // another scheme a redirect names.
         qCDebug(lcWeb) << "item page: redirect refused, scheme" << first.location.scheme();
     } else if (!itemExpired()) {
-        const Download page = download(first.location);
+        const Download page = download(first.location, WebLimits::pageReplyBytes);
         if (page.finished && page.fault.isEmpty())
             m_htmlPage = WebRules::replyText(page.body);
         else
@@ -194,7 +194,7 @@ void Script::appendImage(const QString &address)
     url.replace(QStringLiteral("\\/"), QStringLiteral("-"));
     if (url.isEmpty())
         return;
-    const Download reply = download(QUrl::fromEncoded(url.toUtf8()));
+    const Download reply = download(QUrl::fromEncoded(url.toUtf8()), WebLimits::pictureBytes);
     if (!reply.finished || !reply.fault.isEmpty()) {
         qCDebug(lcWeb).noquote() << "picture failed:"
                                  << (reply.finished ? reply.fault : QStringLiteral("no reply"));
@@ -205,7 +205,7 @@ void Script::appendImage(const QString &address)
         m_result.images.append(image);
 }
 
-Script::Download Script::download(const QUrl &url)
+Script::Download Script::download(const QUrl &url, qint64 maxBytes)
 {
     Download result;
     if (itemExpired())
@@ -216,6 +216,7 @@ Script::Download Script::download(const QUrl &url)
         result.fault = QStringLiteral("address refused");
         return result;
     }
+    WebRules::limitBody(reply, maxBytes);
     QEventLoop loop;
     QTimer timer;
     timer.setSingleShot(true);
@@ -229,7 +230,7 @@ Script::Download Script::download(const QUrl &url)
         loop.exec();
     result.finished = reply->isFinished();
     if (result.finished) {
-        result.body = reply->readAll();
+        result.body = WebRules::replyBody(reply);
         result.fault = WebRules::replyFault(reply, result.body);
         // Read raw: the typed header drops a Location without a scheme.
         const QByteArray location = reply->rawHeader("Location").trimmed();

@@ -97,6 +97,7 @@ void Script::getDetailData(const QString &id)
 
 void Script::sendDetail(const QUrl &url)
 {
+    m_detailTimer->stop();
     if (m_detailReply) {
         QNetworkReply *old = m_detailReply;
         m_detailReply = nullptr;
@@ -108,6 +109,8 @@ void Script::sendDetail(const QUrl &url)
         return;
     }
     m_detailReply = reply;
+    m_detailTimer->start(WebLimits::downloadWaitMs);
+    WebRules::limitBody(reply, replyByteLimit());
     connect(reply, &QNetworkReply::finished, this, [this, reply] {
         if (reply != m_detailReply) {
             reply->deleteLater();
@@ -135,8 +138,9 @@ void Script::parseAndAddF(QNetworkReply *reply)
     if (!reply || reply != m_detailReply)
         return;
     m_detailReply = nullptr;
+    m_detailTimer->stop();
     reply->deleteLater();
-    const QByteArray body = reply->readAll();
+    const QByteArray body = WebRules::replyBody(reply);
     const QString fault = WebRules::replyFault(reply, body);
     if (!fault.isEmpty()) {
         failDetail(fault);
@@ -224,6 +228,7 @@ QPixmap Script::getImagePixmap(QString url)
     QNetworkReply *reply = WebRules::get(&manager, address);
     if (!reply)
         return QPixmap();
+    WebRules::limitBody(reply, WebLimits::pictureBytes);
     QEventLoop loop;
     QTimer timer;
     timer.setSingleShot(true);
@@ -236,7 +241,7 @@ QPixmap Script::getImagePixmap(QString url)
     if (!reply->isFinished()) {
         qCDebug(lcWeb) << "Script::getImagePixmap ERROR: timed out";
     } else {
-        const QByteArray body = reply->readAll();
+        const QByteArray body = WebRules::replyBody(reply);
         const QString fault = WebRules::replyFault(reply, body);
         if (!fault.isEmpty())
             qCDebug(lcWeb).noquote() << "Script::getImagePixmap ERROR:" << fault;

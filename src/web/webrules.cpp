@@ -17,6 +17,11 @@ int WebLimits::imageWaitMs = WebLimits::defaultImageWaitMs;
 int WebLimits::downloadWaitMs = WebLimits::defaultDownloadWaitMs;
 int WebLimits::importItemWaitMs = WebLimits::defaultImportItemWaitMs;
 int WebLimits::listWaitMs = WebLimits::defaultListWaitMs;
+qint64 WebLimits::xmlReplyBytes = WebLimits::defaultXmlReplyBytes;
+qint64 WebLimits::pageReplyBytes = WebLimits::defaultPageReplyBytes;
+qint64 WebLimits::pictureBytes = WebLimits::defaultPictureBytes;
+qint64 WebLimits::templateBytes = WebLimits::defaultTemplateBytes;
+qint64 WebLimits::picturePixels = WebLimits::defaultPicturePixels;
 
 void WebLimits::reset()
 {
@@ -26,7 +31,20 @@ void WebLimits::reset()
     downloadWaitMs = defaultDownloadWaitMs;
     importItemWaitMs = defaultImportItemWaitMs;
     listWaitMs = defaultListWaitMs;
+    xmlReplyBytes = defaultXmlReplyBytes;
+    pageReplyBytes = defaultPageReplyBytes;
+    pictureBytes = defaultPictureBytes;
+    templateBytes = defaultTemplateBytes;
+    picturePixels = defaultPicturePixels;
 }
+
+namespace {
+
+// The dynamic property that marks a reply aborted by limitBody; its value is
+// the limit.
+const char kPassedLimit[] = "knBodyLimitPassed";
+
+} // namespace
 
 namespace WebRules {
 
@@ -62,6 +80,9 @@ QNetworkRequest request(const QUrl &url)
     QNetworkRequest req(url);
     req.setRawHeader("User-Agent", userAgent().toLatin1());
     req.setRawHeader("Accept", acceptHeader().toLatin1());
+    // With an Accept-Encoding of its own Qt inflates nothing: a compressed
+    // body stays as small as it came and is counted as such.
+    req.setRawHeader("Accept-Encoding", "identity");
     // A redirect comes back to the caller, whose scheme check it must pass.
     req.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                      QNetworkRequest::ManualRedirectPolicy);
@@ -80,6 +101,41 @@ QNetworkReply *get(QNetworkAccessManager *manager, const QUrl &url)
     return manager->get(request(url));
 }
 
+bool isEncoded(const QNetworkReply *reply)
+{
+    const QByteArray encoding = reply->rawHeader("Content-Encoding").trimmed();
+    return !encoding.isEmpty() && encoding.compare("identity", Qt::CaseInsensitive) != 0;
+}
+
+void limitBody(QNetworkReply *reply, qint64 maxBytes)
+{
+    if (!reply)
+        return;
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
+                     [reply, maxBytes](qint64 received, qint64) {
+                         if (received <= maxBytes || reply->property(kPassedLimit).isValid())
+                             return;
+                         reply->setProperty(kPassedLimit, maxBytes);
+                         reply->abort();
+                     });
+    // A body encoded although none was asked for is of no use: it is not
+    // waited for.
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply] {
+        if (isEncoded(reply) && !reply->isFinished())
+            reply->abort();
+    });
+}
+
+bool passedLimit(QNetworkReply *reply)
+{
+    return reply && reply->property(kPassedLimit).isValid();
+}
+
+QByteArray replyBody(QNetworkReply *reply)
+{
+    return reply && reply->isOpen() ? reply->readAll() : QByteArray();
+}
+
 QString replyText(const QByteArray &body)
 {
     const int nul = body.indexOf('\0');
@@ -90,6 +146,12 @@ QString replyFault(QNetworkReply *reply, const QByteArray &body)
 {
     // Named by code, not by errorString, which quotes the whole address with
     // its query (keys, signatures, logins).
+    if (isEncoded(reply))
+        return QStringLiteral("reply encoded although none was asked for");
+    if (passedLimit(reply))
+        return QStringLiteral("reply larger than ")
+            + QString::number(reply->property(kPassedLimit).toLongLong())
+            + QStringLiteral(" bytes");
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status >= 300)
         return QStringLiteral("HTTP status ") + QString::number(status);
@@ -111,6 +173,11 @@ QImage decodeImage(const QByteArray &bytes)
     if (!buffer.open(QIODevice::ReadOnly))
         return QImage();
     QImageReader reader(&buffer);
+    // The header alone tells the size; a picture from outside claiming more
+    // than its own limit is never decoded.
+    const QSize size = reader.size();
+    if (!size.isValid() || qint64(size.width()) * qint64(size.height()) > WebLimits::picturePixels)
+        return QImage();
     return readBoundedImage(reader);
 }
 

@@ -26,21 +26,38 @@ bool isFetchable(const QUrl &url);
 // True for what isFetchable allows and for data: URLs of pictures.
 bool isImageSource(const QUrl &url);
 
-// A GET request for url with the two headers and redirects left to the
-// caller.
+// A GET request for url with the two headers, "Accept-Encoding: identity"
+// (so no reply body is inflated behind the byte count) and redirects left to
+// the caller.
 QNetworkRequest request(const QUrl &url);
 // Sends request(url) through manager; null (and a debug line) when url is
 // not fetchable. The caller owns the reply.
 QNetworkReply *get(QNetworkAccessManager *manager, const QUrl &url);
 
+// Caps the body of reply at maxBytes, counted as the bytes arrive: once more
+// have come the reply is aborted (it finishes at once) and replyFault names
+// the limit. A reply with a Content-Encoding (which request() asks not to
+// get, and which Qt then leaves as it came) is aborted as soon as its
+// headers show it. The reply must not have finished yet.
+void limitBody(QNetworkReply *reply, qint64 maxBytes);
+// True when the reply's body came with a Content-Encoding other than
+// identity: it cannot be read.
+bool isEncoded(const QNetworkReply *reply);
+// True when limitBody aborted the reply.
+bool passedLimit(QNetworkReply *reply);
+
+// The body of a finished reply; empty for one that was aborted (and so
+// closed) without a warning from reading it.
+QByteArray replyBody(QNetworkReply *reply);
+
 // A reply body as the pieces read it: UTF-8 up to the first NUL byte.
 QString replyText(const QByteArray &body);
-// Why a finished reply cannot be used (a network error, an HTTP status of
-// 300 or more, a body shorter than its announced length), without the
-// address; empty when it can.
+// Why a finished reply cannot be used (an encoded body, a body past its
+// byte limit, a network error, an HTTP status of 300 or more, a body shorter than its
+// announced length), without the address; empty when it can.
 QString replyFault(QNetworkReply *reply, const QByteArray &body);
 // The picture in bytes, decoded only when its header claims at most
-// MaxDecodePixels pixels; null otherwise.
+// WebLimits::picturePixels pixels; null otherwise.
 QImage decodeImage(const QByteArray &bytes);
 
 // The address for the debug log: scheme, host, port and path only.
@@ -73,6 +90,26 @@ struct WebLimits
     // The wait for the reply to a search or collection-list request.
     static constexpr int defaultListWaitMs = 30000;
     static int listWaitMs;
+
+    // The most bytes of one reply body, by kind, counted as they arrive; a
+    // reply past its limit is aborted and fails like any failed request.
+    // An XML reply of a product search or detail.
+    static constexpr qint64 defaultXmlReplyBytes = 8 * 1024 * 1024;
+    static qint64 xmlReplyBytes;
+    // A page or list: a collection list, an item's details, an item page, a
+    // review page, a category's field list.
+    static constexpr qint64 defaultPageReplyBytes = 16 * 1024 * 1024;
+    static qint64 pageReplyBytes;
+    // A picture.
+    static constexpr qint64 defaultPictureBytes = 16 * 1024 * 1024;
+    static qint64 pictureBytes;
+    // A template file of the on-line gallery (a whole database).
+    static constexpr qint64 defaultTemplateBytes = 64 * 1024 * 1024;
+    static qint64 templateBytes;
+    // The most pixels a picture from a reply may claim to be decoded at all:
+    // far below MaxDecodePixels, which is for the user's own pictures.
+    static constexpr qint64 defaultPicturePixels = 16LL * 1024 * 1024;
+    static qint64 picturePixels;
 
     // Back to the defaults.
     static void reset();

@@ -4,6 +4,7 @@
 #include "weblog.h"
 #include "webrules.h"
 
+#include <QHash>
 #include <QtGlobal>
 
 QT_WARNING_DISABLE_DEPRECATED
@@ -68,6 +69,8 @@ XmlSaxHandler::XmlSaxHandler(QObject *parent)
     m_engine = std::make_unique<PieceEngine>(m_api);
     m_reader.setContentHandler(this);
     m_reader.setErrorHandler(this);
+    m_reader.setDeclHandler(this);
+    m_reader.setDTDHandler(this);
 }
 
 XmlSaxHandler::~XmlSaxHandler() = default;
@@ -89,12 +92,15 @@ bool XmlSaxHandler::setData(const QByteArray &data, REQUEST_TYPE type)
     m_stack.clear();
     m_type = type;
     m_budgetSpent = false;
+    m_refusal.clear();
     m_replyClock.start();
     QXmlInputSource source;
     source.setData(data);
     const bool parsed = m_reader.parse(&source, false);
     if (m_budgetSpent)
         qCDebug(lcWeb) << "Script error: ParserXml ran out of its time for this reply";
+    else if (!m_refusal.isEmpty())
+        qCDebug(lcWeb).noquote() << "XML reply refused:" << m_refusal;
     return parsed && !m_budgetSpent;
 }
 
@@ -124,9 +130,31 @@ QJSValue XmlSaxHandler::addScript(const QString &path)
 bool XmlSaxHandler::startElement(const QString &, const QString &, const QString &qName,
                                  const QXmlAttributes &atts)
 {
+    // Refused before the reader goes one level deeper.
+    if (m_stack.size() >= maxDepth) {
+        m_refusal = QStringLiteral("nested deeper than ") + QString::number(maxDepth);
+        return false;
+    }
+    // Each attribute is keyed by its local name and valued by the attribute
+    // whose qualified name is that local name: a prefixed attribute reads as
+    // empty unless an unprefixed one of the same name is there. Read by
+    // index, with a table only when a prefix makes one needed.
     QMap<QString, QString> attributes;
-    for (int i = 0; i < atts.count(); ++i)
-        attributes.insert(atts.localName(i), atts.value(atts.localName(i)));
+    QHash<QString, QString> byQName;
+    const int count = atts.count();
+    for (int i = 0; i < count; ++i) {
+        const QString local = atts.localName(i);
+        const QString qualified = atts.qName(i);
+        if (qualified == local) {
+            attributes.insert(local, atts.value(i));
+            continue;
+        }
+        if (byQName.isEmpty()) {
+            for (int k = 0; k < count; ++k)
+                byQName.insert(atts.qName(k), atts.value(k));
+        }
+        attributes.insert(local, byQName.value(local));
+    }
     m_stack.append(qMakePair(qName, attributes));
     return true;
 }
@@ -156,6 +184,30 @@ bool XmlSaxHandler::fatalError(const QXmlParseException &exception)
 {
     qCDebug(lcWeb) << "XML reply error at line" << exception.lineNumber();
     return false;
+}
+
+bool XmlSaxHandler::internalEntityDecl(const QString &, const QString &)
+{
+    m_refusal = QStringLiteral("entity declared");
+    return false;
+}
+
+bool XmlSaxHandler::externalEntityDecl(const QString &, const QString &, const QString &)
+{
+    m_refusal = QStringLiteral("entity declared");
+    return false;
+}
+
+bool XmlSaxHandler::unparsedEntityDecl(const QString &, const QString &, const QString &,
+                                       const QString &)
+{
+    m_refusal = QStringLiteral("entity declared");
+    return false;
+}
+
+QString XmlSaxHandler::errorString() const
+{
+    return m_refusal.isEmpty() ? QXmlDefaultHandler::errorString() : m_refusal;
 }
 
 bool XmlSaxHandler::endDocument()

@@ -52,7 +52,9 @@ private:
 // of each "Item" element closes a row. Each reply starts with an empty
 // element stack, every piece run has its limit, and all runs of one reply
 // together have WebLimits::xmlReplyBudgetMs; when that is spent the read ends
-// as failed.
+// as failed. A reply nested deeper than maxDepth elements, or one that
+// declares an entity, is refused as it is read: the reader recurses once per
+// element, and entities are expanded whole before any piece could stop them.
 class XmlSaxHandler : public QObject, public QXmlDefaultHandler
 {
     Q_OBJECT
@@ -60,6 +62,10 @@ class XmlSaxHandler : public QObject, public QXmlDefaultHandler
 public:
     explicit XmlSaxHandler(QObject *parent = nullptr);
     ~XmlSaxHandler() override;
+
+    // The deepest nesting of elements a reply may have; real replies stay
+    // far below it.
+    static constexpr int maxDepth = 256;
 
     void setScript(const scriptStruct &parser, int section);
     // Reads one reply; true when it parsed to its end (and its signal was
@@ -76,6 +82,13 @@ public:
     bool characters(const QString &ch) override;
     bool fatalError(const QXmlParseException &exception) override;
     bool endDocument() override;
+    // Any entity declaration ends the read as failed.
+    bool internalEntityDecl(const QString &name, const QString &value) override;
+    bool externalEntityDecl(const QString &name, const QString &publicId,
+                            const QString &systemId) override;
+    bool unparsedEntityDecl(const QString &name, const QString &publicId, const QString &systemId,
+                            const QString &notationName) override;
+    QString errorString() const override;
 
 signals:
     void finishParserCommon(const QList<QMap<QString, QString>> &data);
@@ -99,6 +112,7 @@ private:
     QString m_currentIsbn;
     QElapsedTimer m_replyClock;
     bool m_budgetSpent = false;
+    QString m_refusal; // why the handler ended the read, for the log
 };
 
 QT_WARNING_POP

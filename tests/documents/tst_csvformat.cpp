@@ -1,5 +1,6 @@
 #include "csvformat.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -25,6 +26,8 @@ private slots:
     void detectDelimiter();
     void tokenize_data();
     void tokenize();
+    void lineReaderMatchesTheWholeText_data();
+    void lineReaderMatchesTheWholeText();
     void cleanCell_data();
     void cleanCell();
     void quotesOnlyTextRoundTrips();
@@ -194,6 +197,77 @@ void TestCsvFormat::detectDelimiter()
     QFETCH(QByteArray, start);
     QFETCH(QString, delimiter);
     QCOMPARE(QString(CsvFormat::detectDelimiter(start)), delimiter);
+}
+
+namespace {
+
+// The cells of every line as Reader gives them over the whole decoded text.
+QList<QStringList> wholeTextLines(const QByteArray &bytes, const QString &codec, QChar delimiter)
+{
+    const QString text = decode(bytes, codec);
+    Reader reader(text, delimiter);
+    QVector<QStringRef> cells;
+    QList<QStringList> lines;
+    while (reader.next(&cells)) {
+        QStringList line;
+        for (const QStringRef &cell : qAsConst(cells))
+            line.append(cell.toString());
+        lines.append(line);
+    }
+    return lines;
+}
+
+} // namespace
+
+void TestCsvFormat::lineReaderMatchesTheWholeText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("codec");
+
+    const QStringList texts {
+        "\"a\",\"b\"\r\n\"A\",\"B\"\r\n\"1\",\"x\"\r\n",
+        "a,b\n\nA,B\r\r1,2\n\r\n3,4",
+        "a,b\nA,B\n\"x,y\",\"l1\r\nl2\"\n\"\r\n\r\n\",z",
+        "\r\n\r\nleading,breaks\n",
+        QStringLiteral("\u0436,\"\u4e2d\r\n\u0436\",\u00e9\n\u20ac\u20ac,\"\"\"\"\n"),
+        "no final break,\"open quote\nto the end",
+        "x",
+    };
+    const char *codecs[] = { "UTF-8", "UTF-16", "UTF-16BE", "UTF-16LE", "Windows-1251" };
+    for (int t = 0; t < texts.size(); ++t) {
+        for (const char *codec : codecs)
+            QTest::addRow("text %d, %s", t, codec) << texts.at(t) << QString::fromLatin1(codec);
+    }
+}
+
+// Block by block, with every block size down to a byte (a character, a
+// line break or a quoted stretch split between blocks), the lines and cells
+// are those of the whole text at once.
+void TestCsvFormat::lineReaderMatchesTheWholeText()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, codec);
+    QByteArray bytes = encode(text, codec);
+    if (codec == QLatin1String("UTF-8"))
+        bytes.prepend("\xEF\xBB\xBF");
+    const QList<QStringList> expected = wholeTextLines(bytes, codec, QLatin1Char(','));
+    for (const int block : { 1, 2, 3, 7, 64, LineReader::defaultBlockBytes }) {
+        QBuffer buffer(&bytes);
+        QVERIFY(buffer.open(QIODevice::ReadOnly));
+        LineReader lines(&buffer, codec, block);
+        QList<QStringList> got;
+        QString line;
+        QVector<QStringRef> cells;
+        while (lines.next(&line)) {
+            Reader(line, QLatin1Char(',')).next(&cells);
+            QStringList values;
+            for (const QStringRef &cell : qAsConst(cells))
+                values.append(cell.toString());
+            got.append(values);
+        }
+        QCOMPARE(lines.bytesRead(), qint64(bytes.size()));
+        QVERIFY2(got == expected, qPrintable(QStringLiteral("block %1").arg(block)));
+    }
 }
 
 void TestCsvFormat::tokenize_data()

@@ -135,6 +135,47 @@ QByteArray pngClaiming(quint32 width, quint32 height)
     return bytes;
 }
 
+// A page whose sides and item are as stored in a damaged or crafted file:
+// side is both page sides, bound the item's size, position its offset and
+// path corner, colourSpec the spec byte of every colour (1 is RGB).
+QByteArray documentOfExtremes(double side, double bound, double position, qint8 colourSpec)
+{
+    QByteArray bytes;
+    QDataStream s(&bytes, QIODevice::WriteOnly);
+    v12(s);
+    writeDocumentStart(s);
+    const auto colour = [&](quint16 r, quint16 g, quint16 b) {
+        s << colourSpec << quint16(0xffff) << r << g << b << quint16(0);
+    };
+    s << qint32(0) << qint32(1) << qint32(1);
+    s << side << side << QStringLiteral("Wide") << qint32(0) << qint32(0);
+    colour(0x1111, 0x2222, 0x3333);
+    s << qint8(3) << qint32(0) << qint32(2);
+    const auto item = [&](int type) {
+        QPainterPath shape;
+        shape.moveTo(0, 0);
+        shape.lineTo(position, position);
+        shape.lineTo(0, position);
+        shape.closeSubpath();
+        s << qint32(type) << qint8(1) << qint8(0) << QString() << QString()
+          << QTransform::fromTranslate(position, position) << 1e300 << QSizeF(bound, bound)
+          << shape;
+        colour(0xffff, 0, 0);
+        s << QSizeF(bound, bound) << qint32(0) << qint8(0) << qint8(0) << QStringLiteral("text")
+          << QFont(QStringLiteral("Arial"), 16) << qint64(1) << qint32(1) << bound;
+        colour(0, 0xffff, 0);
+        s << qint32(0) << qint32(1);
+        colour(0, 0, 0xffff);
+        s << qint32(1) << qint32(0) << qint32(0) << qint32(0);
+    };
+    for (const int type : { int(CREPageItem::TypePath), int(CREPageItem::TypeLabel) }) {
+        item(CREPageItem::TypeHolder);
+        s << qint8(1);
+        item(type);
+    }
+    return bytes;
+}
+
 } // namespace
 
 class TestReportFile : public QObject
@@ -812,6 +853,137 @@ private slots:
         const QPointF got = doc->insertionPoint;
         QVERIFY(qAbs(got.x() - wanted.x()) <= 1 / zoom);
         QVERIFY(qAbs(got.y() - wanted.y()) <= 1 / zoom);
+    }
+
+    // --- hostile documents ---
+
+    void picturesShareTheDocumentsPixelLimit_data()
+    {
+        QTest::addColumn<int>("items");
+        QTest::addColumn<int>("backgrounds");
+        QTest::addColumn<int>("fitInTheLimit");
+        QTest::addColumn<bool>("loads");
+        QTest::newRow("12 pictures, room for 12") << 12 << 0 << 12 << true;
+        QTest::newRow("12 pictures, room for 11") << 12 << 0 << 11 << false;
+        QTest::newRow("12 page backgrounds, room for 11") << 0 << 12 << 11 << false;
+        QTest::newRow("6 of each, room for 11") << 6 << 6 << 11 << false;
+        QTest::newRow("100 pictures, room for 12") << 100 << 0 << 12 << false;
+    }
+    // Each picture alone is far within its own limit; together they pass
+    // the document's. The limit is lowered so that small pictures show it:
+    // at the real one, each picture stands for 128 MB.
+    void picturesShareTheDocumentsPixelLimit()
+    {
+        QFETCH(int, items);
+        QFETCH(int, backgrounds);
+        QFETCH(int, fitInTheLimit);
+        QFETCH(bool, loads);
+        QByteArray bytes;
+        qint64 previewPixels = 0;
+        {
+            auto doc = newDocument();
+            for (int i = 0; i < items; ++i) {
+                QImage picture = solid(20, 20, qRgb(i, 100, 200));
+                doc->addImageItem(picture, at(*doc, 40 + i, 40 + i));
+            }
+            for (int i = 0; i < backgrounds; ++i) {
+                CREPage *page = doc->addPage(QSizeF(840, 1188), QStringLiteral("P"));
+                page->bgMode = 1;
+                page->bgImage = solid(20, 20, qRgb(i, 1, 2));
+            }
+            bytes = saved(*doc);
+            QDataStream in(bytes);
+            ReportFile::Header header;
+            QVERIFY(ReportFile::readHeader(in, header));
+            previewPixels = qint64(header.preview.width()) * header.preview.height();
+        }
+        ReportLimits::documentPixels = previewPixels + fitInTheLimit * 400;
+        auto live = newDocument();
+        live->reportName = QStringLiteral("Live");
+        const int result = loaded(*live, bytes);
+        ReportLimits::reset();
+        QCOMPARE(result, loads ? 0 : -1);
+        if (!loads) {
+            QCOMPARE(live->reportName, QStringLiteral("Live"));
+            return;
+        }
+        int pictures = 0;
+        for (const CREPageItem *item : qAsConst(live->currentPage->items))
+            pictures += item->content && !item->content->image.isNull() ? 1 : 0;
+        QCOMPARE(pictures, items);
+    }
+
+    void extremeSizesAreClampedOnLoad_data()
+    {
+        QTest::addColumn<double>("side");
+        QTest::addColumn<double>("bound");
+        QTest::addColumn<double>("position");
+        QTest::newRow("page wider than the int range") << 1e12 << 40.0 << 10.0;
+        QTest::newRow("item bounds near 1e171") << 840.0 << 1e171 << 1e171;
+        QTest::newRow("negative extremes") << 840.0 << -1e200 << -1e200;
+        QTest::newRow("ordinary") << 840.0 << 40.0 << 10.0;
+    }
+    // Drawn as loaded, these converted floats past the int range to int;
+    // clamped at load, every drawing step stays within it.
+    void extremeSizesAreClampedOnLoad()
+    {
+        QFETCH(double, side);
+        QFETCH(double, bound);
+        QFETCH(double, position);
+        auto doc = newDocument();
+        QCOMPARE(loaded(*doc, documentOfExtremes(side, bound, position, 1)), 0);
+        CREPage *page = doc->currentPage;
+        const double limit = ReportLimits::maxLength;
+        QCOMPARE(page->width, qMin(side, limit));
+        QCOMPARE(page->height, qMin(side, limit));
+        QCOMPARE(page->items.size(), 2);
+        for (const CREPageItem *holder : qAsConst(page->items)) {
+            for (const CREPageItem *item :
+                 std::initializer_list<const CREPageItem *> { holder, holder->content }) {
+                QVERIFY(item);
+                QCOMPARE(item->boundSize,
+                         QSizeF(qBound(-limit, bound, limit), qBound(-limit, bound, limit)));
+                QCOMPARE(item->transform.dx(), qBound(-limit, position, limit));
+                QVERIFY(qAbs(item->shape.boundingRect().right()) <= limit);
+                QVERIFY(item->rotation >= -360 && item->rotation <= 360);
+                QVERIFY(item->outlineWidth >= 0 && item->outlineWidth <= ReportLimits::maxFactor);
+            }
+        }
+        QVERIFY(page->thumbnail && !page->thumbnail->isNull());
+        QImage sheet(300, 300, QImage::Format_ARGB32);
+        sheet.fill(Qt::white);
+        QPainter painter(&sheet);
+        CDrawMode mode;
+        mode.preview = true;
+        page->draw(&painter, QRectF(0, 0, 300, 300), &mode, &doc->drawStyle, true, false);
+        mode.preview = false;
+        mode.boundaries = true;
+        page->draw(&painter, &mode, &doc->drawStyle, true, false);
+        painter.end();
+        QVERIFY(!doc->grab().isNull());
+    }
+
+    void colourWithAnInvalidSpecReadsAsTheDefault_data()
+    {
+        QTest::addColumn<int>("spec");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("RGB") << 1 << true;
+        QTest::newRow("spec 6") << 6 << false;
+        QTest::newRow("spec 127") << 127 << false;
+        QTest::newRow("spec -3") << -3 << false;
+    }
+    void colourWithAnInvalidSpecReadsAsTheDefault()
+    {
+        QFETCH(int, spec);
+        QFETCH(bool, kept);
+        auto doc = newDocument();
+        QCOMPARE(loaded(*doc, documentOfExtremes(840, 40, 10, qint8(spec))), 0);
+        CREPage *page = doc->currentPage;
+        QCOMPARE(page->bgColor, kept ? QColor(0x11, 0x22, 0x33) : QColor(Qt::white));
+        const CREPageItem *item = page->items.first();
+        QCOMPARE(item->color, kept ? QColor(Qt::red) : QColor(Qt::black));
+        QCOMPARE(item->outlineColor, kept ? QColor(Qt::green) : QColor(Qt::black));
+        QCOMPARE(item->frameColor, kept ? QColor(Qt::blue) : QColor(Qt::black));
     }
 };
 

@@ -3,7 +3,11 @@
 #include <QBuffer>
 #include <QHostAddress>
 #include <QImage>
+#include <QPointer>
 #include <QTcpSocket>
+#include <QTimer>
+
+#include <memory>
 
 HttpTestServer::HttpTestServer(QObject *parent)
     : QTcpServer(parent)
@@ -126,15 +130,68 @@ void HttpTestServer::release(const QByteArray &path)
 
 void HttpTestServer::send(QTcpSocket *socket, const Reply &reply)
 {
+    if (reply.endless || reply.dripMs > 0) {
+        stream(socket, reply);
+        return;
+    }
     QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + " X\r\n";
     head += "Content-Type: " + reply.contentType + "\r\n";
     head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+    if (!reply.contentEncoding.isEmpty())
+        head += "Content-Encoding: " + reply.contentEncoding + "\r\n";
     if (!reply.location.isEmpty())
         head += "Location: " + reply.location + "\r\n";
     head += "Connection: close\r\n\r\n";
     socket->write(head);
     socket->write(reply.body.left(qMax(0, reply.body.size() - reply.cutShortBy)));
     socket->disconnectFromHost();
+}
+
+void HttpTestServer::stream(QTcpSocket *socket, const Reply &reply)
+{
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + " X\r\n";
+    head += "Content-Type: " + reply.contentType + "\r\n";
+    if (!reply.endless)
+        head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+    if (!reply.contentEncoding.isEmpty())
+        head += "Content-Encoding: " + reply.contentEncoding + "\r\n";
+    head += "Connection: close\r\n\r\n";
+    socket->write(head);
+    if (reply.body.isEmpty()) {
+        socket->disconnectFromHost();
+        return;
+    }
+    // The timer lives with the socket: it stops when the client goes, when
+    // the server goes, or when the reply has been sent whole (or up to its
+    // limit).
+    auto *timer = new QTimer(socket);
+    QPointer<QTcpSocket> guard(socket);
+    auto sent = std::make_shared<qint64>(0);
+    connect(timer, &QTimer::timeout, socket, [guard, timer, reply, sent] {
+        if (!guard || guard->state() != QAbstractSocket::ConnectedState) {
+            timer->stop();
+            return;
+        }
+        if (reply.endless) {
+            // Only as much as the client takes: the socket's own buffer
+            // stays small.
+            if (guard->bytesToWrite() < 4 * reply.body.size() + (1 << 20)) {
+                guard->write(reply.body);
+                *sent += reply.body.size();
+            }
+            if (*sent >= reply.endlessLimit) {
+                timer->stop();
+                guard->disconnectFromHost();
+            }
+            return;
+        }
+        guard->write(reply.body.mid(int(*sent), 1));
+        if (++*sent >= reply.body.size()) {
+            timer->stop();
+            guard->disconnectFromHost();
+        }
+    });
+    timer->start(reply.endless ? 1 : reply.dripMs);
 }
 
 QByteArray testPng(int width, int height)

@@ -29,6 +29,13 @@ public:
         bool stall = false; // never answer; the connection stays open
         bool hold = false; // answer only when release(path) is called
         int cutShortBy = 0; // announce the whole body, send this much less
+        QByteArray contentEncoding; // sent as Content-Encoding when not empty
+        // Streams body over and over without a length, every millisecond, until
+        // the client goes or endlessLimit bytes have gone.
+        bool endless = false;
+        qint64 endlessLimit = 2LL * 1024 * 1024 * 1024;
+        // Sends the body one byte per dripMs (announcing its whole length).
+        int dripMs = 0;
     };
 
     struct Request
@@ -70,6 +77,7 @@ private:
     void readRequest(QTcpSocket *socket);
     void answer(QTcpSocket *socket, const Request &request);
     void send(QTcpSocket *socket, const Reply &reply);
+    void stream(QTcpSocket *socket, const Reply &reply);
 
     QHash<QByteArray, Reply> m_replies;
     QList<Request> m_requests;

@@ -12,11 +12,14 @@
 #include "testsupport.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QToolButton>
 #include <QtTest>
 
 #include <functional>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -87,6 +90,7 @@ private slots:
     }
     void cleanup()
     {
+        DocumentCommands::templatePictureLimit = DocumentCommands::defaultTemplatePictureLimit;
         window.reset();
         workspace.reset();
         commands.reset();
@@ -105,6 +109,8 @@ private slots:
     void eachRunStartsEmpty();
     void protectedDatabase_data();
     void protectedDatabase();
+    void onlyPlainPicturesAreTaken();
+    void templateThatIsAFifoIsNotRead();
 
 private:
     // A database file at relative (under the home folder) with one item,
@@ -327,6 +333,66 @@ void TestCDBCreatorManager::protectedDatabase()
     QVERIFY(!header.password.isEmpty());
     QVERIFY(commands->isPasswordVerified(copy));
     QCOMPARE(TestSupport::readFile(home->filePath("pw/new/copy/a.jpg")), QByteArray("a.jpg"));
+}
+
+// A FIFO link, a link out of the folder and an oversized (sparse) file in
+// the template's image folder: none is handed over, and none is copied even
+// when handed over directly; the user hears of them once. The size limit
+// is lowered so that a sparse file of a few kilobytes stands for 3 GB.
+void TestCDBCreatorManager::onlyPlainPicturesAreTaken()
+{
+    const QString path = writeDatabase(QStringLiteral("odd/coins.skn"), { "a.jpg", "c.jpg" });
+    QVERIFY(!path.isEmpty());
+    const QString folder = QFileInfo(path).absolutePath() + QStringLiteral("/coins/");
+    const QString fifo = home->filePath(QStringLiteral("pipe"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QVERIFY(QFile::link(fifo, folder + QStringLiteral("fifo.jpg")));
+    const QString secret = home->filePath(QStringLiteral("secret.txt"));
+    QVERIFY(TestSupport::writeFile(secret, "not a picture of the template"));
+    QVERIFY(QFile::link(secret, folder + QStringLiteral("outside.jpg")));
+    QFile sparse(folder + QStringLiteral("big.jpg"));
+    QVERIFY(sparse.open(QIODevice::WriteOnly));
+    QVERIFY(sparse.resize(64 * 1024));
+    sparse.close();
+    DocumentCommands::templatePictureLimit = 16 * 1024;
+
+    workspace->answer = path;
+    QTest::mouseClick(window->m_pContent->m_pDbButton, Qt::LeftButton);
+    QCOMPARE(namesOf(workspace->handedFiles), QStringList({ "a.jpg", "c.jpg" }));
+    QCOMPARE(prompts->messages.size(), 1);
+    for (const char *name : { "big.jpg", "fifo.jpg", "outside.jpg" })
+        QVERIFY2(prompts->messages.first().contains(QLatin1String(name)),
+                 qPrintable(prompts->messages.first()));
+
+    // Handed over anyway (as a list made before the folder changed), the
+    // copy takes only the plain files, and never waits on the FIFO.
+    QList<DocumentCommands::TemplateFile> files = workspace->handedFiles;
+    for (const char *name : { "fifo.jpg", "outside.jpg", "big.jpg" })
+        files.append(DocumentCommands::TemplateFile::fromFile(QLatin1String(name),
+                                                              folder + QLatin1String(name)));
+    commands->setTemplate(TestSupport::readFile(path), files);
+    const QString target = home->filePath(QStringLiteral("made/copy.skn"));
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(commands->writeTemplateFiles(target));
+    QVERIFY(clock.elapsed() < 5000);
+    const QString made = home->filePath(QStringLiteral("made/copy/"));
+    QCOMPARE(QDir(made).entryList(QDir::Files | QDir::System, QDir::Name),
+             QStringList({ "a.jpg", "c.jpg" }));
+    QCOMPARE(TestSupport::readFile(made + QStringLiteral("a.jpg")), QByteArray("a.jpg"));
+}
+
+void TestCDBCreatorManager::templateThatIsAFifoIsNotRead()
+{
+    const QString fifo = home->filePath(QStringLiteral("template.skn"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    workspace->answer = fifo;
+    // Read, it would wait for a writer for good; refused, the wizard runs
+    // in template mode on no bytes and says the template cannot be read.
+    QTest::mouseClick(window->m_pContent->m_pDbButton, Qt::LeftButton);
+    QCOMPARE(workspace->calls, QStringList({ "choose", "new template" }));
+    QVERIFY(workspace->handedBytes.isEmpty());
+    QVERIFY(workspace->handedFiles.isEmpty());
 }
 
 QTEST_MAIN(TestCDBCreatorManager)

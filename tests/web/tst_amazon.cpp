@@ -2,6 +2,7 @@
 #include "cdatafile.h"
 #include "httptestserver.h"
 #include "parserfixtures.h"
+#include "sanitizerslowdown.h"
 #include "script.h"
 #include "scriptapi.h"
 #include "testsupport.h"
@@ -9,6 +10,7 @@
 #include "webtestmain.h"
 
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QMessageAuthenticationCode>
 #include <QSignalSpy>
 
@@ -51,6 +53,7 @@ private slots:
     void detailResult();
     void ratings_data();
     void ratings();
+    void backtrackingRatingPatternEndsInTime();
     void bookLookUp();
     void languageTables();
     void noSecretInTheLog();
@@ -322,6 +325,30 @@ void TestAmazon::ratings()
     QCOMPARE(host->getRating(url), rating);
     QCOMPARE(host->getParserList().contains(QStringLiteral("ran")), pieceRuns);
     QCOMPARE(m_server.requests().size(), path.isEmpty() ? 0 : 1);
+}
+
+// "(a*)*b" over 16,000 "a"s took seconds on the window's thread and grew with
+// the square of the page: the patterns now have the time of one piece run.
+void TestAmazon::backtrackingRatingPatternEndsInTime()
+{
+    m_server.setBody("/reviews/hostile", QByteArray(16000, 'a') + "cb rated 4 out");
+    WebLimits::pieceRunMs = 500;
+    auto *host = new Script(m_data, this);
+    std::unique_ptr<Script> owner(host);
+    host->setScript(
+        makeParser({ { "Init", { "" } }, { "Other", { "ROdozo.setReg('(a*)*b', '[0-9]+')" } } }));
+    WebLogCapture log;
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(host->getRating(m_server.origin() + QStringLiteral("/reviews/hostile")), QString());
+    QVERIFY2(clock.elapsed() < 500 + 1000 * TestSupport::sanitizerSlowdown,
+             qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(log.count(QStringLiteral("Script error: rating patterns")), 1);
+    // An ordinary pattern over the same page still reads its rating.
+    host->setScript(makeParser(
+        { { "Init", { "" } }, { "Other", { "ROdozo.setReg('rated [0-9]+', '[0-9]+')" } } }));
+    QCOMPARE(host->getRating(m_server.origin() + QStringLiteral("/reviews/hostile")),
+             QStringLiteral("4"));
 }
 
 void TestAmazon::bookLookUp()

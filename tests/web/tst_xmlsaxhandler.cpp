@@ -33,6 +33,9 @@ private slots:
     void failedReplyLeavesNoElements();
     void isbnMatching();
     void replyBudgetEndsLongReads();
+    void refusedReplies_data();
+    void refusedReplies();
+    void manyAttributesReadInOnePass();
 };
 
 void TestXmlSaxHandler::replies_data()
@@ -157,6 +160,77 @@ void TestXmlSaxHandler::replyBudgetEndsLongReads()
     QCOMPARE(common.count(), 0);
     // Far below the sum of a thousand runs (80 s); generous for a loaded machine.
     QVERIFY2(clock.elapsed() < 30000, qPrintable(QString::number(clock.elapsed())));
+}
+
+namespace {
+
+QByteArray nested(int depth, const QByteArray &inner = "x")
+{
+    return QByteArray("<a>").repeated(depth) + inner + QByteArray("</a>").repeated(depth);
+}
+
+} // namespace
+
+void TestXmlSaxHandler::refusedReplies_data()
+{
+    QTest::addColumn<QByteArray>("xml");
+    QTest::addColumn<bool>("parses");
+
+    QTest::newRow("nesting at the limit") << nested(XmlSaxHandler::maxDepth) << true;
+    QTest::newRow("one level past the limit") << nested(XmlSaxHandler::maxDepth + 1) << false;
+    // The reader recurses once per element: this depth overflowed the stack.
+    QTest::newRow("thirty thousand levels") << nested(30000) << false;
+    const QByteArray entity = "<!ENTITY e \"" + QByteArray(100000, 'x') + "\">";
+    QTest::newRow("internal entity referenced ten thousand times")
+        << QByteArray("<?xml version=\"1.0\"?><!DOCTYPE r [" + entity + "]><r>"
+                      + QByteArray("&e;").repeated(10000) + "</r>")
+        << false;
+    QTest::newRow("entity declared, never referenced")
+        << QByteArray("<!DOCTYPE r [<!ENTITY e \"y\">]><r>x</r>") << false;
+    QTest::newRow("parameter entity")
+        << QByteArray("<!DOCTYPE r [<!ENTITY % p \"<!ENTITY e 'y'>\"> %p;]><r>x</r>") << false;
+    QTest::newRow("external entity")
+        << QByteArray("<!DOCTYPE r [<!ENTITY e SYSTEM \"file:///etc/passwd\">]><r>&e;</r>")
+        << false;
+    QTest::newRow("doctype without entities") << QByteArray("<!DOCTYPE r><r>x</r>") << true;
+    QTest::newRow("predefined entities") << QByteArray("<r>&lt;&amp;&gt;</r>") << true;
+}
+
+// A refused reply ends like a malformed one: false, and neither signal.
+void TestXmlSaxHandler::refusedReplies()
+{
+    QFETCH(QByteArray, xml);
+    QFETCH(bool, parses);
+    XmlSaxHandler handler;
+    QSignalSpy details(&handler, &XmlSaxHandler::finishParserDetail);
+    const QString piece = QStringLiteral("ROdozo.addData('text', ROdozo.currentData);");
+    handler.setScript(makeParser({ { "ParserXml", { piece, piece } } }), 0);
+    QCOMPARE(handler.setData(xml, RequestDetail), parses);
+    QCOMPARE(details.count(), parses ? 1 : 0);
+    // The handler is whole afterwards: the next reply reads from the top.
+    QVERIFY(handler.setData("<r>next</r>", RequestDetail));
+    QCOMPARE(details.last().at(0).value<Row>().value("text"), QStringLiteral("next"));
+}
+
+void TestXmlSaxHandler::manyAttributesReadInOnePass()
+{
+    // Looked up by name, 40,000 attributes took seconds; by index the
+    // element reads like any other, with the same values.
+    const int count = 100000;
+    QByteArray xml = "<r xmlns:p=\"urn:p\"><v p:a0=\"prefixed\"";
+    for (int i = 0; i < count; ++i)
+        xml += " a" + QByteArray::number(i) + "=\"" + QByteArray::number(i) + "\"";
+    xml += ">x</v></r>";
+    XmlSaxHandler handler;
+    QSignalSpy details(&handler, &XmlSaxHandler::finishParserDetail);
+    const QString piece = QStringLiteral(
+        "if (ROdozo.currentData === 'x') { ROdozo.addData('first', ROdozo.attrXmlValue(0, 'a0'));"
+        " ROdozo.addData('last', ROdozo.attrXmlValue(0, 'a99999')); }");
+    handler.setScript(makeParser({ { "ParserXml", { piece, piece } } }), 0);
+    QVERIFY(handler.setData(xml, RequestDetail));
+    QCOMPARE(details.count(), 1);
+    // "p:a0" and "a0" share the key a0: both read the unprefixed value.
+    QCOMPARE(details.at(0).at(0).value<Row>(), Row({ { "first", "0" }, { "last", "99999" } }));
 }
 
 QTEST_GUILESS_MAIN(TestXmlSaxHandler)

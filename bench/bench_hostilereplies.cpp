@@ -1,0 +1,233 @@
+// Hostile replies from a server on 127.0.0.1, each through the program's own
+// request path, at the real byte and pixel limits: for each case the time
+// until the request has ended and the peak memory the process gained while
+// it ran (server included), beside the byte limit of the reply's kind.
+// Every case runs in a child process of its own, so that one case's peak is
+// not another's.
+//
+// Paths: a product search and a product's details (XML replies), a
+// collection list, a detail picture, a gallery template. Replies: 30,000
+// nested elements, an entity referenced 10,000 times, 100,000 attributes, a
+// compressed body of 256 MB of zeros sent encoded, an endless body, a reply
+// of one byte per 200 ms, a 10000 x 10000 picture.
+//
+// Usage: bench_hostilereplies [--wait MS] (the waits of the paths, 3000 by
+// default: the slow reply takes that long)
+
+#include "cappsettings.h"
+#include "cdatafile.h"
+#include "gallerydownload.h"
+#include "httptestserver.h"
+#include "script.h"
+#include "scriptstruct.h"
+#include "testsupport.h"
+#include "webrules.h"
+
+#include "benchstats.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTextStream>
+#include <QTimer>
+
+namespace {
+
+const char *const kPaths[] = { "search", "detail", "list", "picture", "template" };
+const char *const kReplies[]
+    = { "deep", "entities", "attributes", "bomb", "endless", "slow", "picture" };
+
+scriptStruct hostileParser(const QString &url)
+{
+    scriptStruct parser;
+    parser.name = QStringLiteral("Bench");
+    const auto section = [&](const QString &name, const QStringList &pieces) {
+        parser.sections.append(scrLangLevel { name, pieces });
+    };
+    section(QStringLiteral("Init"), { QString() });
+    section(QStringLiteral("Amazon"),
+            { QString(), QStringLiteral("ROdozo.setRequestAmazonCommon('%1')").arg(url),
+              QStringLiteral("ROdozo.setRequestAmazonDetail('%1')").arg(url) });
+    section(QStringLiteral("Colnect"),
+            { QString(), QString(), QString(), QString(), QString(),
+              QStringLiteral("ROdozo.setRequest('%1')").arg(url) });
+    section(QStringLiteral("ParserXml"),
+            { QStringLiteral("ROdozo.addData('name', ROdozo.currentData)"),
+              QStringLiteral("ROdozo.addData('Title', ROdozo.currentData)") });
+    return parser;
+}
+
+HttpTestServer::Reply hostileReply(const QByteArray &kind)
+{
+    HttpTestServer::Reply reply;
+    reply.contentType = "text/xml";
+    if (kind == "deep") {
+        reply.body = QByteArray("<a>").repeated(30000) + "x" + QByteArray("</a>").repeated(30000);
+    } else if (kind == "entities") {
+        reply.body = "<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY e \"" + QByteArray(100000, 'x')
+            + "\">]><r><Item>" + QByteArray("&e;").repeated(10000) + "</Item></r>";
+    } else if (kind == "attributes") {
+        QByteArray xml = "<r><Item><name";
+        for (int i = 0; i < 100000; ++i)
+            xml += " a" + QByteArray::number(i) + "=\"" + QByteArray::number(i) + "\"";
+        reply.body = xml + ">found</name></Item></r>";
+    } else if (kind == "bomb") {
+        reply.body = qCompress(QByteArray(256 * 1024 * 1024, '\0'), 9);
+        reply.contentEncoding = "gzip";
+    } else if (kind == "endless") {
+        reply.body = QByteArray("<a>").repeated(20000);
+        reply.endless = true;
+    } else if (kind == "slow") {
+        reply.body = "<r><Item><name>slow</name></Item></r>";
+        reply.dripMs = 200;
+    } else if (kind == "picture") {
+        // One bit per pixel: cheap to make, 100 megapixels to decode.
+        QImage picture(10000, 10000, QImage::Format_Mono);
+        picture.fill(0);
+        QBuffer buffer(&reply.body);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "PNG");
+        reply.contentType = "image/png";
+    }
+    return reply;
+}
+
+qint64 byteLimit(const QByteArray &path)
+{
+    if (path == "search" || path == "detail")
+        return WebLimits::xmlReplyBytes;
+    if (path == "list")
+        return WebLimits::pageReplyBytes;
+    if (path == "picture")
+        return WebLimits::pictureBytes;
+    return WebLimits::templateBytes;
+}
+
+// Child mode: one case. Prints "<ms> <peak growth kB> <ended: 0 or 1>".
+int runCase(const QByteArray &path, const QByteArray &kind, int waitMs)
+{
+    TestSupport::KnHome home;
+    CAppSettings settings;
+    CDataFile data(nullptr, &settings, false);
+    HttpTestServer server;
+    if (!server.start())
+        return 1;
+    server.setReply("/hostile", hostileReply(kind));
+    WebLimits::listWaitMs = waitMs;
+    WebLimits::downloadWaitMs = waitMs;
+    WebLimits::imageWaitMs = waitMs;
+    const QString url = server.origin() + QStringLiteral("/hostile");
+
+    bool done = false;
+    QObject owner;
+    Script host(&data, nullptr);
+    host.setScript(hostileParser(url));
+    GalleryDownload gallery(waitMs);
+    QObject::connect(&host, &Script::statusMes, &owner, [&] { done = true; });
+    QObject::connect(&host, &Script::blockInterface, &owner, [&](bool blocked) {
+        if (!blocked)
+            done = true;
+    });
+    QObject::connect(&gallery, &GalleryDownload::failed, &owner, [&] { done = true; });
+    QObject::connect(&gallery, &GalleryDownload::finished, &owner, [&] { done = true; });
+
+    // The peak is counted from here: the fixtures are made.
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+    clear.close();
+    const qint64 before = statusKb("VmRSS:");
+    QElapsedTimer clock;
+    clock.start();
+    if (path == "search") {
+        host.setNameAndCode(QStringLiteral("x"), QString(), QStringLiteral("Amazon"), QString(),
+                            QStringLiteral("English"));
+    } else if (path == "detail") {
+        host.setTypeOperation(QStringLiteral("Amazon"));
+        host.getDetailDataAmazon(QStringLiteral("B0"), QStringLiteral("ASIN"));
+    } else if (path == "list") {
+        host.setSyncColnect(QStringLiteral("Colnect"), QStringLiteral("Cat"),
+                            QStringLiteral("English"), QStringLiteral("me"), false);
+    } else if (path == "picture") {
+        Script::getImagePixmap(url);
+        done = true;
+    } else {
+        gallery.start({}, QUrl(url), home.path());
+    }
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done || clock.elapsed() > waitMs + 30000)
+            loop.quit();
+    });
+    poll.start(5);
+    if (!done)
+        loop.exec();
+    const qint64 ms = clock.elapsed();
+    QTextStream(stdout) << ms << ' ' << statusKb("VmHWM:") - before << ' ' << (done ? 1 : 0)
+                        << '\n';
+    return 0;
+}
+
+bool applies(const QByteArray &path, const QByteArray &kind)
+{
+    const bool xml = path == "search" || path == "detail";
+    if (kind == "deep" || kind == "entities" || kind == "attributes")
+        return xml;
+    if (kind == "picture")
+        return path == "picture";
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    int waitMs = 3000;
+    for (int i = 1; i + 1 < args.size(); ++i) {
+        if (args.at(i) == QLatin1String("--wait"))
+            waitMs = qMax(100, args.at(i + 1).toInt());
+    }
+    if (args.size() == 5 && args.at(1) == QLatin1String("--case"))
+        return runCase(args.at(2).toLatin1(), args.at(3).toLatin1(), args.at(4).toInt());
+
+    QTextStream out(stdout);
+    out << "Hostile replies, waits " << waitMs << " ms, real byte and pixel limits\n";
+    for (const char *path : kPaths) {
+        for (const char *kind : kReplies) {
+            if (!applies(path, kind))
+                continue;
+            QProcess child;
+            child.start(QCoreApplication::applicationFilePath(),
+                        { QStringLiteral("--case"), QString::fromLatin1(path),
+                          QString::fromLatin1(kind), QString::number(waitMs) });
+            const bool ran = child.waitForFinished(-1) && child.exitStatus() == QProcess::NormalExit
+                && child.exitCode() == 0;
+            const QList<QByteArray> parts = child.readAllStandardOutput().trimmed().split(' ');
+            out << QStringLiteral("  %1 %2: ")
+                       .arg(QLatin1String(path), 9)
+                       .arg(QLatin1String(kind), -10);
+            if (!ran || parts.size() < 3) {
+                out << "the child died\n";
+                continue;
+            }
+            const double peakMb = parts.at(1).toLongLong() / 1024.0;
+            const double limitMb = byteLimit(path) / (1024.0 * 1024.0);
+            out << QStringLiteral("ended in %1 ms (wait %2 ms)%3, peak growth %4 MB (byte limit "
+                                  "%5 MB)\n")
+                       .arg(QString::fromLatin1(parts.at(0)))
+                       .arg(waitMs)
+                       .arg(parts.at(2) == "1" ? QString() : QStringLiteral(", NOT ENDED"))
+                       .arg(peakMb, 0, 'f', 1)
+                       .arg(limitMb, 0, 'f', 0);
+            out.flush();
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,293 @@
+// Hostile replies from the 127.0.0.1 test server, each through the
+// program's own request path: every one ends within its wait plus a second,
+// as a failed request with that path's failure signal (or, for a reply that
+// is merely large but well formed, with its result), and the process lives.
+// The limits are lowered so that the cases run in moments; the memory each
+// costs is printed by bench_hostilereplies.
+
+#include "cappsettings.h"
+#include "cdatafile.h"
+#include "gallerydownload.h"
+#include "httptestserver.h"
+#include "parserfixtures.h"
+#include "sanitizerslowdown.h"
+#include "script.h"
+#include "testsupport.h"
+#include "webrules.h"
+#include "webtestmain.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace {
+
+enum class HostilePath {
+    AmazonSearch, // a product search: an XML reply
+    AmazonDetail, // a product's details: an XML reply
+    ColnectList, // a collection list of an import
+    DetailPicture, // a picture of a detail result
+    GalleryTemplate, // the template file of an on-line gallery template
+};
+
+enum class HostileReply {
+    DeepNesting, // 30,000 nested elements
+    EntityExpansion, // a 100 KB entity referenced 10,000 times
+    ManyAttributes, // one element with 100,000 attributes
+    GzipBomb, // a compressed body of 16 MB of zeros, sent encoded
+    EndlessBody, // a body that never ends
+    SlowReply, // a byte at a time, never done within the wait
+    HugePicture, // a picture past the pixel limit of pictures from replies
+};
+
+// The waits and limits of the test: short, so that each case is quick.
+constexpr int kWaitMs = 1500;
+constexpr qint64 kBytes = 4 * 1024 * 1024;
+
+QByteArray deepNesting()
+{
+    return QByteArray("<a>").repeated(30000) + "x" + QByteArray("</a>").repeated(30000);
+}
+
+QByteArray entityExpansion()
+{
+    return "<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY e \"" + QByteArray(100000, 'x')
+        + "\">]><r><Item>" + QByteArray("&e;").repeated(10000) + "</Item></r>";
+}
+
+QByteArray manyAttributes()
+{
+    QByteArray xml = "<r><Item><name";
+    for (int i = 0; i < 100000; ++i)
+        xml += " a" + QByteArray::number(i) + "=\"" + QByteArray::number(i) + "\"";
+    return xml + ">found</name></Item></r>";
+}
+
+HttpTestServer::Reply hostileReply(HostileReply kind)
+{
+    HttpTestServer::Reply reply;
+    reply.contentType = "text/xml";
+    switch (kind) {
+    case HostileReply::DeepNesting:
+        reply.body = deepNesting();
+        break;
+    case HostileReply::EntityExpansion:
+        reply.body = entityExpansion();
+        break;
+    case HostileReply::ManyAttributes:
+        reply.body = manyAttributes();
+        break;
+    case HostileReply::GzipBomb:
+        // zlib, not gzip: what matters is the header that announces an
+        // encoding the request did not ask for.
+        reply.body = qCompress(QByteArray(16 * 1024 * 1024, '\0'), 9);
+        reply.contentEncoding = "gzip";
+        break;
+    case HostileReply::EndlessBody:
+        reply.body = QByteArray("<a>").repeated(20000);
+        reply.endless = true;
+        break;
+    case HostileReply::SlowReply:
+        reply.body = "<r><Item><name>slow</name></Item></r>";
+        reply.dripMs = 200;
+        break;
+    case HostileReply::HugePicture:
+        reply.body = testPng(64, 64);
+        reply.contentType = "image/png";
+        break;
+    }
+    return reply;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(HostilePath)
+Q_DECLARE_METATYPE(HostileReply)
+
+class TestHostileReplies : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase() { delete m_data; }
+    void init();
+    void cleanup();
+    void endsAsFailed_data();
+    void endsAsFailed();
+
+private:
+    // Starts the request of path for the reply at "/hostile"; failed and
+    // done become true when it has ended (failed when it failed).
+    void run(HostilePath path, bool *done, bool *failed);
+    Script *amazonHost();
+
+    TestSupport::KnHome m_home;
+    HttpTestServer m_server;
+    CAppSettings *m_settings = nullptr;
+    CDataFile *m_data = nullptr;
+    std::unique_ptr<QObject> m_owner; // what one case made
+};
+
+void TestHostileReplies::initTestCase()
+{
+    QVERIFY(m_server.start());
+    m_settings = new CAppSettings(this);
+    m_data = new CDataFile(nullptr, m_settings, false);
+}
+
+void TestHostileReplies::init()
+{
+    WebLimits::listWaitMs = kWaitMs;
+    WebLimits::downloadWaitMs = kWaitMs;
+    WebLimits::imageWaitMs = kWaitMs;
+    WebLimits::xmlReplyBytes = kBytes;
+    WebLimits::pageReplyBytes = kBytes;
+    WebLimits::pictureBytes = kBytes;
+    WebLimits::templateBytes = kBytes;
+    WebLimits::picturePixels = 1000;
+    m_owner = std::make_unique<QObject>();
+}
+
+void TestHostileReplies::cleanup()
+{
+    m_owner.reset();
+    WebLimits::reset();
+    m_server.clearRequests();
+}
+
+Script *TestHostileReplies::amazonHost()
+{
+    auto *host = new Script(m_data, m_owner.get());
+    const QString url = m_server.origin() + QStringLiteral("/hostile");
+    host->setScript(makeParser(
+        { { "Init", { "" } },
+          { "Amazon",
+            { "", QStringLiteral("ROdozo.setRequestAmazonCommon('%1')").arg(url),
+              QStringLiteral("ROdozo.setRequestAmazonDetail('%1')").arg(url) } },
+          { "ParserXml",
+            { "if (ROdozo.nameXml(0) === 'name') ROdozo.addData('name', ROdozo.currentData)",
+              "if (ROdozo.nameXml(0) === 'name') ROdozo.addData('Title', "
+              "ROdozo.currentData)" } } }));
+    return host;
+}
+
+void TestHostileReplies::run(HostilePath path, bool *done, bool *failed)
+{
+    const QString failure = QStringLiteral("The request failed");
+    switch (path) {
+    case HostilePath::AmazonSearch: {
+        Script *host = amazonHost();
+        connect(host, &Script::statusMes, m_owner.get(), [=](const QString &message) {
+            *failed = message == failure;
+            *done = true;
+        });
+        host->setNameAndCode(QStringLiteral("Title"), QString(), QStringLiteral("Amazon"),
+                             QString(), QStringLiteral("English"));
+        break;
+    }
+    case HostilePath::AmazonDetail: {
+        Script *host = amazonHost();
+        host->setTypeOperation(QStringLiteral("Amazon"));
+        connect(host, &Script::blockInterface, m_owner.get(), [=](bool blocked) {
+            if (blocked)
+                return;
+            *failed = host->detailFailed();
+            *done = true;
+        });
+        host->getDetailDataAmazon(QStringLiteral("B0"), QStringLiteral("ASIN"));
+        break;
+    }
+    case HostilePath::ColnectList: {
+        auto *host = new Script(m_data, m_owner.get());
+        host->setScript(makeParser(
+            { { "Init", { "" } },
+              { "Colnect",
+                { "", "", "ROdozo.setParserList(['listed'])", "", "",
+                  QStringLiteral("ROdozo.setRequest('%1/hostile')").arg(m_server.origin()) } } }));
+        connect(host, &Script::error, m_owner.get(), [=](const QString &message) {
+            *failed = message == failure;
+            *done = true;
+        });
+        host->setSyncColnect(QStringLiteral("Colnect"), QStringLiteral("Cat"),
+                             QStringLiteral("English"), QStringLiteral("me"), false);
+        break;
+    }
+    case HostilePath::DetailPicture:
+        // Synchronous: the call itself waits.
+        *failed = Script::getImagePixmap(m_server.origin() + QStringLiteral("/hostile")).isNull();
+        *done = true;
+        break;
+    case HostilePath::GalleryTemplate: {
+        auto *download = new GalleryDownload(kWaitMs, m_owner.get());
+        connect(download, &GalleryDownload::failed, m_owner.get(), [=] {
+            *failed = true;
+            *done = true;
+        });
+        connect(download, &GalleryDownload::finished, m_owner.get(), [=] { *done = true; });
+        download->start({}, m_server.url(QStringLiteral("/hostile")), m_home.path());
+        break;
+    }
+    }
+}
+
+void TestHostileReplies::endsAsFailed_data()
+{
+    QTest::addColumn<HostilePath>("path");
+    QTest::addColumn<HostileReply>("reply");
+    QTest::addColumn<bool>("fails");
+
+    using P = HostilePath;
+    using R = HostileReply;
+    const struct
+    {
+        const char *name;
+        P path;
+    } paths[] = {
+        { "search", P::AmazonSearch },
+        { "detail", P::AmazonDetail },
+        { "collection list", P::ColnectList },
+        { "detail picture", P::DetailPicture },
+        { "gallery template", P::GalleryTemplate },
+    };
+    for (const auto &path : paths) {
+        const bool xml = path.path == P::AmazonSearch || path.path == P::AmazonDetail;
+        if (xml) {
+            QTest::addRow("%s: 30,000 levels deep", path.name)
+                << path.path << R::DeepNesting << true;
+            QTest::addRow("%s: entity referenced 10,000 times", path.name)
+                << path.path << R::EntityExpansion << true;
+            // Well formed and within the byte limit: read, and quickly.
+            QTest::addRow("%s: 100,000 attributes", path.name)
+                << path.path << R::ManyAttributes << false;
+        }
+        QTest::addRow("%s: gzip bomb", path.name) << path.path << R::GzipBomb << true;
+        QTest::addRow("%s: endless body", path.name) << path.path << R::EndlessBody << true;
+        QTest::addRow("%s: slow reply", path.name) << path.path << R::SlowReply << true;
+    }
+    QTest::newRow("detail picture: past the pixel limit")
+        << P::DetailPicture << R::HugePicture << true;
+}
+
+void TestHostileReplies::endsAsFailed()
+{
+    QFETCH(HostilePath, path);
+    QFETCH(HostileReply, reply);
+    QFETCH(bool, fails);
+    m_server.setReply("/hostile", hostileReply(reply));
+    bool done = false;
+    bool failed = false;
+    QElapsedTimer clock;
+    clock.start();
+    run(path, &done, &failed);
+    const int within = (kWaitMs + 1000) * TestSupport::sanitizerSlowdown;
+    QTRY_VERIFY_WITH_TIMEOUT(done, within);
+    QVERIFY2(clock.elapsed() < within, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(failed, fails);
+    QCOMPARE(m_server.count("/hostile"), 1);
+}
+
+KN_WEB_TEST_MAIN(TestHostileReplies)
+#include "tst_hostilereplies.moc"
