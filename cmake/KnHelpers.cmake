@@ -79,6 +79,9 @@ endif()
 add_library(kn_test_pch STATIC ${PROJECT_SOURCE_DIR}/tests/support/testpch.cpp)
 target_link_libraries(kn_test_pch PUBLIC Qt5::Test Qt5::Network Qt5::Widgets Qt5::Gui Qt5::Core)
 kn_apply_defaults(kn_test_pch)
+# The code under test is optimised in its library; a test's own code is
+# compiled for debugging, which costs a quarter less.
+target_compile_options(kn_test_pch PRIVATE -Og)
 if(NOT KN_FUZZ)
     target_precompile_headers(kn_test_pch PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/testpch.h)
 endif()
@@ -93,6 +96,7 @@ function(kn_add_test name)
     target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} kn_test_support
         Qt5::Test Qt5::Network Qt5::Widgets Qt5::Gui Qt5::Core)
     kn_apply_defaults(${name})
+    target_compile_options(${name} PRIVATE -Og)
     if(NOT KN_FUZZ)
         target_precompile_headers(${name} REUSE_FROM kn_test_pch)
         set_source_files_properties(
