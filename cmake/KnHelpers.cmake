@@ -74,6 +74,17 @@ if(KN_TEST_TIMEOUT_FACTOR GREATER 1)
     list(APPEND KN_SANITIZER_TEST_ENV "QTEST_FUNCTION_TIMEOUT=${KN_FUNCTION_TIMEOUT_MS}")
 endif()
 
+# The tests' moc runs through a wrapper that leaves out the system's include
+# folders (see kn_moc.sh.in): a test's class needs nothing from them, and
+# following every include into Qt's headers cost moc nearly all its time.
+# (The libraries' moc reads Qt's headers: whether an argument type is a
+# registered meta type, QWidget * for one, is known only from them.)
+get_target_property(KN_REAL_MOC Qt5::moc IMPORTED_LOCATION)
+set(KN_TEST_MOC ${CMAKE_BINARY_DIR}/kn_moc.sh)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/kn_moc.sh.in ${KN_TEST_MOC} @ONLY
+    FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+        WORLD_READ WORLD_EXECUTE)
+
 # Tests share one precompiled header, built once; the moc output of a test
 # (usually empty: a test includes its own) is compiled without it.
 add_library(kn_test_pch STATIC ${PROJECT_SOURCE_DIR}/tests/support/testpch.cpp)
@@ -97,6 +108,7 @@ function(kn_add_test name)
         Qt5::Test Qt5::Network Qt5::Widgets Qt5::Gui Qt5::Core)
     kn_apply_defaults(${name})
     target_compile_options(${name} PRIVATE -Og)
+    set_target_properties(${name} PROPERTIES AUTOMOC_EXECUTABLE ${KN_TEST_MOC})
     if(NOT KN_FUZZ)
         target_precompile_headers(${name} REUSE_FROM kn_test_pch)
         set_source_files_properties(
