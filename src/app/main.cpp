@@ -1,10 +1,6 @@
-#include "cardlistrendering.h"
-#include "citempreview.h"
-#include "cvirerezuz.h"
 #include "kn.h"
-#include "previewwiring.h"
+#include "shellinstall.h"
 #include "startup.h"
-#include "templatecommands.h"
 
 #include <QApplication>
 #include <QByteArray>
@@ -35,19 +31,6 @@ int main(int argc, char *argv[])
     QApplication app(qtArgc, qtArgv.data());
     Startup::Options options;
     options.startFile = split.startFile;
-    options.shown = [](KN *window) {
-        CVirerezuz *workspace = window->workspace();
-        TemplateCommands::install(*workspace);
-        // The cards of the record list, drawn by the report engine.
-        CardListRendering::install(workspace->listWidget(), workspace->storage());
-        // The item preview: placed by the workspace, wired to the record
-        // views and the database commands by the preview library.
-        auto *preview = new CItemPreview(workspace->dataFile(), workspace->settings());
-        preview->pauseAutosave = [workspace] { workspace->stopTmr(); };
-        preview->resumeAutosave = [workspace] { workspace->startTmr(); };
-        workspace->setItemPreview(preview);
-        PreviewWiring::install(preview, workspace->viewCommands(),
-                               workspace->databaseCommands()->hooks());
-    };
+    options.shown = [](KN *window) { ShellInstall::install(window); };
     return Startup::run(options);
 }
