@@ -273,6 +273,8 @@ void CTab::buildFilePage(AweasomePushButton *templA)
     m_pCardsScaleAction->setIconScale(0.8);
     m_pLayoutManagerAction = new AweasomeAction(m_dMenuItemScale, ShellGlyph::cogs,
                                                 t("Manager") + gap, itemFont, this);
+    m_pLayoutMenuAction = new AweasomeAction(m_dMenuItemScale, ShellGlyph::columns,
+                                             t("Layout") + gap, itemFont, this);
 
     m_pPasswordButton = copyButton(templA, t("Password"), ShellGlyph::unlockalt);
     m_pPasswordButton->resize(60, kRibbonHeight);

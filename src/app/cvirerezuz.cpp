@@ -11,6 +11,9 @@
 #include "cstatuswidget.h"
 #include "cstorage.h"
 #include "cstoragesettings.h"
+#include "boxlayoutcolor.h"
+#include "cdatagrid.h"
+#include "clistwidget.h"
 #include "ctab.h"
 #include "dialogprompts.h"
 #include "filehelpers.h"
@@ -20,7 +23,9 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QIcon>
 #include <QNetworkAccessManager>
+#include <QPushButton>
 #include <QScreen>
 #include <QMetaObject>
 #include <QTimer>
@@ -44,6 +49,7 @@ CVirerezuz::CVirerezuz(QWidget *parent)
     createServices();
 
     m_pTab = new CTab(m_pDataFile, this);
+    createSeriesAndLogoButtons();
     updateKnTitle();
     updateKnTitle();
     m_pAddOnManager = new QNetworkAccessManager(this);
@@ -66,6 +72,9 @@ CVirerezuz::CVirerezuz(QWidget *parent)
 
     wireRibbon();
     selectSavedStyleAndLayout();
+    // The Details popup holds the layout manager from the start; the styles
+    // follow each composition of the preview.
+    OnUpdateTemplatesSet();
     initDocuments();
     wireItemCommands();
     // The record views exist only now: the saved theme styles them too (the
@@ -105,6 +114,33 @@ void CVirerezuz::createServices()
     m_pAutoSaveTimer = new QTimer(this);
     connect(m_pAutoSaveTimer, &QTimer::timeout, this, &CVirerezuz::OnSaveAfterClosing);
     startTmr();
+}
+
+void CVirerezuz::createSeriesAndLogoButtons()
+{
+    const QString images = m_pSettings->imagesPath;
+    m_pSeriesButton = new QToolButton(this);
+    m_pSeriesButton->setObjectName(QStringLiteral("seriesButton"));
+    m_pSeriesButton->setText(StaticTranslate::t(QStringLiteral("Series")));
+    m_pSeriesButton->resize(80, 55);
+    m_pSeriesButton->setIcon(QIcon(images + QStringLiteral("badds.png")));
+    m_pSeriesButton->setIconSize(QSize(32, 32));
+    m_pSeriesButton->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    m_pSeriesButton->setEnabled(false);
+    // It makes items from the selected one: it sits with the other commands
+    // on many items, on the ribbon's database page.
+    if (m_pTab && m_pTab->m_pLayoutSome)
+        m_pTab->m_pLayoutSome->addWidget(static_cast<QWidget *>(m_pSeriesButton));
+
+    m_pLogoButton = new QPushButton(this);
+    m_pLogoButton->setObjectName(QStringLiteral("logoButton"));
+    m_pLogoButton->resize(88, 44);
+    m_pLogoButton->setStyleSheet(
+        QStringLiteral("QWidget, QPushButton { background:transparent; border-image: url(") + images
+        + QStringLiteral("logo1.png); }                          QPushButton:hover { "
+                         "border-image: url(")
+        + images + QStringLiteral("logo1h.png); }"));
+    m_pLogoButton->hide();
 }
 
 void CVirerezuz::copyFirstRunData()
@@ -302,7 +338,15 @@ void CVirerezuz::updateControlStatus(bool isSelectedGrid, bool)
     setListEnabled(tab->m_pLayoutList, !empty);
     setListEnabled(tab->m_pStyleList, !empty);
 
-    setButtonEnabled(tab->m_pPrintButton, isSelectedGrid);
+    // Print waits for the reports: it stays disabled until they are built.
+    setButtonEnabled(tab->m_pPrintButton, false);
+    // The series generator starts from the selected item.
+    bool selected = isSelectedGrid;
+    if (!selected && m_pListWidget && m_pListWidget->grid
+        && m_pListWidget->grid->selectionModel())
+        selected = m_pListWidget->grid->selectionModel()->hasSelection();
+    if (m_pSeriesButton)
+        m_pSeriesButton->setEnabled(selected && !empty);
 
     tab->m_pFilterButton->setChecked(m_pDataFile->activeFilter != 0);
     tab->m_pTagsButton->setChecked(m_pDataFile->doc.tagsFilterOn);

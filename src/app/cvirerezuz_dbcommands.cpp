@@ -72,6 +72,9 @@ DatabaseCommands *CVirerezuz::databaseCommands()
         };
         hooks.rebuildThumbnails = [this](bool newIds) { addThumbToCash(newIds); };
         hooks.rebuildEntryDialog = [this] { rebuildEntryDialog(); };
+        // "Localize to Current Language ?" of the database settings; the
+        // command asks once more before it translates.
+        hooks.localize = [this] { OnLocalize(); };
         hooks.loadDocument = [this] { return loadDocument(true); };
         hooks.refillSortLists = [this] {
             if (m_pViewCommands)

@@ -121,8 +121,6 @@ void CVirerezuz::initDocuments()
         if (tab->m_pBackupManagerButton)
             connect(tab->m_pBackupManagerButton, &QAbstractButton::clicked, this,
                     &CVirerezuz::OnBackupManager);
-        if (tab->m_pSaveAsAction)
-            connect(tab->m_pSaveAsAction, &QAction::triggered, this, [this] { OnSaveCopy(); });
     }
 }
 
@@ -462,6 +460,13 @@ void CVirerezuz::restoreViewState()
     // The preview's Layout menu for the database, with its current layout.
     if (m_pItemPreview)
         QMetaObject::invokeMethod(m_pItemPreview, "loadMenuTemplates");
+    // The preview page the database was saved with: details unless it says
+    // statistics. Autosave stays paused until the open has finished.
+    const QString page = props[QStringLiteral("details")];
+    if (page.isEmpty() || page == QLatin1String("Details"))
+        showPreviewPage(false);
+    else if (page == QLatin1String("Stat"))
+        showPreviewPage(true);
     db->modified = false;
 }
 
