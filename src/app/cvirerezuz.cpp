@@ -12,6 +12,9 @@
 #include "cstorage.h"
 #include "cstoragesettings.h"
 #include "boxlayoutcolor.h"
+#include "aweasomeaction.h"
+#include "aweasomedoublebuttonvertical.h"
+#include "aweasomepopupmenucolumnar.h"
 #include "cdatagrid.h"
 #include "clistwidget.h"
 #include "ctab.h"
@@ -23,6 +26,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QAction>
 #include <QIcon>
 #include <QNetworkAccessManager>
 #include <QPushButton>
@@ -77,6 +81,7 @@ CVirerezuz::CVirerezuz(QWidget *parent)
     OnUpdateTemplatesSet();
     initDocuments();
     wireItemCommands();
+    disableCommandsNotBuilt();
     // The record views exist only now: the saved theme styles them too (the
     // grid's rows and header would keep the unstyled colours otherwise).
     initStyle();
@@ -141,6 +146,43 @@ void CVirerezuz::createSeriesAndLogoButtons()
                          "border-image: url(")
         + images + QStringLiteral("logo1h.png); }"));
     m_pLogoButton->hide();
+}
+
+void CVirerezuz::disableCommandsNotBuilt()
+{
+    CTab *tab = m_pTab;
+    if (!tab)
+        return;
+    const auto off = [](QObject *control) {
+        if (auto *action = qobject_cast<QAction *>(control))
+            action->setEnabled(false);
+        else if (auto *widget = qobject_cast<QWidget *>(control))
+            widget->setEnabled(false);
+    };
+    // Reports and printing.
+    off(tab->m_pPrintButton);
+    for (AweasomeAction *entry : tab->m_pReportList->getAlignMenu()->getAweasomeActions())
+        off(entry);
+    // Cards: the card designs' popup with its manager and scale entries.
+    if (tab->m_pCardsDouble)
+        off(tab->m_pCardsDouble->getButtonTwo());
+    off(tab->m_pCardsManagerAction);
+    off(tab->m_pCardsScaleAction);
+    // Statistics: the manager and the refresh of the statistics panel.
+    off(tab->m_pStatManagerAction);
+    off(tab->m_pRefreshButton);
+    // Colnect and Dropbox.
+    off(tab->m_pImportColnectAction);
+    off(tab->m_pSyncColnectAction);
+    off(tab->m_pImportDropboxAction);
+    off(tab->m_pSendDropboxAction);
+    // Web import.
+    off(m_pAddWebButton);
+    // Updates: enabled once the update commands are installed.
+    if (!m_checkForUpdates)
+        off(tab->m_pCheckUpdatesButton);
+    if (!m_updateAddOns)
+        off(tab->m_pUpdateScriptsButton);
 }
 
 void CVirerezuz::copyFirstRunData()
@@ -312,7 +354,8 @@ void CVirerezuz::updateControlStatus(bool isSelectedGrid, bool)
             list->setEnabled(enabled);
     };
     setButtonEnabled(m_pAddButton, !empty);
-    setButtonEnabled(m_pAddWebButton, !empty);
+    // Adding from the web waits for the web import.
+    setButtonEnabled(m_pAddWebButton, false);
     setEnabled(tab->m_pPageHome, !empty);
     setEnabled(tab->m_pSaveButton, !empty);
     setListEnabled(tab->m_pSaveAsList, !empty);

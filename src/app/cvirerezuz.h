@@ -225,12 +225,9 @@ public:
     // of the ribbon run what is installed with setUpdateCommands.
     void setItemCommands(WorkspaceItemCommands *commands) { m_itemCommands = commands; }
     WorkspaceItemCommands *itemCommands() const { return m_itemCommands; }
+    // The ribbon's two update buttons are enabled once these are installed.
     void setUpdateCommands(std::function<void(bool silent)> checkForUpdates,
-                           std::function<void(bool forced)> updateAddOns)
-    {
-        m_checkForUpdates = std::move(checkForUpdates);
-        m_updateAddOns = std::move(updateAddOns);
-    }
+                           std::function<void(bool forced)> updateAddOns);
     // The item shortcuts of the workspace (Ctrl+N, Ctrl+Shift+N, Alt+Ctrl+N,
     // Delete, Backspace, Alt then A); true when the key ran a command. The
     // record views hand their keys here first.
@@ -548,6 +545,10 @@ private:
     QToolButton *m_pSeriesButton = nullptr;
     QPushButton *m_pLogoButton = nullptr;
     void createSeriesAndLogoButtons();
+    // Disables the controls whose commands wait for subsystems not built
+    // yet (reports, cards, statistics, web import, Colnect, Dropbox,
+    // updates), so that none is enabled and dead.
+    void disableCommandsNotBuilt();
     // Shows the preview's details or statistics page and sets the ribbon's
     // three view buttons; the slots add the stored key, the modified mark
     // and autosave.

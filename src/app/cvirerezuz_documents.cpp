@@ -289,6 +289,7 @@ bool CVirerezuz::runDatabaseManager()
         connect(m_pDbManagerButton, &QAbstractButton::clicked, page, &COpenFileDlg::OnBckManager);
     }
     if (m_pHelpButton) {
+        disconnect(m_pHelpButton, &QAbstractButton::clicked, this, &CVirerezuz::OnManual);
         disconnect(m_pHelpButton, &QAbstractButton::clicked, page, nullptr);
         connect(m_pHelpButton, &QAbstractButton::clicked, page, &COpenFileDlg::onHelp);
     }
