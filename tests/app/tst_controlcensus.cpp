@@ -598,6 +598,8 @@ void TstControlCensus::everyControlLeadsToACommand()
             manager->close();
         },
         [](QWidget *modal) { return qobject_cast<COpenFileDlgWin *>(modal) != nullptr; });
+    // Nothing to save first: the page comes up at once.
+    m_shell.db->modified = false;
     ws->m_pOpenButton->click();
     QTRY_VERIFY(!barLog.isEmpty());
 
