@@ -106,6 +106,14 @@ bool isPopup(QWidget *widget)
         && (qobject_cast<QMenu *>(widget) || qobject_cast<AweasomePopupMenuColumnar *>(widget));
 }
 
+// Any other window that closes when the user clicks elsewhere (a zoom
+// slider's popup).
+bool isOtherPopup(QWidget *widget)
+{
+    return widget && widget->isVisible() && widget->isWindow()
+        && widget->windowType() == Qt::Popup && !isPopup(widget);
+}
+
 QList<QWidget *> visiblePopups()
 {
     QList<QWidget *> popups;
@@ -121,7 +129,10 @@ QList<QWidget *> visiblePopups()
 void closePopups()
 {
     for (int i = 0; i < 5; ++i) {
-        const QList<QWidget *> popups = visiblePopups();
+        QList<QWidget *> popups = visiblePopups();
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (isOtherPopup(widget))
+                popups << widget;
         if (popups.isEmpty())
             return;
         for (QWidget *popup : popups)
@@ -483,12 +494,19 @@ void TstControlCensus::walk(const Container &container)
         }
         QString what;
         bool effect = pressAndLook(container, control, &what);
-        if (!effect && i > 0) {
-            // A choice that is already made (the page shown, the theme in
-            // use) changes nothing: make another choice first.
-            QString other;
-            pressAndLook(container, container.controls().value(i - 1), &other);
-            effect = pressAndLook(container, container.controls().value(i), &what);
+        // A choice that is already made (the page shown, the theme in use,
+        // the tree expanded) changes nothing: make a neighbouring choice
+        // first.
+        for (int other : { i - 1, i + 1 }) {
+            if (effect)
+                break;
+            QObject *neighbour = container.controls().value(other);
+            QObject *again = container.controls().value(i);
+            if (!neighbour || !again)
+                continue;
+            QString ignored;
+            pressAndLook(container, neighbour, &ignored);
+            effect = pressAndLook(container, again, &what);
         }
         m_log << name + QStringLiteral(": ") + (effect ? what : QStringLiteral("nothing"));
         if (!effect)
@@ -629,7 +647,8 @@ void TstControlCensus::everyControlLeadsToACommand()
         bool skip = false;
         for (QObject *up = action->parent(); up && !skip; up = up->parent())
             skip = qobject_cast<QLineEdit *>(up) || qobject_cast<CEntryDlgWin *>(up)
-                || qobject_cast<COpenFileDlgWin *>(up);
+                || qobject_cast<COpenFileDlgWin *>(up) || up->inherits("QWebEnginePage")
+                || up->inherits("QWebEngineView") || up->inherits("QTextEdit");
         if (!skip)
             m_failures << describe(action) + QStringLiteral(" is enabled but in nothing a user opens");
     }
