@@ -297,9 +297,13 @@ QList<QObject *> TstControlCensus::buttonsUnder(QWidget *widget) const
     QList<QObject *> controls;
     if (!widget)
         return controls;
-    for (QAbstractButton *button : widget->findChildren<QAbstractButton *>())
+    for (QAbstractButton *button : widget->findChildren<QAbstractButton *>()) {
+        // A line edit's own clear button is part of the edit, not a command.
+        if (qobject_cast<QLineEdit *>(button->parentWidget()))
+            continue;
         if (button->isVisibleTo(widget) || !button->isHidden())
             controls << button;
+    }
     return controls;
 }
 
