@@ -377,7 +377,11 @@ void TstWorkspaceControls::databaseSettingsLocalizeTranslatesTheFields()
     const QString file = m_home->filePath(QStringLiteral("languages/testish.lng"));
     QVERIFY(TestSupport::writeFile(m_home->filePath(QStringLiteral("languages/lang.cfg")),
                                    "English,english.lng\nTestish,testish.lng\n"));
-    QVERIFY(TestSupport::writeFile(file, "TITLE##TITEL\nNUM##NUMMER\n"));
+    // Language files are UTF-16 with a byte-order mark.
+    const QString pairs = QStringLiteral("TITLE##TITEL\nNUM##NUMMER\n");
+    QByteArray bytes("\xff\xfe", 2);
+    bytes.append(reinterpret_cast<const char *>(pairs.utf16()), pairs.size() * 2);
+    QVERIFY(TestSupport::writeFile(file, bytes));
     StaticTranslate::setLang(file);
     QCOMPARE(StaticTranslate::t(QStringLiteral("TITLE")), QStringLiteral("TITEL"));
     m_shell->ws->settings()->language = QStringLiteral("Testish");
