@@ -390,10 +390,8 @@ bool TstControlCensus::pressAndLook(const Container &container, QObject *control
     const Snapshot before = snapshot(control);
     const int urls = m_urls.size();
     const int modals = m_modals.size();
-    m_closeModals = true;
     const bool pressed = press(control, popup);
     QTest::qWait(120);
-    m_closeModals = false;
     if (!pressed) {
         *what = QStringLiteral("could not be pressed");
         return false;
@@ -591,11 +589,17 @@ void TstControlCensus::everyControlLeadsToACommand()
     for (const Container &container : containers)
         m_containerNames.insert(container.name);
 
+    // While the walk runs, every window a press opens is closed; so is one
+    // that comes later than the press.
+    m_closeModals = true;
     for (const Container &container : containers) {
         walk(container);
         while (!m_pending.isEmpty())
             walk(m_pending.takeFirst());
     }
+    m_closeModals = false;
+    closePopups();
+    QTest::qWait(100);
 
     // The database-manager bar shows while the manager page runs.
     QStringList barLog;
