@@ -158,7 +158,11 @@ void CVirerezuz::connectContextMenus()
             if (present)
                 connect(entry, &QAction::triggered, this,
                         [this, name] { QMetaObject::invokeMethod(this, name.constData()); });
-            entry->setEnabled(present);
+            // The statistics of the selected or visible items show on the
+            // statistics panel, which waits for the statistics.
+            const bool waiting = slot == QLatin1String("OnCalcSelectedItemsStat")
+                || slot == QLatin1String("OnCalcVisibleItemsStat");
+            entry->setEnabled(present && !waiting);
         }
     }
     if (!m_pFieldListMenu) {

@@ -277,6 +277,10 @@ QMap<QObject *, QString> TstControlCensus::waitingControls() const
         waiting.insert(menu->entry(QStringLiteral("OnSaveHTMLItem")), reports);
         waiting.insert(menu->entry(QStringLiteral("OnStampIdentification")),
                        QStringLiteral("web import"));
+        waiting.insert(menu->entry(QStringLiteral("OnCalcSelectedItemsStat")),
+                       QStringLiteral("statistics"));
+        waiting.insert(menu->entry(QStringLiteral("OnCalcVisibleItemsStat")),
+                       QStringLiteral("statistics"));
     }
     waiting.remove(nullptr);
     return waiting;
