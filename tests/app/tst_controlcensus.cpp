@@ -19,6 +19,9 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPainter>
+#include <QPushButton>
+#include <QToolButton>
+#include "cappstyle.h"
 #include <QLineEdit>
 #include <QMenu>
 #include <QMetaMethod>

@@ -10,6 +10,8 @@
 #include "ccategorylist.h"
 #include "cdbstructuredlg.h"
 #include "cdbstructuredlgwin.h"
+#include "centrydlg.h"
+#include "centrydlg.h"
 #include "centrydlgwin.h"
 #include "cinfodlg.h"
 #include "cinfodlgwin.h"
@@ -22,6 +24,8 @@
 #include "statictranslate.h"
 
 #include <QFileDialog>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QMenu>
 #include <QToolButton>
 #include <QtTest>
@@ -138,7 +142,7 @@ void TstWorkspaceControls::saveTemplateWritesATemplateBesideTheDatabase()
         [target](QWidget *modal) {
             auto *dialog = static_cast<QFileDialog *>(modal);
             dialog->selectFile(target);
-            dialog->accept();
+            QMetaObject::invokeMethod(dialog, "accept");
         },
         [](QWidget *modal) { return qobject_cast<QFileDialog *>(modal) != nullptr; });
     ws->m_pFileButton->click();
@@ -368,7 +372,7 @@ void TstWorkspaceControls::preferencesOkFollowsThroughThePanels()
     CEntryDlgWin *entry = EntryCommands::entryWindow(*ws);
     QVERIFY(entry);
     QVERIFY(entry->isAncestorOf(preview->fastEditWidget())
-            || preview->fastEditWidget() == entry->mainWidget);
+            || preview->fastEditWidget() == static_cast<QWidget *>(entry->mainWidget.data()));
 }
 
 // "Localize to Current Language ?" in the database settings did nothing.
