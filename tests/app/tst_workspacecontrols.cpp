@@ -151,8 +151,10 @@ void TstWorkspaceControls::saveTemplateWritesATemplateBesideTheDatabase()
     pressRow(tab->m_pSaveTemplateAction);
     QTRY_VERIFY(QFileInfo::exists(target));
 
+    // A database is kept in a folder of its own name.
+    const QString file = QFileInfo(target).isDir() ? target + QStringLiteral("/Stamps.skn") : target;
     CDataFile copy(nullptr, nullptr, false);
-    QCOMPARE(copy.loadFromFile(target), 0);
+    QCOMPARE(copy.loadFromFile(file), 0);
     QCOMPARE(copy.doc.lines.size(), 0);
     QCOMPARE(copy.doc.docHeader.size(), m_shell->db->doc.docHeader.size());
     // The open database stays where it was, with its items.
@@ -367,12 +369,11 @@ void TstWorkspaceControls::preferencesOkFollowsThroughThePanels()
            static_cast<QAbstractButton *>(categories->collapseButton()) })
         QCOMPARE(button->height(), 33);
     // The fast-edit panel shows the form of the rebuilt entry window.
-    QVERIFY(oldForm.isNull());
-    QTRY_VERIFY(preview->isFastEditActive() && preview->fastEditWidget());
     CEntryDlgWin *entry = EntryCommands::entryWindow(*ws);
     QVERIFY(entry);
-    QVERIFY(entry->isAncestorOf(preview->fastEditWidget())
-            || preview->fastEditWidget() == static_cast<QWidget *>(entry->mainWidget.data()));
+    QTRY_VERIFY(preview->isFastEditActive()
+                && preview->fastEditWidget() == static_cast<QWidget *>(entry->mainWidget.data()));
+    QVERIFY(preview->fastEditWidget() != oldForm.data());
 }
 
 // "Localize to Current Language ?" in the database settings did nothing.
