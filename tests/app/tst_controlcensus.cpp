@@ -239,6 +239,15 @@ void TstControlCensus::initTestCase()
             m_modals << QString::fromLatin1(modal->metaObject()->className()) + QLatin1Char(' ')
                     + modal->windowTitle();
             modal->close();
+            return;
+        }
+        // The database page runs inside the workspace, not as a window.
+        if (m_shell.ws) {
+            auto *page = m_shell.ws->findChild<COpenFileDlgWin *>();
+            if (page && page->isVisible()) {
+                m_modals << QStringLiteral("database page");
+                page->close();
+            }
         }
     });
     m_modalCloser.start();
@@ -341,8 +350,8 @@ TstControlCensus::Snapshot TstControlCensus::snapshot(QObject *pressed) const
     // mouse having passed.
     m_shell.ws->leaveEvent();
     shot.window = window->grab().toImage();
-    QWidget *widget = qobject_cast<QWidget *>(pressed);
-    if (auto *action = qobject_cast<AweasomeAction *>(pressed))
+    QWidget *widget = pressed ? qobject_cast<QWidget *>(pressed) : nullptr;
+    if (auto *action = pressed ? qobject_cast<AweasomeAction *>(pressed) : nullptr)
         widget = action->getWidget();
     if (widget && widget->window() == window && widget->isVisible()) {
         // The pressed control's own look (checked, pressed) is not an effect.
@@ -397,13 +406,16 @@ bool TstControlCensus::pressAndLook(const Container &container, QObject *control
     const Snapshot before = snapshot(control);
     const int urls = m_urls.size();
     const int modals = m_modals.size();
+    // A press may rebuild the popup it came from, the control with it.
+    QPointer<QObject> guard(control);
+    const QString controlName = describe(control);
     const bool pressed = press(control, popup);
-    QTest::qWait(120);
+    QTest::qWait(80);
     if (!pressed) {
         *what = QStringLiteral("could not be pressed");
         return false;
     }
-    const Snapshot after = snapshot(control);
+    const Snapshot after = snapshot(guard.data());
     QStringList seen;
     if (m_urls.size() > urls)
         seen << QStringLiteral("address ") + m_urls.last().toString();
@@ -418,11 +430,11 @@ bool TstControlCensus::pressAndLook(const Container &container, QObject *control
         seen << QStringLiteral("view");
     // A popup a control opened is a container of its own.
     for (QWidget *shown : visiblePopups()) {
-        const QString name = container.name + QStringLiteral(" > ") + describe(control);
+        const QString name = container.name + QStringLiteral(" > ") + controlName;
         if (m_containerNames.contains(name))
             continue;
         m_containerNames.insert(name);
-        QPointer<QObject> opener(control);
+        QPointer<QObject> opener(guard.data());
         const Container parent = container;
         QPointer<QWidget> menu(shown);
         m_pending.append({ name,
@@ -518,6 +530,7 @@ void TstControlCensus::walk(const Container &container)
             effect = pressAndLook(container, again, &what);
         }
         m_log << name + QStringLiteral(": ") + (effect ? what : QStringLiteral("nothing"));
+        qInfo().noquote() << m_log.last();
         if (!effect)
             m_failures << name + QStringLiteral(" left nothing a user sees (") + what
                     + QLatin1Char(')');
@@ -610,8 +623,14 @@ void TstControlCensus::everyControlLeadsToACommand()
 
     // The database-manager bar shows while the manager page runs.
     QStringList barLog;
-    ModalTest::whenModal(
-        [this, ws, &barLog](QWidget *manager) {
+    QTimer barCheck;
+    barCheck.setInterval(20);
+    connect(&barCheck, &QTimer::timeout, this, [this, ws, &barLog, &barCheck] {
+        auto *manager = ws->findChild<COpenFileDlgWin *>();
+        if (!manager || !manager->isVisible() || QApplication::activeModalWidget())
+            return;
+        barCheck.stop();
+        {
             const QMap<QObject *, QString> waiting = waitingControls();
             for (QObject *control : buttonsUnder(ws->databaseManagerTopBar())) {
                 m_reached.insert(control);
@@ -629,8 +648,9 @@ void TstControlCensus::everyControlLeadsToACommand()
                 barLog << name;
             }
             manager->close();
-        },
-        [](QWidget *modal) { return qobject_cast<COpenFileDlgWin *>(modal) != nullptr; });
+        }
+    });
+    barCheck.start();
     // Nothing to save first: the page comes up at once.
     m_shell.db->modified = false;
     ws->m_pOpenButton->click();
@@ -676,7 +696,6 @@ void TstControlCensus::everyControlLeadsToACommand()
                     + it.value();
     }
 
-    qInfo().noquote() << m_log.join(QLatin1Char('\n'));
     QVERIFY2(m_failures.isEmpty(), qPrintable(m_failures.join(QLatin1Char('\n'))));
     // The walk saw the popups the issue found empty or unreachable.
     QVERIFY(m_reached.contains(tab->m_pSaveTemplateAction));
@@ -684,5 +703,16 @@ void TstControlCensus::everyControlLeadsToACommand()
     QVERIFY(m_reached.contains(ws->seriesButton()));
 }
 
-QTEST_MAIN(TstControlCensus)
+int main(int argc, char *argv[])
+{
+    // The walk presses a few hundred controls: more than QtTest's five
+    // minutes a function.
+    qputenv("QTEST_FUNCTION_TIMEOUT", "1500000");
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TstControlCensus test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_controlcensus.moc"
