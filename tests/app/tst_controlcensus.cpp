@@ -198,7 +198,7 @@ private:
     bool press(QObject *control, QWidget *popup);
     // Presses the control in its open container; true when something a
     // user sees happened.
-    bool pressAndLook(const Container &container, QObject *control, QString *what);
+    bool pressAndLook(const Container &container, int index, QString *what);
     void walk(const Container &container);
     QList<QObject *> buttonsUnder(QWidget *widget) const;
     QMap<QObject *, QString> waitingControls() const;
@@ -215,6 +215,7 @@ private:
     QStringList m_log;
     QList<Container> m_pending;
     QSet<QString> m_containerNames;
+    QSet<QWidget *> m_popupsSeen;
 };
 
 void TstControlCensus::initTestCase()
@@ -397,11 +398,18 @@ bool TstControlCensus::press(QObject *control, QWidget *popup)
     return false;
 }
 
-bool TstControlCensus::pressAndLook(const Container &container, QObject *control, QString *what)
+bool TstControlCensus::pressAndLook(const Container &container, int index, QString *what)
 {
     closePopups();
     QWidget *popup = container.open();
     QTest::qWait(30);
+    // Opening may rebuild the container (the column menu is made anew for
+    // the column pressed): the control is looked up once it is open.
+    QObject *control = container.controls().value(index);
+    if (!control) {
+        *what = QStringLiteral("gone when its container opened");
+        return false;
+    }
     m_shell.db->modified = false;
     const Snapshot before = snapshot(control);
     const int urls = m_urls.size();
@@ -431,8 +439,10 @@ bool TstControlCensus::pressAndLook(const Container &container, QObject *control
     // A popup a control opened is a container of its own.
     for (QWidget *shown : visiblePopups()) {
         const QString name = container.name + QStringLiteral(" > ") + controlName;
-        if (m_containerNames.contains(name))
+        // Each popup is walked once, from the first control found to open it.
+        if (shown == popup || m_popupsSeen.contains(shown) || m_containerNames.contains(name))
             continue;
+        m_popupsSeen.insert(shown);
         m_containerNames.insert(name);
         QPointer<QObject> opener(guard.data());
         const Container parent = container;
@@ -453,18 +463,18 @@ bool TstControlCensus::pressAndLook(const Container &container, QObject *control
                 QMenu *sub = entry->menu();
                 if (!sub)
                     continue;
+                if (m_popupsSeen.contains(sub))
+                    continue;
+                m_popupsSeen.insert(sub);
                 QPointer<QMenu> subMenu(sub);
                 const QString subName = name + QStringLiteral(" > ") + entry->text();
                 m_containerNames.insert(subName);
+                // Opened on its own where its parent opens.
                 m_pending.append({ subName,
-                                   [this, parent, opener, subMenu, menu]() -> QWidget * {
-                                       parent.open();
-                                       if (opener)
-                                           press(opener, nullptr);
-                                       QTest::qWait(150);
-                                       if (!subMenu || !menu)
+                                   [subMenu]() -> QWidget * {
+                                       if (!subMenu)
                                            return nullptr;
-                                       subMenu->popup(menu->mapToGlobal(QPoint(menu->width(), 0)));
+                                       subMenu->popup(QPoint(300, 300));
                                        QTest::qWait(50);
                                        return subMenu;
                                    },
@@ -514,20 +524,18 @@ void TstControlCensus::walk(const Container &container)
             continue;
         }
         QString what;
-        bool effect = pressAndLook(container, control, &what);
+        bool effect = pressAndLook(container, i, &what);
         // A choice that is already made (the page shown, the theme in use,
         // the tree expanded) changes nothing: make a neighbouring choice
         // first.
         for (int other : { i - 1, i + 1 }) {
             if (effect)
                 break;
-            QObject *neighbour = container.controls().value(other);
-            QObject *again = container.controls().value(i);
-            if (!neighbour || !again)
+            if (other < 0 || other >= container.controls().size())
                 continue;
             QString ignored;
-            pressAndLook(container, neighbour, &ignored);
-            effect = pressAndLook(container, again, &what);
+            pressAndLook(container, other, &ignored);
+            effect = pressAndLook(container, i, &what);
         }
         m_log << name + QStringLiteral(": ") + (effect ? what : QStringLiteral("nothing"));
         qInfo().noquote() << m_log.last();
@@ -560,6 +568,8 @@ void TstControlCensus::everyControlLeadsToACommand()
     QList<Container> containers;
     containers.append({ QStringLiteral("left bar"), noPopup,
                         [this, ws] { return buttonsUnder(ws->leftBar()); } });
+    containers.append({ QStringLiteral("category panel"), page(ws->m_pHomeButton),
+                        [this, ws] { return buttonsUnder(ws->categoryList()); } });
     const struct
     {
         const char *name;
@@ -577,8 +587,6 @@ void TstControlCensus::everyControlLeadsToACommand()
         containers.append({ QString::fromLatin1(entry.name), page(entry.button),
                             [this, label] { return buttonsUnder(label); } });
     }
-    containers.append({ QStringLiteral("category panel"), page(ws->m_pHomeButton),
-                        [this, ws] { return buttonsUnder(ws->categoryList()); } });
     // The item menu opens on a right click on a row, the column menu on a
     // right click on the header.
     CDataGrid *grid = m_shell.grid();
