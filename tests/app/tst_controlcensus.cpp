@@ -381,6 +381,12 @@ bool TstControlCensus::press(QObject *control, QWidget *popup)
     }
     if (auto *action = qobject_cast<QAction *>(control)) {
         auto *menu = qobject_cast<QMenu *>(popup);
+        if (menu && !menu->isVisible() && menu->menuAction() && action->isEnabled()) {
+            // A submenu shown on its own may not take a click: its entry is
+            // triggered as the click would.
+            action->trigger();
+            return true;
+        }
         if (!menu || !menu->isVisible())
             return false;
         const QRect rect = menu->actionGeometry(action);
@@ -438,7 +444,9 @@ bool TstControlCensus::pressAndLook(const Container &container, int index, QStri
         seen << QStringLiteral("view");
     // A popup a control opened is a container of its own.
     for (QWidget *shown : visiblePopups()) {
-        const QString name = container.name + QStringLiteral(" > ") + controlName;
+        // Controls without text (the carets) are told apart by their place.
+        const QString name = container.name + QStringLiteral(" > ") + controlName
+            + QStringLiteral(" [%1]").arg(index);
         // Each popup is walked once, from the first control found to open it.
         if (shown == popup || m_popupsSeen.contains(shown) || m_containerNames.contains(name))
             continue;
@@ -605,7 +613,13 @@ void TstControlCensus::everyControlLeadsToACommand()
           [ws, grid, page]() -> QWidget * {
               page(ws->m_pHomeButton)();
               QHeaderView *header = grid->horizontalHeader();
-              const QPoint at(header->sectionViewportPosition(0) + 5, header->height() / 2);
+              // The title column: its alignment shows in its text.
+              int title = 0;
+              for (int k = 0; k < grid->model()->columnCount(); ++k)
+                  if (grid->model()->headerData(k, Qt::Horizontal).toString()
+                      == QLatin1String("TITLE"))
+                      title = k;
+              const QPoint at(header->sectionViewportPosition(title) + 5, header->height() / 2);
               QTest::mousePress(header->viewport(), Qt::RightButton, Qt::NoModifier, at);
               QTest::qWait(150);
               return ws->columnPopup() && ws->columnPopup()->isVisible() ? ws->columnPopup()
@@ -682,6 +696,10 @@ void TstControlCensus::everyControlLeadsToACommand()
         if (m_reached.contains(action) || waiting.contains(action) || !action->isEnabled()
             || action->isSeparator() || !action->isVisible())
             continue;
+        // A menu's own action stands for the menu in a parent menu.
+        if (auto *menu = qobject_cast<QMenu *>(action->parent()))
+            if (menu->menuAction() == action)
+                continue;
         if (auto *row = qobject_cast<AweasomeAction *>(action)) {
             // A row a rebuilt popup let go of is hidden for good.
             if (row->getIsSeparator() || !row->getWidget() || !row->getWidget()->parentWidget())
