@@ -331,6 +331,8 @@ QStringList TstControlCensus::documentState() const
     state << QStringLiteral("modified %1").arg(db->modified);
     state << QStringLiteral("items %1").arg(db->doc.lines.size());
     state << QStringLiteral("layout %1").arg(db->doc.curLayout);
+    for (const CDataFile::sdtype &def : db->doc.docHeader)
+        state << QStringLiteral("column %1 %2 %3").arg(def.id).arg(def.colAlign).arg(def.listed);
     for (const CDataFile::layoutType *layout : db->layouts)
         state << layout->name + QLatin1Char('/') + layout->templateName;
     for (auto it = db->doc.props.cbegin(); it != db->doc.props.cend(); ++it)
@@ -381,19 +383,20 @@ bool TstControlCensus::press(QObject *control, QWidget *popup)
     }
     if (auto *action = qobject_cast<QAction *>(control)) {
         auto *menu = qobject_cast<QMenu *>(popup);
-        if (menu && !menu->isVisible() && menu->menuAction() && action->isEnabled()) {
-            // A submenu shown on its own may not take a click: its entry is
-            // triggered as the click would.
-            action->trigger();
+        const QRect rect = menu && menu->isVisible() ? menu->actionGeometry(action) : QRect();
+        if (rect.isValid()) {
+            QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, rect.center());
             return true;
         }
-        if (!menu || !menu->isVisible())
-            return false;
-        const QRect rect = menu->actionGeometry(action);
-        if (!rect.isValid())
-            return false;
-        QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, rect.center());
-        return true;
+        // A submenu shown on its own may not take a click: its entry is
+        // triggered as the click would.
+        for (QWidget *owner : action->associatedWidgets()) {
+            if (qobject_cast<QMenu *>(owner) && action->isEnabled()) {
+                action->trigger();
+                return true;
+            }
+        }
+        return false;
     }
     if (auto *button = qobject_cast<QAbstractButton *>(control)) {
         if (!button->isVisible())
@@ -544,6 +547,13 @@ void TstControlCensus::walk(const Container &container)
             QString ignored;
             pressAndLook(container, other, &ignored);
             effect = pressAndLook(container, i, &what);
+        }
+        // The only choice of a group, already made, changes nothing.
+        auto *choice = qobject_cast<QAction *>(control);
+        if (!effect && choice && choice->isCheckable() && choice->isChecked()
+            && (!choice->actionGroup() || choice->actionGroup()->actions().size() == 1)) {
+            m_log << name + QStringLiteral(": the only choice, already made");
+            continue;
         }
         m_log << name + QStringLiteral(": ") + (effect ? what : QStringLiteral("nothing"));
         qInfo().noquote() << m_log.last();
