@@ -534,6 +534,7 @@ void TstControlCensus::walk(const Container &container)
             m_failures << name + QStringLiteral(" is enabled and has no command");
             continue;
         }
+        QPointer<QObject> guard(control);
         QString what;
         bool effect = pressAndLook(container, i, &what);
         // A choice that is already made (the page shown, the theme in use,
@@ -549,7 +550,7 @@ void TstControlCensus::walk(const Container &container)
             effect = pressAndLook(container, i, &what);
         }
         // The only choice of a group, already made, changes nothing.
-        auto *choice = qobject_cast<QAction *>(control);
+        auto *choice = qobject_cast<QAction *>(guard.data());
         if (!effect && choice && choice->isCheckable() && choice->isChecked()
             && (!choice->actionGroup() || choice->actionGroup()->actions().size() == 1)) {
             m_log << name + QStringLiteral(": the only choice, already made");
