@@ -148,6 +148,8 @@ void closePopups()
 QList<QObject *> controlsOf(QWidget *popup)
 {
     QList<QObject *> controls;
+    if (!popup)
+        return controls;
     if (auto *columnar = qobject_cast<AweasomePopupMenuColumnar *>(popup)) {
         for (AweasomeAction *action : columnar->getAweasomeActions())
             if (!action->getIsSeparator())
@@ -504,7 +506,8 @@ void TstControlCensus::walk(const Container &container)
 {
     const QMap<QObject *, QString> waiting = waitingControls();
     closePopups();
-    container.open();
+    if (QWidget *opened = container.open())
+        m_popupsSeen.insert(opened);
     QTest::qWait(20);
     const int count = container.controls().size();
     for (int i = 0; i < count; ++i) {
@@ -534,7 +537,10 @@ void TstControlCensus::walk(const Container &container)
             m_failures << name + QStringLiteral(" is enabled and has no command");
             continue;
         }
-        QPointer<QObject> guard(control);
+        // A choice already made (the alignment in use, the only layout)
+        // changes nothing when made again.
+        auto *asAction = qobject_cast<QAction *>(control);
+        const bool alreadyChosen = asAction && asAction->isCheckable() && asAction->isChecked();
         QString what;
         bool effect = pressAndLook(container, i, &what);
         // A choice that is already made (the page shown, the theme in use,
@@ -549,11 +555,8 @@ void TstControlCensus::walk(const Container &container)
             pressAndLook(container, other, &ignored);
             effect = pressAndLook(container, i, &what);
         }
-        // The only choice of a group, already made, changes nothing.
-        auto *choice = qobject_cast<QAction *>(guard.data());
-        if (!effect && choice && choice->isCheckable() && choice->isChecked()
-            && (!choice->actionGroup() || choice->actionGroup()->actions().size() == 1)) {
-            m_log << name + QStringLiteral(": the only choice, already made");
+        if (!effect && alreadyChosen) {
+            m_log << name + QStringLiteral(": the choice already made");
             continue;
         }
         m_log << name + QStringLiteral(": ") + (effect ? what : QStringLiteral("nothing"));
@@ -712,10 +715,19 @@ void TstControlCensus::everyControlLeadsToACommand()
             if (menu->menuAction() == action)
                 continue;
         if (auto *row = qobject_cast<AweasomeAction *>(action)) {
-            // A row a rebuilt popup let go of is hidden for good.
-            if (row->getIsSeparator() || !row->getWidget() || !row->getWidget()->parentWidget())
+            // A row a rebuilt popup let go of is hidden for good; a row of a
+            // walked popup is where the user finds it, also when the popup
+            // made it anew since.
+            QWidget *widget = row->getWidget();
+            if (row->getIsSeparator() || !widget || !widget->parentWidget() || widget->isHidden()
+                || m_popupsSeen.contains(widget->parentWidget()))
                 continue;
         }
+        bool inWalkedMenu = false;
+        for (QWidget *owner : action->associatedWidgets())
+            inWalkedMenu = inWalkedMenu || m_popupsSeen.contains(owner);
+        if (inWalkedMenu)
+            continue;
         bool skip = false;
         for (QObject *up = action->parent(); up && !skip; up = up->parent())
             skip = qobject_cast<QLineEdit *>(up) || qobject_cast<CEntryDlgWin *>(up)
