@@ -718,9 +718,12 @@ void TstControlCensus::everyControlLeadsToACommand()
             // A row a rebuilt popup let go of is hidden for good; a row of a
             // walked popup is where the user finds it, also when the popup
             // made it anew since.
+            // A row never placed in any popup is in nothing a user opens.
             QWidget *widget = row->getWidget();
-            if (row->getIsSeparator() || !widget || !widget->parentWidget() || widget->isHidden()
-                || m_popupsSeen.contains(widget->parentWidget()))
+            if (row->getIsSeparator() || !widget)
+                continue;
+            if (widget->parentWidget()
+                && (widget->isHidden() || m_popupsSeen.contains(widget->parentWidget())))
                 continue;
         }
         bool inWalkedMenu = false;
