@@ -22,7 +22,7 @@
 #include "clistwidget.h"
 #include "cvirerezuz.h"
 #include "kn.h"
-#include "programinstall.h"
+#include "shellinstall.h"
 #include "realisticcollection.h"
 #include "realisticsqlite.h"
 #include "startup.h"
@@ -97,7 +97,7 @@ int programChild(int argc, char **argv, const QString &path, int items)
     options.startFile = path;
     options.shown = [](KN *window) {
         startupWindow = window;
-        ProgramInstall::install(window);
+        ShellInstall::install(window);
     };
     QTimer::singleShot(120000, [] { qFatal("no filled grid after two minutes"); });
     Startup::run(options);

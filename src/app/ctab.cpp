@@ -268,6 +268,8 @@ void CTab::buildFilePage(AweasomePushButton *templA)
     m_pCardsScaleAction->setIconScale(0.8);
     m_pLayoutManagerAction = new AweasomeAction(m_dMenuItemScale, ShellGlyph::cogs,
                                                 tr_("Manager") + gap, itemFont, this);
+    m_pLayoutMenuAction = new AweasomeAction(m_dMenuItemScale, ShellGlyph::columns,
+                                             tr_("Layout") + gap, itemFont, this);
 
     m_pPasswordButton = copyButton(templA, tr_("Password"), ShellGlyph::unlockalt);
     m_pPasswordButton->resize(60, kRibbonHeight);

@@ -70,6 +70,9 @@ public:
     AweasomeDoubleButtonVertical_PopupMenu *m_pDetailsDouble = nullptr;
     AweasomePushButton *m_pDetailsButton = nullptr;
     AweasomeAction *m_pLayoutManagerAction = nullptr;
+    // The Details popup's entry that opens the item preview's own Layout
+    // menu (the preview layouts of the database).
+    AweasomeAction *m_pLayoutMenuAction = nullptr;
     AweasomePopupMenuColumnar *m_pDetailsMenu = nullptr;
     AweasomePushButton *m_pPrintButton = nullptr;
     AweasomePushButton *m_pEditButton = nullptr;

@@ -11,6 +11,12 @@
 #include "cstatuswidget.h"
 #include "cstorage.h"
 #include "cstoragesettings.h"
+#include "boxlayoutcolor.h"
+#include "aweasomeaction.h"
+#include "aweasomedoublebuttonvertical.h"
+#include "aweasomepopupmenucolumnar.h"
+#include "cdatagrid.h"
+#include "clistwidget.h"
 #include "ctab.h"
 #include "dialogprompts.h"
 #include "filehelpers.h"
@@ -20,7 +26,10 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QAction>
+#include <QIcon>
 #include <QNetworkAccessManager>
+#include <QPushButton>
 #include <QScreen>
 #include <QMetaObject>
 #include <QTimer>
@@ -44,6 +53,7 @@ CVirerezuz::CVirerezuz(QWidget *parent)
     createServices();
 
     m_pTab = new CTab(m_pDataFile, this);
+    createSeriesAndLogoButtons();
     updateKnTitle();
     updateKnTitle();
     m_pAddOnManager = new QNetworkAccessManager(this);
@@ -66,8 +76,12 @@ CVirerezuz::CVirerezuz(QWidget *parent)
 
     wireRibbon();
     selectSavedStyleAndLayout();
+    // The Details popup holds the layout manager from the start; the styles
+    // follow each composition of the preview.
+    OnUpdateTemplatesSet();
     initDocuments();
     wireItemCommands();
+    disableCommandsNotBuilt();
     // The record views exist only now: the saved theme styles them too (the
     // grid's rows and header would keep the unstyled colours otherwise).
     initStyle();
@@ -105,6 +119,70 @@ void CVirerezuz::createServices()
     m_pAutoSaveTimer = new QTimer(this);
     connect(m_pAutoSaveTimer, &QTimer::timeout, this, &CVirerezuz::OnSaveAfterClosing);
     startTmr();
+}
+
+void CVirerezuz::createSeriesAndLogoButtons()
+{
+    const QString images = m_pSettings->imagesPath;
+    m_pSeriesButton = new QToolButton(this);
+    m_pSeriesButton->setObjectName(QStringLiteral("seriesButton"));
+    m_pSeriesButton->setText(StaticTranslate::t(QStringLiteral("Series")));
+    m_pSeriesButton->resize(80, 55);
+    m_pSeriesButton->setIcon(QIcon(images + QStringLiteral("badds.png")));
+    m_pSeriesButton->setIconSize(QSize(32, 32));
+    m_pSeriesButton->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    m_pSeriesButton->setEnabled(false);
+    // It makes items from the selected one: it sits with the other commands
+    // on many items, on the ribbon's database page.
+    if (m_pTab && m_pTab->m_pLayoutSome)
+        m_pTab->m_pLayoutSome->addWidget(static_cast<QWidget *>(m_pSeriesButton));
+
+    m_pLogoButton = new QPushButton(this);
+    m_pLogoButton->setObjectName(QStringLiteral("logoButton"));
+    m_pLogoButton->resize(88, 44);
+    m_pLogoButton->setStyleSheet(
+        QStringLiteral("QWidget, QPushButton { background:transparent; border-image: url(") + images
+        + QStringLiteral("logo1.png); }                          QPushButton:hover { "
+                         "border-image: url(")
+        + images + QStringLiteral("logo1h.png); }"));
+    m_pLogoButton->hide();
+}
+
+void CVirerezuz::disableCommandsNotBuilt()
+{
+    CTab *tab = m_pTab;
+    if (!tab)
+        return;
+    const auto off = [](QObject *control) {
+        if (auto *action = qobject_cast<QAction *>(control))
+            action->setEnabled(false);
+        else if (auto *widget = qobject_cast<QWidget *>(control))
+            widget->setEnabled(false);
+    };
+    // Reports and printing.
+    off(tab->m_pPrintButton);
+    for (AweasomeAction *entry : tab->m_pReportList->getAlignMenu()->getAweasomeActions())
+        off(entry);
+    // Cards: the card designs' popup with its manager and scale entries.
+    if (tab->m_pCardsDouble)
+        off(tab->m_pCardsDouble->getButtonTwo());
+    off(tab->m_pCardsManagerAction);
+    off(tab->m_pCardsScaleAction);
+    // Statistics: the manager and the refresh of the statistics panel.
+    off(tab->m_pStatManagerAction);
+    off(tab->m_pRefreshButton);
+    // Colnect and Dropbox.
+    off(tab->m_pImportColnectAction);
+    off(tab->m_pSyncColnectAction);
+    off(tab->m_pImportDropboxAction);
+    off(tab->m_pSendDropboxAction);
+    // Web import.
+    off(m_pAddWebButton);
+    // Updates: enabled once the update commands are installed.
+    if (!m_checkForUpdates)
+        off(tab->m_pCheckUpdatesButton);
+    if (!m_updateAddOns)
+        off(tab->m_pUpdateScriptsButton);
 }
 
 void CVirerezuz::copyFirstRunData()
@@ -276,7 +354,8 @@ void CVirerezuz::updateControlStatus(bool isSelectedGrid, bool)
             list->setEnabled(enabled);
     };
     setButtonEnabled(m_pAddButton, !empty);
-    setButtonEnabled(m_pAddWebButton, !empty);
+    // Adding from the web waits for the web import.
+    setButtonEnabled(m_pAddWebButton, false);
     setEnabled(tab->m_pPageHome, !empty);
     setEnabled(tab->m_pSaveButton, !empty);
     setListEnabled(tab->m_pSaveAsList, !empty);
@@ -302,7 +381,15 @@ void CVirerezuz::updateControlStatus(bool isSelectedGrid, bool)
     setListEnabled(tab->m_pLayoutList, !empty);
     setListEnabled(tab->m_pStyleList, !empty);
 
-    setButtonEnabled(tab->m_pPrintButton, isSelectedGrid);
+    // Print waits for the reports: it stays disabled until they are built.
+    setButtonEnabled(tab->m_pPrintButton, false);
+    // The series generator starts from the selected item.
+    bool selected = isSelectedGrid;
+    if (!selected && m_pListWidget && m_pListWidget->grid
+        && m_pListWidget->grid->selectionModel())
+        selected = m_pListWidget->grid->selectionModel()->hasSelection();
+    if (m_pSeriesButton)
+        m_pSeriesButton->setEnabled(selected && !empty);
 
     tab->m_pFilterButton->setChecked(m_pDataFile->activeFilter != 0);
     tab->m_pTagsButton->setChecked(m_pDataFile->doc.tagsFilterOn);

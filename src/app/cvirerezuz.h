@@ -49,6 +49,7 @@ class QMenu;
 class QHBoxLayout;
 class QKeyEvent;
 class QPushButton;
+class QToolButton;
 class QNetworkAccessManager;
 class QTimer;
 class QVBoxLayout;
@@ -199,7 +200,13 @@ public:
     // The workspace reaches it through its slots by name.
     void setItemPreview(QWidget *pane);
     QWidget *itemPreview() const { return m_pItemPreview; }
-    QMenu *templateMenu() const { return m_pTemplateMenu; }
+    // The layout-style entries of the ribbon's Details popup ("Default" and
+    // one per style file), in popup order; rebuilt by OnUpdateTemplatesSet.
+    QList<AweasomeAction *> templateActions() const { return m_templateActions; }
+    // The "Series" tool button (enabled only with a selection) and the
+    // hidden logo button.
+    QToolButton *seriesButton() const { return m_pSeriesButton; }
+    QPushButton *logoButton() const { return m_pLogoButton; }
     // The delay of the preview's size update after a resize of the workspace.
     static constexpr int kPreviewResizeDelayMs = 500;
     // The ribbon controls connected to the workspace's slots, in wiring order.
@@ -218,12 +225,9 @@ public:
     // of the ribbon run what is installed with setUpdateCommands.
     void setItemCommands(WorkspaceItemCommands *commands) { m_itemCommands = commands; }
     WorkspaceItemCommands *itemCommands() const { return m_itemCommands; }
+    // The ribbon's two update buttons are enabled once these are installed.
     void setUpdateCommands(std::function<void(bool silent)> checkForUpdates,
-                           std::function<void(bool forced)> updateAddOns)
-    {
-        m_checkForUpdates = std::move(checkForUpdates);
-        m_updateAddOns = std::move(updateAddOns);
-    }
+                           std::function<void(bool forced)> updateAddOns);
     // The item shortcuts of the workspace (Ctrl+N, Ctrl+Shift+N, Alt+Ctrl+N,
     // Delete, Backspace, Alt then A); true when the key ran a command. The
     // record views hand their keys here first.
@@ -280,6 +284,9 @@ public slots:
     // current layout that style and composes it again.
     void OnUpdateTemplatesSet();
     void OnTemplateSelected();
+    // Rebuilds the item preview's own Layout menu and pops it up by the
+    // preview (the Details popup's "Layout" entry).
+    void OnLayoutMenu();
     // The value-list manager of the Tags fields.
     void OnCategoryManager();
     // Replace: a text by another in chosen String and Text fields.
@@ -532,8 +539,20 @@ private:
     QList<AweasomeAction *> m_layoutActions;
     QVector<RibbonWire> m_ribbonWiring;
     QPointer<QWidget> m_pItemPreview;
-    QMenu *m_pTemplateMenu = nullptr;
     QActionGroup *m_pTemplateGroup = nullptr;
+    QList<AweasomeAction *> m_templateActions;
+    AweasomeAction *m_pTemplateSeparator = nullptr;
+    QToolButton *m_pSeriesButton = nullptr;
+    QPushButton *m_pLogoButton = nullptr;
+    void createSeriesAndLogoButtons();
+    // Disables the controls whose commands wait for subsystems not built
+    // yet (reports, cards, statistics, web import, Colnect, Dropbox,
+    // updates), so that none is enabled and dead.
+    void disableCommandsNotBuilt();
+    // Shows the preview's details or statistics page and sets the ribbon's
+    // three view buttons; the slots add the stored key, the modified mark
+    // and autosave.
+    void showPreviewPage(bool statistics);
     QPointer<QSplitter> m_pLeftSplitter;
     QPointer<QSplitter> m_pRightSplitter;
     QPushButton *m_pProgressCancelButton = nullptr;

@@ -115,6 +115,10 @@ void CVirerezuz::initMainMenu_leftBar()
     m_pSaveButton->setEnabled(false);
     m_pAddButton->hide();
     m_pAddWebButton->hide();
+    // Until the database page takes it over, the second Help button leads to
+    // the user guide, so that it does something also when a database was
+    // opened without the page (a file handed over at start-up).
+    connect(m_pHelpButton, &QAbstractButton::clicked, this, &CVirerezuz::OnManual);
 
     for (AweasomePushButton *button : tabs)
         m_pLeftBarLayout->addWidget(button);
@@ -253,6 +257,8 @@ void CVirerezuz::initDatabaseManagerTopBar()
     connect(m_pDbNewButton, &QAbstractButton::clicked, this, &CVirerezuz::onCreateNew);
     connect(m_pDbAddButton, &QAbstractButton::clicked, this, &CVirerezuz::OnBrowseWrapper);
     connect(m_pDbDeleteButton, &QAbstractButton::clicked, this, &CVirerezuz::OnDeleteWrapper);
+    // Dropbox transfer is not built yet.
+    m_pDbDropboxButton->setEnabled(false);
 
     m_pRightColumnLayout->insertWidget(0, bar);
     m_barButtons << m_pSaveButton << m_pOpenButton << m_pHelpButton << m_pAddWebButton

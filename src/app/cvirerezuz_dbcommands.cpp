@@ -72,6 +72,9 @@ DatabaseCommands *CVirerezuz::databaseCommands()
         };
         hooks.rebuildThumbnails = [this](bool newIds) { addThumbToCash(newIds); };
         hooks.rebuildEntryDialog = [this] { rebuildEntryDialog(); };
+        // "Localize to Current Language ?" of the database settings; the
+        // command asks once more before it translates.
+        hooks.localize = [this] { OnLocalize(); };
         hooks.loadDocument = [this] { return loadDocument(true); };
         hooks.refillSortLists = [this] {
             if (m_pViewCommands)
@@ -155,7 +158,11 @@ void CVirerezuz::connectContextMenus()
             if (present)
                 connect(entry, &QAction::triggered, this,
                         [this, name] { QMetaObject::invokeMethod(this, name.constData()); });
-            entry->setEnabled(present);
+            // The statistics of the selected or visible items show on the
+            // statistics panel, which waits for the statistics.
+            const bool waiting = slot == QLatin1String("OnCalcSelectedItemsStat")
+                || slot == QLatin1String("OnCalcVisibleItemsStat");
+            entry->setEnabled(present && !waiting);
         }
     }
     if (!m_pFieldListMenu) {

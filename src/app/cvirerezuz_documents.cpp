@@ -116,8 +116,6 @@ void CVirerezuz::initDocuments()
         if (tab->m_pBackupManagerButton)
             connect(tab->m_pBackupManagerButton, &QAbstractButton::clicked, this,
                     &CVirerezuz::OnBackupManager);
-        if (tab->m_pSaveAsAction)
-            connect(tab->m_pSaveAsAction, &QAction::triggered, this, [this] { OnSaveCopy(); });
     }
 }
 
@@ -286,6 +284,7 @@ bool CVirerezuz::runDatabaseManager()
         connect(m_pDbManagerButton, &QAbstractButton::clicked, page, &COpenFileDlg::OnBckManager);
     }
     if (m_pHelpButton) {
+        disconnect(m_pHelpButton, &QAbstractButton::clicked, this, &CVirerezuz::OnManual);
         disconnect(m_pHelpButton, &QAbstractButton::clicked, page, nullptr);
         connect(m_pHelpButton, &QAbstractButton::clicked, page, &COpenFileDlg::onHelp);
     }
@@ -457,6 +456,13 @@ void CVirerezuz::restoreViewState()
     // The preview's Layout menu for the database, with its current layout.
     if (m_pItemPreview)
         QMetaObject::invokeMethod(m_pItemPreview, "loadMenuTemplates");
+    // The preview page the database was saved with: details unless it says
+    // statistics. Autosave stays paused until the open has finished.
+    const QString page = props[QStringLiteral("details")];
+    if (page.isEmpty() || page == QLatin1String("Details"))
+        showPreviewPage(false);
+    else if (page == QLatin1String("Stat"))
+        showPreviewPage(true);
     db->modified = false;
 }
 

@@ -4,13 +4,16 @@
 #include "cappsettings.h"
 #include "cinfodlgwin.h"
 #include "csettingsdlgwin.h"
+#include "ccategorylist.h"
 #include "ctab.h"
+#include "databasecommands.h"
 #include "filehelpers.h"
 #include "helpactions.h"
 #include "makersite.h"
 #include "statictranslate.h"
 
 #include <QDesktopServices>
+#include <QMetaObject>
 #include <QTimer>
 
 // The help page's commands and the preferences command.
@@ -71,10 +74,20 @@ void CVirerezuz::OnPreferences()
         startTmr();
         return;
     }
-    // The statistics panel, item preview and category panel follow the new
-    // scale once they are part of the workspace.
+    // The statistics panel follows once the statistics are built; the entry
+    // window, the styles, the preview's layouts and size and the category
+    // panel follow the new scale now.
     rebuildEntryDialog();
     initStyle();
+    if (m_pItemPreview) {
+        QMetaObject::invokeMethod(m_pItemPreview, "loadMenuTemplates");
+        QMetaObject::invokeMethod(m_pItemPreview, "updateSize");
+    }
+    if (m_pCategoryList)
+        m_pCategoryList->sizeUpdate();
     update();
     startTmr();
+    // The rebuilt entry window takes the fast-edit panel back.
+    if (const auto &follow = databaseCommands()->hooks().followFastEdit)
+        follow();
 }

@@ -180,6 +180,17 @@ void CVirerezuz::OnCalcVisibleItemsStat()
     OnCalcSelectedItemsStat(true);
 }
 
+void CVirerezuz::setUpdateCommands(std::function<void(bool)> checkForUpdates,
+                                   std::function<void(bool)> updateAddOns)
+{
+    m_checkForUpdates = std::move(checkForUpdates);
+    m_updateAddOns = std::move(updateAddOns);
+    if (m_pTab && m_pTab->m_pCheckUpdatesButton)
+        m_pTab->m_pCheckUpdatesButton->setEnabled(bool(m_checkForUpdates));
+    if (m_pTab && m_pTab->m_pUpdateScriptsButton)
+        m_pTab->m_pUpdateScriptsButton->setEnabled(bool(m_updateAddOns));
+}
+
 void CVirerezuz::onUpdate()
 {
     m_bSilentUpdateCheck = false;

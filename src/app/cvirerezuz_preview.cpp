@@ -6,10 +6,13 @@
 #include "cvirerezuz.h"
 
 #include "applog.h"
+#include "aweasomeaction.h"
+#include "aweasomepopupmenucolumnar.h"
 #include "aweasomepushbutton.h"
 #include "cappsettings.h"
 #include "cdatafile.h"
 #include "ctab.h"
+#include "shellglyphs.h"
 #include "dbfolderpaths.h"
 #include "thumbsets.h"
 #include "workspaceitemcommands.h"
@@ -34,46 +37,84 @@ void CVirerezuz::setItemPreview(QWidget *pane)
             SLOT(itemViewImageClicked(QString, QString)));
     if (pane->metaObject()->indexOfSignal("signalLoadTemplate()") >= 0)
         connect(pane, SIGNAL(signalLoadTemplate()), this, SLOT(OnUpdateTemplatesSet()));
+    // The Details popup's Layout entry leads to this pane's Layout menu.
+    OnUpdateTemplatesSet();
 }
 
 void CVirerezuz::OnUpdateTemplatesSet()
 {
-    if (!m_pTemplateMenu) {
-        m_pTemplateMenu = new QMenu(StaticTranslate::t(QStringLiteral("Style")), window());
+    CTab *tab = m_pTab;
+    if (!tab || !tab->m_pDetailsMenu || !m_pDataFile || !m_pSettings)
+        return;
+    AweasomePopupMenuColumnar *popup = tab->m_pDetailsMenu;
+    if (!m_pTemplateGroup) {
         m_pTemplateGroup = new QActionGroup(this);
         m_pTemplateGroup->setExclusive(true);
     }
+    const double scale = tab->getMenuItemScale();
+    const int itemHeight = popup->getItemHeight();
+    const QFont font = tab->m_pLayoutManagerAction ? tab->m_pLayoutManagerAction->getFontItem()
+                                                   : popup->getFontItem();
+
     // The rebuild runs inside the composition that an entry's own trigger
     // started: the old entries go once that has returned.
-    for (QAction *action : m_pTemplateGroup->actions()) {
+    popup->clearActions();
+    for (AweasomeAction *action : qAsConst(m_templateActions)) {
         m_pTemplateGroup->removeAction(action);
         action->deleteLater();
     }
-    m_pTemplateMenu->clear();
+    m_templateActions.clear();
+    if (m_pTemplateSeparator)
+        m_pTemplateSeparator->deleteLater();
 
-    const CDataFile *db = m_pDataFile;
-    QString current;
-    if (db && db->doc.curLayout >= 0 && db->doc.curLayout < db->layouts.size())
-        current = db->layouts.at(db->doc.curLayout)->templateName;
-    const auto addStyle = [this, &current](const QString &text, const QString &file) {
-        auto *action = new QAction(text, m_pTemplateGroup);
-        action->setData(file);
-        action->setCheckable(true);
-        action->setChecked(file == current);
-        m_pTemplateMenu->addAction(action);
-        connect(action, &QAction::triggered, this, &CVirerezuz::OnTemplateSelected);
-    };
-    addStyle(StaticTranslate::t(QStringLiteral("Default")), QStringLiteral("default"));
+    popup->addAction(tab->m_pLayoutManagerAction);
+    if (AweasomeAction *layouts = tab->m_pLayoutMenuAction) {
+        // Enabled only when the preview that owns the Layout menu is there.
+        layouts->setEnabled(m_pItemPreview
+                            && m_pItemPreview->metaObject()->indexOfMethod("layoutMenu()") >= 0);
+        popup->addAction(layouts);
+    }
+    m_pTemplateSeparator = new AweasomeAction(QString(), QFont(), this);
+    m_pTemplateSeparator->setIsSeparator(true);
+    popup->addAction(m_pTemplateSeparator);
+
+    CDataFile *db = m_pDataFile;
     const QStringList files = DbFolderPaths::previewLayoutFiles(m_pSettings->getLocalDataPath());
-    for (const QString &file : files)
-        addStyle(file.left(file.size() - 5), file);
+    if (db->doc.curLayout < 0 || db->doc.curLayout >= db->layouts.size())
+        db->doc.curLayout = 0;
+    const bool hasLayouts = !db->layouts.isEmpty();
+    const QString current
+        = hasLayouts ? db->layouts.at(db->doc.curLayout)->templateName : QString();
+
+    const auto addStyle = [&](const QString &text, const QString &file) {
+        auto *action = new AweasomeAction(scale, ShellGlyph::check, text, font, this);
+        action->setMinimumHeight(itemHeight);
+        action->setCheckable(true);
+        action->setData(file);
+        m_templateActions.append(action);
+        // Without a layout there is nothing to give the style to: the
+        // entry is shown but leads nowhere, so it is not enabled either.
+        if (hasLayouts) {
+            action->setChecked(file == current);
+            m_pTemplateGroup->addAction(action);
+            connect(action, &QAction::triggered, this, &CVirerezuz::OnTemplateSelected);
+        } else {
+            action->setEnabled(false);
+        }
+        popup->addAction(action);
+    };
+    addStyle(StaticTranslate::t(QStringLiteral("Default")) + QStringLiteral("  "),
+             QStringLiteral("default"));
+    if (hasLayouts)
+        for (const QString &file : files)
+            addStyle(file.left(file.size() - 5) + QStringLiteral("  "), file);
 }
 
 void CVirerezuz::OnTemplateSelected()
 {
     CDataFile *db = m_pDataFile;
     QAction *checked = m_pTemplateGroup ? m_pTemplateGroup->checkedAction() : nullptr;
-    if (!db || !checked)
+    if (!db || !checked || !m_pItemPreview)
         return;
     QList<CDataFile::layoutType> layouts;
     CDataFile::loadLayTemplList(db, &layouts);
@@ -89,21 +130,44 @@ void CVirerezuz::OnTemplateSelected()
     // The layout strings are part of the file: the choice is kept only when
     // the database is saved.
     db->modified = true;
-    if (m_pItemPreview)
-        QMetaObject::invokeMethod(m_pItemPreview, "OnTemplateChange");
+    QMetaObject::invokeMethod(m_pItemPreview, "OnTemplateChange");
 }
 
-void CVirerezuz::OnDetails()
+void CVirerezuz::OnLayoutMenu()
+{
+    if (!m_pItemPreview)
+        return;
+    QMenu *menu = nullptr;
+    QMetaObject::invokeMethod(m_pItemPreview, "loadMenuTemplates");
+    QMetaObject::invokeMethod(m_pItemPreview, "layoutMenu", Qt::DirectConnection,
+                              Q_RETURN_ARG(QMenu *, menu));
+    if (menu)
+        menu->popup(m_pItemPreview->mapToGlobal(QPoint(0, 16)));
+}
+
+void CVirerezuz::showPreviewPage(bool statistics)
 {
     if (!m_pItemPreview) {
         qCDebug(lcApp) << "ERR 966252 itemPreview == NULL";
         return;
     }
-    QMetaObject::invokeMethod(m_pItemPreview, "OnDetails");
-    if (m_pTab && m_pTab->m_pDetailsButton && m_pTab->m_pStatButton) {
-        m_pTab->m_pDetailsButton->setChecked(true);
-        m_pTab->m_pStatButton->setChecked(false);
+    if (m_pTab) {
+        if (m_pTab->m_pDetailsButton)
+            m_pTab->m_pDetailsButton->setChecked(!statistics);
+        if (m_pTab->m_pStatButton)
+            m_pTab->m_pStatButton->setChecked(statistics);
+        if (m_pTab->m_pEditButton)
+            m_pTab->m_pEditButton->setChecked(false);
     }
+    QMetaObject::invokeMethod(m_pItemPreview, statistics ? "OnStat" : "OnDetails");
+}
+
+void CVirerezuz::OnDetails()
+{
+    m_pDataFile->doc.props[QStringLiteral("details")] = QStringLiteral("Details");
+    showPreviewPage(false);
+    m_pDataFile->modified = true;
+    startTmr();
 }
 
 void CVirerezuz::OnStat()
@@ -111,15 +175,10 @@ void CVirerezuz::OnStat()
     // The statistics page takes the place of the item; nothing films on.
     if (m_itemCommands)
         m_itemCommands->stopCamera();
-    if (!m_pItemPreview) {
-        qCDebug(lcApp) << "ERR 966253 itemPreview == NULL";
-        return;
-    }
-    QMetaObject::invokeMethod(m_pItemPreview, "OnStat");
-    if (m_pTab && m_pTab->m_pDetailsButton && m_pTab->m_pStatButton) {
-        m_pTab->m_pDetailsButton->setChecked(false);
-        m_pTab->m_pStatButton->setChecked(true);
-    }
+    m_pDataFile->doc.props[QStringLiteral("details")] = QStringLiteral("Stat");
+    showPreviewPage(true);
+    m_pDataFile->modified = true;
+    startTmr();
 }
 
 void CVirerezuz::OnStatManager()

@@ -1,4 +1,5 @@
-#include "programinstall.h"
+#include "kn.h"
+#include "shellinstall.h"
 #include "startup.h"
 
 #include <QApplication>
@@ -30,6 +31,6 @@ int main(int argc, char *argv[])
     QApplication app(qtArgc, qtArgv.data());
     Startup::Options options;
     options.startFile = split.startFile;
-    options.shown = ProgramInstall::install;
+    options.shown = [](KN *window) { ShellInstall::install(window); };
     return Startup::run(options);
 }

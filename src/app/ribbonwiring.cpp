@@ -12,6 +12,8 @@
 #include "statictranslate.h"
 
 #include <QActionGroup>
+#include <QPushButton>
+#include <QToolButton>
 
 // The ribbon only builds its controls; this file gives them their commands.
 // Each row names a control, its signal's slot and how a user fires it. Rows
@@ -128,6 +130,8 @@ void CVirerezuz::wireRibbon()
                                     "OnChangeStructure", qOverload<>(&W::OnChangeStructure)));
     m_ribbonWiring.append(actionWire(this, "m_pLayoutManagerAction", tab->m_pLayoutManagerAction,
                                      "OnLayoutManager", &W::OnLayoutManager));
+    m_ribbonWiring.append(actionWire(this, "m_pLayoutMenuAction", tab->m_pLayoutMenuAction,
+                                     "OnLayoutMenu", &W::OnLayoutMenu));
     m_ribbonWiring.append(clickWire(this, "m_pCurrencyDateButton", tab->m_pCurrencyDateButton,
                                     "OnCurSettings", &W::OnCurSettings));
     m_ribbonWiring.append(
@@ -174,6 +178,29 @@ void CVirerezuz::wireRibbon()
                                     if (edit)
                                         emit edit->textEdited(edit->text());
                                 } });
+    }
+    // File page: Save As and Save Template, each connected exactly once.
+    if (tab->m_pSaveAsAction)
+        disconnect(tab->m_pSaveAsAction, &QAction::triggered, this, nullptr);
+    m_ribbonWiring.append(actionWire(this, "m_pSaveAsAction", tab->m_pSaveAsAction, "OnSaveCopy",
+                                     qOverload<>(&W::OnSaveCopy)));
+    if (tab->m_pSaveTemplateAction)
+        disconnect(tab->m_pSaveTemplateAction, &QAction::triggered, this, nullptr);
+    m_ribbonWiring.append(actionWire(this, "m_pSaveTemplateAction", tab->m_pSaveTemplateAction,
+                                     "OnSaveTemplate", &W::OnSaveTemplate));
+    // The series generator's tool button on the database page, and the
+    // hidden logo button.
+    if (m_pSeriesButton) {
+        QToolButton *series = m_pSeriesButton;
+        connect(series, &QAbstractButton::clicked, this, &W::OnAddSItem);
+        m_ribbonWiring.append({ QStringLiteral("Series"), QStringLiteral("OnAddSItem"), series,
+                                [series]() { series->click(); } });
+    }
+    if (m_pLogoButton) {
+        QPushButton *logo = m_pLogoButton;
+        connect(logo, &QAbstractButton::clicked, this, &W::OnLogo);
+        m_ribbonWiring.append({ QStringLiteral("logo"), QStringLiteral("OnLogo"), logo,
+                                [logo]() { logo->click(); } });
     }
     // File page: CSV transfer (cvirerezuz_csv.cpp).
     m_ribbonWiring.append(actionWire(this, "m_pImportCsvAction", tab->m_pImportCsvAction,

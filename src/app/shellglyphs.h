@@ -50,4 +50,5 @@ constexpr fa::icon envelopeo = fa::icon(0xf003);
 constexpr fa::icon users = fa::icon(0xf0c0);
 constexpr fa::icon bug = fa::icon(0xf188);
 constexpr fa::icon check = fa::icon(0xf00c);
+constexpr fa::icon columns = fa::icon(0xf0db);
 } // namespace ShellGlyph

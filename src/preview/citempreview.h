@@ -81,7 +81,7 @@ public:
 
     QString templateText() const { return m_templateText; }
     QUrl baseUrl() const { return m_baseUrl; }
-    QMenu *layoutMenu() const { return m_layoutMenu; }
+    Q_INVOKABLE QMenu *layoutMenu() const { return m_layoutMenu; }
     QList<QAction *> layoutActions() const { return m_layoutActions; }
     QMenu *statSettingsMenu() const { return m_statMenu; }
     CDataFile::slinedata *currentItem() const { return m_currentLine; }

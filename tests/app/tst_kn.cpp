@@ -17,6 +17,7 @@
 #include <QLayout>
 #include <QNetworkAccessManager>
 #include <QtTest/qtestspontaneevent.h>
+#include <QToolButton>
 #include <QtTest>
 
 // A database that counts as open: a file name and one field.
@@ -480,10 +481,14 @@ void TstKN::commandsFollowTheDatabase()
     QVERIFY(tab->m_pPasswordButton->isEnabled());
     QVERIFY(tab->m_pTrashButton->isEnabled());
     QVERIFY(!tab->m_pPrintButton->isEnabled());
+    QVERIFY(!ws->seriesButton()->isEnabled());
     // With items Backup keeps its state; without items it is enabled.
     QVERIFY(!tab->m_pBackupButton->isEnabled());
     ws->updateControlStatus(true, true);
-    QVERIFY(tab->m_pPrintButton->isEnabled());
+    // The series generator follows the selection; Print waits for the
+    // reports and stays disabled.
+    QVERIFY(ws->seriesButton()->isEnabled());
+    QVERIFY(!tab->m_pPrintButton->isEnabled());
     ws->dataFile()->activeFilter = 2;
     ws->dataFile()->doc.tagsFilterOn = true;
     ws->updateControlStatus();

@@ -15,7 +15,7 @@
 #include "itemfixture.h"
 #include "kn.h"
 #include "pagescript.h"
-#include "programinstall.h"
+#include "shellinstall.h"
 #include "testsupport.h"
 
 #include <QLoggingCategory>
@@ -121,7 +121,7 @@ bool TstOpenWork::start()
     ws->startDocumentCommands();
     m_window->show();
     ws->enqueueDocument(QUrl::fromLocalFile(m_file).toString());
-    ProgramInstall::install(m_window.get());
+    ShellInstall::install(m_window.get());
     // The open runs from the start-up tick in one go: a filled grid is a
     // finished open.
     return QTest::qWaitFor([this] { return grid()->rowCount() == kOpenWorkItems; }, 30000);
@@ -201,7 +201,7 @@ void TstOpenWork::previewViewComesAfterTheFilledGrid()
     ws->startDocumentCommands();
     m_window->show();
     ws->enqueueDocument(QUrl::fromLocalFile(m_file).toString());
-    ProgramInstall::install(m_window.get());
+    ShellInstall::install(m_window.get());
     QVERIFY(!preview()->hasPreviewView());
     connect(preview(), &CItemPreview::previewViewMade, this,
             [&rowsWhenMade, this] { rowsWhenMade = grid()->rowCount(); });

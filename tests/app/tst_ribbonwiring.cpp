@@ -191,9 +191,10 @@ void TstRibbonWiring::webAddressesFollowTheSettings()
     QCOMPARE(HelpActions::manualUrl(&settings).scheme(), QStringLiteral("https"));
 }
 
-// The menu of layout styles is rebuilt whenever the preview composes, and
-// picking a style gives it to the current layout, in the file's layout
-// strings too, and composes again; so does a theme change.
+// The layout styles of the Details popup are rebuilt whenever the preview
+// composes, below the layout manager, and picking a style gives it to the
+// current layout, in the file's layout strings too, and composes again; so
+// does a theme change.
 void TstRibbonWiring::layoutStyleMenuFollowsThePreview()
 {
     CVirerezuz ws;
@@ -228,19 +229,27 @@ void TstRibbonWiring::layoutStyleMenuFollowsThePreview()
 
     const auto entries = [&ws]() {
         QStringList texts;
-        for (QAction *action : ws.templateMenu()->actions())
-            texts << action->text() + (action->isChecked() ? QStringLiteral(" *") : QString());
+        for (AweasomeAction *action : ws.templateActions())
+            texts << action->text().trimmed()
+                    + (action->isChecked() ? QStringLiteral(" *") : QString());
         return texts;
     };
     emit pane->signalLoadTemplate();
-    QVERIFY(ws.templateMenu());
+    QVERIFY(!ws.templateActions().isEmpty());
+    const std::vector<AweasomeAction *> &rows
+        = ws.ribbon()->m_pDetailsMenu->getAweasomeActions();
+    QCOMPARE(rows.size(), size_t(3 + 3));
+    QCOMPARE(rows.at(0), ws.ribbon()->m_pLayoutManagerAction);
+    QCOMPARE(rows.at(1), ws.ribbon()->m_pLayoutMenuAction);
+    QVERIFY(rows.at(2)->getIsSeparator());
+    QCOMPARE(rows.at(3), ws.templateActions().at(0));
     const QStringList expected { QStringLiteral("Default"), QStringLiteral("Cards *"),
                                  QStringLiteral("gallery") };
     QCOMPARE(entries(), expected);
     emit pane->signalLoadTemplate();
     QCOMPARE(entries(), expected);
 
-    ws.templateMenu()->actions().at(2)->trigger();
+    ws.templateActions().at(2)->trigger();
     QCOMPARE(db->layouts.at(1)->templateName, QStringLiteral("gallery.html"));
     QList<DF::layoutType> stored;
     QVERIFY(DF::loadLayTemplList(db, &stored));
@@ -394,6 +403,16 @@ void TstRibbonWiring::everyConnectedControlReachesItsSlot()
             QVERIFY2(titles.isEmpty() && urls.isEmpty(), qPrintable(what));
             QCOMPARE(ws.dataFile()->doc.defLine->flag, quint8(1));
             QVERIFY(ws.dataFile()->modified);
+        } else if (wire.slot == QLatin1String("OnSaveCopy")
+                   || wire.slot == QLatin1String("OnSaveTemplate")
+                   || wire.slot == QLatin1String("OnAddSItem")
+                   || wire.slot == QLatin1String("OnLayoutMenu")) {
+            // No database and no preview layouts: nothing to save, copy or
+            // choose from.
+            QVERIFY2(titles.isEmpty() && urls.isEmpty(), qPrintable(what));
+        } else if (wire.slot == QLatin1String("OnLogo")) {
+            QCOMPARE(titles.size(), 1);
+            QCOMPARE(titles.at(0).at(0).toString(), QStringLiteral("About"));
         } else if (wire.slot == QLatin1String("OnLayoutManager")) {
             // No database and no layout manager installed: nothing opens.
             QVERIFY2(titles.isEmpty() && urls.isEmpty(), qPrintable(what));

@@ -1,21 +1,25 @@
-#include "programinstall.h"
+#include "shellinstall.h"
 
 #include "cardlistrendering.h"
 #include "citempreview.h"
 #include "cvirerezuz.h"
+#include "databasecommands.h"
 #include "kn.h"
 #include "previewwiring.h"
 #include "templatecommands.h"
 
-void ProgramInstall::install(KN *window)
+namespace ShellInstall {
+
+void install(KN *window)
 {
+    if (!window)
+        return;
     CVirerezuz *workspace = window->workspace();
     TemplateCommands::install(*workspace);
     // The cards of the record list, drawn by the report engine.
     CardListRendering::install(workspace->listWidget(), workspace->storage());
     // The item preview: placed by the workspace, wired to the record views
-    // and the database commands by the preview library. Its web view comes
-    // with its first page.
+    // and the database commands by the preview library.
     auto *preview = new CItemPreview(workspace->dataFile(), workspace->settings());
     preview->pauseAutosave = [workspace] { workspace->stopTmr(); };
     preview->resumeAutosave = [workspace] { workspace->startTmr(); };
@@ -23,3 +27,5 @@ void ProgramInstall::install(KN *window)
     PreviewWiring::install(preview, workspace->viewCommands(),
                            workspace->databaseCommands()->hooks());
 }
+
+} // namespace ShellInstall

@@ -1,0 +1,429 @@
+#include "../widgets/modalhelpers.h"
+#include "aweasomeaction.h"
+#include "aweasomecheckbox.h"
+#include "aweasomecombobox.h"
+#include "aweasomedoublebuttonvertical_popupmenu.h"
+#include "aweasomedropdownlist.h"
+#include "aweasomemenuactionwidget.h"
+#include "aweasomepopupmenucolumnar.h"
+#include "aweasomepushbutton.h"
+#include "ccategorylist.h"
+#include "cdbstructuredlg.h"
+#include "cdbstructuredlgwin.h"
+#include "centrydlg.h"
+#include "centrydlg.h"
+#include "centrydlgwin.h"
+#include "cinfodlg.h"
+#include "cinfodlgwin.h"
+#include "clayoutmanagerdlg.h"
+#include "csettingsdlg.h"
+#include "csettingsdlgwin.h"
+#include "ctab.h"
+#include "entrycommands.h"
+#include "shellworkspace.h"
+#include "statictranslate.h"
+
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QMenu>
+#include <QToolButton>
+#include <QtTest>
+
+// The controls of the workspace that used to lead nowhere, each pressed as a
+// user presses it in the main window the program builds: Save Template, the
+// Details popup with the layout manager, the preview's Layout menu and the
+// layout styles, the Series button, the Details and Statistic pages kept in
+// the database, Preferences followed through, and the localize choice of the
+// database settings.
+
+namespace {
+
+QStringList rowTexts(const AweasomePopupMenuColumnar *popup)
+{
+    QStringList texts;
+    for (AweasomeAction *row : popup->getAweasomeActions())
+        texts << (row->getIsSeparator()
+                      ? QStringLiteral("-")
+                      : row->text().trimmed() + (row->isChecked() ? QStringLiteral(" *") : QString()));
+    return texts;
+}
+
+AweasomeAction *rowNamed(const AweasomePopupMenuColumnar *popup, const QString &text)
+{
+    for (AweasomeAction *row : popup->getAweasomeActions())
+        if (!row->getIsSeparator() && row->text().trimmed() == text)
+            return row;
+    return nullptr;
+}
+
+// Presses a popup's row where the user does.
+void pressRow(AweasomeAction *row)
+{
+    QVERIFY(row);
+    QVERIFY(row->getWidget() && row->getWidget()->isVisible());
+    QTest::mouseClick(row->getWidget(), Qt::LeftButton);
+}
+
+} // namespace
+
+class TstWorkspaceControls : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void saveTemplateWritesATemplateBesideTheDatabase();
+    void detailsPopupHoldsLayoutCommandsAndStyles();
+    void layoutEntryPopsUpThePreviewsLayoutMenu();
+    void seriesButtonFollowsTheSelection();
+    void detailsAndStatisticKeepThePage();
+    void openingRestoresTheStoredPage_data();
+    void openingRestoresTheStoredPage();
+    void preferencesOkFollowsThroughThePanels();
+    void databaseSettingsLocalizeTranslatesTheFields();
+
+private:
+    void openCollection(const QMap<QString, QString> &props = {});
+    void openDetailsPopup();
+
+    std::unique_ptr<TestSupport::KnHome> m_home;
+    std::unique_ptr<ShellWorkspace> m_shell;
+    int m_run = 0;
+};
+
+void TstWorkspaceControls::initTestCase()
+{
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    m_home = std::make_unique<TestSupport::KnHome>();
+    CAppSettings settings;
+    settings.firstRun = false;
+    QVERIFY(settings.saveSettings());
+}
+
+void TstWorkspaceControls::init()
+{
+    m_shell = std::make_unique<ShellWorkspace>();
+    QVERIFY(m_shell->build());
+}
+
+void TstWorkspaceControls::cleanup()
+{
+    m_shell.reset();
+}
+
+void TstWorkspaceControls::openCollection(const QMap<QString, QString> &props)
+{
+    const QString path = ShellWorkspace::writeCollection(
+        m_home->filePath(QStringLiteral("db%1/Items.skn").arg(++m_run)), 4, props);
+    QVERIFY(m_shell->open(path));
+}
+
+void TstWorkspaceControls::openDetailsPopup()
+{
+    CTab *tab = m_shell->ws->ribbon();
+    m_shell->ws->m_pHomeButton->click();
+    QTest::mouseClick(tab->m_pDetailsDouble->getButtonTwo(), Qt::LeftButton);
+    QTRY_VERIFY(tab->m_pDetailsMenu->isVisible());
+}
+
+// Save Template in the Save As list used to be connected to nothing.
+void TstWorkspaceControls::saveTemplateWritesATemplateBesideTheDatabase()
+{
+    openCollection();
+    CVirerezuz *ws = m_shell->ws;
+    CTab *tab = ws->ribbon();
+    const QString target = m_home->filePath(QStringLiteral("templates/Stamps.skn"));
+    QVERIFY(QDir().mkpath(QFileInfo(target).absolutePath()));
+    ModalTest::whenModal(
+        [target](QWidget *modal) {
+            auto *dialog = static_cast<QFileDialog *>(modal);
+            dialog->selectFile(target);
+            QMetaObject::invokeMethod(dialog, "accept");
+        },
+        [](QWidget *modal) { return qobject_cast<QFileDialog *>(modal) != nullptr; });
+    ws->m_pFileButton->click();
+    QTest::mouseClick(tab->m_pSaveAsList->getTitleBtn(), Qt::LeftButton);
+    QTRY_VERIFY(tab->m_pSaveAsList->getAlignMenu()->isVisible());
+    pressRow(tab->m_pSaveTemplateAction);
+    QTRY_VERIFY(QFileInfo::exists(target));
+
+    // A database is kept in a folder of its own name.
+    const QString file = QFileInfo(target).isDir() ? target + QStringLiteral("/Stamps.skn") : target;
+    CDataFile copy(nullptr, nullptr, false);
+    QCOMPARE(copy.loadFromFile(file), 0);
+    QCOMPARE(copy.doc.lines.size(), 0);
+    QCOMPARE(copy.doc.docHeader.size(), m_shell->db->doc.docHeader.size());
+    // The open database stays where it was, with its items.
+    QCOMPARE(m_shell->db->cFileName, QStringLiteral("Items.skn"));
+    QCOMPARE(m_shell->db->doc.lines.size(), 4);
+}
+
+// The popup used to open empty: the layout manager could not be reached and
+// the styles sat in a menu nothing showed.
+void TstWorkspaceControls::detailsPopupHoldsLayoutCommandsAndStyles()
+{
+    QVERIFY(ShellWorkspace::addLayoutStyles(m_shell->ws,
+                                            { QStringLiteral("Album.html"), QStringLiteral("Zeta.html") }));
+    openCollection();
+    CDataFile *db = m_shell->db;
+    QVERIFY(!db->layouts.isEmpty());
+    CTab *tab = m_shell->ws->ribbon();
+    openDetailsPopup();
+    const QStringList rows = rowTexts(tab->m_pDetailsMenu);
+    QCOMPARE(rows.mid(0, 4),
+             (QStringList { "Manager", "Layout", "-", "Default *" }));
+    QVERIFY2(rows.contains(QStringLiteral("Album")) && rows.contains(QStringLiteral("Zeta")),
+             qPrintable(rows.join(QLatin1Char('|'))));
+
+    // A style picked in the popup goes to the current layout and the popup
+    // shows it picked the next time.
+    db->modified = false;
+    pressRow(rowNamed(tab->m_pDetailsMenu, QStringLiteral("Zeta")));
+    QTRY_COMPARE(db->layouts.at(db->doc.curLayout)->templateName, QStringLiteral("Zeta.html"));
+    QVERIFY(db->modified);
+    QList<CDataFile::layoutType> stored;
+    QVERIFY(CDataFile::loadLayTemplList(db, &stored));
+    QCOMPARE(stored.at(db->doc.curLayout).templateName, QStringLiteral("Zeta.html"));
+    QTest::qWait(50);
+    openDetailsPopup();
+    QVERIFY(rowTexts(tab->m_pDetailsMenu).contains(QStringLiteral("Zeta *")));
+    QVERIFY(rowTexts(tab->m_pDetailsMenu).contains(QStringLiteral("Default")));
+
+    // Manager opens the layout manager.
+    QString opened;
+    ModalTest::whenModal(
+        [&opened](QWidget *modal) {
+            opened = QString::fromLatin1(modal->metaObject()->className());
+            modal->close();
+        },
+        [](QWidget *modal) { return qobject_cast<CLayoutManagerDlgWin *>(modal) != nullptr; });
+    pressRow(tab->m_pLayoutManagerAction);
+    QTRY_COMPARE(opened, QStringLiteral("CLayoutManagerDlgWin"));
+}
+
+// The preview's own Layout menu was opened by nothing.
+void TstWorkspaceControls::layoutEntryPopsUpThePreviewsLayoutMenu()
+{
+    openCollection();
+    CDataFile *db = m_shell->db;
+    CItemPreview *preview = m_shell->preview;
+    // A second layout to switch to.
+    QList<CDataFile::layoutType> layouts;
+    QVERIFY(CDataFile::loadLayTemplList(db, &layouts));
+    CDataFile::layoutType second = layouts.first();
+    second.name = QStringLiteral("Second");
+    layouts.append(second);
+    CDataFile::saveLayTemplList(db, &layouts);
+    CItemPreview::reloadLayouts(*db);
+    db->doc.curLayout = 0;
+
+    openDetailsPopup();
+    pressRow(m_shell->ws->ribbon()->m_pLayoutMenuAction);
+    QMenu *menu = preview->layoutMenu();
+    QTRY_VERIFY(menu->isVisible());
+    QCOMPARE(menu->pos(), preview->mapToGlobal(QPoint(0, 16)));
+    QCOMPARE(menu->actions().size(), db->layouts.size());
+    QVERIFY(menu->actions().at(0)->isChecked());
+    QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier,
+                      menu->actionGeometry(menu->actions().at(1)).center());
+    QTRY_COMPARE(db->doc.curLayout, 1);
+}
+
+// The Series button was not built: the series generator had no control.
+void TstWorkspaceControls::seriesButtonFollowsTheSelection()
+{
+    openCollection();
+    CVirerezuz *ws = m_shell->ws;
+    QToolButton *series = ws->seriesButton();
+    QVERIFY(series);
+    ws->m_pToolsButton->click();
+    QTRY_VERIFY(series->isVisible());
+
+    m_shell->grid()->clearSelection();
+    ws->updateControlStatus(false, false);
+    QVERIFY(!series->isEnabled());
+    m_shell->grid()->selectRow(1);
+    ws->updateControlStatus(false, false);
+    QVERIFY(series->isEnabled());
+
+    ModalTest::whenModal(
+        [](QWidget *modal) {
+            auto *box = static_cast<CInfoDlgWin *>(modal);
+            const QStringList texts { QStringLiteral("Item"), QStringLiteral("S-"), QString(),
+                                      QStringLiteral("1"), QStringLiteral("3") };
+            const QList<QLineEdit *> edits = box->m_pInfoDlg->findChildren<QLineEdit *>();
+            for (int i = 0; i < edits.size() && i < texts.size(); ++i)
+                edits.at(i)->setText(texts.at(i));
+            box->m_pInfoDlg->OnOk();
+        },
+        [](QWidget *modal) { return qobject_cast<CInfoDlgWin *>(modal) != nullptr; });
+    QTest::mouseClick(series, Qt::LeftButton);
+    QTRY_COMPARE(m_shell->db->doc.lines.size(), 4 + 3);
+}
+
+// Details and Statistic used to switch the page and the buttons only.
+void TstWorkspaceControls::detailsAndStatisticKeepThePage()
+{
+    openCollection();
+    CVirerezuz *ws = m_shell->ws;
+    CTab *tab = ws->ribbon();
+    CDataFile *db = m_shell->db;
+    ws->m_pHomeButton->click();
+    tab->m_pEditButton->setChecked(true);
+
+    db->modified = false;
+    QTest::mouseClick(tab->m_pStatButton, Qt::LeftButton);
+    QCOMPARE(db->doc.props.value(QStringLiteral("details")), QStringLiteral("Stat"));
+    QVERIFY(db->modified);
+    QVERIFY(tab->m_pStatButton->isChecked());
+    QVERIFY(!tab->m_pDetailsButton->isChecked());
+    QVERIFY(!tab->m_pEditButton->isChecked());
+    QVERIFY(m_shell->preview->statisticsScrollArea()->isVisible());
+    QVERIFY(!m_shell->preview->previewScrollArea()->isVisible());
+
+    tab->m_pEditButton->setChecked(true);
+    db->modified = false;
+    QTest::mouseClick(tab->m_pDetailsButton, Qt::LeftButton);
+    QCOMPARE(db->doc.props.value(QStringLiteral("details")), QStringLiteral("Details"));
+    QVERIFY(db->modified);
+    QVERIFY(tab->m_pDetailsButton->isChecked());
+    QVERIFY(!tab->m_pStatButton->isChecked());
+    QVERIFY(!tab->m_pEditButton->isChecked());
+    QVERIFY(m_shell->preview->previewScrollArea()->isVisible());
+}
+
+void TstWorkspaceControls::openingRestoresTheStoredPage_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<bool>("statistics");
+    QTest::newRow("statistics") << "Stat" << true;
+    QTest::newRow("details") << "Details" << false;
+    QTest::newRow("none stored") << QString() << false;
+}
+
+// Opening a database used to leave the preview on whatever page it showed.
+void TstWorkspaceControls::openingRestoresTheStoredPage()
+{
+    QFETCH(QString, stored);
+    QFETCH(bool, statistics);
+    CTab *tab = m_shell->ws->ribbon();
+    // The page shown before is the other one.
+    if (statistics)
+        m_shell->ws->OnDetails();
+    else
+        m_shell->ws->OnStat();
+    QMap<QString, QString> props;
+    if (!stored.isEmpty())
+        props.insert(QStringLiteral("details"), stored);
+    openCollection(props);
+    QCOMPARE(tab->m_pStatButton->isChecked(), statistics);
+    QCOMPARE(tab->m_pDetailsButton->isChecked(), !statistics);
+    QCOMPARE(m_shell->preview->statisticsScrollArea()->isVisible(), statistics);
+    QCOMPARE(m_shell->preview->previewScrollArea()->isVisible(), !statistics);
+    // Restoring the page is not a change of the database.
+    QVERIFY(!m_shell->db->modified);
+}
+
+// OK in Preferences used to leave the preview's layouts, the category panel
+// and the fast-edit form as they were.
+void TstWorkspaceControls::preferencesOkFollowsThroughThePanels()
+{
+    openCollection();
+    CVirerezuz *ws = m_shell->ws;
+    CTab *tab = ws->ribbon();
+    CItemPreview *preview = m_shell->preview;
+    ws->m_pHomeButton->click();
+    m_shell->grid()->selectRow(0);
+    QTest::mouseClick(tab->m_pEditButton, Qt::LeftButton);
+    QTRY_VERIFY(preview->isFastEditActive() && preview->fastEditWidget());
+    QPointer<QWidget> oldForm = preview->fastEditWidget();
+    const QList<QAction *> oldLayouts = preview->layoutActions();
+    QVERIFY(!oldLayouts.isEmpty());
+
+    ModalTest::whenModal(
+        [](QWidget *modal) {
+            CSettingsDlg *dialog = static_cast<CSettingsDlgWin *>(modal)->content();
+            dialog->m_pScaleBox->setCurrentIndex(1); // Large
+            dialog->m_pOkButton->click();
+        },
+        [](QWidget *modal) { return qobject_cast<CSettingsDlgWin *>(modal) != nullptr; });
+    ws->m_pSettingButton->click();
+    QTest::mouseClick(tab->m_pPreferencesButton, Qt::LeftButton);
+    QTRY_COMPARE(ws->settings()->textScale, 1.5);
+
+    // The Layout menu was made again, and the current layout checked.
+    const QList<QAction *> layouts = preview->layoutActions();
+    QCOMPARE(layouts.size(), oldLayouts.size());
+    for (QAction *action : layouts)
+        QVERIFY(!oldLayouts.contains(action));
+    QVERIFY(layouts.at(m_shell->db->doc.curLayout)->isChecked());
+    // The category panel's buttons take the larger text.
+    CCategoryList *categories = ws->categoryList();
+    for (QAbstractButton *button :
+         { static_cast<QAbstractButton *>(categories->categoryButton()),
+           static_cast<QAbstractButton *>(categories->expandButton()),
+           static_cast<QAbstractButton *>(categories->collapseButton()) })
+        QCOMPARE(button->height(), 33);
+    // The fast-edit panel shows the form of the rebuilt entry window.
+    CEntryDlgWin *entry = EntryCommands::entryWindow(*ws);
+    QVERIFY(entry);
+    QTRY_VERIFY(preview->isFastEditActive()
+                && preview->fastEditWidget() == static_cast<QWidget *>(entry->mainWidget.data()));
+    QVERIFY(preview->fastEditWidget() != oldForm.data());
+}
+
+// "Localize to Current Language ?" in the database settings did nothing.
+void TstWorkspaceControls::databaseSettingsLocalizeTranslatesTheFields()
+{
+    const QString file = m_home->filePath(QStringLiteral("languages/testish.lng"));
+    QVERIFY(TestSupport::writeFile(m_home->filePath(QStringLiteral("languages/lang.cfg")),
+                                   "English,english.lng\nTestish,testish.lng\n"));
+    // Language files are UTF-16 with a byte-order mark.
+    const QString pairs = QStringLiteral("TITLE##TITEL\nNUM##NUMMER\n");
+    QByteArray bytes("\xff\xfe", 2);
+    bytes.append(reinterpret_cast<const char *>(pairs.utf16()), pairs.size() * 2);
+    QVERIFY(TestSupport::writeFile(file, bytes));
+    StaticTranslate::setLang(file);
+    QCOMPARE(StaticTranslate::t(QStringLiteral("TITLE")), QStringLiteral("TITEL"));
+    m_shell->ws->settings()->language = QStringLiteral("Testish");
+    openCollection();
+    CVirerezuz *ws = m_shell->ws;
+    CDataFile *db = m_shell->db;
+
+    QStringList asked;
+    ModalTest::whenModal(
+        [&asked](QWidget *modal) {
+            CDBStructureDlg *dialog = static_cast<CDBStructureDlgWin *>(modal)->content();
+            asked << QStringLiteral("settings");
+            if (!dialog->localizeBox()->isVisibleTo(dialog)) {
+                modal->close();
+                return;
+            }
+            dialog->localizeBox()->setChecked(true);
+            // The localize command asks once more.
+            ModalTest::whenModal(
+                [&asked](QWidget *box) {
+                    auto *question = static_cast<CInfoDlgWin *>(box);
+                    asked << question->windowTitle();
+                    question->m_pInfoDlg->OnOk();
+                },
+                [](QWidget *box) { return qobject_cast<CInfoDlgWin *>(box) != nullptr; });
+            dialog->OnOk();
+        },
+        [](QWidget *modal) { return qobject_cast<CDBStructureDlgWin *>(modal) != nullptr; });
+    ws->m_pToolsButton->click();
+    QTest::mouseClick(ws->ribbon()->m_pDbSettingsButton, Qt::LeftButton);
+    QTRY_COMPARE(asked.size(), 2);
+    QCOMPARE(asked.at(1), QStringLiteral("Localize"));
+    QCOMPARE(db->doc.docHeader.at(ItemFixture::Title).title, QStringLiteral("TITEL"));
+    QCOMPARE(db->doc.docHeader.at(ItemFixture::Num).title, QStringLiteral("NUMMER"));
+    QCOMPARE(db->doc.props.value(QStringLiteral("localized")), QStringLiteral("true"));
+    StaticTranslate::setLang(QString());
+}
+
+QTEST_MAIN(TstWorkspaceControls)
+#include "tst_workspacecontrols.moc"
