@@ -43,6 +43,14 @@ ItemCommands::ItemCommands(Context context, QObject *parent)
     , m_ctx(std::move(context))
 {
     setObjectName(QStringLiteral("itemCommands"));
+    if (m_ctx.db) {
+        m_ctx.db->setRecordsReleasedListener(this, [this] {
+            m_currentItemId = -1;
+            m_fastEditRow = -1;
+            m_fastEditRecord = nullptr;
+            m_fastEditSnapshot.clear();
+        });
+    }
 }
 
 ItemCommands::~ItemCommands() = default;
