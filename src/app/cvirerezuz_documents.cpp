@@ -20,6 +20,7 @@
 #include "copenfiledlg.h"
 #include "copenfiledlgwin.h"
 #include "cstatuswidget.h"
+#include "databasecommands.h"
 #include "dbfolderpaths.h"
 #include "cstorage.h"
 #include "cstoragesettings.h"
@@ -482,6 +483,10 @@ void CVirerezuz::finishOpening()
     m_pDataFile->OnChectDBToUStaticID();
     setFocus();
     updateControlStatus(false, false);
+    // Until a row is selected the preview shows its welcome page, never a
+    // page of the database that was open before.
+    if (const std::function<void()> &welcome = databaseCommands()->hooks().showWelcomeText)
+        welcome();
     wait(300);
     if (CDataGrid *grid = m_pListWidget->grid) {
         if (grid->rowCount() > 0) {

@@ -44,8 +44,9 @@ ItemCommands::ItemCommands(Context context, QObject *parent)
 {
     setObjectName(QStringLiteral("itemCommands"));
     if (m_ctx.db) {
+        // Fast edit's hold on a record goes; the record id of the item last
+        // edited is only ever looked up, which finds nothing or its match.
         m_ctx.db->setRecordsReleasedListener(this, [this] {
-            m_currentItemId = -1;
             m_fastEditRow = -1;
             m_fastEditRecord = nullptr;
             m_fastEditSnapshot.clear();
