@@ -585,6 +585,8 @@ private:
     int m_nFastSearchOperator = 3;
     bool m_bStartupDone = false;
     bool m_bDatabaseChosen = false;
+    // The database page's run is going on (runDatabaseManager).
+    bool m_bManagerRunning = false;
     // The database manager was left through its New command.
 
 public:

@@ -196,6 +196,9 @@ void CVirerezuz::openDocument(bool isSkipDlg, const std::function<void()> &whenL
 {
     if (!m_pDataFile || !m_pSettings)
         return;
+    // Open while the database page runs: the page is what Open shows.
+    if (!isSkipDlg && m_bManagerRunning)
+        return;
     stopTmr();
     if (!m_pDataFile->isDocEmpty() && !isSkipDlg && m_pDataFile->modified
         && CInfoDlgWin::showAskMessageBox(tr_("Warning"), tr_("Would you like to save changes?"),
@@ -302,7 +305,9 @@ bool CVirerezuz::runDatabaseManager()
     setContentWidget(m_pOpenFileDlgWin);
     page->repaintColicon();
     showDatabaseManagerTopBar();
+    m_bManagerRunning = true;
     m_pOpenFileDlgWin->exec();
+    m_bManagerRunning = false;
 
     const int result = page->resultCode;
     m_bDatabaseChosen = result == 2;
