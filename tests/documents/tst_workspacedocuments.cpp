@@ -435,17 +435,25 @@ void TestWorkspaceDocuments::ribbonTabEndsThePageRunAndOpenShowsItAgain()
     QVERIFY(tab == QLatin1String("Help") ? ws->ribbon()->m_pPageHelp->isVisible()
                                          : ws->ribbon()->m_pPageHome->isVisible());
 
-    // Open shows the page again, at the first press.
+    // Open shows the page again, at the first press; pressed again while
+    // the page shows, it leaves the page as it is.
     bool shownAgain = false;
+    bool pressedAgain = false;
     QObject::connect(&driver, &QTimer::timeout, [&] {
         if (!win->isVisible() || win->page()->isLoading())
             return;
+        if (!pressedAgain) {
+            pressedAgain = true;
+            QTest::mouseClick(ws->m_pOpenButton, Qt::LeftButton);
+            return;
+        }
         shownAgain = true;
         win->close();
     });
     driver.start(30);
     QTimer::singleShot(0, [ws] { QTest::mouseClick(ws->m_pOpenButton, Qt::LeftButton); });
     QTRY_VERIFY_WITH_TIMEOUT(shownAgain, 20000);
+    QVERIFY(ws->databaseManagerTopBar()->isHidden());
     driver.stop();
     qInstallMessageHandler(previous);
     QVERIFY2(warnings.filter(QStringLiteral("Recursive")).isEmpty(),
