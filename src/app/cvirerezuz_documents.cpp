@@ -85,10 +85,15 @@ void CVirerezuz::initDocuments()
 
     m_documents = std::make_shared<DocumentCommands>(m_pDataFile, m_pSettings, m_pStorage,
                                                      m_pStorageSettings);
+    // Widths shown for another database (or never shown at all) are not
+    // given to the one being saved.
+    m_pDataFile->setRecordsReleasedListener(this, [this] { m_bPaneSizesOwn = false; });
     m_documents->setViewStateSource([this] {
         DocumentCommands::ViewState state;
-        state.outerSizes = m_pOuterSplitter->sizes();
-        state.innerSizes = m_pInnerSplitter->sizes();
+        if (m_bPaneSizesOwn) {
+            state.outerSizes = m_pOuterSplitter->sizes();
+            state.innerSizes = m_pInnerSplitter->sizes();
+        }
         state.styleId = m_pDataFile->doc.props.value(QStringLiteral("StyleID")).toInt();
         state.rowHeight = m_nRowHeight;
         state.groupBy = m_pDataFile->doc.catGroup;
@@ -449,6 +454,7 @@ void CVirerezuz::restoreViewState()
     } else {
         fitRecordPanes();
     }
+    m_bPaneSizesOwn = true;
 
     m_pStorageSettings->previewImages = db->doc.previewImages;
     m_pStorageSettings->previewQuality = db->doc.previewQuality;
