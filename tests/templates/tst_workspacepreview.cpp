@@ -15,6 +15,8 @@
 #include "cdatafile.h"
 #include "cdbcreatormanager.h"
 #include "checkboxcelistwidget.h"
+#include "cinfodlg.h"
+#include "cinfodlgwin.h"
 #include "cdbcreatormanagerwin.h"
 #include "cnewfiledlg.h"
 #include "creplacefielddialog.h"
@@ -27,6 +29,7 @@
 #include "pagescript.h"
 #include "userprompts.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -210,8 +213,21 @@ void TestWorkspacePreview::newCollectionWhileItemsShow()
     QStringList stale;
     prompts.steps.look = [&] { stale << staleHolders(); };
     w.ws->settings()->setPrompts(&prompts);
+    // Fast edit marks the collection modified: New asks whether to save it
+    // first, and is answered No.
+    QStringList asked;
+    QTimer answerNo;
+    QObject::connect(&answerNo, &QTimer::timeout, [&asked] {
+        if (auto *box = qobject_cast<CInfoDlgWin *>(QApplication::activeModalWidget())) {
+            asked << box->m_pInfoDlg->m_pTextLabel->text();
+            box->close();
+        }
+    });
+    answerNo.start(30);
 
     QVERIFY(makeNewCollection(w.ws, QStringLiteral("Fresh stamps")));
+    answerNo.stop();
+    QVERIFY2(asked.size() <= 1, qPrintable(asked.join(QLatin1Char('|'))));
     QCOMPARE(w.db->doc.docName, QStringLiteral("Fresh stamps"));
     QCOMPARE(w.db->doc.lines.size(), 0);
     QVERIFY2(stale.isEmpty(), qPrintable(stale.join(QLatin1Char(','))));
