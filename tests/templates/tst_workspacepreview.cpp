@@ -232,7 +232,7 @@ void TestWorkspacePreview::newCollectionWhileItemsShow()
     QCOMPARE(w.db->doc.lines.size(), 0);
     QVERIFY2(stale.isEmpty(), qPrintable(stale.join(QLatin1Char(','))));
     // Nothing of the collection before is held or shown.
-    QCOMPARE(w.preview->currentItem(), nullptr);
+    QVERIFY(!w.preview->currentItem());
     QVERIFY(w.ws->listWidget()->cardItems().isEmpty());
     QVERIFY2(staleHolders().isEmpty(), qPrintable(staleHolders().join(QLatin1Char(','))));
     QTRY_VERIFY_WITH_TIMEOUT(pageText().contains(QStringLiteral("Welcome to")), kWait);
