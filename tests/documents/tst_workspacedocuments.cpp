@@ -24,6 +24,8 @@
 #include "testsupport.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QListWidget>
 #include <QSplitter>
 #include <QTest>
@@ -439,7 +441,8 @@ void TestWorkspaceDocuments::ribbonTabEndsThePageRunAndOpenShowsItAgain()
     // the page shows, it leaves the page as it is.
     bool shownAgain = false;
     bool pressedAgain = false;
-    QObject::connect(&driver, &QTimer::timeout, [&] {
+    QTimer again;
+    QObject::connect(&again, &QTimer::timeout, [&] {
         if (!win->isVisible() || win->page()->isLoading())
             return;
         if (!pressedAgain) {
@@ -450,11 +453,13 @@ void TestWorkspaceDocuments::ribbonTabEndsThePageRunAndOpenShowsItAgain()
         shownAgain = true;
         win->close();
     });
-    driver.start(30);
+    again.start(30);
     QTimer::singleShot(0, [ws] { QTest::mouseClick(ws->m_pOpenButton, Qt::LeftButton); });
     QTRY_VERIFY_WITH_TIMEOUT(shownAgain, 20000);
-    QVERIFY(ws->databaseManagerTopBar()->isHidden());
-    driver.stop();
+    again.stop();
+    // The run the driver closed has ended, and it was the only one.
+    QTRY_VERIFY(ws->databaseManagerTopBar()->isHidden());
+    QVERIFY(!win->isVisible());
     qInstallMessageHandler(previous);
     QVERIFY2(warnings.filter(QStringLiteral("Recursive")).isEmpty(),
              qPrintable(warnings.join(QLatin1Char('\n'))));
@@ -471,8 +476,10 @@ void TestWorkspaceDocuments::deleteQuestionIsCentredOverTheWindow()
     ws->settings()->databases = QStringList { file };
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    window.setGeometry(60, 40, 720, 520);
-    QTRY_COMPARE(window.geometry(), QRect(60, 40, 720, 520));
+    // At its smallest, the window and a box centred over it stay on the
+    // screen, which would otherwise push the box back.
+    window.setGeometry(QRect(QPoint(0, 0), window.minimumSize()));
+    QTRY_COMPARE(window.geometry().topLeft(), QPoint(0, 0));
 
     QRect question;
     QTimer answer;
@@ -509,6 +516,8 @@ void TestWorkspaceDocuments::deleteQuestionIsCentredOverTheWindow()
     const QRect frame = window.geometry();
     const QPoint expected(frame.x() + (frame.width() - question.width()) / 2,
                           frame.y() + (frame.height() - question.height()) / 2);
+    QVERIFY(QGuiApplication::primaryScreen()->availableGeometry().contains(
+        QRect(expected, question.size())));
     QVERIFY2((question.topLeft() - expected).manhattanLength() <= 4,
              qPrintable(QStringLiteral("question at %1,%2, centred would be %3,%4")
                             .arg(question.x())

@@ -15,15 +15,15 @@
 #include "cdatafile.h"
 #include "cdbcreatormanager.h"
 #include "checkboxcelistwidget.h"
+#include "cpreviewview.h"
 #include "cinfodlg.h"
 #include "cinfodlgwin.h"
 #include "cdbcreatormanagerwin.h"
 #include "cnewfiledlg.h"
 #include "creplacefielddialog.h"
 #include "ctab.h"
-#include "ctmpleditor.h"
-#include "ctmpleditorwin.h"
 #include "diskdatabase.h"
+#include "documentcommands.h"
 #include "folderprompts.h"
 #include "itemworkspace.h"
 #include "pagescript.h"
@@ -302,11 +302,11 @@ void TestWorkspacePreview::openingAnotherWhileItemsShow()
 void TestWorkspacePreview::commandEndingOnTheFirstRowShowsItsItem_data()
 {
     QTest::addColumn<QString>("command");
-    QTest::addColumn<QString>("firstTitle");
+    QTest::addColumn<QString>("titleStart");
     QTest::newRow("Replace") << "Replace"
-                             << "Thing 0";
+                             << "Thing ";
     QTest::newRow("Edit Template") << "Edit Template"
-                                   << "Item 0";
+                                   << "Item ";
 }
 
 // The grid moves to its first row; the preview showed the item shown before
@@ -315,10 +315,16 @@ void TestWorkspacePreview::commandEndingOnTheFirstRowShowsItsItem_data()
 void TestWorkspacePreview::commandEndingOnTheFirstRowShowsItsItem()
 {
     QFETCH(QString, command);
-    QFETCH(QString, firstTitle);
+    QFETCH(QString, titleStart);
     QVERIFY(w.open(*m_home, 6));
+    // Saved and opened from its file, as a user has it: with its preview
+    // layouts.
+    QVERIFY(w.ws->documents()->saveDocument(false));
+    w.ws->OnOpenDoc(true);
+    QCOMPARE(w.db->doc.lines.size(), 6);
     w.clickRow(3);
-    QTRY_VERIFY_WITH_TIMEOUT(pageText().contains(QStringLiteral("Item 3")), kWait);
+    const QString shownTitle = ItemFixture::title(*w.db, w.positionOfRow(3));
+    QTRY_VERIFY_WITH_TIMEOUT(pageText().contains(shownTitle), kWait);
     DatabaseCommands::Hooks &hooks = w.ws->databaseCommands()->hooks();
     hooks.ask = [](const QString &, const QString &) { return 0; };
     CTab *ribbon = w.ws->ribbon();
@@ -335,21 +341,20 @@ void TestWorkspacePreview::commandEndingOnTheFirstRowShowsItsItem()
         QVERIFY(ribbon->m_pReplaceButton->isEnabled());
         ribbon->m_pReplaceButton->click();
     } else {
-        // The editor's OK on the template as it is.
-        ModalTest::whenModal(
-            [](QWidget *window) {
-                qobject_cast<CTmplEditorWin *>(window)->m_pContent->okButton()->click();
-            },
-            [](QWidget *modal) { return qobject_cast<CTmplEditorWin *>(modal) != nullptr; });
+        // The editor ends with OK and the template as it was; the command
+        // saves, reads the file again and refreshes the views.
+        hooks.runTemplateEditor = [] { return 0; };
         QVERIFY(ribbon->m_pEditTemplateButton->isEnabled());
         ribbon->m_pEditTemplateButton->click();
     }
 
     QCOMPARE(w.grid()->currentRow(), 0);
-    QCOMPARE(ItemFixture::title(*w.db, w.positionOfRow(0)), firstTitle);
+    const QString firstTitle = ItemFixture::title(*w.db, w.positionOfRow(0));
+    QVERIFY2(firstTitle.startsWith(titleStart), qPrintable(firstTitle));
+    QVERIFY(firstTitle != shownTitle);
     QCOMPARE(w.preview->currentItem(), w.db->doc.lines.at(w.positionOfRow(0)));
     QTRY_VERIFY_WITH_TIMEOUT(pageText().contains(firstTitle), kWait);
-    QVERIFY(!pageText().contains(QStringLiteral("Item 3")));
+    QVERIFY(!pageText().contains(shownTitle));
 }
 
 void TestWorkspacePreview::collectionOpensWithReadableWidths_data()
