@@ -604,6 +604,12 @@ private:
     int m_nFastSearchOperator = 3;
     bool m_bStartupDone = false;
     bool m_bDatabaseChosen = false;
+    // The database page's run is going on (runDatabaseManager).
+    bool m_bManagerRunning = false;
+    // The panes' widths are the open database's own: set once its view
+    // state is restored, cleared when it closes. Until then a save leaves
+    // its stored widths as they are, and a new collection gets none.
+    bool m_bPaneSizesOwn = false;
     // The database manager was left through its New command.
 
 public:

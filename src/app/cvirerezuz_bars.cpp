@@ -3,6 +3,7 @@
 #include "cvirerezuz.h"
 
 #include "aweasomepushbutton.h"
+#include "copenfiledlgwin.h"
 #include "cstatuswidget.h"
 #include "ctab.h"
 #include "emptyspace.h"
@@ -279,6 +280,11 @@ void CVirerezuz::hideDatabaseManagerTopBar()
 {
     if (!m_pDatabaseManagerTopBar || m_pDatabaseManagerTopBar->isHidden())
         return;
+    // Leaving the page by a ribbon tab ends its run as its close button
+    // does; a run left going would make the next Open run it a second time
+    // inside the first.
+    if (m_pOpenFileDlgWin)
+        m_pOpenFileDlgWin->close();
     m_pDatabaseManagerTopBar->hide();
     m_pTab->show();
     setTabButtonsExceptHomeEnabled(true);

@@ -59,11 +59,21 @@ DatabaseCommands *CVirerezuz::databaseCommands()
                 m_pCategoryList->OnCatChange();
         };
         hooks.showCurrentRowAgain = [this] { showCurrentRowAgain(); };
+        // The first row is selected as a click selects it: the preview and
+        // fast edit follow. It is drawn anew even when it was current
+        // already, since the command before may have changed its values.
         hooks.selectFirstItem = [this] {
             CDataGrid *grid = m_pListWidget ? m_pListWidget->grid : nullptr;
-            if (!grid || grid->rowCount() == 0)
+            int id = 0;
+            if (!grid || grid->rowCount() == 0 || !grid->recordIdOfRow(0, &id))
                 return false;
             grid->setCurrentCell(0, 0);
+            if (m_pViewCommands)
+                m_pViewCommands->setCurrentRecordIndex(-1);
+            if (m_itemCommands)
+                onSelectItem(m_pDataFile->getIndex(id));
+            else
+                showCurrentRowAgain();
             return true;
         };
         hooks.clearCurrentCell = [this] {

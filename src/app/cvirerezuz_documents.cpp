@@ -20,6 +20,7 @@
 #include "copenfiledlg.h"
 #include "copenfiledlgwin.h"
 #include "cstatuswidget.h"
+#include "databasecommands.h"
 #include "dbfolderpaths.h"
 #include "cstorage.h"
 #include "cstoragesettings.h"
@@ -79,10 +80,15 @@ void CVirerezuz::initDocuments()
 
     m_documents = std::make_shared<DocumentCommands>(m_pDataFile, m_pSettings, m_pStorage,
                                                      m_pStorageSettings);
+    // Widths shown for another database (or never shown at all) are not
+    // given to the one being saved.
+    m_pDataFile->setRecordsReleasedListener(this, [this] { m_bPaneSizesOwn = false; });
     m_documents->setViewStateSource([this] {
         DocumentCommands::ViewState state;
-        state.outerSizes = m_pOuterSplitter->sizes();
-        state.innerSizes = m_pInnerSplitter->sizes();
+        if (m_bPaneSizesOwn) {
+            state.outerSizes = m_pOuterSplitter->sizes();
+            state.innerSizes = m_pInnerSplitter->sizes();
+        }
         state.styleId = m_pDataFile->doc.props.value(QStringLiteral("StyleID")).toInt();
         state.rowHeight = m_nRowHeight;
         state.groupBy = m_pDataFile->doc.catGroup;
@@ -187,6 +193,9 @@ void CVirerezuz::OnOpenDoc(bool isSkipDlg)
 void CVirerezuz::openDocument(bool isSkipDlg, const std::function<void()> &whenLoaded)
 {
     if (!m_pDataFile || !m_pSettings)
+        return;
+    // Open while the database page runs: the page is what Open shows.
+    if (!isSkipDlg && m_bManagerRunning)
         return;
     stopTmr();
     if (!m_pDataFile->isDocEmpty() && !isSkipDlg && m_pDataFile->modified
@@ -295,7 +304,9 @@ bool CVirerezuz::runDatabaseManager()
     setContentWidget(m_pOpenFileDlgWin);
     page->repaintColicon();
     showDatabaseManagerTopBar();
+    m_bManagerRunning = true;
     m_pOpenFileDlgWin->exec();
+    m_bManagerRunning = false;
 
     const int result = page->resultCode;
     m_bDatabaseChosen = result == 2;
@@ -437,6 +448,7 @@ void CVirerezuz::restoreViewState()
     } else {
         fitRecordPanes();
     }
+    m_bPaneSizesOwn = true;
 
     m_pStorageSettings->previewImages = db->doc.previewImages;
     m_pStorageSettings->previewQuality = db->doc.previewQuality;
@@ -483,6 +495,10 @@ void CVirerezuz::finishOpening()
     m_pDataFile->OnChectDBToUStaticID();
     setFocus();
     updateControlStatus(false, false);
+    // Until a row is selected the preview shows its welcome page, never a
+    // page of the database that was open before.
+    if (const std::function<void()> &welcome = databaseCommands()->hooks().showWelcomeText)
+        welcome();
     wait(300);
     if (CDataGrid *grid = m_pListWidget->grid) {
         if (grid->rowCount() > 0) {

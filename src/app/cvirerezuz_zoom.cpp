@@ -15,6 +15,8 @@
 #include "pixlabel.h"
 #include "viewcommands.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QSignalBlocker>
@@ -136,6 +138,9 @@ void CVirerezuz::fitRecordPanes()
     QSplitter *outer = m_pOuterSplitter;
     if (!outer || !m_pCategoryList)
         return;
+    // Just made the content, the panes are laid out only when the pending
+    // layouts run: they run now, so that the widths below are the real ones.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     QList<int> sizes = outer->sizes();
     const int readable = m_pCategoryList->sizeHint().width();
     if (sizes.size() == 2 && sizes.at(0) > 0 && sizes.at(0) < readable) {

@@ -18,6 +18,8 @@
 #include <QUrl>
 
 #include <csignal>
+#include <cstdio>
+#include <unistd.h>
 
 namespace Startup {
 
@@ -33,6 +35,7 @@ void prepareEnvironment()
     // reports it like any other failed write, instead of the signal ending
     // the program.
     ::signal(SIGXFSZ, SIG_IGN);
+    switchOffWebSandboxForRoot(::geteuid() == 0);
     // The item preview's web view needs contexts shared before the
     // application object exists. Without a display there is no OpenGL: the
     // web view then draws in software and the web engine runs without GPU.
@@ -43,6 +46,24 @@ void prepareEnvironment()
         if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
             qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
     }
+}
+
+QString rootSandboxWarning()
+{
+    return QStringLiteral(
+        "Warning: running as root. The web pages of the program (item preview, web search) "
+        "run without the web engine's sandbox (QTWEBENGINE_DISABLE_SANDBOX=1). Start the "
+        "program as an ordinary user to keep the sandbox.");
+}
+
+bool switchOffWebSandboxForRoot(bool isRoot)
+{
+    if (!isRoot || !qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        return false;
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    std::fprintf(stderr, "%s\n", rootSandboxWarning().toLocal8Bit().constData());
+    std::fflush(stderr);
+    return true;
 }
 
 Arguments takeStartFile(const QStringList &arguments)

@@ -23,6 +23,15 @@ inline QString relaunchMarker()
 // debug categories can still be switched on. Call before any Qt object.
 void prepareEnvironment();
 
+// The web engine refuses to start as root with its sandbox on, and takes the
+// whole program with it. Started as root (isRoot) without
+// QTWEBENGINE_DISABLE_SANDBOX, the program runs its web pages without the
+// sandbox: the variable is set and a warning saying so goes to stderr. True
+// when it did that. prepareEnvironment calls it with the effective user.
+bool switchOffWebSandboxForRoot(bool isRoot);
+// The warning written by switchOffWebSandboxForRoot.
+QString rootSandboxWarning();
+
 // The arguments with the start file taken out: a first argument (after the
 // program path) that ends in ".skn", exactly in that case, becomes the start
 // file and leaves the list; every other argument stays in order. A relative

@@ -56,8 +56,32 @@ void CDataFile::resetFormulaEngine()
     m_formulaEngine.reset();
 }
 
+void CDataFile::setRecordsReleasedListener(QObject *owner, std::function<void()> listener)
+{
+    if (!owner)
+        return;
+    m_releaseListeners.erase(std::remove_if(m_releaseListeners.begin(), m_releaseListeners.end(),
+                                            [owner](const ReleaseListener &entry) {
+                                                return !entry.owner || entry.owner == owner;
+                                            }),
+                             m_releaseListeners.end());
+    if (listener)
+        m_releaseListeners.append({ QPointer<QObject>(owner), std::move(listener) });
+}
+
+void CDataFile::releaseRecords()
+{
+    // A listener may register another while it runs.
+    const QVector<ReleaseListener> listeners = m_releaseListeners;
+    for (const ReleaseListener &entry : listeners) {
+        if (entry.owner && entry.call)
+            entry.call();
+    }
+}
+
 void CDataFile::clearDoc()
 {
+    releaseRecords();
     doc.filters.clear();
     for (slinedata *record : doc.lines) {
         freeDataLine(record);

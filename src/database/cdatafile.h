@@ -11,6 +11,7 @@
 #include <QList>
 #include <QMap>
 #include <QPair>
+#include <QPointer>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -597,6 +598,14 @@ public:
     QJSEngine *formulaEngine();
     void resetFormulaEngine();
 
+    // Whatever keeps a record, its position or its record id across events
+    // (the preview, the entry form, fast edit, the cards, the category tree)
+    // is told here that the database closes, before its records are freed:
+    // clearDoc runs it, and every load and every new database goes through
+    // clearDoc. One listener per owner (a second call replaces the first);
+    // it is dropped with its owner.
+    void setRecordsReleasedListener(QObject *owner, std::function<void()> listener);
+
     // Members, in declaration order.
     bool maxImageSizeFlag = false;
     QList<layoutType *> layouts; // owned
@@ -643,6 +652,13 @@ private:
     struct SearchTexts;
     std::shared_ptr<SearchTexts> m_searchTexts;
     std::unique_ptr<CategoryValueIndex> m_categoryIndex;
+    struct ReleaseListener
+    {
+        QPointer<QObject> owner;
+        std::function<void()> call;
+    };
+    QVector<ReleaseListener> m_releaseListeners;
+    void releaseRecords();
 
     // Copies the value of field i from one record to another by type.
     static void copyValue(const slinedata *from, slinedata *to, int i, EntryTypes t,

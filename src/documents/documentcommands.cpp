@@ -259,7 +259,10 @@ void DocumentCommands::storeViewState()
     if (!m_viewState)
         return;
     const ViewState state = m_viewState();
-    m_db->doc.props[QStringLiteral("Geometry")] = geometryText(state.outerSizes, state.innerSizes);
+    // No widths given: the database keeps the ones it has.
+    if (!state.outerSizes.isEmpty() && !state.innerSizes.isEmpty())
+        m_db->doc.props[QStringLiteral("Geometry")]
+            = geometryText(state.outerSizes, state.innerSizes);
     m_db->doc.props[QStringLiteral("StyleID")] = QString::number(state.styleId);
     m_db->doc.gridRowHeight = state.rowHeight;
     m_db->doc.catGroup = qMax(0, state.groupBy);

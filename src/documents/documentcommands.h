@@ -64,7 +64,8 @@ public:
         }
     };
 
-    // The view values stored in the database at every save.
+    // The view values stored in the database at every save; without the
+    // splitter sizes the stored "Geometry" stays as it is.
     struct ViewState
     {
         QList<int> outerSizes; // outer splitter: category tree | right side

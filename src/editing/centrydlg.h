@@ -154,6 +154,9 @@ public:
     CDataFile *data = nullptr;
     CDataFile::slinedata *currentRecord = nullptr;
     int recordPosition = -1;
+    // Lets go of the loaded record (its database closes): nothing is written
+    // to it from now on, and the Tags editors forget it too.
+    void releaseRecord();
     RunEnd runEnd = RunEnd::None;
 
     QSize firstPageSize;

@@ -125,11 +125,22 @@ QWidget *CEntryDlg::addPage()
     return page;
 }
 
+void CEntryDlg::releaseRecord()
+{
+    currentRecord = nullptr;
+    recordPosition = -1;
+    const QList<CCategoryManager *> tagsEditors = findChildren<CCategoryManager *>();
+    for (CCategoryManager *tags : tagsEditors)
+        tags->record = nullptr;
+}
+
 void CEntryDlg::updateLayout(CDataFile *dataFile, bool connect)
 {
     qCDebug(lcEditing) << "updateLayout1";
     result = -1;
     data = dataFile;
+    if (data)
+        data->setRecordsReleasedListener(this, [this] { releaseRecord(); });
     if (!data || data->doc.forms.isEmpty())
         return;
     // A new form follows a new database or a changed template: the Category

@@ -100,6 +100,7 @@ void CEntryDlg::updateLayout(CDataFile *cdata, CDataFile::slinedata *cld, bool n
     recordPosition = id;
     currentRecord = cld;
     data = cdata;
+    data->setRecordsReleasedListener(this, [this] { releaseRecord(); });
     backupLineData();
     data->recalcAllFormulas = false;
     // The Category lists count the loaded item as it is now, whatever

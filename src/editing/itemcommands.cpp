@@ -38,6 +38,15 @@ ItemCommands::ItemCommands(Context context, QObject *parent)
     , m_ctx(std::move(context))
 {
     setObjectName(QStringLiteral("itemCommands"));
+    if (m_ctx.db) {
+        // Fast edit's hold on a record goes; the record id of the item last
+        // edited is only ever looked up, which finds nothing or its match.
+        m_ctx.db->setRecordsReleasedListener(this, [this] {
+            m_fastEditRow = -1;
+            m_fastEditRecord = nullptr;
+            m_fastEditSnapshot.clear();
+        });
+    }
 }
 
 ItemCommands::~ItemCommands() = default;

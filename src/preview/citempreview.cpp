@@ -51,6 +51,10 @@ CItemPreview::CItemPreview(CDataFile *data, CAppSettings *settings, QWidget *par
     , m_settings(settings)
     , m_data(data)
 {
+    // The record shown belongs to the database: when it closes, the pane
+    // draws nothing of it again.
+    if (data)
+        data->setRecordsReleasedListener(this, [this] { m_currentLine = nullptr; });
     m_layoutMenu = new QMenu(StaticTranslate::t(QStringLiteral("Layout")), this);
     m_layoutGroup = new QActionGroup(this);
 

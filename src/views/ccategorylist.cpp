@@ -104,6 +104,12 @@ CCategoryList::~CCategoryList() = default;
 
 void CCategoryList::updateMenu(CDataFile *dataFile)
 {
+    if (dataFile && dataFile != m_pDataFile) {
+        // The leaves and the lists under the value nodes hold record ids of
+        // the database: when it closes, the tree keeps only its root until
+        // it is built for the next one.
+        dataFile->setRecordsReleasedListener(this, [this] { buildTree(-1); });
+    }
     m_pDataFile = dataFile;
     rebuildPopup();
 

@@ -44,6 +44,15 @@ CListWidget::CListWidget(CStorage *storage, CAppSettings *settings, CDataFile *d
     , search(search)
 {
     qRegisterMetaType<itemView *>("itemView *");
+    // The cards hold positions of the records and a card window of the
+    // database's design: both go when the database closes.
+    if (dataFile) {
+        dataFile->setRecordsReleasedListener(this, [this] {
+            dropCards();
+            if (cardView)
+                cardView->reset();
+        });
+    }
 
     cardWidth = new int(0);
     cardHeight = new int(0);

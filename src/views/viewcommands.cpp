@@ -36,6 +36,14 @@ ViewCommands::ViewCommands(CAppSettings *settings, CDataFile *dataFile, CListWid
     , m_tree(tree)
     , m_workspace(workspace)
 {
+    // Positions of the database that closes mean nothing in the next one:
+    // its first row is shown, and followed by fast edit, as new.
+    if (m_db) {
+        m_db->setRecordsReleasedListener(this, [this] {
+            m_currentRecord = -1;
+            m_lastClicked = -1;
+        });
+    }
     if (m_tree) {
         connect(m_tree, &CCategoryList::itemSelected, this, &ViewCommands::OnCatItemSelected);
         connect(m_tree, &CCategoryList::signalItemDoubleClicked, this,

@@ -3,6 +3,7 @@
 #include "appwindowhooks.h"
 #include "cappsettings.h"
 #include "cappstyle.h"
+#include "dialoghostwindow.h"
 #include "filehelpers.h"
 #include "statictranslate.h"
 
@@ -78,15 +79,12 @@ void CInfoDlg::initStyle()
     host->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint
                          | Qt::WindowCloseButtonHint);
 
-    // Centre over the caller's window: the parent's own parent when it has
-    // one, else the parent itself.
-    QWidget *caller = host->parentWidget();
-    if (!caller)
+    // Centred over the caller's window on the screen. A caller inside a
+    // window (a page of the workspace) gives its window, not its own
+    // place inside its parent. Without a caller the box is not moved.
+    if (!host->parentWidget())
         return;
-    QWidget *reference = caller->parentWidget() ? caller->parentWidget() : caller;
-    const int x = reference->x() + (reference->width() - w) / 2;
-    const int y = reference->y() + (reference->height() - h) / 2;
-    host->move(qMax(0, x), qMax(0, y));
+    DialogHostWindow::centreOverOwner(host, QSize(w, h));
     ASCheckScreenBoundary(host);
 }
 

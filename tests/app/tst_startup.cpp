@@ -44,6 +44,9 @@ private slots:
     void relaunchEndsThisInstance();
     void startupSendsNoRequest();
     void programStartsAndStaysUp();
+    void webSandboxSwitchedOffOnlyForRoot_data();
+    void webSandboxSwitchedOffOnlyForRoot();
+    void programStartedAsRootStaysUp();
 
 private:
     void writeSettings(int windowWidth);
@@ -410,6 +413,68 @@ void TstStartup::programStartsAndStaysUp()
     QVERIFY2(!errors.contains(QLatin1String("QObject"))
                  && !errors.contains(QLatin1String("ASSERT")),
              qPrintable(errors));
+}
+
+void TstStartup::webSandboxSwitchedOffOnlyForRoot_data()
+{
+    QTest::addColumn<bool>("root");
+    QTest::addColumn<QByteArray>("given");
+    QTest::addColumn<bool>("switched");
+    QTest::addColumn<QByteArray>("after");
+    QTest::newRow("root, nothing given") << true << QByteArray() << true << QByteArray("1");
+    QTest::newRow("root, given") << true << QByteArray("1") << false << QByteArray("1");
+    QTest::newRow("user") << false << QByteArray() << false << QByteArray();
+}
+
+void TstStartup::webSandboxSwitchedOffOnlyForRoot()
+{
+    QFETCH(bool, root);
+    QFETCH(QByteArray, given);
+    QFETCH(bool, switched);
+    QFETCH(QByteArray, after);
+    const QByteArray kept = qgetenv("QTWEBENGINE_DISABLE_SANDBOX");
+    const bool wasSet = qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX");
+    if (given.isEmpty())
+        qunsetenv("QTWEBENGINE_DISABLE_SANDBOX");
+    else
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", given);
+    const bool result = Startup::switchOffWebSandboxForRoot(root);
+    const QByteArray now = qgetenv("QTWEBENGINE_DISABLE_SANDBOX");
+    if (wasSet)
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", kept);
+    else
+        qunsetenv("QTWEBENGINE_DISABLE_SANDBOX");
+    QCOMPARE(result, switched);
+    QCOMPARE(now, after);
+}
+
+// The web engine refuses to run as root inside its sandbox, and when the
+// item preview made its first page it ended the program without a word.
+// Started as root without QTWEBENGINE_DISABLE_SANDBOX, the program now runs
+// on and says on stderr that its pages run without the sandbox.
+void TstStartup::programStartedAsRootStaysUp()
+{
+    if (::geteuid() != 0)
+        QSKIP("the web engine refuses only a program run as root");
+    writeSettings(1024);
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"));
+    env.insert(QStringLiteral("KN_HOME"), m_home->path());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    program.setProcessEnvironment(env);
+    program.start(QCoreApplication::applicationDirPath() + QStringLiteral("/kestrovanimbel"),
+                  { QStringLiteral("/nowhere/none.skn") });
+    QVERIFY(program.waitForStarted());
+    // Long enough for the preview's web engine to start its processes.
+    const bool ended = program.waitForFinished(8000);
+    if (!ended) {
+        program.terminate();
+        QVERIFY(program.waitForFinished(10000));
+    }
+    const QString errors = QString::fromLocal8Bit(program.readAllStandardError());
+    QVERIFY2(!ended, qPrintable(errors));
+    QVERIFY2(errors.contains(Startup::rootSandboxWarning()), qPrintable(errors));
 }
 
 QTEST_MAIN(TstStartup)

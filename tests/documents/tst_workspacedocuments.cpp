@@ -8,8 +8,10 @@
 #include "cbackupmanagerdlgwin.h"
 #include "cdatafile.h"
 #include "cdatagrid.h"
+#include "cinfodlgwin.h"
 #include "celistwidget.h"
 #include "clistwidget.h"
+#include "ctab.h"
 #include "copenfiledlg.h"
 #include "copenfiledlgwin.h"
 #include "cvirerezuz.h"
@@ -22,6 +24,8 @@
 #include "testsupport.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QListWidget>
 #include <QSplitter>
 #include <QTest>
@@ -79,6 +83,9 @@ private slots:
     void managerPageListsDatabaseOpenedMeanwhile();
     void openAppliesTheDatabaseTheme_data();
     void openAppliesTheDatabaseTheme();
+    void ribbonTabEndsThePageRunAndOpenShowsItAgain_data();
+    void ribbonTabEndsThePageRunAndOpenShowsItAgain();
+    void deleteQuestionIsCentredOverTheWindow();
 
 private:
     QString writeDb(const QString &name, int items);
@@ -369,6 +376,154 @@ void TestWorkspaceDocuments::openAppliesTheDatabaseTheme()
     QCOMPARE(ws->settings()->style->currentThemeIndex, theme);
     QVERIFY(ws->styleActions().at(theme)->isChecked());
     QVERIFY(!ws->dataFile()->modified);
+}
+
+void TestWorkspaceDocuments::ribbonTabEndsThePageRunAndOpenShowsItAgain_data()
+{
+    QTest::addColumn<QString>("tab");
+    QTest::newRow("Help") << "Help";
+    QTest::newRow("Home") << "Home";
+}
+
+// Help or Home while the database page shows: the page closes and the
+// ribbon shows. The page's run used to go on behind the ribbon, and the
+// next Open ran it a second time inside the first ("QDialog::exec:
+// Recursive call detected"), which did nothing.
+void TestWorkspaceDocuments::ribbonTabEndsThePageRunAndOpenShowsItAgain()
+{
+    QFETCH(QString, tab);
+    const QString file = writeDb(QStringLiteral("tabs/") + tab + QStringLiteral(".skn"), 1);
+    QVERIFY(!file.isEmpty());
+    KN window;
+    CVirerezuz *ws = window.workspace();
+    ws->settings()->databases = QStringList { file };
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext &, const QString &text) { warnings << text; });
+    AweasomePushButton *tabButton
+        = tab == QLatin1String("Help") ? ws->m_pHelpTabButton : ws->m_pHomeButton;
+
+    // First run: the tab is pressed once the page shows. A page still shown
+    // a moment later is closed by the driver, so that the run ends anyway.
+    int step = 0;
+    bool stillRunning = false;
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        auto *win = window.findChild<COpenFileDlgWin *>();
+        if (!win || !win->isVisible() || win->page()->isLoading())
+            return;
+        if (step == 0) {
+            QTest::mouseClick(tabButton, Qt::LeftButton);
+            step = 1;
+        } else if (step == 1) {
+            stillRunning = true;
+            step = 2;
+            win->close();
+        }
+    });
+    driver.start(30);
+    ws->OnOpenDoc();
+    driver.stop();
+    QCOMPARE(step, 1);
+    QVERIFY(!stillRunning);
+    auto *win = window.findChild<COpenFileDlgWin *>();
+    QVERIFY(win && !win->isVisible());
+    QVERIFY(ws->ribbon()->isVisible());
+    QVERIFY(!ws->databaseManagerTopBar()->isVisible());
+    QVERIFY(ws->outerSplitter()->isVisible());
+    QVERIFY(tab == QLatin1String("Help") ? ws->ribbon()->m_pPageHelp->isVisible()
+                                         : ws->ribbon()->m_pPageHome->isVisible());
+
+    // Open shows the page again, at the first press; pressed again while
+    // the page shows, it leaves the page as it is.
+    bool shownAgain = false;
+    bool pressedAgain = false;
+    QTimer again;
+    QObject::connect(&again, &QTimer::timeout, [&] {
+        if (!win->isVisible() || win->page()->isLoading())
+            return;
+        if (!pressedAgain) {
+            pressedAgain = true;
+            QTest::mouseClick(ws->m_pOpenButton, Qt::LeftButton);
+            return;
+        }
+        shownAgain = true;
+        win->close();
+    });
+    again.start(30);
+    QTimer::singleShot(0, [ws] { QTest::mouseClick(ws->m_pOpenButton, Qt::LeftButton); });
+    QTRY_VERIFY_WITH_TIMEOUT(shownAgain, 20000);
+    again.stop();
+    // The run the driver closed has ended, and it was the only one.
+    QTRY_VERIFY(ws->databaseManagerTopBar()->isHidden());
+    QVERIFY(!win->isVisible());
+    qInstallMessageHandler(previous);
+    QVERIFY2(warnings.filter(QStringLiteral("Recursive")).isEmpty(),
+             qPrintable(warnings.join(QLatin1Char('\n'))));
+}
+
+// The question of the page's Delete stands centred over the main window,
+// as every dialog of the program does, not at the page's place inside it.
+void TestWorkspaceDocuments::deleteQuestionIsCentredOverTheWindow()
+{
+    const QString file = writeDb(QStringLiteral("centred/Kept.skn"), 1);
+    QVERIFY(!file.isEmpty());
+    KN window;
+    CVirerezuz *ws = window.workspace();
+    ws->settings()->databases = QStringList { file };
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    // At its smallest, the window and a box centred over it stay on the
+    // screen, which would otherwise push the box back.
+    window.setGeometry(QRect(QPoint(0, 0), window.minimumSize()));
+    QTRY_COMPARE(window.geometry().topLeft(), QPoint(0, 0));
+
+    QRect question;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<CInfoDlgWin *>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        question = box->geometry();
+        ModalTest::click(box, QStringLiteral("No"));
+    });
+    answer.start(20);
+    bool asked = false;
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        auto *win = window.findChild<COpenFileDlgWin *>();
+        // The page runs inside the workspace; the question is modal.
+        if (!win || !win->isVisible() || win->page()->isLoading()
+            || QApplication::activeModalWidget())
+            return;
+        if (!asked) {
+            asked = true;
+            win->page()->listWidget()->setCurrentRow(0);
+            QTest::mouseClick(ws->m_pDbDeleteButton, Qt::LeftButton);
+            return;
+        }
+        win->close();
+    });
+    driver.start(30);
+    ws->OnOpenDoc();
+    QVERIFY(asked);
+    QVERIFY(question.isValid());
+    // "No": the database stays listed.
+    QCOMPARE(ws->settings()->databases, QStringList { file });
+    const QRect frame = window.geometry();
+    const QPoint expected(frame.x() + (frame.width() - question.width()) / 2,
+                          frame.y() + (frame.height() - question.height()) / 2);
+    QVERIFY(QGuiApplication::primaryScreen()->availableGeometry().contains(
+        QRect(expected, question.size())));
+    QVERIFY2((question.topLeft() - expected).manhattanLength() <= 4,
+             qPrintable(QStringLiteral("question at %1,%2, centred would be %3,%4")
+                            .arg(question.x())
+                            .arg(question.y())
+                            .arg(expected.x())
+                            .arg(expected.y())));
 }
 
 QTEST_MAIN(TestWorkspaceDocuments)
