@@ -33,8 +33,8 @@ AweasomeComboBox::AweasomeComboBox(bool popupPaddingFix_, const QString &parentC
 
 AweasomeComboBox::AweasomeComboBox(bool popupPaddingFix_, const QString &parentClassName,
                                    CAppSettings *settings, const InitialLook &look, QWidget *parent)
-    : AweasomeComboBox(popupPaddingFix_, parentClassName, settings, kArrowDown,
-                       QColor(QLatin1String(kDefaultColor)), &look, parent)
+    : AweasomeComboBox(popupPaddingFix_, parentClassName, settings, kAweasomeArrowDown,
+                       QColor(QLatin1String(kAweasomeArrowColor)), &look, parent)
 {
 }
 
