@@ -59,22 +59,22 @@ namespace ReportFile {
 
 void readColor(QDataStream &in, QColor &color, const QColor &fallback)
 {
-    // The stream form of version 7 on: the spec byte, then alpha, three
+    // The stream form of version 7 on: the colour model byte, then alpha, three
     // components and a pad, 16 bits each.
-    qint8 spec = 0;
+    qint8 model = 0;
     quint16 values[5] = {};
-    in >> spec;
+    in >> model;
     for (quint16 &value : values)
         in >> value;
     if (in.status() != QDataStream::Ok || in.version() < 7) {
         color = fallback;
         return;
     }
-    if (spec < qint8(QColor::Invalid) || spec > qint8(QColor::ExtendedRgb)) {
+    if (model < qint8(QColor::Invalid) || model > qint8(QColor::ExtendedRgb)) {
         color = fallback;
         return;
     }
-    if (spec == qint8(QColor::ExtendedRgb)) {
+    if (model == qint8(QColor::ExtendedRgb)) {
         // Half floats: an exponent of all ones is an infinity or a NaN.
         for (int i = 0; i < 4; ++i) {
             if ((values[i] & 0x7C00) == 0x7C00) {
@@ -88,7 +88,7 @@ void readColor(QDataStream &in, QColor &color, const QColor &fallback)
         QDataStream out(&bytes, QIODevice::WriteOnly);
         out.setVersion(in.version());
         out.setByteOrder(in.byteOrder());
-        out << spec;
+        out << model;
         for (quint16 value : values)
             out << value;
     }

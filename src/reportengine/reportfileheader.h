@@ -41,8 +41,9 @@ bool readHeader(QDataStream &in, Header &header);
 // folder (ending with "/") when it has none.
 QImage shownPreview(const Header &header, const QString &imageFolder);
 
-// Reads a colour in its stream form; a colour whose spec byte names no
-// spec, or whose extended components are not finite, reads as fallback.
+// Reads a colour in its stream form; a colour whose model byte names no
+// colour model, or whose extended components are not finite, reads as
+// fallback.
 void readColor(QDataStream &in, QColor &color, const QColor &fallback);
 
 // What a loaded document may hold, so that nothing it draws leaves the range

@@ -137,15 +137,15 @@ QByteArray pngClaiming(quint32 width, quint32 height)
 
 // A page whose sides and item are as stored in a damaged or crafted file:
 // side is both page sides, bound the item's size, position its offset and
-// path corner, colourSpec the spec byte of every colour (1 is RGB).
-QByteArray documentOfExtremes(double side, double bound, double position, qint8 colourSpec)
+// path corner, colourModel the colour model byte of every colour (1 is RGB).
+QByteArray documentOfExtremes(double side, double bound, double position, qint8 colourModel)
 {
     QByteArray bytes;
     QDataStream s(&bytes, QIODevice::WriteOnly);
     v12(s);
     writeDocumentStart(s);
     const auto colour = [&](quint16 r, quint16 g, quint16 b) {
-        s << colourSpec << quint16(0xffff) << r << g << b << quint16(0);
+        s << colourModel << quint16(0xffff) << r << g << b << quint16(0);
     };
     s << qint32(0) << qint32(1) << qint32(1);
     s << side << side << QStringLiteral("Wide") << qint32(0) << qint32(0);
@@ -963,21 +963,21 @@ private slots:
         QVERIFY(!doc->grab().isNull());
     }
 
-    void colourWithAnInvalidSpecReadsAsTheDefault_data()
+    void colourWithAnInvalidModelReadsAsTheDefault_data()
     {
-        QTest::addColumn<int>("spec");
+        QTest::addColumn<int>("model");
         QTest::addColumn<bool>("kept");
         QTest::newRow("RGB") << 1 << true;
-        QTest::newRow("spec 6") << 6 << false;
-        QTest::newRow("spec 127") << 127 << false;
-        QTest::newRow("spec -3") << -3 << false;
+        QTest::newRow("model 6") << 6 << false;
+        QTest::newRow("model 127") << 127 << false;
+        QTest::newRow("model -3") << -3 << false;
     }
-    void colourWithAnInvalidSpecReadsAsTheDefault()
+    void colourWithAnInvalidModelReadsAsTheDefault()
     {
-        QFETCH(int, spec);
+        QFETCH(int, model);
         QFETCH(bool, kept);
         auto doc = newDocument();
-        QCOMPARE(loaded(*doc, documentOfExtremes(840, 40, 10, qint8(spec))), 0);
+        QCOMPARE(loaded(*doc, documentOfExtremes(840, 40, 10, qint8(model))), 0);
         CREPage *page = doc->currentPage;
         QCOMPARE(page->bgColor, kept ? QColor(0x11, 0x22, 0x33) : QColor(Qt::white));
         const CREPageItem *item = page->items.first();
