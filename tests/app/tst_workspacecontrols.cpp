@@ -23,6 +23,7 @@
 #include "shellworkspace.h"
 #include "statictranslate.h"
 
+#include <QPointer>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
@@ -341,7 +342,10 @@ void TstWorkspaceControls::preferencesOkFollowsThroughThePanels()
     QTest::mouseClick(tab->m_pEditButton, Qt::LeftButton);
     QTRY_VERIFY(preview->isFastEditActive() && preview->fastEditWidget());
     QPointer<QWidget> oldForm = preview->fastEditWidget();
-    const QList<QAction *> oldLayouts = preview->layoutActions();
+    // Held by guards: a new action may come at the address of a deleted one.
+    QList<QPointer<QAction>> oldLayouts;
+    for (QAction *action : preview->layoutActions())
+        oldLayouts << action;
     QVERIFY(!oldLayouts.isEmpty());
 
     ModalTest::whenModal(
@@ -358,8 +362,8 @@ void TstWorkspaceControls::preferencesOkFollowsThroughThePanels()
     // The Layout menu was made again, and the current layout checked.
     const QList<QAction *> layouts = preview->layoutActions();
     QCOMPARE(layouts.size(), oldLayouts.size());
-    for (QAction *action : layouts)
-        QVERIFY(!oldLayouts.contains(action));
+    for (const QPointer<QAction> &action : oldLayouts)
+        QVERIFY(action.isNull());
     QVERIFY(layouts.at(m_shell->db->doc.curLayout)->isChecked());
     // The category panel's buttons take the larger text.
     CCategoryList *categories = ws->categoryList();
