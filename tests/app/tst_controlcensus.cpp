@@ -278,7 +278,6 @@ QMap<QObject *, QString> TstControlCensus::waitingControls() const
     waiting.insert(tab->m_pCardsManagerAction, QStringLiteral("cards"));
     waiting.insert(tab->m_pCardsScaleAction, QStringLiteral("cards"));
     waiting.insert(tab->m_pStatManagerAction, QStringLiteral("statistics"));
-    waiting.insert(tab->m_pRefreshButton, QStringLiteral("statistics"));
     waiting.insert(ws->m_pAddWebButton, QStringLiteral("web import"));
     waiting.insert(tab->m_pImportColnectAction, QStringLiteral("Colnect"));
     waiting.insert(tab->m_pSyncColnectAction, QStringLiteral("Colnect"));
@@ -292,10 +291,6 @@ QMap<QObject *, QString> TstControlCensus::waitingControls() const
         waiting.insert(menu->entry(QStringLiteral("OnSaveHTMLItem")), reports);
         waiting.insert(menu->entry(QStringLiteral("OnStampIdentification")),
                        QStringLiteral("web import"));
-        waiting.insert(menu->entry(QStringLiteral("OnCalcSelectedItemsStat")),
-                       QStringLiteral("statistics"));
-        waiting.insert(menu->entry(QStringLiteral("OnCalcVisibleItemsStat")),
-                       QStringLiteral("statistics"));
     }
     waiting.remove(nullptr);
     return waiting;
