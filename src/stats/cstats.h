@@ -3,6 +3,8 @@
 #include "statisticspanel.h"
 #include "statsettings.h"
 
+#include <QColor>
+#include <QLinearGradient>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -10,6 +12,7 @@
 class CAppSettings;
 class CDataFile;
 class CInterfaceScriptDB;
+class QPainter;
 
 // One labelled chart value.
 struct itemSet
@@ -95,6 +98,18 @@ public:
     QString currencyText(double value) const;
     QString valueText(double value, int kind, int outputFormat) const;
 
+    // The column painters: a flat column, and one with depth, at (x, y) of
+    // height h and width w in colour table entry c.
+    void draw2DColumn(QPainter *p, int x, int y, int c, int h, int w);
+    void draw3DColumn(QPainter *p, int x, int y, int c, int h, int w);
+    // Text turned to read upwards, in the strip from x to x + t whose foot
+    // is at y, l long.
+    void drawRotateRightText(QPainter *p, int x, int y, int l, int t, QString &text, int flags);
+    // The width of all column slots at the last paint, unscaled.
+    int contentWidth() const { return m_contentWidth; }
+    // The colour of pie slice i, drawn the first time it is needed.
+    QColor sliceColor(int i);
+
     CDataFile *dataFile() const { return m_data; }
     CAppSettings *appSettings() const { return m_settings; }
     CInterfaceScriptDB *scriptInterface() const { return m_script; }
@@ -139,6 +154,10 @@ private:
     void countItems(const QVector<int> &items);
     void computeDataSets();
     void repairGroupField(itemStats *item) const;
+    double textScale() const;
+    void drawSingleValue(QPainter *p, const listValDiag &r, int left);
+    void drawPie(QPainter *p, const listValDiag &r, int left, const QString &title);
+    void drawLineOrBars(QPainter *p, const listValDiag &r, int left, const QString &title);
 
     CDataFile *m_data;
     CAppSettings *m_settings;
@@ -146,4 +165,10 @@ private:
     QList<CacheEntry> m_cache;
     QVector<int> m_items; // of the update that runs
     bool m_subsetRun = false;
+    // Of the paint that runs: the panel's half height and Y0.
+    int m_cy = 0;
+    int m_y0 = 0;
+    int m_contentWidth = 15;
+    QLinearGradient m_lineGradient;
+    QList<QColor> m_sliceColors;
 };
