@@ -11,6 +11,8 @@
 #include "statsshell.h"
 
 #include <QItemSelectionModel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QtTest>
 
 // The statistics panel in the main window the program builds: the shell's
@@ -47,6 +49,7 @@ private slots:
     void openingComputesThePanelOnce();
     void commandsRecomputeThePanel();
     void preferencesRecomputeThePanel();
+    void statisticPageShowsTheColumns();
 
 private:
     void openCollection(int items, const QMap<QString, QString> &props = {});
@@ -74,6 +77,7 @@ void TstWorkspaceStats::init()
         return m_stats;
     });
     m_shell = std::make_unique<ShellWorkspace>();
+    m_shell->installStatistics = false;
     QVERIFY(m_shell->build());
     QVERIFY(m_stats);
     QCOMPARE(m_shell->preview->statview, static_cast<StatisticsPanel *>(m_stats));
@@ -166,6 +170,35 @@ void TstWorkspaceStats::preferencesRecomputeThePanel()
     QTest::mouseClick(ws->ribbon()->m_pPreferencesButton, Qt::LeftButton);
     QTRY_VERIFY(m_stats->computed > computed);
     QVERIFY(!m_stats->busy);
+}
+
+void TstWorkspaceStats::statisticPageShowsTheColumns()
+{
+    openCollection(4);
+    CVirerezuz *ws = m_shell->ws;
+    ws->m_pHomeButton->click();
+    QTest::mouseClick(ws->ribbon()->m_pStatButton, Qt::LeftButton);
+    QVERIFY(m_stats->isVisible());
+    QVERIFY(!m_stats->busy);
+    QScrollArea *area = m_shell->preview->statisticsScrollArea();
+    // The eight counters of the Default setting, each in a slot of 75 + 2 x 15.
+    const int content = 15 + 8 * (75 + 30);
+    const double scale = ws->settings()->textScale;
+    QTRY_COMPARE(m_stats->width(), int(content * scale));
+    QCOMPARE(area->widget(), static_cast<QWidget *>(m_stats));
+    QCOMPARE(area->horizontalScrollBar()->maximum(),
+             qMax(0, m_stats->width() - area->viewport()->width()));
+
+    const QImage image = m_stats->grab().toImage();
+    if (qEnvironmentVariableIsSet("STATS_DUMP"))
+        image.save(QStringLiteral("/tmp/stats_workspace.png"));
+    // Every counter's column has its black foot line under its slot.
+    const int y0 = (m_stats->height() / 2 - 20 - (scale == 1.5 ? 60 : scale == 2.0 ? 120 : 0));
+    for (int i = 0; i < 8; ++i) {
+        const int x = int((15 + i * 105 + 15 + 30) * scale);
+        const int y = int((y0 + 75) * scale);
+        QVERIFY2(qGray(image.pixel(x, y)) < 60, qPrintable(QString::number(i)));
+    }
 }
 
 QTEST_MAIN(TstWorkspaceStats)
