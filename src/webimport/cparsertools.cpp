@@ -1,13 +1,17 @@
 #include "cparsertools.h"
 
 #include "cappsettings.h"
+#include "cstorage.h"
 #include "dbfolderpaths.h"
+#include "lenientnumber.h"
+#include "parsermapping.h"
 #include "parsertoolsapi.h"
 #include "pieceengine.h"
 #include "script.h"
 #include "webimportlog.h"
 #include "webrules.h"
 
+#include <QDate>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -19,6 +23,9 @@
 #include <QSaveFile>
 #include <QTimer>
 #include <QUrl>
+
+#include <climits>
+#include <cmath>
 
 namespace {
 
@@ -465,4 +472,406 @@ void CParserTools::imageAnswered(const QImage &image)
     --pendingImages;
     if (pendingImages == 0)
         emit loadedImage();
+}
+
+// --- item value setters -------------------------------------------------------
+
+void CParserTools::storeValue(const QString &name, const QString &value)
+{
+    itemResult.values.insert(name, value);
+}
+
+void CParserTools::setRating(const QString &rating)
+{
+    // A whole number above five is five; any other text is kept as given.
+    storeValue(QStringLiteral("Rating"), rating.toInt() >= 6 ? QStringLiteral("5") : rating);
+}
+
+void CParserTools::setAddAuthor(const QString &author, bool checkAdd)
+{
+    const QString authorsKey = QStringLiteral("Author");
+    if (checkAdd && isAddVal(authorsKey, author, 0))
+        return;
+    QString name = author;
+    name.remove(QLatin1Char(','));
+    QString &authors = itemResult.values[QStringLiteral("Authors")];
+    if (!authors.isEmpty())
+        authors += QStringLiteral(", ");
+    authors += name;
+    addCheckVal(authorsKey, name);
+}
+
+void CParserTools::setInputTitle(const QString &value)
+{
+    storeValue(QStringLiteral("Input Title"), value);
+}
+
+void CParserTools::setInputCode(const QString &value)
+{
+    storeValue(QStringLiteral("Input Code"), value);
+}
+
+void CParserTools::setTitle(const QString &value)
+{
+    storeValue(QStringLiteral("Title"), value);
+}
+
+void CParserTools::setFormat(const QString &value)
+{
+    storeValue(QStringLiteral("Format"), value);
+}
+
+void CParserTools::setPages(const QString &value)
+{
+    storeValue(QStringLiteral("Pages"), value);
+}
+
+void CParserTools::setPublisher(const QString &value)
+{
+    storeValue(QStringLiteral("Publisher"), value);
+}
+
+void CParserTools::setEdition(const QString &value)
+{
+    storeValue(QStringLiteral("Edition"), value);
+}
+
+void CParserTools::setYear(const QString &value)
+{
+    storeValue(QStringLiteral("Year"), value);
+}
+
+void CParserTools::setDate(const QString &value)
+{
+    storeValue(QStringLiteral("Date"), value);
+}
+
+void CParserTools::setLang(const QString &value)
+{
+    storeValue(QStringLiteral("Language"), value);
+}
+
+void CParserTools::setIsbn(const QString &value)
+{
+    storeValue(QStringLiteral("ISBN / ID"), value);
+}
+
+void CParserTools::setDescr(const QString &value)
+{
+    storeValue(QStringLiteral("Description"), value);
+}
+
+void CParserTools::setPrice(const QString &value)
+{
+    storeValue(QStringLiteral("Price"), value);
+}
+
+void CParserTools::setCountry(const QString &value)
+{
+    storeValue(QStringLiteral("Country"), value);
+}
+
+void CParserTools::setWeight(const QString &value)
+{
+    storeValue(QStringLiteral("Weight"), value);
+}
+
+void CParserTools::setSize(const QString &value)
+{
+    storeValue(QStringLiteral("Size"), value);
+}
+
+void CParserTools::setCode(const QString &value)
+{
+    storeValue(QStringLiteral("Code"), value);
+}
+
+void CParserTools::setSeries(const QString &value)
+{
+    storeValue(QStringLiteral("Series"), value);
+}
+
+void CParserTools::setPerforations(const QString &value)
+{
+    storeValue(QStringLiteral("Perforations"), value);
+}
+
+void CParserTools::setDenomination(const QString &value)
+{
+    storeValue(QStringLiteral("Denomination"), value);
+}
+
+void CParserTools::setColor(const QString &value)
+{
+    storeValue(QStringLiteral("Color"), value);
+}
+
+void CParserTools::setEmission(const QString &value)
+{
+    storeValue(QStringLiteral("Emission"), value);
+}
+
+void CParserTools::setPrinting(const QString &value)
+{
+    storeValue(QStringLiteral("Printing"), value);
+}
+
+void CParserTools::setPrintRun(const QString &value)
+{
+    storeValue(QStringLiteral("Print run"), value);
+}
+
+void CParserTools::setFaceValue(const QString &value)
+{
+    storeValue(QStringLiteral("Face value"), value);
+}
+
+void CParserTools::setThemes(const QString &value)
+{
+    storeValue(QStringLiteral("Themes"), value);
+}
+
+void CParserTools::setIssuedOn(const QString &value)
+{
+    storeValue(QStringLiteral("Issued on"), value);
+}
+
+void CParserTools::setLastIssueDate(const QString &value)
+{
+    storeValue(QStringLiteral("Last issue date"), value);
+}
+
+void CParserTools::setDistribution(const QString &value)
+{
+    storeValue(QStringLiteral("Distribution"), value);
+}
+
+void CParserTools::setCompositions(const QString &value)
+{
+    storeValue(QStringLiteral("Composition"), value);
+}
+
+void CParserTools::setMintage(const QString &value)
+{
+    storeValue(QStringLiteral("Mintage"), value);
+}
+
+void CParserTools::setEdgeVariety(const QString &value)
+{
+    storeValue(QStringLiteral("Edge Variety"), value);
+}
+
+void CParserTools::setCompositionDetails(const QString &value)
+{
+    storeValue(QStringLiteral("Composition Details"), value);
+}
+
+void CParserTools::setVariants(const QString &value)
+{
+    storeValue(QStringLiteral("Variants"), value);
+}
+
+void CParserTools::setUsage(const QString &value)
+{
+    storeValue(QStringLiteral("Usage"), value);
+}
+
+void CParserTools::setParts(const QString &value)
+{
+    storeValue(QStringLiteral("Parts"), value);
+}
+
+void CParserTools::setMinifigures(const QString &value)
+{
+    storeValue(QStringLiteral("Minifigures"), value);
+}
+
+void CParserTools::setCompany(const QString &value)
+{
+    storeValue(QStringLiteral("Company"), value);
+}
+
+void CParserTools::setManufacturer(const QString &value)
+{
+    storeValue(QStringLiteral("Manufacturer"), value);
+}
+
+void CParserTools::setLocation(const QString &value)
+{
+    storeValue(QStringLiteral("Location"), value);
+}
+
+void CParserTools::setArtist(const QString &value)
+{
+    storeValue(QStringLiteral("Artist"), value);
+}
+
+void CParserTools::setSubtype(const QString &value)
+{
+    storeValue(QStringLiteral("Subtype"), value);
+}
+
+void CParserTools::setType(const QString &value)
+{
+    storeValue(QStringLiteral("Type"), value);
+}
+
+void CParserTools::setRarity(const QString &value)
+{
+    storeValue(QStringLiteral("Rarity"), value);
+}
+
+void CParserTools::setSet(const QString &value)
+{
+    storeValue(QStringLiteral("Set"), value);
+}
+
+void CParserTools::setGame(const QString &value)
+{
+    storeValue(QStringLiteral("Game"), value);
+}
+
+void CParserTools::setNumber(const QString &value)
+{
+    storeValue(QStringLiteral("Number"), value);
+}
+
+void CParserTools::setSubject(const QString &value)
+{
+    storeValue(QStringLiteral("Subject"), value);
+}
+
+void CParserTools::setBrand(const QString &value)
+{
+    storeValue(QStringLiteral("Brand"), value);
+}
+
+void CParserTools::setBeverage(const QString &value)
+{
+    storeValue(QStringLiteral("Beverage"), value);
+}
+
+void CParserTools::setUse(const QString &value)
+{
+    storeValue(QStringLiteral("Use"), value);
+}
+
+void CParserTools::setProductLine(const QString &value)
+{
+    storeValue(QStringLiteral("Product Line"), value);
+}
+
+// --- building a record --------------------------------------------------------
+
+void CParserTools::getFields(const QString &selection)
+{
+    if (!dataFile) {
+        itemResult = parserResult();
+        return;
+    }
+    if (!m_offeredRead || m_offeredSelection != selection) {
+        const QString localData = dataFile->settings ? dataFile->settings->getLocalDataPath()
+                                                     : CAppSettings().getLocalDataPath();
+        m_offered = ParserMapping::offeredOutputs(selection, localData);
+        m_offeredSelection = selection;
+        m_offeredRead = true;
+    }
+    QMap<QString, QString> &props = dataFile->doc.props;
+    const QList<parserField> entries = ParserMapping::prepare(props, selection, false, m_offered);
+    // The stored mapping follows the database, as closing the settings does.
+    props.insert(ParserMapping::mappingKey(false),
+                 ParserMapping::writeMapping(ParserMapping::normalised(entries, dataFile)));
+
+    const QVector<CDataFile::sdtype> &header = dataFile->doc.docHeader;
+    // The first Image List field an entry names gets none of the template
+    // record's pictures: its list is replaced by the item's.
+    int replacedImages = -1;
+    for (int i = 0; i < header.size() && replacedImages < 0; ++i) {
+        if (header.at(i).type != CDataFile::TypeImageList)
+            continue;
+        for (const parserField &entry : entries) {
+            if (entry.idName == header.at(i).id) {
+                replacedImages = i;
+                break;
+            }
+        }
+    }
+
+    auto *record = new CDataFile::slinedata;
+    newRecord = record;
+    dataFile->construcDataLine(record);
+    if (dataFile->doc.defLine)
+        dataFile->copyDataLine(dataFile->doc.defLine, record, nullptr, replacedImages);
+
+    for (int i = 0; i < header.size(); ++i) {
+        const QString id = header.at(i).id;
+        const int type = header.at(i).type;
+        bool imagesCleared = false;
+        for (const parserField &entry : entries) {
+            if (entry.idName != id)
+                continue;
+            const QString value = itemResult.values.value(entry.name);
+            if (type == CDataFile::TypeImageList) {
+                // The template's pictures go; each entry naming the field
+                // lists the item's pictures once more.
+                if (!imagesCleared)
+                    record->clearListIdNameImg(i, id);
+                imagesCleared = true;
+                if (!dataFile->storage)
+                    continue;
+                for (const QImage &image : qAsConst(itemResult.images))
+                    record->appendListIdNameImg(i, dataFile->storage->addImage(&image, QString()),
+                                                id);
+                continue;
+            }
+            if (value.isEmpty())
+                continue;
+            static const QRegularExpression notNumber(QStringLiteral("[^0-9,.]"));
+            switch (type) {
+            case CDataFile::TypeNumber:
+                record->setDoubleValue(i, lenientSeparatedNumber(QString(value).remove(notNumber)),
+                                       id);
+                break;
+            case CDataFile::TypeInteger: {
+                const QString digits = QString(value).remove(notNumber);
+                bool ok = false;
+                int number = digits.toInt(&ok);
+                if (!ok) {
+                    // Only a whole number counts; "12.5" stays 0.
+                    const double read = lenientSeparatedNumber(digits, &ok);
+                    number = ok && read == std::floor(read) && read <= INT_MAX ? int(read) : 0;
+                }
+                record->setIntValue(i, number, CDataFile::TypeInteger, id);
+                break;
+            }
+            case CDataFile::TypeDate: {
+                const QString text = value.size() == 4 ? value + QStringLiteral("-01-01") : value;
+                const QDate date = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
+                record->setDateIntValue(
+                    i, date.isValid() ? date.year() * 65536 + date.month() * 256 + date.day() : 0,
+                    id);
+                break;
+            }
+            case CDataFile::TypeString:
+            case CDataFile::TypeText:
+                record->setStringValue(i, value, CDataFile::EntryTypes(type), id);
+                break;
+            case CDataFile::TypeCategory:
+                record->setCategoryStringValue(i, value, id);
+                break;
+            case CDataFile::TypeRating:
+                record->setRatingIntValue(i, int(value.toDouble()), id);
+                break;
+            case CDataFile::TypeAuthors:
+                record->setListStringValue(i, value.split(QStringLiteral(", "), Qt::KeepEmptyParts),
+                                           id);
+                break;
+            default:
+                // Fixed Category, Tags, Icon, Formula, Location and Time keep
+                // the template record's values.
+                break;
+            }
+        }
+    }
+    itemResult = parserResult();
 }

@@ -98,6 +98,70 @@ public:
     void getImg(const QString &url);
     void getImg2(const QString &url);
 
+    // --- item value setters: each stores its value under its output name
+    void setRating(const QString &rating);
+    void setAddAuthor(const QString &author, bool checkAdd = true);
+    void setTitle(const QString &value);
+    void setFormat(const QString &value);
+    void setPages(const QString &value);
+    void setPublisher(const QString &value);
+    void setEdition(const QString &value);
+    void setYear(const QString &value);
+    void setDate(const QString &value);
+    void setLang(const QString &value);
+    void setIsbn(const QString &value);
+    void setDescr(const QString &value);
+    void setPrice(const QString &value);
+    void setCountry(const QString &value);
+    void setWeight(const QString &value);
+    void setSize(const QString &value);
+    void setCode(const QString &value);
+    void setSeries(const QString &value);
+    void setPerforations(const QString &value);
+    void setDenomination(const QString &value);
+    void setColor(const QString &value);
+    void setEmission(const QString &value);
+    void setPrinting(const QString &value);
+    void setPrintRun(const QString &value);
+    void setFaceValue(const QString &value);
+    void setThemes(const QString &value);
+    void setIssuedOn(const QString &value);
+    void setLastIssueDate(const QString &value);
+    void setDistribution(const QString &value);
+    void setCompositions(const QString &value);
+    void setMintage(const QString &value);
+    void setEdgeVariety(const QString &value);
+    void setCompositionDetails(const QString &value);
+    void setVariants(const QString &value);
+    void setUsage(const QString &value);
+    void setParts(const QString &value);
+    void setMinifigures(const QString &value);
+    void setCompany(const QString &value);
+    void setManufacturer(const QString &value);
+    void setLocation(const QString &value);
+    void setArtist(const QString &value);
+    void setSubtype(const QString &value);
+    void setType(const QString &value);
+    void setRarity(const QString &value);
+    void setSet(const QString &value);
+    void setGame(const QString &value);
+    void setNumber(const QString &value);
+    void setSubject(const QString &value);
+    void setBrand(const QString &value);
+    void setBeverage(const QString &value);
+    void setUse(const QString &value);
+    void setProductLine(const QString &value);
+    // Not published to scripts: the add-from-web window's typed texts.
+    void setInputTitle(const QString &value);
+    void setInputCode(const QString &value);
+
+    // Builds newRecord from itemResult through the stored field mapping of
+    // dataFile (brought in line with the database on the way), then empties
+    // itemResult. selection is the parser's selection text; the outputs of a
+    // "NEW_SCRIPT" selection are read once per selection text. Nothing here
+    // marks the database modified; the caller takes the record.
+    void getFields(const QString &selection);
+
     // --- what a run produced ----------------------------------------------
     CDataFile::slinedata *newRecord = nullptr;
     parserResult itemResult;
@@ -131,6 +195,12 @@ private:
     // One request answered: the picture, when not null, joins the item's.
     void imageAnswered(const QImage &image);
 
+    void storeValue(const QString &name, const QString &value);
+
     ParserToolsApi *m_api = nullptr;
+    // The outputs offered for the last selection text read.
+    QString m_offeredSelection;
+    QList<parserField> m_offered;
+    bool m_offeredRead = false;
     std::unique_ptr<PieceEngine> m_engine;
 };

@@ -196,3 +196,215 @@ void ParserToolsApi::getImg2(const QString &url)
 {
     m_tools->getImg2(url);
 }
+void ParserToolsApi::setTitle(const QString &value)
+{
+    m_tools->setTitle(value);
+}
+void ParserToolsApi::setFormat(const QString &value)
+{
+    m_tools->setFormat(value);
+}
+void ParserToolsApi::setRating(const QString &value)
+{
+    m_tools->setRating(value);
+}
+void ParserToolsApi::setAddAuthor(const QString &author, bool checkAdd)
+{
+    m_tools->setAddAuthor(author, checkAdd);
+}
+void ParserToolsApi::setAddAuthor(const QString &author)
+{
+    m_tools->setAddAuthor(author);
+}
+void ParserToolsApi::setPages(const QString &value)
+{
+    m_tools->setPages(value);
+}
+void ParserToolsApi::setPublisher(const QString &value)
+{
+    m_tools->setPublisher(value);
+}
+void ParserToolsApi::setEdition(const QString &value)
+{
+    m_tools->setEdition(value);
+}
+void ParserToolsApi::setYear(const QString &value)
+{
+    m_tools->setYear(value);
+}
+void ParserToolsApi::setDate(const QString &value)
+{
+    m_tools->setDate(value);
+}
+void ParserToolsApi::setLang(const QString &value)
+{
+    m_tools->setLang(value);
+}
+void ParserToolsApi::setIsbn(const QString &value)
+{
+    m_tools->setIsbn(value);
+}
+void ParserToolsApi::setDescr(const QString &value)
+{
+    m_tools->setDescr(value);
+}
+void ParserToolsApi::setPrice(const QString &value)
+{
+    m_tools->setPrice(value);
+}
+void ParserToolsApi::setCountry(const QString &value)
+{
+    m_tools->setCountry(value);
+}
+void ParserToolsApi::setWeight(const QString &value)
+{
+    m_tools->setWeight(value);
+}
+void ParserToolsApi::setSize(const QString &value)
+{
+    m_tools->setSize(value);
+}
+void ParserToolsApi::setCode(const QString &value)
+{
+    m_tools->setCode(value);
+}
+void ParserToolsApi::setSeries(const QString &value)
+{
+    m_tools->setSeries(value);
+}
+void ParserToolsApi::setPerforations(const QString &value)
+{
+    m_tools->setPerforations(value);
+}
+void ParserToolsApi::setDenomination(const QString &value)
+{
+    m_tools->setDenomination(value);
+}
+void ParserToolsApi::setColor(const QString &value)
+{
+    m_tools->setColor(value);
+}
+void ParserToolsApi::setEmission(const QString &value)
+{
+    m_tools->setEmission(value);
+}
+void ParserToolsApi::setPrinting(const QString &value)
+{
+    m_tools->setPrinting(value);
+}
+void ParserToolsApi::setPrintRun(const QString &value)
+{
+    m_tools->setPrintRun(value);
+}
+void ParserToolsApi::setFaceValue(const QString &value)
+{
+    m_tools->setFaceValue(value);
+}
+void ParserToolsApi::setThemes(const QString &value)
+{
+    m_tools->setThemes(value);
+}
+void ParserToolsApi::setIssuedOn(const QString &value)
+{
+    m_tools->setIssuedOn(value);
+}
+void ParserToolsApi::setLastIssueDate(const QString &value)
+{
+    m_tools->setLastIssueDate(value);
+}
+void ParserToolsApi::setDistribution(const QString &value)
+{
+    m_tools->setDistribution(value);
+}
+void ParserToolsApi::setCompositions(const QString &value)
+{
+    m_tools->setCompositions(value);
+}
+void ParserToolsApi::setMintage(const QString &value)
+{
+    m_tools->setMintage(value);
+}
+void ParserToolsApi::setEdgeVariety(const QString &value)
+{
+    m_tools->setEdgeVariety(value);
+}
+void ParserToolsApi::setCompositionDetails(const QString &value)
+{
+    m_tools->setCompositionDetails(value);
+}
+void ParserToolsApi::setVariants(const QString &value)
+{
+    m_tools->setVariants(value);
+}
+void ParserToolsApi::setUsage(const QString &value)
+{
+    m_tools->setUsage(value);
+}
+void ParserToolsApi::setParts(const QString &value)
+{
+    m_tools->setParts(value);
+}
+void ParserToolsApi::setMinifigures(const QString &value)
+{
+    m_tools->setMinifigures(value);
+}
+void ParserToolsApi::setCompany(const QString &value)
+{
+    m_tools->setCompany(value);
+}
+void ParserToolsApi::setManufacturer(const QString &value)
+{
+    m_tools->setManufacturer(value);
+}
+void ParserToolsApi::setLocation(const QString &value)
+{
+    m_tools->setLocation(value);
+}
+void ParserToolsApi::setArtist(const QString &value)
+{
+    m_tools->setArtist(value);
+}
+void ParserToolsApi::setSubtype(const QString &value)
+{
+    m_tools->setSubtype(value);
+}
+void ParserToolsApi::setType(const QString &value)
+{
+    m_tools->setType(value);
+}
+void ParserToolsApi::setRarity(const QString &value)
+{
+    m_tools->setRarity(value);
+}
+void ParserToolsApi::setSet(const QString &value)
+{
+    m_tools->setSet(value);
+}
+void ParserToolsApi::setGame(const QString &value)
+{
+    m_tools->setGame(value);
+}
+void ParserToolsApi::setNumber(const QString &value)
+{
+    m_tools->setNumber(value);
+}
+void ParserToolsApi::setSubject(const QString &value)
+{
+    m_tools->setSubject(value);
+}
+void ParserToolsApi::setBrand(const QString &value)
+{
+    m_tools->setBrand(value);
+}
+void ParserToolsApi::setBeverage(const QString &value)
+{
+    m_tools->setBeverage(value);
+}
+void ParserToolsApi::setUse(const QString &value)
+{
+    m_tools->setUse(value);
+}
+void ParserToolsApi::setProductLine(const QString &value)
+{
+    m_tools->setProductLine(value);
+}
