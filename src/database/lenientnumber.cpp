@@ -95,3 +95,46 @@ float lenientToNumber(const QString &text, const QLocale &locale)
     const float value = locale.toFloat(run, &ok);
     return ok ? value : 0;
 }
+
+double lenientSeparatedNumber(const QString &text, bool *ok)
+{
+    bool read = false;
+    double value = text.toDouble(&read);
+    if (read || !text.contains(QLatin1Char(','))) {
+        if (ok)
+            *ok = read;
+        return read ? value : 0;
+    }
+    QString plain;
+    plain.reserve(text.size());
+    const int lastComma = text.lastIndexOf(QLatin1Char(','));
+    const int lastPoint = text.lastIndexOf(QLatin1Char('.'));
+    if (lastPoint >= 0) {
+        // The later of the two marks is the decimal point.
+        const QChar group = lastComma > lastPoint ? QLatin1Char('.') : QLatin1Char(',');
+        for (const QChar c : text) {
+            if (c == group)
+                continue;
+            plain.append(c == QLatin1Char(',') ? QLatin1Char('.') : c);
+        }
+    } else {
+        // Commas only.
+        const QStringList parts = text.split(QLatin1Char(','));
+        plain = parts.first();
+        for (int k = 1; k < parts.size(); ++k) {
+            const bool last = k == parts.size() - 1;
+            if (parts.at(k).size() == 3)
+                plain += parts.at(k);
+            else if (last)
+                plain += QLatin1Char('.') + parts.at(k);
+            else {
+                plain.clear();
+                break;
+            }
+        }
+    }
+    value = plain.toDouble(&read);
+    if (ok)
+        *ok = read;
+    return read ? value : 0;
+}
