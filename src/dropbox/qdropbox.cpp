@@ -382,7 +382,9 @@ void QDropbox::requestFinished(int nr, QNetworkReply *rply)
         return;
     const QString response = dropboxUpToZero(rply->readAll());
     const int status = rply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const int kind = kindOf(nr);
+    // A follow-up of a redirection keeps its own kind here: it is read by
+    // the dispatch as the answer of the request it follows.
+    const int kind = m_requests.value(nr).type;
     qCDebug(lcDropbox) << "reply" << nr << "kind" << kind << "status" << status
                        << rply->url().path();
 

@@ -143,6 +143,10 @@ HttpTestServer::Reply FakeDropbox::failureReply(const QByteArray &path,
     case Expired401:
         return json(401, "{\"error_summary\": \"expired_access_token/...\", \"error\": "
                          "{\".tag\": \"expired_access_token\"}}");
+    case Unauthorized401Text:
+        reply.status = 401;
+        reply.body = "Unauthorized";
+        return reply;
     case Forbidden403:
         reply.status = 403;
         reply.body = "Error in call to API function \"" + function + "\": forbidden";

@@ -31,6 +31,7 @@ public:
         MissingToken400, // the service's text for a request without a token
         BadRequest400, // a malformed request
         Expired401, // {"error_summary": "expired_access_token/..."}
+        Unauthorized401Text, // a 401 with a plain-text body
         Forbidden403,
         NotFound404,
         MethodNotAllowed405,
