@@ -399,8 +399,13 @@ void QDropbox::requestFinished(int nr, QNetworkReply *rply)
     if (status < 400 || status == 409) {
         QDropboxJson json(response);
         if (json.isValid()) {
+            // The handlers take this reading instead of parsing the text again.
+            m_preparsed = &json;
+            m_preparsedText = response;
             bool handled = false;
             firstStage(nr, kind, response, &handled);
+            m_preparsed = nullptr;
+            m_preparsedText.clear();
             if (handled) {
                 finishRequest(nr);
                 return;
@@ -966,9 +971,18 @@ void QDropbox::requestSpaceUsage(bool blocking)
 
 // ---- Reply handlers ----
 
+void QDropbox::readReply(const QString &response)
+{
+    if (m_preparsed && response.constData() == m_preparsedText.constData()) {
+        m_lastResponse = *m_preparsed;
+        return;
+    }
+    m_lastResponse.parseString(response);
+}
+
 void QDropbox::parseMetadata(const QString &response)
 {
-    m_lastResponse.parseString(response);
+    readReply(response);
     if (m_lastResponse.isValid()) {
         emit metadataReceived(response);
         return;
@@ -988,7 +1002,7 @@ void QDropbox::parseBlockingMetadata(const QString &response)
 
 void QDropbox::parseAccountInfo(const QString &response)
 {
-    m_lastResponse.parseString(response);
+    readReply(response);
     if (m_lastResponse.isValid()) {
         emit accountInfoReceived(response);
         return;
@@ -1007,7 +1021,7 @@ void QDropbox::parseBlockingAccountInfo(const QString &response)
 
 void QDropbox::parseSpaceUsage(const QString &response)
 {
-    m_lastResponse.parseString(response);
+    readReply(response);
     if (m_lastResponse.isValid()) {
         emit spaceUsageReceived(response);
         return;
@@ -1025,7 +1039,7 @@ void QDropbox::parseBlockingSpaceUsage(const QString &response)
 
 void QDropbox::parseSharedLink(const QString &response)
 {
-    m_lastResponse.parseString(response);
+    readReply(response);
     if (m_lastResponse.isValid()) {
         emit sharedLinkReceived(response);
         return;
@@ -1046,7 +1060,7 @@ void QDropbox::parseBlockingSharedLink(const QString &response)
 
 void QDropbox::parseRevisions(const QString &response)
 {
-    m_lastResponse.parseString(response);
+    readReply(response);
     if (m_lastResponse.isValid()) {
         emit revisionsReceived(response);
         return;
@@ -1072,7 +1086,7 @@ QDropboxFileInfo QDropbox::requestListFolderAndWait(const QString &path, bool lo
     requestListFolder(path, true, login);
     if (m_aborted)
         return QDropboxFileInfo();
-    return QDropboxFileInfo(m_lastResponse.strContent(), this);
+    return QDropboxFileInfo::fromDocument(m_lastResponse, this);
 }
 
 QDropboxFileInfo QDropbox::requestMetadataAndWait(const QString &path, bool retry)
@@ -1081,14 +1095,12 @@ QDropboxFileInfo QDropbox::requestMetadataAndWait(const QString &path, bool retr
     requestMetadata(path, true, true);
     if (m_aborted)
         return QDropboxFileInfo();
-    QString text = m_lastResponse.strContent();
-    if (text.isEmpty() && retry && m_errorState != ErrorNoAppKey) {
+    if (m_lastResponse.strContent().isEmpty() && retry && m_errorState != ErrorNoAppKey) {
         requestMetadata(path, true, false);
         if (m_aborted)
             return QDropboxFileInfo();
-        text = m_lastResponse.strContent();
     }
-    return QDropboxFileInfo(text, this);
+    return QDropboxFileInfo::fromDocument(m_lastResponse, this);
 }
 
 QDropboxAccount QDropbox::requestAccountInfoAndWait()

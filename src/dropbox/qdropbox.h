@@ -251,6 +251,7 @@ private:
     void handleTokenReply(int nr, int status, QNetworkReply *rply, const QString &response);
     int postApi(const QString &path, const QByteArray &body, int kind, bool blocking);
     QString codeChallenge() const;
+    void readReply(const QString &response);
     static QString transportErrorText(QNetworkReply *rply, const QStringList &sslErrors);
 
     QString m_lastSharedLinkPath;
@@ -285,5 +286,7 @@ private:
     QString m_password;
     QEventLoop *m_eventLoop = nullptr;
     QDropboxJson m_lastResponse;
+    const QDropboxJson *m_preparsed = nullptr;
+    QString m_preparsedText;
     QDropboxAccount m_lastAccount;
 };

@@ -43,6 +43,14 @@ void QDropboxFileInfo::setDefaults()
     m_contentHash.clear();
 }
 
+QDropboxFileInfo QDropboxFileInfo::fromDocument(const QDropboxJson &document, QObject *parent)
+{
+    QDropboxFileInfo info(parent);
+    info.QDropboxJson::operator=(document);
+    info.dataFromJson();
+    return info;
+}
+
 void QDropboxFileInfo::copyFrom(const QDropboxFileInfo &other)
 {
     if (this == &other)

@@ -19,6 +19,9 @@ public:
     QDropboxFileInfo(const QDropboxFileInfo &other);
     ~QDropboxFileInfo() override;
 
+    // The record of a document, as if built from its strContent.
+    static QDropboxFileInfo fromDocument(const QDropboxJson &document, QObject *parent = nullptr);
+
     void copyFrom(const QDropboxFileInfo &other);
     QDropboxFileInfo &operator=(const QDropboxFileInfo &other);
 

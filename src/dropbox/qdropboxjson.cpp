@@ -77,6 +77,31 @@ QString dropboxTimestampText(const QDateTime &time)
         + time.time().toString(QStringLiteral("hh:mm:ss"));
 }
 
+// "yyyy-MM-ddThh:mm:ssZ" as UTC; an invalid time for any other text.
+QDateTime dropboxParseTimestamp(const QString &text)
+{
+    static const char pattern[] = "dddd-dd-ddTdd:dd:ddZ";
+    if (text.size() != 20)
+        return QDateTime();
+    for (int i = 0; i < 20; ++i) {
+        const QChar c = text.at(i);
+        if (pattern[i] == 'd' ? !(c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+                              : c != QLatin1Char(pattern[i]))
+            return QDateTime();
+    }
+    const auto number = [&text](int from, int length) {
+        int value = 0;
+        for (int i = from; i < from + length; ++i)
+            value = value * 10 + (text.at(i).unicode() - '0');
+        return value;
+    };
+    const QDate date(number(0, 4), number(5, 2), number(8, 2));
+    const QTime time(number(11, 2), number(14, 2), number(17, 2));
+    if (!date.isValid() || !time.isValid())
+        return QDateTime();
+    return QDateTime(date, time, Qt::UTC);
+}
+
 } // namespace
 
 QDropboxJson::QDropboxJson(QObject *parent)
@@ -112,11 +137,35 @@ void QDropboxJson::copyContent(const QDropboxJson &other)
 {
     // The same as parsing other's strContent: an empty document writes "",
     // which reads as invalid; an array comes back as an object.
+    if (other.m_pending) {
+        const QJsonObject object = other.m_pendingObject;
+        emptyList();
+        m_valid = !object.isEmpty();
+        m_pendingObject = object;
+        m_pending = m_valid;
+        return;
+    }
+    if (other.m_map.isEmpty()) {
+        emptyList();
+        m_valid = false;
+        return;
+    }
+    // Members as read (no nested document made, every tag the one of its
+    // value) are shared as they are; anything else is rebuilt.
+    other.ensureMap();
+    bool asRead = true;
+    for (auto it = other.m_map.constBegin(); asRead && it != other.m_map.constEnd(); ++it)
+        asRead = !it.value().json && it.value().type == dropboxJsonTagOf(it.value().value);
+    if (asRead) {
+        emptyList();
+        m_map = other.m_map;
+        m_valid = true;
+        return;
+    }
     const QJsonObject object = other.toObject();
     emptyList();
-    m_valid = !other.m_map.isEmpty();
-    if (m_valid)
-        setFromObject(object);
+    m_valid = true;
+    setFromObject(object);
 }
 
 void QDropboxJson::parseString(const QString &text)
@@ -139,10 +188,11 @@ void QDropboxJson::parseString(const QString &text)
         m_anonymousArray = true;
         QJsonObject object;
         object.insert(kAnonArrayKey, document.array());
-        setFromObject(object);
+        m_pendingObject = object;
     } else {
-        setFromObject(document.object());
+        m_pendingObject = document.object();
     }
+    m_pending = true;
 }
 
 void QDropboxJson::setFromObject(const QJsonObject &object)
@@ -157,12 +207,51 @@ void QDropboxJson::setFromObject(const QJsonObject &object)
 
 void QDropboxJson::setObjectContent(const QJsonObject &object)
 {
+    emptyList();
     m_valid = true;
-    setFromObject(object);
+    m_pendingObject = object;
+    m_pending = true;
+}
+
+void QDropboxJson::ensureMap() const
+{
+    if (!m_pending)
+        return;
+    m_pending = false;
+    const QJsonObject object = m_pendingObject;
+    m_pendingObject = QJsonObject();
+    const_cast<QDropboxJson *>(this)->setFromObject(object);
+}
+
+bool QDropboxJson::peek(const QString &key, char *type, QJsonValue *value,
+                        const qdropboxjson_entry **found) const
+{
+    *found = nullptr;
+    if (m_pending) {
+        *value = m_pendingObject.value(key);
+        if (value->isUndefined())
+            return false;
+        *type = dropboxJsonTagOf(*value);
+        return true;
+    }
+    const qdropboxjson_entry *e = entry(key);
+    if (!e)
+        return false;
+    *found = e;
+    *type = e->type;
+    *value = e->value;
+    return true;
+}
+
+QString QDropboxJson::textOf(const QJsonValue &value, const qdropboxjson_entry *found) const
+{
+    return found ? entryText(*found) : dropboxJsonValueText(value);
 }
 
 QJsonObject QDropboxJson::toObject() const
 {
+    if (m_pending)
+        return m_pendingObject;
     QJsonObject object;
     for (auto it = m_map.constBegin(); it != m_map.constEnd(); ++it) {
         const qdropboxjson_entry &e = it.value();
@@ -173,6 +262,8 @@ QJsonObject QDropboxJson::toObject() const
 
 QJsonValue QDropboxJson::valueOf(const QString &key) const
 {
+    if (m_pending)
+        return m_pendingObject.value(key);
     const qdropboxjson_entry *e = entry(key);
     if (!e)
         return QJsonValue(QJsonValue::Undefined);
@@ -181,6 +272,7 @@ QJsonValue QDropboxJson::valueOf(const QString &key) const
 
 QString QDropboxJson::strContent() const
 {
+    ensureMap();
     if (m_map.isEmpty())
         return QString();
     QString text = QStringLiteral("{");
@@ -217,6 +309,8 @@ void QDropboxJson::clear()
 
 void QDropboxJson::emptyList()
 {
+    m_pending = false;
+    m_pendingObject = QJsonObject();
     for (auto it = m_map.begin(); it != m_map.end(); ++it)
         delete it.value().json;
     m_map.clear();
@@ -234,21 +328,26 @@ bool QDropboxJson::isAnonymousArray() const
 
 bool QDropboxJson::hasKey(const QString &key) const
 {
+    if (m_pending)
+        return m_pendingObject.contains(key);
     return m_map.contains(key);
 }
 
 const qdropboxjson_entry *QDropboxJson::entry(const QString &key) const
 {
+    ensureMap();
     const auto it = m_map.constFind(key);
     return it == m_map.constEnd() ? nullptr : &it.value();
 }
 
 int QDropboxJson::type(const QString &key) const
 {
-    const qdropboxjson_entry *e = entry(key);
-    if (!e)
+    char tag = '?';
+    QJsonValue value;
+    const qdropboxjson_entry *e = nullptr;
+    if (!peek(key, &tag, &value, &e))
         return KindUnclassified;
-    switch (e->type) {
+    switch (tag) {
     case 'N':
         return KindNumber;
     case 'S':
@@ -270,65 +369,85 @@ int QDropboxJson::type(const QString &key) const
 
 qint64 QDropboxJson::getInt(const QString &key, bool force) const
 {
-    const qdropboxjson_entry *e = entry(key);
-    if (!e || (e->type != 'N' && !force))
+    char type = '?';
+    QJsonValue value;
+    const qdropboxjson_entry *e = nullptr;
+    if (!peek(key, &type, &value, &e) || (type != 'N' && !force))
         return 0;
-    return entryText(*e).toInt(nullptr, 10);
+    if (!(e && e->json) && value.isDouble()) {
+        // What the text's conversion to a 32-bit int gives, without the text.
+        const double d = value.toDouble();
+        return std::floor(d) == d && d >= -2147483648.0 && d <= 2147483647.0 ? qint64(d) : 0;
+    }
+    return textOf(value, e).toInt(nullptr, 10);
 }
 
 quint64 QDropboxJson::getUInt(const QString &key, bool force) const
 {
-    const qdropboxjson_entry *e = entry(key);
-    if (!e || (e->type != 'U' && !force))
+    char type = '?';
+    QJsonValue value;
+    const qdropboxjson_entry *e = nullptr;
+    if (!peek(key, &type, &value, &e) || (type != 'U' && !force))
         return 0;
-    return entryText(*e).toULongLong(nullptr, 10);
+    if (!(e && e->json) && value.isDouble()) {
+        const double d = value.toDouble();
+        return std::floor(d) == d && d >= 0 && d < 9.0e18 ? quint64(d) : 0;
+    }
+    return textOf(value, e).toULongLong(nullptr, 10);
 }
 
 double QDropboxJson::getDouble(const QString &key, bool force) const
 {
-    const qdropboxjson_entry *e = entry(key);
-    if (!e || (e->type != 'F' && !force))
+    char type = '?';
+    QJsonValue value;
+    const qdropboxjson_entry *e = nullptr;
+    if (!peek(key, &type, &value, &e) || (type != 'F' && !force))
         return 0.0;
-    return entryText(*e).toDouble();
+    return textOf(value, e).toDouble();
 }
 
 bool QDropboxJson::getBool(const QString &key, bool force) const
 {
-    const qdropboxjson_entry *e = entry(key);
-    if (!e || (e->type != 'B' && !force))
+    char type = '?';
+    QJsonValue value;
+    const qdropboxjson_entry *e = nullptr;
+    if (!peek(key, &type, &value, &e) || (type != 'B' && !force))
         return false;
-    return entryText(*e) != QLatin1String("false");
+    return textOf(value, e) != QLatin1String("false");
 }
 
 QString QDropboxJson::getString(const QString &key, bool force) const
 {
-    const qdropboxjson_entry *e = entry(key);
-    if (!e || (e->type != 'S' && !force))
+    char type = '?';
+    QJsonValue value;
+    const qdropboxjson_entry *e = nullptr;
+    if (!peek(key, &type, &value, &e) || (type != 'S' && !force))
         return QString();
-    if (!e->json && e->value.isString())
-        return e->value.toString();
-    const QString text = entryText(*e);
+    if (!(e && e->json) && value.isString())
+        return value.toString();
+    const QString text = textOf(value, e);
     return text.mid(1, text.size() - 2);
 }
 
 QDateTime QDropboxJson::getTimestamp(const QString &key, bool force) const
 {
-    if (!force && type(key) != KindString)
+    char type = '?';
+    QJsonValue value;
+    const qdropboxjson_entry *e = nullptr;
+    if (!peek(key, &type, &value, &e) || (type != 'S' && !force))
         return QDateTime();
-    const QString text = getString(key, force);
-    QDateTime time = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'"));
-    if (!time.isValid())
-        return QDateTime();
-    time.setTimeSpec(Qt::UTC);
-    return time;
+    return dropboxParseTimestamp(getString(key, force));
 }
 
 QStringList QDropboxJson::getArray(const QString &key, bool force) const
 {
-    const qdropboxjson_entry *e = entry(key);
-    if (!e || (e->type != 'A' && !force) || e->json || !e->value.isArray())
+    char type = '?';
+    QJsonValue value;
+    const qdropboxjson_entry *e = nullptr;
+    if (!peek(key, &type, &value, &e) || (type != 'A' && !force) || (e && e->json)
+        || !value.isArray())
         return QStringList();
-    const QJsonArray array = e->value.toArray();
+    const QJsonArray array = value.toArray();
     QStringList list;
     list.reserve(array.size());
     for (const QJsonValue &element : array)
@@ -345,6 +464,7 @@ QStringList QDropboxJson::getArray() const
 
 QDropboxJson *QDropboxJson::getJson(const QString &key)
 {
+    ensureMap();
     const auto it = m_map.find(key);
     if (it == m_map.end() || it.value().type != 'J')
         return nullptr;
@@ -359,6 +479,7 @@ QDropboxJson *QDropboxJson::getJson(const QString &key)
 
 void QDropboxJson::setValue(const QString &key, char newType, const QJsonValue &value)
 {
+    ensureMap();
     const auto it = m_map.find(key);
     if (it == m_map.end()) {
         qdropboxjson_entry &e = m_map[key];
@@ -406,6 +527,7 @@ void QDropboxJson::setTimestamp(const QString &key, const QDateTime &value)
 
 void QDropboxJson::setJson(const QString &key, const QDropboxJson &value)
 {
+    ensureMap();
     const auto it = m_map.find(key);
     if (it != m_map.end() && it.value().type == 'J') {
         QDropboxJson *nested = getJson(key);
@@ -417,6 +539,8 @@ void QDropboxJson::setJson(const QString &key, const QDropboxJson &value)
 
 int QDropboxJson::compare(const QDropboxJson &other) const
 {
+    ensureMap();
+    other.ensureMap();
     if (m_map.size() != other.m_map.size())
         return 1;
     for (auto it = m_map.constBegin(); it != m_map.constEnd(); ++it) {

@@ -123,10 +123,19 @@ private:
     void emptyList();
     void copyContent(const QDropboxJson &other);
     const qdropboxjson_entry *entry(const QString &key) const;
+    void ensureMap() const;
+    bool peek(const QString &key, char *type, QJsonValue *value,
+              const qdropboxjson_entry **found) const;
+    QString textOf(const QJsonValue &value, const qdropboxjson_entry *found) const;
     QString entryText(const qdropboxjson_entry &entry) const;
     void setValue(const QString &key, char newType, const QJsonValue &value);
 
     bool m_valid = false;
-    QMap<QString, qdropboxjson_entry> m_map;
+    // The members; an object read but not yet asked for member by member
+    // waits in m_pendingObject (a listing's elements are mostly read only
+    // for their record's fields).
+    mutable QMap<QString, qdropboxjson_entry> m_map;
+    mutable QJsonObject m_pendingObject;
+    mutable bool m_pending = false;
     bool m_anonymousArray = false;
 };
