@@ -30,6 +30,22 @@ const char kDefaultColnectImages[] = "https://i.colnect.net";
 const char kDefaultColnect[] = "https://colnect.com";
 const char kDefaultAmazon[] = "https://www.amazon.com";
 const char kDefaultWebSearchStart[] = "https://www.google.com";
+const char kDefaultDropboxApi[] = "https://api.dropboxapi.com";
+const char kDefaultDropboxContent[] = "https://content.dropboxapi.com";
+const char kDefaultDropboxWeb[] = "https://www.dropbox.com";
+#ifndef KN_DROPBOX_APP_KEY_DEFAULT
+#define KN_DROPBOX_APP_KEY_DEFAULT ""
+#endif
+
+// A Dropbox address from the variable, when it is https or a loopback http
+// address; the service's own otherwise.
+QString dropboxAddressFromEnvironment(const char *name, const char *fallback)
+{
+    const QString value = qEnvironmentVariable(name).trimmed();
+    if (value.isEmpty() || !CAppSettings::isSecureOrLoopback(QUrl(value)))
+        return QString::fromLatin1(fallback);
+    return value.endsWith(QLatin1Char('/')) ? value.chopped(1) : value;
+}
 
 QString fromEnvironment(const char *name, const char *fallback)
 {
@@ -320,6 +336,9 @@ CAppSettings::CAppSettings(QObject *parent)
     webSearchStartUrl = fromEnvironment("KN_WEB_SEARCH_START_URL", kDefaultWebSearchStart);
     ebayBaseUrl = MarketplaceLinks::configuredBaseUrl(MarketplaceLinks::EBayCom);
     delcampeBaseUrl = MarketplaceLinks::configuredBaseUrl(MarketplaceLinks::Delcampe);
+    dropboxApiUrl = defaultDropboxApiUrl();
+    dropboxContentUrl = defaultDropboxContentUrl();
+    dropboxWebUrl = defaultDropboxWebUrl();
 
     findDatabases(getDefaultDocFolder(QString()));
     style = new CAppStyle(knDataPath);
@@ -338,6 +357,46 @@ QString CAppSettings::defaultColnectImageUrl()
 QString CAppSettings::defaultColnectUrl()
 {
     return fromEnvironment("KN_COLNECT_URL", kDefaultColnect);
+}
+
+QString CAppSettings::defaultDropboxApiUrl()
+{
+    return dropboxAddressFromEnvironment("KN_DROPBOX_API_URL", kDefaultDropboxApi);
+}
+
+QString CAppSettings::defaultDropboxContentUrl()
+{
+    return dropboxAddressFromEnvironment("KN_DROPBOX_CONTENT_URL", kDefaultDropboxContent);
+}
+
+QString CAppSettings::defaultDropboxWebUrl()
+{
+    return dropboxAddressFromEnvironment("KN_DROPBOX_WEB_URL", kDefaultDropboxWeb);
+}
+
+QString CAppSettings::dropboxAppKey() const
+{
+    const QString fromVariable = qEnvironmentVariable("KN_DROPBOX_APP_KEY").trimmed();
+    if (!fromVariable.isEmpty())
+        return fromVariable;
+    const QString fromMap = reservedMap.value(QStringLiteral("dropboxAppKey")).trimmed();
+    if (!fromMap.isEmpty())
+        return fromMap;
+    return QString::fromUtf8(KN_DROPBOX_APP_KEY_DEFAULT).trimmed();
+}
+
+bool CAppSettings::isSecureOrLoopback(const QUrl &url)
+{
+    if (!url.isValid() || url.host().isEmpty())
+        return false;
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("https"))
+        return true;
+    if (scheme != QLatin1String("http"))
+        return false;
+    const QString host = url.host().toLower();
+    return host == QLatin1String("localhost") || host == QLatin1String("::1")
+        || (host.startsWith(QLatin1String("127.")) && host.count(QLatin1Char('.')) == 3);
 }
 
 CAppSettings::~CAppSettings()

@@ -9,6 +9,7 @@
 #include <QMap>
 #include <QObject>
 #include <QString>
+#include <QUrl>
 #include <QStringList>
 
 class CAppStyle;
@@ -161,6 +162,22 @@ public:
     static QString defaultColnectImageUrl();
     // The Colnect site used when no settings object is at hand.
     static QString defaultColnectUrl();
+
+    // Dropbox: the API, content and web hosts (KN_DROPBOX_API_URL,
+    // KN_DROPBOX_CONTENT_URL, KN_DROPBOX_WEB_URL replace them; plain http is
+    // taken only for a loopback host). Not stored.
+    QString dropboxApiUrl;
+    QString dropboxContentUrl;
+    QString dropboxWebUrl;
+    static QString defaultDropboxApiUrl();
+    static QString defaultDropboxContentUrl();
+    static QString defaultDropboxWebUrl();
+    // The application key registered with Dropbox: KN_DROPBOX_APP_KEY when
+    // set, else the settings map's entry "dropboxAppKey", else the key the
+    // program was built with (often none). Empty means Dropbox is not set up.
+    QString dropboxAppKey() const;
+    // True for an https address, or an http one on a loopback host.
+    static bool isSecureOrLoopback(const QUrl &url);
 
 private:
     mutable SilentPrompts m_silentPrompts;

@@ -301,6 +301,9 @@ private slots:
     void findDatabasesListsSknEntries();
     void languageListAndTranslation();
     void foldersAndAddresses();
+    void dropboxAddresses_data();
+    void dropboxAddresses();
+    void dropboxAppKeyPrecedence();
     void promptsFallBackToSilent();
 };
 
@@ -758,6 +761,62 @@ void tst_CAppSettings::foldersAndAddresses()
 
     QVERIFY(!allowDBAccess(docs));
     stopDBAccess(nullptr);
+}
+
+// The Dropbox addresses: the service's own, or the variable's when it is
+// https or plain http on a loopback host.
+void tst_CAppSettings::dropboxAddresses_data()
+{
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<QString>("api");
+    QTest::newRow("unset") << QByteArray() << "https://api.dropboxapi.com";
+    QTest::newRow("loopback http") << QByteArray("http://127.0.0.1:8123/")
+                                   << "http://127.0.0.1:8123";
+    QTest::newRow("https elsewhere") << QByteArray("https://dropbox.example.org")
+                                     << "https://dropbox.example.org";
+    QTest::newRow("plain http elsewhere") << QByteArray("http://dropbox.example.org")
+                                          << "https://api.dropboxapi.com";
+    QTest::newRow("a file") << QByteArray("file:///etc/hostname") << "https://api.dropboxapi.com";
+}
+
+void tst_CAppSettings::dropboxAddresses()
+{
+    QFETCH(QByteArray, value);
+    QFETCH(QString, api);
+    TestSupport::KnHome home;
+    if (value.isEmpty())
+        qunsetenv("KN_DROPBOX_API_URL");
+    else
+        qputenv("KN_DROPBOX_API_URL", value);
+    qunsetenv("KN_DROPBOX_CONTENT_URL");
+    qunsetenv("KN_DROPBOX_WEB_URL");
+    CAppSettings s;
+    QCOMPARE(s.dropboxApiUrl, api);
+    QCOMPARE(s.dropboxContentUrl, QStringLiteral("https://content.dropboxapi.com"));
+    QCOMPARE(s.dropboxWebUrl, QStringLiteral("https://www.dropbox.com"));
+}
+
+void tst_CAppSettings::dropboxAppKeyPrecedence()
+{
+    TestSupport::KnHome home;
+    // The test home names a key of its own.
+    QCOMPARE(CAppSettings().dropboxAppKey(), QStringLiteral("test-app-key"));
+
+    qunsetenv("KN_DROPBOX_APP_KEY");
+    {
+        CAppSettings s;
+        s.loadSettings();
+        // Without a key anywhere, the build's default (none in test builds).
+        QCOMPARE(s.dropboxAppKey(), QString());
+        s.reservedMap.insert(QStringLiteral("dropboxAppKey"), QStringLiteral("key-from-map"));
+        QCOMPARE(s.dropboxAppKey(), QStringLiteral("key-from-map"));
+        QVERIFY(s.saveSettings());
+    }
+    CAppSettings reread;
+    reread.loadSettings();
+    QCOMPARE(reread.dropboxAppKey(), QStringLiteral("key-from-map"));
+    qputenv("KN_DROPBOX_APP_KEY", "key-from-variable");
+    QCOMPARE(reread.dropboxAppKey(), QStringLiteral("key-from-variable"));
 }
 
 class RecordingPrompts : public SilentPrompts

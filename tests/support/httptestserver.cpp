@@ -3,7 +3,11 @@
 #include <QBuffer>
 #include <QHostAddress>
 #include <QImage>
+#include <QFile>
 #include <QPointer>
+#include <QSslCertificate>
+#include <QSslKey>
+#include <QSslSocket>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -13,16 +17,52 @@ HttpTestServer::HttpTestServer(QObject *parent)
     : QTcpServer(parent)
 {
     connect(this, &QTcpServer::newConnection, this, [this] {
-        while (QTcpSocket *socket = nextPendingConnection()) {
-            connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readRequest(socket); });
-            connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
-                m_buffers.remove(socket);
-                for (QList<QTcpSocket *> &held : m_held)
-                    held.removeAll(socket);
-                socket->deleteLater();
-            });
-        }
+        while (QTcpSocket *socket = nextPendingConnection())
+            watch(socket);
     });
+}
+
+void HttpTestServer::watch(QTcpSocket *socket)
+{
+    connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readRequest(socket); });
+    connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+        m_buffers.remove(socket);
+        for (QList<QTcpSocket *> &held : m_held)
+            held.removeAll(socket);
+        socket->deleteLater();
+    });
+}
+
+void HttpTestServer::incomingConnection(qintptr socketDescriptor)
+{
+    if (!isTls()) {
+        QTcpServer::incomingConnection(socketDescriptor);
+        return;
+    }
+    auto *socket = new QSslSocket(this);
+    if (!socket->setSocketDescriptor(socketDescriptor)) {
+        delete socket;
+        return;
+    }
+    socket->setLocalCertificate(QSslCertificate(m_certificate, QSsl::Pem));
+    socket->setPrivateKey(QSslKey(m_key, QSsl::Rsa, QSsl::Pem));
+    // A client that refuses the certificate ends the handshake; the socket
+    // then goes with its disconnection.
+    connect(socket, QOverload<const QList<QSslError> &>::of(&QSslSocket::sslErrors), socket,
+            [socket](const QList<QSslError> &) { socket->abort(); });
+    addPendingConnection(socket);
+    socket->startServerEncryption();
+}
+
+bool HttpTestServer::startTls(const QString &certificateFile, const QString &keyFile)
+{
+    QFile certificate(certificateFile);
+    QFile key(keyFile);
+    if (!certificate.open(QIODevice::ReadOnly) || !key.open(QIODevice::ReadOnly))
+        return false;
+    m_certificate = certificate.readAll();
+    m_key = key.readAll();
+    return start();
 }
 
 HttpTestServer::~HttpTestServer()
@@ -42,7 +82,13 @@ QUrl HttpTestServer::url(const QString &path) const
 
 QString HttpTestServer::origin() const
 {
-    return QStringLiteral("http://127.0.0.1:") + QString::number(serverPort());
+    return (isTls() ? QStringLiteral("https://127.0.0.1:") : QStringLiteral("http://127.0.0.1:"))
+        + QString::number(serverPort());
+}
+
+void HttpTestServer::setHandler(const QByteArray &path, const Handler &handler)
+{
+    m_handlers.insert(path, handler);
 }
 
 void HttpTestServer::setReply(const QByteArray &path, const Reply &reply)
@@ -79,31 +125,42 @@ void HttpTestServer::readRequest(QTcpSocket *socket)
 {
     QByteArray &buffer = m_buffers[socket];
     buffer += socket->readAll();
-    const int end = buffer.indexOf("\r\n\r\n");
-    if (end < 0)
-        return;
-    const QList<QByteArray> lines = buffer.left(end).split('\n');
-    buffer.remove(0, end + 4);
-    const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
-    Request request;
-    request.method = first.value(0);
-    request.target = first.value(1);
-    request.path = request.target.split('?').value(0);
-    for (int i = 1; i < lines.size(); ++i) {
-        const int colon = lines.at(i).indexOf(':');
-        if (colon > 0)
-            request.headers.insert(lines.at(i).left(colon).trimmed().toLower(),
-                                   lines.at(i).mid(colon + 1).trimmed());
+    for (;;) {
+        const int end = buffer.indexOf("\r\n\r\n");
+        if (end < 0)
+            return;
+        const QList<QByteArray> lines = buffer.left(end).split('\n');
+        Request request;
+        const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
+        request.method = first.value(0);
+        request.target = first.value(1);
+        request.path = request.target.split('?').value(0);
+        for (int i = 1; i < lines.size(); ++i) {
+            const int colon = lines.at(i).indexOf(':');
+            if (colon > 0)
+                request.headers.insert(lines.at(i).left(colon).trimmed().toLower(),
+                                       lines.at(i).mid(colon + 1).trimmed());
+        }
+        // The body, by its Content-Length; wait for the rest of it.
+        const int length = request.headers.value("content-length").toInt();
+        if (buffer.size() < end + 4 + length)
+            return;
+        request.body = buffer.mid(end + 4, length);
+        buffer.remove(0, end + 4 + length);
+        m_requests.append(request);
+        emit requestReceived(request.path);
+        answer(socket, request);
+        if (!m_buffers.contains(socket))
+            return;
     }
-    m_requests.append(request);
-    emit requestReceived(request.path);
-    answer(socket, request);
 }
 
 void HttpTestServer::answer(QTcpSocket *socket, const Request &request)
 {
     Reply reply;
-    if (m_replies.contains(request.path)) {
+    if (m_handlers.contains(request.path)) {
+        reply = m_handlers.value(request.path)(request);
+    } else if (m_replies.contains(request.path)) {
         reply = m_replies.value(request.path);
     } else {
         reply.status = 404;
@@ -112,6 +169,11 @@ void HttpTestServer::answer(QTcpSocket *socket, const Request &request)
     }
     if (reply.stall)
         return;
+    if (reply.drop) {
+        m_buffers.remove(socket);
+        socket->abort();
+        return;
+    }
     if (reply.hold) {
         m_held[request.path].append(socket);
         return;
@@ -128,35 +190,68 @@ void HttpTestServer::release(const QByteArray &path)
         send(socket, reply);
 }
 
+QByteArray HttpTestServer::head(const Reply &reply, bool withLength) const
+{
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + " X\r\n";
+    head += "Content-Type: " + reply.contentType + "\r\n";
+    if (withLength)
+        head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+    if (!reply.contentEncoding.isEmpty())
+        head += "Content-Encoding: " + reply.contentEncoding + "\r\n";
+    if (!reply.location.isEmpty())
+        head += "Location: " + reply.location + "\r\n";
+    for (const auto &header : reply.headers)
+        head += header.first + ": " + header.second + "\r\n";
+    head += "Connection: close\r\n\r\n";
+    return head;
+}
+
 void HttpTestServer::send(QTcpSocket *socket, const Reply &reply)
 {
     if (reply.endless || reply.dripMs > 0) {
         stream(socket, reply);
         return;
     }
-    QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + " X\r\n";
-    head += "Content-Type: " + reply.contentType + "\r\n";
-    head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
-    if (!reply.contentEncoding.isEmpty())
-        head += "Content-Encoding: " + reply.contentEncoding + "\r\n";
-    if (!reply.location.isEmpty())
-        head += "Location: " + reply.location + "\r\n";
-    head += "Connection: close\r\n\r\n";
-    socket->write(head);
+    if (reply.chunkSize > 0) {
+        sendChunked(socket, reply);
+        return;
+    }
+    socket->write(head(reply, !reply.noContentLength));
     socket->write(reply.body.left(qMax(0, reply.body.size() - reply.cutShortBy)));
     socket->disconnectFromHost();
 }
 
+void HttpTestServer::sendChunked(QTcpSocket *socket, const Reply &reply)
+{
+    socket->write(head(reply, !reply.noContentLength));
+    const QByteArray body = reply.body.left(qMax(0, reply.body.size() - reply.cutShortBy));
+    auto *timer = new QTimer(socket);
+    QPointer<QTcpSocket> guard(socket);
+    auto sent = std::make_shared<int>(0);
+    const int chunkSize = reply.chunkSize;
+    const auto step = [guard, timer, body, sent, chunkSize] {
+        if (!guard || guard->state() != QAbstractSocket::ConnectedState) {
+            timer->stop();
+            return;
+        }
+        if (*sent >= body.size())
+            return;
+        guard->write(body.mid(*sent, chunkSize));
+        *sent += chunkSize;
+        if (*sent >= body.size()) {
+            timer->stop();
+            guard->disconnectFromHost();
+        }
+    };
+    connect(timer, &QTimer::timeout, socket, step);
+    timer->start(reply.chunkPauseMs);
+    // The first piece goes at once.
+    QTimer::singleShot(0, timer, step);
+}
+
 void HttpTestServer::stream(QTcpSocket *socket, const Reply &reply)
 {
-    QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + " X\r\n";
-    head += "Content-Type: " + reply.contentType + "\r\n";
-    if (!reply.endless)
-        head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
-    if (!reply.contentEncoding.isEmpty())
-        head += "Content-Encoding: " + reply.contentEncoding + "\r\n";
-    head += "Connection: close\r\n\r\n";
-    socket->write(head);
+    socket->write(head(reply, !reply.endless));
     if (reply.body.isEmpty()) {
         socket->disconnectFromHost();
         return;

@@ -8,13 +8,20 @@
 #include <QTcpServer>
 #include <QUrl>
 
+#include <functional>
+
 class QTcpSocket;
 
 // A small HTTP server on 127.0.0.1 for tests of code that talks to web
-// services. It answers GET requests from fixture replies keyed by path
-// (without query): files, status codes, redirects (any Location, a file: one
-// included), bodies cut short and stalls. Unknown paths get 404. Every
-// request is recorded with its target and headers.
+// services. It answers requests from fixture replies keyed by path (without
+// query), or from a handler function per path that sees the whole request
+// (so a fake service can keep state): files, status codes, redirects (any
+// Location, a file: one included), extra headers, bodies cut short, sent in
+// chunks or without a length, stalls and dropped connections. Unknown paths
+// get 404. Every request is recorded with its target, headers and body.
+// In TLS mode (startTls) it speaks https with a certificate and key given
+// as PEM files (tests/support/fixtures holds a self-signed pair for
+// 127.0.0.1).
 class HttpTestServer : public QTcpServer
 {
     Q_OBJECT
@@ -36,6 +43,15 @@ public:
         qint64 endlessLimit = 2LL * 1024 * 1024 * 1024;
         // Sends the body one byte per dripMs (announcing its whole length).
         int dripMs = 0;
+        // Further headers, sent as given (Retry-After, ...).
+        QList<QPair<QByteArray, QByteArray>> headers;
+        // Sends the body in pieces of chunkSize bytes, chunkPauseMs apart.
+        int chunkSize = 0;
+        int chunkPauseMs = 0;
+        // Sends no Content-Length; the end of the body is the closed connection.
+        bool noContentLength = false;
+        // Closes the connection at once, without an answer.
+        bool drop = false;
     };
 
     struct Request
@@ -44,13 +60,19 @@ public:
         QByteArray target; // path with query, as sent
         QByteArray path; // without query
         QMap<QByteArray, QByteArray> headers; // names in lower case
+        QByteArray body; // read by its Content-Length
     };
+
+    using Handler = std::function<Reply(const Request &)>;
 
     explicit HttpTestServer(QObject *parent = nullptr);
     ~HttpTestServer() override;
 
     // Listens on 127.0.0.1 at a free port; false when it cannot.
     bool start();
+    // The same in TLS mode, with the PEM certificate and key of the files.
+    bool startTls(const QString &certificateFile, const QString &keyFile);
+    bool isTls() const { return !m_certificate.isEmpty(); }
     // "http://127.0.0.1:<port>" + path.
     QUrl url(const QString &path) const;
     QString origin() const;
@@ -61,6 +83,8 @@ public:
                  const QByteArray &contentType = "text/html; charset=utf-8");
     // A 302 reply to location.
     void setRedirect(const QByteArray &path, const QByteArray &location);
+    // Replies to path are made by handler (before any fixture reply).
+    void setHandler(const QByteArray &path, const Handler &handler);
 
     // Answers the held requests of path now (to a client still listening).
     void release(const QByteArray &path);
@@ -73,16 +97,25 @@ public:
 signals:
     void requestReceived(const QByteArray &path);
 
+protected:
+    void incomingConnection(qintptr socketDescriptor) override;
+
 private:
     void readRequest(QTcpSocket *socket);
     void answer(QTcpSocket *socket, const Request &request);
     void send(QTcpSocket *socket, const Reply &reply);
     void stream(QTcpSocket *socket, const Reply &reply);
+    void sendChunked(QTcpSocket *socket, const Reply &reply);
+    QByteArray head(const Reply &reply, bool withLength) const;
+    void watch(QTcpSocket *socket);
 
     QHash<QByteArray, Reply> m_replies;
     QList<Request> m_requests;
     QHash<QTcpSocket *, QByteArray> m_buffers;
     QHash<QByteArray, QList<QTcpSocket *>> m_held;
+    QHash<QByteArray, Handler> m_handlers;
+    QByteArray m_certificate;
+    QByteArray m_key;
 };
 
 // The bytes of a small PNG picture of the given size.

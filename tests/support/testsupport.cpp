@@ -16,10 +16,27 @@ KnHome::KnHome()
 {
     if (m_dir.isValid())
         qputenv("KN_HOME", QFile::encodeName(m_dir.path()));
+    const QList<QPair<QByteArray, QByteArray>> dropbox = {
+        { "KN_DROPBOX_API_URL", "http://127.0.0.1:1" },
+        { "KN_DROPBOX_CONTENT_URL", "http://127.0.0.1:1" },
+        { "KN_DROPBOX_WEB_URL", "http://127.0.0.1:1" },
+        { "KN_DROPBOX_APP_KEY", "test-app-key" },
+    };
+    for (const auto &variable : dropbox) {
+        m_saved.append({ variable.first, qgetenv(variable.first.constData()),
+                         qEnvironmentVariableIsSet(variable.first.constData()) });
+        qputenv(variable.first.constData(), variable.second);
+    }
 }
 
 KnHome::~KnHome()
 {
+    for (const SavedVariable &saved : qAsConst(m_saved)) {
+        if (saved.wasSet)
+            qputenv(saved.name.constData(), saved.value);
+        else
+            qunsetenv(saved.name.constData());
+    }
     if (m_hadPrevious)
         qputenv("KN_HOME", m_previous);
     else

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -8,7 +9,10 @@
 namespace TestSupport {
 
 // A temporary folder that also becomes KN_HOME for the lifetime of the
-// object, so that every folder the program derives lies inside it.
+// object, so that every folder the program derives lies inside it. While it
+// lives, the Dropbox addresses (KN_DROPBOX_*_URL) point at a closed port on
+// 127.0.0.1 and KN_DROPBOX_APP_KEY holds a test key, so no test reaches
+// Dropbox; tests of the Dropbox client point them at a fake.
 class KnHome
 {
 public:
@@ -22,6 +26,13 @@ private:
     QTemporaryDir m_dir;
     QByteArray m_previous;
     bool m_hadPrevious = false;
+    struct SavedVariable
+    {
+        QByteArray name;
+        QByteArray value;
+        bool wasSet = false;
+    };
+    QList<SavedVariable> m_saved;
 };
 
 // Writes bytes to a file, creating missing parent folders. Returns success.

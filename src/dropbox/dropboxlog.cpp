@@ -1,0 +1,3 @@
+#include "dropboxlog.h"
+
+Q_LOGGING_CATEGORY(lcDropbox, "kn.dropbox", QtWarningMsg)

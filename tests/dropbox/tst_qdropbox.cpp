@@ -1,0 +1,579 @@
+#include "cappsettings.h"
+#include "fakedropbox.h"
+#include "qdropbox.h"
+#include "testsupport.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLoggingCategory>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QTest>
+#include <QTimer>
+#include <QUrlQuery>
+
+#include <memory>
+
+Q_DECLARE_METATYPE(FakeDropbox::Failure)
+
+namespace {
+
+// A client of the fake, signed in with its token.
+std::unique_ptr<QDropbox> clientOf(const FakeDropbox &fake, bool signedIn = true)
+{
+    auto client = std::make_unique<QDropbox>(fake.appKey, QString(), QDropbox::Plaintext,
+                                             fake.origin());
+    client->setWebUrl(fake.origin());
+    client->setContentUrl(fake.origin());
+    if (signedIn)
+        client->setToken(fake.accessToken);
+    return client;
+}
+
+// Ends a blocking call that would otherwise never return, so a fault shows
+// as a failed check and not as a hung test.
+void guardWait(QDropbox &client, int ms = 10000)
+{
+    QTimer::singleShot(ms, &client, [&client] { client.abortConnection(); });
+}
+
+QStringList capturedLines;
+
+void captureMessage(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    capturedLines.append(message);
+}
+
+} // namespace
+
+class TstQDropbox : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void requestFrame();
+    void noApplicationKeySendsNothing();
+    void bodyIsReadUpToAZeroByte();
+    void replyAfterAbortIsIgnored();
+    void redirectionIsFollowed();
+    void redirectionToAFileIsRefused();
+    void statusTable_data();
+    void statusTable();
+    void stallWaitsForTheAbort();
+    void blockingCallInsideTheWait();
+    void signIn();
+    void refusedExchangeKeepsTheToken_data();
+    void refusedExchangeKeepsTheToken();
+    void tokenFromAQueryText();
+    void requestTokenAsksForSignInWithoutSending();
+    void versionAndSignatures();
+    void tlsCertificateIsChecked();
+    void nothingSecretIsLogged();
+
+private:
+    TestSupport::KnHome m_home;
+};
+
+void TstQDropbox::initTestCase()
+{
+    QVERIFY(m_home.isValid());
+    qRegisterMetaType<QDropbox::Error>();
+}
+
+void TstQDropbox::requestFrame()
+{
+    FakeDropbox fake;
+    QVERIFY(fake.start());
+    fake.addFolder(QStringLiteral("/Kestrovanimbel"));
+    fake.server().setBody("/plain", "plain");
+    auto client = clientOf(fake);
+    QSignalSpy metadata(client.get(), &QDropbox::metadataReceived);
+    QSignalSpy errors(client.get(), &QDropbox::errorOccured);
+
+    // Numbers start at 1.
+    QCOMPARE(client->sendRequest(fake.server().url(QStringLiteral("/plain")), QStringLiteral("GET"),
+                                 QByteArray(), QString(), QString()),
+             1);
+    client->requestListFolder(QStringLiteral("Kestrovanimbel"), false);
+    QVERIFY(metadata.wait(5000));
+    QCOMPARE(fake.requests().last().headers.value("authorization"),
+             "Bearer " + fake.accessToken.toUtf8());
+    QCOMPARE(fake.requests().last().headers.value("content-type"), QByteArray("application/json"));
+
+    // The token secret is the bearer when there is no token.
+    client->setToken(QString());
+    client->setTokenSecret(QStringLiteral("secret-bearer"));
+    client->requestListFolder(QStringLiteral("Kestrovanimbel"), false);
+    QTRY_COMPARE(fake.requests().size(), 3);
+    QCOMPARE(fake.requests().last().headers.value("authorization"), QByteArray("Bearer secret-bearer"));
+
+    // Only GET and POST are sent.
+    const int before = fake.requests().size();
+    QCOMPARE(client->sendRequest(fake.server().url(QStringLiteral("/x")), QStringLiteral("PUT"),
+                                 "body", QString(), QString()),
+             -1);
+    QCOMPARE(client->error(), QDropbox::ErrorQueryMethod);
+    QCOMPARE(errors.last().first().value<QDropbox::Error>(), QDropbox::ErrorQueryMethod);
+    QTest::qWait(100);
+    QCOMPARE(fake.requests().size(), before);
+}
+
+void TstQDropbox::noApplicationKeySendsNothing()
+{
+    FakeDropbox fake;
+    QVERIFY(fake.start());
+    fake.setEnvironment();
+    qunsetenv("KN_DROPBOX_APP_KEY");
+    CAppSettings settings;
+    QVERIFY(settings.dropboxAppKey().isEmpty());
+    QDropbox client;
+    client.useSettings(settings);
+    QCOMPARE(QUrl(client.apiUrl()).port(), fake.server().serverPort());
+    client.setToken(fake.accessToken);
+    guardWait(client);
+
+    const QDropboxFileInfo listing = client.requestListFolderAndWait(QStringLiteral("Kestrovanimbel"));
+    QCOMPARE(client.error(), QDropbox::ErrorNoAppKey);
+    QVERIFY(client.errorString().contains(QStringLiteral("no application key")));
+    QVERIFY(!client.isAborted());
+    QVERIFY(!client.requestAccessTokenAndWait(QStringLiteral("code")));
+    QTest::qWait(100);
+    QVERIFY(fake.requests().isEmpty());
+}
+
+void TstQDropbox::bodyIsReadUpToAZeroByte()
+{
+    FakeDropbox fake;
+    QVERIFY(fake.start());
+    fake.addFile(QStringLiteral("/Kestrovanimbel/a.sknsync"), 42);
+    fake.setFailure("/2/files/get_metadata", FakeDropbox::ZeroByte);
+    auto client = clientOf(fake);
+    guardWait(*client);
+    const QDropboxFileInfo file = client->requestMetadataAndWait(QStringLiteral("/Kestrovanimbel/a.sknsync"));
+    QCOMPARE(client->error(), QDropbox::ErrorNone);
+    QCOMPARE(file.getSize(), quint64(42));
+    QVERIFY(!file.hasKey(QStringLiteral("after")));
+}
+
+void TstQDropbox::replyAfterAbortIsIgnored()
+{
+    FakeDropbox fake;
+    QVERIFY(fake.start());
+    HttpTestServer::Reply held;
+    held.hold = true;
+    held.body = "{\"name\": \"late\"}";
+    fake.server().setReply("/held", held);
+    auto client = clientOf(fake);
+    QSignalSpy processed(client.get(), &QDropbox::networkReplyFinishedProcessed);
+    QSignalSpy finished(client.get(), &QDropbox::operationFinished);
+
+    client->sendRequest(fake.server().url(QStringLiteral("/held")), QStringLiteral("GET"),
+                        QByteArray(), QString(), QString());
+    QTRY_COMPARE(fake.server().count("/held"), 1);
+    client->abortConnection();
+    QCOMPARE(processed.size(), 1);
+    QCOMPARE(processed.first().first().toBool(), false);
+    fake.server().release("/held");
+    QTest::qWait(200);
+    QCOMPARE(processed.size(), 1);
+    QVERIFY(finished.isEmpty());
+    QVERIFY(client->isAborted());
+}
+
+void TstQDropbox::redirectionIsFollowed()
+{
+    FakeDropbox fake;
+    QVERIFY(fake.start());
+    fake.setFailure("/2/files/get_metadata", FakeDropbox::Redirect302,
+                    fake.server().url(QStringLiteral("/moved")).toEncoded());
+    fake.server().setHandler("/moved", [](const HttpTestServer::Request &) {
+        HttpTestServer::Reply reply;
+        reply.contentType = "application/json";
+        reply.body = "{\"name\": \"moved.sknsync\", \"size\": 5}";
+        return reply;
+    });
+    auto client = clientOf(fake);
+    QSignalSpy finished(client.get(), &QDropbox::operationFinished);
+    QSignalSpy metadata(client.get(), &QDropbox::metadataReceived);
+    guardWait(*client);
+
+    const QDropboxFileInfo file = client->requestMetadataAndWait(QStringLiteral("/a"), false);
+    QVERIFY(!client->isAborted());
+    QCOMPARE(file.getName(), QStringLiteral("moved.sknsync"));
+    QCOMPARE(metadata.size(), 1);
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(finished.first().first().toInt(), 1);
+
+    const QList<HttpTestServer::Request> follow = fake.requestsTo("/moved");
+    QCOMPARE(follow.size(), 1);
+    QCOMPARE(follow.first().method, QByteArray("POST"));
+    QVERIFY(follow.first().body.isEmpty());
+    QVERIFY(!follow.first().headers.contains("authorization"));
+}
+
+void TstQDropbox::redirectionToAFileIsRefused()
+{
+    FakeDropbox fake;
+    QVERIFY(fake.start());
+    fake.setFailure("/2/files/get_metadata", FakeDropbox::Redirect302, "file:///etc/hostname");
+    auto client = clientOf(fake);
+    guardWait(*client);
+    const QDropboxFileInfo file = client->requestMetadataAndWait(QStringLiteral("/a"), false);
+    QVERIFY(!client->isAborted());
+    QCOMPARE(client->error(), QDropbox::ErrorTransport);
+    QVERIFY(file.getName().isEmpty());
+    QCOMPARE(fake.requests().size(), 1);
+}
+
+// How each HTTP status ends a blocking call: the error code, the signals,
+// whether the sign-in is asked for, and whether an answer was read.
+void TstQDropbox::statusTable_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<FakeDropbox::Failure>("failure");
+    QTest::addColumn<bool>("withToken");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<bool>("errorSignal");
+    QTest::addColumn<int>("logins");
+    QTest::addColumn<int>("notFound");
+
+    using F = FakeDropbox;
+    QTest::newRow("400 missing token") << "list" << F::MissingToken400 << false << 0 << false << 1 << 0;
+    QTest::newRow("400 bad request with a token") << "list" << F::BadRequest400 << true << 7 << true << 0 << 0;
+    QTest::newRow("400 with sign-in suppressed") << "list-no-login" << F::MissingToken400 << false << 7 << true << 0 << 0;
+    QTest::newRow("401 expired token on a listing") << "list" << F::Expired401 << true << 0 << false << 1 << 0;
+    QTest::newRow("401 json on revisions") << "revisions" << F::Expired401 << true << 0 << false << 1 << 0;
+    QTest::newRow("401 text on revisions") << "revisions" << F::Unauthorized401Text << true << 0 << false << 1 << 0;
+    QTest::newRow("403") << "list" << F::Forbidden403 << true << 8 << true << 0 << 0;
+    QTest::newRow("404") << "list" << F::NotFound404 << true << 0 << false << 0 << 1;
+    QTest::newRow("405") << "list" << F::MethodNotAllowed405 << true << 9 << true << 0 << 0;
+    QTest::newRow("429") << "list" << F::TooMany429 << true << 1 << true << 0 << 0;
+    QTest::newRow("500") << "list" << F::ServerError500 << true << 1 << true << 0 << 0;
+    QTest::newRow("503") << "list" << F::Unavailable503 << true << 10 << true << 0 << 0;
+    QTest::newRow("507") << "list" << F::InsufficientStorage507 << true << 11 << true << 0 << 0;
+    QTest::newRow("dropped connection") << "list" << F::Drop << true << 1 << true << 0 << 0;
+}
+
+void TstQDropbox::statusTable()
+{
+    QFETCH(QString, operation);
+    QFETCH(FakeDropbox::Failure, failure);
+    QFETCH(bool, withToken);
+    QFETCH(int, error);
+    QFETCH(bool, errorSignal);
+    QFETCH(int, logins);
+    QFETCH(int, notFound);
+
+    FakeDropbox fake;
+    QVERIFY(fake.start());
+    fake.addFolder(QStringLiteral("/Kestrovanimbel"));
+    const QByteArray path = operation == QLatin1String("revisions") ? "/2/files/list_revisions"
+                                                                    : "/2/files/list_folder";
+    fake.setFailure(path, failure);
+    auto client = clientOf(fake, withToken);
+    QSignalSpy errors(client.get(), &QDropbox::errorOccured);
+    QSignalSpy signIns(client.get(), &QDropbox::requestTokenFinished);
+    QSignalSpy notFoundSpy(client.get(), &QDropbox::fileNotFound);
+    QSignalSpy metadata(client.get(), &QDropbox::metadataReceived);
+    guardWait(*client);
+
+    QElapsedTimer clock;
+    clock.start();
+    if (operation == QLatin1String("revisions")) {
+        QVERIFY(client->requestRevisionsAndWait(QStringLiteral("/a")).isEmpty());
+    } else {
+        const QDropboxFileInfo listing = client->requestListFolderAndWait(
+            QStringLiteral("Kestrovanimbel"), operation == QLatin1String("list"));
+        // No error answer is read as a listing.
+        QVERIFY(listing.strContent().isEmpty());
+        QVERIFY(!client->getRequestListFolderSuccess());
+    }
+    // The wait ended with the reply, not with the guard.
+    QVERIFY(!client->isAborted());
+    QVERIFY(clock.elapsed() < 5000);
+    QCOMPARE(int(client->error()), error);
+    QCOMPARE(!errors.isEmpty(), errorSignal);
+    if (errorSignal)
+        QCOMPARE(int(errors.last().first().value<QDropbox::Error>()), error);
+    if (error == QDropbox::ErrorTransport)
+        QVERIFY(client->errorString().contains(QRegularExpression(QStringLiteral("^\\d+ - .+"))));
+    QCOMPARE(signIns.size(), logins);
+    QCOMPARE(notFoundSpy.size(), notFound);
+    QVERIFY(metadata.isEmpty());
+    // A suppressed sign-in covers one reply.
+    QVERIFY(client->getNeedLoginRequestIfAuthFailed());
+}
+
+void TstQDropbox::stallWaitsForTheAbort()
+{
+    FakeDropbox fake;
+    QVERIFY(fake.start());
+    fake.setFailure("/2/files/list_folder", FakeDropbox::Stall);
+    auto client = clientOf(fake);
+    QTimer::singleShot(300, client.get(), [&client] { client->abortConnection(); });
+    QElapsedTimer clock;
+    clock.start();
+    const QDropboxFileInfo listing = client->requestListFolderAndWait(QStringLiteral("x"));
+    QVERIFY(clock.elapsed() >= 250);
+    QVERIFY(client->isAborted());
+    QVERIFY(!listing.isValid());
+}
+
+void TstQDropbox::blockingCallInsideTheWait()
+{
+    FakeDropbox fake;
+    QVERIFY(fake.start());
+    fake.addFile(QStringLiteral("/a.sknsync"), 7);
+    fake.setFailure("/2/files/list_folder", FakeDropbox::Stall);
+    auto client = clientOf(fake);
+    QStringList order;
+    QTimer::singleShot(100, client.get(), [&] {
+        QVERIFY(client->isWaiting());
+        client->requestMetadata(QStringLiteral("/a.sknsync"), true);
+        order.append(QStringLiteral("inner returned"));
+    });
+    guardWait(*client);
+    client->requestListFolder(QStringLiteral("x"), true);
+    order.append(QStringLiteral("outer returned"));
+    QVERIFY(!client->isAborted());
+    QCOMPARE(order, (QStringList{ "inner returned", "outer returned" }));
+    // The outer wait ended when the inner call's answer was read.
+    QCOMPARE(QDropboxFileInfo(client->lastResponse().strContent()).getSize(), quint64(7));
+}
+
+void TstQDropbox::signIn()
+{
+    FakeDropbox fake;
+    QVERIFY(fake.start());
+    auto client = clientOf(fake, false);
+    QSignalSpy changed(client.get(), &QDropbox::tokenChanged);
+    QSignalSpy signIns(client.get(), &QDropbox::requestTokenFinished);
+
+    const QUrl link = client->authorizeLink();
+    QCOMPARE(link.path(), QStringLiteral("/oauth2/authorize"));
+    QCOMPARE(link.port(), fake.server().serverPort());
+    const QUrlQuery query(link);
+    QCOMPARE(query.queryItems().size(), 5);
+    QCOMPARE(query.queryItemValue(QStringLiteral("client_id")), fake.appKey);
+    QCOMPARE(query.queryItemValue(QStringLiteral("response_type")), QStringLiteral("code"));
+    QCOMPARE(query.queryItemValue(QStringLiteral("code_challenge_method")), QStringLiteral("S256"));
+    QCOMPARE(query.queryItemValue(QStringLiteral("code_challenge")).size(), 43);
+    QVERIFY(!query.hasQueryItem(QStringLiteral("redirect_uri")));
+    QVERIFY(!link.toString().contains(QStringLiteral("secret")));
+    // The same link for the whole sign-in, and no made-up token.
+    QCOMPARE(client->authorizeLink(), link);
+    QVERIFY(client->token().isEmpty());
+    QVERIFY(client->tokenSecret().isEmpty());
+
+    const QString code = fake.approve(link);
+    QVERIFY(!code.isEmpty());
+    QVERIFY(client->requestAccessTokenAndWait(code));
+    QCOMPARE(client->error(), QDropbox::ErrorNone);
+    QCOMPARE(client->token(), fake.accessToken);
+    QCOMPARE(client->tokenSecret(), fake.accessToken);
+    QCOMPARE(client->getTokenType(), QStringLiteral("bearer"));
+    QCOMPARE(client->getTokenUid(), fake.uid);
+    QCOMPARE(client->getTokenAccountId(), fake.accountId);
+    QCOMPARE(changed.size(), 1);
+    QVERIFY(signIns.isEmpty());
+
+    const QList<HttpTestServer::Request> exchange = fake.requestsTo("/oauth2/token");
+    QCOMPARE(exchange.size(), 1);
+    QCOMPARE(exchange.first().target, QByteArray("/oauth2/token"));
+    QCOMPARE(exchange.first().headers.value("content-type"),
+             QByteArray("application/x-www-form-urlencoded"));
+    QVERIFY(!exchange.first().headers.contains("authorization"));
+    const QUrlQuery form(QString::fromUtf8(exchange.first().body));
+    QCOMPARE(form.queryItems().size(), 4);
+    QCOMPARE(form.queryItemValue(QStringLiteral("code")), code);
+    QCOMPARE(form.queryItemValue(QStringLiteral("grant_type")), QStringLiteral("authorization_code"));
+    QCOMPARE(form.queryItemValue(QStringLiteral("client_id")), fake.appKey);
+    QCOMPARE(form.queryItemValue(QStringLiteral("code_verifier")).size(), 64);
+    for (const HttpTestServer::Request &request : fake.requests())
+        QVERIFY(!QByteArray(request.target + request.body).contains("client_secret"));
+
+    // A new sign-in gets a new verifier, so a new link.
+    QVERIFY(client->authorizeLink() != link);
+    // Logging out forgets the token.
+    client->logOut();
+    QVERIFY(client->token().isEmpty());
+    QVERIFY(client->tokenSecret().isEmpty());
+}
+
+void TstQDropbox::refusedExchangeKeepsTheToken_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<QString>("description");
+    QTest::newRow("wrong code") << QByteArray() << QStringLiteral("code doesn't exist or has expired");
+    QTest::newRow("200 without a token")
+        << QByteArray("{\"error\": \"invalid_request\", \"error_description\": \"No token was issued.\"}")
+        << QStringLiteral("No token was issued.");
+}
+
+void TstQDropbox::refusedExchangeKeepsTheToken()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(QString, description);
+    FakeDropbox fake;
+    QVERIFY(fake.start());
+    if (!answer.isEmpty()) {
+        fake.server().setHandler("/oauth2/token", [answer](const HttpTestServer::Request &) {
+            HttpTestServer::Reply reply;
+            reply.contentType = "application/json";
+            reply.body = answer;
+            return reply;
+        });
+    }
+    auto client = clientOf(fake, false);
+    client->setToken(QStringLiteral("old-token"));
+    client->setTokenSecret(QStringLiteral("old-token"));
+    QSignalSpy changed(client.get(), &QDropbox::tokenChanged);
+    QSignalSpy signIns(client.get(), &QDropbox::requestTokenFinished);
+    client->authorizeLink();
+    QVERIFY(!client->requestAccessTokenAndWait(QStringLiteral("not-a-code")));
+    QCOMPARE(client->errorString(), description);
+    QCOMPARE(client->token(), QStringLiteral("old-token"));
+    QCOMPARE(client->tokenSecret(), QStringLiteral("old-token"));
+    QVERIFY(changed.isEmpty());
+    QVERIFY(signIns.isEmpty());
+}
+
+void TstQDropbox::tokenFromAQueryText()
+{
+    QDropbox client;
+    QSignalSpy changed(&client, &QDropbox::tokenChanged);
+    QVERIFY(!client.parseToken(QStringLiteral("https://x/#token_type=bearer&uid=1")));
+    QVERIFY(changed.isEmpty());
+    QVERIFY(client.token().isEmpty());
+    QVERIFY(client.parseToken(QStringLiteral(
+        "https://x/#access_token=T0k&token_type=bearer&state=s1&account_id=dbid%3A9&uid=77")));
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(client.token(), QStringLiteral("T0k"));
+    QCOMPARE(client.tokenSecret(), QStringLiteral("T0k"));
+    QCOMPARE(client.getTokenType(), QStringLiteral("bearer"));
+    QCOMPARE(client.getTokenState(), QStringLiteral("s1"));
+    QCOMPARE(client.getTokenAccountId(), QStringLiteral("dbid:9"));
+    QCOMPARE(client.getTokenUid(), QStringLiteral("77"));
+}
+
+void TstQDropbox::requestTokenAsksForSignInWithoutSending()
+{
+    FakeDropbox fake;
+    QVERIFY(fake.start());
+    auto client = clientOf(fake, false);
+    QSignalSpy signIns(client.get(), &QDropbox::requestTokenFinished);
+    client->requestToken(false);
+    QCOMPARE(signIns.size(), 1);
+    QVERIFY(client->requestTokenAndWait());
+    QCOMPARE(signIns.size(), 2);
+    QVERIFY(client->token().isEmpty());
+    QTest::qWait(100);
+    QVERIFY(fake.requests().isEmpty());
+}
+
+void TstQDropbox::versionAndSignatures()
+{
+    QDropbox client(QStringLiteral("key"), QStringLiteral("sec"), QDropbox::Plaintext,
+                    QStringLiteral("api.example.org"));
+    QSignalSpy errors(&client, &QDropbox::errorOccured);
+    QVERIFY(!client.setApiVersion(QStringLiteral("2.0")));
+    QCOMPARE(client.apiVersion(), QStringLiteral("1.0"));
+    QCOMPARE(client.error(), QDropbox::ErrorApiVersion);
+    QCOMPARE(errors.size(), 1);
+    // A bare host is https.
+    QCOMPARE(client.apiUrl(), QStringLiteral("https://api.example.org"));
+    // Plain http only on a loopback host.
+    client.setApiUrl(QStringLiteral("http://api.example.org"));
+    QCOMPARE(QUrl(client.apiUrl()).scheme(), QStringLiteral("https"));
+
+    client.setTokenSecret(QStringLiteral("ts"));
+    QCOMPARE(client.signatureMethodString(), QStringLiteral("PLAINTEXT"));
+    QCOMPARE(client.oAuthSign(QUrl(QStringLiteral("https://h/p?a=1"))), QStringLiteral("sec&ts"));
+
+    // RFC 2202, HMAC-SHA-1 test cases 1, 2 and 6 (a key longer than a block).
+    const struct
+    {
+        QByteArray key;
+        QByteArray data;
+        QByteArray digest;
+    } cases[] = {
+        { QByteArray(20, '\x0b'), "Hi There", "b617318655057264e28bc0b6fb378c8ef146be00" },
+        { "Jefe", "what do ya want for nothing?", "effcdf6ae5eb2fa2d27416d5f184df9c259a7c79" },
+        { QByteArray(80, '\xaa'), "Test Using Larger Than Block-Size Key - Hash Key First",
+          "aa4ae5e15272d00e95705637ce8a3b55ed402112" },
+    };
+    for (const auto &c : cases) {
+        QCOMPARE(QDropbox::hmacsha1(QString::fromLatin1(c.key), QString::fromLatin1(c.data)),
+                 QString::fromLatin1(QByteArray::fromHex(c.digest).toBase64()));
+    }
+
+    const QString nonce = QDropbox::generateNonce(128);
+    QVERIFY(QRegularExpression(QStringLiteral("^([0-9A-F]|10)+$")).match(nonce).hasMatch());
+    QVERIFY(nonce.size() >= 128 && nonce.size() <= 256);
+
+    QCOMPARE(client.authorize(QStringLiteral("a"), QStringLiteral("b")), -1);
+}
+
+void TstQDropbox::tlsCertificateIsChecked()
+{
+    FakeDropbox fake;
+    QVERIFY(fake.start(true));
+    QVERIFY(fake.origin().startsWith(QStringLiteral("https://")));
+    fake.addFolder(QStringLiteral("/Kestrovanimbel"));
+    fake.addFile(QStringLiteral("/Kestrovanimbel/a.sknsync"), 3);
+    {
+        auto client = clientOf(fake);
+        guardWait(*client);
+        const QDropboxFileInfo listing = client->requestListFolderAndWait(QStringLiteral("Kestrovanimbel"));
+        QVERIFY(!client->isAborted());
+        QCOMPARE(client->error(), QDropbox::ErrorTransport);
+        QVERIFY2(client->errorString().contains(QStringLiteral("certificate"), Qt::CaseInsensitive),
+                 qPrintable(client->errorString()));
+        QVERIFY(!listing.isDir());
+    }
+
+    const QSslConfiguration before = QSslConfiguration::defaultConfiguration();
+    QSslConfiguration trusting = before;
+    trusting.addCaCertificates(QSslCertificate::fromPath(FakeDropbox::certificateFile()));
+    QSslConfiguration::setDefaultConfiguration(trusting);
+    auto client = clientOf(fake);
+    guardWait(*client);
+    const QDropboxFileInfo listing = client->requestListFolderAndWait(QStringLiteral("Kestrovanimbel"));
+    QSslConfiguration::setDefaultConfiguration(before);
+    QCOMPARE(client->error(), QDropbox::ErrorNone);
+    QCOMPARE(listing.contents().size(), 1);
+}
+
+void TstQDropbox::nothingSecretIsLogged()
+{
+    FakeDropbox fake;
+    QVERIFY(fake.start());
+    fake.addFolder(QStringLiteral("/Kestrovanimbel"));
+    auto client = clientOf(fake, false);
+
+    capturedLines.clear();
+    QLoggingCategory::setFilterRules(QStringLiteral("kn.*=true"));
+    const QtMessageHandler previous = qInstallMessageHandler(captureMessage);
+    const QString code = fake.approve(client->authorizeLink());
+    const bool signedIn = client->requestAccessTokenAndWait(code);
+    client->requestListFolderAndWait(QStringLiteral("Kestrovanimbel"));
+    qInstallMessageHandler(previous);
+    QLoggingCategory::setFilterRules(QString());
+
+    QVERIFY(signedIn);
+    QVERIFY(!capturedLines.isEmpty());
+    const QString verifier = QUrlQuery(QString::fromUtf8(fake.requestsTo("/oauth2/token").first().body))
+                                 .queryItemValue(QStringLiteral("code_verifier"));
+    for (const QString &line : qAsConst(capturedLines)) {
+        QVERIFY2(!line.contains(fake.accessToken), qPrintable(line));
+        QVERIFY2(!line.contains(code), qPrintable(line));
+        QVERIFY2(!line.contains(verifier), qPrintable(line));
+        QVERIFY2(!line.contains(QStringLiteral("Bearer")), qPrintable(line));
+    }
+}
+
+QTEST_GUILESS_MAIN(TstQDropbox)
+#include "tst_qdropbox.moc"
