@@ -101,7 +101,9 @@ QByteArray &QDropboxFile::buffer()
 bool QDropboxFile::open(OpenMode mode)
 {
     abortedFlag = false;
-    if (!QIODevice::open(mode))
+    // The position is the file's own; the device keeps no read-ahead that a
+    // seek could leave stale.
+    if (!QIODevice::open(mode | Unbuffered))
         return false;
     buffer();
     if (!(mode & WriteOnly)) {
@@ -132,16 +134,14 @@ qint64 QDropboxFile::pos() const
 
 bool QDropboxFile::seek(qint64 offset)
 {
-    if (offset > (m_buffer ? m_buffer->size() : 0))
+    if (offset < 0 || offset > (m_buffer ? m_buffer->size() : 0))
         return false;
-    QIODevice::seek(offset);
     m_position = offset;
     return true;
 }
 
 bool QDropboxFile::reset()
 {
-    QIODevice::reset();
     m_position = 0;
     return true;
 }
