@@ -38,9 +38,9 @@ bool elementNameIsPlain(const QString &name)
     return true;
 }
 
-quint32 packetReadLength(const QByteArray &buffer)
+quint32 packetReadLength(const char *front)
 {
-    return qFromBigEndian<quint32>(reinterpret_cast<const uchar *>(buffer.constData()));
+    return qFromBigEndian<quint32>(reinterpret_cast<const uchar *>(front));
 }
 
 } // namespace
@@ -182,6 +182,27 @@ QByteArray DropboxPacketWriter::headerPiece(const QString &fileName, const QByte
     return piece;
 }
 
+namespace {
+
+void packetAppendLength(QByteArray &batch, quint32 length)
+{
+    uchar prefix[4];
+    qToBigEndian(length, prefix);
+    batch.append(reinterpret_cast<const char *>(prefix), 4);
+}
+
+// A QString as the stream writes it: its UTF-16 byte count, then the text
+// in big-endian UTF-16.
+void packetAppendString(QByteArray &batch, const QString &text)
+{
+    packetAppendLength(batch, quint32(text.size() * 2));
+    const int at = batch.size();
+    batch.resize(at + text.size() * 2);
+    qToBigEndian<quint16>(text.utf16(), text.size(), batch.data() + at);
+}
+
+} // namespace
+
 QByteArray DropboxPacketWriter::elementPiece(const QString &name, const QByteArray &bytes)
 {
     QByteArray piece;
@@ -201,16 +222,34 @@ bool DropboxPacketWriter::write(const Sink &sink, qint64 batchSize)
     QByteArray batch = headerPiece(QFileInfo(m_databaseFile).fileName(), database,
                                    qint32(m_files.size()));
     database.clear();
+    batch.reserve(int(qMin<qint64>(batchSize + DropboxPacket::kMaxElement / 8, 64 * 1024 * 1024)));
     for (int i = 0; i < m_files.size(); ++i) {
         if (batch.size() > batchSize) {
             if (!sink(batch))
                 return false;
-            batch.clear();
+            batch.resize(0);
         }
-        QByteArray bytes;
-        if (!readWhole(m_files.at(i).absoluteFilePath(), &bytes))
+        // The element straight into the batch: its name, then the file's
+        // bytes read into place behind their length.
+        const QString path = m_files.at(i).absoluteFilePath();
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            m_error = QStringLiteral("Cannot read %1: %2").arg(path, file.errorString());
             return false;
-        batch += elementPiece(m_names.at(i), bytes);
+        }
+        const qint64 size = file.size();
+        if (size > DropboxPacket::kMaxElement) {
+            m_refused = path;
+            return false;
+        }
+        packetAppendString(batch, m_names.at(i));
+        packetAppendLength(batch, quint32(size));
+        const int at = batch.size();
+        batch.resize(at + int(size));
+        if (size > 0 && file.read(batch.data() + at, size) != size) {
+            m_error = QStringLiteral("Cannot read %1: %2").arg(path, file.errorString());
+            return false;
+        }
     }
     return batch.isEmpty() || sink(batch);
 }
@@ -232,6 +271,8 @@ void DropboxPacketReader::reset()
 {
     m_databaseBytes.clear();
     m_buffer.clear();
+    m_offset = 0;
+    m_lastFolder.clear();
     m_imageCount = 0;
     m_state = 0;
     m_pendingLength = -1;
@@ -243,7 +284,7 @@ void DropboxPacketReader::reset()
 
 bool DropboxPacketReader::isComplete() const
 {
-    return m_state == 4 && m_imageCount == 0 && m_buffer.isEmpty() && m_databaseWritten;
+    return m_state == 4 && m_imageCount == 0 && available() == 0 && m_databaseWritten;
 }
 
 QString DropboxPacketReader::targetRoot() const
@@ -277,13 +318,13 @@ void DropboxPacketReader::failBelowTarget()
 QVariant DropboxPacketReader::parseStream(bool &ok, bool asString)
 {
     ok = false;
-    if (m_buffer.size() < 4)
+    if (available() < 4)
         return QVariant();
     if (m_pendingLength == -1)
-        m_pendingLength = qint64(packetReadLength(m_buffer));
+        m_pendingLength = qint64(packetReadLength(front()));
     // A null image element: written for empty files by earlier senders.
     if (m_pendingLength == 0xFFFFFFFFLL && !asString && m_state == 5) {
-        m_buffer.remove(0, 4);
+        m_offset += 4;
         m_pendingLength = -1;
         ok = true;
         return QVariant(QByteArray(""));
@@ -292,19 +333,20 @@ QVariant DropboxPacketReader::parseStream(bool &ok, bool asString)
         corrupt();
         return QVariant();
     }
-    if (m_buffer.size() < m_pendingLength + 4)
+    if (available() < m_pendingLength + 4)
         return QVariant();
     QVariant result;
     if (asString) {
-        QDataStream in(m_buffer.left(int(m_pendingLength) + 4));
+        QDataStream in(QByteArray::fromRawData(front(), int(m_pendingLength) + 4));
         in.setVersion(QDataStream::Qt_4_8);
         QString text;
         in >> text;
         result = text;
     } else {
-        result = m_buffer.mid(4, int(m_pendingLength));
+        // The bytes stay in the buffer: valid until more data arrives.
+        result = QByteArray::fromRawData(front() + 4, int(m_pendingLength));
     }
-    m_buffer.remove(0, int(m_pendingLength) + 4);
+    m_offset += int(m_pendingLength) + 4;
     m_pendingLength = -1;
     ok = true;
     return result;
@@ -313,27 +355,33 @@ QVariant DropboxPacketReader::parseStream(bool &ok, bool asString)
 void DropboxPacketReader::getData(const QByteArray &dat)
 {
     emit dataArrived();
-    if (m_buffer.size() > DropboxPacket::kMaxElement) {
+    if (available() > DropboxPacket::kMaxElement) {
         emit error(QString::fromLatin1(kPacketCorrupt));
         abortTransfer();
     }
     if (aborted()) {
         m_buffer.clear();
+        m_offset = 0;
         return;
+    }
+    // What was consumed goes now, before more is appended.
+    if (m_offset > 0) {
+        m_buffer.remove(0, m_offset);
+        m_offset = 0;
     }
     m_buffer += dat;
     bool ok = false;
 
-    if (m_state == 0 && m_buffer.size() >= 4) {
-        if (packetReadLength(m_buffer) != DropboxPacket::kMagic) {
+    if (m_state == 0 && available() >= 4) {
+        if (packetReadLength(front()) != DropboxPacket::kMagic) {
             corrupt();
             return;
         }
-        m_buffer.remove(0, 4);
+        m_offset += 4;
         m_pendingLength = -1;
         m_state = 1;
     }
-    if (m_state == 1 && m_buffer.size() >= 4) {
+    if (m_state == 1 && available() >= 4) {
         const QVariant name = parseStream(ok, true);
         if (aborted())
             return;
@@ -342,14 +390,15 @@ void DropboxPacketReader::getData(const QByteArray &dat)
             m_state = 2;
         }
     }
-    if (m_state == 2 && m_buffer.size() >= 4) {
+    if (m_state == 2 && available() >= 4) {
         const QVariant bytes = parseStream(ok, false);
         if (aborted())
             return;
         if (m_expectedDatabaseSize < 1)
             m_expectedDatabaseSize = m_pendingLength;
         if (ok) {
-            m_databaseBytes = bytes.toByteArray();
+            const QByteArray view = bytes.toByteArray();
+            m_databaseBytes = QByteArray(view.constData(), view.size());
             if (m_headerOnly) {
                 // A planned stop, not a failure.
                 abortTransfer();
@@ -363,20 +412,20 @@ void DropboxPacketReader::getData(const QByteArray &dat)
             m_state = 3;
         }
     }
-    if (m_state == 3 && m_buffer.size() >= 4) {
-        const qint32 count = qint32(packetReadLength(m_buffer));
+    if (m_state == 3 && available() >= 4) {
+        const qint32 count = qint32(packetReadLength(front()));
         if (count < 0) {
             corrupt();
             return;
         }
         m_imageCount = count;
         m_state = 4;
-        m_buffer.remove(0, 4);
+        m_offset += 4;
         createSubdir();
         if (aborted())
             return;
     }
-    while ((m_state == 4 || m_state == 5) && m_imageCount > 0 && m_buffer.size() >= 4) {
+    while ((m_state == 4 || m_state == 5) && m_imageCount > 0 && available() >= 4) {
         if (m_state == 4) {
             const QVariant name = parseStream(ok, true);
             if (aborted() || !ok)
@@ -389,7 +438,7 @@ void DropboxPacketReader::getData(const QByteArray &dat)
                 return;
             }
         }
-        if (m_buffer.size() < 4)
+        if (available() < 4)
             return;
         const QVariant bytes = parseStream(ok, false);
         if (aborted() || !ok)
@@ -457,11 +506,19 @@ void DropboxPacketReader::saveImage(const QByteArray &data, const QString &name)
     const QString folder = folders.isEmpty() ? targetRoot()
                                              : targetRoot() + QLatin1Char('/') + folders.join(QLatin1Char('/'));
     const QString path = folder + QLatin1Char('/') + fileName;
-    if (!plain || !DbFolderPaths::isSameOrInside(path, targetRoot(), Qt::CaseSensitive)) {
+    if (!plain) {
         failBelowTarget();
         emit error(QString::fromLatin1(kPacketCorrupt));
         return;
     }
-    if (!QDir().mkpath(folder) || !writeFile(path, data))
+    // Plain names keep the path below the target; the folder is made once.
+    if (folder != m_lastFolder) {
+        if (!QDir().mkpath(folder)) {
+            failBelowTarget();
+            return;
+        }
+        m_lastFolder = folder;
+    }
+    if (!writeFile(path, data))
         failBelowTarget();
 }

@@ -129,8 +129,11 @@ public:
     QByteArray databaseBytes() const { return m_databaseBytes; }
     qint64 expectedDatabaseSize() const { return m_expectedDatabaseSize; }
     void setBaseSize(qlonglong size) { m_expectedDatabaseSize = size; }
-    int bufferedBytes() const { return m_buffer.size(); }
+    int bufferedBytes() const { return available(); }
 
+    // One length-prefixed element from the front of the buffer (a QString,
+    // or a QByteArray that is valid until more data arrives); ok tells
+    // whether it was whole.
     QVariant parseStream(bool &ok, bool asString);
     void saveBaseData();
     void createSubdir();
@@ -152,8 +155,13 @@ private:
     QString targetRoot() const;
     bool writeFile(const QString &path, const QByteArray &bytes);
 
+    int available() const { return m_buffer.size() - m_offset; }
+    const char *front() const { return m_buffer.constData() + m_offset; }
+
     Transfer m_transfer;
     QByteArray m_buffer;
+    int m_offset = 0; // bytes of m_buffer already consumed
+    QString m_lastFolder;
     qint64 m_pendingLength = -1;
     int m_state = 0;
     int m_imageCount = 0;
