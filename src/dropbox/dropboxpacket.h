@@ -59,6 +59,7 @@ public:
 
     // The elements of the image folder, with the element names, in order.
     const QList<QFileInfo> &files() const { return m_files; }
+    const QStringList &names() const { return m_names; }
 
     // False when the database file or a file of the image folder is larger
     // than the limit (refusedFile names it) or cannot be read.
