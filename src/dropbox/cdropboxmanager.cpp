@@ -72,8 +72,8 @@ void CDropBoxManager::init(CDataFile *dat)
     connect(m_client, &QDropbox::metadataReceived, this, &CDropBoxManager::connectDropBox);
     connect(m_transfer, &QDropboxFile::getData, this, &CDropBoxManager::getData);
     connect(m_transfer, &QDropboxFile::error, this, &CDropBoxManager::connectError);
-    connect(m_transfer, &QDropboxFile::progressDropboxFile, this,
-            &CDropBoxManager::progressDropBoxManager);
+    m_progressRelay = connect(m_transfer, &QDropboxFile::progressDropboxFile, this,
+                              &CDropBoxManager::progressDropBoxManager);
     QPointer<QDropboxFile> transfer(m_transfer);
     m_reader.setTransfer({ [transfer] {
                               if (transfer)
@@ -194,8 +194,18 @@ bool CDropBoxManager::getDataList(bool showEmptyListErrorMsg)
 
 bool CDropBoxManager::getDataListCheckSuccess(bool showEmptyListErrorMsg, bool *success)
 {
+    // A listing that runs inside another (after a sign-in) leaves the
+    // outer one its flag and its message.
+    struct Depth
+    {
+        int &depth;
+        explicit Depth(int &d) : depth(d) { ++depth; }
+        ~Depth() { --depth; }
+    } depth(m_listDepth);
+    const bool nested = m_listDepth > 1;
     m_tokenRequestAllowed = true;
-    m_tokenExpired = false;
+    if (!nested)
+        m_tokenExpired = false;
     m_packets.clear();
     emit clear();
     if (!m_client || m_client->isAborted())
@@ -210,8 +220,13 @@ bool CDropBoxManager::getDataListCheckSuccess(bool showEmptyListErrorMsg, bool *
     QPointer<QDropbox> client(m_client);
     m_watchdog.start(listWatchdogMs);
     m_packets = client->requestListFolderAndWait(QString::fromLatin1(kEngineFolder), true).contents();
-    if (!client || client->isAborted())
+    if (!client || client->isAborted()) {
+        m_watchdog.stop();
+        // A sign-in window that was cancelled ends the listing with nothing.
+        if (m_tokenExpired && CDropBoxManagerDlg::wasLoginCanceled(true))
+            return false;
         return true;
+    }
     if (m_packets.isEmpty()) {
         m_watchdog.start(listWatchdogMs);
         m_packets = client->requestListFolderAndWait(QString::fromLatin1(kEngineFolder), false).contents();
@@ -224,7 +239,7 @@ bool CDropBoxManager::getDataListCheckSuccess(bool showEmptyListErrorMsg, bool *
             updateList();
         return true;
     }
-    if (m_tokenExpired) {
+    if (m_tokenExpired && !nested) {
         if (CDropBoxManagerDlg::wasLoginCanceled(true) || !showEmptyListErrorMsg)
             return false;
         emit error(translated("List Empty"));
@@ -397,6 +412,25 @@ bool CDropBoxManager::flushBatch(QByteArray &buffer)
 }
 
 void CDropBoxManager::msterSyncCyrBD()
+{
+    // A send maps the upload's own percentages onto its whole range; the
+    // plain relay would make the progress jump back.
+    if (m_progressRelay)
+        disconnect(m_progressRelay);
+    struct RelayBack
+    {
+        CDropBoxManager *engine;
+        ~RelayBack()
+        {
+            if (engine->m_transfer)
+                engine->m_progressRelay = connect(engine->m_transfer, &QDropboxFile::progressDropboxFile,
+                                                  engine, &CDropBoxManager::progressDropBoxManager);
+        }
+    } relayBack{ this };
+    sendDatabase();
+}
+
+void CDropBoxManager::sendDatabase()
 {
     m_progressBase = m_progressFrom = m_progressTo = 0;
     m_tokenRequestAllowed = true;

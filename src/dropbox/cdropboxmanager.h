@@ -96,6 +96,7 @@ private:
     QString translated(const char *text) const;
     bool sendFailed(const QString &summary);
     bool flushBatch(QByteArray &buffer);
+    void sendDatabase();
 
     QObject *m_parent = nullptr;
     CDataFile *m_data = nullptr;
@@ -104,6 +105,7 @@ private:
     QString m_code;
     bool m_tokenRequestAllowed = true;
     bool m_tokenExpired = false;
+    int m_listDepth = 0;
     QList<QDropboxFileInfo> m_packets;
     QTimer m_watchdog;
     DropboxPacketReader m_reader;
@@ -112,4 +114,5 @@ private:
     double m_progressFrom = 0;
     double m_progressTo = 0;
     QMetaObject::Connection m_uploadProgress;
+    QMetaObject::Connection m_progressRelay;
 };

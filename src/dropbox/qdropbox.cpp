@@ -317,9 +317,11 @@ void QDropbox::startEventLoop()
         m_eventLoop = new QEventLoop(this);
     // A blocking call made from inside the running wait does not wait: the
     // reply it is after ends the outer wait.
-    if (m_eventLoop->isRunning())
+    if (m_inWait)
         return;
+    m_inWait = true;
     m_eventLoop->exec();
+    m_inWait = false;
     m_currentReply = nullptr;
 }
 
@@ -338,7 +340,7 @@ void QDropbox::checkReleaseEventLoop(int requestNumber)
 
 bool QDropbox::isWaiting() const
 {
-    return m_eventLoop && m_eventLoop->isRunning();
+    return m_inWait;
 }
 
 void QDropbox::abortConnection()
