@@ -31,6 +31,7 @@ int CDropBoxManager::sendWatchdogMs = 6000000;
 int CDropBoxManager::errorPauseMs = 100;
 int CDropBoxManager::sendPauseMs = 150;
 qint64 CDropBoxManager::sendBatchBytes = 10000000;
+int CDropBoxManager::headWatchdogMs = 6000000;
 
 CDropBoxManager::CDropBoxManager(QObject *parent)
     : QObject(parent)
@@ -581,4 +582,270 @@ void CDropBoxManager::sendDatabase()
         emit complite(translated("Synchronization successful"));
     }
     m_tokenRequestAllowed = false;
+}
+
+// ---- Importing ----
+
+bool CDropBoxManager::sync(const QString &path)
+{
+    if (!m_transfer)
+        return false;
+    disconnect(m_headProgress);
+    disconnect(m_packetProgress);
+    if (!m_data)
+        return false;
+    QPointer<QDropboxFile> transfer(m_transfer);
+    m_reader.setHeaderOnly(true);
+    m_reader.reset();
+    transfer->setFilename(path);
+    emit progressDropBoxManager(0);
+    emit setProgresTitle(tr_("Get info"));
+    m_headProgress = connect(transfer, &QDropboxFile::progressByte, this,
+                             &CDropBoxManager::calcProgressDownloadBase);
+    m_watchdog.start(headWatchdogMs);
+    transfer->streamingSwitch = true;
+    const bool opened = transfer->open(QIODevice::ReadOnly);
+    if (!transfer)
+        return false;
+    if (!opened) {
+        connectError();
+        transfer->streamingSwitch = false;
+        return false;
+    }
+    transfer->streamingSwitch = false;
+    m_watchdog.stop();
+    m_packetPath = path;
+    transfer->closeSending(QString(), QString());
+    disconnect(m_headProgress);
+    if (transfer->abortedFlag)
+        return false;
+    emit progressDropBoxManager(100);
+    pause(errorPauseMs);
+    const QByteArray head = m_reader.databaseBytes();
+    if (head.isEmpty())
+        return false;
+
+    const QString noImage = m_data->settings ? m_data->settings->imagesPath + QStringLiteral("noimage.png")
+                                             : QString();
+    CDataFile::sDBFile packetHeader;
+    CDataFile::loadDBPreview(QString(), packetHeader, noImage, &head);
+    const QString packetId = packetHeader.cfuid;
+    int matches = 0;
+    QString match;
+    const QStringList remembered = m_data->settings ? m_data->settings->databases : QStringList();
+    for (const QString &candidate : remembered) {
+        CDataFile::sDBFile header;
+        if (!packetId.isEmpty() && CDataFile::loadDBPreview(candidate, header, noImage)
+            && header.cfuid == packetId) {
+            ++matches;
+            match = candidate;
+        }
+    }
+    m_pathRequested = true;
+    if (matches != 1) {
+        // The name carried in the packet comes from outside: a plain name.
+        const QString fileName = DbFolderPaths::baseName(DbFolderPaths::plainFileName(m_reader.packetDatabaseName()));
+        emit requestPath(packetHeader.docName, fileName);
+        return true;
+    }
+    m_pathRequested = false;
+    m_movedPath.clear();
+    const QFileInfo matched(match);
+    const QString above = QFileInfo(matched.absolutePath()).absolutePath() + QLatin1Char('/');
+    if (!syncNewDB(above, DbFolderPaths::baseName(match), match)) {
+        emit progressDropBoxManager(100);
+        return false;
+    }
+    if (!transfer || transfer->abortedFlag)
+        return false;
+    emit openDoc(m_movedPath.isEmpty() ? match : m_movedPath);
+    emit complite(translated("Synchronization successful"));
+    return true;
+}
+
+bool CDropBoxManager::syncNewDB(const QString &path, const QString &dbName)
+{
+    return syncNewDB(path, dbName, QString());
+}
+
+bool CDropBoxManager::importFailed(int failureClass, const QString &target, const QString &package,
+                                   const QString &dbName)
+{
+    const QString backup = package + QStringLiteral("/backUp");
+    QString message;
+    if (failureClass == 0) {
+        CDataFile::removeDir(target);
+        message = tr_("The packet could not be imported. The database on this computer is unchanged.");
+    } else if (failureClass == 1) {
+        CDataFile::removeDir(target);
+        CDataFile::removeDir(backup);
+        message = tr_("The backup of the database could not be made, so nothing was imported. "
+                      "The database on this computer is unchanged.");
+    } else {
+        // Back from the backup.
+        const QString d = package + QLatin1Char('/') + dbName + QStringLiteral(".skn");
+        const QString i = package + QLatin1Char('/') + dbName;
+        const QString b = backup + QLatin1Char('/') + dbName + QStringLiteral(".skn");
+        bool restored = false;
+        if (QFile::remove(d) || !QFile::exists(d)) {
+            if (CDataFile::cpDir(b + QLatin1Char('/') + dbName, i)
+                && QFile::copy(b + QLatin1Char('/') + dbName + QStringLiteral(".skn"), d)) {
+                restored = true;
+                CDataFile::removeDir(backup);
+            }
+        }
+        CDataFile::removeDir(target);
+        message = restored
+            ? tr_("The packet could not be put in place. The database on this computer was restored "
+                  "from its backup.")
+            : tr_("The packet could not be put in place, and the database could not be restored. "
+                  "Its backup is in %1.")
+                  .arg(b);
+    }
+    emit error(message);
+    return false;
+}
+
+bool CDropBoxManager::syncNewDB(const QString &rawPath, const QString &dbName, const QString &foolPath)
+{
+    if (!m_transfer || !m_data)
+        return false;
+    QPointer<QDropboxFile> transfer(m_transfer);
+    QString path = rawPath;
+    const QFileInfo replaced(foolPath);
+    const bool loose = !foolPath.isEmpty()
+        && replaced.fileName() != QFileInfo(replaced.absolutePath()).fileName();
+    if (loose)
+        path = replaced.absolutePath();
+    disconnect(m_packetProgress);
+    m_packetProgress = connect(transfer, &QDropboxFile::progressDropboxFile, this,
+                               &CDropBoxManager::calcProgressDownloadPacket);
+    emit progressDropBoxManager(0);
+    pause(errorPauseMs);
+    emit setProgresTitle(tr_("Downloading"));
+    QString name = dbName;
+    m_reader.setHeaderOnly(false);
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (!path.endsWith(QLatin1Char('/')))
+        path += QLatin1Char('/');
+    while (path.contains(QStringLiteral("//")))
+        path.replace(QStringLiteral("//"), QStringLiteral("/"));
+
+    const QString package = path + name + QStringLiteral(".skn");
+    QString target = package;
+    // A place the user chose that holds a database already: ask first.
+    if (m_pathRequested && foolPath.isEmpty() && QFileInfo::exists(package)) {
+        const int answer = CInfoDlgWin::showAskMessageBox(
+            tr_("Dropbox"),
+            tr_("%1 exists already. Do you want to replace it with the database from Dropbox?").arg(package),
+            m_data->settings, qobject_cast<QWidget *>(m_parent));
+        if (answer != 0) {
+            disconnect(m_packetProgress);
+            return false;
+        }
+    }
+    if (QFileInfo::exists(package)) {
+        bool found = false;
+        for (int n = 0; n < 100 && !found; ++n) {
+            const QString candidate = loose
+                ? QString(path + dbName + QString::number(n) + QStringLiteral(".skn"))
+                : QString(package + QLatin1Char('/') + name + QStringLiteral(".skn") + QString::number(n));
+            if (!QFileInfo::exists(candidate)) {
+                target = candidate;
+                if (loose)
+                    name = dbName + QString::number(n);
+                found = true;
+            }
+        }
+        if (!found) {
+            disconnect(m_packetProgress);
+            emit error(tr_("No free place for the download was found next to %1. Nothing was changed.")
+                           .arg(package));
+            return false;
+        }
+    }
+    m_reader.setTarget(QFileInfo(target), name);
+
+    if (!QDir().mkpath(target) || !QFileInfo(target).isDir()) {
+        disconnect(m_packetProgress);
+        emit error(tr_("The download folder %1 could not be made. Nothing was changed.").arg(target));
+        return false;
+    }
+    if (transfer->abortedFlag) {
+        disconnect(m_packetProgress);
+        return importFailed(0, target, package, dbName);
+    }
+    // The full download, streamed into the reader as it arrives.
+    m_reader.reset();
+    transfer->setFilename(m_packetPath);
+    transfer->streamingSwitch = true;
+    const bool opened = transfer->open(QIODevice::ReadOnly);
+    if (!transfer)
+        return false;
+    transfer->streamingSwitch = false;
+    transfer->closeSending(QString(), QString());
+    disconnect(m_packetProgress);
+    const QString td = target + QLatin1Char('/') + name + QStringLiteral(".skn");
+    const QString ti = target + QLatin1Char('/') + name;
+    if (transfer->abortedFlag) {
+        // A cancel says nothing; a corrupt packet has said so.
+        CDataFile::removeDir(target);
+        return false;
+    }
+    if (!opened || !m_reader.isComplete() || !QFileInfo(td).isFile())
+        return importFailed(0, target, package, dbName);
+    emit progressDropBoxManager(100);
+    emit lock();
+    pause(errorPauseMs);
+
+    const QString d = package + QLatin1Char('/') + dbName + QStringLiteral(".skn");
+    const QString i = package + QLatin1Char('/') + dbName;
+    const QString newD = path + name + QStringLiteral(".skn/") + name + QStringLiteral(".skn");
+    if (!loose && target != package) {
+        const QString backup = package + QStringLiteral("/backUp");
+        const QString b = backup + QLatin1Char('/') + dbName + QStringLiteral(".skn");
+        const QString bd = b + QLatin1Char('/') + dbName + QStringLiteral(".skn");
+        const QString bi = b + QLatin1Char('/') + dbName;
+        if (QFileInfo::exists(backup) && !CDataFile::removeDir(backup))
+            return importFailed(0, target, package, dbName);
+        if (!QDir().mkpath(bi) || !QFileInfo(bi).isDir())
+            return importFailed(1, target, package, dbName);
+        if (QFile::exists(d)) {
+            if (!QFile::copy(d, bd)) {
+                qCDebug(lcDropbox) << "copy operation failed!!!";
+                return importFailed(1, target, package, dbName);
+            }
+        } else {
+            qCDebug(lcDropbox) << "original file DB missing!!! (ignore the copy operation)";
+        }
+        if (QFileInfo(i).isDir() && !CDataFile::cpDir(i, bi))
+            return importFailed(1, target, package, dbName);
+        if (!QFile::remove(d) && QFile::exists(d))
+            return importFailed(1, target, package, dbName);
+        if (!CDataFile::removeDir(i))
+            return importFailed(2, target, package, dbName);
+        if (!QFile::copy(td, d))
+            return importFailed(2, target, package, dbName);
+        if (!CDataFile::cpDir(ti, i))
+            return importFailed(2, target, package, dbName);
+        CDataFile::removeDir(target);
+        CDataFile::removeDir(backup);
+    } else if (loose) {
+        if (m_data->settings) {
+            const int at = m_data->settings->databases.indexOf(foolPath);
+            if (at >= 0)
+                m_data->settings->databases[at] = newD;
+        }
+        m_movedPath = newD;
+        QFile::remove(foolPath);
+        QFile::remove(foolPath + QStringLiteral(".000"));
+        CDataFile::removeDir(replaced.absolutePath() + QLatin1Char('/') + DbFolderPaths::baseName(foolPath));
+    }
+    const QString placed = loose ? newD : d;
+    emit addDB(placed);
+    if (m_pathRequested) {
+        emit openDoc(placed);
+        emit complite(translated("Synchronization successful"));
+    }
+    return true;
 }

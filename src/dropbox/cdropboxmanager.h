@@ -52,6 +52,13 @@ public:
     void msterSyncCyrBD();
     void msterSyncCyrBDReg();
     Q_INVOKABLE void removePath(const QString &path);
+    // The import: the head of the packet, the match against the remembered
+    // databases, then syncNewDB into the match or into the place the owner
+    // chooses on requestPath.
+    Q_INVOKABLE bool sync(const QString &path);
+    Q_INVOKABLE bool syncNewDB(const QString &path, const QString &dbName, const QString &foolPath);
+    Q_INVOKABLE bool syncNewDB(const QString &path, const QString &dbName);
+    static int headWatchdogMs; // the head download: 6,000,000
     Q_INVOKABLE void logOut();
     static QList<QFileInfo> search(const QString &folder);
     static void pause(int ms);
@@ -96,6 +103,8 @@ private:
     QString translated(const char *text) const;
     bool sendFailed(const QString &summary);
     bool flushBatch(QByteArray &buffer);
+    bool importFailed(int failureClass, const QString &target, const QString &package,
+                      const QString &dbName);
     void sendDatabase();
 
     QObject *m_parent = nullptr;
@@ -115,4 +124,9 @@ private:
     double m_progressTo = 0;
     QMetaObject::Connection m_uploadProgress;
     QMetaObject::Connection m_progressRelay;
+    QString m_packetPath;
+    bool m_pathRequested = false;
+    QString m_movedPath;
+    QMetaObject::Connection m_headProgress;
+    QMetaObject::Connection m_packetProgress;
 };
