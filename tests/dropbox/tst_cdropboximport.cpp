@@ -13,6 +13,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -100,6 +101,11 @@ private slots:
     void incompletePackets();
     void chosenPlaceTaken_data();
     void chosenPlaceTaken();
+    void backupCannotBeMade();
+    void userIsAsked_data();
+    void userIsAsked();
+    void headDownloadStallsOrIsCancelled();
+    void allCandidatesTaken();
 
 private:
     std::unique_ptr<TestSupport::KnHome> m_home;
@@ -273,6 +279,97 @@ void TstCDropBoxImport::chosenPlaceTaken()
         QVERIFY(filesOf(package) == before);
     else
         QVERIFY(f.holdsThePacket(package + QStringLiteral("/Taken.skn"), package + QStringLiteral("/Taken")));
+}
+
+// The backup cannot be made once the packet is down (a dangling link where
+// the backup folder goes): nothing is replaced, and the message says so.
+void TstCDropBoxImport::backupCannotBeMade()
+{
+    ImportFixture f;
+    QVERIFY(f.start(m_home->path()));
+    const QString package = m_home->path() + QStringLiteral("/F/Coins.skn");
+    f.placeOld(package + QStringLiteral("/Coins.skn"));
+    const QMap<QString, QByteArray> before = filesOf(package);
+    connect(f.engine.get(), &CDropBoxManager::lock, this, [&] {
+        QVERIFY(QFile::link(m_home->path() + QStringLiteral("/nowhere"), package + QStringLiteral("/backUp")));
+    });
+    QSignalSpy errors(f.engine.get(), &CDropBoxManager::error);
+    QVERIFY(!f.engine->sync(f.packetPath));
+    QVERIFY(!errors.isEmpty());
+    QVERIFY2(errors.last().first().toString().contains(QStringLiteral("unchanged")),
+             qPrintable(errors.last().first().toString()));
+    QVERIFY(filesOf(package) == before);
+    QVERIFY(!QFileInfo::exists(package + QStringLiteral("/Coins.skn0")));
+}
+
+void TstCDropBoxImport::headDownloadStallsOrIsCancelled()
+{
+    ImportFixture f;
+    QVERIFY(f.start(m_home->path()));
+    CDropBoxManager::headWatchdogMs = 300;
+    f.fake.setFailure("/2/files/download", FakeDropbox::Stall);
+    QSignalSpy errors(f.engine.get(), &CDropBoxManager::error);
+    QSignalSpy asked(f.engine.get(), &CDropBoxManager::requestPath);
+    QVERIFY(!f.engine->sync(f.packetPath));
+    CDropBoxManager::headWatchdogMs = 5000;
+    QCOMPARE(errors.size(), 1);
+    QCOMPARE(errors.first().first().toString(), QStringLiteral("Connection ERROR"));
+    QVERIFY(asked.isEmpty());
+
+    errors.clear();
+    QTimer::singleShot(200, f.engine.get(), [&f] { f.engine->cancelConnect(); });
+    QVERIFY(!f.engine->sync(f.packetPath));
+    QVERIFY(errors.isEmpty());
+    QVERIFY(asked.isEmpty());
+}
+
+void TstCDropBoxImport::allCandidatesTaken()
+{
+    ImportFixture f;
+    QVERIFY(f.start(m_home->path()));
+    const QString package = m_home->path() + QStringLiteral("/F/Coins.skn");
+    f.placeOld(package + QStringLiteral("/Coins.skn"));
+    for (int n = 0; n < 100; ++n)
+        QDir().mkpath(package + QStringLiteral("/Coins.skn%1").arg(n));
+    const QStringList before = DiskDatabase::tree(package);
+    QSignalSpy errors(f.engine.get(), &CDropBoxManager::error);
+    QVERIFY(!f.engine->sync(f.packetPath));
+    QCOMPARE(errors.size(), 1);
+    QCOMPARE(DiskDatabase::tree(package), before);
+}
+
+// When no single remembered database matches, the user chooses the place.
+void TstCDropBoxImport::userIsAsked_data()
+{
+    QTest::addColumn<int>("matches");
+    QTest::addColumn<bool>("readableHeader");
+    QTest::newRow("two matches") << 2 << true;
+    QTest::newRow("no readable header") << 1 << false;
+}
+
+void TstCDropBoxImport::userIsAsked()
+{
+    QFETCH(int, matches);
+    QFETCH(bool, readableHeader);
+    ImportFixture f;
+    QVERIFY(f.start(m_home->path()));
+    for (int i = 0; i < matches; ++i)
+        f.placeOld(m_home->path() + QStringLiteral("/F%1/A.B.skn").arg(i));
+    if (!readableHeader) {
+        // Database bytes that are no database.
+        QByteArray packet = DropboxPacketWriter::headerPiece(QStringLiteral("A.B.skn"), "no header", 0);
+        f.fake.addFile(QStringLiteral("/Kestrovanimbel/odd.sknsync"), packet);
+    }
+    QStringList asked;
+    connect(f.engine.get(), &CDropBoxManager::requestPath, this,
+            [&asked](const QString &dbName, const QString &fileName) { asked << dbName << fileName; });
+    QVERIFY(f.engine->sync(readableHeader ? f.packetPath : QStringLiteral("/Kestrovanimbel/odd.sknsync")));
+    QCOMPARE(asked.size(), 2);
+    QCOMPARE(asked.at(0), readableHeader ? QStringLiteral("Coins") : QString());
+    QCOMPARE(asked.at(1), readableHeader ? QStringLiteral("Coins") : QStringLiteral("A"));
+    // Nothing of the remembered databases changed.
+    for (int i = 0; i < matches; ++i)
+        QVERIFY(QFileInfo(m_home->path() + QStringLiteral("/F%1/A.B.skn").arg(i)).isFile());
 }
 
 QTEST_MAIN(TstCDropBoxImport)
