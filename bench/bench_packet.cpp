@@ -88,6 +88,8 @@ int main(int argc, char **argv)
     QTextStream out(stdout);
     TestSupport::KnHome home;
     QTemporaryDir work;
+    // KN_BENCH_KEEP=1 keeps the packet and the tar for a profiler.
+    work.setAutoRemove(qEnvironmentVariableIsEmpty("KN_BENCH_KEEP"));
     const QString folder = work.filePath(QStringLiteral("Docs"));
     QDir().mkpath(folder);
     const QString dbPath = folder + QStringLiteral("/Bench.skn");
@@ -115,6 +117,8 @@ int main(int argc, char **argv)
         largest = qMax(largest, file.size());
         total += file.size();
     }
+    if (!qEnvironmentVariableIsEmpty("KN_BENCH_KEEP"))
+        out << "work folder: " << work.path() << "\n";
     out << "database " << QFileInfo(dbPath).size() / 1024 << " KB, " << photos << " photographs, "
         << total / (1024 * 1024) << " MB in all\n";
 
