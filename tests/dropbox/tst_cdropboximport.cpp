@@ -102,6 +102,7 @@ private slots:
     void chosenPlaceTaken_data();
     void chosenPlaceTaken();
     void backupCannotBeMade();
+    void failedPlacementIsRolledBack();
     void userIsAsked_data();
     void userIsAsked();
     void headDownloadStallsOrIsCancelled();
@@ -300,6 +301,32 @@ void TstCDropBoxImport::backupCannotBeMade()
              qPrintable(errors.last().first().toString()));
     QVERIFY(filesOf(package) == before);
     QVERIFY(!QFileInfo::exists(package + QStringLiteral("/Coins.skn0")));
+}
+
+// The new database file cannot be copied in once the old one is gone (the
+// downloaded file turned into a folder after the download): the old
+// database comes back from the backup, byte for byte, and the message says
+// so.
+void TstCDropBoxImport::failedPlacementIsRolledBack()
+{
+    ImportFixture f;
+    QVERIFY(f.start(m_home->path()));
+    const QString package = m_home->path() + QStringLiteral("/F/Coins.skn");
+    f.placeOld(package + QStringLiteral("/Coins.skn"));
+    const QMap<QString, QByteArray> before = filesOf(package);
+    connect(f.engine.get(), &CDropBoxManager::lock, this, [&] {
+        const QString downloaded = package + QStringLiteral("/Coins.skn0/Coins.skn");
+        QVERIFY(QFile::remove(downloaded));
+        QVERIFY(QDir().mkpath(downloaded));
+    });
+    QSignalSpy errors(f.engine.get(), &CDropBoxManager::error);
+    QVERIFY(!f.engine->sync(f.packetPath));
+    QVERIFY(!errors.isEmpty());
+    QVERIFY2(errors.last().first().toString().contains(QStringLiteral("restored from its backup")),
+             qPrintable(errors.last().first().toString()));
+    QVERIFY(filesOf(package) == before);
+    QVERIFY(!QFileInfo::exists(package + QStringLiteral("/Coins.skn0")));
+    QVERIFY(!QFileInfo::exists(package + QStringLiteral("/backUp")));
 }
 
 void TstCDropBoxImport::headDownloadStallsOrIsCancelled()
