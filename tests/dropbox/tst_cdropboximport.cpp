@@ -103,6 +103,7 @@ private slots:
     void chosenPlaceTaken();
     void backupCannotBeMade();
     void failedPlacementIsRolledBack();
+    void cancelDuringTheFullDownload();
     void userIsAsked_data();
     void userIsAsked();
     void headDownloadStallsOrIsCancelled();
@@ -327,6 +328,34 @@ void TstCDropBoxImport::failedPlacementIsRolledBack()
     QVERIFY(filesOf(package) == before);
     QVERIFY(!QFileInfo::exists(package + QStringLiteral("/Coins.skn0")));
     QVERIFY(!QFileInfo::exists(package + QStringLiteral("/backUp")));
+}
+
+void TstCDropBoxImport::cancelDuringTheFullDownload()
+{
+    ImportFixture f;
+    QVERIFY(f.start(m_home->path()));
+    const QString package = m_home->path() + QStringLiteral("/F/Coins.skn");
+    f.placeOld(package + QStringLiteral("/Coins.skn"));
+    const QMap<QString, QByteArray> before = filesOf(package);
+    int downloads = 0;
+    const QByteArray whole = f.packet;
+    f.fake.contentServer().setHandler("/2/files/download", [&](const HttpTestServer::Request &) {
+        HttpTestServer::Reply reply;
+        reply.contentType = "application/octet-stream";
+        reply.body = whole;
+        reply.stall = ++downloads > 1;
+        if (reply.stall)
+            QTimer::singleShot(100, f.engine.get(), [&f] { f.engine->cancelConnect(); });
+        return reply;
+    });
+    QSignalSpy errors(f.engine.get(), &CDropBoxManager::error);
+    QSignalSpy locked(f.engine.get(), &CDropBoxManager::lock);
+    QVERIFY(!f.engine->sync(f.packetPath));
+    QCOMPARE(downloads, 2);
+    QVERIFY(errors.isEmpty());
+    QVERIFY(locked.isEmpty());
+    QVERIFY(filesOf(package) == before);
+    QVERIFY(!QFileInfo::exists(package + QStringLiteral("/Coins.skn0")));
 }
 
 void TstCDropBoxImport::headDownloadStallsOrIsCancelled()
