@@ -8,6 +8,7 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QEventLoop>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMessageAuthenticationCode>
@@ -316,9 +317,11 @@ void QDropbox::startEventLoop()
         m_eventLoop = new QEventLoop(this);
     // A blocking call made from inside the running wait does not wait: the
     // reply it is after ends the outer wait.
-    if (m_eventLoop->isRunning())
+    if (m_inWait)
         return;
+    m_inWait = true;
     m_eventLoop->exec();
+    m_inWait = false;
     m_currentReply = nullptr;
 }
 
@@ -337,7 +340,7 @@ void QDropbox::checkReleaseEventLoop(int requestNumber)
 
 bool QDropbox::isWaiting() const
 {
-    return m_eventLoop && m_eventLoop->isRunning();
+    return m_inWait;
 }
 
 void QDropbox::abortConnection()
@@ -1086,6 +1089,37 @@ QDropboxFileInfo QDropbox::requestListFolderAndWait(const QString &path, bool lo
     requestListFolder(path, true, login);
     if (m_aborted)
         return QDropboxFileInfo();
+    // A folder of more entries than the service gives at once comes in
+    // pages: follow the cursor until the whole folder is listed.
+    QJsonArray entries;
+    bool paged = false;
+    while (m_lastResponse.isValid() && m_errorState == ErrorNone
+           && m_lastResponse.getBool(QStringLiteral("has_more"))) {
+        const QString cursor = m_lastResponse.getString(QStringLiteral("cursor"));
+        if (cursor.isEmpty())
+            break;
+        paged = true;
+        const QJsonDocument page = QJsonDocument::fromJson(m_lastResponse.strContent().toUtf8());
+        for (const QJsonValue &entry : page.object().value(QStringLiteral("entries")).toArray())
+            entries.append(entry);
+        m_lastResponse.clear();
+        clearError();
+        postApi(QStringLiteral("/2/files/list_folder/continue"),
+                dropboxBody(QJsonObject{ { QStringLiteral("cursor"), cursor } }),
+                KindMetadataBlocking, true);
+        if (m_aborted)
+            return QDropboxFileInfo();
+    }
+    if (paged) {
+        if (m_errorState != ErrorNone || !m_lastResponse.isValid())
+            return QDropboxFileInfo();
+        const QJsonDocument last = QJsonDocument::fromJson(m_lastResponse.strContent().toUtf8());
+        QJsonObject whole = last.object();
+        for (const QJsonValue &entry : whole.value(QStringLiteral("entries")).toArray())
+            entries.append(entry);
+        whole.insert(QStringLiteral("entries"), entries);
+        m_lastResponse.parseString(QString::fromUtf8(dropboxBody(whole)));
+    }
     return QDropboxFileInfo::fromDocument(m_lastResponse, this);
 }
 

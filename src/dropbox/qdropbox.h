@@ -285,6 +285,7 @@ private:
     QString m_mail;
     QString m_password;
     QEventLoop *m_eventLoop = nullptr;
+    bool m_inWait = false; // until exec returns, even once told to exit
     QDropboxJson m_lastResponse;
     const QDropboxJson *m_preparsed = nullptr;
     QString m_preparsedText;

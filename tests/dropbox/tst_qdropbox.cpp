@@ -5,6 +5,8 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -72,6 +74,14 @@ private slots:
     void versionAndSignatures();
     void tlsCertificateIsChecked();
     void nothingSecretIsLogged();
+    void requestBodies_data();
+    void requestBodies();
+    void listingFollowsTheCursor();
+    void failedCallDoesNotReturnTheLastAnswer();
+    void metadataRetry_data();
+    void metadataRetry();
+    void accountMerge();
+    void sharedLinksAndRevisions();
 
 private:
     TestSupport::KnHome m_home;
@@ -573,6 +583,181 @@ void TstQDropbox::nothingSecretIsLogged()
         QVERIFY2(!line.contains(verifier), qPrintable(line));
         QVERIFY2(!line.contains(QStringLiteral("Bearer")), qPrintable(line));
     }
+}
+
+// What each operation sends: the path as the service receives it, and the
+// body's other members.
+void TstQDropbox::requestBodies_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QByteArray>("endpoint");
+    QTest::addColumn<QString>("received");
+
+    const QString odd = QString::fromUtf8("My \"Stamps\" \\ é #1.skn");
+    QTest::newRow("listing of the root") << "list" << "" << QByteArray("/2/files/list_folder") << "/";
+    QTest::newRow("listing without a slash") << "list" << "x" << QByteArray("/2/files/list_folder") << "/x";
+    QTest::newRow("listing of an odd name") << "list" << odd << QByteArray("/2/files/list_folder")
+                                            << QStringLiteral("/") + odd;
+    QTest::newRow("metadata of an odd name") << "metadata" << odd << QByteArray("/2/files/get_metadata")
+                                             << QStringLiteral("/") + odd;
+    QTest::newRow("metadata with a space") << "metadata" << "/a b.skn"
+                                           << QByteArray("/2/files/get_metadata") << "/a b.skn";
+    QTest::newRow("revisions") << "revisions" << "/r.skn" << QByteArray("/2/files/list_revisions")
+                               << "/r.skn";
+    QTest::newRow("account") << "account" << "" << QByteArray("/2/users/get_current_account") << "";
+    QTest::newRow("space usage") << "space" << "" << QByteArray("/2/users/get_space_usage") << "";
+}
+
+void TstQDropbox::requestBodies()
+{
+    QFETCH(QString, operation);
+    QFETCH(QString, path);
+    QFETCH(QByteArray, endpoint);
+    QFETCH(QString, received);
+
+    FakeDropbox fake;
+    QVERIFY(fake.start());
+    auto client = clientOf(fake);
+    guardWait(*client);
+    if (operation == QLatin1String("list"))
+        client->requestListFolderAndWait(path);
+    else if (operation == QLatin1String("metadata"))
+        client->requestMetadataAndWait(path, false);
+    else if (operation == QLatin1String("revisions"))
+        client->requestRevisionsAndWait(path, 3);
+    else if (operation == QLatin1String("account"))
+        client->requestAccountInfo(true);
+    else
+        client->requestSpaceUsage(true);
+
+    const QList<HttpTestServer::Request> sent = fake.requestsTo(endpoint);
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent.first().method, QByteArray("POST"));
+    QCOMPARE(sent.first().headers.value("authorization"), "Bearer " + fake.accessToken.toUtf8());
+    if (received.isEmpty() && path.isEmpty() && operation != QLatin1String("list")) {
+        QVERIFY(sent.first().body.isEmpty());
+        QVERIFY(!sent.first().headers.contains("content-type"));
+        return;
+    }
+    QJsonParseError error;
+    const QJsonObject body = QJsonDocument::fromJson(sent.first().body, &error).object();
+    QCOMPARE(error.error, QJsonParseError::NoError);
+    QCOMPARE(body.value(QStringLiteral("path")).toString(), received);
+    if (operation == QLatin1String("revisions"))
+        QCOMPARE(body.value(QStringLiteral("limit")).toInt(), 10);
+}
+
+void TstQDropbox::listingFollowsTheCursor()
+{
+    FakeDropbox fake;
+    QVERIFY(fake.start());
+    fake.pageSize = 1000;
+    fake.addFolder(QStringLiteral("/Kestrovanimbel"));
+    for (int i = 0; i < 2500; ++i)
+        fake.addFile(QStringLiteral("/Kestrovanimbel/p%1.sknsync").arg(i), quint64(i));
+    auto client = clientOf(fake);
+    guardWait(*client, 30000);
+    const QDropboxFileInfo listing = client->requestListFolderAndWait(QStringLiteral("Kestrovanimbel"));
+    QCOMPARE(listing.contents().size(), 2500);
+    QCOMPARE(listing.contents().last().getName(), QStringLiteral("p2499.sknsync"));
+    QCOMPARE(fake.requestsTo("/2/files/list_folder").size(), 1);
+    QCOMPARE(fake.requestsTo("/2/files/list_folder/continue").size(), 2);
+}
+
+void TstQDropbox::failedCallDoesNotReturnTheLastAnswer()
+{
+    FakeDropbox fake;
+    QVERIFY(fake.start());
+    fake.addFolder(QStringLiteral("/Kestrovanimbel"));
+    fake.addFile(QStringLiteral("/Kestrovanimbel/a.sknsync"), 5);
+    auto client = clientOf(fake);
+    guardWait(*client);
+    QCOMPARE(client->requestListFolderAndWait(QStringLiteral("Kestrovanimbel")).contents().size(), 1);
+    fake.setFailure("/2/files/list_folder", FakeDropbox::Unavailable503);
+    const QDropboxFileInfo second = client->requestListFolderAndWait(QStringLiteral("Kestrovanimbel"));
+    QCOMPARE(client->error(), QDropbox::ErrorUnavailable);
+    QVERIFY(second.contents().isEmpty());
+    QVERIFY(second.strContent().isEmpty());
+}
+
+void TstQDropbox::metadataRetry_data()
+{
+    QTest::addColumn<bool>("retry");
+    QTest::addColumn<int>("requests");
+    QTest::newRow("retry") << true << 2;
+    QTest::newRow("no retry") << false << 1;
+}
+
+void TstQDropbox::metadataRetry()
+{
+    QFETCH(bool, retry);
+    QFETCH(int, requests);
+    FakeDropbox fake;
+    QVERIFY(fake.start());
+    // An answer that leaves the document empty.
+    fake.setFailure("/2/files/get_metadata", FakeDropbox::NotFound404);
+    auto client = clientOf(fake);
+    guardWait(*client);
+    client->requestMetadataAndWait(QStringLiteral("/a"), retry);
+    const QList<HttpTestServer::Request> sent = fake.requestsTo("/2/files/get_metadata");
+    QCOMPARE(sent.size(), requests);
+}
+
+void TstQDropbox::accountMerge()
+{
+    FakeDropbox fake;
+    QVERIFY(fake.start());
+    fake.used = 3ULL << 30;
+    fake.allocated = 2ULL << 40;
+    auto client = clientOf(fake);
+    guardWait(*client);
+    const QDropboxAccount account = client->requestAccountInfoAndWait();
+    QCOMPARE(account.getEmail(), fake.email);
+    QCOMPARE(account.getCountry(), fake.country);
+    QCOMPARE(account.getAccountId(), fake.accountId);
+    QCOMPARE(account.getUsedSpace(), quint64(3ULL << 30));
+    QCOMPARE(account.getAllocatedSpace(), quint64(2ULL << 40));
+
+    // A space-usage answer that is no JSON: the account without allocation.
+    fake.server().setHandler("/2/users/get_space_usage", [](const HttpTestServer::Request &) {
+        HttpTestServer::Reply reply;
+        reply.body = "not json";
+        return reply;
+    });
+    capturedLines.clear();
+    QLoggingCategory::setFilterRules(QStringLiteral("kn.dropbox.debug=true"));
+    const QtMessageHandler previous = qInstallMessageHandler(captureMessage);
+    const QDropboxAccount without = client->requestAccountInfoAndWait();
+    qInstallMessageHandler(previous);
+    QLoggingCategory::setFilterRules(QString());
+    QCOMPARE(without.getEmail(), fake.email);
+    QCOMPARE(without.getAllocatedSpace(), quint64(0));
+    QVERIFY(capturedLines.filter(QStringLiteral("An error occurred during parsing")).size() == 1);
+}
+
+void TstQDropbox::sharedLinksAndRevisions()
+{
+    FakeDropbox fake;
+    QVERIFY(fake.start());
+    fake.addFile(QStringLiteral("/Kestrovanimbel/a.sknsync"), 5);
+    auto client = clientOf(fake);
+    guardWait(*client);
+    const QString created = client->requestSharedLinkAndWaitString(QStringLiteral("/Kestrovanimbel/a.sknsync"));
+    QVERIFY(created.startsWith(QStringLiteral("https://www.dropbox.com/s/")));
+    QVERIFY(fake.requestsTo("/2/sharing/modify_shared_link_settings").isEmpty());
+    // The link exists: the modify request is sent inside the create call's
+    // wait, and its link is the answer.
+    const QUrl again = client->requestSharedLinkAndWait(QStringLiteral("/Kestrovanimbel/a.sknsync"));
+    QCOMPARE(fake.requestsTo("/2/sharing/modify_shared_link_settings").size(), 1);
+    QVERIFY(again.toString().endsWith(QStringLiteral("&modified=1")));
+    // An error without "shared_link_already_exists" sends no modify request.
+    QVERIFY(client->requestSharedLinkAndWaitString(QStringLiteral("/missing")).isEmpty());
+    QCOMPARE(fake.requestsTo("/2/sharing/modify_shared_link_settings").size(), 1);
+
+    const QList<QDropboxFileInfo> revisions = client->requestRevisionsAndWait(QStringLiteral("/Kestrovanimbel/a.sknsync"));
+    QCOMPARE(revisions.size(), 2);
+    QVERIFY(revisions.at(0).getRevision() != revisions.at(1).getRevision());
 }
 
 QTEST_GUILESS_MAIN(TstQDropbox)

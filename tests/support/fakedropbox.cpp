@@ -38,6 +38,29 @@ FakeDropbox::FakeDropbox(QObject *parent)
           [this](const HttpTestServer::Request &r) { return account(r); });
     route("/2/users/get_space_usage",
           [this](const HttpTestServer::Request &r) { return spaceUsage(r); });
+    route("/2/files/list_folder/continue",
+          [this](const HttpTestServer::Request &r) { return listContinue(r); });
+    route("/2/files/delete", [this](const HttpTestServer::Request &r) { return remove(r); });
+    route("/2/files/create_folder",
+          [this](const HttpTestServer::Request &r) { return createFolder(r); });
+    route("/2/sharing/create_shared_link_with_settings",
+          [this](const HttpTestServer::Request &r) { return sharedLink(r, false); });
+    route("/2/sharing/modify_shared_link_settings",
+          [this](const HttpTestServer::Request &r) { return sharedLink(r, true); });
+    route("/2/files/list_revisions", [this](const HttpTestServer::Request &r) { return revisions(r); });
+    route("/2/files/upload_session/start",
+          [this](const HttpTestServer::Request &r) { return sessionStart(r); }, true);
+    route("/2/files/upload_session/append_v2",
+          [this](const HttpTestServer::Request &r) { return sessionAppend(r); }, true);
+    route("/2/files/upload_session/finish",
+          [this](const HttpTestServer::Request &r) { return sessionFinish(r); }, true);
+    route("/2/files/upload", [this](const HttpTestServer::Request &r) { return upload(r); }, true);
+    route("/2/files/download", [this](const HttpTestServer::Request &r) { return download(r); }, true);
+}
+
+QList<HttpTestServer::Request> FakeDropbox::allRequests() const
+{
+    return m_server.requests() + m_content.requests();
 }
 
 FakeDropbox::~FakeDropbox()
@@ -50,7 +73,10 @@ FakeDropbox::~FakeDropbox()
 
 bool FakeDropbox::start(bool tls)
 {
-    return tls ? m_server.startTls(certificateFile(), keyFile()) : m_server.start();
+    if (tls)
+        return m_server.startTls(certificateFile(), keyFile())
+            && m_content.startTls(certificateFile(), keyFile());
+    return m_server.start() && m_content.start();
 }
 
 QString FakeDropbox::certificateFile()
@@ -70,16 +96,19 @@ void FakeDropbox::setEnvironment()
             m_savedEnvironment.append(qMakePair(QByteArray(name), qgetenv(name)));
     }
     m_environmentSet = true;
-    for (const char *name : kFakeDropboxVariables)
-        qputenv(name, origin().toUtf8());
+    qputenv("KN_DROPBOX_API_URL", origin().toUtf8());
+    qputenv("KN_DROPBOX_WEB_URL", origin().toUtf8());
+    qputenv("KN_DROPBOX_CONTENT_URL", contentOrigin().toUtf8());
     qputenv("KN_DROPBOX_APP_KEY", appKey.toUtf8());
 }
 
 void FakeDropbox::route(const QByteArray &path,
-                        std::function<HttpTestServer::Reply(const HttpTestServer::Request &)> answer)
+                        std::function<HttpTestServer::Reply(const HttpTestServer::Request &)> answer,
+                        bool content)
 {
     m_routed.insert(path);
-    m_server.setHandler(path, [this, path, answer](const HttpTestServer::Request &request) {
+    HttpTestServer &server = content ? m_content : m_server;
+    server.setHandler(path, [this, path, answer](const HttpTestServer::Request &request) {
         if (m_failures.contains(path))
             return failureReply(path, request);
         return answer(request);
@@ -106,7 +135,7 @@ void FakeDropbox::setFailure(const QByteArray &path, Failure failure, const QByt
 QList<HttpTestServer::Request> FakeDropbox::requestsTo(const QByteArray &path) const
 {
     QList<HttpTestServer::Request> list;
-    for (const HttpTestServer::Request &request : m_server.requests()) {
+    for (const HttpTestServer::Request &request : allRequests()) {
         if (request.path == path)
             list.append(request);
     }
@@ -198,6 +227,12 @@ HttpTestServer::Reply FakeDropbox::failureReply(const QByteArray &path,
         real.body += QByteArray(1, '\0') + "{\"after\": \"zero\"}";
         return real;
     }
+    case InsufficientSpace409:
+        return json(409, "{\"error_summary\": \"path/insufficient_space/...\", \"error\": "
+                         "{\".tag\": \"path\", \"reason\": {\".tag\": \"insufficient_space\"}}}");
+    case IncorrectOffset409:
+        return json(409, "{\"error_summary\": \"incorrect_offset/..\", \"error\": "
+                         "{\".tag\": \"incorrect_offset\", \"correct_offset\": 0}}");
     case Stall:
         reply.stall = true;
         return reply;
@@ -337,22 +372,47 @@ HttpTestServer::Reply FakeDropbox::listFolder(const HttpTestServer::Request &req
                          "could not decode input as JSON");
     if (path == QLatin1String("/"))
         path.clear();
-    const QString lower = fakeDropboxLower(path);
+    return listPage(path, 0);
+}
+
+HttpTestServer::Reply FakeDropbox::listPage(const QString &folder, int from) const
+{
+    const QString lower = fakeDropboxLower(folder);
     bool folderExists = lower.isEmpty();
-    QJsonArray entries;
+    QList<const Entry *> inside;
     for (const Entry &entry : m_entries) {
         if (fakeDropboxLower(entry.pathDisplay) == lower && entry.folder)
             folderExists = true;
         if (fakeDropboxLower(fakeDropboxParent(entry.pathDisplay)) == lower)
-            entries.append(fakeDropboxEntryObject(entry));
+            inside.append(&entry);
     }
     if (!folderExists)
         return json(409, "{\"error_summary\": \"path/not_found/..\", \"error\": {\".tag\": "
                          "\"path\", \"path\": {\".tag\": \"not_found\"}}}");
+    const int to = pageSize > 0 ? qMin(inside.size(), from + pageSize) : inside.size();
+    QJsonArray entries;
+    for (int i = from; i < to; ++i)
+        entries.append(fakeDropboxEntryObject(*inside.at(i)));
+    const QString cursor = QString::fromLatin1(
+        QByteArray(folder.toUtf8() + '\n' + QByteArray::number(to)).toBase64(QByteArray::Base64UrlEncoding));
     QJsonObject answer{ { QStringLiteral("entries"), entries },
-                        { QStringLiteral("cursor"), QStringLiteral("ZtkX9_EHj3x7PMkVuFIhwKYXEpwpLwyxp9vMKomUhllil9q7eWiAu") },
-                        { QStringLiteral("has_more"), false } };
+                        { QStringLiteral("cursor"), cursor },
+                        { QStringLiteral("has_more"), to < inside.size() } };
     return json(200, QJsonDocument(answer).toJson(QJsonDocument::Compact));
+}
+
+HttpTestServer::Reply FakeDropbox::listContinue(const HttpTestServer::Request &request) const
+{
+    HttpTestServer::Reply refusal;
+    if (!authorized(request, &refusal))
+        return refusal;
+    const QJsonObject body = QJsonDocument::fromJson(request.body).object();
+    const QByteArray cursor = QByteArray::fromBase64(
+        body.value(QStringLiteral("cursor")).toString().toLatin1(), QByteArray::Base64UrlEncoding);
+    const int newline = cursor.lastIndexOf('\n');
+    if (newline < 0)
+        return json(409, "{\"error_summary\": \"reset/..\", \"error\": {\".tag\": \"reset\"}}");
+    return listPage(QString::fromUtf8(cursor.left(newline)), cursor.mid(newline + 1).toInt());
 }
 
 HttpTestServer::Reply FakeDropbox::metadata(const HttpTestServer::Request &request) const
@@ -404,4 +464,239 @@ HttpTestServer::Reply FakeDropbox::spaceUsage(const HttpTestServer::Request &req
     QJsonObject answer{ { QStringLiteral("used"), double(used) },
                         { QStringLiteral("allocation"), allocation } };
     return json(200, QJsonDocument(answer).toJson(QJsonDocument::Compact));
+}
+
+int FakeDropbox::indexOf(const QString &path) const
+{
+    for (int i = 0; i < m_entries.size(); ++i) {
+        if (fakeDropboxLower(m_entries.at(i).pathDisplay) == fakeDropboxLower(path))
+            return i;
+    }
+    return -1;
+}
+
+QByteArray FakeDropbox::content(const QString &path) const
+{
+    const int i = indexOf(path);
+    return i < 0 ? QByteArray() : m_entries.at(i).content;
+}
+
+bool FakeDropbox::exists(const QString &path) const
+{
+    return indexOf(path) >= 0;
+}
+
+quint64 FakeDropbox::committedSize(const QString &path) const
+{
+    const int i = indexOf(path);
+    return i < 0 ? 0 : m_entries.at(i).size;
+}
+
+void FakeDropbox::addFile(const QString &pathDisplay, const QByteArray &content)
+{
+    addFile(pathDisplay, quint64(content.size()));
+    m_entries.last().content = content;
+}
+
+void FakeDropbox::commit(const QString &path, const QByteArray &bytes, quint64 size)
+{
+    const int i = indexOf(path);
+    if (i >= 0)
+        m_entries.removeAt(i);
+    addFile(path, size, QDateTime::currentDateTimeUtc());
+    m_entries.last().content = bytes;
+}
+
+namespace {
+
+// The "arg" of a content request: one JSON text in the query.
+QJsonObject fakeDropboxArg(const HttpTestServer::Request &request)
+{
+    const int question = request.target.indexOf('?');
+    const QUrlQuery query(QString::fromLatin1(request.target.mid(question + 1)));
+    const QString arg = query.queryItemValue(QStringLiteral("arg"), QUrl::FullyDecoded);
+    return QJsonDocument::fromJson(arg.toUtf8()).object();
+}
+
+const char kFakeNotFound[] = "{\"error_summary\": \"path/not_found/..\", \"error\": {\".tag\": "
+                             "\"path\", \"path\": {\".tag\": \"not_found\"}}}";
+
+} // namespace
+
+HttpTestServer::Reply FakeDropbox::remove(const HttpTestServer::Request &request)
+{
+    HttpTestServer::Reply refusal;
+    if (!authorized(request, &refusal))
+        return refusal;
+    bool ok = false;
+    const QString path = fakeDropboxRequestPath(request, &ok);
+    const int i = indexOf(path);
+    if (!ok || i < 0)
+        return json(409, "{\"error_summary\": \"path_lookup/not_found/..\", \"error\": {\".tag\": "
+                         "\"path_lookup\", \"path_lookup\": {\".tag\": \"not_found\"}}}");
+    const QJsonObject object = fakeDropboxEntryObject(m_entries.at(i));
+    m_entries.removeAt(i);
+    return json(200, QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+HttpTestServer::Reply FakeDropbox::createFolder(const HttpTestServer::Request &request)
+{
+    HttpTestServer::Reply refusal;
+    if (!authorized(request, &refusal))
+        return refusal;
+    bool ok = false;
+    const QString path = fakeDropboxRequestPath(request, &ok);
+    if (!ok || exists(path))
+        return json(409, "{\"error_summary\": \"path/conflict/folder/..\", \"error\": {\".tag\": "
+                         "\"path\", \"path\": {\".tag\": \"conflict\", \"conflict\": "
+                         "{\".tag\": \"folder\"}}}}");
+    addFolder(path);
+    return json(200, QJsonDocument(QJsonObject{ { QStringLiteral("metadata"),
+                                                  fakeDropboxEntryObject(m_entries.last()) } })
+                         .toJson(QJsonDocument::Compact));
+}
+
+HttpTestServer::Reply FakeDropbox::sharedLink(const HttpTestServer::Request &request, bool modify)
+{
+    HttpTestServer::Reply refusal;
+    if (!authorized(request, &refusal))
+        return refusal;
+    bool ok = false;
+    const QString path = fakeDropboxRequestPath(request, &ok);
+    if (!exists(path))
+        return json(409, kFakeNotFound);
+    const QString lower = fakeDropboxLower(path);
+    if (!modify && m_sharedLinks.contains(lower))
+        return json(409, "{\"error_summary\": \"shared_link_already_exists/..\", \"error\": "
+                         "{\".tag\": \"shared_link_already_exists\"}}");
+    if (modify && !m_sharedLinks.contains(lower))
+        return json(409, "{\"error_summary\": \"shared_link_not_found/..\", \"error\": "
+                         "{\".tag\": \"shared_link_not_found\"}}");
+    QString url = m_sharedLinks.value(lower);
+    if (url.isEmpty()) {
+        url = QStringLiteral("https://www.dropbox.com/s/%1/%2?dl=0")
+                  .arg(m_sharedLinks.size() + 1)
+                  .arg(path.section(QLatin1Char('/'), -1));
+        m_sharedLinks.insert(lower, url);
+    }
+    if (modify)
+        url += QStringLiteral("&modified=1");
+    QJsonObject answer{ { QStringLiteral(".tag"), QStringLiteral("file") },
+                        { QStringLiteral("url"), url },
+                        { QStringLiteral("name"), path.section(QLatin1Char('/'), -1) },
+                        { QStringLiteral("path_lower"), lower } };
+    return json(200, QJsonDocument(answer).toJson(QJsonDocument::Compact));
+}
+
+HttpTestServer::Reply FakeDropbox::revisions(const HttpTestServer::Request &request) const
+{
+    HttpTestServer::Reply refusal;
+    if (!authorized(request, &refusal))
+        return refusal;
+    bool ok = false;
+    const QString path = fakeDropboxRequestPath(request, &ok);
+    const int i = indexOf(path);
+    if (i < 0)
+        return json(409, kFakeNotFound);
+    Entry older = m_entries.at(i);
+    older.rev += QStringLiteral("0");
+    older.modified = older.modified.addDays(-1);
+    QJsonArray entries{ fakeDropboxEntryObject(m_entries.at(i)), fakeDropboxEntryObject(older) };
+    QJsonObject answer{ { QStringLiteral("is_deleted"), false },
+                        { QStringLiteral("entries"), entries } };
+    return json(200, QJsonDocument(answer).toJson(QJsonDocument::Compact));
+}
+
+HttpTestServer::Reply FakeDropbox::sessionStart(const HttpTestServer::Request &request)
+{
+    HttpTestServer::Reply refusal;
+    if (!authorized(request, &refusal))
+        return refusal;
+    const QString id = QStringLiteral("pid_upload_session:%1").arg(++m_sessionCount);
+    Session &session = m_sessions[id];
+    session.size = quint64(request.body.size());
+    if (keepContent)
+        session.bytes = request.body;
+    return json(200, QJsonDocument(QJsonObject{ { QStringLiteral("session_id"), id } })
+                         .toJson(QJsonDocument::Compact));
+}
+
+HttpTestServer::Reply FakeDropbox::sessionAppend(const HttpTestServer::Request &request)
+{
+    HttpTestServer::Reply refusal;
+    if (!authorized(request, &refusal))
+        return refusal;
+    const QJsonObject cursor = fakeDropboxArg(request).value(QStringLiteral("cursor")).toObject();
+    const QString id = cursor.value(QStringLiteral("session_id")).toString();
+    if (!m_sessions.contains(id))
+        return json(409, "{\"error_summary\": \"not_found/..\", \"error\": {\".tag\": \"not_found\"}}");
+    Session &session = m_sessions[id];
+    const quint64 offset = quint64(cursor.value(QStringLiteral("offset")).toDouble());
+    if (offset != session.size)
+        return json(409, QByteArray("{\"error_summary\": \"incorrect_offset/..\", \"error\": "
+                                    "{\".tag\": \"incorrect_offset\", \"correct_offset\": ")
+                             + QByteArray::number(session.size) + "}}");
+    session.size += quint64(request.body.size());
+    if (keepContent)
+        session.bytes += request.body;
+    return json(200, "null");
+}
+
+HttpTestServer::Reply FakeDropbox::sessionFinish(const HttpTestServer::Request &request)
+{
+    HttpTestServer::Reply refusal;
+    if (!authorized(request, &refusal))
+        return refusal;
+    const QJsonObject arg = fakeDropboxArg(request);
+    const QJsonObject cursor = arg.value(QStringLiteral("cursor")).toObject();
+    const QString id = cursor.value(QStringLiteral("session_id")).toString();
+    if (!m_sessions.contains(id))
+        return json(409, "{\"error_summary\": \"lookup_failed/not_found/..\", \"error\": "
+                         "{\".tag\": \"lookup_failed\"}}");
+    Session session = m_sessions.value(id);
+    const quint64 offset = quint64(cursor.value(QStringLiteral("offset")).toDouble());
+    if (offset != session.size)
+        return json(409, QByteArray("{\"error_summary\": \"lookup_failed/incorrect_offset/..\", "
+                                    "\"error\": {\".tag\": \"lookup_failed\", \"lookup_failed\": "
+                                    "{\".tag\": \"incorrect_offset\", \"correct_offset\": ")
+                             + QByteArray::number(session.size) + "}}}");
+    m_sessions.remove(id);
+    session.size += quint64(request.body.size());
+    if (keepContent)
+        session.bytes += request.body;
+    const QString path = arg.value(QStringLiteral("commit")).toObject().value(QStringLiteral("path")).toString();
+    commit(path, session.bytes, session.size);
+    return json(200, QJsonDocument(fakeDropboxEntryObject(m_entries.last())).toJson(QJsonDocument::Compact));
+}
+
+HttpTestServer::Reply FakeDropbox::upload(const HttpTestServer::Request &request)
+{
+    HttpTestServer::Reply refusal;
+    if (!authorized(request, &refusal))
+        return refusal;
+    const QString path = fakeDropboxArg(request).value(QStringLiteral("path")).toString();
+    commit(path, keepContent ? request.body : QByteArray(), quint64(request.body.size()));
+    return json(200, QJsonDocument(fakeDropboxEntryObject(m_entries.last())).toJson(QJsonDocument::Compact));
+}
+
+HttpTestServer::Reply FakeDropbox::download(const HttpTestServer::Request &request) const
+{
+    HttpTestServer::Reply refusal;
+    if (!authorized(request, &refusal))
+        return refusal;
+    const QString path = fakeDropboxArg(request).value(QStringLiteral("path")).toString();
+    const int i = indexOf(path);
+    if (i < 0 || m_entries.at(i).folder)
+        return json(409, kFakeNotFound);
+    HttpTestServer::Reply reply;
+    reply.contentType = "application/octet-stream";
+    reply.body = m_entries.at(i).content;
+    reply.headers.append(qMakePair(QByteArray("Dropbox-API-Result"),
+                                   QJsonDocument(fakeDropboxEntryObject(m_entries.at(i)))
+                                       .toJson(QJsonDocument::Compact)));
+    reply.chunkSize = downloadChunkSize;
+    reply.chunkPauseMs = downloadChunkPauseMs;
+    if (downloadCutAfter >= 0 && downloadCutAfter < reply.body.size())
+        reply.cutShortBy = reply.body.size() - downloadCutAfter;
+    return reply;
 }

@@ -12,9 +12,11 @@
 
 // A fake of the Dropbox HTTP API on 127.0.0.1, answering as the service does
 // with its JSON shapes: the token exchange of the code flow with a verifier
-// ("/oauth2/token"), folder listings, metadata, the current account and the
-// space usage. One server plays the API, content and web hosts; point the
-// program at it with setEnvironment() (the KN_DROPBOX_* variables).
+// ("/oauth2/token"), folder listings in pages, metadata, the current account,
+// the space usage, deletion, folders, shared links and revisions on the API
+// host; upload sessions, single uploads and downloads on the content host,
+// a second server of its own. The API server also plays the web host. Point
+// the program at them with setEnvironment() (the KN_DROPBOX_* variables).
 //
 // Sign-in: approve(link) plays the user on the authorisation page: it checks
 // the link's application key, keeps its code challenge and returns the code
@@ -43,7 +45,9 @@ public:
         Redirect302, // to the Location given as detail
         ZeroByte, // the service's answer with a zero byte inside
         Stall, // never answers
-        Drop // closes the connection without an answer
+        Drop, // closes the connection without an answer
+        InsufficientSpace409, // {"error_summary": "path/insufficient_space/..."}
+        IncorrectOffset409 // {"error_summary": "incorrect_offset/..."}
     };
 
     struct Entry
@@ -54,6 +58,7 @@ public:
         QDateTime modified;
         QString id;
         QString rev;
+        QByteArray content; // kept unless keepContent is off
     };
 
     explicit FakeDropbox(QObject *parent = nullptr);
@@ -62,7 +67,11 @@ public:
     // Listens on 127.0.0.1; with tls, https with the fixture certificate.
     bool start(bool tls = false);
     HttpTestServer &server() { return m_server; }
+    HttpTestServer &contentServer() { return m_content; }
     QString origin() const { return m_server.origin(); }
+    QString contentOrigin() const { return m_content.origin(); }
+    // Requests of both servers, in the order each received them.
+    QList<HttpTestServer::Request> allRequests() const;
     const QList<HttpTestServer::Request> &requests() const { return m_server.requests(); }
     // The KN_DROPBOX_*_URL variables pointed at this server; the previous
     // values come back when the fake goes.
@@ -80,6 +89,22 @@ public:
     QString country = QStringLiteral("DE");
     quint64 used = 0;
     quint64 allocated = 2147483648ULL;
+    // Entries a listing gives at once (0: all); more come through
+    // "/2/files/list_folder/continue".
+    int pageSize = 0;
+    // Downloads: sent in pieces of this size with pauses between, and cut
+    // (the connection closed) after this many bytes when not negative.
+    int downloadChunkSize = 0;
+    int downloadChunkPauseMs = 0;
+    int downloadCutAfter = -1;
+    // Off: uploads are counted, not kept (large transfers).
+    bool keepContent = true;
+
+    // The bytes committed at a path; empty when there is none.
+    QByteArray content(const QString &path) const;
+    bool exists(const QString &path) const;
+    quint64 committedSize(const QString &path) const;
+    void addFile(const QString &pathDisplay, const QByteArray &content);
 
     QString approve(const QUrl &authorizeLink);
 
@@ -103,10 +128,34 @@ private:
     HttpTestServer::Reply metadata(const HttpTestServer::Request &request) const;
     HttpTestServer::Reply account(const HttpTestServer::Request &request) const;
     HttpTestServer::Reply spaceUsage(const HttpTestServer::Request &request) const;
+    HttpTestServer::Reply listContinue(const HttpTestServer::Request &request) const;
+    HttpTestServer::Reply listPage(const QString &folder, int from) const;
+    HttpTestServer::Reply remove(const HttpTestServer::Request &request);
+    HttpTestServer::Reply createFolder(const HttpTestServer::Request &request);
+    HttpTestServer::Reply sharedLink(const HttpTestServer::Request &request, bool modify);
+    HttpTestServer::Reply revisions(const HttpTestServer::Request &request) const;
+    HttpTestServer::Reply sessionStart(const HttpTestServer::Request &request);
+    HttpTestServer::Reply sessionAppend(const HttpTestServer::Request &request);
+    HttpTestServer::Reply sessionFinish(const HttpTestServer::Request &request);
+    HttpTestServer::Reply upload(const HttpTestServer::Request &request);
+    HttpTestServer::Reply download(const HttpTestServer::Request &request) const;
+    void commit(const QString &path, const QByteArray &bytes, quint64 size);
+    int indexOf(const QString &path) const;
     void route(const QByteArray &path,
-               std::function<HttpTestServer::Reply(const HttpTestServer::Request &)> answer);
+               std::function<HttpTestServer::Reply(const HttpTestServer::Request &)> answer,
+               bool content = false);
+
+    struct Session
+    {
+        QByteArray bytes;
+        quint64 size = 0;
+    };
 
     HttpTestServer m_server;
+    HttpTestServer m_content;
+    QHash<QString, Session> m_sessions;
+    QHash<QString, QString> m_sharedLinks;
+    int m_sessionCount = 0;
     QList<Entry> m_entries;
     QHash<QString, QString> m_challengeOfCode;
     QHash<QByteArray, QPair<Failure, QByteArray>> m_failures;

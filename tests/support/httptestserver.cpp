@@ -27,6 +27,7 @@ void HttpTestServer::watch(QTcpSocket *socket)
     connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readRequest(socket); });
     connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
         m_buffers.remove(socket);
+        m_pending.remove(socket);
         for (QList<QTcpSocket *> &held : m_held)
             held.removeAll(socket);
         socket->deleteLater();
@@ -126,28 +127,39 @@ void HttpTestServer::readRequest(QTcpSocket *socket)
     QByteArray &buffer = m_buffers[socket];
     buffer += socket->readAll();
     for (;;) {
-        const int end = buffer.indexOf("\r\n\r\n");
-        if (end < 0)
-            return;
-        const QList<QByteArray> lines = buffer.left(end).split('\n');
-        Request request;
-        const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
-        request.method = first.value(0);
-        request.target = first.value(1);
-        request.path = request.target.split('?').value(0);
-        for (int i = 1; i < lines.size(); ++i) {
-            const int colon = lines.at(i).indexOf(':');
-            if (colon > 0)
-                request.headers.insert(lines.at(i).left(colon).trimmed().toLower(),
-                                       lines.at(i).mid(colon + 1).trimmed());
+        if (!m_pending.contains(socket)) {
+            const int end = buffer.indexOf("\r\n\r\n");
+            if (end < 0)
+                return;
+            const QList<QByteArray> lines = buffer.left(end).split('\n');
+            PendingRequest pending;
+            Request &request = pending.request;
+            const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
+            request.method = first.value(0);
+            request.target = first.value(1);
+            request.path = request.target.split('?').value(0);
+            for (int i = 1; i < lines.size(); ++i) {
+                const int colon = lines.at(i).indexOf(':');
+                if (colon > 0)
+                    request.headers.insert(lines.at(i).left(colon).trimmed().toLower(),
+                                           lines.at(i).mid(colon + 1).trimmed());
+            }
+            pending.length = request.headers.value("content-length").toInt();
+            request.body.reserve(pending.length);
+            buffer.remove(0, end + 4);
+            m_pending.insert(socket, pending);
         }
         // The body, by its Content-Length; wait for the rest of it.
-        const int length = request.headers.value("content-length").toInt();
-        if (buffer.size() < end + 4 + length)
+        PendingRequest &pending = m_pending[socket];
+        const int missing = pending.length - pending.request.body.size();
+        pending.request.body += buffer.left(missing);
+        buffer.remove(0, qMin(missing, buffer.size()));
+        if (pending.request.body.size() < pending.length)
             return;
-        request.body = buffer.mid(end + 4, length);
-        buffer.remove(0, end + 4 + length);
+        Request request = m_pending.take(socket).request;
         m_requests.append(request);
+        if (!m_keepBodies)
+            m_requests.last().body.clear();
         emit requestReceived(request.path);
         answer(socket, request);
         if (!m_buffers.contains(socket))

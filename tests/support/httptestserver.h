@@ -90,6 +90,9 @@ public:
     void release(const QByteArray &path);
 
     const QList<Request> &requests() const { return m_requests; }
+    // Off: the log keeps no request bodies (for large uploads); the handlers
+    // still see them.
+    void setKeepBodies(bool keep) { m_keepBodies = keep; }
     // Requests whose path equals path.
     int count(const QByteArray &path) const;
     void clearRequests() { m_requests.clear(); }
@@ -112,6 +115,14 @@ private:
     QHash<QByteArray, Reply> m_replies;
     QList<Request> m_requests;
     QHash<QTcpSocket *, QByteArray> m_buffers;
+    // A request whose head has come and whose body is still arriving.
+    struct PendingRequest
+    {
+        Request request;
+        int length = 0;
+    };
+    QHash<QTcpSocket *, PendingRequest> m_pending;
+    bool m_keepBodies = true;
     QHash<QByteArray, QList<QTcpSocket *>> m_held;
     QHash<QByteArray, Handler> m_handlers;
     QByteArray m_certificate;

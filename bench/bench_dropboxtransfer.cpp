@@ -1,0 +1,194 @@
+// Dropbox transfers against the fake service on 127.0.0.1.
+//
+// 1. A streamed download of 500 MB through QDropboxFile, against
+//    `curl -o /dev/null` of the same address: at most 1.3x; the peak memory
+//    during the download, above the start, at most 64 MB.
+// 2. 500 MB uploaded in 10 MB session requests (start, appends, finish)
+//    through QDropboxFile, against curl posting the same 50 pieces to the
+//    same three endpoints: at most 1.3x.
+// Runs alternate between the measured code and the reference; medians and
+// ratios are printed. Without curl the references are skipped.
+
+#include "benchstats.h"
+#include "fakedropbox.h"
+#include "qdropbox.h"
+#include "qdropboxfile.h"
+#include "testsupport.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QUrl>
+
+namespace {
+
+constexpr int kRuns = 3;
+constexpr qint64 kTotal = 500LL * 1000 * 1000;
+constexpr int kPiece = 10 * 1000 * 1000;
+constexpr int kPieces = int(kTotal / kPiece);
+
+QString argUrl(const QString &origin, const QString &path, const QJsonObject &arg)
+{
+    return origin + path + QStringLiteral("?arg=")
+        + QString::fromLatin1(QUrl::toPercentEncoding(
+            QString::fromUtf8(QJsonDocument(arg).toJson(QJsonDocument::Compact))));
+}
+
+// Runs curl and waits for it while the server (in this process) answers.
+QByteArray runCurl(const QStringList &arguments)
+{
+    QProcess curl;
+    QEventLoop loop;
+    QObject::connect(&curl, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), &loop,
+                     &QEventLoop::quit);
+    QObject::connect(&curl, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
+    curl.start(QStringLiteral("curl"), arguments);
+    loop.exec();
+    return curl.readAllStandardOutput();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
+    TestSupport::KnHome home;
+    const bool haveCurl = !QStandardPaths::findExecutable(QStringLiteral("curl")).isEmpty();
+
+    FakeDropbox fake;
+    if (!fake.start()) {
+        out << "the fake service did not start\n";
+        return 1;
+    }
+    fake.keepContent = false;
+    fake.contentServer().setKeepBodies(false);
+    // The download: one MB of pattern sent over and over up to 500 MB, so the
+    // server holds no copy of the whole.
+    QByteArray pattern(1024 * 1024, Qt::Uninitialized);
+    for (int i = 0; i < pattern.size(); ++i)
+        pattern[i] = char(i * 7);
+    fake.contentServer().setHandler("/2/files/download", [&pattern](const HttpTestServer::Request &) {
+        HttpTestServer::Reply reply;
+        reply.contentType = "application/octet-stream";
+        reply.body = pattern;
+        reply.endless = true;
+        reply.endlessLimit = kTotal;
+        return reply;
+    });
+
+    QDropbox client(fake.appKey, QString(), QDropbox::Plaintext, fake.origin());
+    client.setContentUrl(fake.contentOrigin());
+    client.setToken(fake.accessToken);
+    const QString bearer = QStringLiteral("Authorization: Bearer ") + fake.accessToken;
+
+    const qint64 startKb = statusKb("VmRSS:");
+    QVector<double> downloadMs, curlDownloadMs;
+    qint64 received = 0;
+    for (int run = 0; run < kRuns; ++run) {
+        QDropboxFile file(QStringLiteral("/Kestrovanimbel/big.sknsync"), &client);
+        file.streamingSwitch = true;
+        QObject::connect(&file, &QDropboxFile::getData,
+                         [&received](const QByteArray &bytes) { received += bytes.size(); });
+        QElapsedTimer clock;
+        clock.start();
+        file.getFileContent(file.filename());
+        downloadMs.append(clock.nsecsElapsed() / 1e6);
+        if (haveCurl) {
+            clock.restart();
+            runCurl({ QStringLiteral("-s"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
+                      QStringLiteral("-H"), bearer,
+                      argUrl(fake.contentOrigin(), QStringLiteral("/2/files/download"),
+                             QJsonObject{ { QStringLiteral("path"), QStringLiteral("/Kestrovanimbel/big.sknsync") } }) });
+            curlDownloadMs.append(clock.nsecsElapsed() / 1e6);
+        }
+    }
+    const qint64 peakKb = statusKb("VmHWM:");
+    out << "streamed download of " << kTotal / 1000000 << " MB, " << kRuns << " runs ("
+        << received / kRuns << " bytes each)\n";
+    out << "QDropboxFile: median " << median(downloadMs) << " ms\n";
+    if (haveCurl) {
+        out << "curl -o /dev/null: median " << median(curlDownloadMs) << " ms\n";
+        out << "ratio: " << median(downloadMs) / median(curlDownloadMs) << " (target at most 1.3)\n";
+    } else {
+        out << "curl not found: reference skipped\n";
+    }
+    out << "peak memory above the start: " << (peakKb - startKb) / 1024 << " MB (target at most 64)\n";
+
+    QTemporaryDir dir;
+    const QString piecePath = dir.filePath(QStringLiteral("piece"));
+    QByteArray piece(kPiece, Qt::Uninitialized);
+    for (int i = 0; i < piece.size(); ++i)
+        piece[i] = char(i * 13);
+    TestSupport::writeFile(piecePath, piece);
+
+    QVector<double> uploadMs, curlUploadMs;
+    for (int run = 0; run < kRuns; ++run) {
+        QDropboxFile file(&client);
+        file.sessionSwitch = true;
+        file.open(QIODevice::WriteOnly);
+        QElapsedTimer clock;
+        clock.start();
+        bool ok = true;
+        for (int i = 0; i < kPieces && ok; ++i) {
+            file.write(piece);
+            ok = file.flush();
+        }
+        ok = ok && file.closeSending(QString(), QStringLiteral("/Kestrovanimbel/up.sknsync"));
+        uploadMs.append(clock.nsecsElapsed() / 1e6);
+        if (!ok || fake.committedSize(QStringLiteral("/Kestrovanimbel/up.sknsync")) != quint64(kTotal))
+            out << "upload failed: " << file.lastErrorText() << "\n";
+
+        if (haveCurl) {
+            clock.restart();
+            const QStringList common{ QStringLiteral("-s"), QStringLiteral("-X"), QStringLiteral("POST"),
+                                      QStringLiteral("-H"), bearer, QStringLiteral("-H"),
+                                      QStringLiteral("Content-Type: application/octet-stream"),
+                                      // No wait for a "100 Continue" the server never sends.
+                                      QStringLiteral("-H"), QStringLiteral("Expect:") };
+            const QByteArray started = runCurl(
+                common + QStringList{ QStringLiteral("--data-binary"), QLatin1Char('@') + piecePath,
+                                      argUrl(fake.contentOrigin(), QStringLiteral("/2/files/upload_session/start"),
+                                             QJsonObject{ { QStringLiteral("close"), false } }) });
+            const QString session = QJsonDocument::fromJson(started).object().value(QStringLiteral("session_id")).toString();
+            qint64 offset = kPiece;
+            for (int i = 1; i < kPieces; ++i) {
+                const QJsonObject cursor{ { QStringLiteral("session_id"), session },
+                                          { QStringLiteral("offset"), double(offset) } };
+                runCurl(common + QStringList{ QStringLiteral("--data-binary"), QLatin1Char('@') + piecePath,
+                                              argUrl(fake.contentOrigin(), QStringLiteral("/2/files/upload_session/append_v2"),
+                                                     QJsonObject{ { QStringLiteral("cursor"), cursor },
+                                                                  { QStringLiteral("close"), false } }) });
+                offset += kPiece;
+            }
+            const QJsonObject cursor{ { QStringLiteral("session_id"), session },
+                                      { QStringLiteral("offset"), double(offset) } };
+            const QJsonObject commit{ { QStringLiteral("path"), QStringLiteral("/Kestrovanimbel/curl.sknsync") },
+                                      { QStringLiteral("mode"), QStringLiteral("overwrite") } };
+            runCurl(common + QStringList{ QStringLiteral("--data-binary"), QString(),
+                                          argUrl(fake.contentOrigin(), QStringLiteral("/2/files/upload_session/finish"),
+                                                 QJsonObject{ { QStringLiteral("cursor"), cursor },
+                                                              { QStringLiteral("commit"), commit } }) });
+            curlUploadMs.append(clock.nsecsElapsed() / 1e6);
+            if (fake.committedSize(QStringLiteral("/Kestrovanimbel/curl.sknsync")) != quint64(kTotal))
+                out << "curl upload did not commit the whole\n";
+        }
+    }
+    out << "upload of " << kTotal / 1000000 << " MB in " << kPieces << " session requests, "
+        << kRuns << " runs\n";
+    out << "QDropboxFile: median " << median(uploadMs) << " ms\n";
+    if (haveCurl) {
+        out << "curl, the same pieces: median " << median(curlUploadMs) << " ms\n";
+        out << "ratio: " << median(uploadMs) / median(curlUploadMs) << " (target at most 1.3)\n";
+    } else {
+        out << "curl not found: reference skipped\n";
+    }
+    out << "peak memory: " << statusKb("VmHWM:") / 1024 << " MB\n";
+    return 0;
+}

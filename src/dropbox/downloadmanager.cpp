@@ -1,0 +1,81 @@
+#include "downloadmanager.h"
+
+#include "dropboxlog.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+DownloadManager::DownloadManager(QObject *parent)
+    : QObject(parent)
+    , m_manager(new QNetworkAccessManager(this))
+{
+    m_manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    connect(m_manager, &QNetworkAccessManager::finished, this, &DownloadManager::downloadFinished);
+    connect(m_manager, &QNetworkAccessManager::finished, this, &DownloadManager::finished);
+}
+
+QNetworkReply *DownloadManager::doDownload(const QUrl &url, const QString &headerName,
+                                           const QString &headerValue)
+{
+    QNetworkRequest request(url);
+    request.setRawHeader(headerName.toLocal8Bit(), headerValue.toLocal8Bit());
+    QNetworkReply *reply = m_manager->get(request);
+    connect(reply, &QNetworkReply::downloadProgress, this, &DownloadManager::downloadProgressSlot);
+    connect(reply, &QNetworkReply::readyRead, this, &DownloadManager::readyRead);
+    connect(reply, &QNetworkReply::sslErrors, this, &DownloadManager::sslErrors);
+    m_currentDownloads.append(reply);
+    return reply;
+}
+
+void DownloadManager::downloadFinished(QNetworkReply *reply)
+{
+    if (reply->error() != QNetworkReply::NoError) {
+        qCDebug(lcDropbox) << "reply->errorString()   " << reply->errorString();
+    } else {
+        m_data = reply->readAll();
+        emit finished_(m_data);
+    }
+    m_currentDownloads.removeAll(reply);
+    reply->deleteLater();
+}
+
+void DownloadManager::sslErrors(const QList<QSslError> &errors)
+{
+    for (const QSslError &error : errors)
+        qCWarning(lcDropbox, "SSL error: %s", qPrintable(error.errorString()));
+}
+
+void DownloadManager::downloadProgressSlot(qlonglong bytesReceived, qlonglong bytesTotal)
+{
+    emit downloadProgress(bytesReceived, bytesTotal);
+}
+
+QString DownloadManager::saveFileName(const QUrl &url)
+{
+    QString basename = QFileInfo(url.path()).fileName();
+    if (basename.isEmpty())
+        basename = QStringLiteral("download");
+    if (QFile::exists(basename)) {
+        int i = 0;
+        while (QFile::exists(basename + QLatin1Char('.') + QString::number(i)))
+            ++i;
+        basename += QLatin1Char('.') + QString::number(i);
+    }
+    return basename;
+}
+
+bool DownloadManager::saveToDisk(const QString &filename, QIODevice *data)
+{
+    QFile file(filename);
+    if (!file.open(QIODevice::WriteOnly)) {
+        qCWarning(lcDropbox, "Could not open %s for writing: %s", qPrintable(filename),
+                  qPrintable(file.errorString()));
+        return false;
+    }
+    file.write(data->readAll());
+    file.close();
+    return true;
+}

@@ -1,0 +1,432 @@
+#include "cappsettings.h"
+#include "cdatafile.h"
+#include "cdropboxmanager.h"
+#include "dbfolderpaths.h"
+#include "diskdatabase.h"
+#include "dropboxpacket.h"
+#include "fakedropbox.h"
+#include "modalhelpers.h"
+#include "qdropboxfile.h"
+#include "testsupport.h"
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+using ModalTest::click;
+using ModalTest::whenModal;
+
+namespace {
+
+// Every file below folder with its bytes, by relative path.
+QMap<QString, QByteArray> filesOf(const QString &folder)
+{
+    QMap<QString, QByteArray> files;
+    for (const QString &entry : DiskDatabase::tree(folder)) {
+        if (!entry.endsWith(QLatin1Char('/')))
+            files.insert(entry, TestSupport::readFile(folder + QLatin1Char('/') + entry));
+    }
+    return files;
+}
+
+// A source database with images, its packet in the fake, and an engine bound
+// to a workspace database whose settings remember what the test puts there.
+struct ImportFixture
+{
+    FakeDropbox fake;
+    std::unique_ptr<CAppSettings> settings;
+    std::unique_ptr<CDataFile> workspace;
+    std::unique_ptr<CDropBoxManager> engine;
+    QString home;
+    QString sourceDb;
+    QByteArray packet;
+    const QString packetPath = QStringLiteral("/Kestrovanimbel/Coins_Coins_c0ffee.sknsync");
+
+    bool start(const QString &root)
+    {
+        home = root;
+        if (!fake.start())
+            return false;
+        fake.setEnvironment();
+        settings = std::make_unique<CAppSettings>();
+        settings->dropboxToken = fake.accessToken;
+        sourceDb = root + QStringLiteral("/source/Coins.skn");
+        if (!DiskDatabase::writeDatabase(sourceDb, QStringLiteral("c0ffee"), QStringLiteral("Coins")))
+            return false;
+        TestSupport::writeFile(root + QStringLiteral("/source/Coins/img00000001.jpg"), QByteArray(5000, 'p'));
+        TestSupport::writeFile(root + QStringLiteral("/source/Coins/custom-files/old/a.pdf"), "pdf");
+        DropboxPacketWriter writer(sourceDb, root + QStringLiteral("/source/Coins"));
+        if (!writer.write([this](const QByteArray &b) { packet += b; return true; }))
+            return false;
+        fake.addFolder(QStringLiteral("/Kestrovanimbel"));
+        fake.addFile(packetPath, packet);
+        workspace = std::make_unique<CDataFile>(nullptr, settings.get(), false);
+        engine = std::make_unique<CDropBoxManager>();
+        engine->init(workspace.get());
+        return true;
+    }
+
+    // A database with the packet's id at path, with its image folder.
+    void placeOld(const QString &path)
+    {
+        DiskDatabase::writeDatabase(path, QStringLiteral("c0ffee"), QStringLiteral("Old"));
+        TestSupport::writeFile(DbFolderPaths::imageFolderOf(path) + QStringLiteral("/old.jpg"), "old picture");
+        settings->databases.append(path);
+    }
+
+    bool holdsThePacket(const QString &d, const QString &i) const
+    {
+        return TestSupport::readFile(d) == TestSupport::readFile(sourceDb)
+            && filesOf(i) == filesOf(home + QStringLiteral("/source/Coins"));
+    }
+};
+
+} // namespace
+
+class TstCDropBoxImport : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void newDatabase();
+    void packageReplacedInPlace();
+    void looseDatabaseBecomesAPackage();
+    void incompletePackets_data();
+    void incompletePackets();
+    void chosenPlaceTaken_data();
+    void chosenPlaceTaken();
+    void backupCannotBeMade();
+    void failedPlacementIsRolledBack();
+    void cancelDuringTheFullDownload();
+    void userIsAsked_data();
+    void userIsAsked();
+    void headDownloadStallsOrIsCancelled();
+    void allCandidatesTaken();
+
+private:
+    std::unique_ptr<TestSupport::KnHome> m_home;
+};
+
+void TstCDropBoxImport::initTestCase()
+{
+    CDropBoxManager::errorPauseMs = 1;
+    CDropBoxManager::headWatchdogMs = 5000;
+}
+
+void TstCDropBoxImport::init()
+{
+    m_home = std::make_unique<TestSupport::KnHome>();
+}
+
+void TstCDropBoxImport::newDatabase()
+{
+    ImportFixture f;
+    QVERIFY(f.start(m_home->path()));
+    const QString chosen = m_home->path() + QStringLiteral("\\\\chosen");
+    QStringList asked;
+    connect(f.engine.get(), &CDropBoxManager::requestPath, this,
+            [&](const QString &dbName, const QString &fileName) {
+                asked << dbName << fileName;
+                f.engine->syncNewDB(chosen, QStringLiteral("Mine"));
+            });
+    QSignalSpy added(f.engine.get(), &CDropBoxManager::addDB);
+    QSignalSpy opened(f.engine.get(), &CDropBoxManager::openDoc);
+    QSignalSpy done(f.engine.get(), &CDropBoxManager::complite);
+    QSignalSpy errors(f.engine.get(), &CDropBoxManager::error);
+    QVERIFY(f.engine->sync(f.packetPath));
+    QVERIFY2(errors.isEmpty(), errors.isEmpty() ? "" : qPrintable(errors.first().first().toString()));
+    QCOMPARE(asked, (QStringList{ "Coins", "Coins" }));
+    const QString d = m_home->path() + QStringLiteral("/chosen/Mine.skn/Mine.skn");
+    QVERIFY(f.holdsThePacket(d, m_home->path() + QStringLiteral("/chosen/Mine.skn/Mine")));
+    QCOMPARE(added.first().first().toString(), d);
+    QCOMPARE(opened.first().first().toString(), d);
+    QCOMPARE(done.first().first().toString(), QStringLiteral("Synchronization successful"));
+}
+
+void TstCDropBoxImport::packageReplacedInPlace()
+{
+    ImportFixture f;
+    QVERIFY(f.start(m_home->path()));
+    const QString package = m_home->path() + QStringLiteral("/F/Coins.skn");
+    f.placeOld(package + QStringLiteral("/Coins.skn"));
+    // A leftover download folder and backup.
+    QDir().mkpath(package + QStringLiteral("/Coins.skn0"));
+    TestSupport::writeFile(package + QStringLiteral("/backUp/stale"), "x");
+    QStringList atLock;
+    connect(f.engine.get(), &CDropBoxManager::lock, this,
+            [&] { atLock = DiskDatabase::tree(package); });
+    QSignalSpy opened(f.engine.get(), &CDropBoxManager::openDoc);
+    QSignalSpy asked(f.engine.get(), &CDropBoxManager::requestPath);
+    QVERIFY(f.engine->sync(f.packetPath));
+    QVERIFY(asked.isEmpty());
+    QVERIFY(atLock.contains(QStringLiteral("Coins.skn1/")));
+    QVERIFY(f.holdsThePacket(package + QStringLiteral("/Coins.skn"), package + QStringLiteral("/Coins")));
+    QVERIFY(!QFileInfo::exists(package + QStringLiteral("/Coins.skn1")));
+    QVERIFY(!QFileInfo::exists(package + QStringLiteral("/backUp")));
+    QCOMPARE(opened.first().first().toString(), package + QStringLiteral("/Coins.skn"));
+}
+
+void TstCDropBoxImport::looseDatabaseBecomesAPackage()
+{
+    ImportFixture f;
+    QVERIFY(f.start(m_home->path()));
+    const QString folder = m_home->path() + QStringLiteral("/F");
+    f.placeOld(folder + QStringLiteral("/Varozo.skn"));
+    TestSupport::writeFile(folder + QStringLiteral("/Varozo.skn.000"), "previous");
+    QDir().mkpath(folder + QStringLiteral("/Varozo0.skn"));
+    QSignalSpy opened(f.engine.get(), &CDropBoxManager::openDoc);
+    QVERIFY(f.engine->sync(f.packetPath));
+    const QString d = folder + QStringLiteral("/Varozo1.skn/Varozo1.skn");
+    QVERIFY(f.holdsThePacket(d, folder + QStringLiteral("/Varozo1.skn/Varozo1")));
+    QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/Varozo.skn")));
+    QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/Varozo.skn.000")));
+    QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/Varozo")));
+    QVERIFY(f.settings->databases.contains(d));
+    QCOMPARE(opened.first().first().toString(), d);
+}
+
+// Packets that end early: the existing database stays as it was.
+void TstCDropBoxImport::incompletePackets_data()
+{
+    QTest::addColumn<QString>("cut");
+    QTest::addColumn<bool>("loose");
+    for (const bool loose : { false, true }) {
+        const char *layout = loose ? " (loose)" : " (package)";
+        for (const char *cut : { "after the name", "inside the database", "after the database",
+                                 "inside an image", "after an image", "empty", "magic and name" })
+            QTest::newRow(qPrintable(QString::fromLatin1(cut) + QLatin1String(layout))) << cut << loose;
+    }
+}
+
+void TstCDropBoxImport::incompletePackets()
+{
+    QFETCH(QString, cut);
+    QFETCH(bool, loose);
+    ImportFixture f;
+    QVERIFY(f.start(m_home->path()));
+    const QByteArray name = DropboxPacketWriter::headerPiece(QStringLiteral("Coins.skn"), QByteArray("x"), 0).left(4 + 4 + 18);
+    const int dbEnd = DropboxPacketWriter::headerPiece(QStringLiteral("Coins.skn"),
+                                                       TestSupport::readFile(f.sourceDb), 0).size() - 4;
+    QByteArray cutPacket;
+    if (cut == QLatin1String("after the name") || cut == QLatin1String("magic and name"))
+        cutPacket = f.packet.left(name.size());
+    else if (cut == QLatin1String("inside the database"))
+        cutPacket = f.packet.left(dbEnd - 10);
+    else if (cut == QLatin1String("after the database"))
+        cutPacket = f.packet.left(dbEnd);
+    // The first element, as the writer put it after the count.
+    DropboxPacketWriter writer(f.sourceDb, m_home->path() + QStringLiteral("/source/Coins"));
+    QVERIFY(writer.check());
+    const int firstEnd = dbEnd + 4
+        + DropboxPacketWriter::elementPiece(writer.names().at(0),
+                                            TestSupport::readFile(writer.files().at(0).absoluteFilePath()))
+              .size();
+    if (cut == QLatin1String("inside an image"))
+        cutPacket = f.packet.left(firstEnd - 3);
+    else if (cut == QLatin1String("after an image"))
+        cutPacket = f.packet.left(firstEnd);
+    // The head download gets the whole head; the full download the cut packet.
+    int downloads = 0;
+    const QByteArray whole = f.packet;
+    f.fake.contentServer().setHandler("/2/files/download", [&](const HttpTestServer::Request &) {
+        HttpTestServer::Reply reply;
+        reply.contentType = "application/octet-stream";
+        reply.body = ++downloads == 1 ? whole : cutPacket;
+        return reply;
+    });
+    const QString folder = m_home->path() + QStringLiteral("/F");
+    const QString db = loose ? folder + QStringLiteral("/Coins.skn") : folder + QStringLiteral("/Coins.skn/Coins.skn");
+    f.placeOld(db);
+    const QMap<QString, QByteArray> before = filesOf(folder);
+    QSignalSpy errors(f.engine.get(), &CDropBoxManager::error);
+    QVERIFY(!f.engine->sync(f.packetPath));
+    QCOMPARE(downloads, 2);
+    QVERIFY(!errors.isEmpty());
+    QVERIFY(filesOf(folder) == before);
+    QCOMPARE(DiskDatabase::tree(folder).filter(QStringLiteral(".skn0")).size(), 0);
+}
+
+void TstCDropBoxImport::chosenPlaceTaken_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("No") << "No";
+    QTest::newRow("Yes") << "Yes";
+}
+
+void TstCDropBoxImport::chosenPlaceTaken()
+{
+    QFETCH(QString, answer);
+    ImportFixture f;
+    QVERIFY(f.start(m_home->path()));
+    const QString package = m_home->path() + QStringLiteral("/chosen/Taken.skn");
+    DiskDatabase::writeDatabase(package + QStringLiteral("/Taken.skn"), QStringLiteral("other"), QStringLiteral("Other"));
+    const QMap<QString, QByteArray> before = filesOf(package);
+    connect(f.engine.get(), &CDropBoxManager::requestPath, this, [&](const QString &, const QString &) {
+        f.engine->syncNewDB(m_home->path() + QStringLiteral("/chosen/"), QStringLiteral("Taken"));
+    });
+    int questions = 0;
+    whenModal([&questions, answer](QWidget *box) {
+        ++questions;
+        click(box, answer);
+    });
+    QVERIFY(f.engine->sync(f.packetPath));
+    QCOMPARE(questions, 1);
+    if (answer == QLatin1String("No"))
+        QVERIFY(filesOf(package) == before);
+    else
+        QVERIFY(f.holdsThePacket(package + QStringLiteral("/Taken.skn"), package + QStringLiteral("/Taken")));
+}
+
+// The backup cannot be made once the packet is down (a dangling link where
+// the backup folder goes): nothing is replaced, and the message says so.
+void TstCDropBoxImport::backupCannotBeMade()
+{
+    ImportFixture f;
+    QVERIFY(f.start(m_home->path()));
+    const QString package = m_home->path() + QStringLiteral("/F/Coins.skn");
+    f.placeOld(package + QStringLiteral("/Coins.skn"));
+    const QMap<QString, QByteArray> before = filesOf(package);
+    connect(f.engine.get(), &CDropBoxManager::lock, this, [&] {
+        QVERIFY(QFile::link(m_home->path() + QStringLiteral("/nowhere"), package + QStringLiteral("/backUp")));
+    });
+    QSignalSpy errors(f.engine.get(), &CDropBoxManager::error);
+    QVERIFY(!f.engine->sync(f.packetPath));
+    QVERIFY(!errors.isEmpty());
+    QVERIFY2(errors.last().first().toString().contains(QStringLiteral("unchanged")),
+             qPrintable(errors.last().first().toString()));
+    QVERIFY(filesOf(package) == before);
+    QVERIFY(!QFileInfo::exists(package + QStringLiteral("/Coins.skn0")));
+}
+
+// The new database file cannot be copied in once the old one is gone (the
+// downloaded file turned into a folder after the download): the old
+// database comes back from the backup, byte for byte, and the message says
+// so.
+void TstCDropBoxImport::failedPlacementIsRolledBack()
+{
+    ImportFixture f;
+    QVERIFY(f.start(m_home->path()));
+    const QString package = m_home->path() + QStringLiteral("/F/Coins.skn");
+    f.placeOld(package + QStringLiteral("/Coins.skn"));
+    const QMap<QString, QByteArray> before = filesOf(package);
+    connect(f.engine.get(), &CDropBoxManager::lock, this, [&] {
+        const QString downloaded = package + QStringLiteral("/Coins.skn0/Coins.skn");
+        QVERIFY(QFile::remove(downloaded));
+        QVERIFY(QDir().mkpath(downloaded));
+    });
+    QSignalSpy errors(f.engine.get(), &CDropBoxManager::error);
+    QVERIFY(!f.engine->sync(f.packetPath));
+    QVERIFY(!errors.isEmpty());
+    QVERIFY2(errors.last().first().toString().contains(QStringLiteral("restored from its backup")),
+             qPrintable(errors.last().first().toString()));
+    QVERIFY(filesOf(package) == before);
+    QVERIFY(!QFileInfo::exists(package + QStringLiteral("/Coins.skn0")));
+    QVERIFY(!QFileInfo::exists(package + QStringLiteral("/backUp")));
+}
+
+void TstCDropBoxImport::cancelDuringTheFullDownload()
+{
+    ImportFixture f;
+    QVERIFY(f.start(m_home->path()));
+    const QString package = m_home->path() + QStringLiteral("/F/Coins.skn");
+    f.placeOld(package + QStringLiteral("/Coins.skn"));
+    const QMap<QString, QByteArray> before = filesOf(package);
+    int downloads = 0;
+    const QByteArray whole = f.packet;
+    f.fake.contentServer().setHandler("/2/files/download", [&](const HttpTestServer::Request &) {
+        HttpTestServer::Reply reply;
+        reply.contentType = "application/octet-stream";
+        reply.body = whole;
+        reply.stall = ++downloads > 1;
+        if (reply.stall)
+            QTimer::singleShot(100, f.engine.get(), [&f] { f.engine->cancelConnect(); });
+        return reply;
+    });
+    QSignalSpy errors(f.engine.get(), &CDropBoxManager::error);
+    QSignalSpy locked(f.engine.get(), &CDropBoxManager::lock);
+    QVERIFY(!f.engine->sync(f.packetPath));
+    QCOMPARE(downloads, 2);
+    QVERIFY(errors.isEmpty());
+    QVERIFY(locked.isEmpty());
+    QVERIFY(filesOf(package) == before);
+    QVERIFY(!QFileInfo::exists(package + QStringLiteral("/Coins.skn0")));
+}
+
+void TstCDropBoxImport::headDownloadStallsOrIsCancelled()
+{
+    ImportFixture f;
+    QVERIFY(f.start(m_home->path()));
+    CDropBoxManager::headWatchdogMs = 300;
+    f.fake.setFailure("/2/files/download", FakeDropbox::Stall);
+    QSignalSpy errors(f.engine.get(), &CDropBoxManager::error);
+    QSignalSpy asked(f.engine.get(), &CDropBoxManager::requestPath);
+    QVERIFY(!f.engine->sync(f.packetPath));
+    CDropBoxManager::headWatchdogMs = 5000;
+    QCOMPARE(errors.size(), 1);
+    QCOMPARE(errors.first().first().toString(), QStringLiteral("Connection ERROR"));
+    QVERIFY(asked.isEmpty());
+
+    errors.clear();
+    QTimer::singleShot(200, f.engine.get(), [&f] { f.engine->cancelConnect(); });
+    QVERIFY(!f.engine->sync(f.packetPath));
+    QVERIFY(errors.isEmpty());
+    QVERIFY(asked.isEmpty());
+}
+
+void TstCDropBoxImport::allCandidatesTaken()
+{
+    ImportFixture f;
+    QVERIFY(f.start(m_home->path()));
+    const QString package = m_home->path() + QStringLiteral("/F/Coins.skn");
+    f.placeOld(package + QStringLiteral("/Coins.skn"));
+    for (int n = 0; n < 100; ++n)
+        QDir().mkpath(package + QStringLiteral("/Coins.skn%1").arg(n));
+    const QStringList before = DiskDatabase::tree(package);
+    QSignalSpy errors(f.engine.get(), &CDropBoxManager::error);
+    QVERIFY(!f.engine->sync(f.packetPath));
+    QCOMPARE(errors.size(), 1);
+    QCOMPARE(DiskDatabase::tree(package), before);
+}
+
+// When no single remembered database matches, the user chooses the place.
+void TstCDropBoxImport::userIsAsked_data()
+{
+    QTest::addColumn<int>("matches");
+    QTest::addColumn<bool>("readableHeader");
+    QTest::newRow("two matches") << 2 << true;
+    QTest::newRow("no readable header") << 1 << false;
+}
+
+void TstCDropBoxImport::userIsAsked()
+{
+    QFETCH(int, matches);
+    QFETCH(bool, readableHeader);
+    ImportFixture f;
+    QVERIFY(f.start(m_home->path()));
+    for (int i = 0; i < matches; ++i)
+        f.placeOld(m_home->path() + QStringLiteral("/F%1/A.B.skn").arg(i));
+    if (!readableHeader) {
+        // Database bytes that are no database.
+        QByteArray packet = DropboxPacketWriter::headerPiece(QStringLiteral("A.B.skn"), "no header", 0);
+        f.fake.addFile(QStringLiteral("/Kestrovanimbel/odd.sknsync"), packet);
+    }
+    QStringList asked;
+    connect(f.engine.get(), &CDropBoxManager::requestPath, this,
+            [&asked](const QString &dbName, const QString &fileName) { asked << dbName << fileName; });
+    QVERIFY(f.engine->sync(readableHeader ? f.packetPath : QStringLiteral("/Kestrovanimbel/odd.sknsync")));
+    QCOMPARE(asked.size(), 2);
+    QCOMPARE(asked.at(0), readableHeader ? QStringLiteral("Coins") : QString());
+    QCOMPARE(asked.at(1), readableHeader ? QStringLiteral("Coins") : QStringLiteral("A"));
+    // Nothing of the remembered databases changed.
+    for (int i = 0; i < matches; ++i)
+        QVERIFY(QFileInfo(m_home->path() + QStringLiteral("/F%1/A.B.skn").arg(i)).isFile());
+}
+
+QTEST_MAIN(TstCDropBoxImport)
+#include "tst_cdropboximport.moc"
