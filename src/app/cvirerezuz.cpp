@@ -166,11 +166,8 @@ void CVirerezuz::disableCommandsNotBuilt()
             continue;
         off(entry);
     }
-    // Cards: the card designs' popup with its manager and scale entries.
-    if (tab->m_pCardsDouble)
-        off(tab->m_pCardsDouble->getButtonTwo());
+    // Cards: the card designs' manager.
     off(tab->m_pCardsManagerAction);
-    off(tab->m_pCardsScaleAction);
     // Statistics: the manager and the refresh of the statistics panel.
     off(tab->m_pStatManagerAction);
     off(tab->m_pRefreshButton);

@@ -72,12 +72,26 @@ void viewListItemWidget::drawThumbImage(QPainter *painter, int position, CDataFi
                                         CReportCreatorWin *window, double scale, bool selMode,
                                         CDataFile::FILTERS_OP *search)
 {
-    CReportPE *doc = cardDocument(window);
-    if (!doc || !df || position < 0 || position >= df->doc.lines.size())
+    const CReportPE *doc = cardDocument(window);
+    if (!doc)
         return;
     const CREPage *current = doc->currentPage;
-    const QRectF target(0, 0, 2 * int(current->width / pageUnitsPerPixel * scale),
-                        2 * int(current->height / pageUnitsPerPixel * scale));
+    CardWalkOptions options;
+    options.target = QRectF(0, 0, 2 * int(current->width / pageUnitsPerPixel * scale),
+                            2 * int(current->height / pageUnitsPerPixel * scale));
+    options.textScale = scale;
+    options.selMode = selMode;
+    options.search = search;
+    walkCard(painter, position, df, window, storage, options);
+}
+
+int viewListItemWidget::walkCard(QPainter *painter, int position, CDataFile *df,
+                                 CReportCreatorWin *window, CStorage *storage,
+                                 const CardWalkOptions &options)
+{
+    CReportPE *doc = cardDocument(window);
+    if (!doc || !df || position < 0 || position >= df->doc.lines.size())
+        return 0;
     CDrawMode mode;
     mode.preview = true;
     mode.plainText = false;
@@ -91,19 +105,28 @@ void viewListItemWidget::drawThumbImage(QPainter *painter, int position, CDataFi
     const QVector<int> records { position };
     PrintPlan::Walk walk(PrintPlan::shapeOf(doc), records);
     PrintPlan::OutputPage output;
+    int drawn = 0;
     while (walk.next(&output)) {
         CREPage *page = doc->pageGroups.at(output.group)->at(output.page);
-        page->searchElement = search;
-        QList<QImage> thumbs = storage ? storage->getThumbImage(position) : QList<QImage>();
-        QList<QImage *> thumbPointers;
-        for (QImage &thumb : thumbs)
-            thumbPointers.append(&thumb);
-        page->setThumbImg(thumbPointers);
+        if (options.giveSearchAndThumbs) {
+            page->searchElement = options.search;
+            QList<QImage> thumbs
+                = storage ? storage->getThumbImage(position) : QList<QImage>();
+            QList<QImage *> thumbPointers;
+            for (QImage &thumb : thumbs)
+                thumbPointers.append(&thumb);
+            page->setThumbImg(thumbPointers);
+        }
         PrintPlan::bindPage(page, output, records);
-        page->textScale = scale;
-        page->selMode = selMode;
-        page->draw(painter, target, &mode, &doc->drawStyle, true, false);
+        page->textScale = options.textScale;
+        page->selMode = options.selMode;
+        if (options.fillBeforePage)
+            options.fillBeforePage->fill(Qt::white);
+        page->draw(painter, options.target, &mode, &doc->drawStyle, true,
+                   options.renderBigFont);
+        ++drawn;
     }
+    return drawn;
 }
 
 QImage viewListItemWidget::getThumbImage(int position, CDataFile *df, CReportCreatorWin *window,

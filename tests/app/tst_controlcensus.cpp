@@ -277,9 +277,7 @@ QMap<QObject *, QString> TstControlCensus::waitingControls() const
             continue;
         waiting.insert(entry, reports);
     }
-    waiting.insert(tab->m_pCardsDouble->getButtonTwo(), QStringLiteral("cards"));
     waiting.insert(tab->m_pCardsManagerAction, QStringLiteral("cards"));
-    waiting.insert(tab->m_pCardsScaleAction, QStringLiteral("cards"));
     waiting.insert(tab->m_pStatManagerAction, QStringLiteral("statistics"));
     waiting.insert(tab->m_pRefreshButton, QStringLiteral("statistics"));
     waiting.insert(ws->m_pAddWebButton, QStringLiteral("web import"));

@@ -15,6 +15,8 @@
 #include "helpactions.h"
 #include "makersite.h"
 #include "reportcommands.h"
+#include "thumbsets.h"
+#include "aweasomepopupmenu.h"
 #include "testsupport.h"
 
 #include <QSlider>
@@ -302,7 +304,8 @@ void TstRibbonWiring::everyConnectedControlReachesItsSlot()
         const bool viewButton = wire.slot == QLatin1String("OnList")
             || wire.slot == QLatin1String("slotPopupScaleGrid")
             || wire.slot == QLatin1String("OnThumb") || wire.slot == QLatin1String("OnDetails")
-            || wire.slot == QLatin1String("OnStat") || wire.slot == QLatin1String("OnFastEdit");
+            || wire.slot == QLatin1String("OnStat") || wire.slot == QLatin1String("OnFastEdit")
+            || wire.slot == QLatin1String("OnThumbSelSet");
         QList<QWidget *> enabled;
         if (auto *control = qobject_cast<QWidget *>(wire.sender)) {
             control->setEnabled(true);
@@ -415,6 +418,16 @@ void TstRibbonWiring::everyConnectedControlReachesItsSlot()
         } else if (wire.slot == QLatin1String("OnLogo")) {
             QCOMPARE(titles.size(), 1);
             QCOMPARE(titles.at(0).at(0).toString(), QStringLiteral("About"));
+        } else if (wire.slot == QLatin1String("OnThumbSelSet")) {
+            // The chooser opens; without stored designs "Default" is checked.
+            QVERIFY2(ws.cardsMenu() && ws.cardSetMenu(), qPrintable(what));
+            QTRY_VERIFY2(ws.cardsMenu()->isVisible(), qPrintable(what));
+            QCOMPARE(ws.cardSetMenu()->entries().size(), 1);
+            QCOMPARE(ws.cardSetMenu()->checkedPosition(), 0);
+            ws.cardsMenu()->hide();
+        } else if (wire.slot == QLatin1String("slotPopupScaleThumbsWrapper")) {
+            QVERIFY2(!ws.listWidget()->cardScaleSlider->isHidden(), qPrintable(what));
+            QVERIFY2(ws.listWidget()->rowHeightSlider->isHidden(), qPrintable(what));
         } else if (wire.slot == QLatin1String("OnTACT")) {
             // No report commands installed: nothing opens.
             QVERIFY2(titles.isEmpty() && urls.isEmpty(), qPrintable(what));
