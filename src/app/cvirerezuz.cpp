@@ -166,8 +166,6 @@ void CVirerezuz::disableCommandsNotBuilt()
             continue;
         off(entry);
     }
-    // Cards: the card designs' manager.
-    off(tab->m_pCardsManagerAction);
     // Statistics: the manager and the refresh of the statistics panel.
     off(tab->m_pStatManagerAction);
     off(tab->m_pRefreshButton);

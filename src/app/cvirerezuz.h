@@ -368,6 +368,9 @@ public slots:
     void OnCatChange();
     // The chooser's "Scale": the card-scale slider under the Cards pair.
     void slotPopupScaleThumbsWrapper();
+    // The chooser's "Manager": the cards manager, with autosave paused; the
+    // card view redraws when it changed the designs.
+    void slotOnThumbSet();
     void OnMoveLeft();
     void OnMoveLeft(bool isReverse);
     void OnMoveRight();

@@ -9,6 +9,7 @@
 #include "aweasomepopupmenu.h"
 #include "cardrendering.h"
 #include "cdatafile.h"
+#include "clistview.h"
 #include "clistwidget.h"
 #include "ctab.h"
 #include "thumbsets.h"
@@ -58,4 +59,18 @@ void CVirerezuz::slotPopupScaleThumbsWrapper()
             row->leaveEvent();
     if (m_pListWidget)
         m_pListWidget->slotPopupScaleThumbs();
+}
+
+void CVirerezuz::slotOnThumbSet()
+{
+    if (!m_reportCommands)
+        return;
+    stopTmr();
+    const bool modified = m_reportCommands->openCardsManager();
+    // The chosen card is already right (a deletion moves it along): the
+    // cards are only drawn again.
+    if (modified && m_pListWidget && m_pListWidget->cardView
+        && m_pListWidget->cardView->isVisible() && m_pViewCommands)
+        m_pViewCommands->OnThumb();
+    startTmr();
 }

@@ -1,6 +1,7 @@
 #include "reportcommands.h"
 
 #include "ccustomreport.h"
+#include "cmanagerthumbnaildlg.h"
 #include "reportprompts.h"
 
 ReportCommands::ReportCommands(Context context, ReportPrompts *prompts, QObject *parent)
@@ -38,6 +39,18 @@ void ReportCommands::openReportManager()
     m_manager = manager;
     window->exec();
     delete window;
+}
+
+bool ReportCommands::openCardsManager()
+{
+    auto *window = new CCManagerThumbnailDlgWin(m_ctx.dataFile, m_ctx.settings, m_ctx.window);
+    window->content()->setPrompts(m_prompts);
+    if (quickCreator)
+        window->content()->runQuickCreator = quickCreator;
+    window->exec();
+    const bool modified = window->content()->m_bModified;
+    delete window;
+    return modified;
 }
 
 void ReportCommands::stopReport()

@@ -10,6 +10,7 @@
 
 class CAppSettings;
 class CCustomReport;
+class CManagerThumbnailDlg;
 class CDataFile;
 class CDataGrid;
 class CStorage;
@@ -46,7 +47,11 @@ public:
     const Context &context() const { return m_ctx; }
 
     void openReportManager() override;
+    bool openCardsManager() override;
     void stopReport() override;
+    // The cards manager's "New"; empty runs the program's quick cards
+    // creator (tests answer it).
+    std::function<bool(CManagerThumbnailDlg *)> quickCreator;
     // Set by stopReport, cleared when a report starts.
     bool stopRequested() const { return m_stop; }
     void clearStop() { m_stop = false; }

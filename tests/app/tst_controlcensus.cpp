@@ -277,7 +277,6 @@ QMap<QObject *, QString> TstControlCensus::waitingControls() const
             continue;
         waiting.insert(entry, reports);
     }
-    waiting.insert(tab->m_pCardsManagerAction, QStringLiteral("cards"));
     waiting.insert(tab->m_pStatManagerAction, QStringLiteral("statistics"));
     waiting.insert(tab->m_pRefreshButton, QStringLiteral("statistics"));
     waiting.insert(ws->m_pAddWebButton, QStringLiteral("web import"));

@@ -103,7 +103,7 @@ private slots:
 
     void everyConnectedControlReachesItsSlot();
     void reportListHoldsSixEntriesInOrder();
-    void advancedReportOpensTheManager();
+    void reportCommandsOpenTheirWindows();
     void aboutBoxText();
     void aboutBoxVisitOpensWebSite_data();
     void aboutBoxVisitOpensWebSite();
@@ -428,6 +428,9 @@ void TstRibbonWiring::everyConnectedControlReachesItsSlot()
         } else if (wire.slot == QLatin1String("slotPopupScaleThumbsWrapper")) {
             QVERIFY2(!ws.listWidget()->cardScaleSlider->isHidden(), qPrintable(what));
             QVERIFY2(ws.listWidget()->rowHeightSlider->isHidden(), qPrintable(what));
+        } else if (wire.slot == QLatin1String("slotOnThumbSet")) {
+            // No report commands installed: nothing opens.
+            QVERIFY2(titles.isEmpty() && urls.isEmpty(), qPrintable(what));
         } else if (wire.slot == QLatin1String("OnTACT")) {
             // No report commands installed: nothing opens.
             QVERIFY2(titles.isEmpty() && urls.isEmpty(), qPrintable(what));
@@ -454,7 +457,7 @@ void TstRibbonWiring::reportListHoldsSixEntriesInOrder()
                             "HTML Report (browsable collection)" }));
 }
 
-void TstRibbonWiring::advancedReportOpensTheManager()
+void TstRibbonWiring::reportCommandsOpenTheirWindows()
 {
     CVirerezuz ws;
     ReportCommands::Context ctx;
@@ -472,6 +475,15 @@ void TstRibbonWiring::advancedReportOpensTheManager()
     QVERIFY(entry && entry->isEnabled());
     entry->trigger();
     QCOMPARE(title, QStringLiteral("Choose Report"));
+
+    // The Cards popup's "Manager".
+    title.clear();
+    ModalTest::whenModal([&title](QWidget *modal) {
+        title = modal->windowTitle();
+        static_cast<QDialog *>(modal)->reject();
+    });
+    ws.ribbon()->m_pCardsManagerAction->trigger();
+    QCOMPARE(title, QStringLiteral("Cards Manager"));
 }
 
 void TstRibbonWiring::aboutBoxText()
