@@ -2,6 +2,7 @@
 #include "databaselog.h"
 
 #include "lenientnumber.h"
+#include "scriptnumber.h"
 #include "scriptwatchdog.h"
 #include "statictranslate.h"
 #include "userprompts.h"
@@ -151,23 +152,6 @@ QJSValue dateValue(QJSEngine *engine, qint32 packed)
     return engine->toScriptValue(QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC));
 }
 
-// A String or Category text as a formula sees it: a number when the whole text
-// reads as a single-precision C-locale number (so "0.1" is 0.10000000149...),
-// otherwise the text.
-QJSValue textOrNumber(const QString &text)
-{
-    bool ok = false;
-    const float number = text.toFloat(&ok);
-    return ok ? QJSValue(double(number)) : QJSValue(text);
-}
-
-bool readsAsFloat(const QString &text)
-{
-    bool ok = false;
-    text.toFloat(&ok);
-    return ok;
-}
-
 // Sets the globals of every exposed field of ld and "item_id".
 // The global names of the field definitions, made again only when the
 // identifiers change, so that exposing an item allocates no names.
@@ -207,7 +191,7 @@ void exposeField(const DF &db, QJSEngine *engine, QJSValue &global, const DF::sl
     case DF::TypeString:
     case DF::TypeCategory:
         global.setProperty(name,
-                           textOrNumber(ld->getStringValue(i, DF::EntryTypes(def.type), def.id)));
+                           ScriptNumber::textOrNumber(ld->getStringValue(i, DF::EntryTypes(def.type), def.id)));
         break;
     default:
         break;
@@ -313,24 +297,6 @@ void exposeItem(const DF &db, QJSEngine *engine, const DF::slinedata *ld, int id
             exposeField(db, engine, global, ld, i, names.at(i));
     }
     global.setProperty(QStringLiteral("item_id"), id);
-}
-
-// Whether the text form of a finished run's result reads as a
-// single-precision number, and so is not kept as the text result; asked of
-// the result itself where the answer is sure, without the text.
-bool resultReadsAsFloat(const QJSValue &result, QString *text)
-{
-    if (result.isNumber()) {
-        const double number = result.toNumber();
-        // As QString::toFloat decides: finite, within float's range and not
-        // lost to underflow. Every JavaScript number text is a C-locale
-        // number.
-        if (std::isfinite(number) && std::fabs(number) <= std::numeric_limits<float>::max()
-            && (number == 0 || float(number) != 0))
-            return true;
-    }
-    *text = result.toString();
-    return text->isEmpty() || readsAsFloat(*text);
 }
 
 // The script runner's name for a formula in a message to the user.
@@ -562,7 +528,7 @@ void CDataFile::calcFormula(slinedata *ld, int idx, int id)
     if (how == FormulaRun::Skipped)
         return;
     QString text;
-    if (!resultReadsAsFloat(second, &text))
+    if (!ScriptNumber::resultReadsAsFloat(second, &text))
         value.textResult = text;
     ld->setSdtFormula(idx, value, def.id);
 }

@@ -32,6 +32,7 @@ public:
     void loadItemsDiagram() override { ++loads; }
     void clearCache(bool) override { ++clears; }
     void updateStat() override { ++updates; }
+    void clearBusy() override { }
     void saveItemsDiagram() override { ++saves; }
     void runManager(QWidget *, const QPoint &) override { ++managerRuns; }
 

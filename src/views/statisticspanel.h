@@ -2,7 +2,7 @@
 
 #include <QList>
 #include <QStringList>
-#include <QWidget>
+#include <QGraphicsView>
 
 #include <functional>
 
@@ -14,12 +14,17 @@ class CDataFile;
 // counters cover, reloading, the value cache, recomputing, saving and the
 // statistics manager window. The statistics library supplies the real panel
 // through setStatisticsPanelFactory; until then the pane holds an empty one.
-class StatisticsPanel : public QWidget
+// The panel is a graphics view that paints on its viewport; the pane sizes
+// its height and scrolls it, the panel sets its own width.
+class StatisticsPanel : public QGraphicsView
 {
     Q_OBJECT
 
 public:
-    using QWidget::QWidget;
+    explicit StatisticsPanel(QWidget *parent = nullptr)
+        : QGraphicsView(parent)
+    {
+    }
 
     // The names of the statistics settings, in order.
     virtual QStringList settingNames() const = 0;
@@ -28,6 +33,9 @@ public:
     virtual void loadItemsDiagram() = 0;
     virtual void clearCache(bool all) = 0;
     virtual void updateStat() = 0;
+    // Lets the panel paint again once a database is open and its settings
+    // are read (the panel paints nothing until then).
+    virtual void clearBusy() = 0;
     virtual void saveItemsDiagram() = 0;
     // Runs the "Statistic Manager" window on this panel modally at pos.
     virtual void runManager(QWidget *parent, const QPoint &pos) = 0;
@@ -49,6 +57,7 @@ public:
     void loadItemsDiagram() override { }
     void clearCache(bool) override { }
     void updateStat() override { }
+    void clearBusy() override { }
     void saveItemsDiagram() override { }
     void runManager(QWidget *, const QPoint &) override { }
 };

@@ -1,0 +1,37 @@
+#include "scriptnumber.h"
+
+#include <cmath>
+#include <limits>
+
+namespace ScriptNumber {
+
+bool textReadsAsFloat(const QString &text)
+{
+    bool ok = false;
+    text.toFloat(&ok);
+    return ok;
+}
+
+bool resultReadsAsFloat(const QJSValue &result, QString *text)
+{
+    if (result.isNumber()) {
+        const double number = result.toNumber();
+        // As QString::toFloat decides: finite, within float's range and not
+        // lost to underflow. Every JavaScript number text is a C-locale
+        // number.
+        if (std::isfinite(number) && std::fabs(number) <= std::numeric_limits<float>::max()
+            && (number == 0 || float(number) != 0))
+            return true;
+    }
+    *text = result.toString();
+    return text->isEmpty() || textReadsAsFloat(*text);
+}
+
+QJSValue textOrNumber(const QString &text)
+{
+    bool ok = false;
+    const float number = text.toFloat(&ok);
+    return ok ? QJSValue(double(number)) : QJSValue(text);
+}
+
+} // namespace ScriptNumber

@@ -1,0 +1,205 @@
+#include "cinterfacescriptdb.h"
+
+#include "cdatafile.h"
+#include "scriptdbaccess_p.h"
+#include "scriptnumber.h"
+#include "scriptwatchdog.h"
+#include "statslog.h"
+
+#include <QJSEngine>
+#include <QQmlEngine>
+
+namespace {
+
+using DF = CDataFile;
+
+// Words through which a script can reach globals without spelling their
+// names; a script holding one of them gets every field published.
+bool scriptDbReachesAllGlobals(const QString &script)
+{
+    static const char *const words[]
+        = { "this", "globalThis", "eval", "Function", "constructor", "Reflect",
+            "Proxy", "__proto__", "with", "\\" };
+    for (const char *word : words)
+        if (script.contains(QLatin1String(word)))
+            return true;
+    return false;
+}
+
+// Seconds of a packed time (hours << 16 | minutes << 8 | seconds).
+double scriptDbTimeSeconds(qint32 packed)
+{
+    return double(packed >> 16) * 3600 + double((packed >> 8) & 255) * 60 + double(packed & 255);
+}
+
+// The total of field i over every item, as the script sees it.
+QJSValue scriptDbFieldTotal(const DF &db, int i)
+{
+    const DF::sdtype &def = db.doc.docHeader.at(i);
+    const DF::RecordList &lines = db.doc.lines;
+    switch (def.type) {
+    case DF::TypeNumber: {
+        double sum = 0;
+        for (const DF::slinedata *ld : lines)
+            sum += ld->getDoubleValue(i, DF::TypeNumber, def.id);
+        return QJSValue(sum);
+    }
+    case DF::TypeInteger:
+    case DF::TypeRating:
+    case DF::TypeDate: {
+        double sum = 0;
+        for (const DF::slinedata *ld : lines)
+            sum += ld->getIntValue(i, DF::EntryTypes(def.type), def.id);
+        return QJSValue(sum);
+    }
+    case DF::TypeString:
+    case DF::TypeText:
+    case DF::TypeCategory: {
+        QString joined;
+        for (const DF::slinedata *ld : lines)
+            joined += ld->getStringValue(i, DF::EntryTypes(def.type), def.id);
+        return joined.isEmpty() ? QJSValue(0) : QJSValue(joined);
+    }
+    default:
+        return lines.isEmpty() ? QJSValue(0) : QJSValue(def.id);
+    }
+}
+
+} // namespace
+
+ScriptDBAccess::ScriptDBAccess(CInterfaceScriptDB *owner)
+    : QObject(owner)
+    , m_owner(owner)
+{
+}
+
+void ScriptDBAccess::outRes(double output)
+{
+    m_owner->outRes(output);
+}
+
+double ScriptDBAccess::getItemNumber(const QString &field, int index)
+{
+    return m_owner->getItemNumber(field, index);
+}
+
+QString ScriptDBAccess::getItemString(const QString &field, int index)
+{
+    return m_owner->getItemString(field, index);
+}
+
+CInterfaceScriptDB::CInterfaceScriptDB(CDataFile *db, QObject *parent)
+    : QObject(parent)
+    , m_db(db)
+{
+    makeEngine();
+}
+
+CInterfaceScriptDB::~CInterfaceScriptDB()
+{
+    // The engine goes before the helper it wraps.
+    m_result = QJSValue();
+    m_engine.reset();
+}
+
+void CInterfaceScriptDB::makeEngine()
+{
+    m_result = QJSValue();
+    m_engine.reset();
+    delete m_access;
+    m_engine = std::make_unique<QJSEngine>();
+    m_access = new ScriptDBAccess(this);
+    QQmlEngine::setObjectOwnership(m_access, QQmlEngine::CppOwnership);
+    const QJSValue wrapped = m_engine->newQObject(m_access);
+    // The helper stays in the closure; "DB" holds only the three functions.
+    QJSValue factory = m_engine->evaluate(QStringLiteral(
+        "(function (o) { return Object.freeze({"
+        " outRes: function (output) { o.outRes(output); },"
+        " getItemNumber: function (field, index) { return o.getItemNumber(field, index); },"
+        " getItemString: function (field, index) { return o.getItemString(field, index); }"
+        " }); })"));
+    m_engine->globalObject().setProperty(QStringLiteral("DB"), factory.call({ wrapped }));
+}
+
+void CInterfaceScriptDB::publishGlobals(const QString &script)
+{
+    m_fieldMap.clear();
+    QJSValue global = m_engine->globalObject();
+    const QVector<DF::sdtype> &header = m_db->doc.docHeader;
+    const bool all = scriptDbReachesAllGlobals(script);
+    for (int i = 0; i < header.size(); ++i) {
+        const QString &id = header.at(i).id;
+        m_fieldMap.insert(id, i);
+        // A total costs a pass over the items: only the fields the script
+        // can read are published.
+        const QString name = QLatin1String("f_") + id;
+        if (all || script.contains(name))
+            global.setProperty(name, scriptDbFieldTotal(*m_db, i));
+    }
+    global.setProperty(QStringLiteral("db_total"), m_db->doc.lines.size());
+}
+
+double CInterfaceScriptDB::runScript(const QString &script, bool &isError, QString *errorText)
+{
+    m_output = 0;
+    if (!m_engine || ScriptWatchdog::forEngine(m_engine.get())->isBroken())
+        makeEngine();
+    publishGlobals(script);
+    ScriptWatchdog::Outcome outcome = ScriptWatchdog::Outcome::Finished;
+    m_result = ScriptWatchdog::forEngine(m_engine.get())->evaluate(script, timeoutMs, &outcome);
+    isError = m_result.isError() || outcome != ScriptWatchdog::Outcome::Finished;
+    QString text;
+    if (outcome == ScriptWatchdog::Outcome::OutOfMemory) {
+        text = ScriptWatchdog::outOfMemoryMessage();
+        makeEngine();
+    } else if (ScriptNumber::resultReadsAsFloat(m_result, &text)
+               || text == QLatin1String("undefined")) {
+        text.clear();
+    }
+    if (outcome != ScriptWatchdog::Outcome::Finished)
+        qCDebug(lcStats) << "statistics script stopped:" << text;
+    if (errorText)
+        *errorText = text;
+    return m_output;
+}
+
+int CInterfaceScriptDB::fieldIndex(const QString &field) const
+{
+    if (m_db->doc.docHeader.isEmpty())
+        return -1;
+    return m_fieldMap.value(field, 0);
+}
+
+double CInterfaceScriptDB::getItemNumber(const QString &field, int index) const
+{
+    if (index < 0 || index >= m_db->doc.lines.size())
+        return 0;
+    const int i = fieldIndex(field);
+    if (i < 0)
+        return 0;
+    const DF::sdtype &def = m_db->doc.docHeader.at(i);
+    const DF::slinedata *ld = m_db->doc.lines.at(index);
+    switch (def.type) {
+    case DF::TypeNumber:
+        return ld->getDoubleValue(i, DF::TypeNumber, def.id);
+    case DF::TypeInteger:
+        return ld->getIntValue(i, DF::TypeInteger, def.id);
+    case DF::TypeFormula:
+        return ld->getDoubleValue(i, DF::TypeFormula, def.id);
+    case DF::TypeTime:
+        return scriptDbTimeSeconds(ld->getIntValue(i, DF::TypeTime, def.id));
+    default:
+        return 0;
+    }
+}
+
+QString CInterfaceScriptDB::getItemString(const QString &field, int index) const
+{
+    const int i = fieldIndex(field);
+    if (i < 0 || index < 0 || index >= m_db->doc.lines.size())
+        return QString();
+    const int type = m_db->doc.docHeader.at(i).type;
+    if (type != DF::TypeString && type != DF::TypeCategory && type != DF::TypeFixedCategory)
+        return QString();
+    return m_db->fieldToText(m_db->doc.lines.at(index), i, false, false);
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QJSValue>
+#include <QMap>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class CDataFile;
+class QJSEngine;
+class ScriptDBAccess;
+
+// The database as statistics scripts see it. The interface owns one script
+// engine in which every run of runScript is evaluated under the engine's
+// watchdog. Before each run it publishes the globals "f_" + field identifier
+// (the field's total over all items) and "db_total" (the number of items).
+// Scripts reach the database through the global object "DB", which has only
+// three methods:
+//   DB.outRes(output)                 the value the run returns
+//   DB.getItemNumber(field, index)    the number of a field of item index
+//   DB.getItemString(field, index)    the text of a field of item index
+// "DB" is a plain script object whose methods call into a helper that the
+// interface owns, so a script cannot reach the interface, its slots or its
+// meta-object.
+class CInterfaceScriptDB : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Longest time one run may take before it is stopped with an error.
+    static constexpr int defaultScriptTimeoutMs = 5000;
+
+    // db is borrowed; it must outlive the interface.
+    explicit CInterfaceScriptDB(CDataFile *db, QObject *parent = nullptr);
+    ~CInterfaceScriptDB() override;
+
+    // Publishes the globals, evaluates script and returns the value of its
+    // last DB.outRes call in this run (0 without one). isError tells whether
+    // the run ended in an error (a script error, or the time limit, with the
+    // watchdog's message). *errorText, when given, receives the result's text
+    // unless that text reads as a number or is "undefined": so an error's
+    // message, or the text of a non-numeric last expression, survives.
+    double runScript(const QString &script, bool &isError, QString *errorText = nullptr);
+
+    // What the last evaluation returned; undefined before the first run.
+    QJSValue evaluationResult() const { return m_result; }
+
+    // The run's limit in milliseconds.
+    int timeoutMs = defaultScriptTimeoutMs;
+
+    // What DB's methods do.
+    void outRes(double output) { m_output = output; }
+    double getItemNumber(const QString &field, int index) const;
+    QString getItemString(const QString &field, int index) const;
+
+private:
+    void makeEngine();
+    void publishGlobals(const QString &script);
+    int fieldIndex(const QString &field) const;
+
+    QJSValue m_result;
+    QMap<QString, int> m_fieldMap;
+    CDataFile *m_db = nullptr;
+    std::unique_ptr<QJSEngine> m_engine;
+    ScriptDBAccess *m_access = nullptr; // owned (child)
+    double m_output = 0;
+};
