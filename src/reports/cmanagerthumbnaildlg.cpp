@@ -3,6 +3,7 @@
 #include "cappsettings.h"
 #include "cdatafile.h"
 #include "crepage.h"
+#include "cthumbnailsetting.h"
 #include "creportcreator.h"
 #include "creportpe.h"
 #include "reportfileheader.h"
@@ -250,7 +251,14 @@ void CManagerThumbnailDlg::OnItemChanged()
 
 void CManagerThumbnailDlg::OnNew()
 {
-    const bool saved = runQuickCreator ? runQuickCreator(this) : false;
+    bool saved = false;
+    if (runQuickCreator) {
+        saved = runQuickCreator(this);
+    } else {
+        CThumbnailSettingWin window(m_pDataFile, m_pSettings, this);
+        window.exec();
+        saved = window.content()->m_nResult == 1;
+    }
     if (!saved)
         return;
     OnUpdateSettingList();
