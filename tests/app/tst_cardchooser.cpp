@@ -1,3 +1,4 @@
+#include "../widgets/modalhelpers.h"
 #include "aweasomeaction.h"
 #include "aweasomedoublebuttonvertical.h"
 #include "aweasomepopupmenu.h"
@@ -10,7 +11,13 @@
 #include "viewlistmodel.h"
 #include "ctab.h"
 #include "shellworkspace.h"
+#include "cmanagerthumbnaildlg.h"
+#include "ctscontainer.h"
+#include "cthumbnailsetting.h"
 #include "thumbsets.h"
+
+#include <QDrag>
+#include <QMouseEvent>
 
 #include <QtTest>
 
@@ -53,6 +60,7 @@ private slots:
     void cleanup();
 
     void choosingADesignRedrawsTheCards();
+    void managerNewAddsADesign();
 
 private:
     std::unique_ptr<TestSupport::KnHome> m_home;
@@ -135,6 +143,74 @@ void TstCardChooser::choosingADesignRedrawsTheCards()
     QTRY_VERIFY(!before);
     QVERIFY(list->cardWindow());
     QCOMPARE(cardWindows(), windows);
+}
+
+// Manager -> New -> a chip into Field Bottom -> Ok -> saved in the designer
+// -> Done: one more design, and the card view draws again.
+void TstCardChooser::managerNewAddsADesign()
+{
+    QVERIFY(m_shell->open(ShellWorkspace::writeCollection(
+        m_home->filePath(QStringLiteral("db2/Items.skn")), 3)));
+    CVirerezuz *ws = m_shell->ws;
+    CDataFile *db = ws->dataFile();
+    CTab *tab = ws->ribbon();
+    QTest::mouseClick(tab->m_pCardsDouble->getButtonOne(), Qt::LeftButton);
+    CListWidget *list = ws->listWidget();
+    QVERIFY(list->cardView->isVisible());
+    QPointer<CReportCreatorWin> before = list->cardWindow();
+    QVERIFY(before);
+    const int designs = db->doc.cards.size();
+
+    QStringList steps;
+    ModalTest::whenModal(
+        [&steps](QWidget *modal) {
+            auto *window = static_cast<CReportCreatorWin *>(modal);
+            steps << QStringLiteral("designer ") + window->content()->m_pReportPE->reportName;
+            window->content()->OnOk();
+            window->reject();
+        },
+        [](QWidget *modal) { return qobject_cast<CReportCreatorWin *>(modal) != nullptr; });
+    ModalTest::whenModal(
+        [&steps](QWidget *modal) {
+            CThumbnailSetting *creator = static_cast<CThumbnailSettingWin *>(modal)->content();
+            steps << QStringLiteral("creator");
+            ChipListWidget *bottom = creator->m_lists.at(0)->widget();
+            ChipListWidget *available = creator->m_lists.at(2)->widget();
+            ChipListWidget::setDragRunner([bottom](QDrag *drag) {
+                return bottom->dropPayload(drag->mimeData(), QPoint(20, 40), drag->source())
+                    ? Qt::MoveAction
+                    : Qt::IgnoreAction;
+            });
+            QWidget *chip = creator->m_lists.at(2)->widget()->items.at(1);
+            const QPoint at = chip->geometry().center();
+            QTest::mousePress(available, Qt::LeftButton, {}, at);
+            QMouseEvent move(QEvent::MouseMove,
+                             at + QPoint(QApplication::startDragDistance() + 1, 0), Qt::NoButton,
+                             Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(available, &move);
+            ChipListWidget::setDragRunner({});
+            steps << QStringLiteral("bottom %1").arg(creator->m_lists.at(0)->widget()->items.size());
+            QTest::mouseClick(creator->m_pOk, Qt::LeftButton);
+        },
+        [](QWidget *modal) { return qobject_cast<CThumbnailSettingWin *>(modal) != nullptr; });
+    ModalTest::whenModal(
+        [&steps](QWidget *modal) {
+            CManagerThumbnailDlg *manager
+                = static_cast<CCManagerThumbnailDlgWin *>(modal)->content();
+            steps << modal->windowTitle();
+            QTest::mouseClick(manager->m_pNew, Qt::LeftButton);
+            steps << QStringLiteral("rows %1").arg(manager->m_list.size());
+            QTest::mouseClick(manager->m_pOk, Qt::LeftButton);
+        },
+        [](QWidget *modal) { return qobject_cast<CCManagerThumbnailDlgWin *>(modal) != nullptr; });
+    tab->m_pCardsManagerAction->trigger();
+
+    QCOMPARE(steps, (QStringList { "Cards Manager", "creator", "bottom 2", "designer Cards",
+                                   QStringLiteral("rows %1").arg(designs + 1) }));
+    QCOMPARE(db->doc.cards.size(), designs + 1);
+    QVERIFY(db->modified);
+    QTRY_VERIFY(!before);
+    QVERIFY(list->cardWindow());
 }
 
 QTEST_MAIN(TstCardChooser)
