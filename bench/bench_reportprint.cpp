@@ -62,7 +62,7 @@ public:
     {
         QTextStream(stderr) << "message: " << text << '\n';
     }
-    void openWithDesktop(const QUrl &) override {}
+    void openWithDesktop(const QUrl &) override { }
     ProgressSink *progress(QWidget *) override { return &m_progress; }
 
 private:
@@ -106,8 +106,8 @@ QByteArray checklistReport(CDataFile *db)
         addItem(block, CREPageItem::TypeData, QString::fromLatin1(checklistFields[f]),
                 checklistField(f, QRectF(QPointF(), slot0.size())));
     for (int n = 0; n < 48; ++n) {
-        CREPageItem *c = addItem(page, CREPageItem::TypeBlock, block->referenceKey(),
-                                 checklistSlot(n));
+        CREPageItem *c
+            = addItem(page, CREPageItem::TypeBlock, block->referenceKey(), checklistSlot(n));
         c->block = block;
         c->blockNumber = n;
     }
@@ -134,8 +134,8 @@ QByteArray recordPageReport(CDataFile *db)
 }
 
 // Prints the report file for the first count items into pdf.
-void printReport(CDataFile *db, CAppSettings *settings, const QString &report,
-                 const QString &pdf, int count)
+void printReport(CDataFile *db, CAppSettings *settings, const QString &report, const QString &pdf,
+                 int count)
 {
     BenchReportPrompts prompts;
     prompts.pdfPath = pdf;
@@ -163,8 +163,7 @@ void referencePdf(CDataFile *db, const QString &pdf, int count, bool checklist)
     QPainter painter(&writer);
     const QRect pageRect = writer.pageLayout().paintRectPixels(300);
     QImage image(pageRect.size(), QImage::Format_ARGB32);
-    const double scale
-        = qMin(image.width() / letterWidth, image.height() / letterHeight);
+    const double scale = qMin(image.width() / letterWidth, image.height() / letterHeight);
     const int images = db->indexByFieldID(QStringLiteral("images"));
     QFont font;
     font.setPixelSize(int(16 * scale));
@@ -264,17 +263,17 @@ int main(int argc, char *argv[])
         const Paired c = pairedTimes(
             runs, [&] { printReport(db, col.settings.get(), checklist, pdf, size); },
             [&] { referencePdf(db, ref, size, true); });
-        out << size << " items, checklist of " << checklistPages
-            << " pages: median ms per page " << median(c.job) / checklistPages
-            << ", reference " << median(c.reference) / checklistPages << ", ratio "
+        out << size << " items, checklist of " << checklistPages << " pages: median ms per page "
+            << median(c.job) / checklistPages << ", reference "
+            << median(c.reference) / checklistPages << ", ratio "
             << median(c.job) / median(c.reference) << " (target at most 1.5)\n";
         const int pages = qMin(recordPages, size);
         const Paired r = pairedTimes(
             runs, [&] { printReport(db, col.settings.get(), perRecord, pdf, pages); },
             [&] { referencePdf(db, ref, pages, false); });
         out << size << " items, one record per page, " << pages << " pages: median ms per page "
-            << median(r.job) / pages << ", reference " << median(r.reference) / pages
-            << ", ratio " << median(r.job) / median(r.reference) << " (target at most 1.5)\n";
+            << median(r.job) / pages << ", reference " << median(r.reference) / pages << ", ratio "
+            << median(r.job) / median(r.reference) << " (target at most 1.5)\n";
         out.flush();
     }
     return 0;

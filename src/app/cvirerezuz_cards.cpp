@@ -37,8 +37,8 @@ void CVirerezuz::OnThumbSelSet()
     const int screenHeight = screen ? screen->availableGeometry().height() : 768;
     m_pCardSetMenu->rebuild(m_pTab->m_pCardsManagerAction, m_pTab->m_pCardsScaleAction, cards,
                             current, screenHeight);
-    m_pCardsMenu->popup(ThumbSets::popupPosition(pair->mapToGlobal(QPoint(0, 0)), pair->width(),
-                                                 m_pTab->height()));
+    m_pCardsMenu->popup(
+        ThumbSets::popupPosition(pair->mapToGlobal(QPoint(0, 0)), pair->width(), m_pTab->height()));
 }
 
 void CVirerezuz::OnCatChange()
@@ -69,8 +69,8 @@ void CVirerezuz::slotOnThumbSet()
     const bool modified = m_reportCommands->openCardsManager();
     // The chosen card is already right (a deletion moves it along): the
     // cards are only drawn again.
-    if (modified && m_pListWidget && m_pListWidget->cardView
-        && m_pListWidget->cardView->isVisible() && m_pViewCommands)
+    if (modified && m_pListWidget && m_pListWidget->cardView && m_pListWidget->cardView->isVisible()
+        && m_pViewCommands)
         m_pViewCommands->OnThumb();
     startTmr();
 }

@@ -69,10 +69,10 @@ CCustomReport::CCustomReport(CDataFile *dataFile, CAppSettings *settings, QWidge
     m_pPreview->setStyleSheet(QStringLiteral("QLabel { background:transparent; border: none; }"));
 
     const QColor white(Qt::white);
-    m_pNew = commandButton(0xf15b, white, tr_("New"), QRect(10, 500, 80, 44),
-                           &CCustomReport::OnNew);
-    m_pCopy = commandButton(0xf0c5, white, tr_("Copy"), QRect(95, 500, 80, 44),
-                            &CCustomReport::OnCopy);
+    m_pNew
+        = commandButton(0xf15b, white, tr_("New"), QRect(10, 500, 80, 44), &CCustomReport::OnNew);
+    m_pCopy
+        = commandButton(0xf0c5, white, tr_("Copy"), QRect(95, 500, 80, 44), &CCustomReport::OnCopy);
     m_pAdd = commandButton(0xf067, QColor(Qt::green), tr_("Add"), QRect(180, 500, 80, 44),
                            &CCustomReport::OnAdd);
     m_pDelete = commandButton(0xf00d, QColor(Qt::red), tr_("Delete"), QRect(270, 500, 80, 44),
@@ -106,8 +106,8 @@ AweasomePushButton *CCustomReport::commandButton(int glyph, const QColor &iconCo
         normal = m_pSettings->style->generateStyleColor(QStringLiteral("AAAAAA"), 0);
         hover = m_pSettings->style->generateStyleColor(QStringLiteral("888888"), 0);
     }
-    auto *button = new AweasomePushButton(this, fa::icon(glyph), iconColour, normal, 0.5, false,
-                                          true);
+    auto *button
+        = new AweasomePushButton(this, fa::icon(glyph), iconColour, normal, 0.5, false, true);
     button->setGeometry(geometry);
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     button->setText(text);
@@ -147,8 +147,8 @@ QString CCustomReport::freeReportPath() const
     // Counts on until a name is free, so that no new report ever takes the
     // name of one that exists.
     for (qint64 n = 1;; ++n) {
-        const QString path = folder + QStringLiteral("report") + QString::number(n)
-            + QStringLiteral(".knr");
+        const QString path
+            = folder + QStringLiteral("report") + QString::number(n) + QStringLiteral(".knr");
         const QFileInfo info(path);
         if (!info.exists() && !info.isSymLink())
             return path;
@@ -161,9 +161,8 @@ void CCustomReport::loadDBPreviews()
     const QString folder = reportFolder();
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         return;
-    const QFileInfoList files
-        = QDir(folder).entryInfoList({ QStringLiteral("*.knr") }, QDir::Files | QDir::NoSymLinks,
-                                     QDir::Name | QDir::IgnoreCase);
+    const QFileInfoList files = QDir(folder).entryInfoList(
+        { QStringLiteral("*.knr") }, QDir::Files | QDir::NoSymLinks, QDir::Name | QDir::IgnoreCase);
     for (const QFileInfo &file : files) {
         sDBFile entry;
         if (loadDBPreview(folder + file.fileName(), entry))
@@ -186,8 +185,8 @@ bool CCustomReport::loadDBPreview(const QString &path, sDBFile &entry) const
         return false;
     entry.path = path;
     entry.name = header.name;
-    entry.preview = ReportFile::shownPreview(
-        header, m_pSettings ? m_pSettings->imagesPath : QString());
+    entry.preview
+        = ReportFile::shownPreview(header, m_pSettings ? m_pSettings->imagesPath : QString());
     return true;
 }
 
@@ -256,7 +255,8 @@ void CCustomReport::setCurentToPath(const QString &path)
 void CCustomReport::runDesigner(const QString &fileName, bool load, const QString &name,
                                 const QSizeF &size)
 {
-    auto *window = new CReportCreatorWin(m_pDataFile, m_pSettings, this, CReportCreator::ReportMode);
+    auto *window
+        = new CReportCreatorWin(m_pDataFile, m_pSettings, this, CReportCreator::ReportMode);
     CReportCreator *designer = window->content();
     CReportPE *doc = designer->m_pReportPE;
     if (load) {

@@ -161,8 +161,8 @@ void CCustomReport::printReport(int mode)
                 walk.stop();
             {
                 QPainter imagePainter(&image);
-                page->draw(&imagePainter, QRectF(0, 0, image.width(), image.height()),
-                           &drawMode, &doc->drawStyle, true, false);
+                page->draw(&imagePainter, QRectF(0, 0, image.width(), image.height()), &drawMode,
+                           &doc->drawStyle, true, false);
             }
             // The painter's origin is the page rectangle's corner already.
             painter.drawImage(QPoint(0, 0), image);

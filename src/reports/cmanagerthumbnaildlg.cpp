@@ -3,9 +3,9 @@
 #include "cappsettings.h"
 #include "cdatafile.h"
 #include "crepage.h"
-#include "cthumbnailsetting.h"
 #include "creportcreator.h"
 #include "creportpe.h"
+#include "cthumbnailsetting.h"
 #include "reportfileheader.h"
 #include "viewlistitemwidget.h"
 
@@ -112,8 +112,7 @@ void CManagerThumbnailDlg::forgetDeletedCard(QStringList &cardSettings, int card
     }
 }
 
-CManagerThumbnailDlg::CManagerThumbnailDlg(CDataFile *data, CAppSettings *settings,
-                                           QWidget *parent)
+CManagerThumbnailDlg::CManagerThumbnailDlg(CDataFile *data, CAppSettings *settings, QWidget *parent)
     : QWidget(parent)
     , m_pDataFile(data)
     , m_pSettings(settings)
@@ -134,11 +133,12 @@ CManagerThumbnailDlg::CManagerThumbnailDlg(CDataFile *data, CAppSettings *settin
     m_pList->setDropIndicatorShown(true);
     if (style)
         style->setWidgetStyle(m_pList, DlgEditor, WtPanelList);
-    connect(m_pList, &QListWidget::itemSelectionChanged, this, &CManagerThumbnailDlg::OnItemChanged);
+    connect(m_pList, &QListWidget::itemSelectionChanged, this,
+            &CManagerThumbnailDlg::OnItemChanged);
 
     m_pNew = toolButton(tr_("New"), QStringLiteral("bnew.png"), &CManagerThumbnailDlg::OnNew);
-    m_pDelete = toolButton(tr_("Delete"), QStringLiteral("bdelete.png"),
-                           &CManagerThumbnailDlg::OnDelete);
+    m_pDelete
+        = toolButton(tr_("Delete"), QStringLiteral("bdelete.png"), &CManagerThumbnailDlg::OnDelete);
     m_pEdit = toolButton(tr_("Edit"), QStringLiteral("bedit.png"), &CManagerThumbnailDlg::OnEdit);
 
     m_pPreview = new QLabelPainter(this);
@@ -243,8 +243,8 @@ void CManagerThumbnailDlg::OnItemChanged()
                                          CReportCreator::ReportMode);
     const bool loaded = window->content()->m_pReportPE->load(in) == 0;
     // A design that does not read shows no card rather than an empty page.
-    const QImage card = loaded ? slotPrintReport(0, m_pDataFile, window, 1.0, false, false)
-                               : QImage();
+    const QImage card
+        = loaded ? slotPrintReport(0, m_pDataFile, window, 1.0, false, false) : QImage();
     m_pPreview->setPixmap(QPixmap::fromImage(card));
     delete window;
 }
@@ -274,8 +274,8 @@ void CManagerThumbnailDlg::OnEdit()
     if (index < 0)
         return;
     const int row = m_pList->currentRow();
-    auto *window = new CReportCreatorWin(m_pDataFile, m_pDataFile->settings, this,
-                                         CReportCreator::CardMode);
+    auto *window
+        = new CReportCreatorWin(m_pDataFile, m_pDataFile->settings, this, CReportCreator::CardMode);
     CReportCreator *designer = window->content();
     designer->m_cardIndex = index;
     designer->m_pReportPE->fileName.clear();

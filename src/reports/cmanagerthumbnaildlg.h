@@ -1,10 +1,10 @@
 #pragma once
 
 #include <QByteArray>
-#include <QStringList>
 #include <QImage>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -101,7 +101,8 @@ protected:
 private:
     void placeControls();
     void selectRow(int row);
-    QToolButton *toolButton(const QString &text, const QString &icon, void (CManagerThumbnailDlg::*slot)());
+    QToolButton *toolButton(const QString &text, const QString &icon,
+                            void (CManagerThumbnailDlg::*slot)());
 
     std::unique_ptr<ReportPrompts> m_ownPrompts;
     ReportPrompts *m_prompts = nullptr;

@@ -37,7 +37,17 @@ constexpr double quickCardAspect = 1.3333;
 bool quickCardListsType(int type)
 {
     switch (type) {
-    case 0: case 1: case 2: case 3: case 4: case 7: case 8: case 9: case 10: case 14: case 15:
+    case 0:
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 7:
+    case 8:
+    case 9:
+    case 10:
+    case 14:
+    case 15:
     case 16:
         return true;
     default:
@@ -52,9 +62,7 @@ itemViewParam CThumbnailSetting::loadSettings(CDataFile *)
     return itemViewParam();
 }
 
-void CThumbnailSetting::saveSettings(itemViewParam &, CDataFile *)
-{
-}
+void CThumbnailSetting::saveSettings(itemViewParam &, CDataFile *) { }
 
 void CThumbnailSetting::addField(QPoint canvasPos, int fieldIndex, CREPage *page, CReportPE *doc,
                                  CDataFile *dataFile, QSize size, reourtParamSet params)
@@ -93,8 +101,7 @@ void CThumbnailSetting::addField(QPoint canvasPos, int fieldIndex, CREPage *page
     }
 }
 
-CThumbnailSetting::CThumbnailSetting(CDataFile *dataFile, CAppSettings *settings,
-                                     QWidget *parent)
+CThumbnailSetting::CThumbnailSetting(CDataFile *dataFile, CAppSettings *settings, QWidget *parent)
     : QWidget(parent)
     , m_pDataFile(dataFile)
     , m_pSettings(settings)
@@ -131,9 +138,9 @@ CThumbnailSetting::CThumbnailSetting(CDataFile *dataFile, CAppSettings *settings
     m_pBackground = new AweasomeComboBox(false, name, settings, this);
     m_pBackground->setGeometry(585, 116, 170, 25);
     m_pBackground->addItem(tr_("None"));
-    m_backgrounds = QDir(cardsFolder())
-                        .entryList({ QStringLiteral("*.png") }, QDir::Files,
-                                   QDir::Name | QDir::IgnoreCase);
+    m_backgrounds
+        = QDir(cardsFolder())
+              .entryList({ QStringLiteral("*.png") }, QDir::Files, QDir::Name | QDir::IgnoreCase);
     for (const QString &file : qAsConst(m_backgrounds))
         m_pBackground->addItem(file.left(file.size() - 4));
     connect(m_pBackground, qOverload<int>(&QComboBox::currentIndexChanged), this,
@@ -153,9 +160,9 @@ CThumbnailSetting::CThumbnailSetting(CDataFile *dataFile, CAppSettings *settings
         frame->setGeometry(xs[k], 25, 180, 190);
         frame->setFrameShadow(QFrame::Sunken);
         frame->setAlignment(Qt::AlignCenter);
-        frame->setStyleSheet(QStringLiteral(
-            "QWidget, QLabel { background: transparent; border: 1px solid #AAAAAA; "
-            "border-radius: 2px;}   "));
+        frame->setStyleSheet(
+            QStringLiteral("QWidget, QLabel { background: transparent; border: 1px solid #AAAAAA; "
+                           "border-radius: 2px;}   "));
         m_frames.append(frame);
         auto *list = new CTSContainer(settings, k == 0 ? name : QString(), this, k < 2);
         list->setGeometry(xs[k] + 1, 26, 178, 188);
@@ -195,20 +202,20 @@ void CThumbnailSetting::fillLists()
     if (!m_pDataFile)
         return;
     const QVector<CDataFile::sdtype> &header = m_pDataFile->doc.docHeader;
-    const auto addChip = [this](CTSContainer *box, int index, const QString &title, int type,
-                                bool isTemplate) {
-        CTSContainerWidget *list = box->widget();
-        auto *chip = new CTSItem(m_pSettings, list);
-        chip->fieldIndex = index;
-        chip->text = title;
-        chip->extra1 = 0;
-        chip->extra2 = 1;
-        chip->fieldType = type;
-        chip->isTemplate = isTemplate;
-        chip->resize(list->itemSize);
-        list->items.append(chip);
-        chip->show();
-    };
+    const auto addChip
+        = [this](CTSContainer *box, int index, const QString &title, int type, bool isTemplate) {
+              CTSContainerWidget *list = box->widget();
+              auto *chip = new CTSItem(m_pSettings, list);
+              chip->fieldIndex = index;
+              chip->text = title;
+              chip->extra1 = 0;
+              chip->extra2 = 1;
+              chip->fieldType = type;
+              chip->isTemplate = isTemplate;
+              chip->resize(list->itemSize);
+              list->items.append(chip);
+              chip->show();
+          };
     for (int f = 0; f < header.size(); ++f) {
         if (quickCardListsType(header.at(f).type))
             addChip(m_lists.at(2), f, header.at(f).title, header.at(f).type, true);
@@ -275,23 +282,22 @@ void CThumbnailSetting::addFields(CReportPE *doc, int iconField)
     }
     for (int i = 0; i < m_params.bottomFields.size(); ++i)
         addField(QPoint(int(tx() + 0), int(ty() + int((iconSteps + 1 + 2 * i) * g))),
-                 m_params.bottomFields.at(i), page, doc, m_pDataFile,
-                 QSize(8 * int(card / g), 24), params);
+                 m_params.bottomFields.at(i), page, doc, m_pDataFile, QSize(8 * int(card / g), 24),
+                 params);
     // An icon wider than the card leaves the right fields one grid step.
     const int rightWidth = qMax(8, 8 * int((card - icon) / g));
     for (int i = 0; i < m_params.rightFields.size(); ++i)
         addField(QPoint(int(tx() + int((iconSteps + 1) * g)), int(ty() + int(2 * i * g))),
-                 m_params.rightFields.at(i), page, doc, m_pDataFile, QSize(rightWidth, 24),
-                 params);
+                 m_params.rightFields.at(i), page, doc, m_pDataFile, QSize(rightWidth, 24), params);
 }
 
 void CThumbnailSetting::addFieldGrid(int column, int row, int fieldIndex, CREPage *page,
                                      CReportPE *doc, QSize size, reourtParamSet params)
 {
     const QPointF origin = doc->calcDocViewTranslate();
-    addField(QPoint(int(origin.x() + int(column * kGridStep)),
-                    int(origin.y() + int(row * kGridStep))),
-             fieldIndex, page, doc, m_pDataFile, size, params);
+    addField(
+        QPoint(int(origin.x() + int(column * kGridStep)), int(origin.y() + int(row * kGridStep))),
+        fieldIndex, page, doc, m_pDataFile, size, params);
 }
 
 void CThumbnailSetting::slotLoadPreview()

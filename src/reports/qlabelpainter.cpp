@@ -22,6 +22,5 @@ void QLabelPainter::paintEvent(QPaintEvent *event)
     painter.scale(0.5, 0.5);
     // In the halved coordinates the label is twice as large: this centres
     // the pixmap, shown at half its size.
-    painter.drawPixmap(width() - m_pixmap.width() / 2, height() - m_pixmap.height() / 2,
-                       m_pixmap);
+    painter.drawPixmap(width() - m_pixmap.width() / 2, height() - m_pixmap.height() / 2, m_pixmap);
 }

@@ -4,17 +4,17 @@
 #include "aweasomepopupmenu.h"
 #include "aweasomepushbutton.h"
 #include "clistview.h"
-#include "creportcreator.h"
+#include "cmanagerthumbnaildlg.h"
 #include "crepage.h"
 #include "crepageitem.h"
+#include "creportcreator.h"
 #include "creportpe.h"
-#include "viewlistmodel.h"
 #include "ctab.h"
-#include "shellworkspace.h"
-#include "cmanagerthumbnaildlg.h"
-#include "ctscontainer.h"
 #include "cthumbnailsetting.h"
+#include "ctscontainer.h"
+#include "shellworkspace.h"
 #include "thumbsets.h"
+#include "viewlistmodel.h"
 
 #include <QDrag>
 #include <QMouseEvent>
@@ -89,8 +89,8 @@ void TstCardChooser::cleanup()
 
 void TstCardChooser::choosingADesignRedrawsTheCards()
 {
-    QVERIFY(m_shell->open(ShellWorkspace::writeCollection(
-        m_home->filePath(QStringLiteral("db/Items.skn")), 3)));
+    QVERIFY(m_shell->open(
+        ShellWorkspace::writeCollection(m_home->filePath(QStringLiteral("db/Items.skn")), 3)));
     CVirerezuz *ws = m_shell->ws;
     CDataFile *db = ws->dataFile();
     db->doc.cards = { chooserDesign(db, QStringLiteral("Small"), 150, 100),
@@ -149,8 +149,8 @@ void TstCardChooser::choosingADesignRedrawsTheCards()
 // -> Done: one more design, and the card view draws again.
 void TstCardChooser::managerNewAddsADesign()
 {
-    QVERIFY(m_shell->open(ShellWorkspace::writeCollection(
-        m_home->filePath(QStringLiteral("db2/Items.skn")), 3)));
+    QVERIFY(m_shell->open(
+        ShellWorkspace::writeCollection(m_home->filePath(QStringLiteral("db2/Items.skn")), 3)));
     CVirerezuz *ws = m_shell->ws;
     CDataFile *db = ws->dataFile();
     CTab *tab = ws->ribbon();
@@ -189,7 +189,8 @@ void TstCardChooser::managerNewAddsADesign()
                              Qt::LeftButton, Qt::NoModifier);
             QApplication::sendEvent(available, &move);
             ChipListWidget::setDragRunner({});
-            steps << QStringLiteral("bottom %1").arg(creator->m_lists.at(0)->widget()->items.size());
+            steps
+                << QStringLiteral("bottom %1").arg(creator->m_lists.at(0)->widget()->items.size());
             QTest::mouseClick(creator->m_pOk, Qt::LeftButton);
         },
         [](QWidget *modal) { return qobject_cast<CThumbnailSettingWin *>(modal) != nullptr; });
@@ -205,8 +206,9 @@ void TstCardChooser::managerNewAddsADesign()
         [](QWidget *modal) { return qobject_cast<CCManagerThumbnailDlgWin *>(modal) != nullptr; });
     tab->m_pCardsManagerAction->trigger();
 
-    QCOMPARE(steps, (QStringList { "Cards Manager", "creator", "bottom 2", "designer Cards",
-                                   QStringLiteral("rows %1").arg(designs + 1) }));
+    QCOMPARE(steps,
+             (QStringList { "Cards Manager", "creator", "bottom 2", "designer Cards",
+                            QStringLiteral("rows %1").arg(designs + 1) }));
     QCOMPARE(db->doc.cards.size(), designs + 1);
     QVERIFY(db->modified);
     QTRY_VERIFY(!before);

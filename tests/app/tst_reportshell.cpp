@@ -60,8 +60,8 @@ void TstReportShell::advancedReportPrintsTheGridRows()
     ScriptedReportPrompts prompts;
     commands->setPrompts(&prompts);
 
-    QVERIFY(m_shell->open(ShellWorkspace::writeCollection(
-        m_home->filePath(QStringLiteral("db/Items.skn")), 4)));
+    QVERIFY(m_shell->open(
+        ShellWorkspace::writeCollection(m_home->filePath(QStringLiteral("db/Items.skn")), 4)));
     const QString folder = ws->storage()->getSettings()->getDocFolder();
     QVERIFY(ReportFileFixture::writeBytes(
         folder + QStringLiteral("list.knr"),
@@ -76,9 +76,8 @@ void TstReportShell::advancedReportPrintsTheGridRows()
     // The workspace keeps a row selected: the print choice comes, and
     // "Visible" takes every row.
     prompts.printChoices = { ReportPrompts::PrintVisible };
-    prompts.onPageSettings = [](QPrinter *printer) {
-        printer->setPageSize(QPageSize(QPageSize::A7));
-    };
+    prompts.onPageSettings
+        = [](QPrinter *printer) { printer->setPageSize(QPageSize(QPageSize::A7)); };
     QString title;
     QStringList listed;
     ModalTest::whenModal([&](QWidget *modal) {

@@ -179,9 +179,9 @@ void TestCardDesigns::listKeepsCardIndexes()
 void TestCardDesigns::chosenDesignIsDrawnByItsIndex()
 {
     CDataFile *db = m_fx->db.get();
-    db->doc.cards = { designBytes(db, QStringLiteral("Narrow"), 150, 100),
-                      QByteArray("not a card design"),
-                      designBytes(db, QStringLiteral("Wide"), 300, 100) };
+    db->doc.cards
+        = { designBytes(db, QStringLiteral("Narrow"), 150, 100), QByteArray("not a card design"),
+            designBytes(db, QStringLiteral("Wide"), 300, 100) };
     const QList<CManagerThumbnailDlg::sDBFile> listed = CManagerThumbnailDlg::getThimbSet(db);
     QCOMPARE(listed.size(), 2);
     QCOMPARE(listed.at(1).cardIndex, 2);
@@ -206,8 +206,8 @@ void TestCardDesigns::renderOneRecord_data()
     QTest::addColumn<QSize>("size");
 
     // A card of 200 x 100 units.
-    QTest::newRow("zoom doubled") << 0 << 1.0 << false << QSize(int(200 / 1.334 * 2),
-                                                                int(100 / 1.334 * 2));
+    QTest::newRow("zoom doubled") << 0 << 1.0 << false
+                                  << QSize(int(200 / 1.334 * 2), int(100 / 1.334 * 2));
     QTest::newRow("zoom as given with big fonts")
         << 1 << 1.5 << true << QSize(int(200 / 1.334 * 1.5), int(100 / 1.334 * 1.5));
     QTest::newRow("position past the records") << 2 << 1.0 << false << QSize(10, 10);

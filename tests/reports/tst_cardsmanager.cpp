@@ -61,8 +61,9 @@ void TestCardsManager::init()
     m_fx = std::make_unique<ReportFixture>();
     QVERIFY(m_fx->open());
     CDataFile *db = m_fx->db.get();
-    db->doc.cards = { managerDesign(db, QStringLiteral("A")), managerDesign(db, QStringLiteral("B")),
-                      managerDesign(db, QStringLiteral("C")) };
+    db->doc.cards
+        = { managerDesign(db, QStringLiteral("A")), managerDesign(db, QStringLiteral("B")),
+            managerDesign(db, QStringLiteral("C")) };
     db->modified = false;
     m_prompts = ScriptedReportPrompts();
 }
@@ -74,8 +75,8 @@ void TestCardsManager::cleanup()
 
 std::unique_ptr<CManagerThumbnailDlg> TestCardsManager::makeManager()
 {
-    auto manager = std::make_unique<CManagerThumbnailDlg>(m_fx->db.get(), m_fx->settings.get(),
-                                                          nullptr);
+    auto manager
+        = std::make_unique<CManagerThumbnailDlg>(m_fx->db.get(), m_fx->settings.get(), nullptr);
     manager->setPrompts(&m_prompts);
     return manager;
 }
@@ -106,12 +107,12 @@ void TestCardsManager::deleteMovesSelectionZoomAndChoice_data()
     QTest::newRow("one entry: no zoom to change")
         << QStringList { "-1" } << 1 << QStringList { "A", "C" } << 1 << QStringList { "-1" };
     // The chosen card follows the deletion.
-    QTest::newRow("current 2, delete 1") << QStringList { "2" } << 1 << QStringList { "A", "C" }
-                                         << 1 << QStringList { "1" };
-    QTest::newRow("current 1, delete 1") << QStringList { "1" } << 1 << QStringList { "A", "C" }
-                                         << 1 << QStringList { "-1" };
-    QTest::newRow("current 0, delete 1") << QStringList { "0" } << 1 << QStringList { "A", "C" }
-                                         << 1 << QStringList { "0" };
+    QTest::newRow("current 2, delete 1")
+        << QStringList { "2" } << 1 << QStringList { "A", "C" } << 1 << QStringList { "1" };
+    QTest::newRow("current 1, delete 1")
+        << QStringList { "1" } << 1 << QStringList { "A", "C" } << 1 << QStringList { "-1" };
+    QTest::newRow("current 0, delete 1")
+        << QStringList { "0" } << 1 << QStringList { "A", "C" } << 1 << QStringList { "0" };
 }
 
 void TestCardsManager::deleteMovesSelectionZoomAndChoice()

@@ -79,8 +79,7 @@ void TestCustomReport::saveReport(const QString &file, const QString &name)
 
 std::unique_ptr<CCustomReport> TestCustomReport::makeManager()
 {
-    auto manager
-        = std::make_unique<CCustomReport>(m_fx->db.get(), m_fx->settings.get(), nullptr);
+    auto manager = std::make_unique<CCustomReport>(m_fx->db.get(), m_fx->settings.get(), nullptr);
     manager->setPrompts(&m_prompts);
     return manager;
 }
@@ -118,8 +117,8 @@ void TestCustomReport::listsReportFiles()
         QVERIFY(writeBytes(path(QStringLiteral("newer.knr")),
                            handWrittenReport(263, QStringLiteral("Newer"), QImage())));
         const QString outside = m_fx->home->filePath(QStringLiteral("outside.knr"));
-        QVERIFY(writeBytes(outside, savedReport(m_fx->db.get(), QStringLiteral("Linked"),
-                                                QSizeF(600, 800))));
+        QVERIFY(writeBytes(
+            outside, savedReport(m_fx->db.get(), QStringLiteral("Linked"), QSizeF(600, 800))));
         QVERIFY(QFile::link(outside, path(QStringLiteral("link.knr"))));
     } else {
         QVERIFY(writeBytes(path(QStringLiteral("bare.knr")),
@@ -159,9 +158,9 @@ void TestCustomReport::emptyFolderDisablesEntryCommands()
     auto manager = makeManager();
     QCOMPARE(manager->m_pList->count(), 0);
     QVERIFY(manager->m_pList->selectedItems().isEmpty());
-    for (QWidget *off : { (QWidget *)manager->m_pDelete, (QWidget *)manager->m_pCopy,
-                          (QWidget *)manager->m_pEdit, (QWidget *)manager->m_pPrint,
-                          (QWidget *)manager->m_pPDF })
+    for (QWidget *off :
+         { (QWidget *)manager->m_pDelete, (QWidget *)manager->m_pCopy, (QWidget *)manager->m_pEdit,
+           (QWidget *)manager->m_pPrint, (QWidget *)manager->m_pPDF })
         QVERIFY(!off->isEnabled());
     for (QWidget *on :
          { (QWidget *)manager->m_pNew, (QWidget *)manager->m_pAdd, (QWidget *)manager->m_pOk })
@@ -241,7 +240,8 @@ void TestCustomReport::addCopiesOnlyReports()
     manager->OnAdd();
     manager->OnAdd();
     QCOMPARE(reportFiles(), QStringList { "report1.knr" });
-    QVERIFY(m_prompts.questions.at(0).startsWith(QStringLiteral("open: Add Report | Report files(*.knr)")));
+    QVERIFY(m_prompts.questions.at(0).startsWith(
+        QStringLiteral("open: Add Report | Report files(*.knr)")));
 
     // A file that is no report is left alone, silently.
     m_prompts.openAnswers = QStringList { textFile };
@@ -251,8 +251,7 @@ void TestCustomReport::addCopiesOnlyReports()
     // A report already in the folder is copied under the next number.
     m_prompts.openAnswers = QStringList { path(QStringLiteral("report1.knr")) };
     QTest::mouseClick(manager->m_pAdd, Qt::LeftButton);
-    QCOMPARE(reportFiles(),
-             (QStringList { "report1.knr", "report2.knr" }));
+    QCOMPARE(reportFiles(), (QStringList { "report1.knr", "report2.knr" }));
     QCOMPARE(readBytes(path(QStringLiteral("report2.knr"))),
              readBytes(path(QStringLiteral("report1.knr"))));
     QCOMPARE(shownNames(*manager), (QStringList { "One", "One" }));

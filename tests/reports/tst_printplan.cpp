@@ -62,7 +62,6 @@ private slots:
     void stopEndsAfterThePageInProgress();
     void recordDataOfAPage_data();
     void recordDataOfAPage();
-
 };
 
 void TestPrintPlan::outputPages_data()
@@ -99,7 +98,8 @@ void TestPrintPlan::outputPages_data()
     QTest::newRow("records per page -1 never printed")
         << Groups { { dataPage(-1), plainPage(-1) } } << 3 << QStringList();
     QTest::newRow("a page of -1 skipped, the next printed")
-        << Groups { { dataPage(-1), dataPage(2) } } << 3 << QStringList { "0.1 r1 n1", "0.1 r2 n2" };
+        << Groups { { dataPage(-1), dataPage(2) } } << 3
+        << QStringList { "0.1 r1 n1", "0.1 r2 n2" };
     QTest::newRow("a plain block shows the first record")
         << Groups { { dataPage(0, { plain }) } } << 3
         << QStringList { "0.0 r1 n1 [1]", "0.0 r2 n2 [1]", "0.0 r3 n3 [1]" };
@@ -110,10 +110,9 @@ void TestPrintPlan::outputPages_data()
         << Groups { { dataPage(2) }, { plainPage(), dataPage() } } << 4
         << QStringList { "0.0 r1 n1", "0.0 r2 n2", "1.0 r3 n3", "1.1 r3 n4", "1.1 r4 n5" };
     QTest::newRow("records left over after the last page")
-        << Groups { { dataPage(1), plainPage() } } << 3
-        << QStringList { "0.0 r1 n1", "0.1 r2 n2" };
-    QTest::newRow("no records, no page") << Groups { { dataPage(), plainPage() } } << 0
-                                         << QStringList();
+        << Groups { { dataPage(1), plainPage() } } << 3 << QStringList { "0.0 r1 n1", "0.1 r2 n2" };
+    QTest::newRow("no records, no page")
+        << Groups { { dataPage(), plainPage() } } << 0 << QStringList();
     QTest::newRow("no page groups") << Groups() << 3 << QStringList();
     QTest::newRow("an empty group is passed over")
         << Groups { {}, { dataPage() } } << 2 << QStringList { "1.0 r1 n1", "1.0 r2 n2" };

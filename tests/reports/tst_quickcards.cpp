@@ -5,8 +5,8 @@
 #include "crepageitem.h"
 #include "creportcreator.h"
 #include "creportpe.h"
-#include "ctscontainer.h"
 #include "cthumbnailsetting.h"
+#include "ctscontainer.h"
 #include "qlabelpainter.h"
 #include "reportfixtures.h"
 
@@ -33,8 +33,7 @@ QList<Placed> placedItems(const CREPage *page)
     QList<Placed> list;
     for (const CREPageItem *holder : page->items) {
         Placed p;
-        p.rect = QRectF(QPointF(holder->transform.dx(), holder->transform.dy()),
-                        holder->boundSize);
+        p.rect = QRectF(QPointF(holder->transform.dx(), holder->transform.dy()), holder->boundSize);
         if (const CREPageItem *c = holder->content) {
             p.type = c->type;
             p.fieldId = c->fieldId;
@@ -136,15 +135,13 @@ void TestQuickCards::cardGeometry_data()
 
     using R = QList<QRectF>;
     QTest::newRow("card 200, icon 70")
-        << 200 << 70 << QList<int> { 0, 4 } << QList<int> { 1 } << true
-        << QSizeF(236, 177.0044)
+        << 200 << 70 << QList<int> { 0, 4 } << QList<int> { 1 } << true << QSizeF(236, 177.0044)
         << R { QRectF(0, 0, 91, 91), QRectF(0, 100, 208, 24), QRectF(0, 120, 208, 24),
                // Column 10 (100 units), moved back to end one unit inside.
                QRectF(236 - 136 - 1, 0, 136, 24) };
     // Bottom fields past the page end one unit inside it.
     QTest::newRow("fields past the bottom")
-        << 200 << 70 << QList<int> { 0, 4, 5, 1 } << QList<int>() << true
-        << QSizeF(236, 177.0044)
+        << 200 << 70 << QList<int> { 0, 4, 5, 1 } << QList<int>() << true << QSizeF(236, 177.0044)
         << R { QRectF(0, 0, 91, 91), QRectF(0, 100, 208, 24), QRectF(0, 120, 208, 24),
                QRectF(0, 140, 208, 24), QRectF(0, 177.0044 - 25, 208, 24) };
     QTest::newRow("card 20") << 20 << 20 << QList<int>() << QList<int>() << false
@@ -182,7 +179,8 @@ void TestQuickCards::cardGeometry()
     content->buildCard(&window);
     const CREPage *built = window.content()->m_pReportPE->currentPage;
     QVERIFY(qAbs(built->width - page.width()) < 0.001);
-    QVERIFY2(qAbs(built->height - page.height()) < 0.001, qPrintable(QString::number(built->height)));
+    QVERIFY2(qAbs(built->height - page.height()) < 0.001,
+             qPrintable(QString::number(built->height)));
     const QList<Placed> items = placedItems(built);
     QCOMPARE(items.size(), rects.size());
     for (int i = 0; i < items.size(); ++i) {
@@ -287,12 +285,14 @@ void TestQuickCards::okThenSaveAppendsACard()
         },
         [](QWidget *modal) { return qobject_cast<CReportCreatorWin *>(modal) != nullptr; });
     bool creatorClosed = false;
-    ModalTest::whenModal([&](QWidget *modal) {
-        QTest::mouseClick(creator->content()->m_pOk, Qt::LeftButton);
-        creatorClosed = !creator->isVisible();
-        if (modal->isVisible())
-            static_cast<QDialog *>(modal)->reject();
-    }, [&creator](QWidget *modal) { return modal == creator.get(); });
+    ModalTest::whenModal(
+        [&](QWidget *modal) {
+            QTest::mouseClick(creator->content()->m_pOk, Qt::LeftButton);
+            creatorClosed = !creator->isVisible();
+            if (modal->isVisible())
+                static_cast<QDialog *>(modal)->reject();
+        },
+        [&creator](QWidget *modal) { return modal == creator.get(); });
     creator->exec();
     QCOMPARE(name, QStringLiteral("Cards"));
     QVERIFY(creatorClosed);

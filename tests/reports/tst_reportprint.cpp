@@ -50,14 +50,14 @@ bool readPdf(const QString &path, PdfFacts *facts)
     if (!ok)
         return false;
     const auto pages = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info);
-    const auto size = QRegularExpression(QStringLiteral("Page size:\\s+([\\d.]+) x ([\\d.]+)"))
-                          .match(info);
+    const auto size
+        = QRegularExpression(QStringLiteral("Page size:\\s+([\\d.]+) x ([\\d.]+)")).match(info);
     if (!pages.hasMatch() || !size.hasMatch())
         return false;
     facts->pages = pages.captured(1).toInt();
     facts->pageSize = QSizeF(size.captured(1).toDouble(), size.captured(2).toDouble());
-    const QString list = runTool(QStringLiteral("pdfimages"), { QStringLiteral("-list"), path },
-                                 &ok);
+    const QString list
+        = runTool(QStringLiteral("pdfimages"), { QStringLiteral("-list"), path }, &ok);
     if (!ok)
         return false;
     for (const QString &line : list.split(QLatin1Char('\n'))) {
@@ -128,9 +128,8 @@ void TestReportPrint::init()
     db->genLocalData();
     m_prompts = ScriptedReportPrompts();
     // A small paper keeps the 300 dpi pages quick.
-    m_prompts.onPageSettings = [](QPrinter *printer) {
-        printer->setPageSize(QPageSize(QPageSize::A7));
-    };
+    m_prompts.onPageSettings
+        = [](QPrinter *printer) { printer->setPageSize(QPageSize(QPageSize::A7)); };
     m_prompts.pageSettingsAnswers = { true };
     QVERIFY(m_out.isValid());
 }
@@ -150,8 +149,7 @@ void TestReportPrint::writeReport(const QSizeF &size)
 
 std::unique_ptr<CCustomReport> TestReportPrint::makeManager()
 {
-    auto manager
-        = std::make_unique<CCustomReport>(m_fx->db.get(), m_fx->settings.get(), nullptr);
+    auto manager = std::make_unique<CCustomReport>(m_fx->db.get(), m_fx->settings.get(), nullptr);
     manager->setPrompts(&m_prompts);
     manager->m_records = { 0, 1 };
     return manager;
@@ -184,8 +182,9 @@ void TestReportPrint::pageFollowsReportOrientation()
     m_prompts.saveAnswers = QStringList { out(QStringLiteral("coins.pdf")) };
     QTest::mouseClick(manager->m_pPDF, Qt::LeftButton);
 
-    QCOMPARE(m_prompts.questions,
-             (QStringList { "save: Save Report to PDF | PDF Files (*.pdf)", "page settings: Margin" }));
+    QCOMPARE(
+        m_prompts.questions,
+        (QStringList { "save: Save Report to PDF | PDF Files (*.pdf)", "page settings: Margin" }));
     PdfFacts facts;
     QVERIFY(readPdf(out(QStringLiteral("coins.pdf")), &facts));
     QCOMPARE(facts.pages, 2);
@@ -200,9 +199,12 @@ void TestReportPrint::pdfNameGetsItsSuffix_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("written");
-    QTest::newRow("no suffix") << "list" << "list.pdf";
-    QTest::newRow("upper-case suffix") << "list.PDF" << "list.PDF";
-    QTest::newRow("another suffix") << "list.txt" << "list.txt";
+    QTest::newRow("no suffix") << "list"
+                               << "list.pdf";
+    QTest::newRow("upper-case suffix") << "list.PDF"
+                                       << "list.PDF";
+    QTest::newRow("another suffix") << "list.txt"
+                                    << "list.txt";
 }
 
 void TestReportPrint::pdfNameGetsItsSuffix()
@@ -331,8 +333,8 @@ void TestReportPrint::gridRowsInOnScreenOrder_data()
                               << QVector<int> { 1, 0 } << 2;
     QTest::newRow("Visible") << QVector<int> { 3, 1, 2 } << QVector<int> { 0 } << -1
                              << QVector<int> { 3, 1, 2 } << 3;
-    QTest::newRow("print choice closed") << QVector<int> { 3, 1, 2 } << QVector<int> { 0 } << -2
-                                         << QVector<int>() << -1;
+    QTest::newRow("print choice closed")
+        << QVector<int> { 3, 1, 2 } << QVector<int> { 0 } << -2 << QVector<int>() << -1;
     QTest::newRow("a row without a record")
         << QVector<int> { 3, 40, 2 } << QVector<int>() << -3 << QVector<int>() << -1;
     QTest::newRow("no rows") << QVector<int>() << QVector<int>() << -3 << QVector<int>() << 0;
