@@ -15,6 +15,7 @@ KN_PACKAGES=(
     libzint-dev libzbar-dev
     xvfb xauth
     curl
+    poppler-utils
 )
 
 kn_install_missing() {

@@ -161,13 +161,11 @@ void CVirerezuz::disableCommandsNotBuilt()
     };
     // Reports and printing.
     off(tab->m_pPrintButton);
-    for (AweasomeAction *entry : tab->m_pReportList->getAlignMenu()->getAweasomeActions())
+    for (AweasomeAction *entry : tab->m_pReportList->getAlignMenu()->getAweasomeActions()) {
+        if (entry == m_reportActions.value(0)) // "Advanced Report": the report manager
+            continue;
         off(entry);
-    // Cards: the card designs' popup with its manager and scale entries.
-    if (tab->m_pCardsDouble)
-        off(tab->m_pCardsDouble->getButtonTwo());
-    off(tab->m_pCardsManagerAction);
-    off(tab->m_pCardsScaleAction);
+    }
     // Statistics: the manager.
     off(tab->m_pStatManagerAction);
     // Colnect and Dropbox.

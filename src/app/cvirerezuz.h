@@ -35,6 +35,8 @@ class DatabaseCommands;
 class ColumnMenu;
 class ItemContextMenu;
 class AweasomePopupMenuColumnar;
+class AweasomePopupMenu;
+class CardSetMenu;
 class QMouseEvent;
 class CProgressDialog;
 class CStatusWidget;
@@ -233,6 +235,9 @@ public:
     WorkspaceReportCommands *reportCommands() const { return m_reportCommands; }
     // The Report list's entries, in list order.
     QList<AweasomeAction *> reportActions() const { return m_reportActions; }
+    // The card chooser's popup; null before its first opening.
+    AweasomePopupMenu *cardsMenu() const { return m_pCardsMenu; }
+    CardSetMenu *cardSetMenu() const { return m_pCardSetMenu; }
     // The ribbon's two update buttons are enabled once these are installed.
     void setUpdateCommands(std::function<void(bool silent)> checkForUpdates,
                            std::function<void(bool forced)> updateAddOns);
@@ -357,6 +362,17 @@ public slots:
     void OnFastEdit(bool showHiddenButtons);
     // "Advanced Report": the report manager over the grid.
     void OnTACT();
+    // The card chooser under the Cards pair: "Manager", "Scale", "Default"
+    // and the stored designs, the current one checked (cvirerezuz_cards.cpp).
+    void OnThumbSelSet();
+    // A design was picked in the chooser: it becomes the current card and
+    // card mode shows it.
+    void OnCatChange();
+    // The chooser's "Scale": the card-scale slider under the Cards pair.
+    void slotPopupScaleThumbsWrapper();
+    // The chooser's "Manager": the cards manager, with autosave paused; the
+    // card view redraws when it changed the designs.
+    void slotOnThumbSet();
     void OnMoveLeft();
     void OnMoveLeft(bool isReverse);
     void OnMoveRight();
@@ -526,6 +542,9 @@ private:
     bool m_bAKey = false;
     WorkspaceItemCommands *m_itemCommands = nullptr;
     WorkspaceReportCommands *m_reportCommands = nullptr;
+    // The card chooser: its popup and the card part of it; made at the first opening.
+    AweasomePopupMenu *m_pCardsMenu = nullptr;
+    CardSetMenu *m_pCardSetMenu = nullptr;
     QList<AweasomeAction *> m_reportActions;
     std::function<void(bool)> m_checkForUpdates;
     std::function<void(bool)> m_updateAddOns;

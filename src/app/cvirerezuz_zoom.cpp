@@ -54,6 +54,23 @@ void CVirerezuz::wireZoomSliders()
         addWire("m_pListArrow", "slotPopupScaleGrid", tab->m_pListArrow, m_pListWidget,
                 &CListWidget::slotPopupScaleGrid);
         addWire("m_pCardsDouble: upper", "OnThumb", cards, m_pViewCommands, &ViewCommands::OnThumb);
+        addWire("m_pCardsDouble: arrow", "OnThumbSelSet",
+                tab->m_pCardsDouble ? tab->m_pCardsDouble->getButtonTwo() : nullptr, this,
+                &CVirerezuz::OnThumbSelSet);
+        if (QAction *manager = tab->m_pCardsManagerAction) {
+            connect(manager, &QAction::triggered, this, &CVirerezuz::slotOnThumbSet,
+                    Qt::UniqueConnection);
+            m_ribbonWiring.append({ QStringLiteral("m_pCardsManagerAction"),
+                                    QStringLiteral("slotOnThumbSet"), manager,
+                                    [manager] { manager->trigger(); } });
+        }
+        if (QAction *scale = tab->m_pCardsScaleAction) {
+            connect(scale, &QAction::triggered, this, &CVirerezuz::slotPopupScaleThumbsWrapper,
+                    Qt::UniqueConnection);
+            m_ribbonWiring.append({ QStringLiteral("m_pCardsScaleAction"),
+                                    QStringLiteral("slotPopupScaleThumbsWrapper"), scale,
+                                    [scale] { scale->trigger(); } });
+        }
     }
     if (m_pViewCommands) {
         connect(

@@ -30,7 +30,7 @@ bool readMagicAndVersion(QDataStream &in, int &version)
     return DbStream::ok(in);
 }
 
-bool readHeader(QDataStream &in, Header &header)
+bool readHeader(QDataStream &in, Header &header, PreviewRule rule)
 {
     header = Header();
     int version = 0;
@@ -38,8 +38,13 @@ bool readHeader(QDataStream &in, Header &header)
         return false;
     qint32 reserved = 0;
     in >> header.name >> reserved;
-    if (!DbStream::ok(in) || !DbStream::readImage(in, header.preview))
+    if (!DbStream::ok(in))
         return false;
+    if (!DbStream::readImage(in, header.preview)) {
+        if (rule == PreviewRule::Required)
+            return false;
+        header.preview = QImage();
+    }
     header.version = version;
     return true;
 }

@@ -33,9 +33,16 @@ struct Header
 // for a wrong magic, a version above currentVersion or a damaged stream.
 bool readMagicAndVersion(QDataStream &in, int &version);
 
+// What a preview that does not read (damaged, or beyond the picture limits)
+// does to the header.
+enum class PreviewRule {
+    Required, // the header does not read
+    Optional, // the header reads, without a preview
+};
+
 // Reads the header alone and nothing after it; false (the entry is skipped)
 // for a wrong magic, a newer version or a damaged header.
-bool readHeader(QDataStream &in, Header &header);
+bool readHeader(QDataStream &in, Header &header, PreviewRule rule = PreviewRule::Required);
 
 // The preview to show for a header: its own, or "noimage.png" from the image
 // folder (ending with "/") when it has none.

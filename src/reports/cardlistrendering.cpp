@@ -1,6 +1,7 @@
 #include "cardlistrendering.h"
 
 #include "cdatafile.h"
+#include "cmanagerthumbnaildlg.h"
 #include "clistwidget.h"
 #include "crepage.h"
 #include "creportcreator.h"
@@ -26,6 +27,14 @@ void CardListRendering::install(CListWidget *list, CStorage *storage)
 QAbstractItemDelegate *CardListRendering::delegate()
 {
     return m_delegate.get();
+}
+
+QList<ListedCard> CardListRendering::listedCards(CDataFile *dataFile) const
+{
+    QList<ListedCard> cards;
+    for (const CManagerThumbnailDlg::sDBFile &entry : CManagerThumbnailDlg::getThimbSet(dataFile))
+        cards.append({ entry.name, entry.cardIndex });
+    return cards;
 }
 
 CReportCreatorWin *CardListRendering::makeCardWindow(CDataFile *dataFile, int cardIndex)

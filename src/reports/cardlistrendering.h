@@ -25,6 +25,7 @@ public:
     CReportCreatorWin *makeCardWindow(CDataFile *dataFile, int cardIndex) override;
     void deleteCardWindow(CReportCreatorWin *window) override;
     QSizeF cardPageSize(const CReportCreatorWin *window) const override;
+    QList<ListedCard> listedCards(CDataFile *dataFile) const override;
 
     // Makes the window's document the built-in default card: a page of
     // 150 x 150 units named "Cards" with template field 1 above field 0.

@@ -1,5 +1,7 @@
 #include "reportcommands.h"
 
+#include "ccustomreport.h"
+#include "cmanagerthumbnaildlg.h"
 #include "reportprompts.h"
 
 ReportCommands::ReportCommands(Context context, ReportPrompts *prompts, QObject *parent)
@@ -29,9 +31,31 @@ ReportPrompts *ReportCommands::prompts() const
 
 void ReportCommands::openReportManager()
 {
+    auto *window = new CCustomReportWin(m_ctx.dataFile, m_ctx.settings, m_ctx.window);
+    CCustomReport *manager = window->content();
+    manager->setPrompts(m_prompts);
+    // The records are taken from the grid at every print.
+    manager->m_pGrid = m_ctx.grid ? m_ctx.grid() : nullptr;
+    m_manager = manager;
+    window->exec();
+    delete window;
+}
+
+bool ReportCommands::openCardsManager()
+{
+    auto *window = new CCManagerThumbnailDlgWin(m_ctx.dataFile, m_ctx.settings, m_ctx.window);
+    window->content()->setPrompts(m_prompts);
+    if (quickCreator)
+        window->content()->runQuickCreator = quickCreator;
+    window->exec();
+    const bool modified = window->content()->m_bModified;
+    delete window;
+    return modified;
 }
 
 void ReportCommands::stopReport()
 {
     m_stop = true;
+    if (m_manager)
+        m_manager->onStopReport();
 }

@@ -9,6 +9,8 @@
 #include <memory>
 
 class CAppSettings;
+class CCustomReport;
+class CManagerThumbnailDlg;
 class CDataFile;
 class CDataGrid;
 class CStorage;
@@ -45,7 +47,11 @@ public:
     const Context &context() const { return m_ctx; }
 
     void openReportManager() override;
+    bool openCardsManager() override;
     void stopReport() override;
+    // The cards manager's "New"; empty runs the program's quick cards
+    // creator (tests answer it).
+    std::function<bool(CManagerThumbnailDlg *)> quickCreator;
     // Set by stopReport, cleared when a report starts.
     bool stopRequested() const { return m_stop; }
     void clearStop() { m_stop = false; }
@@ -55,4 +61,6 @@ private:
     std::unique_ptr<ReportPrompts> m_ownPrompts;
     ReportPrompts *m_prompts = nullptr;
     bool m_stop = false;
+    // The manager while it is open.
+    QPointer<CCustomReport> m_manager;
 };

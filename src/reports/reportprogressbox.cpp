@@ -22,8 +22,7 @@ void ReportProgressBox::begin(const QString &label, int minimum, int maximum)
 {
     end();
     m_canceled = false;
-    auto *dialog
-        = new CProgressDialog(label, tr_("Cancel"), minimum, maximum, m_parent.data());
+    auto *dialog = new CProgressDialog(label, tr_("Cancel"), minimum, maximum, m_parent.data());
     if (m_settings && m_settings->style)
         dialog->setStyleSheet(m_settings->style->progressBarSheet);
     dialog->setWindowModality(Qt::WindowModal);

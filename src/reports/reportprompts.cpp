@@ -23,14 +23,12 @@ int DialogReportPrompts::askPrintChoice(QWidget *parent)
     return CInfoDlgWin::showAskMessagePrint(m_settings, parent);
 }
 
-bool DialogReportPrompts::askPageSettings(const QString &title, QPrinter *printer,
-                                          QWidget *parent)
+bool DialogReportPrompts::askPageSettings(const QString &title, QPrinter *printer, QWidget *parent)
 {
     return CInfoDlgWin::showAskPageSettings(title, m_settings, parent, printer) == 0;
 }
 
-bool DialogReportPrompts::runPrintDialog(const QString &title, QPrinter *printer,
-                                         QWidget *parent)
+bool DialogReportPrompts::runPrintDialog(const QString &title, QPrinter *printer, QWidget *parent)
 {
     QPrintDialog dialog(printer, parent);
     dialog.setWindowTitle(title);
@@ -49,8 +47,7 @@ QString DialogReportPrompts::askOpenFile(const QString &title, const QString &fo
     return QFileDialog::getOpenFileName(parent, title, folder, filter);
 }
 
-QString DialogReportPrompts::askFolder(const QString &title, const QString &folder,
-                                       QWidget *parent)
+QString DialogReportPrompts::askFolder(const QString &title, const QString &folder, QWidget *parent)
 {
     return QFileDialog::getExistingDirectory(parent, title, folder);
 }

@@ -28,12 +28,12 @@ public:
     // The system print dialog on printer; true when accepted.
     virtual bool runPrintDialog(const QString &title, QPrinter *printer, QWidget *parent) = 0;
     // A file to write; empty when cancelled.
-    virtual QString askSaveFile(const QString &title, const QString &folder,
-                                const QString &filter, QWidget *parent)
+    virtual QString askSaveFile(const QString &title, const QString &folder, const QString &filter,
+                                QWidget *parent)
         = 0;
     // An existing file to read; empty when cancelled.
-    virtual QString askOpenFile(const QString &title, const QString &folder,
-                                const QString &filter, QWidget *parent)
+    virtual QString askOpenFile(const QString &title, const QString &folder, const QString &filter,
+                                QWidget *parent)
         = 0;
     // An existing folder; empty when cancelled.
     virtual QString askFolder(const QString &title, const QString &folder, QWidget *parent) = 0;

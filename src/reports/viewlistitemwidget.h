@@ -3,12 +3,30 @@
 #include "cdatafile.h"
 
 #include <QImage>
+#include <QRectF>
 #include <QStringList>
 #include <QWidget>
 
 class CReportCreatorWin;
 class CStorage;
+class QPainter;
 struct itemView;
+
+// How the card walk draws a card document bound to one record: where, at
+// which text scale, with or without the search marks and the record's
+// thumbnails, and whether each page is drawn on a fresh white image.
+struct CardWalkOptions
+{
+    QRectF target;
+    double textScale = 1.0;
+    bool selMode = false;
+    bool renderBigFont = false;
+    // Each page gets the search element and the record's thumbnails.
+    bool giveSearchAndThumbs = true;
+    CDataFile::FILTERS_OP *search = nullptr;
+    // Filled white before each page is drawn; null to draw over.
+    QImage *fillBeforePage = nullptr;
+};
 
 // The hidden surface one card is drawn on: it holds the fields of the card
 // it is to draw and draws the card document bound to that card's record.
@@ -31,6 +49,12 @@ public:
     void drawThumbImage(QPainter *painter, int recordIndex, CDataFile *dataFile,
                         CReportCreatorWin *window, double scale, bool selMode,
                         CDataFile::FILTERS_OP *search);
+    // Walks the pages of the window's card document for the record at
+    // position as report printing does (the same page loop and block
+    // binding) and draws each into the painter; the number of pages drawn.
+    static int walkCard(QPainter *painter, int position, CDataFile *dataFile,
+                        CReportCreatorWin *window, CStorage *storage,
+                        const CardWalkOptions &options);
     // The same card as a white image; 10 x 10 white without a card page.
     QImage getThumbImage(int recordIndex, CDataFile *dataFile, CReportCreatorWin *window,
                          double scale, bool selMode, CDataFile::FILTERS_OP *search);

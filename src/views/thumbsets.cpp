@@ -1,5 +1,7 @@
 #include "thumbsets.h"
 
+#include <algorithm>
+
 #include "aweasomeaction.h"
 #include "aweasomepopupmenu.h"
 #include "linkopener.h"
@@ -19,9 +21,9 @@ int currentChoice(const QStringList &cardSettings, int cardCount)
     return ok && k >= 0 && k < cardCount ? k : -1;
 }
 
-void storeChoice(QStringList &cardSettings, int position)
+void storeChoice(QStringList &cardSettings, int cardIndex)
 {
-    const QString value = position <= 0 ? QStringLiteral("-1") : QString::number(position - 1);
+    const QString value = cardIndex < 0 ? QStringLiteral("-1") : QString::number(cardIndex);
     if (cardSettings.isEmpty())
         cardSettings.append(value);
     else
@@ -96,7 +98,7 @@ void CardSetMenu::clearCardPart()
     m_group = nullptr;
 }
 
-void CardSetMenu::rebuild(QAction *manager, QAction *scale, const QStringList &cardNames,
+void CardSetMenu::rebuild(QAction *manager, QAction *scale, const QList<ListedCard> &cards,
                           int current, int screenHeight, int rowHeight)
 {
     clearCardPart();
@@ -113,10 +115,11 @@ void CardSetMenu::rebuild(QAction *manager, QAction *scale, const QStringList &c
     const auto *managerRow = qobject_cast<AweasomeAction *>(manager);
     const double iconScale = managerRow ? managerRow->getIconScale() : m_popup->getIconScale();
     const QFont font = managerRow ? managerRow->getFontItem() : m_popup->getFontItem();
-    const auto addEntry = [&](QMenu *menu, const QString &text, bool checked) {
+    const auto addEntry = [&](QMenu *menu, const QString &text, int cardIndex, bool checked) {
         auto *entry = new AweasomeAction(iconScale, fa::check, text, m_group, font, m_popup);
         entry->setCheckable(true);
         entry->setChecked(checked);
+        entry->setData(cardIndex);
         menu->addAction(entry);
         m_entries.append(entry);
         connect(entry, &QAction::triggered, this, [this, entry] {
@@ -127,13 +130,16 @@ void CardSetMenu::rebuild(QAction *manager, QAction *scale, const QStringList &c
         });
         return entry;
     };
-    addEntry(m_popup, StaticTranslate::t(QStringLiteral("Default")),
-             current < 0 || current >= cardNames.size());
+    const bool listed = std::any_of(cards.cbegin(), cards.cend(), [current](const ListedCard &c) {
+        return c.cardIndex == current;
+    });
+    addEntry(m_popup, StaticTranslate::t(QStringLiteral("Default")), -1,
+             current < 0 || !listed);
 
     int row = rowHeight;
     int placed = 0;
     QMenu *level = m_popup;
-    for (int k = 0; k < cardNames.size(); ++k) {
+    for (int k = 0; k < cards.size(); ++k) {
         ++placed;
         if (row > 0 && screenHeight - 5 * row < placed * row) {
             level
@@ -141,7 +147,9 @@ void CardSetMenu::rebuild(QAction *manager, QAction *scale, const QStringList &c
             m_nextMenus.append(level);
             placed = 0;
         }
-        AweasomeAction *entry = addEntry(level, cardNames.at(k), k == current);
+        const ListedCard &card = cards.at(k);
+        AweasomeAction *entry
+            = addEntry(level, card.name, card.cardIndex, current >= 0 && card.cardIndex == current);
         if (row <= 0 && level == m_popup) {
             m_popup->ensurePolished();
             row = m_popup->actionGeometry(entry).height();
@@ -149,6 +157,12 @@ void CardSetMenu::rebuild(QAction *manager, QAction *scale, const QStringList &c
                 row = m_popup->getItemHeight();
         }
     }
+}
+
+int CardSetMenu::checkedCardIndex() const
+{
+    const int p = checkedPosition();
+    return p > 0 ? m_entries.at(p)->data().toInt() : -1;
 }
 
 int CardSetMenu::checkedPosition() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "cardrendering.h"
+
 #include <QList>
 #include <QObject>
 #include <QPoint>
@@ -22,9 +24,9 @@ namespace ThumbSets {
 // The chosen stored card: entry 0 read as k when 0 <= k < cardCount; -1
 // (the default card) otherwise, also for an empty list or a non-number.
 int currentChoice(const QStringList &cardSettings, int cardCount);
-// Stores the entry at position (0 "Default", k + 1 stored card k) as the
+// Stores the card index (-1, or any index below 0, the default card) as the
 // choice: entry 0 replaced, or appended to an empty list.
-void storeChoice(QStringList &cardSettings, int position);
+void storeChoice(QStringList &cardSettings, int cardIndex);
 // How many card entries each menu level takes, the popup first and then the
 // chained "Next" submenus: a level is full once it would grow taller than
 // the screen height less five rows.
@@ -54,14 +56,18 @@ class CardSetMenu : public QObject
 public:
     explicit CardSetMenu(AweasomePopupMenu *popup, QObject *parent = nullptr);
 
-    // Fills the popup for the stored card names; current is the chosen
-    // card (-1 the default). rowHeight 0 measures the first entry.
-    void rebuild(QAction *manager, QAction *scale, const QStringList &cardNames, int current,
+    // Fills the popup for the listed cards; current is the chosen card
+    // index (-1 the default; an index not listed checks "Default"). rowHeight
+    // 0 measures the first entry.
+    void rebuild(QAction *manager, QAction *scale, const QList<ListedCard> &cards, int current,
                  int screenHeight, int rowHeight = 0);
     // "Default" followed by one entry per card, in list order.
     const QList<AweasomeAction *> &entries() const { return m_entries; }
     // Position of the first checked entry; -1 when none is.
     int checkedPosition() const;
+    // The card index of the checked entry: -1 for "Default" or when none is
+    // checked.
+    int checkedCardIndex() const;
     // The submenus of the last rebuild, popup's first.
     const QList<QMenu *> &nextMenus() const { return m_nextMenus; }
 

@@ -6,9 +6,10 @@ viewListModel::viewListModel(QObject *parent)
     qRegisterMetaType<itemView *>("itemView *");
 }
 
-int viewListModel::rowCount(const QModelIndex &) const
+int viewListModel::rowCount(const QModelIndex &parent) const
 {
-    return items.size();
+    // A list: the cards have no children.
+    return parent.isValid() ? 0 : items.size();
 }
 
 QVariant viewListModel::data(const QModelIndex &index, int role) const
@@ -23,7 +24,9 @@ QVariant viewListModel::data(const QModelIndex &index, int role) const
 
 Qt::ItemFlags viewListModel::flags(const QModelIndex &index) const
 {
+    // The root is no item (Qt's rule for item models, which its views and
+    // the model tester rely on).
     if (!index.isValid())
-        return Qt::ItemIsEnabled;
+        return Qt::NoItemFlags;
     return QAbstractListModel::flags(index) | Qt::ItemIsEnabled;
 }

@@ -12,6 +12,9 @@ public:
 
     // "Advanced Report": the report manager over the record grid, modal.
     virtual void openReportManager() = 0;
+    // The cards manager, modal; true when it changed the stored designs (the
+    // card view then redraws).
+    virtual bool openCardsManager() = 0;
     // Asks the report in progress to stop after its current page.
     virtual void stopReport() = 0;
 };

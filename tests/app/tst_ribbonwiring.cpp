@@ -14,6 +14,9 @@
 #include "cvirerezuz.h"
 #include "helpactions.h"
 #include "makersite.h"
+#include "reportcommands.h"
+#include "thumbsets.h"
+#include "aweasomepopupmenu.h"
 #include "testsupport.h"
 
 #include <QSlider>
@@ -101,6 +104,7 @@ private slots:
 
     void everyConnectedControlReachesItsSlot();
     void reportListHoldsSixEntriesInOrder();
+    void reportCommandsOpenTheirWindows();
     void aboutBoxText();
     void aboutBoxVisitOpensWebSite_data();
     void aboutBoxVisitOpensWebSite();
@@ -302,7 +306,8 @@ void TstRibbonWiring::everyConnectedControlReachesItsSlot()
             || wire.slot == QLatin1String("slotPopupScaleGrid")
             || wire.slot == QLatin1String("OnThumb") || wire.slot == QLatin1String("OnDetails")
             || wire.slot == QLatin1String("OnStat") || wire.slot == QLatin1String("OnFastEdit")
-            || wire.slot == QLatin1String("OnStatsRefresh");
+            || wire.slot == QLatin1String("OnStatsRefresh")
+            || wire.slot == QLatin1String("OnThumbSelSet");
         QList<QWidget *> enabled;
         if (auto *control = qobject_cast<QWidget *>(wire.sender)) {
             control->setEnabled(true);
@@ -419,6 +424,19 @@ void TstRibbonWiring::everyConnectedControlReachesItsSlot()
         } else if (wire.slot == QLatin1String("OnLogo")) {
             QCOMPARE(titles.size(), 1);
             QCOMPARE(titles.at(0).at(0).toString(), QStringLiteral("About"));
+        } else if (wire.slot == QLatin1String("OnThumbSelSet")) {
+            // The chooser opens; without stored designs "Default" is checked.
+            QVERIFY2(ws.cardsMenu() && ws.cardSetMenu(), qPrintable(what));
+            QTRY_VERIFY2(ws.cardsMenu()->isVisible(), qPrintable(what));
+            QCOMPARE(ws.cardSetMenu()->entries().size(), 1);
+            QCOMPARE(ws.cardSetMenu()->checkedPosition(), 0);
+            ws.cardsMenu()->hide();
+        } else if (wire.slot == QLatin1String("slotPopupScaleThumbsWrapper")) {
+            QVERIFY2(!ws.listWidget()->cardScaleSlider->isHidden(), qPrintable(what));
+            QVERIFY2(ws.listWidget()->rowHeightSlider->isHidden(), qPrintable(what));
+        } else if (wire.slot == QLatin1String("slotOnThumbSet")) {
+            // No report commands installed: nothing opens.
+            QVERIFY2(titles.isEmpty() && urls.isEmpty(), qPrintable(what));
         } else if (wire.slot == QLatin1String("OnTACT")) {
             // No report commands installed: nothing opens.
             QVERIFY2(titles.isEmpty() && urls.isEmpty(), qPrintable(what));
@@ -443,6 +461,35 @@ void TstRibbonWiring::reportListHoldsSixEntriesInOrder()
              (QStringList { "Advanced Report", "Checklist Wizard", "Cards Wizard",
                             "PDF List Report", "Full report (for all visible items)",
                             "HTML Report (browsable collection)" }));
+}
+
+void TstRibbonWiring::reportCommandsOpenTheirWindows()
+{
+    CVirerezuz ws;
+    ReportCommands::Context ctx;
+    ctx.dataFile = ws.dataFile();
+    ctx.settings = ws.settings();
+    ctx.window = &ws;
+    ReportCommands commands(ctx);
+    ws.setReportCommands(&commands);
+    QString title;
+    ModalTest::whenModal([&title](QWidget *modal) {
+        title = modal->windowTitle();
+        static_cast<QDialog *>(modal)->reject();
+    });
+    AweasomeAction *entry = ws.reportActions().value(0);
+    QVERIFY(entry && entry->isEnabled());
+    entry->trigger();
+    QCOMPARE(title, QStringLiteral("Choose Report"));
+
+    // The Cards popup's "Manager".
+    title.clear();
+    ModalTest::whenModal([&title](QWidget *modal) {
+        title = modal->windowTitle();
+        static_cast<QDialog *>(modal)->reject();
+    });
+    ws.ribbon()->m_pCardsManagerAction->trigger();
+    QCOMPARE(title, QStringLiteral("Cards Manager"));
 }
 
 void TstRibbonWiring::aboutBoxText()

@@ -18,6 +18,7 @@
 #include "viewlistitemwidget.h"
 #include "viewlistmodel.h"
 
+#include <QAbstractItemModelTester>
 #include <QBuffer>
 #include <QPainter>
 #include <QSignalSpy>
@@ -201,7 +202,7 @@ void TestCardList::modelHandsOutItsItems()
     viewListModel model;
     QCOMPARE(model.rowCount(), 0);
     QVERIFY(!model.data(model.index(0, 0), Qt::DisplayRole).isValid());
-    QCOMPARE(model.flags(QModelIndex()), Qt::ItemIsEnabled);
+    QCOMPARE(model.flags(QModelIndex()), Qt::NoItemFlags);
 
     itemView a;
     a.recordId = 7;
@@ -222,6 +223,14 @@ void TestCardList::modelHandsOutItsItems()
     // The record list's model is the card view's.
     QCOMPARE(m_list->cardView->model(), m_list->cardModel);
     QCOMPARE(m_list->cardView->itemDelegate(), m_list->cardRendering()->delegate());
+
+    // The record list's refills keep the model consistent for its views.
+    QAbstractItemModelTester tester(m_list->cardModel,
+                                    QAbstractItemModelTester::FailureReportingMode::QtTest);
+    m_list->updateThumbs(m_fx->db.get());
+    QCOMPARE(m_list->cardModel->rowCount(), m_fx->db->doc.lines.size());
+    m_list->updateThumbs(m_fx->db.get());
+    QCOMPARE(m_list->cardModel->rowCount(), m_fx->db->doc.lines.size());
 }
 
 void TestCardList::defaultCardHoldsTwoFieldsOfTheTemplate()

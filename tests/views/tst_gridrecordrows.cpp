@@ -1,9 +1,9 @@
+#include "cappsettings.h"
 #include "cdatafile.h"
 #include "cdatagrid.h"
 #include "gridfixture.h"
 #include "gridrecordrows.h"
 #include "recordgridmodel.h"
-#include "cappsettings.h"
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -73,17 +73,16 @@ void TestGridRecordRows::takesRowsInOnScreenOrder_data()
         << QVector<int> { 0, 1, 2, 3, 4, 5 } << QVector<QPoint> { { 5, 0 }, { 3, 1 } }
         << QVector<int>() << false << QVector<int> { 5, 2, 0, 1, 3, 4 };
     QTest::newRow("a selection, every row asked for")
-        << QVector<int> { 0, 1, 2, 3, 4, 5 } << QVector<QPoint>() << QVector<int> { 4, 1 }
-        << false << QVector<int> { 0, 1, 2, 3, 4, 5 };
-    QTest::newRow("selected rows only")
-        << QVector<int> { 0, 1, 2, 3, 4, 5 } << QVector<QPoint>() << QVector<int> { 4, 1 }
-        << true << QVector<int> { 1, 4 };
+        << QVector<int> { 0, 1, 2, 3, 4, 5 } << QVector<QPoint>() << QVector<int> { 4, 1 } << false
+        << QVector<int> { 0, 1, 2, 3, 4, 5 };
+    QTest::newRow("selected rows only") << QVector<int> { 0, 1, 2, 3, 4, 5 } << QVector<QPoint>()
+                                        << QVector<int> { 4, 1 } << true << QVector<int> { 1, 4 };
     QTest::newRow("selected rows only, moved on screen")
         << QVector<int> { 0, 1, 2, 3, 4, 5 } << QVector<QPoint> { { 4, 0 } }
         << QVector<int> { 1, 4 } << true << QVector<int> { 4, 1 };
     QTest::newRow("selected rows only, sorted rows")
-        << QVector<int> { 5, 4, 3, 2, 1, 0 } << QVector<QPoint>() << QVector<int> { 0, 3 }
-        << true << QVector<int> { 5, 2 };
+        << QVector<int> { 5, 4, 3, 2, 1, 0 } << QVector<QPoint>() << QVector<int> { 0, 3 } << true
+        << QVector<int> { 5, 2 };
 }
 
 void TestGridRecordRows::takesRowsInOnScreenOrder()
@@ -99,14 +98,12 @@ void TestGridRecordRows::takesRowsInOnScreenOrder()
         m_grid->verticalHeader()->moveSection(move.x(), move.y());
     for (int row : selected)
         m_grid->selectionModel()->select(m_grid->model()->index(row, 0),
-                                         QItemSelectionModel::Select
-                                             | QItemSelectionModel::Rows);
+                                         QItemSelectionModel::Select | QItemSelectionModel::Rows);
     QCOMPARE(GridRecordRows::hasSelection(*m_grid), !selected.isEmpty());
 
     QVector<int> positions { 99 };
     const bool ok = GridRecordRows::recordPositions(
-        *m_grid, *m_db,
-        onlySelected ? GridRecordRows::Rows::Selected : GridRecordRows::Rows::All,
+        *m_grid, *m_db, onlySelected ? GridRecordRows::Rows::Selected : GridRecordRows::Rows::All,
         GridRecordRows::BadRow::EndAll, &positions);
     QVERIFY(ok);
     QCOMPARE(positions, expected);
@@ -141,8 +138,7 @@ void TestGridRecordRows::rowWithoutRecordEndsOrIsSkipped()
     QCOMPARE(GridRecordRows::recordPositions(
                  *m_grid, *m_db,
                  onlySelected ? GridRecordRows::Rows::Selected : GridRecordRows::Rows::All,
-                 skip ? GridRecordRows::BadRow::Skip : GridRecordRows::BadRow::EndAll,
-                 &positions),
+                 skip ? GridRecordRows::BadRow::Skip : GridRecordRows::BadRow::EndAll, &positions),
              ok);
     QCOMPARE(positions, expected);
 }

@@ -35,10 +35,10 @@ private slots:
     void storeChoice()
     {
         QStringList settings;
-        ThumbSets::storeChoice(settings, 2);
+        ThumbSets::storeChoice(settings, 1);
         QCOMPARE(settings, QStringList { QStringLiteral("1") });
         settings.append(QStringLiteral("100[,]90"));
-        ThumbSets::storeChoice(settings, 0);
+        ThumbSets::storeChoice(settings, -1);
         QCOMPARE(settings, (QStringList { QStringLiteral("-1"), QStringLiteral("100[,]90") }));
     }
 
@@ -70,13 +70,16 @@ private slots:
         QAction manager(QStringLiteral("Manager  "));
         QAction scale(QStringLiteral("Scale  "));
         CardSetMenu menu(&popup);
-        QStringList names;
-        for (int i = 0; i < 40; ++i)
-            names.append(QStringLiteral("card %1").arg(i));
+        // Forty listed cards; card 2 does not read, so from the third row on
+        // a row's card index is one more than its row.
+        QList<ListedCard> cards;
+        for (int i = 0; i < 41; ++i)
+            if (i != 2)
+                cards.append({ QStringLiteral("card %1").arg(i), i });
         int picked = 0;
         connect(&menu, &CardSetMenu::choiceTriggered, this, [&picked] { ++picked; });
         for (int opening = 0; opening < 2; ++opening) {
-            menu.rebuild(&manager, &scale, names, 1, 900, 25);
+            menu.rebuild(&manager, &scale, cards, 1, 900, 25);
             QCOMPARE(menu.entries().size(), 41);
             QCOMPARE(menu.entries().first()->text(), QStringLiteral("Default"));
             QCOMPARE(menu.checkedPosition(), 2);
@@ -93,9 +96,19 @@ private slots:
         menu.entries().at(3)->trigger();
         QCOMPARE(picked, 1);
         QCOMPARE(menu.checkedPosition(), 3);
+        QCOMPARE(menu.entries().at(3)->text(), QStringLiteral("card 3"));
+        QCOMPARE(menu.checkedCardIndex(), 3);
         QStringList settings { QStringLiteral("1") };
-        ThumbSets::storeChoice(settings, menu.checkedPosition());
-        QCOMPARE(settings.first(), QStringLiteral("2"));
+        ThumbSets::storeChoice(settings, menu.checkedCardIndex());
+        QCOMPARE(settings.first(), QStringLiteral("3"));
+
+        // The chosen card is checked by its index, not its row.
+        menu.rebuild(&manager, &scale, cards, 3, 900, 25);
+        QCOMPARE(menu.checkedPosition(), 3);
+        // A chosen card that is not listed (it does not read) checks Default.
+        menu.rebuild(&manager, &scale, cards, 2, 900, 25);
+        QCOMPARE(menu.checkedPosition(), 0);
+        QCOMPARE(menu.checkedCardIndex(), -1);
 
         menu.rebuild(&manager, &scale, {}, 5, 900, 25);
         QCOMPARE(menu.entries().size(), 1);
