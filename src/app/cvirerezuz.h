@@ -228,6 +228,9 @@ public:
     // The ribbon's two update buttons are enabled once these are installed.
     void setUpdateCommands(std::function<void(bool silent)> checkForUpdates,
                            std::function<void(bool forced)> updateAddOns);
+    // The left bar's Add (Web) is enabled (on an open database) once the
+    // web-import library has filled the item commands' add-from-web hook.
+    void setAddFromWebReady(bool ready);
     // The item shortcuts of the workspace (Ctrl+N, Ctrl+Shift+N, Alt+Ctrl+N,
     // Delete, Backspace, Alt then A); true when the key ran a command. The
     // record views hand their keys here first.
@@ -515,6 +518,7 @@ private:
     WorkspaceItemCommands *m_itemCommands = nullptr;
     std::function<void(bool)> m_checkForUpdates;
     std::function<void(bool)> m_updateAddOns;
+    bool m_addFromWebReady = false;
     bool m_bSilentUpdateCheck = true;
     bool m_bForcedAddOnUpdate = false;
     // Connects the record views, the left bar's Add button and the ribbon's
