@@ -171,9 +171,11 @@ void CVirerezuz::disableCommandsNotBuilt()
     // Statistics: the manager and the refresh of the statistics panel.
     off(tab->m_pStatManagerAction);
     off(tab->m_pRefreshButton);
-    // Colnect and Dropbox.
-    off(tab->m_pImportColnectAction);
-    off(tab->m_pSyncColnectAction);
+    // Colnect: enabled once its command is installed. Dropbox.
+    if (!m_colnectCommand) {
+        off(tab->m_pImportColnectAction);
+        off(tab->m_pSyncColnectAction);
+    }
     off(tab->m_pImportDropboxAction);
     off(tab->m_pSendDropboxAction);
     // Web import: enabled once its command is installed.

@@ -2,6 +2,7 @@
 
 #include "cadddlg.h"
 #include "cappsettings.h"
+#include "cgetmycollectiondlg.h"
 #include "cvirerezuz.h"
 #include "itemcommands.h"
 #include "parserfiles.h"
@@ -23,13 +24,23 @@ void install(CVirerezuz &workspace)
     // entry window on the record it built.
     auto *items = workspace.findChild<ItemCommands *>(QStringLiteral("itemCommands"),
                                                       Qt::FindDirectChildrenOnly);
+    CVirerezuz *ws = &workspace;
     if (items) {
-        CVirerezuz *ws = &workspace;
         items->context().addFromWeb = [ws](int *result) {
             return AddFromWeb::run(ws->dataFile(), ws->settings(), ws, result);
         };
         workspace.setAddFromWebReady(true);
     }
+    // Import from Colnect and Sync with Colnect.
+    workspace.setColnectCommand([ws](bool sync) {
+        ColnectCommands::Context context;
+        context.data = ws->dataFile();
+        context.owner = ws;
+        context.pauseAutosave = [ws] { ws->stopTmr(); };
+        context.resumeAutosave = [ws] { ws->startTmr(); };
+        context.refreshAll = [ws] { ws->OnRefreshAll(); };
+        ColnectCommands::run(context, sync);
+    });
 }
 
 } // namespace WebImportCommands

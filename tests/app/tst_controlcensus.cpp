@@ -279,8 +279,6 @@ QMap<QObject *, QString> TstControlCensus::waitingControls() const
     waiting.insert(tab->m_pCardsScaleAction, QStringLiteral("cards"));
     waiting.insert(tab->m_pStatManagerAction, QStringLiteral("statistics"));
     waiting.insert(tab->m_pRefreshButton, QStringLiteral("statistics"));
-    waiting.insert(tab->m_pImportColnectAction, QStringLiteral("Colnect"));
-    waiting.insert(tab->m_pSyncColnectAction, QStringLiteral("Colnect"));
     waiting.insert(tab->m_pImportDropboxAction, QStringLiteral("Dropbox"));
     waiting.insert(tab->m_pSendDropboxAction, QStringLiteral("Dropbox"));
     waiting.insert(ws->m_pDbDropboxButton, QStringLiteral("Dropbox"));
