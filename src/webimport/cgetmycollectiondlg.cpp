@@ -105,7 +105,8 @@ CGetMyCollectionDlg::CGetMyCollectionDlg(CDataFile *data, int mode, QWidget *par
     connect(m_abort, &QAbstractButton::clicked, this, &CGetMyCollectionDlg::onAbort);
     if (auto *dialog = qobject_cast<QDialog *>(host))
         connect(dialog, &QDialog::rejected, this, &CGetMyCollectionDlg::onAbort);
-    connect(m_onlyNewBox, &QAbstractButton::clicked, this, &CGetMyCollectionDlg::slotSetOnlyNew);
+    connect(m_onlyNewBox, &QAbstractButton::toggled, this,
+            &CGetMyCollectionDlg::slotSetOnlyNew);
     connect(m_host, &Script::checkLinks, this, &CGetMyCollectionDlg::checkLinks);
     connect(m_host, &Script::blockInterface, this, &CGetMyCollectionDlg::finishDetailSearch);
     connect(this, &CParserTools::loadedImage, this, &CGetMyCollectionDlg::getFields);

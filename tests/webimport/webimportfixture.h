@@ -23,12 +23,25 @@
 
 namespace WebImportFixture {
 
-// Field identifiers and types of the collection, in template order.
-inline QList<QPair<QString, int>> fields()
+// Field identifiers and types of the collection, in template order; the
+// links field's type is given (-1: no links field).
+inline QList<QPair<QString, int>> fields(int linksType = CDataFile::TypeString)
 {
-    return { { "title", CDataFile::TypeString }, { "id", CDataFile::TypeString },
-             { "country", CDataFile::TypeString }, { "images", CDataFile::TypeImageList },
-             { "notes", CDataFile::TypeText }, { "links", CDataFile::TypeString } };
+    QList<QPair<QString, int>> list { { "title", CDataFile::TypeString },
+                                      { "id", CDataFile::TypeString },
+                                      { "country", CDataFile::TypeString },
+                                      { "images", CDataFile::TypeImageList },
+                                      { "notes", CDataFile::TypeText } };
+    if (linksType >= 0)
+        list.append({ "links", linksType });
+    return list;
+}
+
+// A catalogue item address of the Colnect site in a language.
+inline QString itemLink(const QString &id, const QString &language = QStringLiteral("en"))
+{
+    return QStringLiteral("https://colnect.com/") + language + QStringLiteral("/stamps/stamp/")
+        + id + QStringLiteral("-Item_") + id;
 }
 
 inline int fieldIndex(const QString &id)
@@ -54,7 +67,8 @@ inline QByteArray parser(const QString &base)
               .arg(base);
     return parserFileBytes(
         { { "Init",
-            { "ROdozo.setParserLangColnect({'English':'en'}, {'Deutsch':'de','Français':'fr'});",
+            { "ROdozo.setParserLangColnect({'English':'en'}, {'Deutsch':'de','Français':'fr'});"
+              "ROdozo.setParserListColnect({'Varozo':'stamps'});",
               "" } },
           { "Colnect",
             { "",
@@ -95,7 +109,7 @@ struct Collection
 {
     // withParser: write the parser into the local add-on folder.
     Collection(const TestSupport::KnHome &home, const HttpTestServer &server, bool withParser,
-               bool withTitleAndId = true)
+               bool withTitleAndId = true, int linksType = CDataFile::TypeString)
     {
         settings.localDataPath = home.filePath("data") + "/";
         settings.templatesPath = home.filePath("res/templates") + "/";
@@ -105,7 +119,7 @@ struct Collection
         storeSettings.setDocFolder(folder);
         store = std::make_unique<CStorage>(nullptr, storeSettings);
         db = std::make_unique<CDataFile>(store.get(), &settings, false);
-        for (const auto &field : fields()) {
+        for (const auto &field : fields(linksType)) {
             if (!withTitleAndId && (field.first == "title" || field.first == "id"))
                 continue;
             CDataFile::sdtype definition;
@@ -120,6 +134,7 @@ struct Collection
             db->doc.defLine->setStringValue(fieldIndex("notes"), QStringLiteral("Template note"),
                                             CDataFile::TypeText, QStringLiteral("notes"));
         db->modified = false;
+        linksIndex = db->indexByFieldID(QStringLiteral("links"));
         const QString parserFile = DbFolderPaths::localParserFile(home.filePath("data"));
         if (withParser)
             TestSupport::writeFile(parserFile, parser(server.origin()));
@@ -127,6 +142,34 @@ struct Collection
             QFile::remove(parserFile);
     }
 
+    // A record of the template with a title and a links value (a String,
+    // Text or Category value by the links field's type), appended.
+    CDataFile::slinedata *addRecord(const QString &title, const QString &link)
+    {
+        auto *record = new CDataFile::slinedata;
+        db->construcDataLine(record);
+        db->copyDataLine(db->doc.defLine, record, nullptr);
+        record->setStringValue(fieldIndex("title"), title, CDataFile::TypeString, "title");
+        if (linksIndex >= 0) {
+            const auto type = CDataFile::EntryTypes(db->doc.docHeader.at(linksIndex).type);
+            if (type == CDataFile::TypeCategory)
+                record->setCategoryStringValue(linksIndex, link, "links");
+            else
+                record->setStringValue(linksIndex, link, type, "links");
+        }
+        db->doc.lines.append(record);
+        db->modified = false;
+        return record;
+    }
+    QStringList titles() const
+    {
+        QStringList list;
+        for (CDataFile::slinedata *record : db->doc.lines)
+            list.append(record->getStringValue(0, CDataFile::TypeString, "title"));
+        return list;
+    }
+
+    int linksIndex = -1;
     CAppSettings settings;
     std::unique_ptr<CStorage> store;
     std::unique_ptr<CDataFile> db;
