@@ -1,21 +1,27 @@
-// Add (Web) in a real workspace with the web import installed: the left
-// bar's button and Ctrl+Shift+N open the window; a fetched hit opens the
-// entry window as a new item, and OK there appends it.
+// The web import in a real workspace: the left bar's Add (Web) and
+// Ctrl+Shift+N open the add-from-web window, a fetched hit opens the entry
+// window as a new item and OK there appends it; the ribbon's Colnect entries
+// import and synchronise, and the grid follows.
 
+#include "aweasomeaction.h"
 #include "aweasomelistwidget.h"
 #include "aweasomepushbutton.h"
 #include "cadddlg.h"
+#include "cgetmycollectiondlg.h"
+#include "cinfodlgwin.h"
+#include "ctab.h"
 #include "itemworkspace.h"
 #include "webimportcommands.h"
 #include "webimportfixture.h"
 #include "webrules.h"
 
 #include <QLineEdit>
+#include <QPushButton>
 #include <QtTest>
 
 using namespace ItemFixture;
 
-class TestAddFromWebWorkspace : public QObject
+class TestWebImportWorkspace : public QObject
 {
     Q_OBJECT
 
@@ -24,6 +30,7 @@ private slots:
     void cleanupTestCase();
     void buttonAddsTheFetchedItem();
     void keysOpenTheWindowAndClosingAddsNothing();
+    void colnectImportAndSyncFromTheRibbon();
 
 private:
     TestSupport::KnHome m_home;
@@ -31,7 +38,7 @@ private:
     ItemWorkspace m_shell;
 };
 
-void TestAddFromWebWorkspace::initTestCase()
+void TestWebImportWorkspace::initTestCase()
 {
     QVERIFY(m_server.start());
     CAddDlg::pollIntervalMs = 20;
@@ -40,6 +47,11 @@ void TestAddFromWebWorkspace::initTestCase()
     m_server.setBody("/t.png", testPng(4, 3), "image/png");
     m_server.setBody("/pic.png", testPng(6, 5), "image/png");
     m_server.setBody("/detail/7", WebImportFixture::detail("Penny Black", "United Kingdom"));
+    m_server.setBody("/list", WebImportFixture::hits({ "21", "22" }, { "21", "22" }, { "21", "22" }));
+    for (const char *id : { "21", "22" })
+        m_server.setBody(QByteArray("/detail/") + id,
+                         WebImportFixture::detail(QStringLiteral("Online %1").arg(id), "France",
+                                                  WebImportFixture::itemLink(id)));
     QVERIFY(m_shell.open(m_home, 5));
     const QString localData = QDir::cleanPath(m_shell.ws->settings()->getLocalDataPath());
     QVERIFY(TestSupport::writeFile(DbFolderPaths::localParserFile(localData),
@@ -49,12 +61,12 @@ void TestAddFromWebWorkspace::initTestCase()
     QVERIFY(m_shell.ws->m_pAddWebButton->isEnabled());
 }
 
-void TestAddFromWebWorkspace::cleanupTestCase()
+void TestWebImportWorkspace::cleanupTestCase()
 {
     CAddDlg::pollIntervalMs = CAddDlg::PollIntervalMs;
 }
 
-void TestAddFromWebWorkspace::buttonAddsTheFetchedItem()
+void TestWebImportWorkspace::buttonAddsTheFetchedItem()
 {
     CVirerezuz *ws = m_shell.ws;
     const int before = m_shell.db->doc.lines.size();
@@ -96,7 +108,7 @@ void TestAddFromWebWorkspace::buttonAddsTheFetchedItem()
     QVERIFY(!ws->isAutosavePaused());
 }
 
-void TestAddFromWebWorkspace::keysOpenTheWindowAndClosingAddsNothing()
+void TestWebImportWorkspace::keysOpenTheWindowAndClosingAddsNothing()
 {
     CVirerezuz *ws = m_shell.ws;
     const int before = m_shell.db->doc.lines.size();
@@ -117,5 +129,71 @@ void TestAddFromWebWorkspace::keysOpenTheWindowAndClosingAddsNothing()
     QVERIFY(!ws->isAutosavePaused());
 }
 
-QTEST_MAIN(TestAddFromWebWorkspace)
-#include "tst_addfromwebworkspace.moc"
+void TestWebImportWorkspace::colnectImportAndSyncFromTheRibbon()
+{
+    CVirerezuz *ws = m_shell.ws;
+    CDataFile *db = m_shell.db;
+    CTab *tab = ws->ribbon();
+    QVERIFY(tab->m_pImportColnectAction->isEnabled());
+    QVERIFY(tab->m_pSyncColnectAction->isEnabled());
+    // The notes hold the items' catalogue links.
+    db->doc.props.insert("parserSetting", "2[,]Links[,]notes");
+    const int stored = db->doc.lines.size();
+    db->doc.lines.at(0)->setStringValue(Notes, WebImportFixture::itemLink("999"), C::TypeText,
+                                        idOf(Notes));
+    const QString gone = title(*db, 0);
+    db->modified = false;
+    const auto gridTitles = [this] {
+        QStringList titles;
+        for (int row = 0; row < m_shell.grid()->rowCount(); ++row)
+            titles.append(title(*m_shell.db, m_shell.positionOfRow(row)));
+        return titles;
+    };
+
+    // Sync asks first; No changes nothing.
+    QStringList opened;
+    ModalTest::whenModal([&](QWidget *modal) {
+        opened.append(QString::fromLatin1(modal->metaObject()->className()));
+        ModalTest::click(modal, QStringLiteral("No"));
+    });
+    tab->m_pSyncColnectAction->trigger();
+    QCOMPARE(opened, QStringList({ "CInfoDlgWin" }));
+    QCOMPARE(db->doc.lines.size(), stored);
+    QVERIFY(!db->modified);
+    QVERIFY(!ws->isAutosavePaused());
+
+    // Import: the two online items are appended and listed.
+    bool paused = false;
+    const auto runWindow = [&](QWidget *modal) {
+        auto *window = qobject_cast<CGetMyCollectionDlgWin *>(modal);
+        paused = ws->isAutosavePaused();
+        window->mainWidget->loginBox()->setText("me");
+        QTest::mouseClick(window->mainWidget->startButton(), Qt::LeftButton);
+    };
+    const auto isColnect = [](QWidget *modal) {
+        return qobject_cast<CGetMyCollectionDlgWin *>(modal) != nullptr;
+    };
+    ModalTest::whenModal(runWindow, isColnect);
+    tab->m_pImportColnectAction->trigger();
+    QVERIFY(paused);
+    QVERIFY(!ws->isAutosavePaused());
+    QCOMPARE(db->doc.lines.size(), stored + 2);
+    QVERIFY(db->modified);
+    QTRY_VERIFY(gridTitles().contains("Online 21") && gridTitles().contains("Online 22"));
+
+    // Sync: Yes; the record whose item is no longer online goes.
+    paused = false;
+    ModalTest::whenModal([&](QWidget *modal) {
+        ModalTest::whenModal(runWindow, isColnect);
+        ModalTest::click(modal, QStringLiteral("Yes"));
+    });
+    tab->m_pSyncColnectAction->trigger();
+    QVERIFY(paused);
+    QVERIFY(!ws->isAutosavePaused());
+    QCOMPARE(db->doc.lines.size(), stored + 1);
+    QTRY_VERIFY(!gridTitles().contains(gone));
+    QVERIFY(gridTitles().contains("Online 21"));
+}
+
+QTEST_MAIN(TestWebImportWorkspace)
+#include "tst_webimportworkspace.moc"
