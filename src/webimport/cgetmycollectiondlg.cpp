@@ -283,7 +283,8 @@ void CGetMyCollectionDlg::onStart()
         return;
     }
     props.insert(QStringLiteral("ColnectLogin"), m_login->text());
-    m_storedLinks.clear();
+    m_linkHashes.clear();
+    m_appendedLinks.clear();
     m_storedLinksMade = false;
     m_host->setSyncColnect(QStringLiteral("Colnect"), m_category->currentText(),
                            m_localisation->currentText(), m_login->text(),
@@ -307,43 +308,104 @@ QString CGetMyCollectionDlg::linksValue(const CDataFile::slinedata *record) cons
 
 void CGetMyCollectionDlg::checkLinks(const QStringList &ids)
 {
+    if (m_mode == ImportMode && m_onlyNew && m_linksField < 0)
+        return; // refused at the start
+    m_host->setCheckedLink(onlineItemsToFetch(ids));
+}
+
+QStringList CGetMyCollectionDlg::onlineItemsToFetch(const QStringList &ids)
+{
     const bool filter = m_mode == SyncMode || (m_onlyNew && m_linksField >= 0);
-    if (!filter) {
-        if (m_mode == ImportMode && !m_onlyNew)
-            m_host->setCheckedLink(ids);
-        return;
-    }
-    // Each record's key is computed once; the online ids are counted by key.
-    QHash<QString, int> remaining;
-    remaining.reserve(ids.size());
+    if (!filter || !dataFile)
+        return ids;
+    // The online ids by key: how many are still wanted, and whether a record
+    // already claimed the key (a second record of the same item is left
+    // alone). Each record's key is computed once.
+    struct Online
+    {
+        int wanted = 0;
+        bool claimed = false;
+    };
+    QHash<QString, Online> online;
+    online.reserve(ids.size());
     for (const QString &id : ids)
-        ++remaining[id];
-    QSet<QString> kept;
+        ++online[id].wanted;
     QList<int> gone;
+    // The same pass notes the String links values of the records that stay,
+    // for the skip test of the fetched items.
+    const bool stringLinks = m_linksField >= 0
+        && dataFile->doc.docHeader.at(m_linksField).type == CDataFile::TypeString;
+    m_linkHashes.clear();
+    m_appendedLinks.clear();
     const CDataFile::RecordList &lines = dataFile->doc.lines;
+    m_linkHashes.reserve(lines.size());
     for (int p = lines.size() - 1; p >= 0; --p) {
-        const QString key = m_host->keyColnectLinks(linksValue(lines.at(p)));
-        if (kept.contains(key))
-            continue; // a second record of the same item
-        auto online = remaining.find(key);
-        if (online != remaining.end() && online.value() > 0) {
-            kept.insert(key);
-            --online.value();
+        const CDataFile::slinedata *record = lines.at(p);
+        const QString value = linksValue(record);
+        const QString key = m_host->keyColnectLinks(value);
+        const auto found = online.find(key);
+        if (found != online.end() && (found->claimed || found->wanted > 0)) {
+            if (!found->claimed) {
+                found->claimed = true;
+                --found->wanted;
+            }
+        } else if (m_mode == SyncMode && !key.isEmpty()) {
+            // Only a record that links to a catalogue item no longer online
+            // goes; one without such a link (typed by hand, imported) stays.
+            gone.append(p);
             continue;
         }
-        // Only a record that links to a catalogue item no longer online goes;
-        // one without such a link (typed by hand, imported) stays.
-        if (m_mode == SyncMode && !key.isEmpty())
-            gone.append(p);
+        m_linkHashes.append({ qHash(stringLinks ? value : QString()), record });
     }
+    std::sort(m_linkHashes.begin(), m_linkHashes.end());
+    m_storedLinksMade = true;
     removeRecords(gone);
     QStringList wanted;
     wanted.reserve(ids.size());
     for (const QString &id : ids) {
-        if (remaining.value(id) > 0)
+        if (online.value(id).wanted > 0)
             wanted.append(id);
     }
-    m_host->setCheckedLink(wanted);
+    return wanted;
+}
+
+void CGetMyCollectionDlg::makeStoredLinks()
+{
+    // The records' String links values by hash, sorted once: a fetched item
+    // is looked up by its hash and compared with the few records of that
+    // hash. The records the run appends go into a small set.
+    m_linkHashes.clear();
+    m_appendedLinks.clear();
+    m_storedLinksMade = true;
+    if (m_linksField < 0)
+        return;
+    const QString id = dataFile->doc.docHeader.at(m_linksField).id;
+    const CDataFile::RecordList &lines = dataFile->doc.lines;
+    m_linkHashes.reserve(lines.size());
+    for (const CDataFile::slinedata *record : lines)
+        m_linkHashes.append(
+            { qHash(record->getStringValue(m_linksField, CDataFile::TypeString, id)), record });
+    std::sort(m_linkHashes.begin(), m_linkHashes.end());
+}
+
+bool CGetMyCollectionDlg::linkIsStored(const QString &link)
+{
+    if (!m_storedLinksMade)
+        makeStoredLinks();
+    if (m_appendedLinks.contains(link))
+        return true;
+    const QString id = dataFile->doc.docHeader.at(m_linksField).id;
+    const uint hash = qHash(link);
+    auto it = std::lower_bound(
+        m_linkHashes.cbegin(), m_linkHashes.cend(), hash,
+        [](const QPair<uint, const CDataFile::slinedata *> &entry, uint h) {
+            return entry.first < h;
+        });
+    for (; it != m_linkHashes.cend() && it->first == hash; ++it) {
+        if (it->second->getStringValue(m_linksField, CDataFile::TypeString, id) == link)
+            return true;
+    }
+    return false;
 }
 
 void CGetMyCollectionDlg::removeRecords(QList<int> positions)
@@ -388,19 +450,10 @@ void CGetMyCollectionDlg::getFields()
         return;
     if (m_mode == SyncMode && m_linksField < 0)
         return;
-    if ((m_mode == SyncMode || m_onlyNew) && m_linksField >= 0) {
-        if (!m_storedLinksMade) {
-            const QString id = dataFile->doc.docHeader.at(m_linksField).id;
-            m_storedLinks.clear();
-            for (CDataFile::slinedata *record : dataFile->doc.lines)
-                m_storedLinks.insert(
-                    record->getStringValue(m_linksField, CDataFile::TypeString, id));
-            m_storedLinksMade = true;
-        }
-        if (m_storedLinks.contains(itemResult.values.value(QStringLiteral("Links")))) {
-            itemResult = parserResult();
-            return;
-        }
+    if ((m_mode == SyncMode || m_onlyNew) && m_linksField >= 0
+        && linkIsStored(itemResult.values.value(QStringLiteral("Links")))) {
+        itemResult = parserResult();
+        return;
     }
     CParserTools::getFields(QString());
     appendRecord();
@@ -416,8 +469,8 @@ void CGetMyCollectionDlg::appendRecord()
     dataFile->modified = true;
     m_changedRecords = true;
     if (m_storedLinksMade && m_linksField >= 0)
-        m_storedLinks.insert(record->getStringValue(m_linksField, CDataFile::TypeString,
-                                                    dataFile->doc.docHeader.at(m_linksField).id));
+        m_appendedLinks.insert(record->getStringValue(
+            m_linksField, CDataFile::TypeString, dataFile->doc.docHeader.at(m_linksField).id));
 }
 
 // --- progress and the end ---------------------------------------------------------------

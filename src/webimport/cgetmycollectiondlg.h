@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 #include <functional>
 
@@ -47,6 +48,15 @@ public:
     void disableControls();
     void enableControls();
 
+    // The online ids still to fetch: in a sync, and in an import of only new
+    // items with a links field, the ids no record links to (a sync also
+    // deletes the records whose catalogue item is no longer online); else
+    // ids unchanged. Each record's key is computed once.
+    QStringList onlineItemsToFetch(const QStringList &ids);
+    // Uses the field at index as the links field (a caller that checked the
+    // mapping itself: onStart does).
+    void setLinksField(int index) { m_linksField = index; }
+
     // The controls, for tests.
     QLabel *progressText() const { return m_progressText; }
     QProgressBar *progressBar() const { return m_progress; }
@@ -82,6 +92,9 @@ private:
     // Appends the built record at the end of the record list.
     void appendRecord();
     void removeRecords(QList<int> positions);
+    void makeStoredLinks();
+    // Whether a record holds link as its String links value.
+    bool linkIsStored(const QString &link);
 
     int m_mode;
     Script *m_host = nullptr;
@@ -91,9 +104,11 @@ private:
     bool m_onlyNew = true;
     int m_decimalPlaces = 1;
     bool m_changedRecords = false;
-    // The String links values of the records, made at the first fetched
-    // item of a run and grown with each record the run appends.
-    QSet<QString> m_storedLinks;
+    // The records' String links values, for the skip test of fetched items:
+    // (hash, record) sorted by hash, made once per run by the filter, and
+    // the links of the records the run appended.
+    QVector<QPair<uint, const CDataFile::slinedata *>> m_linkHashes;
+    QSet<QString> m_appendedLinks;
     bool m_storedLinksMade = false;
 
     QLabel *m_progressText = nullptr;
