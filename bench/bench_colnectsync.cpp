@@ -43,8 +43,8 @@ void colnectSyncFill(CDataFile &db, int count, int first)
     db.doc.defLine = new CDataFile::slinedata;
     RealisticCollection::fillDatabase(db, RealisticCollection::generate(count, 1), true);
     for (int k = 0; k < count; ++k)
-        db.doc.lines.at(k)->setStringValue(1, colnectSyncLink(first + k),
-                                           CDataFile::TypeString, QStringLiteral("id"));
+        db.doc.lines.at(k)->setStringValue(1, colnectSyncLink(first + k), CDataFile::TypeString,
+                                           QStringLiteral("id"));
     db.doc.props.insert(QStringLiteral("parserSetting"), QStringLiteral("2[,]Links[,]id"));
     db.modified = false;
 }
@@ -136,8 +136,8 @@ int main(int argc, char **argv)
     QTextStream out(stdout);
     const double filter = median(filters);
     const double hash = median(hashes);
-    out << "sync filter, " << records << " records against " << records << " online ids: "
-        << filter << " ms\n";
+    out << "sync filter, " << records << " records against " << records << " online ids: " << filter
+        << " ms\n";
     out << "QHash of the same " << 2 * records << " keys: " << hash << " ms\n";
     out << "ratio: " << (hash > 0 ? filter / hash : 0) << " (target at most 3)\n";
     out << "append per item at 10,000: " << median(small) << " us, at " << records << ": "

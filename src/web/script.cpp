@@ -126,8 +126,7 @@ scriptStruct Script::readParser(const QByteArray &bytes, bool *readable)
         quint32 pieces = 0;
         in >> section.name >> pieces;
         // Every piece takes at least its four-byte length.
-        if (in.status() != QDataStream::Ok
-            || pieces > quint64(size - in.device()->pos()) / 4)
+        if (in.status() != QDataStream::Ok || pieces > quint64(size - in.device()->pos()) / 4)
             return empty;
         section.pieces.reserve(int(pieces));
         for (quint32 k = 0; k < pieces; ++k) {

@@ -539,8 +539,7 @@ void CAddDlg::OnManual()
     if (dataFile->doc.defLine)
         dataFile->copyDataLine(dataFile->doc.defLine, record, nullptr);
     newRecord = record;
-    const bool fold
-        = !dataFile->doc.props.value(QStringLiteral("Ignore diaeresis")).isEmpty();
+    const bool fold = !dataFile->doc.props.value(QStringLiteral("Ignore diaeresis")).isEmpty();
     const QVector<CDataFile::sdtype> &header = dataFile->doc.docHeader;
     for (int i = 0; i < header.size(); ++i) {
         const QString id = header.at(i).id;
@@ -583,17 +582,17 @@ void CAddDlg::closeHost()
 
 void CAddDlg::enableUI()
 {
-    for (QWidget *control : std::initializer_list<QWidget *> {
-             m_titleBox, m_codeBox, m_autoAdd, m_manual, m_list, m_source, m_localisation,
-             m_titleClear, m_codeClear })
+    for (QWidget *control :
+         std::initializer_list<QWidget *> { m_titleBox, m_codeBox, m_autoAdd, m_manual, m_list,
+                                            m_source, m_localisation, m_titleClear, m_codeClear })
         control->setEnabled(true);
 }
 
 void CAddDlg::disableUI()
 {
-    for (QWidget *control : std::initializer_list<QWidget *> {
-             m_titleBox, m_codeBox, m_autoAdd, m_manual, m_list, m_source, m_localisation,
-             m_titleClear, m_codeClear })
+    for (QWidget *control :
+         std::initializer_list<QWidget *> { m_titleBox, m_codeBox, m_autoAdd, m_manual, m_list,
+                                            m_source, m_localisation, m_titleClear, m_codeClear })
         control->setEnabled(false);
 }
 

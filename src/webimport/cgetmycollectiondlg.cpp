@@ -88,8 +88,8 @@ CGetMyCollectionDlg::CGetMyCollectionDlg(CDataFile *data, int mode, QWidget *par
     m_wishList->setGeometry(10, mode == SyncMode ? 123 : 145, 170, 25);
     if (mode == SyncMode)
         m_onlyNewBox->hide();
-    m_settingsButton = new AweasomePushButton(this, fa::icon(61459), QColor(Qt::white), 0.45,
-                                              false, true);
+    m_settingsButton
+        = new AweasomePushButton(this, fa::icon(61459), QColor(Qt::white), 0.45, false, true);
     m_settingsButton->setGeometry(340, 140, 30, 25);
     m_settingsButton->setToolTip(tr_("Settings"));
     m_settingsButton->setPaddingIconTop(3);
@@ -105,8 +105,7 @@ CGetMyCollectionDlg::CGetMyCollectionDlg(CDataFile *data, int mode, QWidget *par
     connect(m_abort, &QAbstractButton::clicked, this, &CGetMyCollectionDlg::onAbort);
     if (auto *dialog = qobject_cast<QDialog *>(host))
         connect(dialog, &QDialog::rejected, this, &CGetMyCollectionDlg::onAbort);
-    connect(m_onlyNewBox, &QAbstractButton::toggled, this,
-            &CGetMyCollectionDlg::slotSetOnlyNew);
+    connect(m_onlyNewBox, &QAbstractButton::toggled, this, &CGetMyCollectionDlg::slotSetOnlyNew);
     connect(m_host, &Script::checkLinks, this, &CGetMyCollectionDlg::checkLinks);
     connect(m_host, &Script::blockInterface, this, &CGetMyCollectionDlg::finishDetailSearch);
     connect(this, &CParserTools::loadedImage, this, &CGetMyCollectionDlg::getFields);
@@ -132,8 +131,7 @@ void CGetMyCollectionDlg::initStyle()
         style->setWidgetStyle(m_login, kColnectDialog, WtLineEdit);
         style->setWidgetStyle(m_abort, kColnectDialog, WtRejectButton);
         style->setWidgetStyle(m_start, kColnectDialog, WtAcceptButton);
-        for (QLabel *label :
-             { m_progressText, m_loginLabel, m_categoryLabel, m_localisationLabel })
+        for (QLabel *label : { m_progressText, m_loginLabel, m_categoryLabel, m_localisationLabel })
             style->setWidgetStyle(label, kColnectDialog, WtLabel);
         style->setWidgetStyle(m_category, kColnectDialog, WtComboBox);
         style->setWidgetStyle(m_localisation, kColnectDialog, WtComboBox);
@@ -210,17 +208,17 @@ void CGetMyCollectionDlg::setDecimaPlaces(int places)
 
 void CGetMyCollectionDlg::disableControls()
 {
-    for (QWidget *control : std::initializer_list<QWidget *> {
-             m_category, m_localisation, m_settingsButton, m_login, m_start, m_onlyNewBox,
-             m_wishList })
+    for (QWidget *control :
+         std::initializer_list<QWidget *> { m_category, m_localisation, m_settingsButton, m_login,
+                                            m_start, m_onlyNewBox, m_wishList })
         control->setEnabled(false);
 }
 
 void CGetMyCollectionDlg::enableControls()
 {
-    for (QWidget *control : std::initializer_list<QWidget *> {
-             m_category, m_localisation, m_settingsButton, m_login, m_start, m_onlyNewBox,
-             m_wishList })
+    for (QWidget *control :
+         std::initializer_list<QWidget *> { m_category, m_localisation, m_settingsButton, m_login,
+                                            m_start, m_onlyNewBox, m_wishList })
         control->setEnabled(true);
     m_success = 0;
 }
@@ -265,8 +263,8 @@ void CGetMyCollectionDlg::onStart()
             return;
         } else if (m_onlyNew) {
             const int answer = CInfoDlgWin::showCustomMessageBox(
-                tr_("Question"), tr_("Links field is missing!"), tr_("Continue"), m_settings,
-                this, tr_("Cancel"));
+                tr_("Question"), tr_("Links field is missing!"), tr_("Continue"), m_settings, this,
+                tr_("Cancel"));
             if (answer != 0) {
                 delete settings;
                 enableControls();
@@ -287,8 +285,7 @@ void CGetMyCollectionDlg::onStart()
     m_appendedLinks.clear();
     m_storedLinksMade = false;
     m_host->setSyncColnect(QStringLiteral("Colnect"), m_category->currentText(),
-                           m_localisation->currentText(), m_login->text(),
-                           m_wishList->isChecked());
+                           m_localisation->currentText(), m_login->text(), m_wishList->isChecked());
 }
 
 // --- the online list --------------------------------------------------------------------
@@ -396,11 +393,10 @@ bool CGetMyCollectionDlg::linkIsStored(const QString &link)
         return true;
     const QString id = dataFile->doc.docHeader.at(m_linksField).id;
     const uint hash = qHash(link);
-    auto it = std::lower_bound(
-        m_linkHashes.cbegin(), m_linkHashes.cend(), hash,
-        [](const QPair<uint, const CDataFile::slinedata *> &entry, uint h) {
-            return entry.first < h;
-        });
+    auto it = std::lower_bound(m_linkHashes.cbegin(), m_linkHashes.cend(), hash,
+                               [](const QPair<uint, const CDataFile::slinedata *> &entry, uint h) {
+                                   return entry.first < h;
+                               });
     for (; it != m_linkHashes.cend() && it->first == hash; ++it) {
         if (it->second->getStringValue(m_linksField, CDataFile::TypeString, id) == link)
             return true;
@@ -469,8 +465,8 @@ void CGetMyCollectionDlg::appendRecord()
     dataFile->modified = true;
     m_changedRecords = true;
     if (m_storedLinksMade && m_linksField >= 0)
-        m_appendedLinks.insert(record->getStringValue(
-            m_linksField, CDataFile::TypeString, dataFile->doc.docHeader.at(m_linksField).id));
+        m_appendedLinks.insert(record->getStringValue(m_linksField, CDataFile::TypeString,
+                                                      dataFile->doc.docHeader.at(m_linksField).id));
 }
 
 // --- progress and the end ---------------------------------------------------------------
@@ -531,16 +527,14 @@ void run(const Context &context, bool sync)
         const QString question = tr_("Are You sure?") + QStringLiteral("\r\n")
             + tr_("Synchronization will erase items absent in") + QStringLiteral("\r\n")
             + tr_("Colnect collection");
-        if (CInfoDlgWin::showAskMessageBox(tr_("Warning"), question, settings, context.owner)
-            != 0)
+        if (CInfoDlgWin::showAskMessageBox(tr_("Warning"), question, settings, context.owner) != 0)
             return;
     }
     if (context.pauseAutosave)
         context.pauseAutosave();
-    auto *window = new CGetMyCollectionDlgWin(context.data,
-                                              sync ? CGetMyCollectionDlg::SyncMode
-                                                   : CGetMyCollectionDlg::ImportMode,
-                                              context.owner);
+    auto *window = new CGetMyCollectionDlgWin(
+        context.data, sync ? CGetMyCollectionDlg::SyncMode : CGetMyCollectionDlg::ImportMode,
+        context.owner);
     window->exec();
     // A run that changed the record list refreshes the views whatever its end.
     if ((window->mainWidget->successFlag() != 0 || window->mainWidget->changedRecords())

@@ -84,8 +84,8 @@ void TestAddDlg::init()
     HttpTestServer::Reply stall;
     stall.stall = true;
     m_server.setReply("/tstall", stall);
-    m_server.setBody("/search", hits({ m_server.url("/t1.png").toString() }, { "Penny Black" },
-                                     { "7" }));
+    m_server.setBody("/search",
+                     hits({ m_server.url("/t1.png").toString() }, { "Penny Black" }, { "7" }));
     m_server.setBody("/detail/7", detail("Penny Black", "United Kingdom"));
 }
 
@@ -120,10 +120,14 @@ void TestAddDlg::searches_data()
     QTest::addColumn<QString>("code");
     QTest::addColumn<int>("sent");
 
-    QTest::newRow("one letter") << "a" << "" << 0;
-    QTest::newRow("one letter each") << "a" << "1" << 0;
-    QTest::newRow("two letters") << "ab" << "" << 1;
-    QTest::newRow("two-letter code") << "" << "12" << 1;
+    QTest::newRow("one letter") << "a"
+                                << "" << 0;
+    QTest::newRow("one letter each") << "a"
+                                     << "1" << 0;
+    QTest::newRow("two letters") << "ab"
+                                 << "" << 1;
+    QTest::newRow("two-letter code") << ""
+                                     << "12" << 1;
 }
 
 void TestAddDlg::searches()
@@ -184,10 +188,10 @@ void TestAddDlg::emptyBoxesClearTheList()
 void TestAddDlg::fillShowsHits()
 {
     Collection collection(m_home, m_server, true);
-    m_server.setBody("/search", hits({ m_server.url("/t1.png").toString(),
-                                       m_server.url("/t404").toString(),
-                                       m_server.url("/tstall").toString() },
-                                     { "A\\b", "C\\\\d", "E" }, { "1", "2", "3" }));
+    m_server.setBody("/search",
+                     hits({ m_server.url("/t1.png").toString(), m_server.url("/t404").toString(),
+                            m_server.url("/tstall").toString() },
+                          { "A\\b", "C\\\\d", "E" }, { "1", "2", "3" }));
     CAddDlg *dlg = open(collection)->mainWidget;
     QVERIFY(typeAndList(dlg, "ab", 3));
     QTRY_COMPARE_WITH_TIMEOUT(m_server.count("/tstall"), 1, kWait);
@@ -205,8 +209,8 @@ void TestAddDlg::fillShowsHits()
 void TestAddDlg::unequalListsListTheShortest()
 {
     Collection collection(m_home, m_server, true);
-    m_server.setBody("/search", hits({ m_server.url("/t1.png").toString() }, { "A", "B" },
-                                     { "1", "2", "3" }));
+    m_server.setBody("/search",
+                     hits({ m_server.url("/t1.png").toString() }, { "A", "B" }, { "1", "2", "3" }));
     CAddDlg *dlg = open(collection)->mainWidget;
     QVERIFY(typeAndList(dlg, "ab", 1));
     QTest::qWait(5 * CAddDlg::pollIntervalMs);
@@ -229,10 +233,10 @@ void TestAddDlg::actingDuringFill()
     QFETCH(int, result);
     WebLimits::imageWaitMs = 1500;
     Collection collection(m_home, m_server, true);
-    m_server.setBody("/search", hits({ m_server.url("/t1.png").toString(),
-                                       m_server.url("/tstall").toString(),
-                                       m_server.url("/t1.png").toString() },
-                                     { "Penny Black", "B", "C" }, { "7", "8", "9" }));
+    m_server.setBody("/search",
+                     hits({ m_server.url("/t1.png").toString(), m_server.url("/tstall").toString(),
+                            m_server.url("/t1.png").toString() },
+                          { "Penny Black", "B", "C" }, { "7", "8", "9" }));
     CAddDlgWin *window = open(collection);
     CAddDlg *dlg = window->mainWidget;
     // The user acts while the fill waits on the second thumbnail.
@@ -387,10 +391,22 @@ void TestAddDlg::manual_data()
     QTest::addColumn<QString>("storedTitle");
     QTest::addColumn<QString>("searchForm");
 
-    QTest::newRow("both empty") << "" << "" << "" << true << "" << "";
-    QTest::newRow("title and code") << "Café" << "X1" << "" << true << "Café" << "Café";
-    QTest::newRow("folded search form") << "Café" << "X1" << "1" << true << "Café" << "Cafe";
-    QTest::newRow("template without the fields") << "Café" << "X1" << "" << false << "" << "";
+    QTest::newRow("both empty") << ""
+                                << ""
+                                << "" << true << ""
+                                << "";
+    QTest::newRow("title and code") << "Café"
+                                    << "X1"
+                                    << "" << true << "Café"
+                                    << "Café";
+    QTest::newRow("folded search form") << "Café"
+                                        << "X1"
+                                        << "1" << true << "Café"
+                                        << "Cafe";
+    QTest::newRow("template without the fields") << "Café"
+                                                 << "X1"
+                                                 << "" << false << ""
+                                                 << "";
 }
 
 void TestAddDlg::manual()
@@ -427,10 +443,14 @@ void TestAddDlg::localisationPreselection_data()
 {
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QString>("selected");
-    QTest::newRow("offered") << "Colnect[#]Varozo[#]Deutsch" << "Deutsch";
-    QTest::newRow("not offered") << "Colnect[#]Varozo[#]Klingon" << "English";
-    QTest::newRow("two parts") << "Colnect[#]Français" << "Français";
-    QTest::newRow("one part") << "Colnect" << "English";
+    QTest::newRow("offered") << "Colnect[#]Varozo[#]Deutsch"
+                             << "Deutsch";
+    QTest::newRow("not offered") << "Colnect[#]Varozo[#]Klingon"
+                                 << "English";
+    QTest::newRow("two parts") << "Colnect[#]Français"
+                               << "Français";
+    QTest::newRow("one part") << "Colnect"
+                              << "English";
 }
 
 void TestAddDlg::localisationPreselection()

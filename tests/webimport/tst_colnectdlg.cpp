@@ -192,14 +192,14 @@ void TestColnectDlg::sync_data()
     QTest::addColumn<QStringList>("kept"); // titles of the stored records left
     QTest::addColumn<QStringList>("fetched");
 
-    QTest::newRow("online key stays") << QStringList { "#101" } << QStringList { "101" }
-                                      << QStringList { "R0" } << QStringList();
+    QTest::newRow("online key stays")
+        << QStringList { "#101" } << QStringList { "101" } << QStringList { "R0" } << QStringList();
     QTest::newRow("two records of one key")
         << QStringList { "#101", "#101" } << QStringList { "101", "102" }
         << QStringList { "R0", "R1" } << QStringList { "102" };
-    QTest::newRow("key missing online deleted") << QStringList { "#999", "#101" }
-                                                << QStringList { "101" } << QStringList { "R1" }
-                                                << QStringList();
+    QTest::newRow("key missing online deleted")
+        << QStringList { "#999", "#101" } << QStringList { "101" } << QStringList { "R1" }
+        << QStringList();
     QTest::newRow("empty link stays") << QStringList { "" } << QStringList { "101" }
                                       << QStringList { "R0" } << QStringList { "101" };
     QTest::newRow("no item address stays")
@@ -215,8 +215,8 @@ void TestColnectDlg::sync()
     QFETCH(QStringList, fetched);
     Collection collection(m_home, m_server, true);
     for (int k = 0; k < stored.size(); ++k) {
-        const QString link = stored.at(k).startsWith('#') ? itemLink(stored.at(k).mid(1), "fr")
-                                                          : stored.at(k);
+        const QString link
+            = stored.at(k).startsWith('#') ? itemLink(stored.at(k).mid(1), "fr") : stored.at(k);
         CDataFile::slinedata *record = collection.addRecord(QStringLiteral("R%1").arg(k), link);
         record->setStringValue(2, "Kept country", CDataFile::TypeString, "country");
     }
@@ -229,9 +229,9 @@ void TestColnectDlg::sync()
         expected.append("Item " + id);
     QCOMPARE(collection.titles(), expected);
     for (int k = 0; k < kept.size(); ++k)
-        QCOMPARE(collection.db->doc.lines.at(k)->getStringValue(2, CDataFile::TypeString,
-                                                                 "country"),
-                 QStringLiteral("Kept country"));
+        QCOMPARE(
+            collection.db->doc.lines.at(k)->getStringValue(2, CDataFile::TypeString, "country"),
+            QStringLiteral("Kept country"));
     QCOMPARE(collection.db->modified, kept.size() != stored.size() || !fetched.isEmpty());
 }
 
@@ -241,8 +241,7 @@ void TestColnectDlg::fetchedLinkAlreadyStored_data()
     QTest::addColumn<QStringList>("titles");
     // An import with only new: the stored record's link comes back with
     // another item.
-    QTest::newRow("import") << int(CGetMyCollectionDlg::ImportMode)
-                            << QStringList { "Stored" };
+    QTest::newRow("import") << int(CGetMyCollectionDlg::ImportMode) << QStringList { "Stored" };
     // A sync: the second item carries the link the first appended.
     QTest::newRow("sync") << int(CGetMyCollectionDlg::SyncMode)
                           << QStringList { "Stored", "Item 102" };
@@ -259,8 +258,8 @@ void TestColnectDlg::fetchedLinkAlreadyStored()
         serve({ "102" }, { { "102", shared } });
     } else {
         collection.addRecord("Stored", shared); // no item address: stays
-        serve({ "102", "103" }, { { "102", "https://example.org/new" },
-                                  { "103", "https://example.org/new" } });
+        serve({ "102", "103" },
+              { { "102", "https://example.org/new" }, { "103", "https://example.org/new" } });
     }
     CGetMyCollectionDlgWin *window = open(collection, mode);
     QVERIFY(runToEnd(window));
@@ -285,18 +284,18 @@ void TestColnectDlg::linksField_data()
                                           << QStringList() << QStringList() << true << "links";
     QTest::newRow("date links field") << sync << int(CDataFile::TypeDate) << "" << QStringList()
                                       << QStringList() << false << "links";
-    QTest::newRow("authors links field import") << import << int(CDataFile::TypeAuthors) << ""
-                                                << QStringList() << QStringList() << false
-                                                << "links";
+    QTest::newRow("authors links field import")
+        << import << int(CDataFile::TypeAuthors) << "" << QStringList() << QStringList() << false
+        << "links";
     QTest::newRow("entry empty, set default")
         << sync << int(CDataFile::TypeString) << "2[,]Links[,]" << QStringList { "Set Default" }
         << QStringList { notSet } << true << "links";
     QTest::newRow("entry empty, cancel")
         << sync << int(CDataFile::TypeString) << "2[,]Links[,]" << QStringList { "Cancel" }
         << QStringList { notSet } << false << "";
-    QTest::newRow("no links field, sync") << sync << -1 << "2[,]Links[,]" << QStringList()
-                                          << QStringList { tr_("Error") + ": " + missing }
-                                          << false << "";
+    QTest::newRow("no links field, sync")
+        << sync << -1 << "2[,]Links[,]" << QStringList()
+        << QStringList { tr_("Error") + ": " + missing } << false << "";
     QTest::newRow("no links field, import continues")
         << import << -1 << "2[,]Links[,]" << QStringList { "Continue" }
         << QStringList { tr_("Question") + ": " + missing } << true << "";
@@ -427,8 +426,8 @@ void TestColnectDlg::abortKeepsWhatCameAndRefreshes()
               if (path != "/detail/3")
                   return;
               QTimer::singleShot(20, this, [&] {
-                  auto *window = qobject_cast<CGetMyCollectionDlgWin *>(
-                      QApplication::activeModalWidget());
+                  auto *window
+                      = qobject_cast<CGetMyCollectionDlgWin *>(QApplication::activeModalWidget());
                   if (!window)
                       return;
                   QVERIFY(!window->mainWidget->startButton()->isEnabled());

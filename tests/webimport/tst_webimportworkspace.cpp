@@ -42,12 +42,14 @@ void TestWebImportWorkspace::initTestCase()
 {
     QVERIFY(m_server.start());
     CAddDlg::pollIntervalMs = 20;
-    m_server.setBody("/search", WebImportFixture::hits({ m_server.url("/t.png").toString() },
-                                                       { "Penny Black" }, { "7" }));
+    m_server.setBody(
+        "/search",
+        WebImportFixture::hits({ m_server.url("/t.png").toString() }, { "Penny Black" }, { "7" }));
     m_server.setBody("/t.png", testPng(4, 3), "image/png");
     m_server.setBody("/pic.png", testPng(6, 5), "image/png");
     m_server.setBody("/detail/7", WebImportFixture::detail("Penny Black", "United Kingdom"));
-    m_server.setBody("/list", WebImportFixture::hits({ "21", "22" }, { "21", "22" }, { "21", "22" }));
+    m_server.setBody("/list",
+                     WebImportFixture::hits({ "21", "22" }, { "21", "22" }, { "21", "22" }));
     for (const char *id : { "21", "22" })
         m_server.setBody(QByteArray("/detail/") + id,
                          WebImportFixture::detail(QStringLiteral("Online %1").arg(id), "France",
@@ -170,9 +172,8 @@ void TestWebImportWorkspace::colnectImportAndSyncFromTheRibbon()
         window->mainWidget->loginBox()->setText("me");
         QTest::mouseClick(window->mainWidget->startButton(), Qt::LeftButton);
     };
-    const auto isColnect = [](QWidget *modal) {
-        return qobject_cast<CGetMyCollectionDlgWin *>(modal) != nullptr;
-    };
+    const auto isColnect
+        = [](QWidget *modal) { return qobject_cast<CGetMyCollectionDlgWin *>(modal) != nullptr; };
     ModalTest::whenModal(runWindow, isColnect);
     tab->m_pImportColnectAction->trigger();
     QVERIFY(paused);

@@ -40,8 +40,8 @@ inline QList<QPair<QString, int>> fields(int linksType = CDataFile::TypeString)
 // A catalogue item address of the Colnect site in a language.
 inline QString itemLink(const QString &id, const QString &language = QStringLiteral("en"))
 {
-    return QStringLiteral("https://colnect.com/") + language + QStringLiteral("/stamps/stamp/")
-        + id + QStringLiteral("-Item_") + id;
+    return QStringLiteral("https://colnect.com/") + language + QStringLiteral("/stamps/stamp/") + id
+        + QStringLiteral("-Item_") + id;
 }
 
 inline int fieldIndex(const QString &id)
@@ -76,8 +76,8 @@ inline QByteArray parser(const QString &base)
                              "ROdozo.searchName) + '&c=' + encodeURIComponent(ROdozo.searchCode)"
                              " + '&l=' + ROdozo.langCode, '%1/item/', '%1/detail/');")
                   .arg(base),
-              "var r = JSON.parse(ROdozo.resImage); ROdozo.setSearchResult(r.i, r.n, r.d);",
-              detail, "",
+              "var r = JSON.parse(ROdozo.resImage); ROdozo.setSearchResult(r.i, r.n, r.d);", detail,
+              "",
               QStringLiteral("ROdozo.setRequest('%1/list?login=' + ROdozo.login, '%1/item/', "
                              "'%1/detail/');")
                   .arg(base),
@@ -85,8 +85,7 @@ inline QByteArray parser(const QString &base)
 }
 
 // A search reply.
-inline QByteArray hits(const QStringList &images, const QStringList &names,
-                       const QStringList &ids)
+inline QByteArray hits(const QStringList &images, const QStringList &names, const QStringList &ids)
 {
     QJsonObject object;
     object.insert("i", QJsonArray::fromStringList(images));
