@@ -1,6 +1,7 @@
 #include "script.h"
 
 #include "cappsettings.h"
+#include "dbfolderpaths.h"
 #include "imagehelpers.h"
 #include "parserhtml.h"
 #include "pieceengine.h"
@@ -154,7 +155,7 @@ scriptStruct Script::loadParsers(QString dir)
     const scriptStruct empty;
     if (!QDir(dir).exists())
         return empty;
-    const QStringList entries = QDir(dir).entryList(QStringList { QStringLiteral("parser.prs") },
+    const QStringList entries = QDir(dir).entryList(QStringList { DbFolderPaths::parserFileName() },
                                                     QDir::NoFilter, QDir::NoSort);
     if (entries.isEmpty())
         return empty;
