@@ -41,14 +41,22 @@ const char *const kMapping = "2[,]Title[,]title[#]3[,]Image[,]images[#]2[,]Descr
 void fillItem(parserResult &result, int k, const QImage &photo)
 {
     result.values = {
-        { "Title", QStringLiteral("Stamp %1").arg(k) }, { "Description", "Mint, never hinged" },
-        { "Country", "France" },                        { "Code", QStringLiteral("FR %1").arg(k) },
-        { "Year", "1999" },                             { "Series", "Europa" },
-        { "Format", "Sheet" },                          { "Perforations", "13,5" },
-        { "Size", "30 x 40" },                          { "Denomination", "1,20 EUR" },
-        { "Color", "Blue" },                            { "Emission", "A, B" },
-        { "Printing", "Offset" },                       { "Face value", "1.20" },
-        { "Print run", "1,200,000" },                   { "Links", "https://example.org/x" },
+        { "Title", QStringLiteral("Stamp %1").arg(k) },
+        { "Description", "Mint, never hinged" },
+        { "Country", "France" },
+        { "Code", QStringLiteral("FR %1").arg(k) },
+        { "Year", "1999" },
+        { "Series", "Europa" },
+        { "Format", "Sheet" },
+        { "Perforations", "13,5" },
+        { "Size", "30 x 40" },
+        { "Denomination", "1,20 EUR" },
+        { "Color", "Blue" },
+        { "Emission", "A, B" },
+        { "Printing", "Offset" },
+        { "Face value", "1.20" },
+        { "Print run", "1,200,000" },
+        { "Links", "https://example.org/x" },
     };
     result.images = { photo };
 }
@@ -110,8 +118,7 @@ int main(int argc, char **argv)
         QElapsedTimer timer;
         timer.start();
         for (int k = 0; k < n; ++k) {
-            fillItem(tools.itemResult, done + k,
-                     TestSupport::noisyPhotograph(done + k, 640, 480));
+            fillItem(tools.itemResult, done + k, TestSupport::noisyPhotograph(done + k, 640, 480));
             tools.getFields(QString());
             made.append(tools.newRecord);
         }

@@ -168,13 +168,16 @@ void CVirerezuz::disableCommandsNotBuilt()
     }
     // Statistics: the manager.
     off(tab->m_pStatManagerAction);
-    // Colnect and Dropbox.
-    off(tab->m_pImportColnectAction);
-    off(tab->m_pSyncColnectAction);
+    // Colnect: enabled once its command is installed. Dropbox.
+    if (!m_colnectCommand) {
+        off(tab->m_pImportColnectAction);
+        off(tab->m_pSyncColnectAction);
+    }
     off(tab->m_pImportDropboxAction);
     off(tab->m_pSendDropboxAction);
-    // Web import.
-    off(m_pAddWebButton);
+    // Web import: enabled once its command is installed.
+    if (!m_addFromWebReady)
+        off(m_pAddWebButton);
     // Updates: enabled once the update commands are installed.
     if (!m_checkForUpdates)
         off(tab->m_pCheckUpdatesButton);
@@ -349,8 +352,8 @@ void CVirerezuz::updateControlStatus(bool isSelectedGrid, bool)
             list->setEnabled(enabled);
     };
     setButtonEnabled(m_pAddButton, !empty);
-    // Adding from the web waits for the web import.
-    setButtonEnabled(m_pAddWebButton, false);
+    // Adding from the web needs the web import installed.
+    setButtonEnabled(m_pAddWebButton, !empty && m_addFromWebReady);
     setEnabled(tab->m_pPageHome, !empty);
     setEnabled(tab->m_pSaveButton, !empty);
     setListEnabled(tab->m_pSaveAsList, !empty);

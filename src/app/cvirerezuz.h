@@ -241,6 +241,12 @@ public:
     // The ribbon's two update buttons are enabled once these are installed.
     void setUpdateCommands(std::function<void(bool silent)> checkForUpdates,
                            std::function<void(bool forced)> updateAddOns);
+    // The left bar's Add (Web) is enabled (on an open database) once the
+    // web-import library has filled the item commands' add-from-web hook.
+    void setAddFromWebReady(bool ready);
+    // The ribbon's "Import from Colnect" and "Sync with Colnect" run this
+    // command (sync true for the sync); they are enabled once it is set.
+    void setColnectCommand(std::function<void(bool sync)> command);
     // The item shortcuts of the workspace (Ctrl+N, Ctrl+Shift+N, Alt+Ctrl+N,
     // Delete, Backspace, Alt then A); true when the key ran a command. The
     // record views hand their keys here first.
@@ -383,6 +389,10 @@ public slots:
     void OnCalcVisibleItemsStat();
     void onUpdate();
     void onForcedUpdate();
+    // Colnect import and sync (cvirerezuz_webimport.cpp): run the installed
+    // command.
+    void onImportColnect();
+    void onSyncColnect();
 
     // Filters and the fast search (cvirerezuz_search.cpp).
     void OnFilter();
@@ -548,6 +558,8 @@ private:
     QList<AweasomeAction *> m_reportActions;
     std::function<void(bool)> m_checkForUpdates;
     std::function<void(bool)> m_updateAddOns;
+    bool m_addFromWebReady = false;
+    std::function<void(bool)> m_colnectCommand;
     bool m_bSilentUpdateCheck = true;
     bool m_bForcedAddOnUpdate = false;
     // Connects the record views, the left bar's Add button and the ribbon's

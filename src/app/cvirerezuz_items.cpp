@@ -48,6 +48,8 @@ void CVirerezuz::wireItemCommands()
 {
     if (m_pAddButton)
         connect(m_pAddButton, &QAbstractButton::clicked, this, &CVirerezuz::OnAddItemNoWeb);
+    if (m_pAddWebButton)
+        connect(m_pAddWebButton, &QAbstractButton::clicked, this, &CVirerezuz::OnAddItemWeb);
     if (m_pViewCommands) {
         connect(m_pViewCommands, &ViewCommands::editRequested, this,
                 &CVirerezuz::OnGridItemDoubleClicked);
@@ -189,6 +191,13 @@ void CVirerezuz::setUpdateCommands(std::function<void(bool)> checkForUpdates,
         m_pTab->m_pCheckUpdatesButton->setEnabled(bool(m_checkForUpdates));
     if (m_pTab && m_pTab->m_pUpdateScriptsButton)
         m_pTab->m_pUpdateScriptsButton->setEnabled(bool(m_updateAddOns));
+}
+
+void CVirerezuz::setAddFromWebReady(bool ready)
+{
+    m_addFromWebReady = ready;
+    if (m_pAddWebButton)
+        m_pAddWebButton->setEnabled(ready && m_pDataFile && !m_pDataFile->isDocEmpty());
 }
 
 void CVirerezuz::onUpdate()

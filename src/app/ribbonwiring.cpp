@@ -214,6 +214,11 @@ void CVirerezuz::wireRibbon()
     m_ribbonWiring.append(actionWire(this, "m_pExportVisibleCsvAction",
                                      tab->m_pExportVisibleCsvAction, "OnExportCSVVisible",
                                      &W::OnExportCSVVisible));
+    // File page: Colnect import and sync (cvirerezuz_webimport.cpp).
+    m_ribbonWiring.append(actionWire(this, "m_pImportColnectAction", tab->m_pImportColnectAction,
+                                     "onImportColnect", &W::onImportColnect));
+    m_ribbonWiring.append(actionWire(this, "m_pSyncColnectAction", tab->m_pSyncColnectAction,
+                                     "onSyncColnect", &W::onSyncColnect));
     qCDebug(lcApp) << "ribbon wired:" << m_ribbonWiring.size() << "connections";
 }
 

@@ -1,6 +1,7 @@
 #include "script.h"
 
 #include "cappsettings.h"
+#include "dbfolderpaths.h"
 #include "imagehelpers.h"
 #include "parserhtml.h"
 #include "pieceengine.h"
@@ -126,8 +127,7 @@ scriptStruct Script::readParser(const QByteArray &bytes, bool *readable)
         quint32 pieces = 0;
         in >> section.name >> pieces;
         // Every piece takes at least its four-byte length.
-        if (in.status() != QDataStream::Ok
-            || pieces > quint64(size - in.device()->pos()) / 4)
+        if (in.status() != QDataStream::Ok || pieces > quint64(size - in.device()->pos()) / 4)
             return empty;
         section.pieces.reserve(int(pieces));
         for (quint32 k = 0; k < pieces; ++k) {
@@ -155,7 +155,7 @@ scriptStruct Script::loadParsers(QString dir)
     const scriptStruct empty;
     if (!QDir(dir).exists())
         return empty;
-    const QStringList entries = QDir(dir).entryList(QStringList { QStringLiteral("parser.prs") },
+    const QStringList entries = QDir(dir).entryList(QStringList { DbFolderPaths::parserFileName() },
                                                     QDir::NoFilter, QDir::NoSort);
     if (entries.isEmpty())
         return empty;

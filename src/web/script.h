@@ -262,8 +262,9 @@ private:
     QString m_country, m_theme, m_description, m_watermark;
     QList<parserField> m_fieldSet;
     QString m_colnectBaseUrl;
-    QString m_keyPatternFor; // host and code the two link patterns were made for
-    QRegExp m_keyPatterns[2]; // https, http
+    QString m_keyPatternFor; // site address and code the two link patterns were made for
+    QString m_keyPrefixes[2]; // "https://host/", "http://host/"
+    QString m_keyMiddle; // "code/singular/"
     // Request addresses.
     QString m_searchRequest, m_itemPagePrefix, m_detailPrefix, m_fieldsRequest, m_requestDetail;
     // Replies and results.

@@ -194,31 +194,62 @@ QString Script::runMessage() const
 
 // --- stored item links -----------------------------------------------------
 
+namespace {
+
+// QRegExp's \w: a letter, number, mark or underscore.
+bool colnectKeyWordChar(QChar c)
+{
+    return c.isLetterOrNumber() || c.isMark() || c == QLatin1Char('_');
+}
+
+// The item number of the leftmost "<prefix>\w\w/<middle>\d+" in link; ""
+// when there is none.
+QString colnectKeyAfter(const QString &link, const QString &prefix, const QString &middle)
+{
+    for (int at = link.indexOf(prefix); at >= 0; at = link.indexOf(prefix, at + 1)) {
+        int p = at + prefix.size();
+        if (p + 3 > link.size() || !colnectKeyWordChar(link.at(p))
+            || !colnectKeyWordChar(link.at(p + 1)) || link.at(p + 2) != QLatin1Char('/'))
+            continue;
+        p += 3;
+        if (link.midRef(p, middle.size()) != middle)
+            continue;
+        p += middle.size();
+        int end = p;
+        while (end < link.size() && link.at(end).isDigit())
+            ++end;
+        if (end > p)
+            return link.mid(p, end - p);
+    }
+    return QString();
+}
+
+} // namespace
+
 QString Script::keyColnectLinks(const QString &link, bool fallback)
 {
+    // The address of an item of the chosen category on the Colnect host, in
+    // any two-letter language: "https://" + host + "/xx/" + code + "/" + code
+    // without its last letter + "/" + digits. The host and category are
+    // plain text: a dot matches a dot only.
     const QString code = catNameValue();
-    const QUrl base(m_colnectBaseUrl);
-    QString host = base.host();
-    if (base.port() >= 0)
-        host += QLatin1Char(':') + QString::number(base.port());
-    // The host and category go in as plain text: a dot matches a dot only.
-    const QString patternFor = host + QLatin1Char('\n') + code;
+    const QString patternFor = m_colnectBaseUrl + QLatin1Char('\n') + code;
     if (patternFor != m_keyPatternFor) {
+        const QUrl base(m_colnectBaseUrl);
+        QString host = base.host();
+        if (base.port() >= 0)
+            host += QLatin1Char(':') + QString::number(base.port());
         QString singular = code;
         singular.chop(1);
-        const QString rest = QRegExp::escape(host) + QStringLiteral("/\\w\\w/")
-            + QRegExp::escape(code) + QLatin1Char('/') + QRegExp::escape(singular)
-            + QStringLiteral("/\\d+");
-        m_keyPatterns[0] = QRegExp(QStringLiteral("https://") + rest, Qt::CaseSensitive);
-        m_keyPatterns[1] = QRegExp(QStringLiteral("http://") + rest, Qt::CaseSensitive);
+        m_keyPrefixes[0] = QStringLiteral("https://") + host + QLatin1Char('/');
+        m_keyPrefixes[1] = QStringLiteral("http://") + host + QLatin1Char('/');
+        m_keyMiddle = code + QLatin1Char('/') + singular + QLatin1Char('/');
         m_keyPatternFor = patternFor;
     }
     for (int i = 0; i < (fallback ? 2 : 1); ++i) {
-        QRegExp &pattern = m_keyPatterns[i];
-        if (pattern.indexIn(link) >= 0) {
-            const QString match = pattern.cap(0);
-            return match.mid(match.lastIndexOf(QLatin1Char('/')) + 1);
-        }
+        const QString key = colnectKeyAfter(link, m_keyPrefixes[i], m_keyMiddle);
+        if (!key.isEmpty())
+            return key;
     }
     return QString();
 }

@@ -9,10 +9,12 @@
 #include "xmlsaxhandler.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QImageReader>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPointer>
 #include <QTimer>
 #include <QUrl>
 #include <QXmlStreamReader>
@@ -206,8 +208,12 @@ QPixmap Script::getImagePixmap(QString url)
         qCDebug(lcWeb) << "Script::getImagePixmap ERROR: scheme refused" << address.scheme();
         return QPixmap();
     }
-    QNetworkAccessManager manager;
-    QNetworkReply *reply = WebRules::get(&manager, address);
+    // One manager for every picture of the run, so that the pictures of a
+    // list reuse their connection to the host.
+    static QPointer<QNetworkAccessManager> shared;
+    if (!shared)
+        shared = new QNetworkAccessManager(QCoreApplication::instance());
+    QNetworkReply *reply = WebRules::get(shared, address);
     if (!reply)
         return QPixmap();
     WebRules::limitBody(reply, WebLimits::pictureBytes);

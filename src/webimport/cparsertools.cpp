@@ -59,8 +59,7 @@ CParserTools::CParserTools(QWidget *parent)
     imageManager = new QNetworkAccessManager(this);
     imageManager2 = new QNetworkAccessManager(this);
     connect(imageManager, &QNetworkAccessManager::finished, this, &CParserTools::imreplyFinished);
-    connect(imageManager2, &QNetworkAccessManager::finished, this,
-            &CParserTools::imreplyFinished2);
+    connect(imageManager2, &QNetworkAccessManager::finished, this, &CParserTools::imreplyFinished2);
 }
 
 CParserTools::~CParserTools()
@@ -154,9 +153,7 @@ QString CParserTools::getRecCode()
     return QString();
 }
 
-void CParserTools::setUrlScr(const QString &)
-{
-}
+void CParserTools::setUrlScr(const QString &) { }
 
 void CParserTools::appendToAhrefi(const QString &val)
 {

@@ -84,13 +84,23 @@ bool offers(int outputType, int fieldType)
 const QStringList &setterNames()
 {
     static const QStringList names {
-        "Format", "Rating", "Authors", "Pages", "Publisher", "Edition", "Year", "Date",
-        "Language", "ISBN / ID", "Description", "Price", "Country", "Weight", "Size", "Code",
-        "Series", "Perforations", "Denomination", "Color", "Emission", "Printing", "Print run",
-        "Face value", "Themes", "Issued on", "Last issue date", "Distribution", "Composition",
-        "Mintage", "Subject", "Edge Variety", "Composition Details", "Variants", "Usage", "Use",
-        "Parts", "Minifigures", "Location", "Artist", "Subtype", "Type", "Rarity", "Set", "Game",
-        "Number", "Company", "Manufacturer", "Brand", "Beverage", "Product Line",
+        "Format",       "Rating",       "Authors",
+        "Pages",        "Publisher",    "Edition",
+        "Year",         "Date",         "Language",
+        "ISBN / ID",    "Description",  "Price",
+        "Country",      "Weight",       "Size",
+        "Code",         "Series",       "Perforations",
+        "Denomination", "Color",        "Emission",
+        "Printing",     "Print run",    "Face value",
+        "Themes",       "Issued on",    "Last issue date",
+        "Distribution", "Composition",  "Mintage",
+        "Subject",      "Edge Variety", "Composition Details",
+        "Variants",     "Usage",        "Use",
+        "Parts",        "Minifigures",  "Location",
+        "Artist",       "Subtype",      "Type",
+        "Rarity",       "Set",          "Game",
+        "Number",       "Company",      "Manufacturer",
+        "Brand",        "Beverage",     "Product Line",
     };
     return names;
 }
@@ -179,7 +189,8 @@ QList<parserField> merge(QList<parserField> stored, const QList<parserField> &of
     if (!stored.isEmpty() && stored.size() == offered.size()) {
         bool same = true;
         for (int k = 0; k < offered.size() && same; ++k)
-            same = stored.at(k).type == offered.at(k).type && stored.at(k).name == offered.at(k).name;
+            same = stored.at(k).type == offered.at(k).type
+                && stored.at(k).name == offered.at(k).name;
         if (same)
             return stored;
     }
@@ -267,8 +278,7 @@ QList<parserField> offeredOutputs(const QString &selection, const QString &local
     if (!selection.contains(kNewScript))
         return defaultOutputs();
     Script host(nullptr);
-    const scriptStruct parser
-        = Script::loadParsers(DbFolderPaths::localAddOnFolder(localDataPath));
+    const scriptStruct parser = Script::loadParsers(DbFolderPaths::localAddOnFolder(localDataPath));
     if (parser.sections.isEmpty())
         return {};
     host.setScript(parser);

@@ -283,6 +283,8 @@ void TstRibbonWiring::everyConnectedControlReachesItsSlot()
     ws.setUpdateCommands(
         [&updates](bool silent) { updates.append({ QStringLiteral("check"), silent }); },
         [&updates](bool forced) { updates.append({ QStringLiteral("add-ons"), forced }); });
+    QList<bool> colnectRuns;
+    ws.setColnectCommand([&colnectRuns](bool sync) { colnectRuns.append(sync); });
     const QVector<RibbonWire> wiring = ws.ribbonWiring();
     QVERIFY(wiring.size() >= 6 + 4 + ws.settings()->style->themeNames.size());
 
@@ -406,6 +408,10 @@ void TstRibbonWiring::everyConnectedControlReachesItsSlot()
         } else if (wire.slot == QLatin1String("onUpdate")) {
             // A check the user asks for is not silent.
             QCOMPARE(updates.value(updates.size() - 1), qMakePair(QStringLiteral("check"), false));
+        } else if (wire.slot == QLatin1String("onImportColnect")) {
+            QCOMPARE(colnectRuns.value(colnectRuns.size() - 1, true), false);
+        } else if (wire.slot == QLatin1String("onSyncColnect")) {
+            QCOMPARE(colnectRuns.value(colnectRuns.size() - 1, false), true);
         } else if (wire.slot == QLatin1String("onForcedUpdate")) {
             QCOMPARE(updates.value(updates.size() - 1), qMakePair(QStringLiteral("add-ons"), true));
         } else if (wire.slot == QLatin1String("OnDataDefValues")) {

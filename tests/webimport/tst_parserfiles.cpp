@@ -18,10 +18,9 @@ namespace {
 // A small parser: three sections of one-line pieces.
 QByteArray smallParser(const QString &version = QStringLiteral("1.2"))
 {
-    return parserFileBytes({ { "Init", { "var a = 1;" } },
-                             { "Colnect", { "b();" } },
-                             { "X", { "c();" } } },
-                           0x00707273, 2, -1, version);
+    return parserFileBytes(
+        { { "Init", { "var a = 1;" } }, { "Colnect", { "b();" } }, { "X", { "c();" } } },
+        0x00707273, 2, -1, version);
 }
 
 QByteArray versioned(const QString &version, int sections = 1)
@@ -63,16 +62,15 @@ void TestParserFiles::readsWholeFilesOnly_data()
         << parserFileBytes({ { "Init", {} } }) << QStringList { "Init" } << true;
     QTest::newRow("format version 1")
         << parserFileBytes({ { "Init", { "a" } } }, 0x00707273, 1) << QStringList() << false;
-    QTest::newRow("wrong magic")
-        << parserFileBytes({ { "Init", { "a" } } }, 0x00707274) << QStringList() << false;
+    QTest::newRow("wrong magic") << parserFileBytes({ { "Init", { "a" } } }, 0x00707274)
+                                 << QStringList() << false;
     QTest::newRow("section count past the end")
         << parserFileBytes({ { "Init", { "a" } } }, 0x00707273, 2, 3) << QStringList() << false;
     QTest::newRow("string length past the end")
         << parserFileBytes({}, 0x00707273, 2, 1) + QByteArray("\x00\x00\x01\x00\x00\x41", 6)
         << QStringList() << false;
     QTest::newRow("one byte after the last section")
-        << parserFileBytes({ { "Init", { "a" } } }) + QByteArray(1, '\0') << QStringList()
-        << false;
+        << parserFileBytes({ { "Init", { "a" } } }) + QByteArray(1, '\0') << QStringList() << false;
 }
 
 void TestParserFiles::readsWholeFilesOnly()
@@ -95,8 +93,8 @@ void TestParserFiles::readsWholeFilesOnly()
     QCOMPARE(parser.fileName, readable ? QStringLiteral("parser.prs") : QString());
     QCOMPARE(parser.version, readable ? QStringLiteral("1.2") : QString());
     if (readable && !sections.isEmpty())
-        QCOMPARE(parser.sections.first().pieces.size(), QTest::currentDataTag()
-                     == QByteArray("section without pieces") ? 0 : 1);
+        QCOMPARE(parser.sections.first().pieces.size(),
+                 QTest::currentDataTag() == QByteArray("section without pieces") ? 0 : 1);
 
     // The host's reader reads the same bytes the same way.
     const scriptStruct host = Script::loadParsers(dir.path());
@@ -135,8 +133,7 @@ void TestParserFiles::choiceOfCopy_data()
     const QByteArray res0506 = versioned("2017.06", 2);
     QTest::newRow("newer resource") << true << local0505 << res0506 << "2017.06" << 2 << res0506;
     const QByteArray equalRes = versioned("2017.05", 2);
-    QTest::newRow("equal versions") << true << local0505 << equalRes << "2017.05" << 2
-                                    << equalRes;
+    QTest::newRow("equal versions") << true << local0505 << equalRes << "2017.05" << 2 << equalRes;
     const QByteArray local9 = versioned("9", 1);
     QTest::newRow("versions compare as text")
         << true << local9 << versioned("10", 2) << "9" << 1 << local9;
@@ -147,8 +144,8 @@ void TestParserFiles::choiceOfCopy_data()
     const QByteArray local1 = versioned("1", 1);
     QTest::newRow("resource missing") << true << local1 << none << "1" << 1 << local1;
     const QByteArray broken = local0505.left(local0505.size() - 3);
-    QTest::newRow("resource missing, local unreadable") << true << broken << none << "" << 0
-                                                        << broken;
+    QTest::newRow("resource missing, local unreadable")
+        << true << broken << none << "" << 0 << broken;
     QTest::newRow("truncated newer resource")
         << true << local0505 << versioned("2099", 2).left(40) << "2017.05" << 1 << local0505;
 }
@@ -187,8 +184,8 @@ void TestParserFiles::choiceOfCopy()
     QCOMPARE(QFileInfo::exists(localDir), localFolder);
     if (localFolder) {
         // Nothing but the parser file: no temporary copy left behind.
-        const QStringList entries = QDir(localDir).entryList(QDir::AllEntries | QDir::Hidden
-                                                             | QDir::NoDotAndDotDot);
+        const QStringList entries
+            = QDir(localDir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
         QCOMPARE(entries, local.isNull() ? QStringList() : QStringList { "parser.prs" });
     }
 }
@@ -247,8 +244,8 @@ void TestParserFiles::workspaceCopiesOnlyWithTheInstall()
 
     KN window;
     CVirerezuz *workspace = window.workspace();
-    const QString localFile
-        = DbFolderPaths::localParserFile(QDir::cleanPath(workspace->settings()->getLocalDataPath()));
+    const QString localFile = DbFolderPaths::localParserFile(
+        QDir::cleanPath(workspace->settings()->getLocalDataPath()));
     QVERIFY(!QFileInfo::exists(localFile));
     WebImportCommands::install(*workspace);
     QCOMPARE(TestSupport::readFile(localFile), smallParser());

@@ -16,11 +16,11 @@ namespace {
 void addMappingFields(CDataFile &db)
 {
     const QList<QPair<const char *, int>> fields {
-        { "title", CDataFile::TypeString },  { "country", CDataFile::TypeString },
-        { "year", CDataFile::TypeInteger },  { "images", CDataFile::TypeImageList },
-        { "links", CDataFile::TypeString },  { "artist", CDataFile::TypeString },
-        { "descr", CDataFile::TypeText },    { "perfs", CDataFile::TypeNumber },
-        { "denom", CDataFile::TypeNumber },  { "rating", CDataFile::TypeRating },
+        { "title", CDataFile::TypeString }, { "country", CDataFile::TypeString },
+        { "year", CDataFile::TypeInteger }, { "images", CDataFile::TypeImageList },
+        { "links", CDataFile::TypeString }, { "artist", CDataFile::TypeString },
+        { "descr", CDataFile::TypeText },   { "perfs", CDataFile::TypeNumber },
+        { "denom", CDataFile::TypeNumber }, { "rating", CDataFile::TypeRating },
     };
     for (const auto &field : fields) {
         CDataFile::sdtype definition;
@@ -39,14 +39,22 @@ QString entry(int type, const QString &name, const QString &idName)
 // The default outputs as stored for the database above.
 QStringList storedDefaults()
 {
-    return { entry(2, "Title", "title"),      entry(3, "Image", "images"),
-             entry(2, "Description", "descr"), entry(2, "Country", "country"),
-             entry(2, "Code", ""),             entry(0, "Year", "year"),
-             entry(2, "Series", ""),           entry(2, "Format", ""),
-             entry(0, "Perforations", "perfs"), entry(2, "Size", ""),
-             entry(0, "Denomination", "denom"), entry(2, "Color", ""),
-             entry(2, "Emission", ""),         entry(2, "Printing", ""),
-             entry(2, "Face value", ""),       entry(2, "Print run", ""),
+    return { entry(2, "Title", "title"),
+             entry(3, "Image", "images"),
+             entry(2, "Description", "descr"),
+             entry(2, "Country", "country"),
+             entry(2, "Code", ""),
+             entry(0, "Year", "year"),
+             entry(2, "Series", ""),
+             entry(2, "Format", ""),
+             entry(0, "Perforations", "perfs"),
+             entry(2, "Size", ""),
+             entry(0, "Denomination", "denom"),
+             entry(2, "Color", ""),
+             entry(2, "Emission", ""),
+             entry(2, "Printing", ""),
+             entry(2, "Face value", ""),
+             entry(2, "Print run", ""),
              entry(2, "Links", "links") };
 }
 
@@ -92,17 +100,16 @@ void TestParserMapping::storedForms_data()
     QTest::addColumn<QStringList>("entries"); // type|name|idName
     QTest::addColumn<QString>("written");
 
-    QTest::newRow("default title") << "2[,]Title[,]title" << QStringList { "2|Title|title" }
-                                   << "2[,]Title[,]title";
+    QTest::newRow("default title")
+        << "2[,]Title[,]title" << QStringList { "2|Title|title" } << "2[,]Title[,]title";
     QTest::newRow("two entries") << "2[,]Title[,]title[#]0[,]Year[,]year"
                                  << QStringList { "2|Title|title", "0|Year|year" }
                                  << "2[,]Title[,]title[#]0[,]Year[,]year";
-    QTest::newRow("two-part piece skipped") << "2[,]Title[#]0[,]Year[,]year"
-                                            << QStringList { "0|Year|year" }
-                                            << "0[,]Year[,]year";
+    QTest::newRow("two-part piece skipped")
+        << "2[,]Title[#]0[,]Year[,]year" << QStringList { "0|Year|year" } << "0[,]Year[,]year";
     QTest::newRow("type not a number") << "x[,]A[,]b" << QStringList { "0|A|b" } << "0[,]A[,]b";
-    QTest::newRow("none as an empty part") << "2[,]Title[,]" << QStringList { "2|Title|" }
-                                           << "2[,]Title[,]";
+    QTest::newRow("none as an empty part")
+        << "2[,]Title[,]" << QStringList { "2|Title|" } << "2[,]Title[,]";
     QTest::newRow("empty") << "" << QStringList() << "";
 }
 
@@ -128,10 +135,14 @@ void TestParserMapping::sourceNames_data()
     QTest::addColumn<QString>("category");
     QTest::addColumn<QString>("language");
 
-    QTest::newRow("three parts") << "Colnect[#]Varozo[#]de" << true << "Varozo" << "de";
-    QTest::newRow("older form") << "Colnect:Varozo;[#]fr" << true << "Varozo" << "fr";
-    QTest::newRow("one part") << "Colnect" << false << "" << "";
-    QTest::newRow("four parts") << "a[#]b[#]c[#]d" << false << "" << "";
+    QTest::newRow("three parts") << "Colnect[#]Varozo[#]de" << true << "Varozo"
+                                 << "de";
+    QTest::newRow("older form") << "Colnect:Varozo;[#]fr" << true << "Varozo"
+                                << "fr";
+    QTest::newRow("one part") << "Colnect" << false << ""
+                              << "";
+    QTest::newRow("four parts") << "a[#]b[#]c[#]d" << false << ""
+                                << "";
 }
 
 void TestParserMapping::sourceNames()
@@ -176,12 +187,25 @@ void TestParserMapping::mergeAndVisibility_data()
     QTest::addColumn<QStringList>("rows"); // name=current field; "-" before a hidden row
     QTest::addColumn<QStringList>("written");
 
-    QStringList defaultRows { "Title=title", "Image=images", "Description=descr",
-                              "Country=country", "Code=", "Year=year", "Series=", "Format=",
-                              "Perforations=perfs", "Size=", "Denomination=denom", "Color=",
-                              "Emission=", "Printing=", "Face value=", "Print run=",
+    QStringList defaultRows { "Title=title",
+                              "Image=images",
+                              "Description=descr",
+                              "Country=country",
+                              "Code=",
+                              "Year=year",
+                              "Series=",
+                              "Format=",
+                              "Perforations=perfs",
+                              "Size=",
+                              "Denomination=denom",
+                              "Color=",
+                              "Emission=",
+                              "Printing=",
+                              "Face value=",
+                              "Print run=",
                               "Links=links" };
-    QTest::newRow("no property") << "" << "" << defaultRows << storedDefaults();
+    QTest::newRow("no property") << ""
+                                 << "" << defaultRows << storedDefaults();
 
     QStringList chosen = storedDefaults();
     chosen[0] = entry(2, "Title", "country");
@@ -202,18 +226,18 @@ void TestParserMapping::mergeAndVisibility_data()
 
     const QString artist = entry(2, "Artist", "artist");
     const QString withArtist = (QStringList { artist } + storedDefaults()).join("[#]");
-    QTest::newRow("artist called") << withArtist << "ROdozo.setArtist(a); ROdozo.setCountry(b)"
-                                   << QStringList { "Artist=artist" } + textRows
-                                   << withDefaults({ artist });
-    QTest::newRow("artist not called") << withArtist << "ROdozo.setCountry(b)"
-                                       << QStringList { "-Artist=artist" } + textRows
-                                       << withDefaults({ artist });
-    QTest::newRow("new script names artist")
-        << withArtist << "NEW_SCRIPT;Artist;Country;"
+    QTest::newRow("artist called")
+        << withArtist << "ROdozo.setArtist(a); ROdozo.setCountry(b)"
         << QStringList { "Artist=artist" } + textRows << withDefaults({ artist });
+    QTest::newRow("artist not called")
+        << withArtist << "ROdozo.setCountry(b)" << QStringList { "-Artist=artist" } + textRows
+        << withDefaults({ artist });
+    QTest::newRow("new script names artist")
+        << withArtist << "NEW_SCRIPT;Artist;Country;" << QStringList { "Artist=artist" } + textRows
+        << withDefaults({ artist });
     QTest::newRow("new script shows its names, links and image")
-        << withArtist << "NEW_SCRIPT;Title;Country;"
-        << QStringList { "-Artist=artist" } + textRows << withDefaults({ artist });
+        << withArtist << "NEW_SCRIPT;Title;Country;" << QStringList { "-Artist=artist" } + textRows
+        << withDefaults({ artist });
     QTest::newRow("empty text shows every row")
         << withArtist << "" << QStringList { "Artist=artist" } + defaultRows
         << withDefaults({ artist });
@@ -221,29 +245,31 @@ void TestParserMapping::mergeAndVisibility_data()
     const QString inputs = entry(2, "Input Title", "title") + "[#]" + entry(2, "Input Code", "");
     QStringList inputsShown { "Input Title=title", "Input Code=" };
     QTest::newRow("typed texts shown without a new script")
-        << storedDefaults().join("[#]") + "[#]" + inputs << "anything" << [&] {
-               QStringList rows;
-               for (const QString &row : defaultRows)
-                   rows.append(row.startsWith("Title") || row.startsWith("Image")
-                                       || row.startsWith("Links")
-                                   ? row
-                                   : "-" + row);
-               return rows + inputsShown;
-           }()
-        << storedDefaults() + QStringList { entry(2, "Input Title", "title"),
-                                            entry(2, "Input Code", "") };
+        << storedDefaults().join("[#]") + "[#]" + inputs << "anything" <<
+        [&] {
+            QStringList rows;
+            for (const QString &row : defaultRows)
+                rows.append(row.startsWith("Title") || row.startsWith("Image")
+                                    || row.startsWith("Links")
+                                ? row
+                                : "-" + row);
+            return rows + inputsShown;
+        }()
+        << storedDefaults()
+            + QStringList { entry(2, "Input Title", "title"), entry(2, "Input Code", "") };
     QTest::newRow("typed texts hidden by a new script")
-        << storedDefaults().join("[#]") + "[#]" + inputs << "NEW_SCRIPT;Title;" << [&] {
-               QStringList rows;
-               for (const QString &row : defaultRows)
-                   rows.append(row.startsWith("Title") || row.startsWith("Image")
-                                       || row.startsWith("Links")
-                                   ? row
-                                   : "-" + row);
-               return rows + QStringList { "-Input Title=title", "-Input Code=" };
-           }()
-        << storedDefaults() + QStringList { entry(2, "Input Title", "title"),
-                                            entry(2, "Input Code", "") };
+        << storedDefaults().join("[#]") + "[#]" + inputs << "NEW_SCRIPT;Title;" <<
+        [&] {
+            QStringList rows;
+            for (const QString &row : defaultRows)
+                rows.append(row.startsWith("Title") || row.startsWith("Image")
+                                    || row.startsWith("Links")
+                                ? row
+                                : "-" + row);
+            return rows + QStringList { "-Input Title=title", "-Input Code=" };
+        }()
+        << storedDefaults()
+            + QStringList { entry(2, "Input Title", "title"), entry(2, "Input Code", "") };
 
     QStringList stale = storedDefaults();
     stale[3] = entry(2, "Country", "gone"); // a deleted field
@@ -349,8 +375,8 @@ void TestParserMapping::windowControls()
 {
     CDataFile db(nullptr, m_settings, false);
     addMappingFields(db);
-    db.doc.props.insert("parserSetting", entry(2, "<img src=x>", "title") + "[#]"
-                                             + entry(2, "Country", "country"));
+    db.doc.props.insert("parserSetting",
+                        entry(2, "<img src=x>", "title") + "[#]" + entry(2, "Country", "country"));
     auto *settings = new CParserSettings(&db, "", nullptr, false);
     QCOMPARE(settings->windowTitle(), QStringLiteral("Parser Settings"));
     const Qt::WindowFlags flags = settings->windowFlags();

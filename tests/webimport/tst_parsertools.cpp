@@ -70,11 +70,16 @@ void TestParserTools::scriptInterface_data()
     QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("result");
 
-    QTest::newRow("startsWith ignores case") << "ROdozo.startsWith('Stamp','st')" << "1";
-    QTest::newRow("endsWith ignores case") << "ROdozo.endsWith('Stamp','AMP')" << "1";
-    QTest::newRow("indexOf from 1") << "ROdozo.indexOf('abc','a',1)" << "-1";
-    QTest::newRow("indexOf from 0") << "ROdozo.indexOf('abc','a',0)" << "0";
-    QTest::newRow("indexOf short") << "ROdozo.indexOf('xabc','a')" << "1";
+    QTest::newRow("startsWith ignores case") << "ROdozo.startsWith('Stamp','st')"
+                                             << "1";
+    QTest::newRow("endsWith ignores case") << "ROdozo.endsWith('Stamp','AMP')"
+                                           << "1";
+    QTest::newRow("indexOf from 1") << "ROdozo.indexOf('abc','a',1)"
+                                    << "-1";
+    QTest::newRow("indexOf from 0") << "ROdozo.indexOf('abc','a',0)"
+                                    << "0";
+    QTest::newRow("indexOf short") << "ROdozo.indexOf('xabc','a')"
+                                   << "1";
     QTest::newRow("strContains 1 ignores case") << "ROdozo.strContains('Stamp','STA',1)"
                                                 << "true";
     QTest::newRow("strContains 2 compares case") << "ROdozo.strContains('Stamp','STA',2)"
@@ -82,38 +87,67 @@ void TestParserTools::scriptInterface_data()
     QTest::newRow("strContains short compares case") << "ROdozo.strContains('Stamp','STA')"
                                                      << "false";
     QTest::newRow("isAddVal 2 compares case")
-        << "ROdozo.addCheckVal('k','Stamp'); ROdozo.isAddVal('k','STAMP',2)" << "false";
+        << "ROdozo.addCheckVal('k','Stamp'); ROdozo.isAddVal('k','STAMP',2)"
+        << "false";
     QTest::newRow("isAddVal 0 ignores case")
-        << "ROdozo.addCheckVal('k','Stamp'); ROdozo.isAddVal('k','STAMP',0)" << "true";
+        << "ROdozo.addCheckVal('k','Stamp'); ROdozo.isAddVal('k','STAMP',0)"
+        << "true";
     QTest::newRow("isAddVal short ignores case")
-        << "ROdozo.addCheckVal('k','Stamp'); ROdozo.isAddVal('k','STAMP')" << "true";
-    QTest::newRow("isAddVal of a new key") << "ROdozo.isAddVal('new','x')" << "false";
-    QTest::newRow("splitSize mode 1") << "ROdozo.splitSize(';','a;;b',1)" << "2";
-    QTest::newRow("splitSize mode 0") << "ROdozo.splitSize(';','a;;b',0)" << "3";
-    QTest::newRow("splitSize mode 5") << "ROdozo.splitSize(';','a;;b',5)" << "0";
-    QTest::newRow("splitSize short") << "ROdozo.splitSize(';','a;;b')" << "2";
-    QTest::newRow("splitAt part") << "ROdozo.splitAt('a;;b',';',1)" << "b";
-    QTest::newRow("splitAt mode 0") << "ROdozo.splitAt('a;;b',';',1,0)" << "";
-    QTest::newRow("splitAt at the count") << "ROdozo.splitAt('a;;b',';',2)" << "";
-    QTest::newRow("splitAt at -1") << "ROdozo.splitAt('a;;b',';',-1)" << "";
-    QTest::newRow("strAt at -1") << "ROdozo.strAt('abc',-1)" << "";
-    QTest::newRow("strAt at the length") << "ROdozo.strAt('abc',3)" << "";
-    QTest::newRow("strAt inside") << "ROdozo.strAt('abc',1)" << "b";
+        << "ROdozo.addCheckVal('k','Stamp'); ROdozo.isAddVal('k','STAMP')"
+        << "true";
+    QTest::newRow("isAddVal of a new key") << "ROdozo.isAddVal('new','x')"
+                                           << "false";
+    QTest::newRow("splitSize mode 1") << "ROdozo.splitSize(';','a;;b',1)"
+                                      << "2";
+    QTest::newRow("splitSize mode 0") << "ROdozo.splitSize(';','a;;b',0)"
+                                      << "3";
+    QTest::newRow("splitSize mode 5") << "ROdozo.splitSize(';','a;;b',5)"
+                                      << "0";
+    QTest::newRow("splitSize short") << "ROdozo.splitSize(';','a;;b')"
+                                     << "2";
+    QTest::newRow("splitAt part") << "ROdozo.splitAt('a;;b',';',1)"
+                                  << "b";
+    QTest::newRow("splitAt mode 0") << "ROdozo.splitAt('a;;b',';',1,0)"
+                                    << "";
+    QTest::newRow("splitAt at the count") << "ROdozo.splitAt('a;;b',';',2)"
+                                          << "";
+    QTest::newRow("splitAt at -1") << "ROdozo.splitAt('a;;b',';',-1)"
+                                   << "";
+    QTest::newRow("strAt at -1") << "ROdozo.strAt('abc',-1)"
+                                 << "";
+    QTest::newRow("strAt at the length") << "ROdozo.strAt('abc',3)"
+                                         << "";
+    QTest::newRow("strAt inside") << "ROdozo.strAt('abc',1)"
+                                  << "b";
     QTest::newRow("strGet twice")
-        << "ROdozo.strSave(3,'x'); ROdozo.strGet(3) + '|' + ROdozo.strGet(3)" << "x|";
-    QTest::newRow("replace ignores case") << "ROdozo.replace('ABC','b','x')" << "AxC";
-    QTest::newRow("chrIsDigit Arabic-Indic") << "ROdozo.chrIsDigit('\\u0663')" << "1";
-    QTest::newRow("chrIsDigit empty") << "ROdozo.chrIsDigit('')" << "0";
-    QTest::newRow("chrIsDigit letter") << "ROdozo.chrIsDigit('a1')" << "0";
-    QTest::newRow("strNumOnly") << "ROdozo.strNumOnly('a1,2.3b')" << "1,2.3";
-    QTest::newRow("strMid short") << "ROdozo.strMid('abcdef',2)" << "cdef";
-    QTest::newRow("strMid") << "ROdozo.strMid('abcdef',2,2)" << "cd";
-    QTest::newRow("truncate") << "ROdozo.truncate('abcdef',2)" << "ab";
-    QTest::newRow("strChop") << "ROdozo.strChop('abcdef',2)" << "abcd";
-    QTest::newRow("simplified") << "ROdozo.simplified('  a \\t b ')" << "a b";
-    QTest::newRow("getAttribute short") << "ROdozo.getAttribute('href')" << "";
-    QTest::newRow("getPlainText short") << "ROdozo.getPlainText()" << "";
-    QTest::newRow("elementIsNull") << "ROdozo.elementIsNull(1)" << "0";
+        << "ROdozo.strSave(3,'x'); ROdozo.strGet(3) + '|' + ROdozo.strGet(3)"
+        << "x|";
+    QTest::newRow("replace ignores case") << "ROdozo.replace('ABC','b','x')"
+                                          << "AxC";
+    QTest::newRow("chrIsDigit Arabic-Indic") << "ROdozo.chrIsDigit('\\u0663')"
+                                             << "1";
+    QTest::newRow("chrIsDigit empty") << "ROdozo.chrIsDigit('')"
+                                      << "0";
+    QTest::newRow("chrIsDigit letter") << "ROdozo.chrIsDigit('a1')"
+                                       << "0";
+    QTest::newRow("strNumOnly") << "ROdozo.strNumOnly('a1,2.3b')"
+                                << "1,2.3";
+    QTest::newRow("strMid short") << "ROdozo.strMid('abcdef',2)"
+                                  << "cdef";
+    QTest::newRow("strMid") << "ROdozo.strMid('abcdef',2,2)"
+                            << "cd";
+    QTest::newRow("truncate") << "ROdozo.truncate('abcdef',2)"
+                              << "ab";
+    QTest::newRow("strChop") << "ROdozo.strChop('abcdef',2)"
+                             << "abcd";
+    QTest::newRow("simplified") << "ROdozo.simplified('  a \\t b ')"
+                                << "a b";
+    QTest::newRow("getAttribute short") << "ROdozo.getAttribute('href')"
+                                        << "";
+    QTest::newRow("getPlainText short") << "ROdozo.getPlainText()"
+                                        << "";
+    QTest::newRow("elementIsNull") << "ROdozo.elementIsNull(1)"
+                                   << "0";
 }
 
 void TestParserTools::scriptInterface()
@@ -136,8 +170,9 @@ void TestParserTools::widgetMembersAreOutOfReach()
     for (const char *member : { "deleteLater", "close", "setParent", "show", "objectName" }) {
         QVERIFY2(!names.contains(QLatin1String(member)), member);
         bool failed = true;
-        QCOMPARE(tools.runPiece(QStringLiteral("typeof ROdozo.") + QLatin1String(member),
-                                QStringLiteral("typeof"), &failed)
+        QCOMPARE(tools
+                     .runPiece(QStringLiteral("typeof ROdozo.") + QLatin1String(member),
+                               QStringLiteral("typeof"), &failed)
                      .toString(),
                  QStringLiteral("undefined"));
         QVERIFY(!failed);
@@ -147,9 +182,8 @@ void TestParserTools::widgetMembersAreOutOfReach()
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(tools.isVisible());
-    QCOMPARE(tools.runPiece(QStringLiteral("ROdozo.strSize('ab')"), QStringLiteral("after"))
-                 .toInt(),
-             2);
+    QCOMPARE(
+        tools.runPiece(QStringLiteral("ROdozo.strSize('ab')"), QStringLiteral("after")).toInt(), 2);
 }
 
 void TestParserTools::endlessPieceIsStopped()
@@ -159,10 +193,10 @@ void TestParserTools::endlessPieceIsStopped()
     tools.runPiece(QStringLiteral("while (true) {}"), QStringLiteral("endless"), &failed);
     QVERIFY(failed);
     failed = true;
-    QCOMPARE(tools.runPiece(QStringLiteral("ROdozo.strLower('AB')"), QStringLiteral("after"),
-                            &failed)
-                 .toString(),
-             QStringLiteral("ab"));
+    QCOMPARE(
+        tools.runPiece(QStringLiteral("ROdozo.strLower('AB')"), QStringLiteral("after"), &failed)
+            .toString(),
+        QStringLiteral("ab"));
     QVERIFY(!failed);
 }
 
@@ -173,11 +207,10 @@ void TestParserTools::imageRequests_data()
     QTest::addColumn<QList<QSize>>("images");
     QTest::addColumn<int>("requests");
 
-    const QString png = QStringLiteral("data:image/png;base64,")
-        + QString::fromLatin1(testPng(5, 5).toBase64());
-    QTest::newRow("one reply not a picture")
-        << QStringList { "/a.png", "/text", "/b.png" } << false
-        << QList<QSize> { QSize(4, 3), QSize(8, 6) } << 3;
+    const QString png
+        = QStringLiteral("data:image/png;base64,") + QString::fromLatin1(testPng(5, 5).toBase64());
+    QTest::newRow("one reply not a picture") << QStringList { "/a.png", "/text", "/b.png" } << false
+                                             << QList<QSize> { QSize(4, 3), QSize(8, 6) } << 3;
     QTest::newRow("through the second manager")
         << QStringList { "/a.png", "/text", "/b.png" } << true
         << QList<QSize> { QSize(4, 3), QSize(8, 6) } << 3;
@@ -233,10 +266,10 @@ void TestParserTools::appendToAhrefpx_data()
                                    << QList<QSize> { QSize(8, 6), QSize(4, 3) } << 2;
     QTest::newRow("404") << QStringList { "/missing.png" } << 1 << QList<QSize>() << 1;
     QTest::newRow("stall") << QStringList { "/stall" } << 1 << QList<QSize>() << 1;
-    QTest::newRow("bytes not a picture") << QStringList { "/text" } << 1
-                                         << QList<QSize> { QSize() } << 1;
-    QTest::newRow("refused file address") << QStringList { "file:///etc/hostname" } << 1
-                                          << QList<QSize>() << 0;
+    QTest::newRow("bytes not a picture")
+        << QStringList { "/text" } << 1 << QList<QSize> { QSize() } << 1;
+    QTest::newRow("refused file address")
+        << QStringList { "file:///etc/hostname" } << 1 << QList<QSize>() << 0;
 }
 
 void TestParserTools::appendToAhrefpx()
@@ -247,8 +280,7 @@ void TestParserTools::appendToAhrefpx()
     QFETCH(int, requests);
     CParserTools tools;
     for (const QString &address : addresses)
-        tools.appendToAhrefi(address.startsWith('/') ? m_server.url(address).toString()
-                                                     : address);
+        tools.appendToAhrefi(address.startsWith('/') ? m_server.url(address).toString() : address);
     for (int i = 0; i < calls; ++i)
         tools.runPiece(QStringLiteral("ROdozo.appendToAhrefpx()"), QStringLiteral("px"));
     QList<QSize> sizes;

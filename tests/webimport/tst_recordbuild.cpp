@@ -105,23 +105,41 @@ void TestRecordBuild::setters_data()
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("stored");
 
-    QTest::newRow("rating 7") << "ROdozo.setRating('7')" << "Rating" << "5";
-    QTest::newRow("rating 5") << "ROdozo.setRating('5')" << "Rating" << "5";
-    QTest::newRow("rating 4.5") << "ROdozo.setRating('4.5')" << "Rating" << "4.5";
-    QTest::newRow("rating -3") << "ROdozo.setRating('-3')" << "Rating" << "-3";
-    QTest::newRow("rating abc") << "ROdozo.setRating('abc')" << "Rating" << "abc";
-    QTest::newRow("author without commas") << "ROdozo.setAddAuthor('Smith, John')" << "Authors"
+    QTest::newRow("rating 7") << "ROdozo.setRating('7')"
+                              << "Rating"
+                              << "5";
+    QTest::newRow("rating 5") << "ROdozo.setRating('5')"
+                              << "Rating"
+                              << "5";
+    QTest::newRow("rating 4.5") << "ROdozo.setRating('4.5')"
+                                << "Rating"
+                                << "4.5";
+    QTest::newRow("rating -3") << "ROdozo.setRating('-3')"
+                               << "Rating"
+                               << "-3";
+    QTest::newRow("rating abc") << "ROdozo.setRating('abc')"
+                                << "Rating"
+                                << "abc";
+    QTest::newRow("author without commas") << "ROdozo.setAddAuthor('Smith, John')"
+                                           << "Authors"
                                            << "Smith John";
     QTest::newRow("author twice") << "ROdozo.setAddAuthor('Smith'); ROdozo.setAddAuthor('smith')"
-                                  << "Authors" << "Smith";
+                                  << "Authors"
+                                  << "Smith";
     QTest::newRow("author twice unchecked")
-        << "ROdozo.setAddAuthor('Smith', false); ROdozo.setAddAuthor('Smith', false)" << "Authors"
+        << "ROdozo.setAddAuthor('Smith', false); ROdozo.setAddAuthor('Smith', false)"
+        << "Authors"
         << "Smith, Smith";
     QTest::newRow("author with a comma twice")
-        << "ROdozo.setAddAuthor('Smith, John'); ROdozo.setAddAuthor('Smith, John')" << "Authors"
+        << "ROdozo.setAddAuthor('Smith, John'); ROdozo.setAddAuthor('Smith, John')"
+        << "Authors"
         << "Smith John, Smith John";
-    QTest::newRow("compositions") << "ROdozo.setCompositions('Gold')" << "Composition" << "Gold";
-    QTest::newRow("print run") << "ROdozo.setPrintRun('1,200')" << "Print run" << "1,200";
+    QTest::newRow("compositions") << "ROdozo.setCompositions('Gold')"
+                                  << "Composition"
+                                  << "Gold";
+    QTest::newRow("print run") << "ROdozo.setPrintRun('1,200')"
+                               << "Print run"
+                               << "1,200";
 }
 
 void TestRecordBuild::setters()
@@ -286,8 +304,7 @@ void TestRecordBuild::buildsWithoutWidgetsAndReadsTheParserOnce()
         const QString declare = QStringLiteral("ROdozo.setFieldsSetTmp([{ name: '%1', idName: "
                                                "'title', type: 'TYPE_STRING' }])")
                                     .arg(output);
-        return TestSupport::writeFile(parserPath,
-                                      parserFileBytes({ { "Init", { "", declare } } }));
+        return TestSupport::writeFile(parserPath, parserFileBytes({ { "Init", { "", declare } } }));
     };
     QVERIFY(writeParser("Name"));
     CParserTools tools;

@@ -1,0 +1,548 @@
+#include "cgetmycollectiondlg.h"
+
+#include "aweasomecheckbox.h"
+#include "aweasomecombobox.h"
+#include "aweasomepushbutton.h"
+#include "cappsettings.h"
+#include "cappstyle.h"
+#include "cinfodlgwin.h"
+#include "cparsersettings.h"
+#include "cstorage.h"
+#include "filehelpers.h"
+#include "parsermapping.h"
+#include "script.h"
+#include "statictranslate.h"
+#include "webimportlog.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+
+namespace {
+
+const auto kColnectDialog = DialogsID(5);
+constexpr int kColnectWidth = 560;
+constexpr int kColnectHeight = 180;
+
+bool colnectIsLinksType(int type)
+{
+    return type == CDataFile::TypeString || type == CDataFile::TypeText
+        || type == CDataFile::TypeCategory;
+}
+
+} // namespace
+
+CGetMyCollectionDlg::CGetMyCollectionDlg(CDataFile *data, int mode, QWidget *parent)
+    : CParserTools(parent)
+    , m_mode(mode)
+{
+    dataFile = data;
+    m_settings = data ? data->settings : nullptr;
+    setObjectName(QStringLiteral("CGetMyCollectionDlg"));
+    m_host = new Script(data, nullptr);
+    m_host->setTypeOperation(QStringLiteral("Colnect"));
+
+    QWidget *host = window();
+    if (host != this) {
+        host->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+                             | Qt::CustomizeWindowHint);
+        host->setWindowTitle(mode == SyncMode ? tr_("Sync with Colnect")
+                                              : tr_("Import from Colnect"));
+        host->setFixedSize(kColnectWidth, kColnectHeight);
+    }
+    resize(kColnectWidth, kColnectHeight);
+
+    const QString className = QStringLiteral("CGetMyCollectionDlg");
+    m_progressText = new QLabel(QStringLiteral("0/0"), this);
+    m_progressText->setGeometry(10, 10, 540, 25);
+    m_progressText->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    m_progress = new QProgressBar(this);
+    m_progress->setGeometry(10, 40, 540, 25);
+    if (m_settings && m_settings->style)
+        m_progress->setStyleSheet(m_settings->style->progressBarSheet);
+    m_progress->setValue(0);
+    m_loginLabel = new QLabel(tr_("Login"), this);
+    m_loginLabel->setGeometry(10, 70, 120, 25);
+    m_categoryLabel = new QLabel(QStringLiteral("Categories:"), this);
+    m_categoryLabel->setGeometry(200, 70, 120, 25);
+    m_localisationLabel = new QLabel(QStringLiteral("Localization"), this);
+    m_localisationLabel->setGeometry(380, 70, 120, 25);
+    m_login = new QLineEdit(this);
+    m_login->setGeometry(10, 95, 180, 25);
+    if (data)
+        m_login->setText(data->doc.props.value(QStringLiteral("ColnectLogin")));
+    m_category = new AweasomeComboBox(false, className, m_settings, this);
+    m_category->setGeometry(200, 95, 170, 25);
+    m_localisation = new AweasomeComboBox(false, className, m_settings, this);
+    m_localisation->setGeometry(380, 95, 170, 25);
+    for (AweasomeComboBox *list : { m_category, m_localisation }) {
+        list->setEnablePopupFix(true);
+        list->setPopupFixOption(6);
+    }
+    m_onlyNewBox = new AweasomeCheckBox(tr_("Import only new items"), this);
+    m_onlyNewBox->setGeometry(10, 123, 170, 25);
+    m_onlyNewBox->setChecked(true);
+    m_wishList = new AweasomeCheckBox(tr_("Import wish list"), this);
+    m_wishList->setGeometry(10, mode == SyncMode ? 123 : 145, 170, 25);
+    if (mode == SyncMode)
+        m_onlyNewBox->hide();
+    m_settingsButton
+        = new AweasomePushButton(this, fa::icon(61459), QColor(Qt::white), 0.45, false, true);
+    m_settingsButton->setGeometry(340, 140, 30, 25);
+    m_settingsButton->setToolTip(tr_("Settings"));
+    m_settingsButton->setPaddingIconTop(3);
+    m_start = new QPushButton(tr_("Start"), this);
+    m_start->setGeometry(380, 140, 80, 25);
+    m_abort = new QPushButton(tr_("Abort"), this);
+    m_abort->setGeometry(470, 140, 80, 25);
+    initStyle();
+
+    connect(m_settingsButton, &QAbstractButton::clicked, this,
+            &CGetMyCollectionDlg::slotOpenParserSet);
+    connect(m_start, &QAbstractButton::clicked, this, &CGetMyCollectionDlg::onStart);
+    connect(m_abort, &QAbstractButton::clicked, this, &CGetMyCollectionDlg::onAbort);
+    if (auto *dialog = qobject_cast<QDialog *>(host))
+        connect(dialog, &QDialog::rejected, this, &CGetMyCollectionDlg::onAbort);
+    connect(m_onlyNewBox, &QAbstractButton::toggled, this, &CGetMyCollectionDlg::slotSetOnlyNew);
+    connect(m_host, &Script::checkLinks, this, &CGetMyCollectionDlg::checkLinks);
+    connect(m_host, &Script::blockInterface, this, &CGetMyCollectionDlg::finishDetailSearch);
+    connect(this, &CParserTools::loadedImage, this, &CGetMyCollectionDlg::getFields);
+    connect(m_host, &Script::progress, this, &CGetMyCollectionDlg::progressSync);
+    connect(m_host, &Script::messageSuccessful, this, &CGetMyCollectionDlg::messageSuccessful);
+    connect(m_host, &Script::error, this, &CGetMyCollectionDlg::error);
+    connect(m_host, &Script::decimalSpacesChanged, this, &CGetMyCollectionDlg::setDecimaPlaces);
+
+    loadScripts();
+}
+
+CGetMyCollectionDlg::~CGetMyCollectionDlg()
+{
+    m_host->abort();
+    delete m_host;
+}
+
+void CGetMyCollectionDlg::initStyle()
+{
+    CAppStyle *style = m_settings ? m_settings->style : nullptr;
+    if (style) {
+        style->setWidgetStyle(this, kColnectDialog, WtContent);
+        style->setWidgetStyle(m_login, kColnectDialog, WtLineEdit);
+        style->setWidgetStyle(m_abort, kColnectDialog, WtRejectButton);
+        style->setWidgetStyle(m_start, kColnectDialog, WtAcceptButton);
+        for (QLabel *label : { m_progressText, m_loginLabel, m_categoryLabel, m_localisationLabel })
+            style->setWidgetStyle(label, kColnectDialog, WtLabel);
+        style->setWidgetStyle(m_category, kColnectDialog, WtComboBox);
+        style->setWidgetStyle(m_localisation, kColnectDialog, WtComboBox);
+        style->setWidgetStyle(m_settingsButton, kColnectDialog, WtButton);
+        style->setWidgetStyle(m_onlyNewBox, kColnectDialog, WtCheckBox);
+        style->setWidgetStyle(m_wishList, kColnectDialog, WtCheckBox);
+    }
+    m_category->updateStyle();
+    m_localisation->updateStyle();
+    if (style)
+        m_settingsButton->updateBackgroundColorStyle(style);
+}
+
+// --- parser, category and localisation ----------------------------------------------
+
+void CGetMyCollectionDlg::loadScripts()
+{
+    m_category->clear();
+    loadedParser = CParserTools::loadParsers(m_settings);
+    m_host->setScript(loadedParser);
+    m_host->setTypeOperation(QStringLiteral("Colnect"));
+    if (!loadedParser.sections.isEmpty())
+        m_category->addItem(QStringLiteral("Varozo"));
+    const ParserMapping::SourceName source = ParserMapping::readSourceName(
+        dataFile ? dataFile->doc.props.value(ParserMapping::sourceNameKey()) : QString());
+    const int category = source.valid ? m_category->findText(source.category) : -1;
+    m_category->setCurrentIndex(category >= 0 ? category : 0);
+    connect(m_category, &QComboBox::currentTextChanged, m_host, &Script::setFieldsColnect);
+    slotParserSel(source.valid ? source.language : QString());
+}
+
+void CGetMyCollectionDlg::slotParserSel(const QString &language)
+{
+    m_localisation->clear();
+    disconnect(m_localisation, qOverload<int>(&QComboBox::currentIndexChanged), this,
+               &CGetMyCollectionDlg::slotParserSelLang);
+    m_localisation->addItems(m_host->getParserLang());
+    m_host->setFieldsColnect(QStringLiteral("Varozo"));
+    connect(m_localisation, qOverload<int>(&QComboBox::currentIndexChanged), this,
+            &CGetMyCollectionDlg::slotParserSelLang);
+    connect(m_localisation, &QComboBox::currentTextChanged, m_host, &Script::setLang,
+            Qt::UniqueConnection);
+    const int found = m_localisation->findText(language);
+    m_localisation->setCurrentIndex(found >= 0 ? found : 0);
+    slotParserSelLang(0);
+}
+
+void CGetMyCollectionDlg::slotParserSelLang(int)
+{
+    if (dataFile)
+        dataFile->doc.props.insert(ParserMapping::sourceNameKey(),
+                                   QStringLiteral("Colnect[#]") + m_category->currentText()
+                                       + QStringLiteral("[#]") + m_localisation->currentText());
+}
+
+void CGetMyCollectionDlg::slotOpenParserSet()
+{
+    CParserSettings settings(dataFile, m_host->getParserSel(QStringLiteral("Colnect")), this,
+                             false);
+    settings.exec();
+}
+
+void CGetMyCollectionDlg::slotSetOnlyNew(bool on)
+{
+    m_onlyNew = on;
+}
+
+void CGetMyCollectionDlg::setDecimaPlaces(int places)
+{
+    m_decimalPlaces = places;
+}
+
+// --- controls -----------------------------------------------------------------------
+
+void CGetMyCollectionDlg::disableControls()
+{
+    for (QWidget *control :
+         std::initializer_list<QWidget *> { m_category, m_localisation, m_settingsButton, m_login,
+                                            m_start, m_onlyNewBox, m_wishList })
+        control->setEnabled(false);
+}
+
+void CGetMyCollectionDlg::enableControls()
+{
+    for (QWidget *control :
+         std::initializer_list<QWidget *> { m_category, m_localisation, m_settingsButton, m_login,
+                                            m_start, m_onlyNewBox, m_wishList })
+        control->setEnabled(true);
+    m_success = 0;
+}
+
+// --- start -----------------------------------------------------------------------------
+
+void CGetMyCollectionDlg::onStart()
+{
+    if (!dataFile)
+        return;
+    QMap<QString, QString> &props = dataFile->doc.props;
+    for (;;) {
+        disableControls();
+        const QString mappingBefore = props.value(ParserMapping::settingKey());
+        auto *settings = new CParserSettings(dataFile, QString(), nullptr, false);
+        const QString linksId = getIdField(settings, QStringLiteral("Links"));
+        if (!linksId.isEmpty()) {
+            const int index = dataFile->indexByFieldID(linksId);
+            if (index >= 0 && colnectIsLinksType(dataFile->doc.docHeader.at(index).type))
+                m_linksField = index;
+        } else if (dataFile->indexByFieldID(QStringLiteral("links")) >= 0) {
+            const int answer = CInfoDlgWin::showCustomMessageBox(
+                tr_("Question"), tr_("Links field is not set!"), tr_("Set Default"), m_settings,
+                this, tr_("Cancel"));
+            if (answer == 0) {
+                QList<parserField> entries = ParserMapping::readMapping(mappingBefore);
+                for (parserField &entry : entries) {
+                    if (entry.name == QLatin1String("Links")) {
+                        entry.idName = QStringLiteral("links");
+                        break;
+                    }
+                }
+                delete settings;
+                props.insert(ParserMapping::settingKey(), ParserMapping::writeMapping(entries));
+                continue; // start again with the repaired mapping
+            }
+        } else if (m_mode == SyncMode) {
+            CInfoDlgWin::showInfoMessageBox(tr_("Error"), tr_("Links field is missing!"),
+                                            m_settings, this);
+            delete settings;
+            enableControls();
+            return;
+        } else if (m_onlyNew) {
+            const int answer = CInfoDlgWin::showCustomMessageBox(
+                tr_("Question"), tr_("Links field is missing!"), tr_("Continue"), m_settings, this,
+                tr_("Cancel"));
+            if (answer != 0) {
+                delete settings;
+                enableControls();
+                return;
+            }
+            m_onlyNew = false;
+            m_onlyNewBox->setChecked(false);
+        }
+        delete settings;
+        break;
+    }
+    if (m_linksField < 0 && (m_mode == SyncMode || m_onlyNew)) {
+        enableControls();
+        return;
+    }
+    props.insert(QStringLiteral("ColnectLogin"), m_login->text());
+    m_linkHashes.clear();
+    m_appendedLinks.clear();
+    m_storedLinksMade = false;
+    m_host->setSyncColnect(QStringLiteral("Colnect"), m_category->currentText(),
+                           m_localisation->currentText(), m_login->text(), m_wishList->isChecked());
+}
+
+// --- the online list --------------------------------------------------------------------
+
+QString CGetMyCollectionDlg::linksValue(const CDataFile::slinedata *record) const
+{
+    if (m_linksField < 0)
+        return QString();
+    const QString id = dataFile->doc.docHeader.at(m_linksField).id;
+    QString value = record->getStringValue(m_linksField, CDataFile::TypeString, id);
+    if (value.isEmpty())
+        value = record->getStringValue(m_linksField, CDataFile::TypeText, id);
+    if (value.isEmpty())
+        value = record->getStringValue(m_linksField, CDataFile::TypeCategory, id);
+    return value;
+}
+
+void CGetMyCollectionDlg::checkLinks(const QStringList &ids)
+{
+    if (m_mode == ImportMode && m_onlyNew && m_linksField < 0)
+        return; // refused at the start
+    m_host->setCheckedLink(onlineItemsToFetch(ids));
+}
+
+QStringList CGetMyCollectionDlg::onlineItemsToFetch(const QStringList &ids)
+{
+    const bool filter = m_mode == SyncMode || (m_onlyNew && m_linksField >= 0);
+    if (!filter || !dataFile)
+        return ids;
+    // The online ids by key: how many are still wanted, and whether a record
+    // already claimed the key (a second record of the same item is left
+    // alone). Each record's key is computed once.
+    struct Online
+    {
+        int wanted = 0;
+        bool claimed = false;
+    };
+    QHash<QString, Online> online;
+    online.reserve(ids.size());
+    for (const QString &id : ids)
+        ++online[id].wanted;
+    QList<int> gone;
+    // The same pass notes the String links values of the records that stay,
+    // for the skip test of the fetched items.
+    const bool stringLinks = m_linksField >= 0
+        && dataFile->doc.docHeader.at(m_linksField).type == CDataFile::TypeString;
+    m_linkHashes.clear();
+    m_appendedLinks.clear();
+    const CDataFile::RecordList &lines = dataFile->doc.lines;
+    m_linkHashes.reserve(lines.size());
+    for (int p = lines.size() - 1; p >= 0; --p) {
+        const CDataFile::slinedata *record = lines.at(p);
+        const QString value = linksValue(record);
+        const QString key = m_host->keyColnectLinks(value);
+        const auto found = online.find(key);
+        if (found != online.end() && (found->claimed || found->wanted > 0)) {
+            if (!found->claimed) {
+                found->claimed = true;
+                --found->wanted;
+            }
+        } else if (m_mode == SyncMode && !key.isEmpty()) {
+            // Only a record that links to a catalogue item no longer online
+            // goes; one without such a link (typed by hand, imported) stays.
+            gone.append(p);
+            continue;
+        }
+        m_linkHashes.append({ qHash(stringLinks ? value : QString()), record });
+    }
+    std::sort(m_linkHashes.begin(), m_linkHashes.end());
+    m_storedLinksMade = true;
+    removeRecords(gone);
+    QStringList wanted;
+    wanted.reserve(ids.size());
+    for (const QString &id : ids) {
+        if (online.value(id).wanted > 0)
+            wanted.append(id);
+    }
+    return wanted;
+}
+
+void CGetMyCollectionDlg::makeStoredLinks()
+{
+    // The records' String links values by hash, sorted once: a fetched item
+    // is looked up by its hash and compared with the few records of that
+    // hash. The records the run appends go into a small set.
+    m_linkHashes.clear();
+    m_appendedLinks.clear();
+    m_storedLinksMade = true;
+    if (m_linksField < 0)
+        return;
+    const QString id = dataFile->doc.docHeader.at(m_linksField).id;
+    const CDataFile::RecordList &lines = dataFile->doc.lines;
+    m_linkHashes.reserve(lines.size());
+    for (const CDataFile::slinedata *record : lines)
+        m_linkHashes.append(
+            { qHash(record->getStringValue(m_linksField, CDataFile::TypeString, id)), record });
+    std::sort(m_linkHashes.begin(), m_linkHashes.end());
+}
+
+bool CGetMyCollectionDlg::linkIsStored(const QString &link)
+{
+    if (!m_storedLinksMade)
+        makeStoredLinks();
+    if (m_appendedLinks.contains(link))
+        return true;
+    const QString id = dataFile->doc.docHeader.at(m_linksField).id;
+    const uint hash = qHash(link);
+    auto it = std::lower_bound(m_linkHashes.cbegin(), m_linkHashes.cend(), hash,
+                               [](const QPair<uint, const CDataFile::slinedata *> &entry, uint h) {
+                                   return entry.first < h;
+                               });
+    for (; it != m_linkHashes.cend() && it->first == hash; ++it) {
+        if (it->second->getStringValue(m_linksField, CDataFile::TypeString, id) == link)
+            return true;
+    }
+    return false;
+}
+
+void CGetMyCollectionDlg::removeRecords(QList<int> positions)
+{
+    if (positions.isEmpty())
+        return;
+    std::sort(positions.begin(), positions.end());
+    if (dataFile->storage)
+        dataFile->storage->delImageIds(positions.toVector());
+    QVector<CDataFile::slinedata *> kept;
+    kept.reserve(dataFile->doc.lines.size() - positions.size());
+    int next = 0;
+    for (int p = 0; p < dataFile->doc.lines.size(); ++p) {
+        CDataFile::slinedata *record = dataFile->doc.lines.at(p);
+        if (next < positions.size() && positions.at(next) == p) {
+            ++next;
+            CDataFile::freeDataLine(record);
+            delete record;
+            continue;
+        }
+        kept.append(record);
+    }
+    dataFile->doc.lines.setRecords(kept);
+    dataFile->modified = true;
+    m_changedRecords = true;
+    qCDebug(lcWebImport) << "sync removed" << positions.size() << "records";
+}
+
+// --- fetched items ------------------------------------------------------------------------
+
+void CGetMyCollectionDlg::finishDetailSearch(bool b)
+{
+    if (b)
+        return;
+    itemResult = m_host->getPres();
+    getFields();
+}
+
+void CGetMyCollectionDlg::getFields()
+{
+    if (!dataFile)
+        return;
+    if (m_mode == SyncMode && m_linksField < 0)
+        return;
+    if ((m_mode == SyncMode || m_onlyNew) && m_linksField >= 0
+        && linkIsStored(itemResult.values.value(QStringLiteral("Links")))) {
+        itemResult = parserResult();
+        return;
+    }
+    CParserTools::getFields(QString());
+    appendRecord();
+}
+
+void CGetMyCollectionDlg::appendRecord()
+{
+    CDataFile::slinedata *record = newRecord;
+    if (!record)
+        return;
+    newRecord = nullptr;
+    dataFile->doc.lines.append(record);
+    dataFile->modified = true;
+    m_changedRecords = true;
+    if (m_storedLinksMade && m_linksField >= 0)
+        m_appendedLinks.insert(record->getStringValue(m_linksField, CDataFile::TypeString,
+                                                      dataFile->doc.docHeader.at(m_linksField).id));
+}
+
+// --- progress and the end ---------------------------------------------------------------
+
+void CGetMyCollectionDlg::progressSync(double value, const QString &text)
+{
+    if (m_mode == SyncMode && m_linksField < 0)
+        return;
+    m_progressText->setText(text);
+    const QString shown = QString::number(value, 'f', m_decimalPlaces);
+    if (shown.toLower() != QLatin1String("nan")) {
+        m_progress->setFormat(shown + QLatin1Char('%'));
+        m_progress->setValue(int(shown.toDouble()));
+    }
+    wait(1);
+}
+
+void CGetMyCollectionDlg::messageSuccessful(const QString &text)
+{
+    m_success = 1;
+    // A run that did not fetch everything says so before the window goes.
+    const ColnectRunCounts counts = m_host->lastRunCounts();
+    if (counts.failed > 0 || counts.timedOut > 0 || counts.aborted > 0 || counts.stoppedByAbort)
+        CInfoDlgWin::showInfoMessageBox(window()->windowTitle(), text, m_settings, this);
+    window()->close();
+}
+
+void CGetMyCollectionDlg::error(const QString &text)
+{
+    CInfoDlgWin::showInfoMessageBox(tr_("Error"), text, m_settings, this);
+    enableControls();
+}
+
+void CGetMyCollectionDlg::onAbort()
+{
+    m_host->abort();
+    if (m_success != 0)
+        m_success = -1;
+    window()->close();
+}
+
+// --- the host window and the command ------------------------------------------------------
+
+CGetMyCollectionDlgWin::CGetMyCollectionDlgWin(CDataFile *data, int mode, QWidget *parent)
+    : DialogHostWindow(parent)
+{
+    mainWidget = new CGetMyCollectionDlg(data, mode, this);
+}
+
+namespace ColnectCommands {
+
+void run(const Context &context, bool sync)
+{
+    if (!context.data)
+        return;
+    CAppSettings *settings = context.data->settings;
+    if (sync) {
+        const QString question = tr_("Are You sure?") + QStringLiteral("\r\n")
+            + tr_("Synchronization will erase items absent in") + QStringLiteral("\r\n")
+            + tr_("Colnect collection");
+        if (CInfoDlgWin::showAskMessageBox(tr_("Warning"), question, settings, context.owner) != 0)
+            return;
+    }
+    if (context.pauseAutosave)
+        context.pauseAutosave();
+    auto *window = new CGetMyCollectionDlgWin(
+        context.data, sync ? CGetMyCollectionDlg::SyncMode : CGetMyCollectionDlg::ImportMode,
+        context.owner);
+    window->exec();
+    // A run that changed the record list refreshes the views whatever its end.
+    if ((window->mainWidget->successFlag() != 0 || window->mainWidget->changedRecords())
+        && context.refreshAll)
+        context.refreshAll();
+    if (context.resumeAutosave)
+        context.resumeAutosave();
+    delete window;
+}
+
+} // namespace ColnectCommands
