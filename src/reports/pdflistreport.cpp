@@ -413,11 +413,7 @@ QString tableHtml(const Table &table, const ThumbnailSource &thumbnails,
 PdfListReport::PdfListReport() = default;
 PdfListReport::~PdfListReport() = default;
 
-namespace {
-
-// The grid rows to print in on-screen order and the record position of
-// each; false when a row names no record (the command ends).
-bool listReportRows(CDataGrid *grid, CDataFile *db, bool selectedOnly, QVector<int> &rows,
+bool ListReport::gridRows(CDataGrid *grid, CDataFile *db, bool selectedOnly, QVector<int> &rows,
                     QVector<int> &positions)
 {
     const int count = grid->rowCount();
@@ -441,8 +437,6 @@ bool listReportRows(CDataGrid *grid, CDataFile *db, bool selectedOnly, QVector<i
     return true;
 }
 
-} // namespace
-
 void PdfListReport::run(CDataGrid *grid, CDataFile *db, CAppSettings *settings,
                         const ListReport::ThumbnailSource &thumbnails, const Asks &asks,
                         ProgressSink *progress)
@@ -465,7 +459,7 @@ void PdfListReport::run(CDataGrid *grid, CDataFile *db, CAppSettings *settings,
     }
     QVector<int> rows;
     QVector<int> positions;
-    if (!listReportRows(grid, db, selectedOnly, rows, positions))
+    if (!gridRows(grid, db, selectedOnly, rows, positions))
         return;
     if (progress)
         progress->begin(QString(), 0, 100);

@@ -10,6 +10,7 @@
 #include <memory>
 
 class CDataFile;
+class CDataGrid;
 class ProgressSink;
 class QAbstractItemModel;
 class QHeaderView;
@@ -90,6 +91,12 @@ struct Table
 bool buildTable(const QAbstractItemModel &model, const Columns &columns,
                 const QVector<int> &rows, const QVector<int> &positions, const CDataFile *db,
                 Table &table, ProgressSink *progress, double from, double to);
+
+// The grid rows to take (all, or the selected ones) in on-screen order and
+// the record position of each; false when a row names no record (the
+// command ends).
+bool gridRows(CDataGrid *grid, CDataFile *db, bool selectedOnly, QVector<int> &rows,
+              QVector<int> &positions);
 
 // The thumbnails of a record position, in their order.
 using ThumbnailSource = std::function<QList<QImage>(int position)>;

@@ -1,0 +1,230 @@
+#include "fullreport.h"
+
+#include "cappsettings.h"
+#include "cdatafile.h"
+#include "cdatagrid.h"
+#include "citempreview.h"
+#include "cwebpage.h"
+#include "pdflistreport.h"
+#include "reportslog.h"
+#include "statictranslate.h"
+#include "userprompts.h"
+
+#include <QCryptographicHash>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QItemSelectionModel>
+#include <QSaveFile>
+#include <QTimer>
+
+namespace {
+
+const QString &fullReportSeparator()
+{
+    static const QString text
+        = QStringLiteral("</div><div style=\"page-break-before:always; \"></div>");
+    return text;
+}
+
+// The viewport tag up to its end, which a template writes as ">" or " />".
+const QString &fullReportViewportTag()
+{
+    static const QString text
+        = QStringLiteral("<meta name=\"viewport\" content=\"width=device-width, "
+                         "initial-scale=1.0; maximum-scale=4.0;\"");
+    return text;
+}
+
+void fullReportRemoveViewport(QString &page)
+{
+    int at = 0;
+    while ((at = page.indexOf(fullReportViewportTag(), at)) >= 0) {
+        const int end = page.indexOf(QLatin1Char('>'), at + fullReportViewportTag().size());
+        if (end < 0)
+            return;
+        page.remove(at, end + 1 - at);
+    }
+}
+
+// The body of the onload handler that prints the page.
+const QString &fullReportPrintHandler()
+{
+    static const QString text
+        = QStringLiteral(" setTimeout( function() { window.print(); }, 300);");
+    return text;
+}
+
+// The longest text the hidden page is handed: the engine refuses a page
+// whose data address (the text percent-encoded) passes 2 MB.
+bool fullReportFitsPage(const QString &html)
+{
+    const QByteArray utf8 = html.toUtf8();
+    if (utf8.size() > 2 * 1024 * 1024)
+        return false;
+    return utf8.toPercentEncoding().size() + 64 < 2 * 1024 * 1024;
+}
+
+} // namespace
+
+FullReport::FullReport(QObject *parent)
+    : QObject(parent)
+{
+}
+
+FullReport::~FullReport() = default;
+
+CWebPage *FullReport::reportPage()
+{
+    if (!m_page) {
+        m_page = std::make_unique<CWebPage>();
+        connect(m_page.get(), &QWebEnginePage::loadFinished, this,
+                &FullReport::OnGFPDFLoadFinished);
+    }
+    return m_page.get();
+}
+
+bool FullReport::gatherPages(const QVector<int> &positions,
+                             const std::function<QString(int)> &page,
+                             const std::function<bool(int)> &stop, QString &gathered)
+{
+    gathered.clear();
+    for (int j = 0; j < positions.size(); ++j) {
+        QString html = page(positions.at(j));
+        // Only the last page keeps its viewport tag; each page loses its own
+        // copy, so the growing text is never searched again.
+        if (j + 1 < positions.size())
+            fullReportRemoveViewport(html);
+        if (!gathered.isEmpty())
+            gathered += fullReportSeparator();
+        gathered += html;
+        if (stop && stop(j + 1))
+            return false;
+    }
+    return true;
+}
+
+QString FullReport::withPrintScript(const QString &html)
+{
+    QString out = html;
+    out.replace(QLatin1String("<body"),
+                QLatin1String("<body onload=\"") + fullReportPrintHandler()
+                    + QLatin1String("\" "));
+    out.replace(QLatin1String("</head>"),
+                QLatin1String("<style type=\"text/css\">@page {margin: 0mm;}</style></head>"));
+    // The pages forbid every script of their own; the print handler alone
+    // may run, named by its hash.
+    const QByteArray hash = QCryptographicHash::hash(fullReportPrintHandler().toUtf8(),
+                                                     QCryptographicHash::Sha256)
+                                .toBase64();
+    out.replace(QLatin1String("content=\"script-src 'none';"),
+                QLatin1String("content=\"script-src 'unsafe-hashes' 'sha256-")
+                    + QString::fromLatin1(hash) + QLatin1String("';"));
+    return out;
+}
+
+void FullReport::endProgress()
+{
+    if (m_progress)
+        m_progress->end();
+    m_progress = nullptr;
+}
+
+void FullReport::OnGenFullPDFReport(CDataGrid *grid, CDataFile *db, CItemPreview *preview)
+{
+    // A run whose page is still loading finishes first.
+    if (m_waitingForPage || !grid || !db || !preview)
+        return;
+    m_itemIndex = 0;
+    m_itemList.clear();
+    m_stop = false;
+    bool selectedOnly = false;
+    if (grid->selectionModel() && grid->selectionModel()->hasSelection()) {
+        const int choice = m_asks.printChoice ? m_asks.printChoice() : -2;
+        if (choice != 0 && choice != -1)
+            return;
+        selectedOnly = choice == 0;
+    }
+    QVector<int> rows;
+    QVector<int> positions;
+    if (!ListReport::gridRows(grid, db, selectedOnly, rows, positions) || positions.isEmpty())
+        return;
+    m_itemList = positions;
+    m_reportHtml.clear();
+
+    m_progress = m_asks.progress ? m_asks.progress() : nullptr;
+    if (m_progress)
+        m_progress->begin(tr_("Generating report..."), 0, 100);
+    const int n = positions.size();
+    QElapsedTimer clock;
+    clock.start();
+    const auto page = [db, preview](int position) {
+        QString html;
+        preview->genItemHTML(html, db, db->doc.lines.at(position), true, true, false, false);
+        return html;
+    };
+    const auto stop = [this, n, &clock](int done) {
+        if (m_progress && (clock.elapsed() >= 40 || done == n)) {
+            clock.restart();
+            m_progress->setValue(97.0 * done / n);
+        }
+        return m_stop || (m_progress && m_progress->wasCanceled());
+    };
+    QString gathered;
+    if (!gatherPages(positions, page, stop, gathered)) {
+        qCDebug(lcReports) << "full report stopped while rendering";
+        endProgress();
+        m_itemList.clear();
+        return;
+    }
+    m_pendingFile.clear();
+    loadIntoPage(gathered, QString(), m_itemList);
+}
+
+void FullReport::loadIntoPage(const QString &html, const QString &pendingFile,
+                              const QVector<int> &items)
+{
+    m_reportHtml = html;
+    m_pendingFile = pendingFile;
+    m_itemList = items;
+    m_waitingForPage = true;
+    if (!fullReportFitsPage(m_reportHtml)) {
+        // The page would refuse the text: the file is written all the same.
+        QTimer::singleShot(0, this, [this] { OnGFPDFLoadFinished(false); });
+        return;
+    }
+    reportPage()->setHtml(m_reportHtml, QUrl());
+}
+
+void FullReport::OnGFPDFLoadFinished(bool)
+{
+    if (!m_waitingForPage)
+        return;
+    m_waitingForPage = false;
+    QString name = m_pendingFile;
+    m_pendingFile.clear();
+    if (name.isEmpty() && m_asks.saveFileName)
+        name = m_asks.saveFileName(QStringLiteral("Save file"),
+                                   CAppSettings::getDefaultDocFolder(QString()),
+                                   QStringLiteral("*.html"));
+    if (!name.isEmpty()) {
+        if (QFileInfo(name).suffix().isEmpty())
+            name += QLatin1String(".html");
+        QSaveFile file(name);
+        const QByteArray bytes = withPrintScript(m_reportHtml).toUtf8();
+        const bool written = file.open(QIODevice::WriteOnly)
+            && file.write(bytes) == bytes.size() && file.commit();
+        if (!written) {
+            file.cancelWriting();
+            if (m_asks.error)
+                m_asks.error(tr_("Error"), tr_("Can't create file!"));
+        } else {
+            if (m_asks.open)
+                m_asks.open(QUrl::fromLocalFile(QFileInfo(name).absoluteFilePath()));
+            emit reportWritten(name);
+        }
+    }
+    ++m_itemIndex;
+    if (m_progress)
+        m_progress->setValue(100);
+    endProgress();
+}
