@@ -5,7 +5,8 @@
 #include "cdatagrid.h"
 #include "citempreview.h"
 #include "cwebpage.h"
-#include "pdflistreport.h"
+#include "gridrecordrows.h"
+#include "reportprompts.h"
 #include "reportslog.h"
 #include "statictranslate.h"
 #include "userprompts.h"
@@ -132,26 +133,28 @@ void FullReport::endProgress()
 void FullReport::OnGenFullPDFReport(CDataGrid *grid, CDataFile *db, CItemPreview *preview)
 {
     // A run whose page is still loading finishes first.
-    if (m_waitingForPage || !grid || !db || !preview)
+    if (m_waitingForPage || !grid || !db || !preview || !m_prompts)
         return;
     m_itemIndex = 0;
     m_itemList.clear();
     m_stop = false;
-    bool selectedOnly = false;
-    if (grid->selectionModel() && grid->selectionModel()->hasSelection()) {
-        const int choice = m_asks.printChoice ? m_asks.printChoice() : -2;
-        if (choice != 0 && choice != -1)
+    GridRecordRows::Rows taken = GridRecordRows::Rows::All;
+    if (GridRecordRows::hasSelection(*grid)) {
+        const int choice = m_prompts->askPrintChoice(m_window);
+        if (choice != ReportPrompts::PrintSelected && choice != ReportPrompts::PrintVisible)
             return;
-        selectedOnly = choice == 0;
+        if (choice == ReportPrompts::PrintSelected)
+            taken = GridRecordRows::Rows::Selected;
     }
-    QVector<int> rows;
     QVector<int> positions;
-    if (!ListReport::gridRows(grid, db, selectedOnly, rows, positions) || positions.isEmpty())
+    if (!GridRecordRows::recordPositions(*grid, *db, taken, GridRecordRows::BadRow::EndAll,
+                                         &positions)
+        || positions.isEmpty())
         return;
     m_itemList = positions;
     m_reportHtml.clear();
 
-    m_progress = m_asks.progress ? m_asks.progress() : nullptr;
+    m_progress = m_prompts->progress(m_window);
     if (m_progress)
         m_progress->begin(tr_("Generating report..."), 0, 100);
     const int n = positions.size();
@@ -202,10 +205,10 @@ void FullReport::OnGFPDFLoadFinished(bool)
     m_waitingForPage = false;
     QString name = m_pendingFile;
     m_pendingFile.clear();
-    if (name.isEmpty() && m_asks.saveFileName)
-        name = m_asks.saveFileName(QStringLiteral("Save file"),
-                                   CAppSettings::getDefaultDocFolder(QString()),
-                                   QStringLiteral("*.html"));
+    if (name.isEmpty() && m_prompts)
+        name = m_prompts->askSaveFile(QStringLiteral("Save file"),
+                                      CAppSettings::getDefaultDocFolder(QString()),
+                                      QStringLiteral("*.html"), m_window);
     if (!name.isEmpty()) {
         if (QFileInfo(name).suffix().isEmpty())
             name += QLatin1String(".html");
@@ -215,11 +218,11 @@ void FullReport::OnGFPDFLoadFinished(bool)
             && file.write(bytes) == bytes.size() && file.commit();
         if (!written) {
             file.cancelWriting();
-            if (m_asks.error)
-                m_asks.error(tr_("Error"), tr_("Can't create file!"));
+            if (m_prompts)
+                m_prompts->showMessage(tr_("Error"), tr_("Can't create file!"), m_window);
         } else {
-            if (m_asks.open)
-                m_asks.open(QUrl::fromLocalFile(QFileInfo(name).absoluteFilePath()));
+            if (m_prompts)
+                m_prompts->openWithDesktop(QUrl::fromLocalFile(QFileInfo(name).absoluteFilePath()));
             emit reportWritten(name);
         }
     }

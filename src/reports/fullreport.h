@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QWidget>
 #include <QString>
 #include <QUrl>
 #include <QVector>
@@ -14,6 +15,8 @@ class CDataGrid;
 class CItemPreview;
 class CWebPage;
 class ProgressSink;
+class ReportPrompts;
+class QWidget;
 
 // Self-printing HTML pages: the full report of the chosen items as the
 // item preview shows them, one page each, and the finisher that writes the
@@ -24,25 +27,16 @@ class FullReport : public QObject
     Q_OBJECT
 
 public:
-    struct Asks
-    {
-        // 0 "Selected", -1 "Visible", -2 closed.
-        std::function<int()> printChoice;
-        // The file to write; empty: cancelled.
-        std::function<QString(const QString &title, const QString &folder,
-                              const QString &filter)>
-            saveFileName;
-        std::function<void(const QUrl &)> open;
-        std::function<void(const QString &title, const QString &text)> error;
-        // The progress box of a run (made when the run starts, ended by the
-        // finisher or a stop); may give null.
-        std::function<ProgressSink *()> progress;
-    };
-
     explicit FullReport(QObject *parent = nullptr);
     ~FullReport() override;
 
-    void setAsks(const Asks &asks) { m_asks = asks; }
+    // The questions and the progress box of the runs (not owned), shown
+    // over window.
+    void setPrompts(ReportPrompts *prompts, QWidget *window)
+    {
+        m_prompts = prompts;
+        m_window = window;
+    }
 
     // The full report of the grid's rows (all, or the selected ones after
     // the print choice), rendered by preview in its current layout.
@@ -86,7 +80,8 @@ signals:
 private:
     void endProgress();
 
-    Asks m_asks;
+    ReportPrompts *m_prompts = nullptr;
+    QPointer<QWidget> m_window;
     QVector<int> m_itemList;
     int m_itemIndex = 0;
     QString m_reportHtml;

@@ -5,6 +5,9 @@
 #include "cdatagrid.h"
 #include "dbfolderpaths.h"
 #include "htmltext.h"
+#include "gridrecordrows.h"
+#include "recordgridmodel.h"
+#include "reportprompts.h"
 #include "reportslog.h"
 #include "safefile.h"
 #include "statictranslate.h"
@@ -16,9 +19,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QHeaderView>
 #include <QPainter>
 #include <QPrinter>
+#include <QStandardPaths>
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextTable>
@@ -413,90 +418,133 @@ QString tableHtml(const Table &table, const ThumbnailSource &thumbnails,
 PdfListReport::PdfListReport() = default;
 PdfListReport::~PdfListReport() = default;
 
-bool ListReport::gridRows(CDataGrid *grid, CDataFile *db, bool selectedOnly, QVector<int> &rows,
-                    QVector<int> &positions)
+QVector<int> ListReport::rowsOfPositions(const CDataGrid &grid, const QVector<int> &positions)
 {
-    const int count = grid->rowCount();
-    QVector<QPair<int, int>> byVisual;
-    byVisual.reserve(count);
-    for (int row = 0; row < count; ++row) {
-        if (!selectedOnly || grid->isRowSelected(row))
-            byVisual.append({ grid->verticalHeader()->visualIndex(row), row });
-    }
-    std::sort(byVisual.begin(), byVisual.end());
-    for (const auto &entry : byVisual) {
-        int id = 0;
-        if (!grid->recordIdOfRow(entry.second, &id))
-            return false;
-        const int position = db->getIndex(id);
-        if (position < 0 || position >= db->doc.lines.size())
-            return false;
-        rows.append(entry.second);
-        positions.append(position);
-    }
-    return true;
+    const QVector<int> &records = grid.gridModel()->rows();
+    QHash<int, int> rowOfRecord;
+    rowOfRecord.reserve(records.size());
+    for (int row = records.size() - 1; row >= 0; --row)
+        rowOfRecord.insert(records.at(row), row);
+    QVector<int> rows;
+    rows.reserve(positions.size());
+    for (int position : positions)
+        rows.append(rowOfRecord.value(position, -1));
+    return rows;
 }
 
-void PdfListReport::run(CDataGrid *grid, CDataFile *db, CAppSettings *settings,
-                        const ListReport::ThumbnailSource &thumbnails, const Asks &asks,
-                        ProgressSink *progress)
+namespace {
+
+// The progress box of a run, which also stops when the workspace asks.
+class ListReportStoppable : public ProgressSink
+{
+public:
+    ListReportStoppable(ProgressSink *inner, std::function<bool()> stop)
+        : m_inner(inner), m_stop(std::move(stop))
+    {
+    }
+    void begin(const QString &label, int minimum, int maximum) override
+    {
+        if (m_inner)
+            m_inner->begin(label, minimum, maximum);
+    }
+    void setLabelText(const QString &label) override
+    {
+        if (m_inner)
+            m_inner->setLabelText(label);
+    }
+    void setValue(double value) override
+    {
+        if (m_inner)
+            m_inner->setValue(value);
+    }
+    void hideCancelButton() override
+    {
+        if (m_inner)
+            m_inner->hideCancelButton();
+    }
+    bool wasCanceled() const override
+    {
+        return (m_inner && m_inner->wasCanceled()) || (m_stop && m_stop());
+    }
+    void end() override
+    {
+        if (m_inner)
+            m_inner->end();
+    }
+
+private:
+    ProgressSink *m_inner;
+    std::function<bool()> m_stop;
+};
+
+} // namespace
+
+void PdfListReport::run(const Context &context)
 {
     using namespace ListReport;
-    const QString chosen = asks.saveFileName ? asks.saveFileName() : QString();
-    if (chosen.isEmpty() || !grid || !db)
+    CDataGrid *grid = context.grid;
+    CDataFile *db = context.db;
+    ReportPrompts *prompts = context.prompts;
+    if (!grid || !db || !prompts)
+        return;
+    const QString chosen = prompts->askSaveFile(
+        tr_("Save Report to") + QLatin1String(" PDF"),
+        QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
+        QLatin1String("PDF ") + tr_("Files") + QLatin1String(" (*.pdf)"), context.window);
+    if (chosen.isEmpty())
         return;
     m_document.reset();
     const Columns columns = walkColumns(*grid->model(), *grid->horizontalHeader(), db);
-    const bool anySelected = grid->selectionModel() && grid->selectionModel()->hasSelection();
-    bool selectedOnly = false;
-    if (anySelected) {
-        const int choice = asks.printChoice ? asks.printChoice() : -2;
-        if (choice != 0 && choice != -1) {
+    GridRecordRows::Rows taken = GridRecordRows::Rows::All;
+    if (GridRecordRows::hasSelection(*grid)) {
+        const int choice = prompts->askPrintChoice(context.window);
+        if (choice != ReportPrompts::PrintSelected && choice != ReportPrompts::PrintVisible) {
             m_document = std::make_unique<Table>();
             return;
         }
-        selectedOnly = choice == 0;
+        if (choice == ReportPrompts::PrintSelected)
+            taken = GridRecordRows::Rows::Selected;
     }
-    QVector<int> rows;
     QVector<int> positions;
-    if (!gridRows(grid, db, selectedOnly, rows, positions))
+    if (!GridRecordRows::recordPositions(*grid, *db, taken, GridRecordRows::BadRow::EndAll,
+                                         &positions))
         return;
-    if (progress)
-        progress->begin(QString(), 0, 100);
+    const QVector<int> rows = rowsOfPositions(*grid, positions);
+
+    ListReportStoppable progress(prompts->progress(context.window), context.stopRequested);
+    progress.begin(tr_("Generating report..."), 0, 100);
     auto table = std::make_unique<Table>();
-    if (!buildTable(*grid->model(), columns, rows, positions, db, *table, progress, 0, 50)) {
-        if (progress)
-            progress->end();
+    if (!buildTable(*grid->model(), columns, rows, positions, db, *table, &progress, 0, 50)) {
+        progress.end();
         return;
     }
     m_document = std::move(table);
 
     const QString name = withPdfSuffix(chosen);
     QPrinter printer(QPrinter::HighResolution);
-    if (!asks.pageSettings || !asks.pageSettings(printer)) {
-        if (progress)
-            progress->end();
+    if (!prompts->askPageSettings(tr_("Margin"), &printer, context.window)) {
+        progress.end();
         return;
     }
-    printer.setPageMargins(QMarginsF(settings->pageMarginLeft, settings->pageMarginTop,
-                                     settings->pageMarginRight, settings->pageMarginBottom),
-                           QPageLayout::Inch);
+    CAppSettings *settings = context.settings;
+    if (settings)
+        printer.setPageMargins(QMarginsF(settings->pageMarginLeft, settings->pageMarginTop,
+                                         settings->pageMarginRight, settings->pageMarginBottom),
+                               QPageLayout::Inch);
     printer.setOutputFormat(QPrinter::PdfFormat);
     // Printed beside the chosen name and put in its place once whole: a file
     // that had the name stays until then.
     const QString work = SafeFile::siblingWorkPath(name, QStringLiteral("print"));
     printer.setOutputFileName(work);
-    const bool printed = printTable(*m_document, thumbnails, printer, progress, 50, 100);
-    const bool stopped = progress && progress->wasCanceled();
+    const bool printed = printTable(*m_document, context.thumbnails, printer, &progress, 50, 100);
+    const bool stopped = progress.wasCanceled();
     m_document.reset();
-    if (progress)
-        progress->end();
+    progress.end();
     if (!printed || !QFileInfo(work).isFile() || !SafeFile::replace(work, name)) {
         QFile::remove(work);
-        if (!stopped && asks.error)
-            asks.error(tr_("Error"), tr_("Can't create file!"));
+        if (!stopped)
+            prompts->showMessage(tr_("Error"), tr_("Can't create file!"), context.window);
         return;
     }
-    if (asks.open)
-        asks.open(QUrl::fromLocalFile(QFileInfo(name).absoluteFilePath()));
+    prompts->openWithDesktop(QUrl::fromLocalFile(QFileInfo(name).absoluteFilePath()));
 }

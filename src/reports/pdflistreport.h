@@ -92,11 +92,9 @@ bool buildTable(const QAbstractItemModel &model, const Columns &columns,
                 const QVector<int> &rows, const QVector<int> &positions, const CDataFile *db,
                 Table &table, ProgressSink *progress, double from, double to);
 
-// The grid rows to take (all, or the selected ones) in on-screen order and
-// the record position of each; false when a row names no record (the
-// command ends).
-bool gridRows(CDataGrid *grid, CDataFile *db, bool selectedOnly, QVector<int> &rows,
-              QVector<int> &positions);
+// The grid rows showing positions, in that order (-1 for a position no
+// row shows).
+QVector<int> rowsOfPositions(const CDataGrid &grid, const QVector<int> &positions);
 
 // The thumbnails of a record position, in their order.
 using ThumbnailSource = std::function<QList<QImage>(int position)>;
@@ -116,38 +114,34 @@ QString tableHtml(const Table &table, const ThumbnailSource &thumbnails,
 } // namespace ListReport
 
 class CAppSettings;
-class CDataGrid;
-class QUrl;
+class ReportPrompts;
+class QWidget;
 
-// One run of the PDF list report over a grid (the report commands' command).
-// The answers come from Asks, so that tests script them.
+// One run of the PDF list report over a grid (a report command). The run's
+// table stays after the print choice was closed or the page settings were
+// cancelled, until the next run.
 class PdfListReport
 {
 public:
-    struct Asks
+    struct Context
     {
-        // The file to write; empty: cancelled.
-        std::function<QString()> saveFileName;
-        // 0 "Selected", -1 "Visible", -2 closed.
-        std::function<int()> printChoice;
-        // The page-settings box on the printer; false: cancelled.
-        std::function<bool(QPrinter &)> pageSettings;
-        std::function<void(const QUrl &)> open;
-        std::function<void(const QString &title, const QString &text)> error;
+        CDataGrid *grid = nullptr;
+        CDataFile *db = nullptr;
+        CAppSettings *settings = nullptr;
+        ListReport::ThumbnailSource thumbnails;
+        ReportPrompts *prompts = nullptr;
+        QWidget *window = nullptr; // the questions' parent
+        // A stop asked for outside the progress box (the workspace's stop).
+        std::function<bool()> stopRequested;
     };
 
     PdfListReport();
     ~PdfListReport();
 
-    // Builds the table of the grid's rows and prints it to the chosen file.
-    // progress (may be null) gets the build and the printing; a stop asked
-    // there ends the run without a file.
-    void run(CDataGrid *grid, CDataFile *db, CAppSettings *settings,
-             const ListReport::ThumbnailSource &thumbnails, const Asks &asks,
-             ProgressSink *progress);
+    // Asks for the file, builds the table of the grid's rows and prints it.
+    void run(const Context &context);
 
-    // The table of the last run while it is kept: after the print choice
-    // was closed, or the page settings were cancelled.
+    // The table of the last run while it is kept.
     const ListReport::Table *document() const { return m_document.get(); }
 
 private:

@@ -6,7 +6,7 @@
 #include "fullreport.h"
 #include "previewfixture.h"
 #include "recordgridmodel.h"
-#include "scriptedprompts.h"
+#include "scriptedreportprompts.h"
 #include "webtestmain.h"
 
 #include <QDesktopServices>
@@ -68,15 +68,9 @@ private:
     CItemPreview *m_preview = nullptr;
     std::unique_ptr<FullReport> m_report;
     OpenedUrls m_opened;
+    std::unique_ptr<ScriptedReportPrompts> m_prompts;
     ScriptedProgress *m_progress = nullptr;
-    std::unique_ptr<ScriptedProgress> m_progressHolder;
-
-    // Script of the questions.
-    int m_choice = -1;
-    int m_choiceAsked = 0;
-    QStringList m_names; // answers of the save question, in turn
-    int m_saveAsked = 0;
-    QStringList m_errors;
+    int asked(const QString &question) const { return m_prompts->questions.filter(question).size(); }
 };
 
 void TestFullReport::initTestCase()
@@ -102,11 +96,10 @@ void TestFullReport::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     m_opened.urls.clear();
-    m_choice = -1;
-    m_choiceAsked = 0;
-    m_names = QStringList{ path(QStringLiteral("report.html")) };
-    m_saveAsked = 0;
-    m_errors.clear();
+    m_prompts = std::make_unique<ScriptedReportPrompts>();
+    m_prompts->saveAnswers = QStringList{ path(QStringLiteral("report.html")) };
+    m_prompts->onOpen = [](const QUrl &url) { QDesktopServices::openUrl(url); };
+    m_progress = &m_prompts->sink;
     m_grid = new CDataGrid(m_f.settings.get(), QStringLiteral("CListWidget"), nullptr);
     m_grid->gridModel()->setDataFile(m_f.db.get());
     m_grid->gridModel()->setColumns(m_f.db->columns);
@@ -115,33 +108,14 @@ void TestFullReport::init()
     m_grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_preview = new CItemPreview(m_f.db.get(), m_f.settings.get());
     m_preview->OnTemplateChange();
-    m_progressHolder = std::make_unique<ScriptedProgress>();
-    m_progress = m_progressHolder.get();
     m_report = std::make_unique<FullReport>();
-    FullReport::Asks asks;
-    asks.printChoice = [this] {
-        ++m_choiceAsked;
-        return m_choice;
-    };
-    asks.saveFileName = [this](const QString &title, const QString &, const QString &filter) {
-        ++m_saveAsked;
-        [&] {
-            QCOMPARE(title, QStringLiteral("Save file"));
-            QCOMPARE(filter, QStringLiteral("*.html"));
-        }();
-        return m_names.isEmpty() ? QString() : m_names.takeFirst();
-    };
-    asks.open = [](const QUrl &url) { QDesktopServices::openUrl(url); };
-    asks.error = [this](const QString &title, const QString &text) {
-        m_errors << title + QLatin1Char('/') + text;
-    };
-    asks.progress = [this] { return m_progress; };
-    m_report->setAsks(asks);
+    m_report->setPrompts(m_prompts.get(), nullptr);
 }
 
 void TestFullReport::cleanup()
 {
     m_report.reset();
+    m_prompts.reset();
     delete m_preview;
     delete m_grid;
 }
@@ -189,9 +163,9 @@ void TestFullReport::gathersChosenItems()
         m_grid->selectionModel()->select(
             m_grid->model()->index(m_grid->gridModel()->rows().indexOf(record), 0),
             QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    m_choice = choice;
+    m_prompts->printChoices = { choice };
     const QString text = runReport();
-    QCOMPARE(m_choiceAsked, selected.isEmpty() ? 0 : 1);
+    QCOMPARE(asked(QStringLiteral("print choice")), selected.isEmpty() ? 0 : 1);
     QCOMPARE(m_opened.urls.size(), 1);
     QCOMPARE(text.count(kSeparator), titles.size() - 1);
     QCOMPARE(text.count(kViewport), 1);
@@ -235,7 +209,7 @@ void TestFullReport::savedFileCases_data()
     QTest::newRow("name without suffix gets .html") << "out" << "out.html" << "";
     QTest::newRow("other suffix kept") << "out.htm" << "out.htm" << "";
     QTest::newRow("folder that cannot be written")
-        << "missing/out.html" << "" << "Error/Can't create file!";
+        << "missing/out.html" << "" << "Error / Can't create file!";
     QTest::newRow("save question cancelled") << "" << "" << "";
 }
 
@@ -244,11 +218,11 @@ void TestFullReport::savedFileCases()
     QFETCH(QString, name);
     QFETCH(QString, written);
     QFETCH(QString, error);
-    m_names = QStringList{ name.isEmpty() ? QString() : path(name) };
+    m_prompts->saveAnswers = QStringList{ name.isEmpty() ? QString() : path(name) };
     runReport();
-    QCOMPARE(m_saveAsked, 1);
+    QCOMPARE(m_prompts->questions, QStringList{ QStringLiteral("save: Save file | *.html") });
     QCOMPARE(m_progress->ended, 1);
-    QCOMPARE(m_errors, error.isEmpty() ? QStringList() : QStringList{ error });
+    QCOMPARE(m_prompts->messages, error.isEmpty() ? QStringList() : QStringList{ error });
     if (written.isEmpty()) {
         QVERIFY(m_opened.urls.isEmpty());
         QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList());
@@ -258,9 +232,9 @@ void TestFullReport::savedFileCases()
                  QStringList{ written });
     }
     // A second report asks for a name again.
-    m_names = QStringList{ path(QStringLiteral("second.html")) };
+    m_prompts->saveAnswers = QStringList{ path(QStringLiteral("second.html")) };
     runReport();
-    QCOMPARE(m_saveAsked, 2);
+    QCOMPARE(asked(QStringLiteral("save:")), 2);
     QVERIFY(QFile::exists(path(QStringLiteral("second.html"))));
 }
 
@@ -270,12 +244,12 @@ void TestFullReport::cancelWhileRenderingEndsRun()
     runReport(false);
     QCOMPARE(m_progress->ended, 1);
     QTest::qWait(300);
-    QCOMPARE(m_saveAsked, 0);
+    QCOMPARE(asked(QStringLiteral("save:")), 0);
     QVERIFY(m_opened.urls.isEmpty());
     // The next run goes through.
     m_progress->canceled = false;
     runReport();
-    QCOMPARE(m_saveAsked, 1);
+    QCOMPARE(asked(QStringLiteral("save:")), 1);
     QCOMPARE(m_opened.urls.size(), 1);
 }
 

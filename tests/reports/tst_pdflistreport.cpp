@@ -7,7 +7,7 @@
 #include "gridfixture.h"
 #include "pdflistreport.h"
 #include "recordgridmodel.h"
-#include "scriptedprompts.h"
+#include "scriptedreportprompts.h"
 #include "testsupport.h"
 #include "viewfixtures.h"
 
@@ -73,34 +73,17 @@ bool inOrder(const QString &text, const QStringList &texts)
     return true;
 }
 
-struct ScriptedListAsks
+// The scripted prompts of one run: the file name, the print choice and the
+// page-settings answer.
+struct ListRun : ScriptedReportPrompts
 {
-    QString name;
-    int choice = -1;
-    bool acceptPageSettings = true;
-    int choiceAsked = 0;
-    int pageSettingsAsked = 0;
-    QList<QUrl> opened;
-    QStringList errors;
-
-    PdfListReport::Asks asks()
+    ListRun(const QString &name, int choice = PrintVisible, bool acceptPageSettings = true)
     {
-        PdfListReport::Asks a;
-        a.saveFileName = [this] { return name; };
-        a.printChoice = [this] {
-            ++choiceAsked;
-            return choice;
-        };
-        a.pageSettings = [this](QPrinter &) {
-            ++pageSettingsAsked;
-            return acceptPageSettings;
-        };
-        a.open = [this](const QUrl &url) { opened << url; };
-        a.error = [this](const QString &title, const QString &text) {
-            errors << title + QLatin1Char('/') + text;
-        };
-        return a;
+        saveAnswers = QStringList{ name };
+        printChoices = { choice };
+        pageSettingsAnswers = { acceptPageSettings };
     }
+    int asked(const QString &question) const { return questions.filter(question).size(); }
 };
 
 } // namespace
@@ -128,8 +111,7 @@ private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
     // The ident texts of the grid's rows in on-screen order.
     QStringList identsOnScreen(bool selectedOnly) const;
-    void run(ScriptedListAsks &asks, ProgressSink *progress = nullptr,
-             const ListReport::ThumbnailSource &thumbnails = {});
+    void run(ListRun &prompts, const ListReport::ThumbnailSource &thumbnails = {});
 
     TestSupport::KnHome m_home;
     CAppSettings *m_settings = nullptr;
@@ -179,10 +161,15 @@ QStringList TestPdfListReport::identsOnScreen(bool selectedOnly) const
     return idents;
 }
 
-void TestPdfListReport::run(ScriptedListAsks &asks, ProgressSink *progress,
-                            const ListReport::ThumbnailSource &thumbnails)
+void TestPdfListReport::run(ListRun &prompts, const ListReport::ThumbnailSource &thumbnails)
 {
-    m_report.run(m_grid, m_db.get(), m_settings, thumbnails, asks.asks(), progress);
+    PdfListReport::Context context;
+    context.grid = m_grid;
+    context.db = m_db.get();
+    context.settings = m_settings;
+    context.thumbnails = thumbnails;
+    context.prompts = &prompts;
+    m_report.run(context);
 }
 
 void TestPdfListReport::rowsAndColumns_data()
@@ -235,19 +222,20 @@ void TestPdfListReport::rowsAndColumns()
                                              | QItemSelectionModel::Rows);
     const QStringList idents = identsOnScreen(choice == 0);
 
-    ScriptedListAsks asks;
-    asks.name = path(QStringLiteral("list.pdf"));
-    asks.choice = choice;
-    run(asks);
-    QCOMPARE(asks.choiceAsked, selected.isEmpty() ? 0 : 1);
-    QCOMPARE(QFile::exists(asks.name), written);
+    const QString name = path(QStringLiteral("list.pdf"));
+    ListRun prompts(name, choice);
+    run(prompts);
+    QCOMPARE(prompts.asked(QStringLiteral("print choice")), selected.isEmpty() ? 0 : 1);
+    QCOMPARE(QFile::exists(name), written);
     if (!written) {
-        QVERIFY(asks.opened.isEmpty());
+        QVERIFY(prompts.opened.isEmpty());
         return;
     }
-    QCOMPARE(asks.opened, QList<QUrl>{ QUrl::fromLocalFile(asks.name) });
+    QCOMPARE(prompts.opened, QList<QUrl>{ QUrl::fromLocalFile(name) });
+    QCOMPARE(prompts.questions.first(),
+             QStringLiteral("save: Save Report to PDF | PDF Files (*.pdf)"));
 
-    const QString text = pdfText(asks.name);
+    const QString text = pdfText(name);
     QStringList header = moveRowsAndColumns
         ? QStringList{ QStringLiteral("IDENT"), QStringLiteral("TITLE"), QStringLiteral("PRICE"),
                        QStringLiteral("RATING"), QStringLiteral("NOTES") }
@@ -290,19 +278,19 @@ void TestPdfListReport::cellTextsCannotReachFilesOrScript()
     for (int c = 0; c < m_grid->columnCount(); ++c)
         m_grid->horizontalHeader()->setSectionHidden(c, c != 0 && c != 8);
 
-    ScriptedListAsks asks;
-    asks.name = path(QStringLiteral("cells.pdf"));
-    run(asks);
-    QVERIFY(QFile::exists(asks.name));
-    const QString text = pdfText(asks.name);
+    const QString name = path(QStringLiteral("cells.pdf"));
+    ListRun prompts(name);
+    run(prompts);
+    QVERIFY(QFile::exists(name));
+    const QString text = pdfText(name);
     QVERIFY2(text.contains(QStringLiteral("boldword")), qPrintable(text));
     QVERIFY(!text.contains(QStringLiteral("<b>")));
     QVERIFY(text.contains(QStringLiteral("<script>alert(1)</script>")));
     QVERIFY(text.contains(QString(3, QChar(0x2606))));
     QVERIFY(!text.contains(QChar(0x2605)));
-    QVERIFY(poppler(QStringLiteral("pdffonts"), { asks.name })
+    QVERIFY(poppler(QStringLiteral("pdffonts"), { name })
                 .contains(QStringLiteral("Bold"), Qt::CaseInsensitive));
-    QCOMPARE(pdfImageLines(asks.name), QStringList());
+    QCOMPARE(pdfImageLines(name), QStringList());
 }
 
 void TestPdfListReport::thumbnailsScaledAndKeptApart()
@@ -338,18 +326,18 @@ void TestPdfListReport::thumbnailsScaledAndKeptApart()
         return images;
     };
 
-    ScriptedListAsks asks;
-    asks.name = path(QStringLiteral("thumbs.pdf"));
-    run(asks, nullptr, thumbnails);
-    QVERIFY(QFile::exists(asks.name));
-    const QStringList images = pdfImageLines(asks.name);
+    const QString name = path(QStringLiteral("thumbs.pdf"));
+    ListRun prompts(name);
+    run(prompts, thumbnails);
+    QVERIFY(QFile::exists(name));
+    const QStringList images = pdfImageLines(name);
     QVERIFY2(images.size() >= 3, qPrintable(images.join(QLatin1Char('\n'))));
     QVERIFY2(images.filter(QRegularExpression(QStringLiteral("\\s80\\s+60\\s"))).size() == 1,
              qPrintable(images.join(QLatin1Char('\n'))));
 
     QDir().mkpath(path(QStringLiteral("out")));
     poppler(QStringLiteral("pdfimages"),
-            { QStringLiteral("-png"), asks.name, path(QStringLiteral("out/img")) });
+            { QStringLiteral("-png"), name, path(QStringLiteral("out/img")) });
     int red = 0;
     int blue = 0;
     const QStringList files = QDir(path(QStringLiteral("out"))).entryList(QDir::Files);
@@ -390,45 +378,40 @@ void TestPdfListReport::outputName()
 {
     QFETCH(QString, chosen);
     QFETCH(QString, written);
-    ScriptedListAsks asks;
-    asks.name = path(chosen);
-    run(asks);
-    QCOMPARE(asks.opened, QList<QUrl>{ QUrl::fromLocalFile(path(written)) });
+    ListRun prompts(path(chosen));
+    run(prompts);
+    QCOMPARE(prompts.opened, QList<QUrl>{ QUrl::fromLocalFile(path(written)) });
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{ written });
     QVERIFY(pdfPages(path(written)) >= 1);
 }
 
 void TestPdfListReport::cancelsWriteNothing()
 {
-    ScriptedListAsks asks;
-    asks.name = path(QStringLiteral("list.pdf"));
-    asks.acceptPageSettings = false;
-    run(asks);
-    QCOMPARE(asks.pageSettingsAsked, 1);
+    ListRun settingsCancelled(path(QStringLiteral("list.pdf")), ReportPrompts::PrintVisible, false);
+    run(settingsCancelled);
+    QCOMPARE(settingsCancelled.asked(QStringLiteral("page settings: Margin")), 1);
     QVERIFY(m_report.document());
     QCOMPARE(m_report.document()->rows.size(), m_grid->rowCount());
 
-    // Cancel during the build: no question of page settings, no file, and
-    // the document left from the run before is gone.
-    ScriptedProgress progress;
-    progress.canceled = true;
-    asks.acceptPageSettings = true;
-    run(asks, &progress);
-    QCOMPARE(asks.pageSettingsAsked, 1);
+    // Cancel during the build: no page settings, no file, and the document
+    // left from the run before is gone.
+    ListRun buildCancelled(path(QStringLiteral("list.pdf")));
+    buildCancelled.sink.canceled = true;
+    run(buildCancelled);
+    QCOMPARE(buildCancelled.asked(QStringLiteral("page settings")), 0);
     QVERIFY(!m_report.document());
-    QVERIFY(progress.ended >= 1);
+    QCOMPARE(buildCancelled.sink.ended, 1);
     QVERIFY(QDir(m_dir->path()).isEmpty());
-    QVERIFY(asks.opened.isEmpty());
-    QVERIFY(asks.errors.isEmpty());
+    QVERIFY(buildCancelled.opened.isEmpty());
+    QVERIFY(buildCancelled.messages.isEmpty());
 }
 
 void TestPdfListReport::failedWriteKeepsOldFileAndOpensNothing()
 {
-    ScriptedListAsks asks;
-    asks.name = path(QStringLiteral("missing/folder/list.pdf"));
-    run(asks);
-    QCOMPARE(asks.errors, QStringList{ QStringLiteral("Error/Can't create file!") });
-    QVERIFY(asks.opened.isEmpty());
+    ListRun unwritable(path(QStringLiteral("missing/folder/list.pdf")));
+    run(unwritable);
+    QCOMPARE(unwritable.messages, QStringList{ QStringLiteral("Error / Can't create file!") });
+    QVERIFY(unwritable.opened.isEmpty());
 
     // A stop while printing leaves the file that had the name as it was.
     const QString old = path(QStringLiteral("old.pdf"));
@@ -436,16 +419,14 @@ void TestPdfListReport::failedWriteKeepsOldFileAndOpensNothing()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("older report");
     file.close();
-    ScriptedProgress progress;
-    progress.onValue = [&progress](double value) {
+    ListRun stopped(old);
+    stopped.sink.onValue = [&stopped](double value) {
         if (value > 50)
-            progress.canceled = true;
+            stopped.sink.canceled = true;
     };
-    asks.name = old;
-    asks.errors.clear();
-    run(asks, &progress);
-    QVERIFY(asks.opened.isEmpty());
-    QVERIFY(asks.errors.isEmpty());
+    run(stopped);
+    QVERIFY(stopped.opened.isEmpty());
+    QVERIFY(stopped.messages.isEmpty());
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("older report"));
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden),
@@ -463,10 +444,10 @@ void TestPdfListReport::chunkedPagesBreakAsOneDocument()
     for (int c = 0; c < m_grid->columnCount(); ++c)
         m_grid->horizontalHeader()->setSectionHidden(c, c != 12 && c != 2);
 
-    ScriptedListAsks asks;
-    asks.name = path(QStringLiteral("long.pdf"));
-    run(asks);
-    QVERIFY(QFile::exists(asks.name));
+    const QString name = path(QStringLiteral("long.pdf"));
+    ListRun prompts(name);
+    run(prompts);
+    QVERIFY(QFile::exists(name));
 
     ListReport::Table table;
     const ListReport::Columns columns = ListReport::walkColumns(
@@ -487,11 +468,11 @@ void TestPdfListReport::chunkedPagesBreakAsOneDocument()
     printer.setOutputFileName(path(QStringLiteral("whole.pdf")));
     whole.print(&printer);
 
-    const int pages = pdfPages(asks.name);
+    const int pages = pdfPages(name);
     QVERIFY(pages > 3);
     QCOMPARE(pages, pdfPages(path(QStringLiteral("whole.pdf"))));
     // The first and last ident of every page are the same.
-    const QStringList chunked = pdfText(asks.name).split(QLatin1Char('\f'));
+    const QStringList chunked = pdfText(name).split(QLatin1Char('\f'));
     const QStringList single = pdfText(path(QStringLiteral("whole.pdf"))).split(QLatin1Char('\f'));
     const QRegularExpression ident(QStringLiteral("MI-\\d+"));
     for (int p = 0; p < pages; ++p) {
