@@ -161,8 +161,11 @@ void CVirerezuz::disableCommandsNotBuilt()
     };
     // Reports and printing.
     off(tab->m_pPrintButton);
-    for (AweasomeAction *entry : tab->m_pReportList->getAlignMenu()->getAweasomeActions())
-        off(entry);
+    for (AweasomeAction *entry : tab->m_pReportList->getAlignMenu()->getAweasomeActions()) {
+        // Built: the PDF list and the full report.
+        if (entry != m_reportActions.value(3) && entry != m_reportActions.value(4))
+            off(entry);
+    }
     // Cards: the card designs' popup with its manager and scale entries.
     if (tab->m_pCardsDouble)
         off(tab->m_pCardsDouble->getButtonTwo());

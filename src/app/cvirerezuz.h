@@ -355,6 +355,12 @@ public slots:
     void OnFastEdit(bool showHiddenButtons);
     // "Advanced Report": the report manager over the grid.
     void OnTACT();
+    // "PDF List Report": the grid's rows as a table in a PDF file.
+    void genPDFReport();
+    // "Full report": the chosen items as one self-printing page, finished
+    // by OnGFPDFLoadFinished when the hidden report page has loaded it.
+    void OnGenFullPDFReport();
+    void OnGFPDFLoadFinished(bool ok);
     void OnMoveLeft();
     void OnMoveLeft(bool isReverse);
     void OnMoveRight();

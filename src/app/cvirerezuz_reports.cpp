@@ -8,3 +8,21 @@ void CVirerezuz::OnTACT()
     if (m_reportCommands)
         m_reportCommands->openReportManager();
 }
+
+void CVirerezuz::genPDFReport()
+{
+    if (m_reportCommands)
+        m_reportCommands->genPDFReport();
+}
+
+void CVirerezuz::OnGenFullPDFReport()
+{
+    if (m_reportCommands)
+        m_reportCommands->genFullReport();
+}
+
+void CVirerezuz::OnGFPDFLoadFinished(bool ok)
+{
+    if (m_reportCommands)
+        m_reportCommands->reportPageLoaded(ok);
+}

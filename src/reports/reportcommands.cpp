@@ -1,10 +1,15 @@
 #include "reportcommands.h"
 
+#include "cstorage.h"
+#include "fullreport.h"
+#include "pdflistreport.h"
 #include "reportprompts.h"
 
 ReportCommands::ReportCommands(Context context, ReportPrompts *prompts, QObject *parent)
     : QObject(parent)
     , m_ctx(std::move(context))
+    , m_pdfList(std::make_unique<PdfListReport>())
+    , m_fullReport(new FullReport(this))
 {
     setPrompts(prompts);
 }
@@ -15,11 +20,12 @@ void ReportCommands::setPrompts(ReportPrompts *prompts)
 {
     if (prompts) {
         m_prompts = prompts;
-        return;
+    } else {
+        if (!m_ownPrompts)
+            m_ownPrompts = std::make_unique<DialogReportPrompts>(m_ctx.settings);
+        m_prompts = m_ownPrompts.get();
     }
-    if (!m_ownPrompts)
-        m_ownPrompts = std::make_unique<DialogReportPrompts>(m_ctx.settings);
-    m_prompts = m_ownPrompts.get();
+    m_fullReport->setPrompts(m_prompts, m_ctx.window);
 }
 
 ReportPrompts *ReportCommands::prompts() const
@@ -34,4 +40,33 @@ void ReportCommands::openReportManager()
 void ReportCommands::stopReport()
 {
     m_stop = true;
+    m_fullReport->requestStop();
+}
+
+void ReportCommands::genPDFReport()
+{
+    clearStop();
+    PdfListReport::Context run;
+    run.grid = m_ctx.grid ? m_ctx.grid() : nullptr;
+    run.db = m_ctx.dataFile;
+    run.settings = m_ctx.settings;
+    CStorage *storage = m_ctx.storage;
+    if (storage)
+        run.thumbnails = [storage](int position) { return storage->getThumbImage(position); };
+    run.prompts = m_prompts;
+    run.window = m_ctx.window;
+    run.stopRequested = [this] { return m_stop; };
+    m_pdfList->run(run);
+}
+
+void ReportCommands::genFullReport()
+{
+    clearStop();
+    m_fullReport->OnGenFullPDFReport(m_ctx.grid ? m_ctx.grid() : nullptr, m_ctx.dataFile,
+                                     m_ctx.preview ? m_ctx.preview() : nullptr);
+}
+
+void ReportCommands::reportPageLoaded(bool ok)
+{
+    m_fullReport->OnGFPDFLoadFinished(ok);
 }

@@ -11,6 +11,9 @@
 class CAppSettings;
 class CDataFile;
 class CDataGrid;
+class CItemPreview;
+class FullReport;
+class PdfListReport;
 class CStorage;
 class ReportPrompts;
 class QWidget;
@@ -33,6 +36,9 @@ public:
         std::function<CDataGrid *()> grid;
         // The window the dialogs open over.
         QWidget *window = nullptr;
+        // The item preview whose layout the full report renders in; may
+        // give null.
+        std::function<CItemPreview *()> preview;
     };
 
     // Without prompts the program's dialogs are used.
@@ -46,6 +52,11 @@ public:
 
     void openReportManager() override;
     void stopReport() override;
+    void genPDFReport() override;
+    void genFullReport() override;
+    void reportPageLoaded(bool ok) override;
+    // The full report and item printing's self-printing pages.
+    FullReport *fullReport() const { return m_fullReport; }
     // Set by stopReport, cleared when a report starts.
     bool stopRequested() const { return m_stop; }
     void clearStop() { m_stop = false; }
@@ -55,4 +66,6 @@ private:
     std::unique_ptr<ReportPrompts> m_ownPrompts;
     ReportPrompts *m_prompts = nullptr;
     bool m_stop = false;
+    std::unique_ptr<PdfListReport> m_pdfList;
+    FullReport *m_fullReport = nullptr;
 };

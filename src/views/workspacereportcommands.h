@@ -14,4 +14,11 @@ public:
     virtual void openReportManager() = 0;
     // Asks the report in progress to stop after its current page.
     virtual void stopReport() = 0;
+    // "PDF List Report": the grid's rows as one table in a PDF file.
+    virtual void genPDFReport() = 0;
+    // "Full report": the chosen items' preview pages as one self-printing
+    // HTML file.
+    virtual void genFullReport() = 0;
+    // The hidden report page finished loading the report text.
+    virtual void reportPageLoaded(bool ok) = 0;
 };

@@ -272,8 +272,10 @@ QMap<QObject *, QString> TstControlCensus::waitingControls() const
     QMap<QObject *, QString> waiting;
     const QString reports = QStringLiteral("reports");
     waiting.insert(tab->m_pPrintButton, reports);
-    for (AweasomeAction *entry : tab->m_pReportList->getAlignMenu()->getAweasomeActions())
-        waiting.insert(entry, reports);
+    for (AweasomeAction *entry : tab->m_pReportList->getAlignMenu()->getAweasomeActions()) {
+        if (entry != ws->reportActions().value(3) && entry != ws->reportActions().value(4))
+            waiting.insert(entry, reports);
+    }
     waiting.insert(tab->m_pCardsDouble->getButtonTwo(), QStringLiteral("cards"));
     waiting.insert(tab->m_pCardsManagerAction, QStringLiteral("cards"));
     waiting.insert(tab->m_pCardsScaleAction, QStringLiteral("cards"));
