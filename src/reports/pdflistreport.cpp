@@ -167,16 +167,37 @@ std::unique_ptr<QTextDocument> listReportChunk(const Table &table, int from, int
     return doc;
 }
 
-// The page of the chunk that the chunk's body row row starts on.
-int listReportPageOfRow(QTextDocument &doc, int row, qreal pageHeight)
+// The top of the chunk's body row row in the document; -1 without one.
+qreal listReportRowTop(QTextDocument &doc, int row)
 {
     const QList<QTextFrame *> frames = doc.rootFrame()->childFrames();
     auto *textTable = frames.isEmpty() ? nullptr : qobject_cast<QTextTable *>(frames.first());
     if (!textTable || row + 1 >= textTable->rows())
         return -1;
     const QTextBlock block = textTable->cellAt(row + 1, 0).firstCursorPosition().block();
-    const QRectF rect = doc.documentLayout()->blockBoundingRect(block);
-    return int(rect.top() / pageHeight);
+    return doc.documentLayout()->blockBoundingRect(block).top();
+}
+
+// The last body row of the chunk (after its first) that begins a page the
+// way the chunk's first row begins page 0: nothing of an earlier row is on
+// that page, so a chunk starting with it lays out the same pages. -1 when
+// there is none; *page is the page it begins.
+int listReportCleanCut(QTextDocument &doc, int rows, qreal pageHeight, int *page)
+{
+    const qreal firstTop = listReportRowTop(doc, 0);
+    const qreal tolerance = 2.0 * doc.documentLayout()->paintDevice()->logicalDpiY() / 72.0;
+    for (int r = rows - 1; r > 0; --r) {
+        const qreal top = listReportRowTop(doc, r);
+        const int p = int(top / pageHeight);
+        if (p < 1)
+            break;
+        const qreal previousTop = listReportRowTop(doc, r - 1);
+        if (int(previousTop / pageHeight) < p && qAbs(top - p * pageHeight - firstTop) <= tolerance) {
+            *page = p;
+            return r;
+        }
+    }
+    return -1;
 }
 
 void listReportDrawPage(QPainter &painter, QTextDocument &doc, int index, int pageNumber,
@@ -353,9 +374,9 @@ bool printTable(const Table &table, const ThumbnailSource &thumbnails, QPrinter 
     const ListReportPage page = listReportPage(printer, QTextDocument().defaultFont());
     ListReportProgress served(progress, from, to, table.rows.size());
     const int total = table.rows.size();
-    // Rows per chunk: several pages of rows, grown when a chunk fills less
-    // than two pages (tall rows), since its last page is laid out again with
-    // the next chunk.
+    // Rows per chunk: several pages of rows, grown for a chunk whose rows
+    // begin no page after its first cleanly (tall rows); the pages from the
+    // last clean start on are laid out again with the next chunk.
     int chunkRows = 400;
     int first = 0;
     int pageNumber = 1;
@@ -372,20 +393,17 @@ bool printTable(const Table &table, const ThumbnailSource &thumbnails, QPrinter 
                 chunkRows *= 2;
                 continue;
             }
-            // The rows that start on the chunk's last page go with the next
-            // chunk, so pages break where one document would break them.
-            int carried = last;
-            for (int r = last - first - 1; r >= 0; --r) {
-                if (listReportPageOfRow(*doc, r, page.body.height()) < pages - 1)
-                    break;
-                carried = first + r;
-            }
-            if (carried == first) { // one row fills the chunk's pages
+            // The pages from the last one a row begins cleanly go with the
+            // next chunk, so pages break where one document would break them.
+            int cutPage = -1;
+            const int cut = listReportCleanCut(*doc, last - first, page.body.height(), &cutPage);
+            if (cut < 0) { // no clean page start yet: tall rows
                 chunkRows *= 2;
                 continue;
             }
-            printPages = pages - 1;
-            next = carried;
+            printPages = cutPage;
+            next = first + cut;
+            chunkRows = 400;
         }
         for (int p = 0; p < printPages; ++p) {
             if (pageOpen && !printer.newPage())

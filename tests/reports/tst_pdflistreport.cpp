@@ -105,6 +105,7 @@ private slots:
     void outputName();
     void cancelsWriteNothing();
     void failedWriteKeepsOldFileAndOpensNothing();
+    void chunkedPagesBreakAsOneDocument_data();
     void chunkedPagesBreakAsOneDocument();
 
 private:
@@ -433,16 +434,33 @@ void TestPdfListReport::failedWriteKeepsOldFileAndOpensNothing()
              QStringList{ QStringLiteral("old.pdf") });
 }
 
+void TestPdfListReport::chunkedPagesBreakAsOneDocument_data()
+{
+    QTest::addColumn<int>("rowCount");
+    QTest::addColumn<int>("tallEvery"); // 0: none
+    QTest::addColumn<int>("tallWords");
+    QTest::newRow("one-line rows") << 1500 << 0 << 0;
+    QTest::newRow("some rows of many lines") << 900 << 7 << 300;
+    QTest::newRow("some rows taller than a page") << 700 << 40 << 3000;
+}
+
 void TestPdfListReport::chunkedPagesBreakAsOneDocument()
 {
+    QFETCH(int, rowCount);
+    QFETCH(int, tallEvery);
+    QFETCH(int, tallWords);
     // Enough rows for several chunks; the pages must break where one
     // document of the whole table breaks them.
     m_db.reset(new CDataFile(nullptr, nullptr, false));
-    GridFixture::makeCollection(*m_db, 1500);
+    GridFixture::makeCollection(*m_db, rowCount);
+    for (int i = 0; tallEvery > 0 && i < rowCount; i += tallEvery)
+        m_db->doc.lines.at(i)->setStringValue(
+            10, QString(QStringLiteral("word ")).repeated(tallWords),
+            CDataFile::TypeText, QStringLiteral("notes"));
     m_db->genLocalData();
     GridFixture::fillGrid(*m_grid, *m_db, 22, false);
     for (int c = 0; c < m_grid->columnCount(); ++c)
-        m_grid->horizontalHeader()->setSectionHidden(c, c != 12 && c != 2);
+        m_grid->horizontalHeader()->setSectionHidden(c, c != 12 && c != 2 && c != 10);
 
     const QString name = path(QStringLiteral("long.pdf"));
     ListRun prompts(name);
