@@ -5,6 +5,7 @@
 #include "cdatagrid.h"
 #include "citempreview.h"
 #include "cwebpage.h"
+#include "filehelpers.h"
 #include "gridrecordrows.h"
 #include "reportprompts.h"
 #include "reportslog.h"
@@ -16,6 +17,7 @@
 #include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QSaveFile>
+#include <QTemporaryFile>
 #include <QTimer>
 
 namespace {
@@ -153,7 +155,16 @@ void FullReport::OnGenFullPDFReport(CDataGrid *grid, CDataFile *db, CItemPreview
         return;
     m_itemList = positions;
     m_reportHtml.clear();
+    QString gathered;
+    if (!renderPages(positions, db, preview, gathered))
+        return;
+    m_pendingFile.clear();
+    loadIntoPage(gathered, QString(), m_itemList);
+}
 
+bool FullReport::renderPages(const QVector<int> &positions, CDataFile *db,
+                             CItemPreview *preview, QString &gathered)
+{
     m_progress = m_prompts->progress(m_window);
     if (m_progress)
         m_progress->begin(tr_("Generating report..."), 0, 100);
@@ -172,15 +183,45 @@ void FullReport::OnGenFullPDFReport(CDataGrid *grid, CDataFile *db, CItemPreview
         }
         return m_stop || (m_progress && m_progress->wasCanceled());
     };
-    QString gathered;
     if (!gatherPages(positions, page, stop, gathered)) {
-        qCDebug(lcReports) << "full report stopped while rendering";
+        qCDebug(lcReports) << "report stopped while rendering";
         endProgress();
+        m_itemList.clear();
+        return false;
+    }
+    return true;
+}
+
+void FullReport::printSelectedItems(CDataGrid *grid, CDataFile *db, CItemPreview *preview)
+{
+    if (m_waitingForPage || !grid || !db || !preview || !m_prompts)
+        return;
+    m_itemIndex = 0;
+    m_itemList.clear();
+    m_stop = false;
+    QVector<int> positions;
+    if (!GridRecordRows::recordPositions(*grid, *db, GridRecordRows::Rows::Selected,
+                                         GridRecordRows::BadRow::EndAll, &positions)
+        || positions.isEmpty())
+        return;
+    m_itemList = positions;
+    // A new file of its own in the private temporary folder: nobody can
+    // prepare it beforehand, and two prints never share it.
+    QTemporaryFile pending(getTmpPath() + QLatin1String("/print-XXXXXX.html"));
+    pending.setAutoRemove(false);
+    if (!pending.open()) {
+        m_prompts->showMessage(tr_("Error"), tr_("Can't create file!"), m_window);
         m_itemList.clear();
         return;
     }
-    m_pendingFile.clear();
-    loadIntoPage(gathered, QString(), m_itemList);
+    const QString pendingFile = pending.fileName();
+    pending.close();
+    QString gathered;
+    if (!renderPages(positions, db, preview, gathered)) {
+        QFile::remove(pendingFile);
+        return;
+    }
+    loadIntoPage(gathered, pendingFile, m_itemList);
 }
 
 void FullReport::loadIntoPage(const QString &html, const QString &pendingFile,

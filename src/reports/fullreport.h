@@ -54,8 +54,13 @@ public:
     int itemIndex() const { return m_itemIndex; }
     const QString &reportHtml() const { return m_reportHtml; }
 
-    // Item printing: the finisher writes html to file (asked for when
-    // empty) once the hidden page has loaded it.
+    // Item printing: the selected rows' preview pages, in on-screen order,
+    // written by the finisher to a new file in the private temporary folder
+    // and opened there. Nothing without a selection.
+    void printSelectedItems(CDataGrid *grid, CDataFile *db, CItemPreview *preview);
+
+    // The finisher writes html to pendingFile (asked for when empty) once
+    // the hidden page has loaded it.
     void loadIntoPage(const QString &html, const QString &pendingFile,
                       const QVector<int> &items);
 
@@ -79,6 +84,10 @@ signals:
 
 private:
     void endProgress();
+    // Renders positions into the report text with the progress box; false
+    // when stopped (the run is over).
+    bool renderPages(const QVector<int> &positions, CDataFile *db, CItemPreview *preview,
+                     QString &gathered);
 
     ReportPrompts *m_prompts = nullptr;
     QPointer<QWidget> m_window;

@@ -3,6 +3,7 @@
 
 #include "cdatagrid.h"
 #include "citempreview.h"
+#include "filehelpers.h"
 #include "fullreport.h"
 #include "previewfixture.h"
 #include "recordgridmodel.h"
@@ -56,6 +57,7 @@ private slots:
     void cancelWhileRenderingEndsRun();
     void largeReportStillWritten();
     void savedFilePrintsItself();
+    void printingSelectedItems();
 
 private:
     // Runs the report and waits for the finisher; the written text or "".
@@ -280,6 +282,41 @@ void TestFullReport::savedFilePrintsItself()
     QSignalSpy printed(&page, &QWebEnginePage::printRequested);
     page.load(m_opened.urls.first());
     QVERIFY(printed.wait(15000) || printed.count() > 0);
+}
+
+void TestFullReport::printingSelectedItems()
+{
+    // Nothing selected: nothing written or opened.
+    m_report->printSelectedItems(m_grid, m_f.db.get(), m_preview);
+    QTest::qWait(200);
+    QVERIFY(m_opened.urls.isEmpty());
+    QCOMPARE(m_progress->ended, 0);
+
+    m_grid->gridModel()->setRows({ 3, 0, 1, 2 });
+    for (int row : { 2, 0, 3 })
+        m_grid->selectionModel()->select(m_grid->model()->index(row, 0),
+                                         QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QStringList files;
+    for (int run = 0; run < 2; ++run) {
+        m_report->printSelectedItems(m_grid, m_f.db.get(), m_preview);
+        QTRY_COMPARE_WITH_TIMEOUT(m_opened.urls.size(), run + 1, 30000);
+        files << m_opened.urls.last().toLocalFile();
+    }
+    // No question; a new file in the private temporary folder each time.
+    QVERIFY(m_prompts->questions.isEmpty());
+    QVERIFY(files.at(0) != files.at(1));
+    for (const QString &file : qAsConst(files))
+        QCOMPARE(QFileInfo(file).absolutePath(), QFileInfo(getTmpPath()).absoluteFilePath());
+    QFile file(files.at(0));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    QCOMPARE(text.count(kSeparator), 2);
+    const int coin3 = text.indexOf(QStringLiteral("Coin3"));
+    const int coin1 = text.indexOf(QStringLiteral("Coin1"));
+    const int coin2 = text.indexOf(QStringLiteral("Coin2"));
+    QVERIFY(coin3 >= 0 && coin3 < coin1 && coin1 < coin2);
+    QVERIFY(!text.contains(QStringLiteral("Coin0")));
+    QVERIFY(text.contains(QStringLiteral("window.print()")));
 }
 
 KN_WEB_TEST_MAIN(TestFullReport)
