@@ -361,6 +361,14 @@ public slots:
     // by OnGFPDFLoadFinished when the hidden report page has loaded it.
     void OnGenFullPDFReport();
     void OnGFPDFLoadFinished(bool ok);
+    // "HTML Report": the grid's rows as a browsable folder of pages.
+    void genHTMLReport();
+    // The item menu's "Print" and the ribbon's Print button: the selected
+    // items as one self-printing page.
+    void OnPrintItem();
+    void OnPrintPreview();
+    // The item menu's "Save to HTML": the selected rows as an HTML export.
+    void OnSaveHTMLItem();
     void OnMoveLeft();
     void OnMoveLeft(bool isReverse);
     void OnMoveRight();

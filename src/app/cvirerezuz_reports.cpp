@@ -26,3 +26,26 @@ void CVirerezuz::OnGFPDFLoadFinished(bool ok)
     if (m_reportCommands)
         m_reportCommands->reportPageLoaded(ok);
 }
+
+void CVirerezuz::genHTMLReport()
+{
+    if (m_reportCommands)
+        m_reportCommands->genHTMLReport();
+}
+
+void CVirerezuz::OnPrintItem()
+{
+    OnPrintPreview();
+}
+
+void CVirerezuz::OnPrintPreview()
+{
+    if (m_reportCommands)
+        m_reportCommands->printSelectedItems();
+}
+
+void CVirerezuz::OnSaveHTMLItem()
+{
+    if (m_reportCommands)
+        m_reportCommands->saveSelectedToHtml();
+}

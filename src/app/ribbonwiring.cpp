@@ -115,6 +115,11 @@ void CVirerezuz::wireRibbon()
     m_ribbonWiring.append(actionWire(this, "m_pReportList: Full report",
                                      m_reportActions.value(4), "OnGenFullPDFReport",
                                      &W::OnGenFullPDFReport));
+    m_ribbonWiring.append(actionWire(this, "m_pReportList: HTML Report",
+                                     m_reportActions.value(5), "genHTMLReport",
+                                     &W::genHTMLReport));
+    m_ribbonWiring.append(clickWire(this, "m_pPrintButton", tab->m_pPrintButton,
+                                    "OnPrintPreview", &W::OnPrintPreview));
     m_ribbonWiring.append(clickWire(this, "m_pPreferencesButton", tab->m_pPreferencesButton,
                                     "OnPreferences", &W::OnPreferences));
     m_ribbonWiring.append(

@@ -253,7 +253,7 @@ QString ownFolder(const CDataFile *db)
     return DbFolderPaths::imageFolderOf(path);
 }
 
-QString cellHtml(const QString &text, const QString &ownFolder)
+QString cellHtml(const QString &text, const QString &ownFolder, bool keepPictures)
 {
     if (text.isEmpty())
         return QStringLiteral("&nbsp;");
@@ -262,7 +262,7 @@ QString cellHtml(const QString &text, const QString &ownFolder)
     QString html;
     const QVector<HtmlText::Token> tokens = HtmlText::split(text, ownFolder);
     for (const HtmlText::Token &token : tokens) {
-        if (token.kind == HtmlText::Token::Tag
+        if (!keepPictures && token.kind == HtmlText::Token::Tag
             && token.html.startsWith(QLatin1String("<img"), Qt::CaseInsensitive))
             continue;
         html += token.html;

@@ -47,8 +47,8 @@ Columns walkColumns(const QAbstractItemModel &model, const QHeaderView &header,
 QString ownFolder(const CDataFile *db);
 
 // A cell or header text as table content: sanitized, "&nbsp;" when empty,
-// every black star as a white one.
-QString cellHtml(const QString &text, const QString &ownFolder);
+// every black star as a white one; pictures only with keepPictures.
+QString cellHtml(const QString &text, const QString &ownFolder, bool keepPictures = false);
 
 // The resource name of thumbnail number of the record at position:
 // "mydata://i" + position + "-" + number + ".jpg".

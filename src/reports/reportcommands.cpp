@@ -1,6 +1,9 @@
 #include "reportcommands.h"
 
+#include "cdatagrid.h"
+#include "citempreview.h"
 #include "cstorage.h"
+#include "htmlexport.h"
 #include "fullreport.h"
 #include "pdflistreport.h"
 #include "reportprompts.h"
@@ -69,4 +72,50 @@ void ReportCommands::genFullReport()
 void ReportCommands::reportPageLoaded(bool ok)
 {
     m_fullReport->OnGFPDFLoadFinished(ok);
+}
+
+void ReportCommands::genHTMLReport()
+{
+    genHTMLReport(false);
+}
+
+void ReportCommands::genHTMLReport(bool isSelected, const QVector<int> &itemRows)
+{
+    clearStop();
+    HtmlExportRun::Context run;
+    run.grid = m_ctx.grid ? m_ctx.grid() : nullptr;
+    run.db = m_ctx.dataFile;
+    run.settings = m_ctx.settings;
+    run.storage = m_ctx.storage;
+    run.prompts = m_prompts;
+    run.window = m_ctx.window;
+    CItemPreview *preview = m_ctx.preview ? m_ctx.preview() : nullptr;
+    if (preview)
+        run.templateText = preview->templateText();
+    run.isSelected = isSelected;
+    run.itemRows = itemRows;
+    run.stopRequested = [this] { return m_stop; };
+    HtmlExportRun::run(run);
+}
+
+void ReportCommands::saveSelectedToHtml()
+{
+    CDataGrid *grid = m_ctx.grid ? m_ctx.grid() : nullptr;
+    if (!grid)
+        return;
+    // The selected rows in model order.
+    QVector<int> rows;
+    for (int row = 0; row < grid->rowCount(); ++row) {
+        if (grid->isRowSelected(row))
+            rows << row;
+    }
+    if (!rows.isEmpty())
+        genHTMLReport(true, rows);
+}
+
+void ReportCommands::printSelectedItems()
+{
+    clearStop();
+    m_fullReport->printSelectedItems(m_ctx.grid ? m_ctx.grid() : nullptr, m_ctx.dataFile,
+                                     m_ctx.preview ? m_ctx.preview() : nullptr);
 }

@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QVector>
 
 #include <functional>
 #include <memory>
@@ -55,6 +56,11 @@ public:
     void genPDFReport() override;
     void genFullReport() override;
     void reportPageLoaded(bool ok) override;
+    void genHTMLReport() override;
+    void saveSelectedToHtml() override;
+    void printSelectedItems() override;
+    // The HTML export; with isSelected, of the grid rows in itemRows.
+    void genHTMLReport(bool isSelected, const QVector<int> &itemRows = {});
     // The full report and item printing's self-printing pages.
     FullReport *fullReport() const { return m_fullReport; }
     // Set by stopReport, cleared when a report starts.

@@ -21,4 +21,10 @@ public:
     virtual void genFullReport() = 0;
     // The hidden report page finished loading the report text.
     virtual void reportPageLoaded(bool ok) = 0;
+    // "HTML Report": the grid's rows as a browsable folder of pages.
+    virtual void genHTMLReport() = 0;
+    // "Save to HTML": the selected rows as such a folder.
+    virtual void saveSelectedToHtml() = 0;
+    // Print: the selected items' preview pages as one self-printing page.
+    virtual void printSelectedItems() = 0;
 };

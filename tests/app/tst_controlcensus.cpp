@@ -271,9 +271,9 @@ QMap<QObject *, QString> TstControlCensus::waitingControls() const
     CTab *tab = ws->ribbon();
     QMap<QObject *, QString> waiting;
     const QString reports = QStringLiteral("reports");
-    waiting.insert(tab->m_pPrintButton, reports);
     for (AweasomeAction *entry : tab->m_pReportList->getAlignMenu()->getAweasomeActions()) {
-        if (entry != ws->reportActions().value(3) && entry != ws->reportActions().value(4))
+        if (entry != ws->reportActions().value(3) && entry != ws->reportActions().value(4)
+            && entry != ws->reportActions().value(5))
             waiting.insert(entry, reports);
     }
     waiting.insert(tab->m_pCardsDouble->getButtonTwo(), QStringLiteral("cards"));
@@ -290,8 +290,6 @@ QMap<QObject *, QString> TstControlCensus::waitingControls() const
     waiting.insert(tab->m_pCheckUpdatesButton, QStringLiteral("updates"));
     waiting.insert(tab->m_pUpdateScriptsButton, QStringLiteral("updates"));
     if (ItemContextMenu *menu = ws->itemMenu()) {
-        waiting.insert(menu->entry(QStringLiteral("OnPrintItem")), reports);
-        waiting.insert(menu->entry(QStringLiteral("OnSaveHTMLItem")), reports);
         waiting.insert(menu->entry(QStringLiteral("OnStampIdentification")),
                        QStringLiteral("web import"));
         waiting.insert(menu->entry(QStringLiteral("OnCalcSelectedItemsStat")),

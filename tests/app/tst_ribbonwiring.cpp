@@ -415,7 +415,9 @@ void TstRibbonWiring::everyConnectedControlReachesItsSlot()
             QCOMPARE(titles.at(0).at(0).toString(), QStringLiteral("About"));
         } else if (wire.slot == QLatin1String("OnTACT")
                    || wire.slot == QLatin1String("genPDFReport")
-                   || wire.slot == QLatin1String("OnGenFullPDFReport")) {
+                   || wire.slot == QLatin1String("OnGenFullPDFReport")
+                   || wire.slot == QLatin1String("genHTMLReport")
+                   || wire.slot == QLatin1String("OnPrintPreview")) {
             // No report commands installed: nothing opens.
             QVERIFY2(titles.isEmpty() && urls.isEmpty(), qPrintable(what));
         } else if (wire.slot == QLatin1String("OnLayoutManager")) {
