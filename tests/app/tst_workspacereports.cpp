@@ -5,6 +5,9 @@
 #include "../web/webtestmain.h"
 #include "scriptedreportprompts.h"
 #include "aweasomeaction.h"
+#include "aweasomepushbutton.h"
+#include "ctab.h"
+#include "itemcontextmenu.h"
 #include "reportcommands.h"
 #include "shellworkspace.h"
 
@@ -43,6 +46,8 @@ private slots:
     void pdfListReportWritesTheGrid();
     void fullReportWritesTheItems();
     void stopReachesTheReportCommands();
+    void printAndSaveSelectedItems();
+    void htmlReportAsksForAFolder();
 
 private:
     ReportCommands *commands() const
@@ -141,6 +146,50 @@ void TstWorkspaceReports::stopReachesTheReportCommands()
     QVERIFY(!commands()->stopRequested());
     m_shell->ws->onStopReport();
     QVERIFY(commands()->stopRequested());
+}
+
+void TstWorkspaceReports::printAndSaveSelectedItems()
+{
+    CDataGrid *grid = m_shell->grid();
+    grid->setCurrentCell(-1, -1);
+    grid->selectionModel()->select(grid->model()->index(1, 0),
+                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    grid->selectionModel()->select(grid->model()->index(3, 0),
+                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    m_shell->ws->updateControlStatus(true);
+    ItemContextMenu *menu = m_shell->ws->itemMenu();
+    QVERIFY(menu);
+    QVERIFY(menu->entry(QStringLiteral("OnPrintItem"))->isEnabled());
+    QVERIFY(menu->entry(QStringLiteral("OnSaveHTMLItem"))->isEnabled());
+
+    // The Print button prints the two selected items.
+    AweasomePushButton *print = m_shell->ws->ribbon()->m_pPrintButton;
+    QVERIFY(print->isEnabled());
+    QTest::mouseClick(print, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(m_prompts.opened.size(), 1, 30000);
+    QFile printed(m_prompts.opened.first().toLocalFile());
+    QVERIFY(printed.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(printed.readAll())
+                 .count(QStringLiteral("page-break-before:always")),
+             1);
+
+    // Save to HTML exports exactly those two rows.
+    const QString folder = m_home->filePath(QStringLiteral("export%1").arg(m_run));
+    QVERIFY(QDir().mkpath(folder));
+    m_prompts.folderAnswers = QStringList{ folder };
+    menu->entry(QStringLiteral("OnSaveHTMLItem"))->trigger();
+    QCOMPARE(QDir(folder + QStringLiteral("/items")).entryList({ "item*.html" }).size(), 2);
+    QVERIFY(m_prompts.questions.filter(QStringLiteral("print choice")).isEmpty());
+}
+
+void TstWorkspaceReports::htmlReportAsksForAFolder()
+{
+    AweasomeAction *entry = reportEntry(5);
+    QVERIFY(entry);
+    QVERIFY(entry->text().startsWith(QStringLiteral("HTML Report")));
+    QVERIFY(entry->isEnabled());
+    entry->trigger();
+    QCOMPARE(m_prompts.questions, QStringList{ QStringLiteral("folder: Save folder") });
 }
 
 KN_WEB_TEST_MAIN(TstWorkspaceReports)
