@@ -25,15 +25,15 @@
 #include <QPrinter>
 #include <QStandardPaths>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QTextFrame>
 #include <QTextTable>
 #include <QUrl>
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
-extern Q_GUI_EXPORT int qt_defaultDpiX();
-extern Q_GUI_EXPORT int qt_defaultDpiY();
 
 namespace ListReport {
 
@@ -87,34 +87,6 @@ private:
     QElapsedTimer m_clock;
 };
 
-// The page geometry of a document printed onto a printer: what
-// QTextDocument::print gives a document without a page size of its own
-// (2 cm frame margins inside the printer's, the page number bottom right).
-struct ListReportPage
-{
-    QRectF body;
-    qreal frameMarginX = 0;
-    qreal frameMarginY = 0;
-    QPointF pageNumberPos;
-};
-
-ListReportPage listReportPage(QPrinter &printer, const QFont &font)
-{
-    ListReportPage page;
-    const qreal sourceDpiX = qt_defaultDpiX();
-    const qreal sourceDpiY = qt_defaultDpiY();
-    page.frameMarginX = int((2 / 2.54) * sourceDpiX);
-    page.frameMarginY = int((2 / 2.54) * sourceDpiY);
-    const qreal scaleX = printer.logicalDpiX() / sourceDpiX;
-    const qreal scaleY = printer.logicalDpiY() / sourceDpiY;
-    page.body = QRectF(0, 0, printer.width(), printer.height());
-    page.pageNumberPos
-        = QPointF(page.body.width() - page.frameMarginX * scaleX,
-                  page.body.height() - page.frameMarginY * scaleY
-                      + QFontMetricsF(font, &printer).ascent() + 5 * printer.logicalDpiY() / 72.0);
-    return page;
-}
-
 // The table's HTML with the rows [from, to); each thumbnail is handed to
 // addResource under its resource name.
 QString listReportRowsHtml(const Table &table, int from, int to,
@@ -144,81 +116,335 @@ QString listReportRowsHtml(const Table &table, int from, int to,
     return html + htmlEnd();
 }
 
-// One chunk of rows as a document laid out for the printer's pages.
-std::unique_ptr<QTextDocument> listReportChunk(const Table &table, int from, int to,
-                                               const ThumbnailSource &thumbnails,
-                                               QPrinter &printer, const ListReportPage &page)
+// The text of a cell whose HTML holds no tag, with its character
+// references resolved; false for a cell that needs rich text.
+bool listReportPlainText(const QString &html, QString *text)
 {
-    auto doc = std::make_unique<ListReportTextDocument>();
-    doc->documentLayout()->setPaintDevice(&printer);
-    doc->setDefaultStyleSheet(defaultStyleSheet());
-    const QString html = listReportRowsHtml(
-        table, from, to, thumbnails, [&doc](const QString &name, const QImage &image) {
-            doc->addResource(QTextDocument::ImageResource, QUrl(name), image);
-        });
-    doc->setHtml(html);
-    QTextFrameFormat frame = doc->rootFrame()->frameFormat();
-    frame.setLeftMargin(page.frameMarginX);
-    frame.setRightMargin(page.frameMarginX);
-    frame.setTopMargin(page.frameMarginY);
-    frame.setBottomMargin(page.frameMarginY);
-    doc->rootFrame()->setFrameFormat(frame);
-    doc->setPageSize(page.body.size());
-    return doc;
+    if (html.contains(QLatin1Char('<')))
+        return false;
+    if (!html.contains(QLatin1Char('&'))) {
+        *text = html;
+        return true;
+    }
+    static const QPair<QLatin1String, QChar> references[] = {
+        { QLatin1String("&nbsp;"), QChar() },       { QLatin1String("&#9734;"), QChar(0x2606) },
+        { QLatin1String("&amp;"), QLatin1Char('&') }, { QLatin1String("&lt;"), QLatin1Char('<') },
+        { QLatin1String("&gt;"), QLatin1Char('>') },  { QLatin1String("&quot;"), QLatin1Char('"') },
+        { QLatin1String("&#39;"), QLatin1Char('\'') },
+    };
+    QString out;
+    out.reserve(html.size());
+    for (int i = 0; i < html.size();) {
+        if (html.at(i) != QLatin1Char('&')) {
+            out += html.at(i++);
+            continue;
+        }
+        bool known = false;
+        for (const auto &reference : references) {
+            if (html.midRef(i).startsWith(reference.first)) {
+                if (!reference.second.isNull())
+                    out += reference.second;
+                i += reference.first.size();
+                known = true;
+                break;
+            }
+        }
+        if (!known)
+            return false;
+    }
+    *text = out;
+    return true;
 }
 
-// The top of the chunk's body row row in the document; -1 without one.
-qreal listReportRowTop(QTextDocument &doc, int row)
+// The page of the table on the printer: the paint area, the font, the
+// padding of a cell and the place of the page number.
+struct ListReportSheet
 {
-    const QList<QTextFrame *> frames = doc.rootFrame()->childFrames();
-    auto *textTable = frames.isEmpty() ? nullptr : qobject_cast<QTextTable *>(frames.first());
-    if (!textTable || row + 1 >= textTable->rows())
-        return -1;
-    const QTextBlock block = textTable->cellAt(row + 1, 0).firstCursorPosition().block();
-    return doc.documentLayout()->blockBoundingRect(block).top();
-}
+    QRectF body; // where rows go
+    qreal bottom = 0; // the lowest a row may reach
+    QFont font;
+    QFont headerFont;
+    qreal pad = 0;
+    qreal pixel = 1; // one CSS pixel in printer units
+    QVector<qreal> x; // left edge of each column, and the right edge last
+};
 
-// The last body row of the chunk (after its first) that begins a page the
-// way the chunk's first row begins page 0: nothing of an earlier row is on
-// that page, so a chunk starting with it lays out the same pages. -1 when
-// there is none; *page is the page it begins.
-int listReportCleanCut(QTextDocument &doc, int rows, qreal pageHeight, int *page)
+// A cell made for drawing: plain text drawn directly, or a small rich-text
+// document of its own (formatting, thumbnails).
+struct ListReportCell
 {
-    const qreal firstTop = listReportRowTop(doc, 0);
-    const qreal tolerance = 2.0 * doc.documentLayout()->paintDevice()->logicalDpiY() / 72.0;
-    for (int r = rows - 1; r > 0; --r) {
-        const qreal top = listReportRowTop(doc, r);
-        const int p = int(top / pageHeight);
-        if (p < 1)
-            break;
-        const qreal previousTop = listReportRowTop(doc, r - 1);
-        if (int(previousTop / pageHeight) < p && qAbs(top - p * pageHeight - firstTop) <= tolerance) {
-            *page = p;
-            return r;
+    QString text;
+    std::unique_ptr<QTextDocument> doc;
+    QList<QImage> thumbnails;
+    qreal height = 0;
+};
+
+class ListReportPrinter
+{
+public:
+    ListReportPrinter(const Table &table, const ThumbnailSource &thumbnails, QPrinter &printer)
+        : m_table(table), m_thumbnails(thumbnails), m_printer(printer)
+    {
+    }
+
+    bool begin()
+    {
+        if (!m_painter.begin(&m_printer))
+            return false;
+        setUpSheet();
+        return true;
+    }
+
+    bool printRow(int r)
+    {
+        const Table::Row &row = m_table.rows.at(r);
+        std::vector<ListReportCell> cells(row.cells.size());
+        qreal height = m_sheet.pad * 2 + QFontMetricsF(m_sheet.font, &m_printer).height();
+        for (int c = 0; c < int(cells.size()); ++c) {
+            makeCell(cells[c], row, c, false);
+            height = std::max(height, cells[c].height);
+        }
+        return place(cells, height);
+    }
+
+    bool end()
+    {
+        // An empty table still shows its header row.
+        if (m_page == 0)
+            newPage();
+        drawPageNumber();
+        return m_painter.end() && m_printer.printerState() != QPrinter::Error;
+    }
+
+private:
+    void setUpSheet()
+    {
+        const qreal dpi = m_printer.logicalDpiY();
+        m_sheet.pixel = dpi / 96.0;
+        m_sheet.pad = 4 * m_sheet.pixel;
+        m_sheet.font = QTextDocument().defaultFont();
+        m_sheet.font.setPointSizeF(8);
+        m_sheet.headerFont = m_sheet.font;
+        m_sheet.headerFont.setBold(true);
+        const QRectF page(0, 0, m_printer.width(), m_printer.height());
+        const qreal number = QFontMetricsF(m_sheet.font, &m_printer).height() * 2;
+        m_sheet.body = page;
+        m_sheet.bottom = page.bottom() - number;
+        // Column widths after their headers' and the first rows' natural
+        // widths, filling the page width.
+        const int columns = m_table.rowCellCount();
+        QVector<qreal> natural(columns, 0);
+        QFontMetricsF metrics(m_sheet.font, &m_printer);
+        QFontMetricsF header(m_sheet.headerFont, &m_printer);
+        for (int c = 0; c < columns; ++c)
+            natural[c] = header.horizontalAdvance(m_table.headerTexts.value(c));
+        const int sample = std::min(m_table.rows.size(), 200);
+        for (int r = 0; r < sample; ++r) {
+            const Table::Row &row = m_table.rows.at(r);
+            for (int c = 0; c < columns && c < row.cells.size(); ++c) {
+                qreal width = 0;
+                if (c == m_table.thumbColumn) {
+                    width = 82 * m_sheet.pixel;
+                } else {
+                    QString text;
+                    if (!listReportPlainText(row.cells.at(c), &text))
+                        text = QTextDocumentFragment::fromHtml(row.cells.at(c)).toPlainText();
+                    width = metrics.horizontalAdvance(text.left(200));
+                }
+                natural[c] = std::max(natural[c], width);
+            }
+        }
+        qreal total = 0;
+        for (qreal &w : natural) {
+            // Room for a bold face and the cell's padding.
+            w = std::max(w * 1.1, 4 * metrics.averageCharWidth()) + 2 * m_sheet.pad;
+            total += w;
+        }
+        const qreal available = m_sheet.body.width();
+        QVector<qreal> widths = natural;
+        if (total > available) {
+            // Narrow columns keep their width; wide ones share the rest.
+            const qreal fair = available / std::max(columns, 1);
+            qreal narrow = 0;
+            qreal wide = 0;
+            for (qreal w : natural)
+                (w <= fair ? narrow : wide) += w;
+            const qreal scale = wide > 0 ? std::max(available - narrow, 0.0) / wide : 1.0;
+            for (qreal &w : widths) {
+                if (w > fair)
+                    w *= scale;
+            }
+        }
+        m_sheet.x.resize(columns + 1);
+        m_sheet.x[0] = m_sheet.body.left();
+        for (int c = 0; c < columns; ++c)
+            m_sheet.x[c + 1] = m_sheet.x[c] + widths.at(c);
+    }
+
+    qreal columnWidth(int c) const { return m_sheet.x.at(c + 1) - m_sheet.x.at(c); }
+
+    void makeCell(ListReportCell &cell, const Table::Row &row, int c, bool header)
+    {
+        const qreal width = columnWidth(c);
+        if (!header && c == m_table.thumbColumn) {
+            if (row.position >= 0 && m_thumbnails) {
+                for (const QImage &image : m_thumbnails(row.position))
+                    cell.thumbnails << scaledThumbnail(image);
+            }
+            cell.height = thumbnailFlow(cell, QPointF(), width, false) + 2 * m_sheet.pad;
+            return;
+        }
+        const QString &html = header ? m_table.headerCells.at(c) : row.cells.at(c);
+        const QFont &font = header ? m_sheet.headerFont : m_sheet.font;
+        if (listReportPlainText(html, &cell.text)) {
+            cell.height = QFontMetricsF(font, &m_printer)
+                              .boundingRect(QRectF(0, 0, width - 2 * m_sheet.pad, 1e9),
+                                            Qt::TextWordWrap, cell.text)
+                              .height()
+                + 2 * m_sheet.pad;
+            return;
+        }
+        cell.doc = std::make_unique<ListReportTextDocument>();
+        cell.doc->documentLayout()->setPaintDevice(&m_printer);
+        cell.doc->setDefaultFont(font);
+        // In CSS pixels: the layout scales margins to the printer.
+        cell.doc->setDocumentMargin(4);
+        cell.doc->setHtml(header ? QLatin1String("<b>") + html + QLatin1String("</b>") : html);
+        cell.doc->setTextWidth(width);
+        cell.height = cell.doc->size().height();
+    }
+
+    // Lays out (and with draw, draws) the thumbnails from origin inside
+    // width, wrapping; their height.
+    qreal thumbnailFlow(const ListReportCell &cell, QPointF origin, qreal width, bool draw)
+    {
+        qreal x = 0;
+        qreal y = 0;
+        qreal line = 0;
+        const qreal inner = width - 2 * m_sheet.pad;
+        for (const QImage &image : cell.thumbnails) {
+            const QSizeF size = QSizeF(image.width() / 2, image.height() / 2) * m_sheet.pixel;
+            if (x > 0 && x + size.width() > inner) {
+                x = 0;
+                y += line;
+                line = 0;
+            }
+            if (draw)
+                m_painter.drawImage(QRectF(origin + QPointF(m_sheet.pad + x, m_sheet.pad + y), size),
+                                    image);
+            x += size.width() + m_sheet.pixel;
+            line = std::max(line, size.height() + m_sheet.pixel);
+        }
+        return y + line;
+    }
+
+    void drawCells(std::vector<ListReportCell> &cells, qreal top, qreal height, bool header)
+    {
+        QPen pen(Qt::black);
+        pen.setWidthF(m_sheet.pixel);
+        for (int c = 0; c < int(cells.size()); ++c) {
+            const QRectF rect(m_sheet.x.at(c), top, columnWidth(c), height);
+            ListReportCell &cell = cells[c];
+            if (cell.doc) {
+                m_painter.save();
+                m_painter.translate(rect.topLeft());
+                QAbstractTextDocumentLayout::PaintContext context;
+                context.palette.setColor(QPalette::Text, Qt::black);
+                context.clip = m_painter.clipBoundingRect().isValid()
+                    ? m_painter.clipBoundingRect()
+                    : QRectF(0, 0, rect.width(), height);
+                cell.doc->documentLayout()->draw(&m_painter, context);
+                m_painter.restore();
+            } else if (!cell.thumbnails.isEmpty()) {
+                thumbnailFlow(cell, rect.topLeft(), rect.width(), true);
+            } else if (!cell.text.isEmpty()) {
+                m_painter.setFont(header ? m_sheet.headerFont : m_sheet.font);
+                m_painter.drawText(rect.adjusted(m_sheet.pad, m_sheet.pad, -m_sheet.pad, 0),
+                                   Qt::TextWordWrap
+                                       | (header ? Qt::AlignHCenter : Qt::AlignLeft),
+                                   cell.text);
+            }
+            m_painter.setPen(pen);
+            m_painter.drawRect(rect);
         }
     }
-    return -1;
-}
 
-void listReportDrawPage(QPainter &painter, QTextDocument &doc, int index, int pageNumber,
-                        const ListReportPage &page)
-{
-    painter.save();
-    painter.translate(page.body.left(), page.body.top() - index * page.body.height());
-    const QRectF view(0, index * page.body.height(), page.body.width(), page.body.height());
-    QAbstractTextDocumentLayout::PaintContext context;
-    painter.setClipRect(view);
-    context.clip = view;
-    context.palette.setColor(QPalette::Text, Qt::black);
-    doc.documentLayout()->draw(&painter, context);
-    painter.setClipping(false);
-    painter.setFont(doc.defaultFont());
-    const QString number = QString::number(pageNumber);
-    painter.drawText(
-        qRound(page.pageNumberPos.x() - painter.fontMetrics().horizontalAdvance(number)),
-        qRound(page.pageNumberPos.y() + view.top()), number);
-    painter.restore();
-}
+    void drawHeader()
+    {
+        if (m_header.empty()) {
+            m_header.resize(m_table.headerCells.size());
+            m_headerHeight = m_sheet.pad * 2 + QFontMetricsF(m_sheet.headerFont, &m_printer).height();
+            for (int c = 0; c < int(m_header.size()); ++c) {
+                makeCell(m_header[c], Table::Row(), c, true);
+                m_headerHeight = std::max(m_headerHeight, m_header[c].height);
+            }
+        }
+        drawCells(m_header, m_y, m_headerHeight, true);
+        m_y += m_headerHeight;
+    }
+
+    void drawPageNumber()
+    {
+        if (m_page == 0)
+            return;
+        m_painter.setFont(m_sheet.font);
+        const QString number = QString::number(m_page);
+        const QRectF area(m_sheet.body.left(), m_sheet.bottom, m_sheet.body.width(),
+                          m_sheet.body.bottom() - m_sheet.bottom);
+        m_painter.drawText(area, Qt::AlignRight | Qt::AlignBottom, number);
+    }
+
+    bool newPage()
+    {
+        if (m_page > 0) {
+            drawPageNumber();
+            if (!m_printer.newPage())
+                return false;
+        }
+        ++m_page;
+        m_y = m_sheet.body.top();
+        drawHeader();
+        return true;
+    }
+
+    // Puts a row on the page, on a new page when it does not fit there; a
+    // row taller than a page goes on over the following pages.
+    bool place(std::vector<ListReportCell> &cells, qreal height)
+    {
+        if (m_page == 0 && !newPage())
+            return false;
+        if (m_y + height > m_sheet.bottom && m_y > m_sheet.body.top() + m_headerHeight) {
+            if (!newPage())
+                return false;
+        }
+        qreal done = 0;
+        while (true) {
+            const qreal room = m_sheet.bottom - m_y;
+            m_painter.save();
+            m_painter.setClipRect(QRectF(m_sheet.body.left(), m_y, m_sheet.body.width(),
+                                         std::min(room, height - done) + m_sheet.pixel));
+            drawCells(cells, m_y - done, height, false);
+            m_painter.restore();
+            if (height - done <= room) {
+                m_y += height - done;
+                return true;
+            }
+            done += room;
+            if (!newPage())
+                return false;
+        }
+    }
+
+    const Table &m_table;
+    const ThumbnailSource &m_thumbnails;
+    QPrinter &m_printer;
+    QPainter m_painter;
+    ListReportSheet m_sheet;
+    std::vector<ListReportCell> m_header;
+    qreal m_headerHeight = 0;
+    qreal m_y = 0;
+    int m_page = 0;
+};
 
 } // namespace
 
@@ -342,6 +568,10 @@ bool buildTable(const QAbstractItemModel &model, const Columns &columns,
             table.thumbColumn = i;
     }
     table.header = headerRow(headerCells);
+    table.headerCells = headerCells;
+    table.headerTexts.clear();
+    for (const Column &column : columns.shown)
+        table.headerTexts << model.headerData(column.logical, Qt::Horizontal).toString();
     table.rows.clear();
     table.rows.reserve(rows.size());
     ListReportProgress served(progress, from, to, rows.size());
@@ -367,58 +597,17 @@ bool buildTable(const QAbstractItemModel &model, const Columns &columns,
 bool printTable(const Table &table, const ThumbnailSource &thumbnails, QPrinter &printer,
                 ProgressSink *progress, double from, double to)
 {
-    QPainter painter;
-    if (!painter.begin(&printer))
+    ListReportPrinter print(table, thumbnails, printer);
+    if (!print.begin())
         return false;
-    // The font of the pages' numbers: a document's default font.
-    const ListReportPage page = listReportPage(printer, QTextDocument().defaultFont());
     ListReportProgress served(progress, from, to, table.rows.size());
-    const int total = table.rows.size();
-    // Rows per chunk: several pages of rows, grown for a chunk whose rows
-    // begin no page after its first cleanly (tall rows); the pages from the
-    // last clean start on are laid out again with the next chunk.
-    int chunkRows = 400;
-    int first = 0;
-    int pageNumber = 1;
-    bool pageOpen = false;
-    while (true) {
-        const int last = std::min(total, first + chunkRows);
-        std::unique_ptr<QTextDocument> doc
-            = listReportChunk(table, first, last, thumbnails, printer, page);
-        const int pages = doc->pageCount();
-        int printPages = pages;
-        int next = last;
-        if (last < total) {
-            if (pages < 2) {
-                chunkRows *= 2;
-                continue;
-            }
-            // The pages from the last one a row begins cleanly go with the
-            // next chunk, so pages break where one document would break them.
-            int cutPage = -1;
-            const int cut = listReportCleanCut(*doc, last - first, page.body.height(), &cutPage);
-            if (cut < 0) { // no clean page start yet: tall rows
-                chunkRows *= 2;
-                continue;
-            }
-            printPages = cutPage;
-            next = first + cut;
-            chunkRows = 400;
-        }
-        for (int p = 0; p < printPages; ++p) {
-            if (pageOpen && !printer.newPage())
-                return false;
-            listReportDrawPage(painter, *doc, p, pageNumber++, page);
-            pageOpen = true;
-        }
-        first = next;
-        if (!served.step(first))
+    for (int r = 0; r < table.rows.size(); ++r) {
+        if (!print.printRow(r) || !served.step(r + 1)) {
+            print.end();
             return false;
-        if (first >= total)
-            break;
+        }
     }
-    const bool ended = painter.end();
-    return ended && printer.printerState() != QPrinter::Error;
+    return print.end();
 }
 
 QString tableHtml(const Table &table, const ThumbnailSource &thumbnails,

@@ -76,6 +76,9 @@ QString withPdfSuffix(const QString &name);
 struct Table
 {
     QString header; // "<tr>...</tr>" of the header cells
+    QStringList headerCells; // each header cell's content
+    QStringList headerTexts; // each header's text as the grid shows it
+    int rowCellCount() const { return headerCells.size(); }
     int thumbColumn = -1; // index into a row's cells; -1: none
     struct Row
     {
@@ -99,10 +102,12 @@ QVector<int> rowsOfPositions(const CDataGrid &grid, const QVector<int> &position
 // The thumbnails of a record position, in their order.
 using ThumbnailSource = std::function<QList<QImage>(int position)>;
 
-// Prints table onto printer (set up, output file named), in chunks of rows
-// whose pages break between whole rows as one document of the whole table
-// would; the header row repeats on every page. False when printing failed
-// or progress asked to stop.
+// Prints table onto printer (set up, output file named): the columns fill
+// the page width after their natural widths, plain cells are drawn as text
+// and cells with formatting as small rich-text documents of their own; pages
+// break between rows (a row taller than a page goes on over the next pages),
+// the header row repeats on every page and the page number stands bottom
+// right. False when printing failed or progress asked to stop.
 bool printTable(const Table &table, const ThumbnailSource &thumbnails, QPrinter &printer,
                 ProgressSink *progress, double from, double to);
 

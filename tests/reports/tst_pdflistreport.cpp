@@ -105,8 +105,8 @@ private slots:
     void outputName();
     void cancelsWriteNothing();
     void failedWriteKeepsOldFileAndOpensNothing();
-    void chunkedPagesBreakAsOneDocument_data();
-    void chunkedPagesBreakAsOneDocument();
+    void pagesKeepEveryRow_data();
+    void pagesKeepEveryRow();
 
 private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
@@ -434,29 +434,31 @@ void TestPdfListReport::failedWriteKeepsOldFileAndOpensNothing()
              QStringList{ QStringLiteral("old.pdf") });
 }
 
-void TestPdfListReport::chunkedPagesBreakAsOneDocument_data()
+void TestPdfListReport::pagesKeepEveryRow_data()
 {
     QTest::addColumn<int>("rowCount");
     QTest::addColumn<int>("tallEvery"); // 0: none
     QTest::addColumn<int>("tallWords");
     QTest::newRow("one-line rows") << 1500 << 0 << 0;
-    QTest::newRow("some rows of many lines") << 900 << 7 << 300;
-    QTest::newRow("some rows taller than a page") << 700 << 40 << 3000;
+    QTest::newRow("some rows of many lines") << 400 << 7 << 300;
+    QTest::newRow("some rows taller than a page") << 200 << 40 << 3000;
 }
 
-void TestPdfListReport::chunkedPagesBreakAsOneDocument()
+void TestPdfListReport::pagesKeepEveryRow()
 {
     QFETCH(int, rowCount);
     QFETCH(int, tallEvery);
     QFETCH(int, tallWords);
-    // Enough rows for several chunks; the pages must break where one
-    // document of the whole table breaks them.
+    // Many pages: every row once and in order, the header on every page,
+    // and the words of a row that runs over pages all there, in order.
     m_db.reset(new CDataFile(nullptr, nullptr, false));
     GridFixture::makeCollection(*m_db, rowCount);
+    QStringList words;
+    for (int w = 0; w < tallWords; ++w)
+        words << QStringLiteral("w%1").arg(w);
     for (int i = 0; tallEvery > 0 && i < rowCount; i += tallEvery)
-        m_db->doc.lines.at(i)->setStringValue(
-            10, QString(QStringLiteral("word ")).repeated(tallWords),
-            CDataFile::TypeText, QStringLiteral("notes"));
+        m_db->doc.lines.at(i)->setStringValue(10, words.join(QLatin1Char(' ')),
+                                              CDataFile::TypeText, QStringLiteral("notes"));
     m_db->genLocalData();
     GridFixture::fillGrid(*m_grid, *m_db, 22, false);
     for (int c = 0; c < m_grid->columnCount(); ++c)
@@ -466,42 +468,21 @@ void TestPdfListReport::chunkedPagesBreakAsOneDocument()
     ListRun prompts(name);
     run(prompts);
     QVERIFY(QFile::exists(name));
-
-    ListReport::Table table;
-    const ListReport::Columns columns = ListReport::walkColumns(
-        *m_grid->model(), *m_grid->horizontalHeader(), m_db.get());
-    QVector<int> rows;
-    for (int r = 0; r < m_grid->rowCount(); ++r)
-        rows << r;
-    QVERIFY(ListReport::buildTable(*m_grid->model(), columns, rows, rows, m_db.get(), table,
-                                   nullptr, 0, 100));
-    QTextDocument whole;
-    whole.setDefaultStyleSheet(ListReport::defaultStyleSheet());
-    whole.setHtml(ListReport::tableHtml(table, {}, nullptr));
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setPageMargins(QMarginsF(m_settings->pageMarginLeft, m_settings->pageMarginTop,
-                                     m_settings->pageMarginRight, m_settings->pageMarginBottom),
-                           QPageLayout::Inch);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(path(QStringLiteral("whole.pdf")));
-    whole.print(&printer);
-
     const int pages = pdfPages(name);
     QVERIFY(pages > 3);
-    QCOMPARE(pages, pdfPages(path(QStringLiteral("whole.pdf"))));
-    // The first and last ident of every page are the same.
-    const QStringList chunked = pdfText(name).split(QLatin1Char('\f'));
-    const QStringList single = pdfText(path(QStringLiteral("whole.pdf"))).split(QLatin1Char('\f'));
-    const QRegularExpression ident(QStringLiteral("MI-\\d+"));
-    for (int p = 0; p < pages; ++p) {
-        auto firstAndLast = [&ident](const QString &page) {
-            QStringList found;
-            auto it = ident.globalMatch(page);
-            while (it.hasNext())
-                found << it.next().captured();
-            return found.isEmpty() ? QStringList() : QStringList{ found.first(), found.last() };
-        };
-        QCOMPARE(firstAndLast(chunked.at(p)), firstAndLast(single.at(p)));
+    const QString text = pdfText(name);
+    QCOMPARE(text.count(QStringLiteral("IDENT")), pages);
+    QStringList idents;
+    for (int row = 0; row < rowCount; ++row)
+        idents << m_grid->model()->index(row, 12).data().toString() + QLatin1Char('\n');
+    QVERIFY(inOrder(text, idents));
+    if (tallEvery > 0) {
+        QString firstTall = text.mid(text.indexOf(idents.first()) - 200);
+        firstTall.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        QStringList sample;
+        for (int w = 0; w < tallWords; w += 97)
+            sample << words.at(w) + QLatin1Char(' ');
+        QVERIFY2(inOrder(firstTall, sample), qPrintable(firstTall.left(3000)));
     }
 }
 
