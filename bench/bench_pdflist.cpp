@@ -23,11 +23,13 @@
 #include "scriptedreportprompts.h"
 
 #include <QApplication>
+#include <QDebug>
 #include <QFile>
 #include <QHeaderView>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextDocument>
@@ -37,14 +39,15 @@ using namespace ReportBench;
 
 namespace {
 
+// The page count by pdfinfo (poppler-utils); 0 without it.
 int pdfPageCount(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QProcess process;
+    process.start(QStringLiteral("pdfinfo"), { path });
+    if (!process.waitForFinished(60000))
         return 0;
-    const QByteArray bytes = file.readAll();
-    static const QRegularExpression page(QStringLiteral("/Type\\s*/Page[^s]"));
-    return int(QString::fromLatin1(bytes).count(page));
+    static const QRegularExpression pages(QStringLiteral("Pages:\\s+(\\d+)"));
+    return pages.match(QString::fromUtf8(process.readAllStandardOutput())).captured(1).toInt();
 }
 
 // The fields shown: twelve of every type; with thumbnails the Icon field
@@ -183,6 +186,8 @@ ListFigures measureList(Collection &col, CListWidget &list, const QString &folde
     f.list = median(t.job);
     f.reference = median(t.reference);
     f.pages = pdfPageCount(pdf);
+    if (!prompts.messages.isEmpty())
+        qWarning() << prompts.messages;
     return f;
 }
 
@@ -195,6 +200,30 @@ struct FullFigures
 FullFigures measureFull(Collection &col, CListWidget &list, int runs)
 {
     CDataFile *db = col.db.get();
+    // The preview's built-in layout with a field of every type.
+    if (db->layouts.isEmpty()) {
+        CDataFile::layoutType layout;
+        layout.name = QStringLiteral("Main");
+        layout.templateName = QStringLiteral("default");
+        for (const char *id : { "title", "id", "country", "date", "price", "quantity",
+                                "condition", "topics", "rating", "notes", "images", "authors",
+                                "total", "location", "time" }) {
+            CDataFile::layoutField field;
+            field.fieldId = QString::fromLatin1(id);
+            field.titleColor = QColor(Qt::black);
+            field.valueColor = QColor(Qt::black);
+            field.titleFont = QFont(QStringLiteral("Arial"), 10);
+            field.valueFont = field.titleFont;
+            field.titleVisible = true;
+            field.valueVisible = true;
+            field.separator = QStringLiteral("none");
+            field.align = QStringLiteral("left");
+            field.alignNameImage = QStringLiteral("hide");
+            layout.fields.append(field);
+        }
+        db->layouts.append(new CDataFile::layoutType(layout));
+        db->doc.curLayout = 0;
+    }
     CItemPreview preview(db, col.settings.get());
     preview.OnTemplateChange();
     const QString file = QFileInfo(db->cFilePath + QStringLiteral("/full.html")).filePath();
@@ -277,7 +306,7 @@ int main(int argc, char *argv[])
                 << " the thumbnail column: median " << f.list << " ms (" << f.pages
                 << " pages), reference " << f.reference << " ms (" << f.referencePages
                 << " pages), ratio " << f.list / f.reference << " (target at most 3)\n";
-            out << "  peak memory so far " << statusKb("VmHWM") / 1024 << " MB\n";
+            out << "  peak memory so far " << statusKb("VmHWM:") / 1024 << " MB\n";
             out.flush();
         }
         if (count <= 10000) {
@@ -286,7 +315,7 @@ int main(int argc, char *argv[])
                 << " ms, genItemHTML alone " << f.pages << " ms, ratio " << f.report / f.pages
                 << " (target at most 1.2)\n";
         }
-        out << "  peak memory " << statusKb("VmHWM") / 1024 << " MB\n";
+        out << "  peak memory " << statusKb("VmHWM:") / 1024 << " MB\n";
         out.flush();
     }
     return 0;
