@@ -27,6 +27,7 @@
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QTextFrame>
+#include <QTextOption>
 #include <QTextTable>
 #include <QUrl>
 
@@ -230,55 +231,69 @@ private:
         const qreal number = QFontMetricsF(m_sheet.font, &m_printer).height() * 2;
         m_sheet.body = page;
         m_sheet.bottom = page.bottom() - number;
-        // Column widths after their headers' and the first rows' natural
-        // widths, filling the page width.
+        // Column widths as a browser lays out a table: each column between
+        // its longest word and its longest line (from the header and the
+        // first rows), the page width shared out in proportion.
         const int columns = m_table.rowCellCount();
-        QVector<qreal> natural(columns, 0);
-        QFontMetricsF metrics(m_sheet.font, &m_printer);
-        QFontMetricsF header(m_sheet.headerFont, &m_printer);
+        QVector<qreal> least(columns, 0);
+        QVector<qreal> most(columns, 0);
+        const QFontMetricsF metrics(m_sheet.font, &m_printer);
+        const QFontMetricsF header(m_sheet.headerFont, &m_printer);
+        const auto measure = [&](int c, const QString &text, const QFontMetricsF &font) {
+            for (const QStringRef &word : text.splitRef(QLatin1Char(' '), Qt::SkipEmptyParts))
+                least[c] = std::max(least[c], font.horizontalAdvance(word.toString()));
+            most[c] = std::max(most[c], font.horizontalAdvance(text.left(400)));
+        };
         for (int c = 0; c < columns; ++c)
-            natural[c] = header.horizontalAdvance(m_table.headerTexts.value(c));
+            measure(c, m_table.headerTexts.value(c), header);
         const int sample = std::min(m_table.rows.size(), 200);
         for (int r = 0; r < sample; ++r) {
             const Table::Row &row = m_table.rows.at(r);
             for (int c = 0; c < columns && c < row.cells.size(); ++c) {
-                qreal width = 0;
                 if (c == m_table.thumbColumn) {
-                    width = 82 * m_sheet.pixel;
-                } else {
-                    QString text;
-                    if (!listReportPlainText(row.cells.at(c), &text))
-                        text = QTextDocumentFragment::fromHtml(row.cells.at(c)).toPlainText();
-                    width = metrics.horizontalAdvance(text.left(200));
+                    least[c] = std::max(least[c], 42 * m_sheet.pixel);
+                    most[c] = std::max(most[c], 82 * m_sheet.pixel);
+                    continue;
                 }
-                natural[c] = std::max(natural[c], width);
+                QString text;
+                if (!listReportPlainText(row.cells.at(c), &text))
+                    text = QTextDocumentFragment::fromHtml(row.cells.at(c)).toPlainText();
+                measure(c, text, metrics);
             }
         }
-        qreal total = 0;
-        for (qreal &w : natural) {
+        qreal sumLeast = 0;
+        qreal sumMost = 0;
+        for (int c = 0; c < columns; ++c) {
             // Room for a bold face and the cell's padding.
-            w = std::max(w * 1.1, 4 * metrics.averageCharWidth()) + 2 * m_sheet.pad;
-            total += w;
+            least[c] = least[c] * 1.1 + 2 * m_sheet.pad;
+            most[c] = std::max(most[c] * 1.1 + 2 * m_sheet.pad, least[c]);
+            sumLeast += least[c];
+            sumMost += most[c];
         }
         const qreal available = m_sheet.body.width();
-        QVector<qreal> widths = natural;
-        if (total > available) {
-            // Narrow columns keep their width; wide ones share the rest.
-            const qreal fair = available / std::max(columns, 1);
-            qreal narrow = 0;
-            qreal wide = 0;
-            for (qreal w : natural)
-                (w <= fair ? narrow : wide) += w;
-            const qreal scale = wide > 0 ? std::max(available - narrow, 0.0) / wide : 1.0;
-            for (qreal &w : widths) {
-                if (w > fair)
-                    w *= scale;
-            }
+        QVector<qreal> widths(columns);
+        for (int c = 0; c < columns; ++c) {
+            if (sumMost <= available)
+                widths[c] = most[c] * available / std::max(sumMost, 1.0);
+            else if (sumLeast <= available)
+                widths[c] = least[c]
+                    + (most[c] - least[c]) * (available - sumLeast)
+                        / std::max(sumMost - sumLeast, 1.0);
+            else
+                widths[c] = least[c] * available / sumLeast;
         }
         m_sheet.x.resize(columns + 1);
         m_sheet.x[0] = m_sheet.body.left();
         for (int c = 0; c < columns; ++c)
             m_sheet.x[c + 1] = m_sheet.x[c] + widths.at(c);
+    }
+
+    // Words wrap, and a word wider than its column breaks inside.
+    static QTextOption textOption(bool header)
+    {
+        QTextOption option(header ? Qt::AlignHCenter : Qt::AlignLeft);
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        return option;
     }
 
     qreal columnWidth(int c) const { return m_sheet.x.at(c + 1) - m_sheet.x.at(c); }
@@ -297,9 +312,10 @@ private:
         const QString &html = header ? m_table.headerCells.at(c) : row.cells.at(c);
         const QFont &font = header ? m_sheet.headerFont : m_sheet.font;
         if (listReportPlainText(html, &cell.text)) {
-            cell.height = QFontMetricsF(font, &m_printer)
+            m_painter.setFont(font);
+            cell.height = m_painter
                               .boundingRect(QRectF(0, 0, width - 2 * m_sheet.pad, 1e9),
-                                            Qt::TextWordWrap, cell.text)
+                                            cell.text, textOption(header))
                               .height()
                 + 2 * m_sheet.pad;
             return;
@@ -360,9 +376,7 @@ private:
             } else if (!cell.text.isEmpty()) {
                 m_painter.setFont(header ? m_sheet.headerFont : m_sheet.font);
                 m_painter.drawText(rect.adjusted(m_sheet.pad, m_sheet.pad, -m_sheet.pad, 0),
-                                   Qt::TextWordWrap
-                                       | (header ? Qt::AlignHCenter : Qt::AlignLeft),
-                                   cell.text);
+                                   cell.text, textOption(header));
             }
             m_painter.setPen(pen);
             m_painter.drawRect(rect);
