@@ -440,10 +440,7 @@ QString DocumentCommands::withDatabaseSuffix(const QString &path)
 
 QString DocumentCommands::plainFileName(const QString &name)
 {
-    QString plain = DbFolderPaths::normalizedSeparators(name).section(QLatin1Char('/'), -1);
-    while (plain.startsWith(QLatin1Char('.')))
-        plain.remove(0, 1);
-    return plain;
+    return DbFolderPaths::plainFileName(name);
 }
 
 qint64 DocumentCommands::templatePictureLimit = DocumentCommands::defaultTemplatePictureLimit;

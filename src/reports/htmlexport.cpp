@@ -266,8 +266,7 @@ QString copyLayoutResources(const QString &exportFolder, const QString &template
     name.remove(QLatin1String(".html"));
     // The name comes from the database: only a plain name becomes part of
     // a path.
-    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))
-        || name.startsWith(QLatin1Char('.')))
+    if (name.isEmpty() || DbFolderPaths::plainFileName(name) != name)
         return templateText;
     const QString layoutFolder = DbFolderPaths::previewLayoutFolder(localDataPath);
     const QString target = exportFolder + QLatin1String("/items/") + name;
