@@ -10,13 +10,17 @@
 #include "recordgridmodel.h"
 #include "scriptedreportprompts.h"
 #include "testsupport.h"
+#include "pagescript.h"
 #include "viewfixtures.h"
+#include "webtestmain.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QHeaderView>
 #include <QRegularExpression>
+#include <QSignalSpy>
+#include <QWebEnginePage>
 #include <QUrl>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -77,6 +81,7 @@ private slots:
     void storedLayoutResources_data();
     void storedLayoutResources();
     void recordTextAddsNoMarkup();
+    void pagesInTheBrowser();
 
 private:
     bool run(bool isSelected = false, const QVector<int> &itemRows = {});
@@ -440,5 +445,74 @@ void TestHtmlExport::recordTextAddsNoMarkup()
                 .contains(QStringLiteral("max-width: 200px; max-height: 200px;")));
 }
 
-QTEST_MAIN(TestHtmlExport)
+// The exported index and an item page in an offscreen web page: the
+// record's hostile texts add no script element and no event attribute, and
+// every picture the pages show loads (thumbnails, copied pictures, the
+// stored layout's own picture).
+void TestHtmlExport::pagesInTheBrowser()
+{
+    const QString local = m_settings->getLocalDataPath();
+    const QString layouts = DbFolderPaths::previewLayoutFolder(local);
+    QVERIFY(QDir().mkpath(layouts + QStringLiteral("Blue")));
+    QImage back(8, 8, QImage::Format_RGB32);
+    back.fill(Qt::green);
+    QVERIFY(back.save(layouts + QStringLiteral("Blue/back.png")));
+    CDataFile::layoutType layout;
+    layout.name = QStringLiteral("Main");
+    layout.templateName = QStringLiteral("Blue.html");
+    m_db->db.layouts.append(new CDataFile::layoutType(layout));
+    m_db->db.doc.curLayout = 0;
+    const QString absolute
+        = QString::fromUtf8(QUrl::fromLocalFile(layouts).toEncoded(QUrl::FullyEncoded));
+    m_template = QStringLiteral("<html><head></head><body><img src=\"") + absolute
+        + QStringLiteral("Blue/back.png\" /><h2>%%%VARtitle,1%%%</h2>%%%VARcode,1%%%"
+                         "%%%VARimages,1,1,200px;background:url(http://h/),200,,top,<br>%%%"
+                         "</body></html>");
+    CDataFile::slinedata *first = m_db->db.doc.lines.at(0);
+    m_db->setText(first, QStringLiteral("title"),
+                  QStringLiteral("<img src=x onerror=\"alert(1)\">"));
+    m_db->setText(first, QStringLiteral("code"), QStringLiteral("http://h/\"onmouseover=\"x"));
+    m_db->db.doc.docName = QStringLiteral("</title><script>alert(3)</script>");
+    QImage image(30, 20, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    const idNameImg picture(m_store->addImage(&image, QStringLiteral("pic")).id,
+                            QStringLiteral("\"><script>alert(5)</script>"));
+    first->setListIdNameImg(4, { picture }, QStringLiteral("images"));
+    m_store->loadThumbIcon(0, {}, 0, { picture }, false, false, 0);
+    m_grid->gridModel()->recordsChanged();
+    QVERIFY(run());
+
+    for (const QString &file : { QStringLiteral("index.html"), QStringLiteral("items/item1.html") }) {
+        QWebEnginePage page;
+        QSignalSpy loaded(&page, &QWebEnginePage::loadFinished);
+        page.load(QUrl::fromLocalFile(out(file)));
+        QVERIFY(loaded.wait(20000) || loaded.count() > 0);
+        const auto evaluate = [&page](const QString &script) {
+            return TestSupport::evaluateInPage(&page, script, 42, 10000);
+        };
+        QCOMPARE(evaluate(QStringLiteral("document.querySelectorAll('script').length")).toInt(),
+                 0);
+        QCOMPARE(evaluate(QStringLiteral(
+                              "Array.from(document.querySelectorAll('*')).filter(e => "
+                              "Array.from(e.attributes).some(a => a.name.startsWith('on')))"
+                              ".length"))
+                     .toInt(),
+                 0);
+        // The sanitized cell's picture lost its address; every other one loads.
+        QVERIFY(evaluate(QStringLiteral("document.images.length")).toInt() > 1);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            evaluate(QStringLiteral("Array.from(document.images).filter(i => "
+                                    "i.getAttribute('src')).every(i => i.complete && "
+                                    "i.naturalWidth > 0)"))
+                .toBool(),
+            10000);
+        QVERIFY(!evaluate(QStringLiteral("document.documentElement.outerHTML"))
+                     .toString()
+                     .contains(QStringLiteral("url(")));
+    }
+    qDeleteAll(m_db->db.layouts);
+    m_db->db.layouts.clear();
+}
+
+KN_WEB_TEST_MAIN(TestHtmlExport)
 #include "tst_htmlexport.moc"
