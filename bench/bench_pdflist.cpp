@@ -9,7 +9,7 @@
 // - the full report of every item until its file is written, against
 //   genItemHTML of the same items alone.
 //
-// Usage: bench_pdflist [--sizes 10000,100000] [--runs N]
+// Usage: bench_pdflist [--sizes 10000,100000] [--runs N] [--full-only]
 
 #include "reportbench.h"
 
@@ -301,6 +301,8 @@ int main(int argc, char *argv[])
         model->setRows(rows);
 
         for (const bool thumbs : { false, true }) {
+            if (args.contains(QStringLiteral("--full-only")))
+                break;
             const ListFigures f = measureList(col, list, folder, thumbs, runs);
             out << count << " rows, PDF list " << (thumbs ? "with" : "without")
                 << " the thumbnail column: median " << f.list << " ms (" << f.pages

@@ -19,6 +19,9 @@
 #include <QSaveFile>
 #include <QTemporaryFile>
 #include <QTimer>
+#include <QWebEngineSettings>
+
+#include <algorithm>
 
 namespace {
 
@@ -80,6 +83,9 @@ CWebPage *FullReport::reportPage()
 {
     if (!m_page) {
         m_page = std::make_unique<CWebPage>();
+        // The page only loads the text; the print script runs in the
+        // browser that opens the file.
+        m_page->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
         connect(m_page.get(), &QWebEnginePage::loadFinished, this,
                 &FullReport::OnGFPDFLoadFinished);
     }
@@ -99,7 +105,8 @@ bool FullReport::gatherPages(const QVector<int> &positions,
             fullReportRemoveViewport(html);
         if (!gathered.isEmpty())
             gathered += fullReportSeparator();
-        gathered += html;
+        // Each page gets its print script while it is small.
+        gathered += withPrintScript(html);
         if (stop && stop(j + 1))
             return false;
     }
@@ -254,9 +261,18 @@ void FullReport::OnGFPDFLoadFinished(bool)
         if (QFileInfo(name).suffix().isEmpty())
             name += QLatin1String(".html");
         QSaveFile file(name);
-        const QByteArray bytes = withPrintScript(m_reportHtml).toUtf8();
-        const bool written = file.open(QIODevice::WriteOnly)
-            && file.write(bytes) == bytes.size() && file.commit();
+        bool written = file.open(QIODevice::WriteOnly);
+        // Encoded a piece at a time: the text of a large report is big.
+        constexpr int piece = 1 << 20;
+        for (int at = 0; written && at < m_reportHtml.size(); at += piece) {
+            int length = std::min(piece, m_reportHtml.size() - at);
+            if (at + length < m_reportHtml.size() && m_reportHtml.at(at + length - 1).isHighSurrogate())
+                --length;
+            const QByteArray bytes = m_reportHtml.midRef(at, length).toUtf8();
+            written = file.write(bytes) == bytes.size();
+            at -= piece - length;
+        }
+        written = written && file.commit();
         if (!written) {
             file.cancelWriting();
             if (m_prompts)

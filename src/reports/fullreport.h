@@ -41,8 +41,8 @@ public:
     // The full report of the grid's rows (all, or the selected ones after
     // the print choice), rendered by preview in its current layout.
     void OnGenFullPDFReport(CDataGrid *grid, CDataFile *db, CItemPreview *preview);
-    // Writes the report text with the print script to the pending file (or
-    // one asked for), opens it and closes the progress box. Runs once per
+    // Writes the report text (its pages carry their print script) to the
+    // pending file (or one asked for), opens it and closes the progress box. Runs once per
     // run; a second call (a late signal of the page) does nothing.
     void OnGFPDFLoadFinished(bool ok);
 
@@ -65,8 +65,9 @@ public:
                       const QVector<int> &items);
 
     // The pages of positions, gathered as one self-printing text: page-break
-    // separators between them, the viewport tag only in the last one. stop
-    // is checked after each page; false when it asked to stop.
+    // separators between them, the viewport tag only in the last one, each
+    // page with its print script (withPrintScript). stop is checked after
+    // each page; false when it asked to stop.
     static bool gatherPages(const QVector<int> &positions,
                             const std::function<QString(int position)> &page,
                             const std::function<bool(int done)> &stop, QString &gathered);
