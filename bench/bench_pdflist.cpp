@@ -236,9 +236,14 @@ FullFigures measureFull(Collection &col, CListWidget &list, int runs)
         [&] {
             prompts.saveAnswers = QStringList{ file };
             const int opened = prompts.opened.size();
+            QElapsedTimer phase;
+            phase.start();
             report.OnGenFullPDFReport(list.grid, db, &preview);
+            const qint64 rendered = phase.elapsed();
             while (prompts.opened.size() == opened)
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            if (qEnvironmentVariableIsSet("KN_BENCH_PHASES"))
+                qWarning() << "rendered" << rendered << "ms, written" << phase.elapsed() << "ms";
         },
         [&] {
             for (int position = 0; position < db->doc.lines.size(); ++position) {

@@ -64,6 +64,8 @@ const QString &fullReportPrintHandler()
 // whose data address (the text percent-encoded) passes 2 MB.
 bool fullReportFitsPage(const QString &html)
 {
+    if (html.size() > 2 * 1024 * 1024)
+        return false;
     const QByteArray utf8 = html.toUtf8();
     if (utf8.size() > 2 * 1024 * 1024)
         return false;
@@ -103,6 +105,10 @@ bool FullReport::gatherPages(const QVector<int> &positions,
         // copy, so the growing text is never searched again.
         if (j + 1 < positions.size())
             fullReportRemoveViewport(html);
+        if (j == 0) // room for every page of about the first one's size
+            gathered.reserve(int(std::min<qint64>(
+                qint64(positions.size()) * (html.size() + fullReportSeparator().size() + 256),
+                512 * 1024 * 1024)));
         if (!gathered.isEmpty())
             gathered += fullReportSeparator();
         // Each page gets its print script while it is small.
@@ -115,20 +121,21 @@ bool FullReport::gatherPages(const QVector<int> &positions,
 
 QString FullReport::withPrintScript(const QString &html)
 {
-    QString out = html;
-    out.replace(QLatin1String("<body"),
-                QLatin1String("<body onload=\"") + fullReportPrintHandler()
-                    + QLatin1String("\" "));
-    out.replace(QLatin1String("</head>"),
-                QLatin1String("<style type=\"text/css\">@page {margin: 0mm;}</style></head>"));
+    static const QString body = QLatin1String("<body onload=\"") + fullReportPrintHandler()
+        + QLatin1String("\" ");
+    static const QString head
+        = QStringLiteral("<style type=\"text/css\">@page {margin: 0mm;}</style></head>");
     // The pages forbid every script of their own; the print handler alone
     // may run, named by its hash.
-    const QByteArray hash = QCryptographicHash::hash(fullReportPrintHandler().toUtf8(),
-                                                     QCryptographicHash::Sha256)
-                                .toBase64();
-    out.replace(QLatin1String("content=\"script-src 'none';"),
-                QLatin1String("content=\"script-src 'unsafe-hashes' 'sha256-")
-                    + QString::fromLatin1(hash) + QLatin1String("';"));
+    static const QString policy = QLatin1String("content=\"script-src 'unsafe-hashes' 'sha256-")
+        + QString::fromLatin1(QCryptographicHash::hash(fullReportPrintHandler().toUtf8(),
+                                                       QCryptographicHash::Sha256)
+                                  .toBase64())
+        + QLatin1String("';");
+    QString out = html;
+    out.replace(QLatin1String("<body"), body);
+    out.replace(QLatin1String("</head>"), head);
+    out.replace(QLatin1String("content=\"script-src 'none';"), policy);
     return out;
 }
 
