@@ -161,9 +161,10 @@ void CVirerezuz::disableCommandsNotBuilt()
     };
     // Reports and printing.
     for (AweasomeAction *entry : tab->m_pReportList->getAlignMenu()->getAweasomeActions()) {
-        // Built: the PDF list, the full report and the HTML export.
-        if (entry != m_reportActions.value(3) && entry != m_reportActions.value(4)
-            && entry != m_reportActions.value(5))
+        // Built: the report manager, the PDF list, the full report and the
+        // HTML export.
+        if (entry != m_reportActions.value(0) && entry != m_reportActions.value(3)
+            && entry != m_reportActions.value(4) && entry != m_reportActions.value(5))
             off(entry);
     }
     // Cards: the card designs' popup with its manager and scale entries.

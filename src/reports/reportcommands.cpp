@@ -1,5 +1,6 @@
 #include "reportcommands.h"
 
+#include "ccustomreport.h"
 #include "cdatagrid.h"
 #include "citempreview.h"
 #include "cstorage.h"
@@ -38,12 +39,22 @@ ReportPrompts *ReportCommands::prompts() const
 
 void ReportCommands::openReportManager()
 {
+    auto *window = new CCustomReportWin(m_ctx.dataFile, m_ctx.settings, m_ctx.window);
+    CCustomReport *manager = window->content();
+    manager->setPrompts(m_prompts);
+    // The records are taken from the grid at every print.
+    manager->m_pGrid = m_ctx.grid ? m_ctx.grid() : nullptr;
+    m_manager = manager;
+    window->exec();
+    delete window;
 }
 
 void ReportCommands::stopReport()
 {
     m_stop = true;
     m_fullReport->requestStop();
+    if (m_manager)
+        m_manager->onStopReport();
 }
 
 void ReportCommands::genPDFReport()

@@ -10,6 +10,7 @@
 #include <memory>
 
 class CAppSettings;
+class CCustomReport;
 class CDataFile;
 class CDataGrid;
 class CItemPreview;
@@ -74,4 +75,6 @@ private:
     bool m_stop = false;
     std::unique_ptr<PdfListReport> m_pdfList;
     FullReport *m_fullReport = nullptr;
+    // The manager while it is open.
+    QPointer<CCustomReport> m_manager;
 };

@@ -272,8 +272,8 @@ QMap<QObject *, QString> TstControlCensus::waitingControls() const
     QMap<QObject *, QString> waiting;
     const QString reports = QStringLiteral("reports");
     for (AweasomeAction *entry : tab->m_pReportList->getAlignMenu()->getAweasomeActions()) {
-        if (entry != ws->reportActions().value(3) && entry != ws->reportActions().value(4)
-            && entry != ws->reportActions().value(5))
+        if (entry != ws->reportActions().value(0) && entry != ws->reportActions().value(3)
+            && entry != ws->reportActions().value(4) && entry != ws->reportActions().value(5))
             waiting.insert(entry, reports);
     }
     waiting.insert(tab->m_pCardsDouble->getButtonTwo(), QStringLiteral("cards"));
