@@ -23,6 +23,9 @@
 #include "scriptedreportprompts.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+
+#include <numeric>
 #include <QDebug>
 #include <QFile>
 #include <QHeaderView>
@@ -231,6 +234,33 @@ FullFigures measureFull(Collection &col, CListWidget &list, int runs)
     ScriptedReportPrompts prompts;
     report.setPrompts(&prompts, nullptr);
     list.grid->setCurrentCell(-1, -1);
+    const auto renderAlone = [&] {
+        for (int position = 0; position < db->doc.lines.size(); ++position) {
+            QString html;
+            preview.genItemHTML(html, db, db->doc.lines.at(position), true, true, false, false);
+        }
+    };
+    renderAlone(); // both measured warm
+    if (qEnvironmentVariableIsSet("KN_BENCH_PHASES")) {
+        QVector<int> positions(db->doc.lines.size());
+        std::iota(positions.begin(), positions.end(), 0);
+        QElapsedTimer phase;
+        phase.start();
+        QString gathered;
+        FullReport::gatherPages(
+            positions,
+            [&](int position) {
+                QString html;
+                preview.genItemHTML(html, db, db->doc.lines.at(position), true, true, false,
+                                    false);
+                return html;
+            },
+            {}, gathered);
+        qWarning() << "gathered alone" << phase.elapsed() << "ms," << gathered.size() << "chars";
+        phase.restart();
+        renderAlone();
+        qWarning() << "rendered alone" << phase.elapsed() << "ms";
+    }
     const Paired t = pairedTimes(
         runs,
         [&] {
@@ -245,13 +275,7 @@ FullFigures measureFull(Collection &col, CListWidget &list, int runs)
             if (qEnvironmentVariableIsSet("KN_BENCH_PHASES"))
                 qWarning() << "rendered" << rendered << "ms, written" << phase.elapsed() << "ms";
         },
-        [&] {
-            for (int position = 0; position < db->doc.lines.size(); ++position) {
-                QString html;
-                preview.genItemHTML(html, db, db->doc.lines.at(position), true, true, false,
-                                    false);
-            }
-        });
+        renderAlone);
     return { median(t.job), median(t.reference) };
 }
 

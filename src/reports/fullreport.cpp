@@ -19,6 +19,7 @@
 #include <QSaveFile>
 #include <QTemporaryFile>
 #include <QTimer>
+#include <QVarLengthArray>
 #include <QWebEngineSettings>
 
 #include <algorithm>
@@ -41,17 +42,6 @@ const QString &fullReportViewportTag()
     return text;
 }
 
-void fullReportRemoveViewport(QString &page)
-{
-    int at = 0;
-    while ((at = page.indexOf(fullReportViewportTag(), at)) >= 0) {
-        const int end = page.indexOf(QLatin1Char('>'), at + fullReportViewportTag().size());
-        if (end < 0)
-            return;
-        page.remove(at, end + 1 - at);
-    }
-}
-
 // The body of the onload handler that prints the page.
 const QString &fullReportPrintHandler()
 {
@@ -70,6 +60,75 @@ bool fullReportFitsPage(const QString &html)
     if (utf8.size() > 2 * 1024 * 1024)
         return false;
     return utf8.toPercentEncoding().size() + 64 < 2 * 1024 * 1024;
+}
+
+// The print script's texts: what replaces "<body", "</head>" and the
+// pages' script policy (which then lets exactly the print handler run,
+// named by its hash).
+struct FullReportScriptTexts
+{
+    QString body;
+    QString head;
+    QString policy;
+};
+
+const FullReportScriptTexts &fullReportScriptTexts()
+{
+    static const FullReportScriptTexts texts = [] {
+        FullReportScriptTexts t;
+        t.body = QLatin1String("<body onload=\"") + fullReportPrintHandler()
+            + QLatin1String("\" ");
+        t.head = QStringLiteral("<style type=\"text/css\">@page {margin: 0mm;}</style></head>");
+        t.policy = QLatin1String("content=\"script-src 'unsafe-hashes' 'sha256-")
+            + QString::fromLatin1(QCryptographicHash::hash(fullReportPrintHandler().toUtf8(),
+                                                           QCryptographicHash::Sha256)
+                                      .toBase64())
+            + QLatin1String("';");
+        return t;
+    }();
+    return texts;
+}
+
+// Appends page to out with its print script, in one pass over the page and
+// without copies of it; without keepViewport the viewport tag is left out.
+void fullReportAppendPage(QString &out, const QString &page, bool keepViewport)
+{
+    struct Hit
+    {
+        int at;
+        int length;
+        const QString *with;
+    };
+    static const QString nothing;
+    const FullReportScriptTexts &texts = fullReportScriptTexts();
+    QVarLengthArray<Hit, 16> hits;
+    const auto find = [&](QLatin1String what, const QString *with) {
+        for (int at = page.indexOf(what); at >= 0; at = page.indexOf(what, at + what.size()))
+            hits.append({ at, what.size(), with });
+    };
+    find(QLatin1String("<body"), &texts.body);
+    find(QLatin1String("</head>"), &texts.head);
+    find(QLatin1String("content=\"script-src 'none';"), &texts.policy);
+    if (!keepViewport) {
+        const QString &tag = fullReportViewportTag();
+        for (int at = page.indexOf(tag); at >= 0; at = page.indexOf(tag, at + 1)) {
+            const int end = page.indexOf(QLatin1Char('>'), at + tag.size());
+            if (end < 0)
+                break;
+            hits.append({ at, end + 1 - at, &nothing });
+            at = end;
+        }
+    }
+    std::sort(hits.begin(), hits.end(), [](const Hit &a, const Hit &b) { return a.at < b.at; });
+    int from = 0;
+    for (const Hit &hit : hits) {
+        if (hit.at < from)
+            continue; // inside a part already replaced
+        out.append(page.constData() + from, hit.at - from);
+        out.append(*hit.with);
+        from = hit.at + hit.length;
+    }
+    out.append(page.constData() + from, page.size() - from);
 }
 
 } // namespace
@@ -100,19 +159,17 @@ bool FullReport::gatherPages(const QVector<int> &positions,
 {
     gathered.clear();
     for (int j = 0; j < positions.size(); ++j) {
-        QString html = page(positions.at(j));
-        // Only the last page keeps its viewport tag; each page loses its own
-        // copy, so the growing text is never searched again.
-        if (j + 1 < positions.size())
-            fullReportRemoveViewport(html);
+        const QString html = page(positions.at(j));
         if (j == 0) // room for every page of about the first one's size
             gathered.reserve(int(std::min<qint64>(
                 qint64(positions.size()) * (html.size() + fullReportSeparator().size() + 256),
                 512 * 1024 * 1024)));
         if (!gathered.isEmpty())
             gathered += fullReportSeparator();
-        // Each page gets its print script while it is small.
-        gathered += withPrintScript(html);
+        // Each page gets its print script while it is small; only the last
+        // page keeps its viewport tag (each page loses its own copy, so the
+        // growing text is never searched again).
+        fullReportAppendPage(gathered, html, j + 1 == positions.size());
         if (stop && stop(j + 1))
             return false;
     }
@@ -121,21 +178,9 @@ bool FullReport::gatherPages(const QVector<int> &positions,
 
 QString FullReport::withPrintScript(const QString &html)
 {
-    static const QString body = QLatin1String("<body onload=\"") + fullReportPrintHandler()
-        + QLatin1String("\" ");
-    static const QString head
-        = QStringLiteral("<style type=\"text/css\">@page {margin: 0mm;}</style></head>");
-    // The pages forbid every script of their own; the print handler alone
-    // may run, named by its hash.
-    static const QString policy = QLatin1String("content=\"script-src 'unsafe-hashes' 'sha256-")
-        + QString::fromLatin1(QCryptographicHash::hash(fullReportPrintHandler().toUtf8(),
-                                                       QCryptographicHash::Sha256)
-                                  .toBase64())
-        + QLatin1String("';");
-    QString out = html;
-    out.replace(QLatin1String("<body"), body);
-    out.replace(QLatin1String("</head>"), head);
-    out.replace(QLatin1String("content=\"script-src 'none';"), policy);
+    QString out;
+    out.reserve(html.size() + 256);
+    fullReportAppendPage(out, html, true);
     return out;
 }
 
