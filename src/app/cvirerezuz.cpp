@@ -160,11 +160,12 @@ void CVirerezuz::disableCommandsNotBuilt()
             widget->setEnabled(false);
     };
     // Reports and printing.
-    off(tab->m_pPrintButton);
     for (AweasomeAction *entry : tab->m_pReportList->getAlignMenu()->getAweasomeActions()) {
-        if (entry == m_reportActions.value(0)) // "Advanced Report": the report manager
-            continue;
-        off(entry);
+        // Built: the report manager, the PDF list, the full report and the
+        // HTML export.
+        if (entry != m_reportActions.value(0) && entry != m_reportActions.value(3)
+            && entry != m_reportActions.value(4) && entry != m_reportActions.value(5))
+            off(entry);
     }
     // Statistics: the manager.
     off(tab->m_pStatManagerAction);
@@ -379,8 +380,8 @@ void CVirerezuz::updateControlStatus(bool isSelectedGrid, bool)
     setListEnabled(tab->m_pLayoutList, !empty);
     setListEnabled(tab->m_pStyleList, !empty);
 
-    // Print waits for the reports: it stays disabled until they are built.
-    setButtonEnabled(tab->m_pPrintButton, false);
+    // Print prints the selected items.
+    setButtonEnabled(tab->m_pPrintButton, isSelectedGrid);
     // The series generator starts from the selected item.
     bool selected = isSelectedGrid;
     if (!selected && m_pListWidget && m_pListWidget->grid

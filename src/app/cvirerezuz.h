@@ -379,6 +379,20 @@ public slots:
     // The chooser's "Manager": the cards manager, with autosave paused; the
     // card view redraws when it changed the designs.
     void slotOnThumbSet();
+    // "PDF List Report": the grid's rows as a table in a PDF file.
+    void genPDFReport();
+    // "Full report": the chosen items as one self-printing page, finished
+    // by OnGFPDFLoadFinished when the hidden report page has loaded it.
+    void OnGenFullPDFReport();
+    void OnGFPDFLoadFinished(bool ok);
+    // "HTML Report": the grid's rows as a browsable folder of pages.
+    void genHTMLReport();
+    // The item menu's "Print" and the ribbon's Print button: the selected
+    // items as one self-printing page.
+    void OnPrintItem();
+    void OnPrintPreview();
+    // The item menu's "Save to HTML": the selected rows as an HTML export.
+    void OnSaveHTMLItem();
     void OnMoveLeft();
     void OnMoveLeft(bool isReverse);
     void OnMoveRight();

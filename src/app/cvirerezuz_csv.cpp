@@ -82,6 +82,8 @@ void CVirerezuz::onStopReport()
 {
     if (m_pRunningCsv)
         m_pRunningCsv->requestStop();
+    if (m_reportCommands)
+        m_reportCommands->stopReport();
 }
 
 void CVirerezuz::OnImportCSV()

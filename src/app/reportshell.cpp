@@ -1,6 +1,7 @@
 #include "reportshell.h"
 
 #include "cardlistrendering.h"
+#include "citempreview.h"
 #include "clistwidget.h"
 #include "cvirerezuz.h"
 #include "reportcommands.h"
@@ -24,6 +25,10 @@ ReportCommands *install(CVirerezuz &workspace)
     QPointer<CListWidget> list = workspace.listWidget();
     ctx.grid = [list]() -> CDataGrid * { return list ? list->grid : nullptr; };
     ctx.window = &workspace;
+    QPointer<CVirerezuz> owner(&workspace);
+    ctx.preview = [owner]() -> CItemPreview * {
+        return owner ? qobject_cast<CItemPreview *>(owner->itemPreview()) : nullptr;
+    };
     auto *commands = new ReportCommands(std::move(ctx), nullptr, &workspace);
     commands->setObjectName(QStringLiteral("reportCommands"));
     workspace.setReportCommands(commands);

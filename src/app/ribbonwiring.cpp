@@ -110,6 +110,16 @@ void CVirerezuz::wireRibbon()
     using W = CVirerezuz;
     m_ribbonWiring.append(actionWire(this, "m_pReportList: Advanced Report",
                                      m_reportActions.value(0), "OnTACT", &W::OnTACT));
+    m_ribbonWiring.append(actionWire(this, "m_pReportList: PDF List Report",
+                                     m_reportActions.value(3), "genPDFReport", &W::genPDFReport));
+    m_ribbonWiring.append(actionWire(this, "m_pReportList: Full report",
+                                     m_reportActions.value(4), "OnGenFullPDFReport",
+                                     &W::OnGenFullPDFReport));
+    m_ribbonWiring.append(actionWire(this, "m_pReportList: HTML Report",
+                                     m_reportActions.value(5), "genHTMLReport",
+                                     &W::genHTMLReport));
+    m_ribbonWiring.append(clickWire(this, "m_pPrintButton", tab->m_pPrintButton,
+                                    "OnPrintPreview", &W::OnPrintPreview));
     m_ribbonWiring.append(clickWire(this, "m_pPreferencesButton", tab->m_pPreferencesButton,
                                     "OnPreferences", &W::OnPreferences));
     m_ribbonWiring.append(

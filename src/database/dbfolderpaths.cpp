@@ -49,6 +49,14 @@ QString normalizedSeparators(QString path)
     return path;
 }
 
+QString plainFileName(const QString &name)
+{
+    QString plain = normalizedSeparators(name).section(QLatin1Char('/'), -1);
+    while (plain.startsWith(QLatin1Char('.')))
+        plain.remove(0, 1);
+    return plain;
+}
+
 QString withoutTrailingSlash(QString path)
 {
     while (path.size() > 1 && path.endsWith(QLatin1Char('/')))

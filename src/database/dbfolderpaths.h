@@ -34,6 +34,10 @@ QStringList previewLayoutFiles(const QString &localDataPath);
 // Backslashes become "/" and runs of "/" collapse to one.
 QString normalizedSeparators(QString path);
 
+// A name from a file or from outside reduced to a plain file name: its
+// last path element ("/" and "\\" both separate), without leading dots.
+QString plainFileName(const QString &name);
+
 // The path without trailing "/" (the root "/" stays).
 QString withoutTrailingSlash(QString path);
 

@@ -10,6 +10,7 @@
 #include "cpapersizedlg.h"
 #include "cpapersizedlgwin.h"
 #include "crepage.h"
+#include "dbfolderpaths.h"
 #include "creportpe.h"
 #include "cstorage.h"
 #include "cstoragesettings.h"
@@ -29,16 +30,6 @@ namespace {
 
 constexpr double kSaveUnitsPerInch = 4 * 25.4; // report pages: quarter millimetres
 constexpr double cardUnit = 1.18;
-
-// A document's file name reduced to a plain name inside the document folder:
-// no folders, no leading dots. Empty when nothing is left.
-QString plainFileName(const QString &name)
-{
-    QString plain = name.section(QLatin1Char('/'), -1).section(QLatin1Char('\\'), -1);
-    while (plain.startsWith(QLatin1Char('.')))
-        plain.remove(0, 1);
-    return plain;
-}
 
 } // namespace
 
@@ -62,7 +53,7 @@ bool CReportCreator::hasUnsavedChanges() const
 bool CReportCreator::saveReportFile(const QByteArray &bytes)
 {
     const CStorage *storage = m_dataFile ? m_dataFile->storage : nullptr;
-    const QString name = plainFileName(m_pReportPE->fileName);
+    const QString name = DbFolderPaths::plainFileName(m_pReportPE->fileName);
     if (!storage || name.isEmpty() || bytes.isEmpty())
         return false;
     const QString path = storage->getSettings()->getDocFolder() + name;

@@ -2,11 +2,19 @@
 
 #include "ccustomreport.h"
 #include "cmanagerthumbnaildlg.h"
+#include "cdatagrid.h"
+#include "citempreview.h"
+#include "cstorage.h"
+#include "htmlexport.h"
+#include "fullreport.h"
+#include "pdflistreport.h"
 #include "reportprompts.h"
 
 ReportCommands::ReportCommands(Context context, ReportPrompts *prompts, QObject *parent)
     : QObject(parent)
     , m_ctx(std::move(context))
+    , m_pdfList(std::make_unique<PdfListReport>())
+    , m_fullReport(new FullReport(this))
 {
     setPrompts(prompts);
 }
@@ -17,11 +25,12 @@ void ReportCommands::setPrompts(ReportPrompts *prompts)
 {
     if (prompts) {
         m_prompts = prompts;
-        return;
+    } else {
+        if (!m_ownPrompts)
+            m_ownPrompts = std::make_unique<DialogReportPrompts>(m_ctx.settings);
+        m_prompts = m_ownPrompts.get();
     }
-    if (!m_ownPrompts)
-        m_ownPrompts = std::make_unique<DialogReportPrompts>(m_ctx.settings);
-    m_prompts = m_ownPrompts.get();
+    m_fullReport->setPrompts(m_prompts, m_ctx.window);
 }
 
 ReportPrompts *ReportCommands::prompts() const
@@ -56,6 +65,81 @@ bool ReportCommands::openCardsManager()
 void ReportCommands::stopReport()
 {
     m_stop = true;
+    m_fullReport->requestStop();
     if (m_manager)
         m_manager->onStopReport();
+}
+
+void ReportCommands::genPDFReport()
+{
+    clearStop();
+    PdfListReport::Context run;
+    run.grid = m_ctx.grid ? m_ctx.grid() : nullptr;
+    run.db = m_ctx.dataFile;
+    run.settings = m_ctx.settings;
+    CStorage *storage = m_ctx.storage;
+    if (storage)
+        run.thumbnails = [storage](int position) { return storage->getThumbImage(position); };
+    run.prompts = m_prompts;
+    run.window = m_ctx.window;
+    run.stopRequested = [this] { return m_stop; };
+    m_pdfList->run(run);
+}
+
+void ReportCommands::genFullReport()
+{
+    clearStop();
+    m_fullReport->OnGenFullPDFReport(m_ctx.grid ? m_ctx.grid() : nullptr, m_ctx.dataFile,
+                                     m_ctx.preview ? m_ctx.preview() : nullptr);
+}
+
+void ReportCommands::reportPageLoaded(bool ok)
+{
+    m_fullReport->OnGFPDFLoadFinished(ok);
+}
+
+void ReportCommands::genHTMLReport()
+{
+    genHTMLReport(false);
+}
+
+void ReportCommands::genHTMLReport(bool isSelected, const QVector<int> &itemRows)
+{
+    clearStop();
+    HtmlExportRun::Context run;
+    run.grid = m_ctx.grid ? m_ctx.grid() : nullptr;
+    run.db = m_ctx.dataFile;
+    run.settings = m_ctx.settings;
+    run.storage = m_ctx.storage;
+    run.prompts = m_prompts;
+    run.window = m_ctx.window;
+    CItemPreview *preview = m_ctx.preview ? m_ctx.preview() : nullptr;
+    if (preview)
+        run.templateText = preview->templateText();
+    run.isSelected = isSelected;
+    run.itemRows = itemRows;
+    run.stopRequested = [this] { return m_stop; };
+    HtmlExportRun::run(run);
+}
+
+void ReportCommands::saveSelectedToHtml()
+{
+    CDataGrid *grid = m_ctx.grid ? m_ctx.grid() : nullptr;
+    if (!grid)
+        return;
+    // The selected rows in model order.
+    QVector<int> rows;
+    for (int row = 0; row < grid->rowCount(); ++row) {
+        if (grid->isRowSelected(row))
+            rows << row;
+    }
+    if (!rows.isEmpty())
+        genHTMLReport(true, rows);
+}
+
+void ReportCommands::printSelectedItems()
+{
+    clearStop();
+    m_fullReport->printSelectedItems(m_ctx.grid ? m_ctx.grid() : nullptr, m_ctx.dataFile,
+                                     m_ctx.preview ? m_ctx.preview() : nullptr);
 }

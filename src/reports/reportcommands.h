@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QVector>
 
 #include <functional>
 #include <memory>
@@ -13,6 +14,9 @@ class CCustomReport;
 class CManagerThumbnailDlg;
 class CDataFile;
 class CDataGrid;
+class CItemPreview;
+class FullReport;
+class PdfListReport;
 class CStorage;
 class ReportPrompts;
 class QWidget;
@@ -35,6 +39,9 @@ public:
         std::function<CDataGrid *()> grid;
         // The window the dialogs open over.
         QWidget *window = nullptr;
+        // The item preview whose layout the full report renders in; may
+        // give null.
+        std::function<CItemPreview *()> preview;
     };
 
     // Without prompts the program's dialogs are used.
@@ -52,6 +59,16 @@ public:
     // The cards manager's "New"; empty runs the program's quick cards
     // creator (tests answer it).
     std::function<bool(CManagerThumbnailDlg *)> quickCreator;
+    void genPDFReport() override;
+    void genFullReport() override;
+    void reportPageLoaded(bool ok) override;
+    void genHTMLReport() override;
+    void saveSelectedToHtml() override;
+    void printSelectedItems() override;
+    // The HTML export; with isSelected, of the grid rows in itemRows.
+    void genHTMLReport(bool isSelected, const QVector<int> &itemRows = {});
+    // The full report and item printing's self-printing pages.
+    FullReport *fullReport() const { return m_fullReport; }
     // Set by stopReport, cleared when a report starts.
     bool stopRequested() const { return m_stop; }
     void clearStop() { m_stop = false; }
@@ -61,6 +78,8 @@ private:
     std::unique_ptr<ReportPrompts> m_ownPrompts;
     ReportPrompts *m_prompts = nullptr;
     bool m_stop = false;
+    std::unique_ptr<PdfListReport> m_pdfList;
+    FullReport *m_fullReport = nullptr;
     // The manager while it is open.
     QPointer<CCustomReport> m_manager;
 };

@@ -17,4 +17,17 @@ public:
     virtual bool openCardsManager() = 0;
     // Asks the report in progress to stop after its current page.
     virtual void stopReport() = 0;
+    // "PDF List Report": the grid's rows as one table in a PDF file.
+    virtual void genPDFReport() = 0;
+    // "Full report": the chosen items' preview pages as one self-printing
+    // HTML file.
+    virtual void genFullReport() = 0;
+    // The hidden report page finished loading the report text.
+    virtual void reportPageLoaded(bool ok) = 0;
+    // "HTML Report": the grid's rows as a browsable folder of pages.
+    virtual void genHTMLReport() = 0;
+    // "Save to HTML": the selected rows as such a folder.
+    virtual void saveSelectedToHtml() = 0;
+    // Print: the selected items' preview pages as one self-printing page.
+    virtual void printSelectedItems() = 0;
 };

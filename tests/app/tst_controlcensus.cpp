@@ -272,11 +272,10 @@ QMap<QObject *, QString> TstControlCensus::waitingControls() const
     CTab *tab = ws->ribbon();
     QMap<QObject *, QString> waiting;
     const QString reports = QStringLiteral("reports");
-    waiting.insert(tab->m_pPrintButton, reports);
     for (AweasomeAction *entry : tab->m_pReportList->getAlignMenu()->getAweasomeActions()) {
-        if (entry == ws->reportActions().value(0)) // "Advanced Report": the report manager
-            continue;
-        waiting.insert(entry, reports);
+        if (entry != ws->reportActions().value(0) && entry != ws->reportActions().value(3)
+            && entry != ws->reportActions().value(4) && entry != ws->reportActions().value(5))
+            waiting.insert(entry, reports);
     }
     waiting.insert(tab->m_pStatManagerAction, QStringLiteral("statistics"));
     waiting.insert(tab->m_pImportDropboxAction, QStringLiteral("Dropbox"));
@@ -285,8 +284,6 @@ QMap<QObject *, QString> TstControlCensus::waitingControls() const
     waiting.insert(tab->m_pCheckUpdatesButton, QStringLiteral("updates"));
     waiting.insert(tab->m_pUpdateScriptsButton, QStringLiteral("updates"));
     if (ItemContextMenu *menu = ws->itemMenu()) {
-        waiting.insert(menu->entry(QStringLiteral("OnPrintItem")), reports);
-        waiting.insert(menu->entry(QStringLiteral("OnSaveHTMLItem")), reports);
         waiting.insert(menu->entry(QStringLiteral("OnStampIdentification")),
                        QStringLiteral("web import"));
     }

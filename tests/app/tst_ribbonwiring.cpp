@@ -443,7 +443,11 @@ void TstRibbonWiring::everyConnectedControlReachesItsSlot()
         } else if (wire.slot == QLatin1String("slotOnThumbSet")) {
             // No report commands installed: nothing opens.
             QVERIFY2(titles.isEmpty() && urls.isEmpty(), qPrintable(what));
-        } else if (wire.slot == QLatin1String("OnTACT")) {
+        } else if (wire.slot == QLatin1String("OnTACT")
+                   || wire.slot == QLatin1String("genPDFReport")
+                   || wire.slot == QLatin1String("OnGenFullPDFReport")
+                   || wire.slot == QLatin1String("genHTMLReport")
+                   || wire.slot == QLatin1String("OnPrintPreview")) {
             // No report commands installed: nothing opens.
             QVERIFY2(titles.isEmpty() && urls.isEmpty(), qPrintable(what));
         } else if (wire.slot == QLatin1String("OnLayoutManager")) {

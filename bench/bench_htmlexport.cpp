@@ -1,0 +1,207 @@
+// The HTML export of the realistic collection (every field type, one noisy
+// photograph per item, a warm thumbnail cache) shown in a record grid, with
+// the built-in layout and with a stored layout that has a resource folder,
+// against a reference that does the same file work in a plain loop: each
+// thumbnail read, scaled to 80 x 80 and written as JPEG, the same index
+// text written, each item page filled by plain replacement and written, each
+// picture copied.
+//
+// Usage: bench_htmlexport [--sizes 10000,100000] [--runs N]
+
+#include "reportbench.h"
+
+#include "benchstats.h"
+#include "cdatagrid.h"
+#include "citempreview.h"
+#include "clistwidget.h"
+#include "dbfolderpaths.h"
+#include "htmlexport.h"
+#include "pdflistreport.h"
+#include "recordgridmodel.h"
+#include "scriptedreportprompts.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+using namespace ReportBench;
+
+namespace {
+
+CDataFile::layoutType benchLayout(const QString &templateName)
+{
+    CDataFile::layoutType layout;
+    layout.name = QStringLiteral("Main");
+    layout.templateName = templateName;
+    for (const char *id : { "title", "id", "country", "date", "price", "quantity", "condition",
+                            "topics", "rating", "notes", "images", "authors", "total",
+                            "location", "time" }) {
+        CDataFile::layoutField field;
+        field.fieldId = QString::fromLatin1(id);
+        field.titleColor = QColor(Qt::black);
+        field.valueColor = QColor(Qt::black);
+        field.titleFont = QFont(QStringLiteral("Arial"), 10);
+        field.valueFont = field.titleFont;
+        field.titleVisible = true;
+        field.valueVisible = true;
+        field.separator = QStringLiteral("none");
+        field.align = QStringLiteral("left");
+        field.alignNameImage = QStringLiteral("hide");
+        layout.fields.append(field);
+    }
+    return layout;
+}
+
+// A stored layout "Bench.html" with a style sheet and a picture in its
+// resource folder.
+void writeStoredLayout(const QString &localData)
+{
+    const QString folder = DbFolderPaths::previewLayoutFolder(localData);
+    QDir().mkpath(folder + QStringLiteral("Bench"));
+    QFile css(folder + QStringLiteral("Bench/style.css"));
+    if (css.open(QIODevice::WriteOnly))
+        css.write("body { font-family: sans-serif; }\n");
+    QImage back(64, 64, QImage::Format_RGB32);
+    back.fill(Qt::lightGray);
+    back.save(folder + QStringLiteral("Bench/back.png"));
+    QFile html(folder + QStringLiteral("Bench.html"));
+    if (html.open(QIODevice::WriteOnly))
+        html.write("<html><head><link rel=\"stylesheet\" href=\"Bench/style.css\" /></head>"
+                   "<body background=\"Bench/back.png\"><div>%%REGION_1%%</div>"
+                   "<div>%%REGION_2%%</div><div>%%REGION_3%%</div><div>%%REGION_4%%</div>"
+                   "<div>%%REGION_5%%</div><div>%%REGION_6%%</div></body></html>");
+}
+
+// The reference: the same file work in a plain loop.
+void referenceExport(const QString &folder, CDataFile &db, CStorage &storage,
+                     const QString &templateText, const QString &indexText)
+{
+    const QString images = folder + QStringLiteral("/items/images/");
+    QDir().mkpath(images);
+    const int count = db.doc.lines.size();
+    for (int p = 0; p < count; ++p) {
+        const QList<QImage> thumbs = storage.getThumbImage(p);
+        for (int j = 0; j < thumbs.size(); ++j)
+            ListReport::scaledThumbnail(thumbs.at(j))
+                .save(images + HtmlExport::thumbnailFileName(p, j), "JPG");
+    }
+    HtmlExport::writeUtf8File(folder + QStringLiteral("/index.html"), indexText);
+    const int pictures = db.indexByFieldID(QStringLiteral("images"));
+    for (int p = 0; p < count; ++p) {
+        CDataFile::slinedata *record = db.doc.lines.at(p);
+        QString page = templateText;
+        for (int f = 0; f < db.doc.docHeader.size(); ++f) {
+            const QString marker = QStringLiteral("%%%VAR") + db.doc.docHeader.at(f).id;
+            if (page.contains(marker))
+                page.replace(marker, db.fieldToText(record, f, true, false));
+        }
+        HtmlExport::writeUtf8File(
+            folder + QStringLiteral("/items/item") + QString::number(record->id)
+                + QStringLiteral(".html"),
+            page);
+        for (const idNameImg &picture :
+             record->getListIdNameImg(pictures, QStringLiteral("images"))) {
+            const QString source = storage.getNamebyID(picture.id);
+            const QString target = images + QFileInfo(source).fileName();
+            if (!QFileInfo::exists(target))
+                QFile::copy(source, target);
+        }
+    }
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const int at = args.indexOf(QStringLiteral("--sizes"));
+    QVector<int> sizes = { 10000 };
+    if (at > 0 && at + 1 < args.size()) {
+        sizes.clear();
+        for (const QString &size : args.at(at + 1).split(QLatin1Char(',')))
+            sizes << size.toInt();
+    }
+    const int runs = runsOption(args, 3);
+    QTextStream out(stdout);
+    QTemporaryDir dir;
+    for (const int count : qAsConst(sizes)) {
+        const QString folder = dir.filePath(QStringLiteral("c%1/").arg(count));
+        Collection col;
+        col.build(folder, count, count); // one photograph per item
+        CDataFile *db = col.db.get();
+        db->setCFilePath(dir.filePath(QStringLiteral("c%1").arg(count)));
+        db->setCFileName(QStringLiteral("Bench.skn"));
+        const int images = db->indexByFieldID(QStringLiteral("images"));
+        for (int i = 0; i < db->doc.lines.size(); ++i) {
+            CDataFile::slinedata *record = db->doc.lines.at(i);
+            record->id = i + 1;
+            record->setListIdNameImg(images, { idNameImg(i + 1, QStringLiteral("photo")) },
+                                     QStringLiteral("images"));
+        }
+        db->doc.lines.reindex();
+        db->doc.docHeader[13].id = QStringLiteral("thumb");
+        db->genLocalData();
+        for (int position = 0; position < count; ++position) {
+            col.storage->loadThumbIcon(
+                position, {}, 0,
+                db->doc.lines.at(position)->getListIdNameImg(images, QStringLiteral("images")),
+                false, false, 0);
+            col.storage->getThumbImage(position);
+        }
+        writeStoredLayout(col.settings->getLocalDataPath());
+
+        C::FILTERS_OP search;
+        QWidget workspace;
+        CListWidget list(col.storage.get(), col.settings.get(), db, &search, &workspace);
+        RecordGridModel *model = list.grid->gridModel();
+        model->setDataFile(db);
+        model->setColumns(db->columns);
+        QVector<int> rows(count);
+        for (int row = 0; row < count; ++row)
+            rows[row] = row;
+        model->setRows(rows);
+
+        for (const QString &layoutName : { QStringLiteral("default"), QStringLiteral("Bench.html") }) {
+            qDeleteAll(db->layouts);
+            db->layouts.clear();
+            db->layouts.append(new CDataFile::layoutType(benchLayout(layoutName)));
+            db->doc.curLayout = 0;
+            CItemPreview preview(db, col.settings.get());
+            preview.OnTemplateChange();
+            int run = 0;
+            QString indexText;
+            const Paired t = pairedTimes(
+                runs,
+                [&] {
+                    ScriptedReportPrompts prompts;
+                    const QString target = dir.filePath(QStringLiteral("job%1").arg(++run));
+                    QDir().mkpath(target);
+                    prompts.folderAnswers = QStringList{ target };
+                    HtmlExportRun::Context context;
+                    context.grid = list.grid;
+                    context.db = db;
+                    context.settings = col.settings.get();
+                    context.storage = col.storage.get();
+                    context.prompts = &prompts;
+                    context.templateText = preview.templateText();
+                    HtmlExportRun::run(context);
+                    QFile index(target + QStringLiteral("/index.html"));
+                    if (index.open(QIODevice::ReadOnly))
+                        indexText = QString::fromUtf8(index.readAll());
+                },
+                [&] {
+                    referenceExport(dir.filePath(QStringLiteral("ref%1").arg(run)), *db,
+                                    *col.storage, preview.templateText(), indexText);
+                });
+            out << count << " items, " << layoutName << " layout: export median " << median(t.job)
+                << " ms, reference " << median(t.reference) << " ms, ratio "
+                << median(t.job) / median(t.reference) << " (target at most 1.3)\n";
+            out.flush();
+        }
+        out << "  peak memory " << statusKb("VmHWM:") / 1024 << " MB\n";
+    }
+    return 0;
+}

@@ -1,0 +1,543 @@
+#include "htmlexport.h"
+
+#include "cappsettings.h"
+#include "cdatagrid.h"
+#include "clocationwidget.h"
+#include "cstorage.h"
+#include "dbfolderpaths.h"
+#include "gridrecordrows.h"
+#include "htmltext.h"
+#include "pdflistreport.h"
+#include "recordgridmodel.h"
+#include "reportprompts.h"
+#include "reportslog.h"
+#include "statictranslate.h"
+#include "userprompts.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QHeaderView>
+#include <QImage>
+#include <QSaveFile>
+#include <QUrl>
+
+#include <algorithm>
+
+namespace HtmlExport {
+
+namespace {
+
+// An address as an attribute value: percent-encoded where it is not plain
+// URL syntax (quotes, blanks, angle brackets), then escaped.
+QString htmlExportAddress(const QString &address)
+{
+    return HtmlText::escapeAttribute(QString::fromUtf8(
+        QUrl::toPercentEncoding(address, QByteArrayLiteral("!#$&'()*+,/:;=?@[]~%"))));
+}
+
+bool htmlExportStartsLink(const QString &text, int i)
+{
+    const QStringRef rest = text.midRef(i, 8);
+    for (const char *scheme : { "http://", "https://", "ftp://", "file://" }) {
+        if (rest.startsWith(QLatin1String(scheme), Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
+// Image List options 3 and 4 (the small picture's largest size): a plain
+// number, or the generator's 200.
+QString htmlExportPixels(const QString &option)
+{
+    bool ok = false;
+    const int value = option.trimmed().toInt(&ok);
+    return ok && value >= 0 ? QString::number(value) : QStringLiteral("200");
+}
+
+void htmlExportNoteFile(const QString &path, Created *created)
+{
+    if (created && !QFileInfo::exists(path))
+        created->files << path;
+}
+
+// Makes folder and its missing parents, noting those it made.
+bool htmlExportMakeFolder(const QString &folder, Created *created)
+{
+    QStringList missing;
+    QDir dir(folder);
+    QString path = dir.absolutePath();
+    while (!QFileInfo::exists(path)) {
+        missing.prepend(path);
+        const QString parent = QFileInfo(path).absolutePath();
+        if (parent == path)
+            break;
+        path = parent;
+    }
+    if (!QDir().mkpath(folder))
+        return false;
+    if (created)
+        created->folders << missing;
+    return true;
+}
+
+QString htmlExportImageList(CDataFile &db, CDataFile::slinedata *record, int field,
+                            const QString &piece, const QString &imagesFolder, Created *created)
+{
+    const CDataFile::sdtype &def = db.doc.docHeader.at(field);
+    const QStringList items = piece.split(QLatin1Char(','));
+    if (items.size() > 1 && items.at(1) == QLatin1String("0"))
+        return HtmlText::escape(def.title);
+    const QList<idNameImg> pictures = record->getListIdNameImg(field, def.id);
+    if (pictures.isEmpty() || items.size() != 8 || !db.storage)
+        return QString();
+    const QString width = htmlExportPixels(items.at(3));
+    const QString height = htmlExportPixels(items.at(4));
+    QString html;
+    for (const idNameImg &picture : pictures) {
+        const QString source = db.storage->getNamebyID(picture.id);
+        const QString file = QFileInfo(source).fileName();
+        if (file.isEmpty())
+            continue;
+        const QString target = imagesFolder + QLatin1Char('/') + file;
+        if (!QFileInfo::exists(target) && QFileInfo(source).isFile()) {
+            if (QFile::copy(source, target) && created)
+                created->files << target;
+        }
+        const QString address = htmlExportAddress(QLatin1String("images/") + file);
+        const QString name = HtmlText::escape(picture.name);
+        if (items.at(6) == QLatin1String("top"))
+            html += name + QLatin1String("<br>");
+        html += items.at(5) + QLatin1String("<div class=\"thumbnail\">") + items.at(5)
+            + QLatin1String("<span><img style=\"max-width: 550px; max-height: 350px;\" src=\"")
+            + address + QLatin1String("\" /></span><a target=\"_blank\" href=\"") + address
+            + QLatin1String("\"><img style=\"max-width: ") + width
+            + QLatin1String("px; max-height: ") + height + QLatin1String("px;\" src=\"")
+            + address + QLatin1String("\" /></a></div>");
+        if (items.at(6) == QLatin1String("bottom"))
+            html += name;
+        html += items.at(7);
+    }
+    return html;
+}
+
+QString htmlExportValue(CDataFile &db, CDataFile::slinedata *record, int field,
+                        const QString &piece, const QString &ownFolder)
+{
+    const CDataFile::sdtype &def = db.doc.docHeader.at(field);
+    const QString &id = def.id;
+    const QStringList items = piece.split(QLatin1Char(','));
+    if (items.size() < 2)
+        return piece;
+    if (items.at(1) == QLatin1String("0"))
+        return HtmlText::escape(def.title);
+    if (items.at(1) != QLatin1String("1"))
+        return piece;
+    switch (def.type) {
+    case CDataFile::TypeNumber:
+    case CDataFile::TypeInteger:
+    case CDataFile::TypeFormula:
+        return HtmlText::sanitize(db.fieldToText(record, field, true, false), ownFolder);
+    case CDataFile::TypeTime:
+        return HtmlText::sanitize(db.fieldToText(record, field, false, false), ownFolder);
+    case CDataFile::TypeDate: {
+        const int v = record->getIntValue(field, CDataFile::TypeDate, id);
+        return HtmlText::escape(
+            CDataFile::dateToString(v >> 16, (v >> 8) & 255, v & 255, db.doc.dateFormat));
+    }
+    case CDataFile::TypeString:
+    case CDataFile::TypeCategory:
+    case CDataFile::TypeFixedCategory:
+        return HtmlText::sanitize(
+            record->getStringValue(field, CDataFile::EntryTypes(def.type), id), ownFolder);
+    case CDataFile::TypeText:
+        return textToHtmlLinks(record->getStringValue(field, CDataFile::TypeText, id));
+    case CDataFile::TypeTags: {
+        QString text;
+        for (const int tag : record->getListIntValue(field, CDataFile::TypeTags, id)) {
+            if (tag >= 0 && tag < def.values.size())
+                text += HtmlText::escape(def.values.at(tag)) + QLatin1String("; ");
+        }
+        return text;
+    }
+    case CDataFile::TypeRating:
+        return QString(std::max(0, record->getIntValue(field, CDataFile::TypeRating, id)),
+                       QLatin1Char('*'));
+    case CDataFile::TypeLocation: {
+        const CDataFile::SDTLocation place = record->getStdLocation(field, id);
+        return QLatin1String("<a href=\"")
+            + HtmlText::escapeAttribute(
+                   CLocationWidget::genLocationURL(place.latitude, place.longitude))
+            + QLatin1String("\">") + HtmlText::escape(db.fieldToText(record, field, false, false))
+            + QLatin1String("</a>");
+    }
+    default:
+        return piece;
+    }
+}
+
+} // namespace
+
+bool writeUtf8File(const QString &path, const QString &text)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray bytes = text.toUtf8();
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+QString thumbnailFileName(int position, int number)
+{
+    return QLatin1String("thumb") + QString::number(position) + QLatin1Char('_')
+        + QString::number(number) + QLatin1String(".jpg");
+}
+
+QString textToHtmlLinks(const QString &text)
+{
+    const int n = text.size();
+    QVector<int> starts;
+    QVector<int> ends;
+    for (int i = 0; i < n; ++i) {
+        if (starts.size() == ends.size()) {
+            if (htmlExportStartsLink(text, i))
+                starts << i;
+        } else if (i == n - 1) {
+            ends << i;
+        } else if (text.at(i).isSpace()) {
+            ends << i - 1;
+        }
+    }
+    // A link whose scheme is the text's last character ends there.
+    if (starts.size() > ends.size())
+        ends << n - 1;
+    QString html;
+    int k = 0;
+    bool skip = false;
+    for (int i = 0; i < n; ++i) {
+        if (k < starts.size() && i == starts.at(k)) {
+            const QString link = text.mid(starts.at(k), ends.at(k) - starts.at(k) + 1);
+            html += QLatin1String("<a href=\"") + htmlExportAddress(link) + QLatin1String("\">");
+            if (link.startsWith(QLatin1String("file://"), Qt::CaseInsensitive)) {
+                html += QLatin1Char('[') + HtmlText::escape(QFileInfo(QUrl(link).toLocalFile()).fileName())
+                    + QLatin1Char(']');
+                skip = true;
+            } else {
+                html += HtmlText::escape(text.at(i));
+            }
+            // A link of one character ends where it starts.
+            if (i == ends.at(k)) {
+                html += QLatin1String("</a>");
+                skip = false;
+                ++k;
+            }
+        } else if (k < starts.size() && i == ends.at(k)) {
+            if (!skip)
+                html += HtmlText::escape(text.at(i));
+            html += QLatin1String("</a>");
+            skip = false;
+            ++k;
+        } else if (text.at(i) == QLatin1Char('\n')) {
+            html += QLatin1String("<br />");
+        } else if (!skip) {
+            html += HtmlText::escape(text.at(i));
+        }
+    }
+    return html;
+}
+
+QString copyLayoutResources(const QString &exportFolder, const QString &templateText,
+                            const CDataFile &db, const QString &localDataPath,
+                            Created *created)
+{
+    const int current = db.doc.curLayout;
+    if (current < 0 || current >= db.layouts.size() || !db.layouts.at(current))
+        return templateText;
+    const QString file = db.layouts.at(current)->templateName;
+    if (file == QLatin1String("default"))
+        return templateText;
+    QString name = file;
+    name.remove(QLatin1String(".html"));
+    // The name comes from the database: only a plain name becomes part of
+    // a path.
+    if (name.isEmpty() || DbFolderPaths::plainFileName(name) != name)
+        return templateText;
+    const QString layoutFolder = DbFolderPaths::previewLayoutFolder(localDataPath);
+    const QString target = exportFolder + QLatin1String("/items/") + name;
+    const bool existed = QFileInfo::exists(target);
+    if (!CDataFile::cpDir(layoutFolder + name, target))
+        return templateText;
+    if (!existed && created)
+        created->copiedFolders << target;
+    // The attributes the preview made absolute (its readStyleFile) become
+    // relative to the pages' "items" folder again.
+    QString prepared = templateText;
+    const QString absolute
+        = QString::fromUtf8(QUrl::fromLocalFile(layoutFolder).toEncoded(QUrl::FullyEncoded));
+    prepared.replace(QLatin1String("=\"") + absolute + name + QLatin1Char('/'),
+                     QLatin1String("=\"") + name + QLatin1Char('/'));
+    return prepared;
+}
+
+QString itemPage(const QString &templateText, CDataFile &db, CDataFile::slinedata *record,
+                 const QString &imagesFolder, Created *created)
+{
+    const QString ownFolder = ListReport::ownFolder(&db);
+    QHash<QString, int> fieldOfId;
+    for (int f = db.doc.docHeader.size() - 1; f >= 0; --f)
+        fieldOfId.insert(db.doc.docHeader.at(f).id, f);
+    const QStringList pieces = templateText.split(QLatin1String("%%%"));
+    QString page;
+    page.reserve(templateText.size());
+    for (const QString &piece : pieces) {
+        if (!piece.startsWith(QLatin1String("VAR"))) {
+            page += piece;
+            continue;
+        }
+        // The placeholder's identifier up to its first ",", matched exactly.
+        const int field = fieldOfId.value(piece.mid(3).section(QLatin1Char(','), 0, 0), -1);
+        if (field < 0) {
+            page += piece;
+        } else if (db.doc.docHeader.at(field).type == CDataFile::TypeImageList) {
+            page += htmlExportImageList(db, record, field, piece, imagesFolder, created);
+        } else {
+            page += htmlExportValue(db, record, field, piece, ownFolder);
+        }
+    }
+    return page;
+}
+
+} // namespace HtmlExport
+
+namespace {
+
+// Serves the progress box at most every few tens of milliseconds.
+class HtmlExportProgress
+{
+public:
+    HtmlExportProgress(ProgressSink *sink, std::function<bool()> stop)
+        : m_sink(sink), m_stop(std::move(stop))
+    {
+        m_clock.start();
+    }
+    // False once a stop was asked for.
+    bool step(double value, bool last)
+    {
+        if (m_sink && (last || m_clock.elapsed() >= 40)) {
+            m_clock.restart();
+            m_sink->setValue(value);
+        }
+        return !((m_sink && m_sink->wasCanceled()) || (m_stop && m_stop()));
+    }
+
+private:
+    ProgressSink *m_sink;
+    std::function<bool()> m_stop;
+    QElapsedTimer m_clock;
+};
+
+struct HtmlExportRow
+{
+    int row = -1;
+    int recordId = -1;
+    int position = -1; // -1: no record
+};
+
+// Removes what a cancelled run made: its files, then its folders when
+// nothing else came into them.
+void htmlExportUndo(const QString &index, const HtmlExport::Created &created)
+{
+    QFile::remove(index);
+    for (const QString &file : created.files)
+        QFile::remove(file);
+    for (const QString &folder : created.copiedFolders)
+        QDir(folder).removeRecursively();
+    for (int i = created.folders.size() - 1; i >= 0; --i)
+        QDir().rmdir(created.folders.at(i));
+}
+
+} // namespace
+
+bool HtmlExportRun::run(const Context &context)
+{
+    using namespace HtmlExport;
+    CDataGrid *grid = context.grid;
+    CDataFile *db = context.db;
+    ReportPrompts *prompts = context.prompts;
+    if (!grid || !db || !prompts)
+        return false;
+    const QString folder
+        = prompts->askFolder(QStringLiteral("Save folder"),
+                             CAppSettings::getDefaultDocFolder(QString()), context.window);
+    if (folder.isEmpty())
+        return false;
+    ProgressSink *progress = prompts->progress(context.window);
+    Created created;
+    const QString items = folder + QLatin1String("/items");
+    const QString images = items + QLatin1String("/images");
+    if (progress)
+        progress->begin(tr_("Generating report..."), 0, 100);
+    const auto end = [progress] {
+        if (progress)
+            progress->end();
+    };
+    htmlExportMakeFolder(images, &created);
+
+    // Rows.
+    QVector<int> rows;
+    if (context.isSelected) {
+        rows = context.itemRows;
+    } else {
+        bool selectedOnly = false;
+        if (GridRecordRows::hasSelection(*grid)) {
+            const int choice = prompts->askPrintChoice(context.window);
+            if (choice == ReportPrompts::PrintClosed) {
+                end();
+                return false;
+            }
+            selectedOnly = choice == ReportPrompts::PrintSelected;
+        }
+        QVector<QPair<int, int>> byVisual;
+        for (int row = 0; row < grid->rowCount(); ++row) {
+            if (!selectedOnly || grid->isRowSelected(row))
+                byVisual.append({ grid->verticalHeader()->visualIndex(row), row });
+        }
+        std::sort(byVisual.begin(), byVisual.end());
+        for (const auto &entry : qAsConst(byVisual))
+            rows << entry.second;
+    }
+    QVector<HtmlExportRow> taken;
+    taken.reserve(rows.size());
+    for (const int row : qAsConst(rows)) {
+        HtmlExportRow r;
+        r.row = row;
+        if (grid->recordIdOfRow(row, &r.recordId)) {
+            const int position = db->getIndex(r.recordId);
+            if (position >= 0 && position < db->doc.lines.size())
+                r.position = position;
+        }
+        taken << r;
+    }
+
+    // Index head.
+    const ListReport::Columns columns
+        = ListReport::walkColumns(*grid->model(), *grid->horizontalHeader(), db);
+    const QString own = ListReport::ownFolder(db);
+    QString index = QStringLiteral(
+        "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Transitional//EN\" "
+        "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd\">             \r\n"
+        "<html xmlns=\"http://www.w3.org/1999/xhtml\">             \r\n"
+        "<head> <meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\" />"
+        "\r\n<title>");
+    index += HtmlText::escape(db->doc.docName)
+        + QLatin1String("</title>\r\n<style type=\"text/css\">\r\ntd {\r\npadding: 4px 4px "
+                        "4px 4px; }\r\nth {\r\npadding: 4px 4px 4px 4px; } </style>"
+                        "</head>\r\n<body>\r\n<table rules=\"all\" border=\"1\" "
+                        "align=\"center\"><thead>\r\n<tr>");
+    for (const ListReport::Column &column : columns.shown) {
+        const QString title
+            = grid->model()->headerData(column.logical, Qt::Horizontal).toString();
+        index += QLatin1String("<th>")
+            + (title.isEmpty() ? QString() : ListReport::cellHtml(title, own, true))
+            + QLatin1String("</th>");
+    }
+    index += QLatin1String("</tr></thead>\r\n<tbody>");
+
+    // The no-image picture.
+    QImage noImage(context.settings ? context.settings->imagesPath + QLatin1String("noimage.png")
+                                    : QString());
+    if (noImage.isNull()) {
+        noImage = QImage(80, 80, QImage::Format_RGB32);
+        noImage.fill(Qt::white);
+    }
+    const QString noImageFile = images + QLatin1String("/thumb-noimage.png");
+    htmlExportNoteFile(noImageFile, &created);
+    ListReport::scaledThumbnail(noImage).save(noImageFile, "PNG");
+    const QString noImageTag = QLatin1String(
+        "<img src=\"items/images/thumb-noimage.png\" hspace=\"1\" vspace=\"1\" />");
+
+    // Index rows.
+    HtmlExportProgress served(progress, context.stopRequested);
+    const int n = taken.size();
+    const bool thumbColumn = columns.thumbLogical >= 0;
+    const QString indexFile = folder + QLatin1String("/index.html");
+    for (int i = 0; i < n; ++i) {
+        const HtmlExportRow &r = taken.at(i);
+        index += QLatin1String("<tr>");
+        bool first = true;
+        for (const ListReport::Column &column : columns.shown) {
+            index += QLatin1String("<td>");
+            const QModelIndex cell = grid->cell(r.row, column.logical);
+            if (cell.isValid()) {
+                QString content;
+                if (thumbColumn && column.logical == columns.thumbLogical) {
+                    if (r.position >= 0) {
+                        const QList<QImage> thumbs = context.storage
+                            ? context.storage->getThumbImage(r.position)
+                            : QList<QImage>();
+                        for (int j = 0; j < thumbs.size(); ++j) {
+                            const QString name = thumbnailFileName(r.position, j);
+                            const QString path = images + QLatin1Char('/') + name;
+                            htmlExportNoteFile(path, &created);
+                            ListReport::scaledThumbnail(thumbs.at(j)).save(path, "JPG");
+                            content += QLatin1String("<img src=\"items/images/") + name
+                                + QLatin1String("\" hspace=\"1\" vspace=\"1\" />");
+                        }
+                        if (thumbs.isEmpty())
+                            content = noImageTag;
+                    }
+                } else {
+                    content = ListReport::cellHtml(cell.data().toString(), own, true);
+                }
+                if (first) {
+                    index += QLatin1String("<a href=\"items/item") + QString::number(r.recordId)
+                        + QLatin1String(".html\">") + content + QLatin1String("</a>");
+                    first = false;
+                } else {
+                    index += content;
+                }
+            }
+            index += QLatin1String("</td>");
+        }
+        index += QLatin1String("</tr>");
+        if (!served.step(30.0 * (i + 1) / n, i + 1 == n)) {
+            htmlExportUndo(indexFile, created);
+            end();
+            return false;
+        }
+    }
+    index += QLatin1String("\r\n</tbody></table>\r\n</body>\r\n</html>");
+    if (!writeUtf8File(indexFile, index)) {
+        end();
+        prompts->showMessage(tr_("Error"), tr_("Can't create file!"), context.window);
+        return false;
+    }
+
+    // Item pages.
+    const QString prepared = copyLayoutResources(
+        folder, context.templateText, *db,
+        context.settings ? context.settings->getLocalDataPath() : QString(), &created);
+    for (int i = 0; i < n; ++i) {
+        const HtmlExportRow &r = taken.at(i);
+        if (r.position >= 0) {
+            const QString path
+                = items + QLatin1String("/item") + QString::number(r.recordId) + QLatin1String(".html");
+            htmlExportNoteFile(path, &created);
+            writeUtf8File(path, itemPage(prepared, *db, db->doc.lines.at(r.position), images,
+                                         &created));
+        }
+        if (!served.step(30.0 + 70.0 * (i + 1) / n, i + 1 == n)) {
+            htmlExportUndo(indexFile, created);
+            end();
+            return false;
+        }
+    }
+    end();
+    return true;
+}

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "cdatafile.h"
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <functional>
+
+class CAppSettings;
+class CDataGrid;
+class CStorage;
+class ReportPrompts;
+class QWidget;
+
+// The grid's items as a browsable folder: "index.html" with one table row
+// per item (the shown columns in on-screen order, thumbnails in the "thumb"
+// column) linking to "items/item" + record id + ".html", one page per item
+// in the preview's current layout, and the pictures those pages show.
+// Everything from a record, the template's field definitions or the
+// database name passes through HtmlText on its way in.
+namespace HtmlExport {
+
+// Writes text as UTF-8 without byte-order mark through a file that takes
+// the name only once whole; false when opening, writing or committing
+// failed (the file at path is then as it was).
+bool writeUtf8File(const QString &path, const QString &text);
+
+// "thumb" + position + "_" + number + ".jpg".
+QString thumbnailFileName(int position, int number);
+
+// A Text value as page text: links found on the raw text (http, https, ftp
+// and file schemes, any case, up to the next white space), every other
+// character escaped, line feeds as "<br />"; a file link shows only
+// "[" + its file name + "]".
+QString textToHtmlLinks(const QString &text);
+
+// The files and folders one export made; what a cancelled export removes.
+struct Created
+{
+    QStringList files;
+    QStringList folders; // in the order made
+    QStringList copiedFolders; // resource folders copied whole
+};
+
+// The template every page of a run starts from: for a stored layout whose
+// folder name is a plain name, its resource folder copied to
+// exportFolder + "/items/" + name and the template's absolute addresses into
+// it made relative. localDataPath is the per-user data folder.
+QString copyLayoutResources(const QString &exportFolder, const QString &templateText,
+                            const CDataFile &db, const QString &localDataPath,
+                            Created *created);
+
+// The page of record in the prepared template; pictures it shows are
+// copied into imagesFolder unless a file of that name is there.
+QString itemPage(const QString &templateText, CDataFile &db, CDataFile::slinedata *record,
+                 const QString &imagesFolder, Created *created);
+
+} // namespace HtmlExport
+
+// One run of the HTML export over a grid (a report command).
+class HtmlExportRun
+{
+public:
+    struct Context
+    {
+        CDataGrid *grid = nullptr;
+        CDataFile *db = nullptr;
+        CAppSettings *settings = nullptr;
+        CStorage *storage = nullptr;
+        ReportPrompts *prompts = nullptr;
+        QWidget *window = nullptr;
+        // The item preview's current template text.
+        QString templateText;
+        // With isSelected, the grid rows to export, in this order; otherwise
+        // the print choice and the on-screen order decide.
+        bool isSelected = false;
+        QVector<int> itemRows;
+        std::function<bool()> stopRequested;
+    };
+
+    // Asks for the folder and writes the export. True when it was written
+    // whole.
+    static bool run(const Context &context);
+};
