@@ -124,14 +124,6 @@ QString restoreName(const QString &backupBaseName)
     return backupBaseName.left(cut);
 }
 
-QString plainFileName(const QString &name)
-{
-    QString plain = normalizedSeparators(name).section(QLatin1Char('/'), -1);
-    while (plain.startsWith(QLatin1Char('.')))
-        plain.remove(0, 1);
-    return plain;
-}
-
 bool isPlainFileName(const QString &name)
 {
     return !name.isEmpty() && !name.startsWith(QLatin1Char('.'))

@@ -53,10 +53,6 @@ QString resolvedPath(const QString &path);
 // are resolved, so that emptying one would touch the other. Reads the disk.
 bool foldersOverlap(const QString &a, const QString &b);
 
-// A name from outside reduced to a plain file name: the part after the
-// last "/" or "\\", without leading dots; empty when nothing is left.
-QString plainFileName(const QString &name);
-
 // Whether a name from outside may be used as one part of a path as it is:
 // not empty, not "." or "..", no "/" or "\\", no NUL, not starting with ".".
 bool isPlainFileName(const QString &name);
