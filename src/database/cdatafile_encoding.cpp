@@ -110,8 +110,9 @@ private:
 
 // Texts that repeat from record to record (category names, formula scripts,
 // picture names) are made once and shared between the records, which Qt's
-// implicit sharing allows. A pool stops looking once its field's texts turn
-// out not to repeat, so unique titles cost one probe phase only.
+// implicit sharing allows. A pool stops looking once it is full and its
+// field's texts turn out not to repeat, so unique titles cost one probe
+// phase of a thousand texts only.
 class TextPool
 {
 public:
@@ -136,7 +137,9 @@ public:
             return m_last->text;
         }
         const QString made = DbStream::BufferReader::stringFromBytes(byteCount, bytes);
-        if (m_lookups >= probeLookups && m_hits * 2 < m_lookups) {
+        // A pool with room keeps looking: a few hundred texts drawn at
+        // random (picture names) repeat only after many records.
+        if (m_entries.size() >= maxTexts && m_hits * 2 < m_lookups) {
             m_active = false;
             m_last = nullptr;
             m_index = {};
@@ -150,7 +153,6 @@ public:
     }
 
 private:
-    static constexpr int probeLookups = 256;
     static constexpr std::size_t maxTexts = 1024;
     struct Entry
     {

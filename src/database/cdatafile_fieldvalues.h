@@ -13,6 +13,11 @@
 
 // Base of every value: the type code and the identifier of the field
 // definition that the value belongs to.
+//
+// Every value of a field carries the same identifier, so the identifier is
+// held once in a table of names shared by all values and a value keeps only
+// its place there, packed with the type code beside the virtual table
+// pointer: the first 32-bit member of a subclass takes the rest of that word.
 class CDataFile::SDT_ClassName
 {
 public:
@@ -23,24 +28,28 @@ public:
     static void *operator new(std::size_t size);
     static void operator delete(void *value);
 
-    qint32 type() const { return m_type; }
-    const QString &getFieldName() const { return m_fieldName; }
-    void setFieldName(const QString &name) { m_fieldName = name; }
+    qint32 type() const { return qint32(m_type); }
+    const QString &getFieldName() const { return nameAt(m_name); }
+    void setFieldName(const QString &name) { m_name = nameIndex(name); }
 
 protected:
     SDT_ClassName(qint32 typeCode, const QString &fieldName)
-        : m_fieldName(fieldName)
-        , m_type(typeCode)
+        : m_name(nameIndex(fieldName))
+        , m_type(quint32(typeCode))
     {
     }
     SDT_ClassName(const SDT_ClassName &) = default;
     SDT_ClassName &operator=(const SDT_ClassName &) = default;
 
 private:
-    // The type code last: the 32-bit members of the Integer family fill the
-    // room after it instead of a slot of their own.
-    QString m_fieldName;
-    qint32 m_type;
+    // The place of name in the shared table, added there when new. The
+    // table keeps every name it has been given until the program ends, so
+    // the reference nameAt gives stays valid.
+    static quint32 nameIndex(const QString &name);
+    static const QString &nameAt(quint32 index);
+
+    quint32 m_name : 24;
+    quint32 m_type : 8;
 };
 
 class CDataFile::SDTNumber : public CDataFile::SDT_ClassName
