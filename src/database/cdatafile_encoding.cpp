@@ -517,8 +517,9 @@ bool CDataFile::readDataLines(DbStream::BufferReader &reader, qint32 count, int 
         types[i] = EntryTypes(doc.docHeader.at(i).type);
 
     CDataFileValueArena arena;
+    const CDataFileValueArena::ReferenceScope references(&arena);
     for (qint32 n = 0; n < count; ++n) {
-        auto *record = new slinedata;
+        slinedata *record = arena.newRecord();
         // The id first: a listed record's id change would be counted.
         record->id = doc.nextId++;
         doc.lines.append(record);
@@ -528,18 +529,16 @@ bool CDataFile::readDataLines(DbStream::BufferReader &reader, qint32 count, int 
         } else {
             record->time = loadTime;
         }
-        QVector<SDT_ClassName *> fields;
-        fields.reserve(fieldCount);
+        // The record owns what was made, also when the file ends inside it.
+        record->reserveFields(fieldCount, &arena);
         bool ok = reader.ok();
         for (int i = 0; i < fieldCount && ok; ++i) {
             const EntryTypes t = types.at(i);
             SDT_ClassName *value = arena.newField(t, doc.docHeader.at(i).id);
-            fields.append(value);
+            record->appendField(value);
             if (value)
                 ok = decodeValue(src, value, t, i, version, foldText);
         }
-        // The record owns what was made, also when the file ends inside it.
-        record->setFields(fields);
         if (!ok)
             return false;
     }

@@ -314,11 +314,12 @@ public:
     double longitude = 0.0;
 };
 
-// Room for many values in few heap blocks: the file reader makes the values
-// of all items in blocks of an arena instead of one heap block each. A value
-// from an arena is used and freed (delete, deleteField, freeDataLine) like
-// any other; a block goes back to the heap once the arena is gone and every
-// value in it has been freed, whichever thread frees the last one.
+// Room for many values in few heap blocks: the file reader makes the items,
+// their slots and their values in blocks of an arena instead of one heap
+// block each. A value or record from an arena is used and freed (delete,
+// deleteField, freeDataLine) like any other; a block goes back to the heap
+// once the arena is gone and everything in it has been freed, whichever
+// thread frees the last one.
 class CDataFileValueArena
 {
 public:
@@ -329,12 +330,33 @@ public:
 
     // As CDataFile::newField, the value placed in the arena.
     CDataFile::SDT_ClassName *newField(CDataFile::EntryTypes t, const QString &fieldName);
+    // A record placed in the arena.
+    CDataFile::slinedata *newRecord();
+
+    // size bytes, 8-byte aligned, in a block of the arena; give them back
+    // with release().
+    void *allocate(std::size_t size);
+    // Gives back memory from allocate() or from the plain operator new.
+    static void release(void *memory);
+
+    // While a scope lives, the picture references (idNameImg) that its
+    // thread makes go into the arena.
+    class ReferenceScope
+    {
+    public:
+        explicit ReferenceScope(CDataFileValueArena *arena);
+        ~ReferenceScope();
+        ReferenceScope(const ReferenceScope &) = delete;
+        ReferenceScope &operator=(const ReferenceScope &) = delete;
+
+    private:
+        CDataFileValueArena *m_previous;
+    };
 
     struct Block;
 
 private:
     template<typename Value> Value *make(const QString &fieldName);
-    void *allocate(std::size_t size);
 
     Block *m_block = nullptr;
     int m_made = 0; // values made in m_block

@@ -295,17 +295,64 @@ void *CDataFile::SDT_ClassName::operator new(std::size_t size)
 
 void CDataFile::SDT_ClassName::operator delete(void *value)
 {
-    if (!value)
+    CDataFileValueArena::release(value);
+}
+
+void *CDataFile::slinedata::operator new(std::size_t size)
+{
+    return ::operator new(size);
+}
+
+void CDataFile::slinedata::operator delete(void *record)
+{
+    CDataFileValueArena::release(record);
+}
+
+void CDataFileValueArena::release(void *memory)
+{
+    if (!memory)
         return;
     {
         std::lock_guard<std::mutex> lock(blocksMutex());
-        if (Block *block = blockOf(value)) {
+        if (Block *block = blockOf(memory)) {
             if (--block->live == 0 && !block->filling)
                 releaseBlock(block);
             return;
         }
     }
-    ::operator delete(value);
+    ::operator delete(memory);
+}
+
+namespace {
+// The arena of the innermost ReferenceScope on this thread.
+thread_local CDataFileValueArena *referenceArena = nullptr;
+} // namespace
+
+CDataFileValueArena::ReferenceScope::ReferenceScope(CDataFileValueArena *arena)
+    : m_previous(referenceArena)
+{
+    referenceArena = arena;
+}
+
+CDataFileValueArena::ReferenceScope::~ReferenceScope()
+{
+    referenceArena = m_previous;
+}
+
+void *idNameImg::operator new(std::size_t size)
+{
+    return referenceArena ? referenceArena->allocate(size) : ::operator new(size);
+}
+
+void idNameImg::operator delete(void *entry)
+{
+    CDataFileValueArena::release(entry);
+}
+
+CDataFile::slinedata *CDataFileValueArena::newRecord()
+{
+    // The record's own operator new would put it on the heap.
+    return ::new (allocate(sizeof(CDataFile::slinedata))) CDataFile::slinedata;
 }
 
 CDataFileValueArena::~CDataFileValueArena()
