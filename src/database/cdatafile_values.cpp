@@ -166,9 +166,13 @@ quint32 CDataFile::SDT_ClassName::nameIndex(const QString &name)
         QString name; // holds the shared data, so its address names this text
         quint32 place = 0;
     };
-    thread_local Remembered remembered[16];
+    // Room for the names of a large template without two of them sharing
+    // a slot too often (spread by a multiplicative hash of the address).
+    constexpr int rememberedBits = 7;
+    thread_local Remembered remembered[1 << rememberedBits];
     QString::DataPtr data = const_cast<QString &>(name).data_ptr();
-    Remembered &slot = remembered[(reinterpret_cast<quintptr>(data) >> 4) % 16];
+    const quint64 spread = quint64(reinterpret_cast<quintptr>(data)) * 0x9E3779B97F4A7C15ull;
+    Remembered &slot = remembered[spread >> (64 - rememberedBits)];
     if (slot.name.data_ptr() == data)
         return slot.place;
 
