@@ -16,7 +16,8 @@
 //   nothing else);
 // - the memory a process holds once it has opened the realistic collection
 //   (and the open's background work has ended), and its peak, against the
-//   file's size.
+//   file's size; held memory in all and without the pages of library code
+//   (the script engine's among them) that the open was the first to run.
 //
 // With --distinct N every picture reference names a picture of its own, and
 // the image folder holds N small pictures (at least one per reference), each
@@ -352,26 +353,39 @@ void settle()
     QCoreApplication::sendPostedEvents();
 }
 
+// Resident memory that no file backs: the heap, stacks and the script
+// engine's own heap, but not the code of the libraries, which every process
+// of the same libraries shares and the system can drop and read again.
+qint64 privateKb()
+{
+    return statusKb("RssAnon:") + statusKb("RssShmem:");
+}
+
 // Child mode: opens the file, lets the open's background work end, and
-// prints "<RSS before> <peak RSS> <RSS then>" in kB.
+// prints "<RSS before> <peak RSS> <RSS then> <private before> <private
+// then>" in kB.
 int peakChild(const QString &path, int expected, bool withStore)
 {
     const QString folder = QFileInfo(path).absolutePath() + QLatin1Char('/');
     CAppSettings settings;
     CStorage storage(nullptr, CStorageSettings());
     const qint64 before = statusKb("VmRSS:");
+    const qint64 privateBefore = privateKb();
     auto db = open(folder, path, withStore ? &storage : nullptr, &settings, expected);
     settle();
-    QTextStream(stdout) << before << ' ' << statusKb("VmHWM:") << ' ' << statusKb("VmRSS:") << '\n';
+    QTextStream(stdout) << before << ' ' << statusKb("VmHWM:") << ' ' << statusKb("VmRSS:") << ' '
+                        << privateBefore << ' ' << privateKb() << '\n';
     return 0;
 }
 
 // Bytes a fresh process adds while it opens the collection: at the peak,
-// and held once the open and its background work have ended.
+// and held once the open and its background work have ended, in all and
+// without the pages of library code that the open first ran.
 struct MemoryFigures
 {
     qint64 peak = -1;
     qint64 held = -1;
+    qint64 heldPrivate = -1;
 };
 MemoryFigures memoryBytes(const QString &path, int expected, bool withStore)
 {
@@ -385,6 +399,7 @@ MemoryFigures memoryBytes(const QString &path, int expected, bool withStore)
     MemoryFigures figures;
     figures.peak = (parts.value(1).toLongLong() - parts.value(0).toLongLong()) * 1024;
     figures.held = (parts.value(2).toLongLong() - parts.value(0).toLongLong()) * 1024;
+    figures.heldPrivate = (parts.value(4).toLongLong() - parts.value(3).toLongLong()) * 1024;
     return figures;
 }
 
@@ -596,10 +611,12 @@ void benchSize(QTextStream &out, const QString &root, int count, const Options &
     out << "  plain open / bare decode:        " << plainLoad / bareDecodeTime
         << "x (target <= 2x)\n";
     const auto memory = [&out, fileBytes](const char *what, const MemoryFigures &figures) {
-        out << what << figures.held / (1024.0 * 1024.0)
-            << " MB held = " << double(figures.held) / fileBytes
-            << "x the file (target <= 2.5x); peak " << figures.peak / (1024.0 * 1024.0)
-            << " MB = " << double(figures.peak) / fileBytes << "x\n";
+        out << what << figures.held / (1024.0 * 1024.0) << " MB held = "
+            << double(figures.held) / fileBytes << "x the file (target <= 2.5x); without library code "
+            << figures.heldPrivate / (1024.0 * 1024.0)
+            << " MB = " << double(figures.heldPrivate) / fileBytes << "x; peak "
+            << figures.peak / (1024.0 * 1024.0) << " MB = " << double(figures.peak) / fileBytes
+            << "x\n";
     };
     memory("memory, no image store:            ", records);
     memory("memory with the image store:       ", store);

@@ -1,7 +1,10 @@
 // Builds the entry form of a 60-field template on 4 pages with every editor
 // type, in a dialog whose web view already exists, and compares it with the
 // same labels and editors created and placed without the style steps.
+//
+// Usage: bench_entryform_build [--grab DIR] (DIR gets a picture of each page)
 
+#include "aweasomelistwidget.h"
 #include "aweasometimeedit.h"
 #include "cappsettings.h"
 #include "ccamwidget.h"
@@ -21,8 +24,10 @@
 #include "testsupport.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QStackedWidget>
 #include <QTextStream>
 
 #include <memory>
@@ -103,6 +108,26 @@ int main(int argc, char **argv)
     timer.start();
     window.mainWidget->updateLayout(&db, true);
     out << "first build, web view made: " << timer.nsecsElapsed() / 1e6 << " ms\n";
+
+    // --grab DIR: pictures of the window on each template page, for
+    // comparing what a change of the styling steps shows.
+    const QStringList args = app.arguments();
+    const int grabAt = args.indexOf(QStringLiteral("--grab"));
+    if (grabAt > 0 && grabAt + 1 < args.size()) {
+        const QString folder = args.at(grabAt + 1);
+        QDir().mkpath(folder);
+        window.resize(1100, 820);
+        window.show();
+        CEntryDlg *form = window.mainWidget;
+        for (int page = 0; page < db.doc.forms.size(); ++page) {
+            form->tabList->setCurrentRow(page);
+            form->pageStack->setCurrentWidget(form->pageWidgets.at(page));
+            QApplication::processEvents();
+            window.grab().save(QStringLiteral("%1/page%2.png").arg(folder).arg(page + 1));
+        }
+        window.hide();
+        out << "pages grabbed into " << folder << '\n';
+    }
 
     std::vector<double> form;
     std::vector<double> plain;

@@ -131,6 +131,8 @@ void CDataFile::construcDataLine(slinedata *record)
 {
     if (!record)
         return;
+    if (record->fieldsSize() == 0)
+        record->reserveFields(doc.docHeader.size());
     for (const sdtype &def : qAsConst(doc.docHeader))
         record->appendField(newField(EntryTypes(def.type), def.id), def.id);
     record->id = doc.nextId;

@@ -23,6 +23,7 @@
 #include <memory>
 
 class CStorage;
+class CDataFileValueArena;
 class CategoryValueIndex;
 class CAppSettings;
 namespace DbStream {
@@ -145,17 +146,24 @@ public:
         slinedata(const slinedata &) = delete;
         slinedata &operator=(const slinedata &) = delete;
 
+        // A record is made on its own, or in a block of a
+        // CDataFileValueArena with its values (the file reader); delete
+        // frees either.
+        static void *operator new(std::size_t size);
+        static void operator delete(void *record);
+
         QDateTime time; // last change, UTC
         qint64 uid = 0; // permanent identifier, 0 until assigned
         RecordId id; // record id while the database is open; 0 until assigned
         quint8 flag = 0; // 1 on the template record while its defaults are edited
 
         // Slot operations; they test neither type nor identifier.
-        int fieldsSize() const { return m_fields.size(); }
-        const QVector<SDT_ClassName *> &getFields() const { return m_fields; }
+        int fieldsSize() const { return m_slots ? m_slots->size : 0; }
+        // A copy of the slots.
+        QVector<SDT_ClassName *> getFields() const;
         SDT_ClassName *getField(int i) const;
         bool isFieldNull(int i) const { return getField(i) == nullptr; }
-        bool checkIndex(int i) const { return i >= 0 && i < m_fields.size(); }
+        bool checkIndex(int i) const { return i >= 0 && i < fieldsSize(); }
         bool checkIndexNULL(int i) const { return getField(i) != nullptr; }
         int getEntryType(int i) const;
         QVector<EntryTypes> getEntryTypes() const;
@@ -166,10 +174,15 @@ public:
         // displaced value is not freed.
         void setField(int i, SDT_ClassName *value, const QString &id);
         void appendField(SDT_ClassName *value, const QString &id);
+        // Appends value with the field name it has.
+        void appendField(SDT_ClassName *value);
         // Replaces the slot vector; the old values are not freed.
         void setFields(const QVector<SDT_ClassName *> &fields);
         // Empties the slot vector without freeing the values.
         void clearFields();
+        // Room for count slots, placed in arena when given (the slots are
+        // empty afterwards; the old values are not freed).
+        void reserveFields(int count, CDataFileValueArena *arena = nullptr);
         void deleteField(int i);
         bool deleteField(int i, CDataFile *db, EntryTypes t, const QString &id);
         void deleteFields(EntryTypes t, CDataFile *db, const QString &id);
@@ -246,7 +259,22 @@ public:
         QString getStringValueAnyType(int i, CDataFile *db, bool firstSlotFallback);
 
     private:
-        QVector<SDT_ClassName *> m_fields;
+        // The slot count and room, followed by the slots, in one block
+        // from the heap or from an arena.
+        struct Slots
+        {
+            int size;
+            int capacity;
+            SDT_ClassName **begin() { return reinterpret_cast<SDT_ClassName **>(this + 1); }
+            SDT_ClassName *const *begin() const
+            {
+                return reinterpret_cast<SDT_ClassName *const *>(this + 1);
+            }
+        };
+        static Slots *makeSlots(int capacity, CDataFileValueArena *arena);
+        void growSlots(int capacity);
+
+        Slots *m_slots = nullptr;
     };
 
     // The items of the database in display order, with an index from record

@@ -110,8 +110,9 @@ private:
 
 // Texts that repeat from record to record (category names, formula scripts,
 // picture names) are made once and shared between the records, which Qt's
-// implicit sharing allows. A pool stops looking once its field's texts turn
-// out not to repeat, so unique titles cost one probe phase only.
+// implicit sharing allows. A pool stops looking once it is full and its
+// field's texts turn out not to repeat, so unique titles cost one probe
+// phase of a thousand texts only.
 class TextPool
 {
 public:
@@ -136,7 +137,9 @@ public:
             return m_last->text;
         }
         const QString made = DbStream::BufferReader::stringFromBytes(byteCount, bytes);
-        if (m_lookups >= probeLookups && m_hits * 2 < m_lookups) {
+        // A pool with room keeps looking: a few hundred texts drawn at
+        // random (picture names) repeat only after many records.
+        if (m_entries.size() >= maxTexts && m_hits * 2 < m_lookups) {
             m_active = false;
             m_last = nullptr;
             m_index = {};
@@ -150,7 +153,6 @@ public:
     }
 
 private:
-    static constexpr int probeLookups = 256;
     static constexpr std::size_t maxTexts = 1024;
     struct Entry
     {
@@ -515,8 +517,9 @@ bool CDataFile::readDataLines(DbStream::BufferReader &reader, qint32 count, int 
         types[i] = EntryTypes(doc.docHeader.at(i).type);
 
     CDataFileValueArena arena;
+    const CDataFileValueArena::ReferenceScope references(&arena);
     for (qint32 n = 0; n < count; ++n) {
-        auto *record = new slinedata;
+        slinedata *record = arena.newRecord();
         // The id first: a listed record's id change would be counted.
         record->id = doc.nextId++;
         doc.lines.append(record);
@@ -526,18 +529,16 @@ bool CDataFile::readDataLines(DbStream::BufferReader &reader, qint32 count, int 
         } else {
             record->time = loadTime;
         }
-        QVector<SDT_ClassName *> fields;
-        fields.reserve(fieldCount);
+        // The record owns what was made, also when the file ends inside it.
+        record->reserveFields(fieldCount, &arena);
         bool ok = reader.ok();
         for (int i = 0; i < fieldCount && ok; ++i) {
             const EntryTypes t = types.at(i);
             SDT_ClassName *value = arena.newField(t, doc.docHeader.at(i).id);
-            fields.append(value);
+            record->appendField(value);
             if (value)
                 ok = decodeValue(src, value, t, i, version, foldText);
         }
-        // The record owns what was made, also when the file ends inside it.
-        record->setFields(fields);
         if (!ok)
             return false;
     }

@@ -13,6 +13,11 @@
 
 // Base of every value: the type code and the identifier of the field
 // definition that the value belongs to.
+//
+// Every value of a field carries the same identifier, so the identifier is
+// held once in a table of names shared by all values and a value keeps only
+// its place there, packed with the type code beside the virtual table
+// pointer: the first 32-bit member of a subclass takes the rest of that word.
 class CDataFile::SDT_ClassName
 {
 public:
@@ -23,24 +28,28 @@ public:
     static void *operator new(std::size_t size);
     static void operator delete(void *value);
 
-    qint32 type() const { return m_type; }
-    const QString &getFieldName() const { return m_fieldName; }
-    void setFieldName(const QString &name) { m_fieldName = name; }
+    qint32 type() const { return qint32(m_type); }
+    const QString &getFieldName() const { return nameAt(m_name); }
+    void setFieldName(const QString &name) { m_name = nameIndex(name); }
 
 protected:
     SDT_ClassName(qint32 typeCode, const QString &fieldName)
-        : m_fieldName(fieldName)
-        , m_type(typeCode)
+        : m_name(nameIndex(fieldName))
+        , m_type(quint32(typeCode))
     {
     }
     SDT_ClassName(const SDT_ClassName &) = default;
     SDT_ClassName &operator=(const SDT_ClassName &) = default;
 
 private:
-    // The type code last: the 32-bit members of the Integer family fill the
-    // room after it instead of a slot of their own.
-    QString m_fieldName;
-    qint32 m_type;
+    // The place of name in the shared table, added there when new. The
+    // table keeps every name it has been given until the program ends, so
+    // the reference nameAt gives stays valid.
+    static quint32 nameIndex(const QString &name);
+    static const QString &nameAt(quint32 index);
+
+    quint32 m_name : 24;
+    quint32 m_type : 8;
 };
 
 class CDataFile::SDTNumber : public CDataFile::SDT_ClassName
@@ -305,11 +314,12 @@ public:
     double longitude = 0.0;
 };
 
-// Room for many values in few heap blocks: the file reader makes the values
-// of all items in blocks of an arena instead of one heap block each. A value
-// from an arena is used and freed (delete, deleteField, freeDataLine) like
-// any other; a block goes back to the heap once the arena is gone and every
-// value in it has been freed, whichever thread frees the last one.
+// Room for many values in few heap blocks: the file reader makes the items,
+// their slots and their values in blocks of an arena instead of one heap
+// block each. A value or record from an arena is used and freed (delete,
+// deleteField, freeDataLine) like any other; a block goes back to the heap
+// once the arena is gone and everything in it has been freed, whichever
+// thread frees the last one.
 class CDataFileValueArena
 {
 public:
@@ -320,12 +330,33 @@ public:
 
     // As CDataFile::newField, the value placed in the arena.
     CDataFile::SDT_ClassName *newField(CDataFile::EntryTypes t, const QString &fieldName);
+    // A record placed in the arena.
+    CDataFile::slinedata *newRecord();
+
+    // size bytes, 8-byte aligned, in a block of the arena; give them back
+    // with release().
+    void *allocate(std::size_t size);
+    // Gives back memory from allocate() or from the plain operator new.
+    static void release(void *memory);
+
+    // While a scope lives, the picture references (idNameImg) that its
+    // thread makes go into the arena.
+    class ReferenceScope
+    {
+    public:
+        explicit ReferenceScope(CDataFileValueArena *arena);
+        ~ReferenceScope();
+        ReferenceScope(const ReferenceScope &) = delete;
+        ReferenceScope &operator=(const ReferenceScope &) = delete;
+
+    private:
+        CDataFileValueArena *m_previous;
+    };
 
     struct Block;
 
 private:
     template<typename Value> Value *make(const QString &fieldName);
-    void *allocate(std::size_t size);
 
     Block *m_block = nullptr;
     int m_made = 0; // values made in m_block

@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJSEngine>
 #include <QSet>
 
 #include <algorithm>
@@ -692,6 +693,10 @@ void CDataFile::commitLoaded(CDataFile &staged, int version, const QString &fold
     // the background.
     if (storage)
         storage->finishThumbRegistration();
+    // The items' formulas have run: what their runs left in the script
+    // engine goes now rather than while the collection is in use.
+    if (m_formulaEngine)
+        m_formulaEngine->collectGarbage();
     genLocalData();
 }
 

@@ -297,7 +297,7 @@ bool tableCompare(int op, const QString &text, const QVector<char16_t> &needle,
 // else what getFieldExt finds.
 const DF::SDT_ClassName *slotValue(const DF::slinedata *ld, int idx, qint32 type, const QString &id)
 {
-    const DF::SDT_ClassName *value = ld->getFields().at(idx);
+    const DF::SDT_ClassName *value = ld->getField(idx);
     if (value && value->type() == type && (id.isEmpty() || value->getFieldName() == id))
         return value;
     return ld->getFieldExt(idx, DF::EntryTypes(type), id);

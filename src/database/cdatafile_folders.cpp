@@ -77,16 +77,17 @@ QSet<qint32> referencedImageIds(const CDataFile &db)
     auto addRecord = [&ids](const CDataFile::slinedata *record) {
         if (!record)
             return;
-        for (CDataFile::SDT_ClassName *value : record->getFields()) {
+        for (int i = 0; i < record->fieldsSize(); ++i) {
+            const CDataFile::SDT_ClassName *value = record->getField(i);
             if (!value)
                 continue;
             if (value->type() == CDataFile::TypeImageList) {
                 for (const idNameImg &ref :
-                     static_cast<CDataFile::SDTImageList *>(value)->imageList)
+                     static_cast<const CDataFile::SDTImageList *>(value)->imageList)
                     ids.insert(ref.id);
             } else if (value->type() == CDataFile::TypeIcon) {
                 // 0 is an Icon field without a picture.
-                const qint32 id = static_cast<CDataFile::SDTIcon *>(value)->integer;
+                const qint32 id = static_cast<const CDataFile::SDTIcon *>(value)->integer;
                 if (id != 0)
                     ids.insert(id);
             }

@@ -31,14 +31,53 @@ bool hasSearchForm(int t)
 
 CDataFile::slinedata::~slinedata()
 {
-    qDeleteAll(m_fields);
+    if (!m_slots)
+        return;
+    for (int i = 0; i < m_slots->size; ++i)
+        delete m_slots->begin()[i];
+    CDataFileValueArena::release(m_slots);
 }
 
 // ---- Slot operations ------------------------------------------------------
 
+CDataFile::slinedata::Slots *CDataFile::slinedata::makeSlots(int capacity,
+                                                             CDataFileValueArena *arena)
+{
+    const std::size_t bytes = sizeof(Slots) + sizeof(SDT_ClassName *) * std::size_t(capacity);
+    void *memory = arena ? arena->allocate(bytes) : ::operator new(bytes);
+    auto *made = static_cast<Slots *>(memory);
+    made->size = 0;
+    made->capacity = capacity;
+    return made;
+}
+
+void CDataFile::slinedata::growSlots(int capacity)
+{
+    Slots *grown = makeSlots(capacity, nullptr);
+    if (m_slots) {
+        std::copy_n(m_slots->begin(), m_slots->size, grown->begin());
+        grown->size = m_slots->size;
+        CDataFileValueArena::release(m_slots);
+    }
+    m_slots = grown;
+}
+
+void CDataFile::slinedata::reserveFields(int count, CDataFileValueArena *arena)
+{
+    CDataFileValueArena::release(m_slots);
+    m_slots = count > 0 ? makeSlots(count, arena) : nullptr;
+}
+
+QVector<CDataFile::SDT_ClassName *> CDataFile::slinedata::getFields() const
+{
+    if (!m_slots)
+        return {};
+    return QVector<SDT_ClassName *>(m_slots->begin(), m_slots->begin() + m_slots->size);
+}
+
 CDataFile::SDT_ClassName *CDataFile::slinedata::getField(int i) const
 {
-    return checkIndex(i) ? m_fields.at(i) : nullptr;
+    return checkIndex(i) ? m_slots->begin()[i] : nullptr;
 }
 
 int CDataFile::slinedata::getEntryType(int i) const
@@ -50,8 +89,8 @@ int CDataFile::slinedata::getEntryType(int i) const
 QVector<CDataFile::EntryTypes> CDataFile::slinedata::getEntryTypes() const
 {
     QVector<EntryTypes> types;
-    types.reserve(m_fields.size());
-    for (int i = 0; i < m_fields.size(); ++i)
+    types.reserve(fieldsSize());
+    for (int i = 0; i < fieldsSize(); ++i)
         types.append(EntryTypes(getEntryType(i)));
     return types;
 }
@@ -65,8 +104,8 @@ QString CDataFile::slinedata::getFieldName(int i) const
 QStringList CDataFile::slinedata::getFieldNames() const
 {
     QStringList names;
-    names.reserve(m_fields.size());
-    for (int i = 0; i < m_fields.size(); ++i)
+    names.reserve(fieldsSize());
+    for (int i = 0; i < fieldsSize(); ++i)
         names.append(getFieldName(i));
     return names;
 }
@@ -83,24 +122,41 @@ void CDataFile::slinedata::setField(int i, SDT_ClassName *value, const QString &
         return;
     if (value)
         value->setFieldName(id);
-    m_fields[i] = value;
+    m_slots->begin()[i] = value;
 }
 
 void CDataFile::slinedata::appendField(SDT_ClassName *value, const QString &id)
 {
     if (value)
         value->setFieldName(id);
-    m_fields.append(value);
+    appendField(value);
+}
+
+void CDataFile::slinedata::appendField(SDT_ClassName *value)
+{
+    const int size = fieldsSize();
+    if (!m_slots || size == m_slots->capacity)
+        growSlots(std::max(8, 2 * size));
+    m_slots->begin()[size] = value;
+    m_slots->size = size + 1;
 }
 
 void CDataFile::slinedata::setFields(const QVector<SDT_ClassName *> &fields)
 {
-    m_fields = fields;
+    if (!m_slots || m_slots->capacity < fields.size() || fields.isEmpty()) {
+        CDataFileValueArena::release(m_slots);
+        m_slots = fields.isEmpty() ? nullptr : makeSlots(fields.size(), nullptr);
+    }
+    if (m_slots) {
+        std::copy(fields.cbegin(), fields.cend(), m_slots->begin());
+        m_slots->size = fields.size();
+    }
 }
 
 void CDataFile::slinedata::clearFields()
 {
-    m_fields.clear();
+    CDataFileValueArena::release(m_slots);
+    m_slots = nullptr;
 }
 
 void CDataFile::slinedata::deleteField(int i)
@@ -108,7 +164,7 @@ void CDataFile::slinedata::deleteField(int i)
     SDT *value = getField(i);
     if (!value)
         return;
-    m_fields[i] = nullptr;
+    m_slots->begin()[i] = nullptr;
     delete value;
 }
 
@@ -116,19 +172,20 @@ bool CDataFile::slinedata::deleteField(int i, CDataFile *, EntryTypes t, const Q
 {
     if (!checkIndex(i))
         return false;
-    SDT *value = m_fields.at(i);
+    SDT *value = m_slots->begin()[i];
     if (!value)
         return true;
     if (!CDataFile::deleteField(value, t, id))
         return false;
-    m_fields[i] = nullptr;
+    m_slots->begin()[i] = nullptr;
     return true;
 }
 
 void CDataFile::slinedata::deleteFields(EntryTypes t, CDataFile *db, const QString &id)
 {
-    for (int i = 0; i < m_fields.size(); ++i) {
-        if (m_fields.at(i) && m_fields.at(i)->type() == t)
+    for (int i = 0; i < fieldsSize(); ++i) {
+        SDT *value = m_slots->begin()[i];
+        if (value && value->type() == t)
             deleteField(i, db, t, id);
     }
 }
@@ -136,11 +193,12 @@ void CDataFile::slinedata::deleteFields(EntryTypes t, CDataFile *db, const QStri
 CDataFile::SDT_ClassName *CDataFile::slinedata::getFieldExt(int i, EntryTypes t,
                                                             const QString &id) const
 {
-    const int n = m_fields.size();
+    const int n = fieldsSize();
     if (i < 0 || i >= n)
         return nullptr;
+    SDT *const *values = m_slots->begin();
     for (int k = 0; k < n; ++k) {
-        SDT *value = m_fields.at((i + k) % n);
+        SDT *value = values[(i + k) % n];
         if (value && value->type() == t && (id.isEmpty() || value->getFieldName() == id))
             return value;
     }

@@ -2,6 +2,9 @@
 
 #include "charfolding.h"
 
+#include <QHash>
+
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -115,6 +118,103 @@ void CDataFile::freeDataLine(slinedata *record)
     }
 }
 
+// ---- Field names of values -----------------------------------------------
+//
+// Place 0 is the null name; every other name keeps the place it was first
+// given. Names are added under a mutex and read without one: a chunk of the
+// table, once published, never moves, and a place is handed out only after
+// its name is in it. Each thread remembers the places of the names it
+// looked up last by their shared data, so the file reader, which passes the
+// same definition's identifier for every item, seldom takes the lock.
+
+namespace {
+
+constexpr quint32 valueNameChunkBits = 12;
+constexpr quint32 valueNameChunkSize = 1u << valueNameChunkBits;
+constexpr quint32 valueNameLimit = 1u << 24; // the width of SDT_ClassName's place
+constexpr quint32 valueNameChunkCount = valueNameLimit / valueNameChunkSize;
+
+struct ValueNameTable
+{
+    ValueNameTable()
+    {
+        for (auto &chunk : chunks)
+            chunk.store(nullptr, std::memory_order_relaxed);
+        chunks[0].store(new QString[valueNameChunkSize], std::memory_order_release);
+    }
+
+    std::mutex mutex;
+    QHash<QString, quint32> places;
+    quint32 count = 1; // place 0 holds the null name
+    std::atomic<QString *> chunks[valueNameChunkCount];
+};
+
+ValueNameTable &valueNameTable()
+{
+    static auto *table = new ValueNameTable; // never destroyed: values may outlive statics
+    return *table;
+}
+
+} // namespace
+
+quint32 CDataFile::SDT_ClassName::nameIndex(const QString &name)
+{
+    if (name.isNull())
+        return 0;
+    struct Remembered
+    {
+        QString name; // holds the shared data, so its address names this text
+        quint32 place = 0;
+    };
+    // Room for the names of a large template without two of them sharing
+    // a slot too often (spread by a multiplicative hash of the address).
+    constexpr int rememberedBits = 7;
+    thread_local Remembered remembered[1 << rememberedBits];
+    QString::DataPtr data = const_cast<QString &>(name).data_ptr();
+    const quint64 spread = quint64(reinterpret_cast<quintptr>(data)) * 0x9E3779B97F4A7C15ull;
+    Remembered &slot = remembered[spread >> (64 - rememberedBits)];
+    if (slot.name.data_ptr() == data)
+        return slot.place;
+
+    ValueNameTable &table = valueNameTable();
+    quint32 place = 0;
+    {
+        std::lock_guard<std::mutex> lock(table.mutex);
+        const auto found = table.places.constFind(name);
+        if (found != table.places.constEnd()) {
+            place = found.value();
+        } else {
+            if (table.count >= valueNameLimit)
+                qFatal("more than %u distinct field names", valueNameLimit - 1);
+            place = table.count;
+            QString *chunk = table.chunks[place >> valueNameChunkBits].load(
+                std::memory_order_relaxed);
+            if (!chunk) {
+                chunk = new QString[valueNameChunkSize];
+                table.chunks[place >> valueNameChunkBits].store(chunk, std::memory_order_release);
+            }
+            chunk[place & (valueNameChunkSize - 1)] = name;
+            table.places.insert(name, place);
+            ++table.count;
+        }
+    }
+    slot.name = name;
+    slot.place = place;
+    return place;
+}
+
+const QString &CDataFile::SDT_ClassName::nameAt(quint32 index)
+{
+    const QString *chunk
+        = valueNameTable().chunks[index >> valueNameChunkBits].load(std::memory_order_acquire);
+    return chunk[index & (valueNameChunkSize - 1)];
+}
+
+// Each value keeps its field's name in 32 bits beside the type code.
+static_assert(sizeof(CDataFile::SDTInteger) == 16 && sizeof(CDataFile::SDTNumber) == 24
+                  && sizeof(CDataFile::SDTString) == 32 && sizeof(CDataFile::SDTCategory) == 24,
+              "the name's place and the type code share one word");
+
 // ---- Values in blocks -------------------------------------------------------
 //
 // A value does not know whether it lives in a block, so operator delete looks
@@ -199,17 +299,64 @@ void *CDataFile::SDT_ClassName::operator new(std::size_t size)
 
 void CDataFile::SDT_ClassName::operator delete(void *value)
 {
-    if (!value)
+    CDataFileValueArena::release(value);
+}
+
+void *CDataFile::slinedata::operator new(std::size_t size)
+{
+    return ::operator new(size);
+}
+
+void CDataFile::slinedata::operator delete(void *record)
+{
+    CDataFileValueArena::release(record);
+}
+
+void CDataFileValueArena::release(void *memory)
+{
+    if (!memory)
         return;
     {
         std::lock_guard<std::mutex> lock(blocksMutex());
-        if (Block *block = blockOf(value)) {
+        if (Block *block = blockOf(memory)) {
             if (--block->live == 0 && !block->filling)
                 releaseBlock(block);
             return;
         }
     }
-    ::operator delete(value);
+    ::operator delete(memory);
+}
+
+namespace {
+// The arena of the innermost ReferenceScope on this thread.
+thread_local CDataFileValueArena *referenceArena = nullptr;
+} // namespace
+
+CDataFileValueArena::ReferenceScope::ReferenceScope(CDataFileValueArena *arena)
+    : m_previous(referenceArena)
+{
+    referenceArena = arena;
+}
+
+CDataFileValueArena::ReferenceScope::~ReferenceScope()
+{
+    referenceArena = m_previous;
+}
+
+void *idNameImg::operator new(std::size_t size)
+{
+    return referenceArena ? referenceArena->allocate(size) : ::operator new(size);
+}
+
+void idNameImg::operator delete(void *entry)
+{
+    CDataFileValueArena::release(entry);
+}
+
+CDataFile::slinedata *CDataFileValueArena::newRecord()
+{
+    // The record's own operator new would put it on the heap.
+    return ::new (allocate(sizeof(CDataFile::slinedata))) CDataFile::slinedata;
 }
 
 CDataFileValueArena::~CDataFileValueArena()

@@ -68,6 +68,8 @@ private slots:
 
     void arenaValuesMatchNewField();
     void arenaValuesAreFreedOneByOne();
+    void arenaRecordsAndTheirPartsAreFreedOneByOne();
+    void valuesKeepTheirFieldNames();
 };
 
 void tst_SLineData::dtypeName_data()
@@ -665,6 +667,107 @@ void tst_SLineData::arenaValuesAreFreedOneByOne()
     });
     records.clear();
     other.join();
+}
+
+// The file reader places records, their slots and their picture references
+// in its arena too. Each is freed on its own: a record whose slots outgrow
+// their room, a picture list changed after the read, records deleted in any
+// order and on another thread, while the others keep what they hold.
+void tst_SLineData::arenaRecordsAndTheirPartsAreFreedOneByOne()
+{
+    const QString images = QStringLiteral("images");
+    const QString title = QStringLiteral("title");
+    std::vector<std::unique_ptr<DF::slinedata>> records;
+    {
+        CDataFileValueArena arena;
+        const CDataFileValueArena::ReferenceScope references(&arena);
+        for (int n = 0; n < 2000; ++n) {
+            std::unique_ptr<DF::slinedata> record(arena.newRecord());
+            record->reserveFields(2, &arena);
+            record->appendField(arena.newField(DF::TypeImageList, images));
+            record->appendField(arena.newField(DF::TypeString, title));
+            QList<idNameImg> list;
+            list.reserve(2);
+            list.append(idNameImg(n, QStringLiteral("scan %1").arg(n)));
+            list.append(idNameImg(n + 1, QStringLiteral("back %1").arg(n)));
+            record->setListIdNameImg(0, list, images);
+            record->setStringValue(1, QStringLiteral("item %1").arg(n), DF::TypeString, title);
+            records.push_back(std::move(record));
+        }
+    }
+    // Out of the reader's scope, new references go on the heap.
+    for (int n = 0; n < 2000; n += 5) {
+        records[size_t(n)]->appendListIdNameImg(0, idNameImg(-n, QStringLiteral("added")), images);
+        records[size_t(n)]->appendField(DF::newField(DF::TypeNumber, QStringLiteral("n")),
+                                        QStringLiteral("n"));
+    }
+    for (int n = 0; n < 2000; n += 2)
+        records[size_t(n)].reset();
+    for (int n = 1; n < 2000; n += 2) {
+        const DF::slinedata *record = records[size_t(n)].get();
+        QCOMPARE(record->fieldsSize(), n % 5 == 0 ? 3 : 2);
+        QCOMPARE(record->getStringValue(1, DF::TypeString, title), QStringLiteral("item %1").arg(n));
+        QList<idNameImg> expected { idNameImg(n, QStringLiteral("scan %1").arg(n)),
+                                    idNameImg(n + 1, QStringLiteral("back %1").arg(n)) };
+        if (n % 5 == 0)
+            expected.append(idNameImg(-n, QStringLiteral("added")));
+        QCOMPARE(record->getListIdNameImg(0, images), expected);
+        QCOMPARE(record->getFieldNames().mid(0, 2), QStringList({ images, title }));
+    }
+    std::thread other([&records] {
+        for (size_t n = 1; n < records.size(); n += 4)
+            records[n].reset();
+    });
+    other.join();
+    records.clear();
+}
+
+// A value gives back the name it was made or renamed with, whichever thread
+// named it; a null name stays null and an empty one empty.
+void tst_SLineData::valuesKeepTheirFieldNames()
+{
+    std::unique_ptr<DF::SDT_ClassName> unnamed(DF::newField(DF::TypeInteger, QString()));
+    std::unique_ptr<DF::SDT_ClassName> empty(DF::newField(DF::TypeInteger, QLatin1String("")));
+    QVERIFY(unnamed->getFieldName().isNull());
+    QVERIFY(!empty->getFieldName().isNull());
+    QVERIFY(empty->getFieldName().isEmpty());
+
+    // Many new names at once from several threads, in arenas and on the heap.
+    const QString run = QString::number(QDateTime::currentMSecsSinceEpoch(), 36);
+    constexpr int threads = 4;
+    constexpr int perThread = 3000;
+    std::vector<std::vector<std::unique_ptr<DF::SDT_ClassName>>> made(threads);
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t) {
+        workers.emplace_back([t, &run, &made] {
+            CDataFileValueArena arena;
+            for (int k = 0; k < perThread; ++k) {
+                // Every thread names some values alike, and each its own.
+                const QString name = k % 3 == 0 ? QStringLiteral("shared %1 %2").arg(run).arg(k)
+                                                : QStringLiteral("t%1 %2 %3").arg(t).arg(run).arg(k);
+                made[size_t(t)].emplace_back(k % 2 ? arena.newField(DF::TypeString, name)
+                                                   : DF::newField(DF::TypeNumber, name));
+            }
+        });
+    }
+    for (std::thread &worker : workers)
+        worker.join();
+    for (int t = 0; t < threads; ++t) {
+        for (int k = 0; k < perThread; ++k) {
+            const QString name = k % 3 == 0 ? QStringLiteral("shared %1 %2").arg(run).arg(k)
+                                            : QStringLiteral("t%1 %2 %3").arg(t).arg(run).arg(k);
+            QCOMPARE(made[size_t(t)][size_t(k)]->getFieldName(), name);
+        }
+    }
+
+    // Renamed values and copies.
+    DF::SDTNumber number(QStringLiteral("price"));
+    const DF::SDTNumber copy = number;
+    number.setFieldName(QStringLiteral("value"));
+    QCOMPARE(number.getFieldName(), QStringLiteral("value"));
+    QCOMPARE(copy.getFieldName(), QStringLiteral("price"));
+    number.setFieldName(QString());
+    QVERIFY(number.getFieldName().isNull());
 }
 
 QTEST_GUILESS_MAIN(tst_SLineData)
