@@ -485,10 +485,9 @@ void TstKN::commandsFollowTheDatabase()
     // With items Backup keeps its state; without items it is enabled.
     QVERIFY(!tab->m_pBackupButton->isEnabled());
     ws->updateControlStatus(true, true);
-    // The series generator follows the selection; Print waits for the
-    // reports and stays disabled.
+    // The series generator and Print follow the selection.
     QVERIFY(ws->seriesButton()->isEnabled());
-    QVERIFY(!tab->m_pPrintButton->isEnabled());
+    QVERIFY(tab->m_pPrintButton->isEnabled());
     ws->dataFile()->activeFilter = 2;
     ws->dataFile()->doc.tagsFilterOn = true;
     ws->updateControlStatus();

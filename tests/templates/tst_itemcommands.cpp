@@ -151,12 +151,9 @@ void TestItemCommands::cleanup()
 
 void TestItemCommands::itemMenuEntriesAreEnabled()
 {
-    for (const char *slot : { "OnEditItem", "OnEditItems", "OnCopyItem", "OnDelItem" })
+    for (const char *slot : { "OnEditItem", "OnEditItems", "OnCopyItem", "OnDelItem",
+                              "OnCalcSelectedItemsStat", "OnCalcVisibleItemsStat" })
         QVERIFY2(ws->itemMenu()->entry(QString::fromLatin1(slot))->isEnabled(), slot);
-    // The statistics of selected or visible items wait for the statistics
-    // panel: until it is built they would show nothing.
-    for (const char *slot : { "OnCalcSelectedItemsStat", "OnCalcVisibleItemsStat" })
-        QVERIFY2(!ws->itemMenu()->entry(QString::fromLatin1(slot))->isEnabled(), slot);
 }
 
 void TestItemCommands::addThenLeave_data()
