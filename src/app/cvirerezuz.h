@@ -315,7 +315,9 @@ public slots:
     void OnThumbMouseContext(QPoint point);
     void OnThreeMouseContext(QPoint point);
     void OnGridMouseClick(QMouseEvent *event);
-    // Marketplace searches for the current item.
+    // Marketplace searches: eBay and Delcampe for the selected items (at most
+    // ten pages), SW for the current item (itemlookups.cpp); and the current
+    // item's first picture handed to the stamp identification program.
     void OnLookDelcampe();
     void OnLookEBayCom();
     void OnLookEBayCoUk();
@@ -324,6 +326,7 @@ public slots:
     void OnLookEBayEs();
     void OnLookEBayIt();
     void OnLookSW();
+    void OnStampIdentification();
     void OnCurSettings();
     void OnImagesTrash();
     void OnShowUserFiles();

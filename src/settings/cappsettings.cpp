@@ -320,6 +320,7 @@ CAppSettings::CAppSettings(QObject *parent)
     webSearchStartUrl = fromEnvironment("KN_WEB_SEARCH_START_URL", kDefaultWebSearchStart);
     ebayBaseUrl = MarketplaceLinks::configuredBaseUrl(MarketplaceLinks::EBayCom);
     delcampeBaseUrl = MarketplaceLinks::configuredBaseUrl(MarketplaceLinks::Delcampe);
+    vondrelPath = qEnvironmentVariable("KN_VONDREL_PATH");
 
     findDatabases(getDefaultDocFolder(QString()));
     style = new CAppStyle(knDataPath);

@@ -10,20 +10,50 @@
 
 namespace TestSupport {
 
-KnHome::KnHome()
-    : m_previous(qgetenv("KN_HOME"))
-    , m_hadPrevious(qEnvironmentVariableIsSet("KN_HOME"))
+QByteArray KnHome::closedAddress()
 {
-    if (m_dir.isValid())
-        qputenv("KN_HOME", QFile::encodeName(m_dir.path()));
+    // Port 9 (discard) has no listener on a test machine: connections are
+    // refused at once.
+    return QByteArrayLiteral("http://127.0.0.1:9");
+}
+
+QList<QByteArray> KnHome::serviceVariables()
+{
+    return { "KN_UPDATE_SERVER_URL", "KN_WEB_SITE_URL", "KN_COLNECT_URL", "KN_COLNECT_IMAGE_URL",
+             "KN_AMAZON_URL", "KN_WEB_SEARCH_START_URL", "KN_MAP_SERVICE_URL",
+             "KN_DELCAMPE_URL", "KN_EBAY_COM_URL", "KN_EBAY_CO_UK_URL", "KN_EBAY_FR_URL",
+             "KN_EBAY_DE_URL", "KN_EBAY_ES_URL", "KN_EBAY_IT_URL", "KN_SW_URL" };
+}
+
+void KnHome::saveAndSet(const QByteArray &name, const QByteArray *value)
+{
+    m_saved.append({ name, qgetenv(name.constData()), qEnvironmentVariableIsSet(name.constData()) });
+    if (value)
+        qputenv(name.constData(), *value);
+    else
+        qunsetenv(name.constData());
+}
+
+KnHome::KnHome()
+{
+    if (!m_dir.isValid())
+        return;
+    const QByteArray home = QFile::encodeName(m_dir.path());
+    saveAndSet("KN_HOME", &home);
+    const QByteArray closed = closedAddress();
+    for (const QByteArray &name : serviceVariables())
+        saveAndSet(name, &closed);
+    saveAndSet("KN_VONDREL_PATH", nullptr);
 }
 
 KnHome::~KnHome()
 {
-    if (m_hadPrevious)
-        qputenv("KN_HOME", m_previous);
-    else
-        qunsetenv("KN_HOME");
+    for (auto it = m_saved.crbegin(); it != m_saved.crend(); ++it) {
+        if (it->wasSet)
+            qputenv(it->name.constData(), it->value);
+        else
+            qunsetenv(it->name.constData());
+    }
 }
 
 bool writeFile(const QString &path, const QByteArray &bytes)
