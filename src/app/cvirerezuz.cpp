@@ -11,6 +11,7 @@
 #include "cstatuswidget.h"
 #include "cstorage.h"
 #include "cstoragesettings.h"
+#include "dbfolderpaths.h"
 #include "boxlayoutcolor.h"
 #include "aweasomeaction.h"
 #include "aweasomedoublebuttonvertical.h"
@@ -39,7 +40,6 @@
 #include <ctime>
 
 namespace {
-const char kLocalAddOnsFolder[] = "TavrinKN";
 const char kPreviewFolderName[] = "templatePreview3.skn";
 } // namespace
 
@@ -200,10 +200,8 @@ void CVirerezuz::copyFirstRunData()
         m_pSettings->saveSettings();
     }
 
-    const QString addOns = localData + QLatin1Char('/') + QLatin1String(kLocalAddOnsFolder);
-    if (!QFileInfo::exists(addOns + QStringLiteral("/parser.prs")))
-        copyFolder(m_pSettings->templatesPath + QStringLiteral("parsers"), addOns, false);
-
+    // The parsers are copied by the web-import install of the shell.
+    const QString addOns = DbFolderPaths::localAddOnFolder(localData);
     const QString localPreview = addOns + QLatin1Char('/') + QLatin1String(kPreviewFolderName);
     const QString resourcePreview = m_pSettings->templatesPath + QStringLiteral("templatePreview");
     const QStringList filter { QStringLiteral("*.html") };

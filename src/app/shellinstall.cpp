@@ -7,6 +7,7 @@
 #include "kn.h"
 #include "previewwiring.h"
 #include "templatecommands.h"
+#include "webimportcommands.h"
 
 namespace ShellInstall {
 
@@ -16,6 +17,7 @@ void install(KN *window)
         return;
     CVirerezuz *workspace = window->workspace();
     TemplateCommands::install(*workspace);
+    WebImportCommands::install(*workspace);
     // The cards of the record list, drawn by the report engine.
     CardListRendering::install(workspace->listWidget(), workspace->storage());
     // The item preview: placed by the workspace, wired to the record views

@@ -1,5 +1,6 @@
 #include "cstorage.h"
 #include "databaselog.h"
+#include "dbfolderpaths.h"
 
 #include "cappsettings.h"
 #include "imagehelpers.h"
@@ -601,6 +602,6 @@ QString CStorage::safeCacheId(const QString &cfuid)
 QString CStorage::thumbCacheFolder(const QString &localDataPath, const QString &cfuid,
                                    const QString &baseName)
 {
-    return localDataPath + QStringLiteral("/TavrinKN/") + safeCacheId(cfuid) + baseName
-        + QStringLiteral(".cch/");
+    return DbFolderPaths::localAddOnFolder(localDataPath) + QLatin1Char('/') + safeCacheId(cfuid)
+        + baseName + QStringLiteral(".cch/");
 }

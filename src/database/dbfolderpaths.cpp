@@ -5,9 +5,24 @@
 
 namespace DbFolderPaths {
 
+QString localAddOnFolder(const QString &localDataPath)
+{
+    return localDataPath + QLatin1String("/TavrinKN");
+}
+
+QString parserFileName()
+{
+    return QStringLiteral("parser.prs");
+}
+
+QString localParserFile(const QString &localDataPath)
+{
+    return localAddOnFolder(localDataPath) + QLatin1Char('/') + parserFileName();
+}
+
 QString previewLayoutFolder(const QString &localDataPath)
 {
-    return localDataPath + QLatin1String("/TavrinKN/templatePreview3.skn/");
+    return localAddOnFolder(localDataPath) + QLatin1String("/templatePreview3.skn/");
 }
 
 QStringList previewLayoutFiles(const QString &localDataPath)

@@ -15,6 +15,15 @@ QString baseName(const QString &dbPath);
 // base name, without a trailing "/".
 QString imageFolderOf(const QString &dbPath);
 
+// The local add-on folder under the per-user data folder (parsers, preview
+// layouts, thumbnail caches), without a trailing "/": localDataPath +
+// "/TavrinKN".
+QString localAddOnFolder(const QString &localDataPath);
+// The local parser file in that folder: localAddOnFolder + "/parser.prs".
+QString localParserFile(const QString &localDataPath);
+// The parser file's name, "parser.prs".
+QString parserFileName();
+
 // The folder of the preview layout style files under the per-user data
 // folder, ending with "/".
 QString previewLayoutFolder(const QString &localDataPath);

@@ -1,0 +1,3 @@
+#include "webimportlog.h"
+
+Q_LOGGING_CATEGORY(lcWebImport, "kn.webimport", QtWarningMsg)
