@@ -154,6 +154,8 @@ public:
     QSplitter *innerSplitter() const { return m_pInnerSplitter; }
     int rowHeight() const { return m_nRowHeight; }
     bool isAutosavePaused() const { return m_bAutoSavePaused; }
+    // True once startupReady has been emitted.
+    bool hasStartedUp() const { return m_bStartupReadyEmitted; }
     // From now on the start-up tick opens the handed-over file or shows the
     // database manager, and files the system hands over later are opened.
     // The program calls it once its main window is built.
@@ -497,6 +499,7 @@ private:
     bool m_bAutoSavePaused = false;
     QTimer *m_pStartupTimer = nullptr;
     int m_nStartupTicks = 0;
+    bool m_bStartupReadyEmitted = false;
     int m_nStartupScreenWidth = 0;
     QString m_sWindowTitle;
     CTab *m_pTab = nullptr;
