@@ -285,13 +285,10 @@ QMap<QObject *, QString> TstControlCensus::waitingControls() const
     waiting.insert(tab->m_pImportDropboxAction, QStringLiteral("Dropbox"));
     waiting.insert(tab->m_pSendDropboxAction, QStringLiteral("Dropbox"));
     waiting.insert(ws->m_pDbDropboxButton, QStringLiteral("Dropbox"));
-    waiting.insert(tab->m_pCheckUpdatesButton, QStringLiteral("updates"));
     waiting.insert(tab->m_pUpdateScriptsButton, QStringLiteral("updates"));
     if (ItemContextMenu *menu = ws->itemMenu()) {
         waiting.insert(menu->entry(QStringLiteral("OnPrintItem")), reports);
         waiting.insert(menu->entry(QStringLiteral("OnSaveHTMLItem")), reports);
-        waiting.insert(menu->entry(QStringLiteral("OnStampIdentification")),
-                       QStringLiteral("web import"));
         waiting.insert(menu->entry(QStringLiteral("OnCalcSelectedItemsStat")),
                        QStringLiteral("statistics"));
         waiting.insert(menu->entry(QStringLiteral("OnCalcVisibleItemsStat")),
