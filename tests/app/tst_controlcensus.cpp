@@ -8,6 +8,7 @@
 #include "centrydlgwin.h"
 #include "copenfiledlgwin.h"
 #include "ctab.h"
+#include "httptestserver.h"
 #include "itemcontextmenu.h"
 #include "shellworkspace.h"
 #include "../widgets/modalhelpers.h"
@@ -207,6 +208,7 @@ private:
     bool keptHidden(QObject *control) const;
 
     std::unique_ptr<TestSupport::KnHome> m_home;
+    std::unique_ptr<HttpTestServer> m_updateServer;
     ShellWorkspace m_shell;
     QList<QUrl> m_urls;
     QStringList m_modals;
@@ -230,6 +232,11 @@ void TstControlCensus::initTestCase()
         QVERIFY(settings.saveSettings());
     }
     qputenv("KN_WEB_SITE_URL", "http://127.0.0.1:9/site");
+    // The update server answers that the program is up to date.
+    m_updateServer = std::make_unique<HttpTestServer>();
+    QVERIFY(m_updateServer->start());
+    m_updateServer->setBody("/sknupd2.php", "60104;x");
+    qputenv("KN_UPDATE_SERVER_URL", m_updateServer->origin().toUtf8());
     for (const char *scheme : { "http", "https", "mailto", "file" })
         QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "openUrl");
     // Every window a press opens is recorded and closed, as a user who has
