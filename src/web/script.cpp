@@ -97,21 +97,12 @@ QStringList Script::interfaceNames() const
     return m_engine->interfaceNames();
 }
 
-scriptStruct Script::loadParsers(QString dir)
+scriptStruct Script::readParser(const QByteArray &bytes, bool *readable)
 {
-    if (dir.endsWith(QLatin1Char('/')))
-        dir.chop(1);
+    if (readable)
+        *readable = false;
     const scriptStruct empty;
-    if (!QDir(dir).exists())
-        return empty;
-    const QStringList entries = QDir(dir).entryList(QStringList { QStringLiteral("parser.prs") },
-                                                    QDir::NoFilter, QDir::NoSort);
-    if (entries.isEmpty())
-        return empty;
-    QFile file(dir + QLatin1Char('/') + entries.first());
-    if (!file.open(QIODevice::ReadOnly))
-        return empty;
-    QDataStream in(&file);
+    QDataStream in(bytes);
     in.setVersion(12);
     qint32 magic = 0;
     qint32 format = 0;
@@ -126,16 +117,19 @@ scriptStruct Script::loadParsers(QString dir)
     in >> parser.version >> parser.name >> count;
     if (in.status() != QDataStream::Ok || count < 0)
         return empty;
+    const qint64 size = bytes.size();
     for (qint32 i = 0; i < count; ++i) {
         // A section needs at least its name's length and its piece count.
-        if (file.bytesAvailable() < 8)
+        if (size - in.device()->pos() < 8)
             return empty;
         scrLangLevel section;
         quint32 pieces = 0;
         in >> section.name >> pieces;
         // Every piece takes at least its four-byte length.
-        if (in.status() != QDataStream::Ok || pieces > quint64(file.bytesAvailable()) / 4)
+        if (in.status() != QDataStream::Ok
+            || pieces > quint64(size - in.device()->pos()) / 4)
             return empty;
+        section.pieces.reserve(int(pieces));
         for (quint32 k = 0; k < pieces; ++k) {
             QString piece;
             in >> piece;
@@ -145,6 +139,33 @@ scriptStruct Script::loadParsers(QString dir)
             return empty;
         parser.sections.append(section);
     }
+    // Nothing follows the last section: bytes left over mean a file that is
+    // not what it claims to be.
+    if (!in.atEnd())
+        return empty;
+    if (readable)
+        *readable = true;
+    return parser;
+}
+
+scriptStruct Script::loadParsers(QString dir)
+{
+    if (dir.endsWith(QLatin1Char('/')))
+        dir.chop(1);
+    const scriptStruct empty;
+    if (!QDir(dir).exists())
+        return empty;
+    const QStringList entries = QDir(dir).entryList(QStringList { QStringLiteral("parser.prs") },
+                                                    QDir::NoFilter, QDir::NoSort);
+    if (entries.isEmpty())
+        return empty;
+    QFile file(dir + QLatin1Char('/') + entries.first());
+    if (!file.open(QIODevice::ReadOnly))
+        return empty;
+    bool readable = false;
+    scriptStruct parser = readParser(file.readAll(), &readable);
+    if (!readable)
+        return empty;
     parser.fileName = entries.first();
     return parser;
 }

@@ -57,9 +57,15 @@ public:
     explicit Script(QObject *parent);
     ~Script() override;
 
-    // Reads "parser.prs" of dir. A missing file, a wrong magic or format
-    // version, or a file cut short (sections promised but missing) gives the
-    // empty parser.
+    // The one reader of the parser file format, over a file's bytes. Only
+    // bytes that read whole to their end as a parser of the known magic and
+    // format give a parser (readable true; its file name left empty). A
+    // wrong magic or format version, a file cut short (sections promised but
+    // missing), or bytes left over after the last section give the empty
+    // parser with readable false.
+    static scriptStruct readParser(const QByteArray &bytes, bool *readable = nullptr);
+    // Reads "parser.prs" of dir through readParser. A missing or unreadable
+    // file gives the empty parser.
     static scriptStruct loadParsers(QString dir);
 
     void setScript(const scriptStruct &parser);

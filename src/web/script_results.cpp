@@ -17,24 +17,6 @@
 #include <QUrl>
 #include <QXmlStreamReader>
 
-namespace {
-
-// The picture of a data: URL ("data:image/...;base64,...").
-QImage dataUrlImage(const QString &url)
-{
-    const int comma = url.indexOf(QLatin1Char(','));
-    if (comma < 0)
-        return QImage();
-    const QString header = url.left(comma);
-    const QByteArray payload = url.mid(comma + 1).toLatin1();
-    const QByteArray bytes = header.endsWith(QLatin1String(";base64"), Qt::CaseInsensitive)
-        ? QByteArray::fromBase64(payload)
-        : QByteArray::fromPercentEncoding(payload);
-    return WebRules::decodeImage(bytes);
-}
-
-} // namespace
-
 // --- search results --------------------------------------------------------
 
 void Script::finishParserCommon(const QList<QMap<QString, QString>> &data)
@@ -218,7 +200,7 @@ QPixmap Script::getImagePixmap(QString url)
     if (address.scheme().compare(QLatin1String("data"), Qt::CaseInsensitive) == 0) {
         if (!WebRules::isImageSource(address))
             return QPixmap();
-        return QPixmap::fromImage(dataUrlImage(url));
+        return QPixmap::fromImage(WebRules::decodeDataUrl(url));
     }
     if (!WebRules::isFetchable(address)) {
         qCDebug(lcWeb) << "Script::getImagePixmap ERROR: scheme refused" << address.scheme();

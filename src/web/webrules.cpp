@@ -181,6 +181,19 @@ QImage decodeImage(const QByteArray &bytes)
     return readBoundedImage(reader);
 }
 
+QImage decodeDataUrl(const QString &url)
+{
+    const int comma = url.indexOf(QLatin1Char(','));
+    if (comma < 0)
+        return QImage();
+    const QString header = url.left(comma);
+    const QByteArray payload = url.mid(comma + 1).toLatin1();
+    const QByteArray bytes = header.endsWith(QLatin1String(";base64"), Qt::CaseInsensitive)
+        ? QByteArray::fromBase64(payload)
+        : QByteArray::fromPercentEncoding(payload);
+    return decodeImage(bytes);
+}
+
 QString logAddress(const QUrl &url)
 {
     return url.toString(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo);

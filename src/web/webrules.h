@@ -60,6 +60,10 @@ QString replyFault(QNetworkReply *reply, const QByteArray &body);
 // WebLimits::picturePixels pixels; null otherwise.
 QImage decodeImage(const QByteArray &bytes);
 
+// The picture of a data: address (base64 or percent-encoded payload),
+// decoded through decodeImage; null when it does not decode.
+QImage decodeDataUrl(const QString &url);
+
 // The address for the debug log: scheme, host, port and path only.
 QString logAddress(const QUrl &url);
 

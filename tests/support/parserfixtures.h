@@ -28,32 +28,35 @@ inline scriptStruct makeParser(const QList<Section> &sections, const QString &na
 // A ".prs" file as the parser loader reads it. count < 0 writes the real
 // section count.
 inline QByteArray parserFileBytes(const QList<Section> &sections, qint32 magic = 0x00707273,
-                                  qint32 format = 2, qint32 count = -1)
+                                  qint32 format = 2, qint32 count = -1,
+                                  const QString &version = QStringLiteral("1.2"))
 {
     QByteArray bytes;
     QDataStream out(&bytes, QIODevice::WriteOnly);
     out.setVersion(12);
-    out << magic << format << QStringLiteral("1.2") << QStringLiteral("Fixture")
+    out << magic << format << version << QStringLiteral("Fixture")
         << (count < 0 ? qint32(sections.size()) : count);
     for (const Section &section : sections)
         out << section.first << section.second;
     return bytes;
 }
 
-// Collects the debug lines of the web category while it lives.
+// Collects the debug lines of one logging category (the web category unless
+// named) while it lives.
 class WebLogCapture
 {
 public:
-    WebLogCapture()
+    explicit WebLogCapture(const char *category = "kn.web")
     {
         s_lines = &lines;
-        QLoggingCategory::setFilterRules(QStringLiteral("kn.web.debug=true"));
+        s_category = category;
+        QLoggingCategory::setFilterRules(QLatin1String(category) + QLatin1String(".debug=true"));
         m_previous = qInstallMessageHandler(handler);
     }
     ~WebLogCapture()
     {
         qInstallMessageHandler(m_previous);
-        QLoggingCategory::setFilterRules(QStringLiteral("kn.web.debug=false"));
+        QLoggingCategory::setFilterRules(QLatin1String(s_category) + QLatin1String(".debug=false"));
         s_lines = nullptr;
     }
     int count(const QString &text) const
@@ -68,9 +71,10 @@ public:
 private:
     static void handler(QtMsgType, const QMessageLogContext &context, const QString &message)
     {
-        if (s_lines && context.category && qstrcmp(context.category, "kn.web") == 0)
+        if (s_lines && context.category && qstrcmp(context.category, s_category) == 0)
             s_lines->append(message);
     }
     static inline QStringList *s_lines = nullptr;
+    static inline const char *s_category = "kn.web";
     QtMessageHandler m_previous = nullptr;
 };
