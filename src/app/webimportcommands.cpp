@@ -2,6 +2,9 @@
 
 #include "cappsettings.h"
 #include "cvirerezuz.h"
+#include "addonupdater.h"
+#include "ctab.h"
+#include "aweasomepushbutton.h"
 #include "onlineservices.h"
 #include "parserfiles.h"
 
@@ -36,6 +39,23 @@ void installOnlineServices(CVirerezuz &workspace)
         if (ws && ws->window())
             ws->window()->close();
     };
+    AddOnUpdater::Host addOnHost;
+    addOnHost.window = &workspace;
+    addOnHost.settings = workspace.settings();
+    addOnHost.manager = workspace.addOnManager();
+    addOnHost.progressDialog = workspace.progressDialog();
+    addOnHost.rebuildPopup = [ws] {
+        if (ws)
+            ws->OnUpdateTemplatesSet();
+    };
+    addOnHost.releaseUpdateScripts = [ws] {
+        if (ws && ws->ribbon() && ws->ribbon()->m_pUpdateScriptsButton)
+            ws->ribbon()->m_pUpdateScriptsButton->setDown(false);
+    };
+    auto *addOns = new AddOnUpdater(addOnHost, &workspace);
+    addOns->setObjectName(QStringLiteral("addOnUpdater"));
+    host.refreshAddOns = [addOns] { addOns->onUpdateAddOns(false); };
+
     auto *services = new OnlineServices(host, &workspace);
     services->setObjectName(QStringLiteral("onlineServices"));
     workspace.setUpdateCommands(
@@ -43,7 +63,7 @@ void installOnlineServices(CVirerezuz &workspace)
             services->setSilent(silent);
             services->checkForUpdates();
         },
-        {});
+        [addOns](bool forced) { addOns->onUpdateAddOns(forced); });
     if (workspace.hasStartedUp())
         services->runStartupSchedule();
     else
