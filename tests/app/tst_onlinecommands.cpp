@@ -1,4 +1,5 @@
 #include "aweasomepushbutton.h"
+#include "cprogressdialog.h"
 #include "ctab.h"
 #include "httptestserver.h"
 #include "onlineservices.h"
@@ -19,6 +20,14 @@ class TstOnlineCommands : public QObject
     std::unique_ptr<TestSupport::KnHome> m_home;
     std::unique_ptr<HttpTestServer> m_server;
 
+    QStringList requestPaths() const
+    {
+        QStringList paths;
+        for (const HttpTestServer::Request &request : m_server->requests())
+            paths.append(QString::fromLatin1(request.path));
+        return paths;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -32,6 +41,9 @@ private slots:
         m_server = std::make_unique<HttpTestServer>();
         QVERIFY(m_server->start());
         m_server->setBody("/sknupd2.php", "60104;x");
+        // The parser index names no version, as the missing local parser
+        // has none: only a forced refresh downloads it.
+        m_server->setBody("/skn/desk-parsers/2/index.php", "x[,][,][,]parser.prs");
         qputenv("KN_UPDATE_SERVER_URL", m_server->origin().toUtf8());
     }
     void cleanupTestCase()
@@ -49,6 +61,7 @@ private slots:
         QVERIFY(m_server->requests().isEmpty());
         QVERIFY(!ws.findChild<OnlineServices *>());
         QVERIFY(!ws.ribbon()->m_pCheckUpdatesButton->isEnabled());
+        QVERIFY(!ws.ribbon()->m_pUpdateScriptsButton->isEnabled());
     }
 
     // The start-up checks (the last check a year old: due), then the ribbon's
@@ -60,12 +73,18 @@ private slots:
         QVERIFY(shell.build());
         OnlineServices *services = shell.ws->findChild<OnlineServices *>();
         QVERIFY(services);
-        // The update request, then the announcement request.
-        QTRY_COMPARE(m_server->count("/sknupd2.php"), 2);
+        // The update request, then the announcement request, then the
+        // add-on refresh, which finds nothing to download.
+        const QStringList startup = { "/sknupd2.php", "/sknupd2.php",
+                                      "/skn/desk-parsers/2/index.php",
+                                      "/skn/layouts2/index.php" };
+        QTRY_COMPARE(requestPaths(), startup);
         QTest::qWait(200);
-        QCOMPARE(m_server->count("/sknupd2.php"), 2);
-        for (const HttpTestServer::Request &request : m_server->requests())
-            QCOMPARE(request.headers.value("user-agent"), QByteArray("Check for updates"));
+        QCOMPARE(requestPaths(), startup);
+        for (const HttpTestServer::Request &request : m_server->requests()) {
+            if (request.path == "/sknupd2.php")
+                QCOMPARE(request.headers.value("user-agent"), QByteArray("Check for updates"));
+        }
         QVERIFY(services->isSilent());
         QVERIFY(shell.ws->settings()->lastUpdateCheck
                 > QDateTime::currentDateTime().addSecs(-600));
@@ -88,6 +107,16 @@ private slots:
         QCOMPARE(m_server->count("/sknupd2.php"), 3);
         QVERIFY(!services->isSilent());
         QTRY_VERIFY(!shell.ws->isAutosavePaused());
+
+        // "Update Scripts" downloads the parser all the same.
+        m_server->clearRequests();
+        AweasomePushButton *scripts = shell.ws->ribbon()->m_pUpdateScriptsButton;
+        QVERIFY(scripts->isVisible() && scripts->isEnabled());
+        QTest::mouseClick(scripts, Qt::LeftButton, Qt::NoModifier, scripts->rect().center());
+        QTRY_COMPARE(requestPaths(), (QStringList { "/skn/desk-parsers/2/index.php",
+                                                    "/skn/desk-parsers/2/parser.prs",
+                                                    "/skn/layouts2/index.php" }));
+        QTRY_VERIFY(!shell.ws->progressDialog()->isVisible());
     }
 };
 
