@@ -1,3 +1,7 @@
+#include "aweasomeaction.h"
+#include "aweasomedoublebuttonvertical_popupmenu.h"
+#include "aweasomemenuactionwidget.h"
+#include "aweasomepopupmenucolumnar.h"
 #include "aweasomepushbutton.h"
 #include "cprogressdialog.h"
 #include "ctab.h"
@@ -117,6 +121,83 @@ private slots:
                                                     "/skn/desk-parsers/2/parser.prs",
                                                     "/skn/layouts2/index.php" }));
         QTRY_VERIFY(!shell.ws->progressDialog()->isVisible());
+    }
+
+    // The ribbon's Details popup after a refresh: "Manager", a separator,
+    // "Default" and the local layouts by name without regard to case; picking
+    // one from the popup gives the current layout that file.
+    void detailsPopupFromTheRibbon()
+    {
+        m_server->setBody("/skn/desk-parsers/2/index.php", "<html></html>\r\n");
+        ShellWorkspace shell;
+        QVERIFY(shell.build());
+        QVERIFY(ShellWorkspace::addLayoutStyles(shell.ws,
+                                                { QStringLiteral("b.html"), QStringLiteral("A.html"),
+                                                  QStringLiteral("c.html") }));
+        const QString path = ShellWorkspace::writeCollection(
+            m_home->filePath(QStringLiteral("Docs/Popup.skn")), 2);
+        QVERIFY(shell.open(path));
+        CDataFile *db = shell.db;
+        QVERIFY(!db->layouts.isEmpty());
+        db->layouts.at(db->doc.curLayout)->templateName = QStringLiteral("default");
+        // An index past the end is set back when the popup is rebuilt.
+        db->doc.curLayout = db->layouts.size() + 3;
+        shell.ws->OnUpdateTemplatesSet();
+        QCOMPARE(db->doc.curLayout, 0);
+
+        shell.ws->showMainMenuTopBarTab_home();
+        CTab *tab = shell.ws->ribbon();
+        AweasomePushButton *arrow = tab->m_pDetailsDouble->getButtonTwo();
+        QTRY_VERIFY(arrow->isVisible());
+        QTest::mouseClick(arrow, Qt::LeftButton, Qt::NoModifier, arrow->rect().center());
+        AweasomePopupMenuColumnar *popup = tab->m_pDetailsMenu;
+        QTRY_VERIFY(popup->isVisible());
+        QStringList rows;
+        AweasomeAction *pick = nullptr;
+        for (AweasomeAction *action : popup->getAweasomeActions()) {
+            if (action->getIsSeparator()) {
+                rows << QStringLiteral("-");
+                continue;
+            }
+            rows << action->text() + (action->isChecked() ? QStringLiteral("*") : QString());
+            if (action->text() == QLatin1String("b  "))
+                pick = action;
+        }
+        QCOMPARE(rows.first(), tab->m_pLayoutManagerAction->text());
+        const int separator = rows.indexOf(QStringLiteral("-"));
+        QVERIFY(separator > 0);
+        QCOMPARE(rows.mid(separator + 1),
+                 (QStringList { "Default  *", "A  ", "b  ", "c  " }));
+
+        QVERIFY(pick && pick->getWidget());
+        db->modified = false;
+        QTest::mouseClick(pick->getWidget(), Qt::LeftButton, Qt::NoModifier,
+                          pick->getWidget()->rect().center());
+        QTRY_COMPARE(db->layouts.at(db->doc.curLayout)->templateName, QStringLiteral("b.html"));
+        QList<CDataFile::layoutType> stored;
+        QVERIFY(CDataFile::loadLayTemplList(db, &stored));
+        QCOMPARE(stored.at(db->doc.curLayout).templateName, QStringLiteral("b.html"));
+        QVERIFY(db->modified);
+        // The rebuilt popup ticks the choice.
+        QString ticked;
+        for (AweasomeAction *action : tab->m_pDetailsMenu->getAweasomeActions())
+            if (action->isChecked())
+                ticked = action->text();
+        QCOMPARE(ticked, QStringLiteral("b  "));
+
+        // "Manager" opens the layout manager.
+        popup->hide();
+        QTest::mouseClick(arrow, Qt::LeftButton, Qt::NoModifier, arrow->rect().center());
+        QTRY_VERIFY(popup->isVisible());
+        QString opened;
+        ModalTest::whenModal([&](QWidget *window) {
+            opened = QString::fromLatin1(window->metaObject()->className());
+            window->close();
+        });
+        AweasomeMenuActionWidget *manager = tab->m_pLayoutManagerAction->getWidget();
+        QVERIFY(manager && manager->isVisible());
+        QTest::mouseClick(manager, Qt::LeftButton, Qt::NoModifier, manager->rect().center());
+        QTRY_VERIFY(!opened.isEmpty());
     }
 };
 
