@@ -89,7 +89,8 @@ void AddOnUpdater::onForcedUpdate()
 
 void AddOnUpdater::onUpdateAddOns(bool forced)
 {
-    if (!m_host.settings || !m_host.manager)
+    // The layouts of a running refresh are being fetched: it finishes first.
+    if (!m_host.settings || !m_host.manager || m_bFetchingLayouts)
         return;
     if (m_pPendingReply) {
         m_pPendingReply->disconnect(this);
@@ -268,9 +269,12 @@ void AddOnUpdater::slotLoadItemTemplates(QNetworkReply *reply)
         }
         QCoreApplication::processEvents();
         const QString server = serverAddress(QString::fromLatin1(kAddOnLayoutsFolder));
+        m_bFetchingLayouts = true;
         for (const AddOnIndex::LayoutEntry &entry : entries) {
-            if (m_bClosed)
+            if (m_bClosed) {
+                m_bFetchingLayouts = false;
                 return;
+            }
             const QByteArray page = qerRequest(server + AddOnIndex::pathSegment(entry.fileName));
             if (page.isEmpty() || !addOnWriteWhole(folder + entry.fileName, page)) {
                 failed = true;
@@ -293,6 +297,7 @@ void AddOnUpdater::slotLoadItemTemplates(QNetworkReply *reply)
                 QCoreApplication::processEvents();
             }
         }
+        m_bFetchingLayouts = false;
     }
     if (m_bClosed)
         return;

@@ -90,6 +90,7 @@ private:
     bool m_bClosed = false;
     bool m_bForced = false;
     bool m_bRunning = false;
+    bool m_bFetchingLayouts = false;
     QStringList m_pendingParserFiles;
     QStringList m_localLayoutNames;
 };

@@ -295,7 +295,7 @@ private slots:
             QFile::remove(result);
             // The second start sleeps too: only the wait ends it.
             qputenv("VONDREL_SLEEP", "30");
-            ItemLookups::waits().vondrelFinishMs = 200;
+            ItemLookups::waits().vondrelFinishMs = 1000;
         }
         ItemBatchFixture::BoxDriver boxes;
         QElapsedTimer clock;

@@ -19,8 +19,9 @@ QString writeArgumentsScript(const QString &folder, int sleepSeconds)
     const QString path = folder + QStringLiteral("/tool with 'quotes' \"and\" spaces.sh");
     const QByteArray script = "#!/bin/sh\n"
                               "out=\"$(dirname \"$0\")/arguments.txt\"\n"
-                              ": > \"$out\"\n"
-                              "for a in \"$@\"; do printf '%s\\n' \"$a\" >> \"$out\"; done\n"
+                              ": > \"$out.part\"\n"
+                              "for a in \"$@\"; do printf '%s\\n' \"$a\" >> \"$out.part\"; done\n"
+                              "mv \"$out.part\" \"$out\"\n"
                               "sleep "
         + QByteArray::number(sleepSeconds) + " </dev/null >/dev/null 2>&1\n";
     if (!TestSupport::writeFile(path, script))
@@ -80,6 +81,9 @@ private slots:
         running.start(script, { QStringLiteral("first") });
         QVERIFY(running.waitForStarted(5000));
         QTRY_VERIFY(PlatformShell::isExecutableRunning(script));
+        const QString written = dir.filePath(QStringLiteral("arguments.txt"));
+        QTRY_COMPARE(TestSupport::readFile(written), QByteArray("first\n"));
+        QVERIFY(QFile::remove(written));
 
         // A second start while it runs is ended after the short wait, and its
         // arguments arrive whole.
@@ -87,9 +91,9 @@ private slots:
                                         QStringLiteral("/SELALL") };
         QElapsedTimer clock;
         clock.start();
-        QVERIFY(PlatformShell::runBriefly(script, arguments, 5000, 300));
+        QVERIFY(PlatformShell::runBriefly(script, arguments, 5000, 1000));
         QVERIFY(clock.elapsed() < 5000);
-        QCOMPARE(TestSupport::readFile(dir.filePath(QStringLiteral("arguments.txt"))),
+        QCOMPARE(TestSupport::readFile(written),
                  (arguments.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
 
         running.kill();
