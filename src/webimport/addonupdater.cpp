@@ -17,6 +17,8 @@
 #include <QNetworkReply>
 #include <QSaveFile>
 
+#include <atomic>
+
 namespace {
 
 QString addOnT(const char *text)
@@ -55,6 +57,7 @@ AddOnUpdater::AddOnUpdater(const Host &host, QObject *parent)
     : QObject(parent)
     , m_host(host)
 {
+    m_writers.setMaxThreadCount(4);
     m_stageTimer.setSingleShot(true);
     connect(&m_stageTimer, &QTimer::timeout, this, &AddOnUpdater::slotDownloadDataClose);
     if (m_host.progressDialog)
@@ -269,34 +272,96 @@ void AddOnUpdater::slotLoadItemTemplates(QNetworkReply *reply)
         }
         QCoreApplication::processEvents();
         const QString server = serverAddress(QString::fromLatin1(kAddOnLayoutsFolder));
+        // The files in index order, each layout before its resources. A few
+        // are requested ahead while the earliest is waited for; they are
+        // written in order, and a resource only once its layout was written.
+        struct FileJob
+        {
+            int entry = 0;
+            QString address;
+            QString target; // empty for the layout itself
+            QPointer<QNetworkReply> reply;
+        };
+        QVector<FileJob> jobs;
+        for (int e = 0; e < entries.size(); ++e) {
+            const AddOnIndex::LayoutEntry &entry = entries.at(e);
+            jobs.append({ e, server + AddOnIndex::pathSegment(entry.fileName), QString(), nullptr });
+            for (const QString &resource : entry.resources)
+                jobs.append({ e,
+                              server + AddOnIndex::pathSegment(entry.baseName()) + QLatin1Char('/')
+                                  + AddOnIndex::pathSegment(resource),
+                              resource, nullptr });
+        }
+        if (!m_pFileManager)
+            m_pFileManager = new QNetworkAccessManager(this);
+        // The bodies of an entry go to a writer thread together once its
+        // last file is in: writing waits for the disk, fetching for the
+        // server, and the two overlap.
+        std::atomic<bool> writeFailed(false);
+        QByteArray layoutBytes;
+        QList<QPair<QString, QByteArray>> resourceBytes;
+        int issued = 0;
+        const auto issue = [&](int upTo) {
+            while (!m_bClosed && issued < jobs.size() && issued < upTo) {
+                QNetworkReply *reply = WebRules::get(m_pFileManager, QUrl(jobs[issued].address));
+                if (reply)
+                    QTimer::singleShot(m_nFileWaitMs, reply, &QNetworkReply::abort);
+                jobs[issued].reply = reply;
+                ++issued;
+            }
+        };
         m_bFetchingLayouts = true;
-        for (const AddOnIndex::LayoutEntry &entry : entries) {
-            if (m_bClosed) {
-                m_bFetchingLayouts = false;
-                return;
+        for (int done = 0; done < jobs.size(); ++done) {
+            issue(done + kFilesAhead);
+            if (done >= issued)
+                break; // closed: nothing further was requested
+            FileJob &job = jobs[done];
+            QNetworkReply *reply = job.reply;
+            if (reply && !reply->isFinished()) {
+                QEventLoop loop;
+                connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+                loop.exec();
             }
-            const QByteArray page = qerRequest(server + AddOnIndex::pathSegment(entry.fileName));
-            if (page.isEmpty() || !addOnWriteWhole(folder + entry.fileName, page)) {
-                failed = true;
-            } else {
-                for (const QString &resource : entry.resources) {
-                    if (m_bClosed)
-                        break;
-                    const QByteArray bytes
-                        = qerRequest(server + AddOnIndex::pathSegment(entry.baseName())
-                                     + QLatin1Char('/') + AddOnIndex::pathSegment(resource));
-                    const QString resourceFolder = folder + entry.baseName();
-                    if (bytes.isEmpty() || !QDir().mkpath(resourceFolder)
-                        || !addOnWriteWhole(resourceFolder + QLatin1Char('/') + resource, bytes))
-                        failed = true;
+            const QByteArray bytes
+                = reply && reply->isFinished() && addOnReplySucceeded(reply) ? reply->readAll()
+                                                                             : QByteArray();
+            delete reply;
+            if (job.target.isEmpty())
+                layoutBytes = bytes;
+            else
+                resourceBytes.append({ job.target, bytes });
+            const bool entryDone = done + 1 == jobs.size() || jobs.at(done + 1).entry != job.entry;
+            if (!entryDone)
+                continue;
+            const QString layoutPath = folder + entries.at(job.entry).fileName;
+            const QString resourceFolder = folder + entries.at(job.entry).baseName();
+            m_writers.start([layoutPath, resourceFolder, layoutBytes, resourceBytes, &writeFailed] {
+                // A resource is written only once its layout was.
+                if (layoutBytes.isEmpty() || !addOnWriteWhole(layoutPath, layoutBytes)) {
+                    writeFailed = true;
+                    return;
                 }
-            }
+                for (const auto &resource : resourceBytes) {
+                    if (resource.second.isEmpty() || !QDir().mkpath(resourceFolder)
+                        || !addOnWriteWhole(resourceFolder + QLatin1Char('/') + resource.first,
+                                            resource.second))
+                        writeFailed = true;
+                }
+            });
+            layoutBytes.clear();
+            resourceBytes.clear();
             running += step;
             if (!m_bClosed && dialog) {
                 dialog->setValue(running - 1.0);
                 QCoreApplication::processEvents();
             }
         }
+        m_writers.waitForDone();
+        // A resource fetched while the loop was stopped has no writer: it
+        // counts as not refreshed.
+        failed = writeFailed || !resourceBytes.isEmpty() || !layoutBytes.isEmpty();
+        for (FileJob &job : jobs)
+            delete job.reply.data();
         m_bFetchingLayouts = false;
     }
     if (m_bClosed)
@@ -325,8 +390,11 @@ void AddOnUpdater::slotLoadItemTemplates(QNetworkReply *reply)
 
 QByteArray AddOnUpdater::qerRequest(const QString &address)
 {
-    QNetworkAccessManager manager;
-    QNetworkReply *reply = WebRules::get(&manager, QUrl(address));
+    // One manager for the files of a refresh: a manager per file would
+    // start and end its network thread each time.
+    if (!m_pFileManager)
+        m_pFileManager = new QNetworkAccessManager(this);
+    QNetworkReply *reply = WebRules::get(m_pFileManager, QUrl(address));
     if (!reply)
         return QByteArray();
     QEventLoop loop;

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <functional>
@@ -46,6 +47,8 @@ public:
     // layout or resource file.
     static constexpr int kStageTimeoutMs = 30000;
     static constexpr int kFileWaitMs = 20000;
+    // Layout and resource files requested ahead of the one being written.
+    static constexpr int kFilesAhead = 4;
 
     AddOnUpdater(const Host &host, QObject *parent = nullptr);
     ~AddOnUpdater() override;
@@ -84,6 +87,9 @@ private:
 
     Host m_host;
     QPointer<QNetworkReply> m_pPendingReply;
+    QNetworkAccessManager *m_pFileManager = nullptr;
+    // Writes the layouts and resources while the next ones are fetched.
+    QThreadPool m_writers;
     QTimer m_stageTimer;
     int m_nStageTimeoutMs = kStageTimeoutMs;
     int m_nFileWaitMs = kFileWaitMs;

@@ -225,7 +225,23 @@ private slots:
             m_server->setBody("/skn/layouts2/" + QByteArray(name), "new " + QByteArray(name));
         auto rig = makeRig();
         QVERIFY(runRefresh(*rig, forced));
-        QCOMPARE(requestedPaths(), requests);
+        // The stages in order; the layout files may overlap.
+        QStringList stages;
+        for (const QString &path : requestedPaths())
+            if (path.startsWith("/skn/desk-parsers/") || path == kLayoutsIndex)
+                stages.append(path);
+        QStringList expectedStages = requests;
+        expectedStages.erase(std::remove_if(expectedStages.begin(), expectedStages.end(),
+                                            [](const QString &path) {
+                                                return !path.startsWith("/skn/desk-parsers/")
+                                                    && path != kLayoutsIndex;
+                                            }),
+                             expectedStages.end());
+        QCOMPARE(stages, expectedStages);
+        QStringList made = requestedPaths();
+        made.sort();
+        requests.sort();
+        QCOMPARE(made, requests);
         QCOMPARE(rig->dialogShown, dialog);
         QVERIFY(!rig->dialog->isVisible());
         QCOMPARE(layoutFiles().keys(), after);
@@ -396,19 +412,23 @@ private slots:
     void cancelAndStall()
     {
         QFETCH(bool, stall);
-        putLayouts({ { "a.html", "old a" }, { "c.html", "old c" }, { "gone.html", "old g" } });
+        const QStringList names = { "a", "b", "c", "d", "e", "f", "g", "h" };
+        QMap<QString, QByteArray> before { { "gone.html", "old g" } };
+        for (const QString &name : names)
+            before.insert(name + ".html", "old " + name.toUtf8());
+        putLayouts(before);
         m_server->setBody(kParserIndex, "x[,]1.2[,]Fixture[,]parser.prs");
         m_server->setBody(kParserFile, addOnParser("1.2"));
         HttpTestServer::Reply index;
-        index.body = "a.html[#]b.html[#]c.html";
+        index.body = (names.join(".html[#]") + ".html").toUtf8();
         index.stall = stall;
         m_server->setReply(kLayoutsIndex, index);
-        m_server->setBody("/skn/layouts2/a.html", "new a");
+        for (const QString &name : names)
+            m_server->setBody("/skn/layouts2/" + name.toUtf8() + ".html", "new " + name.toUtf8());
         HttpTestServer::Reply slow;
         slow.body = "new b";
         slow.dripMs = 40;
         m_server->setReply("/skn/layouts2/b.html", slow);
-        m_server->setBody("/skn/layouts2/c.html", "new c");
         auto rig = makeRig();
         rig->updater->setStageTimeoutMs(400);
         if (!stall) {
@@ -424,18 +444,17 @@ private slots:
         QCOMPARE(rig->rebuilds, 1);
         QVERIFY(!rig->dialog->isVisible());
         QVERIFY(!rig->updater->isRunning());
-        const QMap<QString, QByteArray> files = layoutFiles();
-        QVERIFY(!requestedPaths().contains("/skn/layouts2/c.html"));
-        if (stall) {
-            QCOMPARE(files, (QMap<QString, QByteArray> {
-                                { "a.html", "old a" }, { "c.html", "old c" }, { "gone.html", "old g" } }));
-        } else {
-            // The file under way finishes; the loop stops after it.
-            QCOMPARE(files, (QMap<QString, QByteArray> { { "a.html", "new a" },
-                                                         { "b.html", "new b" },
-                                                         { "c.html", "old c" },
-                                                         { "gone.html", "old g" } }));
+        // The files under way finish and are kept; the loop requests no
+        // further file; nothing is removed.
+        const QStringList requested = requestedPaths();
+        QVERIFY(!requested.contains("/skn/layouts2/h.html"));
+        QCOMPARE(requested.contains("/skn/layouts2/b.html"), !stall);
+        QMap<QString, QByteArray> expected = before;
+        for (const QString &name : names) {
+            if (requested.contains("/skn/layouts2/" + name + ".html"))
+                expected.insert(name + ".html", "new " + name.toUtf8());
         }
+        QCOMPARE(layoutFiles(), expected);
     }
 };
 
