@@ -231,6 +231,7 @@ void CVirerezuz::OnLUTimer()
         m_pStartupTimer = nullptr;
     }
     m_pStatusWidget->addStatus(StaticTranslate::t(QStringLiteral("Feel the magic...")));
+    m_bStartupReadyEmitted = true;
     emit startupReady();
 }
 

@@ -157,6 +157,8 @@ public:
     QSplitter *innerSplitter() const { return m_pInnerSplitter; }
     int rowHeight() const { return m_nRowHeight; }
     bool isAutosavePaused() const { return m_bAutoSavePaused; }
+    // True once startupReady has been emitted.
+    bool hasStartedUp() const { return m_bStartupReadyEmitted; }
     // From now on the start-up tick opens the handed-over file or shows the
     // database manager, and files the system hands over later are opened.
     // The program calls it once its main window is built.
@@ -336,7 +338,9 @@ public slots:
     void OnThumbMouseContext(QPoint point);
     void OnThreeMouseContext(QPoint point);
     void OnGridMouseClick(QMouseEvent *event);
-    // Marketplace searches for the current item.
+    // Marketplace searches: eBay and Delcampe for the selected items (at most
+    // ten pages), SW for the current item (itemlookups.cpp); and the current
+    // item's first picture handed to the stamp identification program.
     void OnLookDelcampe();
     void OnLookEBayCom();
     void OnLookEBayCoUk();
@@ -345,6 +349,7 @@ public slots:
     void OnLookEBayEs();
     void OnLookEBayIt();
     void OnLookSW();
+    void OnStampIdentification();
     void OnCurSettings();
     void OnImagesTrash();
     void OnShowUserFiles();
@@ -546,6 +551,7 @@ private:
     bool m_bAutoSavePaused = false;
     QTimer *m_pStartupTimer = nullptr;
     int m_nStartupTicks = 0;
+    bool m_bStartupReadyEmitted = false;
     int m_nStartupScreenWidth = 0;
     QString m_sWindowTitle;
     CTab *m_pTab = nullptr;

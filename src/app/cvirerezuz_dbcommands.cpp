@@ -14,6 +14,7 @@
 #include "cstatuswidget.h"
 #include "databasecommands.h"
 #include "itemcontextmenu.h"
+#include "itemlookups.h"
 #include "marketplacelinks.h"
 #include "viewcommands.h"
 
@@ -248,19 +249,16 @@ void CVirerezuz::OnGridMouseClick(QMouseEvent *event)
 void CVirerezuz::lookOnMarketplace(int site)
 {
     CDataGrid *grid = m_pListWidget ? m_pListWidget->grid : nullptr;
-    if (!grid || !m_pDataFile)
-        return;
-    int id = 0;
-    if (!grid->recordIdOfRow(grid->currentRow(), &id))
-        return;
-    const int index = m_pDataFile->getIndex(id);
-    if (index < 0)
-        return;
-    const QString title = m_pDataFile->fieldToText(m_pDataFile->doc.lines.at(index),
-                                                   m_pDataFile->doc.titleField, false, false);
-    const QUrl url = MarketplaceLinks().searchUrl(MarketplaceLinks::Site(site), title);
-    if (url.isValid())
-        QDesktopServices::openUrl(url);
+    if (site == MarketplaceLinks::SW)
+        ItemLookups::searchCurrentOnSW(m_pDataFile, grid);
+    else
+        ItemLookups::searchSelected(m_pDataFile, grid, MarketplaceLinks::Site(site));
+}
+
+void CVirerezuz::OnStampIdentification()
+{
+    ItemLookups::identifyCurrentStamp(m_pDataFile, m_pListWidget ? m_pListWidget->grid : nullptr,
+                                      m_pStorage, m_pSettings, this);
 }
 
 void CVirerezuz::OnLookDelcampe()

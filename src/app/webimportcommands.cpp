@@ -5,14 +5,80 @@
 #include "cgetmycollectiondlg.h"
 #include "cvirerezuz.h"
 #include "itemcommands.h"
+#include "addonupdater.h"
+#include "ctab.h"
+#include "aweasomepushbutton.h"
+#include "onlineservices.h"
 #include "parserfiles.h"
 
 #include <QDir>
+#include <QPointer>
 
 namespace WebImportCommands {
 
+namespace {
+
+// The update check and the announcements over the workspace's managers: the
+// ribbon's "Check for updates" runs the check, and the start-up schedule
+// starts once the workspace is up (at once when it already is).
+void installOnlineServices(CVirerezuz &workspace)
+{
+    OnlineServices::Host host;
+    host.window = &workspace;
+    host.settings = workspace.settings();
+    host.updateManager = workspace.updateManager();
+    host.bannerManager = workspace.bannerManager();
+    host.progressDialog = workspace.progressDialog();
+    QPointer<CVirerezuz> ws(&workspace);
+    host.stopTmr = [ws] {
+        if (ws)
+            ws->stopTmr();
+    };
+    host.startTmr = [ws] {
+        if (ws)
+            ws->startTmr();
+    };
+    host.closeMainWindow = [ws] {
+        if (ws && ws->window())
+            ws->window()->close();
+    };
+    AddOnUpdater::Host addOnHost;
+    addOnHost.window = &workspace;
+    addOnHost.settings = workspace.settings();
+    addOnHost.manager = workspace.addOnManager();
+    addOnHost.progressDialog = workspace.progressDialog();
+    addOnHost.rebuildPopup = [ws] {
+        if (ws)
+            ws->OnUpdateTemplatesSet();
+    };
+    addOnHost.releaseUpdateScripts = [ws] {
+        if (ws && ws->ribbon() && ws->ribbon()->m_pUpdateScriptsButton)
+            ws->ribbon()->m_pUpdateScriptsButton->setDown(false);
+    };
+    auto *addOns = new AddOnUpdater(addOnHost, &workspace);
+    addOns->setObjectName(QStringLiteral("addOnUpdater"));
+    host.refreshAddOns = [addOns] { addOns->onUpdateAddOns(false); };
+
+    auto *services = new OnlineServices(host, &workspace);
+    services->setObjectName(QStringLiteral("onlineServices"));
+    workspace.setUpdateCommands(
+        [services](bool silent) {
+            services->setSilent(silent);
+            services->checkForUpdates();
+        },
+        [addOns](bool forced) { addOns->onUpdateAddOns(forced); });
+    if (workspace.hasStartedUp())
+        services->runStartupSchedule();
+    else
+        QObject::connect(&workspace, &CVirerezuz::startupReady, services,
+                         &OnlineServices::runStartupSchedule, Qt::UniqueConnection);
+}
+
+} // namespace
+
 void install(CVirerezuz &workspace)
 {
+    installOnlineServices(workspace);
     CAppSettings *settings = workspace.settings();
     if (settings) {
         // Before anything loads parsers: a first start gets the resource

@@ -70,6 +70,16 @@ QString documentsFolder()
     return withoutTrailingSlash(base);
 }
 
+QString downloadFolder()
+{
+    if (!qEnvironmentVariableIsEmpty("KN_HOME"))
+        return knHome() + QStringLiteral("/Downloads");
+    QString base = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    if (base.isEmpty())
+        base = QDir::homePath() + QStringLiteral("/Downloads");
+    return withoutTrailingSlash(base);
+}
+
 QString resourceFolder()
 {
     if (!qEnvironmentVariableIsEmpty("KN_RESOURCES"))

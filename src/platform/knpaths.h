@@ -18,6 +18,10 @@ QString dataFolder();
 // The user's documents folder; the program keeps its own folder inside it.
 QString documentsFolder();
 
+// The user's download folder, where files fetched for the user (an update
+// image) are handed over.
+QString downloadFolder();
+
 // The run-time resources ("kndata") installed beside the executable.
 QString resourceFolder();
 

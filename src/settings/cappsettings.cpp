@@ -339,6 +339,7 @@ CAppSettings::CAppSettings(QObject *parent)
     dropboxApiUrl = defaultDropboxApiUrl();
     dropboxContentUrl = defaultDropboxContentUrl();
     dropboxWebUrl = defaultDropboxWebUrl();
+    vondrelPath = qEnvironmentVariable("KN_VONDREL_PATH");
 
     findDatabases(getDefaultDocFolder(QString()));
     style = new CAppStyle(knDataPath);

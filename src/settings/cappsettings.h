@@ -159,6 +159,9 @@ public:
     // has them (KN_EBAY_COM_URL, KN_DELCAMPE_URL). Not stored.
     QString ebayBaseUrl;
     QString delcampeBaseUrl;
+    // The maker's stamp identification program (Vondrel), from
+    // KN_VONDREL_PATH; empty when it is not installed. Not stored.
+    QString vondrelPath;
     static QString defaultColnectImageUrl();
     // The Colnect site used when no settings object is at hand.
     static QString defaultColnectUrl();

@@ -8,6 +8,7 @@
 #include "centrydlgwin.h"
 #include "copenfiledlgwin.h"
 #include "ctab.h"
+#include "httptestserver.h"
 #include "itemcontextmenu.h"
 #include "shellworkspace.h"
 #include "../widgets/modalhelpers.h"
@@ -208,6 +209,7 @@ private:
     bool recomputesStatistics(QObject *control) const;
 
     std::unique_ptr<TestSupport::KnHome> m_home;
+    std::unique_ptr<HttpTestServer> m_updateServer;
     ShellWorkspace m_shell;
     QList<QUrl> m_urls;
     QStringList m_modals;
@@ -231,6 +233,14 @@ void TstControlCensus::initTestCase()
         QVERIFY(settings.saveSettings());
     }
     qputenv("KN_WEB_SITE_URL", "http://127.0.0.1:9/site");
+    // The update server answers that the program is up to date, and its
+    // parser index names no version: the start-up refresh finds nothing to
+    // do, Update Scripts downloads all the same.
+    m_updateServer = std::make_unique<HttpTestServer>();
+    QVERIFY(m_updateServer->start());
+    m_updateServer->setBody("/sknupd2.php", "60104;x");
+    m_updateServer->setBody("/skn/desk-parsers/2/index.php", "x[,][,][,]parser.prs");
+    qputenv("KN_UPDATE_SERVER_URL", m_updateServer->origin().toUtf8());
     for (const char *scheme : { "http", "https", "mailto", "file" })
         QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "openUrl");
     // Every window a press opens is recorded and closed, as a user who has
@@ -281,12 +291,6 @@ QMap<QObject *, QString> TstControlCensus::waitingControls() const
     waiting.insert(tab->m_pImportDropboxAction, QStringLiteral("Dropbox"));
     waiting.insert(tab->m_pSendDropboxAction, QStringLiteral("Dropbox"));
     waiting.insert(ws->m_pDbDropboxButton, QStringLiteral("Dropbox"));
-    waiting.insert(tab->m_pCheckUpdatesButton, QStringLiteral("updates"));
-    waiting.insert(tab->m_pUpdateScriptsButton, QStringLiteral("updates"));
-    if (ItemContextMenu *menu = ws->itemMenu()) {
-        waiting.insert(menu->entry(QStringLiteral("OnStampIdentification")),
-                       QStringLiteral("web import"));
-    }
     waiting.remove(nullptr);
     return waiting;
 }

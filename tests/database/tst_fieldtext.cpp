@@ -368,6 +368,8 @@ void tst_FieldText::anyTypeText()
     QFETCH(QVariant, value);
     QFETCH(QString, expected);
     OneFieldDb fixture(type);
+    // The default map service: the test home points it elsewhere.
+    qunsetenv("KN_MAP_SERVICE_URL");
     fixture.db.doc.dateFormat = QStringLiteral("dd/MM/yyyy");
     fixture.set(value);
     QCOMPARE(fixture.record->getStringValueAnyType(0, &fixture.db, false), expected);

@@ -732,6 +732,9 @@ void tst_CAppSettings::languageListAndTranslation()
 void tst_CAppSettings::foldersAndAddresses()
 {
     TestSupport::KnHome home;
+    // The default addresses: the test home points them elsewhere.
+    qunsetenv("KN_UPDATE_SERVER_URL");
+    qunsetenv("KN_WEB_SITE_URL");
     CAppSettings s;
     const QString docs = KnPaths::documentsFolder() + "/Tavrin Kestrovanimbel Docs/";
     QCOMPARE(CAppSettings::getDefaultDocFolder(QStringLiteral("ignored")), docs);

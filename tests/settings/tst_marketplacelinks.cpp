@@ -31,7 +31,7 @@ private slots:
                                            "search?term=%C3%96lm%C3%BChle%20%E2%82%AC";
         QTest::newRow("white space folded")
             << int(MarketplaceLinks::SW) << "  two\n words "
-            << "https://www.stampworld.com/en/search/?q=two%20words";
+            << "https://www.bidstart.com/search_results.php?keywords=two%20words";
     }
     void searchUrlEncodesTheText()
     {
@@ -79,6 +79,83 @@ private slots:
         MarketplaceLinks links;
         links.setBaseUrl(MarketplaceLinks::EBayCom, base);
         QVERIFY(!links.searchUrl(MarketplaceLinks::EBayCom, QStringLiteral("z")).isValid());
+    }
+
+    // The item menu's searches: (kind, item text, category text) -> address.
+    void itemSearches_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("category");
+        QTest::addColumn<QString>("url");
+        const QString ebayTail = "&_sacat=See-All-Categories&_trksid=p12.c0.m3.l4567";
+        QTest::newRow("eBay, two blanks between words")
+            << "ebay" << "w1  w2" << QString()
+            << "https://www.ebay.com/sch/i.html?_nkw=varozo+w1+w2" + ebayTail;
+        QTest::newRow("eBay, empty words, category words")
+            << "ebay" << "" << "Great  Britain"
+            << "https://www.ebay.com/sch/i.html?_nkw=varozo+Great+Britain" + ebayTail;
+        QTest::newRow("eBay, query signs encoded")
+            << "ebay" << "A&B #1 c+d" << "x=y"
+            << "https://www.ebay.com/sch/i.html?_nkw=varozo+A%26B+%231+c%2Bd+x%3Dy" + ebayTail;
+        QTest::newRow("Delcampe, category behind the words")
+            << "delcampe" << "Penny Black" << "Great Britain"
+            << "https://www.delcampe.net/items?searchString=Penny+Black+Great+Britain";
+        QTest::newRow("Delcampe, two blanks kept, signs encoded")
+            << "delcampe" << "a  b&c" << QString()
+            << "https://www.delcampe.net/items?searchString=a++b%26c";
+        QTest::newRow("Delcampe, only the category")
+            << "delcampe" << "" << "Ships"
+            << "https://www.delcampe.net/items?searchString=+Ships";
+        QTest::newRow("SW, empty first word kept")
+            << "sw" << " w1  w2" << "cat #2"
+            << "https://www.bidstart.com/search_results.php?keywords=+w1+w2+cat+%232"
+               "&category=1&advsrc=&submitsearch=";
+        QTest::newRow("SW, one word")
+            << "sw" << "Jenny" << QString()
+            << "https://www.bidstart.com/search_results.php?keywords=Jenny"
+               "&category=1&advsrc=&submitsearch=";
+    }
+    void itemSearches()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, text);
+        QFETCH(QString, category);
+        QFETCH(QString, url);
+        MarketplaceLinks links;
+        const QStringList words = MarketplaceLinks::splitWords(text);
+        const QStringList categoryWords
+            = category.isEmpty() ? QStringList() : MarketplaceLinks::splitWords(category);
+        QUrl made;
+        if (kind == "ebay")
+            made = links.ebayItemSearch(MarketplaceLinks::EBayCom, words, categoryWords,
+                                        { 12, 3, 4567 });
+        else if (kind == "delcampe")
+            made = links.delcampeItemSearch(text, category);
+        else
+            made = links.swItemSearch(words, categoryWords);
+        QVERIFY(made.isValid());
+        QCOMPARE(made.toString(QUrl::FullyEncoded), url);
+        // What the browser is handed: the same address, its keys intact.
+        QCOMPARE(QUrl(made.toString(), QUrl::TolerantMode).toString(QUrl::FullyEncoded), url);
+        if (kind == "ebay")
+            QCOMPARE(QUrlQuery(made).queryItemValue("_sacat"), QStringLiteral("See-All-Categories"));
+    }
+
+    void itemSearchesNeedAWebBase()
+    {
+        MarketplaceLinks links;
+        links.setBaseUrl(MarketplaceLinks::EBayFr, QStringLiteral("javascript:alert(1)"));
+        links.setBaseUrl(MarketplaceLinks::Delcampe, QStringLiteral("file:///etc"));
+        QVERIFY(!links.ebayItemSearch(MarketplaceLinks::EBayFr, { "x" }, {}, {}).isValid());
+        QVERIFY(!links.delcampeItemSearch(QStringLiteral("x"), QString()).isValid());
+        // Only the eBay sites make eBay searches.
+        QVERIFY(!links.ebayItemSearch(MarketplaceLinks::SW, { "x" }, {}, {}).isValid());
+        for (int i = 0; i < 100; ++i) {
+            const MarketplaceLinks::TrackingNumbers t = MarketplaceLinks::drawTrackingNumbers();
+            QVERIFY(t.r1 >= 0 && t.r1 < 9999 && t.r2 >= 0 && t.r2 < 999 && t.r3 >= 0
+                    && t.r3 < 9999);
+        }
     }
 };
 

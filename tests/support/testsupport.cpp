@@ -10,37 +10,53 @@
 
 namespace TestSupport {
 
-KnHome::KnHome()
-    : m_previous(qgetenv("KN_HOME"))
-    , m_hadPrevious(qEnvironmentVariableIsSet("KN_HOME"))
+QByteArray KnHome::closedAddress()
 {
-    if (m_dir.isValid())
-        qputenv("KN_HOME", QFile::encodeName(m_dir.path()));
-    const QList<QPair<QByteArray, QByteArray>> dropbox = {
-        { "KN_DROPBOX_API_URL", "http://127.0.0.1:1" },
-        { "KN_DROPBOX_CONTENT_URL", "http://127.0.0.1:1" },
-        { "KN_DROPBOX_WEB_URL", "http://127.0.0.1:1" },
-        { "KN_DROPBOX_APP_KEY", "test-app-key" },
-    };
-    for (const auto &variable : dropbox) {
-        m_saved.append({ variable.first, qgetenv(variable.first.constData()),
-                         qEnvironmentVariableIsSet(variable.first.constData()) });
-        qputenv(variable.first.constData(), variable.second);
-    }
+    // Port 9 (discard) has no listener on a test machine: connections are
+    // refused at once.
+    return QByteArrayLiteral("http://127.0.0.1:9");
+}
+
+QList<QByteArray> KnHome::serviceVariables()
+{
+    return { "KN_UPDATE_SERVER_URL", "KN_WEB_SITE_URL", "KN_COLNECT_URL", "KN_COLNECT_IMAGE_URL",
+             "KN_AMAZON_URL", "KN_WEB_SEARCH_START_URL", "KN_MAP_SERVICE_URL",
+             "KN_DELCAMPE_URL", "KN_EBAY_COM_URL", "KN_EBAY_CO_UK_URL", "KN_EBAY_FR_URL",
+             "KN_EBAY_DE_URL", "KN_EBAY_ES_URL", "KN_EBAY_IT_URL", "KN_SW_URL",
+             "KN_DROPBOX_API_URL", "KN_DROPBOX_CONTENT_URL", "KN_DROPBOX_WEB_URL" };
+}
+
+void KnHome::saveAndSet(const QByteArray &name, const QByteArray *value)
+{
+    m_saved.append({ name, qgetenv(name.constData()), qEnvironmentVariableIsSet(name.constData()) });
+    if (value)
+        qputenv(name.constData(), *value);
+    else
+        qunsetenv(name.constData());
+}
+
+KnHome::KnHome()
+{
+    if (!m_dir.isValid())
+        return;
+    const QByteArray home = QFile::encodeName(m_dir.path());
+    saveAndSet("KN_HOME", &home);
+    const QByteArray closed = closedAddress();
+    for (const QByteArray &name : serviceVariables())
+        saveAndSet(name, &closed);
+    const QByteArray dropboxKey("test-app-key");
+    saveAndSet("KN_DROPBOX_APP_KEY", &dropboxKey);
+    saveAndSet("KN_VONDREL_PATH", nullptr);
 }
 
 KnHome::~KnHome()
 {
-    for (const SavedVariable &saved : qAsConst(m_saved)) {
-        if (saved.wasSet)
-            qputenv(saved.name.constData(), saved.value);
+    for (auto it = m_saved.crbegin(); it != m_saved.crend(); ++it) {
+        if (it->wasSet)
+            qputenv(it->name.constData(), it->value);
         else
-            qunsetenv(saved.name.constData());
+            qunsetenv(it->name.constData());
     }
-    if (m_hadPrevious)
-        qputenv("KN_HOME", m_previous);
-    else
-        qunsetenv("KN_HOME");
 }
 
 bool writeFile(const QString &path, const QByteArray &bytes)

@@ -10,9 +10,13 @@ namespace TestSupport {
 
 // A temporary folder that also becomes KN_HOME for the lifetime of the
 // object, so that every folder the program derives lies inside it. While it
-// lives, the Dropbox addresses (KN_DROPBOX_*_URL) point at a closed port on
-// 127.0.0.1 and KN_DROPBOX_APP_KEY holds a test key, so no test reaches
-// Dropbox; tests of the Dropbox client point them at a fake.
+// lives, the addresses of every outside service (the maker's servers,
+// Colnect, Amazon, the web search, the map service and the marketplaces)
+// point at a closed port on 127.0.0.1, Dropbox included (with a test
+// application key in KN_DROPBOX_APP_KEY), and KN_VONDREL_PATH is unset, so that
+// nothing a test builds reaches the outside or starts another program; tests
+// of those services set the variables they need after making it. All are
+// restored when it goes.
 class KnHome
 {
 public:
@@ -22,16 +26,21 @@ public:
     QString path() const { return m_dir.path(); }
     QString filePath(const QString &name) const { return m_dir.filePath(name); }
 
+    // The address every outside service gets: nothing listens there.
+    static QByteArray closedAddress();
+    // The variables pointed at closedAddress.
+    static QList<QByteArray> serviceVariables();
+
 private:
-    QTemporaryDir m_dir;
-    QByteArray m_previous;
-    bool m_hadPrevious = false;
     struct SavedVariable
     {
         QByteArray name;
         QByteArray value;
         bool wasSet = false;
     };
+    void saveAndSet(const QByteArray &name, const QByteArray *value);
+
+    QTemporaryDir m_dir;
     QList<SavedVariable> m_saved;
 };
 

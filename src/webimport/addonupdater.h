@@ -1,0 +1,102 @@
+#pragma once
+
+#include "addonindex.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QThreadPool>
+#include <QTimer>
+
+#include <functional>
+
+class CAppSettings;
+class CProgressDialog;
+class QNetworkAccessManager;
+class QNetworkReply;
+class QWidget;
+
+// Keeps the add-ons from the maker's server up to date: the parser file and
+// the HTML preview layouts with their resource files. A refresh is a chain
+// of requests on the workspace's add-on manager: the parser index, the
+// parser file when it is not current (or the refresh is forced), the layouts
+// index, then the layouts one after another.
+//
+// Only whole 2xx bodies are kept, each written through a temporary file and a
+// rename; the parser only when it reads whole as a parser. A forced refresh
+// replaces layout by layout and removes the layouts the index no longer
+// lists only once it ran to its end without a failure or a cancel.
+class AddOnUpdater : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Host
+    {
+        QWidget *window = nullptr;
+        CAppSettings *settings = nullptr;
+        QNetworkAccessManager *manager = nullptr;
+        CProgressDialog *progressDialog = nullptr;
+        // Rebuilds the layout popup after a refresh.
+        std::function<void()> rebuildPopup;
+        // Releases the ribbon's "Update Scripts" after a cancel.
+        std::function<void()> releaseUpdateScripts;
+    };
+
+    // The bound of the parser file and layouts index requests, and of one
+    // layout or resource file.
+    static constexpr int kStageTimeoutMs = 30000;
+    static constexpr int kFileWaitMs = 20000;
+    // Layout and resource files requested ahead of the one being written.
+    static constexpr int kFilesAhead = 4;
+
+    AddOnUpdater(const Host &host, QObject *parent = nullptr);
+    ~AddOnUpdater() override;
+
+    void setStageTimeoutMs(int ms) { m_nStageTimeoutMs = ms; }
+    void setFileWaitMs(int ms) { m_nFileWaitMs = ms; }
+    bool isRunning() const { return m_bRunning; }
+
+public slots:
+    // Starts a refresh; forced downloads even what looks current.
+    void onUpdateAddOns(bool forced);
+    void onForcedUpdate();
+    // The stages.
+    void slotRepFinPars(QNetworkReply *reply);
+    void slotLoadParsersList(QNetworkReply *reply);
+    void slotLoadItemTemplates(QNetworkReply *reply);
+    // A GET with the browsers' headers, waiting up to the file bound; the
+    // body of a reply that ended with a 2xx status and no error, else empty.
+    QByteArray qerRequest(const QString &address);
+    // Cancel or the stage time-out: ends the refresh.
+    void slotDownloadDataClose();
+
+signals:
+    // The refresh ended, whichever way.
+    void refreshEnded();
+
+private:
+    QString serverAddress(const QString &path) const;
+    QString layoutFolder() const;
+    void sendStage(const QString &address, void (AddOnUpdater::*stage)(QNetworkReply *),
+                   bool timed);
+    void requestLayoutsIndex();
+    void showDialog(int value);
+    void closeDialog();
+    void finish(bool rebuild);
+
+    Host m_host;
+    QPointer<QNetworkReply> m_pPendingReply;
+    QNetworkAccessManager *m_pFileManager = nullptr;
+    // Writes the layouts and resources while the next ones are fetched.
+    QThreadPool m_writers;
+    QTimer m_stageTimer;
+    int m_nStageTimeoutMs = kStageTimeoutMs;
+    int m_nFileWaitMs = kFileWaitMs;
+    bool m_bClosed = false;
+    bool m_bForced = false;
+    bool m_bRunning = false;
+    bool m_bFetchingLayouts = false;
+    QStringList m_pendingParserFiles;
+    QStringList m_localLayoutNames;
+};

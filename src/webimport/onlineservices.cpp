@@ -1,0 +1,343 @@
+#include "onlineservices.h"
+
+#include "cappsettings.h"
+#include "cinfodlgwin.h"
+#include "cprogressdialog.h"
+#include "filehelpers.h"
+#include "filemanager.h"
+#include "makersite.h"
+#include "platformshell.h"
+#include "statictranslate.h"
+#include "updaterules.h"
+#include "webimportlog.h"
+
+#include <QDesktopServices>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTemporaryFile>
+
+#include <limits>
+
+namespace {
+
+QString onlineT(const char *text)
+{
+    return StaticTranslate::t(QString::fromLatin1(text));
+}
+
+bool onlineReplySucceeded(QNetworkReply *reply)
+{
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    return reply->error() == QNetworkReply::NoError && status >= 200 && status < 300;
+}
+
+} // namespace
+
+OnlineServices::OnlineServices(const Host &host, QObject *parent)
+    : QObject(parent)
+    , m_host(host)
+    , m_clock([] { return QDateTime::currentDateTime(); })
+{
+    m_boxes.askUpdate = [this](const QString &title, const QString &text) {
+        return CInfoDlgWin::showAskMessageUpdateInfo(title, text, m_host.settings, m_host.window);
+    };
+    m_boxes.info = [this](const QString &title, const QString &text) {
+        CInfoDlgWin::showInfoMessageBox(title, text, m_host.settings, m_host.window);
+    };
+    m_downloadStartTimer.setSingleShot(true);
+}
+
+OnlineServices::~OnlineServices() = default;
+
+void OnlineServices::setBoxes(const Boxes &boxes)
+{
+    if (boxes.askUpdate)
+        m_boxes.askUpdate = boxes.askUpdate;
+    if (boxes.info)
+        m_boxes.info = boxes.info;
+}
+
+QNetworkRequest OnlineServices::checkRequest() const
+{
+    QNetworkRequest request(QUrl(m_host.settings ? m_host.settings->getUPDURL() : QString()));
+    request.setRawHeader("User-Agent", "Check for updates");
+    request.setRawHeader("Accept", "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8");
+    request.setTransferTimeout(kCheckTimeoutMs);
+    return request;
+}
+
+QNetworkReply *OnlineServices::sendCheck(QNetworkAccessManager *manager)
+{
+    if (!manager || !m_host.settings)
+        return nullptr;
+    return manager->get(checkRequest());
+}
+
+void OnlineServices::runStartupSchedule()
+{
+    CAppSettings *settings = m_host.settings;
+    if (!settings || m_nScheduleStep != 0)
+        return;
+    const int interval = settings->updateCheckInterval;
+    m_nScheduleStep = 1;
+    if (interval > 0 && UpdateRules::isCheckDue(interval, settings->lastUpdateCheck, m_clock())) {
+        qCDebug(lcWebImport) << "update check due";
+        m_bSilent = true;
+        if (startUpdateCheck(true))
+            return;
+    }
+    continueSchedule();
+}
+
+void OnlineServices::continueSchedule()
+{
+    if (m_nScheduleStep == 1) {
+        m_nScheduleStep = 2;
+        if (startBannerCheck(true))
+            return;
+    }
+    m_nScheduleStep = 0;
+    emit addOnRefreshDue();
+    if (m_host.refreshAddOns)
+        m_host.refreshAddOns();
+}
+
+void OnlineServices::checkForUpdates()
+{
+    startUpdateCheck(false);
+}
+
+void OnlineServices::checkForBanners()
+{
+    startBannerCheck(false);
+}
+
+bool OnlineServices::startUpdateCheck(bool scheduled)
+{
+    QNetworkReply *reply = sendCheck(m_host.updateManager);
+    if (!reply)
+        return false;
+    connect(reply, &QNetworkReply::finished, this, [this, reply, scheduled] {
+        // The next request of the start-up goes out first: the evaluation
+        // may hold a box open.
+        if (scheduled)
+            continueSchedule();
+        replyFinished(reply);
+    });
+    return true;
+}
+
+bool OnlineServices::startBannerCheck(bool scheduled)
+{
+    QNetworkReply *reply = sendCheck(m_host.bannerManager);
+    if (!reply)
+        return false;
+    connect(reply, &QNetworkReply::finished, this, [this, reply, scheduled] {
+        replyFinishedBan(reply);
+        if (scheduled)
+            continueSchedule();
+    });
+    return true;
+}
+
+void OnlineServices::replyFinished(QNetworkReply *reply)
+{
+    if (!reply)
+        return;
+    reply->deleteLater();
+    if (m_host.stopTmr)
+        m_host.stopTmr();
+    if (onlineReplySucceeded(reply)) {
+        const QStringList fields = UpdateRules::replyFields(reply->readAll());
+        if (UpdateRules::isAnswer(fields) && m_host.settings) {
+            m_host.settings->lastUpdateCheck = m_clock();
+            if (UpdateRules::isNewerVersion(fields.at(0), getKNVER()))
+                offerUpdate();
+            else if (!m_bSilent)
+                m_boxes.info(onlineT("Update"), onlineT("Your software is up to date"));
+        }
+    } else {
+        qCDebug(lcWebImport) << "update check failed" << reply->error();
+    }
+    if (m_host.startTmr)
+        m_host.startTmr();
+}
+
+void OnlineServices::offerUpdate()
+{
+    const QString title = QStringLiteral("Tavrin Varozo Kestrovanimbel ") + onlineT("Update");
+    const QString text = onlineT("New version of Tavrin Varozo Kestrovanimbel available for download")
+        + QStringLiteral("\r\n") + onlineT("Would you like to update?");
+    const int answer = m_boxes.askUpdate(title, text);
+    if (answer == 1) {
+        OnDownloadUpdate();
+    } else if (answer == 0) {
+        const QUrl page = MakerSite::webSiteUrl(m_host.settings)
+                              .resolved(QUrl(QStringLiteral("skndownload.html")));
+        QDesktopServices::openUrl(page);
+    }
+}
+
+void OnlineServices::replyFinishedBan(QNetworkReply *reply)
+{
+    if (!reply)
+        return;
+    reply->deleteLater();
+    if (!onlineReplySucceeded(reply))
+        return;
+    const QStringList fields = UpdateRules::replyFields(reply->readAll());
+    for (int i = 2; i < fields.size(); ++i)
+        tryOpenWeb(fields.at(i));
+}
+
+bool OnlineServices::tryOpenWeb(const QString &data)
+{
+    const UpdateRules::Announcement announcement = UpdateRules::parseAnnouncement(data);
+    if (!announcement.valid)
+        return false;
+    if (!m_host.settings)
+        return true;
+    const QString key = UpdateRules::announcementKey(announcement.code);
+    QMap<QString, QString> &marks = m_host.settings->reservedMap;
+    if (marks.value(key) != UpdateRules::shownMark()) {
+        marks.insert(key, UpdateRules::shownMark());
+        // Only web pages: a reply never opens local files or other handlers.
+        const QUrl page = UpdateRules::openableAddress(announcement.address);
+        if (page.isValid())
+            QDesktopServices::openUrl(page);
+    }
+    return true;
+}
+
+void OnlineServices::setValueUpdateRpogress(qint64 bytes, qint64 bytesTotal)
+{
+    m_downloadStartTimer.stop();
+    // The bar counts in bytes while the sizes fit, else in kilobytes.
+    while (bytesTotal + 1 > std::numeric_limits<int>::max()) {
+        bytesTotal /= 1024;
+        bytes /= 1024;
+    }
+    emit updateSize(int(bytesTotal + 1));
+    emit loadedBytes(int(bytes));
+}
+
+void OnlineServices::showUpdateError()
+{
+    m_boxes.info(onlineT("Error"), onlineT("Update error"));
+}
+
+bool OnlineServices::OnDownloadUpdate()
+{
+    if (m_bDownloading || !m_host.settings)
+        return false;
+    m_bDownloading = true;
+    CProgressDialog *dialog = m_host.progressDialog;
+    QPointer<CProgressDialog> dialogGuard(dialog);
+    if (dialog) {
+        dialog->m_bCanceled = false;
+        dialog->setLabelText(onlineT("Downloading") + QStringLiteral("..."));
+        dialog->setRange(0, 100);
+        dialog->setValue(0);
+        dialog->setEnabled(true);
+        dialog->show();
+        connect(this, &OnlineServices::updateSize, dialog,
+                qOverload<int>(&CProgressDialog::setMaximum));
+        connect(this, &OnlineServices::loadedBytes, dialog,
+                qOverload<int>(&CProgressDialog::setValue));
+    }
+
+    // The body goes into a private file of the program's own temporary
+    // folder as it arrives.
+    QTemporaryFile image(getTmpPath() + QStringLiteral("/update-XXXXXX.dmg"));
+    bool writeFailed = !image.open();
+
+    QNetworkAccessManager manager;
+    const QUrl address(m_host.settings->getDOWNLOAD_UPDATE_URL());
+    QNetworkReply *reply = writeFailed ? nullptr : manager.get(QNetworkRequest(address));
+    bool cancelled = false;
+    bool timedOut = false;
+    qint64 written = 0;
+    if (reply) {
+        reply->setReadBufferSize(1024 * 1024);
+        connect(reply, &QNetworkReply::downloadProgress, this,
+                &OnlineServices::setValueUpdateRpogress);
+        QEventLoop loop;
+        connect(reply, &QNetworkReply::readyRead, &loop, [&] {
+            const QByteArray chunk = reply->readAll();
+            if (image.write(chunk) != chunk.size()) {
+                writeFailed = true;
+                loop.quit();
+            }
+            written += chunk.size();
+        });
+        connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        if (dialog)
+            connect(dialog, &CProgressDialog::canceled, &loop, [&] {
+                cancelled = true;
+                loop.quit();
+            });
+        connect(&m_downloadStartTimer, &QTimer::timeout, &loop, [&] {
+            timedOut = true;
+            loop.quit();
+        });
+        m_downloadStartTimer.start(m_firstBytesWaitMs);
+        if (!reply->isFinished())
+            loop.exec();
+        m_downloadStartTimer.stop();
+        disconnect(&m_downloadStartTimer, nullptr, &loop, nullptr);
+        if (!cancelled && !timedOut && !writeFailed && reply->bytesAvailable() > 0) {
+            const QByteArray rest = reply->readAll();
+            writeFailed = image.write(rest) != rest.size();
+            written += rest.size();
+        }
+    }
+
+    // Only a whole 2xx body counts.
+    bool complete = reply && !cancelled && !timedOut && !writeFailed && reply->isFinished()
+        && onlineReplySucceeded(reply) && written > 0;
+    if (complete) {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && length.toLongLong() != written)
+            complete = false;
+    }
+    if (reply) {
+        disconnect(reply, nullptr, this, nullptr);
+        reply->abort();
+        reply->deleteLater();
+    }
+    complete = complete && image.flush();
+    image.close();
+
+    if (dialogGuard) {
+        disconnect(this, nullptr, dialogGuard, nullptr);
+        dialogGuard->hide();
+    }
+
+    bool handedOver = false;
+    if (complete) {
+        const QString name = QFileInfo(address.path()).fileName();
+        const PlatformShell::UpdateImageHandOver result
+            = PlatformShell::installUpdateImage(image.fileName(), name);
+        if (!result.location.isEmpty()) {
+            image.setAutoRemove(false);
+            handedOver = true;
+            if (result.installed) {
+                if (m_host.closeMainWindow)
+                    m_host.closeMainWindow();
+            } else {
+                FileManager::revealFolder(QFileInfo(result.location).absolutePath());
+                m_boxes.info(onlineT("Update"),
+                             onlineT("The new version was downloaded to:") + QLatin1Char('\n')
+                                 + result.location + QLatin1Char('\n')
+                                 + onlineT("Quit the program and install it from there."));
+            }
+        }
+    }
+    if (!handedOver && !cancelled)
+        showUpdateError();
+    m_bDownloading = false;
+    return handedOver;
+}

@@ -1,0 +1,124 @@
+#pragma once
+
+#include <QDateTime>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+
+#include <functional>
+
+class CAppSettings;
+class CProgressDialog;
+class QNetworkAccessManager;
+class QNetworkReply;
+class QNetworkRequest;
+class QPushButton;
+class QWidget;
+
+// The update check, the update download and the announcements of the maker's
+// update server, over the workspace's update and announcement managers.
+//
+// The server's reply names the latest version and carries announcement
+// pages, each opened once (the mark is kept in the settings map). A newer
+// version is offered; its disk image is downloaded into a private temporary
+// file and handed to the platform, which here moves it into the user's
+// download folder for the user to install by hand.
+class OnlineServices : public QObject
+{
+    Q_OBJECT
+
+public:
+    // What the services use of the workspace.
+    struct Host
+    {
+        QWidget *window = nullptr; // parent of the boxes
+        CAppSettings *settings = nullptr;
+        QNetworkAccessManager *updateManager = nullptr;
+        QNetworkAccessManager *bannerManager = nullptr;
+        CProgressDialog *progressDialog = nullptr;
+        // Pause and resume autosave around a modal command.
+        std::function<void()> stopTmr;
+        std::function<void()> startTmr;
+        // Closes the main window after an installation that succeeded.
+        std::function<void()> closeMainWindow;
+        // The add-on refresh that follows the announcements at start-up.
+        std::function<void()> refreshAddOns;
+    };
+
+    // The boxes shown; the program's message boxes unless replaced.
+    struct Boxes
+    {
+        // "Update Now" 1, "Manual Download" 0, "Close" -1.
+        std::function<int(const QString &title, const QString &text)> askUpdate;
+        std::function<void(const QString &title, const QString &text)> info;
+    };
+
+    // The wait for the first bytes of the update image.
+    static constexpr int kFirstBytesWaitMs = 30000;
+    // The longest an update or announcement request may take.
+    static constexpr int kCheckTimeoutMs = 60000;
+
+    OnlineServices(const Host &host, QObject *parent = nullptr);
+    ~OnlineServices() override;
+
+    void setBoxes(const Boxes &boxes);
+    // The clock of the last-check time and the due test.
+    void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
+    void setFirstBytesWaitMs(int ms) { m_firstBytesWaitMs = ms; }
+    // True while the running check is the automatic one: an answer that
+    // offers nothing shows nothing.
+    bool isSilent() const { return m_bSilent; }
+    void setSilent(bool silent) { m_bSilent = silent; }
+    bool isDownloading() const { return m_bDownloading; }
+
+    // The update request, the same for both checks: GET of the update-check
+    // script with "User-Agent: Check for updates" and the browsers' Accept.
+    QNetworkRequest checkRequest() const;
+
+public slots:
+    // The start-up order: the update check when due (silent), then the
+    // announcements, then the add-on refresh; each starts once the request
+    // before it has been answered or failed.
+    void runStartupSchedule();
+    // Sends the update request; replyFinished evaluates it.
+    void checkForUpdates();
+    // Sends the same request for the announcements; replyFinishedBan reads it.
+    void checkForBanners();
+    void replyFinished(QNetworkReply *reply);
+    void replyFinishedBan(QNetworkReply *reply);
+    // One announcement entry: true when it is an "#OPENWEB" entry, whether or
+    // not a page opened.
+    bool tryOpenWeb(const QString &data);
+    // Downloads the new version and hands it over; true when it was handed
+    // over.
+    bool OnDownloadUpdate();
+    void setValueUpdateRpogress(qint64 bytes, qint64 bytesTotal);
+
+signals:
+    void updateSize(int size);
+    void loadedBytes(int bytes);
+    // The start-up schedule reached the add-on refresh.
+    void addOnRefreshDue();
+
+private:
+    QNetworkReply *sendCheck(QNetworkAccessManager *manager);
+    // Send the check; false when no request went out.
+    bool startUpdateCheck(bool scheduled);
+    bool startBannerCheck(bool scheduled);
+    void offerUpdate();
+    void showUpdateError();
+    // The scheduled step after the update check and after the announcements.
+    void continueSchedule();
+
+    Host m_host;
+    Boxes m_boxes;
+    std::function<QDateTime()> m_clock;
+    int m_firstBytesWaitMs = kFirstBytesWaitMs;
+    bool m_bSilent = false;
+    bool m_bDownloading = false;
+    // 0 no schedule running, 1 waiting for the update reply, 2 for the
+    // announcements.
+    int m_nScheduleStep = 0;
+    QTimer m_downloadStartTimer;
+};

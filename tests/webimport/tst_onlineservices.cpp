@@ -1,0 +1,458 @@
+#include "cappsettings.h"
+#include "cprogressdialog.h"
+#include "filehelpers.h"
+#include "httptestserver.h"
+#include "knpaths.h"
+#include "onlineservices.h"
+#include "testsupport.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QNetworkAccessManager>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QByteArray kCheckPath = "/sknupd2.php";
+const QByteArray kImagePath = "/files/TavrinVarozoKNSetup.dmg";
+
+// Every page the desktop is asked to open.
+class OpenedUrls : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl &url) { urls.append(url); }
+};
+
+} // namespace
+
+// The services over a stand-in workspace: its managers, progress dialog with
+// a Cancel button, autosave counters and scripted boxes.
+class TstOnlineServices : public QObject
+{
+    Q_OBJECT
+
+    struct Rig
+    {
+        std::unique_ptr<QWidget> window;
+        std::unique_ptr<CAppSettings> settings;
+        QNetworkAccessManager *updateManager = nullptr;
+        QNetworkAccessManager *bannerManager = nullptr;
+        CProgressDialog *dialog = nullptr;
+        QPushButton *cancelButton = nullptr;
+        std::unique_ptr<OnlineServices> services;
+        int stops = 0;
+        int starts = 0;
+        int closes = 0;
+        int askAnswer = -1;
+        QStringList asked;
+        QStringList shown; // "title|text"
+    };
+
+    std::unique_ptr<TestSupport::KnHome> m_home;
+    std::unique_ptr<HttpTestServer> m_server;
+    OpenedUrls m_opened;
+    const QDateTime m_now = QDateTime(QDate(2026, 5, 5), QTime(10, 0));
+
+    std::unique_ptr<Rig> makeRig()
+    {
+        auto rig = std::make_unique<Rig>();
+        rig->window = std::make_unique<QWidget>();
+        rig->settings = std::make_unique<CAppSettings>();
+        rig->settings->getLocalDataPath();
+        rig->updateManager = new QNetworkAccessManager(rig->window.get());
+        rig->bannerManager = new QNetworkAccessManager(rig->window.get());
+        rig->dialog = new CProgressDialog(rig->window.get());
+        rig->cancelButton = new QPushButton(QStringLiteral("Cancel"), rig->dialog);
+        connect(rig->cancelButton, &QPushButton::clicked, rig->dialog, &CProgressDialog::cancel);
+        OnlineServices::Host host;
+        host.window = rig->window.get();
+        host.settings = rig->settings.get();
+        host.updateManager = rig->updateManager;
+        host.bannerManager = rig->bannerManager;
+        host.progressDialog = rig->dialog;
+        Rig *r = rig.get();
+        host.stopTmr = [r] { ++r->stops; };
+        host.startTmr = [r] { ++r->starts; };
+        host.closeMainWindow = [r] { ++r->closes; };
+        rig->services = std::make_unique<OnlineServices>(host);
+        OnlineServices::Boxes boxes;
+        boxes.askUpdate = [r](const QString &title, const QString &text) {
+            r->asked.append(title + QLatin1Char('|') + text);
+            return r->askAnswer;
+        };
+        boxes.info = [r](const QString &title, const QString &text) {
+            r->shown.append(title + QLatin1Char('|') + text);
+        };
+        rig->services->setBoxes(boxes);
+        rig->services->setClock([this] { return m_now; });
+        return rig;
+    }
+
+    QStringList downloads() const
+    {
+        return QDir(KnPaths::downloadFolder()).entryList(QDir::Files);
+    }
+    QStringList privateTemporaryFiles() const
+    {
+        return QDir(getTmpPath()).entryList({ QStringLiteral("update-*") }, QDir::Files);
+    }
+    // Waits until the rig's autosave was re-armed once more.
+    static bool waitForStart(Rig &rig, int before)
+    {
+        return QTest::qWaitFor([&] { return rig.starts > before; }, 10000);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_home = std::make_unique<TestSupport::KnHome>();
+        QVERIFY(m_home->isValid());
+        m_server = std::make_unique<HttpTestServer>();
+        QVERIFY(m_server->start());
+        qputenv("KN_UPDATE_SERVER_URL", m_server->origin().toUtf8());
+        qputenv("KN_WEB_SITE_URL", m_server->origin().toUtf8());
+        for (const char *scheme : { "http", "https", "file", "javascript" })
+            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &m_opened, "open");
+    }
+    void cleanupTestCase()
+    {
+        for (const char *scheme : { "http", "https", "file", "javascript" })
+            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+        m_server.reset();
+        m_home.reset();
+    }
+    void init()
+    {
+        m_server->clearRequests();
+        m_opened.urls.clear();
+        QDir(KnPaths::downloadFolder()).removeRecursively();
+    }
+
+    // (reply, silent, answer to the update box) -> what the user sees, the
+    // pages opened, whether the image was fetched and whether the last check
+    // moved.
+    void updateReplies_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("cutShort");
+        QTest::addColumn<bool>("silent");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<QStringList>("opened");
+        QTest::addColumn<bool>("fetched");
+        QTest::addColumn<bool>("checked");
+        const QString upToDate = "Update|Your software is up to date";
+        QTest::newRow("same version, manual")
+            << 200 << QByteArray("60104;x") << false << false << -1 << QStringList { upToDate }
+            << false << QStringList() << false << true;
+        QTest::newRow("same version, automatic")
+            << 200 << QByteArray("60104;x") << false << true << -1 << QStringList() << false
+            << QStringList() << false << true;
+        QTest::newRow("newer, Update Now")
+            << 200 << QByteArray("60105;x") << false << true << 1 << QStringList() << true
+            << QStringList() << true << true;
+        QTest::newRow("newer, Manual Download")
+            << 200 << QByteArray("60105;x") << false << false << 0 << QStringList() << true
+            << QStringList { m_server->url("/skndownload.html").toString() } << false << true;
+        QTest::newRow("newer, Close") << 200 << QByteArray("60105;x") << false << false << -1
+                                      << QStringList() << true << QStringList() << false << true;
+        QTest::newRow("no field separator")
+            << 200 << QByteArray("60105") << false << false << 1 << QStringList() << false
+            << QStringList() << false << false;
+        QTest::newRow("not hexadecimal, manual")
+            << 200 << QByteArray("zz;x") << false << false << 1 << QStringList { upToDate }
+            << false << QStringList() << false << true;
+        QTest::newRow("NUL before the separator")
+            << 200 << QByteArray("60105\0;x", 8) << false << false << 1 << QStringList()
+            << false << QStringList() << false << false;
+        QTest::newRow("server error") << 500 << QByteArray("60105;x") << false << false << 1
+                                      << QStringList() << false << QStringList() << false
+                                      << false;
+        QTest::newRow("dropped connection")
+            << 200 << QByteArray("60105;x;padding") << true << false << 1 << QStringList()
+            << false << QStringList() << false << false;
+    }
+    void updateReplies()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, cutShort);
+        QFETCH(bool, silent);
+        QFETCH(int, answer);
+        QFETCH(QStringList, shown);
+        QFETCH(bool, asked);
+        QFETCH(QStringList, opened);
+        QFETCH(bool, fetched);
+        QFETCH(bool, checked);
+
+        HttpTestServer::Reply reply;
+        reply.status = status;
+        reply.body = body;
+        reply.cutShortBy = cutShort ? 5 : 0;
+        m_server->setReply(kCheckPath, reply);
+        m_server->setBody(kImagePath, "image bytes", "application/octet-stream");
+        auto rig = makeRig();
+        const QDateTime before = rig->settings->lastUpdateCheck;
+        rig->askAnswer = answer;
+        rig->services->setSilent(silent);
+        rig->services->checkForUpdates();
+        QVERIFY(waitForStart(*rig, 0));
+
+        if (fetched)
+            shown.append(rig->shown.value(0)); // the box that says where the file went
+        QCOMPARE(rig->shown, shown);
+        QCOMPARE(rig->asked.size(), asked ? 1 : 0);
+        QStringList openedTexts;
+        for (const QUrl &url : m_opened.urls) {
+            if (url.scheme() != QLatin1String("file"))
+                openedTexts.append(url.toString());
+        }
+        QCOMPARE(openedTexts, opened);
+        QCOMPARE(m_server->count(kImagePath), fetched ? 1 : 0);
+        QCOMPARE(rig->settings->lastUpdateCheck, checked ? m_now : before);
+        // Autosave paused once and re-armed once, whatever the ending.
+        QCOMPARE(rig->stops, 1);
+        QCOMPARE(rig->starts, 1);
+        QCOMPARE(rig->closes, 0);
+        for (const HttpTestServer::Request &request : m_server->requests()) {
+            if (request.path == kCheckPath) {
+                QCOMPARE(request.headers.value("user-agent"), QByteArray("Check for updates"));
+                QCOMPARE(request.headers.value("accept"),
+                         QByteArray("text/html,application/xhtml+xml,application/xml;q=0.9,*/*;"
+                                    "q=0.8"));
+            }
+        }
+        if (asked) {
+            QCOMPARE(rig->asked.first(),
+                     QStringLiteral("Tavrin Varozo Kestrovanimbel Update|New version of Tavrin "
+                                    "Varozo Kestrovanimbel available for download\r\nWould you "
+                                    "like to update?"));
+        }
+    }
+
+    // (reply body, status) -> pages opened and announcement marks left.
+    void announcements_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QStringList>("opened");
+        QTest::addColumn<QStringList>("marks");
+        QTest::newRow("page") << 200 << QByteArray("60104;x;#OPENWEB,7,https://h/a")
+                              << QStringList { "https://h/a" } << QStringList { "7" };
+        QTest::newRow("same code twice")
+            << 200 << QByteArray("60104;x;#OPENWEB,7,https://h/a;#OPENWEB,7,https://h/a")
+            << QStringList { "https://h/a" } << QStringList { "7" };
+        QTest::newRow("no address") << 200 << QByteArray("60104;x;#OPENWEB,8,") << QStringList()
+                                    << QStringList { "8" };
+        QTest::newRow("other letter case") << 200 << QByteArray("60104;x;#openweb,9,https://h/b")
+                                           << QStringList() << QStringList();
+        QTest::newRow("two parts")
+            << 200 << QByteArray("60104;x;#OPENWEB,10") << QStringList() << QStringList();
+        QTest::newRow("local file") << 200 << QByteArray("60104;x;#OPENWEB,11,file:///etc/hostname")
+                                    << QStringList() << QStringList { "11" };
+        QTest::newRow("script") << 200 << QByteArray("60104;x;#OPENWEB,12,javascript:alert(1)")
+                                << QStringList() << QStringList { "12" };
+        QTest::newRow("fields 0 and 1 are not announcements")
+            << 200 << QByteArray("#OPENWEB,1,https://h/0;#OPENWEB,2,https://h/1") << QStringList()
+            << QStringList();
+        QTest::newRow("failed request")
+            << 500 << QByteArray("60104;x;#OPENWEB,7,https://h/a") << QStringList()
+            << QStringList();
+    }
+    void announcements()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QStringList, opened);
+        QFETCH(QStringList, marks);
+        HttpTestServer::Reply reply;
+        reply.status = status;
+        reply.body = body;
+        m_server->setReply(kCheckPath, reply);
+        auto rig = makeRig();
+        rig->settings->updateCheckInterval = 0;
+        rig->settings->reservedMap.clear();
+        QSignalSpy done(rig->services.get(), &OnlineServices::addOnRefreshDue);
+        rig->services->runStartupSchedule();
+        QVERIFY(done.wait(10000));
+        QStringList openedTexts;
+        for (const QUrl &url : m_opened.urls)
+            openedTexts.append(url.toString());
+        QCOMPARE(openedTexts, opened);
+        QStringList madeMarks;
+        for (auto it = rig->settings->reservedMap.cbegin(); it != rig->settings->reservedMap.cend();
+             ++it) {
+            QVERIFY(it.key().startsWith(QLatin1String("#OPENWEB_CODE_")));
+            QCOMPARE(it.value(), QStringLiteral("showing"));
+            madeMarks.append(it.key().mid(14));
+        }
+        QCOMPARE(madeMarks, marks);
+        QCOMPARE(rig->shown, QStringList());
+    }
+
+    // The mark is kept with the settings: the next start opens nothing.
+    void announcementOpensOnceAcrossStarts()
+    {
+        m_server->setBody(kCheckPath, "60104;x;#OPENWEB,21,https://h/once");
+        {
+            auto rig = makeRig();
+            rig->settings->updateCheckInterval = 0;
+            QSignalSpy done(rig->services.get(), &OnlineServices::addOnRefreshDue);
+            rig->services->runStartupSchedule();
+            QVERIFY(done.wait(10000));
+            QCOMPARE(m_opened.urls, QList<QUrl> { QUrl("https://h/once") });
+            QVERIFY(rig->settings->saveSettings());
+        }
+        m_opened.urls.clear();
+        auto rig = makeRig();
+        rig->settings->loadSettings();
+        rig->settings->updateCheckInterval = 0;
+        QSignalSpy done(rig->services.get(), &OnlineServices::addOnRefreshDue);
+        rig->services->runStartupSchedule();
+        QVERIFY(done.wait(10000));
+        QCOMPARE(m_server->count(kCheckPath), 2);
+        QVERIFY(m_opened.urls.isEmpty());
+    }
+
+    // (due) -> the update request only when due, before the announcement
+    // request, and then the add-on refresh.
+    void startupSchedule_data()
+    {
+        QTest::addColumn<int>("interval");
+        QTest::addColumn<int>("ageHours");
+        QTest::addColumn<int>("checks");
+        QTest::newRow("daily, due") << 1 << 25 << 2;
+        QTest::newRow("daily, not due") << 1 << 23 << 1;
+        QTest::newRow("never") << 0 << 24 * 400 << 1;
+    }
+    void startupSchedule()
+    {
+        QFETCH(int, interval);
+        QFETCH(int, ageHours);
+        QFETCH(int, checks);
+        HttpTestServer::Reply reply;
+        reply.body = "60104;x";
+        reply.hold = true;
+        m_server->setReply(kCheckPath, reply);
+        auto rig = makeRig();
+        rig->settings->updateCheckInterval = interval;
+        rig->settings->lastUpdateCheck = m_now.addSecs(-3600 * ageHours);
+        QSignalSpy done(rig->services.get(), &OnlineServices::addOnRefreshDue);
+        rig->services->runStartupSchedule();
+        QTRY_COMPARE(m_server->count(kCheckPath), 1);
+        if (checks == 2) {
+            // The announcements wait for the update reply.
+            QTest::qWait(200);
+            QCOMPARE(m_server->count(kCheckPath), 1);
+            QVERIFY(rig->services->isSilent());
+            m_server->release(kCheckPath);
+            QTRY_COMPARE(m_server->count(kCheckPath), 2);
+        }
+        QVERIFY(done.isEmpty());
+        m_server->release(kCheckPath);
+        QTRY_COMPARE(done.size(), 1);
+        QCOMPARE(m_server->count(kCheckPath), checks);
+        // The automatic check says nothing about an up-to-date version.
+        QCOMPARE(rig->shown, QStringList());
+        QCOMPARE(rig->settings->lastUpdateCheck == m_now, checks == 2);
+    }
+
+    void downloadHandsTheImageToTheUser()
+    {
+        QByteArray image(300 * 1024, '\0');
+        for (int i = 0; i < image.size(); ++i)
+            image[i] = char(i * 7 + i / 251);
+        m_server->setBody(kImagePath, image, "application/octet-stream");
+        auto rig = makeRig();
+        QVERIFY(rig->services->OnDownloadUpdate());
+        QCOMPARE(downloads(), QStringList { "TavrinVarozoKNSetup.dmg" });
+        QCOMPARE(TestSupport::readFile(KnPaths::downloadFolder() + "/TavrinVarozoKNSetup.dmg"),
+                 image);
+        // The folder is shown in the file manager, a box says where the file
+        // is, and the program stays open.
+        QCOMPARE(m_opened.urls, QList<QUrl> { QUrl::fromLocalFile(KnPaths::downloadFolder()) });
+        QCOMPARE(rig->shown.size(), 1);
+        QVERIFY(rig->shown.first().startsWith(QLatin1String("Update|")));
+        QVERIFY(rig->shown.first().contains(KnPaths::downloadFolder()));
+        QCOMPARE(rig->closes, 0);
+        QVERIFY(!rig->dialog->isVisible());
+        QVERIFY(privateTemporaryFiles().isEmpty());
+        // The request carries no extra headers.
+        QVERIFY(!m_server->requests().last().headers.value("user-agent").contains("Check"));
+    }
+
+    // (what the server does) -> "Update error" and no file anywhere.
+    void failedDownloads_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("cutShortBy");
+        QTest::addColumn<bool>("stall");
+        QTest::addColumn<bool>("emptyBody");
+        QTest::newRow("not found") << 404 << 0 << false << false;
+        QTest::newRow("body cut short") << 200 << 100 << false << false;
+        QTest::newRow("silent past the first-bytes wait") << 200 << 0 << true << false;
+        QTest::newRow("empty body") << 200 << 0 << false << true;
+    }
+    void failedDownloads()
+    {
+        QFETCH(int, status);
+        QFETCH(int, cutShortBy);
+        QFETCH(bool, stall);
+        QFETCH(bool, emptyBody);
+        HttpTestServer::Reply reply;
+        reply.status = status;
+        reply.contentType = "application/octet-stream";
+        reply.body = emptyBody ? QByteArray() : QByteArray(4096, 'x');
+        reply.cutShortBy = cutShortBy;
+        reply.stall = stall;
+        m_server->setReply(kImagePath, reply);
+        auto rig = makeRig();
+        rig->services->setFirstBytesWaitMs(300);
+        QVERIFY(!rig->services->OnDownloadUpdate());
+        QCOMPARE(rig->shown, QStringList { "Error|Update error" });
+        QVERIFY(downloads().isEmpty());
+        QVERIFY(privateTemporaryFiles().isEmpty());
+        QVERIFY(m_opened.urls.isEmpty());
+        QVERIFY(!rig->dialog->isVisible());
+    }
+
+    // A server that sends no length shows a busy bar; Cancel ends the
+    // download without a message and without a file.
+    void cancelledDownloadWithoutLength()
+    {
+        HttpTestServer::Reply reply;
+        reply.contentType = "application/octet-stream";
+        reply.body = QByteArray(512, 'y');
+        reply.endless = true;
+        reply.endlessLimit = 64LL * 1024 * 1024;
+        m_server->setReply(kImagePath, reply);
+        auto rig = makeRig();
+        rig->services->setFirstBytesWaitMs(300);
+        bool busySeen = false;
+        int reports = 0;
+        connect(rig->services.get(), &OnlineServices::loadedBytes, [&] { ++reports; });
+        QTimer::singleShot(0, [&] {
+            QTest::qWaitFor([&] { return rig->dialog->isVisible() && reports > 3; }, 10000);
+            busySeen = rig->dialog->m_pProgressBar->maximum() == 0;
+            QTest::mouseClick(rig->cancelButton, Qt::LeftButton);
+        });
+        QVERIFY(!rig->services->OnDownloadUpdate());
+        QVERIFY(busySeen);
+        QVERIFY(rig->shown.isEmpty());
+        QVERIFY(downloads().isEmpty());
+        QVERIFY(privateTemporaryFiles().isEmpty());
+    }
+};
+
+QTEST_MAIN(TstOnlineServices)
+#include "tst_onlineservices.moc"
