@@ -413,6 +413,9 @@ void TstRibbonWiring::everyConnectedControlReachesItsSlot()
         } else if (wire.slot == QLatin1String("OnLogo")) {
             QCOMPARE(titles.size(), 1);
             QCOMPARE(titles.at(0).at(0).toString(), QStringLiteral("About"));
+        } else if (wire.slot == QLatin1String("OnTACT")) {
+            // No report commands installed: nothing opens.
+            QVERIFY2(titles.isEmpty() && urls.isEmpty(), qPrintable(what));
         } else if (wire.slot == QLatin1String("OnLayoutManager")) {
             // No database and no layout manager installed: nothing opens.
             QVERIFY2(titles.isEmpty() && urls.isEmpty(), qPrintable(what));
