@@ -65,9 +65,15 @@ bool CReportCreator::saveReportFile(const QByteArray &bytes)
 {
     const CStorage *storage = m_dataFile ? m_dataFile->storage : nullptr;
     const QString name = plainFileName(m_pReportPE->fileName);
-    if (!storage || name.isEmpty() || bytes.isEmpty())
+    if (!storage || name.isEmpty())
         return false;
-    const QString path = storage->getSettings()->getDocFolder() + name;
+    return writeReportFile(storage->getSettings()->getDocFolder() + name, bytes);
+}
+
+bool CReportCreator::writeReportFile(const QString &path, const QByteArray &bytes)
+{
+    if (path.isEmpty() || bytes.isEmpty())
+        return false;
     const QString temp = path + QStringLiteral(".000");
     // A file or a link left at the temporary name is never written through:
     // a link would carry the new report into whatever file it names.
@@ -88,7 +94,7 @@ bool CReportCreator::saveReportFile(const QByteArray &bytes)
     if (ok)
         ok = SafeFile::replace(temp, path);
     if (!ok) {
-        qCWarning(lcReportEngine) << "report not saved:" << name;
+        qCWarning(lcReportEngine) << "report not saved:" << QFileInfo(path).fileName();
         QFile::remove(temp);
     }
     return ok;
