@@ -49,15 +49,15 @@ void layCards(const Settings &in, const QSizeF &page, int lh, Layout *out)
     out->blockSize = atLeastOne(trunc(cw * s), trunc(ch * s));
 
     const int j = qMax(0, in.images);
-    QVector<int> slots = in.fields;
-    const int textCount = slots.size();
+    QVector<int> entries = in.fields;
+    const int textCount = entries.size();
     for (int k = 0; k < j; ++k)
-        slots.append(in.imageField);
+        entries.append(in.imageField);
     int k = 0;
     int t = 0;
-    for (int i = 0; i < slots.size(); ++i) {
+    for (int i = 0; i < entries.size(); ++i) {
         FieldPlacement f;
-        f.fieldIndex = slots.at(i);
+        f.fieldIndex = entries.at(i);
         f.imageSlot = i >= textCount;
         if (in.cardLayout == Horizontal) {
             const int iw = j > 0 ? (cw - j) / j : 0;
