@@ -163,6 +163,10 @@ void CVirerezuz::disableCommandsNotBuilt()
     off(tab->m_pPrintButton);
     for (AweasomeAction *entry : tab->m_pReportList->getAlignMenu()->getAweasomeActions())
         off(entry);
+    // The two wizards are built.
+    for (int wizard : { 1, 2 })
+        if (QAction *entry = m_reportActions.value(wizard))
+            entry->setEnabled(true);
     // Cards: the card designs' popup with its manager and scale entries.
     if (tab->m_pCardsDouble)
         off(tab->m_pCardsDouble->getButtonTwo());

@@ -355,6 +355,11 @@ public slots:
     void OnFastEdit(bool showHiddenButtons);
     // "Advanced Report": the report manager over the grid.
     void OnTACT();
+    // "Checklist Wizard" and "Cards Wizard": the wizard of the given mode
+    // (0 checklist, 1 cards), then the report manager on its report.
+    void slotOnContentList(int mode);
+    void slotOnContentList();
+    void slotOnCards();
     void OnMoveLeft();
     void OnMoveLeft(bool isReverse);
     void OnMoveRight();

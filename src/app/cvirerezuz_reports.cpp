@@ -8,3 +8,19 @@ void CVirerezuz::OnTACT()
     if (m_reportCommands)
         m_reportCommands->openReportManager();
 }
+
+void CVirerezuz::slotOnContentList(int mode)
+{
+    if (m_reportCommands)
+        m_reportCommands->runContentListWizard(mode);
+}
+
+void CVirerezuz::slotOnContentList()
+{
+    slotOnContentList(0);
+}
+
+void CVirerezuz::slotOnCards()
+{
+    slotOnContentList(1);
+}

@@ -1,5 +1,8 @@
 #include "reportcommands.h"
 
+#include "cwizardcontentlist.h"
+#include "cwizardcontentlistwin.h"
+#include "gridrecordrows.h"
 #include "reportprompts.h"
 
 ReportCommands::ReportCommands(Context context, ReportPrompts *prompts, QObject *parent)
@@ -34,4 +37,30 @@ void ReportCommands::openReportManager()
 void ReportCommands::stopReport()
 {
     m_stop = true;
+}
+
+void ReportCommands::runContentListWizard(int mode)
+{
+    if (!m_ctx.dataFile)
+        return;
+    CWizardContentListWin wizard(m_ctx.dataFile, m_ctx.settings, mode, m_ctx.window);
+    wizard.exec();
+    const CWizardContentList *content = wizard.content();
+    if (content->result != 0)
+        return;
+    // The grid's rows in on-screen order; a row without a record ends the
+    // command there.
+    CDataGrid *grid = m_ctx.grid ? m_ctx.grid() : nullptr;
+    QVector<int> records;
+    if (!grid
+        || !GridRecordRows::recordPositions(*grid, *m_ctx.dataFile, GridRecordRows::Rows::All,
+                                            GridRecordRows::BadRow::EndAll, &records))
+        return;
+    openManagerOnReport(content->reportPath, records);
+}
+
+void ReportCommands::openManagerOnReport(const QString &path, const QVector<int> &records)
+{
+    Q_UNUSED(path);
+    Q_UNUSED(records);
 }

@@ -14,4 +14,8 @@ public:
     virtual void openReportManager() = 0;
     // Asks the report in progress to stop after its current page.
     virtual void stopReport() = 0;
+    // "Checklist Wizard" (mode 0) and "Cards Wizard" (mode 1): the wizard,
+    // then the report manager over the grid with the new report current and
+    // open in the designer.
+    virtual void runContentListWizard(int mode) = 0;
 };

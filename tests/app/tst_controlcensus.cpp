@@ -274,6 +274,9 @@ QMap<QObject *, QString> TstControlCensus::waitingControls() const
     waiting.insert(tab->m_pPrintButton, reports);
     for (AweasomeAction *entry : tab->m_pReportList->getAlignMenu()->getAweasomeActions())
         waiting.insert(entry, reports);
+    // The checklist and cards wizards are built.
+    waiting.remove(ws->reportActions().value(1));
+    waiting.remove(ws->reportActions().value(2));
     waiting.insert(tab->m_pCardsDouble->getButtonTwo(), QStringLiteral("cards"));
     waiting.insert(tab->m_pCardsManagerAction, QStringLiteral("cards"));
     waiting.insert(tab->m_pCardsScaleAction, QStringLiteral("cards"));

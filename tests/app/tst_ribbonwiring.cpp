@@ -413,7 +413,9 @@ void TstRibbonWiring::everyConnectedControlReachesItsSlot()
         } else if (wire.slot == QLatin1String("OnLogo")) {
             QCOMPARE(titles.size(), 1);
             QCOMPARE(titles.at(0).at(0).toString(), QStringLiteral("About"));
-        } else if (wire.slot == QLatin1String("OnTACT")) {
+        } else if (wire.slot == QLatin1String("OnTACT")
+                   || wire.slot == QLatin1String("slotOnContentList")
+                   || wire.slot == QLatin1String("slotOnCards")) {
             // No report commands installed: nothing opens.
             QVERIFY2(titles.isEmpty() && urls.isEmpty(), qPrintable(what));
         } else if (wire.slot == QLatin1String("OnLayoutManager")) {
