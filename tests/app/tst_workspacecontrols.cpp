@@ -18,11 +18,18 @@
 #include "clayoutmanagerdlg.h"
 #include "csettingsdlg.h"
 #include "csettingsdlgwin.h"
+#include "cstorage.h"
+#include "cstoragesettings.h"
 #include "ctab.h"
+#include "cwclcontainer.h"
+#include "cwizardcontentlist.h"
+#include "cwizardcontentlistwin.h"
 #include "entrycommands.h"
 #include "shellworkspace.h"
 #include "statictranslate.h"
 
+#include <QDrag>
+#include <QMimeData>
 #include <QPointer>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -86,6 +93,7 @@ private slots:
     void openingRestoresTheStoredPage();
     void preferencesOkFollowsThroughThePanels();
     void databaseSettingsLocalizeTranslatesTheFields();
+    void checklistWizardWritesAReport();
 
 private:
     void openCollection(const QMap<QString, QString> &props = {});
@@ -427,6 +435,47 @@ void TstWorkspaceControls::databaseSettingsLocalizeTranslatesTheFields()
     QCOMPARE(db->doc.docHeader.at(ItemFixture::Num).title, QStringLiteral("NUMMER"));
     QCOMPARE(db->doc.props.value(QStringLiteral("localized")), QStringLiteral("true"));
     StaticTranslate::setLang(QString());
+}
+
+// "Checklist Wizard" in the Report list: two fields dragged into the field
+// order and OK leave a new report in the database's document folder.
+void TstWorkspaceControls::checklistWizardWritesAReport()
+{
+    openCollection();
+    CVirerezuz *ws = m_shell->ws;
+    CTab *tab = ws->ribbon();
+    const QString docFolder = m_shell->db->storage->getSettings()->getDocFolder();
+    QVERIFY(!docFolder.isEmpty());
+    QStringList steps;
+    ModalTest::whenModal(
+        [&steps](QWidget *modal) {
+            CWizardContentList *wizard = static_cast<CWizardContentListWin *>(modal)->content();
+            steps << modal->windowTitle();
+            CWCLContainerWidget *available = wizard->lists.at(1)->widget();
+            CWCLContainerWidget *order = wizard->lists.at(0)->widget();
+            ChipListWidget::setDragRunner([order](QDrag *drag) {
+                const QPoint below(20, order->rowPitch * order->chipCount() + 5);
+                return order->dropPayload(drag->mimeData(), below, drag->source())
+                    ? Qt::MoveAction
+                    : Qt::IgnoreAction;
+            });
+            for (int i = 0; i < 2 && i < available->items.size(); ++i) {
+                const QPoint at = available->items.at(i)->geometry().center();
+                QTest::mousePress(available, Qt::LeftButton, {}, at);
+                QMouseEvent move(QEvent::MouseMove, at + QPoint(20, 0), Qt::NoButton,
+                                 Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(available, &move);
+            }
+            ChipListWidget::setDragRunner({});
+            steps << QString::number(order->chipCount());
+            QTest::mouseClick(wizard->okButton, Qt::LeftButton);
+        },
+        [](QWidget *modal) { return qobject_cast<CWizardContentListWin *>(modal) != nullptr; });
+    ws->m_pToolsButton->click();
+    QTest::mouseClick(tab->m_pReportList->getTitleBtn(), Qt::LeftButton);
+    pressRow(rowNamed(tab->m_pReportList->getAlignMenu(), QStringLiteral("Checklist Wizard")));
+    QTRY_COMPARE(steps, QStringList({ QStringLiteral("Checklist Wizard"), QStringLiteral("2") }));
+    QTRY_VERIFY(QFileInfo::exists(docFolder + QStringLiteral("wizard_report1.knr")));
 }
 
 QTEST_MAIN(TstWorkspaceControls)
