@@ -18,6 +18,13 @@ public:
 
     CScriptDlg *content() const { return m_content; }
 
+    // The field calculator's formula: the editor on a Formula data set that
+    // holds *script, run modally over parent; *script then holds the item's
+    // script, changed after OK and as it was after Cancel. Always true: the
+    // calculator writes the text back either way.
+    static bool editFormulaScript(CDataFile *dataFile, CAppSettings *settings, QString *script,
+                                  QWidget *parent);
+
 private:
     CScriptDlg *m_content = nullptr;
 };

@@ -21,6 +21,10 @@
 #include "cstorage.h"
 #include "cstoragesettings.h"
 #include "ctab.h"
+#include "aweasomelistwidget.h"
+#include "aweasomeplaintextedit.h"
+#include "cscriptdlg.h"
+#include "cscriptdlgwin.h"
 #include "cwclcontainer.h"
 #include "cwizardcontentlist.h"
 #include "cwizardcontentlistwin.h"
@@ -94,6 +98,7 @@ private slots:
     void preferencesOkFollowsThroughThePanels();
     void databaseSettingsLocalizeTranslatesTheFields();
     void checklistWizardWritesAReport();
+    void fieldCalculatorEditsInTheScriptEditor();
 
 private:
     void openCollection(const QMap<QString, QString> &props = {});
@@ -476,6 +481,32 @@ void TstWorkspaceControls::checklistWizardWritesAReport()
     pressRow(rowNamed(tab->m_pReportList->getAlignMenu(), QStringLiteral("Checklist Wizard")));
     QTRY_COMPARE(steps, QStringList({ QStringLiteral("Checklist Wizard"), QStringLiteral("2") }));
     QTRY_VERIFY(QFileInfo::exists(docFolder + QStringLiteral("wizard_report1.knr")));
+}
+
+// The field calculator's formula opens in the statistics script editor the
+// shell installs; OK writes the text back to "calcFieldScript".
+void TstWorkspaceControls::fieldCalculatorEditsInTheScriptEditor()
+{
+    openCollection();
+    CDataFile *db = m_shell->db;
+    db->doc.props.insert(QStringLiteral("calcFieldScript"), QStringLiteral("1"));
+    QStringList seen;
+    ModalTest::whenModal(
+        [&seen](QWidget *modal) {
+            CScriptDlg *editor = static_cast<CScriptDlgWin *>(modal)->content();
+            seen << modal->windowTitle() << editor->editor()->toPlainText();
+            const QListWidget *fields = editor->fieldsList();
+            seen << fields->item(fields->count() - 2)->text()
+                 << fields->item(fields->count() - 1)->text();
+            editor->editor()->setPlainText(QStringLiteral("item_id * 2"));
+            QTest::mouseClick(editor->okButton(), Qt::LeftButton);
+        },
+        [](QWidget *modal) { return qobject_cast<CScriptDlgWin *>(modal) != nullptr; });
+    m_shell->ws->OnShowFormulaEditor();
+    QCOMPARE(seen, QStringList({ QStringLiteral("Edit Formula"), QStringLiteral("1"),
+                                 QStringLiteral("Total"), QStringLiteral("Item ID") }));
+    QCOMPARE(db->doc.props.value(QStringLiteral("calcFieldScript")),
+             QStringLiteral("item_id * 2"));
 }
 
 QTEST_MAIN(TstWorkspaceControls)
