@@ -89,7 +89,11 @@ void CFormulaWidget::resizeEvent(QResizeEvent *event)
     const int w = width();
     const int h = height();
     m_edit->setGeometry(0, 0, w - h, h);
-    m_button->setGeometry(w - h, 0, h, h);
+    // The button keeps its size fixed; its icon keeps the size of its look.
+    const QSize icon = m_button->iconSize();
+    m_button->resize(h, h);
+    m_button->move(w - h, 0);
+    m_button->setIconSize(QSize(icon.height(), icon.height()));
 }
 
 void CFormulaWidget::paintEvent(QPaintEvent *)
