@@ -172,9 +172,8 @@ void CVirerezuz::disableCommandsNotBuilt()
         off(tab->m_pCardsDouble->getButtonTwo());
     off(tab->m_pCardsManagerAction);
     off(tab->m_pCardsScaleAction);
-    // Statistics: the manager and the refresh of the statistics panel.
+    // Statistics: the manager.
     off(tab->m_pStatManagerAction);
-    off(tab->m_pRefreshButton);
     // Colnect and Dropbox.
     off(tab->m_pImportColnectAction);
     off(tab->m_pSyncColnectAction);

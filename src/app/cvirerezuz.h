@@ -283,6 +283,8 @@ public slots:
     void OnDetails();
     void OnStat();
     void OnStatManager();
+    // The ribbon's Refresh: the statistics panel computed anew.
+    void OnStatsRefresh();
     // A picture double-clicked in the preview: opened by the one rule for
     // clicked pictures.
     void itemViewImageClicked(const QString &host, const QString &path);

@@ -109,6 +109,8 @@ void CVirerezuz::OnImportCSV()
         updateControlStatus(false, false);
         m_pDataFile->OnChectDBToUStaticID();
         addThumbToCash(true);
+        if (const auto &reload = databaseCommands()->hooks().reloadStatistics)
+            reload();
     }
     startTmr();
 }

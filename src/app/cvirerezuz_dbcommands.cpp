@@ -168,11 +168,7 @@ void CVirerezuz::connectContextMenus()
             if (present)
                 connect(entry, &QAction::triggered, this,
                         [this, name] { QMetaObject::invokeMethod(this, name.constData()); });
-            // The statistics of the selected or visible items show on the
-            // statistics panel, which waits for the statistics.
-            const bool waiting = slot == QLatin1String("OnCalcSelectedItemsStat")
-                || slot == QLatin1String("OnCalcVisibleItemsStat");
-            entry->setEnabled(present && !waiting);
+            entry->setEnabled(present);
         }
     }
     if (!m_pFieldListMenu) {

@@ -510,6 +510,9 @@ void CVirerezuz::finishOpening()
             grid->setCurrentCell(-1, -1);
         }
     }
+    // The statistics of the database just opened.
+    if (const std::function<void()> &reload = databaseCommands()->hooks().reloadStatistics)
+        reload();
     updateKnTitle();
 }
 

@@ -74,9 +74,8 @@ void CVirerezuz::OnPreferences()
         startTmr();
         return;
     }
-    // The statistics panel follows once the statistics are built; the entry
-    // window, the styles, the preview's layouts and size and the category
-    // panel follow the new scale now.
+    // The entry window, the styles, the preview's layouts and size, the
+    // category panel and the statistics panel follow the new scale.
     rebuildEntryDialog();
     initStyle();
     if (m_pItemPreview) {
@@ -85,6 +84,8 @@ void CVirerezuz::OnPreferences()
     }
     if (m_pCategoryList)
         m_pCategoryList->sizeUpdate();
+    if (const auto &statistics = databaseCommands()->hooks().updateStatistics)
+        statistics();
     update();
     startTmr();
     // The rebuilt entry window takes the fast-edit panel back.

@@ -187,6 +187,12 @@ void CVirerezuz::OnStatManager()
         QMetaObject::invokeMethod(m_pItemPreview, "slotStatsDialog");
 }
 
+void CVirerezuz::OnStatsRefresh()
+{
+    if (m_pItemPreview)
+        QMetaObject::invokeMethod(m_pItemPreview, "slotStatsRefresh");
+}
+
 void CVirerezuz::itemViewImageClicked(const QString &host, const QString &path)
 {
     qCDebug(lcApp) << "void CVirerezuz::itemViewImageClicked(QString, QString)";

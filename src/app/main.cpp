@@ -1,5 +1,6 @@
 #include "kn.h"
 #include "shellinstall.h"
+#include "statsshell.h"
 #include "startup.h"
 
 #include <QApplication>
@@ -31,6 +32,9 @@ int main(int argc, char *argv[])
     QApplication app(qtArgc, qtArgv.data());
     Startup::Options options;
     options.startFile = split.startFile;
-    options.shown = [](KN *window) { ShellInstall::install(window); };
+    options.shown = [](KN *window) {
+        StatsShell::install();
+        ShellInstall::install(window);
+    };
     return Startup::run(options);
 }

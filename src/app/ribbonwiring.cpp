@@ -159,6 +159,8 @@ void CVirerezuz::wireRibbon()
         clickWire(this, "m_pStatButton", tab->m_pStatButton, "OnStat", &W::OnStat));
     m_ribbonWiring.append(actionWire(this, "m_pStatManagerAction", tab->m_pStatManagerAction,
                                      "OnStatManager", &W::OnStatManager));
+    m_ribbonWiring.append(clickWire(this, "m_pRefreshButton", tab->m_pRefreshButton,
+                                    "OnStatsRefresh", &W::OnStatsRefresh));
     // Home page: fast edit of the current item (cvirerezuz_items.cpp).
     m_ribbonWiring.append(clickWire(this, "m_pEditButton", tab->m_pEditButton, "OnFastEdit",
                                     qOverload<>(&W::OnFastEdit)));

@@ -313,20 +313,41 @@ struct RunResult
     bool failed = false; // stopped, skipped or out of memory
     bool skipped = false; // the pass had no time left: nothing was computed
     double number = 0;
-    QString text; // the result's text form
+    QJSValue result;
+    // The result's text form, made when it is asked for.
+    QString text() const { return skipped ? QString() : result.toString(); }
 };
+
+// The fields whose global names a script holds (a plain substring search:
+// "f_1" is also found inside "f_12"), remembered for the scripts seen lately.
+const QVector<int> &namedFields(const QString &script, const QVector<QString> &names)
+{
+    thread_local QVector<QString> cachedNames;
+    thread_local QHash<QString, QVector<int>> cache;
+    if (cachedNames != names || cache.size() > 256) {
+        cache.clear();
+        cachedNames = names;
+    }
+    auto found = cache.find(script);
+    if (found == cache.end()) {
+        QVector<int> fields;
+        for (int i = 0; i < names.size(); ++i)
+            if (script.contains(names.at(i)))
+                fields.append(i);
+        found = cache.insert(script, fields);
+    }
+    return found.value();
+}
 
 RunResult runScript(DF &db, DF::slinedata *ld, const QString &script, int size, int id)
 {
     QJSEngine *engine = db.formulaEngine();
     QJSValue global = engine->globalObject();
     RunResult run;
-    for (int i = 0; i < db.doc.docHeader.size(); ++i) {
+    const QVector<QString> &names = globalNames(db.doc.docHeader);
+    for (const int i : namedFields(script, names)) {
         const DF::sdtype &def = db.doc.docHeader.at(i);
-        const QString name = globalName(def.id);
-        // A plain substring search: "f_1" is also found inside "f_12".
-        if (!script.contains(name))
-            continue;
+        const QString &name = names.at(i);
         const auto t = DF::EntryTypes(def.type);
         switch (t) {
         case DF::TypeNumber:
@@ -366,7 +387,7 @@ RunResult runScript(DF &db, DF::slinedata *ld, const QString &script, int size, 
     const QJSValue result = db.runFormulaScript(script, scriptTitle(script), how);
     run.failed = how != DF::FormulaRun::Finished;
     run.skipped = how == DF::FormulaRun::Skipped;
-    run.text = run.skipped ? QString() : result.toString();
+    run.result = result;
     run.number = run.failed ? std::numeric_limits<double>::quiet_NaN() : result.toNumber();
     return run;
 }
@@ -550,7 +571,7 @@ double CDataFile::calcFormula(slinedata *ld, QString &script, int size, bool &is
     if (run.textMode) {
         isError = false;
         if (stringResultValue)
-            *stringResultValue = run.text;
+            *stringResultValue = run.text();
         return 0;
     }
     isError = QString::number(run.number, 'g', 6) == QLatin1String("nan");
@@ -588,11 +609,11 @@ int CDataFile::calcFormulaField(const QString &formula, const QString &nameField
         // A failed run, a text or a number the field cannot hold must not
         // overwrite the item's value with NaN or 0.
         if (run.textMode) {
-            report(j, QStringLiteral("the formula gives a text: ") + run.text);
+            report(j, QStringLiteral("the formula gives a text: ") + run.text());
             continue;
         }
         if (!std::isfinite(run.number)) {
-            report(j, QStringLiteral("the formula gives no number: ") + run.text);
+            report(j, QStringLiteral("the formula gives no number: ") + run.text());
             continue;
         }
         if (t == TypeNumber) {
@@ -601,7 +622,8 @@ int CDataFile::calcFormulaField(const QString &formula, const QString &nameField
             const double whole = std::trunc(run.number);
             if (whole < std::numeric_limits<qint32>::min()
                 || whole > std::numeric_limits<qint32>::max()) {
-                report(j, QStringLiteral("the number is too large for the field: ") + run.text);
+                report(j,
+                       QStringLiteral("the number is too large for the field: ") + run.text());
                 continue;
             }
             ld->setIntValue(idx, int(whole), TypeInteger, nameField);

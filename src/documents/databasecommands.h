@@ -43,6 +43,9 @@ public:
         // Recomputes and repaints the statistics panel.
         std::function<void()> updateStatistics;
         std::function<void()> refreshStatistics;
+        // Reloads the statistics settings of the database, lets the panel
+        // paint and recomputes it (after opening and after an import).
+        std::function<void()> reloadStatistics;
         std::function<void(const QString &text)> addStatus;
         // Selects the first grid row; false when there is none.
         std::function<bool()> selectFirstItem;

@@ -52,6 +52,16 @@ void install(CItemPreview *pane, ViewCommands *views, DatabaseCommands::Hooks &h
         guard->statview->updateStat();
         guard->statview->update();
     };
+    hooks.reloadStatistics = [guard] {
+        if (!guard)
+            return;
+        StatisticsPanel *stats = guard->statview;
+        stats->loadItemsDiagram();
+        stats->clearBusy();
+        stats->clearCache(false);
+        stats->updateStat();
+        stats->update();
+    };
     // The layout manager shows every change of its working layout in the
     // pane; the database commands take care of the rest.
     DatabaseCommands::Hooks *installed = &hooks;

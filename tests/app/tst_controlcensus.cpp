@@ -205,6 +205,7 @@ private:
     QList<QObject *> buttonsUnder(QWidget *widget) const;
     QMap<QObject *, QString> waitingControls() const;
     bool keptHidden(QObject *control) const;
+    bool recomputesStatistics(QObject *control) const;
 
     std::unique_ptr<TestSupport::KnHome> m_home;
     ShellWorkspace m_shell;
@@ -281,7 +282,6 @@ QMap<QObject *, QString> TstControlCensus::waitingControls() const
     waiting.insert(tab->m_pCardsManagerAction, QStringLiteral("cards"));
     waiting.insert(tab->m_pCardsScaleAction, QStringLiteral("cards"));
     waiting.insert(tab->m_pStatManagerAction, QStringLiteral("statistics"));
-    waiting.insert(tab->m_pRefreshButton, QStringLiteral("statistics"));
     waiting.insert(ws->m_pAddWebButton, QStringLiteral("web import"));
     waiting.insert(tab->m_pImportColnectAction, QStringLiteral("Colnect"));
     waiting.insert(tab->m_pSyncColnectAction, QStringLiteral("Colnect"));
@@ -295,13 +295,22 @@ QMap<QObject *, QString> TstControlCensus::waitingControls() const
         waiting.insert(menu->entry(QStringLiteral("OnSaveHTMLItem")), reports);
         waiting.insert(menu->entry(QStringLiteral("OnStampIdentification")),
                        QStringLiteral("web import"));
-        waiting.insert(menu->entry(QStringLiteral("OnCalcSelectedItemsStat")),
-                       QStringLiteral("statistics"));
-        waiting.insert(menu->entry(QStringLiteral("OnCalcVisibleItemsStat")),
-                       QStringLiteral("statistics"));
     }
     waiting.remove(nullptr);
     return waiting;
+}
+
+// The commands that recompute the statistics panel: the ribbon's Refresh and
+// the item menu's statistics of the selected or visible items.
+bool TstControlCensus::recomputesStatistics(QObject *control) const
+{
+    CVirerezuz *ws = m_shell.ws;
+    if (control == ws->ribbon()->m_pRefreshButton)
+        return true;
+    ItemContextMenu *menu = ws->itemMenu();
+    return menu
+        && (control == menu->entry(QStringLiteral("OnCalcSelectedItemsStat"))
+            || control == menu->entry(QStringLiteral("OnCalcVisibleItemsStat")));
 }
 
 // Kept hidden by design: the ribbon's image buttons for Open and Save (the
@@ -538,6 +547,15 @@ void TstControlCensus::walk(const Container &container)
         }
         if (!hasCommand(control)) {
             m_failures << name + QStringLiteral(" is enabled and has no command");
+            continue;
+        }
+        if (recomputesStatistics(control)) {
+            // Its figures show on the statistics page only, and are the
+            // same while the items are: pressed here, followed through in
+            // the statistics test of the workspace.
+            QString what;
+            pressAndLook(container, i, &what);
+            m_log << name + QStringLiteral(": recomputes the statistics panel");
             continue;
         }
         // A choice already made (the alignment in use, the only layout)

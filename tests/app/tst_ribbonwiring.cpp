@@ -35,6 +35,7 @@ public slots:
     void OnDetails() { calls << QStringLiteral("OnDetails"); }
     void OnStat() { calls << QStringLiteral("OnStat"); }
     void slotStatsDialog() { calls << QStringLiteral("slotStatsDialog"); }
+    void slotStatsRefresh() { calls << QStringLiteral("slotStatsRefresh"); }
     void updateHtmlPreivewSizeAfter(int) { }
     // As the real pane does, a composition starts by announcing itself.
     void OnTemplateChange()
@@ -296,11 +297,12 @@ void TstRibbonWiring::everyConnectedControlReachesItsSlot()
         // the table is about where a control leads, not when it is enabled.
         // The view buttons (List, its arrow, Cards) sit in a group that is
         // disabled without a database: a user reaches them once it opens.
-        // So do the preview pane's Details and Statistic buttons.
+        // So do the preview pane's Details, Statistic and Refresh buttons.
         const bool viewButton = wire.slot == QLatin1String("OnList")
             || wire.slot == QLatin1String("slotPopupScaleGrid")
             || wire.slot == QLatin1String("OnThumb") || wire.slot == QLatin1String("OnDetails")
-            || wire.slot == QLatin1String("OnStat") || wire.slot == QLatin1String("OnFastEdit");
+            || wire.slot == QLatin1String("OnStat") || wire.slot == QLatin1String("OnFastEdit")
+            || wire.slot == QLatin1String("OnStatsRefresh");
         QList<QWidget *> enabled;
         if (auto *control = qobject_cast<QWidget *>(wire.sender)) {
             control->setEnabled(true);
@@ -388,6 +390,10 @@ void TstRibbonWiring::everyConnectedControlReachesItsSlot()
         } else if (wire.slot == QLatin1String("OnStatManager")) {
             QVERIFY2(pane->calls.value(pane->calls.size() - 1)
                          == QLatin1String("slotStatsDialog"),
+                     qPrintable(what));
+        } else if (wire.slot == QLatin1String("OnStatsRefresh")) {
+            QVERIFY2(pane->calls.value(pane->calls.size() - 1)
+                         == QLatin1String("slotStatsRefresh"),
                      qPrintable(what));
         } else if (wire.slot == QLatin1String("OnFastEdit")) {
             // No item commands installed: nothing opens.

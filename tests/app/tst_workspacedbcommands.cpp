@@ -80,11 +80,7 @@ private slots:
         for (const QString &slot : ItemContextMenu::slotNames()) {
             const bool present
                 = meta->indexOfMethod((slot + QStringLiteral("()")).toLatin1().constData()) >= 0;
-            // The statistics of selected or visible items wait for the
-            // statistics panel.
-            const bool waiting = slot == QLatin1String("OnCalcSelectedItemsStat")
-                || slot == QLatin1String("OnCalcVisibleItemsStat");
-            QCOMPARE(menu->entry(slot)->isEnabled(), present && !waiting);
+            QCOMPARE(menu->entry(slot)->isEnabled(), present);
         }
         QVERIFY(menu->entry(QStringLiteral("OnLookEBayDe"))->isEnabled());
         QVERIFY(menu->entry(QStringLiteral("OnLookSW"))->isEnabled());

@@ -1,0 +1,205 @@
+#include "../widgets/modalhelpers.h"
+#include "askkeys.h"
+#include "aweasomepushbutton.h"
+#include "cdatagrid.h"
+#include "csettingsdlg.h"
+#include "csettingsdlgwin.h"
+#include "cstats.h"
+#include "ctab.h"
+#include "itemcontextmenu.h"
+#include "shellworkspace.h"
+#include "statsshell.h"
+
+#include <QItemSelectionModel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QtTest>
+
+// The statistics panel in the main window the program builds: the shell's
+// install puts the real panel into the preview, and the workspace's refresh
+// points recompute it.
+
+namespace {
+
+// The real panel, counting the updates that computed it.
+class CountingStats : public CStats
+{
+public:
+    using CStats::CStats;
+    void updateStat() override
+    {
+        CStats::updateStat();
+        if (!busy)
+            ++computed;
+    }
+    int computed = 0;
+};
+
+} // namespace
+
+class TstWorkspaceStats : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void installGivesTheRealPanel();
+    void openingComputesThePanelOnce();
+    void commandsRecomputeThePanel();
+    void preferencesRecomputeThePanel();
+    void statisticPageShowsTheColumns();
+
+private:
+    void openCollection(int items, const QMap<QString, QString> &props = {});
+
+    std::unique_ptr<TestSupport::KnHome> m_home;
+    std::unique_ptr<ShellWorkspace> m_shell;
+    CountingStats *m_stats = nullptr;
+    int m_run = 0;
+};
+
+void TstWorkspaceStats::initTestCase()
+{
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    m_home = std::make_unique<TestSupport::KnHome>();
+    CAppSettings settings;
+    settings.firstRun = false;
+    QVERIFY(settings.saveSettings());
+}
+
+void TstWorkspaceStats::init()
+{
+    m_stats = nullptr;
+    setStatisticsPanelFactory([this](CDataFile *data, CAppSettings *settings, QWidget *parent) {
+        m_stats = new CountingStats(data, settings, parent);
+        return m_stats;
+    });
+    m_shell = std::make_unique<ShellWorkspace>();
+    m_shell->installStatistics = false;
+    QVERIFY(m_shell->build());
+    QVERIFY(m_stats);
+    QCOMPARE(m_shell->preview->statview, static_cast<StatisticsPanel *>(m_stats));
+}
+
+void TstWorkspaceStats::cleanup()
+{
+    m_shell.reset();
+    setStatisticsPanelFactory({});
+}
+
+void TstWorkspaceStats::openCollection(int items, const QMap<QString, QString> &props)
+{
+    const QString path = ShellWorkspace::writeCollection(
+        m_home->filePath(QStringLiteral("db%1/Items.skn").arg(++m_run)), items, props);
+    QVERIFY(m_shell->open(path));
+}
+
+void TstWorkspaceStats::installGivesTheRealPanel()
+{
+    StatsShell::install();
+    QWidget parent;
+    StatisticsPanel *panel = makeStatisticsPanel(m_shell->db, m_shell->ws->settings(), &parent);
+    QVERIFY(qobject_cast<CStats *>(panel));
+}
+
+void TstWorkspaceStats::openingComputesThePanelOnce()
+{
+    QVERIFY(m_stats->busy);
+    openCollection(5, { { QStringLiteral("details"), QStringLiteral("Stat") } });
+    QVERIFY(m_stats->isVisible());
+    QCOMPARE(m_stats->computed, 1);
+    QVERIFY(!m_stats->busy);
+    QCOMPARE(m_stats->settingNames(), QStringList { "Default" });
+    QCOMPARE(m_stats->counters[itemStats::ItemsInDb], 5.0);
+    // The Default setting was made and stored with the database.
+    QCOMPARE(m_shell->db->doc.statSettings.size(), 2);
+    QCOMPARE(m_shell->db->doc.statVersion, QStringLiteral("1"));
+}
+
+void TstWorkspaceStats::commandsRecomputeThePanel()
+{
+    openCollection(5, { { QStringLiteral("details"), QStringLiteral("Stat") },
+                        { AskKeys::deleteItem(), AskKeys::skipAsk() } });
+    CVirerezuz *ws = m_shell->ws;
+    CDataGrid *grid = m_shell->grid();
+
+    // Calc statistics for selected items: exactly the two rows.
+    grid->clearSelection();
+    grid->selectionModel()->select(grid->model()->index(1, 0),
+                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    grid->selectionModel()->select(grid->model()->index(3, 0),
+                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QAction *selected = ws->itemMenu()->entry(QStringLiteral("OnCalcSelectedItemsStat"));
+    QVERIFY(selected->isEnabled());
+    selected->trigger();
+    QCOMPARE(m_stats->counters[itemStats::ItemsInDb], 2.0);
+    QVERIFY(m_stats->positions.isEmpty());
+
+    // The ribbon's Refresh counts every item again.
+    CTab *tab = ws->ribbon();
+    ws->m_pHomeButton->click();
+    QVERIFY(tab->m_pRefreshButton->isEnabled());
+    int computed = m_stats->computed;
+    QTest::mouseClick(tab->m_pRefreshButton, Qt::LeftButton);
+    QCOMPARE(m_stats->computed, computed + 1);
+    QCOMPARE(m_stats->counters[itemStats::ItemsInDb], 5.0);
+
+    // Deleting an item through the item commands.
+    grid->clearSelection();
+    grid->selectRow(0);
+    computed = m_stats->computed;
+    ws->OnDelItem();
+    QTRY_COMPARE(m_shell->db->doc.lines.size(), 4);
+    QVERIFY(m_stats->computed > computed);
+    QCOMPARE(m_stats->counters[itemStats::ItemsInDb], 4.0);
+}
+
+void TstWorkspaceStats::preferencesRecomputeThePanel()
+{
+    openCollection(3, { { QStringLiteral("details"), QStringLiteral("Stat") } });
+    CVirerezuz *ws = m_shell->ws;
+    const int computed = m_stats->computed;
+    ModalTest::whenModal(
+        [](QWidget *modal) {
+            static_cast<CSettingsDlgWin *>(modal)->content()->m_pOkButton->click();
+        },
+        [](QWidget *modal) { return qobject_cast<CSettingsDlgWin *>(modal) != nullptr; });
+    ws->m_pSettingButton->click();
+    QTest::mouseClick(ws->ribbon()->m_pPreferencesButton, Qt::LeftButton);
+    QTRY_VERIFY(m_stats->computed > computed);
+    QVERIFY(!m_stats->busy);
+}
+
+void TstWorkspaceStats::statisticPageShowsTheColumns()
+{
+    openCollection(4);
+    CVirerezuz *ws = m_shell->ws;
+    ws->m_pHomeButton->click();
+    QTest::mouseClick(ws->ribbon()->m_pStatButton, Qt::LeftButton);
+    QVERIFY(m_stats->isVisible());
+    QVERIFY(!m_stats->busy);
+    QScrollArea *area = m_shell->preview->statisticsScrollArea();
+    // The eight counters of the Default setting, each in a slot of 75 + 2 x 15.
+    const int content = 15 + 8 * (75 + 30);
+    const double scale = ws->settings()->textScale;
+    QTRY_COMPARE(m_stats->width(), int(content * scale));
+    QCOMPARE(area->widget(), static_cast<QWidget *>(m_stats));
+    QCOMPARE(area->horizontalScrollBar()->maximum(),
+             qMax(0, m_stats->width() - area->viewport()->width()));
+
+    const QImage image = m_stats->grab().toImage();
+    if (qEnvironmentVariableIsSet("STATS_DUMP"))
+        image.save(QStringLiteral("/tmp/stats_workspace.png"));
+    // Every counter's column has its black foot line under its slot.
+    const int y0 = (m_stats->height() / 2 - 20 - (scale == 1.5 ? 60 : scale == 2.0 ? 120 : 0));
+    for (int i = 0; i < 8; ++i) {
+        const int x = int((15 + i * 105 + 15 + 30) * scale);
+        const int y = int((y0 + 75) * scale);
+        QVERIFY2(qGray(image.pixel(x, y)) < 60, qPrintable(QString::number(i)));
+    }
+}
+
+QTEST_MAIN(TstWorkspaceStats)
+#include "tst_workspacestats.moc"

@@ -1,0 +1,500 @@
+#include "cappsettings.h"
+#include "cstats.h"
+#include "statsfixture.h"
+
+#include <QtTest>
+
+#include <cmath>
+
+// The statistics update: counters and their texts, grouped values of
+// charts, sums, averages, formulas and scripts, the cache and the item
+// subset.
+
+using DF = CDataFile;
+
+namespace {
+
+itemStats dataSet(int kind, const QString &group = QString(), const QString &quantity = QString(),
+                  const QString &source = QString())
+{
+    itemStats s = StatSettings::templateDataSets().at(kind);
+    s.groupField = group;
+    s.quantityField = quantity;
+    s.sourceField = source;
+    return s;
+}
+
+// A shown panel over a fixture database with one setting.
+struct Panel
+{
+    explicit Panel(StatsDb &fixture, const QList<itemStats> &items = {})
+        : stats(&fixture.db, &fixture.settings)
+    {
+        stats.listSettings = { statSetting { items, QStringLiteral("Test") } };
+        stats.resize(400, 300);
+        stats.show();
+    }
+
+    const CStats::listValDiag &update()
+    {
+        stats.updateStat();
+        return stats.listVal.first();
+    }
+
+    CStats stats;
+};
+
+QStringList groupTexts(const QList<itemSet> &items)
+{
+    QStringList texts;
+    for (const itemSet &s : items)
+        texts.append(s.label + QLatin1Char('=') + QString::number(s.value));
+    return texts;
+}
+
+} // namespace
+
+class tst_StatsValues : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void counters_data();
+    void counters();
+    void counterTexts();
+    void barLengths_data();
+    void barLengths();
+    void valueTexts_data();
+    void valueTexts();
+    void subsetIsUsedOnceAndKeptWhileHidden();
+
+    void groupFieldIsRepairedAndStored();
+    void groupings_data();
+    void groupings();
+    void pieGathersSmallGroups_data();
+    void pieGathersSmallGroups();
+    void chartsShareOneGrouping();
+    void sumsAndAverages_data();
+    void sumsAndAverages();
+    void formulaAndScriptValues();
+    void largeDatabaseKeepsCostlyValues();
+};
+
+void tst_StatsValues::counters_data()
+{
+    QTest::addColumn<bool>("withStatus");
+    QTest::addColumn<int>("quantityType");
+    QTest::addColumn<QStringList>("statuses");
+    QTest::addColumn<QList<int>>("quantities");
+    QTest::addColumn<QList<double>>("expected"); // counters 0 to 7
+
+    QTest::newRow("no status field")
+        << false << int(DF::TypeInteger) << QStringList { "", "", "" } << QList<int> { 1, 3, 2 }
+        << QList<double> { 3, 4, 6, 3, 0, 0, 15, 6 };
+    QTest::newRow("status words")
+        << true << int(DF::TypeInteger)
+        << QStringList { "On loan since May", "wanted", "Sold", "missed it", "In collection",
+                         "" }
+        << QList<int> { 2, 1, 3, 1, 2, 1 }
+        << QList<double> { 6, 12, 5, 3, 1, 1, 25, 10 };
+    QTest::newRow("number quantity is ignored")
+        << true << int(DF::TypeNumber) << QStringList { "", "Sold" } << QList<int> { 5, 5 }
+        << QList<double> { 2, 4, 1, 1, 0, 0, 5, 2 };
+}
+
+void tst_StatsValues::counters()
+{
+    QFETCH(bool, withStatus);
+    QFETCH(int, quantityType);
+    QFETCH(QStringList, statuses);
+    QFETCH(QList<int>, quantities);
+    QFETCH(QList<double>, expected);
+    StatsDb fixture;
+    if (withStatus)
+        fixture.addField(DF::TypeFixedCategory, QStringLiteral("stat"));
+    fixture.addField(quantityType, QStringLiteral("quantity"));
+    fixture.addField(DF::TypeNumber, QStringLiteral("price"));
+    fixture.addField(DF::TypeNumber, QStringLiteral("value"));
+    fixture.addField(DF::TypeImageList, QStringLiteral("images"));
+    for (int i = 0; i < statuses.size(); ++i) {
+        DF::slinedata *item = fixture.addItem({ { "quantity", QString::number(quantities.at(i)) },
+                                                { "price", "2.5" },
+                                                { "value", "1" } });
+        if (withStatus)
+            fixture.set(item, QStringLiteral("stat"), statuses.at(i));
+        QList<idNameImg> images;
+        for (int k = 0; k <= i % 2; ++k)
+            images.append(idNameImg(k + 1, QStringLiteral("p")));
+        item->setListIdNameImg(fixture.index("images"), images, QStringLiteral("images"));
+    }
+    // Pictures: one for even items, two for odd ones.
+    int pictures = 0;
+    for (int i = 0; i < statuses.size(); ++i)
+        pictures += 1 + i % 2;
+    expected[1] = pictures;
+    Panel panel(fixture, StatSettings::defaultSetting().items);
+    panel.update();
+    QList<double> counted(std::begin(panel.stats.counters), std::end(panel.stats.counters));
+    QCOMPARE(counted, expected);
+    QCOMPARE(panel.stats.listVal.size(), 8);
+    QCOMPARE(panel.stats.listVal.at(6).text, QString::number(expected.at(6), 'g', 6));
+}
+
+void tst_StatsValues::counterTexts()
+{
+    StatsDb fixture;
+    fixture.addField(DF::TypeNumber, QStringLiteral("price")).flags = 1;
+    fixture.addField(DF::TypeNumber, QStringLiteral("value"));
+    fixture.addItem({ { "price", "1234.5" }, { "value", "1234.5" } });
+    fixture.db.doc.curSymbol = QStringLiteral("$");
+    fixture.db.doc.curPosition = 1;
+    fixture.db.doc.numFormat = 1;
+    Panel panel(fixture, StatSettings::defaultSetting().items);
+    panel.update();
+    QCOMPARE(panel.stats.listVal.at(6).text, QStringLiteral("$1234.50"));
+    QCOMPARE(panel.stats.listVal.at(7).text, QStringLiteral("1234.5"));
+    QCOMPARE(panel.stats.listVal.at(0).text, QStringLiteral("1"));
+    QCOMPARE(panel.stats.listVal.at(0).value, 0.0);
+}
+
+void tst_StatsValues::barLengths_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<double>("length");
+    QTest::newRow("0") << 0.0 << 0.0;
+    QTest::newRow("1") << 1.0 << 0.0;
+    QTest::newRow("10") << 10.0 << 15.0;
+    QTest::newRow("1000") << 1000.0 << 45.0;
+    QTest::newRow("10^12") << 1e12 << 150.0;
+    QTest::newRow("negative") << -5.0 << 0.0;
+    QTest::newRow("not a number") << std::nan("") << 0.0;
+}
+
+void tst_StatsValues::barLengths()
+{
+    QFETCH(double, value);
+    QFETCH(double, length);
+    QVERIFY2(std::fabs(CStats::barLength(value) - length) < 0.01,
+             qPrintable(QString::number(CStats::barLength(value))));
+}
+
+void tst_StatsValues::valueTexts_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("format");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("position"); // currency: "before", "after" + decimals
+    QTest::addColumn<QString>("text");
+
+    const int sum = itemStats::Summation;
+    const int avg = itemStats::Average;
+    QTest::newRow("time 3725") << sum << 2 << 3725.0 << "" << "01:02:05";
+    QTest::newRow("time 360000") << sum << 2 << 360000.0 << "" << "100:00:00";
+    QTest::newRow("negative time") << sum << 2 << -3725.0 << "" << "-01:02:05";
+    QTest::newRow("negative 5 seconds") << sum << 2 << -5.0 << "" << "-00:00:05";
+    QTest::newRow("time past 2^32 seconds") << sum << 2 << 4294967296.0 + 3600 << ""
+                                            << "1193047:28:16";
+    QTest::newRow("hours and minutes") << sum << 3 << 62.0 << "" << "01:02";
+    QTest::newRow("average 2.5") << avg << 0 << 2.5 << "" << "2.50";
+    QTest::newRow("average 3") << avg << 0 << 3.0 << "" << "3";
+    QTest::newRow("summation") << sum << 0 << 1234567.891 << "" << "1234567.891";
+    QTest::newRow("currency before, two decimals") << sum << 1 << 3.5 << "before2" << "€3.50";
+    QTest::newRow("currency after, six digits") << sum << 1 << 3.5 << "after" << "3.5€";
+    QTest::newRow("unknown format") << sum << 7 << 3.5 << "" << "";
+}
+
+void tst_StatsValues::valueTexts()
+{
+    QFETCH(int, kind);
+    QFETCH(int, format);
+    QFETCH(double, value);
+    QFETCH(QString, position);
+    QFETCH(QString, text);
+    StatsDb fixture;
+    fixture.db.doc.curSymbol = QStringLiteral("€");
+    fixture.db.doc.curPosition = position.startsWith("before") ? 1 : position == "after" ? 2 : 0;
+    fixture.db.doc.numFormat = position.endsWith('2') ? 1 : 0;
+    CStats stats(&fixture.db, &fixture.settings);
+    QCOMPARE(stats.valueText(value, kind, format), text);
+}
+
+void tst_StatsValues::subsetIsUsedOnceAndKeptWhileHidden()
+{
+    StatsDb fixture({ { DF::TypeNumber, QStringLiteral("price") } });
+    for (int i = 0; i < 5; ++i)
+        fixture.addItem({ { "price", QString::number(i) } });
+    Panel panel(fixture, { dataSet(itemStats::ItemsInDb) });
+    QVERIFY(panel.stats.busy);
+
+    panel.stats.hide();
+    panel.stats.positions = { 1, 3 };
+    panel.stats.updateStat();
+    QVERIFY(panel.stats.busy);
+    QCOMPARE(panel.stats.positions, QList<int>({ 1, 3 }));
+
+    panel.stats.show();
+    QCOMPARE(panel.update().text, QStringLiteral("2"));
+    QVERIFY(!panel.stats.busy);
+    QVERIFY(panel.stats.positions.isEmpty());
+    QCOMPARE(panel.update().text, QStringLiteral("5"));
+}
+
+void tst_StatsValues::groupFieldIsRepairedAndStored()
+{
+    StatsDb fixture({ { DF::TypeString, QStringLiteral("title") } });
+    fixture.addField(DF::TypeTags, QStringLiteral("tags"), { "x", "y" });
+    fixture.addField(DF::TypeCategory, QStringLiteral("country"));
+    fixture.addItem({ { "tags", "0,1" } });
+    fixture.addItem({ { "tags", "1" } });
+    Panel panel(fixture, { dataSet(itemStats::BarChart, QStringLiteral("deleted")) });
+    QCOMPARE(groupTexts(panel.update().items), QStringList({ "x=1", "y=2" }));
+    panel.stats.saveItemsDiagram();
+    QVERIFY(fixture.db.doc.statSettings.at(1).contains(QStringLiteral("[,]tags[,]")));
+}
+
+void tst_StatsValues::groupings_data()
+{
+    QTest::addColumn<int>("groupType");
+    QTest::addColumn<QStringList>("valueList");
+    QTest::addColumn<int>("quantityType"); // -1: no quantity field
+    QTest::addColumn<QStringList>("groups"); // per item; tags as numbers
+    QTest::addColumn<QStringList>("quantities");
+    QTest::addColumn<QStringList>("expected");
+
+    const int none = -1;
+    QTest::newRow("category: list and items sorted, empty list entries left out")
+        << int(DF::TypeCategory) << QStringList { "B", "A" } << none
+        << QStringList { "C", "A", "" } << QStringList { "", "", "" }
+        << QStringList { "A=1", "C=1", "Uncategorized=1" };
+    QTest::newRow("category: case-sensitive order")
+        << int(DF::TypeCategory) << QStringList {} << none << QStringList { "b", "B", "a", "b" }
+        << QStringList { "", "", "", "" } << QStringList { "B=1", "a=1", "b=2" };
+    QTest::newRow("fixed category in list order, unknown texts uncounted")
+        << int(DF::TypeFixedCategory) << QStringList { "Used", "Mint" } << none
+        << QStringList { "Mint", "Used", "Mint", "Other", "" }
+        << QStringList { "", "", "", "", "" }
+        << QStringList { "Used=1", "Mint=2", "Uncategorized=1" };
+    QTest::newRow("number quantity: zero adds nothing, negative groups left out")
+        << int(DF::TypeFixedCategory) << QStringList { "Used", "Mint", "Fine" }
+        << int(DF::TypeNumber) << QStringList { "Mint", "Used", "Fine", "Fine" }
+        << QStringList { "0", "-2", "3", "0.5" } << QStringList { "Fine=3.5" };
+    QTest::newRow("time quantity in seconds, category")
+        << int(DF::TypeCategory) << QStringList {} << int(DF::TypeTime)
+        << QStringList { "A", "A", "" } << QStringList { "0:01:00", "1:00:01", "0:00:02" }
+        << QStringList { "A=3661", "Uncategorized=2" };
+    QTest::newRow("time quantity in seconds, tags")
+        << int(DF::TypeTags) << QStringList { "x", "y" } << int(DF::TypeTime)
+        << QStringList { "0,1", "1", "" } << QStringList { "0:01:00", "0:00:05", "0:00:02" }
+        << QStringList { "x=60", "y=65", "Uncategorized=2" };
+    QTest::newRow("tags counted once per item")
+        << int(DF::TypeTags) << QStringList { "x", "y" } << none << QStringList { "1,1,0", "1" }
+        << QStringList { "", "" } << QStringList { "x=1", "y=2" };
+}
+
+void tst_StatsValues::groupings()
+{
+    QFETCH(int, groupType);
+    QFETCH(QStringList, valueList);
+    QFETCH(int, quantityType);
+    QFETCH(QStringList, groups);
+    QFETCH(QStringList, quantities);
+    QFETCH(QStringList, expected);
+    StatsDb fixture;
+    fixture.addField(groupType, QStringLiteral("group"), valueList);
+    if (quantityType >= 0)
+        fixture.addField(quantityType, QStringLiteral("q"));
+    for (int i = 0; i < groups.size(); ++i) {
+        DF::slinedata *item = fixture.addItem({ { "group", groups.at(i) } });
+        if (quantityType >= 0)
+            fixture.set(item, QStringLiteral("q"), quantities.at(i));
+    }
+    itemStats s = dataSet(itemStats::LineChart, QStringLiteral("group"),
+                          quantityType >= 0 ? QStringLiteral("q") : QString());
+    s.sorting = 4; // left as computed
+    Panel panel(fixture, { s });
+    const CStats::listValDiag &result = panel.update();
+    QCOMPARE(groupTexts(result.items), expected);
+    double total = 0;
+    double maximum = 0;
+    for (const itemSet &g : result.items) {
+        total += g.value;
+        maximum = std::max(maximum, g.value);
+    }
+    QCOMPARE(result.total, total);
+    QCOMPARE(result.maximum, maximum);
+    QCOMPARE(result.value, 0.0);
+}
+
+void tst_StatsValues::pieGathersSmallGroups_data()
+{
+    QTest::addColumn<int>("groupCount");
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<int>("kept");
+    QTest::newRow("20 groups at scale 1") << 20 << 1.0 << 14;
+    QTest::newRow("3 groups") << 3 << 1.0 << 3;
+    QTest::newRow("20 groups at scale 1.5") << 20 << 1.5 << 9;
+    QTest::newRow("20 groups at scale 2") << 20 << 2.0 << 6;
+}
+
+void tst_StatsValues::pieGathersSmallGroups()
+{
+    QFETCH(int, groupCount);
+    QFETCH(double, scale);
+    QFETCH(int, kept);
+    StatsDb fixture;
+    QStringList labels;
+    for (int g = 0; g < groupCount; ++g)
+        labels.append(QStringLiteral("G%1").arg(g, 2, 10, QLatin1Char('0')));
+    fixture.addField(DF::TypeFixedCategory, QStringLiteral("group"), labels);
+    // Group g holds g + 1 items: all sizes differ.
+    for (int g = 0; g < groupCount; ++g)
+        for (int n = 0; n <= g; ++n)
+            fixture.addItem({ { "group", labels.at(g) } });
+    fixture.settings.textScale = scale;
+    Panel panel(fixture, { dataSet(itemStats::PieChart, QStringLiteral("group")) });
+    const CStats::listValDiag &pie = panel.update();
+    QCOMPARE(pie.items.size(), kept + 1);
+    QCOMPARE(pie.items.first().label, QStringLiteral("Other"));
+    double other = 0;
+    for (int g = 0; g < groupCount - kept; ++g)
+        other += g + 1;
+    QCOMPARE(pie.items.first().value, other);
+    for (int i = 1; i <= kept; ++i)
+        QCOMPARE(pie.items.at(i).value, double(groupCount - i + 1));
+    QCOMPARE(pie.maximum, double(groupCount));
+}
+
+void tst_StatsValues::chartsShareOneGrouping()
+{
+    StatsDb fixture({ { DF::TypeCategory, QStringLiteral("country") },
+                      { DF::TypeNumber, QStringLiteral("n") } });
+    fixture.addItem({ { "country", "A" }, { "n", "1" } });
+    DF::slinedata *changed = fixture.addItem({ { "country", "B" }, { "n", "1" } });
+    Panel panel(fixture, { dataSet(itemStats::PieChart, QStringLiteral("country")) });
+    panel.update();
+    // Without emptying the cache, line and bar charts over the same fields
+    // take the pie's grouping.
+    fixture.set(changed, QStringLiteral("country"), QStringLiteral("A"));
+    panel.stats.listSettings.first().items
+        << dataSet(itemStats::LineChart, QStringLiteral("country"))
+        << dataSet(itemStats::BarChart, QStringLiteral("country"));
+    panel.stats.updateStat();
+    QCOMPARE(groupTexts(panel.stats.listVal.at(1).items), QStringList({ "A=1", "B=1" }));
+    QCOMPARE(groupTexts(panel.stats.listVal.at(2).items), QStringList({ "A=1", "B=1" }));
+    // Another quantity field is another grouping.
+    panel.stats.listSettings.first().items[2].quantityField = QStringLiteral("n");
+    panel.stats.updateStat();
+    QCOMPARE(groupTexts(panel.stats.listVal.at(2).items), QStringList({ "A=2" }));
+    panel.stats.clearCache(true);
+    panel.stats.updateStat();
+    QCOMPARE(groupTexts(panel.stats.listVal.at(1).items), QStringList({ "A=2" }));
+}
+
+void tst_StatsValues::sumsAndAverages_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("quantity");
+    QTest::addColumn<QStringList>("quantities");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("hasBar");
+    const int sum = itemStats::Summation;
+    const int avg = itemStats::Average;
+    QTest::newRow("sum without quantity") << sum << "" << QStringList { "", "" } << "12.5" << true;
+    QTest::newRow("sum weighted") << sum << "q" << QStringList { "2", "1" } << "15" << true;
+    QTest::newRow("average weighted") << avg << "q" << QStringList { "1", "3" } << "8.13" << true;
+    QTest::newRow("average over zero quantities")
+        << avg << "q" << QStringList { "0", "0" } << "" << false;
+}
+
+void tst_StatsValues::sumsAndAverages()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, quantity);
+    QFETCH(QStringList, quantities);
+    QFETCH(QString, text);
+    QFETCH(bool, hasBar);
+    StatsDb fixture({ { DF::TypeNumber, QStringLiteral("price") },
+                      { DF::TypeInteger, QStringLiteral("q") } });
+    fixture.addItem({ { "price", "2.5" }, { "q", quantities.at(0) } });
+    fixture.addItem({ { "price", "10" }, { "q", quantities.at(1) } });
+    Panel panel(fixture, { dataSet(kind, QString(), quantity, QStringLiteral("price")) });
+    const CStats::listValDiag &result = panel.update();
+    QCOMPARE(result.text, text);
+    QCOMPARE(result.value > 0, hasBar);
+}
+
+void tst_StatsValues::formulaAndScriptValues()
+{
+    StatsDb fixture({ { DF::TypeNumber, QStringLiteral("price") },
+                      { DF::TypeString, QStringLiteral("title") } });
+    fixture.addItem({ { "price", "2" }, { "title", "x" } });
+    fixture.addItem({ { "price", "3" }, { "title", "4" } });
+    fixture.addItem({ { "price", "5" }, { "title", "y" } });
+    itemStats sum = dataSet(itemStats::Formula);
+    sum.script = QStringLiteral("f_price * 2");
+    itemStats texts = dataSet(itemStats::Formula);
+    texts.script = QStringLiteral("f_title");
+    itemStats script = dataSet(itemStats::Script);
+    itemStats broken = dataSet(itemStats::Script);
+    broken.script = QStringLiteral("DB.outRes(5); nothing.here");
+    Panel panel(fixture, { sum, texts, script, broken });
+    panel.stats.updateStat();
+    const QList<CStats::listValDiag> &r = panel.stats.listVal;
+    QCOMPARE(r.at(0).text, QStringLiteral("20"));
+    QVERIFY(r.at(0).value > 0);
+    QCOMPARE(r.at(1).text, QStringLiteral("xy"));
+    QCOMPARE(r.at(1).value, 0.0);
+    QCOMPARE(r.at(2).text, QStringLiteral("3")); // 0 + 1 + 2
+    QVERIFY(r.at(3).text.contains(QStringLiteral("nothing")));
+    QCOMPARE(r.at(3).value, 0.0);
+}
+
+void tst_StatsValues::largeDatabaseKeepsCostlyValues()
+{
+    StatsDb fixture({ { DF::TypeCategory, QStringLiteral("country") },
+                      { DF::TypeNumber, QStringLiteral("price") } });
+    for (int i = 0; i < 6000; ++i)
+        fixture.addItem({ { "country", i % 2 ? "A" : "B" }, { "price", "1" } });
+    itemStats formula = dataSet(itemStats::Formula);
+    formula.script = QStringLiteral("f_price");
+    Panel panel(fixture, { dataSet(itemStats::PieChart, QStringLiteral("country")), formula,
+                           dataSet(itemStats::Summation, QString(), QString(), "price") });
+    panel.stats.saveItemsDiagram();
+    panel.stats.clearCache(true);
+    panel.stats.updateStat();
+    QCOMPARE(groupTexts(panel.stats.listVal.at(0).items),
+             QStringList({ "Other=0", "A=3000", "B=3000" }));
+
+    // A statistics run over two selected items is not kept for later runs
+    // over all records.
+    panel.stats.clearCache(true);
+    panel.stats.positions = { 0, 1 };
+    panel.stats.updateStat();
+    QCOMPARE(panel.stats.listVal.at(2).text, QStringLiteral("2"));
+    QCOMPARE(groupTexts(panel.stats.listVal.at(0).items),
+             QStringList({ "Other=0", "A=1", "B=1" }));
+    panel.stats.updateStat();
+    QCOMPARE(groupTexts(panel.stats.listVal.at(0).items),
+             QStringList({ "Other=0", "A=3000", "B=3000" }));
+
+    // An item edit: the cache keeps the pie and the formula, the sum is
+    // counted again.
+    DF::slinedata *item = fixture.db.doc.lines.at(0);
+    fixture.set(item, QStringLiteral("country"), QStringLiteral("A"));
+    fixture.set(item, QStringLiteral("price"), QStringLiteral("11"));
+    panel.stats.loadItemsDiagram();
+    panel.stats.clearCache(false);
+    panel.stats.updateStat();
+    QCOMPARE(groupTexts(panel.stats.listVal.at(0).items),
+             QStringList({ "Other=0", "A=3000", "B=3000" }));
+    QCOMPARE(panel.stats.listVal.at(1).text, QStringLiteral("6000"));
+    QCOMPARE(panel.stats.listVal.at(2).text, QStringLiteral("6010"));
+    panel.stats.clearCache(true);
+    panel.stats.updateStat();
+    QCOMPARE(groupTexts(panel.stats.listVal.at(0).items),
+             QStringList({ "Other=0", "A=3001", "B=2999" }));
+    QCOMPARE(panel.stats.listVal.at(1).text, QStringLiteral("6010"));
+}
+
+QTEST_MAIN(tst_StatsValues)
+#include "tst_statsvalues.moc"
