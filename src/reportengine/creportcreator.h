@@ -126,10 +126,6 @@ public:
     // before it replaces it; false stops the save there, as a failure would.
     static std::function<bool(const QString &tempPath)> beforeReportReplace;
     static void restoreHooks();
-    // Writes a report file's bytes to path: first to path + ".000", synced,
-    // then renamed over path in one step, so the path holds the old report
-    // or the new one at every instant. False (path untouched) on any failure.
-    static bool writeReportFile(const QString &path, const QByteArray &bytes);
 
     int m_mode = ReportMode;
     QColor m_bgColor = QColor(255, 255, 255);

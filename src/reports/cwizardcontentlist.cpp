@@ -19,6 +19,7 @@
 #include "cstoragesettings.h"
 #include "cwclcontainer.h"
 #include "dialoghostwindow.h"
+#include "reportfilewriter.h"
 #include "reportslog.h"
 #include "statictranslate.h"
 
@@ -446,7 +447,8 @@ bool CWizardContentList::buildAndSave()
         const QString name = freeReportName(folder);
         canvas->fileName = name;
         if (folder.isEmpty() || canvas->save(out) != 0 || out.status() != QDataStream::Ok
-            || !CReportCreator::writeReportFile(folder + name, bytes)) {
+            || !ReportFileWriter::write(folder + name, bytes, false,
+                                        CReportCreator::beforeReportReplace)) {
             qCWarning(lcReports) << "wizard report not saved in" << folder;
             CInfoDlgWin::showInfoMessageBox(tr_("Error"), tr_("Can't save report!"), m_settings,
                                             this);

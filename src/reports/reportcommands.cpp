@@ -1,5 +1,6 @@
 #include "reportcommands.h"
 
+#include "ccustomreport.h"
 #include "cwizardcontentlist.h"
 #include "cwizardcontentlistwin.h"
 #include "gridrecordrows.h"
@@ -32,11 +33,21 @@ ReportPrompts *ReportCommands::prompts() const
 
 void ReportCommands::openReportManager()
 {
+    auto *window = new CCustomReportWin(m_ctx.dataFile, m_ctx.settings, m_ctx.window);
+    CCustomReport *manager = window->content();
+    manager->setPrompts(m_prompts);
+    // The records are taken from the grid at every print.
+    manager->m_pGrid = m_ctx.grid ? m_ctx.grid() : nullptr;
+    m_manager = manager;
+    window->exec();
+    delete window;
 }
 
 void ReportCommands::stopReport()
 {
     m_stop = true;
+    if (m_manager)
+        m_manager->onStopReport();
 }
 
 void ReportCommands::runContentListWizard(int mode)
@@ -61,6 +72,14 @@ void ReportCommands::runContentListWizard(int mode)
 
 void ReportCommands::openManagerOnReport(const QString &path, const QVector<int> &records)
 {
-    Q_UNUSED(path);
-    Q_UNUSED(records);
+    auto *window = new CCustomReportWin(m_ctx.dataFile, m_ctx.settings, m_ctx.window);
+    CCustomReport *manager = window->content();
+    manager->setPrompts(m_prompts);
+    manager->m_records = records;
+    m_manager = manager;
+    window->show();
+    manager->setCurentToPath(path);
+    manager->OnEdit();
+    window->exec();
+    delete window;
 }

@@ -10,6 +10,7 @@
 #include <memory>
 
 class CAppSettings;
+class CCustomReport;
 class CDataFile;
 class CDataGrid;
 class CStorage;
@@ -61,4 +62,6 @@ private:
     std::unique_ptr<ReportPrompts> m_ownPrompts;
     ReportPrompts *m_prompts = nullptr;
     bool m_stop = false;
+    // The manager while it is open.
+    QPointer<CCustomReport> m_manager;
 };

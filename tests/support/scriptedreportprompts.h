@@ -29,6 +29,8 @@ public:
         const bool ok = pageSettingsAnswers.isEmpty() ? false : pageSettingsAnswers.takeFirst();
         if (ok && pageSettingsOrientation >= 0)
             printer->setPageOrientation(QPageLayout::Orientation(pageSettingsOrientation));
+        if (ok && onPageSettings)
+            onPageSettings(printer);
         return ok;
     }
     bool runPrintDialog(const QString &title, QPrinter *printer, QWidget *) override
@@ -80,6 +82,7 @@ public:
     QList<bool> pageSettingsAnswers;
     // The orientation the page-settings box sets on acceptance; -1 keeps it.
     int pageSettingsOrientation = -1;
+    std::function<void(QPrinter *)> onPageSettings;
     QList<bool> printDialogAnswers;
     std::function<void(QPrinter *)> onPrintDialog;
     QStringList saveAnswers;
