@@ -25,6 +25,8 @@
 #include "aweasomeplaintextedit.h"
 #include "cscriptdlg.h"
 #include "cscriptdlgwin.h"
+#include "ccustomreport.h"
+#include "creportcreator.h"
 #include "cwclcontainer.h"
 #include "cwizardcontentlist.h"
 #include "cwizardcontentlistwin.h"
@@ -443,7 +445,8 @@ void TstWorkspaceControls::databaseSettingsLocalizeTranslatesTheFields()
 }
 
 // "Checklist Wizard" in the Report list: two fields dragged into the field
-// order and OK leave a new report in the database's document folder.
+// order and OK leave a new report in the database's document folder, which
+// opens in the designer and then stands current in the report manager.
 void TstWorkspaceControls::checklistWizardWritesAReport()
 {
     openCollection();
@@ -473,13 +476,42 @@ void TstWorkspaceControls::checklistWizardWritesAReport()
             }
             ChipListWidget::setDragRunner({});
             steps << QString::number(order->chipCount());
+            ModalTest::whenModal(
+                [&steps](QWidget *designer) {
+                    steps << QStringLiteral("designer");
+                    ModalTest::whenModal(
+                        [&steps](QWidget *manager) {
+                            CCustomReport *content
+                                = static_cast<CCustomReportWin *>(manager)->content();
+                            const int row = content->m_pList->currentRow();
+                            steps << manager->windowTitle()
+                                  << QFileInfo(content->m_files.value(row).path).fileName();
+                            manager->close();
+                        },
+                        [](QWidget *modal) {
+                            return qobject_cast<CCustomReportWin *>(modal) != nullptr;
+                        });
+                    // Closing the designer asks whether to save: no.
+                    ModalTest::whenModal(
+                        [](QWidget *question) { question->close(); },
+                        [](QWidget *modal) {
+                            return qobject_cast<CInfoDlgWin *>(modal) != nullptr;
+                        });
+                    designer->close();
+                },
+                [](QWidget *modal) {
+                    return qobject_cast<CReportCreatorWin *>(modal) != nullptr;
+                });
             QTest::mouseClick(wizard->okButton, Qt::LeftButton);
         },
         [](QWidget *modal) { return qobject_cast<CWizardContentListWin *>(modal) != nullptr; });
     ws->m_pToolsButton->click();
     QTest::mouseClick(tab->m_pReportList->getTitleBtn(), Qt::LeftButton);
     pressRow(rowNamed(tab->m_pReportList->getAlignMenu(), QStringLiteral("Checklist Wizard")));
-    QTRY_COMPARE(steps, QStringList({ QStringLiteral("Checklist Wizard"), QStringLiteral("2") }));
+    QTRY_COMPARE(steps, QStringList({ QStringLiteral("Checklist Wizard"), QStringLiteral("2"),
+                                      QStringLiteral("designer"),
+                                      QStringLiteral("Choose Report"),
+                                      QStringLiteral("wizard_report1.knr") }));
     QTRY_VERIFY(QFileInfo::exists(docFolder + QStringLiteral("wizard_report1.knr")));
 }
 
