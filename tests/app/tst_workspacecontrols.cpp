@@ -26,6 +26,7 @@
 #include "cscriptdlg.h"
 #include "cscriptdlgwin.h"
 #include "ccustomreport.h"
+#include "recordgridmodel.h"
 #include "creportcreator.h"
 #include "cwclcontainer.h"
 #include "cwizardcontentlist.h"
@@ -100,6 +101,7 @@ private slots:
     void preferencesOkFollowsThroughThePanels();
     void databaseSettingsLocalizeTranslatesTheFields();
     void checklistWizardWritesAReport();
+    void wizardOverARowWithoutRecordOpensNoManager();
     void fieldCalculatorEditsInTheScriptEditor();
 
 private:
@@ -513,6 +515,54 @@ void TstWorkspaceControls::checklistWizardWritesAReport()
                                       QStringLiteral("Choose Report"),
                                       QStringLiteral("wizard_report1.knr") }));
     QTRY_VERIFY(QFileInfo::exists(docFolder + QStringLiteral("wizard_report1.knr")));
+}
+
+// A grid row whose record is gone ends the command after the wizard: the
+// report is written, neither the designer nor the manager opens.
+void TstWorkspaceControls::wizardOverARowWithoutRecordOpensNoManager()
+{
+    openCollection();
+    CVirerezuz *ws = m_shell->ws;
+    m_shell->grid()->gridModel()->setRows({ 0, 40 });
+    QStringList steps;
+    ModalTest::whenModal(
+        [&steps](QWidget *modal) {
+            CWizardContentList *wizard = static_cast<CWizardContentListWin *>(modal)->content();
+            CWCLContainerWidget *available = wizard->lists.at(1)->widget();
+            CWCLContainerWidget *order = wizard->lists.at(0)->widget();
+            ChipListWidget::setDragRunner([order](QDrag *drag) {
+                return order->dropPayload(drag->mimeData(), QPoint(20, 5), drag->source())
+                    ? Qt::MoveAction
+                    : Qt::IgnoreAction;
+            });
+            const QPoint at = available->items.first()->geometry().center();
+            QTest::mousePress(available, Qt::LeftButton, {}, at);
+            QMouseEvent move(QEvent::MouseMove, at + QPoint(20, 0), Qt::NoButton,
+                             Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(available, &move);
+            ChipListWidget::setDragRunner({});
+            steps << QStringLiteral("wizard");
+            QTest::mouseClick(wizard->okButton, Qt::LeftButton);
+        },
+        [](QWidget *modal) { return qobject_cast<CWizardContentListWin *>(modal) != nullptr; });
+    ModalTest::whenModal(
+        [&steps](QWidget *other) {
+            steps << other->metaObject()->className();
+            other->close();
+        },
+        [](QWidget *modal) {
+            return qobject_cast<CReportCreatorWin *>(modal) != nullptr
+                || qobject_cast<CCustomReportWin *>(modal) != nullptr;
+        });
+    ws->m_pToolsButton->click();
+    QTest::mouseClick(ws->ribbon()->m_pReportList->getTitleBtn(), Qt::LeftButton);
+    pressRow(rowNamed(ws->ribbon()->m_pReportList->getAlignMenu(),
+                      QStringLiteral("Checklist Wizard")));
+    QTRY_COMPARE(steps, QStringList { QStringLiteral("wizard") });
+    QTest::qWait(200);
+    QCOMPARE(steps, QStringList { QStringLiteral("wizard") });
+    QVERIFY(QFileInfo::exists(m_shell->db->storage->getSettings()->getDocFolder()
+                              + QStringLiteral("wizard_report1.knr")));
 }
 
 // The field calculator's formula opens in the statistics script editor the
