@@ -159,14 +159,6 @@ void CVirerezuz::disableCommandsNotBuilt()
         else if (auto *widget = qobject_cast<QWidget *>(control))
             widget->setEnabled(false);
     };
-    // Reports and printing.
-    for (AweasomeAction *entry : tab->m_pReportList->getAlignMenu()->getAweasomeActions()) {
-        // Built: the report manager, the PDF list, the full report and the
-        // HTML export.
-        if (entry != m_reportActions.value(0) && entry != m_reportActions.value(3)
-            && entry != m_reportActions.value(4) && entry != m_reportActions.value(5))
-            off(entry);
-    }
     // Statistics: the manager.
     off(tab->m_pStatManagerAction);
     // Colnect: enabled once its command is installed. Dropbox.

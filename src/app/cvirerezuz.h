@@ -398,6 +398,11 @@ public slots:
     void OnPrintPreview();
     // The item menu's "Save to HTML": the selected rows as an HTML export.
     void OnSaveHTMLItem();
+    // "Checklist Wizard" and "Cards Wizard": the wizard of the given mode
+    // (0 checklist, 1 cards), then the report manager on its report.
+    void slotOnContentList(int mode);
+    void slotOnContentList();
+    void slotOnCards();
     void OnMoveLeft();
     void OnMoveLeft(bool isReverse);
     void OnMoveRight();

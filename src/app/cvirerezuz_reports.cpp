@@ -48,4 +48,18 @@ void CVirerezuz::OnSaveHTMLItem()
 {
     if (m_reportCommands)
         m_reportCommands->saveSelectedToHtml();
+void CVirerezuz::slotOnContentList(int mode)
+{
+    if (m_reportCommands)
+        m_reportCommands->runContentListWizard(mode);
+}
+
+void CVirerezuz::slotOnContentList()
+{
+    slotOnContentList(0);
+}
+
+void CVirerezuz::slotOnCards()
+{
+    slotOnContentList(1);
 }

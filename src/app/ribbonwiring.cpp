@@ -120,6 +120,11 @@ void CVirerezuz::wireRibbon()
                                      &W::genHTMLReport));
     m_ribbonWiring.append(clickWire(this, "m_pPrintButton", tab->m_pPrintButton,
                                     "OnPrintPreview", &W::OnPrintPreview));
+    m_ribbonWiring.append(actionWire(this, "m_pReportList: Checklist Wizard",
+                                     m_reportActions.value(1), "slotOnContentList",
+                                     qOverload<>(&W::slotOnContentList)));
+    m_ribbonWiring.append(actionWire(this, "m_pReportList: Cards Wizard",
+                                     m_reportActions.value(2), "slotOnCards", &W::slotOnCards));
     m_ribbonWiring.append(clickWire(this, "m_pPreferencesButton", tab->m_pPreferencesButton,
                                     "OnPreferences", &W::OnPreferences));
     m_ribbonWiring.append(

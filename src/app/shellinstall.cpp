@@ -1,6 +1,7 @@
 #include "shellinstall.h"
 
 #include "citempreview.h"
+#include "cscriptdlgwin.h"
 #include "cvirerezuz.h"
 #include "databasecommands.h"
 #include "kn.h"
@@ -18,6 +19,12 @@ void install(KN *window)
     CVirerezuz *workspace = window->workspace();
     TemplateCommands::install(*workspace);
     WebImportCommands::install(*workspace);
+    // The field calculator edits its formula in the statistics script editor.
+    workspace->setFormulaScriptEditor(
+        [db = workspace->dataFile(), settings = workspace->settings()](QString *script,
+                                                                     QWidget *parent) {
+            return CScriptDlgWin::editFormulaScript(db, settings, script, parent);
+        });
     // The report commands and the cards of the record list.
     ReportShell::install(*workspace);
     // The item preview: placed by the workspace, wired to the record views

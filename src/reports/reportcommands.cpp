@@ -8,6 +8,9 @@
 #include "htmlexport.h"
 #include "fullreport.h"
 #include "pdflistreport.h"
+#include "cwizardcontentlist.h"
+#include "cwizardcontentlistwin.h"
+#include "gridrecordrows.h"
 #include "reportprompts.h"
 
 ReportCommands::ReportCommands(Context context, ReportPrompts *prompts, QObject *parent)
@@ -142,4 +145,36 @@ void ReportCommands::printSelectedItems()
     clearStop();
     m_fullReport->printSelectedItems(m_ctx.grid ? m_ctx.grid() : nullptr, m_ctx.dataFile,
                                      m_ctx.preview ? m_ctx.preview() : nullptr);
+void ReportCommands::runContentListWizard(int mode)
+{
+    if (!m_ctx.dataFile)
+        return;
+    CWizardContentListWin wizard(m_ctx.dataFile, m_ctx.settings, mode, m_ctx.window);
+    wizard.exec();
+    const CWizardContentList *content = wizard.content();
+    if (content->result != 0)
+        return;
+    // The grid's rows in on-screen order; a row without a record ends the
+    // command there.
+    CDataGrid *grid = m_ctx.grid ? m_ctx.grid() : nullptr;
+    QVector<int> records;
+    if (!grid
+        || !GridRecordRows::recordPositions(*grid, *m_ctx.dataFile, GridRecordRows::Rows::All,
+                                            GridRecordRows::BadRow::EndAll, &records))
+        return;
+    openManagerOnReport(content->reportPath, records);
+}
+
+void ReportCommands::openManagerOnReport(const QString &path, const QVector<int> &records)
+{
+    auto *window = new CCustomReportWin(m_ctx.dataFile, m_ctx.settings, m_ctx.window);
+    CCustomReport *manager = window->content();
+    manager->setPrompts(m_prompts);
+    manager->m_records = records;
+    m_manager = manager;
+    window->show();
+    manager->setCurentToPath(path);
+    manager->OnEdit();
+    window->exec();
+    delete window;
 }

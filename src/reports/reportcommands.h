@@ -69,11 +69,16 @@ public:
     void genHTMLReport(bool isSelected, const QVector<int> &itemRows = {});
     // The full report and item printing's self-printing pages.
     FullReport *fullReport() const { return m_fullReport; }
+    void runContentListWizard(int mode) override;
     // Set by stopReport, cleared when a report starts.
     bool stopRequested() const { return m_stop; }
     void clearStop() { m_stop = false; }
 
 private:
+    // The report manager over the given records, the report at path current
+    // and open in the designer, then the manager modally.
+    void openManagerOnReport(const QString &path, const QVector<int> &records);
+
     Context m_ctx;
     std::unique_ptr<ReportPrompts> m_ownPrompts;
     ReportPrompts *m_prompts = nullptr;

@@ -30,4 +30,8 @@ public:
     virtual void saveSelectedToHtml() = 0;
     // Print: the selected items' preview pages as one self-printing page.
     virtual void printSelectedItems() = 0;
+    // "Checklist Wizard" (mode 0) and "Cards Wizard" (mode 1): the wizard,
+    // then the report manager over the grid with the new report current and
+    // open in the designer.
+    virtual void runContentListWizard(int mode) = 0;
 };

@@ -281,12 +281,6 @@ QMap<QObject *, QString> TstControlCensus::waitingControls() const
     CVirerezuz *ws = m_shell.ws;
     CTab *tab = ws->ribbon();
     QMap<QObject *, QString> waiting;
-    const QString reports = QStringLiteral("reports");
-    for (AweasomeAction *entry : tab->m_pReportList->getAlignMenu()->getAweasomeActions()) {
-        if (entry != ws->reportActions().value(0) && entry != ws->reportActions().value(3)
-            && entry != ws->reportActions().value(4) && entry != ws->reportActions().value(5))
-            waiting.insert(entry, reports);
-    }
     waiting.insert(tab->m_pStatManagerAction, QStringLiteral("statistics"));
     waiting.insert(tab->m_pImportDropboxAction, QStringLiteral("Dropbox"));
     waiting.insert(tab->m_pSendDropboxAction, QStringLiteral("Dropbox"));

@@ -447,7 +447,9 @@ void TstRibbonWiring::everyConnectedControlReachesItsSlot()
                    || wire.slot == QLatin1String("genPDFReport")
                    || wire.slot == QLatin1String("OnGenFullPDFReport")
                    || wire.slot == QLatin1String("genHTMLReport")
-                   || wire.slot == QLatin1String("OnPrintPreview")) {
+                   || wire.slot == QLatin1String("OnPrintPreview")
+                   || wire.slot == QLatin1String("slotOnContentList")
+                   || wire.slot == QLatin1String("slotOnCards")) {
             // No report commands installed: nothing opens.
             QVERIFY2(titles.isEmpty() && urls.isEmpty(), qPrintable(what));
         } else if (wire.slot == QLatin1String("OnLayoutManager")) {
