@@ -1,5 +1,6 @@
 #include "cilitem.h"
 
+#include "chipitem.h"
 #include "scrollarea.h"
 
 #include <QFont>
@@ -10,13 +11,6 @@
 namespace {
 
 constexpr int glideMs = 30;
-
-// Half the distance, rounded away from zero, so that the tile lands exactly.
-int halfStep(int d)
-{
-    const int s = d > 0 ? 1 : -1;
-    return (d + s) / 2;
-}
 
 } // namespace
 
@@ -53,7 +47,7 @@ bool CILItem::glideStep()
         stopGlide();
         return false;
     }
-    move(pos() + QPoint(halfStep(d.x()), halfStep(d.y())));
+    move(pos() + QPoint(chipGlideStep(d.x()), chipGlideStep(d.y())));
     if (pos() == m_target)
         stopGlide();
     return true;

@@ -1,0 +1,6 @@
+#include "ctsitem.h"
+
+CTSItem::CTSItem(CAppSettings *settings, QWidget *parent)
+    : FieldChipItem(settings, parent)
+{
+}

@@ -1,0 +1,6 @@
+#include "cwclitem.h"
+
+CWCLItem::CWCLItem(CAppSettings *settings, QWidget *parent)
+    : FieldChipItem(settings, parent)
+{
+}
