@@ -3,6 +3,7 @@
 #include "cappsettings.h"
 #include "cdatafile.h"
 #include "cinterfacescriptdb.h"
+#include "cstatsdlg.h"
 #include "statictranslate.h"
 #include "statslog.h"
 
@@ -91,8 +92,11 @@ void CStats::clear()
     scene()->clear();
 }
 
-void CStats::runManager(QWidget *, const QPoint &)
+void CStats::runManager(QWidget *parent, const QPoint &pos)
 {
+    CStatsDlgWin window(m_data, m_settings, this, parent);
+    window.move(pos);
+    window.exec();
 }
 
 QVector<int> CStats::itemsConsidered() const
