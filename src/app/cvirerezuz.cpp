@@ -168,8 +168,6 @@ void CVirerezuz::disableCommandsNotBuilt()
         off(tab->m_pCardsDouble->getButtonTwo());
     off(tab->m_pCardsManagerAction);
     off(tab->m_pCardsScaleAction);
-    // Statistics: the manager.
-    off(tab->m_pStatManagerAction);
     // Colnect and Dropbox.
     off(tab->m_pImportColnectAction);
     off(tab->m_pSyncColnectAction);

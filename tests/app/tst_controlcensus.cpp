@@ -278,7 +278,6 @@ QMap<QObject *, QString> TstControlCensus::waitingControls() const
     waiting.insert(tab->m_pCardsDouble->getButtonTwo(), QStringLiteral("cards"));
     waiting.insert(tab->m_pCardsManagerAction, QStringLiteral("cards"));
     waiting.insert(tab->m_pCardsScaleAction, QStringLiteral("cards"));
-    waiting.insert(tab->m_pStatManagerAction, QStringLiteral("statistics"));
     waiting.insert(ws->m_pAddWebButton, QStringLiteral("web import"));
     waiting.insert(tab->m_pImportColnectAction, QStringLiteral("Colnect"));
     waiting.insert(tab->m_pSyncColnectAction, QStringLiteral("Colnect"));

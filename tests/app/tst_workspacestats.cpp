@@ -4,13 +4,19 @@
 #include "cdatagrid.h"
 #include "csettingsdlg.h"
 #include "csettingsdlgwin.h"
+#include "cinfodlg.h"
+#include "cinfodlgwin.h"
 #include "cstats.h"
+#include "cstatsdlg.h"
 #include "ctab.h"
 #include "itemcontextmenu.h"
 #include "shellworkspace.h"
 #include "statsshell.h"
 
 #include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QtTest>
@@ -50,6 +56,7 @@ private slots:
     void commandsRecomputeThePanel();
     void preferencesRecomputeThePanel();
     void statisticPageShowsTheColumns();
+    void managerAddsASetting();
 
 private:
     void openCollection(int items, const QMap<QString, QString> &props = {});
@@ -199,6 +206,41 @@ void TstWorkspaceStats::statisticPageShowsTheColumns()
         const int y = int((y0 + 75) * scale);
         QVERIFY2(qGray(image.pixel(x, y)) < 60, qPrintable(QString::number(i)));
     }
+}
+
+void TstWorkspaceStats::managerAddsASetting()
+{
+    openCollection(3, { { QStringLiteral("details"), QStringLiteral("Stat") } });
+    CVirerezuz *ws = m_shell->ws;
+    QAction *manager = ws->ribbon()->m_pStatManagerAction;
+    QVERIFY(manager->isEnabled());
+    QString title;
+    ModalTest::whenModal(
+        [&title](QWidget *modal) {
+            title = modal->windowTitle();
+            CStatsDlg *dlg = static_cast<CStatsDlgWin *>(modal)->mainWidget;
+            ModalTest::whenModal([](QWidget *box) {
+                auto *name = static_cast<CInfoDlgWin *>(box);
+                name->m_pInfoDlg->findChild<QLineEdit *>()->setText(QStringLiteral("Years"));
+                name->m_pInfoDlg->m_pOkButton->click();
+            }, [](QWidget *box) { return qobject_cast<CInfoDlgWin *>(box) != nullptr; });
+            dlg->newButton->click();
+            dlg->okButton->click();
+        },
+        [](QWidget *modal) { return qobject_cast<CStatsDlgWin *>(modal) != nullptr; });
+    manager->trigger();
+    QCOMPARE(title, QStringLiteral("Statistic Manager"));
+    QCOMPARE(m_stats->settingNames(), QStringList({ "Default", "Years" }));
+    QVERIFY(m_shell->db->doc.statSettings.last().startsWith(QStringLiteral("Years[NAM]")));
+    QVERIFY(m_shell->db->modified);
+    // The preview's settings menu offers it.
+    QMetaObject::invokeMethod(m_shell->preview, "slotStatSettings", Qt::QueuedConnection);
+    QStringList offered;
+    QTRY_VERIFY(m_shell->preview->statSettingsMenu()->isVisible());
+    for (QAction *action : m_shell->preview->statSettingsMenu()->actions())
+        offered << action->text();
+    m_shell->preview->statSettingsMenu()->close();
+    QVERIFY2(offered.contains(QStringLiteral("Years")), qPrintable(offered.join(',')));
 }
 
 QTEST_MAIN(TstWorkspaceStats)
