@@ -11,7 +11,10 @@
 #include "benchstats.h"
 #include "cappsettings.h"
 #include "cdatafile.h"
+#include "csdlcontainer.h"
+#include "csdlitem.h"
 #include "cstats.h"
+#include "cstatsdlg.h"
 #include "realisticsqlite.h"
 #include "statsbench.h"
 #include "testsupport.h"
@@ -278,6 +281,31 @@ int main(int argc, char **argv)
     out << "  Script data set: " << scriptPair.first << " ms; C++ totals loop "
         << scriptPair.second << " ms; ratio " << scriptPair.first / scriptPair.second
         << " (target <= 1.5)\n";
+
+    // One keystroke in the Statistic Manager's Name: the setting rebuilt
+    // from the chips, the panel cleared, recomputed with a warm cache and
+    // repainted.
+    {
+        stats.listSettings = { statSetting { StatsBench::setting(), "Bench" } };
+        stats.saveItemsDiagram();
+        CStatsDlgWin window(&db, &settings, &stats, nullptr);
+        CStatsDlg *dlg = window.mainWidget;
+        stats.clearCache(true);
+        stats.updateStat();
+        CSDLItem *chip = dlg->containers.first()->widget()->items.at(8);
+        dlg->OnItemSelected(chip);
+        int keys = 0;
+        const auto keystroke = pairOf(
+            runs,
+            [&] {
+                dlg->slotEnterTxt(QStringLiteral("Pie %1").arg(++keys));
+                stats.repaint();
+            },
+            [&] { query(sql, kCounters); });
+        out << "  one keystroke in Name: " << keystroke.first << " ms; SQLite counters "
+            << keystroke.second << " ms; ratio " << keystroke.first / keystroke.second
+            << " (target <= 1)\n";
+    }
 
     sqlite3_close(sql);
     return 0;
