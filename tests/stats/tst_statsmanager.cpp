@@ -123,6 +123,7 @@ private slots:
     void noChipShowsNameAndWidthOnly();
     void editingAChip();
     void scriptLineFollowsTheEditor();
+    void valuesOutsideTheListsAreKept();
     void openingAndTemplates();
     void chipsBetweenTheLists();
     void newAndDeleteSettings();
@@ -292,6 +293,27 @@ void tst_StatsManager::scriptLineFollowsTheEditor()
     QTest::mouseClick(dlg->editButton, Qt::LeftButton);
     QCOMPARE(dlg->scriptLine->text(), QStringLiteral("DB.outRes(42);"));
     CStatsDlg::setScriptEditor({});
+}
+
+void tst_StatsManager::valuesOutsideTheListsAreKept()
+{
+    ManagerFixture fixture;
+    itemStats damaged = StatSettings::templateDataSets().at(itemStats::Summation);
+    damaged.color = 99;
+    damaged.outputFormat = 7;
+    fixture.stats->listSettings = { statSetting { { damaged }, "One" } };
+    fixture.stats->saveItemsDiagram();
+    CStatsDlg *dlg = fixture.open();
+    CSDLItem *chip = listOf(dlg, 0)->items.first();
+    pressChip(chip);
+    QCOMPARE(dlg->colorBox->currentIndex(), -1);
+    QCOMPARE(dlg->formatBox->currentIndex(), -1);
+    QCOMPARE(chip->colour, 99);
+    QCOMPARE(chip->format, 7);
+    // Until the user picks an entry.
+    dlg->colorBox->setCurrentIndex(2);
+    QCOMPARE(fixture.stats->listSettings.first().items.first().color, 2);
+    QCOMPARE(fixture.stats->listSettings.first().items.first().outputFormat, 7);
 }
 
 void tst_StatsManager::openingAndTemplates()
