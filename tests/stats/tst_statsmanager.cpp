@@ -339,6 +339,9 @@ void tst_StatsManager::openingAndTemplates()
     QVERIFY(!dlg->selectedItem);
     QCOMPARE(entries(dlg->colorBox).at(13), QStringLiteral("Blue -> Yellow"));
     QCOMPARE(entries(dlg->quantityBox).first(), QStringLiteral("None"));
+    pressChip(listOf(dlg, 0)->items.at(1));
+    if (qEnvironmentVariableIsSet("STATS_DUMP"))
+        dlg->grab().save(QStringLiteral("/tmp/stats_manager.png"));
 }
 
 void tst_StatsManager::chipsBetweenTheLists()
