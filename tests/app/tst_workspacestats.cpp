@@ -1,10 +1,14 @@
 #include "../widgets/modalhelpers.h"
 #include "askkeys.h"
+#include "aweasomeaction.h"
 #include "aweasomepushbutton.h"
 #include "cdatagrid.h"
 #include "csettingsdlg.h"
 #include "csettingsdlgwin.h"
+#include "ccsvtransferdlg.h"
+#include "ccsvtransferdlgwin.h"
 #include "cinfodlg.h"
+#include "cprogressdialog.h"
 #include "cinfodlgwin.h"
 #include "cstats.h"
 #include "cstatsdlg.h"
@@ -55,6 +59,7 @@ private slots:
     void openingComputesThePanelOnce();
     void commandsRecomputeThePanel();
     void preferencesRecomputeThePanel();
+    void csvImportRecomputesThePanel();
     void statisticPageShowsTheColumns();
     void managerAddsASetting();
 
@@ -177,6 +182,40 @@ void TstWorkspaceStats::preferencesRecomputeThePanel()
     QTest::mouseClick(ws->ribbon()->m_pPreferencesButton, Qt::LeftButton);
     QTRY_VERIFY(m_stats->computed > computed);
     QVERIFY(!m_stats->busy);
+}
+
+void TstWorkspaceStats::csvImportRecomputesThePanel()
+{
+    openCollection(3, { { QStringLiteral("details"), QStringLiteral("Stat") } });
+    CVirerezuz *ws = m_shell->ws;
+    const QString path = m_home->filePath(QStringLiteral("items%1.csv").arg(m_run));
+    auto chooser = [path](QWidget *, const QString &, const QString &, const QString &)
+        -> QString { return path; };
+    ws->setCsvFileChoosers(chooser, chooser);
+    const auto acceptOptions = [](QWidget *window) {
+        if (auto *options = qobject_cast<CCSVTransferDlgWin *>(window))
+            options->content()->OnOk();
+        else
+            window->close();
+    };
+    ModalTest::whenModal(acceptOptions);
+    ws->ribbon()->m_pExportCsvAction->trigger();
+    QVERIFY(QFile::exists(path));
+
+    const int computed = m_stats->computed;
+    ModalTest::whenModal([&](QWidget *window) {
+        acceptOptions(window);
+        // The count of imported items follows, after the progress window.
+        ModalTest::whenModal([](QWidget *box) { box->close(); },
+                             [window](QWidget *modal) {
+                                 return modal != window
+                                     && !qobject_cast<CProgressDialog *>(modal);
+                             });
+    });
+    ws->ribbon()->m_pImportCsvAction->trigger();
+    QTRY_COMPARE(m_shell->db->doc.lines.size(), 6);
+    QVERIFY(m_stats->computed > computed);
+    QCOMPARE(m_stats->counters[itemStats::ItemsInDb], 6.0);
 }
 
 void TstWorkspaceStats::statisticPageShowsTheColumns()
