@@ -280,8 +280,8 @@ QString CStats::timeText(double value, int format)
     const auto part = [](quint64 n) {
         return n < 10 ? QLatin1Char('0') + QString::number(n) : QString::number(n);
     };
-    QString text = (whole < 0 ? QStringLiteral("-") : QString()) + part(s / 3600)
-        + QLatin1Char(':') + part((s % 3600) / 60);
+    QString text = (whole < 0 ? QStringLiteral("-") : QString()) + part(s / 3600) + QLatin1Char(':')
+        + part((s % 3600) / 60);
     if (format == itemStats::FormatTime)
         text += QLatin1Char(':') + part(s % 60);
     return text;
@@ -303,9 +303,8 @@ QString CStats::valueText(double value, int kind, int outputFormat) const
 {
     if (kind >= 0 && kind <= itemStats::SumValuation) {
         if (kind == itemStats::TotalPrice || kind == itemStats::SumValuation) {
-            const int field = m_data->indexByFieldID(kind == itemStats::TotalPrice
-                                                         ? QStringLiteral("price")
-                                                         : QStringLiteral("value"));
+            const int field = m_data->indexByFieldID(
+                kind == itemStats::TotalPrice ? QStringLiteral("price") : QStringLiteral("value"));
             if (field >= 0 && (m_data->doc.docHeader.at(field).flags & 1))
                 return currencyText(value);
         }

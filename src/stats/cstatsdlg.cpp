@@ -212,13 +212,12 @@ void CStatsDlg::buildEditor()
 
     colorBox = new AweasomeComboBox(false, kStatsDlgName, m_settings, this);
     colorBox->setGeometry(400, 162, 170, 25);
-    for (const char *name : { "Blue", "Green", "Red", "Gray", "Pink", "Brown", "Orange", "Yellow",
-                              "Cyan", "Violet" })
+    for (const char *name :
+         { "Blue", "Green", "Red", "Gray", "Pink", "Brown", "Orange", "Yellow", "Cyan", "Violet" })
         colorBox->addItem(tr_(name));
-    const char *const pairs[][2] = { { "Green", "Red" },    { "Blue", "Red" },
-                                     { "Green", "Yellow" }, { "Blue", "Yellow" },
-                                     { "Red", "Green" },    { "Red", "Blue" },
-                                     { "Yellow", "Green" }, { "Yellow", "Blue" } };
+    const char *const pairs[][2]
+        = { { "Green", "Red" }, { "Blue", "Red" }, { "Green", "Yellow" }, { "Blue", "Yellow" },
+            { "Red", "Green" }, { "Red", "Blue" }, { "Yellow", "Green" }, { "Yellow", "Blue" } };
     for (const auto &pair : pairs)
         colorBox->addItem(tr_(pair[0]) + QLatin1String(" -> ") + tr_(pair[1]));
     connect(colorBox, qOverload<int>(&QComboBox::currentIndexChanged), this,
@@ -233,16 +232,15 @@ void CStatsDlg::buildEditor()
 
     formatBox = new AweasomeComboBox(false, kStatsDlgName, m_settings, this);
     formatBox->setGeometry(400, 254, 170, 25);
-    formatBox->addItems({ tr_("Number"), tr_("Currency"), tr_("Time (HHHH:MM:SS)"),
-                          tr_("Time (HHHH:MM)") });
+    formatBox->addItems(
+        { tr_("Number"), tr_("Currency"), tr_("Time (HHHH:MM:SS)"), tr_("Time (HHHH:MM)") });
     connect(formatBox, qOverload<int>(&QComboBox::currentIndexChanged), this,
             &CStatsDlg::slotOnComboSet4);
 
     sortBox = new AweasomeComboBox(false, kStatsDlgName, m_settings, this);
     sortBox->setGeometry(400, 254, 170, 25);
     sortBox->addItems({ tr_("A-Z"), tr_("Z-A"), QStringLiteral("123"), QStringLiteral("321") });
-    connect(sortBox, qOverload<int>(&QComboBox::currentIndexChanged), this,
-            &CStatsDlg::slotOnSort);
+    connect(sortBox, qOverload<int>(&QComboBox::currentIndexChanged), this, &CStatsDlg::slotOnSort);
 }
 
 QList<AweasomeComboBox *> CStatsDlg::comboBoxes() const
@@ -279,9 +277,9 @@ void CStatsDlg::initStyle()
         style->setWidgetStyle(this, dialog, WidgetType(0));
         style->setWidgetStyle(okButton, dialog, WidgetType(23));
         style->setWidgetStyle(cancelButton, dialog, WidgetType(24));
-        for (QWidget *button : { static_cast<QWidget *>(editButton),
-                                 static_cast<QWidget *>(newButton),
-                                 static_cast<QWidget *>(deleteButton) })
+        for (QWidget *button :
+             { static_cast<QWidget *>(editButton), static_cast<QWidget *>(newButton),
+               static_cast<QWidget *>(deleteButton) })
             style->setWidgetStyle(button, dialog, WidgetType(1));
         style->setWidgetStyle(settingsList, dialog, WidgetType(17));
         for (AweasomeComboBox *box : comboBoxes())
@@ -324,9 +322,8 @@ void CStatsDlg::updateFields()
 {
     connectFieldLists(false);
     CSDLItem *chip = selectedItem;
-    const QList<QWidget *> byKind
-        = { styleBox, colorBox, dataSetBox, sourceBox, quantityBox, formatBox, sortBox,
-            scriptLine, editButton };
+    const QList<QWidget *> byKind = { styleBox,  colorBox, dataSetBox, sourceBox, quantityBox,
+                                      formatBox, sortBox,  scriptLine, editButton };
     if (!chip) {
         nameEdit->setEnabled(false);
         widthBox->setEnabled(false);
@@ -675,8 +672,7 @@ void CStatsDlg::paintEvent(QPaintEvent *)
         label(selectedItem->kind == itemStats::PieChart ? 189 : 281, "Quantity field");
 }
 
-CStatsDlgWin::CStatsDlgWin(CDataFile *data, CAppSettings *settings, CStats *stats,
-                           QWidget *parent)
+CStatsDlgWin::CStatsDlgWin(CDataFile *data, CAppSettings *settings, CStats *stats, QWidget *parent)
     : DialogHostWindow(parent)
 {
     mainWidget = new CStatsDlg(data, settings, stats, this);

@@ -2,14 +2,14 @@
 #include "askkeys.h"
 #include "aweasomeaction.h"
 #include "aweasomepushbutton.h"
-#include "cdatagrid.h"
-#include "csettingsdlg.h"
-#include "csettingsdlgwin.h"
 #include "ccsvtransferdlg.h"
 #include "ccsvtransferdlgwin.h"
+#include "cdatagrid.h"
 #include "cinfodlg.h"
-#include "cprogressdialog.h"
 #include "cinfodlgwin.h"
+#include "cprogressdialog.h"
+#include "csettingsdlg.h"
+#include "csettingsdlgwin.h"
 #include "cstats.h"
 #include "cstatsdlg.h"
 #include "ctab.h"
@@ -132,8 +132,9 @@ void TstWorkspaceStats::openingComputesThePanelOnce()
 
 void TstWorkspaceStats::commandsRecomputeThePanel()
 {
-    openCollection(5, { { QStringLiteral("details"), QStringLiteral("Stat") },
-                        { AskKeys::deleteItem(), AskKeys::skipAsk() } });
+    openCollection(5,
+                   { { QStringLiteral("details"), QStringLiteral("Stat") },
+                     { AskKeys::deleteItem(), AskKeys::skipAsk() } });
     CVirerezuz *ws = m_shell->ws;
     CDataGrid *grid = m_shell->grid();
 
@@ -189,8 +190,9 @@ void TstWorkspaceStats::csvImportRecomputesThePanel()
     openCollection(3, { { QStringLiteral("details"), QStringLiteral("Stat") } });
     CVirerezuz *ws = m_shell->ws;
     const QString path = m_home->filePath(QStringLiteral("items%1.csv").arg(m_run));
-    auto chooser = [path](QWidget *, const QString &, const QString &, const QString &)
-        -> QString { return path; };
+    auto chooser = [path](QWidget *, const QString &, const QString &, const QString &) -> QString {
+        return path;
+    };
     ws->setCsvFileChoosers(chooser, chooser);
     const auto acceptOptions = [](QWidget *window) {
         if (auto *options = qobject_cast<CCSVTransferDlgWin *>(window))
@@ -208,8 +210,7 @@ void TstWorkspaceStats::csvImportRecomputesThePanel()
         // The count of imported items follows, after the progress window.
         ModalTest::whenModal([](QWidget *box) { box->close(); },
                              [window](QWidget *modal) {
-                                 return modal != window
-                                     && !qobject_cast<CProgressDialog *>(modal);
+                                 return modal != window && !qobject_cast<CProgressDialog *>(modal);
                              });
     });
     ws->ribbon()->m_pImportCsvAction->trigger();
@@ -258,11 +259,13 @@ void TstWorkspaceStats::managerAddsASetting()
         [&title](QWidget *modal) {
             title = modal->windowTitle();
             CStatsDlg *dlg = static_cast<CStatsDlgWin *>(modal)->mainWidget;
-            ModalTest::whenModal([](QWidget *box) {
-                auto *name = static_cast<CInfoDlgWin *>(box);
-                name->m_pInfoDlg->findChild<QLineEdit *>()->setText(QStringLiteral("Years"));
-                name->m_pInfoDlg->m_pOkButton->click();
-            }, [](QWidget *box) { return qobject_cast<CInfoDlgWin *>(box) != nullptr; });
+            ModalTest::whenModal(
+                [](QWidget *box) {
+                    auto *name = static_cast<CInfoDlgWin *>(box);
+                    name->m_pInfoDlg->findChild<QLineEdit *>()->setText(QStringLiteral("Years"));
+                    name->m_pInfoDlg->m_pOkButton->click();
+                },
+                [](QWidget *box) { return qobject_cast<CInfoDlgWin *>(box) != nullptr; });
             dlg->newButton->click();
             dlg->okButton->click();
         },

@@ -142,12 +142,12 @@ void tst_StatsManager::visibilityByKind_data()
     QTest::newRow("pie") << 8 << QStringList { "style:116", "dataSet:162", "quantity:208" }
                          << QStringList { "2D", "3D", "Toroid" };
     QTest::newRow("line") << 9
-                          << QStringList { "style:116", "color:162", "dataSet:208",
-                                           "quantity:300", "sort:254" }
+                          << QStringList { "style:116", "color:162", "dataSet:208", "quantity:300",
+                                           "sort:254" }
                           << QStringList { "2D", "3D", "2D Filled" };
     QTest::newRow("bar") << 10
-                         << QStringList { "style:116", "color:162", "dataSet:208",
-                                          "quantity:300", "sort:254" }
+                         << QStringList { "style:116", "color:162", "dataSet:208", "quantity:300",
+                                          "sort:254" }
                          << QStringList { "2D", "3D" };
     QTest::newRow("summation") << 11
                                << QStringList { "style:116", "color:162", "source:208",
@@ -158,12 +158,12 @@ void tst_StatsManager::visibilityByKind_data()
                                               "quantity:300", "format:254" }
                              << single;
     QTest::newRow("formula") << 13
-                             << QStringList { "style:116", "color:162", "format:254",
-                                              "script:208", "edit:208" }
+                             << QStringList { "style:116", "color:162", "format:254", "script:208",
+                                              "edit:208" }
                              << single;
     QTest::newRow("script") << 14
-                            << QStringList { "style:116", "color:162", "format:254",
-                                             "script:208", "edit:208" }
+                            << QStringList { "style:116", "color:162", "format:254", "script:208",
+                                             "edit:208" }
                             << single;
 }
 
@@ -180,10 +180,10 @@ void tst_StatsManager::visibilityByKind()
     pressChip(listOf(dlg, 0)->items.first());
     QCOMPARE(dlg->selectedItem, listOf(dlg, 0)->items.first());
     const QList<QPair<QString, QWidget *>> controls
-        = { { "style", dlg->styleBox },     { "color", dlg->colorBox },
-            { "dataSet", dlg->dataSetBox }, { "source", dlg->sourceBox },
+        = { { "style", dlg->styleBox },       { "color", dlg->colorBox },
+            { "dataSet", dlg->dataSetBox },   { "source", dlg->sourceBox },
             { "quantity", dlg->quantityBox }, { "format", dlg->formatBox },
-            { "sort", dlg->sortBox },       { "script", dlg->scriptLine },
+            { "sort", dlg->sortBox },         { "script", dlg->scriptLine },
             { "edit", dlg->editButton } };
     QStringList visible;
     for (const auto &c : controls)
@@ -201,10 +201,10 @@ void tst_StatsManager::noChipShowsNameAndWidthOnly()
     ManagerFixture fixture;
     CStatsDlg *dlg = fixture.open();
     QVERIFY(!dlg->selectedItem);
-    for (QWidget *w : { static_cast<QWidget *>(dlg->styleBox), static_cast<QWidget *>(dlg->colorBox),
-                        static_cast<QWidget *>(dlg->dataSetBox),
-                        static_cast<QWidget *>(dlg->quantityBox),
-                        static_cast<QWidget *>(dlg->scriptLine) })
+    for (QWidget *w :
+         { static_cast<QWidget *>(dlg->styleBox), static_cast<QWidget *>(dlg->colorBox),
+           static_cast<QWidget *>(dlg->dataSetBox), static_cast<QWidget *>(dlg->quantityBox),
+           static_cast<QWidget *>(dlg->scriptLine) })
         QVERIFY(w->isHidden());
     QVERIFY(!dlg->nameEdit->isEnabled() && !dlg->nameEdit->isHidden());
     QVERIFY(!dlg->widthBox->isEnabled() && !dlg->widthBox->isHidden());
