@@ -69,6 +69,14 @@ void CStatsDlg::setScriptEditor(ScriptEditor editor)
     statsDlgScriptEditor() = std::move(editor);
 }
 
+QString CStatsDlg::separatorCheck(const QString &text)
+{
+    if (StatSettings::canBeStored(text))
+        return QString();
+    return tr_("The text cannot be stored: it may not hold %1.")
+        .arg(StatSettings::separators().join(QStringLiteral(", ")));
+}
+
 CStatsDlg::CStatsDlg(CDataFile *data, CAppSettings *settings, CStats *stats, QWidget *parent)
     : QWidget(parent)
     , m_data(data)
@@ -587,7 +595,7 @@ void CStatsDlg::slotOnScriptEdit()
     if (!selectedItem)
         return;
     const ScriptEditor &editor = statsDlgScriptEditor();
-    if (editor && editor(selectedItem, this))
+    if (editor && editor(m_data, m_settings, selectedItem, &CStatsDlg::separatorCheck, this))
         scriptLine->setText(selectedItem->script);
     slotPress();
 }

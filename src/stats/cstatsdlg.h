@@ -32,11 +32,18 @@ public:
     CStatsDlg(CDataFile *data, CAppSettings *settings, CStats *stats, QWidget *parent);
     ~CStatsDlg() override;
 
-    // The script editor run by "Edit" on the selected chip, with the
-    // manager as its parent: true when it ended with OK and put the edited
-    // text into the chip's script. The script editor's library installs it.
-    using ScriptEditor = std::function<bool(CSDLItem *item, QWidget *parent)>;
+    // The script editor that "Edit" runs modally on the selected chip, with
+    // the manager as its parent: true when it ended with OK and put the
+    // edited text into the chip's script. At OK it runs check on the text
+    // and, when check answers with a message, shows it and stays open. The
+    // script editor installs it; without one "Edit" changes nothing.
+    using TextCheck = std::function<QString(const QString &text)>;
+    using ScriptEditor = std::function<bool(CDataFile *data, CAppSettings *settings, CSDLItem *item,
+                                            const TextCheck &check, QWidget *parent)>;
     static void setScriptEditor(ScriptEditor editor);
+    // The check "Edit" hands the script editor: a text holding a separator
+    // of the stored settings gets a message naming them.
+    static QString separatorCheck(const QString &text);
 
     // Refreshes the editor for the selected chip.
     void updateFields();

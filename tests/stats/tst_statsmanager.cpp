@@ -278,11 +278,24 @@ void tst_StatsManager::scriptLineFollowsTheEditor()
         = { statSetting { { StatSettings::templateDataSets().at(itemStats::Script) }, "One" } };
     fixture.stats->saveItemsDiagram();
     CStatsDlg *dlg = fixture.open();
+    // An editor that types its text and ends with OK (accept) or Cancel,
+    // as the script editor does: OK runs the check first.
     bool accept = true;
-    CStatsDlg::setScriptEditor([&accept](CSDLItem *item, QWidget *) {
-        if (accept)
-            item->script = QStringLiteral("DB.outRes(42);");
-        return accept;
+    QString typed = QStringLiteral("DB.outRes(42);");
+    QString refusal;
+    CStatsDlg::setScriptEditor([&](CDataFile *data, CAppSettings *, CSDLItem *item,
+                                   const CStatsDlg::TextCheck &check, QWidget *parent) {
+        [&] {
+            QCOMPARE(data, &fixture.db);
+            QCOMPARE(parent, static_cast<QWidget *>(dlg));
+        }();
+        if (!accept)
+            return false;
+        refusal = check(typed);
+        if (!refusal.isEmpty())
+            return false;
+        item->script = typed;
+        return true;
     });
     pressChip(listOf(dlg, 0)->items.first());
     QVERIFY(dlg->scriptLine->text().startsWith(QStringLiteral("var i = 0;")));
@@ -292,6 +305,15 @@ void tst_StatsManager::scriptLineFollowsTheEditor()
     accept = false;
     QTest::mouseClick(dlg->editButton, Qt::LeftButton);
     QCOMPARE(dlg->scriptLine->text(), QStringLiteral("DB.outRes(42);"));
+
+    // A script holding a separator is refused with a message naming them.
+    accept = true;
+    typed = QStringLiteral("var a = '[|]'; DB.outRes(1);");
+    QTest::mouseClick(dlg->editButton, Qt::LeftButton);
+    for (const QString &separator : StatSettings::separators())
+        QVERIFY2(refusal.contains(separator), qPrintable(refusal));
+    QCOMPARE(dlg->scriptLine->text(), QStringLiteral("DB.outRes(42);"));
+    QCOMPARE(CStatsDlg::separatorCheck(QStringLiteral("DB.outRes(1);")), QString());
     CStatsDlg::setScriptEditor({});
 }
 
