@@ -14,6 +14,7 @@ KN_PACKAGES=(
     libqrencode-dev fonts-font-awesome libjs-jquery
     libzint-dev libzbar-dev
     xvfb xauth
+    poppler-utils
 )
 
 kn_install_missing() {

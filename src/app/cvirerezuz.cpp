@@ -161,8 +161,14 @@ void CVirerezuz::disableCommandsNotBuilt()
     };
     // Reports and printing.
     off(tab->m_pPrintButton);
-    for (AweasomeAction *entry : tab->m_pReportList->getAlignMenu()->getAweasomeActions())
+    for (AweasomeAction *entry : tab->m_pReportList->getAlignMenu()->getAweasomeActions()) {
+        if (entry == m_reportActions.value(0)) // "Advanced Report": the report manager
+            continue;
+        // "Checklist Wizard" and "Cards Wizard".
+        if (entry == m_reportActions.value(1) || entry == m_reportActions.value(2))
+            continue;
         off(entry);
+    }
     // Cards: the card designs' popup with its manager and scale entries.
     if (tab->m_pCardsDouble)
         off(tab->m_pCardsDouble->getButtonTwo());

@@ -9,6 +9,7 @@
 
 #include "ribbonwiring.h"
 #include "workspaceitemcommands.h"
+#include "workspacereportcommands.h"
 
 #include "cdatafile.h"
 #include "documentcommands.h"
@@ -225,6 +226,13 @@ public:
     // of the ribbon run what is installed with setUpdateCommands.
     void setItemCommands(WorkspaceItemCommands *commands) { m_itemCommands = commands; }
     WorkspaceItemCommands *itemCommands() const { return m_itemCommands; }
+    // Report commands (the report manager and the reports made from the
+    // grid): the report slots forward to the commands installed here (the
+    // reports library's ReportCommands, not owned); cvirerezuz_reports.cpp.
+    void setReportCommands(WorkspaceReportCommands *commands) { m_reportCommands = commands; }
+    WorkspaceReportCommands *reportCommands() const { return m_reportCommands; }
+    // The Report list's entries, in list order.
+    QList<AweasomeAction *> reportActions() const { return m_reportActions; }
     // The ribbon's two update buttons are enabled once these are installed.
     void setUpdateCommands(std::function<void(bool silent)> checkForUpdates,
                            std::function<void(bool forced)> updateAddOns);
@@ -347,6 +355,13 @@ public slots:
     void OnDelItem();
     void OnFastEdit();
     void OnFastEdit(bool showHiddenButtons);
+    // "Advanced Report": the report manager over the grid.
+    void OnTACT();
+    // "Checklist Wizard" and "Cards Wizard": the wizard of the given mode
+    // (0 checklist, 1 cards), then the report manager on its report.
+    void slotOnContentList(int mode);
+    void slotOnContentList();
+    void slotOnCards();
     void OnMoveLeft();
     void OnMoveLeft(bool isReverse);
     void OnMoveRight();
@@ -515,6 +530,8 @@ private:
     bool m_bAltKey = false;
     bool m_bAKey = false;
     WorkspaceItemCommands *m_itemCommands = nullptr;
+    WorkspaceReportCommands *m_reportCommands = nullptr;
+    QList<AweasomeAction *> m_reportActions;
     std::function<void(bool)> m_checkForUpdates;
     std::function<void(bool)> m_updateAddOns;
     bool m_bSilentUpdateCheck = true;

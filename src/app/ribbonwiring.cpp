@@ -105,9 +105,16 @@ void CVirerezuz::wireRibbon()
             + StaticTranslate::t(QStringLiteral("browsable collection")) + QLatin1Char(')'),
     };
     for (const QString &report : reports)
-        tab->m_pReportList->addAction(report);
+        m_reportActions.append(tab->m_pReportList->addAction(report));
 
     using W = CVirerezuz;
+    m_ribbonWiring.append(actionWire(this, "m_pReportList: Advanced Report",
+                                     m_reportActions.value(0), "OnTACT", &W::OnTACT));
+    m_ribbonWiring.append(actionWire(this, "m_pReportList: Checklist Wizard",
+                                     m_reportActions.value(1), "slotOnContentList",
+                                     qOverload<>(&W::slotOnContentList)));
+    m_ribbonWiring.append(actionWire(this, "m_pReportList: Cards Wizard",
+                                     m_reportActions.value(2), "slotOnCards", &W::slotOnCards));
     m_ribbonWiring.append(clickWire(this, "m_pPreferencesButton", tab->m_pPreferencesButton,
                                     "OnPreferences", &W::OnPreferences));
     m_ribbonWiring.append(

@@ -1,11 +1,12 @@
 #include "shellinstall.h"
 
-#include "cardlistrendering.h"
 #include "citempreview.h"
+#include "cscriptdlgwin.h"
 #include "cvirerezuz.h"
 #include "databasecommands.h"
 #include "kn.h"
 #include "previewwiring.h"
+#include "reportshell.h"
 #include "templatecommands.h"
 
 namespace ShellInstall {
@@ -16,8 +17,14 @@ void install(KN *window)
         return;
     CVirerezuz *workspace = window->workspace();
     TemplateCommands::install(*workspace);
-    // The cards of the record list, drawn by the report engine.
-    CardListRendering::install(workspace->listWidget(), workspace->storage());
+    // The field calculator edits its formula in the statistics script editor.
+    workspace->setFormulaScriptEditor(
+        [db = workspace->dataFile(), settings = workspace->settings()](QString *script,
+                                                                     QWidget *parent) {
+            return CScriptDlgWin::editFormulaScript(db, settings, script, parent);
+        });
+    // The report commands and the cards of the record list.
+    ReportShell::install(*workspace);
     // The item preview: placed by the workspace, wired to the record views
     // and the database commands by the preview library.
     auto *preview = new CItemPreview(workspace->dataFile(), workspace->settings());

@@ -95,3 +95,27 @@ void processCircleButtons(const QList<AweasomePushButtonContainer> &buttons, dou
     processCircleButtons(buttons, scale, screen ? screen->geometry().width() : 1440,
                          getScaleFactor());
 }
+
+CircleButtonLook formulaCellButtonLook(double scale, int screenFactor)
+{
+    CircleButtonLook look;
+    look.buttonSide = int(25 * scale);
+    look.iconSize = int(50 * scale);
+    const double s = effectiveFormScale(scale, screenFactor);
+    if (qFuzzyCompare(s, 1.0)) {
+        look.circleScale = 0.55;
+    } else if (qFuzzyCompare(s, 1.5)) {
+        if (screenFactor == 100 || screenFactor == 125) {
+            look.circleScale = 0.7;
+            look.hasPaddingLeft = true;
+        } else if (screenFactor == 75) {
+            look.circleScale = 0.4;
+            look.hasPaddingLeft = true;
+            look.hasPaddingTop = true;
+        }
+    } else {
+        look.circleScale = 0.8;
+        look.hasPaddingTop = true;
+    }
+    return look;
+}

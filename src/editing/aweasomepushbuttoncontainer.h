@@ -38,6 +38,13 @@ CircleButtonLook circleButtonLook(double scale, int screenWidth, int screenFacto
 // factor 75 when the scale is 0.77 to two places, else the scale itself.
 double effectiveFormScale(double scale, int screenFactor);
 
+// The look of the formula cell's edit button: sizes from the scale itself,
+// the glyph scale in its circle from the effective form scale: 0.55 at 1.0;
+// at 1.5 0.7 (left padding 0) for the factors 100 and 125, 0.4 (left and top
+// padding 0) for 75, the button's own otherwise; 0.8 (top padding 0) at any
+// other scale.
+CircleButtonLook formulaCellButtonLook(double scale, int screenFactor);
+
 // Makes every button of the list round at the scale, for the given screen.
 void processCircleButtons(const QList<AweasomePushButtonContainer> &buttons, double scale,
                           int screenWidth, int screenFactor);

@@ -3,22 +3,28 @@
 #include <QString>
 #include <QWidget>
 
+class AweasomePushButton;
 class CAppSettings;
 class CDataFile;
 class CLineEdit;
 
-// The editor of a Formula field: a read-only line with the computed value.
-// It holds the field's script text, which the form writes back; a changed
-// script is announced with formulaUpdated.
+// The cell of a Formula field: a read-only line with the computed value and
+// a round edit button at its right end that opens the formula editor. It
+// holds the item's formula text (empty: the field's default), which the form
+// writes back; a formula confirmed in the editor is announced with
+// formulaUpdated. In mass edit the button marks the field like an edit, and
+// a click with the Control key held only un-marks it.
 class CFormulaWidget : public QWidget
 {
     Q_OBJECT
 
 public:
-    CFormulaWidget(bool *resetFlag, CDataFile *dataFile, CAppSettings *settings, QWidget *parent,
-                   int fieldIndex);
+    // modifierFlag is the form's Control-key flag (the cell's own when null).
+    CFormulaWidget(bool *modifierFlag, CDataFile *dataFile, CAppSettings *settings,
+                   QWidget *parent, int fieldIndex);
 
     CLineEdit *lineEdit() const { return m_edit; }
+    AweasomePushButton *pEditButton() const { return m_button; }
     QString formula() const { return m_formula; }
     // Takes a script without announcing it (a record being loaded).
     void loadFormula(const QString &script) { m_formula = script; }
@@ -30,14 +36,23 @@ public:
 signals:
     void formulaUpdated();
 
+public slots:
+    void OnEditFormula();
+    void slotEditedEvent();
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
+    void makeEditButton();
+
+    AweasomePushButton *m_button = nullptr;
     CLineEdit *m_edit = nullptr;
-    CDataFile *m_dataFile = nullptr;
-    CAppSettings *m_settings = nullptr;
-    int m_fieldIndex = -1;
     QString m_formula;
+    CAppSettings *m_settings = nullptr;
+    CDataFile *m_dataFile = nullptr;
+    int m_fieldIndex = -1;
     bool *m_commandKeyDown = nullptr;
+    bool m_ownFlag = false;
 };

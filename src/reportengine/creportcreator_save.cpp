@@ -15,17 +15,15 @@
 #include "cstoragesettings.h"
 #include "pagebackground.h"
 #include "reportenginelog.h"
-#include "safefile.h"
+#include "reportfilewriter.h"
 #include "statictranslate.h"
 
 #include <QDataStream>
 #include <QDialog>
 #include <QFile>
-#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 
-#include <unistd.h>
 
 namespace {
 
@@ -68,30 +66,7 @@ bool CReportCreator::saveReportFile(const QByteArray &bytes)
     if (!storage || name.isEmpty() || bytes.isEmpty())
         return false;
     const QString path = storage->getSettings()->getDocFolder() + name;
-    const QString temp = path + QStringLiteral(".000");
-    // A file or a link left at the temporary name is never written through:
-    // a link would carry the new report into whatever file it names.
-    const QFileInfo stale(temp);
-    if (stale.isSymLink() || stale.isFile())
-        QFile::remove(temp);
-    QFile file(temp);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    // The new file is on the disk before it takes the report's name, so a
-    // power cut after the rename cannot leave a short file at the path.
-    bool ok = file.write(bytes) == bytes.size() && file.flush() && ::fsync(file.handle()) == 0;
-    file.close();
-    ok = ok && file.error() == QFileDevice::NoError && QFileInfo(temp).size() == bytes.size();
-    if (ok && beforeReportReplace)
-        ok = beforeReportReplace(temp);
-    // One step: the path holds the old report or the new one, never less.
-    if (ok)
-        ok = SafeFile::replace(temp, path);
-    if (!ok) {
-        qCWarning(lcReportEngine) << "report not saved:" << name;
-        QFile::remove(temp);
-    }
-    return ok;
+    return ReportFileWriter::write(path, bytes, true, beforeReportReplace);
 }
 
 void CReportCreator::OnOk()

@@ -8,6 +8,7 @@
 #include "creportpe.h"
 #include "cstorage.h"
 #include "itemview.h"
+#include "printplan.h"
 
 #include <QPainter>
 
@@ -17,8 +18,6 @@ namespace {
 
 // Page units per view pixel of a card.
 constexpr double pageUnitsPerPixel = 1.334;
-// Records per page of a page without a limit.
-constexpr int unlimited = 1000000;
 
 // The card document a window holds, when it has a current page to draw.
 CReportPE *cardDocument(CReportCreatorWin *window)
@@ -27,53 +26,6 @@ CReportPE *cardDocument(CReportCreatorWin *window)
         return nullptr;
     CReportPE *doc = window->content()->m_pReportPE;
     return doc && doc->currentPage ? doc : nullptr;
-}
-
-// Whether the page shows record data: a data field, a record image or a
-// barcode, which each take the page's record.
-bool showsRecordData(const CREPage *page)
-{
-    return page
-        && std::any_of(page->items.cbegin(), page->items.cend(), [](const CREPageItem *item) {
-               const CREPageItem *c = item->content;
-               return c
-                   && (c->type == CREPageItem::TypeData || c->type == CREPageItem::TypeRecordImage
-                       || c->type == CREPageItem::TypeBarcode);
-           });
-}
-
-// Binds the page's block items as printing does: blocks whose own page
-// shows record data take the next records in block-number order (ties in
-// page order), drawing nothing once none is left; every other block shows
-// the first record. Every block gets the page number.
-void bindBlocks(CREPage *page, const QVector<int> &records, int &cursor, int pageNumber)
-{
-    QVector<CREPageItem *> recordBlocks;
-    for (CREPageItem *item : qAsConst(page->items)) {
-        CREPageItem *c = item->content;
-        if (!c || c->type != CREPageItem::TypeBlock)
-            continue;
-        c->pageNumber = pageNumber;
-        if (showsRecordData(c->block)) {
-            recordBlocks.append(c);
-        } else {
-            c->recordIndex = records.first();
-            c->index = 0;
-        }
-    }
-    std::stable_sort(recordBlocks.begin(), recordBlocks.end(),
-                     [](const CREPageItem *a, const CREPageItem *b) {
-                         return a->blockNumber < b->blockNumber;
-                     });
-    for (CREPageItem *c : qAsConst(recordBlocks)) {
-        if (cursor < records.size()) {
-            c->recordIndex = records.at(cursor++);
-            c->index = 0;
-        } else {
-            c->recordIndex = records.first();
-            c->index = -1;
-        }
-    }
 }
 
 } // namespace
@@ -135,38 +87,22 @@ void viewListItemWidget::drawThumbImage(QPainter *painter, int position, CDataFi
     mode.gridY = 0.0;
     mode.dataFile = df;
 
+    // The card's pages as printing walks them, over this one record.
     const QVector<int> records { position };
-    int cursor = 0;
-    int pageNumber = 1;
-    for (const QList<CREPage *> *group : qAsConst(doc->pageGroups)) {
-        for (CREPage *page : *group) {
-            if (cursor >= records.size())
-                return;
-            page->searchElement = search;
-            QList<QImage> thumbs = storage ? storage->getThumbImage(position) : QList<QImage>();
-            QList<QImage *> thumbPointers;
-            for (QImage &thumb : thumbs)
-                thumbPointers.append(&thumb);
-            page->setThumbImg(thumbPointers);
-            const int perPage = page->recordsPerPage == 0 ? unlimited : page->recordsPerPage;
-            if (perPage < 0)
-                continue;
-            for (int copy = 0; copy < perPage && cursor < records.size(); ++copy) {
-                page->recordIndex = records.at(cursor);
-                page->pageNumber = pageNumber;
-                page->prefillData();
-                const bool consumes = showsRecordData(page);
-                if (consumes)
-                    ++cursor;
-                bindBlocks(page, records, cursor, pageNumber);
-                page->textScale = scale;
-                page->selMode = selMode;
-                page->draw(painter, target, &mode, &doc->drawStyle, true, false);
-                ++pageNumber;
-                if (!consumes)
-                    break;
-            }
-        }
+    PrintPlan::Walk walk(PrintPlan::shapeOf(doc), records);
+    PrintPlan::OutputPage output;
+    while (walk.next(&output)) {
+        CREPage *page = doc->pageGroups.at(output.group)->at(output.page);
+        page->searchElement = search;
+        QList<QImage> thumbs = storage ? storage->getThumbImage(position) : QList<QImage>();
+        QList<QImage *> thumbPointers;
+        for (QImage &thumb : thumbs)
+            thumbPointers.append(&thumb);
+        page->setThumbImg(thumbPointers);
+        PrintPlan::bindPage(page, output, records);
+        page->textScale = scale;
+        page->selMode = selMode;
+        page->draw(painter, target, &mode, &doc->drawStyle, true, false);
     }
 }
 

@@ -355,18 +355,9 @@ void CTEFieldDlg::onEditColor()
 void CTEFieldDlg::OnEditFormula()
 {
     QString formula = fieldData.values.isEmpty() ? QString() : fieldData.values.first();
-    QStringList names;
-    if (tmplFields) {
-        using C = CDataFile;
-        for (const CDataFile::sdtype &field : *tmplFields) {
-            if (isOneOf(field.type,
-                        { C::TypeNumber, C::TypeInteger, C::TypeDate, C::TypeString,
-                          C::TypeCategory, C::TypeRating }))
-                names.append(QStringLiteral("f_") + field.id);
-        }
-    }
-    names.append(QStringLiteral("Item ID"));
-    if (prompts()->editFormula(formula, names))
+    const QVector<CDataFile::sdtype> fields = tmplFields ? *tmplFields
+                                                         : QVector<CDataFile::sdtype>();
+    if (prompts()->editFormula(formula, fields))
         fieldData.values = { formula.trimmed() };
 }
 

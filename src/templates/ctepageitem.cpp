@@ -1,5 +1,7 @@
 #include "ctepageitem.h"
 
+#include "cformulawidget.h"
+
 #include "aweasomecombobox.h"
 #include "aweasomeplaintextedit.h"
 #include "aweasometimeedit.h"
@@ -26,21 +28,10 @@ namespace {
 
 // The Formula cell as the form shows it: a read-only result and an edit
 // button.
+// A Formula field's preview: the entry form's cell, without a form around it.
 QWidget *formulaPreview(CAppSettings *settings)
 {
-    auto *cell = new QWidget;
-    auto *layout = new QHBoxLayout(cell);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(2);
-    auto *result = new QLineEdit(cell);
-    result->setReadOnly(true);
-    layout->addWidget(result, 1);
-    auto *button = new QPushButton(QStringLiteral("fx"), cell);
-    button->setFixedWidth(24);
-    layout->addWidget(button);
-    if (settings && settings->style)
-        settings->style->setWidgetStyle(result, DlgEditor, WtLineEdit);
-    return cell;
+    return new CFormulaWidget(nullptr, nullptr, settings, nullptr, -1);
 }
 
 int widgetKind(int type)

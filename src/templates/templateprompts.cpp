@@ -1,5 +1,8 @@
 #include "templateprompts.h"
 
+#include "cformuladlg.h"
+#include "cformuladlgwin.h"
+
 #include "ccolordialog.h"
 #include "cinfodlgwin.h"
 #include "ctextdlg.h"
@@ -58,35 +61,19 @@ bool BoxTemplatePrompts::chooseColor(QColor &color)
     return true;
 }
 
-// The formula editor of a field not yet in the database: the script and
-// the fields it may name, double-clicked into the text.
-bool BoxTemplatePrompts::editFormula(QString &formula, const QStringList &fieldNames)
+// The formula editor of a field's default: no item field behind it, so no
+// "Set Default" and no "Default"; the fields are the template's being edited.
+bool BoxTemplatePrompts::editFormula(QString &formula, const QVector<CDataFile::sdtype> &fields)
 {
-    DialogHostWindow window(m_parent);
-    window.setWindowTitle(StaticTranslate::t(QStringLiteral("Formula")));
-    window.resize(520, 300);
-    auto *edit = new QPlainTextEdit(formula, &window);
-    auto *fields = new QListWidget(&window);
-    fields->addItems(fieldNames);
-    fields->setMaximumWidth(160);
-    QObject::connect(fields, &QListWidget::itemDoubleClicked, edit,
-                     [edit](QListWidgetItem *item) { edit->insertPlainText(item->text()); });
-    auto *ok = new QPushButton(StaticTranslate::t(QStringLiteral("Ok")), &window);
-    auto *cancel = new QPushButton(StaticTranslate::t(QStringLiteral("Cancel")), &window);
-    QObject::connect(ok, &QPushButton::clicked, &window, &QDialog::accept);
-    QObject::connect(cancel, &QPushButton::clicked, &window, &QDialog::reject);
-    auto *body = new QHBoxLayout;
-    body->addWidget(edit, 1);
-    body->addWidget(fields);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(cancel);
-    buttons->addWidget(ok);
-    auto *layout = new QVBoxLayout(&window);
-    layout->addLayout(body);
-    layout->addLayout(buttons);
-    if (window.exec() != QDialog::Accepted)
+    CFormulaDlgWin window(m_dataFile, m_settings, -1, m_parent);
+    CFormulaDlg *editor = window.content();
+    editor->setDefaultButton()->hide();
+    editor->defaultButton()->hide();
+    editor->updateFieldsList(fields);
+    editor->setText(formula);
+    window.exec();
+    if (editor->result() != 1)
         return false;
-    formula = edit->toPlainText();
+    formula = editor->text();
     return true;
 }

@@ -4,6 +4,9 @@
 #include <QFont>
 #include <QString>
 #include <QStringList>
+#include <QVector>
+
+#include "cdatafile.h"
 
 class CAppSettings;
 class CDataFile;
@@ -30,9 +33,10 @@ public:
     // The colour dialog (colour only): true and the colour written back
     // after OK.
     virtual bool chooseColor(QColor &color) = 0;
-    // The formula editor: fieldNames are offered for insertion ("f_" + id,
-    // then "Item ID"). True and the formula written back after OK.
-    virtual bool editFormula(QString &formula, const QStringList &fieldNames) = 0;
+    // The formula editor of a field's default formula, its Fields list from
+    // fields (the template being edited). True and the formula written back
+    // after OK.
+    virtual bool editFormula(QString &formula, const QVector<CDataFile::sdtype> &fields) = 0;
 };
 
 // The program's boxes (CInfoDlgWin) over a parent window.
@@ -46,7 +50,7 @@ public:
     void inform(const QString &title, const QString &text) override;
     bool chooseFont(QFont &font, const QString &sample) override;
     bool chooseColor(QColor &color) override;
-    bool editFormula(QString &formula, const QStringList &fieldNames) override;
+    bool editFormula(QString &formula, const QVector<CDataFile::sdtype> &fields) override;
 
 private:
     CAppSettings *m_settings = nullptr;

@@ -28,11 +28,19 @@ void DialogHostWindow::centreOverOwner(QWidget *host, const QSize &size)
 {
     if (!host)
         return;
-    QRect area;
+    QRect owner;
     if (host->parentWidget())
-        area = host->parentWidget()->window()->geometry();
-    else if (QScreen *screen = QGuiApplication::primaryScreen())
-        area = screen->geometry();
-    host->move(qMax(0, area.x() + (area.width() - size.width()) / 2),
-               qMax(0, area.y() + (area.height() - size.height()) / 2));
+        owner = host->parentWidget()->window()->geometry();
+    QRect desktop;
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        desktop = screen->availableGeometry();
+    host->move(centredPosition(owner, size, desktop));
+}
+
+QPoint DialogHostWindow::centredPosition(const QRect &owner, const QSize &size,
+                                         const QRect &desktop)
+{
+    const QRect area = owner.isNull() ? desktop : owner;
+    return QPoint(qMax(0, area.x() + (area.width() - size.width()) / 2),
+                  qMax(0, area.y() + (area.height() - size.height()) / 2));
 }

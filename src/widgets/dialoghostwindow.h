@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QDialog>
+#include <QPoint>
+#include <QRect>
 
 // The modal window that hosts a dialog's content widget. It runs the window
 // hook when it is made and ignores Escape, Return and Enter, so that only the
@@ -16,6 +18,10 @@ public:
     // window, or over the primary screen when it has no owner; never past
     // the top or left edge.
     static void centreOverOwner(QWidget *host, const QSize &size);
+    // The rule itself: the top-left corner of a window of size centred over
+    // owner (a window's geometry), or over desktop (the available desktop
+    // geometry) when owner is null; each coordinate at least 0.
+    static QPoint centredPosition(const QRect &owner, const QSize &size, const QRect &desktop);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

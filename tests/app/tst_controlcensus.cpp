@@ -273,8 +273,14 @@ QMap<QObject *, QString> TstControlCensus::waitingControls() const
     QMap<QObject *, QString> waiting;
     const QString reports = QStringLiteral("reports");
     waiting.insert(tab->m_pPrintButton, reports);
-    for (AweasomeAction *entry : tab->m_pReportList->getAlignMenu()->getAweasomeActions())
+    for (AweasomeAction *entry : tab->m_pReportList->getAlignMenu()->getAweasomeActions()) {
+        if (entry == ws->reportActions().value(0)) // "Advanced Report": the report manager
+            continue;
         waiting.insert(entry, reports);
+    }
+    // The checklist and cards wizards are built.
+    waiting.remove(ws->reportActions().value(1));
+    waiting.remove(ws->reportActions().value(2));
     waiting.insert(tab->m_pCardsDouble->getButtonTwo(), QStringLiteral("cards"));
     waiting.insert(tab->m_pCardsManagerAction, QStringLiteral("cards"));
     waiting.insert(tab->m_pCardsScaleAction, QStringLiteral("cards"));

@@ -14,6 +14,7 @@
 #include "cvirerezuz.h"
 #include "helpactions.h"
 #include "makersite.h"
+#include "reportcommands.h"
 #include "testsupport.h"
 
 #include <QSlider>
@@ -101,6 +102,7 @@ private slots:
 
     void everyConnectedControlReachesItsSlot();
     void reportListHoldsSixEntriesInOrder();
+    void advancedReportOpensTheManager();
     void aboutBoxText();
     void aboutBoxVisitOpensWebSite_data();
     void aboutBoxVisitOpensWebSite();
@@ -419,6 +421,11 @@ void TstRibbonWiring::everyConnectedControlReachesItsSlot()
         } else if (wire.slot == QLatin1String("OnLogo")) {
             QCOMPARE(titles.size(), 1);
             QCOMPARE(titles.at(0).at(0).toString(), QStringLiteral("About"));
+        } else if (wire.slot == QLatin1String("OnTACT")
+                   || wire.slot == QLatin1String("slotOnContentList")
+                   || wire.slot == QLatin1String("slotOnCards")) {
+            // No report commands installed: nothing opens.
+            QVERIFY2(titles.isEmpty() && urls.isEmpty(), qPrintable(what));
         } else if (wire.slot == QLatin1String("OnLayoutManager")) {
             // No database and no layout manager installed: nothing opens.
             QVERIFY2(titles.isEmpty() && urls.isEmpty(), qPrintable(what));
@@ -440,6 +447,26 @@ void TstRibbonWiring::reportListHoldsSixEntriesInOrder()
              (QStringList { "Advanced Report", "Checklist Wizard", "Cards Wizard",
                             "PDF List Report", "Full report (for all visible items)",
                             "HTML Report (browsable collection)" }));
+}
+
+void TstRibbonWiring::advancedReportOpensTheManager()
+{
+    CVirerezuz ws;
+    ReportCommands::Context ctx;
+    ctx.dataFile = ws.dataFile();
+    ctx.settings = ws.settings();
+    ctx.window = &ws;
+    ReportCommands commands(ctx);
+    ws.setReportCommands(&commands);
+    QString title;
+    ModalTest::whenModal([&title](QWidget *modal) {
+        title = modal->windowTitle();
+        static_cast<QDialog *>(modal)->reject();
+    });
+    AweasomeAction *entry = ws.reportActions().value(0);
+    QVERIFY(entry && entry->isEnabled());
+    entry->trigger();
+    QCOMPARE(title, QStringLiteral("Choose Report"));
 }
 
 void TstRibbonWiring::aboutBoxText()

@@ -18,11 +18,25 @@
 #include "clayoutmanagerdlg.h"
 #include "csettingsdlg.h"
 #include "csettingsdlgwin.h"
+#include "cstorage.h"
+#include "cstoragesettings.h"
 #include "ctab.h"
+#include "aweasomelistwidget.h"
+#include "aweasomeplaintextedit.h"
+#include "cscriptdlg.h"
+#include "cscriptdlgwin.h"
+#include "ccustomreport.h"
+#include "recordgridmodel.h"
+#include "creportcreator.h"
+#include "cwclcontainer.h"
+#include "cwizardcontentlist.h"
+#include "cwizardcontentlistwin.h"
 #include "entrycommands.h"
 #include "shellworkspace.h"
 #include "statictranslate.h"
 
+#include <QDrag>
+#include <QMimeData>
 #include <QPointer>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -86,6 +100,9 @@ private slots:
     void openingRestoresTheStoredPage();
     void preferencesOkFollowsThroughThePanels();
     void databaseSettingsLocalizeTranslatesTheFields();
+    void checklistWizardWritesAReport();
+    void wizardOverARowWithoutRecordOpensNoManager();
+    void fieldCalculatorEditsInTheScriptEditor();
 
 private:
     void openCollection(const QMap<QString, QString> &props = {});
@@ -427,6 +444,151 @@ void TstWorkspaceControls::databaseSettingsLocalizeTranslatesTheFields()
     QCOMPARE(db->doc.docHeader.at(ItemFixture::Num).title, QStringLiteral("NUMMER"));
     QCOMPARE(db->doc.props.value(QStringLiteral("localized")), QStringLiteral("true"));
     StaticTranslate::setLang(QString());
+}
+
+// "Checklist Wizard" in the Report list: two fields dragged into the field
+// order and OK leave a new report in the database's document folder, which
+// opens in the designer and then stands current in the report manager.
+void TstWorkspaceControls::checklistWizardWritesAReport()
+{
+    openCollection();
+    CVirerezuz *ws = m_shell->ws;
+    CTab *tab = ws->ribbon();
+    const QString docFolder = m_shell->db->storage->getSettings()->getDocFolder();
+    QVERIFY(!docFolder.isEmpty());
+    QStringList steps;
+    ModalTest::whenModal(
+        [&steps](QWidget *modal) {
+            CWizardContentList *wizard = static_cast<CWizardContentListWin *>(modal)->content();
+            steps << modal->windowTitle();
+            CWCLContainerWidget *available = wizard->lists.at(1)->widget();
+            CWCLContainerWidget *order = wizard->lists.at(0)->widget();
+            ChipListWidget::setDragRunner([order](QDrag *drag) {
+                const QPoint below(20, order->rowPitch * order->chipCount() + 5);
+                return order->dropPayload(drag->mimeData(), below, drag->source())
+                    ? Qt::MoveAction
+                    : Qt::IgnoreAction;
+            });
+            for (int i = 0; i < 2 && i < available->items.size(); ++i) {
+                const QPoint at = available->items.at(i)->geometry().center();
+                QTest::mousePress(available, Qt::LeftButton, {}, at);
+                QMouseEvent move(QEvent::MouseMove, at + QPoint(20, 0), Qt::NoButton,
+                                 Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(available, &move);
+            }
+            ChipListWidget::setDragRunner({});
+            steps << QString::number(order->chipCount());
+            ModalTest::whenModal(
+                [&steps](QWidget *designer) {
+                    steps << QStringLiteral("designer");
+                    ModalTest::whenModal(
+                        [&steps](QWidget *manager) {
+                            CCustomReport *content
+                                = static_cast<CCustomReportWin *>(manager)->content();
+                            const int row = content->m_pList->currentRow();
+                            steps << manager->windowTitle()
+                                  << QFileInfo(content->m_files.value(row).path).fileName();
+                            manager->close();
+                        },
+                        [](QWidget *modal) {
+                            return qobject_cast<CCustomReportWin *>(modal) != nullptr;
+                        });
+                    // Closing the designer asks whether to save: no.
+                    ModalTest::whenModal(
+                        [](QWidget *question) { question->close(); },
+                        [](QWidget *modal) {
+                            return qobject_cast<CInfoDlgWin *>(modal) != nullptr;
+                        });
+                    designer->close();
+                },
+                [](QWidget *modal) {
+                    return qobject_cast<CReportCreatorWin *>(modal) != nullptr;
+                });
+            QTest::mouseClick(wizard->okButton, Qt::LeftButton);
+        },
+        [](QWidget *modal) { return qobject_cast<CWizardContentListWin *>(modal) != nullptr; });
+    ws->m_pToolsButton->click();
+    QTest::mouseClick(tab->m_pReportList->getTitleBtn(), Qt::LeftButton);
+    pressRow(rowNamed(tab->m_pReportList->getAlignMenu(), QStringLiteral("Checklist Wizard")));
+    QTRY_COMPARE(steps, QStringList({ QStringLiteral("Checklist Wizard"), QStringLiteral("2"),
+                                      QStringLiteral("designer"),
+                                      QStringLiteral("Choose Report"),
+                                      QStringLiteral("wizard_report1.knr") }));
+    QTRY_VERIFY(QFileInfo::exists(docFolder + QStringLiteral("wizard_report1.knr")));
+}
+
+// A grid row whose record is gone ends the command after the wizard: the
+// report is written, neither the designer nor the manager opens.
+void TstWorkspaceControls::wizardOverARowWithoutRecordOpensNoManager()
+{
+    openCollection();
+    CVirerezuz *ws = m_shell->ws;
+    m_shell->grid()->gridModel()->setRows({ 0, 40 });
+    QStringList steps;
+    ModalTest::whenModal(
+        [&steps](QWidget *modal) {
+            CWizardContentList *wizard = static_cast<CWizardContentListWin *>(modal)->content();
+            CWCLContainerWidget *available = wizard->lists.at(1)->widget();
+            CWCLContainerWidget *order = wizard->lists.at(0)->widget();
+            ChipListWidget::setDragRunner([order](QDrag *drag) {
+                return order->dropPayload(drag->mimeData(), QPoint(20, 5), drag->source())
+                    ? Qt::MoveAction
+                    : Qt::IgnoreAction;
+            });
+            const QPoint at = available->items.first()->geometry().center();
+            QTest::mousePress(available, Qt::LeftButton, {}, at);
+            QMouseEvent move(QEvent::MouseMove, at + QPoint(20, 0), Qt::NoButton,
+                             Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(available, &move);
+            ChipListWidget::setDragRunner({});
+            steps << QStringLiteral("wizard");
+            QTest::mouseClick(wizard->okButton, Qt::LeftButton);
+        },
+        [](QWidget *modal) { return qobject_cast<CWizardContentListWin *>(modal) != nullptr; });
+    ModalTest::whenModal(
+        [&steps](QWidget *other) {
+            steps << other->metaObject()->className();
+            other->close();
+        },
+        [](QWidget *modal) {
+            return qobject_cast<CReportCreatorWin *>(modal) != nullptr
+                || qobject_cast<CCustomReportWin *>(modal) != nullptr;
+        });
+    ws->m_pToolsButton->click();
+    QTest::mouseClick(ws->ribbon()->m_pReportList->getTitleBtn(), Qt::LeftButton);
+    pressRow(rowNamed(ws->ribbon()->m_pReportList->getAlignMenu(),
+                      QStringLiteral("Checklist Wizard")));
+    QTRY_COMPARE(steps, QStringList { QStringLiteral("wizard") });
+    QTest::qWait(200);
+    QCOMPARE(steps, QStringList { QStringLiteral("wizard") });
+    QVERIFY(QFileInfo::exists(m_shell->db->storage->getSettings()->getDocFolder()
+                              + QStringLiteral("wizard_report1.knr")));
+}
+
+// The field calculator's formula opens in the statistics script editor the
+// shell installs; OK writes the text back to "calcFieldScript".
+void TstWorkspaceControls::fieldCalculatorEditsInTheScriptEditor()
+{
+    openCollection();
+    CDataFile *db = m_shell->db;
+    db->doc.props.insert(QStringLiteral("calcFieldScript"), QStringLiteral("1"));
+    QStringList seen;
+    ModalTest::whenModal(
+        [&seen](QWidget *modal) {
+            CScriptDlg *editor = static_cast<CScriptDlgWin *>(modal)->content();
+            seen << modal->windowTitle() << editor->editor()->toPlainText();
+            const QListWidget *fields = editor->fieldsList();
+            seen << fields->item(fields->count() - 2)->text()
+                 << fields->item(fields->count() - 1)->text();
+            editor->editor()->setPlainText(QStringLiteral("item_id * 2"));
+            QTest::mouseClick(editor->okButton(), Qt::LeftButton);
+        },
+        [](QWidget *modal) { return qobject_cast<CScriptDlgWin *>(modal) != nullptr; });
+    m_shell->ws->OnShowFormulaEditor();
+    QCOMPARE(seen, QStringList({ QStringLiteral("Edit Formula"), QStringLiteral("1"),
+                                 QStringLiteral("Total"), QStringLiteral("Item ID") }));
+    QCOMPARE(db->doc.props.value(QStringLiteral("calcFieldScript")),
+             QStringLiteral("item_id * 2"));
 }
 
 QTEST_MAIN(TstWorkspaceControls)

@@ -12,7 +12,12 @@
 #include "cdateedit.h"
 #include "centrydlg.h"
 #include "centrydlgwin.h"
+#include "../widgets/modalhelpers.h"
+#include "aweasomepushbutton.h"
+#include "cformuladlg.h"
+#include "cformuladlgwin.h"
 #include "cformulawidget.h"
+#include "clineedit.h"
 #include "cimagemanager.h"
 #include "clineedit.h"
 #include "clocationwidget.h"
@@ -642,6 +647,36 @@ private slots:
         dlg->wviewResize(0);
         const int h = int(400 - (128 * dlg->scale() + 112));
         QCOMPARE(dlg->getWview()->size(), QSize(1066, h * 1066 / 640));
+    }
+
+    // OK in the formula cell's editor recomputes the cell's line.
+    void formulaEditorRecomputesTheLine()
+    {
+        addForms(*db, 1);
+        db->doc.docHeader.append(field(0, "price", 1, QPoint(0, 0), QSize(80, 16)));
+        CDataFile::sdtype total = field(14, "total", 1, QPoint(0, 24), QSize(160, 24));
+        total.values = { QStringLiteral("f_price * 2") };
+        db->doc.docHeader.append(total);
+        auto *record = new CDataFile::slinedata;
+        db->construcDataLine(record);
+        record->setDoubleValue(0, 3, QStringLiteral("price"));
+        db->doc.lines.append(record);
+        auto win = window();
+        CEntryDlg *dlg = win->mainWidget;
+        dlg->updateLayout(db.get(), true);
+        dlg->updateLayout(db.get(), record, false, 0, false, true, false);
+        auto *cell = qobject_cast<CFormulaWidget *>(editorOf(*dlg, 1));
+        QVERIFY(cell);
+        ModalTest::whenModal(
+            [](QWidget *modal) {
+                CFormulaDlg *editor = static_cast<CFormulaDlgWin *>(modal)->content();
+                editor->setText(QStringLiteral("f_price + 10"));
+                QTest::mouseClick(editor->okButton(), Qt::LeftButton);
+            },
+            [](QWidget *modal) { return qobject_cast<CFormulaDlgWin *>(modal) != nullptr; });
+        QTest::mouseClick(cell->pEditButton(), Qt::LeftButton);
+        QCOMPARE(cell->formula(), QStringLiteral("f_price + 10"));
+        QCOMPARE(cell->lineEdit()->text(), QStringLiteral("13"));
     }
 };
 

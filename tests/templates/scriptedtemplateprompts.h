@@ -57,10 +57,12 @@ public:
         color = colorAnswers.takeFirst();
         return true;
     }
-    bool editFormula(QString &formula, const QStringList &fieldNames) override
+    bool editFormula(QString &formula, const QVector<CDataFile::sdtype> &fields) override
     {
         log.append(QStringLiteral("formula:") + formula);
-        formulaFields = fieldNames;
+        formulaFields.clear();
+        for (const CDataFile::sdtype &field : fields)
+            formulaFields.append(field.id);
         if (formulaAnswers.isEmpty())
             return false;
         formula = formulaAnswers.takeFirst();

@@ -2,6 +2,9 @@
 #include "aweasomecombobox.h"
 #include "aweasomelistwidget.h"
 #include "aweasomeplaintextedit.h"
+#include "../widgets/modalhelpers.h"
+#include "cformuladlg.h"
+#include "cformuladlgwin.h"
 #include "ctefielddlg.h"
 #include "ctefielddlgwin.h"
 #include "opendatabase.h"
@@ -45,6 +48,7 @@ private slots:
     void valueLines();
     void categoryToNumberEmptiesValues();
     void formulaKeepsItsFormula();
+    void formulaBoxIsTheFormulaEditor();
     void lockedTypesForTitleImagesAndAuthors_data();
     void lockedTypesForTitleImagesAndAuthors();
     void typeOutsideTheListIsKept();
@@ -285,7 +289,8 @@ void TestCTEFieldDlg::formulaKeepsItsFormula()
     prompts.formulaAnswers = QStringList { "  f_a * 2  " };
     QTest::mouseClick(dlg()->m_pFormulaButton, Qt::LeftButton);
     QCOMPARE(prompts.log, QStringList({ "formula:f_a + 1" }));
-    QCOMPARE(prompts.formulaFields, QStringList({ "f_a", "Item ID" }));
+    // The editor lists the fields of the template being edited.
+    QCOMPARE(prompts.formulaFields, QStringList({ "a", "notes", "sum" }));
     dlg()->m_pValuesEdit->setPlainText("ignored");
     ok();
     QCOMPARE(dlg()->fieldData.values, QVector<QString>({ "f_a * 2" }));
@@ -397,6 +402,34 @@ void TestCTEFieldDlg::predefinedListRows()
     dlg()->m_pPredefList->setCurrentRow(17); // "Quantity"
     QVERIFY(!dlg()->m_pFormulaButton->isVisibleTo(window.get()));
     QVERIFY(!dlg()->m_pCurrencyBox->isChecked());
+}
+
+// The program's formula box is the formula editor without a field behind it:
+// no "Set Default" or "Default", the Fields of the template being edited.
+void TestCTEFieldDlg::formulaBoxIsTheFormulaEditor()
+{
+    BoxTemplatePrompts box(settings.get(), nullptr, db.get());
+    const QVector<CDataFile::sdtype> work { field(0, "a", "Amount"), field(4, "notes"),
+                                            field(3, "maker", "Maker") };
+    QStringList rows;
+    bool buttonsHidden = false;
+    ModalTest::whenModal(
+        [&](QWidget *modal) {
+            CFormulaDlg *editor = static_cast<CFormulaDlgWin *>(modal)->content();
+            buttonsHidden = !editor->setDefaultButton()->isVisibleTo(editor)
+                && !editor->defaultButton()->isVisibleTo(editor);
+            for (int i = 0; i < editor->fieldsList()->count(); ++i)
+                rows << editor->fieldsList()->item(i)->text();
+            rows << editor->text();
+            editor->setText(QStringLiteral(" f_a * 2 "));
+            QTest::mouseClick(editor->okButton(), Qt::LeftButton);
+        },
+        [](QWidget *modal) { return qobject_cast<CFormulaDlgWin *>(modal) != nullptr; });
+    QString formula = QStringLiteral("f_a + 1");
+    QVERIFY(box.editFormula(formula, work));
+    QVERIFY(buttonsHidden);
+    QCOMPARE(rows, QStringList({ "Amount", "Maker", "", "Item ID", "f_a + 1" }));
+    QCOMPARE(formula, QStringLiteral(" f_a * 2 "));
 }
 
 QTEST_MAIN(TestCTEFieldDlg)
