@@ -10,6 +10,8 @@
 #include "cdatafile.h"
 #include "cinfodlg.h"
 #include "cinfodlgwin.h"
+#include "cscriptdlg.h"
+#include "cscriptdlgwin.h"
 #include "csdlcontainer.h"
 #include "csdlitem.h"
 #include "cstats.h"
@@ -595,8 +597,17 @@ void CStatsDlg::slotOnScriptEdit()
     if (!selectedItem)
         return;
     const ScriptEditor &editor = statsDlgScriptEditor();
-    if (editor && editor(m_data, m_settings, selectedItem, &CStatsDlg::separatorCheck, this))
-        scriptLine->setText(selectedItem->script);
+    if (editor) {
+        if (editor(m_data, m_settings, selectedItem, &CStatsDlg::separatorCheck, this))
+            scriptLine->setText(selectedItem->script);
+    } else {
+        // The statistics script editor, with the manager as its opener: its
+        // OK writes the Script line too, and refuses a separator.
+        CScriptDlgWin window(m_data, m_settings, selectedItem, this);
+        window.content()->setScriptLine(scriptLine);
+        window.content()->setCheck(&CStatsDlg::separatorCheck);
+        window.exec();
+    }
     slotPress();
 }
 

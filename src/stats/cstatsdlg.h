@@ -36,7 +36,8 @@ public:
     // the manager as its parent: true when it ended with OK and put the
     // edited text into the chip's script. At OK it runs check on the text
     // and, when check answers with a message, shows it and stays open. The
-    // script editor installs it; without one "Edit" changes nothing.
+    // statistics script editor (CScriptDlgWin) runs when none is set; tests
+    // may set their own.
     using TextCheck = std::function<QString(const QString &text)>;
     using ScriptEditor = std::function<bool(CDataFile *data, CAppSettings *settings, CSDLItem *item,
                                             const TextCheck &check, QWidget *parent)>;

@@ -1,9 +1,12 @@
 #include "../widgets/modalhelpers.h"
 #include "aweasomecombobox.h"
 #include "aweasomelistwidget.h"
+#include "aweasomeplaintextedit.h"
 #include "aweasomespinbox.h"
 #include "cinfodlg.h"
 #include "cinfodlgwin.h"
+#include "cscriptdlg.h"
+#include "cscriptdlgwin.h"
 #include "csdlcontainer.h"
 #include "cstats.h"
 #include "cstatsdlg.h"
@@ -13,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QtTest>
 
 // The Statistic Manager, driven offscreen: the editor's controls by kind,
@@ -123,6 +127,7 @@ private slots:
     void noChipShowsNameAndWidthOnly();
     void editingAChip();
     void scriptLineFollowsTheEditor();
+    void editRunsTheScriptEditor();
     void valuesOutsideTheListsAreKept();
     void openingAndTemplates();
     void chipsBetweenTheLists();
@@ -315,6 +320,56 @@ void tst_StatsManager::scriptLineFollowsTheEditor()
     QCOMPARE(dlg->scriptLine->text(), QStringLiteral("DB.outRes(42);"));
     QCOMPARE(CStatsDlg::separatorCheck(QStringLiteral("DB.outRes(1);")), QString());
     CStatsDlg::setScriptEditor({});
+}
+
+void tst_StatsManager::editRunsTheScriptEditor()
+{
+    ManagerFixture fixture;
+    fixture.stats->listSettings
+        = { statSetting { { StatSettings::templateDataSets().at(itemStats::Script) }, "One" } };
+    fixture.stats->saveItemsDiagram();
+    CStatsDlg *dlg = fixture.open();
+    pressChip(listOf(dlg, 0)->items.first());
+    const auto isEditor = [](QWidget *modal) { return qobject_cast<CScriptDlgWin *>(modal); };
+
+    // A text holding a separator is refused at OK with a message naming
+    // them, and the editor stays open.
+    QString message;
+    ModalTest::whenModal(
+        [&message](QWidget *modal) {
+            CScriptDlg *editor = static_cast<CScriptDlgWin *>(modal)->content();
+            editor->editor()->setPlainText(QStringLiteral("var a = '[|]'; DB.outRes(1);"));
+            ModalTest::whenModal(
+                [&message, modal](QWidget *box) {
+                    for (QLabel *label : box->findChildren<QLabel *>())
+                        message += label->text();
+                    box->close();
+                    QTimer::singleShot(0, modal, [modal] {
+                        static_cast<CScriptDlgWin *>(modal)->content()->cancelButton()->click();
+                    });
+                },
+                [modal](QWidget *box) { return box != modal; });
+            editor->okButton()->click();
+        },
+        isEditor);
+    QTest::mouseClick(dlg->editButton, Qt::LeftButton);
+    for (const QString &separator : StatSettings::separators())
+        QVERIFY2(message.contains(separator), qPrintable(message));
+    QVERIFY(dlg->scriptLine->text().startsWith(QStringLiteral("var i = 0;")));
+
+    // OK: the Script line and the setting take the text.
+    ModalTest::whenModal(
+        [](QWidget *modal) {
+            CScriptDlg *editor = static_cast<CScriptDlgWin *>(modal)->content();
+            editor->editor()->setPlainText(QStringLiteral("DB.outRes(42);"));
+            editor->okButton()->click();
+        },
+        isEditor);
+    QTest::mouseClick(dlg->editButton, Qt::LeftButton);
+    QCOMPARE(dlg->scriptLine->text(), QStringLiteral("DB.outRes(42);"));
+    QCOMPARE(fixture.stats->listSettings.first().items.first().script,
+             QStringLiteral("DB.outRes(42);"));
+    QCOMPARE(fixture.stats->listVal.first().text, QStringLiteral("42"));
 }
 
 void tst_StatsManager::valuesOutsideTheListsAreKept()
