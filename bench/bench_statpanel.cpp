@@ -146,8 +146,8 @@ int main(int argc, char **argv)
         const double a = median(ours);
         const double b = median(theirs);
         out << "  scale " << scale << ": panel " << a << " ms a paint; plain QPainter " << b
-            << " ms (" << n.rects << " rectangles, " << n.polygons << " polygons, "
-            << n.ellipses << " pies and ellipses, " << n.texts << " texts); ratio " << a / b
+            << " ms (" << n.rects << " rectangles, " << n.polygons << " polygons, " << n.ellipses
+            << " pies and ellipses, " << n.texts << " texts); ratio " << a / b
             << " (target <= 1.5, and under 16 ms)\n";
     }
     return 0;

@@ -11,7 +11,10 @@
 #include "benchstats.h"
 #include "cappsettings.h"
 #include "cdatafile.h"
+#include "csdlcontainer.h"
+#include "csdlitem.h"
 #include "cstats.h"
+#include "cstatsdlg.h"
 #include "realisticsqlite.h"
 #include "statsbench.h"
 #include "testsupport.h"
@@ -98,8 +101,7 @@ sqlite3 *memoryTable(const QString &path, const QVector<RealisticCollection::Ite
     RealisticCollection::sqliteWrite(path, items);
     sqlite3 *db = nullptr;
     sqlite3_open(":memory:", &db);
-    const QByteArray attach
-        = "ATTACH DATABASE '" + QFile::encodeName(path) + "' AS disk";
+    const QByteArray attach = "ATTACH DATABASE '" + QFile::encodeName(path) + "' AS disk";
     exec(db, attach.constData());
     exec(db, "CREATE TABLE items AS SELECT * FROM disk.items");
     exec(db, "DETACH DATABASE disk");
@@ -115,8 +117,7 @@ sqlite3 *memoryTable(const QString &path, const QVector<RealisticCollection::Ite
     for (int i = 0; i < extras.size(); ++i) {
         const StatsBench::Extra &e = extras.at(i);
         sqlite3_bind_text16(update, 1, e.status.utf16(), e.status.size() * 2, SQLITE_TRANSIENT);
-        sqlite3_bind_text16(update, 2, e.category.utf16(), e.category.size() * 2,
-                            SQLITE_TRANSIENT);
+        sqlite3_bind_text16(update, 2, e.category.utf16(), e.category.size() * 2, SQLITE_TRANSIENT);
         sqlite3_bind_int64(update, 3, i + 1);
         sqlite3_step(update);
         sqlite3_reset(update);
@@ -133,7 +134,7 @@ sqlite3 *memoryTable(const QString &path, const QVector<RealisticCollection::Ite
     return db;
 }
 
-// Every field's total as the Part's script interface made them before each
+// Every field's total as the script interface used to make them before each
 // run: numbers summed, texts joined, other types named.
 double fieldTotals(const C &db)
 {
@@ -210,7 +211,9 @@ int main(int argc, char **argv)
     const int sqlColumn[] = { 0, 1, 2, 3, 4, 5, 6, 7 };
     bool agree = true;
     for (const int k : order)
-        agree = agree && std::abs(stats.counters[k] - row.value(sqlColumn[k])) < 1e-6 * (1 + std::abs(row.value(sqlColumn[k])));
+        agree = agree
+            && std::abs(stats.counters[k] - row.value(sqlColumn[k]))
+                < 1e-6 * (1 + std::abs(row.value(sqlColumn[k])));
     out << "  counters agree with the SQLite aggregates: " << (agree ? "yes" : "NO") << "\n";
 
     const auto fromEmpty = pairOf(
@@ -260,9 +263,8 @@ int main(int argc, char **argv)
             stats.calcCache(&formula, &result, true);
         },
         [&] { db.calcFormulaAll(); });
-    out << "  Formula data set: " << formulaPair.first << " ms; formula pass "
-        << formulaPair.second << " ms; ratio " << formulaPair.first / formulaPair.second
-        << " (target <= 1.2)\n";
+    out << "  Formula data set: " << formulaPair.first << " ms; formula pass " << formulaPair.second
+        << " ms; ratio " << formulaPair.first / formulaPair.second << " (target <= 1.2)\n";
 
     // The Script data set against a plain loop over the totals it may read.
     itemStats script = StatsBench::setting().at(14);
@@ -275,9 +277,33 @@ int main(int argc, char **argv)
             stats.calcCache(&script, &result, true);
         },
         [&] { sink = sink + fieldTotals(db); });
-    out << "  Script data set: " << scriptPair.first << " ms; C++ totals loop "
-        << scriptPair.second << " ms; ratio " << scriptPair.first / scriptPair.second
-        << " (target <= 1.5)\n";
+    out << "  Script data set: " << scriptPair.first << " ms; C++ totals loop " << scriptPair.second
+        << " ms; ratio " << scriptPair.first / scriptPair.second << " (target <= 1.5)\n";
+
+    // One keystroke in the Statistic Manager's Name: the setting rebuilt
+    // from the chips, the panel cleared, recomputed with a warm cache and
+    // repainted.
+    {
+        stats.listSettings = { statSetting { StatsBench::setting(), "Bench" } };
+        stats.saveItemsDiagram();
+        CStatsDlgWin window(&db, &settings, &stats, nullptr);
+        CStatsDlg *dlg = window.mainWidget;
+        stats.clearCache(true);
+        stats.updateStat();
+        CSDLItem *chip = dlg->containers.first()->widget()->items.at(8);
+        dlg->OnItemSelected(chip);
+        int keys = 0;
+        const auto keystroke = pairOf(
+            runs,
+            [&] {
+                dlg->slotEnterTxt(QStringLiteral("Pie %1").arg(++keys));
+                stats.repaint();
+            },
+            [&] { query(sql, kCounters); });
+        out << "  one keystroke in Name: " << keystroke.first << " ms; SQLite counters "
+            << keystroke.second << " ms; ratio " << keystroke.first / keystroke.second
+            << " (target <= 1)\n";
+    }
 
     sqlite3_close(sql);
     return 0;

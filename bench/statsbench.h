@@ -15,9 +15,9 @@
 
 namespace StatsBench {
 
-const QStringList kStatuses = { QStringLiteral("In collection"), QStringLiteral("On loan"),
-                                QStringLiteral("Wanted"), QStringLiteral("Sold"),
-                                QStringLiteral("Missed") };
+const QStringList kStatuses
+    = { QStringLiteral("In collection"), QStringLiteral("On loan"), QStringLiteral("Wanted"),
+        QStringLiteral("Sold"), QStringLiteral("Missed") };
 
 // The values of the extra fields of one item.
 struct Extra
@@ -39,15 +39,15 @@ inline void build(CDataFile &db, int count, QVector<RealisticCollection::Item> *
 {
     *items = RealisticCollection::generate(count, 3);
     RealisticCollection::fillDatabase(db, *items, true);
-    const auto add = [&db](CDataFile::EntryTypes type, const QString &id,
-                           const QStringList &values) {
-        CDataFile::sdtype def;
-        def.type = type;
-        def.id = id;
-        def.title = id;
-        def.values = values.toVector();
-        db.doc.docHeader.append(def);
-    };
+    const auto add
+        = [&db](CDataFile::EntryTypes type, const QString &id, const QStringList &values) {
+              CDataFile::sdtype def;
+              def.type = type;
+              def.id = id;
+              def.title = id;
+              def.values = values.toVector();
+              db.doc.docHeader.append(def);
+          };
     QStringList categories;
     for (int i = 0; i < 300; ++i)
         categories << categoryValue(i);

@@ -159,8 +159,6 @@ void CVirerezuz::disableCommandsNotBuilt()
         else if (auto *widget = qobject_cast<QWidget *>(control))
             widget->setEnabled(false);
     };
-    // Statistics: the manager.
-    off(tab->m_pStatManagerAction);
     // Colnect: enabled once its command is installed. Dropbox.
     if (!m_colnectCommand) {
         off(tab->m_pImportColnectAction);

@@ -18,8 +18,8 @@ using DF = CDataFile;
 bool scriptDbReachesAllGlobals(const QString &script)
 {
     static const char *const words[]
-        = { "this", "globalThis", "eval", "Function", "constructor", "Reflect",
-            "Proxy", "__proto__", "with", "\\" };
+        = { "this",    "globalThis", "eval",      "Function", "constructor",
+            "Reflect", "Proxy",      "__proto__", "with",     "\\" };
     for (const char *word : words)
         if (script.contains(QLatin1String(word)))
             return true;

@@ -3,6 +3,7 @@
 #include "cappsettings.h"
 #include "cdatafile.h"
 #include "cinterfacescriptdb.h"
+#include "cstatsdlg.h"
 #include "statictranslate.h"
 #include "statslog.h"
 
@@ -91,8 +92,11 @@ void CStats::clear()
     scene()->clear();
 }
 
-void CStats::runManager(QWidget *, const QPoint &)
+void CStats::runManager(QWidget *parent, const QPoint &pos)
 {
+    CStatsDlgWin window(m_data, m_settings, this, parent);
+    window.move(pos);
+    window.exec();
 }
 
 QVector<int> CStats::itemsConsidered() const
@@ -276,8 +280,8 @@ QString CStats::timeText(double value, int format)
     const auto part = [](quint64 n) {
         return n < 10 ? QLatin1Char('0') + QString::number(n) : QString::number(n);
     };
-    QString text = (whole < 0 ? QStringLiteral("-") : QString()) + part(s / 3600)
-        + QLatin1Char(':') + part((s % 3600) / 60);
+    QString text = (whole < 0 ? QStringLiteral("-") : QString()) + part(s / 3600) + QLatin1Char(':')
+        + part((s % 3600) / 60);
     if (format == itemStats::FormatTime)
         text += QLatin1Char(':') + part(s % 60);
     return text;
@@ -299,9 +303,8 @@ QString CStats::valueText(double value, int kind, int outputFormat) const
 {
     if (kind >= 0 && kind <= itemStats::SumValuation) {
         if (kind == itemStats::TotalPrice || kind == itemStats::SumValuation) {
-            const int field = m_data->indexByFieldID(kind == itemStats::TotalPrice
-                                                         ? QStringLiteral("price")
-                                                         : QStringLiteral("value"));
+            const int field = m_data->indexByFieldID(
+                kind == itemStats::TotalPrice ? QStringLiteral("price") : QStringLiteral("value"));
             if (field >= 0 && (m_data->doc.docHeader.at(field).flags & 1))
                 return currencyText(value);
         }

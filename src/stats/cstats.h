@@ -81,8 +81,8 @@ public:
     // The value of one data set, from the cache or computed.
     void calcCache(itemStats *item, listValDiag *result, bool textIfNotConvertible);
     // The groups of a group field, weighted by a quantity field.
-    void calcDiagram(const QString &groupField, const QString &quantityField,
-                     QList<itemSet> *items, double &total, double &maximum);
+    void calcDiagram(const QString &groupField, const QString &quantityField, QList<itemSet> *items,
+                     double &total, double &maximum);
     // The sum of source x quantity, or with average divided by the sum of
     // the quantities.
     void calcProduction(const QString &sourceField, const QString &quantityField, double &value,

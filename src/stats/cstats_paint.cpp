@@ -140,8 +140,8 @@ void CStats::draw3DColumn(QPainter *p, int x, int y, int c, int h, int w)
     QLinearGradient gradient(0, bottom - 150, 0, bottom);
     gradient.setColorAt(1, G::colorA(c));
     gradient.setColorAt(0, G::colorB(c));
-    const QPolygon top({ QPoint(x, y), QPoint(x + d, y - d), QPoint(x + w + d, y - d),
-                         QPoint(x + w, y) });
+    const QPolygon top(
+        { QPoint(x, y), QPoint(x + d, y - d), QPoint(x + w + d, y - d), QPoint(x + w, y) });
     const QPolygon side({ QPoint(x + w, bottom), QPoint(x + w, y), QPoint(x + w + d, y - d),
                           QPoint(x + w + d, bottom - d) });
     p->setBrush(gradient);
@@ -164,8 +164,7 @@ void CStats::draw3DColumn(QPainter *p, int x, int y, int c, int h, int w)
     p->drawPolygon(side);
 }
 
-void CStats::drawRotateRightText(QPainter *p, int x, int y, int l, int t, QString &text,
-                                 int flags)
+void CStats::drawRotateRightText(QPainter *p, int x, int y, int l, int t, QString &text, int flags)
 {
     p->rotate(270);
     p->drawText(QRect(-y, x, l, t), flags, text);
@@ -195,8 +194,8 @@ void CStats::drawPie(QPainter *p, const listValDiag &r, int left, const QString 
                 p->setPen(Qt::black);
                 p->drawRect(left, m_y0 - e, 10, 10);
                 p->drawText(QPoint(left + 15, m_y0 + 10 - e),
-                            r.items.at(j).label + QStringLiteral(" (")
-                                + QString::number(v, 'g', 6) + QLatin1Char(')'));
+                            r.items.at(j).label + QStringLiteral(" (") + QString::number(v, 'g', 6)
+                                + QLatin1Char(')'));
             }
             if (passes == 0)
                 continue;
@@ -244,8 +243,7 @@ void CStats::drawLineOrBars(QPainter *p, const listValDiag &r, int left, const Q
     p->setClipRect(left - 7, 0, 67 + 2 * w, height());
     const int top = int(m_y0 - G::diagramHeight / 2);
     const int bottom = int(m_y0 + G::diagramHeight / 2);
-    p->drawText(QRect(ax - 20, top - 35, 67 + 2 * w, 30), Qt::AlignHCenter | Qt::AlignTop,
-                title);
+    p->drawText(QRect(ax - 20, top - 35, 67 + 2 * w, 30), Qt::AlignHCenter | Qt::AlignTop, title);
     const int plotRight = int(n * step);
     p->setBrush(QColor(0xf2, 0xf2, 0xf2));
     p->setPen(QColor(0xcd, 0xcd, 0xcd));

@@ -83,10 +83,10 @@ void CStats::calcCache(itemStats *item, listValDiag *result, bool textIfNotConve
     // cache, which holds values over all records.
     if (!m_subsetRun) {
         for (const CacheEntry &e : qAsConst(m_cache)) {
-            const bool same = e.groupField == item->groupField
-                && e.sourceField == item->sourceField && e.quantityField == item->quantityField
-                && e.outputFormat == item->outputFormat && e.chartFlag == item->chartFlag
-                && e.kind == item->kind && e.script == item->script;
+            const bool same = e.groupField == item->groupField && e.sourceField == item->sourceField
+                && e.quantityField == item->quantityField && e.outputFormat == item->outputFormat
+                && e.chartFlag == item->chartFlag && e.kind == item->kind
+                && e.script == item->script;
             const bool sameGrouping = e.groupField == item->groupField && e.chartFlag == 1
                 && item->chartFlag == 1 && e.quantityField == item->quantityField;
             if (!same && !sameGrouping)
@@ -171,8 +171,7 @@ void CStats::calcDiagram(const QString &groupField, const QString &quantityField
     const int q = m_data->indexByFieldID(quantityField);
     const int qType = q >= 0 ? m_data->doc.docHeader.at(q).type : -1;
     const QString qId = q >= 0 ? m_data->doc.docHeader.at(q).id : QString();
-    const QVector<int> considered
-        = m_items.isEmpty() && !m_subsetRun ? itemsConsidered() : m_items;
+    const QVector<int> considered = m_items.isEmpty() && !m_subsetRun ? itemsConsidered() : m_items;
     const auto weight = [&](const DF::slinedata *ld) {
         return q >= 0 ? statsTypedValue(ld, q, qType, qId) : 1.0;
     };
@@ -243,8 +242,8 @@ void CStats::calcDiagram(const QString &groupField, const QString &quantityField
     }
 }
 
-void CStats::calcProduction(const QString &sourceField, const QString &quantityField,
-                            double &value, bool average)
+void CStats::calcProduction(const QString &sourceField, const QString &quantityField, double &value,
+                            bool average)
 {
     const int s = m_data->indexByFieldID(sourceField);
     const int q = m_data->indexByFieldID(quantityField);
@@ -252,8 +251,7 @@ void CStats::calcProduction(const QString &sourceField, const QString &quantityF
     const int qType = q >= 0 ? m_data->doc.docHeader.at(q).type : -1;
     const QString sId = s >= 0 ? m_data->doc.docHeader.at(s).id : QString();
     const QString qId = q >= 0 ? m_data->doc.docHeader.at(q).id : QString();
-    const QVector<int> considered
-        = m_items.isEmpty() && !m_subsetRun ? itemsConsidered() : m_items;
+    const QVector<int> considered = m_items.isEmpty() && !m_subsetRun ? itemsConsidered() : m_items;
     double sum = 0;
     double weight = 0;
     for (const int position : considered) {

@@ -67,8 +67,8 @@ bool itemStats::operator==(const itemStats &o) const
 {
     return name == o.name && kind == o.kind && chartFlag == o.chartFlag && color == o.color
         && groupField == o.groupField && width == o.width && sourceField == o.sourceField
-        && quantityField == o.quantityField && outputFormat == o.outputFormat
-        && script == o.script && style == o.style && sorting == o.sorting;
+        && quantityField == o.quantityField && outputFormat == o.outputFormat && script == o.script
+        && style == o.style && sorting == o.sorting;
 }
 
 namespace StatSettings {
@@ -76,9 +76,9 @@ namespace StatSettings {
 QString kindLabel(int kind)
 {
     static const char *const labels[] = {
-        "Items in DB", "Total Images", "Quantity",  "In collection", "Loaned",
-        "Wanted",      "Total Price",  "Sum. Valuation", "Pie Chart",  "Line Chart",
-        "Bar Chart",   "Summation",    "Average",   "Formula",       "Script",
+        "Items in DB", "Total Images", "Quantity",       "In collection", "Loaned",
+        "Wanted",      "Total Price",  "Sum. Valuation", "Pie Chart",     "Line Chart",
+        "Bar Chart",   "Summation",    "Average",        "Formula",       "Script",
     };
     if (kind < 0 || kind >= int(sizeof labels / sizeof *labels))
         return QString();
@@ -157,8 +157,7 @@ QStringList write(const QList<statSetting> &settings, int current)
     return strings;
 }
 
-ReadResult read(const QStringList &strings, const QString &statVersion,
-                const QStringList &fieldIds)
+ReadResult read(const QStringList &strings, const QString &statVersion, const QStringList &fieldIds)
 {
     ReadResult result;
     const bool oldForm = statVersion.toInt() < 1;

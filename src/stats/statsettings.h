@@ -30,7 +30,12 @@ struct itemStats
         Script = 14,
     };
     // How a single value is written.
-    enum OutputFormat { FormatNumber = 0, FormatCurrency = 1, FormatTime = 2, FormatHoursMinutes = 3 };
+    enum OutputFormat {
+        FormatNumber = 0,
+        FormatCurrency = 1,
+        FormatTime = 2,
+        FormatHoursMinutes = 3
+    };
 
     QString name;
     int kind = 0;

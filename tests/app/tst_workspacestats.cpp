@@ -1,16 +1,26 @@
 #include "../widgets/modalhelpers.h"
 #include "askkeys.h"
+#include "aweasomeaction.h"
 #include "aweasomepushbutton.h"
+#include "ccsvtransferdlg.h"
+#include "ccsvtransferdlgwin.h"
 #include "cdatagrid.h"
+#include "cinfodlg.h"
+#include "cinfodlgwin.h"
+#include "cprogressdialog.h"
 #include "csettingsdlg.h"
 #include "csettingsdlgwin.h"
 #include "cstats.h"
+#include "cstatsdlg.h"
 #include "ctab.h"
 #include "itemcontextmenu.h"
 #include "shellworkspace.h"
 #include "statsshell.h"
 
 #include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QtTest>
@@ -49,7 +59,9 @@ private slots:
     void openingComputesThePanelOnce();
     void commandsRecomputeThePanel();
     void preferencesRecomputeThePanel();
+    void csvImportRecomputesThePanel();
     void statisticPageShowsTheColumns();
+    void managerAddsASetting();
 
 private:
     void openCollection(int items, const QMap<QString, QString> &props = {});
@@ -120,8 +132,9 @@ void TstWorkspaceStats::openingComputesThePanelOnce()
 
 void TstWorkspaceStats::commandsRecomputeThePanel()
 {
-    openCollection(5, { { QStringLiteral("details"), QStringLiteral("Stat") },
-                        { AskKeys::deleteItem(), AskKeys::skipAsk() } });
+    openCollection(5,
+                   { { QStringLiteral("details"), QStringLiteral("Stat") },
+                     { AskKeys::deleteItem(), AskKeys::skipAsk() } });
     CVirerezuz *ws = m_shell->ws;
     CDataGrid *grid = m_shell->grid();
 
@@ -172,6 +185,40 @@ void TstWorkspaceStats::preferencesRecomputeThePanel()
     QVERIFY(!m_stats->busy);
 }
 
+void TstWorkspaceStats::csvImportRecomputesThePanel()
+{
+    openCollection(3, { { QStringLiteral("details"), QStringLiteral("Stat") } });
+    CVirerezuz *ws = m_shell->ws;
+    const QString path = m_home->filePath(QStringLiteral("items%1.csv").arg(m_run));
+    auto chooser = [path](QWidget *, const QString &, const QString &, const QString &) -> QString {
+        return path;
+    };
+    ws->setCsvFileChoosers(chooser, chooser);
+    const auto acceptOptions = [](QWidget *window) {
+        if (auto *options = qobject_cast<CCSVTransferDlgWin *>(window))
+            options->content()->OnOk();
+        else
+            window->close();
+    };
+    ModalTest::whenModal(acceptOptions);
+    ws->ribbon()->m_pExportCsvAction->trigger();
+    QVERIFY(QFile::exists(path));
+
+    const int computed = m_stats->computed;
+    ModalTest::whenModal([&](QWidget *window) {
+        acceptOptions(window);
+        // The count of imported items follows, after the progress window.
+        ModalTest::whenModal([](QWidget *box) { box->close(); },
+                             [window](QWidget *modal) {
+                                 return modal != window && !qobject_cast<CProgressDialog *>(modal);
+                             });
+    });
+    ws->ribbon()->m_pImportCsvAction->trigger();
+    QTRY_COMPARE(m_shell->db->doc.lines.size(), 6);
+    QVERIFY(m_stats->computed > computed);
+    QCOMPARE(m_stats->counters[itemStats::ItemsInDb], 6.0);
+}
+
 void TstWorkspaceStats::statisticPageShowsTheColumns()
 {
     openCollection(4);
@@ -199,6 +246,43 @@ void TstWorkspaceStats::statisticPageShowsTheColumns()
         const int y = int((y0 + 75) * scale);
         QVERIFY2(qGray(image.pixel(x, y)) < 60, qPrintable(QString::number(i)));
     }
+}
+
+void TstWorkspaceStats::managerAddsASetting()
+{
+    openCollection(3, { { QStringLiteral("details"), QStringLiteral("Stat") } });
+    CVirerezuz *ws = m_shell->ws;
+    QAction *manager = ws->ribbon()->m_pStatManagerAction;
+    QVERIFY(manager->isEnabled());
+    QString title;
+    ModalTest::whenModal(
+        [&title](QWidget *modal) {
+            title = modal->windowTitle();
+            CStatsDlg *dlg = static_cast<CStatsDlgWin *>(modal)->mainWidget;
+            ModalTest::whenModal(
+                [](QWidget *box) {
+                    auto *name = static_cast<CInfoDlgWin *>(box);
+                    name->m_pInfoDlg->findChild<QLineEdit *>()->setText(QStringLiteral("Years"));
+                    name->m_pInfoDlg->m_pOkButton->click();
+                },
+                [](QWidget *box) { return qobject_cast<CInfoDlgWin *>(box) != nullptr; });
+            dlg->newButton->click();
+            dlg->okButton->click();
+        },
+        [](QWidget *modal) { return qobject_cast<CStatsDlgWin *>(modal) != nullptr; });
+    manager->trigger();
+    QCOMPARE(title, QStringLiteral("Statistic Manager"));
+    QCOMPARE(m_stats->settingNames(), QStringList({ "Default", "Years" }));
+    QVERIFY(m_shell->db->doc.statSettings.last().startsWith(QStringLiteral("Years[NAM]")));
+    QVERIFY(m_shell->db->modified);
+    // The preview's settings menu offers it.
+    QMetaObject::invokeMethod(m_shell->preview, "slotStatSettings", Qt::QueuedConnection);
+    QStringList offered;
+    QTRY_VERIFY(m_shell->preview->statSettingsMenu()->isVisible());
+    for (QAction *action : m_shell->preview->statSettingsMenu()->actions())
+        offered << action->text();
+    m_shell->preview->statSettingsMenu()->close();
+    QVERIFY2(offered.contains(QStringLiteral("Years")), qPrintable(offered.join(',')));
 }
 
 QTEST_MAIN(TstWorkspaceStats)

@@ -64,9 +64,9 @@ public:
             break;
         case DF::TypeTime: {
             const QStringList p = text.split(QLatin1Char(':'));
-            item->setIntValue(i, (p.value(0).toInt() << 16) | (p.value(1).toInt() << 8)
-                                  | p.value(2).toInt(),
-                              t, id);
+            item->setIntValue(
+                i, (p.value(0).toInt() << 16) | (p.value(1).toInt() << 8) | p.value(2).toInt(), t,
+                id);
             break;
         }
         case DF::TypeTags: {

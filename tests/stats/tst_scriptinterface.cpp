@@ -26,8 +26,12 @@ struct ScriptFixture : StatsDb
                     { DF::TypeInteger, QStringLiteral("int") },
                     { DF::TypeFixedCategory, QStringLiteral("fix") } })
     {
-        addItem({ { "num", "2.5" }, { "str", "a" }, { "txt", "long" }, { "time", "1:02:03" },
-                  { "int", "4" }, { "fix", "Mint" } });
+        addItem({ { "num", "2.5" },
+                  { "str", "a" },
+                  { "txt", "long" },
+                  { "time", "1:02:03" },
+                  { "int", "4" },
+                  { "fix", "Mint" } });
         addItem({ { "num", "-1" }, { "str", "" }, { "int", "5" } });
         addItem({ { "str", "b" } });
     }
@@ -81,17 +85,17 @@ void tst_ScriptInterface::runs_data()
         << "DB.outRes(DB.getItemNumber('num', db_total) + 7)" << 7.0 << false << "";
     QTest::newRow("unknown identifier reads the first field")
         << "DB.outRes(DB.getItemNumber('nothing', 0))" << 2.5 << false << "";
-    QTest::newRow("time in seconds") << "DB.outRes(DB.getItemNumber('time', 0))" << 3723.0
-                                     << false << "";
+    QTest::newRow("time in seconds")
+        << "DB.outRes(DB.getItemNumber('time', 0))" << 3723.0 << false << "";
     QTest::newRow("integer") << "DB.outRes(DB.getItemNumber('int', 1))" << 5.0 << false << "";
-    QTest::newRow("number of a text field") << "DB.outRes(DB.getItemNumber('str', 0) + 1)" << 1.0
-                                            << false << "";
+    QTest::newRow("number of a text field")
+        << "DB.outRes(DB.getItemNumber('str', 0) + 1)" << 1.0 << false << "";
     QTest::newRow("string of a Text field")
         << "DB.getItemString('txt', 0) === '' ? 'empty' : 'full'" << 0.0 << false << "empty";
-    QTest::newRow("string of a String field") << "DB.getItemString('str', 2)" << 0.0 << false
-                                              << "b";
-    QTest::newRow("string of a Fixed Category") << "DB.getItemString('fix', 0)" << 0.0 << false
-                                                << "Mint";
+    QTest::newRow("string of a String field")
+        << "DB.getItemString('str', 2)" << 0.0 << false << "b";
+    QTest::newRow("string of a Fixed Category")
+        << "DB.getItemString('fix', 0)" << 0.0 << false << "Mint";
     QTest::newRow("string past the last item")
         << "DB.getItemString('str', 3) + 'x'" << 0.0 << false << "x";
     QTest::newRow("last expression a text") << "'abc'" << 0.0 << false << "abc";

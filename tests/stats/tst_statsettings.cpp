@@ -72,16 +72,16 @@ void tst_StatSettings::reading_data()
     QTest::newRow("entry without a name separator is skipped")
         << QStringList { "1", "Broken", "One[NAM]" + a, "Two[NAM]" + a + "[|]" + b }
         << QStringList { "One", "Two" } << QList<int> { 1, 2 } << 1 << false;
-    QTest::newRow("nothing stored") << QStringList {} << QStringList { "Default" }
-                                    << QList<int> { 8 } << 0 << true;
-    QTest::newRow("only the index") << QStringList { "0" } << QStringList { "Default" }
-                                    << QList<int> { 8 } << 0 << true;
+    QTest::newRow("nothing stored")
+        << QStringList {} << QStringList { "Default" } << QList<int> { 8 } << 0 << true;
+    QTest::newRow("only the index")
+        << QStringList { "0" } << QStringList { "Default" } << QList<int> { 8 } << 0 << true;
     QTest::newRow("index outside the settings")
         << QStringList { "7", "One[NAM]", "Two[NAM]" } << QStringList { "One", "Two" }
         << QList<int> { 0, 0 } << 0 << false;
-    QTest::newRow("index not a number") << QStringList { "x", "One[NAM]", "Two[NAM]" }
-                                        << QStringList { "One", "Two" } << QList<int> { 0, 0 }
-                                        << 0 << false;
+    QTest::newRow("index not a number")
+        << QStringList { "x", "One[NAM]", "Two[NAM]" } << QStringList { "One", "Two" }
+        << QList<int> { 0, 0 } << 0 << false;
 }
 
 void tst_StatSettings::reading()

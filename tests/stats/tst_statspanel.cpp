@@ -54,7 +54,9 @@ struct PaintedPanel
         stats->grab(); // the first paint sets the width
         QImage image = stats->grab().toImage();
         if (qEnvironmentVariableIsSet("STATS_DUMP"))
-            image.save(QStringLiteral("/tmp/stats_%1.png").arg(QTest::currentDataTag() ? QTest::currentDataTag() : QTest::currentTestFunction()));
+            image.save(QStringLiteral("/tmp/stats_%1.png")
+                           .arg(QTest::currentDataTag() ? QTest::currentDataTag()
+                                                        : QTest::currentTestFunction()));
         return image;
     }
 
@@ -308,8 +310,7 @@ void tst_StatsPanel::singleValueColumn()
 void tst_StatsPanel::barTopHasColourA()
 {
     for (const double scale : { 1.0, 2.0 }) {
-        PaintedPanel panel({ chart(itemStats::BarChart, 0, { { "a", 10 }, { "b", 5 } }) },
-                           scale);
+        PaintedPanel panel({ chart(itemStats::BarChart, 0, { { "a", 10 }, { "b", 5 } }) }, scale);
         const QImage image = panel.grab();
         const int y0 = panel.y0();
         // The higher bar, item 0: its middle and top in unscaled pixels.
@@ -344,8 +345,8 @@ void tst_StatsPanel::pies_data()
 void tst_StatsPanel::pies()
 {
     QFETCH(int, style);
-    PaintedPanel panel({ chart(itemStats::PieChart, style,
-                               { { "Other", 0 }, { "a", 3 }, { "b", 1 } }) });
+    PaintedPanel panel(
+        { chart(itemStats::PieChart, style, { { "Other", 0 }, { "a", 3 }, { "b", 1 } }) });
     const QImage image = panel.grab();
     const int y0 = panel.y0();
     const int left = 15;
@@ -419,8 +420,7 @@ void tst_StatsPanel::labelNewlinesAreRemoved()
 {
     // A label of two lines drawn upwards fills one strip 18 pixels wide;
     // with the newline kept, the second line would go right of the strip.
-    PaintedPanel panel(
-        { chart(itemStats::BarChart, 0, { { "Lon\ngline label", 3 } }, 30) });
+    PaintedPanel panel({ chart(itemStats::BarChart, 0, { { "Lon\ngline label", 3 } }, 30) });
     const QImage image = panel.grab();
     const int y0 = panel.y0();
     const int bottom = y0 + 75;

@@ -91,12 +91,11 @@ void tst_StatsValues::counters_data()
     QTest::newRow("no status field")
         << false << int(DF::TypeInteger) << QStringList { "", "", "" } << QList<int> { 1, 3, 2 }
         << QList<double> { 3, 4, 6, 3, 0, 0, 15, 6 };
-    QTest::newRow("status words")
-        << true << int(DF::TypeInteger)
-        << QStringList { "On loan since May", "wanted", "Sold", "missed it", "In collection",
-                         "" }
-        << QList<int> { 2, 1, 3, 1, 2, 1 }
-        << QList<double> { 6, 12, 5, 3, 1, 1, 25, 10 };
+    QTest::newRow("status words") << true << int(DF::TypeInteger)
+                                  << QStringList { "On loan since May", "wanted",        "Sold",
+                                                   "missed it",         "In collection", "" }
+                                  << QList<int> { 2, 1, 3, 1, 2, 1 }
+                                  << QList<double> { 6, 12, 5, 3, 1, 1, 25, 10 };
     QTest::newRow("number quantity is ignored")
         << true << int(DF::TypeNumber) << QStringList { "", "Sold" } << QList<int> { 5, 5 }
         << QList<double> { 2, 4, 1, 1, 0, 0, 5, 2 };
@@ -188,19 +187,30 @@ void tst_StatsValues::valueTexts_data()
 
     const int sum = itemStats::Summation;
     const int avg = itemStats::Average;
-    QTest::newRow("time 3725") << sum << 2 << 3725.0 << "" << "01:02:05";
-    QTest::newRow("time 360000") << sum << 2 << 360000.0 << "" << "100:00:00";
-    QTest::newRow("negative time") << sum << 2 << -3725.0 << "" << "-01:02:05";
-    QTest::newRow("negative 5 seconds") << sum << 2 << -5.0 << "" << "-00:00:05";
+    QTest::newRow("time 3725") << sum << 2 << 3725.0 << ""
+                               << "01:02:05";
+    QTest::newRow("time 360000") << sum << 2 << 360000.0 << ""
+                                 << "100:00:00";
+    QTest::newRow("negative time") << sum << 2 << -3725.0 << ""
+                                   << "-01:02:05";
+    QTest::newRow("negative 5 seconds") << sum << 2 << -5.0 << ""
+                                        << "-00:00:05";
     QTest::newRow("time past 2^32 seconds") << sum << 2 << 4294967296.0 + 3600 << ""
                                             << "1193047:28:16";
-    QTest::newRow("hours and minutes") << sum << 3 << 62.0 << "" << "01:02";
-    QTest::newRow("average 2.5") << avg << 0 << 2.5 << "" << "2.50";
-    QTest::newRow("average 3") << avg << 0 << 3.0 << "" << "3";
-    QTest::newRow("summation") << sum << 0 << 1234567.891 << "" << "1234567.891";
-    QTest::newRow("currency before, two decimals") << sum << 1 << 3.5 << "before2" << "€3.50";
-    QTest::newRow("currency after, six digits") << sum << 1 << 3.5 << "after" << "3.5€";
-    QTest::newRow("unknown format") << sum << 7 << 3.5 << "" << "";
+    QTest::newRow("hours and minutes") << sum << 3 << 62.0 << ""
+                                       << "01:02";
+    QTest::newRow("average 2.5") << avg << 0 << 2.5 << ""
+                                 << "2.50";
+    QTest::newRow("average 3") << avg << 0 << 3.0 << ""
+                               << "3";
+    QTest::newRow("summation") << sum << 0 << 1234567.891 << ""
+                               << "1234567.891";
+    QTest::newRow("currency before, two decimals") << sum << 1 << 3.5 << "before2"
+                                                   << "€3.50";
+    QTest::newRow("currency after, six digits") << sum << 1 << 3.5 << "after"
+                                                << "3.5€";
+    QTest::newRow("unknown format") << sum << 7 << 3.5 << ""
+                                    << "";
 }
 
 void tst_StatsValues::valueTexts()
@@ -263,16 +273,14 @@ void tst_StatsValues::groupings_data()
 
     const int none = -1;
     QTest::newRow("category: list and items sorted, empty list entries left out")
-        << int(DF::TypeCategory) << QStringList { "B", "A" } << none
-        << QStringList { "C", "A", "" } << QStringList { "", "", "" }
-        << QStringList { "A=1", "C=1", "Uncategorized=1" };
+        << int(DF::TypeCategory) << QStringList { "B", "A" } << none << QStringList { "C", "A", "" }
+        << QStringList { "", "", "" } << QStringList { "A=1", "C=1", "Uncategorized=1" };
     QTest::newRow("category: case-sensitive order")
         << int(DF::TypeCategory) << QStringList {} << none << QStringList { "b", "B", "a", "b" }
         << QStringList { "", "", "", "" } << QStringList { "B=1", "a=1", "b=2" };
     QTest::newRow("fixed category in list order, unknown texts uncounted")
         << int(DF::TypeFixedCategory) << QStringList { "Used", "Mint" } << none
-        << QStringList { "Mint", "Used", "Mint", "Other", "" }
-        << QStringList { "", "", "", "", "" }
+        << QStringList { "Mint", "Used", "Mint", "Other", "" } << QStringList { "", "", "", "", "" }
         << QStringList { "Used=1", "Mint=2", "Uncategorized=1" };
     QTest::newRow("number quantity: zero adds nothing, negative groups left out")
         << int(DF::TypeFixedCategory) << QStringList { "Used", "Mint", "Fine" }
@@ -413,8 +421,8 @@ void tst_StatsValues::sumsAndAverages()
     QFETCH(QStringList, quantities);
     QFETCH(QString, text);
     QFETCH(bool, hasBar);
-    StatsDb fixture({ { DF::TypeNumber, QStringLiteral("price") },
-                      { DF::TypeInteger, QStringLiteral("q") } });
+    StatsDb fixture(
+        { { DF::TypeNumber, QStringLiteral("price") }, { DF::TypeInteger, QStringLiteral("q") } });
     fixture.addItem({ { "price", "2.5" }, { "q", quantities.at(0) } });
     fixture.addItem({ { "price", "10" }, { "q", quantities.at(1) } });
     Panel panel(fixture, { dataSet(kind, QString(), quantity, QStringLiteral("price")) });
@@ -457,8 +465,9 @@ void tst_StatsValues::largeDatabaseKeepsCostlyValues()
         fixture.addItem({ { "country", i % 2 ? "A" : "B" }, { "price", "1" } });
     itemStats formula = dataSet(itemStats::Formula);
     formula.script = QStringLiteral("f_price");
-    Panel panel(fixture, { dataSet(itemStats::PieChart, QStringLiteral("country")), formula,
-                           dataSet(itemStats::Summation, QString(), QString(), "price") });
+    Panel panel(fixture,
+                { dataSet(itemStats::PieChart, QStringLiteral("country")), formula,
+                  dataSet(itemStats::Summation, QString(), QString(), "price") });
     panel.stats.saveItemsDiagram();
     panel.stats.clearCache(true);
     panel.stats.updateStat();
@@ -471,8 +480,7 @@ void tst_StatsValues::largeDatabaseKeepsCostlyValues()
     panel.stats.positions = { 0, 1 };
     panel.stats.updateStat();
     QCOMPARE(panel.stats.listVal.at(2).text, QStringLiteral("2"));
-    QCOMPARE(groupTexts(panel.stats.listVal.at(0).items),
-             QStringList({ "Other=0", "A=1", "B=1" }));
+    QCOMPARE(groupTexts(panel.stats.listVal.at(0).items), QStringList({ "Other=0", "A=1", "B=1" }));
     panel.stats.updateStat();
     QCOMPARE(groupTexts(panel.stats.listVal.at(0).items),
              QStringList({ "Other=0", "A=3000", "B=3000" }));
