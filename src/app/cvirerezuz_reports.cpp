@@ -48,6 +48,8 @@ void CVirerezuz::OnSaveHTMLItem()
 {
     if (m_reportCommands)
         m_reportCommands->saveSelectedToHtml();
+}
+
 void CVirerezuz::slotOnContentList(int mode)
 {
     if (m_reportCommands)
