@@ -145,6 +145,8 @@ void ReportCommands::printSelectedItems()
     clearStop();
     m_fullReport->printSelectedItems(m_ctx.grid ? m_ctx.grid() : nullptr, m_ctx.dataFile,
                                      m_ctx.preview ? m_ctx.preview() : nullptr);
+}
+
 void ReportCommands::runContentListWizard(int mode)
 {
     if (!m_ctx.dataFile)
