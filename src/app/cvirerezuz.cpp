@@ -171,11 +171,9 @@ void CVirerezuz::disableCommandsNotBuilt()
     // Statistics: the manager and the refresh of the statistics panel.
     off(tab->m_pStatManagerAction);
     off(tab->m_pRefreshButton);
-    // Colnect and Dropbox.
+    // Colnect.
     off(tab->m_pImportColnectAction);
     off(tab->m_pSyncColnectAction);
-    off(tab->m_pImportDropboxAction);
-    off(tab->m_pSendDropboxAction);
     // Web import.
     off(m_pAddWebButton);
     // Updates: enabled once the update commands are installed.

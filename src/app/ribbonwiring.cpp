@@ -210,6 +210,11 @@ void CVirerezuz::wireRibbon()
     m_ribbonWiring.append(actionWire(this, "m_pExportVisibleCsvAction",
                                      tab->m_pExportVisibleCsvAction, "OnExportCSVVisible",
                                      &W::OnExportCSVVisible));
+    // File page: Dropbox transfer (cvirerezuz_dropbox.cpp).
+    m_ribbonWiring.append(actionWire(this, "m_pImportDropboxAction", tab->m_pImportDropboxAction,
+                                     "onSyncDropBox", &W::onSyncDropBox));
+    m_ribbonWiring.append(actionWire(this, "m_pSendDropboxAction", tab->m_pSendDropboxAction,
+                                     "OnSendDropBox", &W::OnSendDropBox));
     qCDebug(lcApp) << "ribbon wired:" << m_ribbonWiring.size() << "connections";
 }
 

@@ -282,9 +282,6 @@ QMap<QObject *, QString> TstControlCensus::waitingControls() const
     waiting.insert(ws->m_pAddWebButton, QStringLiteral("web import"));
     waiting.insert(tab->m_pImportColnectAction, QStringLiteral("Colnect"));
     waiting.insert(tab->m_pSyncColnectAction, QStringLiteral("Colnect"));
-    waiting.insert(tab->m_pImportDropboxAction, QStringLiteral("Dropbox"));
-    waiting.insert(tab->m_pSendDropboxAction, QStringLiteral("Dropbox"));
-    waiting.insert(ws->m_pDbDropboxButton, QStringLiteral("Dropbox"));
     waiting.insert(tab->m_pCheckUpdatesButton, QStringLiteral("updates"));
     waiting.insert(tab->m_pUpdateScriptsButton, QStringLiteral("updates"));
     if (ItemContextMenu *menu = ws->itemMenu()) {
