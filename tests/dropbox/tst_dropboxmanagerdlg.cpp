@@ -9,6 +9,10 @@
 #include "testsupport.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QLabel>
+#include <QUrl>
 #include <QDir>
 #include <QHeaderView>
 #include <QPushButton>
@@ -59,6 +63,16 @@ struct ManagerFixture
     }
 };
 
+// Catches the links the desktop would open.
+class LinkCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl &url) { opened.append(url); }
+};
+
 QColor rowColour(QTableWidget *table, int row)
 {
     return table->item(row, 0)->background().color();
@@ -78,6 +92,8 @@ private slots:
     void keys_data();
     void keys();
     void loginLabelShowsTheLinkItOpens();
+    void cancelledLogin_data();
+    void cancelledLogin();
 
 private:
     std::unique_ptr<TestSupport::KnHome> m_home;
@@ -216,6 +232,56 @@ void TstDropboxManagerDlg::loginLabelShowsTheLinkItOpens()
                           + link.toHtmlEscaped() + QStringLiteral("</a>")));
     QVERIFY(!html.contains(QStringLiteral("<2>")));
     QVERIFY(html.endsWith(QStringLiteral("<p>PASTE DROPBOX CODE HERE:</p></font>")));
+}
+
+void TstDropboxManagerDlg::cancelledLogin_data()
+{
+    QTest::addColumn<bool>("viaCancel");
+    QTest::newRow("Cancel") << true;
+    QTest::newRow("closed") << false;
+}
+
+// Without a token the first listing brings the login window at once: the
+// browser gets the link, the clipboard is cleared, Done with no code keeps
+// the window; cancelling or closing it sets the cancel flag and the window
+// is then not run.
+void TstDropboxManagerDlg::cancelledLogin()
+{
+    QFETCH(bool, viaCancel);
+    ManagerFixture f;
+    QVERIFY(f.start(m_home->path(), false));
+    f.settings->dropboxToken.clear();
+    f.settings->dropboxTokenSecret.clear();
+    LinkCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("http"), &catcher, "open");
+    QGuiApplication::clipboard()->setText(QStringLiteral("left over"));
+
+    QString label;
+    bool stayedAfterEmptyDone = false;
+    whenModal([&](QWidget *login) {
+        const auto labels = login->findChildren<QLabel *>();
+        for (QLabel *l : labels)
+            label += l->text();
+        click(login, QStringLiteral("Done"));
+        stayedAfterEmptyDone = login->isVisible();
+        if (viaCancel)
+            click(login, QStringLiteral("Cancel"));
+        else
+            login->close();
+    });
+    CDropBoxManagerDlgWin window(f.db.get(), f.settings.get(), nullptr);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+    QVERIFY(ModalTest::missingButtons().isEmpty());
+    QCOMPARE(catcher.opened.size(), 1);
+    const QString link = catcher.opened.first().toString();
+    QVERIFY(link.startsWith(f.fake.origin()));
+    QVERIFY2(label.contains(QStringLiteral("href=\"") + link.toHtmlEscaped() + QStringLiteral("\">")
+                            + link.toHtmlEscaped()),
+             qPrintable(label));
+    QVERIFY(QGuiApplication::clipboard()->text().isEmpty());
+    QVERIFY(stayedAfterEmptyDone);
+    QVERIFY(!window.content()->getNeedParentExec());
+    QVERIFY(f.settings->dropboxToken.isEmpty());
 }
 
 QTEST_MAIN(TstDropboxManagerDlg)
