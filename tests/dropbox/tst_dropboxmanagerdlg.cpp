@@ -7,6 +7,7 @@
 #include "fakedropbox.h"
 #include "modalhelpers.h"
 #include "testsupport.h"
+#include "cprogressdialog.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -91,6 +92,7 @@ private slots:
     void firstListing();
     void keys_data();
     void keys();
+    void failedImportKeepsTheWindow();
     void loginLabelShowsTheLinkItOpens();
     void cancelledLogin_data();
     void cancelledLogin();
@@ -220,6 +222,48 @@ void TstDropboxManagerDlg::keys()
     QTest::keyClick(&window, Qt::Key_Delete);
     QTest::qWait(100);
     QVERIFY(!asked);
+}
+
+// A failed download shows its message in a "Message" box and leaves the
+// window open with its list; the progress dialog was on its first stage.
+void TstDropboxManagerDlg::failedImportKeepsTheWindow()
+{
+    ManagerFixture f;
+    QVERIFY(f.start(m_home->path(), true));
+    f.fake.addFile(f.openPacket(), QByteArray(64, 'x'));
+    f.fake.setFailure("/2/files/download", FakeDropbox::ServerError500);
+
+    CDropBoxManagerDlgWin window(f.db.get(), f.settings.get(), nullptr);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    CDropBoxManagerDlg *dlg = window.content();
+    QVERIFY(dlg->importButton()->isEnabled());
+    QString message;
+    QString stage;
+    bool cancelShown = false;
+    whenModal(
+        [&](QWidget *box) {
+            message = box->windowTitle();
+            const auto labels = box->findChildren<QLabel *>();
+            for (QLabel *label : labels)
+                message += QLatin1Char('|') + label->text();
+            if (dlg->progressDialog()) {
+                stage = dlg->progressDialog()->m_pLabel->text();
+                cancelShown = dlg->progressCancelButton()->isVisibleTo(dlg->progressDialog());
+            }
+            click(box, QStringLiteral("Ok"));
+        },
+        [&](QWidget *modal) { return modal != &window && !qobject_cast<CProgressDialog *>(modal); });
+    QTest::mouseClick(dlg->importButton(), Qt::LeftButton);
+    QVERIFY(ModalTest::missingButtons().isEmpty());
+    QVERIFY2(!message.isEmpty() && !message.contains(QStringLiteral("Synchronization successful")),
+             qPrintable(message));
+    QCOMPARE(stage, QStringLiteral("Get info"));
+    QVERIFY(cancelShown);
+    QVERIFY(window.isVisible());
+    QCOMPARE(dlg->table()->rowCount(), 1);
+    QVERIFY(dlg->importStarted());
+    QVERIFY(!dlg->progressDialog()->isVisible());
 }
 
 // The sign-in label carries the engine's link as its text and its target,
