@@ -93,6 +93,7 @@ private slots:
     void keys_data();
     void keys();
     void failedImportKeepsTheWindow();
+    void logOutForgetsTheToken();
     void loginLabelShowsTheLinkItOpens();
     void cancelledLogin_data();
     void cancelledLogin();
@@ -264,6 +265,39 @@ void TstDropboxManagerDlg::failedImportKeepsTheWindow()
     QCOMPARE(dlg->table()->rowCount(), 1);
     QVERIFY(dlg->importStarted());
     QVERIFY(!dlg->progressDialog()->isVisible());
+}
+
+// Logout saves the settings with no token, and the login window opens at once.
+void TstDropboxManagerDlg::logOutForgetsTheToken()
+{
+    ManagerFixture f;
+    QVERIFY(f.start(m_home->path(), true));
+    f.fake.addFile(f.openPacket(), 10);
+    QVERIFY(f.settings->saveSettings());
+    CAppSettings before;
+    before.loadSettings();
+    QCOMPARE(before.dropboxToken, f.fake.accessToken);
+    CDropBoxManagerDlgWin window(f.db.get(), f.settings.get(), nullptr);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(window.content()->table()->rowCount(), 1);
+    LinkCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("http"), &catcher, "open");
+    QString loginTitle;
+    whenModal(
+        [&](QWidget *login) {
+            loginTitle = login->windowTitle();
+            login->close();
+        },
+        [&](QWidget *modal) { return modal != &window; });
+    QTest::mouseClick(window.content()->logoutButton(), Qt::LeftButton);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+    QCOMPARE(loginTitle, QStringLiteral("Dropbox"));
+    QCOMPARE(catcher.opened.size(), 1);
+    CAppSettings readBack;
+    readBack.loadSettings();
+    QVERIFY(readBack.dropboxToken.isEmpty());
+    QVERIFY(readBack.dropboxTokenSecret.isEmpty());
 }
 
 // The sign-in label carries the engine's link as its text and its target,
