@@ -13,6 +13,7 @@
 #include "aweasomepushbutton.h"
 #include "ctab.h"
 
+#include <QDesktopServices>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QPushButton>
@@ -96,6 +97,10 @@ private slots:
     void sendThroughTheRibbon();
     void importThroughTheDatabaseBar_data();
     void importThroughTheDatabaseBar();
+    void cancelledSignInShowsNoManager();
+
+public slots:
+    void ignoreLink(const QUrl &) {}
 
 private:
     bool openCollection(int items);
@@ -238,6 +243,32 @@ void TstWorkspaceDropbox::importThroughTheDatabaseBar()
     QCOMPARE(m_shell->grid()->rowCount(), yes ? 3 : 5);
     if (yes)
         QVERIFY(seen.at(1).text.contains(QStringLiteral("Synchronization successful")));
+}
+
+// With no database open nothing is asked; a sign-in cancelled during the
+// first listing means the manager is not run, the command returns false and
+// autosave is running again.
+void TstWorkspaceDropbox::cancelledSignInShowsNoManager()
+{
+    CVirerezuz *ws = m_shell->ws;
+    ws->settings()->dropboxToken.clear();
+    ws->settings()->dropboxTokenSecret.clear();
+    QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "ignoreLink");
+    QStringList modals;
+    ModalTest::whenModal([&modals](QWidget *login) {
+        modals << QString::fromLatin1(login->metaObject()->className()) + login->windowTitle();
+        ModalTest::click(login, QStringLiteral("Cancel"));
+    });
+    bool pausedInside = false;
+    ws->dropboxCommands()->context().managerBuilt = [&](CDropBoxManagerDlgWin *) {
+        pausedInside = ws->isAutosavePaused();
+    };
+    QVERIFY(!ws->onSyncDropBox());
+    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+    QVERIFY(ModalTest::missingButtons().isEmpty());
+    QCOMPARE(modals, QStringList{ QStringLiteral("QDialogDropbox") });
+    QVERIFY(pausedInside);
+    QVERIFY(!ws->isAutosavePaused());
 }
 
 QTEST_MAIN(TstWorkspaceDropbox)
