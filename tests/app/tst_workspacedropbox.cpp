@@ -14,7 +14,10 @@
 #include "ctab.h"
 
 #include <QDesktopServices>
+#include <QClipboard>
 #include <QLabel>
+#include <QLineEdit>
+#include <QTextDocumentFragment>
 #include <QTemporaryDir>
 #include <QPushButton>
 #include <QTest>
@@ -98,6 +101,7 @@ private slots:
     void importThroughTheDatabaseBar_data();
     void importThroughTheDatabaseBar();
     void cancelledSignInShowsNoManager();
+    void sendSignsInAgain();
 
 public slots:
     void ignoreLink(const QUrl &) {}
@@ -269,6 +273,46 @@ void TstWorkspaceDropbox::cancelledSignInShowsNoManager()
     QCOMPARE(modals, QStringList{ QStringLiteral("QDialogDropbox") });
     QVERIFY(pausedInside);
     QVERIFY(!ws->isAutosavePaused());
+}
+
+// A send whose token has expired shows the send's login window: a pasted
+// code is taken through Done only, and the send goes on to its end.
+void TstWorkspaceDropbox::sendSignsInAgain()
+{
+    QVERIFY(openCollection(2));
+    CVirerezuz *ws = m_shell->ws;
+    ws->settings()->dropboxToken = QStringLiteral("expired-token");
+    ws->settings()->dropboxTokenSecret = QStringLiteral("expired-token");
+    QString link;
+    bool waitedForDone = false;
+    QList<SeenBox> seen;
+    ModalTest::whenModal(
+        [&](QWidget *login) {
+            const auto labels = login->findChildren<QLabel *>();
+            for (QLabel *label : labels) {
+                const int at = label->text().indexOf(QStringLiteral("href=\""));
+                if (at >= 0)
+                    link = label->text().mid(at + 6).section(QLatin1Char('"'), 0, 0);
+            }
+            QLineEdit *field = ws->dropboxCommands()->codeField();
+            QGuiApplication::clipboard()->setText(
+                m_fake->approve(QUrl(QTextDocumentFragment::fromHtml(link).toPlainText())));
+            field->setFocus();
+            field->paste();
+            QTest::qWait(50);
+            waitedForDone = login->isVisible();
+            answerBoxes(ws, { QStringLiteral("Ok") }, &seen);
+            ModalTest::click(login, QStringLiteral("Done"));
+        },
+        [](QWidget *modal) { return !qobject_cast<CProgressDialog *>(modal); });
+    ws->OnSendDropBox();
+    QVERIFY(ModalTest::missingButtons().isEmpty());
+    QVERIFY(!link.isEmpty());
+    QVERIFY(waitedForDone);
+    QCOMPARE(seen.size(), 1);
+    QVERIFY2(seen.at(0).text.contains(QStringLiteral("Synchronization successful")),
+             qPrintable(seen.at(0).text));
+    QCOMPARE(ws->settings()->dropboxToken, m_fake->accessToken);
 }
 
 QTEST_MAIN(TstWorkspaceDropbox)
