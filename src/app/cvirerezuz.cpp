@@ -159,13 +159,11 @@ void CVirerezuz::disableCommandsNotBuilt()
         else if (auto *widget = qobject_cast<QWidget *>(control))
             widget->setEnabled(false);
     };
-    // Colnect: enabled once its command is installed. Dropbox.
+    // Colnect: enabled once its command is installed.
     if (!m_colnectCommand) {
         off(tab->m_pImportColnectAction);
         off(tab->m_pSyncColnectAction);
     }
-    off(tab->m_pImportDropboxAction);
-    off(tab->m_pSendDropboxAction);
     // Web import: enabled once its command is installed.
     if (!m_addFromWebReady)
         off(m_pAddWebButton);

@@ -27,6 +27,7 @@ class COpenFileDlgWin;
 class DocumentCommands;
 class FilterCommands;
 class CsvCommands;
+class DropboxCommands;
 class QSplitter;
 class ViewCommands;
 class FieldCalculator;
@@ -229,6 +230,17 @@ public:
     // owned); cvirerezuz_items.cpp. The update check and the add-on update
     // of the ribbon run what is installed with setUpdateCommands.
     void setItemCommands(WorkspaceItemCommands *commands) { m_itemCommands = commands; }
+    // The Dropbox commands, made on first use with the workspace's parts.
+    DropboxCommands *dropboxCommands();
+    // Asks where an imported packet becomes a new database (folder, name,
+    // proposed name, collection name); installed with the template library.
+    using DropboxPlaceChooser = std::function<bool(QString *folder, QString *name,
+                                                   const QString &proposed,
+                                                   const QString &collection)>;
+    void setDropboxPlaceChooser(DropboxPlaceChooser chooser)
+    {
+        m_dropboxPlaceChooser = std::move(chooser);
+    }
     WorkspaceItemCommands *itemCommands() const { return m_itemCommands; }
     // Report commands (the report manager and the reports made from the
     // grid): the report slots forward to the commands installed here (the
@@ -470,6 +482,16 @@ public slots:
     void onCreateNew();
     void OnBrowseWrapper();
     void OnDeleteWrapper();
+    // Dropbox (cvirerezuz_dropbox.cpp): import through the Dropbox Manager
+    // (true when an import was started), the same from the database-manager
+    // bar, and sending the open database.
+    bool onSyncDropBox();
+    void onSyncDropBoxWraper();
+    void OnSendDropBox();
+    void outMessageBox(const QString &mes);
+    void dropBoxTokenExpired(const QString &link);
+    void regDropBox();
+    void cancelConnectWrapper();
     // Asks the folder, runs the wizard and creates the file; true when a
     // database was created.
     bool newVirerezuz(bool fromTemplate);
@@ -581,6 +603,8 @@ private:
     AweasomePopupMenu *m_pCardsMenu = nullptr;
     CardSetMenu *m_pCardSetMenu = nullptr;
     QList<AweasomeAction *> m_reportActions;
+    DropboxCommands *m_dropboxCommands = nullptr;
+    DropboxPlaceChooser m_dropboxPlaceChooser;
     std::function<void(bool)> m_checkForUpdates;
     std::function<void(bool)> m_updateAddOns;
     bool m_addFromWebReady = false;

@@ -258,8 +258,7 @@ void CVirerezuz::initDatabaseManagerTopBar()
     connect(m_pDbNewButton, &QAbstractButton::clicked, this, &CVirerezuz::onCreateNew);
     connect(m_pDbAddButton, &QAbstractButton::clicked, this, &CVirerezuz::OnBrowseWrapper);
     connect(m_pDbDeleteButton, &QAbstractButton::clicked, this, &CVirerezuz::OnDeleteWrapper);
-    // Dropbox transfer is not built yet.
-    m_pDbDropboxButton->setEnabled(false);
+    connect(m_pDbDropboxButton, &QAbstractButton::clicked, this, &CVirerezuz::onSyncDropBoxWraper);
 
     m_pRightColumnLayout->insertWidget(0, bar);
     m_barButtons << m_pSaveButton << m_pOpenButton << m_pHelpButton << m_pAddWebButton

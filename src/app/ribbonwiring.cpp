@@ -234,6 +234,11 @@ void CVirerezuz::wireRibbon()
                                      "onImportColnect", &W::onImportColnect));
     m_ribbonWiring.append(actionWire(this, "m_pSyncColnectAction", tab->m_pSyncColnectAction,
                                      "onSyncColnect", &W::onSyncColnect));
+    // File page: Dropbox transfer (cvirerezuz_dropbox.cpp).
+    m_ribbonWiring.append(actionWire(this, "m_pImportDropboxAction", tab->m_pImportDropboxAction,
+                                     "onSyncDropBox", &W::onSyncDropBox));
+    m_ribbonWiring.append(actionWire(this, "m_pSendDropboxAction", tab->m_pSendDropboxAction,
+                                     "OnSendDropBox", &W::OnSendDropBox));
     qCDebug(lcApp) << "ribbon wired:" << m_ribbonWiring.size() << "connections";
 }
 

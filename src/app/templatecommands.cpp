@@ -14,6 +14,7 @@
 #include "documentcommands.h"
 #include "entrycommands.h"
 
+#include <QApplication>
 #include <QFileDialog>
 #include <QIcon>
 #include <QLineEdit>
@@ -128,6 +129,25 @@ void install(CVirerezuz &workspace)
 {
     CVirerezuz *ws = &workspace;
     DatabaseCommands::Hooks &hooks = ws->databaseCommands()->hooks();
+    // Where a Dropbox packet becomes a new database: the wizard in its
+    // place-only mode over the window that asks (the Dropbox Manager).
+    ws->setDropboxPlaceChooser([ws](QString *folder, QString *name, const QString &proposed,
+                                    const QString &collection) {
+        QWidget *owner = QApplication::activeModalWidget();
+        CNewFileDlgWin window(ws->dataFile(), ws->settings(), owner ? owner : ws, 2, nullptr);
+        CNewFileDlg *content = window.m_pContent;
+        content->folderEdit->setText(*folder);
+        content->fileNameEdit->setText(proposed);
+        content->collectionNameEdit->setText(collection);
+        content->collectionNameEdit->setEnabled(false);
+        content->initDBName();
+        window.exec();
+        if (content->result != 0)
+            return false;
+        *folder = content->folderEdit->text();
+        *name = content->fileNameEdit->text();
+        return true;
+    });
     hooks.runCategoryManager = [ws] {
         CCatManagerDlgWin window(ws->dataFile(), ws->settings(), ws);
         if (ws->databaseCommands()->hooks().runDialog)

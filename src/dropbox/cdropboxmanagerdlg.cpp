@@ -1,6 +1,54 @@
 #include "cdropboxmanagerdlg.h"
 
+#include "aweasomepushbutton.h"
+#include "aweasometablewidget.h"
+#include "appwindowhooks.h"
+#include "cappsettings.h"
+#include "cappstyle.h"
+#include "cdatafile.h"
+#include "cdropboxmanager.h"
+#include "cinfodlgwin.h"
+#include "cprogressdialog.h"
+#include "dialoghostwindow.h"
+#include "filehelpers.h"
+#include "pastelineedit.h"
+#include "statictranslate.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QUrl>
+
 bool CDropBoxManagerDlg_loginWasCanceled = false;
+
+namespace {
+
+constexpr int kDropboxDlgWidth = 580;
+constexpr int kDropboxDlgHeight = 400;
+constexpr int kDropboxLoginWidth = 640;
+constexpr int kDropboxLoginHeight = 225;
+
+QString dropboxPacketSuffix(const CDataFile *data)
+{
+    return (data ? data->doc.cfuid : QString()) + QStringLiteral(".sknsync");
+}
+
+} // namespace
+
+QString dropboxLoginHtml(const QString &link)
+{
+    const QString escaped = link.toHtmlEscaped();
+    return QStringLiteral("<font size=\"4\"><p>") + tr_("Allow access to your Dropbox")
+           + QStringLiteral("<br>") + tr_("Click or open this link: ")
+           + QStringLiteral("</p><a href=\"") + escaped + QStringLiteral("\">") + escaped
+           + QStringLiteral("</a><br><p>PASTE DROPBOX CODE HERE:</p></font>");
+}
 
 bool CDropBoxManagerDlg::wasLoginCanceled(bool clear)
 {
@@ -13,4 +61,396 @@ bool CDropBoxManagerDlg::wasLoginCanceled(bool clear)
 void CDropBoxManagerDlg::setWasLoginCanceled(bool canceled)
 {
     CDropBoxManagerDlg_loginWasCanceled = canceled;
+}
+
+CDropBoxManagerDlg::CDropBoxManagerDlg(CDataFile *file, CAppSettings *settings, QWidget *parent)
+    : QWidget(parent), m_data(file), m_settings(settings)
+{
+    if (parent)
+        parent->setWindowTitle(tr_("Dropbox Manager"));
+
+    m_importButton = new QPushButton(tr_("Import"), this);
+    m_importButton->setFixedSize(80, 20);
+    m_importButton->setEnabled(false);
+    m_closeButton = new QPushButton(tr_("Close"), this);
+    m_closeButton->setFixedSize(80, 20);
+    m_logoutButton = new QPushButton(tr_("Logout"), this);
+    m_logoutButton->setFixedSize(70, 20);
+    for (QPushButton *button : {m_importButton, m_closeButton, m_logoutButton})
+        button->setProperty("QPushButton_2", true);
+
+    m_table = new AweasomeTableWidget(settings, QStringLiteral("CDropBoxManagerDlg"), this);
+    m_table->verticalHeader()->hide();
+    m_table->setGeometry(10, 10, 560, 340);
+    m_table->setColumnCount(2);
+    m_table->setRowCount(0);
+    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setColumnWidth(0, 400);
+    m_table->setColumnWidth(1, 160);
+    m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    OnClear();
+
+    initStyle();
+
+    m_engine = new CDropBoxManager(this);
+    m_engine->init(m_data);
+    connect(m_engine, &CDropBoxManager::addData, this, &CDropBoxManagerDlg::addRowDetails);
+    connect(m_engine, &CDropBoxManager::clear, this, &CDropBoxManagerDlg::OnClear);
+    connect(m_engine, &CDropBoxManager::complite, this, &CDropBoxManagerDlg::OnMessage);
+    connect(m_engine, &CDropBoxManager::error, this, &CDropBoxManagerDlg::OnMessage);
+    connect(m_engine, &CDropBoxManager::signalTokenExpired, this,
+            &CDropBoxManagerDlg::tokenExpired);
+    connect(m_engine, &CDropBoxManager::requestPath, this, &CDropBoxManagerDlg::requestPath);
+    connect(m_engine, &CDropBoxManager::progressDropBoxManager, this,
+            &CDropBoxManagerDlg::progress);
+    connect(m_engine, &CDropBoxManager::addDB, this, &CDropBoxManagerDlg::OnAddDB);
+    connect(m_engine, &CDropBoxManager::openDoc, this, &CDropBoxManagerDlg::openDoc);
+    connect(m_engine, &CDropBoxManager::setProgresTitle, this,
+            &CDropBoxManagerDlg::setProgresTitle);
+    connect(m_engine, &CDropBoxManager::lock, this, &CDropBoxManagerDlg::lock);
+
+    connect(m_table, &QTableWidget::itemClicked, this, &CDropBoxManagerDlg::OnSelection);
+    connect(m_importButton, &QPushButton::clicked, this, &CDropBoxManagerDlg::OnSync);
+    connect(m_closeButton, &QPushButton::clicked, this, &CDropBoxManagerDlg::OnExit);
+    connect(m_logoutButton, &QPushButton::clicked, this, &CDropBoxManagerDlg::OnLogOut);
+
+    if (!m_engine->getDataList())
+        m_needParentExec = false;
+    selectOpenDatabase();
+}
+
+void CDropBoxManagerDlg::selectOpenDatabase()
+{
+    const QString suffix = dropboxPacketSuffix(m_data);
+    for (int row = 0; row < m_table->rowCount(); ++row) {
+        QTableWidgetItem *item = m_table->item(row, 0);
+        if (item && item->text().endsWith(suffix)) {
+            m_table->setCurrentCell(row, 0);
+            m_importButton->setEnabled(true);
+            return;
+        }
+    }
+}
+
+void CDropBoxManagerDlg::initStyle()
+{
+    if (m_settings && m_settings->style) {
+        CAppStyle *style = m_settings->style;
+        style->setWidgetStyle(this, DlgSettings, WtContent);
+        style->setWidgetStyle(m_importButton, DlgSettings, WtAcceptButton);
+        style->setWidgetStyle(m_closeButton, DlgSettings, WtRejectButton);
+        style->setWidgetStyle(m_logoutButton, DlgSettings, WtRejectButton);
+        const QString disabled
+            = QStringLiteral(" QPushButton[QPushButton_2=true]:disabled { background: ")
+              + AweasomePushButton::colorRgbStr(
+                  style->generateStyleColor(QStringLiteral("cccccc"), 0))
+              + QStringLiteral("; }");
+        for (QPushButton *button : {m_importButton, m_closeButton, m_logoutButton})
+            button->setStyleSheet(button->styleSheet() + disabled);
+    }
+    const QSize size(kDropboxDlgWidth, kDropboxDlgHeight);
+    resize(size);
+    if (QWidget *host = parentWidget()) {
+        host->setFixedSize(size);
+        DialogHostWindow::centreOverOwner(host, size);
+    }
+    const int y = kDropboxDlgHeight - 30;
+    m_closeButton->move(kDropboxDlgWidth / 2 - 90, y);
+    m_importButton->move(kDropboxDlgWidth / 2 + 10, y);
+    m_logoutButton->move(500, y);
+}
+
+QWidget *CDropBoxManagerDlg::hostWindow() const
+{
+    return parentWidget() ? parentWidget() : const_cast<CDropBoxManagerDlg *>(this);
+}
+
+void CDropBoxManagerDlg::OnClear()
+{
+    m_table->clear();
+    m_table->setRowCount(0);
+    m_table->setHorizontalHeaderItem(0, new QTableWidgetItem(tr_("Name")));
+    m_table->setHorizontalHeaderItem(1, new QTableWidgetItem(tr_("Data")));
+}
+
+void CDropBoxManagerDlg::addRowDetails(const QString &path, const QString &name,
+                                       const QString &details, bool)
+{
+    OnAddRow(path, name);
+    const int row = m_table->rowCount() - 1;
+    for (int column = 0; column < 2; ++column)
+        m_table->item(row, column)->setToolTip(details);
+}
+
+void CDropBoxManagerDlg::OnAddRow(const QString &path, const QString &dataStr)
+{
+    const bool current
+        = m_data && !m_data->isDocEmpty() && path.endsWith(dropboxPacketSuffix(m_data));
+    const QColor background = current ? QColor(Qt::cyan) : QColor(Qt::white);
+    m_table->clearSelection();
+    const int row = m_table->rowCount();
+    m_table->insertRow(row);
+    int column = 0;
+    for (const QString &text : {path, dataStr}) {
+        auto *item = new QTableWidgetItem(text);
+        item->setBackground(background);
+        item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+        m_table->setItem(row, column++, item);
+    }
+}
+
+void CDropBoxManagerDlg::OnSelection()
+{
+    m_importButton->setEnabled(true);
+}
+
+void CDropBoxManagerDlg::OnExit()
+{
+    hostWindow()->close();
+}
+
+void CDropBoxManagerDlg::OnSync()
+{
+    m_listing = false;
+    QTableWidgetItem *item = m_table->item(m_table->currentRow(), 0);
+    if (!item)
+        return;
+    const QString path = item->text();
+    m_engine->sync(path);
+    progress(100);
+    m_imported = true;
+}
+
+void CDropBoxManagerDlg::progress(double val)
+{
+    if (!m_progress) {
+        m_progress = new CProgressDialog(tr_("Uploading") + QStringLiteral("..."), tr_("Cancel"),
+                                         0, 100, this);
+        m_progress->setModal(true);
+        if (m_settings && m_settings->style)
+            m_progress->setStyleSheet(m_settings->style->progressBarSheet);
+        m_progress->setFixedSize(250, 110);
+        // The dialog hides its own Cancel on a resize: a visible one of ours.
+        m_progressCancel = new QPushButton(tr_("Cancel"), m_progress);
+        if (m_settings && m_settings->style)
+            m_settings->style->setWidgetStyle(m_progressCancel, DlgSettings, WtRejectButton);
+        m_progressCancel->setFixedSize(80, 23);
+        m_progressCancel->move(165, 60);
+        connect(m_progressCancel, &QPushButton::clicked, m_progress, &CProgressDialog::cancel);
+        connect(m_progressCancel, &QPushButton::clicked, m_engine,
+                &CDropBoxManager::cancelConnect);
+        connect(m_progress, &CProgressDialog::canceled, m_engine,
+                &CDropBoxManager::cancelConnect);
+    }
+    m_progress->setValueWait(val, 1);
+    if (val >= 100)
+        m_progress->hide();
+    else
+        m_progress->show();
+}
+
+void CDropBoxManagerDlg::setProgresTitle(const QString &title)
+{
+    if (m_progress)
+        m_progress->setLabelText(title);
+}
+
+void CDropBoxManagerDlg::setStrAdv(const QString &str)
+{
+    if (m_progress)
+        m_progress->setAdvStr(str);
+}
+
+void CDropBoxManagerDlg::lock()
+{
+    if (m_progress)
+        m_progress->setEnabled(false);
+}
+
+void CDropBoxManagerDlg::OnMessage(const QString &mes)
+{
+    CInfoDlgWin::showInfoMessageBox(tr_("Message"), mes, m_settings, this);
+    if (mes == tr_("Synchronization successful")
+        || mes == QLatin1String("Synchronization successful"))
+        hostWindow()->close();
+}
+
+void CDropBoxManagerDlg::OnAddDB(const QString &path)
+{
+    if (path.length() > 4 && m_settings)
+        m_settings->addDatabase(path, true);
+}
+
+void CDropBoxManagerDlg::openDoc(const QString &path)
+{
+    if (path.isEmpty() || !m_data)
+        return;
+    const QFileInfo info(path);
+    m_data->setCFileName(info.fileName());
+    m_data->setCFilePath(info.absolutePath());
+    if (m_openDocument)
+        m_openDocument();
+}
+
+void CDropBoxManagerDlg::requestPath(const QString &dbName, const QString &fileName)
+{
+    if (!m_placeChooser)
+        return;
+    QString folder = CAppSettings::getDefaultDocFolder(QString());
+    QString name = fileName;
+    if (m_placeChooser(&folder, &name, fileName, dbName))
+        m_engine->syncNewDB(folder, name, QString());
+}
+
+void CDropBoxManagerDlg::dellCurSync()
+{
+    const int row = m_table->currentRow();
+    if (row < 0 || row >= m_table->rowCount())
+        return;
+    QTableWidgetItem *item = m_table->item(row, 0);
+    if (!item)
+        return;
+    const QString path = item->text();
+    const int answer = CInfoDlgWin::showAskMessageBox(
+        tr_("Warning"), tr_("Are You sure?") + QStringLiteral("\r\n") + tr_("Do You want to delete?"),
+        m_settings, this);
+    if (answer != 0)
+        return;
+    m_engine->removePath(path);
+    m_engine->getDataList();
+    m_importButton->setEnabled(false);
+}
+
+void CDropBoxManagerDlg::OnLogOut()
+{
+    m_autoPasteFailed = false;
+    m_engine->logOut();
+    if (m_settings)
+        m_settings->saveSettings();
+}
+
+void CDropBoxManagerDlg::tokenExpired(const QString &link)
+{
+    if (m_login && m_login->isVisible())
+        return;
+    m_login = nullptr;
+    if (!m_autoPasteFailed) {
+        if (QClipboard *clipboard = QGuiApplication::clipboard())
+            clipboard->clear(QClipboard::Clipboard);
+        QDesktopServices::openUrl(QUrl(link));
+    }
+    auto *login = new QDialog(this, Qt::WindowTitleHint | Qt::WindowSystemMenuHint);
+    m_login = login;
+    login->setFixedSize(kDropboxLoginWidth, kDropboxLoginHeight);
+    login->setWindowTitle(tr_("Dropbox"));
+
+    auto *label = new QLabel(login);
+    QFont font = label->font();
+    font.setPointSize(14);
+    label->setFont(font);
+    label->setGeometry(0, 0, kDropboxLoginWidth, kDropboxLoginHeight - 45);
+    label->setAlignment(Qt::AlignCenter);
+    label->setTextFormat(Qt::RichText);
+    label->setOpenExternalLinks(true);
+    label->setText(dropboxLoginHtml(link));
+
+    auto *field = new PasteLineEdit(login);
+    m_codeField = field;
+    field->setAutoPaste(false);
+    const int fieldWidth = kDropboxLoginWidth * 60 / 100;
+    field->setGeometry((kDropboxLoginWidth - fieldWidth) / 2, 150, fieldWidth, 15);
+    field->setStyleSheet(QStringLiteral(" qproperty-alignment: AlignCenter; "));
+
+    auto *done = new QPushButton(tr_("Done"), login);
+    auto *cancel = new QPushButton(tr_("Cancel"), login);
+    done->setFixedSize(80, 23);
+    cancel->setFixedSize(80, 23);
+    cancel->move(kDropboxLoginWidth / 2 - 83, 197);
+    done->move(kDropboxLoginWidth / 2 + 3, 197);
+    if (m_settings && m_settings->style) {
+        m_settings->style->setWidgetStyle(done, DlgSettings, WtAcceptButton);
+        m_settings->style->setWidgetStyle(cancel, DlgSettings, WtRejectButton);
+    }
+
+    connect(done, &QPushButton::clicked, this, qOverload<>(&CDropBoxManagerDlg::regDropBox));
+    connect(cancel, &QPushButton::clicked, login, &QDialog::close);
+    connect(cancel, &QPushButton::clicked, this, &CDropBoxManagerDlg::setLoginWasCanceled);
+    m_rejectedConnection = connect(login, &QDialog::rejected, this,
+                                   &CDropBoxManagerDlg::setLoginWasCanceled);
+    disconnect(m_autoPasteConnection);
+    if (!m_autoPasteFailed)
+        m_autoPasteConnection = connect(field, &PasteLineEdit::textPastedAutoSignal, this,
+                                        &CDropBoxManagerDlg::regDropBoxAutoPaste);
+    field->setAutoPaste(!m_autoPasteFailed);
+    login->exec();
+}
+
+void CDropBoxManagerDlg::regDropBox()
+{
+    bool success = false;
+    regDropBox(&success);
+}
+
+void CDropBoxManagerDlg::regDropBox(bool *success)
+{
+    *success = false;
+    QString code;
+    if (m_login && m_codeField) {
+        code = m_codeField->text();
+        if (code.isEmpty()) {
+            QApplication::beep();
+            wait(50);
+            return;
+        }
+        disconnect(m_rejectedConnection);
+        m_login->accept();
+    }
+    if (!m_engine)
+        return;
+    m_engine->setTokenRequestAllowed(false);
+    m_engine->setCodeTokenObtain(code);
+    m_engine->requestAccessToken(code, true);
+    if (m_listing)
+        m_engine->getDataListCheckSuccess(true, success);
+    else
+        OnSync();
+}
+
+void CDropBoxManagerDlg::regDropBoxAutoPaste()
+{
+    if (!m_codeField)
+        return;
+    const QString text = m_codeField->text();
+    if (text.length() < 20 || text.contains(QLatin1Char(' ')))
+        return;
+    bool success = false;
+    regDropBox(&success);
+    m_autoPasteFailed = !success;
+}
+
+void CDropBoxManagerDlg::setLoginWasCanceled()
+{
+    CDropBoxManagerDlg_loginWasCanceled = true;
+    disconnect(m_rejectedConnection);
+    if (m_engine)
+        m_engine->cancelConnect();
+}
+
+CDropBoxManagerDlgWin::CDropBoxManagerDlgWin(CDataFile *file, CAppSettings *settings,
+                                             QWidget *parent)
+    : QDialog(parent)
+{
+    ASCreateWindow(this);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint);
+    m_content = new CDropBoxManagerDlg(file, settings, this);
+    m_content->setProperty("CDropBoxManagerDlg_", true);
+}
+
+void CDropBoxManagerDlgWin::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace)
+        m_content->dellCurSync();
+    event->ignore();
 }

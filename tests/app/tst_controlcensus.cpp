@@ -281,9 +281,6 @@ QMap<QObject *, QString> TstControlCensus::waitingControls() const
     CVirerezuz *ws = m_shell.ws;
     CTab *tab = ws->ribbon();
     QMap<QObject *, QString> waiting;
-    waiting.insert(tab->m_pImportDropboxAction, QStringLiteral("Dropbox"));
-    waiting.insert(tab->m_pSendDropboxAction, QStringLiteral("Dropbox"));
-    waiting.insert(ws->m_pDbDropboxButton, QStringLiteral("Dropbox"));
     waiting.remove(nullptr);
     return waiting;
 }

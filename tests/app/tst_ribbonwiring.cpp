@@ -11,6 +11,7 @@
 #include "clistwidget.h"
 #include "ctab.h"
 #include "dbfolderpaths.h"
+#include "dropboxcommands.h"
 #include "cvirerezuz.h"
 #include "helpactions.h"
 #include "makersite.h"
@@ -293,9 +294,19 @@ void TstRibbonWiring::everyConnectedControlReachesItsSlot()
     QSignalSpy titles(&modals, &ModalCatcher::shown);
     const QString site = MakerSite::webSiteUrl(ws.settings()).toString();
 
+    // The Dropbox commands run against nothing but the unreachable address
+    // of the test home; the hooks show which command ran.
+    QStringList dropboxRuns;
+    DropboxCommands::Context &dropbox = ws.dropboxCommands()->context();
+    dropbox.pauseAutosave = [&dropboxRuns] { dropboxRuns << QStringLiteral("paused"); };
+    dropbox.managerBuilt = [&dropboxRuns](CDropBoxManagerDlgWin *) {
+        dropboxRuns << QStringLiteral("manager");
+    };
+
     int themeRow = 0;
     int layoutRow = 0;
     for (const RibbonWire &wire : wiring) {
+        dropboxRuns.clear();
         QVERIFY2(wire.sender, qPrintable(wire.control));
         urls.clear();
         titles.clear();
@@ -381,6 +392,12 @@ void TstRibbonWiring::everyConnectedControlReachesItsSlot()
                    || wire.slot == QLatin1String("OnExportCSVVisible")) {
             // The CSV options dialog comes first.
             QVERIFY2(titles.size() == 1, qPrintable(what));
+        } else if (wire.slot == QLatin1String("onSyncDropBox")) {
+            QCOMPARE(dropboxRuns, QStringList({ QStringLiteral("paused"), QStringLiteral("manager") }));
+            QVERIFY2(!ws.dropboxCommands()->engine(), qPrintable(what));
+        } else if (wire.slot == QLatin1String("OnSendDropBox")) {
+            QCOMPARE(dropboxRuns, QStringList({ QStringLiteral("paused") }));
+            QVERIFY2(ws.dropboxCommands()->engine(), qPrintable(what));
         } else if (wire.slot == QLatin1String("OnList")) {
             QCOMPARE(ws.dataFile()->doc.props.value(QStringLiteral("dataViewer")),
                      QStringLiteral("List"));

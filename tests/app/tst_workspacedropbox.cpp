@@ -1,0 +1,319 @@
+#include "../widgets/modalhelpers.h"
+#include "cdropboxmanager.h"
+#include "cdropboxmanagerdlg.h"
+#include "cinfodlgwin.h"
+#include "cprogressdialog.h"
+#include "dropboxcommands.h"
+#include "dropboxpacket.h"
+#include "fakedropbox.h"
+#include "qdropbox.h"
+#include "shellworkspace.h"
+
+#include "aweasomeaction.h"
+#include "aweasomepushbutton.h"
+#include "ctab.h"
+
+#include <QDesktopServices>
+#include <QClipboard>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTextDocumentFragment>
+#include <QTemporaryDir>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+// What one message box showed and what the workspace was doing meanwhile.
+struct SeenBox
+{
+    QString text;
+    bool autosavePaused = false;
+    QString progressLabel;
+    QString progressExtra;
+    bool progressCancelShown = false;
+    QPoint progressCancelPos;
+};
+
+QString boxText(QWidget *box)
+{
+    QString text;
+    const auto labels = box->findChildren<QLabel *>();
+    for (QLabel *label : labels)
+        text += label->text() + QLatin1Char('\n');
+    return text;
+}
+
+// Answers the next message boxes in turn; the manager window, when it first
+// comes between them, gets its Import pressed.
+QPointer<CDropBoxManagerDlgWin> pressedManager;
+
+void answerBoxes(CVirerezuz *ws, QStringList answers, QList<SeenBox> *seen)
+{
+    if (answers.isEmpty())
+        return;
+    ModalTest::whenModal(
+        [ws, answers, seen](QWidget *modal) mutable {
+            if (auto *manager = qobject_cast<CDropBoxManagerDlgWin *>(modal)) {
+                pressedManager = manager;
+                answerBoxes(ws, answers, seen);
+                manager->content()->importButton()->click();
+                return;
+            }
+            SeenBox box;
+            box.text = boxText(modal);
+            if (!qobject_cast<CInfoDlgWin *>(modal))
+                box.text = QString::fromLatin1(modal->metaObject()->className()) + box.text;
+            box.autosavePaused = ws->isAutosavePaused();
+            CProgressDialog *progress = ws->progressDialog();
+            box.progressLabel = progress->m_pLabel->text();
+            box.progressExtra = progress->m_pAdvLabel->text();
+            box.progressCancelShown = ws->progressCancelButton()->isVisibleTo(progress);
+            box.progressCancelPos = ws->progressCancelButton()->pos();
+            seen->append(box);
+            const QString answer = answers.takeFirst();
+            answerBoxes(ws, answers, seen);
+            ModalTest::click(modal, answer);
+        },
+        [](QWidget *modal) {
+            return !qobject_cast<CProgressDialog *>(modal)
+                && !(pressedManager && modal == pressedManager.data());
+        });
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TstWorkspaceDropbox : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void sendThroughTheRibbon();
+    void importThroughTheDatabaseBar_data();
+    void importThroughTheDatabaseBar();
+    void cancelledSignInShowsNoManager();
+    void sendSignsInAgain();
+
+public slots:
+    void ignoreLink(const QUrl &) {}
+
+private:
+    bool openCollection(int items);
+    std::unique_ptr<TestSupport::KnHome> m_home;
+    std::unique_ptr<ShellWorkspace> m_shell;
+    std::unique_ptr<FakeDropbox> m_fake;
+    QString m_path;
+};
+
+void TstWorkspaceDropbox::initTestCase()
+{
+    CDropBoxManager::listWatchdogMs = 3000;
+    CDropBoxManager::sendWatchdogMs = 3000;
+    CDropBoxManager::errorPauseMs = 1;
+    CDropBoxManager::sendPauseMs = 1;
+}
+
+void TstWorkspaceDropbox::init()
+{
+    m_home = std::make_unique<TestSupport::KnHome>();
+    ModalTest::missingButtons().clear();
+    m_fake = std::make_unique<FakeDropbox>();
+    QVERIFY(m_fake->start());
+    m_fake->setEnvironment();
+    m_fake->addFolder(QStringLiteral("/Kestrovanimbel"));
+    m_shell = std::make_unique<ShellWorkspace>();
+    QVERIFY(m_shell->build());
+    m_shell->ws->settings()->dropboxToken = m_fake->accessToken;
+    m_shell->ws->settings()->dropboxTokenSecret = m_fake->accessToken;
+    m_path = m_home->filePath(QStringLiteral("db/Coins.skn"));
+}
+
+void TstWorkspaceDropbox::cleanup()
+{
+    m_shell.reset();
+    m_fake.reset();
+    m_home.reset();
+}
+
+bool TstWorkspaceDropbox::openCollection(int items)
+{
+    return m_shell->open(ShellWorkspace::writeCollection(m_path, items));
+}
+
+// Send with unsaved changes, answered No: the packet carries the file as
+// last saved and the changes stay unsaved; the workspace's progress dialog
+// with its own Cancel shows the space line; a second send uses the same
+// engine with a fresh client.
+void TstWorkspaceDropbox::sendThroughTheRibbon()
+{
+    QVERIFY(openCollection(3));
+    CVirerezuz *ws = m_shell->ws;
+    const QByteArray saved = readAll(m_path);
+    QVERIFY(!saved.isEmpty());
+    m_shell->db->doc.docName = QStringLiteral("Changed, not saved");
+    m_shell->db->modified = true;
+
+    QList<SeenBox> seen;
+    answerBoxes(ws, { QStringLiteral("No"), QStringLiteral("Ok") }, &seen);
+    ws->ribbon()->m_pSendDropboxAction->trigger();
+    QVERIFY(ModalTest::missingButtons().isEmpty());
+    QCOMPARE(seen.size(), 2);
+    QVERIFY(seen.at(0).text.contains(QStringLiteral("Would you like to save changes before sending?")));
+    QVERIFY2(seen.at(1).text.contains(QStringLiteral("Synchronization successful")),
+             qPrintable(seen.at(1).text));
+    QVERIFY(seen.at(1).autosavePaused);
+    QCOMPARE(seen.at(1).progressLabel, QStringLiteral("Uploading..."));
+    QVERIFY(seen.at(1).progressCancelShown);
+    QCOMPARE(seen.at(1).progressCancelPos, QPoint(165, 60));
+    QVERIFY2(seen.at(1).progressExtra.contains(QStringLiteral("Free")),
+             qPrintable(seen.at(1).progressExtra));
+    QVERIFY(!ws->isAutosavePaused());
+    QVERIFY(m_shell->db->modified);
+    QCOMPARE(readAll(m_path), saved);
+
+    // The packet's database is the file on disk.
+    QString packet;
+    const auto files = m_fake->entries();
+    for (const FakeDropbox::Entry &entry : files) {
+        if (entry.pathDisplay.endsWith(QStringLiteral(".sknsync")))
+            packet = entry.pathDisplay;
+    }
+    QVERIFY(!packet.isEmpty());
+    bool aborted = false;
+    DropboxPacketReader reader;
+    reader.setTransfer({ [&aborted] { aborted = true; }, [&aborted] { return aborted; },
+                         [&aborted] { aborted = false; } });
+    QTemporaryDir target;
+    reader.setTarget(QFileInfo(target.path()), QStringLiteral("Back"));
+    reader.reset();
+    reader.getData(m_fake->content(packet));
+    QVERIFY(reader.isComplete());
+    QCOMPARE(readAll(target.filePath(QStringLiteral("Back.skn"))), saved);
+
+    CDropBoxManager *engine = ws->dropboxCommands()->engine();
+    QPointer<QDropbox> firstClient = engine->getPDropBox();
+    answerBoxes(ws, { QStringLiteral("No"), QStringLiteral("Ok") }, &seen);
+    ws->ribbon()->m_pSendDropboxAction->trigger();
+    QCOMPARE(seen.size(), 4);
+    QCOMPARE(ws->dropboxCommands()->engine(), engine);
+    QVERIFY(engine->getPDropBox() != firstClient.data() || !firstClient);
+}
+
+void TstWorkspaceDropbox::importThroughTheDatabaseBar_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("overwrite: No") << QStringLiteral("No");
+    QTest::newRow("overwrite: Yes") << QStringLiteral("Yes");
+}
+
+// The database bar's Dropbox asks before overwriting the open database; an
+// import leaves the bar, enables Save and shows the imported database.
+void TstWorkspaceDropbox::importThroughTheDatabaseBar()
+{
+    QFETCH(QString, answer);
+    QVERIFY(openCollection(3));
+    CVirerezuz *ws = m_shell->ws;
+    QList<SeenBox> seen;
+    answerBoxes(ws, { QStringLiteral("Ok") }, &seen);
+    ws->OnSendDropBox();
+    QCOMPARE(seen.size(), 1);
+
+    // The local collection moves on; the import brings back the sent one.
+    QVERIFY(openCollection(5));
+    ws->showDatabaseManagerTopBar();
+    ws->m_pSaveButton->setEnabled(false);
+    QVERIFY(ws->databaseManagerTopBar()->isVisible());
+    seen.clear();
+    const bool yes = answer == QLatin1String("Yes");
+    answerBoxes(ws, yes ? QStringList{ answer, QStringLiteral("Ok") } : QStringList{ answer },
+                &seen);
+    QTest::mouseClick(ws->m_pDbDropboxButton, Qt::LeftButton);
+    QVERIFY(ModalTest::missingButtons().isEmpty());
+    QVERIFY(seen.at(0).text.contains(QStringLiteral("Your current database will be overwritten!")));
+    QCOMPARE(seen.size(), yes ? 2 : 1);
+    QVERIFY(!ws->isAutosavePaused());
+    QCOMPARE(ws->databaseManagerTopBar()->isVisible(), !yes);
+    QCOMPARE(ws->m_pSaveButton->isEnabled(), yes);
+    QCOMPARE(m_shell->db->doc.lines.size(), yes ? 3 : 5);
+    QCOMPARE(m_shell->grid()->rowCount(), yes ? 3 : 5);
+    if (yes)
+        QVERIFY(seen.at(1).text.contains(QStringLiteral("Synchronization successful")));
+}
+
+// With no database open nothing is asked; a sign-in cancelled during the
+// first listing means the manager is not run, the command returns false and
+// autosave is running again.
+void TstWorkspaceDropbox::cancelledSignInShowsNoManager()
+{
+    CVirerezuz *ws = m_shell->ws;
+    ws->settings()->dropboxToken.clear();
+    ws->settings()->dropboxTokenSecret.clear();
+    QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "ignoreLink");
+    QStringList modals;
+    ModalTest::whenModal([&modals](QWidget *login) {
+        modals << QString::fromLatin1(login->metaObject()->className()) + login->windowTitle();
+        ModalTest::click(login, QStringLiteral("Cancel"));
+    });
+    bool pausedInside = false;
+    ws->dropboxCommands()->context().managerBuilt = [&](CDropBoxManagerDlgWin *) {
+        pausedInside = ws->isAutosavePaused();
+    };
+    QVERIFY(!ws->onSyncDropBox());
+    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+    QVERIFY(ModalTest::missingButtons().isEmpty());
+    QCOMPARE(modals, QStringList{ QStringLiteral("QDialogDropbox") });
+    QVERIFY(pausedInside);
+    QVERIFY(!ws->isAutosavePaused());
+}
+
+// A send whose token has expired shows the send's login window: a pasted
+// code is taken through Done only, and the send goes on to its end.
+void TstWorkspaceDropbox::sendSignsInAgain()
+{
+    QVERIFY(openCollection(2));
+    CVirerezuz *ws = m_shell->ws;
+    ws->settings()->dropboxToken = QStringLiteral("expired-token");
+    ws->settings()->dropboxTokenSecret = QStringLiteral("expired-token");
+    QString link;
+    bool waitedForDone = false;
+    QList<SeenBox> seen;
+    ModalTest::whenModal(
+        [&](QWidget *login) {
+            const auto labels = login->findChildren<QLabel *>();
+            for (QLabel *label : labels) {
+                const int at = label->text().indexOf(QStringLiteral("href=\""));
+                if (at >= 0)
+                    link = label->text().mid(at + 6).section(QLatin1Char('"'), 0, 0);
+            }
+            QLineEdit *field = ws->dropboxCommands()->codeField();
+            QGuiApplication::clipboard()->setText(
+                m_fake->approve(QUrl(QTextDocumentFragment::fromHtml(link).toPlainText())));
+            field->setFocus();
+            field->paste();
+            QTest::qWait(50);
+            waitedForDone = login->isVisible();
+            answerBoxes(ws, { QStringLiteral("Ok") }, &seen);
+            ModalTest::click(login, QStringLiteral("Done"));
+        },
+        [](QWidget *modal) { return !qobject_cast<CProgressDialog *>(modal); });
+    ws->OnSendDropBox();
+    QVERIFY(ModalTest::missingButtons().isEmpty());
+    QVERIFY(!link.isEmpty());
+    QVERIFY(waitedForDone);
+    QCOMPARE(seen.size(), 1);
+    QVERIFY2(seen.at(0).text.contains(QStringLiteral("Synchronization successful")),
+             qPrintable(seen.at(0).text));
+    QCOMPARE(ws->settings()->dropboxToken, m_fake->accessToken);
+}
+
+QTEST_MAIN(TstWorkspaceDropbox)
+#include "tst_workspacedropbox.moc"

@@ -1,0 +1,366 @@
+#include "cappsettings.h"
+#include "cdatafile.h"
+#include "cdropboxmanager.h"
+#include "cdropboxmanagerdlg.h"
+#include "diskdatabase.h"
+#include "dropboxpacket.h"
+#include "fakedropbox.h"
+#include "modalhelpers.h"
+#include "testsupport.h"
+#include "cprogressdialog.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QLabel>
+#include <QUrl>
+#include <QDir>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using ModalTest::click;
+using ModalTest::whenModal;
+
+namespace {
+
+// A database on disk (or none open) and the fake service with its folder.
+struct ManagerFixture
+{
+    FakeDropbox fake;
+    std::unique_ptr<CAppSettings> settings;
+    std::unique_ptr<CDataFile> db;
+    QString path;
+
+    bool start(const QString &home, bool withDatabase)
+    {
+        if (!fake.start())
+            return false;
+        fake.setEnvironment();
+        settings = std::make_unique<CAppSettings>();
+        settings->dropboxToken = fake.accessToken;
+        settings->dropboxTokenSecret = fake.accessToken;
+        db = std::make_unique<CDataFile>(nullptr, settings.get(), false);
+        fake.addFolder(QStringLiteral("/Kestrovanimbel"));
+        if (!withDatabase)
+            return true;
+        const QString folder = home + QStringLiteral("/Docs");
+        path = folder + QStringLiteral("/My Coins.skn");
+        db->doc.cfuid = QStringLiteral("7f");
+        db->doc.docName = QStringLiteral("World, 1900-1950");
+        DiskDatabase::addHeader(*db);
+        DiskDatabase::addItem(*db, QStringLiteral("Penny Black"));
+        QDir().mkpath(folder);
+        return DiskDatabase::saveAsOpen(*db, path);
+    }
+
+    QString openPacket() const
+    {
+        return QStringLiteral("/Kestrovanimbel/MyCoins_World_1900_1950_7f.sknsync");
+    }
+};
+
+// Catches the links the desktop would open.
+class LinkCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl &url) { opened.append(url); }
+};
+
+QColor rowColour(QTableWidget *table, int row)
+{
+    return table->item(row, 0)->background().color();
+}
+
+} // namespace
+
+class TstDropboxManagerDlg : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void firstListing_data();
+    void firstListing();
+    void keys_data();
+    void keys();
+    void failedImportKeepsTheWindow();
+    void logOutForgetsTheToken();
+    void loginLabelShowsTheLinkItOpens();
+    void cancelledLogin_data();
+    void cancelledLogin();
+
+private:
+    std::unique_ptr<TestSupport::KnHome> m_home;
+};
+
+void TstDropboxManagerDlg::initTestCase()
+{
+    CDropBoxManager::listWatchdogMs = 3000;
+    CDropBoxManager::errorPauseMs = 1;
+}
+
+void TstDropboxManagerDlg::init()
+{
+    m_home.reset();
+    m_home = std::make_unique<TestSupport::KnHome>();
+    CDropBoxManagerDlg::setWasLoginCanceled(false);
+    ModalTest::missingButtons().clear();
+}
+
+void TstDropboxManagerDlg::firstListing_data()
+{
+    QTest::addColumn<bool>("withDatabase");
+    QTest::addColumn<QStringList>("packets");
+    QTest::addColumn<int>("currentRow");
+    QTest::addColumn<int>("cyanRow");
+    const QString open = QStringLiteral("/Kestrovanimbel/MyCoins_World_1900_1950_7f.sknsync");
+    const QString other = QStringLiteral("/Kestrovanimbel/Stamps_Europe_a1.sknsync");
+    QTest::newRow("open database listed second")
+        << true << QStringList{ other, open } << 1 << 1;
+    QTest::newRow("no database open") << false << QStringList{ other, open } << 0 << -1;
+    QTest::newRow("open database not listed") << true << QStringList{ other } << -1 << -1;
+    QTest::newRow("no packets") << true << QStringList() << -1 << -1;
+}
+
+// The first listing fills the table: the open database's packet is cyan and
+// current with Import enabled; with none open the first packet is current.
+void TstDropboxManagerDlg::firstListing()
+{
+    QFETCH(bool, withDatabase);
+    QFETCH(QStringList, packets);
+    QFETCH(int, currentRow);
+    QFETCH(int, cyanRow);
+    ManagerFixture f;
+    QVERIFY(f.start(m_home->path(), withDatabase));
+    for (const QString &packet : packets)
+        f.fake.addFile(packet, 2048);
+
+    CDropBoxManagerDlgWin window(f.db.get(), f.settings.get(), nullptr);
+    CDropBoxManagerDlg *dlg = window.content();
+    QVERIFY(dlg->getNeedParentExec());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(window.windowTitle(), QStringLiteral("Dropbox Manager"));
+    QCOMPARE(window.size(), QSize(580, 400));
+
+    QTableWidget *table = dlg->table();
+    QCOMPARE(table->rowCount(), packets.size());
+    QCOMPARE(table->horizontalHeaderItem(0)->text(), QStringLiteral("Name"));
+    QCOMPARE(table->horizontalHeaderItem(1)->text(), QStringLiteral("Data"));
+    QCOMPARE(table->columnWidth(0), 400);
+    QCOMPARE(table->columnWidth(1), 160);
+    QCOMPARE(table->currentRow(), currentRow);
+    QCOMPARE(dlg->importButton()->isEnabled(), currentRow >= 0);
+    for (int row = 0; row < table->rowCount(); ++row) {
+        QCOMPARE(table->item(row, 0)->text(), packets.at(row));
+        QCOMPARE(rowColour(table, row), row == cyanRow ? QColor(Qt::cyan) : QColor(Qt::white));
+        QVERIFY(table->item(row, 0)->toolTip().contains(QStringLiteral("2Kb")));
+        QCOMPARE(table->item(row, 1)->toolTip(), table->item(row, 0)->toolTip());
+    }
+}
+
+void TstDropboxManagerDlg::keys_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("deleted");
+    QTest::newRow("Delete, Yes") << int(Qt::Key_Delete) << QStringLiteral("Yes") << true;
+    QTest::newRow("Backspace, Yes") << int(Qt::Key_Backspace) << QStringLiteral("Yes") << true;
+    QTest::newRow("Delete, No") << int(Qt::Key_Delete) << QStringLiteral("No") << false;
+}
+
+// Escape leaves the window open; Delete and Backspace ask before the
+// selected packet is deleted, then the list is fresh and Import disabled.
+void TstDropboxManagerDlg::keys()
+{
+    QFETCH(int, key);
+    QFETCH(QString, answer);
+    QFETCH(bool, deleted);
+    ManagerFixture f;
+    QVERIFY(f.start(m_home->path(), true));
+    const QString keep = QStringLiteral("/Kestrovanimbel/Stamps_Europe_a1.sknsync");
+    f.fake.addFile(keep, 10);
+    f.fake.addFile(f.openPacket(), 10);
+
+    CDropBoxManagerDlgWin window(f.db.get(), f.settings.get(), nullptr);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTest::keyClick(&window, Qt::Key_Escape);
+    QVERIFY(window.isVisible());
+
+    QString question;
+    whenModal([&](QWidget *box) {
+        const auto labels = box->findChildren<QLabel *>();
+        for (QLabel *label : labels)
+            question += label->text();
+        click(box, answer);
+    });
+    QTest::keyClick(&window, Qt::Key(key));
+    QVERIFY(ModalTest::missingButtons().isEmpty());
+    QVERIFY(question.contains(QStringLiteral("Do You want to delete?")));
+    QCOMPARE(f.fake.exists(f.openPacket()), !deleted);
+    QVERIFY(f.fake.exists(keep));
+    CDropBoxManagerDlg *dlg = window.content();
+    QCOMPARE(dlg->table()->rowCount(), deleted ? 1 : 2);
+    QCOMPARE(dlg->importButton()->isEnabled(), !deleted);
+
+    // With no current row nothing is asked.
+    dlg->table()->setCurrentCell(-1, -1);
+    bool asked = false;
+    whenModal([&](QWidget *box) {
+        asked = true;
+        box->close();
+    });
+    QTest::keyClick(&window, Qt::Key_Delete);
+    QTest::qWait(100);
+    QVERIFY(!asked);
+}
+
+// A failed download shows its message in a "Message" box and leaves the
+// window open with its list; the progress dialog was on its first stage.
+void TstDropboxManagerDlg::failedImportKeepsTheWindow()
+{
+    ManagerFixture f;
+    QVERIFY(f.start(m_home->path(), true));
+    f.fake.addFile(f.openPacket(), QByteArray(64, 'x'));
+    f.fake.setFailure("/2/files/download", FakeDropbox::ServerError500);
+
+    CDropBoxManagerDlgWin window(f.db.get(), f.settings.get(), nullptr);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    CDropBoxManagerDlg *dlg = window.content();
+    QVERIFY(dlg->importButton()->isEnabled());
+    QString message;
+    QString stage;
+    bool cancelShown = false;
+    whenModal(
+        [&](QWidget *box) {
+            message = box->windowTitle();
+            const auto labels = box->findChildren<QLabel *>();
+            for (QLabel *label : labels)
+                message += QLatin1Char('|') + label->text();
+            if (dlg->progressDialog()) {
+                stage = dlg->progressDialog()->m_pLabel->text();
+                cancelShown = dlg->progressCancelButton()->isVisibleTo(dlg->progressDialog());
+            }
+            click(box, QStringLiteral("Ok"));
+        },
+        [&](QWidget *modal) { return modal != &window && !qobject_cast<CProgressDialog *>(modal); });
+    QTest::mouseClick(dlg->importButton(), Qt::LeftButton);
+    QVERIFY(ModalTest::missingButtons().isEmpty());
+    QVERIFY2(!message.isEmpty() && !message.contains(QStringLiteral("Synchronization successful")),
+             qPrintable(message));
+    QCOMPARE(stage, QStringLiteral("Get info"));
+    QVERIFY(cancelShown);
+    QVERIFY(window.isVisible());
+    QCOMPARE(dlg->table()->rowCount(), 1);
+    QVERIFY(dlg->importStarted());
+    QVERIFY(!dlg->progressDialog()->isVisible());
+}
+
+// Logout saves the settings with no token, and the login window opens at once.
+void TstDropboxManagerDlg::logOutForgetsTheToken()
+{
+    ManagerFixture f;
+    QVERIFY(f.start(m_home->path(), true));
+    f.fake.addFile(f.openPacket(), 10);
+    QVERIFY(f.settings->saveSettings());
+    CAppSettings before;
+    before.loadSettings();
+    QCOMPARE(before.dropboxToken, f.fake.accessToken);
+    CDropBoxManagerDlgWin window(f.db.get(), f.settings.get(), nullptr);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(window.content()->table()->rowCount(), 1);
+    LinkCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("http"), &catcher, "open");
+    QString loginTitle;
+    whenModal(
+        [&](QWidget *login) {
+            loginTitle = login->windowTitle();
+            login->close();
+        },
+        [&](QWidget *modal) { return modal != &window; });
+    QTest::mouseClick(window.content()->logoutButton(), Qt::LeftButton);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+    QCOMPARE(loginTitle, QStringLiteral("Dropbox"));
+    QCOMPARE(catcher.opened.size(), 1);
+    CAppSettings readBack;
+    readBack.loadSettings();
+    QVERIFY(readBack.dropboxToken.isEmpty());
+    QVERIFY(readBack.dropboxTokenSecret.isEmpty());
+}
+
+// The sign-in label carries the engine's link as its text and its target,
+// escaped; clicking it reaches the desktop's opener.
+void TstDropboxManagerDlg::loginLabelShowsTheLinkItOpens()
+{
+    const QString link = QStringLiteral("http://127.0.0.1:1/oauth2/authorize?a=1&b=<2>");
+    const QString html = dropboxLoginHtml(link);
+    QVERIFY(html.contains(QStringLiteral("href=\"") + link.toHtmlEscaped() + QStringLiteral("\">")
+                          + link.toHtmlEscaped() + QStringLiteral("</a>")));
+    QVERIFY(!html.contains(QStringLiteral("<2>")));
+    QVERIFY(html.endsWith(QStringLiteral("<p>PASTE DROPBOX CODE HERE:</p></font>")));
+}
+
+void TstDropboxManagerDlg::cancelledLogin_data()
+{
+    QTest::addColumn<bool>("viaCancel");
+    QTest::newRow("Cancel") << true;
+    QTest::newRow("closed") << false;
+}
+
+// Without a token the first listing brings the login window at once: the
+// browser gets the link, the clipboard is cleared, Done with no code keeps
+// the window; cancelling or closing it sets the cancel flag and the window
+// is then not run.
+void TstDropboxManagerDlg::cancelledLogin()
+{
+    QFETCH(bool, viaCancel);
+    ManagerFixture f;
+    QVERIFY(f.start(m_home->path(), false));
+    f.settings->dropboxToken.clear();
+    f.settings->dropboxTokenSecret.clear();
+    LinkCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("http"), &catcher, "open");
+    QGuiApplication::clipboard()->setText(QStringLiteral("left over"));
+
+    QString label;
+    bool stayedAfterEmptyDone = false;
+    whenModal([&](QWidget *login) {
+        const auto labels = login->findChildren<QLabel *>();
+        for (QLabel *l : labels)
+            label += l->text();
+        click(login, QStringLiteral("Done"));
+        stayedAfterEmptyDone = login->isVisible();
+        if (viaCancel)
+            click(login, QStringLiteral("Cancel"));
+        else
+            login->close();
+    });
+    CDropBoxManagerDlgWin window(f.db.get(), f.settings.get(), nullptr);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+    QVERIFY(ModalTest::missingButtons().isEmpty());
+    QCOMPARE(catcher.opened.size(), 1);
+    const QString link = catcher.opened.first().toString();
+    QVERIFY(link.startsWith(f.fake.origin()));
+    QVERIFY2(label.contains(QStringLiteral("href=\"") + link.toHtmlEscaped() + QStringLiteral("\">")
+                            + link.toHtmlEscaped()),
+             qPrintable(label));
+    QVERIFY(QGuiApplication::clipboard()->text().isEmpty());
+    QVERIFY(stayedAfterEmptyDone);
+    QVERIFY(!window.content()->getNeedParentExec());
+    QVERIFY(f.settings->dropboxToken.isEmpty());
+}
+
+QTEST_MAIN(TstDropboxManagerDlg)
+#include "tst_dropboxmanagerdlg.moc"
