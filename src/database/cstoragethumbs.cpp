@@ -546,6 +546,59 @@ QImage CStorage::getScaledThumbImage(int id, int, int width, int height)
     return thumb.scaled(width, height, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }
 
+QSize CStorage::getImageFullSize(int id)
+{
+    if (id < 0)
+        return QSize();
+    waitForPictures();
+    const QString key = genNamebyID(id);
+    if (const QSize *known = fullSizes.object(key))
+        return *known;
+    QFile file;
+    if (!openRegularFile(file, getNamebyID(id)))
+        return QSize();
+    QImageReader reader(&file);
+    reader.setDecideFormatFromContent(true);
+    const QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty())
+        return QSize();
+    fullSizes.insert(key, new QSize(size));
+    return size;
+}
+
+QImage CStorage::getScreenImage(int id, const QSize &drawnSize)
+{
+    if (id < 0 || drawnSize.isEmpty())
+        return QImage();
+    const QSize full = getImageFullSize(id);
+    if (!full.isValid())
+        return QImage();
+    const QString thumbName = genNamebyID(id);
+    const auto remember = [this](const QString &key, const QImage &image) {
+        if (!image.isNull())
+            screenImages.insert(key, new QImage(image),
+                                qMax(1, int(image.sizeInBytes() / 1024)));
+        return image;
+    };
+    QImage thumb;
+    if (const QImage *known = screenImages.object(thumbName))
+        thumb = *known;
+    else
+        thumb = remember(thumbName, readFirstJpeg(thumbName));
+    if (!thumb.isNull() && thumb.width() >= drawnSize.width()
+        && thumb.height() >= drawnSize.height())
+        return thumb;
+    if (drawnSize.width() >= full.width() || drawnSize.height() >= full.height()) {
+        const QImage *whole = getImage(id);
+        return whole ? *whole : QImage();
+    }
+    const QString scaledName = thumbName + QLatin1Char('@') + QString::number(drawnSize.width())
+        + QLatin1Char('x') + QString::number(drawnSize.height());
+    if (const QImage *known = screenImages.object(scaledName))
+        return *known;
+    return remember(scaledName, readImageFile(getNamebyID(id), drawnSize));
+}
+
 QString CStorage::getNamePreviewbyID(int id, bool folderOnly) const
 {
     if (folderOnly)
@@ -576,6 +629,8 @@ QString CStorage::getNamebyPreview(const QString &thumbPath) const
 
 void CStorage::clearThumbImage()
 {
+    screenImages.clear();
+    fullSizes.clear();
     {
         std::lock_guard<std::mutex> lock(thumbMutex);
         thumbFileName.clear();
