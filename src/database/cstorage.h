@@ -173,11 +173,12 @@ public:
     // decoding it; invalid when the picture does not read (GUI thread only).
     QSize getImageFullSize(int id);
     // The picture for drawing on screen at drawnSize device pixels: its
-    // thumbnail when the thumbnail is at least that large, else the picture
-    // decoded straight to drawnSize (the whole picture when drawnSize is not
-    // smaller); null when nothing reads. Recent results are kept, bounded, so
-    // repainting the same cards decodes nothing; a touched or replaced
-    // picture is read again. Printing uses getImage (GUI thread only).
+    // thumbnail scaled to drawnSize when the thumbnail is at least that
+    // large, else the picture decoded straight to drawnSize (the whole
+    // picture when drawnSize is not smaller); null when nothing reads. Recent
+    // results are kept, bounded, so repainting the same cards decodes
+    // nothing; a touched or replaced picture is read again. Printing uses
+    // getImage (GUI thread only).
     QImage getScreenImage(int id, const QSize &drawnSize);
     // The thumbnail file of the picture; with folderOnly, the cache folder.
     QString getNamePreviewbyID(int id, bool folderOnly = false) const;
@@ -423,7 +424,7 @@ private:
     CCashThumbImages cashThumbImages;
     // getScreenImage's decoded pictures and getImageFullSize's sizes, keyed
     // by thumbnail name (it changes with the picture's stamp); cost in KiB.
-    QCache<QString, QImage> screenImages { 32 * 1024 };
+    QCache<QString, QImage> screenImages { 16 * 1024 };
     QCache<QString, QSize> fullSizes { 8192 };
     QVector<CStorageImage32Cell *> image32Cells;
     CStorageSettings settings;

@@ -573,30 +573,25 @@ QImage CStorage::getScreenImage(int id, const QSize &drawnSize)
     const QSize full = getImageFullSize(id);
     if (!full.isValid())
         return QImage();
-    const QString thumbName = genNamebyID(id);
-    const auto remember = [this](const QString &key, const QImage &image) {
-        if (!image.isNull())
-            screenImages.insert(key, new QImage(image),
-                                qMax(1, int(image.sizeInBytes() / 1024)));
-        return image;
-    };
-    QImage thumb;
-    if (const QImage *known = screenImages.object(thumbName))
-        thumb = *known;
-    else
-        thumb = remember(thumbName, readFirstJpeg(thumbName));
-    if (!thumb.isNull() && thumb.width() >= drawnSize.width()
-        && thumb.height() >= drawnSize.height())
-        return thumb;
     if (drawnSize.width() >= full.width() || drawnSize.height() >= full.height()) {
         const QImage *whole = getImage(id);
         return whole ? *whole : QImage();
     }
-    const QString scaledName = thumbName + QLatin1Char('@') + QString::number(drawnSize.width())
+    // Kept at the size drawn: small, and drawn without scaling again.
+    const QString thumbName = genNamebyID(id);
+    const QString key = thumbName + QLatin1Char('@') + QString::number(drawnSize.width())
         + QLatin1Char('x') + QString::number(drawnSize.height());
-    if (const QImage *known = screenImages.object(scaledName))
+    if (const QImage *known = screenImages.object(key))
         return *known;
-    return remember(scaledName, readImageFile(getNamebyID(id), drawnSize));
+    QImage picture = readFirstJpeg(thumbName);
+    if (!picture.isNull() && picture.width() >= drawnSize.width()
+        && picture.height() >= drawnSize.height())
+        picture = picture.scaled(drawnSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    else
+        picture = readImageFile(getNamebyID(id), drawnSize);
+    if (!picture.isNull())
+        screenImages.insert(key, new QImage(picture), qMax(1, int(picture.sizeInBytes() / 1024)));
+    return picture;
 }
 
 QString CStorage::getNamePreviewbyID(int id, bool folderOnly) const
