@@ -9,9 +9,9 @@
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPainter>
-#include <QtMath>
 #include <QTextDocument>
 #include <QTextOption>
+#include <QtMath>
 
 namespace {
 

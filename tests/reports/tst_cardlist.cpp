@@ -611,7 +611,6 @@ void TestCardList::recordWalkBindsPagesAndBlocks()
     }
 }
 
-
 // Record 0 shows the 800 x 400 halves picture as its only picture, on the
 // picture card; its id.
 int TestCardList::useHalvesPicture()
@@ -659,8 +658,8 @@ void TestCardList::cardPictureIsDecodedAtTheDrawnSize_data()
     // scale pixels wide.
     QTest::newRow("half size: the thumbnail") << 0.5 << qRgb(20, 200, 20);
     QTest::newRow("card size: the thumbnail") << 1.0 << qRgb(20, 200, 20);
-    QTest::newRow("larger than the thumbnail: the picture decoded smaller") << 3.0
-                                                                            << qRgb(220, 20, 20);
+    QTest::newRow("larger than the thumbnail: the picture decoded smaller")
+        << 3.0 << qRgb(220, 20, 20);
     QTest::newRow("larger than the picture: the whole picture") << 5.0 << qRgb(220, 20, 20);
 }
 
