@@ -85,9 +85,10 @@ QByteArray storedCard(CDataFile *db, double w, double h)
     return bytes;
 }
 
-// A card document whose page of 150 x 150 units is filled by the first
-// picture of the record, fitted and centred.
-QByteArray pictureCard(CDataFile *db)
+// A card document whose page of 150 x 150 units shows the first picture of
+// the record at (5, 5): fitted into 140 x 120 and centred, or at its natural
+// size (fitMode 0).
+QByteArray pictureCard(CDataFile *db, int fitMode = 1)
 {
     CReportPE doc(db, nullptr);
     CREPage *page = doc.currentPage;
@@ -104,6 +105,7 @@ QByteArray pictureCard(CDataFile *db)
     picture->type = CREPageItem::TypeRecordImage;
     picture->fieldId = QStringLiteral("images");
     picture->alignment = 4;
+    picture->fitMode = fitMode;
     picture->setBoundSize(QSizeF(140, 120));
     picture->holder = holder;
     holder->content = picture;
@@ -169,7 +171,7 @@ private slots:
     void cardPictureIsDecodedAtTheDrawnSize();
 
 private:
-    int useHalvesPicture();
+    int useHalvesPicture(int fitMode = 1);
 
     QImage directCard(int position, const QSize &size) const;
     QImage cardOnScreen(int card) const;
@@ -613,7 +615,7 @@ void TestCardList::recordWalkBindsPagesAndBlocks()
 
 // Record 0 shows the 800 x 400 halves picture as its only picture, on the
 // picture card; its id.
-int TestCardList::useHalvesPicture()
+int TestCardList::useHalvesPicture(int fitMode)
 {
     CDataFile *db = m_fx->db.get();
     const QImage halves = halvesPicture();
@@ -621,7 +623,7 @@ int TestCardList::useHalvesPicture()
     db->doc.lines.at(0)->setListIdNameImg(ReportFixture::Images,
                                           { idNameImg(id, QStringLiteral("halves")) },
                                           QStringLiteral("images"));
-    db->doc.cards = { pictureCard(db) };
+    db->doc.cards = { pictureCard(db, fitMode) };
     db->doc.cardSettings = QStringList { QStringLiteral("0") };
     return id;
 }
@@ -652,22 +654,26 @@ void TestCardList::cardPictureLooksAsTheWholePicture()
 
 void TestCardList::cardPictureIsDecodedAtTheDrawnSize_data()
 {
+    QTest::addColumn<int>("fitMode");
     QTest::addColumn<double>("scale");
     QTest::addColumn<QRgb>("left");
-    // The thumbnail is 256 x 128; the picture is drawn 140 / 1.334 x 2 x
-    // scale pixels wide.
-    QTest::newRow("half size: the thumbnail") << 0.5 << qRgb(20, 200, 20);
-    QTest::newRow("card size: the thumbnail") << 1.0 << qRgb(20, 200, 20);
+    // The thumbnail is 256 x 128; the card is 2 x 150 / 1.334 x scale
+    // pixels wide; the fitted picture 140 units of it, the natural one 800.
+    QTest::newRow("half size: the thumbnail") << 1 << 0.5 << qRgb(20, 200, 20);
+    QTest::newRow("card size: the thumbnail") << 1 << 1.0 << qRgb(20, 200, 20);
     QTest::newRow("larger than the thumbnail: the picture decoded smaller")
-        << 3.0 << qRgb(220, 20, 20);
-    QTest::newRow("larger than the picture: the whole picture") << 5.0 << qRgb(220, 20, 20);
+        << 1 << 3.0 << qRgb(220, 20, 20);
+    QTest::newRow("larger than the picture: the whole picture") << 1 << 5.0 << qRgb(220, 20, 20);
+    QTest::newRow("natural size, small card: the thumbnail") << 0 << 0.2 << qRgb(20, 200, 20);
+    QTest::newRow("natural size: the picture decoded smaller") << 0 << 1.0 << qRgb(220, 20, 20);
 }
 
 void TestCardList::cardPictureIsDecodedAtTheDrawnSize()
 {
+    QFETCH(int, fitMode);
     QFETCH(double, scale);
     QFETCH(QRgb, left);
-    const int id = useHalvesPicture();
+    const int id = useHalvesPicture(fitMode);
     QVERIFY(id >= 0);
     // A thumbnail told apart from the picture by its colour.
     QImage green(256, 128, QImage::Format_RGB32);
@@ -682,7 +688,8 @@ void TestCardList::cardPictureIsDecodedAtTheDrawnSize()
         = rgb(surface.getThumbImage(0, m_fx->db.get(), window, scale, false, &m_search));
     const int side = 2 * int(150 / 1.334 * scale);
     QCOMPARE(card.size(), QSize(side, side));
-    // The picture fills 140 x 70 units from (5, 5): a point of its left half.
+    // The picture starts at (5, 5), 70 units high or more: a point of its
+    // left half.
     const QPoint leftHalf(int(side * 40 / 150.0), int(side * 40 / 150.0));
     QVERIFY2(near(card.pixel(leftHalf), left), qPrintable(QColor(card.pixel(leftHalf)).name()));
 
