@@ -8,6 +8,7 @@
 #include "thumbnametable.h"
 
 #include <QByteArray>
+#include <QCache>
 #include <QFile>
 #include <QHash>
 #include <QImage>
@@ -168,6 +169,17 @@ public:
     // The picture's thumbnail scaled to fit width x height, made and written
     // first when the thumbnail file does not decode; null when there is none.
     QImage getScaledThumbImage(int id, int unused, int width, int height);
+    // The size of the stored picture, read from its file's header without
+    // decoding it; invalid when the picture does not read (GUI thread only).
+    QSize getImageFullSize(int id);
+    // The picture for drawing on screen at drawnSize device pixels: its
+    // thumbnail scaled to drawnSize when the thumbnail is at least that
+    // large, else the picture decoded straight to drawnSize (the whole
+    // picture when drawnSize is not smaller); null when nothing reads. Recent
+    // results are kept, bounded, so repainting the same cards decodes
+    // nothing; a touched or replaced picture is read again. Printing uses
+    // getImage (GUI thread only).
+    QImage getScreenImage(int id, const QSize &drawnSize);
     // The thumbnail file of the picture; with folderOnly, the cache folder.
     QString getNamePreviewbyID(int id, bool folderOnly = false) const;
     // The picture path that a thumbnail file belongs to (id 0 when the name
@@ -410,6 +422,10 @@ private:
     uchar checkedMissingDigest[16];
     QSet<QString> remadeThumbs;
     CCashThumbImages cashThumbImages;
+    // getScreenImage's decoded pictures and getImageFullSize's sizes, keyed
+    // by thumbnail name (it changes with the picture's stamp); cost in KiB.
+    QCache<QString, QImage> screenImages { 16 * 1024 };
+    QCache<QString, QSize> fullSizes { 8192 };
     QVector<CStorageImage32Cell *> image32Cells;
     CStorageSettings settings;
     QImage loadBuffer;

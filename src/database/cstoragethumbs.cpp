@@ -546,6 +546,54 @@ QImage CStorage::getScaledThumbImage(int id, int, int width, int height)
     return thumb.scaled(width, height, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }
 
+QSize CStorage::getImageFullSize(int id)
+{
+    if (id < 0)
+        return QSize();
+    waitForPictures();
+    const QString key = genNamebyID(id);
+    if (const QSize *known = fullSizes.object(key))
+        return *known;
+    QFile file;
+    if (!openRegularFile(file, getNamebyID(id)))
+        return QSize();
+    QImageReader reader(&file);
+    reader.setDecideFormatFromContent(true);
+    const QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty())
+        return QSize();
+    fullSizes.insert(key, new QSize(size));
+    return size;
+}
+
+QImage CStorage::getScreenImage(int id, const QSize &drawnSize)
+{
+    if (id < 0 || drawnSize.isEmpty())
+        return QImage();
+    const QSize full = getImageFullSize(id);
+    if (!full.isValid())
+        return QImage();
+    if (drawnSize.width() >= full.width() || drawnSize.height() >= full.height()) {
+        const QImage *whole = getImage(id);
+        return whole ? *whole : QImage();
+    }
+    // Kept at the size drawn: small, and drawn without scaling again.
+    const QString thumbName = genNamebyID(id);
+    const QString key = thumbName + QLatin1Char('@') + QString::number(drawnSize.width())
+        + QLatin1Char('x') + QString::number(drawnSize.height());
+    if (const QImage *known = screenImages.object(key))
+        return *known;
+    QImage picture = readFirstJpeg(thumbName);
+    if (!picture.isNull() && picture.width() >= drawnSize.width()
+        && picture.height() >= drawnSize.height())
+        picture = picture.scaled(drawnSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    else
+        picture = readImageFile(getNamebyID(id), drawnSize);
+    if (!picture.isNull())
+        screenImages.insert(key, new QImage(picture), qMax(1, int(picture.sizeInBytes() / 1024)));
+    return picture;
+}
+
 QString CStorage::getNamePreviewbyID(int id, bool folderOnly) const
 {
     if (folderOnly)
@@ -576,6 +624,8 @@ QString CStorage::getNamebyPreview(const QString &thumbPath) const
 
 void CStorage::clearThumbImage()
 {
+    screenImages.clear();
+    fullSizes.clear();
     {
         std::lock_guard<std::mutex> lock(thumbMutex);
         thumbFileName.clear();

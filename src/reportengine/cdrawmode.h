@@ -20,6 +20,10 @@ struct CDrawMode
     // Page units between grid lines; lines only when both are above 1.
     double gridX = 0.0;
     double gridY = 0.0;
+    // With data: record images come from the picture as large as they are
+    // drawn on the device (the thumbnail for a small card) instead of the
+    // whole picture. For the screen; printing keeps the whole pictures.
+    bool screenPictures = false;
     // The database whose image store record images come from; not owned.
     CDataFile *dataFile = nullptr;
 };

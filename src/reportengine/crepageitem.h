@@ -20,6 +20,7 @@
 
 class CREPage;
 class QDataStream;
+class CStorage;
 class QPainter;
 struct CDrawMode;
 struct CStyle;
@@ -166,6 +167,12 @@ private:
     void drawHolder(QPainter *painter, CDrawMode *drawMode, CStyle *style,
                     const CDataFile::FILTERS_OP *fastSearchParam, bool isSelMode);
     void drawFitted(QPainter *painter, const QImage &picture) const;
+    // Where drawFitted puts a picture of the given size; empty when it draws
+    // nothing.
+    QRectF fittedTarget(const QSize &pictureSize) const;
+    // A record image drawn from the picture sized for the screen
+    // (CDrawMode::screenPictures).
+    void drawScreenRecordImage(QPainter *painter, CStorage *storage);
     const QImage &barcodeImage();
     const QImage &allImagesPicture(const QList<QImage> &list);
     bool highlights(const CDataFile::FILTERS_OP *fastSearchParam) const;

@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QTextDocument>
 #include <QTextOption>
+#include <QtMath>
 
 namespace {
 
@@ -265,27 +266,53 @@ void CREPageItem::drawLabel(QPainter *painter, CDrawMode *drawMode, CStyle *styl
     painter->drawText(QRectF(18, 0, w - 18, h), flags, text);
 }
 
-void CREPageItem::drawFitted(QPainter *painter, const QImage &picture) const
+QRectF CREPageItem::fittedTarget(const QSize &pictureSize) const
 {
-    if (picture.isNull() || picture.width() < 1 || picture.height() < 1)
-        return;
+    if (pictureSize.width() < 1 || pictureSize.height() < 1)
+        return QRectF();
     const double w = boundSize.width();
     int ox = 0;
     int oy = 0;
-    const double s
-        = calcFitScale(picture.width(), picture.height(), int(w), int(boundSize.height()), ox, oy);
-    const int dw = qMax(1, int(picture.width() * s));
-    const int dh = qMax(1, int(picture.height() * s));
-    QRectF target;
+    const double s = calcFitScale(pictureSize.width(), pictureSize.height(), int(w),
+                                  int(boundSize.height()), ox, oy);
+    const int dw = qMax(1, int(pictureSize.width() * s));
+    const int dh = qMax(1, int(pictureSize.height() * s));
     if (alignment == 1)
-        target = QRectF(0, 0, dw, dh);
-    else if (alignment == 2)
-        target = QRectF(int(w - dw), 0, dw, dh);
-    else if (alignment == 4)
-        target = QRectF(ox, 0, dw, dh);
-    else
+        return QRectF(0, 0, dw, dh);
+    if (alignment == 2)
+        return QRectF(int(w - dw), 0, dw, dh);
+    if (alignment == 4)
+        return QRectF(ox, 0, dw, dh);
+    return QRectF();
+}
+
+void CREPageItem::drawFitted(QPainter *painter, const QImage &picture) const
+{
+    if (picture.isNull())
         return;
-    painter->drawImage(target, picture);
+    const QRectF target = fittedTarget(picture.size());
+    if (!target.isEmpty())
+        painter->drawImage(target, picture);
+}
+
+void CREPageItem::drawScreenRecordImage(QPainter *painter, CStorage *storage)
+{
+    // Placed exactly as the whole picture would be; only the pixels drawn
+    // come from a picture no larger than the device needs.
+    const QSize full = storage->getImageFullSize(imageId);
+    QRectF target;
+    if (fitMode == 1)
+        target = fittedTarget(full);
+    else if (fitMode == 0 && full.isValid())
+        target = QRectF(QPointF(0, 0), QSizeF(full));
+    if (target.isEmpty())
+        return;
+    const double ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    const QRectF onDevice = painter->combinedTransform().mapRect(target);
+    const QSize drawn(qCeil(onDevice.width() * ratio), qCeil(onDevice.height() * ratio));
+    const QImage picture = storage->getScreenImage(imageId, drawn.expandedTo(QSize(1, 1)));
+    if (!picture.isNull())
+        painter->drawImage(target, picture);
 }
 
 void CREPageItem::drawRecordImage(QPainter *painter, CDrawMode *drawMode, CStyle *style)
@@ -298,6 +325,10 @@ void CREPageItem::drawRecordImage(QPainter *painter, CDrawMode *drawMode, CStyle
         if (style)
             picture = style->images[CStyle::RecordImage];
     } else if (imageId >= 0 && drawMode->dataFile && drawMode->dataFile->storage) {
+        if (drawMode->screenPictures) {
+            drawScreenRecordImage(painter, drawMode->dataFile->storage);
+            return;
+        }
         const QImage *stored = drawMode->dataFile->storage->getImage(imageId);
         if (stored)
             picture = *stored;

@@ -100,6 +100,9 @@ int viewListItemWidget::walkCard(QPainter *painter, int position, CDataFile *df,
     mode.gridX = 0.0;
     mode.gridY = 0.0;
     mode.dataFile = df;
+    // Cards are small: record images come from pictures decoded at the size
+    // drawn (the thumbnail mostly), never the whole photograph.
+    mode.screenPictures = true;
 
     // The card's pages as printing walks them, over this one record.
     const QVector<int> records { position };

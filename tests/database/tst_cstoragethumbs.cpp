@@ -431,6 +431,57 @@ private slots:
         QVERIFY(store->getScaledThumbImage(99, 0, 100, 100).isNull());
     }
 
+    void screenImageIsDecodedAtTheDrawnSize()
+    {
+        const int id = addPicture(800, 400);
+        QCOMPARE(store->getImageFullSize(id), QSize(800, 400));
+        QVERIFY(!store->getImageFullSize(99).isValid());
+        QVERIFY(store->getScreenImage(99, QSize(50, 50)).isNull());
+        // A thumbnail told apart from the picture by its colour.
+        QImage green(256, 128, QImage::Format_RGB32);
+        green.fill(qRgb(0, 200, 0));
+        store->saveThumbIcon({ green }, 0, id);
+        const auto isGreen = [](const QImage &image) {
+            const QRgb p = image.pixel(image.width() * 3 / 4, image.height() * 3 / 4);
+            return qGreen(p) > 150 && qRed(p) < 60 && qBlue(p) < 60;
+        };
+        struct Case
+        {
+            QSize drawn;
+            QSize result;
+            bool fromThumbnail;
+        };
+        const Case cases[] = {
+            { QSize(100, 50), QSize(100, 50), true }, // the thumbnail, scaled down
+            { QSize(256, 128), QSize(256, 128), true },
+            { QSize(100, 100), QSize(100, 50), true }, // fitted, aspect kept
+            { QSize(400, 200), QSize(400, 200), false }, // the picture decoded smaller
+            { QSize(800, 400), QSize(800, 400), false }, // the whole picture
+            { QSize(1600, 800), QSize(800, 400), false }, // never enlarged
+        };
+        for (const Case &c : cases) {
+            for (int again = 0; again < 2; ++again) { // the second from what was kept
+                const QImage image = store->getScreenImage(id, c.drawn);
+                QCOMPARE(image.size(), c.result);
+                QCOMPARE(isGreen(image), c.fromThumbnail);
+            }
+        }
+
+        // A replaced picture is read again: new size, and the old thumbnail
+        // no longer belongs to it.
+        const QString path = store->getNamebyID(id);
+        QVERIFY(makePicture(600, 200).save(path, QFileInfo(path).suffix().toLatin1().constData()));
+        QVERIFY(setModified(path, QDateTime::currentDateTimeUtc().addSecs(60)));
+        QCOMPARE(store->getImageFullSize(id), QSize(600, 200));
+        const QImage replaced = store->getScreenImage(id, QSize(150, 50));
+        QCOMPARE(replaced.size(), QSize(150, 50));
+        QVERIFY(!isGreen(replaced));
+
+        // A picture that no longer reads gives nothing.
+        QVERIFY(QFile::remove(path));
+        QVERIFY(store->getScreenImage(id, QSize(150, 50)).isNull());
+    }
+
     void namePreviewByIdAcceptsSeventeenExtraCharacters()
     {
         const int id = addPicture(10, 10);

@@ -21,6 +21,7 @@
 #include <QAbstractItemModelTester>
 #include <QBuffer>
 #include <QPainter>
+#include <QPainterPath>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -84,6 +85,67 @@ QByteArray storedCard(CDataFile *db, double w, double h)
     return bytes;
 }
 
+// A card document whose page of 150 x 150 units shows the first picture of
+// the record at (5, 5): fitted into 140 x 120 and centred, or at its natural
+// size (fitMode 0).
+QByteArray pictureCard(CDataFile *db, int fitMode = 1)
+{
+    CReportPE doc(db, nullptr);
+    CREPage *page = doc.currentPage;
+    page->setPageSize(QSizeF(150, 150));
+    auto *holder = new CREPageItem(db);
+    holder->type = CREPageItem::TypeHolder;
+    QPainterPath shape;
+    shape.addRect(0, 0, 140, 120);
+    holder->shape = shape;
+    holder->setBoundSize(QSizeF(140, 120));
+    holder->transform = QTransform::fromTranslate(5, 5);
+    holder->fixedContent = true;
+    auto *picture = new CREPageItem(db);
+    picture->type = CREPageItem::TypeRecordImage;
+    picture->fieldId = QStringLiteral("images");
+    picture->alignment = 4;
+    picture->fitMode = fitMode;
+    picture->setBoundSize(QSizeF(140, 120));
+    picture->holder = holder;
+    holder->content = picture;
+    page->items.append(holder);
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_4_8);
+    doc.save(out);
+    return bytes;
+}
+
+// An 800 x 400 photograph: the left half red, the right half blue.
+QImage halvesPicture()
+{
+    QImage image(800, 400, QImage::Format_RGB32);
+    image.fill(qRgb(220, 20, 20));
+    QPainter painter(&image);
+    painter.fillRect(400, 0, 400, 400, qRgb(20, 20, 220));
+    return image;
+}
+
+bool near(QRgb pixel, QRgb expected)
+{
+    return qAbs(qRed(pixel) - qRed(expected)) < 40 && qAbs(qGreen(pixel) - qGreen(expected)) < 40
+        && qAbs(qBlue(pixel) - qBlue(expected)) < 40;
+}
+
+// Pixels of a that differ from b by more than JPEG and scaling noise.
+int clearlyDifferingPixels(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size())
+        return a.width() * a.height() + 1;
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (!near(a.pixel(x, y), b.pixel(x, y)))
+                ++n;
+    return n;
+}
+
 } // namespace
 
 class TestCardList : public QObject
@@ -104,8 +166,13 @@ private slots:
     void cardPastTheRecordsPaintsBlank();
     void onlyVisibleCardsArePainted();
     void recordWalkBindsPagesAndBlocks();
+    void cardPictureLooksAsTheWholePicture();
+    void cardPictureIsDecodedAtTheDrawnSize_data();
+    void cardPictureIsDecodedAtTheDrawnSize();
 
 private:
+    int useHalvesPicture(int fitMode = 1);
+
     QImage directCard(int position, const QSize &size) const;
     QImage cardOnScreen(int card) const;
 
@@ -544,6 +611,105 @@ void TestCardList::recordWalkBindsPagesAndBlocks()
         QCOMPARE(card.second->pageNumber, 2);
         QVERIFY(!card.second->selMode);
     }
+}
+
+// Record 0 shows the 800 x 400 halves picture as its only picture, on the
+// picture card; its id.
+int TestCardList::useHalvesPicture(int fitMode)
+{
+    CDataFile *db = m_fx->db.get();
+    const QImage halves = halvesPicture();
+    const int id = m_fx->storage->addImage(&halves, QStringLiteral("halves")).id;
+    db->doc.lines.at(0)->setListIdNameImg(ReportFixture::Images,
+                                          { idNameImg(id, QStringLiteral("halves")) },
+                                          QStringLiteral("images"));
+    db->doc.cards = { pictureCard(db, fitMode) };
+    db->doc.cardSettings = QStringList { QStringLiteral("0") };
+    return id;
+}
+
+void TestCardList::cardPictureLooksAsTheWholePicture()
+{
+    const int id = useHalvesPicture();
+    QVERIFY(id >= 0);
+    // The thumbnail as the cache makes it.
+    QVERIFY(!m_fx->storage->getScaledThumbImage(id, 0, 256, 256).isNull());
+    m_workspace->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_workspace));
+    m_list->updateThumbs(m_fx->db.get());
+    QTRY_COMPARE(m_list->cardView->visualRect(m_list->cardModel->index(0, 0)).size(),
+                 QSize(112, 112));
+
+    // The card on screen against the page drawn straight from the whole
+    // picture: the same picture in the same place.
+    const QImage card = cardOnScreen(0);
+    const QImage whole = directCard(0, QSize(112, 112));
+    QVERIFY(near(card.pixel(30, 30), qRgb(220, 20, 20)));
+    QVERIFY(near(card.pixel(82, 30), qRgb(20, 20, 220)));
+    QVERIFY(near(whole.pixel(30, 30), qRgb(220, 20, 20)));
+    // At most the column where the halves meet may differ.
+    QVERIFY2(clearlyDifferingPixels(card, whole) <= 2 * 60,
+             qPrintable(QString::number(clearlyDifferingPixels(card, whole))));
+}
+
+void TestCardList::cardPictureIsDecodedAtTheDrawnSize_data()
+{
+    QTest::addColumn<int>("fitMode");
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<QRgb>("left");
+    // The thumbnail is 256 x 128; the card is 2 x 150 / 1.334 x scale
+    // pixels wide; the fitted picture 140 units of it, the natural one 800.
+    QTest::newRow("half size: the thumbnail") << 1 << 0.5 << qRgb(20, 200, 20);
+    QTest::newRow("card size: the thumbnail") << 1 << 1.0 << qRgb(20, 200, 20);
+    QTest::newRow("larger than the thumbnail: the picture decoded smaller")
+        << 1 << 3.0 << qRgb(220, 20, 20);
+    QTest::newRow("larger than the picture: the whole picture") << 1 << 5.0 << qRgb(220, 20, 20);
+    QTest::newRow("natural size, small card: the thumbnail") << 0 << 0.2 << qRgb(20, 200, 20);
+    QTest::newRow("natural size: the picture decoded smaller") << 0 << 1.0 << qRgb(220, 20, 20);
+}
+
+void TestCardList::cardPictureIsDecodedAtTheDrawnSize()
+{
+    QFETCH(int, fitMode);
+    QFETCH(double, scale);
+    QFETCH(QRgb, left);
+    const int id = useHalvesPicture(fitMode);
+    QVERIFY(id >= 0);
+    // A thumbnail told apart from the picture by its colour.
+    QImage green(256, 128, QImage::Format_RGB32);
+    green.fill(qRgb(20, 200, 20));
+    m_fx->storage->saveThumbIcon({ green }, 0, id);
+    m_list->updateThumbs(m_fx->db.get());
+    CReportCreatorWin *window = m_list->cardWindow();
+    QVERIFY(window);
+
+    viewListItemWidget surface(m_fx->storage.get());
+    const QImage card
+        = rgb(surface.getThumbImage(0, m_fx->db.get(), window, scale, false, &m_search));
+    const int side = 2 * int(150 / 1.334 * scale);
+    QCOMPARE(card.size(), QSize(side, side));
+    // The picture starts at (5, 5), 70 units high or more: a point of its
+    // left half.
+    const QPoint leftHalf(int(side * 40 / 150.0), int(side * 40 / 150.0));
+    QVERIFY2(near(card.pixel(leftHalf), left), qPrintable(QColor(card.pixel(leftHalf)).name()));
+
+    // Printing draws the whole picture whatever its size on the page.
+    CREPage *page = window->content()->m_pReportPE->currentPage;
+    page->recordIndex = 0;
+    page->pageNumber = 1;
+    page->prefillData();
+    QImage printed(side, side, QImage::Format_RGB32);
+    printed.fill(Qt::white);
+    {
+        QPainter painter(&printed);
+        CDrawMode print;
+        print.data = true;
+        print.boundaries = true;
+        print.dataFile = m_fx->db.get();
+        page->draw(&painter, QRectF(printed.rect()), &print,
+                   &window->content()->m_pReportPE->drawStyle, true, false);
+    }
+    QVERIFY(near(printed.pixel(leftHalf), qRgb(220, 20, 20)));
 }
 
 QTEST_MAIN(TestCardList)
