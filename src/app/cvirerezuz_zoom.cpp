@@ -3,6 +3,7 @@
 
 #include "cvirerezuz.h"
 
+#include "aweasomeaction.h"
 #include "aweasomedoublebuttonvertical.h"
 #include "aweasomepushbutton.h"
 #include "cappsettings.h"
@@ -15,6 +16,7 @@
 #include "pixlabel.h"
 #include "viewcommands.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QHeaderView>
