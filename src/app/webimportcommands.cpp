@@ -1,18 +1,20 @@
 #include "webimportcommands.h"
 
+#include "addonupdater.h"
+#include "aweasomepushbutton.h"
 #include "cadddlg.h"
 #include "cappsettings.h"
 #include "cgetmycollectiondlg.h"
+#include "ctab.h"
 #include "cvirerezuz.h"
 #include "itemcommands.h"
-#include "addonupdater.h"
-#include "ctab.h"
-#include "aweasomepushbutton.h"
 #include "onlineservices.h"
 #include "parserfiles.h"
 
 #include <QDir>
 #include <QPointer>
+
+#include <memory>
 
 namespace WebImportCommands {
 
@@ -30,13 +32,21 @@ void installOnlineServices(CVirerezuz &workspace)
     host.bannerManager = workspace.bannerManager();
     host.progressDialog = workspace.progressDialog();
     QPointer<CVirerezuz> ws(&workspace);
-    host.stopTmr = [ws] {
-        if (ws)
-            ws->stopTmr();
+    // The update reply arrives whenever the network answers, perhaps while
+    // another command holds autosave paused: it resumes autosave only when
+    // it was the one that paused it.
+    auto pausedByUpdate = std::make_shared<bool>(false);
+    host.stopTmr = [ws, pausedByUpdate] {
+        if (!ws)
+            return;
+        *pausedByUpdate = !ws->isAutosavePaused();
+        ws->stopTmr();
     };
-    host.startTmr = [ws] {
-        if (ws)
-            ws->startTmr();
+    host.startTmr = [ws, pausedByUpdate] {
+        if (!ws || !*pausedByUpdate)
+            return;
+        *pausedByUpdate = false;
+        ws->startTmr();
     };
     host.closeMainWindow = [ws] {
         if (ws && ws->window())

@@ -123,6 +123,34 @@ private slots:
         QTRY_VERIFY(!shell.ws->progressDialog()->isVisible());
     }
 
+    // An update reply that comes while another command holds autosave paused
+    // leaves it paused: only the command that paused it resumes it.
+    void updateReplyKeepsAnotherCommandsPause()
+    {
+        ShellWorkspace shell;
+        QVERIFY(shell.build());
+        const QString path = ShellWorkspace::writeCollection(
+            m_home->filePath(QStringLiteral("Docs/Paused.skn")), 3);
+        QVERIFY(shell.open(path));
+        QTRY_VERIFY(!shell.ws->isAutosavePaused());
+        shell.ws->stopTmr(); // a command's window is open
+        m_server->clearRequests();
+        bool answered = false;
+        ModalTest::whenModal([&](QWidget *box) {
+            answered = true;
+            box->close();
+        });
+        shell.ws->showMainMenuTopBarTab_tools();
+        AweasomePushButton *button = shell.ws->ribbon()->m_pCheckUpdatesButton;
+        QTRY_VERIFY(button->isVisible());
+        QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
+        QTRY_VERIFY(answered);
+        QTest::qWait(100);
+        QVERIFY(shell.ws->isAutosavePaused());
+        shell.ws->startTmr(); // the command ends
+        QVERIFY(!shell.ws->isAutosavePaused());
+    }
+
     // The ribbon's Details popup after a refresh: "Manager", a separator,
     // "Default" and the local layouts by name without regard to case; picking
     // one from the popup gives the current layout that file.

@@ -103,6 +103,8 @@ private:
 
 void TestColnectDlg::initTestCase()
 {
+    // The parser's links are matched against the Colnect site's own address.
+    qunsetenv("KN_COLNECT_URL");
     QVERIFY(m_server.start());
     m_server.setBody("/pic.png", testPng(6, 5), "image/png");
 }

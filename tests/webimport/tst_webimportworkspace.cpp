@@ -40,6 +40,8 @@ private:
 
 void TestWebImportWorkspace::initTestCase()
 {
+    // The parser's links are matched against the Colnect site's own address.
+    qunsetenv("KN_COLNECT_URL");
     QVERIFY(m_server.start());
     CAddDlg::pollIntervalMs = 20;
     m_server.setBody(
