@@ -34,8 +34,7 @@ using C = CDataFile;
 // The number after "--runs" on the command line, or fallback.
 inline int runsOption(const QStringList &args, int fallback)
 {
-    const int at = args.indexOf(QStringLiteral("--runs"));
-    return at > 0 && at + 1 < args.size() ? args.at(at + 1).toInt() : fallback;
+    return benchOption(args, QStringLiteral("--runs"), fallback);
 }
 
 // The comma-separated numbers after "--sizes" on the command line, or fallback.
