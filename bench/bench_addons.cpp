@@ -23,12 +23,6 @@
 
 namespace {
 
-int addOnsOption(const QStringList &args, const QString &name, int fallback)
-{
-    const int at = args.indexOf(name);
-    return at > 0 && at + 1 < args.size() ? args.at(at + 1).toInt() : fallback;
-}
-
 QByteArray addOnsBody(int seed)
 {
     QByteArray body(20 * 1024, 'a');
@@ -44,8 +38,8 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
-    const int runs = addOnsOption(args, QStringLiteral("--runs"), 5);
-    const int layouts = addOnsOption(args, QStringLiteral("--layouts"), 200);
+    const int runs = benchOption(args, QStringLiteral("--runs"), 5);
+    const int layouts = benchOption(args, QStringLiteral("--layouts"), 200);
 
     TestSupport::KnHome home;
     HttpTestServer server;

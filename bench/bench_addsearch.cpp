@@ -26,12 +26,6 @@
 
 namespace {
 
-int addSearchOption(const QStringList &args, const QString &name, int fallback)
-{
-    const int at = args.indexOf(name);
-    return at > 0 && at + 1 < args.size() ? args.at(at + 1).toInt() : fallback;
-}
-
 int sequentialDownloads(const QStringList &addresses)
 {
     QNetworkAccessManager manager;
@@ -56,8 +50,8 @@ int main(int argc, char **argv)
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
-    const int runs = addSearchOption(args, "--runs", 9);
-    const int hitCount = addSearchOption(args, "--hits", 200);
+    const int runs = benchOption(args, "--runs", 9);
+    const int hitCount = benchOption(args, "--hits", 200);
 
     TestSupport::KnHome home;
     HttpTestServer server;

@@ -24,12 +24,6 @@
 
 namespace {
 
-int colnectSyncOption(const QStringList &args, const QString &name, int fallback)
-{
-    const int at = args.indexOf(name);
-    return at > 0 && at + 1 < args.size() ? args.at(at + 1).toInt() : fallback;
-}
-
 QString colnectSyncLink(int id)
 {
     return QStringLiteral("https://colnect.com/en/stamps/stamp/%1-Item").arg(id);
@@ -72,8 +66,8 @@ int main(int argc, char **argv)
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
-    const int runs = colnectSyncOption(args, "--runs", 5);
-    const int records = colnectSyncOption(args, "--records", 100000);
+    const int runs = benchOption(args, "--runs", 5);
+    const int records = benchOption(args, "--records", 100000);
 
     TestSupport::KnHome home;
     CAppSettings settings;

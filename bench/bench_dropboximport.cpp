@@ -15,6 +15,7 @@
 #include "cdatafile.h"
 #include "cdropboxmanager.h"
 #include "cstorage.h"
+#include "dropboxbench.h"
 #include "dropboxpacket.h"
 #include "fakedropbox.h"
 #include "noisyphotograph.h"
@@ -38,13 +39,7 @@ double importRun(const QString &program, const QStringList &arguments)
 {
     QElapsedTimer clock;
     clock.start();
-    QProcess process;
-    QEventLoop loop;
-    QObject::connect(&process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), &loop,
-                     &QEventLoop::quit);
-    QObject::connect(&process, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
-    process.start(program, arguments);
-    loop.exec();
+    DropboxBench::runWhileServing(program, arguments);
     return clock.nsecsElapsed() / 1e6;
 }
 
@@ -56,12 +51,7 @@ int main(int argc, char **argv)
     const QStringList args = app.arguments();
     int photos = 1000;
     int itemCount = 10000;
-    for (int i = 1; i + 1 < args.size(); ++i) {
-        if (args.at(i) == QLatin1String("--photos"))
-            photos = args.at(i + 1).toInt();
-        if (args.at(i) == QLatin1String("--items"))
-            itemCount = args.at(i + 1).toInt();
-    }
+    DropboxBench::readSizes(args, photos, itemCount);
     QTextStream out(stdout);
     TestSupport::KnHome home;
     CDropBoxManager::errorPauseMs = 1;
@@ -84,14 +74,7 @@ int main(int argc, char **argv)
         if (!db.saveToFile(sourceDb))
             qFatal("save failed");
     }
-    QDir().mkpath(source + QStringLiteral("/Bench"));
-    QVector<int> ids;
-    for (int i = 1; i <= photos; ++i)
-        ids << i;
-    QtConcurrent::blockingMap(ids, [&source](int id) {
-        TestSupport::noisyPhotograph(id, 1024, 768)
-            .save(source + QStringLiteral("/Bench/img%1.jpg").arg(id, 8, 16, QLatin1Char('0')), "JPG", 88);
-    });
+    DropboxBench::writePhotographs(source + QStringLiteral("/Bench"), photos, 1024, 768);
     QByteArray packet;
     DropboxPacketWriter writer(sourceDb, source + QStringLiteral("/Bench"));
     writer.write([&packet](const QByteArray &b) { packet += b; return true; });

@@ -12,6 +12,7 @@
 #include "cdatafile.h"
 #include "cdropboxmanager.h"
 #include "cstorage.h"
+#include "dropboxbench.h"
 #include "dropboxpacket.h"
 #include "fakedropbox.h"
 #include "noisyphotograph.h"
@@ -34,25 +35,6 @@ namespace {
 
 constexpr int kRuns = 3;
 
-QString sendArgUrl(const QString &origin, const QString &path, const QJsonObject &arg)
-{
-    return origin + path + QStringLiteral("?arg=")
-        + QString::fromLatin1(QUrl::toPercentEncoding(
-            QString::fromUtf8(QJsonDocument(arg).toJson(QJsonDocument::Compact))));
-}
-
-QByteArray sendCurl(const QStringList &arguments)
-{
-    QProcess curl;
-    QEventLoop loop;
-    QObject::connect(&curl, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), &loop,
-                     &QEventLoop::quit);
-    QObject::connect(&curl, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
-    curl.start(QStringLiteral("curl"), arguments);
-    loop.exec();
-    return curl.readAllStandardOutput();
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -61,12 +43,7 @@ int main(int argc, char **argv)
     const QStringList args = app.arguments();
     int photos = 1000;
     int itemCount = 10000;
-    for (int i = 1; i + 1 < args.size(); ++i) {
-        if (args.at(i) == QLatin1String("--photos"))
-            photos = args.at(i + 1).toInt();
-        if (args.at(i) == QLatin1String("--items"))
-            itemCount = args.at(i + 1).toInt();
-    }
+    DropboxBench::readSizes(args, photos, itemCount);
     QTextStream out(stdout);
     TestSupport::KnHome home;
     FakeDropbox fake;
@@ -94,14 +71,7 @@ int main(int argc, char **argv)
     db.setCFilePath(folder);
     db.setCFileName(QStringLiteral("Bench.skn"));
     const QString images = folder + QStringLiteral("/Bench");
-    QDir().mkpath(images);
-    QVector<int> ids;
-    for (int i = 1; i <= photos; ++i)
-        ids << i;
-    QtConcurrent::blockingMap(ids, [&images](int id) {
-        TestSupport::noisyPhotograph(id, 1024, 768)
-            .save(images + QStringLiteral("/img%1.jpg").arg(id, 8, 16, QLatin1Char('0')), "JPG", 88);
-    });
+    DropboxBench::writePhotographs(images, photos, 1024, 768);
     qint64 largest = QFileInfo(dbPath).size();
     for (const QFileInfo &file : DropboxPacket::search(images))
         largest = qMax(largest, file.size());
@@ -140,17 +110,17 @@ int main(int argc, char **argv)
                                   QStringLiteral("-H"), bearer, QStringLiteral("-H"),
                                   QStringLiteral("Content-Type: application/octet-stream"),
                                   QStringLiteral("-H"), QStringLiteral("Expect:") };
-        const QByteArray started = sendCurl(common + QStringList{
+        const QByteArray started = DropboxBench::runWhileServing(QStringLiteral("curl"), common + QStringList{
             QStringLiteral("--data-binary"), QLatin1Char('@') + piecePaths.first(),
-            sendArgUrl(fake.contentOrigin(), QStringLiteral("/2/files/upload_session/start"),
+            DropboxBench::argUrl(fake.contentOrigin(), QStringLiteral("/2/files/upload_session/start"),
                        QJsonObject{ { QStringLiteral("close"), false } }) });
         const QString session = QJsonDocument::fromJson(started).object().value(QStringLiteral("session_id")).toString();
         qint64 offset = QFileInfo(piecePaths.first()).size();
         for (int i = 1; i < piecePaths.size(); ++i) {
             const QJsonObject cursor{ { QStringLiteral("session_id"), session },
                                       { QStringLiteral("offset"), double(offset) } };
-            sendCurl(common + QStringList{ QStringLiteral("--data-binary"), QLatin1Char('@') + piecePaths.at(i),
-                                           sendArgUrl(fake.contentOrigin(), QStringLiteral("/2/files/upload_session/append_v2"),
+            DropboxBench::runWhileServing(QStringLiteral("curl"), common + QStringList{ QStringLiteral("--data-binary"), QLatin1Char('@') + piecePaths.at(i),
+                                           DropboxBench::argUrl(fake.contentOrigin(), QStringLiteral("/2/files/upload_session/append_v2"),
                                                       QJsonObject{ { QStringLiteral("cursor"), cursor },
                                                                    { QStringLiteral("close"), false } }) });
             offset += QFileInfo(piecePaths.at(i)).size();
@@ -159,8 +129,8 @@ int main(int argc, char **argv)
                                   { QStringLiteral("offset"), double(offset) } };
         const QJsonObject commit{ { QStringLiteral("path"), QStringLiteral("/Kestrovanimbel/curl.sknsync") },
                                   { QStringLiteral("mode"), QStringLiteral("overwrite") } };
-        sendCurl(common + QStringList{ QStringLiteral("--data-binary"), QString(),
-                                       sendArgUrl(fake.contentOrigin(), QStringLiteral("/2/files/upload_session/finish"),
+        DropboxBench::runWhileServing(QStringLiteral("curl"), common + QStringList{ QStringLiteral("--data-binary"), QString(),
+                                       DropboxBench::argUrl(fake.contentOrigin(), QStringLiteral("/2/files/upload_session/finish"),
                                                   QJsonObject{ { QStringLiteral("cursor"), cursor },
                                                                { QStringLiteral("commit"), commit } }) });
         curlMs.append(clock.nsecsElapsed() / 1e6);

@@ -10,6 +10,7 @@
 // ratios are printed. Without curl the references are skipped.
 
 #include "benchstats.h"
+#include "dropboxbench.h"
 #include "fakedropbox.h"
 #include "qdropbox.h"
 #include "qdropboxfile.h"
@@ -32,26 +33,6 @@ constexpr int kRuns = 3;
 constexpr qint64 kTotal = 500LL * 1000 * 1000;
 constexpr int kPiece = 10 * 1000 * 1000;
 constexpr int kPieces = int(kTotal / kPiece);
-
-QString argUrl(const QString &origin, const QString &path, const QJsonObject &arg)
-{
-    return origin + path + QStringLiteral("?arg=")
-        + QString::fromLatin1(QUrl::toPercentEncoding(
-            QString::fromUtf8(QJsonDocument(arg).toJson(QJsonDocument::Compact))));
-}
-
-// Runs curl and waits for it while the server (in this process) answers.
-QByteArray runCurl(const QStringList &arguments)
-{
-    QProcess curl;
-    QEventLoop loop;
-    QObject::connect(&curl, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), &loop,
-                     &QEventLoop::quit);
-    QObject::connect(&curl, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
-    curl.start(QStringLiteral("curl"), arguments);
-    loop.exec();
-    return curl.readAllStandardOutput();
-}
 
 } // namespace
 
@@ -102,9 +83,9 @@ int main(int argc, char **argv)
         downloadMs.append(clock.nsecsElapsed() / 1e6);
         if (haveCurl) {
             clock.restart();
-            runCurl({ QStringLiteral("-s"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
+            DropboxBench::runWhileServing(QStringLiteral("curl"), { QStringLiteral("-s"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
                       QStringLiteral("-H"), bearer,
-                      argUrl(fake.contentOrigin(), QStringLiteral("/2/files/download"),
+                      DropboxBench::argUrl(fake.contentOrigin(), QStringLiteral("/2/files/download"),
                              QJsonObject{ { QStringLiteral("path"), QStringLiteral("/Kestrovanimbel/big.sknsync") } }) });
             curlDownloadMs.append(clock.nsecsElapsed() / 1e6);
         }
@@ -152,17 +133,17 @@ int main(int argc, char **argv)
                                       QStringLiteral("Content-Type: application/octet-stream"),
                                       // No wait for a "100 Continue" the server never sends.
                                       QStringLiteral("-H"), QStringLiteral("Expect:") };
-            const QByteArray started = runCurl(
+            const QByteArray started = DropboxBench::runWhileServing(QStringLiteral("curl"), 
                 common + QStringList{ QStringLiteral("--data-binary"), QLatin1Char('@') + piecePath,
-                                      argUrl(fake.contentOrigin(), QStringLiteral("/2/files/upload_session/start"),
+                                      DropboxBench::argUrl(fake.contentOrigin(), QStringLiteral("/2/files/upload_session/start"),
                                              QJsonObject{ { QStringLiteral("close"), false } }) });
             const QString session = QJsonDocument::fromJson(started).object().value(QStringLiteral("session_id")).toString();
             qint64 offset = kPiece;
             for (int i = 1; i < kPieces; ++i) {
                 const QJsonObject cursor{ { QStringLiteral("session_id"), session },
                                           { QStringLiteral("offset"), double(offset) } };
-                runCurl(common + QStringList{ QStringLiteral("--data-binary"), QLatin1Char('@') + piecePath,
-                                              argUrl(fake.contentOrigin(), QStringLiteral("/2/files/upload_session/append_v2"),
+                DropboxBench::runWhileServing(QStringLiteral("curl"), common + QStringList{ QStringLiteral("--data-binary"), QLatin1Char('@') + piecePath,
+                                              DropboxBench::argUrl(fake.contentOrigin(), QStringLiteral("/2/files/upload_session/append_v2"),
                                                      QJsonObject{ { QStringLiteral("cursor"), cursor },
                                                                   { QStringLiteral("close"), false } }) });
                 offset += kPiece;
@@ -171,8 +152,8 @@ int main(int argc, char **argv)
                                       { QStringLiteral("offset"), double(offset) } };
             const QJsonObject commit{ { QStringLiteral("path"), QStringLiteral("/Kestrovanimbel/curl.sknsync") },
                                       { QStringLiteral("mode"), QStringLiteral("overwrite") } };
-            runCurl(common + QStringList{ QStringLiteral("--data-binary"), QString(),
-                                          argUrl(fake.contentOrigin(), QStringLiteral("/2/files/upload_session/finish"),
+            DropboxBench::runWhileServing(QStringLiteral("curl"), common + QStringList{ QStringLiteral("--data-binary"), QString(),
+                                          DropboxBench::argUrl(fake.contentOrigin(), QStringLiteral("/2/files/upload_session/finish"),
                                                  QJsonObject{ { QStringLiteral("cursor"), cursor },
                                                               { QStringLiteral("commit"), commit } }) });
             curlUploadMs.append(clock.nsecsElapsed() / 1e6);

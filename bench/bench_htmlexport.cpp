@@ -117,13 +117,7 @@ int main(int argc, char *argv[])
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
-    const int at = args.indexOf(QStringLiteral("--sizes"));
-    QVector<int> sizes = { 10000 };
-    if (at > 0 && at + 1 < args.size()) {
-        sizes.clear();
-        for (const QString &size : args.at(at + 1).split(QLatin1Char(',')))
-            sizes << size.toInt();
-    }
+    const QVector<int> sizes = sizesOption(args, { 10000 });
     const int runs = runsOption(args, 3);
     QTextStream out(stdout);
     QTemporaryDir dir;
@@ -144,13 +138,7 @@ int main(int argc, char *argv[])
         db->doc.lines.reindex();
         db->doc.docHeader[13].id = QStringLiteral("thumb");
         db->genLocalData();
-        for (int position = 0; position < count; ++position) {
-            col.storage->loadThumbIcon(
-                position, {}, 0,
-                db->doc.lines.at(position)->getListIdNameImg(images, QStringLiteral("images")),
-                false, false, 0);
-            col.storage->getThumbImage(position);
-        }
+        col.warmThumbnails(count);
         writeStoredLayout(col.settings->getLocalDataPath());
 
         C::FILTERS_OP search;

@@ -16,6 +16,7 @@
 #include "cappsettings.h"
 #include "cdatafile.h"
 #include "cstorage.h"
+#include "dropboxbench.h"
 #include "dropboxpacket.h"
 #include "noisyphotograph.h"
 #include "realisticcollection.h"
@@ -79,12 +80,7 @@ int main(int argc, char **argv)
         return readChild(args.at(2), args.at(3));
     int photos = 5000;
     int itemCount = 100000;
-    for (int i = 1; i + 1 < args.size(); ++i) {
-        if (args.at(i) == QLatin1String("--photos"))
-            photos = args.at(i + 1).toInt();
-        if (args.at(i) == QLatin1String("--items"))
-            itemCount = args.at(i + 1).toInt();
-    }
+    DropboxBench::readSizes(args, photos, itemCount);
     QTextStream out(stdout);
     TestSupport::KnHome home;
     QTemporaryDir work;
@@ -103,14 +99,7 @@ int main(int argc, char **argv)
         if (!db.saveToFile(dbPath))
             qFatal("save failed");
     }
-    QDir().mkpath(images);
-    QVector<int> ids;
-    for (int i = 1; i <= photos; ++i)
-        ids << i;
-    QtConcurrent::blockingMap(ids, [&images](int id) {
-        TestSupport::noisyPhotograph(id, 640, 480)
-            .save(images + QStringLiteral("/img%1.jpg").arg(id, 8, 16, QLatin1Char('0')), "JPG", 88);
-    });
+    DropboxBench::writePhotographs(images, photos, 640, 480);
     qint64 largest = QFileInfo(dbPath).size();
     qint64 total = largest;
     for (const QFileInfo &file : DropboxPacket::search(images)) {

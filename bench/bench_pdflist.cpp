@@ -286,13 +286,7 @@ int main(int argc, char *argv[])
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
-    const int at = args.indexOf(QStringLiteral("--sizes"));
-    QVector<int> sizes = { 10000 };
-    if (at > 0 && at + 1 < args.size()) {
-        sizes.clear();
-        for (const QString &size : args.at(at + 1).split(QLatin1Char(',')))
-            sizes << size.toInt();
-    }
+    const QVector<int> sizes = sizesOption(args, { 10000 });
     const int runs = runsOption(args, 3);
     QTextStream out(stdout);
     QTemporaryDir dir;
@@ -308,15 +302,7 @@ int main(int argc, char *argv[])
         db->doc.lines.reindex();
         db->doc.docHeader[13].id = QStringLiteral("thumb");
         db->genLocalData();
-        // A warm thumbnail cache: every item's thumbnails made and read once.
-        const int images = db->indexByFieldID(QStringLiteral("images"));
-        for (int position = 0; position < count; ++position) {
-            col.storage->loadThumbIcon(
-                position, {}, 0,
-                db->doc.lines.at(position)->getListIdNameImg(images, QStringLiteral("images")),
-                false, false, 0);
-            col.storage->getThumbImage(position);
-        }
+        col.warmThumbnails(count);
 
         C::FILTERS_OP search;
         QWidget workspace;

@@ -24,12 +24,6 @@
 
 namespace {
 
-int benchOption(const QStringList &args, const QString &name, int fallback)
-{
-    const int at = args.indexOf(name);
-    return at > 0 && at + 1 < args.size() ? args.at(at + 1).toInt() : fallback;
-}
-
 // The 17 outputs and the fields of the realistic collection they feed.
 const char *const kMapping = "2[,]Title[,]title[#]3[,]Image[,]images[#]2[,]Description[,]notes"
                              "[#]2[,]Country[,]country[#]2[,]Code[,]id[#]0[,]Year[,]date"

@@ -209,13 +209,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     const int runs = runsOption(args, 3);
-    QList<int> sizes { 10000 };
-    const int at = args.indexOf(QStringLiteral("--sizes"));
-    if (at > 0 && at + 1 < args.size()) {
-        sizes.clear();
-        for (const QString &size : args.at(at + 1).split(QLatin1Char(',')))
-            sizes << size.toInt();
-    }
+    const QVector<int> sizes = sizesOption(args, { 10000 });
     const int pagesAt = args.indexOf(QStringLiteral("--pages"));
     const int recordPages
         = pagesAt > 0 && pagesAt + 1 < args.size() ? args.at(pagesAt + 1).toInt() : 2000;

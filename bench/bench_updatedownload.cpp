@@ -28,12 +28,6 @@
 
 namespace {
 
-int benchOption(const QStringList &args, const QString &name, int fallback)
-{
-    const int at = args.indexOf(name);
-    return at > 0 && at + 1 < args.size() ? args.at(at + 1).toInt() : fallback;
-}
-
 // Swallows the file-manager call that shows the download folder.
 class BenchUrlSink : public QObject
 {

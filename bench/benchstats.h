@@ -2,9 +2,17 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QStringList>
 #include <QVector>
 
 #include <algorithm>
+
+// The number after the option name on the command line, or fallback.
+inline int benchOption(const QStringList &args, const QString &name, int fallback)
+{
+    const int at = args.indexOf(name);
+    return at > 0 && at + 1 < args.size() ? args.at(at + 1).toInt() : fallback;
+}
 
 // The median of a benchmark's timings; 0 for none.
 inline double median(QVector<double> values)

@@ -34,8 +34,19 @@ using C = CDataFile;
 // The number after "--runs" on the command line, or fallback.
 inline int runsOption(const QStringList &args, int fallback)
 {
-    const int at = args.indexOf(QStringLiteral("--runs"));
-    return at > 0 && at + 1 < args.size() ? args.at(at + 1).toInt() : fallback;
+    return benchOption(args, QStringLiteral("--runs"), fallback);
+}
+
+// The comma-separated numbers after "--sizes" on the command line, or fallback.
+inline QVector<int> sizesOption(const QStringList &args, const QVector<int> &fallback)
+{
+    const int at = args.indexOf(QStringLiteral("--sizes"));
+    if (at <= 0 || at + 1 >= args.size())
+        return fallback;
+    QVector<int> sizes;
+    for (const QString &size : args.at(at + 1).split(QLatin1Char(',')))
+        sizes << size.toInt();
+    return sizes;
 }
 
 inline double ms(const QElapsedTimer &timer)
@@ -143,6 +154,20 @@ struct Collection
         for (int i = 0; i < count; i += 3)
             db->doc.lines.at(i)->setStringValue(notes, longNote, C::TypeText,
                                                 QStringLiteral("notes"));
+    }
+
+    // A warm thumbnail cache: the thumbnails of the first count items made
+    // and read once.
+    void warmThumbnails(int count)
+    {
+        const int images = db->indexByFieldID(QStringLiteral("images"));
+        for (int position = 0; position < count; ++position) {
+            storage->loadThumbIcon(
+                position, {}, 0,
+                db->doc.lines.at(position)->getListIdNameImg(images, QStringLiteral("images")),
+                false, false, 0);
+            storage->getThumbImage(position);
+        }
     }
 
     void writePictures(int count)

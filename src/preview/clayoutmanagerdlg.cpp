@@ -430,29 +430,20 @@ void CLayoutManagerDlg::slotDroped()
 
 void CLayoutManagerDlg::clearSel()
 {
-    for (CLMContainer *box : qAsConst(m_boxes)) {
-        for (CLMItem *item : box->container()->items) {
-            if (item && item->selected) {
-                item->selected = false;
-                item->update();
-            }
-        }
-    }
-    m_selected = nullptr;
+    selectChip(nullptr);
+}
+
+void CLayoutManagerDlg::selectChip(const void *chosen)
+{
+    QVector<ChipListWidget *> lists;
+    for (CLMContainer *box : qAsConst(m_boxes))
+        lists << box->container();
+    m_selected = static_cast<CLMItem *>(ChipListWidget::selectChip(lists, chosen));
 }
 
 void CLayoutManagerDlg::OnItemSelected(void *chosen)
 {
-    clearSel();
-    for (CLMContainer *box : qAsConst(m_boxes)) {
-        for (CLMItem *item : box->container()->items) {
-            if (item && item == chosen) {
-                m_selected = item;
-                item->selected = true;
-                item->update();
-            }
-        }
-    }
+    selectChip(chosen);
     updateFields();
 }
 

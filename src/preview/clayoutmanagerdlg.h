@@ -87,6 +87,8 @@ public:
     void updateFields();
     void subSettings(const QString &regionKey);
     void clearSel();
+    // Marks chosen as the selected chip (none for null).
+    void selectChip(const void *chosen);
     void paintViewerFont();
     // The sample label's text for a chip (none: empty).
     static QString sampleText(const CLMItem *item);

@@ -119,13 +119,7 @@ AweasomePushButton *CCustomReport::commandButton(int glyph, const QColor &iconCo
 
 void CCustomReport::setPrompts(ReportPrompts *prompts)
 {
-    if (prompts) {
-        m_prompts = prompts;
-        return;
-    }
-    if (!m_ownPrompts)
-        m_ownPrompts = std::make_unique<DialogReportPrompts>(m_pSettings);
-    m_prompts = m_ownPrompts.get();
+    m_prompts = promptsOrDialogs(prompts, m_ownPrompts, m_pSettings);
 }
 
 QString CCustomReport::reportFolder() const

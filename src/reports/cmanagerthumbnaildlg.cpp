@@ -174,13 +174,7 @@ QToolButton *CManagerThumbnailDlg::toolButton(const QString &text, const QString
 
 void CManagerThumbnailDlg::setPrompts(ReportPrompts *prompts)
 {
-    if (prompts) {
-        m_prompts = prompts;
-        return;
-    }
-    if (!m_ownPrompts)
-        m_ownPrompts = std::make_unique<DialogReportPrompts>(m_pSettings);
-    m_prompts = m_ownPrompts.get();
+    m_prompts = promptsOrDialogs(prompts, m_ownPrompts, m_pSettings);
 }
 
 void CManagerThumbnailDlg::placeControls()

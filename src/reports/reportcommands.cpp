@@ -26,13 +26,7 @@ ReportCommands::~ReportCommands() = default;
 
 void ReportCommands::setPrompts(ReportPrompts *prompts)
 {
-    if (prompts) {
-        m_prompts = prompts;
-    } else {
-        if (!m_ownPrompts)
-            m_ownPrompts = std::make_unique<DialogReportPrompts>(m_ctx.settings);
-        m_prompts = m_ownPrompts.get();
-    }
+    m_prompts = promptsOrDialogs(prompts, m_ownPrompts, m_ctx.settings);
     m_fullReport->setPrompts(m_prompts, m_ctx.window);
 }
 

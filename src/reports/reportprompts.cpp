@@ -8,6 +8,16 @@
 #include <QPrintDialog>
 #include <QUrl>
 
+ReportPrompts *promptsOrDialogs(ReportPrompts *given, std::unique_ptr<ReportPrompts> &own,
+                                CAppSettings *settings)
+{
+    if (given)
+        return given;
+    if (!own)
+        own = std::make_unique<DialogReportPrompts>(settings);
+    return own.get();
+}
+
 DialogReportPrompts::DialogReportPrompts(CAppSettings *settings)
     : m_settings(settings)
 {

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <memory>
+
 class CAppSettings;
 class ProgressSink;
 class QPrinter;
@@ -74,3 +76,8 @@ private:
     CAppSettings *m_settings;
     class ReportProgressBox *m_progress = nullptr;
 };
+
+// The prompts a report command uses: given ones, or else the program's own
+// dialogs, made once into own and kept there.
+ReportPrompts *promptsOrDialogs(ReportPrompts *given, std::unique_ptr<ReportPrompts> &own,
+                                CAppSettings *settings);

@@ -54,18 +54,11 @@ CFormulaDlg::CFormulaDlg(CDataFile *dataFile, CAppSettings *settings, int fieldI
     connect(m_cancel, &QPushButton::clicked, this, &CFormulaDlg::OnExit);
 
     m_editor = new AweasomePlainTextEdit(settings, formulaDlgName, this);
-    m_editor->setObjectName(formulaDlgName);
-    m_editor->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    ScriptEditorParts::setUpEditor(m_editor, formulaDlgName);
 
     m_fields = new AweasomeListWidget(settings, formulaDlgName, this);
     m_functions = new AweasomeListWidget(settings, formulaDlgName, this);
-    for (QListWidget *list : { static_cast<QListWidget *>(m_fields),
-                               static_cast<QListWidget *>(m_functions) }) {
-        list->setObjectName(formulaDlgName);
-        list->setMovement(QListView::Static);
-        list->setFlow(QListView::TopToBottom);
-        list->setViewMode(QListView::ListMode);
-    }
+    ScriptEditorParts::setUpLists(m_fields, m_functions, formulaDlgName);
     connect(m_fields, &QListWidget::itemDoubleClicked, this, &CFormulaDlg::OnItemDoubleClicked);
     connect(m_functions, &QListWidget::itemDoubleClicked, this, &CFormulaDlg::OnOpsDoubleClicked);
     ScriptEditorParts::fillFunctions(m_functions, false);

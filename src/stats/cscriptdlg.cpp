@@ -64,27 +64,19 @@ CScriptDlg::CScriptDlg(CDataFile *dataFile, CAppSettings *settings, CSDLItem *it
     connect(m_cancel, &QPushButton::clicked, this, &CScriptDlg::OnExit);
 
     m_editor = new AweasomePlainTextEdit(settings, scriptDlgName, this);
-    m_editor->setObjectName(scriptDlgName);
-    m_editor->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    ScriptEditorParts::setUpEditor(m_editor, scriptDlgName);
     m_editor->setPlainText(item ? item->script : QString());
 
     m_fields = new AweasomeListWidget(settings, scriptDlgName, this);
     m_functions = new AweasomeListWidget(settings, scriptDlgName, this);
-    for (QListWidget *list : { static_cast<QListWidget *>(m_fields),
-                               static_cast<QListWidget *>(m_functions) }) {
-        list->setObjectName(scriptDlgName);
-        list->setMovement(QListView::Static);
-        list->setFlow(QListView::TopToBottom);
-        list->setViewMode(QListView::ListMode);
-    }
+    ScriptEditorParts::setUpLists(m_fields, m_functions, scriptDlgName);
     connect(m_fields, &QListWidget::itemDoubleClicked, this, &CScriptDlg::OnItemDoubleClicked);
     connect(m_functions, &QListWidget::itemDoubleClicked, this, &CScriptDlg::OnOpsDoubleClicked);
     ScriptEditorParts::fillFunctions(m_functions, isScript());
 
     if (isScript()) {
         m_console = new AweasomePlainTextEdit(settings, scriptDlgName, this);
-        m_console->setObjectName(scriptDlgName);
-        m_console->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+        ScriptEditorParts::setUpEditor(m_console, scriptDlgName);
         m_run = new QPushButton(QStringLiteral("Run"), this);
         connect(m_run, &QPushButton::clicked, this, &CScriptDlg::slotRunScript);
         m_consoleLabel = new QLabel(QStringLiteral("Console out"), this);

@@ -409,26 +409,10 @@ void CStatsDlg::updateFields()
 
 void CStatsDlg::OnItemSelected(void *item)
 {
-    for (CSDLContainer *box : qAsConst(containers)) {
-        for (CSDLItem *chip : qAsConst(box->widget()->items)) {
-            if (chip && chip->selected) {
-                chip->selected = false;
-                chip->update();
-            }
-        }
-    }
-    selectedItem = nullptr;
-    if (item) {
-        for (CSDLContainer *box : qAsConst(containers)) {
-            for (CSDLItem *chip : qAsConst(box->widget()->items)) {
-                if (chip && chip == item) {
-                    selectedItem = chip;
-                    chip->selected = true;
-                    chip->update();
-                }
-            }
-        }
-    }
+    QVector<ChipListWidget *> lists;
+    for (CSDLContainer *box : qAsConst(containers))
+        lists << box->widget();
+    selectedItem = static_cast<CSDLItem *>(ChipListWidget::selectChip(lists, item));
     updateFields();
 }
 

@@ -47,6 +47,22 @@ void insertFunction(QPlainTextEdit *editor, const QListWidgetItem *row)
     editor->insertPlainText(row->text());
 }
 
+void setUpEditor(QPlainTextEdit *editor, const QString &objectName)
+{
+    editor->setObjectName(objectName);
+    editor->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+}
+
+void setUpLists(QListWidget *fields, QListWidget *functions, const QString &objectName)
+{
+    for (QListWidget *list : { fields, functions }) {
+        list->setObjectName(objectName);
+        list->setMovement(QListView::Static);
+        list->setFlow(QListView::TopToBottom);
+        list->setViewMode(QListView::ListMode);
+    }
+}
+
 void setUpHost(QWidget *host, const QSize &size)
 {
     if (!host)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QSize>
+#include <QString>
 #include <QStringList>
 
 class QListWidget;
@@ -23,6 +24,11 @@ void fillFunctions(QListWidget *list, bool withDatabase);
 void insertFieldReference(QPlainTextEdit *editor, const QListWidgetItem *row);
 // A Functions row inserts its text at the cursor; a separator nothing.
 void insertFunction(QPlainTextEdit *editor, const QListWidgetItem *row);
+
+// The editor wraps at the widget's width; both lists show their rows
+// top to bottom, unmovable; all three take objectName for the style sheet.
+void setUpEditor(QPlainTextEdit *editor, const QString &objectName);
+void setUpLists(QListWidget *fields, QListWidget *functions, const QString &objectName);
 
 // Dialog, title and close button only; the size fixed; centred over the
 // opener's window or the desktop, never past the top or left edge.

@@ -38,6 +38,33 @@ ChipListWidget::ChipListWidget(CAppSettings *settings, bool keepsDrops, QWidget 
 
 ChipListWidget::~ChipListWidget() = default;
 
+ChipItem *ChipListWidget::selectChip(const QVector<ChipListWidget *> &lists, const void *chosen)
+{
+    for (ChipListWidget *list : lists) {
+        for (int i = 0; i < list->chipCount(); ++i) {
+            ChipItem *chip = list->chipAt(i);
+            if (chip && chip->selected) {
+                chip->selected = false;
+                chip->update();
+            }
+        }
+    }
+    ChipItem *found = nullptr;
+    if (!chosen)
+        return found;
+    for (ChipListWidget *list : lists) {
+        for (int i = 0; i < list->chipCount(); ++i) {
+            ChipItem *chip = list->chipAt(i);
+            if (chip && chip == chosen) {
+                found = chip;
+                chip->selected = true;
+                chip->update();
+            }
+        }
+    }
+    return found;
+}
+
 void ChipListWidget::updateContainer()
 {
     const int n = chipCount();

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QPoint>
 #include <QSize>
+#include <QVector>
 #include <QWidget>
 
 #include <functional>
@@ -60,6 +61,11 @@ public:
     virtual int chipCount() const = 0;
     // Null for a placeholder.
     virtual ChipItem *chipAt(int index) const = 0;
+
+    // Makes chosen the one selected chip of the lists, repainting every chip
+    // whose mark changes; null or a chip the lists do not hold leaves none
+    // selected. Returns the chip now selected, or null.
+    static ChipItem *selectChip(const QVector<ChipListWidget *> &lists, const void *chosen);
 
 signals:
     // A chip dropped into this list was pressed (that chip), or a drop into

@@ -1,5 +1,6 @@
 #include "cappsettings.h"
 #include "cappstyle.h"
+#include "chipdrag.h"
 #include "ctscontainer.h"
 #include "cwclcontainer.h"
 #include "testsupport.h"
@@ -60,24 +61,6 @@ private:
         return out;
     }
 
-    // Press on the chip and move past the start-drag distance, as a user.
-    static void pressAndDrag(ChipListWidget *list, QWidget *item)
-    {
-        const QPoint at = item->geometry().center();
-        QTest::mousePress(list, Qt::LeftButton, {}, at);
-        QMouseEvent move(QEvent::MouseMove, at + QPoint(QApplication::startDragDistance() + 1, 0),
-                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(list, &move);
-    }
-
-    // Drags run into the given list at a point.
-    static void dropInto(ChipListWidget *target, QPoint at)
-    {
-        ChipListWidget::setDragRunner([target, at](QDrag *drag) {
-            return target->dropPayload(drag->mimeData(), at, drag->source()) ? Qt::MoveAction
-                                                                             : Qt::IgnoreAction;
-        });
-    }
 
 private slots:
     void initTestCase()
@@ -180,8 +163,8 @@ private slots:
         for (int i = 0; i < chipsThere; ++i)
             chip(to->widget(), QString(QLatin1Char(char('a' + i))));
         QSignalSpy selected(to->widget(), &ChipListWidget::itemSel);
-        dropInto(to->widget(), at);
-        pressAndDrag(from->widget(), moved);
+        ChipDrag::dropInto(to->widget(), at);
+        ChipDrag::pressAndDrag(from->widget(), moved);
         QVERIFY(from->widget()->items.isEmpty());
         QCOMPARE(from->widget()->findChildren<CWCLItem *>().size(), 0);
         QCOMPARE(texts(to->widget()), order);
@@ -215,7 +198,7 @@ private slots:
                 ? Qt::MoveAction
                 : Qt::IgnoreAction;
         });
-        pressAndDrag(available->widget(), year);
+        ChipDrag::pressAndDrag(available->widget(), year);
         QVERIFY(visibleDuringDrag);
         QCOMPARE(texts(available->widget()), QStringList({ "Year", "Country" }));
         QCOMPARE(available->widget()->items.first(), year);
@@ -237,8 +220,8 @@ private slots:
         chip(list, QStringLiteral("c"));
         b->selected = true;
         QPointer<CTSItem> old(b);
-        dropInto(list, QPoint(20, 30));
-        pressAndDrag(list, b);
+        ChipDrag::dropInto(list, QPoint(20, 30));
+        ChipDrag::pressAndDrag(list, b);
         QCOMPARE(texts(list), QStringList({ "a", "b", "c" }));
         QVERIFY(old.isNull());
         QVERIFY(!list->items.at(1)->selected);
@@ -274,8 +257,8 @@ private slots:
         ChipListWidget *from = chosen->chipList();
         ChipListWidget *to = available->chipList();
         QSignalSpy selected(to, &ChipListWidget::itemSel);
-        dropInto(to, QPoint(20, 10));
-        pressAndDrag(from, from->chipAt(0));
+        ChipDrag::dropInto(to, QPoint(20, 10));
+        ChipDrag::pressAndDrag(from, from->chipAt(0));
         QCOMPARE(from->chipCount(), 0);
         QCOMPARE(to->chipCount(), 1);
         QCOMPARE(to->chipAt(0)->text, QStringLiteral("Year"));
@@ -294,8 +277,8 @@ private slots:
         chip(cards->widget(), QStringLiteral("x"));
         QSignalSpy announced(cards.get(), &ChipListArea::signalPress);
         QSignalSpy selected(cards->widget(), &ChipListWidget::itemSel);
-        dropInto(cards->widget(), QPoint(20, 10));
-        pressAndDrag(wizard->widget(), a);
+        ChipDrag::dropInto(cards->widget(), QPoint(20, 10));
+        ChipDrag::pressAndDrag(wizard->widget(), a);
         QCOMPARE(texts(wizard->widget()), QStringList({ "a", "b" }));
         QVERIFY(a->isVisible());
         QCOMPARE(texts(cards->widget()), QStringList({ "x" }));
@@ -323,7 +306,7 @@ private slots:
             return list->dropPayload(&cut, QPoint(20, 60), drag->source()) ? Qt::MoveAction
                                                                            : Qt::IgnoreAction;
         });
-        pressAndDrag(list, a);
+        ChipDrag::pressAndDrag(list, a);
         QCOMPARE(list->items, QList<CWCLItem *>({ a }));
         QVERIFY(a->isVisible());
     }
@@ -348,7 +331,7 @@ private slots:
             centre = QPoint(drag->pixmap().width() / 2, drag->pixmap().height() / 2);
             return Qt::IgnoreAction;
         });
-        pressAndDrag(list, b);
+        ChipDrag::pressAndDrag(list, b);
         QVERIFY(hiddenDuringDrag);
         QCOMPARE(duringDrag, QStringList({ "a", "c" }));
         QCOMPARE(payload, b->payload());
@@ -403,8 +386,8 @@ private slots:
         ChipListWidget *list = box->chipList();
         QSignalSpy rel(list, &ChipListWidget::signalRel);
         QSignalSpy press(box.get(), &ChipListArea::signalPress);
-        dropInto(list, QPoint(20, 60));
-        pressAndDrag(list, list->chipAt(0));
+        ChipDrag::dropInto(list, QPoint(20, 60));
+        ChipDrag::pressAndDrag(list, list->chipAt(0));
         QCOMPARE(list->chipAt(1)->text, QStringLiteral("a"));
         QCOMPARE(rel.count(), announced);
         QCOMPARE(press.count(), announced);

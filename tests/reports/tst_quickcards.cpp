@@ -1,6 +1,7 @@
 #include "../widgets/modalhelpers.h"
 #include "aweasomespinbox.h"
 #include "cappsettings.h"
+#include "chipdrag.h"
 #include "crepage.h"
 #include "crepageitem.h"
 #include "creportcreator.h"
@@ -45,22 +46,6 @@ QList<Placed> placedItems(const CREPage *page)
     return list;
 }
 
-void pressAndDrag(ChipListWidget *list, QWidget *item)
-{
-    const QPoint at = item->geometry().center();
-    QTest::mousePress(list, Qt::LeftButton, {}, at);
-    QMouseEvent move(QEvent::MouseMove, at + QPoint(QApplication::startDragDistance() + 1, 0),
-                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(list, &move);
-}
-
-void dropInto(ChipListWidget *target, QPoint at)
-{
-    ChipListWidget::setDragRunner([target, at](QDrag *drag) {
-        return target->dropPayload(drag->mimeData(), at, drag->source()) ? Qt::MoveAction
-                                                                         : Qt::IgnoreAction;
-    });
-}
 
 QStringList chipTexts(const CTSContainer *box)
 {
@@ -245,8 +230,8 @@ void TestQuickCards::chipsMoveBetweenLists()
     // made again with a window of its own.
     int previews = 0;
     connect(bottom, &ChipListArea::signalPress, this, [&previews] { ++previews; });
-    dropInto(bottom->widget(), QPoint(20, 40));
-    pressAndDrag(available->widget(), available->widget()->items.at(1));
+    ChipDrag::dropInto(bottom->widget(), QPoint(20, 40));
+    ChipDrag::pressAndDrag(available->widget(), available->widget()->items.at(1));
     QCOMPARE(chipTexts(bottom), (QStringList { "Title", "Notes" }));
     QCOMPARE(chipTexts(available), offered);
     QCOMPARE(previews, 1);
@@ -255,8 +240,8 @@ void TestQuickCards::chipsMoveBetweenLists()
     QCOMPARE(content->m_params.bottomFields, (QList<int> { 0, ReportFixture::Notes }));
 
     // Field Bottom -> Available: the chip leaves the card.
-    dropInto(available->widget(), QPoint(20, 10));
-    pressAndDrag(bottom->widget(), bottom->widget()->items.at(0));
+    ChipDrag::dropInto(available->widget(), QPoint(20, 10));
+    ChipDrag::pressAndDrag(bottom->widget(), bottom->widget()->items.at(0));
     QCOMPARE(chipTexts(bottom), QStringList { "Notes" });
     QCOMPARE(chipTexts(available), offered);
     QCOMPARE(content->m_params.bottomFields, QList<int> { ReportFixture::Notes });
@@ -311,8 +296,8 @@ void TestQuickCards::withoutRecordsOkUsesTheChipLists()
     creator->show();
     CThumbnailSetting *content = creator->content();
     QVERIFY(content->m_pPreview->extraPixmap().isNull());
-    dropInto(content->m_lists.at(1)->widget(), QPoint(20, 10));
-    pressAndDrag(content->m_lists.at(2)->widget(), content->m_lists.at(2)->widget()->items.at(2));
+    ChipDrag::dropInto(content->m_lists.at(1)->widget(), QPoint(20, 10));
+    ChipDrag::pressAndDrag(content->m_lists.at(2)->widget(), content->m_lists.at(2)->widget()->items.at(2));
     QCOMPARE(chipTexts(content->m_lists.at(1)), QStringList { "Code" });
     QStringList fields;
     ModalTest::whenModal([&fields](QWidget *modal) {

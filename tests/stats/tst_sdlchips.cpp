@@ -1,4 +1,5 @@
 #include "cappsettings.h"
+#include "chipdrag.h"
 #include "csdlcontainer.h"
 #include "statsettings.h"
 #include "testsupport.h"
@@ -53,22 +54,6 @@ private:
         return out;
     }
 
-    static void pressAndDrag(ChipListWidget *list, QWidget *item)
-    {
-        const QPoint at = item->geometry().center();
-        QTest::mousePress(list, Qt::LeftButton, {}, at);
-        QMouseEvent move(QEvent::MouseMove, at + QPoint(0, QApplication::startDragDistance() + 1),
-                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(list, &move);
-    }
-
-    static void dropInto(ChipListWidget *target, QPoint at)
-    {
-        ChipListWidget::setDragRunner([target, at](QDrag *drag) {
-            return target->dropPayload(drag->mimeData(), at, drag->source()) ? Qt::MoveAction
-                                                                             : Qt::IgnoreAction;
-        });
-    }
 
 private slots:
     void initTestCase()
@@ -116,8 +101,8 @@ private slots:
         QSignalSpy announcedFrom(from.get(), &CSDLContainer::signalPress);
         QSignalSpy announcedTo(to.get(), &CSDLContainer::signalPress);
         QSignalSpy selected(to->widget(), &ChipListWidget::itemSel);
-        dropInto(to->widget(), QPoint(20, 10));
-        pressAndDrag(from->widget(), item);
+        ChipDrag::dropInto(to->widget(), QPoint(20, 10));
+        ChipDrag::pressAndDrag(from->widget(), item, Qt::Vertical);
         QVERIFY(from->widget()->items.isEmpty());
         QCOMPARE(to->widget()->items.size(), 1);
         const CSDLItem *copy = to->widget()->items.first();
@@ -148,8 +133,8 @@ private slots:
         QVERIFY(!enter.isAccepted());
 
         QSignalSpy announced(available.get(), &CSDLContainer::signalPress);
-        dropInto(available->widget(), QPoint(20, 10));
-        pressAndDrag(chosen->widget(), mine);
+        ChipDrag::dropInto(available->widget(), QPoint(20, 10));
+        ChipDrag::pressAndDrag(chosen->widget(), mine, Qt::Vertical);
         QCOMPARE(texts(chosen->widget()), QStringList({ "Mine", "Other" }));
         QVERIFY(mine->isVisible());
         QCOMPARE(texts(available->widget()), QStringList({ "Sum" }));

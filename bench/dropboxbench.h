@@ -1,0 +1,68 @@
+#pragma once
+
+// What the Dropbox benchmarks share: the size options, the photographs
+// beside a benchmark database, the address of a request with its JSON
+// argument, and running curl or tar while the fake service in this process
+// keeps answering.
+
+#include "noisyphotograph.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStringList>
+#include <QUrl>
+#include <QVector>
+#include <QtConcurrent>
+
+namespace DropboxBench {
+
+// Reads "--photos N" and "--items N"; what is not given keeps its default.
+inline void readSizes(const QStringList &args, int &photos, int &itemCount)
+{
+    for (int i = 1; i + 1 < args.size(); ++i) {
+        if (args.at(i) == QLatin1String("--photos"))
+            photos = args.at(i + 1).toInt();
+        if (args.at(i) == QLatin1String("--items"))
+            itemCount = args.at(i + 1).toInt();
+    }
+}
+
+// Photographs 1..count as "imgXXXXXXXX.jpg" in folder, written in parallel.
+inline void writePhotographs(const QString &folder, int count, int width, int height)
+{
+    QDir().mkpath(folder);
+    QVector<int> ids;
+    for (int i = 1; i <= count; ++i)
+        ids << i;
+    QtConcurrent::blockingMap(ids, [&folder, width, height](int id) {
+        TestSupport::noisyPhotograph(id, width, height)
+            .save(folder + QStringLiteral("/img%1.jpg").arg(id, 8, 16, QLatin1Char('0')), "JPG", 88);
+    });
+}
+
+// origin + path + "?arg=" and the compact JSON, percent-encoded.
+inline QString argUrl(const QString &origin, const QString &path, const QJsonObject &arg)
+{
+    return origin + path + QStringLiteral("?arg=")
+        + QString::fromLatin1(QUrl::toPercentEncoding(
+            QString::fromUtf8(QJsonDocument(arg).toJson(QJsonDocument::Compact))));
+}
+
+// Runs a program and waits for it in an event loop, so that the server in
+// this process answers meanwhile; returns its standard output.
+inline QByteArray runWhileServing(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    QEventLoop loop;
+    QObject::connect(&process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), &loop,
+                     &QEventLoop::quit);
+    QObject::connect(&process, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
+    process.start(program, arguments);
+    loop.exec();
+    return process.readAllStandardOutput();
+}
+
+} // namespace DropboxBench
