@@ -5,6 +5,7 @@
 #include "cdropboxmanagerdlg.h"
 #include "cinfodlgwin.h"
 #include "dbfolderpaths.h"
+#include "dropboxpackageswap.h"
 #include "dropboxlog.h"
 #include "qdropbox.h"
 #include "qdropboxfile.h"
@@ -669,7 +670,7 @@ bool CDropBoxManager::syncNewDB(const QString &path, const QString &dbName)
 }
 
 bool CDropBoxManager::importFailed(int failureClass, const QString &target, const QString &package,
-                                   const QString &dbName)
+                                   const QString &dbName, bool restored)
 {
     const QString backup = package + QStringLiteral("/backUp");
     QString message;
@@ -682,25 +683,16 @@ bool CDropBoxManager::importFailed(int failureClass, const QString &target, cons
         message = tr_("The backup of the database could not be made, so nothing was imported. "
                       "The database on this computer is unchanged.");
     } else {
-        // Back from the backup.
-        const QString d = package + QLatin1Char('/') + dbName + QStringLiteral(".skn");
-        const QString i = package + QLatin1Char('/') + dbName;
-        const QString b = backup + QLatin1Char('/') + dbName + QStringLiteral(".skn");
-        bool restored = false;
-        if (QFile::remove(d) || !QFile::exists(d)) {
-            if (CDataFile::cpDir(b + QLatin1Char('/') + dbName, i)
-                && QFile::copy(b + QLatin1Char('/') + dbName + QStringLiteral(".skn"), d)) {
-                restored = true;
-                CDataFile::removeDir(backup);
-            }
-        }
+        // The old files were put back from the backup, or the backup stays.
+        if (restored)
+            CDataFile::removeDir(backup);
         CDataFile::removeDir(target);
         message = restored
             ? tr_("The packet could not be put in place. The database on this computer was restored "
                   "from its backup.")
             : tr_("The packet could not be put in place, and the database could not be restored. "
                   "Its backup is in %1.")
-                  .arg(b);
+                  .arg(backup + QLatin1Char('/') + dbName + QStringLiteral(".skn"));
     }
     emit error(message);
     return false;
@@ -804,30 +796,20 @@ bool CDropBoxManager::syncNewDB(const QString &rawPath, const QString &dbName, c
     if (!loose && target != package) {
         const QString backup = package + QStringLiteral("/backUp");
         const QString b = backup + QLatin1Char('/') + dbName + QStringLiteral(".skn");
-        const QString bd = b + QLatin1Char('/') + dbName + QStringLiteral(".skn");
-        const QString bi = b + QLatin1Char('/') + dbName;
         if (QFileInfo::exists(backup) && !CDataFile::removeDir(backup))
             return importFailed(0, target, package, dbName);
-        if (!QDir().mkpath(bi) || !QFileInfo(bi).isDir())
+        if (!QDir().mkpath(b) || !QFileInfo(b).isDir())
             return importFailed(1, target, package, dbName);
-        if (QFile::exists(d)) {
-            if (!QFile::copy(d, bd)) {
-                qCDebug(lcDropbox) << "copy operation failed!!!";
-                return importFailed(1, target, package, dbName);
-            }
-        } else {
-            qCDebug(lcDropbox) << "original file DB missing!!! (ignore the copy operation)";
+        DropboxPackageSwap swap(d, i, b + QLatin1Char('/') + dbName + QStringLiteral(".skn"),
+                                b + QLatin1Char('/') + dbName, td, ti);
+        if (!swap.backUp()) {
+            // Whatever had moved goes back; only then is the old database
+            // untouched.
+            const bool restored = swap.restore();
+            return importFailed(restored ? 1 : 2, target, package, dbName, restored);
         }
-        if (QFileInfo(i).isDir() && !CDataFile::cpDir(i, bi))
-            return importFailed(1, target, package, dbName);
-        if (!QFile::remove(d) && QFile::exists(d))
-            return importFailed(1, target, package, dbName);
-        if (!CDataFile::removeDir(i))
-            return importFailed(2, target, package, dbName);
-        if (!QFile::copy(td, d))
-            return importFailed(2, target, package, dbName);
-        if (!CDataFile::cpDir(ti, i))
-            return importFailed(2, target, package, dbName);
+        if (!swap.placeNew())
+            return importFailed(2, target, package, dbName, swap.restore());
         CDataFile::removeDir(target);
         CDataFile::removeDir(backup);
     } else if (loose) {

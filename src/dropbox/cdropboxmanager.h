@@ -103,8 +103,12 @@ private:
     QString translated(const char *text) const;
     bool sendFailed(const QString &summary);
     bool flushBatch(QByteArray &buffer);
+    // Cleans up after a failed import and says what became of the local
+    // database: class 0 (nothing touched), 1 (the backup could not be made,
+    // the database untouched), 2 (the database was partly replaced; restored
+    // tells whether it is back from the backup).
     bool importFailed(int failureClass, const QString &target, const QString &package,
-                      const QString &dbName);
+                      const QString &dbName, bool restored = true);
     void sendDatabase();
 
     QObject *m_parent = nullptr;
