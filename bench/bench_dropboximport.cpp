@@ -57,6 +57,10 @@ int serveImportFake(QApplication &app, const QString &packetFile, const QString 
         return 1;
     fake.addFolder(QStringLiteral("/Kestrovanimbel"));
     fake.addFile(dropboxPath, packet.readAll());
+    // Sent as the service does, from the first megabyte on: the whole body
+    // handed to the socket at once would first be copied whole.
+    fake.downloadChunkSize = 1024 * 1024;
+    fake.downloadChunkPauseMs = 0;
     packet.close();
     fake.setEnvironment();
     QTextStream out(stdout);

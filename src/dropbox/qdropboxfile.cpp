@@ -19,6 +19,9 @@
 
 namespace {
 
+// What a streamed download may hold unread, in bytes.
+constexpr qint64 kStreamedReadBuffer = 2 * 1024 * 1024;
+
 QByteArray dropboxFileJson(const QJsonObject &object)
 {
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
@@ -462,6 +465,10 @@ bool QDropboxFile::getFileContent(const QString &path)
     QNetworkReply *reply = downloads->doDownload(url, QStringLiteral("Authorization"),
                                                  QString::fromUtf8(bearer()));
     m_currentReply = reply;
+    // A streamed download is read as it comes: the network waits while the
+    // reader is behind, rather than the reply piling the file up in memory.
+    if (streamingSwitch)
+        reply->setReadBufferSize(kStreamedReadBuffer);
     if (!reply->isFinished())
         loop.exec();
     m_currentReply = nullptr;
@@ -483,7 +490,9 @@ void QDropboxFile::slotReadyRead()
         emit error();
         return;
     }
-    const QByteArray bytes = m_currentReply->readAll();
+    // One read of what is there: readAll() grows its result in small steps,
+    // copying it again and again when much has come in.
+    const QByteArray bytes = m_currentReply->read(m_currentReply->bytesAvailable());
     emit getData(bytes);
 }
 
