@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <tuple>
 
 using ModalTest::click;
 using ModalTest::whenModal;
@@ -85,6 +86,34 @@ struct ImportFixture
     }
 };
 
+// A packet put together byte by byte as the format defines it, without the
+// packet writer: numbers as 32 big-endian bits, a text as its UTF-16 byte
+// count and then its big-endian UTF-16 units, a byte array as its count and
+// then its bytes.
+struct HandWrittenPacket
+{
+    QByteArray bytes;
+
+    void number(quint32 value)
+    {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            bytes.append(char((value >> shift) & 0xff));
+    }
+    void text(const QString &value)
+    {
+        number(quint32(value.size() * 2));
+        for (const QChar c : value) {
+            bytes.append(char(c.unicode() >> 8));
+            bytes.append(char(c.unicode() & 0xff));
+        }
+    }
+    void data(const QByteArray &value)
+    {
+        number(quint32(value.size()));
+        bytes.append(value);
+    }
+};
+
 } // namespace
 
 class TstCDropBoxImport : public QObject
@@ -95,6 +124,8 @@ private slots:
     void initTestCase();
     void init();
     void newDatabase();
+    void handWrittenPacket_data();
+    void handWrittenPacket();
     void packageReplacedInPlace();
     void looseDatabaseBecomesAPackage();
     void incompletePackets_data();
@@ -147,6 +178,75 @@ void TstCDropBoxImport::newDatabase()
     QCOMPARE(added.first().first().toString(), d);
     QCOMPARE(opened.first().first().toString(), d);
     QCOMPARE(done.first().first().toString(), QStringLiteral("Synchronization successful"));
+}
+
+// The reader against the format itself rather than against the writer: a
+// packet written here byte by byte. Its image count may say more than the
+// packet holds, which must leave nothing behind.
+void TstCDropBoxImport::handWrittenPacket_data()
+{
+    QTest::addColumn<int>("countBeyond");
+    QTest::newRow("whole") << 0;
+    QTest::newRow("count says one more") << 1;
+}
+
+void TstCDropBoxImport::handWrittenPacket()
+{
+    QFETCH(int, countBeyond);
+    ImportFixture f;
+    QVERIFY(f.start(m_home->path()));
+    const QString written = m_home->path() + QStringLiteral("/hand/Hand.skn");
+    QVERIFY(DiskDatabase::writeDatabase(written, QStringLiteral("4a4d"), QStringLiteral("Handmade")));
+    const QByteArray database = TestSupport::readFile(written);
+    QByteArray picture;
+    for (int i = 0; i < 3000; ++i)
+        picture.append(char(i * 7));
+    // Element name, its bytes, and where the import puts them.
+    const QList<std::tuple<QString, QByteArray, QString>> elements = {
+        { QStringLiteral("img00000001.jpg"), picture, QStringLiteral("img00000001.jpg") },
+        { QStringLiteral("M\u00fcnze \u20ac.jpg"), QByteArray("\0\1\2", 3), QStringLiteral("M\u00fcnze \u20ac.jpg") },
+        { QStringLiteral("a.pdf\\custom-files"), QByteArray("pdf"), QStringLiteral("custom-files/a.pdf") },
+        { QStringLiteral("empty.txt"), QByteArray(), QStringLiteral("empty.txt") },
+    };
+    HandWrittenPacket packet;
+    packet.number(0x73796E63); // "sync"
+    packet.text(QStringLiteral("Hand.skn"));
+    packet.data(database);
+    packet.number(quint32(elements.size() + countBeyond));
+    QMap<QString, QByteArray> expected;
+    for (const auto &element : elements) {
+        packet.text(std::get<0>(element));
+        packet.data(std::get<1>(element));
+        expected.insert(std::get<2>(element), std::get<1>(element));
+    }
+    QCOMPARE(packet.bytes.left(4), QByteArray("sync"));
+    const QString packetPath = QStringLiteral("/Kestrovanimbel/Hand_Handmade_4a4d.sknsync");
+    f.fake.addFile(packetPath, packet.bytes);
+    const QString chosen = m_home->path() + QStringLiteral("/chosen");
+    QVERIFY(QDir().mkpath(chosen));
+    QStringList asked;
+    bool placed = false;
+    connect(f.engine.get(), &CDropBoxManager::requestPath, this,
+            [&](const QString &dbName, const QString &fileName) {
+                asked << dbName << fileName;
+                placed = f.engine->syncNewDB(chosen, QStringLiteral("Mine"));
+            });
+    QSignalSpy added(f.engine.get(), &CDropBoxManager::addDB);
+    QSignalSpy errors(f.engine.get(), &CDropBoxManager::error);
+    QVERIFY(f.engine->sync(packetPath));
+    QCOMPARE(asked, (QStringList{ "Handmade", "Hand" }));
+    if (countBeyond > 0) {
+        QVERIFY(!placed);
+        QVERIFY(!errors.isEmpty());
+        QVERIFY(added.isEmpty());
+        QCOMPARE(DiskDatabase::tree(chosen), QStringList());
+        return;
+    }
+    QVERIFY2(errors.isEmpty(), errors.isEmpty() ? "" : qPrintable(errors.first().first().toString()));
+    QVERIFY(placed);
+    QCOMPARE(TestSupport::readFile(chosen + QStringLiteral("/Mine.skn/Mine.skn")), database);
+    QCOMPARE(filesOf(chosen + QStringLiteral("/Mine.skn/Mine")), expected);
+    QCOMPARE(added.size(), 1);
 }
 
 void TstCDropBoxImport::packageReplacedInPlace()
