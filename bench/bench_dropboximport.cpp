@@ -129,7 +129,8 @@ struct ImportPeak
 QString loadAverage()
 {
     QFile load(QStringLiteral("/proc/loadavg"));
-    return load.open(QIODevice::ReadOnly) ? QString::fromLatin1(load.readAll().trimmed()) : QString();
+    return load.open(QIODevice::ReadOnly) ? QString::fromLatin1(load.readAll().trimmed())
+                                          : QString();
 }
 
 QString ratioText(double value, double reference)
@@ -162,7 +163,8 @@ int main(int argc, char **argv)
         CAppSettings settings;
         CStorage storage(nullptr, CStorageSettings());
         CDataFile db(&storage, &settings, false);
-        RealisticCollection::fillDatabase(db, RealisticCollection::generate(itemCount, photos), true);
+        RealisticCollection::fillDatabase(db, RealisticCollection::generate(itemCount, photos),
+                                          true);
         db.doc.cfuid = QStringLiteral("b3nc4");
         if (!db.saveToFile(sourceDb))
             qFatal("save failed");
@@ -172,8 +174,9 @@ int main(int argc, char **argv)
     DropboxPacketWriter writer(sourceDb, source + QStringLiteral("/Bench"));
     {
         QFile packet(packetFile);
-        if (!packet.open(QIODevice::WriteOnly)
-            || !writer.write([&packet](const QByteArray &b) { return packet.write(b) == b.size(); }))
+        if (!packet.open(QIODevice::WriteOnly) || !writer.write([&packet](const QByteArray &b) {
+                return packet.write(b) == b.size();
+            }))
             qFatal("cannot write the packet");
     }
     qint64 largest = QFileInfo(sourceDb).size();
@@ -192,8 +195,9 @@ int main(int argc, char **argv)
     const bool haveTools = !QStandardPaths::findExecutable(QStringLiteral("curl")).isEmpty()
         && !QStandardPaths::findExecutable(QStringLiteral("tar")).isEmpty();
     if (haveTools)
-        elapsedRun(QStringLiteral("tar"), { QStringLiteral("-cf"), tarPath, QStringLiteral("-C"), source,
-                                            QStringLiteral("Bench.skn"), QStringLiteral("Bench") });
+        elapsedRun(QStringLiteral("tar"),
+                   { QStringLiteral("-cf"), tarPath, QStringLiteral("-C"), source,
+                     QStringLiteral("Bench.skn"), QStringLiteral("Bench") });
     const QString downloadUrl = qEnvironmentVariable("KN_DROPBOX_CONTENT_URL")
         + QStringLiteral("/2/files/download?arg=")
         + QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("{\"path\":\"") + packetPath
@@ -206,10 +210,11 @@ int main(int argc, char **argv)
     double downloadingAt = 0;
     QObject::connect(&engine, &CDropBoxManager::lock, &engine,
                      [&] { lockedAt = clock.nsecsElapsed() / 1e6; });
-    QObject::connect(&engine, &CDropBoxManager::setProgresTitle, &engine, [&](const QString &title) {
-        if (title == QLatin1String("Downloading"))
-            downloadingAt = clock.nsecsElapsed() / 1e6;
-    });
+    QObject::connect(&engine, &CDropBoxManager::setProgresTitle, &engine,
+                     [&](const QString &title) {
+                         if (title == QLatin1String("Downloading"))
+                             downloadingAt = clock.nsecsElapsed() / 1e6;
+                     });
     QString chosen;
     QObject::connect(&engine, &CDropBoxManager::requestPath, &engine,
                      [&engine, &chosen](const QString &, const QString &) {
@@ -220,7 +225,8 @@ int main(int argc, char **argv)
                      [&failures](const QString &message) { failures << message; });
     ImportPeak peak;
     QVector<double> newMs, newRefMs, newRatio;
-    QVector<double> replaceMs, headMs, downloadMs, placeMs, copiesMs, placeRatio, wholeRefMs, wholeRatio;
+    QVector<double> replaceMs, headMs, downloadMs, placeMs, copiesMs, placeRatio, wholeRefMs,
+        wholeRatio;
     for (int run = 0; run < kRuns; ++run) {
         // A new database.
         chosen = home.filePath(QStringLiteral("new%1").arg(run));
@@ -237,10 +243,12 @@ int main(int argc, char **argv)
             const QString refTarget = home.filePath(QStringLiteral("ref%1").arg(run));
             QDir().mkpath(refTarget);
             clock.restart();
-            elapsedRun(QStringLiteral("curl"), { QStringLiteral("-s"), QStringLiteral("-o"),
-                                                 home.filePath(QStringLiteral("p.bin")), QStringLiteral("-H"),
-                                                 QStringLiteral("Authorization: Bearer ") + token, downloadUrl });
-            elapsedRun(QStringLiteral("tar"), { QStringLiteral("-xf"), tarPath, QStringLiteral("-C"), refTarget });
+            elapsedRun(QStringLiteral("curl"),
+                       { QStringLiteral("-s"), QStringLiteral("-o"),
+                         home.filePath(QStringLiteral("p.bin")), QStringLiteral("-H"),
+                         QStringLiteral("Authorization: Bearer ") + token, downloadUrl });
+            elapsedRun(QStringLiteral("tar"),
+                       { QStringLiteral("-xf"), tarPath, QStringLiteral("-C"), refTarget });
             curlTarMs = clock.nsecsElapsed() / 1e6;
             newRefMs.append(curlTarMs);
             newRatio.append(newMs.last() / curlTarMs);
@@ -250,7 +258,7 @@ int main(int argc, char **argv)
 
         // Replacing the package just made.
         const QString package = chosen + QStringLiteral("/Bench.skn");
-        settings.databases = QStringList{ package + QStringLiteral("/Bench.skn") };
+        settings.databases = QStringList { package + QStringLiteral("/Bench.skn") };
         engine.init(&workspace);
         lockedAt = downloadingAt = 0;
         peak.begin();
@@ -290,20 +298,23 @@ int main(int argc, char **argv)
         out << "  ratio: " << ratioText(median(newMs), median(newRefMs)) << ", of the pairs "
             << QString::number(median(newRatio), 'f', 2) << " (target at most 1.5)\n";
     }
-    out << "replacing the package: " << median(replaceMs) << " ms (head and match " << median(headMs)
-        << ", full download " << median(downloadMs) << ", replacement " << median(placeMs) << ")\n";
+    out << "replacing the package: " << median(replaceMs) << " ms (head and match "
+        << median(headMs) << ", full download " << median(downloadMs) << ", replacement "
+        << median(placeMs) << ")\n";
     if (haveTools) {
         out << "  the replacement once the packet is down, against two cp -r of the package ("
             << median(copiesMs) << " ms): " << ratioText(median(placeMs), median(copiesMs))
-            << ", of the pairs " << QString::number(median(placeRatio), 'f', 2) << " (target at most 1.5)\n";
-        out << "  the whole replace, against curl -o plus tar -xf plus two cp -r (" << median(wholeRefMs)
-            << " ms): " << ratioText(median(replaceMs), median(wholeRefMs)) << ", of the pairs "
-            << QString::number(median(wholeRatio), 'f', 2) << '\n';
+            << ", of the pairs " << QString::number(median(placeRatio), 'f', 2)
+            << " (target at most 1.5)\n";
+        out << "  the whole replace, against curl -o plus tar -xf plus two cp -r ("
+            << median(wholeRefMs) << " ms): " << ratioText(median(replaceMs), median(wholeRefMs))
+            << ", of the pairs " << QString::number(median(wholeRatio), 'f', 2) << '\n';
     } else {
         out << "curl or tar not found: references skipped\n";
     }
-    out << "peak memory above the start of an import: " << peak.worstKb / 1024 << " MB; largest element "
-        << largest / (1024 * 1024) << " MB (target at most the largest element plus 64 MB; the fake "
+    out << "peak memory above the start of an import: " << peak.worstKb / 1024
+        << " MB; largest element " << largest / (1024 * 1024)
+        << " MB (target at most the largest element plus 64 MB; the fake "
         << "service's process not counted)\n";
     out << "load at the end: " << loadAverage() << '\n';
     return 0;

@@ -39,7 +39,8 @@ bool DropboxPackageSwap::backUp()
         }
         m_movedDatabase = true;
     } else {
-        qCDebug(lcDropbox) << "original file DB missing!!! (ignore the copy operation) " << m_database;
+        qCDebug(lcDropbox) << "original file DB missing!!! (ignore the copy operation) "
+                           << m_database;
     }
     if (packageSwapPathTaken(m_images)) {
         if (!QFile::rename(m_images, m_backupImages))

@@ -14,8 +14,9 @@ public:
     // database and images: the package's database file and image folder;
     // backupDatabase and backupImages: their places in the backup, whose
     // folder must exist; newDatabase and newImages: the downloaded ones.
-    DropboxPackageSwap(const QString &database, const QString &images, const QString &backupDatabase,
-                       const QString &backupImages, const QString &newDatabase, const QString &newImages);
+    DropboxPackageSwap(const QString &database, const QString &images,
+                       const QString &backupDatabase, const QString &backupImages,
+                       const QString &newDatabase, const QString &newImages);
 
     // Moves the old files into the backup (a missing one is left out); false
     // when one of them cannot move.

@@ -11,14 +11,16 @@ namespace {
 // Every entry below folder (hidden ones included) with the bytes of the
 // files, by relative path, leaving out what lies below the folder skipped;
 // folders map to an empty array.
-QMap<QString, QByteArray> packageSwapContents(const QString &folder, const QString &skipped = QString())
+QMap<QString, QByteArray> packageSwapContents(const QString &folder,
+                                              const QString &skipped = QString())
 {
     QMap<QString, QByteArray> contents;
     for (const QString &entry : DiskDatabase::tree(folder))
         if (skipped.isEmpty() || !entry.startsWith(skipped + QLatin1Char('/')))
-            contents.insert(entry, entry.endsWith(QLatin1Char('/'))
-                                   ? QByteArray()
-                                   : TestSupport::readFile(folder + QLatin1Char('/') + entry));
+            contents.insert(entry,
+                            entry.endsWith(QLatin1Char('/'))
+                                ? QByteArray()
+                                : TestSupport::readFile(folder + QLatin1Char('/') + entry));
     return contents;
 }
 
