@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QUrlQuery>
 
@@ -71,6 +72,7 @@ private slots:
     void cancelledChunk();
     void downloads_data();
     void downloads();
+    void streamedDownloadWaitsForASlowReader();
     void brokenDownloads_data();
     void brokenDownloads();
     void device();
@@ -267,6 +269,29 @@ void TstQDropboxFile::downloads()
     else
         QCOMPARE(data.size(), 1);
     QCOMPARE(file.read(100), QByteArray());
+}
+
+// A reader slower than the network (writing each piece to disk): the reply
+// must not pile the rest of the file up in memory meanwhile, so no piece
+// handed over is much larger than what a streamed download may hold unread.
+void TstQDropboxFile::streamedDownloadWaitsForASlowReader()
+{
+    FileFixture f;
+    QVERIFY(f.start());
+    const QByteArray body = patterned(32 * 1024 * 1024, 5);
+    f.fake.addFile(QStringLiteral("/Kestrovanimbel/big.sknsync"), body);
+    QDropboxFile file(QStringLiteral("/Kestrovanimbel/big.sknsync"), f.client.get());
+    file.streamingSwitch = true;
+    QByteArray received;
+    int largest = 0;
+    connect(&file, &QDropboxFile::getData, this, [&](const QByteArray &piece) {
+        received += piece;
+        largest = qMax(largest, piece.size());
+        QThread::msleep(20);
+    });
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(received == body);
+    QVERIFY2(largest <= 4 * 1024 * 1024, qPrintable(QString::number(largest)));
 }
 
 void TstQDropboxFile::brokenDownloads_data()
