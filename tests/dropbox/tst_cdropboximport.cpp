@@ -414,6 +414,8 @@ void TstCDropBoxImport::failedPlacementIsRolledBack()
     QVERIFY(f.start(m_home->path()));
     const QString package = m_home->path() + QStringLiteral("/F/Coins.skn");
     f.placeOld(package + QStringLiteral("/Coins.skn"));
+    // Hidden files of the image folder come back too.
+    TestSupport::writeFile(package + QStringLiteral("/Coins/.thumbs/img00000001.jpg"), "thumbnail");
     const QMap<QString, QByteArray> before = filesOf(package);
     connect(f.engine.get(), &CDropBoxManager::lock, this, [&] {
         const QString downloaded = package + QStringLiteral("/Coins.skn0/Coins.skn");
