@@ -2,11 +2,15 @@
 // type, in a dialog whose web view already exists, and compares it with the
 // same labels and editors created and placed without the style steps.
 //
-// Usage: bench_entryform_build [--grab DIR] (DIR gets a picture of each page)
+// Usage: bench_entryform_build [--runs N] [--grab DIR] (DIR gets a picture of
+// each page). Each run builds the form and then the plain editors, so the
+// two halves of a pair share the machine's load; the median of the pairs'
+// ratios is printed beside the ratio of the medians.
 
 #include "aweasomelistwidget.h"
 #include "aweasometimeedit.h"
 #include "cappsettings.h"
+#include "benchstats.h"
 #include "ccamwidget.h"
 #include "ccategorymanager.h"
 #include "ccombobox.h"
@@ -34,10 +38,9 @@
 
 namespace {
 
-constexpr int kRuns = 15;
-
 // The labels and editors alone: no style sheets, no tabs, no web tab.
-void plainForm(CDataFile &db, CStorage *storage, CAppSettings *settings, QWidget *host)
+// Kept out of line so that profiles can tell it from the form build.
+[[gnu::noinline]] void plainForm(CDataFile &db, CStorage *storage, CAppSettings *settings, QWidget *host)
 {
     bool flag = false;
     QList<QWidget *> pages;
@@ -129,9 +132,11 @@ int main(int argc, char **argv)
         out << "pages grabbed into " << folder << '\n';
     }
 
+    const int runs = qMax(1, benchOption(args, QStringLiteral("--runs"), 15));
     std::vector<double> form;
     std::vector<double> plain;
-    for (int run = 0; run < kRuns; ++run) {
+    std::vector<double> ratios;
+    for (int run = 0; run < runs; ++run) {
         timer.restart();
         window.mainWidget->updateLayout(&db, true);
         form.push_back(timer.nsecsElapsed() / 1e6);
@@ -139,11 +144,13 @@ int main(int argc, char **argv)
         timer.restart();
         plainForm(db, &storage, &settings, host.get());
         plain.push_back(timer.nsecsElapsed() / 1e6);
+        ratios.push_back(form.back() / plain.back());
     }
     const double formMs = EntryFormBench::median(form);
     const double plainMs = EntryFormBench::median(plain);
-    out << "form of 60 fields, median of " << kRuns << ": " << formMs << " ms\n";
+    out << "form of 60 fields, median of " << runs << ": " << formMs << " ms\n";
     out << "same editors without style steps: " << plainMs << " ms\n";
-    out << "ratio: " << formMs / plainMs << " (target at most 2)\n";
+    out << "ratio of medians: " << formMs / plainMs << '\n';
+    out << "median of pair ratios: " << EntryFormBench::median(ratios) << " (target at most 2)\n";
     return 0;
 }
