@@ -27,6 +27,7 @@
 #include "entryformbench.h"
 #include "testsupport.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -127,6 +128,17 @@ int main(int argc, char **argv)
             form->pageStack->setCurrentWidget(form->pageWidgets.at(page));
             QApplication::processEvents();
             window.grab().save(QStringLiteral("%1/page%2.png").arg(folder).arg(page + 1));
+        }
+        // The first Category list open: its popup carries the combo's own
+        // rules.
+        form->tabList->setCurrentRow(0);
+        form->pageStack->setCurrentWidget(form->pageWidgets.at(0));
+        if (auto *combo = form->pageWidgets.at(0)->findChild<CComboBox *>()) {
+            combo->showPopup();
+            QApplication::processEvents();
+            combo->grab().save(QStringLiteral("%1/combo.png").arg(folder));
+            combo->view()->window()->grab().save(QStringLiteral("%1/popup.png").arg(folder));
+            combo->hidePopup();
         }
         window.hide();
         out << "pages grabbed into " << folder << '\n';
