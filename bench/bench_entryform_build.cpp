@@ -123,7 +123,13 @@ int main(int argc, char **argv)
         window.resize(1100, 820);
         window.show();
         CEntryDlg *form = window.mainWidget;
-        for (int page = 0; page < db.doc.forms.size(); ++page) {
+        // The template's pages, then the camera tab (the web search tab
+        // shows a live page and is left out).
+        QList<int> shown;
+        for (int page = 0; page < db.doc.forms.size(); ++page)
+            shown.append(page);
+        shown.append(form->pageWidgets.size() - 1);
+        for (int page : qAsConst(shown)) {
             form->tabList->setCurrentRow(page);
             form->pageStack->setCurrentWidget(form->pageWidgets.at(page));
             QApplication::processEvents();
