@@ -2,11 +2,15 @@
 // type, in a dialog whose web view already exists, and compares it with the
 // same labels and editors created and placed without the style steps.
 //
-// Usage: bench_entryform_build [--grab DIR] (DIR gets a picture of each page)
+// Usage: bench_entryform_build [--runs N] [--grab DIR] (DIR gets a picture of
+// each page). Each run builds the form and then the plain editors, so the
+// two halves of a pair share the machine's load; the median of the pairs'
+// ratios is printed beside the ratio of the medians.
 
 #include "aweasomelistwidget.h"
 #include "aweasometimeedit.h"
 #include "cappsettings.h"
+#include "benchstats.h"
 #include "ccamwidget.h"
 #include "ccategorymanager.h"
 #include "ccombobox.h"
@@ -23,6 +27,7 @@
 #include "entryformbench.h"
 #include "testsupport.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -34,10 +39,9 @@
 
 namespace {
 
-constexpr int kRuns = 15;
-
 // The labels and editors alone: no style sheets, no tabs, no web tab.
-void plainForm(CDataFile &db, CStorage *storage, CAppSettings *settings, QWidget *host)
+// Kept out of line so that profiles can tell it from the form build.
+[[gnu::noinline]] void plainForm(CDataFile &db, CStorage *storage, CAppSettings *settings, QWidget *host)
 {
     bool flag = false;
     QList<QWidget *> pages;
@@ -119,19 +123,38 @@ int main(int argc, char **argv)
         window.resize(1100, 820);
         window.show();
         CEntryDlg *form = window.mainWidget;
-        for (int page = 0; page < db.doc.forms.size(); ++page) {
+        // The template's pages, then the camera tab (the web search tab
+        // shows a live page and is left out).
+        QList<int> shown;
+        for (int page = 0; page < db.doc.forms.size(); ++page)
+            shown.append(page);
+        shown.append(form->pageWidgets.size() - 1);
+        for (int page : qAsConst(shown)) {
             form->tabList->setCurrentRow(page);
             form->pageStack->setCurrentWidget(form->pageWidgets.at(page));
             QApplication::processEvents();
             window.grab().save(QStringLiteral("%1/page%2.png").arg(folder).arg(page + 1));
         }
+        // The first Category list open: its popup carries the combo's own
+        // rules.
+        form->tabList->setCurrentRow(0);
+        form->pageStack->setCurrentWidget(form->pageWidgets.at(0));
+        if (auto *combo = form->pageWidgets.at(0)->findChild<CComboBox *>()) {
+            combo->showPopup();
+            QApplication::processEvents();
+            combo->grab().save(QStringLiteral("%1/combo.png").arg(folder));
+            combo->view()->window()->grab().save(QStringLiteral("%1/popup.png").arg(folder));
+            combo->hidePopup();
+        }
         window.hide();
         out << "pages grabbed into " << folder << '\n';
     }
 
+    const int runs = qMax(1, benchOption(args, QStringLiteral("--runs"), 15));
     std::vector<double> form;
     std::vector<double> plain;
-    for (int run = 0; run < kRuns; ++run) {
+    std::vector<double> ratios;
+    for (int run = 0; run < runs; ++run) {
         timer.restart();
         window.mainWidget->updateLayout(&db, true);
         form.push_back(timer.nsecsElapsed() / 1e6);
@@ -139,11 +162,13 @@ int main(int argc, char **argv)
         timer.restart();
         plainForm(db, &storage, &settings, host.get());
         plain.push_back(timer.nsecsElapsed() / 1e6);
+        ratios.push_back(form.back() / plain.back());
     }
     const double formMs = EntryFormBench::median(form);
     const double plainMs = EntryFormBench::median(plain);
-    out << "form of 60 fields, median of " << kRuns << ": " << formMs << " ms\n";
+    out << "form of 60 fields, median of " << runs << ": " << formMs << " ms\n";
     out << "same editors without style steps: " << plainMs << " ms\n";
-    out << "ratio: " << formMs / plainMs << " (target at most 2)\n";
+    out << "ratio of medians: " << formMs / plainMs << '\n';
+    out << "median of pair ratios: " << EntryFormBench::median(ratios) << " (target at most 2)\n";
     return 0;
 }

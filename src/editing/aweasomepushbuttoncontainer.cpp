@@ -75,9 +75,11 @@ void processCircleButtons(const QList<AweasomePushButtonContainer> &buttons, dou
         }
         button->setBackgroundColor(Qt::transparent);
         button->setIconSize(QSize(look.iconSize, look.iconSize));
-        button->setIconCircleBackground(true, Qt::transparent, QColor(QStringLiteral("#ECECEC")));
+        // The scale goes in before the circle is switched on: each of the
+        // two steps paints the circle icons again once the circle is on.
         if (look.circleScale >= 0)
             button->setIconCircleScale(look.circleScale);
+        button->setIconCircleBackground(true, Qt::transparent, QColor(QStringLiteral("#ECECEC")));
         if (look.hasPaddingTop)
             button->setPaddingIconTop(look.paddingTop);
         if (look.hasPaddingLeft)

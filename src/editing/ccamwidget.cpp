@@ -127,9 +127,11 @@ void CCamWidget::styleRoundButtons(double scale, int screenFactor)
         button->setEnableNativePaintEvent(false);
         button->setBackgroundColor(QColor(QStringLiteral("blue")));
         button->setIconSize(iconSide, iconSide);
-        button->setIconCircleBackground(true, Qt::transparent, QColor(QStringLiteral("#ECECEC")));
+        // The scale first: once the circle is on, each step paints the
+        // circle icons again.
         if (look.setCircleScale)
             button->setIconCircleScale(look.circleScale);
+        button->setIconCircleBackground(true, Qt::transparent, QColor(QStringLiteral("#ECECEC")));
         if (look.setLeft)
             button->setPaddingIconLeft(look.left);
         if (look.setTop)

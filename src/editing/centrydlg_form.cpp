@@ -43,6 +43,28 @@ bool isPlacedType(int type)
         && type != CDataFile::TypeAuthors;
 }
 
+// Types none of a Category list's parts (its line edit, popup frame, list
+// view, scroll bars and scroller arrows) is or derives from: the rules of
+// its kind's sheet for them can style nothing in the list, and the list's
+// sheet is parsed at every polish. Tool buttons stay: a line edit may hold
+// some.
+const QStringList &comboAbsentParts()
+{
+    static const QStringList types = {
+        QStringLiteral("QPushButton"),    QStringLiteral("QCheckBox"),
+        QStringLiteral("QRadioButton"),   QStringLiteral("QTextEdit"),
+        QStringLiteral("QPlainTextEdit"), QStringLiteral("QAbstractSpinBox"),
+        QStringLiteral("QSpinBox"),       QStringLiteral("QDoubleSpinBox"),
+        QStringLiteral("QDateTimeEdit"),  QStringLiteral("QDateEdit"),
+        QStringLiteral("QTimeEdit"),      QStringLiteral("CDateEdit"),
+        QStringLiteral("QTableView"),     QStringLiteral("QTableWidget"),
+        QStringLiteral("QHeaderView"),    QStringLiteral("QTableCornerButton"),
+        QStringLiteral("QListWidget"),    QStringLiteral("CCategoryManager"),
+        QStringLiteral("CImageManager"),
+    };
+    return types;
+}
+
 QString comboPopupRules(const QString &prefix, const CAppSettings *settings)
 {
     const QColor border = settings && settings->style
@@ -323,7 +345,10 @@ QWidget *CEntryDlg::placeField(int f, QWidget *page, bool connect, QRect &, QRec
         const QString prefix = QStringLiteral("CEntryDlgWin CEntryDlg QWidget ");
         AweasomeComboBox::InitialLook look;
         look.leadingSheet = FieldSheets::editorSheet(
-            style ? FieldSheets::widgetSheet(style, WtComboBox) : QString(), def.props, m_scale);
+            style ? FieldSheets::withoutRulesFor(FieldSheets::widgetSheet(style, WtComboBox),
+                                                 comboAbsentParts())
+                  : QString(),
+            def.props, m_scale);
         look.trailingSheet = comboPopupRules(prefix, m_settings);
         look.properties.append(qMakePair(QByteArrayLiteral("m_pPageSeq"), QVariant(true)));
         auto *combo = new CComboBox(true, prefix, m_settings, &ctrlHeld, page, nullptr, look);

@@ -514,6 +514,123 @@ QString FieldSheets::editorSheet(QString sheet, const QMap<QString, QString> &fi
     return sheet;
 }
 
+namespace {
+
+// The element name of the subject of one selector: the type of its last
+// compound selector ("QWidget QScrollBar::handle" gives "QScrollBar"); empty
+// for a universal or a type-less subject.
+QString sheetSelectorSubject(const QString &selector)
+{
+    int end = selector.size();
+    while (end > 0 && selector.at(end - 1).isSpace())
+        --end;
+    // The last compound starts after the last space or '>' outside brackets.
+    int start = end;
+    int depth = 0;
+    while (start > 0) {
+        const QChar c = selector.at(start - 1);
+        if (c == QLatin1Char(']') || c == QLatin1Char(')'))
+            ++depth;
+        else if (c == QLatin1Char('[') || c == QLatin1Char('('))
+            --depth;
+        else if (depth == 0 && (c.isSpace() || c == QLatin1Char('>')))
+            break;
+        --start;
+    }
+    int nameEnd = start;
+    while (nameEnd < end
+           && (selector.at(nameEnd).isLetterOrNumber() || selector.at(nameEnd) == QLatin1Char('_')
+               || selector.at(nameEnd) == QLatin1Char('-')))
+        ++nameEnd;
+    return selector.mid(start, nameEnd - start);
+}
+
+// True when every selector of the comma-separated list has one of types as
+// its subject.
+bool sheetSelectorsOnlyFor(const QString &selectors, const QStringList &types)
+{
+    int depth = 0;
+    int from = 0;
+    for (int i = 0; i <= selectors.size(); ++i) {
+        const QChar c = i < selectors.size() ? selectors.at(i) : QLatin1Char(',');
+        if (c == QLatin1Char('[') || c == QLatin1Char('('))
+            ++depth;
+        else if (c == QLatin1Char(']') || c == QLatin1Char(')'))
+            --depth;
+        else if (c == QLatin1Char(',') && depth == 0) {
+            const QString subject = sheetSelectorSubject(selectors.mid(from, i - from));
+            if (subject.isEmpty() || !types.contains(subject))
+                return false;
+            from = i + 1;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+QString FieldSheets::withoutRulesFor(const QString &sheet, const QStringList &absentTypes)
+{
+    if (absentTypes.isEmpty())
+        return sheet;
+    QString kept;
+    kept.reserve(sheet.size());
+    int ruleStart = 0; // where the current rule's selectors begin
+    int i = 0;
+    const int n = sheet.size();
+    while (i < n) {
+        const QChar c = sheet.at(i);
+        if (c == QLatin1Char('/') && i + 1 < n && sheet.at(i + 1) == QLatin1Char('*')) {
+            const int close = sheet.indexOf(QLatin1String("*/"), i + 2);
+            if (close < 0)
+                return sheet;
+            // A comment between rules belongs to no selector: it is kept.
+            if (sheet.midRef(ruleStart, i - ruleStart).trimmed().isEmpty()) {
+                kept += sheet.midRef(ruleStart, close + 2 - ruleStart);
+                ruleStart = close + 2;
+            }
+            i = close + 2;
+            continue;
+        }
+        if (c == QLatin1Char('}'))
+            return sheet;
+        if (c != QLatin1Char('{')) {
+            ++i;
+            continue;
+        }
+        // The block runs to the next closing brace; comments inside it are
+        // skipped, a nested block makes the sheet one this does not read.
+        int j = i + 1;
+        while (j < n && sheet.at(j) != QLatin1Char('}')) {
+            if (sheet.at(j) == QLatin1Char('{'))
+                return sheet;
+            if (sheet.at(j) == QLatin1Char('/') && j + 1 < n && sheet.at(j + 1) == QLatin1Char('*')) {
+                const int close = sheet.indexOf(QLatin1String("*/"), j + 2);
+                if (close < 0)
+                    return sheet;
+                j = close + 2;
+                continue;
+            }
+            ++j;
+        }
+        if (j >= n)
+            return sheet;
+        // The text before the selectors (white space) stays with the rule.
+        int selectorsStart = ruleStart;
+        while (selectorsStart < i && sheet.at(selectorsStart).isSpace())
+            ++selectorsStart;
+        const QString selectors = sheet.mid(selectorsStart, i - selectorsStart);
+        if (!sheetSelectorsOnlyFor(selectors, absentTypes))
+            kept += sheet.midRef(ruleStart, j + 1 - ruleStart);
+        ruleStart = j + 1;
+        i = j + 1;
+    }
+    if (!sheet.midRef(ruleStart).trimmed().isEmpty())
+        return sheet; // selectors without a block: not a sheet this reads
+    kept += sheet.midRef(ruleStart);
+    return kept;
+}
+
 int CAppStyle::getAlignment(const QMap<QString, QString> &fieldStyle, bool title)
 {
     const QString key

@@ -69,6 +69,11 @@ AweasomeComboBox::AweasomeComboBox(bool popupPaddingFix_, const QString &parentC
         setStyle(windowsStyle);
     }
     setItemDelegate(new QStyledItemDelegate(this));
+    // A combo given its whole sheet when made is already styled: polishing
+    // it again would parse that sheet once more and restyle every child
+    // (the popup, its view and scroll bars) for the same result.
+    if (look)
+        return;
     style()->unpolish(this);
     style()->polish(this);
 }

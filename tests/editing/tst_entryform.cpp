@@ -30,6 +30,7 @@
 #include "statictranslate.h"
 #include "webtestmain.h"
 
+#include <QAbstractItemView>
 #include <QBuffer>
 #include <QFile>
 #include <QGraphicsView>
@@ -348,6 +349,32 @@ private slots:
         // The title's sheet is its own font and colour.
         const auto *label = qobject_cast<QLabel *>(dlg->editors.first().widgets.at(0));
         QVERIFY(label->styleSheet().contains("#654321"));
+    }
+
+    // The popup of a Category list follows the item rules of the list's own
+    // sheet, whatever order the style steps take: its rows are at least 16
+    // pixels high (unstyled rows are the font's height).
+    void categoryPopupFollowsItsSheet()
+    {
+        addForms(*db, 1);
+        CDataFile::sdtype cat = field(7, "cat", 1, QPoint(0, 0), QSize(160, 16));
+        cat.values = { "One", "Two", "Three" };
+        db->doc.docHeader.append(cat);
+        auto win = window();
+        CEntryDlg *dlg = win->mainWidget;
+        win->resize(900, 600);
+        win->show();
+        dlg->updateLayout(db.get(), false);
+        auto *combo = qobject_cast<CComboBox *>(editorOf(*dlg, 0));
+        QVERIFY(combo);
+        QCOMPARE(combo->count(), 3);
+        combo->setCurrentIndex(0);
+        combo->showPopup();
+        QAbstractItemView *view = combo->view();
+        QTRY_VERIFY(view->isVisible());
+        for (int row = 0; row < combo->count(); ++row)
+            QVERIFY(view->visualRect(view->model()->index(row, 0)).height() >= 16);
+        combo->hidePopup();
     }
 
     void ratingColour()

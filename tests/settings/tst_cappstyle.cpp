@@ -1,4 +1,5 @@
 #include "cappstyle.h"
+#include "fieldsheets.h"
 #include "testsupport.h"
 
 #include <QImage>
@@ -100,6 +101,9 @@ private slots:
     void buttonTailUnderSilver();
     void styledLineEditShowsThemedBottomLine();
     void everySheetParses();
+    void withoutRulesFor_data();
+    void withoutRulesFor();
+    void kindSheetsWithoutRulesStillParse();
 
     // Field styles.
     void genStyleToItemFragment_data();
@@ -671,6 +675,80 @@ void TestCAppStyle::everySheetParses()
         QWidget panel;
         panel.setStyleSheet(sheet);
         panel.grab();
+    }
+    qInstallMessageHandler(g_previousHandler);
+    QVERIFY2(g_parseWarnings.isEmpty(), qPrintable(g_parseWarnings.join(QLatin1Char('\n'))));
+}
+
+void TestCAppStyle::withoutRulesFor_data()
+{
+    QTest::addColumn<QString>("sheet");
+    QTest::addColumn<QString>("kept");
+    // Rules for push buttons and text boxes are the ones to drop.
+    auto row = [](const char *name, const QString &sheet, const QString &kept) {
+        QTest::newRow(name) << sheet << kept;
+    };
+    row("absent type goes", "QPushButton { a: b; } QLineEdit { c: d; }", " QLineEdit { c: d; }");
+    row("every selector absent", "QPushButton:hover, QTextEdit { a: b; }\nQLabel { c: d; }",
+        "\nQLabel { c: d; }");
+    row("one selector present", "QLineEdit, QPushButton { a: b; }",
+        "QLineEdit, QPushButton { a: b; }");
+    row("subject is the last compound", "QPushButton QLineEdit { a: b; }",
+        "QPushButton QLineEdit { a: b; }");
+    row("child of a present type", "QLineEdit > QPushButton:hover { a: b; }", "");
+    row("attribute and sub-control",
+        "QPushButton[text=\"a,b\"]::menu-indicator { a: b; } QWidget { c: d; }",
+        " QWidget { c: d; }");
+    row("comments stay", "/*head*/ QPushButton { a: b; /*STYLE_MOD*/ } QWidget { /*STYLE_MOD*/ }",
+        "/*head*/ QWidget { /*STYLE_MOD*/ }");
+    row("universal and type-less subjects stay", "* { a: b; } [flag=true] { c: d; }",
+        "* { a: b; } [flag=true] { c: d; }");
+    row("names match whole", "QPushButtonX { a: b; } CPushButton { c: d; }",
+        "QPushButtonX { a: b; } CPushButton { c: d; }");
+    row("unclosed block: unchanged", "QPushButton { a: b; ", "QPushButton { a: b; ");
+    row("nested block: unchanged", "QPushButton { a { b } }", "QPushButton { a { b } }");
+    row("stray closing brace: unchanged", "QPushButton } { a: b; }",
+        "QPushButton } { a: b; }");
+    row("selectors without a block: unchanged", "QWidget { a: b; } QPushButton",
+        "QWidget { a: b; } QPushButton");
+}
+
+void TestCAppStyle::withoutRulesFor()
+{
+    QFETCH(QString, sheet);
+    QFETCH(QString, kept);
+    const QStringList absent = { QStringLiteral("QPushButton"), QStringLiteral("QTextEdit") };
+    QCOMPARE(FieldSheets::withoutRulesFor(sheet, absent), kept);
+    QCOMPARE(FieldSheets::withoutRulesFor(sheet, {}), sheet);
+}
+
+void TestCAppStyle::kindSheetsWithoutRulesStillParse()
+{
+    // Every kind's sheet under every theme, without its button and text box
+    // rules: what is left parses, and the other rules are all there.
+    CAppStyle style(m_shippedResources);
+    const QStringList absent
+        = { QStringLiteral("QPushButton"), QStringLiteral("QTextEdit"),
+            QStringLiteral("QPlainTextEdit"), QStringLiteral("QCheckBox") };
+    g_parseWarnings.clear();
+    g_previousHandler = qInstallMessageHandler(collectParseWarnings);
+    for (int theme = 0; theme < style.themes.size(); ++theme) {
+        style.setGlobalStyle(theme);
+        for (int kind = 0; kind <= 30; ++kind) {
+            const QString whole = FieldSheets::widgetSheet(&style, WidgetType(kind));
+            const QString kept = FieldSheets::withoutRulesFor(whole, absent);
+            if (whole.contains(QLatin1String("QPushButton {")))
+                QVERIFY(kept.size() < whole.size());
+            for (const char *rule : { "QLineEdit:disabled", "QScrollBar::handle:vertical",
+                                      "QWidget[isMassEdit=\"true\"]" }) {
+                QCOMPARE(kept.count(QLatin1String(rule)), whole.count(QLatin1String(rule)));
+            }
+            QWidget panel;
+            panel.resize(200, 120);
+            new QLineEdit(&panel);
+            panel.setStyleSheet(kept);
+            panel.grab();
+        }
     }
     qInstallMessageHandler(g_previousHandler);
     QVERIFY2(g_parseWarnings.isEmpty(), qPrintable(g_parseWarnings.join(QLatin1Char('\n'))));
