@@ -20,6 +20,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace {
 
 const auto kColnectDialog = DialogsID(5);
@@ -31,6 +33,74 @@ bool colnectIsLinksType(int type)
     return type == CDataFile::TypeString || type == CDataFile::TypeText
         || type == CDataFile::TypeCategory;
 }
+
+// The online ids of a run by text: an open-addressed table of (hash, first
+// position of the id in the list), made with no allocation per id, so that
+// making it and looking every record's key up in it cost little beside
+// reading the records. The list must outlive the index.
+class ColnectIdIndex
+{
+public:
+    explicit ColnectIdIndex(const QStringList &ids)
+        : m_ids(ids)
+        , m_seed(uint(qGlobalQHashSeed()))
+    {
+        int capacity = 16;
+        while (capacity < 2 * ids.size())
+            capacity *= 2;
+        m_mask = uint(capacity - 1);
+        m_entries.fill(Entry(), capacity);
+        m_firstOf.resize(ids.size());
+        for (int k = 0; k < ids.size(); ++k)
+            m_firstOf[k] = place(k);
+    }
+
+    // The first position of key in the list; -1 when it is not there.
+    int find(QStringView key) const
+    {
+        const uint hash = qHash(key, m_seed);
+        const Entry *entries = m_entries.constData();
+        for (uint at = hash & m_mask;; at = (at + 1) & m_mask) {
+            const Entry &entry = entries[at];
+            if (entry.first < 0)
+                return -1;
+            if (entry.hash == hash && QStringView(m_ids.at(entry.first)) == key)
+                return entry.first;
+        }
+    }
+    // The first position of the id at position k.
+    int firstOf(int k) const { return m_firstOf.at(k); }
+
+private:
+    struct Entry
+    {
+        uint hash = 0;
+        int first = -1;
+    };
+
+    int place(int k)
+    {
+        const QStringView key(m_ids.at(k));
+        const uint hash = qHash(key, m_seed);
+        Entry *entries = m_entries.data();
+        for (uint at = hash & m_mask;; at = (at + 1) & m_mask) {
+            Entry &entry = entries[at];
+            if (entry.first < 0) {
+                entry.hash = hash;
+                entry.first = k;
+                return k;
+            }
+            if (entry.hash == hash && QStringView(m_ids.at(entry.first)) == key)
+                return entry.first;
+        }
+    }
+
+    const QStringList &m_ids;
+    uint m_seed;
+    uint m_mask = 0;
+    QVector<Entry> m_entries;
+    QVector<int> m_firstOf;
+};
 
 } // namespace
 
@@ -290,16 +360,25 @@ void CGetMyCollectionDlg::onStart()
 
 // --- the online list --------------------------------------------------------------------
 
-QString CGetMyCollectionDlg::linksValue(const CDataFile::slinedata *record) const
+QStringView CGetMyCollectionDlg::linksView(const CDataFile::slinedata *record) const
 {
     if (m_linksField < 0)
-        return QString();
-    const QString id = dataFile->doc.docHeader.at(m_linksField).id;
-    QString value = record->getStringValue(m_linksField, CDataFile::TypeString, id);
-    if (value.isEmpty())
-        value = record->getStringValue(m_linksField, CDataFile::TypeText, id);
-    if (value.isEmpty())
-        value = record->getStringValue(m_linksField, CDataFile::TypeCategory, id);
+        return QStringView();
+    // The value of the field's own type, else the first of String, Text and
+    // Category that is not empty; read in place.
+    const CDataFile::sdtype &definition = dataFile->doc.docHeader.at(m_linksField);
+    auto textOf = [&](int type) {
+        const auto *value = static_cast<const CDataFile::SDTStringValue *>(
+            record->getFieldExt(m_linksField, CDataFile::EntryTypes(type), definition.id));
+        return value ? QStringView(value->text) : QStringView();
+    };
+    QStringView value = colnectIsLinksType(definition.type) ? textOf(definition.type) : QStringView();
+    for (const int type : { CDataFile::TypeString, CDataFile::TypeText, CDataFile::TypeCategory }) {
+        if (!value.isEmpty())
+            break;
+        if (type != definition.type)
+            value = textOf(type);
+    }
     return value;
 }
 
@@ -315,36 +394,44 @@ QStringList CGetMyCollectionDlg::onlineItemsToFetch(const QStringList &ids)
     const bool filter = m_mode == SyncMode || (m_onlyNew && m_linksField >= 0);
     if (!filter || !dataFile)
         return ids;
-    // The online ids by key: how many are still wanted, and whether a record
-    // already claimed the key (a second record of the same item is left
-    // alone). Each record's key is computed once.
+    // Per distinct online id (at its first position): how many of its
+    // occurrences are still wanted and whether a record already claimed it
+    // (a second record of the same item is left alone).
     struct Online
     {
         int wanted = 0;
         bool claimed = false;
     };
-    QHash<QString, Online> online;
-    online.reserve(ids.size());
-    for (const QString &id : ids)
-        ++online[id].wanted;
-    QList<int> gone;
-    // The same pass notes the String links values of the records that stay,
-    // for the skip test of the fetched items.
+    const ColnectIdIndex index(ids);
+    QVector<Online> online(ids.size());
+    for (int k = 0; k < ids.size(); ++k)
+        ++online[index.firstOf(k)].wanted;
+
+    // The records' links values in one pass in record order, read in place.
+    const CDataFile::RecordList &lines = dataFile->doc.lines;
+    QVector<QStringView> links(lines.size());
+    for (int p = 0; p < lines.size(); ++p)
+        links[p] = linksView(lines.at(p));
+
+    // From last to first: each record's key is found once; the records that
+    // stay note their String links values for the skip test of the fetched
+    // items.
+    const ColnectKeyMatcher matcher = m_host->colnectKeyMatcher();
     const bool stringLinks = m_linksField >= 0
         && dataFile->doc.docHeader.at(m_linksField).type == CDataFile::TypeString;
+    const uint noLinkHash = qHash(QStringView());
     m_linkHashes.clear();
     m_appendedLinks.clear();
-    const CDataFile::RecordList &lines = dataFile->doc.lines;
     m_linkHashes.reserve(lines.size());
+    QVector<int> gone;
     for (int p = lines.size() - 1; p >= 0; --p) {
-        const CDataFile::slinedata *record = lines.at(p);
-        const QString value = linksValue(record);
-        const QString key = m_host->keyColnectLinks(value);
-        const auto found = online.find(key);
-        if (found != online.end() && (found->claimed || found->wanted > 0)) {
-            if (!found->claimed) {
-                found->claimed = true;
-                --found->wanted;
+        const QStringView key = matcher.key(links.at(p));
+        const int found = index.find(key);
+        Online *item = found >= 0 ? &online[found] : nullptr;
+        if (item && (item->claimed || item->wanted > 0)) {
+            if (!item->claimed) {
+                item->claimed = true;
+                --item->wanted;
             }
         } else if (m_mode == SyncMode && !key.isEmpty()) {
             // Only a record that links to a catalogue item no longer online
@@ -352,16 +439,18 @@ QStringList CGetMyCollectionDlg::onlineItemsToFetch(const QStringList &ids)
             gone.append(p);
             continue;
         }
-        m_linkHashes.append({ qHash(stringLinks ? value : QString()), record });
+        m_linkHashes.append({ stringLinks ? qHash(links.at(p)) : noLinkHash, lines.at(p) });
     }
     std::sort(m_linkHashes.begin(), m_linkHashes.end());
     m_storedLinksMade = true;
+    std::reverse(gone.begin(), gone.end());
     removeRecords(gone);
+
     QStringList wanted;
     wanted.reserve(ids.size());
-    for (const QString &id : ids) {
-        if (online.value(id).wanted > 0)
-            wanted.append(id);
+    for (int k = 0; k < ids.size(); ++k) {
+        if (online.at(index.firstOf(k)).wanted > 0)
+            wanted.append(ids.at(k));
     }
     return wanted;
 }
@@ -392,7 +481,7 @@ bool CGetMyCollectionDlg::linkIsStored(const QString &link)
     if (m_appendedLinks.contains(link))
         return true;
     const QString id = dataFile->doc.docHeader.at(m_linksField).id;
-    const uint hash = qHash(link);
+    const uint hash = qHash(QStringView(link));
     auto it = std::lower_bound(m_linkHashes.cbegin(), m_linkHashes.cend(), hash,
                                [](const QPair<uint, const CDataFile::slinedata *> &entry, uint h) {
                                    return entry.first < h;
@@ -404,27 +493,21 @@ bool CGetMyCollectionDlg::linkIsStored(const QString &link)
     return false;
 }
 
-void CGetMyCollectionDlg::removeRecords(QList<int> positions)
+void CGetMyCollectionDlg::removeRecords(const QVector<int> &positions)
 {
     if (positions.isEmpty())
         return;
-    std::sort(positions.begin(), positions.end());
     if (dataFile->storage)
-        dataFile->storage->delImageIds(positions.toVector());
-    QVector<CDataFile::slinedata *> kept;
-    kept.reserve(dataFile->doc.lines.size() - positions.size());
-    int next = 0;
-    for (int p = 0; p < dataFile->doc.lines.size(); ++p) {
-        CDataFile::slinedata *record = dataFile->doc.lines.at(p);
-        if (next < positions.size() && positions.at(next) == p) {
-            ++next;
-            CDataFile::freeDataLine(record);
-            delete record;
-            continue;
-        }
-        kept.append(record);
+        dataFile->storage->delImageIds(positions);
+    QVector<CDataFile::slinedata *> removed;
+    removed.reserve(positions.size());
+    for (const int p : positions)
+        removed.append(dataFile->doc.lines.at(p));
+    dataFile->doc.lines.removePositions(positions);
+    for (CDataFile::slinedata *record : qAsConst(removed)) {
+        CDataFile::freeDataLine(record);
+        delete record;
     }
-    dataFile->doc.lines.setRecords(kept);
     dataFile->modified = true;
     m_changedRecords = true;
     qCDebug(lcWebImport) << "sync removed" << positions.size() << "records";

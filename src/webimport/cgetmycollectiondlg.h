@@ -87,11 +87,12 @@ private:
     void loadScripts();
     void slotParserSel(const QString &language);
     void initStyle();
-    // The links value of the record at position.
-    QString linksValue(const CDataFile::slinedata *record) const;
+    // The links value of a record, a view into the record.
+    QStringView linksView(const CDataFile::slinedata *record) const;
     // Appends the built record at the end of the record list.
     void appendRecord();
-    void removeRecords(QList<int> positions);
+    // Frees the records at positions (ascending) and closes the list up.
+    void removeRecords(const QVector<int> &positions);
     void makeStoredLinks();
     // Whether a record holds link as its String links value.
     bool linkIsStored(const QString &link);
