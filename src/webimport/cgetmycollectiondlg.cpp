@@ -360,26 +360,35 @@ void CGetMyCollectionDlg::onStart()
 
 // --- the online list --------------------------------------------------------------------
 
-QStringView CGetMyCollectionDlg::linksView(const CDataFile::slinedata *record) const
+const QString *CGetMyCollectionDlg::ownLinksText(const CDataFile::slinedata *record) const
+{
+    const CDataFile::sdtype &definition = dataFile->doc.docHeader.at(m_linksField);
+    if (!colnectIsLinksType(definition.type))
+        return nullptr;
+    const auto *value = static_cast<const CDataFile::SDTStringValue *>(
+        record->getFieldExt(m_linksField, CDataFile::EntryTypes(definition.type), definition.id));
+    return value ? &value->text : nullptr;
+}
+
+QStringView CGetMyCollectionDlg::linksView(const CDataFile::slinedata *record,
+                                           const QString *ownText) const
 {
     if (m_linksField < 0)
         return QStringView();
     // The value of the field's own type, else the first of String, Text and
     // Category that is not empty; read in place.
+    if (ownText && !ownText->isEmpty())
+        return QStringView(*ownText);
     const CDataFile::sdtype &definition = dataFile->doc.docHeader.at(m_linksField);
-    auto textOf = [&](int type) {
+    for (const int type : { CDataFile::TypeString, CDataFile::TypeText, CDataFile::TypeCategory }) {
+        if (type == definition.type)
+            continue;
         const auto *value = static_cast<const CDataFile::SDTStringValue *>(
             record->getFieldExt(m_linksField, CDataFile::EntryTypes(type), definition.id));
-        return value ? QStringView(value->text) : QStringView();
-    };
-    QStringView value = colnectIsLinksType(definition.type) ? textOf(definition.type) : QStringView();
-    for (const int type : { CDataFile::TypeString, CDataFile::TypeText, CDataFile::TypeCategory }) {
-        if (!value.isEmpty())
-            break;
-        if (type != definition.type)
-            value = textOf(type);
+        if (value && !value->text.isEmpty())
+            return QStringView(value->text);
     }
-    return value;
+    return ownText ? QStringView(*ownText) : QStringView();
 }
 
 void CGetMyCollectionDlg::checkLinks(const QStringList &ids)
@@ -407,25 +416,48 @@ QStringList CGetMyCollectionDlg::onlineItemsToFetch(const QStringList &ids)
     for (int k = 0; k < ids.size(); ++k)
         ++online[index.firstOf(k)].wanted;
 
-    // The records' links values in one pass in record order, read in place.
+    // Each record's key and links hash in one pass in record order. The
+    // records are scattered in memory: the record a few places ahead is
+    // fetched into the cache early, and its links text once found, so that
+    // reading a record seldom waits for memory.
     const CDataFile::RecordList &lines = dataFile->doc.lines;
-    QVector<QStringView> links(lines.size());
-    for (int p = 0; p < lines.size(); ++p)
-        links[p] = linksView(lines.at(p));
-
-    // From last to first: each record's key is found once; the records that
-    // stay note their String links values for the skip test of the fetched
-    // items.
+    const int count = lines.size();
     const ColnectKeyMatcher matcher = m_host->colnectKeyMatcher();
     const bool stringLinks = m_linksField >= 0
         && dataFile->doc.docHeader.at(m_linksField).type == CDataFile::TypeString;
     const uint noLinkHash = qHash(QStringView());
+    constexpr int ahead = 8; // a power of two
+    const QString *texts[ahead] = {};
+    auto findText = [&](int p) {
+        const QString *text = m_linksField >= 0 ? ownLinksText(lines.at(p)) : nullptr;
+        if (text) // the text's block, without reading it yet (data_ptr() does not detach)
+            __builtin_prefetch(const_cast<QString *>(text)->data_ptr());
+        texts[p % ahead] = text;
+    };
+    QVector<QStringView> keys(count);
+    QVector<uint> hashes(count);
+    for (int p = 0; p < qMin(ahead, count); ++p)
+        findText(p);
+    for (int p = 0; p < count; ++p) {
+        if (p + 2 * ahead < count)
+            __builtin_prefetch(lines.at(p + 2 * ahead));
+        const QString *text = texts[p % ahead];
+        if (p + ahead < count)
+            findText(p + ahead);
+        const QStringView links = linksView(lines.at(p), text);
+        keys[p] = matcher.key(links);
+        hashes[p] = stringLinks ? qHash(links) : noLinkHash;
+    }
+
+    // From last to first: a record claims its key once; the records that
+    // stay note their String links values for the skip test of the fetched
+    // items.
     m_linkHashes.clear();
     m_appendedLinks.clear();
-    m_linkHashes.reserve(lines.size());
+    m_linkHashes.reserve(count);
     QVector<int> gone;
-    for (int p = lines.size() - 1; p >= 0; --p) {
-        const QStringView key = matcher.key(links.at(p));
+    for (int p = count - 1; p >= 0; --p) {
+        const QStringView key = keys.at(p);
         const int found = index.find(key);
         Online *item = found >= 0 ? &online[found] : nullptr;
         if (item && (item->claimed || item->wanted > 0)) {
@@ -439,7 +471,7 @@ QStringList CGetMyCollectionDlg::onlineItemsToFetch(const QStringList &ids)
             gone.append(p);
             continue;
         }
-        m_linkHashes.append({ stringLinks ? qHash(links.at(p)) : noLinkHash, lines.at(p) });
+        m_linkHashes.append({ hashes.at(p), lines.at(p) });
     }
     std::sort(m_linkHashes.begin(), m_linkHashes.end());
     m_storedLinksMade = true;

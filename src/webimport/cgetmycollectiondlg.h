@@ -87,8 +87,12 @@ private:
     void loadScripts();
     void slotParserSel(const QString &language);
     void initStyle();
-    // The links value of a record, a view into the record.
-    QStringView linksView(const CDataFile::slinedata *record) const;
+    // The text of the record's value of the links field's own type; null
+    // when there is none. The links field is set.
+    const QString *ownLinksText(const CDataFile::slinedata *record) const;
+    // The links value of a record, a view into the record; ownText is
+    // ownLinksText(record).
+    QStringView linksView(const CDataFile::slinedata *record, const QString *ownText) const;
     // Appends the built record at the end of the record list.
     void appendRecord();
     // Frees the records at positions (ascending) and closes the list up.
