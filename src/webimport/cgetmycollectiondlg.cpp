@@ -375,9 +375,10 @@ QStringView CGetMyCollectionDlg::linksView(const CDataFile::slinedata *record,
 {
     if (m_linksField < 0)
         return QStringView();
-    // The value of the field's own type, else the first of String, Text and
-    // Category that is not empty; read in place.
-    if (ownText && !ownText->isEmpty())
+    // The value of the field's own type, read in place; a record without
+    // one is read as the first of String, Text and Category that is not
+    // empty. An empty link costs no search of the other types.
+    if (ownText)
         return QStringView(*ownText);
     const CDataFile::sdtype &definition = dataFile->doc.docHeader.at(m_linksField);
     for (const int type : { CDataFile::TypeString, CDataFile::TypeText, CDataFile::TypeCategory }) {
@@ -388,7 +389,7 @@ QStringView CGetMyCollectionDlg::linksView(const CDataFile::slinedata *record,
         if (value && !value->text.isEmpty())
             return QStringView(value->text);
     }
-    return ownText ? QStringView(*ownText) : QStringView();
+    return QStringView();
 }
 
 void CGetMyCollectionDlg::checkLinks(const QStringList &ids)

@@ -91,7 +91,7 @@ private:
     // when there is none. The links field is set.
     const QString *ownLinksText(const CDataFile::slinedata *record) const;
     // The links value of a record, a view into the record; ownText is
-    // ownLinksText(record).
+    // ownLinksText(record) (null when the links field is not set).
     QStringView linksView(const CDataFile::slinedata *record, const QString *ownText) const;
     // Appends the built record at the end of the record list.
     void appendRecord();
