@@ -45,11 +45,12 @@ public:
         : m_ids(ids)
         , m_seed(uint(qGlobalQHashSeed()))
     {
+        // At most four fifths full.
         int capacity = 16;
-        while (capacity < 2 * ids.size())
+        while (capacity < ids.size() + ids.size() / 4 + 1)
             capacity *= 2;
         m_mask = uint(capacity - 1);
-        m_entries.fill(Entry(), capacity);
+        m_entries = QVector<Entry>(capacity);
         m_firstOf.resize(ids.size());
         for (int k = 0; k < ids.size(); ++k)
             m_firstOf[k] = place(k);
@@ -351,7 +352,8 @@ void CGetMyCollectionDlg::onStart()
         return;
     }
     props.insert(QStringLiteral("ColnectLogin"), m_login->text());
-    m_linkHashes.clear();
+    m_storedLinks.clear();
+    m_storedRecords.clear();
     m_appendedLinks.clear();
     m_storedLinksMade = false;
     m_host->setSyncColnect(QStringLiteral("Colnect"), m_category->currentText(),
@@ -453,9 +455,8 @@ QStringList CGetMyCollectionDlg::onlineItemsToFetch(const QStringList &ids)
     // From last to first: a record claims its key once; the records that
     // stay note their String links values for the skip test of the fetched
     // items.
-    m_linkHashes.clear();
-    m_appendedLinks.clear();
-    m_linkHashes.reserve(count);
+    resetStoredLinks(count);
+    bool noted = false;
     QVector<int> gone;
     for (int p = count - 1; p >= 0; --p) {
         const QStringView key = keys.at(p);
@@ -472,10 +473,12 @@ QStringList CGetMyCollectionDlg::onlineItemsToFetch(const QStringList &ids)
             gone.append(p);
             continue;
         }
-        m_linkHashes.append({ hashes.at(p), lines.at(p) });
+        // Another type of links field gives every record the empty String
+        // value: one record stands for all.
+        if (m_linksField >= 0 && (stringLinks || !noted))
+            noteStoredLink(hashes.at(p), lines.at(p));
+        noted = true;
     }
-    std::sort(m_linkHashes.begin(), m_linkHashes.end());
-    m_storedLinksMade = true;
     std::reverse(gone.begin(), gone.end());
     removeRecords(gone);
 
@@ -488,23 +491,57 @@ QStringList CGetMyCollectionDlg::onlineItemsToFetch(const QStringList &ids)
     return wanted;
 }
 
-void CGetMyCollectionDlg::makeStoredLinks()
+// The records' String links values for the skip test of the fetched items:
+// an open-addressed table of (hash, record), one record per distinct value,
+// so that a fetched item is looked up at once and compared with the record
+// of its hash. The records the run appends go into a small set.
+
+void CGetMyCollectionDlg::resetStoredLinks(int records)
 {
-    // The records' String links values by hash, sorted once: a fetched item
-    // is looked up by its hash and compared with the few records of that
-    // hash. The records the run appends go into a small set.
-    m_linkHashes.clear();
+    // At most four fifths full.
+    int capacity = 16;
+    while (capacity < records + records / 4 + 1)
+        capacity *= 2;
+    m_storedLinks = QVector<StoredLink>(capacity);
+    m_storedMask = uint(capacity - 1);
+    m_storedRecords.clear();
+    m_storedRecords.reserve(records);
     m_appendedLinks.clear();
     m_storedLinksMade = true;
+}
+
+QStringView CGetMyCollectionDlg::stringLinkOf(const CDataFile::slinedata *record) const
+{
+    const auto *value = static_cast<const CDataFile::SDTStringValue *>(record->getFieldExt(
+        m_linksField, CDataFile::TypeString, dataFile->doc.docHeader.at(m_linksField).id));
+    return value ? QStringView(value->text) : QStringView();
+}
+
+void CGetMyCollectionDlg::noteStoredLink(uint hash, const CDataFile::slinedata *record)
+{
+    StoredLink *entries = m_storedLinks.data();
+    for (uint at = hash & m_storedMask;; at = (at + 1) & m_storedMask) {
+        StoredLink &entry = entries[at];
+        if (entry.record < 0) {
+            entry.hash = hash;
+            entry.record = m_storedRecords.size();
+            m_storedRecords.append(record);
+            return;
+        }
+        if (entry.hash == hash
+            && stringLinkOf(m_storedRecords.at(entry.record)) == stringLinkOf(record))
+            return;
+    }
+}
+
+void CGetMyCollectionDlg::makeStoredLinks()
+{
+    const CDataFile::RecordList &lines = dataFile->doc.lines;
+    resetStoredLinks(lines.size());
     if (m_linksField < 0)
         return;
-    const QString id = dataFile->doc.docHeader.at(m_linksField).id;
-    const CDataFile::RecordList &lines = dataFile->doc.lines;
-    m_linkHashes.reserve(lines.size());
     for (const CDataFile::slinedata *record : lines)
-        m_linkHashes.append(
-            { qHash(record->getStringValue(m_linksField, CDataFile::TypeString, id)), record });
-    std::sort(m_linkHashes.begin(), m_linkHashes.end());
+        noteStoredLink(qHash(stringLinkOf(record)), record);
 }
 
 bool CGetMyCollectionDlg::linkIsStored(const QString &link)
@@ -513,17 +550,15 @@ bool CGetMyCollectionDlg::linkIsStored(const QString &link)
         makeStoredLinks();
     if (m_appendedLinks.contains(link))
         return true;
-    const QString id = dataFile->doc.docHeader.at(m_linksField).id;
     const uint hash = qHash(QStringView(link));
-    auto it = std::lower_bound(m_linkHashes.cbegin(), m_linkHashes.cend(), hash,
-                               [](const QPair<uint, const CDataFile::slinedata *> &entry, uint h) {
-                                   return entry.first < h;
-                               });
-    for (; it != m_linkHashes.cend() && it->first == hash; ++it) {
-        if (it->second->getStringValue(m_linksField, CDataFile::TypeString, id) == link)
+    const StoredLink *entries = m_storedLinks.constData();
+    for (uint at = hash & m_storedMask;; at = (at + 1) & m_storedMask) {
+        const StoredLink &entry = entries[at];
+        if (entry.record < 0)
+            return false;
+        if (entry.hash == hash && stringLinkOf(m_storedRecords.at(entry.record)) == QStringView(link))
             return true;
     }
-    return false;
 }
 
 void CGetMyCollectionDlg::removeRecords(const QVector<int> &positions)

@@ -97,6 +97,12 @@ private:
     void appendRecord();
     // Frees the records at positions (ascending) and closes the list up.
     void removeRecords(const QVector<int> &positions);
+    // An empty table of stored links with room for records.
+    void resetStoredLinks(int records);
+    // Notes record's String links value, of the given hash, unless a record
+    // of the same value is noted.
+    void noteStoredLink(uint hash, const CDataFile::slinedata *record);
+    QStringView stringLinkOf(const CDataFile::slinedata *record) const;
     void makeStoredLinks();
     // Whether a record holds link as its String links value.
     bool linkIsStored(const QString &link);
@@ -110,9 +116,16 @@ private:
     int m_decimalPlaces = 1;
     bool m_changedRecords = false;
     // The records' String links values, for the skip test of fetched items:
-    // (hash, record) sorted by hash, made once per run by the filter, and
-    // the links of the records the run appended.
-    QVector<QPair<uint, const CDataFile::slinedata *>> m_linkHashes;
+    // an open-addressed table of (hash, record) made once per run by the
+    // filter, and the links of the records the run appended.
+    struct StoredLink
+    {
+        uint hash = 0;
+        int record = -1; // in m_storedRecords; -1 for an empty place
+    };
+    QVector<StoredLink> m_storedLinks;
+    QVector<const CDataFile::slinedata *> m_storedRecords;
+    uint m_storedMask = 0;
     QSet<QString> m_appendedLinks;
     bool m_storedLinksMade = false;
 
