@@ -199,9 +199,8 @@ int main(int argc, char **argv)
             ratios.append(hash > 0 ? filter / hash : 0);
         }
         out << "sync filter, " << records << " records against " << records
-            << " online ids, against a QHash<QString,int> of the same " << 2 * records
-            << " keys; " << runs << " pairs, load " << loadBefore << " -> " << colnectSyncLoad()
-            << "\n";
+            << " online ids, against a QHash<QString,int> of the same " << 2 * records << " keys; "
+            << runs << " pairs, load " << loadBefore << " -> " << colnectSyncLoad() << "\n";
         colnectSyncPrint(out, "filter ms", filters);
         colnectSyncPrint(out, "QHash ms", hashes);
         colnectSyncPrint(out, "ratio (target at most 3)", ratios);
@@ -232,8 +231,8 @@ int main(int argc, char **argv)
         out << items << " fetched items appended at 10000 and at " << records << " records; "
             << runs << " pairs, load " << loadBefore << " -> " << colnectSyncLoad() << "\n";
         colnectSyncPrint(out, "us per item at 10000", small);
-        colnectSyncPrint(out, QStringLiteral("us per item at %1").arg(records).toLatin1().constData(),
-                         large);
+        colnectSyncPrint(
+            out, QStringLiteral("us per item at %1").arg(records).toLatin1().constData(), large);
         colnectSyncPrint(out, "ratio (target at most 1.5)", ratios);
     }
     return sink > 0 ? 0 : 1;

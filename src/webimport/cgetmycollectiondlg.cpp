@@ -556,7 +556,8 @@ bool CGetMyCollectionDlg::linkIsStored(const QString &link)
         const StoredLink &entry = entries[at];
         if (entry.record < 0)
             return false;
-        if (entry.hash == hash && stringLinkOf(m_storedRecords.at(entry.record)) == QStringView(link))
+        if (entry.hash == hash
+            && stringLinkOf(m_storedRecords.at(entry.record)) == QStringView(link))
             return true;
     }
 }

@@ -779,8 +779,8 @@ void CParserTools::getFields(const QString &selection)
     const QString mappingKey = ParserMapping::mappingKey(false);
     const QString stored = props.value(mappingKey);
     // The same stored text, selection and fields give the same entries.
-    bool same = m_prepared.valid && m_prepared.stored == stored
-        && m_prepared.selection == selection && m_prepared.fields.size() == header.size();
+    bool same = m_prepared.valid && m_prepared.stored == stored && m_prepared.selection == selection
+        && m_prepared.fields.size() == header.size();
     for (int i = 0; same && i < header.size(); ++i)
         same = m_prepared.fields.at(i).first == header.at(i).id
             && m_prepared.fields.at(i).second == header.at(i).type;
