@@ -336,6 +336,10 @@ public:
         void reserve(int n) { m_items.reserve(n); }
         void clear();
         void setRecords(const QVector<slinedata *> &records);
+        // Takes out the records at positions (ascending, each once) in one
+        // pass over the list; the records are not freed. The watcher is
+        // told of each.
+        void removePositions(const QVector<int> &positions);
         template<typename LessThan> void sort(LessThan lessThan)
         {
             std::stable_sort(m_items.begin(), m_items.end(), lessThan);

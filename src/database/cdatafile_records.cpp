@@ -113,6 +113,26 @@ void CDataFile::RecordList::setRecords(const QVector<slinedata *> &records)
         m_watcher.watcher->recordsReset();
 }
 
+void CDataFile::RecordList::removePositions(const QVector<int> &positions)
+{
+    if (positions.isEmpty())
+        return;
+    // The records before the first position stay where they are; the rest
+    // move down over the gaps.
+    int to = positions.first();
+    int next = 0;
+    for (int from = to; from < m_items.size(); ++from) {
+        if (next < positions.size() && positions.at(next) == from) {
+            ++next;
+            removed(m_items.at(from));
+            continue;
+        }
+        m_items[to++] = m_items.at(from);
+    }
+    m_items.resize(to);
+    invalidate();
+}
+
 namespace {
 
 // Ids below this go to the array; far larger ones would make it mostly empty.

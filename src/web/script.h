@@ -12,6 +12,7 @@
 #include <QRegExp>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <QUrl>
 #include <QVariant>
 
@@ -35,6 +36,25 @@ struct ColnectRunCounts
     int timedOut = 0; // no result within WebLimits::importItemWaitMs; late replies dropped
     int aborted = 0; // ids never requested because the run was aborted
     bool stoppedByAbort = false; // abort was asked for during the run
+};
+
+// Finds the Colnect item id in stored item links: "https://" (or "http://")
+// + host + "/" + two word characters + "/" + code + "/" + code without its
+// last letter + "/" + digits, the leftmost such address. Made once for the
+// site and category of a run; reads a link without copying it.
+class ColnectKeyMatcher
+{
+public:
+    ColnectKeyMatcher() = default;
+    ColnectKeyMatcher(const QString &siteAddress, const QString &categoryCode, bool fallback);
+    // The item id in link, a view into link; empty when link holds no item
+    // address.
+    QStringView key(QStringView link) const;
+
+private:
+    QString m_prefixes[2]; // "https://host/", "http://host/"
+    int m_prefixCount = 0;
+    QString m_middle; // "code/singular/"
 };
 
 // The parser-script host. A parser (scriptStruct) is a set of named sections
@@ -140,6 +160,8 @@ public:
     // must leave records with an empty key alone.
     QString keyColnectLinks(const QString &link) { return keyColnectLinks(link, true); }
     QString keyColnectLinks(const QString &link, bool fallback);
+    // The matcher keyColnectLinks uses, for a caller that reads many links.
+    ColnectKeyMatcher colnectKeyMatcher(bool fallback = true);
     // The Colnect site whose host the item links name.
     void setColnectBaseUrl(const QString &url) { m_colnectBaseUrl = url; }
     void setParserListColnect(const QVariant &listIndex);
@@ -262,9 +284,12 @@ private:
     QString m_country, m_theme, m_description, m_watermark;
     QList<parserField> m_fieldSet;
     QString m_colnectBaseUrl;
-    QString m_keyPatternFor; // site address and code the two link patterns were made for
-    QString m_keyPrefixes[2]; // "https://host/", "http://host/"
-    QString m_keyMiddle; // "code/singular/"
+    // The link matchers and the site address and code they were made for.
+    const ColnectKeyMatcher &keyMatcher(bool fallback);
+    ColnectKeyMatcher m_keyMatchers[2]; // https only, https or http
+    QString m_keySite;
+    QString m_keyCode;
+    bool m_keyMatchersMade = false;
     // Request addresses.
     QString m_searchRequest, m_itemPagePrefix, m_detailPrefix, m_fieldsRequest, m_requestDetail;
     // Replies and results.

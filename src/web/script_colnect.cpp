@@ -202,56 +202,81 @@ bool colnectKeyWordChar(QChar c)
     return c.isLetterOrNumber() || c.isMark() || c == QLatin1Char('_');
 }
 
-// The item number of the leftmost "<prefix>\w\w/<middle>\d+" in link; ""
+// The item number of the leftmost "<prefix>\w\w/<middle>\d+" in link; empty
 // when there is none.
-QString colnectKeyAfter(const QString &link, const QString &prefix, const QString &middle)
+QStringView colnectKeyAfter(QStringView link, const QString &prefix, const QString &middle)
 {
-    for (int at = link.indexOf(prefix); at >= 0; at = link.indexOf(prefix, at + 1)) {
+    const int size = int(link.size());
+    for (int at = int(link.indexOf(prefix)); at >= 0; at = int(link.indexOf(prefix, at + 1))) {
         int p = at + prefix.size();
-        if (p + 3 > link.size() || !colnectKeyWordChar(link.at(p))
-            || !colnectKeyWordChar(link.at(p + 1)) || link.at(p + 2) != QLatin1Char('/'))
+        if (p + 3 > size || !colnectKeyWordChar(link.at(p)) || !colnectKeyWordChar(link.at(p + 1))
+            || link.at(p + 2) != QLatin1Char('/'))
             continue;
         p += 3;
-        if (link.midRef(p, middle.size()) != middle)
+        if (link.mid(p).left(middle.size()) != middle)
             continue;
         p += middle.size();
         int end = p;
-        while (end < link.size() && link.at(end).isDigit())
+        while (end < size && link.at(end).isDigit())
             ++end;
         if (end > p)
             return link.mid(p, end - p);
     }
-    return QString();
+    return QStringView();
 }
 
 } // namespace
 
-QString Script::keyColnectLinks(const QString &link, bool fallback)
+ColnectKeyMatcher::ColnectKeyMatcher(const QString &siteAddress, const QString &categoryCode,
+                                     bool fallback)
 {
-    // The address of an item of the chosen category on the Colnect host, in
-    // any two-letter language: "https://" + host + "/xx/" + code + "/" + code
-    // without its last letter + "/" + digits. The host and category are
-    // plain text: a dot matches a dot only.
-    const QString code = catNameValue();
-    const QString patternFor = m_colnectBaseUrl + QLatin1Char('\n') + code;
-    if (patternFor != m_keyPatternFor) {
-        const QUrl base(m_colnectBaseUrl);
-        QString host = base.host();
-        if (base.port() >= 0)
-            host += QLatin1Char(':') + QString::number(base.port());
-        QString singular = code;
-        singular.chop(1);
-        m_keyPrefixes[0] = QStringLiteral("https://") + host + QLatin1Char('/');
-        m_keyPrefixes[1] = QStringLiteral("http://") + host + QLatin1Char('/');
-        m_keyMiddle = code + QLatin1Char('/') + singular + QLatin1Char('/');
-        m_keyPatternFor = patternFor;
-    }
-    for (int i = 0; i < (fallback ? 2 : 1); ++i) {
-        const QString key = colnectKeyAfter(link, m_keyPrefixes[i], m_keyMiddle);
+    // The host and category are plain text: a dot matches a dot only.
+    const QUrl base(siteAddress);
+    QString host = base.host();
+    if (base.port() >= 0)
+        host += QLatin1Char(':') + QString::number(base.port());
+    QString singular = categoryCode;
+    singular.chop(1);
+    m_prefixes[0] = QStringLiteral("https://") + host + QLatin1Char('/');
+    m_prefixes[1] = QStringLiteral("http://") + host + QLatin1Char('/');
+    m_prefixCount = fallback ? 2 : 1;
+    m_middle = categoryCode + QLatin1Char('/') + singular + QLatin1Char('/');
+}
+
+QStringView ColnectKeyMatcher::key(QStringView link) const
+{
+    for (int i = 0; i < m_prefixCount; ++i) {
+        const QStringView key = colnectKeyAfter(link, m_prefixes[i], m_middle);
         if (!key.isEmpty())
             return key;
     }
-    return QString();
+    return QStringView();
+}
+
+const ColnectKeyMatcher &Script::keyMatcher(bool fallback)
+{
+    // Made again only when the site or the category changed.
+    const QString code = catNameValue();
+    if (!m_keyMatchersMade || m_keySite != m_colnectBaseUrl || m_keyCode != code) {
+        m_keyMatchers[0] = ColnectKeyMatcher(m_colnectBaseUrl, code, false);
+        m_keyMatchers[1] = ColnectKeyMatcher(m_colnectBaseUrl, code, true);
+        m_keySite = m_colnectBaseUrl;
+        m_keyCode = code;
+        m_keyMatchersMade = true;
+    }
+    return m_keyMatchers[fallback ? 1 : 0];
+}
+
+ColnectKeyMatcher Script::colnectKeyMatcher(bool fallback)
+{
+    return keyMatcher(fallback);
+}
+
+QString Script::keyColnectLinks(const QString &link, bool fallback)
+{
+    // The address of an item of the chosen category on the Colnect host, in
+    // any two-letter language.
+    return keyMatcher(fallback).key(link).toString();
 }
 
 // --- the field list of a category ------------------------------------------

@@ -20,6 +20,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace {
 
 const auto kColnectDialog = DialogsID(5);
@@ -31,6 +33,75 @@ bool colnectIsLinksType(int type)
     return type == CDataFile::TypeString || type == CDataFile::TypeText
         || type == CDataFile::TypeCategory;
 }
+
+// The online ids of a run by text: an open-addressed table of (hash, first
+// position of the id in the list), made with no allocation per id, so that
+// making it and looking every record's key up in it cost little beside
+// reading the records. The list must outlive the index.
+class ColnectIdIndex
+{
+public:
+    explicit ColnectIdIndex(const QStringList &ids)
+        : m_ids(ids)
+        , m_seed(uint(qGlobalQHashSeed()))
+    {
+        // At most four fifths full.
+        int capacity = 16;
+        while (capacity < ids.size() + ids.size() / 4 + 1)
+            capacity *= 2;
+        m_mask = uint(capacity - 1);
+        m_entries = QVector<Entry>(capacity);
+        m_firstOf.resize(ids.size());
+        for (int k = 0; k < ids.size(); ++k)
+            m_firstOf[k] = place(k);
+    }
+
+    // The first position of key in the list; -1 when it is not there.
+    int find(QStringView key) const
+    {
+        const uint hash = qHash(key, m_seed);
+        const Entry *entries = m_entries.constData();
+        for (uint at = hash & m_mask;; at = (at + 1) & m_mask) {
+            const Entry &entry = entries[at];
+            if (entry.first < 0)
+                return -1;
+            if (entry.hash == hash && QStringView(m_ids.at(entry.first)) == key)
+                return entry.first;
+        }
+    }
+    // The first position of the id at position k.
+    int firstOf(int k) const { return m_firstOf.at(k); }
+
+private:
+    struct Entry
+    {
+        uint hash = 0;
+        int first = -1;
+    };
+
+    int place(int k)
+    {
+        const QStringView key(m_ids.at(k));
+        const uint hash = qHash(key, m_seed);
+        Entry *entries = m_entries.data();
+        for (uint at = hash & m_mask;; at = (at + 1) & m_mask) {
+            Entry &entry = entries[at];
+            if (entry.first < 0) {
+                entry.hash = hash;
+                entry.first = k;
+                return k;
+            }
+            if (entry.hash == hash && QStringView(m_ids.at(entry.first)) == key)
+                return entry.first;
+        }
+    }
+
+    const QStringList &m_ids;
+    uint m_seed;
+    uint m_mask = 0;
+    QVector<Entry> m_entries;
+    QVector<int> m_firstOf;
+};
 
 } // namespace
 
@@ -281,7 +352,8 @@ void CGetMyCollectionDlg::onStart()
         return;
     }
     props.insert(QStringLiteral("ColnectLogin"), m_login->text());
-    m_linkHashes.clear();
+    m_storedLinks.clear();
+    m_storedRecords.clear();
     m_appendedLinks.clear();
     m_storedLinksMade = false;
     m_host->setSyncColnect(QStringLiteral("Colnect"), m_category->currentText(),
@@ -290,17 +362,36 @@ void CGetMyCollectionDlg::onStart()
 
 // --- the online list --------------------------------------------------------------------
 
-QString CGetMyCollectionDlg::linksValue(const CDataFile::slinedata *record) const
+const QString *CGetMyCollectionDlg::ownLinksText(const CDataFile::slinedata *record) const
+{
+    const CDataFile::sdtype &definition = dataFile->doc.docHeader.at(m_linksField);
+    if (!colnectIsLinksType(definition.type))
+        return nullptr;
+    const auto *value = static_cast<const CDataFile::SDTStringValue *>(
+        record->getFieldExt(m_linksField, CDataFile::EntryTypes(definition.type), definition.id));
+    return value ? &value->text : nullptr;
+}
+
+QStringView CGetMyCollectionDlg::linksView(const CDataFile::slinedata *record,
+                                           const QString *ownText) const
 {
     if (m_linksField < 0)
-        return QString();
-    const QString id = dataFile->doc.docHeader.at(m_linksField).id;
-    QString value = record->getStringValue(m_linksField, CDataFile::TypeString, id);
-    if (value.isEmpty())
-        value = record->getStringValue(m_linksField, CDataFile::TypeText, id);
-    if (value.isEmpty())
-        value = record->getStringValue(m_linksField, CDataFile::TypeCategory, id);
-    return value;
+        return QStringView();
+    // The value of the field's own type, read in place; a record without
+    // one is read as the first of String, Text and Category that is not
+    // empty. An empty link costs no search of the other types.
+    if (ownText)
+        return QStringView(*ownText);
+    const CDataFile::sdtype &definition = dataFile->doc.docHeader.at(m_linksField);
+    for (const int type : { CDataFile::TypeString, CDataFile::TypeText, CDataFile::TypeCategory }) {
+        if (type == definition.type)
+            continue;
+        const auto *value = static_cast<const CDataFile::SDTStringValue *>(
+            record->getFieldExt(m_linksField, CDataFile::EntryTypes(type), definition.id));
+        if (value && !value->text.isEmpty())
+            return QStringView(value->text);
+    }
+    return QStringView();
 }
 
 void CGetMyCollectionDlg::checkLinks(const QStringList &ids)
@@ -315,36 +406,66 @@ QStringList CGetMyCollectionDlg::onlineItemsToFetch(const QStringList &ids)
     const bool filter = m_mode == SyncMode || (m_onlyNew && m_linksField >= 0);
     if (!filter || !dataFile)
         return ids;
-    // The online ids by key: how many are still wanted, and whether a record
-    // already claimed the key (a second record of the same item is left
-    // alone). Each record's key is computed once.
+    // Per distinct online id (at its first position): how many of its
+    // occurrences are still wanted and whether a record already claimed it
+    // (a second record of the same item is left alone).
     struct Online
     {
         int wanted = 0;
         bool claimed = false;
     };
-    QHash<QString, Online> online;
-    online.reserve(ids.size());
-    for (const QString &id : ids)
-        ++online[id].wanted;
-    QList<int> gone;
-    // The same pass notes the String links values of the records that stay,
-    // for the skip test of the fetched items.
+    const ColnectIdIndex index(ids);
+    QVector<Online> online(ids.size());
+    for (int k = 0; k < ids.size(); ++k)
+        ++online[index.firstOf(k)].wanted;
+
+    // Each record's key and links hash in one pass in record order. The
+    // records are scattered in memory: the record a few places ahead is
+    // fetched into the cache early, and its links text once found, so that
+    // reading a record seldom waits for memory.
+    const CDataFile::RecordList &lines = dataFile->doc.lines;
+    const int count = lines.size();
+    const ColnectKeyMatcher matcher = m_host->colnectKeyMatcher();
     const bool stringLinks = m_linksField >= 0
         && dataFile->doc.docHeader.at(m_linksField).type == CDataFile::TypeString;
-    m_linkHashes.clear();
-    m_appendedLinks.clear();
-    const CDataFile::RecordList &lines = dataFile->doc.lines;
-    m_linkHashes.reserve(lines.size());
-    for (int p = lines.size() - 1; p >= 0; --p) {
-        const CDataFile::slinedata *record = lines.at(p);
-        const QString value = linksValue(record);
-        const QString key = m_host->keyColnectLinks(value);
-        const auto found = online.find(key);
-        if (found != online.end() && (found->claimed || found->wanted > 0)) {
-            if (!found->claimed) {
-                found->claimed = true;
-                --found->wanted;
+    const uint noLinkHash = qHash(QStringView());
+    constexpr int ahead = 8; // a power of two
+    const QString *texts[ahead] = {};
+    auto findText = [&](int p) {
+        const QString *text = m_linksField >= 0 ? ownLinksText(lines.at(p)) : nullptr;
+        if (text) // the text's block, without reading it yet (data_ptr() does not detach)
+            __builtin_prefetch(const_cast<QString *>(text)->data_ptr());
+        texts[p % ahead] = text;
+    };
+    QVector<QStringView> keys(count);
+    QVector<uint> hashes(count);
+    for (int p = 0; p < qMin(ahead, count); ++p)
+        findText(p);
+    for (int p = 0; p < count; ++p) {
+        if (p + 2 * ahead < count)
+            __builtin_prefetch(lines.at(p + 2 * ahead));
+        const QString *text = texts[p % ahead];
+        if (p + ahead < count)
+            findText(p + ahead);
+        const QStringView links = linksView(lines.at(p), text);
+        keys[p] = matcher.key(links);
+        hashes[p] = stringLinks ? qHash(links) : noLinkHash;
+    }
+
+    // From last to first: a record claims its key once; the records that
+    // stay note their String links values for the skip test of the fetched
+    // items.
+    resetStoredLinks(count);
+    bool noted = false;
+    QVector<int> gone;
+    for (int p = count - 1; p >= 0; --p) {
+        const QStringView key = keys.at(p);
+        const int found = index.find(key);
+        Online *item = found >= 0 ? &online[found] : nullptr;
+        if (item && (item->claimed || item->wanted > 0)) {
+            if (!item->claimed) {
+                item->claimed = true;
+                --item->wanted;
             }
         } else if (m_mode == SyncMode && !key.isEmpty()) {
             // Only a record that links to a catalogue item no longer online
@@ -352,37 +473,75 @@ QStringList CGetMyCollectionDlg::onlineItemsToFetch(const QStringList &ids)
             gone.append(p);
             continue;
         }
-        m_linkHashes.append({ qHash(stringLinks ? value : QString()), record });
+        // Another type of links field gives every record the empty String
+        // value: one record stands for all.
+        if (m_linksField >= 0 && (stringLinks || !noted))
+            noteStoredLink(hashes.at(p), lines.at(p));
+        noted = true;
     }
-    std::sort(m_linkHashes.begin(), m_linkHashes.end());
-    m_storedLinksMade = true;
+    std::reverse(gone.begin(), gone.end());
     removeRecords(gone);
+
     QStringList wanted;
     wanted.reserve(ids.size());
-    for (const QString &id : ids) {
-        if (online.value(id).wanted > 0)
-            wanted.append(id);
+    for (int k = 0; k < ids.size(); ++k) {
+        if (online.at(index.firstOf(k)).wanted > 0)
+            wanted.append(ids.at(k));
     }
     return wanted;
 }
 
-void CGetMyCollectionDlg::makeStoredLinks()
+// The records' String links values for the skip test of the fetched items:
+// an open-addressed table of (hash, record), one record per distinct value,
+// so that a fetched item is looked up at once and compared with the record
+// of its hash. The records the run appends go into a small set.
+
+void CGetMyCollectionDlg::resetStoredLinks(int records)
 {
-    // The records' String links values by hash, sorted once: a fetched item
-    // is looked up by its hash and compared with the few records of that
-    // hash. The records the run appends go into a small set.
-    m_linkHashes.clear();
+    // At most four fifths full.
+    int capacity = 16;
+    while (capacity < records + records / 4 + 1)
+        capacity *= 2;
+    m_storedLinks = QVector<StoredLink>(capacity);
+    m_storedMask = uint(capacity - 1);
+    m_storedRecords.clear();
+    m_storedRecords.reserve(records);
     m_appendedLinks.clear();
     m_storedLinksMade = true;
+}
+
+QStringView CGetMyCollectionDlg::stringLinkOf(const CDataFile::slinedata *record) const
+{
+    const auto *value = static_cast<const CDataFile::SDTStringValue *>(record->getFieldExt(
+        m_linksField, CDataFile::TypeString, dataFile->doc.docHeader.at(m_linksField).id));
+    return value ? QStringView(value->text) : QStringView();
+}
+
+void CGetMyCollectionDlg::noteStoredLink(uint hash, const CDataFile::slinedata *record)
+{
+    StoredLink *entries = m_storedLinks.data();
+    for (uint at = hash & m_storedMask;; at = (at + 1) & m_storedMask) {
+        StoredLink &entry = entries[at];
+        if (entry.record < 0) {
+            entry.hash = hash;
+            entry.record = m_storedRecords.size();
+            m_storedRecords.append(record);
+            return;
+        }
+        if (entry.hash == hash
+            && stringLinkOf(m_storedRecords.at(entry.record)) == stringLinkOf(record))
+            return;
+    }
+}
+
+void CGetMyCollectionDlg::makeStoredLinks()
+{
+    const CDataFile::RecordList &lines = dataFile->doc.lines;
+    resetStoredLinks(lines.size());
     if (m_linksField < 0)
         return;
-    const QString id = dataFile->doc.docHeader.at(m_linksField).id;
-    const CDataFile::RecordList &lines = dataFile->doc.lines;
-    m_linkHashes.reserve(lines.size());
     for (const CDataFile::slinedata *record : lines)
-        m_linkHashes.append(
-            { qHash(record->getStringValue(m_linksField, CDataFile::TypeString, id)), record });
-    std::sort(m_linkHashes.begin(), m_linkHashes.end());
+        noteStoredLink(qHash(stringLinkOf(record)), record);
 }
 
 bool CGetMyCollectionDlg::linkIsStored(const QString &link)
@@ -391,40 +550,33 @@ bool CGetMyCollectionDlg::linkIsStored(const QString &link)
         makeStoredLinks();
     if (m_appendedLinks.contains(link))
         return true;
-    const QString id = dataFile->doc.docHeader.at(m_linksField).id;
-    const uint hash = qHash(link);
-    auto it = std::lower_bound(m_linkHashes.cbegin(), m_linkHashes.cend(), hash,
-                               [](const QPair<uint, const CDataFile::slinedata *> &entry, uint h) {
-                                   return entry.first < h;
-                               });
-    for (; it != m_linkHashes.cend() && it->first == hash; ++it) {
-        if (it->second->getStringValue(m_linksField, CDataFile::TypeString, id) == link)
+    const uint hash = qHash(QStringView(link));
+    const StoredLink *entries = m_storedLinks.constData();
+    for (uint at = hash & m_storedMask;; at = (at + 1) & m_storedMask) {
+        const StoredLink &entry = entries[at];
+        if (entry.record < 0)
+            return false;
+        if (entry.hash == hash
+            && stringLinkOf(m_storedRecords.at(entry.record)) == QStringView(link))
             return true;
     }
-    return false;
 }
 
-void CGetMyCollectionDlg::removeRecords(QList<int> positions)
+void CGetMyCollectionDlg::removeRecords(const QVector<int> &positions)
 {
     if (positions.isEmpty())
         return;
-    std::sort(positions.begin(), positions.end());
     if (dataFile->storage)
-        dataFile->storage->delImageIds(positions.toVector());
-    QVector<CDataFile::slinedata *> kept;
-    kept.reserve(dataFile->doc.lines.size() - positions.size());
-    int next = 0;
-    for (int p = 0; p < dataFile->doc.lines.size(); ++p) {
-        CDataFile::slinedata *record = dataFile->doc.lines.at(p);
-        if (next < positions.size() && positions.at(next) == p) {
-            ++next;
-            CDataFile::freeDataLine(record);
-            delete record;
-            continue;
-        }
-        kept.append(record);
+        dataFile->storage->delImageIds(positions);
+    QVector<CDataFile::slinedata *> removed;
+    removed.reserve(positions.size());
+    for (const int p : positions)
+        removed.append(dataFile->doc.lines.at(p));
+    dataFile->doc.lines.removePositions(positions);
+    for (CDataFile::slinedata *record : qAsConst(removed)) {
+        CDataFile::freeDataLine(record);
+        delete record;
     }
-    dataFile->doc.lines.setRecords(kept);
     dataFile->modified = true;
     m_changedRecords = true;
     qCDebug(lcWebImport) << "sync removed" << positions.size() << "records";

@@ -87,11 +87,22 @@ private:
     void loadScripts();
     void slotParserSel(const QString &language);
     void initStyle();
-    // The links value of the record at position.
-    QString linksValue(const CDataFile::slinedata *record) const;
+    // The text of the record's value of the links field's own type; null
+    // when there is none. The links field is set.
+    const QString *ownLinksText(const CDataFile::slinedata *record) const;
+    // The links value of a record, a view into the record; ownText is
+    // ownLinksText(record) (null when the links field is not set).
+    QStringView linksView(const CDataFile::slinedata *record, const QString *ownText) const;
     // Appends the built record at the end of the record list.
     void appendRecord();
-    void removeRecords(QList<int> positions);
+    // Frees the records at positions (ascending) and closes the list up.
+    void removeRecords(const QVector<int> &positions);
+    // An empty table of stored links with room for records.
+    void resetStoredLinks(int records);
+    // Notes record's String links value, of the given hash, unless a record
+    // of the same value is noted.
+    void noteStoredLink(uint hash, const CDataFile::slinedata *record);
+    QStringView stringLinkOf(const CDataFile::slinedata *record) const;
     void makeStoredLinks();
     // Whether a record holds link as its String links value.
     bool linkIsStored(const QString &link);
@@ -105,9 +116,16 @@ private:
     int m_decimalPlaces = 1;
     bool m_changedRecords = false;
     // The records' String links values, for the skip test of fetched items:
-    // (hash, record) sorted by hash, made once per run by the filter, and
-    // the links of the records the run appended.
-    QVector<QPair<uint, const CDataFile::slinedata *>> m_linkHashes;
+    // an open-addressed table of (hash, record) made once per run by the
+    // filter, and the links of the records the run appended.
+    struct StoredLink
+    {
+        uint hash = 0;
+        int record = -1; // in m_storedRecords; -1 for an empty place
+    };
+    QVector<StoredLink> m_storedLinks;
+    QVector<const CDataFile::slinedata *> m_storedRecords;
+    uint m_storedMask = 0;
     QSet<QString> m_appendedLinks;
     bool m_storedLinksMade = false;
 

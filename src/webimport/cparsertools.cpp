@@ -772,14 +772,34 @@ void CParserTools::getFields(const QString &selection)
         m_offered = ParserMapping::offeredOutputs(selection, localData);
         m_offeredSelection = selection;
         m_offeredRead = true;
+        m_prepared.valid = false;
     }
     QMap<QString, QString> &props = dataFile->doc.props;
-    const QList<parserField> entries = ParserMapping::prepare(props, selection, false, m_offered);
-    // The stored mapping follows the database, as closing the settings does.
-    props.insert(ParserMapping::mappingKey(false),
-                 ParserMapping::writeMapping(ParserMapping::normalised(entries, dataFile)));
-
     const QVector<CDataFile::sdtype> &header = dataFile->doc.docHeader;
+    const QString mappingKey = ParserMapping::mappingKey(false);
+    const QString stored = props.value(mappingKey);
+    // The same stored text, selection and fields give the same entries.
+    bool same = m_prepared.valid && m_prepared.stored == stored && m_prepared.selection == selection
+        && m_prepared.fields.size() == header.size();
+    for (int i = 0; same && i < header.size(); ++i)
+        same = m_prepared.fields.at(i).first == header.at(i).id
+            && m_prepared.fields.at(i).second == header.at(i).type;
+    if (!same) {
+        m_prepared.entries = ParserMapping::prepare(props, selection, false, m_offered);
+        m_prepared.written
+            = ParserMapping::writeMapping(ParserMapping::normalised(m_prepared.entries, dataFile));
+        m_prepared.stored = stored;
+        m_prepared.selection = selection;
+        m_prepared.fields.clear();
+        for (const CDataFile::sdtype &definition : header)
+            m_prepared.fields.append({ definition.id, definition.type });
+        m_prepared.valid = true;
+    }
+    const QList<parserField> &entries = m_prepared.entries;
+    // The stored mapping follows the database, as closing the settings does.
+    if (stored != m_prepared.written || !props.contains(mappingKey))
+        props.insert(mappingKey, m_prepared.written);
+
     // The first Image List field an entry names gets none of the template
     // record's pictures: its list is replaced by the item's.
     int replacedImages = -1;

@@ -202,5 +202,17 @@ private:
     QString m_offeredSelection;
     QList<parserField> m_offered;
     bool m_offeredRead = false;
+    // The mapping getFields prepared last and what it was prepared from: a
+    // run of items reads and writes the stored mapping once, not per item.
+    struct PreparedMapping
+    {
+        bool valid = false;
+        QString stored; // the stored mapping text read
+        QString written; // the text stored back
+        QString selection;
+        QVector<QPair<QString, int>> fields; // the database's field ids and types
+        QList<parserField> entries;
+    };
+    PreparedMapping m_prepared;
     std::unique_ptr<PieceEngine> m_engine;
 };

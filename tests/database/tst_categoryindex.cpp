@@ -94,6 +94,24 @@ private slots:
         QCOMPARE(db->categoryValues(0), QStringList({ "m", "z" }));
     }
 
+    // Records taken out together leave the lists as taken out one by one.
+    void removedTogether()
+    {
+        C::slinedata *first = add(QStringLiteral("x"), QStringLiteral("p"));
+        add(QStringLiteral("y"));
+        C::slinedata *third = add(QStringLiteral("x"), QStringLiteral("q"));
+        add(QStringLiteral("z"));
+        QCOMPARE(db->categoryValues(0), QStringList({ "", "a", "x", "y", "z" }));
+        db->doc.lines.removePositions({ 0, 2, 3 });
+        QCOMPARE(db->doc.lines.size(), 1);
+        QCOMPARE(db->categoryValues(0), QStringList({ "", "a", "y" }));
+        QCOMPARE(db->categoryValues(2), QStringList());
+        for (C::slinedata *r : { first, third }) {
+            C::freeDataLine(r);
+            delete r;
+        }
+    }
+
     // A template change (a field that is no longer a Category field, a new
     // one) and an emptied list are seen without being told.
     void templateChangeAndClear()

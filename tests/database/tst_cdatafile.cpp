@@ -583,6 +583,17 @@ void tst_CDataFile::getIndexFollowsEveryListChange()
     db.doc.lines.setRecords({ made.at(2), made.at(2), made.at(3) });
     QCOMPARE(db.getIndex(2), 0); // the first of equal ids
     QCOMPARE(db.getIndex(3), 2);
+
+    // Several positions taken out in one pass: the rest close up in order.
+    db.doc.lines.setRecords({ made.at(0), made.at(1), made.at(2), made.at(3), made.at(4) });
+    QCOMPARE(db.getIndex(4), 4);
+    db.doc.lines.removePositions({ 0, 2, 3 });
+    QCOMPARE(db.doc.lines.toVector(), QVector<DF::slinedata *>({ made.at(1), made.at(4) }));
+    QCOMPARE(db.getIndex(1), 0);
+    QCOMPARE(db.getIndex(4), 1);
+    QCOMPARE(db.getIndex(2), -1);
+    db.doc.lines.removePositions({ 1 });
+    QCOMPARE(db.doc.lines.toVector(), QVector<DF::slinedata *>({ made.at(1) }));
     db.doc.lines.clear();
     for (DF::slinedata *record : qAsConst(made))
         delete record;

@@ -202,6 +202,14 @@ void TestColnectDlg::sync_data()
     QTest::newRow("key missing online deleted")
         << QStringList { "#999", "#101" } << QStringList { "101" } << QStringList { "R1" }
         << QStringList();
+    QTest::newRow("several missing keys deleted")
+        << QStringList { "#901", "#101", "#902", "#903", "#102", "#904" }
+        << QStringList { "102", "101" } << QStringList { "R1", "R4" } << QStringList();
+    // An id listed twice is still wanted as long as fewer records claim it;
+    // the second result of an id brings a link already appended.
+    QTest::newRow("ids listed twice")
+        << QStringList { "#102" } << QStringList { "101", "102", "101", "102" }
+        << QStringList { "R0" } << QStringList { "101", "102", "101", "102" };
     QTest::newRow("empty link stays") << QStringList { "" } << QStringList { "101" }
                                       << QStringList { "R0" } << QStringList { "101" };
     QTest::newRow("no item address stays")
@@ -227,7 +235,9 @@ void TestColnectDlg::sync()
     QVERIFY(runToEnd(window));
     QCOMPARE(detailsAsked(), fetched);
     QStringList expected = kept;
-    for (const QString &id : fetched)
+    QStringList appended = fetched;
+    appended.removeDuplicates();
+    for (const QString &id : qAsConst(appended))
         expected.append("Item " + id);
     QCOMPARE(collection.titles(), expected);
     for (int k = 0; k < kept.size(); ++k)

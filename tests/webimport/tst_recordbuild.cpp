@@ -93,6 +93,7 @@ private slots:
     void conversions();
     void pictures();
     void entriesNamingOneField();
+    void mappingChangedBetweenItems();
     void buildsWithoutWidgetsAndReadsTheParserOnce();
 
 private:
@@ -294,6 +295,41 @@ void TestRecordBuild::entriesNamingOneField()
     QCOMPARE(ParserMapping::getIdField(stored, "Image"), QStringLiteral("images"));
     QCOMPARE(stored.size(), 19);
     QVERIFY(!fixture.db->modified);
+}
+
+// A run of items reads the stored mapping once, yet an item built after the
+// mapping or a field's type changed follows the change.
+void TestRecordBuild::mappingChangedBetweenItems()
+{
+    BuildFixture fixture(m_home);
+    CParserTools tools;
+    tools.dataFile = fixture.db.get();
+    QMap<QString, QString> &props = fixture.db->doc.props;
+    const auto build = [&tools](const QString &value) {
+        tools.itemResult.values = { { "A", value } };
+        tools.getFields(QString());
+        return std::unique_ptr<C::slinedata>(tools.newRecord);
+    };
+    const auto storedField = [&props]() {
+        return ParserMapping::getIdField(ParserMapping::readMapping(props.value("parserSetting")),
+                                         "A");
+    };
+    props.insert("parserSetting", "2[,]A[,]title");
+    for (const QString &value : { "one", "two" })
+        QCOMPARE(build(value)->getStringValue(3, C::TypeString, "title"), value);
+
+    props.insert("parserSetting", "2[,]A[,]notes");
+    for (const QString &value : { "three", "four" }) {
+        const std::unique_ptr<C::slinedata> record = build(value);
+        QCOMPARE(record->getStringValue(4, C::TypeText, "notes"), value);
+        QCOMPARE(record->getStringValue(3, C::TypeString, "title"), QStringLiteral("Café 0"));
+    }
+    QCOMPARE(storedField(), QStringLiteral("notes"));
+
+    // A text output cannot feed a Number field: the stored mapping lets go.
+    fixture.db->doc.docHeader[4].type = C::TypeNumber;
+    build("five");
+    QCOMPARE(storedField(), QString(""));
 }
 
 void TestRecordBuild::buildsWithoutWidgetsAndReadsTheParserOnce()
