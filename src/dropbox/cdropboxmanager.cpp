@@ -14,6 +14,7 @@
 #include <QDesktopServices>
 #include <QEventLoop>
 #include <QFile>
+#include <QTimeZone>
 #include <QWidget>
 
 #include <cmath>
@@ -254,6 +255,9 @@ void CDropBoxManager::updateList()
     if (!m_data)
         return;
     const QString id = m_data->doc.cfuid;
+    // The zone is looked up once: a conversion to local time of its own
+    // would read the system's zone file again for every packet.
+    const QTimeZone localZone = QTimeZone::systemTimeZone();
     for (const QDropboxFileInfo &packet : qAsConst(m_packets)) {
         const QString path = packet.getPathDisplay();
         if (!path.endsWith(QLatin1String(".sknsync"), Qt::CaseSensitive))
@@ -269,7 +273,7 @@ void CDropBoxManager::updateList()
             packetId = name.mid(underscore + 1);
             name = name.left(underscore);
         }
-        const QString details = packet.getClientModified().toLocalTime().toString(
+        const QString details = packet.getClientModified().toTimeZone(localZone).toString(
                                     m_data->doc.dateFormat + QStringLiteral(" hh:mm"))
             + QStringLiteral(", ") + CDataFile::sizeToUserStr(packet.size()) + QStringLiteral(", ID:")
             + packetId;
