@@ -134,10 +134,10 @@ void CDropBoxManager::requestAccessToken(const QString &authCode)
     requestAccessToken(authCode, true);
 }
 
-void CDropBoxManager::requestAccessToken(const QString &authCode, bool wait)
+bool CDropBoxManager::requestAccessToken(const QString &authCode, bool wait)
 {
     if (!m_data || !m_client)
-        return;
+        return false;
     QTimer watchdog;
     watchdog.setSingleShot(true);
     connect(&watchdog, &QTimer::timeout, this, &CDropBoxManager::connectError);
@@ -149,8 +149,10 @@ void CDropBoxManager::requestAccessToken(const QString &authCode, bool wait)
             m_data->settings->dropboxTokenSecret = m_client->tokenSecret();
         }
         getDataListCheckSuccess(true, nullptr);
+        return true;
     }
     watchdog.stop();
+    return false;
 }
 
 void CDropBoxManager::logOut()

@@ -335,6 +335,11 @@ void CDropBoxManagerDlg::tokenExpired(const QString &link)
 {
     if (m_login && m_login->isVisible())
         return;
+    // Asked to sign in again while an auto-pasted code is being exchanged:
+    // the code was refused, and this window neither clears the clipboard,
+    // opens the browser nor takes the clipboard by itself.
+    if (m_autoPasting)
+        m_autoPasteFailed = true;
     m_login = nullptr;
     if (!m_autoPasteFailed) {
         if (QClipboard *clipboard = QGuiApplication::clipboard())
@@ -395,6 +400,11 @@ void CDropBoxManagerDlg::regDropBox()
 
 void CDropBoxManagerDlg::regDropBox(bool *success)
 {
+    submitCode(success);
+}
+
+bool CDropBoxManagerDlg::submitCode(bool *success)
+{
     *success = false;
     QString code;
     if (m_login && m_codeField) {
@@ -402,20 +412,21 @@ void CDropBoxManagerDlg::regDropBox(bool *success)
         if (code.isEmpty()) {
             QApplication::beep();
             wait(50);
-            return;
+            return false;
         }
         disconnect(m_rejectedConnection);
         m_login->accept();
     }
     if (!m_engine)
-        return;
+        return false;
     m_engine->setTokenRequestAllowed(false);
     m_engine->setCodeTokenObtain(code);
-    m_engine->requestAccessToken(code, true);
+    const bool accepted = m_engine->requestAccessToken(code, true);
     if (m_listing)
         m_engine->getDataListCheckSuccess(true, success);
     else
         OnSync();
+    return accepted;
 }
 
 void CDropBoxManagerDlg::regDropBoxAutoPaste()
@@ -425,9 +436,14 @@ void CDropBoxManagerDlg::regDropBoxAutoPaste()
     const QString text = m_codeField->text();
     if (text.length() < 20 || text.contains(QLatin1Char(' ')))
         return;
+    // Whether the code was taken is the exchange's answer: the listing after
+    // it may run inside the one that asked for the sign-in and cannot tell.
+    m_autoPasting = true;
     bool success = false;
-    regDropBox(&success);
-    m_autoPasteFailed = !success;
+    const bool accepted = submitCode(&success);
+    m_autoPasting = false;
+    if (!accepted)
+        m_autoPasteFailed = true;
 }
 
 void CDropBoxManagerDlg::setLoginWasCanceled()

@@ -87,11 +87,14 @@ private:
     void initStyle();
     void selectOpenDatabase();
     QWidget *hostWindow() const;
+    // Sends the code of the login window; true when the service took it.
+    bool submitCode(bool *success);
 
     bool m_needParentExec = true;
     bool m_imported = false;
     bool m_listing = true;
     bool m_autoPasteFailed = false;
+    bool m_autoPasting = false;
     CDataFile *m_data = nullptr;
     CAppSettings *m_settings = nullptr;
     QTableWidget *m_table = nullptr;

@@ -8,6 +8,7 @@
 #include "modalhelpers.h"
 #include "testsupport.h"
 #include "cprogressdialog.h"
+#include "pastelineedit.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -97,6 +98,8 @@ private slots:
     void loginLabelShowsTheLinkItOpens();
     void cancelledLogin_data();
     void cancelledLogin();
+    void autoPastedCode_data();
+    void autoPastedCode();
 
 private:
     std::unique_ptr<TestSupport::KnHome> m_home;
@@ -360,6 +363,82 @@ void TstDropboxManagerDlg::cancelledLogin()
     QVERIFY(stayedAfterEmptyDone);
     QVERIFY(!window.content()->getNeedParentExec());
     QVERIFY(f.settings->dropboxToken.isEmpty());
+}
+
+void TstDropboxManagerDlg::autoPastedCode_data()
+{
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("code taken") << true;
+    QTest::newRow("code refused") << false;
+}
+
+// A code of the service's length put on the clipboard while the login
+// window waits is taken when the field gets the focus, without Done. A
+// refused one brings the login window again, and that one leaves the
+// clipboard and the browser alone and takes nothing by itself.
+void TstDropboxManagerDlg::autoPastedCode()
+{
+    QFETCH(bool, accepted);
+    ManagerFixture f;
+    QVERIFY(f.start(m_home->path(), false));
+    f.fake.codeLength = 43;
+    f.fake.addFile(QStringLiteral("/Kestrovanimbel/Stamps_Europe_a1.sknsync"), 10);
+    f.settings->dropboxToken.clear();
+    f.settings->dropboxTokenSecret.clear();
+    LinkCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("http"), &catcher, "open");
+    QGuiApplication::clipboard()->setText(QStringLiteral("left over from before"));
+
+    struct SeenLogin
+    {
+        int browserOpens = 0;
+        QString clipboardAtShow;
+        bool submittedByItself = false;
+    };
+    QList<SeenLogin> seen;
+    const QString refusedCode(43, QLatin1Char('q'));
+    std::function<void(QWidget *)> step = [&](QWidget *login) {
+        const int index = seen.size();
+        seen.append({ catcher.opened.size(), QGuiApplication::clipboard()->text(), false });
+        if (index == 0)
+            whenModal(step, [login](QWidget *modal) { return modal != login; });
+        auto *field = login->findChild<PasteLineEdit *>();
+        QAbstractButton *done = ModalTest::button(login, QStringLiteral("Done"));
+        QVERIFY(field && done);
+        // The user copies the code in the browser and comes back.
+        done->setFocus();
+        QString code = refusedCode;
+        if (index > 0)
+            code = QString(43, QLatin1Char('r'));
+        else if (accepted)
+            code = f.fake.approve(catcher.opened.value(0));
+        QGuiApplication::clipboard()->setText(code);
+        field->setFocus();
+        QTest::qWait(20);
+        seen[index].submittedByItself = !login->isVisible();
+        if (login->isVisible()) {
+            QVERIFY(field->text().isEmpty());
+            click(login, QStringLiteral("Cancel"));
+        }
+    };
+    whenModal(step);
+    CDropBoxManagerDlgWin window(f.db.get(), f.settings.get(), nullptr);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+    QVERIFY(ModalTest::missingButtons().isEmpty());
+
+    QCOMPARE(seen.size(), accepted ? 1 : 2);
+    QCOMPARE(seen.at(0).browserOpens, 1);
+    QVERIFY(seen.at(0).clipboardAtShow.isEmpty());
+    QVERIFY(seen.at(0).submittedByItself);
+    if (!accepted) {
+        QCOMPARE(seen.at(1).browserOpens, 1);
+        QCOMPARE(seen.at(1).clipboardAtShow, refusedCode);
+        QVERIFY(!seen.at(1).submittedByItself);
+    }
+    QCOMPARE(f.settings->dropboxToken, accepted ? f.fake.accessToken : QString());
+    QCOMPARE(window.content()->table()->rowCount(), accepted ? 1 : 0);
+    QCOMPARE(window.content()->getNeedParentExec(), accepted);
+    QCOMPARE(window.content()->autoPasteFailed(), !accepted);
 }
 
 QTEST_MAIN(TstDropboxManagerDlg)
