@@ -8,6 +8,7 @@
 #include "modalhelpers.h"
 #include "testsupport.h"
 #include "cprogressdialog.h"
+#include "dbfolderpaths.h"
 #include "pastelineedit.h"
 
 #include <QApplication>
@@ -21,6 +22,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -100,6 +102,8 @@ private slots:
     void cancelledLogin();
     void autoPastedCode_data();
     void autoPastedCode();
+    void progressAndCancel_data();
+    void progressAndCancel();
 
 private:
     std::unique_ptr<TestSupport::KnHome> m_home;
@@ -439,6 +443,106 @@ void TstDropboxManagerDlg::autoPastedCode()
     QCOMPARE(window.content()->table()->rowCount(), accepted ? 1 : 0);
     QCOMPARE(window.content()->getNeedParentExec(), accepted);
     QCOMPARE(window.content()->autoPasteFailed(), !accepted);
+}
+
+void TstDropboxManagerDlg::progressAndCancel_data()
+{
+    QTest::addColumn<bool>("beforeLock");
+    QTest::newRow("Cancel while downloading") << true;
+    QTest::newRow("Cancel once placing began") << false;
+}
+
+// The import's progress dialog reads "Get info", then "Downloading". Its
+// Cancel ends the download with no message, the database file untouched and
+// the window open; once the downloaded files are being put in place it does
+// nothing and the import ends.
+void TstDropboxManagerDlg::progressAndCancel()
+{
+    QFETCH(bool, beforeLock);
+    ManagerFixture f;
+    QVERIFY(f.start(m_home->path(), true));
+    const QString docs = QFileInfo(f.path).absolutePath();
+    const QString images = m_home->path() + QStringLiteral("/packet images");
+    TestSupport::writeFile(images + QStringLiteral("/img00000001.jpg"), QByteArray(24000, 'p'));
+    QByteArray packet;
+    DropboxPacketWriter writer(f.path, images);
+    QVERIFY(writer.write([&packet](const QByteArray &b) { packet += b; return true; }));
+    f.fake.addFile(f.openPacket(), packet);
+    f.fake.downloadChunkSize = 512;
+    f.fake.downloadChunkPauseMs = 5;
+    f.settings->databases = QStringList{ f.path };
+    const QByteArray original = TestSupport::readFile(f.path);
+    const QStringList before = DiskDatabase::tree(docs);
+
+    CDropBoxManagerDlgWin window(f.db.get(), f.settings.get(), nullptr);
+    CDropBoxManagerDlg *dlg = window.content();
+    QString opened;
+    dlg->setOpenDocument([&] { opened = f.db->cFilePath + QLatin1Char('/') + f.db->cFileName; });
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    // What the progress dialog shows, and a press of its Cancel.
+    QStringList stages;
+    bool pressed = false;
+    QPoint cancelPos;
+    QTimer watch;
+    watch.setInterval(1);
+    connect(&watch, &QTimer::timeout, this, [&] {
+        CProgressDialog *progress = dlg->progressDialog();
+        if (!progress || !progress->isVisible())
+            return;
+        const QString label = progress->m_pLabel->text();
+        if (stages.value(stages.size() - 1) != label)
+            stages << label;
+        if (beforeLock && !pressed && label == QLatin1String("Downloading")
+            && progress->value() > 0) {
+            pressed = true;
+            cancelPos = dlg->progressCancelButton()->pos();
+            QTest::mouseClick(dlg->progressCancelButton(), Qt::LeftButton);
+        }
+    });
+    watch.start();
+    connect(dlg->engine(), &CDropBoxManager::lock, this, [&] {
+        if (beforeLock)
+            return;
+        pressed = true;
+        QTest::mouseClick(dlg->progressCancelButton(), Qt::LeftButton);
+        QTest::keyClick(dlg->progressDialog(), Qt::Key_Escape);
+    });
+    QStringList messages;
+    whenModal(
+        [&](QWidget *box) {
+            const auto labels = box->findChildren<QLabel *>();
+            for (QLabel *label : labels)
+                messages << label->text();
+            click(box, QStringLiteral("Ok"));
+        },
+        [&](QWidget *modal) { return modal != &window && !qobject_cast<CProgressDialog *>(modal); });
+    QTest::mouseClick(dlg->importButton(), Qt::LeftButton);
+    watch.stop();
+    QVERIFY(ModalTest::missingButtons().isEmpty());
+    QVERIFY(pressed);
+    QCOMPARE(stages, QStringList({ QStringLiteral("Get info"), QStringLiteral("Downloading") }));
+    QVERIFY(!dlg->progressDialog()->isVisible());
+    if (beforeLock) {
+        QCOMPARE(cancelPos, QPoint(165, 60));
+        QTest::qWait(50);
+        QVERIFY2(messages.isEmpty(), qPrintable(messages.join(QLatin1Char('|'))));
+        QVERIFY(window.isVisible());
+        QCOMPARE(dlg->table()->rowCount(), 1);
+        QVERIFY(opened.isEmpty());
+        QCOMPARE(TestSupport::readFile(f.path), original);
+        QCOMPARE(DiskDatabase::tree(docs), before);
+    } else {
+        QVERIFY2(messages.join(QLatin1Char('|')).contains(QStringLiteral("Synchronization successful")),
+                 qPrintable(messages.join(QLatin1Char('|'))));
+        QVERIFY(!window.isVisible());
+        QVERIFY(!opened.isEmpty());
+        QCOMPARE(TestSupport::readFile(opened), original);
+        QCOMPARE(TestSupport::readFile(DbFolderPaths::imageFolderOf(opened)
+                                       + QStringLiteral("/img00000001.jpg")),
+                 QByteArray(24000, 'p'));
+    }
 }
 
 QTEST_MAIN(TstDropboxManagerDlg)
