@@ -8,6 +8,9 @@
 #include "fakedropbox.h"
 #include "qdropbox.h"
 #include "shellworkspace.h"
+#include "cnewfiledlg.h"
+#include "cnewfiledlgwin.h"
+#include "diskdatabase.h"
 
 #include "aweasomeaction.h"
 #include "aweasomepushbutton.h"
@@ -81,6 +84,30 @@ void answerBoxes(CVirerezuz *ws, QStringList answers, QList<SeenBox> *seen)
         });
 }
 
+// A collection of items saved at path, with its own id and collection name,
+// sent as a packet to the fake's folder; returns the packet's path there.
+QString sendPacket(FakeDropbox &fake, const QString &path, const QString &id,
+                   const QString &collection, int items)
+{
+    CDataFile source(nullptr, nullptr, false);
+    source.doc.cfuid = id;
+    source.doc.docName = collection;
+    source.doc.titleField = ItemFixture::Title;
+    ItemFixture::fill(source, items);
+    source.OnChectDBToUStaticID();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    if (!source.saveToFile(path, false, true))
+        return QString();
+    QByteArray packet;
+    DropboxPacketWriter writer(path, DbFolderPaths::imageFolderOf(path));
+    if (!writer.write([&packet](const QByteArray &b) { packet += b; return true; }))
+        return QString();
+    const QString packetPath = QStringLiteral("/Kestrovanimbel/%1_%2.sknsync")
+                                   .arg(QFileInfo(path).baseName(), id);
+    fake.addFile(packetPath, packet);
+    return packetPath;
+}
+
 QByteArray readAll(const QString &path)
 {
     QFile file(path);
@@ -102,6 +129,8 @@ private slots:
     void importThroughTheDatabaseBar();
     void cancelledSignInShowsNoManager();
     void sendSignsInAgain();
+    void importIntoANewPlace_data();
+    void importIntoANewPlace();
 
 public slots:
     void ignoreLink(const QUrl &) {}
@@ -281,6 +310,8 @@ void TstWorkspaceDropbox::sendSignsInAgain()
 {
     QVERIFY(openCollection(2));
     CVirerezuz *ws = m_shell->ws;
+    // A code of the service's length: one an auto-pasting field would take.
+    m_fake->codeLength = 43;
     ws->settings()->dropboxToken = QStringLiteral("expired-token");
     ws->settings()->dropboxTokenSecret = QStringLiteral("expired-token");
     QString link;
@@ -313,6 +344,97 @@ void TstWorkspaceDropbox::sendSignsInAgain()
     QVERIFY2(seen.at(0).text.contains(QStringLiteral("Synchronization successful")),
              qPrintable(seen.at(0).text));
     QCOMPARE(ws->settings()->dropboxToken, m_fake->accessToken);
+}
+
+void TstWorkspaceDropbox::importIntoANewPlace_data()
+{
+    QTest::addColumn<bool>("create");
+    QTest::newRow("Cancel") << false;
+    QTest::newRow("Create") << true;
+}
+
+// A packet of no remembered database goes where the new-collection window
+// says: the default documents folder and the packet's name preset, its
+// collection name shown and not editable. Cancel there writes nothing;
+// Create puts the database under the name given and opens it.
+void TstWorkspaceDropbox::importIntoANewPlace()
+{
+    QFETCH(bool, create);
+    CVirerezuz *ws = m_shell->ws;
+    const QString source = m_home->filePath(QStringLiteral("elsewhere/Stamps.skn"));
+    QVERIFY(!sendPacket(*m_fake, source, QStringLiteral("5e1a"), QStringLiteral("World Stamps"), 4)
+                 .isEmpty());
+    const QString docs = CAppSettings::getDefaultDocFolder(QString());
+    QVERIFY(QDir().mkpath(docs));
+    const QStringList docsBefore = DiskDatabase::tree(docs);
+    const QStringList remembered = ws->settings()->databases;
+
+    struct Presets
+    {
+        QString folder, name, collection;
+        bool collectionEditable = true;
+    } seen;
+    QStringList messages;
+    QPointer<CDropBoxManagerDlgWin> manager;
+    auto answerMessage = [&messages](QWidget *box) {
+        messages << boxText(box);
+        ModalTest::click(box, QStringLiteral("Ok"));
+    };
+    auto notProgress = [](QWidget *modal) { return !qobject_cast<CProgressDialog *>(modal); };
+    ModalTest::whenModal(
+        [&](QWidget *modal) {
+            manager = qobject_cast<CDropBoxManagerDlgWin *>(modal);
+            ModalTest::whenModal(
+                [&](QWidget *window) {
+                    CNewFileDlg *wizard = static_cast<CNewFileDlgWin *>(window)->m_pContent;
+                    seen = { wizard->folderEdit->text(), wizard->fileNameEdit->text(),
+                             wizard->collectionNameEdit->text(),
+                             wizard->collectionNameEdit->isEnabled() };
+                    if (!create) {
+                        // Back in the manager, the user closes it.
+                        ModalTest::whenModal(
+                            [](QWidget *m) { ModalTest::click(m, QStringLiteral("Close")); },
+                            [&manager](QWidget *m) { return m == manager.data(); });
+                        ModalTest::click(window, QStringLiteral("Cancel"));
+                        return;
+                    }
+                    wizard->fileNameEdit->setText(QStringLiteral("MyStamps"));
+                    ModalTest::whenModal(answerMessage, [window, &manager](QWidget *m) {
+                        return m != window && m != manager.data()
+                            && !qobject_cast<CProgressDialog *>(m);
+                    });
+                    ModalTest::click(window, QStringLiteral("Create"));
+                },
+                [](QWidget *m) { return qobject_cast<CNewFileDlgWin *>(m) != nullptr; });
+            if (manager)
+                manager->content()->importButton()->click();
+        },
+        notProgress);
+    ws->ribbon()->m_pImportDropboxAction->trigger();
+    QVERIFY(ModalTest::missingButtons().isEmpty());
+    QVERIFY(manager.isNull());
+
+    QCOMPARE(seen.folder, docs);
+    QCOMPARE(seen.name, QStringLiteral("Stamps"));
+    QCOMPARE(seen.collection, QStringLiteral("World Stamps"));
+    QVERIFY(!seen.collectionEditable);
+    if (!create) {
+        QVERIFY2(messages.isEmpty(), qPrintable(messages.join(QLatin1Char('|'))));
+        QCOMPARE(DiskDatabase::tree(docs), docsBefore);
+        QCOMPARE(ws->settings()->databases, remembered);
+        QVERIFY(m_shell->db->doc.lines.isEmpty());
+        return;
+    }
+    const QString placed = docs + QStringLiteral("MyStamps.skn/MyStamps.skn");
+    QCOMPARE(messages.size(), 1);
+    QVERIFY2(messages.at(0).contains(QStringLiteral("Synchronization successful")),
+             qPrintable(messages.at(0)));
+    QCOMPARE(readAll(placed), readAll(source));
+    QVERIFY(ws->settings()->databases.contains(placed));
+    QCOMPARE(QFileInfo(m_shell->db->cFilePath + QLatin1Char('/') + m_shell->db->cFileName),
+             QFileInfo(placed));
+    QCOMPARE(m_shell->db->doc.docName, QStringLiteral("World Stamps"));
+    QCOMPARE(m_shell->grid()->rowCount(), 4);
 }
 
 QTEST_MAIN(TstWorkspaceDropbox)
