@@ -23,6 +23,7 @@
 #include <QTextDocumentFragment>
 #include <QTemporaryDir>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTest>
 
 namespace {
@@ -84,10 +85,10 @@ void answerBoxes(CVirerezuz *ws, QStringList answers, QList<SeenBox> *seen)
         });
 }
 
-// A collection of items saved at path, with its own id and collection name,
-// sent as a packet to the fake's folder; returns the packet's path there.
+// A collection of items saved at path, with its own id and collection name
+// (with cutTail, that many bytes cut off its end), sent as a packet to the fake's folder; returns the packet's path there.
 QString sendPacket(FakeDropbox &fake, const QString &path, const QString &id,
-                   const QString &collection, int items)
+                   const QString &collection, int items, int cutTail = 0)
 {
     CDataFile source(nullptr, nullptr, false);
     source.doc.cfuid = id;
@@ -98,6 +99,12 @@ QString sendPacket(FakeDropbox &fake, const QString &path, const QString &id,
     QDir().mkpath(QFileInfo(path).absolutePath());
     if (!source.saveToFile(path, false, true))
         return QString();
+    if (cutTail > 0) {
+        // Damaged at its end: the head still reads, the whole does not.
+        QFile file(path);
+        if (!file.resize(file.size() - cutTail))
+            return QString();
+    }
     QByteArray packet;
     DropboxPacketWriter writer(path, DbFolderPaths::imageFolderOf(path));
     if (!writer.write([&packet](const QByteArray &b) { packet += b; return true; }))
@@ -131,6 +138,7 @@ private slots:
     void sendSignsInAgain();
     void importIntoANewPlace_data();
     void importIntoANewPlace();
+    void refusedImportOverwritesNothing();
 
 public slots:
     void ignoreLink(const QUrl &) {}
@@ -435,6 +443,81 @@ void TstWorkspaceDropbox::importIntoANewPlace()
              QFileInfo(placed));
     QCOMPARE(m_shell->db->doc.docName, QStringLiteral("World Stamps"));
     QCOMPARE(m_shell->grid()->rowCount(), 4);
+}
+
+// An imported database that the open command refuses (damaged) stays as it
+// came, and the open one keeps its name, content and file: saving it then
+// writes neither over the imported file nor anything but its own.
+void TstWorkspaceDropbox::refusedImportOverwritesNothing()
+{
+    QVERIFY(openCollection(3));
+    CVirerezuz *ws = m_shell->ws;
+    const QByteArray openBytes = readAll(m_path);
+    const QString source = m_home->filePath(QStringLiteral("elsewhere/Broken.skn"));
+    QVERIFY(!sendPacket(*m_fake, source, QStringLiteral("b0"), QStringLiteral("Broken"), 4, 64)
+                 .isEmpty());
+    {
+        CDataFile probe(nullptr, nullptr, false);
+        CDataFile::sDBFile head;
+        QVERIFY(CDataFile::loadDBPreview(source, head, QString()));
+        QVERIFY(probe.loadFromFile(source) != 0);
+    }
+    const QString docs = CAppSettings::getDefaultDocFolder(QString());
+    QVERIFY(QDir().mkpath(docs));
+    const QString placed = docs + QStringLiteral("Broken.skn/Broken.skn");
+
+    // The overwrite question, the manager's Import, the new-collection
+    // window's Create and every message, in turn.
+    QStringList messages;
+    QPointer<QWidget> manager;
+    std::function<void()> answerNext = [&] {
+        ModalTest::whenModal(
+            [&](QWidget *modal) {
+                answerNext();
+                if (auto *window = qobject_cast<CDropBoxManagerDlgWin *>(modal)) {
+                    // Not the open database's packet: the user picks its row.
+                    manager = window;
+                    QTableWidget *table = window->content()->table();
+                    QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                                      table->visualItemRect(table->item(0, 1)).center());
+                    window->content()->importButton()->click();
+                } else if (qobject_cast<CNewFileDlgWin *>(modal)) {
+                    ModalTest::click(modal, QStringLiteral("Create"));
+                } else {
+                    messages << boxText(modal);
+                    ModalTest::click(modal, ModalTest::button(modal, QStringLiteral("Yes"))
+                                         ? QStringLiteral("Yes")
+                                         : QStringLiteral("Ok"));
+                }
+            },
+            [&manager](QWidget *modal) {
+                return !qobject_cast<CProgressDialog *>(modal) && modal != manager.data();
+            });
+    };
+    answerNext();
+    ws->ribbon()->m_pImportDropboxAction->trigger();
+    QVERIFY(ModalTest::missingButtons().isEmpty());
+    const QString seen = messages.join(QLatin1Char('|'));
+    QCOMPARE(messages.size(), 3);
+    QVERIFY2(messages.at(0).contains(QStringLiteral("Your current database will be overwritten!")),
+             qPrintable(seen));
+    QVERIFY2(messages.at(1).contains(QStringLiteral("not a database of this program, or it is damaged")),
+             qPrintable(seen));
+    QVERIFY2(messages.at(2).contains(QStringLiteral("Synchronization successful")), qPrintable(seen));
+
+    QCOMPARE(readAll(placed), readAll(source));
+    QCOMPARE(readAll(m_path), openBytes);
+    QCOMPARE(QFileInfo(m_shell->db->cFilePath + QLatin1Char('/') + m_shell->db->cFileName),
+             QFileInfo(m_path));
+    QCOMPARE(m_shell->db->doc.lines.size(), 3);
+    QCOMPARE(m_shell->grid()->rowCount(), 3);
+
+    ws->OnSaveDoc();
+    QCOMPARE(readAll(placed), readAll(source));
+    CDataFile reread(nullptr, nullptr, false);
+    QCOMPARE(reread.loadFromFile(m_path), 0);
+    QCOMPARE(reread.doc.cfuid, QStringLiteral("Coins"));
+    QCOMPARE(reread.doc.lines.size(), 3);
 }
 
 QTEST_MAIN(TstWorkspaceDropbox)
