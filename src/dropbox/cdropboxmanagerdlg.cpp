@@ -33,6 +33,7 @@ constexpr int kDropboxDlgWidth = 580;
 constexpr int kDropboxDlgHeight = 400;
 constexpr int kDropboxLoginWidth = 640;
 constexpr int kDropboxLoginHeight = 225;
+constexpr int kDropboxLoginFieldTop = 150;
 
 QString dropboxPacketSuffix(const CDataFile *data)
 {
@@ -44,10 +45,35 @@ QString dropboxPacketSuffix(const CDataFile *data)
 QString dropboxLoginHtml(const QString &link)
 {
     const QString escaped = link.toHtmlEscaped();
+    // The shown link may wrap after "?" and "&" (zero-width spaces): it has
+    // no spaces of its own and is wider than the window. The target is the
+    // link as given.
+    QString shown = escaped;
+    shown.replace(QLatin1Char('?'), QStringLiteral("?&#8203;"));
+    shown.replace(QStringLiteral("&amp;"), QStringLiteral("&amp;&#8203;"));
     return QStringLiteral("<font size=\"4\"><p>") + tr_("Allow access to your Dropbox")
            + QStringLiteral("<br>") + tr_("Click or open this link: ")
-           + QStringLiteral("</p><a href=\"") + escaped + QStringLiteral("\">") + escaped
+           + QStringLiteral("</p><a href=\"") + escaped + QStringLiteral("\">") + shown
            + QStringLiteral("</a><br><p>PASTE DROPBOX CODE HERE:</p></font>");
+}
+
+QLabel *dropboxLoginLabel(QDialog *login, const QString &link)
+{
+    auto *label = new QLabel(login);
+    // The text size of the program's styled dialogs, whatever the owner's
+    // style sheet: a larger one does not leave room for the wrapped link
+    // above the code field.
+    label->setStyleSheet(QStringLiteral("QLabel { font-size: 11px; }"));
+    // The link is longer than the window is wide: it wraps, with a margin
+    // each side, rather than being cut off at both ends; the text stays
+    // above the code field.
+    label->setGeometry(10, 0, login->width() - 20, kDropboxLoginFieldTop - 4);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignCenter);
+    label->setTextFormat(Qt::RichText);
+    label->setOpenExternalLinks(true);
+    label->setText(dropboxLoginHtml(link));
+    return label;
 }
 
 bool CDropBoxManagerDlg::wasLoginCanceled(bool clear)
@@ -351,21 +377,13 @@ void CDropBoxManagerDlg::tokenExpired(const QString &link)
     login->setFixedSize(kDropboxLoginWidth, kDropboxLoginHeight);
     login->setWindowTitle(tr_("Dropbox"));
 
-    auto *label = new QLabel(login);
-    QFont font = label->font();
-    font.setPointSize(14);
-    label->setFont(font);
-    label->setGeometry(0, 0, kDropboxLoginWidth, kDropboxLoginHeight - 45);
-    label->setAlignment(Qt::AlignCenter);
-    label->setTextFormat(Qt::RichText);
-    label->setOpenExternalLinks(true);
-    label->setText(dropboxLoginHtml(link));
+    dropboxLoginLabel(login, link);
 
     auto *field = new PasteLineEdit(login);
     m_codeField = field;
     field->setAutoPaste(false);
     const int fieldWidth = kDropboxLoginWidth * 60 / 100;
-    field->setGeometry((kDropboxLoginWidth - fieldWidth) / 2, 150, fieldWidth, 15);
+    field->setGeometry((kDropboxLoginWidth - fieldWidth) / 2, kDropboxLoginFieldTop, fieldWidth, 15);
     field->setStyleSheet(QStringLiteral(" qproperty-alignment: AlignCenter; "));
 
     auto *done = new QPushButton(tr_("Done"), login);

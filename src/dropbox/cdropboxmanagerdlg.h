@@ -12,6 +12,7 @@ class CDataFile;
 class CDropBoxManager;
 class CProgressDialog;
 #include "pastelineedit.h"
+class QLabel;
 class QPushButton;
 class QTableWidget;
 
@@ -132,3 +133,6 @@ private:
 
 // The login label's HTML around an authorisation link (escaped).
 QString dropboxLoginHtml(const QString &link);
+// The label of a login window (sized already) with that HTML, the link
+// wrapped to the window's width and opened in the browser when clicked.
+QLabel *dropboxLoginLabel(QDialog *login, const QString &link);

@@ -15,13 +15,16 @@
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QLabel>
+#include <QLineEdit>
 #include <QUrl>
 #include <QDir>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QRegularExpression>
 #include <QTest>
+#include <QTextDocumentFragment>
 #include <QTimer>
 
 #include <memory>
@@ -76,6 +79,36 @@ public:
 public slots:
     void open(const QUrl &url) { opened.append(url); }
 };
+
+// The target and the shown text of the label's link, as plain text (the
+// zero-width spaces where the shown link may wrap left out).
+QPair<QString, QString> shownLink(const QString &html)
+{
+    const QRegularExpressionMatch anchor
+        = QRegularExpression(QStringLiteral("href=\"([^\"]*)\">(.*)</a>")).match(html);
+    auto plain = [](const QString &fragment) {
+        return QTextDocumentFragment::fromHtml(fragment).toPlainText().remove(QChar(0x200B));
+    };
+    return { plain(anchor.captured(1)), plain(anchor.captured(2)) };
+}
+
+// The login window's text fits its label, the link wrapped rather than cut
+// off at the window's edges, and ends above the code field.
+bool loginTextFits(QWidget *login)
+{
+    QLabel *label = nullptr;
+    const auto labels = login->findChildren<QLabel *>();
+    for (QLabel *candidate : labels) {
+        if (candidate->text().contains(QStringLiteral("href=")))
+            label = candidate;
+    }
+    auto *field = login->findChild<QLineEdit *>();
+    return label && field && label->geometry().left() >= 0
+        && label->geometry().right() < login->width()
+        && label->sizeHint().width() <= label->width()
+        && label->heightForWidth(label->width()) <= label->height()
+        && label->geometry().bottom() < field->geometry().top();
+}
 
 QColor rowColour(QTableWidget *table, int row)
 {
@@ -313,8 +346,8 @@ void TstDropboxManagerDlg::loginLabelShowsTheLinkItOpens()
 {
     const QString link = QStringLiteral("http://127.0.0.1:1/oauth2/authorize?a=1&b=<2>");
     const QString html = dropboxLoginHtml(link);
-    QVERIFY(html.contains(QStringLiteral("href=\"") + link.toHtmlEscaped() + QStringLiteral("\">")
-                          + link.toHtmlEscaped() + QStringLiteral("</a>")));
+    QVERIFY(html.contains(QStringLiteral("href=\"") + link.toHtmlEscaped() + QStringLiteral("\">")));
+    QCOMPARE(shownLink(html), qMakePair(link, link));
     QVERIFY(!html.contains(QStringLiteral("<2>")));
     QVERIFY(html.endsWith(QStringLiteral("<p>PASTE DROPBOX CODE HERE:</p></font>")));
 }
@@ -343,7 +376,9 @@ void TstDropboxManagerDlg::cancelledLogin()
 
     QString label;
     bool stayedAfterEmptyDone = false;
+    bool textFits = false;
     whenModal([&](QWidget *login) {
+        textFits = loginTextFits(login);
         const auto labels = login->findChildren<QLabel *>();
         for (QLabel *l : labels)
             label += l->text();
@@ -360,11 +395,12 @@ void TstDropboxManagerDlg::cancelledLogin()
     QCOMPARE(catcher.opened.size(), 1);
     const QString link = catcher.opened.first().toString();
     QVERIFY(link.startsWith(f.fake.origin()));
-    QVERIFY2(label.contains(QStringLiteral("href=\"") + link.toHtmlEscaped() + QStringLiteral("\">")
-                            + link.toHtmlEscaped()),
+    QVERIFY2(label.contains(QStringLiteral("href=\"") + link.toHtmlEscaped() + QStringLiteral("\">")),
              qPrintable(label));
+    QCOMPARE(shownLink(label), qMakePair(link, link));
     QVERIFY(QGuiApplication::clipboard()->text().isEmpty());
     QVERIFY(stayedAfterEmptyDone);
+    QVERIFY(textFits);
     QVERIFY(!window.content()->getNeedParentExec());
     QVERIFY(f.settings->dropboxToken.isEmpty());
 }
