@@ -440,6 +440,13 @@ bool CDropBoxManagerDlg::submitCode(bool *success)
     m_engine->setTokenRequestAllowed(false);
     m_engine->setCodeTokenObtain(code);
     const bool accepted = m_engine->requestAccessToken(code, true);
+    if (!accepted) {
+        // A refused code has nothing to list or import with: the login
+        // window comes again, now, for another code (a listing would only
+        // be refused in turn, and bring it back at a time of its own).
+        tokenExpired(m_engine->getLink());
+        return false;
+    }
     if (m_listing)
         m_engine->getDataListCheckSuccess(true, success);
     else

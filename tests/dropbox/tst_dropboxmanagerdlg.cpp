@@ -23,6 +23,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTextDocumentFragment>
 #include <QTimer>
@@ -419,6 +420,11 @@ void TstDropboxManagerDlg::autoPastedCode_data()
 void TstDropboxManagerDlg::autoPastedCode()
 {
     QFETCH(bool, accepted);
+    // The login window runs inside the listing's wait: a loaded machine must
+    // not reach the listing's watchdog meanwhile.
+    const int watchdog = CDropBoxManager::listWatchdogMs;
+    CDropBoxManager::listWatchdogMs = 60000;
+    auto restoreWatchdog = qScopeGuard([watchdog] { CDropBoxManager::listWatchdogMs = watchdog; });
     ManagerFixture f;
     QVERIFY(f.start(m_home->path(), false));
     f.fake.codeLength = 43;
@@ -437,14 +443,24 @@ void TstDropboxManagerDlg::autoPastedCode()
     };
     QList<SeenLogin> seen;
     const QString refusedCode(43, QLatin1Char('q'));
+    QStringList otherWindows;
     std::function<void(QWidget *)> step = [&](QWidget *login) {
+        auto *field = login->findChild<PasteLineEdit *>();
+        QAbstractButton *done = ModalTest::button(login, QStringLiteral("Done"));
+        if (!field || !done) {
+            // Not a login window (a message): noted and closed, so that the
+            // test fails on it rather than waits.
+            const auto labels = login->findChildren<QLabel *>();
+            for (QLabel *label : labels)
+                otherWindows << label->text();
+            whenModal(step, [login](QWidget *modal) { return modal != login; });
+            login->close();
+            return;
+        }
         const int index = seen.size();
         seen.append({ catcher.opened.size(), QGuiApplication::clipboard()->text(), false });
         if (index == 0)
             whenModal(step, [login](QWidget *modal) { return modal != login; });
-        auto *field = login->findChild<PasteLineEdit *>();
-        QAbstractButton *done = ModalTest::button(login, QStringLiteral("Done"));
-        QVERIFY(field && done);
         // The user copies the code in the browser and comes back.
         done->setFocus();
         QString code = refusedCode;
@@ -466,6 +482,7 @@ void TstDropboxManagerDlg::autoPastedCode()
     QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
     QVERIFY(ModalTest::missingButtons().isEmpty());
 
+    QVERIFY2(otherWindows.isEmpty(), qPrintable(otherWindows.join(QLatin1Char('|'))));
     QCOMPARE(seen.size(), accepted ? 1 : 2);
     QCOMPARE(seen.at(0).browserOpens, 1);
     QVERIFY(seen.at(0).clipboardAtShow.isEmpty());
