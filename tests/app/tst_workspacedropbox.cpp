@@ -324,16 +324,24 @@ void TstWorkspaceDropbox::sendSignsInAgain()
     ws->settings()->dropboxTokenSecret = QStringLiteral("expired-token");
     QString link;
     bool waitedForDone = false;
+    bool textFits = false;
     QList<SeenBox> seen;
     ModalTest::whenModal(
         [&](QWidget *login) {
+            QLineEdit *field = ws->dropboxCommands()->codeField();
             const auto labels = login->findChildren<QLabel *>();
             for (QLabel *label : labels) {
                 const int at = label->text().indexOf(QStringLiteral("href=\""));
-                if (at >= 0)
-                    link = label->text().mid(at + 6).section(QLatin1Char('"'), 0, 0);
+                if (at < 0)
+                    continue;
+                link = label->text().mid(at + 6).section(QLatin1Char('"'), 0, 0);
+                // The link wraps within the window, the text above the field.
+                textFits = label->geometry().left() >= 0
+                    && label->geometry().right() < login->width()
+                    && label->sizeHint().width() <= label->width()
+                    && label->heightForWidth(label->width()) <= label->height()
+                    && label->geometry().bottom() < field->geometry().top();
             }
-            QLineEdit *field = ws->dropboxCommands()->codeField();
             QGuiApplication::clipboard()->setText(
                 m_fake->approve(QUrl(QTextDocumentFragment::fromHtml(link).toPlainText())));
             field->setFocus();
@@ -347,6 +355,7 @@ void TstWorkspaceDropbox::sendSignsInAgain()
     ws->OnSendDropBox();
     QVERIFY(ModalTest::missingButtons().isEmpty());
     QVERIFY(!link.isEmpty());
+    QVERIFY(textFits);
     QVERIFY(waitedForDone);
     QCOMPARE(seen.size(), 1);
     QVERIFY2(seen.at(0).text.contains(QStringLiteral("Synchronization successful")),
