@@ -130,11 +130,14 @@ void install(CVirerezuz &workspace)
     CVirerezuz *ws = &workspace;
     DatabaseCommands::Hooks &hooks = ws->databaseCommands()->hooks();
     // Where a Dropbox packet becomes a new database: the wizard in its
-    // place-only mode over the window that asks (the Dropbox Manager).
+    // place-only mode over the window that asks (the Dropbox Manager). It is
+    // not given the open database: its Create would build an empty
+    // collection into it, which a refused or failed import would then leave
+    // under the open file's name for the next save.
     ws->setDropboxPlaceChooser([ws](QString *folder, QString *name, const QString &proposed,
                                     const QString &collection) {
         QWidget *owner = QApplication::activeModalWidget();
-        CNewFileDlgWin window(ws->dataFile(), ws->settings(), owner ? owner : ws, 2, nullptr);
+        CNewFileDlgWin window(nullptr, ws->settings(), owner ? owner : ws, 2, nullptr);
         CNewFileDlg *content = window.m_pContent;
         content->folderEdit->setText(*folder);
         content->fileNameEdit->setText(proposed);

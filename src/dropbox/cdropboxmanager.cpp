@@ -15,6 +15,7 @@
 #include <QDesktopServices>
 #include <QEventLoop>
 #include <QFile>
+#include <QTimeZone>
 #include <QWidget>
 
 #include <cmath>
@@ -134,10 +135,10 @@ void CDropBoxManager::requestAccessToken(const QString &authCode)
     requestAccessToken(authCode, true);
 }
 
-void CDropBoxManager::requestAccessToken(const QString &authCode, bool wait)
+bool CDropBoxManager::requestAccessToken(const QString &authCode, bool wait)
 {
     if (!m_data || !m_client)
-        return;
+        return false;
     QTimer watchdog;
     watchdog.setSingleShot(true);
     connect(&watchdog, &QTimer::timeout, this, &CDropBoxManager::connectError);
@@ -149,8 +150,10 @@ void CDropBoxManager::requestAccessToken(const QString &authCode, bool wait)
             m_data->settings->dropboxTokenSecret = m_client->tokenSecret();
         }
         getDataListCheckSuccess(true, nullptr);
+        return true;
     }
     watchdog.stop();
+    return false;
 }
 
 void CDropBoxManager::logOut()
@@ -255,6 +258,9 @@ void CDropBoxManager::updateList()
     if (!m_data)
         return;
     const QString id = m_data->doc.cfuid;
+    // The zone is looked up once: a conversion to local time of its own
+    // would read the system's zone file again for every packet.
+    const QTimeZone localZone = QTimeZone::systemTimeZone();
     for (const QDropboxFileInfo &packet : qAsConst(m_packets)) {
         const QString path = packet.getPathDisplay();
         if (!path.endsWith(QLatin1String(".sknsync"), Qt::CaseSensitive))
@@ -270,7 +276,7 @@ void CDropBoxManager::updateList()
             packetId = name.mid(underscore + 1);
             name = name.left(underscore);
         }
-        const QString details = packet.getClientModified().toLocalTime().toString(
+        const QString details = packet.getClientModified().toTimeZone(localZone).toString(
                                     m_data->doc.dateFormat + QStringLiteral(" hh:mm"))
             + QStringLiteral(", ") + CDataFile::sizeToUserStr(packet.size()) + QStringLiteral(", ID:")
             + packetId;

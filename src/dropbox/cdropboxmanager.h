@@ -45,7 +45,8 @@ public:
     void updateList();
     Q_INVOKABLE QString getLink();
     Q_INVOKABLE void openBrowserLink();
-    Q_INVOKABLE void requestAccessToken(const QString &authCode, bool wait);
+    // True when the service took the code (the token is stored then).
+    Q_INVOKABLE bool requestAccessToken(const QString &authCode, bool wait);
     Q_INVOKABLE void requestAccessToken(const QString &authCode);
     void setCodeTokenObtain(const QString &code) { m_code = code; }
     QString getCodeTokenObtain() const { return m_code; }

@@ -33,6 +33,7 @@ constexpr int kDropboxDlgWidth = 580;
 constexpr int kDropboxDlgHeight = 400;
 constexpr int kDropboxLoginWidth = 640;
 constexpr int kDropboxLoginHeight = 225;
+constexpr int kDropboxLoginFieldTop = 150;
 
 QString dropboxPacketSuffix(const CDataFile *data)
 {
@@ -44,10 +45,35 @@ QString dropboxPacketSuffix(const CDataFile *data)
 QString dropboxLoginHtml(const QString &link)
 {
     const QString escaped = link.toHtmlEscaped();
+    // The shown link may wrap after "?" and "&" (zero-width spaces): it has
+    // no spaces of its own and is wider than the window. The target is the
+    // link as given.
+    QString shown = escaped;
+    shown.replace(QLatin1Char('?'), QStringLiteral("?&#8203;"));
+    shown.replace(QStringLiteral("&amp;"), QStringLiteral("&amp;&#8203;"));
     return QStringLiteral("<font size=\"4\"><p>") + tr_("Allow access to your Dropbox")
            + QStringLiteral("<br>") + tr_("Click or open this link: ")
-           + QStringLiteral("</p><a href=\"") + escaped + QStringLiteral("\">") + escaped
+           + QStringLiteral("</p><a href=\"") + escaped + QStringLiteral("\">") + shown
            + QStringLiteral("</a><br><p>PASTE DROPBOX CODE HERE:</p></font>");
+}
+
+QLabel *dropboxLoginLabel(QDialog *login, const QString &link)
+{
+    auto *label = new QLabel(login);
+    // The text size of the program's styled dialogs, whatever the owner's
+    // style sheet: a larger one does not leave room for the wrapped link
+    // above the code field.
+    label->setStyleSheet(QStringLiteral("QLabel { font-size: 11px; }"));
+    // The link is longer than the window is wide: it wraps, with a margin
+    // each side, rather than being cut off at both ends; the text stays
+    // above the code field.
+    label->setGeometry(10, 0, login->width() - 20, kDropboxLoginFieldTop - 4);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignCenter);
+    label->setTextFormat(Qt::RichText);
+    label->setOpenExternalLinks(true);
+    label->setText(dropboxLoginHtml(link));
+    return label;
 }
 
 bool CDropBoxManagerDlg::wasLoginCanceled(bool clear)
@@ -335,6 +361,11 @@ void CDropBoxManagerDlg::tokenExpired(const QString &link)
 {
     if (m_login && m_login->isVisible())
         return;
+    // Asked to sign in again while an auto-pasted code is being exchanged:
+    // the code was refused, and this window neither clears the clipboard,
+    // opens the browser nor takes the clipboard by itself.
+    if (m_autoPasting)
+        m_autoPasteFailed = true;
     m_login = nullptr;
     if (!m_autoPasteFailed) {
         if (QClipboard *clipboard = QGuiApplication::clipboard())
@@ -346,21 +377,13 @@ void CDropBoxManagerDlg::tokenExpired(const QString &link)
     login->setFixedSize(kDropboxLoginWidth, kDropboxLoginHeight);
     login->setWindowTitle(tr_("Dropbox"));
 
-    auto *label = new QLabel(login);
-    QFont font = label->font();
-    font.setPointSize(14);
-    label->setFont(font);
-    label->setGeometry(0, 0, kDropboxLoginWidth, kDropboxLoginHeight - 45);
-    label->setAlignment(Qt::AlignCenter);
-    label->setTextFormat(Qt::RichText);
-    label->setOpenExternalLinks(true);
-    label->setText(dropboxLoginHtml(link));
+    dropboxLoginLabel(login, link);
 
     auto *field = new PasteLineEdit(login);
     m_codeField = field;
     field->setAutoPaste(false);
     const int fieldWidth = kDropboxLoginWidth * 60 / 100;
-    field->setGeometry((kDropboxLoginWidth - fieldWidth) / 2, 150, fieldWidth, 15);
+    field->setGeometry((kDropboxLoginWidth - fieldWidth) / 2, kDropboxLoginFieldTop, fieldWidth, 15);
     field->setStyleSheet(QStringLiteral(" qproperty-alignment: AlignCenter; "));
 
     auto *done = new QPushButton(tr_("Done"), login);
@@ -395,6 +418,11 @@ void CDropBoxManagerDlg::regDropBox()
 
 void CDropBoxManagerDlg::regDropBox(bool *success)
 {
+    submitCode(success);
+}
+
+bool CDropBoxManagerDlg::submitCode(bool *success)
+{
     *success = false;
     QString code;
     if (m_login && m_codeField) {
@@ -402,20 +430,28 @@ void CDropBoxManagerDlg::regDropBox(bool *success)
         if (code.isEmpty()) {
             QApplication::beep();
             wait(50);
-            return;
+            return false;
         }
         disconnect(m_rejectedConnection);
         m_login->accept();
     }
     if (!m_engine)
-        return;
+        return false;
     m_engine->setTokenRequestAllowed(false);
     m_engine->setCodeTokenObtain(code);
-    m_engine->requestAccessToken(code, true);
+    const bool accepted = m_engine->requestAccessToken(code, true);
+    if (!accepted) {
+        // A refused code has nothing to list or import with: the login
+        // window comes again, now, for another code (a listing would only
+        // be refused in turn, and bring it back at a time of its own).
+        tokenExpired(m_engine->getLink());
+        return false;
+    }
     if (m_listing)
         m_engine->getDataListCheckSuccess(true, success);
     else
         OnSync();
+    return accepted;
 }
 
 void CDropBoxManagerDlg::regDropBoxAutoPaste()
@@ -425,9 +461,14 @@ void CDropBoxManagerDlg::regDropBoxAutoPaste()
     const QString text = m_codeField->text();
     if (text.length() < 20 || text.contains(QLatin1Char(' ')))
         return;
+    // Whether the code was taken is the exchange's answer: the listing after
+    // it may run inside the one that asked for the sign-in and cannot tell.
+    m_autoPasting = true;
     bool success = false;
-    regDropBox(&success);
-    m_autoPasteFailed = !success;
+    const bool accepted = submitCode(&success);
+    m_autoPasting = false;
+    if (!accepted)
+        m_autoPasteFailed = true;
 }
 
 void CDropBoxManagerDlg::setLoginWasCanceled()

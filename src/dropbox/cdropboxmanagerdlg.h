@@ -12,6 +12,7 @@ class CDataFile;
 class CDropBoxManager;
 class CProgressDialog;
 #include "pastelineedit.h"
+class QLabel;
 class QPushButton;
 class QTableWidget;
 
@@ -87,11 +88,14 @@ private:
     void initStyle();
     void selectOpenDatabase();
     QWidget *hostWindow() const;
+    // Sends the code of the login window; true when the service took it.
+    bool submitCode(bool *success);
 
     bool m_needParentExec = true;
     bool m_imported = false;
     bool m_listing = true;
     bool m_autoPasteFailed = false;
+    bool m_autoPasting = false;
     CDataFile *m_data = nullptr;
     CAppSettings *m_settings = nullptr;
     QTableWidget *m_table = nullptr;
@@ -129,3 +133,6 @@ private:
 
 // The login label's HTML around an authorisation link (escaped).
 QString dropboxLoginHtml(const QString &link);
+// The label of a login window (sized already) with that HTML, the link
+// wrapped to the window's width and opened in the browser when clicked.
+QLabel *dropboxLoginLabel(QDialog *login, const QString &link);

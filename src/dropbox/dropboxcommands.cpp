@@ -120,15 +120,7 @@ void DropboxCommands::dropBoxTokenExpired(const QString &link)
     login->setFixedSize(640, 225);
     login->setWindowTitle(tr_("Dropbox"));
 
-    auto *label = new QLabel(login);
-    QFont font = label->font();
-    font.setPointSize(14);
-    label->setFont(font);
-    label->setGeometry(0, 0, 640, 180);
-    label->setAlignment(Qt::AlignCenter);
-    label->setTextFormat(Qt::RichText);
-    label->setOpenExternalLinks(true);
-    label->setText(dropboxLoginHtml(link));
+    dropboxLoginLabel(login, link);
 
     auto *field = new QLineEdit(login);
     m_codeField = field;

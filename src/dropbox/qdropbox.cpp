@@ -1090,7 +1090,8 @@ QDropboxFileInfo QDropbox::requestListFolderAndWait(const QString &path, bool lo
     if (m_aborted)
         return QDropboxFileInfo();
     // A folder of more entries than the service gives at once comes in
-    // pages: follow the cursor until the whole folder is listed.
+    // pages: follow the cursor until the whole folder is listed. Each page
+    // is read once, as parsed; nothing is written back to text.
     QJsonArray entries;
     bool paged = false;
     while (m_lastResponse.isValid() && m_errorState == ErrorNone
@@ -1099,8 +1100,8 @@ QDropboxFileInfo QDropbox::requestListFolderAndWait(const QString &path, bool lo
         if (cursor.isEmpty())
             break;
         paged = true;
-        const QJsonDocument page = QJsonDocument::fromJson(m_lastResponse.strContent().toUtf8());
-        for (const QJsonValue &entry : page.object().value(QStringLiteral("entries")).toArray())
+        const QJsonArray page = m_lastResponse.toObject().value(QStringLiteral("entries")).toArray();
+        for (const QJsonValue &entry : page)
             entries.append(entry);
         m_lastResponse.clear();
         clearError();
@@ -1113,12 +1114,12 @@ QDropboxFileInfo QDropbox::requestListFolderAndWait(const QString &path, bool lo
     if (paged) {
         if (m_errorState != ErrorNone || !m_lastResponse.isValid())
             return QDropboxFileInfo();
-        const QJsonDocument last = QJsonDocument::fromJson(m_lastResponse.strContent().toUtf8());
-        QJsonObject whole = last.object();
-        for (const QJsonValue &entry : whole.value(QStringLiteral("entries")).toArray())
+        QJsonObject whole = m_lastResponse.toObject();
+        const QJsonArray last = whole.value(QStringLiteral("entries")).toArray();
+        for (const QJsonValue &entry : last)
             entries.append(entry);
         whole.insert(QStringLiteral("entries"), entries);
-        m_lastResponse.parseString(QString::fromUtf8(dropboxBody(whole)));
+        m_lastResponse.setObjectContent(whole);
     }
     return QDropboxFileInfo::fromDocument(m_lastResponse, this);
 }

@@ -110,11 +110,13 @@ public:
     // The tag of a value text, by the classification above.
     static char interpretType(const QString &text);
 
-protected:
     // Makes the document the valid object given, as if parsed from its text.
     void setObjectContent(const QJsonObject &object);
-    // The object the document holds, as JSON values.
+    // The object the document holds, as JSON values (shared, not copied,
+    // while no member was read one by one).
     QJsonObject toObject() const;
+
+protected:
     // The value of a member; undefined when missing.
     QJsonValue valueOf(const QString &key) const;
 

@@ -8,6 +8,9 @@
 #include "fakedropbox.h"
 #include "qdropbox.h"
 #include "shellworkspace.h"
+#include "cnewfiledlg.h"
+#include "cnewfiledlgwin.h"
+#include "diskdatabase.h"
 
 #include "aweasomeaction.h"
 #include "aweasomepushbutton.h"
@@ -20,6 +23,7 @@
 #include <QTextDocumentFragment>
 #include <QTemporaryDir>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTest>
 
 namespace {
@@ -81,6 +85,36 @@ void answerBoxes(CVirerezuz *ws, QStringList answers, QList<SeenBox> *seen)
         });
 }
 
+// A collection of items saved at path, with its own id and collection name
+// (with cutTail, that many bytes cut off its end), sent as a packet to the fake's folder; returns the packet's path there.
+QString sendPacket(FakeDropbox &fake, const QString &path, const QString &id,
+                   const QString &collection, int items, int cutTail = 0)
+{
+    CDataFile source(nullptr, nullptr, false);
+    source.doc.cfuid = id;
+    source.doc.docName = collection;
+    source.doc.titleField = ItemFixture::Title;
+    ItemFixture::fill(source, items);
+    source.OnChectDBToUStaticID();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    if (!source.saveToFile(path, false, true))
+        return QString();
+    if (cutTail > 0) {
+        // Damaged at its end: the head still reads, the whole does not.
+        QFile file(path);
+        if (!file.resize(file.size() - cutTail))
+            return QString();
+    }
+    QByteArray packet;
+    DropboxPacketWriter writer(path, DbFolderPaths::imageFolderOf(path));
+    if (!writer.write([&packet](const QByteArray &b) { packet += b; return true; }))
+        return QString();
+    const QString packetPath = QStringLiteral("/Kestrovanimbel/%1_%2.sknsync")
+                                   .arg(QFileInfo(path).baseName(), id);
+    fake.addFile(packetPath, packet);
+    return packetPath;
+}
+
 QByteArray readAll(const QString &path)
 {
     QFile file(path);
@@ -102,6 +136,9 @@ private slots:
     void importThroughTheDatabaseBar();
     void cancelledSignInShowsNoManager();
     void sendSignsInAgain();
+    void importIntoANewPlace_data();
+    void importIntoANewPlace();
+    void refusedImportOverwritesNothing();
 
 public slots:
     void ignoreLink(const QUrl &) {}
@@ -281,20 +318,30 @@ void TstWorkspaceDropbox::sendSignsInAgain()
 {
     QVERIFY(openCollection(2));
     CVirerezuz *ws = m_shell->ws;
+    // A code of the service's length: one an auto-pasting field would take.
+    m_fake->codeLength = 43;
     ws->settings()->dropboxToken = QStringLiteral("expired-token");
     ws->settings()->dropboxTokenSecret = QStringLiteral("expired-token");
     QString link;
     bool waitedForDone = false;
+    bool textFits = false;
     QList<SeenBox> seen;
     ModalTest::whenModal(
         [&](QWidget *login) {
+            QLineEdit *field = ws->dropboxCommands()->codeField();
             const auto labels = login->findChildren<QLabel *>();
             for (QLabel *label : labels) {
                 const int at = label->text().indexOf(QStringLiteral("href=\""));
-                if (at >= 0)
-                    link = label->text().mid(at + 6).section(QLatin1Char('"'), 0, 0);
+                if (at < 0)
+                    continue;
+                link = label->text().mid(at + 6).section(QLatin1Char('"'), 0, 0);
+                // The link wraps within the window, the text above the field.
+                textFits = label->geometry().left() >= 0
+                    && label->geometry().right() < login->width()
+                    && label->sizeHint().width() <= label->width()
+                    && label->heightForWidth(label->width()) <= label->height()
+                    && label->geometry().bottom() < field->geometry().top();
             }
-            QLineEdit *field = ws->dropboxCommands()->codeField();
             QGuiApplication::clipboard()->setText(
                 m_fake->approve(QUrl(QTextDocumentFragment::fromHtml(link).toPlainText())));
             field->setFocus();
@@ -308,11 +355,178 @@ void TstWorkspaceDropbox::sendSignsInAgain()
     ws->OnSendDropBox();
     QVERIFY(ModalTest::missingButtons().isEmpty());
     QVERIFY(!link.isEmpty());
+    QVERIFY(textFits);
     QVERIFY(waitedForDone);
     QCOMPARE(seen.size(), 1);
     QVERIFY2(seen.at(0).text.contains(QStringLiteral("Synchronization successful")),
              qPrintable(seen.at(0).text));
     QCOMPARE(ws->settings()->dropboxToken, m_fake->accessToken);
+}
+
+void TstWorkspaceDropbox::importIntoANewPlace_data()
+{
+    QTest::addColumn<bool>("create");
+    QTest::newRow("Cancel") << false;
+    QTest::newRow("Create") << true;
+}
+
+// A packet of no remembered database goes where the new-collection window
+// says: the default documents folder and the packet's name preset, its
+// collection name shown and not editable. Cancel there writes nothing;
+// Create puts the database under the name given and opens it.
+void TstWorkspaceDropbox::importIntoANewPlace()
+{
+    QFETCH(bool, create);
+    CVirerezuz *ws = m_shell->ws;
+    const QString source = m_home->filePath(QStringLiteral("elsewhere/Stamps.skn"));
+    QVERIFY(!sendPacket(*m_fake, source, QStringLiteral("5e1a"), QStringLiteral("World Stamps"), 4)
+                 .isEmpty());
+    const QString docs = CAppSettings::getDefaultDocFolder(QString());
+    QVERIFY(QDir().mkpath(docs));
+    const QStringList docsBefore = DiskDatabase::tree(docs);
+    const QStringList remembered = ws->settings()->databases;
+
+    struct Presets
+    {
+        QString folder, name, collection;
+        bool collectionEditable = true;
+    } seen;
+    QStringList messages;
+    QPointer<CDropBoxManagerDlgWin> manager;
+    auto answerMessage = [&messages](QWidget *box) {
+        messages << boxText(box);
+        ModalTest::click(box, QStringLiteral("Ok"));
+    };
+    auto notProgress = [](QWidget *modal) { return !qobject_cast<CProgressDialog *>(modal); };
+    ModalTest::whenModal(
+        [&](QWidget *modal) {
+            manager = qobject_cast<CDropBoxManagerDlgWin *>(modal);
+            ModalTest::whenModal(
+                [&](QWidget *window) {
+                    CNewFileDlg *wizard = static_cast<CNewFileDlgWin *>(window)->m_pContent;
+                    seen = { wizard->folderEdit->text(), wizard->fileNameEdit->text(),
+                             wizard->collectionNameEdit->text(),
+                             wizard->collectionNameEdit->isEnabled() };
+                    if (!create) {
+                        // Back in the manager, the user closes it.
+                        ModalTest::whenModal(
+                            [](QWidget *m) { ModalTest::click(m, QStringLiteral("Close")); },
+                            [&manager](QWidget *m) { return m == manager.data(); });
+                        ModalTest::click(window, QStringLiteral("Cancel"));
+                        return;
+                    }
+                    wizard->fileNameEdit->setText(QStringLiteral("MyStamps"));
+                    ModalTest::whenModal(answerMessage, [window, &manager](QWidget *m) {
+                        return m != window && m != manager.data()
+                            && !qobject_cast<CProgressDialog *>(m);
+                    });
+                    ModalTest::click(window, QStringLiteral("Create"));
+                },
+                [](QWidget *m) { return qobject_cast<CNewFileDlgWin *>(m) != nullptr; });
+            if (manager)
+                manager->content()->importButton()->click();
+        },
+        notProgress);
+    ws->ribbon()->m_pImportDropboxAction->trigger();
+    QVERIFY(ModalTest::missingButtons().isEmpty());
+    QVERIFY(manager.isNull());
+
+    QCOMPARE(seen.folder, docs);
+    QCOMPARE(seen.name, QStringLiteral("Stamps"));
+    QCOMPARE(seen.collection, QStringLiteral("World Stamps"));
+    QVERIFY(!seen.collectionEditable);
+    if (!create) {
+        QVERIFY2(messages.isEmpty(), qPrintable(messages.join(QLatin1Char('|'))));
+        QCOMPARE(DiskDatabase::tree(docs), docsBefore);
+        QCOMPARE(ws->settings()->databases, remembered);
+        QVERIFY(m_shell->db->doc.lines.isEmpty());
+        return;
+    }
+    const QString placed = docs + QStringLiteral("MyStamps.skn/MyStamps.skn");
+    QCOMPARE(messages.size(), 1);
+    QVERIFY2(messages.at(0).contains(QStringLiteral("Synchronization successful")),
+             qPrintable(messages.at(0)));
+    QCOMPARE(readAll(placed), readAll(source));
+    QVERIFY(ws->settings()->databases.contains(placed));
+    QCOMPARE(QFileInfo(m_shell->db->cFilePath + QLatin1Char('/') + m_shell->db->cFileName),
+             QFileInfo(placed));
+    QCOMPARE(m_shell->db->doc.docName, QStringLiteral("World Stamps"));
+    QCOMPARE(m_shell->grid()->rowCount(), 4);
+}
+
+// An imported database that the open command refuses (damaged) stays as it
+// came, and the open one keeps its name, content and file: saving it then
+// writes neither over the imported file nor anything but its own.
+void TstWorkspaceDropbox::refusedImportOverwritesNothing()
+{
+    QVERIFY(openCollection(3));
+    CVirerezuz *ws = m_shell->ws;
+    const QByteArray openBytes = readAll(m_path);
+    const QString source = m_home->filePath(QStringLiteral("elsewhere/Broken.skn"));
+    QVERIFY(!sendPacket(*m_fake, source, QStringLiteral("b0"), QStringLiteral("Broken"), 4, 64)
+                 .isEmpty());
+    {
+        CDataFile probe(nullptr, nullptr, false);
+        CDataFile::sDBFile head;
+        QVERIFY(CDataFile::loadDBPreview(source, head, QString()));
+        QVERIFY(probe.loadFromFile(source) != 0);
+    }
+    const QString docs = CAppSettings::getDefaultDocFolder(QString());
+    QVERIFY(QDir().mkpath(docs));
+    const QString placed = docs + QStringLiteral("Broken.skn/Broken.skn");
+
+    // The overwrite question, the manager's Import, the new-collection
+    // window's Create and every message, in turn.
+    QStringList messages;
+    QPointer<QWidget> manager;
+    std::function<void()> answerNext = [&] {
+        ModalTest::whenModal(
+            [&](QWidget *modal) {
+                answerNext();
+                if (auto *window = qobject_cast<CDropBoxManagerDlgWin *>(modal)) {
+                    // Not the open database's packet: the user picks its row.
+                    manager = window;
+                    QTableWidget *table = window->content()->table();
+                    QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                                      table->visualItemRect(table->item(0, 1)).center());
+                    window->content()->importButton()->click();
+                } else if (qobject_cast<CNewFileDlgWin *>(modal)) {
+                    ModalTest::click(modal, QStringLiteral("Create"));
+                } else {
+                    messages << boxText(modal);
+                    ModalTest::click(modal, ModalTest::button(modal, QStringLiteral("Yes"))
+                                         ? QStringLiteral("Yes")
+                                         : QStringLiteral("Ok"));
+                }
+            },
+            [&manager](QWidget *modal) {
+                return !qobject_cast<CProgressDialog *>(modal) && modal != manager.data();
+            });
+    };
+    answerNext();
+    ws->ribbon()->m_pImportDropboxAction->trigger();
+    QVERIFY(ModalTest::missingButtons().isEmpty());
+    const QString seen = messages.join(QLatin1Char('|'));
+    QCOMPARE(messages.size(), 3);
+    QVERIFY2(messages.at(0).contains(QStringLiteral("Your current database will be overwritten!")),
+             qPrintable(seen));
+    QVERIFY2(messages.at(1).contains(QStringLiteral("not a database of this program, or it is damaged")),
+             qPrintable(seen));
+    QVERIFY2(messages.at(2).contains(QStringLiteral("Synchronization successful")), qPrintable(seen));
+
+    QCOMPARE(readAll(placed), readAll(source));
+    QCOMPARE(readAll(m_path), openBytes);
+    QCOMPARE(QFileInfo(m_shell->db->cFilePath + QLatin1Char('/') + m_shell->db->cFileName),
+             QFileInfo(m_path));
+    QCOMPARE(m_shell->db->doc.lines.size(), 3);
+    QCOMPARE(m_shell->grid()->rowCount(), 3);
+
+    ws->OnSaveDoc();
+    QCOMPARE(readAll(placed), readAll(source));
+    CDataFile reread(nullptr, nullptr, false);
+    QCOMPARE(reread.loadFromFile(m_path), 0);
+    QCOMPARE(reread.doc.cfuid, QStringLiteral("Coins"));
+    QCOMPARE(reread.doc.lines.size(), 3);
 }
 
 QTEST_MAIN(TstWorkspaceDropbox)

@@ -8,18 +8,25 @@
 #include "modalhelpers.h"
 #include "testsupport.h"
 #include "cprogressdialog.h"
+#include "dbfolderpaths.h"
+#include "pastelineedit.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QLabel>
+#include <QLineEdit>
 #include <QUrl>
 #include <QDir>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
+#include <QTextDocumentFragment>
+#include <QTimer>
 
 #include <memory>
 
@@ -74,6 +81,36 @@ public slots:
     void open(const QUrl &url) { opened.append(url); }
 };
 
+// The target and the shown text of the label's link, as plain text (the
+// zero-width spaces where the shown link may wrap left out).
+QPair<QString, QString> shownLink(const QString &html)
+{
+    const QRegularExpressionMatch anchor
+        = QRegularExpression(QStringLiteral("href=\"([^\"]*)\">(.*)</a>")).match(html);
+    auto plain = [](const QString &fragment) {
+        return QTextDocumentFragment::fromHtml(fragment).toPlainText().remove(QChar(0x200B));
+    };
+    return { plain(anchor.captured(1)), plain(anchor.captured(2)) };
+}
+
+// The login window's text fits its label, the link wrapped rather than cut
+// off at the window's edges, and ends above the code field.
+bool loginTextFits(QWidget *login)
+{
+    QLabel *label = nullptr;
+    const auto labels = login->findChildren<QLabel *>();
+    for (QLabel *candidate : labels) {
+        if (candidate->text().contains(QStringLiteral("href=")))
+            label = candidate;
+    }
+    auto *field = login->findChild<QLineEdit *>();
+    return label && field && label->geometry().left() >= 0
+        && label->geometry().right() < login->width()
+        && label->sizeHint().width() <= label->width()
+        && label->heightForWidth(label->width()) <= label->height()
+        && label->geometry().bottom() < field->geometry().top();
+}
+
 QColor rowColour(QTableWidget *table, int row)
 {
     return table->item(row, 0)->background().color();
@@ -97,6 +134,10 @@ private slots:
     void loginLabelShowsTheLinkItOpens();
     void cancelledLogin_data();
     void cancelledLogin();
+    void autoPastedCode_data();
+    void autoPastedCode();
+    void progressAndCancel_data();
+    void progressAndCancel();
 
 private:
     std::unique_ptr<TestSupport::KnHome> m_home;
@@ -306,8 +347,8 @@ void TstDropboxManagerDlg::loginLabelShowsTheLinkItOpens()
 {
     const QString link = QStringLiteral("http://127.0.0.1:1/oauth2/authorize?a=1&b=<2>");
     const QString html = dropboxLoginHtml(link);
-    QVERIFY(html.contains(QStringLiteral("href=\"") + link.toHtmlEscaped() + QStringLiteral("\">")
-                          + link.toHtmlEscaped() + QStringLiteral("</a>")));
+    QVERIFY(html.contains(QStringLiteral("href=\"") + link.toHtmlEscaped() + QStringLiteral("\">")));
+    QCOMPARE(shownLink(html), qMakePair(link, link));
     QVERIFY(!html.contains(QStringLiteral("<2>")));
     QVERIFY(html.endsWith(QStringLiteral("<p>PASTE DROPBOX CODE HERE:</p></font>")));
 }
@@ -336,7 +377,9 @@ void TstDropboxManagerDlg::cancelledLogin()
 
     QString label;
     bool stayedAfterEmptyDone = false;
+    bool textFits = false;
     whenModal([&](QWidget *login) {
+        textFits = loginTextFits(login);
         const auto labels = login->findChildren<QLabel *>();
         for (QLabel *l : labels)
             label += l->text();
@@ -353,13 +396,206 @@ void TstDropboxManagerDlg::cancelledLogin()
     QCOMPARE(catcher.opened.size(), 1);
     const QString link = catcher.opened.first().toString();
     QVERIFY(link.startsWith(f.fake.origin()));
-    QVERIFY2(label.contains(QStringLiteral("href=\"") + link.toHtmlEscaped() + QStringLiteral("\">")
-                            + link.toHtmlEscaped()),
+    QVERIFY2(label.contains(QStringLiteral("href=\"") + link.toHtmlEscaped() + QStringLiteral("\">")),
              qPrintable(label));
+    QCOMPARE(shownLink(label), qMakePair(link, link));
     QVERIFY(QGuiApplication::clipboard()->text().isEmpty());
     QVERIFY(stayedAfterEmptyDone);
+    QVERIFY(textFits);
     QVERIFY(!window.content()->getNeedParentExec());
     QVERIFY(f.settings->dropboxToken.isEmpty());
+}
+
+void TstDropboxManagerDlg::autoPastedCode_data()
+{
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("code taken") << true;
+    QTest::newRow("code refused") << false;
+}
+
+// A code of the service's length put on the clipboard while the login
+// window waits is taken when the field gets the focus, without Done. A
+// refused one brings the login window again, and that one leaves the
+// clipboard and the browser alone and takes nothing by itself.
+void TstDropboxManagerDlg::autoPastedCode()
+{
+    QFETCH(bool, accepted);
+    // The login window runs inside the listing's wait: a loaded machine must
+    // not reach the listing's watchdog meanwhile.
+    const int watchdog = CDropBoxManager::listWatchdogMs;
+    CDropBoxManager::listWatchdogMs = 60000;
+    auto restoreWatchdog = qScopeGuard([watchdog] { CDropBoxManager::listWatchdogMs = watchdog; });
+    ManagerFixture f;
+    QVERIFY(f.start(m_home->path(), false));
+    f.fake.codeLength = 43;
+    f.fake.addFile(QStringLiteral("/Kestrovanimbel/Stamps_Europe_a1.sknsync"), 10);
+    f.settings->dropboxToken.clear();
+    f.settings->dropboxTokenSecret.clear();
+    LinkCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("http"), &catcher, "open");
+    QGuiApplication::clipboard()->setText(QStringLiteral("left over from before"));
+
+    struct SeenLogin
+    {
+        int browserOpens = 0;
+        QString clipboardAtShow;
+        bool submittedByItself = false;
+    };
+    QList<SeenLogin> seen;
+    const QString refusedCode(43, QLatin1Char('q'));
+    QStringList otherWindows;
+    std::function<void(QWidget *)> step = [&](QWidget *login) {
+        auto *field = login->findChild<PasteLineEdit *>();
+        QAbstractButton *done = ModalTest::button(login, QStringLiteral("Done"));
+        if (!field || !done) {
+            // Not a login window (a message): noted and closed, so that the
+            // test fails on it rather than waits.
+            const auto labels = login->findChildren<QLabel *>();
+            for (QLabel *label : labels)
+                otherWindows << label->text();
+            whenModal(step, [login](QWidget *modal) { return modal != login; });
+            login->close();
+            return;
+        }
+        const int index = seen.size();
+        seen.append({ catcher.opened.size(), QGuiApplication::clipboard()->text(), false });
+        if (index == 0)
+            whenModal(step, [login](QWidget *modal) { return modal != login; });
+        // The user copies the code in the browser and comes back.
+        done->setFocus();
+        QString code = refusedCode;
+        if (index > 0)
+            code = QString(43, QLatin1Char('r'));
+        else if (accepted)
+            code = f.fake.approve(catcher.opened.value(0));
+        QGuiApplication::clipboard()->setText(code);
+        field->setFocus();
+        QTest::qWait(20);
+        seen[index].submittedByItself = !login->isVisible();
+        if (login->isVisible()) {
+            QVERIFY(field->text().isEmpty());
+            click(login, QStringLiteral("Cancel"));
+        }
+    };
+    whenModal(step);
+    CDropBoxManagerDlgWin window(f.db.get(), f.settings.get(), nullptr);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+    QVERIFY(ModalTest::missingButtons().isEmpty());
+
+    QVERIFY2(otherWindows.isEmpty(), qPrintable(otherWindows.join(QLatin1Char('|'))));
+    QCOMPARE(seen.size(), accepted ? 1 : 2);
+    QCOMPARE(seen.at(0).browserOpens, 1);
+    QVERIFY(seen.at(0).clipboardAtShow.isEmpty());
+    QVERIFY(seen.at(0).submittedByItself);
+    if (!accepted) {
+        QCOMPARE(seen.at(1).browserOpens, 1);
+        QCOMPARE(seen.at(1).clipboardAtShow, refusedCode);
+        QVERIFY(!seen.at(1).submittedByItself);
+    }
+    QCOMPARE(f.settings->dropboxToken, accepted ? f.fake.accessToken : QString());
+    QCOMPARE(window.content()->table()->rowCount(), accepted ? 1 : 0);
+    QCOMPARE(window.content()->getNeedParentExec(), accepted);
+    QCOMPARE(window.content()->autoPasteFailed(), !accepted);
+}
+
+void TstDropboxManagerDlg::progressAndCancel_data()
+{
+    QTest::addColumn<bool>("beforeLock");
+    QTest::newRow("Cancel while downloading") << true;
+    QTest::newRow("Cancel once placing began") << false;
+}
+
+// The import's progress dialog reads "Get info", then "Downloading". Its
+// Cancel ends the download with no message, the database file untouched and
+// the window open; once the downloaded files are being put in place it does
+// nothing and the import ends.
+void TstDropboxManagerDlg::progressAndCancel()
+{
+    QFETCH(bool, beforeLock);
+    ManagerFixture f;
+    QVERIFY(f.start(m_home->path(), true));
+    const QString docs = QFileInfo(f.path).absolutePath();
+    const QString images = m_home->path() + QStringLiteral("/packet images");
+    TestSupport::writeFile(images + QStringLiteral("/img00000001.jpg"), QByteArray(24000, 'p'));
+    QByteArray packet;
+    DropboxPacketWriter writer(f.path, images);
+    QVERIFY(writer.write([&packet](const QByteArray &b) { packet += b; return true; }));
+    f.fake.addFile(f.openPacket(), packet);
+    f.fake.downloadChunkSize = 512;
+    f.fake.downloadChunkPauseMs = 5;
+    f.settings->databases = QStringList{ f.path };
+    const QByteArray original = TestSupport::readFile(f.path);
+    const QStringList before = DiskDatabase::tree(docs);
+
+    CDropBoxManagerDlgWin window(f.db.get(), f.settings.get(), nullptr);
+    CDropBoxManagerDlg *dlg = window.content();
+    QString opened;
+    dlg->setOpenDocument([&] { opened = f.db->cFilePath + QLatin1Char('/') + f.db->cFileName; });
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    // What the progress dialog shows, and a press of its Cancel.
+    QStringList stages;
+    bool pressed = false;
+    QPoint cancelPos;
+    QTimer watch;
+    watch.setInterval(1);
+    connect(&watch, &QTimer::timeout, this, [&] {
+        CProgressDialog *progress = dlg->progressDialog();
+        if (!progress || !progress->isVisible())
+            return;
+        const QString label = progress->m_pLabel->text();
+        if (stages.value(stages.size() - 1) != label)
+            stages << label;
+        if (beforeLock && !pressed && label == QLatin1String("Downloading")
+            && progress->value() > 0) {
+            pressed = true;
+            cancelPos = dlg->progressCancelButton()->pos();
+            QTest::mouseClick(dlg->progressCancelButton(), Qt::LeftButton);
+        }
+    });
+    watch.start();
+    connect(dlg->engine(), &CDropBoxManager::lock, this, [&] {
+        if (beforeLock)
+            return;
+        pressed = true;
+        QTest::mouseClick(dlg->progressCancelButton(), Qt::LeftButton);
+        QTest::keyClick(dlg->progressDialog(), Qt::Key_Escape);
+    });
+    QStringList messages;
+    whenModal(
+        [&](QWidget *box) {
+            const auto labels = box->findChildren<QLabel *>();
+            for (QLabel *label : labels)
+                messages << label->text();
+            click(box, QStringLiteral("Ok"));
+        },
+        [&](QWidget *modal) { return modal != &window && !qobject_cast<CProgressDialog *>(modal); });
+    QTest::mouseClick(dlg->importButton(), Qt::LeftButton);
+    watch.stop();
+    QVERIFY(ModalTest::missingButtons().isEmpty());
+    QVERIFY(pressed);
+    QCOMPARE(stages, QStringList({ QStringLiteral("Get info"), QStringLiteral("Downloading") }));
+    QVERIFY(!dlg->progressDialog()->isVisible());
+    if (beforeLock) {
+        QCOMPARE(cancelPos, QPoint(165, 60));
+        QTest::qWait(50);
+        QVERIFY2(messages.isEmpty(), qPrintable(messages.join(QLatin1Char('|'))));
+        QVERIFY(window.isVisible());
+        QCOMPARE(dlg->table()->rowCount(), 1);
+        QVERIFY(opened.isEmpty());
+        QCOMPARE(TestSupport::readFile(f.path), original);
+        QCOMPARE(DiskDatabase::tree(docs), before);
+    } else {
+        QVERIFY2(messages.join(QLatin1Char('|')).contains(QStringLiteral("Synchronization successful")),
+                 qPrintable(messages.join(QLatin1Char('|'))));
+        QVERIFY(!window.isVisible());
+        QVERIFY(!opened.isEmpty());
+        QCOMPARE(TestSupport::readFile(opened), original);
+        QCOMPARE(TestSupport::readFile(DbFolderPaths::imageFolderOf(opened)
+                                       + QStringLiteral("/img00000001.jpg")),
+                 QByteArray(24000, 'p'));
+    }
 }
 
 QTEST_MAIN(TstDropboxManagerDlg)

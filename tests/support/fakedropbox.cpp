@@ -253,7 +253,9 @@ QString FakeDropbox::approve(const QUrl &authorizeLink)
         || query.queryItemValue(QStringLiteral("response_type")) != QLatin1String("code")
         || query.queryItemValue(QStringLiteral("code_challenge_method")) != QLatin1String("S256"))
         return QString();
-    const QString code = QStringLiteral("code-%1-x7Jq").arg(++m_codes);
+    QString code = QStringLiteral("code-%1-x7Jq").arg(++m_codes);
+    for (int i = 0; code.size() < codeLength; ++i)
+        code += QLatin1Char("Zk3qW9pLx0"[i % 10]);
     m_challengeOfCode.insert(code, query.queryItemValue(QStringLiteral("code_challenge")));
     return code;
 }

@@ -107,6 +107,10 @@ public:
     void addFile(const QString &pathDisplay, const QByteArray &content);
 
     QString approve(const QUrl &authorizeLink);
+    // The length of the codes approve() hands out (0: the short
+    // "code-N-x7Jq"); longer ones are padded as the service's 43-character
+    // codes are, so that a sign-in window's auto-paste takes them.
+    int codeLength = 0;
 
     void addFile(const QString &pathDisplay, quint64 size,
                  const QDateTime &modified = QDateTime(QDate(2020, 5, 17), QTime(10, 11, 12), Qt::UTC));
