@@ -50,7 +50,11 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    QToolButton *makeButton(const char *text, const char *icon, int x);
+    // The glyphs of the icon font that stand in for missing pictures.
+    static constexpr int kCreatorGlobeGlyph = 0xf0ac;
+    static constexpr int kCreatorFileGlyph = 0xf15b;
+    static constexpr int kCreatorDatabaseGlyph = 0xf1c0;
+    QToolButton *makeButton(const char *text, const char *icon, int glyph, int x);
     void initStyle();
     void closeWindow();
 };
