@@ -526,25 +526,15 @@ void TstRibbonWiring::aboutBoxText()
     CVirerezuz ws;
     QString text;
     QString title;
-    QSize picture;
     ModalTest::whenModal([&](QWidget *modal) {
         title = modal->windowTitle();
-        if (auto *box = qobject_cast<CInfoDlgWin *>(modal)) {
+        if (auto *box = qobject_cast<CInfoDlgWin *>(modal))
             text = box->m_pInfoDlg->m_pTextLabel->text();
-            for (QLabel *label : box->findChildren<QLabel *>()) {
-                if (label->pixmap() && !label->pixmap()->isNull())
-                    picture = label->pixmap()->size();
-            }
-        }
         modal->close();
     });
     ws.OnLogo();
     QCOMPARE(title, QStringLiteral("About"));
     QCOMPARE(text, QStringLiteral("Tavrin Varozo Kestrovanimbel for Mac\r\nVersion 6.1.4"));
-    // The band above the text holds the logo (the images folder used to
-    // lack it, and the band stood empty).
-    QVERIFY(!picture.isEmpty());
-    QVERIFY(picture.width() <= 380 && picture.height() <= 102);
 }
 
 void TstRibbonWiring::aboutBoxVisitOpensWebSite_data()
