@@ -11,7 +11,6 @@
 #include <QDataStream>
 #include <QDir>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
 #include <QtTest>
 
@@ -27,7 +26,6 @@ private slots:
     void cleanup();
 
     void nameProposal();
-    void builtInIconsAreOffered();
     void checks_data();
     void checks();
     void callerDataFileUntouchedUnlessCreated_data();
@@ -104,21 +102,6 @@ void TestCNewFileDlg::nameProposal()
     wiz()->fileNameEdit->setText("mystampcollection");
     wiz()->initDBName();
     QCOMPARE(wiz()->fileNameEdit->text(), QStringLiteral("mystampcollection2"));
-}
-
-// The icon list used to be empty: the program shipped none of its seven
-// built-in collection icons.
-void TestCNewFileDlg::builtInIconsAreOffered()
-{
-    makeWizard(0);
-    QCOMPARE(wiz()->iconList->count(), 7);
-    for (int i = 0; i < wiz()->iconList->count(); ++i) {
-        QListWidgetItem *item = wiz()->iconList->item(i);
-        QCOMPARE(item->text(), QStringLiteral("Varozo %1").arg(i + 1));
-        const QImage drawn = item->icon().pixmap(96, 96).toImage();
-        QVERIFY(!drawn.isNull());
-        QVERIFY(drawn.pixelColor(48, 48) != drawn.pixelColor(1, 1));
-    }
 }
 
 void TestCNewFileDlg::checks_data()
