@@ -6,7 +6,6 @@
 #include "dbfolderpaths.h"
 #include "dialoghostwindow.h"
 #include "imagehelpers.h"
-#include "qtawesome.h"
 #include "statictranslate.h"
 #include "templateslog.h"
 #include "templateworkspace.h"
@@ -15,9 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QColor>
 #include <QIcon>
-#include <QImage>
 #include <QPainter>
 #include <QToolButton>
 
@@ -37,33 +34,21 @@ CDBCreatorManager::CDBCreatorManager(CDataFile *dataFile, CAppSettings *appSetti
     , settings(appSettings)
     , virerezuz(workspace)
 {
-    m_pWebButton = makeButton("Browse On-line Templates", "new-web.png", kCreatorGlobeGlyph, 16);
-    m_pGenButton = makeButton("Generate standard Template", "new-gen.png", kCreatorFileGlyph, 212);
-    m_pDbButton = makeButton("Use existing DB as Template", "new-db.png", kCreatorDatabaseGlyph, 408);
+    m_pWebButton = makeButton("Browse On-line Templates", "new-web.png", 16);
+    m_pGenButton = makeButton("Generate standard Template", "new-gen.png", 212);
+    m_pDbButton = makeButton("Use existing DB as Template", "new-db.png", 408);
     connect(m_pWebButton, &QToolButton::clicked, this, &CDBCreatorManager::OnLoadTemplate);
     connect(m_pGenButton, &QToolButton::clicked, this, &CDBCreatorManager::OnNewDoc);
     connect(m_pDbButton, &QToolButton::clicked, this, &CDBCreatorManager::slotOpenTemplate);
     initStyle();
 }
 
-QToolButton *CDBCreatorManager::makeButton(const char *text, const char *icon, int glyph, int x)
+QToolButton *CDBCreatorManager::makeButton(const char *text, const char *icon, int x)
 {
     auto *button = new QToolButton(this);
     button->setText(tr_(text));
-    // The picture from the images folder; where the folder has none, the
-    // icon font's glyph, so that no button shows an empty space.
-    const QString picture
-        = settings ? settings->imagesPath + QString::fromLatin1(icon) : QString();
-    if (!picture.isEmpty() && !QImage(picture).isNull()) {
-        button->setIcon(QIcon(picture));
-    } else {
-        auto *awesome = new QtAwesome(button);
-        awesome->setEnableDrawIcon(true);
-        if (awesome->initFontAwesome())
-            button->setIcon(awesome->icon(
-                glyph, { { QStringLiteral("color"), QColor(0x4a, 0x5a, 0x73) },
-                         { QStringLiteral("scale-factor"), 0.8 } }));
-    }
+    if (settings)
+        button->setIcon(QIcon(settings->imagesPath + QString::fromLatin1(icon)));
     button->setIconSize(QSize(64, 64));
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     button->setGeometry(x, 35, 180, 128);

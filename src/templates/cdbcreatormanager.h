@@ -50,11 +50,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    // The glyphs of the icon font that stand in for missing pictures.
-    static constexpr int kCreatorGlobeGlyph = 0xf0ac;
-    static constexpr int kCreatorFileGlyph = 0xf15b;
-    static constexpr int kCreatorDatabaseGlyph = 0xf1c0;
-    QToolButton *makeButton(const char *text, const char *icon, int glyph, int x);
+    QToolButton *makeButton(const char *text, const char *icon, int x);
     void initStyle();
     void closeWindow();
 };

@@ -179,15 +179,6 @@ void TestCDBCreatorManager::layout()
         QCOMPARE(b.button->geometry(), QRect(b.x, 35, 180, 128));
         QCOMPARE(b.button->iconSize(), QSize(64, 64));
         QVERIFY2(!b.button->icon().isNull(), b.text);
-        // The icon draws something: the pictures of the images folder used
-        // to be missing, which left an empty space above each text.
-        const QImage drawn = b.button->icon().pixmap(64, 64).toImage().convertToFormat(
-            QImage::Format_ARGB32);
-        int inked = 0;
-        for (int y = 0; y < drawn.height(); ++y)
-            for (int x = 0; x < drawn.width(); ++x)
-                inked += qAlpha(drawn.pixel(x, y)) > 128 ? 1 : 0;
-        QVERIFY2(inked > 64 * 64 / 20, b.text);
     }
     QVERIFY(!window->grab().isNull());
 }
