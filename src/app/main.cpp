@@ -1,6 +1,5 @@
 #include "kn.h"
 #include "shellinstall.h"
-#include "statsshell.h"
 #include "startup.h"
 
 #include <QApplication>
@@ -32,9 +31,6 @@ int main(int argc, char *argv[])
     QApplication app(qtArgc, qtArgv.data());
     Startup::Options options;
     options.startFile = split.startFile;
-    options.shown = [](KN *window) {
-        StatsShell::install();
-        ShellInstall::install(window);
-    };
+    options.shown = [](KN *window) { ShellInstall::install(window); };
     return Startup::run(options);
 }

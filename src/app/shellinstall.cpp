@@ -7,6 +7,7 @@
 #include "kn.h"
 #include "previewwiring.h"
 #include "reportshell.h"
+#include "statsshell.h"
 #include "templatecommands.h"
 #include "webimportcommands.h"
 
@@ -27,8 +28,10 @@ void install(KN *window)
         });
     // The report commands and the cards of the record list.
     ReportShell::install(*workspace);
-    // The item preview: placed by the workspace, wired to the record views
-    // and the database commands by the preview library.
+    // The item preview with the statistics library's panel: placed by the
+    // workspace, wired to the record views and the database commands by the
+    // preview library.
+    StatsShell::install();
     auto *preview = new CItemPreview(workspace->dataFile(), workspace->settings());
     preview->pauseAutosave = [workspace] { workspace->stopTmr(); };
     preview->resumeAutosave = [workspace] { workspace->startTmr(); };

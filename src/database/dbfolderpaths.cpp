@@ -126,9 +126,14 @@ QString restoreName(const QString &backupBaseName)
 
 bool isPlainFileName(const QString &name)
 {
-    return !name.isEmpty() && !name.startsWith(QLatin1Char('.'))
-        && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'))
-        && !name.contains(QChar(0));
+    if (name.isEmpty() || name.startsWith(QLatin1Char('.')))
+        return false;
+    for (const QChar c : name) {
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() < 0x20
+            || c.unicode() == 0x7f)
+            return false;
+    }
+    return true;
 }
 
 } // namespace DbFolderPaths

@@ -53,8 +53,9 @@ QString resolvedPath(const QString &path);
 // are resolved, so that emptying one would touch the other. Reads the disk.
 bool foldersOverlap(const QString &a, const QString &b);
 
-// Whether a name from outside may be used as one part of a path as it is:
-// not empty, not "." or "..", no "/" or "\\", no NUL, not starting with ".".
+// Whether a name from outside may be used as one part of a path (or of an
+// address) as it is: not empty, not starting with "." (so not "." or ".."),
+// no "/" or "\\", no control characters (NUL, line breaks, DEL).
 bool isPlainFileName(const QString &name);
 
 // The stamp of a manual backup: seconds since 1970-01-01 UTC in lower-case

@@ -15,6 +15,11 @@ void setStatisticsPanelFactory(StatisticsPanelFactory f)
     factory() = std::move(f);
 }
 
+bool hasStatisticsPanelFactory()
+{
+    return bool(factory());
+}
+
 StatisticsPanel *makeStatisticsPanel(CDataFile *data, CAppSettings *settings, QWidget *parent)
 {
     if (factory())

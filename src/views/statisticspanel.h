@@ -67,4 +67,6 @@ using StatisticsPanelFactory
 // The factory of the panels that new preview panes make; an empty one
 // gives EmptyStatisticsPanel.
 void setStatisticsPanelFactory(StatisticsPanelFactory factory);
+// Whether a factory is set.
+bool hasStatisticsPanelFactory();
 StatisticsPanel *makeStatisticsPanel(CDataFile *data, CAppSettings *settings, QWidget *parent);

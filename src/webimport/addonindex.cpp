@@ -1,20 +1,10 @@
 #include "addonindex.h"
 
+#include "dbfolderpaths.h"
+
 #include <QUrl>
 
 namespace AddOnIndex {
-
-bool isPlainName(const QString &name)
-{
-    if (name.isEmpty() || name.startsWith(QLatin1Char('.')))
-        return false;
-    for (const QChar c : name) {
-        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() < 0x20
-            || c.unicode() == 0x7f)
-            return false;
-    }
-    return true;
-}
 
 QString pageText(const QByteArray &body)
 {
@@ -38,7 +28,7 @@ ParserEntry parseParserIndex(const QByteArray &body)
     entry.version = fields.at(1);
     entry.name = fields.at(2);
     entry.fileName = fields.at(3);
-    entry.valid = isPlainName(entry.fileName);
+    entry.valid = DbFolderPaths::isPlainFileName(entry.fileName);
     return entry;
 }
 
@@ -50,12 +40,12 @@ QList<LayoutEntry> parseLayoutsIndex(const QByteArray &body)
         const QStringList fields = text.split(QStringLiteral("[,]"));
         LayoutEntry entry;
         entry.fileName = fields.at(0);
-        if (!isPlainName(entry.fileName) || entry.fileName.size() <= 5
+        if (!DbFolderPaths::isPlainFileName(entry.fileName) || entry.fileName.size() <= 5
             || !entry.fileName.endsWith(QLatin1String(".html")))
             continue;
         if (fields.size() > 1) {
             for (const QString &resource : fields.at(1).split(QStringLiteral("[|]"))) {
-                if (isPlainName(resource))
+                if (DbFolderPaths::isPlainFileName(resource))
                     entry.resources.append(resource);
             }
         }

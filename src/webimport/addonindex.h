@@ -7,12 +7,9 @@
 
 // The index pages of the maker's add-on server: the parser index and the
 // preview-layout index. Pure text work. Every name taken from a page is
-// checked to be a plain file name before it becomes a path or an address.
+// checked to be a plain file name (DbFolderPaths::isPlainFileName) before it
+// becomes a path or an address: anything else could reach outside its folder.
 namespace AddOnIndex {
-
-// A plain file name: not empty, not starting with ".", no "/" or "\", no
-// control characters. Anything else could reach outside its folder.
-bool isPlainName(const QString &name);
 
 // The page's text: NUL bytes removed, read as Latin-1.
 QString pageText(const QByteArray &body);

@@ -1,8 +1,8 @@
 #pragma once
 
 // The main window the user gets: built and shown as the program does, with
-// everything the shell installs into it (StatsShell and ShellInstall, as
-// main() calls them), and a small collection of the item fixture opened
+// everything the shell installs into it (ShellInstall, as main() calls it;
+// a statistics panel factory the test set stays), and a small collection of the item fixture opened
 // through the open command, as a file handed over at start-up is.
 
 #include "../editing/itemfixture.h"
@@ -15,7 +15,6 @@
 #include "dbfolderpaths.h"
 #include "kn.h"
 #include "shellinstall.h"
-#include "statsshell.h"
 #include "testsupport.h"
 
 #include <QDir>
@@ -34,8 +33,6 @@ struct ShellWorkspace
     CVirerezuz *ws = nullptr;
     CDataFile *db = nullptr;
     CItemPreview *preview = nullptr;
-    // False: the statistics panel comes from a factory the test set.
-    bool installStatistics = true;
 
     // The fixture's collection of items in a file at path, with these
     // entries in its property map; empty when it could not be written.
@@ -80,8 +77,6 @@ struct ShellWorkspace
         window->show();
         if (!QTest::qWaitForWindowExposed(window.get()))
             return false;
-        if (installStatistics)
-            StatsShell::install();
         ShellInstall::install(window.get());
         ws = window->workspace();
         db = ws->dataFile();

@@ -260,6 +260,14 @@ void TstWorkspaceControls::seriesButtonFollowsTheSelection()
     QVERIFY(series);
     ws->m_pToolsButton->click();
     QTRY_VERIFY(series->isVisible());
+    // Its picture shows above the text (the images folder used to lack it).
+    const QImage drawn = series->icon().pixmap(32, 32).toImage();
+    QVERIFY(!drawn.isNull());
+    int inked = 0;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x)
+            inked += qAlpha(drawn.pixel(x, y)) > 128 ? 1 : 0;
+    QVERIFY(inked > 32);
 
     m_shell->grid()->clearSelection();
     ws->updateControlStatus(false, false);

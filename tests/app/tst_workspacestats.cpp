@@ -89,7 +89,6 @@ void TstWorkspaceStats::init()
         return m_stats;
     });
     m_shell = std::make_unique<ShellWorkspace>();
-    m_shell->installStatistics = false;
     QVERIFY(m_shell->build());
     QVERIFY(m_stats);
     QCOMPARE(m_shell->preview->statview, static_cast<StatisticsPanel *>(m_stats));
@@ -110,10 +109,20 @@ void TstWorkspaceStats::openCollection(int items, const QMap<QString, QString> &
 
 void TstWorkspaceStats::installGivesTheRealPanel()
 {
+    // A factory set before the install stays: the shell's pane holds the
+    // test's panel (init checks it), and a second install changes nothing.
     StatsShell::install();
     QWidget parent;
-    StatisticsPanel *panel = makeStatisticsPanel(m_shell->db, m_shell->ws->settings(), &parent);
-    QVERIFY(qobject_cast<CStats *>(panel));
+    StatisticsPanel *made = makeStatisticsPanel(m_shell->db, m_shell->ws->settings(), &parent);
+    QCOMPARE(made, static_cast<StatisticsPanel *>(m_stats));
+
+    // Without one, the shell's install gives every pane the real panel.
+    setStatisticsPanelFactory({});
+    m_stats = nullptr;
+    ShellWorkspace plain;
+    QVERIFY(plain.build());
+    QVERIFY(qobject_cast<CStats *>(plain.preview->statview));
+    QVERIFY(!m_stats);
 }
 
 void TstWorkspaceStats::openingComputesThePanelOnce()

@@ -25,8 +25,22 @@ void TstDbFolderPaths::plainNames_data()
     QTest::newRow("slash") << "a/b" << false << "b";
     QTest::newRow("backslash") << "a\\b" << false << "b";
     QTest::newRow("climbing") << "../../x" << false << "x";
-    QTest::newRow("nul") << QStringLiteral("a") + QChar(0) + QStringLiteral("b") << false
-                         << QStringLiteral("a") + QChar(0) + QStringLiteral("b");
+    QTest::newRow("folders") << "a/b/Blue" << false << "Blue";
+    QTest::newRow("backslash folders") << "a\\b\\Blue" << false << "Blue";
+    QTest::newRow("leading dots") << "..hidden" << false << "hidden";
+    QTest::newRow("doubled slashes") << "a//b" << false << "b";
+    // Control characters stay in the reduced name but make it not plain: a
+    // name with them never becomes a path or an address as it is.
+    const auto withChar = [](ushort code) -> QString {
+        return QStringLiteral("a") + QChar(code) + QStringLiteral("b");
+    };
+    QTest::newRow("nul") << withChar(0) << false << withChar(0);
+    QTest::newRow("tab") << withChar(0x09) << false << withChar(0x09);
+    QTest::newRow("line feed") << withChar(0x0a) << false << withChar(0x0a);
+    QTest::newRow("carriage return") << withChar(0x0d) << false << withChar(0x0d);
+    QTest::newRow("unit separator") << withChar(0x1f) << false << withChar(0x1f);
+    QTest::newRow("delete") << withChar(0x7f) << false << withChar(0x7f);
+    QTest::newRow("space and tilde") << "a ~b" << true << "a ~b";
 }
 
 void TstDbFolderPaths::plainNames()

@@ -53,25 +53,6 @@ private slots:
     }
     void cleanup() { home.reset(); }
 
-    // Names from files become plain names before they join a path.
-    void plainFileName_data()
-    {
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<QString>("plain");
-        QTest::newRow("plain") << "Blue" << "Blue";
-        QTest::newRow("folders") << "a/b/Blue" << "Blue";
-        QTest::newRow("backslashes") << "a\\b\\Blue" << "Blue";
-        QTest::newRow("up and out") << "../../x" << "x";
-        QTest::newRow("leading dots") << "..hidden" << "hidden";
-        QTest::newRow("only dots") << ".." << "";
-    }
-    void plainFileName()
-    {
-        QFETCH(QString, name);
-        QFETCH(QString, plain);
-        QCOMPARE(DbFolderPaths::plainFileName(name), plain);
-    }
-
     void sizeToUserStr_data()
     {
         QTest::addColumn<quint64>("bytes");

@@ -439,6 +439,13 @@ private slots:
         QCOMPARE(dlg->tabList->item(0)->data(389).toInt(), 389);
         for (int i = 1; i < 4; ++i)
             QVERIFY(dlg->tabList->item(i)->data(389).toInt() != 389);
+        // The Web search and Manage images entries show their pictures (the
+        // images folder used to lack them, and the entries stood bare).
+        for (int i = 2; i < 4; ++i) {
+            const QImage drawn = dlg->tabList->item(i)->icon().pixmap(64, 64).toImage();
+            QVERIFY2(!drawn.isNull() && qAlpha(drawn.pixel(drawn.width() / 2, drawn.height() / 2)) > 0,
+                     qPrintable(dlg->tabList->item(i)->text()));
+        }
         QCOMPARE(dlg->pageWidgets.size(), 4);
         // Fields cover 8 + 24 * 16 + 16 = 408 px down and 96 + 160 px across.
         QCOMPARE(dlg->firstPageSize, QSize(255 + 20, 407 + 20));

@@ -144,12 +144,13 @@ private slots:
         QCOMPARE(parser.fileName, QStringLiteral("parser.prs"));
         QVERIFY(!AddOnIndex::parseParserIndex("x[,]1.2[,]Fixture").valid);
         QVERIFY(!AddOnIndex::parseParserIndex("x[,]1.2[,]Fixture[,]../parser.prs").valid);
+        QVERIFY(!AddOnIndex::parseParserIndex("x[,]1.2[,]Fixture[,]parser\r.prs").valid);
         QVERIFY(AddOnIndex::offersNoParser("<html></html>\r\n"));
         QVERIFY(!AddOnIndex::offersNoParser("<html></html>"));
 
         const QList<AddOnIndex::LayoutEntry> entries = AddOnIndex::parseLayoutsIndex(
-            "a.html[,]r1.png[|]../../x[|]r2.css[#][#]../evil.html[#]a/b.html[#]notes.txt"
-            "[#].x.html[#].html[#]..\\c.html[#]b.html[,][,]more");
+            "a.html[,]r1.png[|]../../x[|]r2.css[|]r\x7f" "3.css[#][#]../evil.html[#]a/b.html"
+            "[#]notes.txt[#].x.html[#].html[#]..\\c.html[#]c\td.html[#]e\nf.html[#]b.html[,][,]more");
         QCOMPARE(entries.size(), 2);
         QCOMPARE(entries.at(0).fileName, QStringLiteral("a.html"));
         QCOMPARE(entries.at(0).resources, (QStringList { "r1.png", "r2.css" }));
