@@ -269,7 +269,7 @@ FullFigures measureFull(Collection &col, CListWidget &list, int runs)
                 return html;
             },
             {},
-            [&](const QString &piece) {
+            [&](QStringView piece) {
                 chars += piece.size();
                 return true;
             });

@@ -22,10 +22,8 @@
 #include <QSaveFile>
 #include <QTemporaryFile>
 #include <QTimer>
-#include <QVarLengthArray>
+#include <QStringView>
 #include <QWebEngineSettings>
-
-#include <algorithm>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -98,46 +96,52 @@ const FullReportScriptTexts &fullReportScriptTexts()
     return texts;
 }
 
-// Appends page to out with its print script, in one pass over the page and
-// without copies of it; without keepViewport the viewport tag is left out.
-void fullReportAppendPage(QString &out, const QString &page, bool keepViewport)
+// Hands page to write in consecutive pieces, with its print script: every
+// "<body" and "</head>" replaced, the script policy of its "<meta" tags
+// opened to the print handler and, without keepViewport, its viewport tag
+// left out. One pass over the page's tags and no copy of the page.
+template <typename Write>
+void fullReportWritePage(const QString &page, bool keepViewport, Write &&write)
 {
-    struct Hit
-    {
-        int at;
-        int length;
-        const QString *with;
-    };
-    static const QString nothing;
+    static const QLatin1String body("<body");
+    static const QLatin1String head("</head>");
+    static const QLatin1String meta("<meta");
+    static const QLatin1String policy("content=\"script-src 'none';");
     const FullReportScriptTexts &texts = fullReportScriptTexts();
-    QVarLengthArray<Hit, 16> hits;
-    const auto find = [&](QLatin1String what, const QString *with) {
-        for (int at = page.indexOf(what); at >= 0; at = page.indexOf(what, at + what.size()))
-            hits.append({ at, what.size(), with });
-    };
-    find(QLatin1String("<body"), &texts.body);
-    find(QLatin1String("</head>"), &texts.head);
-    find(QLatin1String("content=\"script-src 'none';"), &texts.policy);
-    if (!keepViewport) {
-        const QString &tag = fullReportViewportTag();
-        for (int at = page.indexOf(tag); at >= 0; at = page.indexOf(tag, at + 1)) {
-            const int end = page.indexOf(QLatin1Char('>'), at + tag.size());
+    const QString &viewport = fullReportViewportTag();
+    const QChar *text = page.constData();
+    const int size = page.size();
+    int from = 0; // the start of what is not written yet
+    for (int at = page.indexOf(QLatin1Char('<')); at >= 0;
+         at = page.indexOf(QLatin1Char('<'), at + 1)) {
+        const QStringView rest(text + at, size - at);
+        if (rest.startsWith(body)) {
+            write(QStringView(text + from, at - from));
+            write(QStringView(texts.body));
+            from = at + body.size();
+        } else if (rest.startsWith(head)) {
+            write(QStringView(text + from, at - from));
+            write(QStringView(texts.head));
+            from = at + head.size();
+        } else if (rest.startsWith(meta)) {
+            const int end = page.indexOf(QLatin1Char('>'), at);
             if (end < 0)
                 break;
-            hits.append({ at, end + 1 - at, &nothing });
+            if (!keepViewport && rest.startsWith(viewport)) {
+                write(QStringView(text + from, at - from));
+                from = end + 1;
+            } else {
+                const qsizetype hit = QStringView(text + at, end - at).indexOf(policy);
+                if (hit >= 0) {
+                    write(QStringView(text + from, at + int(hit) - from));
+                    write(QStringView(texts.policy));
+                    from = at + int(hit) + policy.size();
+                }
+            }
             at = end;
         }
     }
-    std::sort(hits.begin(), hits.end(), [](const Hit &a, const Hit &b) { return a.at < b.at; });
-    int from = 0;
-    for (const Hit &hit : hits) {
-        if (hit.at < from)
-            continue; // inside a part already replaced
-        out.append(page.constData() + from, hit.at - from);
-        out.append(*hit.with);
-        from = hit.at + hit.length;
-    }
-    out.append(page.constData() + from, page.size() - from);
+    write(QStringView(text + from, size - from));
 }
 
 } // namespace
@@ -190,15 +194,17 @@ public:
 
     // Appends text (pieces end between characters, never inside a pair of
     // surrogates); false once a write failed.
-    bool append(const QString &text)
+    bool append(QStringView text)
     {
         if (!m_ok)
             return false;
+        if (text.isEmpty())
+            return true;
         m_buffer += text.toUtf8();
         if (m_keepText) {
             m_keptBytes += m_buffer.size() - m_bufferedBefore;
             if (m_keptBytes <= kFullReportPageLimit) {
-                m_text += text;
+                m_text.append(text.data(), int(text.size()));
             } else {
                 m_keepText = false;
                 m_text = QString();
@@ -301,19 +307,17 @@ CWebPage *FullReport::reportPage()
 bool FullReport::gatherPages(const QVector<int> &positions,
                              const std::function<QString(int)> &page,
                              const std::function<bool(int)> &stop,
-                             const std::function<bool(const QString &)> &write)
+                             const std::function<bool(QStringView)> &write)
 {
-    QString piece; // reused: it keeps its room from page to page
     for (int j = 0; j < positions.size(); ++j) {
         const QString html = page(positions.at(j));
-        piece.resize(0);
-        if (j > 0)
-            piece += fullReportSeparator();
-        // Each page gets its print script while it is small; only the last
+        bool written = j == 0 || write(QStringView(fullReportSeparator()));
+        // Each page gets its print script on its way out; only the last
         // page keeps its viewport tag (each page loses its own copy, so the
         // text gathered so far is never searched again).
-        fullReportAppendPage(piece, html, j + 1 == positions.size());
-        if (!write(piece))
+        fullReportWritePage(html, j + 1 == positions.size(),
+                            [&](QStringView piece) { written = written && write(piece); });
+        if (!written)
             return false;
         if (stop && stop(j + 1))
             return false;
@@ -325,7 +329,8 @@ QString FullReport::withPrintScript(const QString &html)
 {
     QString out;
     out.reserve(html.size() + 256);
-    fullReportAppendPage(out, html, true);
+    fullReportWritePage(html, true,
+                        [&out](QStringView piece) { out.append(piece.data(), int(piece.size())); });
     return out;
 }
 
@@ -399,7 +404,7 @@ std::unique_ptr<FullReportSpool> FullReport::renderPages(const QVector<int> &pos
         return m_stop || (m_progress && m_progress->wasCanceled());
     };
     FullReportSpool *to = spool.get();
-    const auto write = [to](const QString &piece) { return to->append(piece); };
+    const auto write = [to](QStringView piece) { return to->append(piece); };
     const bool gathered = gatherPages(positions, page, stop, write);
     if (gathered && spool->finish())
         return spool;

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <QString>
+#include <QStringView>
 #include <QUrl>
 #include <QVector>
 
@@ -68,15 +69,14 @@ public:
                       const QVector<int> &items);
 
     // The pages of positions, gathered as one self-printing text and handed
-    // to write a page at a time (each piece: the page-break separator before
-    // every page after the first, then the page with its print script, see
-    // withPrintScript; the viewport tag only in the last page). The piece is
-    // reused: write copies what it keeps. stop is checked after each page;
-    // false when it asked to stop or write failed.
+    // to write in consecutive pieces (the page-break separator before every
+    // page after the first, then the page with its print script, see
+    // withPrintScript; the viewport tag only in the last page). stop is
+    // checked after each page; false when it asked to stop or write failed.
     static bool gatherPages(const QVector<int> &positions,
                             const std::function<QString(int position)> &page,
                             const std::function<bool(int done)> &stop,
-                            const std::function<bool(const QString &piece)> &write);
+                            const std::function<bool(QStringView piece)> &write);
     // The print script on every "<body" and the zero-margin page style
     // before every "</head>"; the pages' script policy lets exactly that
     // script run.
