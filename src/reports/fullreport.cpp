@@ -265,19 +265,33 @@ public:
 
 private:
     static constexpr int kBufferSize = 1 << 20;
+    static constexpr qint64 kStartWritingAfter = 8 << 20;
 
     void flush()
     {
-        if (m_ok && !m_buffer.isEmpty())
+        if (m_ok && !m_buffer.isEmpty()) {
             m_ok = m_file.write(m_buffer) == m_buffer.size();
+            m_written += m_buffer.size();
+        }
         m_buffer.resize(0); // keeps the reserved room
         m_bufferedBefore = 0;
+#ifdef Q_OS_LINUX
+        // The disk starts on what is written while the next pages are
+        // rendered, so little is left for the final sync.
+        if (m_ok && m_written - m_started >= kStartWritingAfter) {
+            ::sync_file_range(m_file.handle(), m_started, m_written - m_started,
+                              SYNC_FILE_RANGE_WRITE);
+            m_started = m_written;
+        }
+#endif
     }
 
     QFile m_file;
     QString m_path;
     QByteArray m_buffer;
     int m_bufferedBefore = 0;
+    qint64 m_written = 0; // bytes handed to the file
+    qint64 m_started = 0; // bytes the disk was asked to start on
     QString m_text;
     qint64 m_keptBytes = 0;
     bool m_keepText = true;
