@@ -200,9 +200,10 @@ public:
             return false;
         if (text.isEmpty())
             return true;
-        m_buffer += text.toUtf8();
+        const QByteArray bytes = text.toUtf8();
+        m_buffer += bytes;
         if (m_keepText) {
-            m_keptBytes += m_buffer.size() - m_bufferedBefore;
+            m_keptBytes += bytes.size();
             if (m_keptBytes <= kFullReportPageLimit) {
                 m_text.append(text.data(), int(text.size()));
             } else {
@@ -210,7 +211,6 @@ public:
                 m_text = QString();
             }
         }
-        m_bufferedBefore = m_buffer.size();
         if (m_buffer.size() >= kBufferSize)
             flush();
         return m_ok;
@@ -234,13 +234,16 @@ public:
 
     // Gives the finished text the name name, replacing what name held only
     // once it is complete: a rename where the name is on the spool's file
-    // system, else a copy through QSaveFile. False when name could not be
+    // system (the old file's permissions kept), else (or where name is a
+    // link) a copy through QSaveFile. False when name could not be
     // written (an older file at name stays then).
     bool moveTo(const QString &name)
     {
         if (!m_ok || m_path.isEmpty())
             return false;
         const QFileInfo target(name);
+        if (target.exists() && !target.isWritable())
+            return false; // as QSaveFile refuses it
         if (!target.isSymLink() && !target.isDir()) {
             if (target.exists())
                 QFile::setPermissions(m_path, target.permissions());
@@ -274,7 +277,6 @@ private:
             m_written += m_buffer.size();
         }
         m_buffer.resize(0); // keeps the reserved room
-        m_bufferedBefore = 0;
 #ifdef Q_OS_LINUX
         // The disk starts on what is written while the next pages are
         // rendered, so little is left for the final sync.
@@ -289,7 +291,6 @@ private:
     QFile m_file;
     QString m_path;
     QByteArray m_buffer;
-    int m_bufferedBefore = 0;
     qint64 m_written = 0; // bytes handed to the file
     qint64 m_started = 0; // bytes the disk was asked to start on
     QString m_text;
