@@ -27,11 +27,13 @@
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QTextFrame>
+#include <QTextLayout>
 #include <QTextOption>
 #include <QTextTable>
 #include <QUrl>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -175,6 +177,9 @@ struct ListReportSheet
 struct ListReportCell
 {
     QString text;
+    // The plain text's lines, laid out once for measuring and drawing (a
+    // row over several pages draws only each page's lines).
+    std::unique_ptr<QTextLayout> lines;
     std::unique_ptr<QTextDocument> doc;
     QList<QImage> thumbnails;
     qreal height = 0;
@@ -312,11 +317,7 @@ private:
         const QString &html = header ? m_table.headerCells.at(c) : row.cells.at(c);
         const QFont &font = header ? m_sheet.headerFont : m_sheet.font;
         if (listReportPlainText(html, &cell.text)) {
-            m_painter.setFont(font);
-            cell.height = m_painter
-                              .boundingRect(QRectF(0, 0, width - 2 * m_sheet.pad, 1e9),
-                                            cell.text, textOption(header))
-                              .height()
+            cell.height = layOutLines(cell, font, width - 2 * m_sheet.pad, header)
                 + 2 * m_sheet.pad;
             return;
         }
@@ -328,6 +329,31 @@ private:
         cell.doc->setHtml(header ? QLatin1String("<b>") + html + QLatin1String("</b>") : html);
         cell.doc->setTextWidth(width);
         cell.height = cell.doc->size().height();
+    }
+
+    // Breaks the cell's plain text into lines of width, as drawText does
+    // (line breaks kept, lines on whole device pixels); their height.
+    qreal layOutLines(ListReportCell &cell, const QFont &font, qreal width, bool header)
+    {
+        if (cell.text.isEmpty())
+            return 0;
+        QString text = cell.text;
+        text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+        cell.lines = std::make_unique<QTextLayout>(text, font, &m_printer);
+        cell.lines->setTextOption(textOption(header));
+        cell.lines->setCacheEnabled(true);
+        const qreal leading = QFontMetricsF(font, &m_printer).leading();
+        qreal height = 0;
+        cell.lines->beginLayout();
+        for (QTextLine line = cell.lines->createLine(); line.isValid();
+             line = cell.lines->createLine()) {
+            line.setLineWidth(width);
+            height = std::ceil(height + leading);
+            line.setPosition(QPointF(0, height));
+            height += line.height();
+        }
+        cell.lines->endLayout();
+        return height;
     }
 
     // Lays out (and with draw, draws) the thumbnails from origin inside
@@ -373,10 +399,11 @@ private:
                 m_painter.restore();
             } else if (!cell.thumbnails.isEmpty()) {
                 thumbnailFlow(cell, rect.topLeft(), rect.width(), true);
-            } else if (!cell.text.isEmpty()) {
-                m_painter.setFont(header ? m_sheet.headerFont : m_sheet.font);
-                m_painter.drawText(rect.adjusted(m_sheet.pad, m_sheet.pad, -m_sheet.pad, 0),
-                                   cell.text, textOption(header));
+            } else if (cell.lines) {
+                // Only the lines inside the clip (this page's part of the row).
+                m_painter.setPen(Qt::black);
+                cell.lines->draw(&m_painter, rect.topLeft() + QPointF(m_sheet.pad, m_sheet.pad),
+                                 {}, m_painter.clipBoundingRect());
             }
             m_painter.setPen(pen);
             m_painter.drawRect(rect);
