@@ -380,8 +380,12 @@ private:
         return y + line;
     }
 
-    void drawCells(std::vector<ListReportCell> &cells, qreal top, qreal height, bool header)
+    // Draws the cells of a row at top; of plain cells only the lines inside
+    // visible (this page's part of the row; all where it is not valid).
+    void drawCells(std::vector<ListReportCell> &cells, qreal top, qreal height, bool header,
+                   const QRectF &visible = QRectF())
     {
+
         QPen pen(Qt::black);
         pen.setWidthF(m_sheet.pixel);
         for (int c = 0; c < int(cells.size()); ++c) {
@@ -400,10 +404,9 @@ private:
             } else if (!cell.thumbnails.isEmpty()) {
                 thumbnailFlow(cell, rect.topLeft(), rect.width(), true);
             } else if (cell.lines) {
-                // Only the lines inside the clip (this page's part of the row).
                 m_painter.setPen(Qt::black);
-                cell.lines->draw(&m_painter, rect.topLeft() + QPointF(m_sheet.pad, m_sheet.pad),
-                                 {}, m_painter.clipBoundingRect());
+                drawLines(*cell.lines, rect.topLeft() + QPointF(m_sheet.pad, m_sheet.pad),
+                          visible);
             }
             m_painter.setPen(pen);
             m_painter.drawRect(rect);
@@ -461,19 +464,68 @@ private:
         qreal done = 0;
         while (true) {
             const qreal room = m_sheet.bottom - m_y;
+            const bool last = height - done <= room;
+            // The part on this page; a page ends between lines of text.
+            const qreal part = last ? height - done : lineBreakBefore(cells, done, done + room);
+            const QRectF visible(m_sheet.body.left(), m_y, m_sheet.body.width(), part);
             m_painter.save();
-            m_painter.setClipRect(QRectF(m_sheet.body.left(), m_y, m_sheet.body.width(),
-                                         std::min(room, height - done) + m_sheet.pixel));
-            drawCells(cells, m_y - done, height, false);
+            m_painter.setClipRect(visible.adjusted(0, 0, 0, m_sheet.pixel));
+            drawCells(cells, m_y - done, height, false, visible);
             m_painter.restore();
-            if (height - done <= room) {
-                m_y += height - done;
+            if (last) {
+                m_y += part;
                 return true;
             }
-            done += room;
+            done += part;
             if (!newPage())
                 return false;
         }
+    }
+
+    // Draws the lines of layout from origin whose tops lie inside visible
+    // (all where it is not valid), so a line is drawn on one page only.
+    // (QTextLayout::draw with a clip also draws the line above it, which a
+    // reader of the file would find twice.)
+    void drawLines(const QTextLayout &layout, QPointF origin, const QRectF &visible)
+    {
+        for (int i = 0; i < layout.lineCount(); ++i) {
+            const QTextLine line = layout.lineAt(i);
+            const qreal top = origin.y() + line.y();
+            if (visible.isValid()) {
+                if (top >= visible.bottom() - 0.5)
+                    break;
+                if (top < visible.top() - 0.5)
+                    continue;
+            }
+            line.draw(&m_painter, origin);
+        }
+    }
+
+    // How much of a row from done a page ending at limit (both from the
+    // row's top) takes: up to limit, or up to the first line of plain text
+    // that limit would cut.
+    qreal lineBreakBefore(const std::vector<ListReportCell> &cells, qreal done, qreal limit) const
+    {
+        qreal end = limit;
+        for (const ListReportCell &cell : cells) {
+            if (!cell.lines)
+                continue;
+            const int count = cell.lines->lineCount();
+            for (int i = 0; i < count; ++i) {
+                const QTextLine line = cell.lines->lineAt(i);
+                const qreal top = m_sheet.pad + line.y();
+                if (top >= limit)
+                    break;
+                // Lines may overlap a little (a font's negative leading):
+                // a line ends where the next begins.
+                qreal bottom = top + line.height();
+                if (i + 1 < count)
+                    bottom = std::min(bottom, m_sheet.pad + cell.lines->lineAt(i + 1).y());
+                if (bottom > limit && top > done)
+                    end = std::min(end, top);
+            }
+        }
+        return end - done;
     }
 
     const Table &m_table;
