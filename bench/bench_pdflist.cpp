@@ -242,7 +242,12 @@ FullFigures measureFull(Collection &col, CListWidget &list, int runs)
     }
     CItemPreview preview(db, col.settings.get());
     preview.OnTemplateChange();
-    const QString file = QFileInfo(db->cFilePath + QStringLiteral("/full.html")).filePath();
+    // Each run writes a file of its own: replacing the last run's file would
+    // add the file system's freeing of its blocks, which is not the report's.
+    int run = 0;
+    const auto file = [db](int run) {
+        return QFileInfo(db->cFilePath + QStringLiteral("/full-%1.html").arg(run)).filePath();
+    };
     FullReport report;
     ScriptedReportPrompts prompts;
     report.setPrompts(&prompts, nullptr);
@@ -281,7 +286,7 @@ FullFigures measureFull(Collection &col, CListWidget &list, int runs)
     const Paired t = pairedTimes(
         runs,
         [&] {
-            prompts.saveAnswers = QStringList{ file };
+            prompts.saveAnswers = QStringList{ file(++run) };
             const int opened = prompts.opened.size();
             QElapsedTimer phase;
             phase.start();
@@ -293,6 +298,8 @@ FullFigures measureFull(Collection &col, CListWidget &list, int runs)
                 qWarning() << "rendered" << rendered << "ms, written" << phase.elapsed() << "ms";
         },
         renderAlone);
+    for (; run > 0; --run)
+        QFile::remove(file(run));
     return { median(t.job), median(t.reference) };
 }
 

@@ -9,7 +9,6 @@
 #include "gridrecordrows.h"
 #include "reportprompts.h"
 #include "reportslog.h"
-#include "safefile.h"
 #include "statictranslate.h"
 #include "userprompts.h"
 
@@ -247,7 +246,11 @@ public:
         if (!target.isSymLink() && !target.isDir()) {
             if (target.exists())
                 QFile::setPermissions(m_path, target.permissions());
-            if (SafeFile::replace(m_path, name)) {
+            // As QSaveFile commits: the file is synced (finish), then
+            // renamed over the name in one step.
+            if (::rename(QFile::encodeName(m_path).constData(),
+                         QFile::encodeName(name).constData())
+                == 0) {
                 m_path.clear();
                 return true;
             }
