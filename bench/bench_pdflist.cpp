@@ -9,7 +9,7 @@
 // - the full report of every item until its file is written, against
 //   genItemHTML of the same items alone.
 //
-// Usage: bench_pdflist [--sizes 10000,100000] [--runs N] [--full-only]
+// Usage: bench_pdflist [--sizes 10000,100000] [--runs N] [--full-only | --list-only]
 
 #include "reportbench.h"
 
@@ -51,6 +51,19 @@ int pdfPageCount(const QString &path)
         return 0;
     static const QRegularExpression pages(QStringLiteral("Pages:\\s+(\\d+)"));
     return pages.match(QString::fromUtf8(process.readAllStandardOutput())).captured(1).toInt();
+}
+
+// The machine's load averages beside a figure (other work on the machine
+// slows both sides of a pair).
+QString loadAverages()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    const QList<QByteArray> fields = file.readAll().split(' ');
+    return QStringLiteral(" [load %1 %2 %3]")
+        .arg(QString::fromLatin1(fields.value(0)), QString::fromLatin1(fields.value(1)),
+             QString::fromLatin1(fields.value(2)));
 }
 
 // The fields shown: twelve of every type; with thumbnails the Icon field
@@ -229,7 +242,12 @@ FullFigures measureFull(Collection &col, CListWidget &list, int runs)
     }
     CItemPreview preview(db, col.settings.get());
     preview.OnTemplateChange();
-    const QString file = QFileInfo(db->cFilePath + QStringLiteral("/full.html")).filePath();
+    // Each run writes a file of its own: replacing the last run's file would
+    // add the file system's freeing of its blocks, which is not the report's.
+    int run = 0;
+    const auto file = [db](int run) {
+        return QFileInfo(db->cFilePath + QStringLiteral("/full-%1.html").arg(run)).filePath();
+    };
     FullReport report;
     ScriptedReportPrompts prompts;
     report.setPrompts(&prompts, nullptr);
@@ -246,7 +264,7 @@ FullFigures measureFull(Collection &col, CListWidget &list, int runs)
         std::iota(positions.begin(), positions.end(), 0);
         QElapsedTimer phase;
         phase.start();
-        QString gathered;
+        qint64 chars = 0;
         FullReport::gatherPages(
             positions,
             [&](int position) {
@@ -255,8 +273,12 @@ FullFigures measureFull(Collection &col, CListWidget &list, int runs)
                                     false);
                 return html;
             },
-            {}, gathered);
-        qWarning() << "gathered alone" << phase.elapsed() << "ms," << gathered.size() << "chars";
+            {},
+            [&](QStringView piece) {
+                chars += piece.size();
+                return true;
+            });
+        qWarning() << "gathered alone (not written)" << phase.elapsed() << "ms," << chars << "chars";
         phase.restart();
         renderAlone();
         qWarning() << "rendered alone" << phase.elapsed() << "ms";
@@ -264,7 +286,7 @@ FullFigures measureFull(Collection &col, CListWidget &list, int runs)
     const Paired t = pairedTimes(
         runs,
         [&] {
-            prompts.saveAnswers = QStringList{ file };
+            prompts.saveAnswers = QStringList{ file(++run) };
             const int opened = prompts.opened.size();
             QElapsedTimer phase;
             phase.start();
@@ -276,6 +298,8 @@ FullFigures measureFull(Collection &col, CListWidget &list, int runs)
                 qWarning() << "rendered" << rendered << "ms, written" << phase.elapsed() << "ms";
         },
         renderAlone);
+    for (; run > 0; --run)
+        QFile::remove(file(run));
     return { median(t.job), median(t.reference) };
 }
 
@@ -322,15 +346,16 @@ int main(int argc, char *argv[])
             out << count << " rows, PDF list " << (thumbs ? "with" : "without")
                 << " the thumbnail column: median " << f.list << " ms (" << f.pages
                 << " pages), reference " << f.reference << " ms (" << f.referencePages
-                << " pages), ratio " << f.list / f.reference << " (target at most 3)\n";
+                << " pages), ratio " << f.list / f.reference << " (target at most 3)"
+                << loadAverages() << "\n";
             out << "  peak memory so far " << statusKb("VmHWM:") / 1024 << " MB\n";
             out.flush();
         }
-        if (count <= 10000) {
+        if (!args.contains(QStringLiteral("--list-only"))) {
             const FullFigures f = measureFull(col, list, runs);
             out << count << " items, full report until written: median " << f.report
                 << " ms, genItemHTML alone " << f.pages << " ms, ratio " << f.report / f.pages
-                << " (target at most 1.2)\n";
+                << " (target at most 1.2)" << loadAverages() << "\n";
         }
         out << "  peak memory " << statusKb("VmHWM:") / 1024 << " MB\n";
         out.flush();

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <QString>
+#include <QStringView>
 #include <QUrl>
 #include <QVector>
 
@@ -14,6 +15,7 @@ class CDataFile;
 class CDataGrid;
 class CItemPreview;
 class CWebPage;
+class FullReportSpool;
 class ProgressSink;
 class ReportPrompts;
 class QWidget;
@@ -49,7 +51,9 @@ public:
     // Asks a running rendering to stop: it ends without asking for a file.
     void requestStop() { m_stop = true; }
 
-    // The run's record positions, in output order, and its state.
+    // The run's record positions, in output order, and its state. The
+    // report text is kept while it is small enough for the hidden page;
+    // a larger report lives only in its file.
     const QVector<int> &itemList() const { return m_itemList; }
     int itemIndex() const { return m_itemIndex; }
     const QString &reportHtml() const { return m_reportHtml; }
@@ -64,13 +68,15 @@ public:
     void loadIntoPage(const QString &html, const QString &pendingFile,
                       const QVector<int> &items);
 
-    // The pages of positions, gathered as one self-printing text: page-break
-    // separators between them, the viewport tag only in the last one, each
-    // page with its print script (withPrintScript). stop is checked after
-    // each page; false when it asked to stop.
+    // The pages of positions, gathered as one self-printing text and handed
+    // to write in consecutive pieces (the page-break separator before every
+    // page after the first, then the page with its print script, see
+    // withPrintScript; the viewport tag only in the last page). stop is
+    // checked after each page; false when it asked to stop or write failed.
     static bool gatherPages(const QVector<int> &positions,
                             const std::function<QString(int position)> &page,
-                            const std::function<bool(int done)> &stop, QString &gathered);
+                            const std::function<bool(int done)> &stop,
+                            const std::function<bool(QStringView piece)> &write);
     // The print script on every "<body" and the zero-margin page style
     // before every "</head>"; the pages' script policy lets exactly that
     // script run.
@@ -85,10 +91,16 @@ signals:
 
 private:
     void endProgress();
-    // Renders positions into the report text with the progress box; false
-    // when stopped (the run is over).
-    bool renderPages(const QVector<int> &positions, CDataFile *db, CItemPreview *preview,
-                     QString &gathered);
+    // Renders positions into a new spool with the progress box; null when
+    // stopped or when the spool could not be written (the run is over).
+    std::unique_ptr<FullReportSpool> renderPages(const QVector<int> &positions, CDataFile *db,
+                                                 CItemPreview *preview);
+    // Hands the spooled text to the hidden page (or, too large for it,
+    // straight to the finisher).
+    void startLoading(std::unique_ptr<FullReportSpool> spool, const QString &pendingFile,
+                      const QVector<int> &items);
+    // Shows the write failure and ends the run.
+    void failWriting();
 
     ReportPrompts *m_prompts = nullptr;
     QPointer<QWidget> m_window;
@@ -100,4 +112,5 @@ private:
     bool m_stop = false;
     ProgressSink *m_progress = nullptr;
     std::unique_ptr<CWebPage> m_page;
+    std::unique_ptr<FullReportSpool> m_spool;
 };

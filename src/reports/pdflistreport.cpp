@@ -27,11 +27,13 @@
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QTextFrame>
+#include <QTextLayout>
 #include <QTextOption>
 #include <QTextTable>
 #include <QUrl>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -175,6 +177,9 @@ struct ListReportSheet
 struct ListReportCell
 {
     QString text;
+    // The plain text's lines, laid out once for measuring and drawing (a
+    // row over several pages draws only each page's lines).
+    std::unique_ptr<QTextLayout> lines;
     std::unique_ptr<QTextDocument> doc;
     QList<QImage> thumbnails;
     qreal height = 0;
@@ -312,11 +317,7 @@ private:
         const QString &html = header ? m_table.headerCells.at(c) : row.cells.at(c);
         const QFont &font = header ? m_sheet.headerFont : m_sheet.font;
         if (listReportPlainText(html, &cell.text)) {
-            m_painter.setFont(font);
-            cell.height = m_painter
-                              .boundingRect(QRectF(0, 0, width - 2 * m_sheet.pad, 1e9),
-                                            cell.text, textOption(header))
-                              .height()
+            cell.height = layOutLines(cell, font, width - 2 * m_sheet.pad, header)
                 + 2 * m_sheet.pad;
             return;
         }
@@ -328,6 +329,31 @@ private:
         cell.doc->setHtml(header ? QLatin1String("<b>") + html + QLatin1String("</b>") : html);
         cell.doc->setTextWidth(width);
         cell.height = cell.doc->size().height();
+    }
+
+    // Breaks the cell's plain text into lines of width, as drawText does
+    // (line breaks kept, lines on whole device pixels); their height.
+    qreal layOutLines(ListReportCell &cell, const QFont &font, qreal width, bool header)
+    {
+        if (cell.text.isEmpty())
+            return 0;
+        QString text = cell.text;
+        text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+        cell.lines = std::make_unique<QTextLayout>(text, font, &m_printer);
+        cell.lines->setTextOption(textOption(header));
+        cell.lines->setCacheEnabled(true);
+        const qreal leading = QFontMetricsF(font, &m_printer).leading();
+        qreal height = 0;
+        cell.lines->beginLayout();
+        for (QTextLine line = cell.lines->createLine(); line.isValid();
+             line = cell.lines->createLine()) {
+            line.setLineWidth(width);
+            height = std::ceil(height + leading);
+            line.setPosition(QPointF(0, height));
+            height += line.height();
+        }
+        cell.lines->endLayout();
+        return height;
     }
 
     // Lays out (and with draw, draws) the thumbnails from origin inside
@@ -354,8 +380,12 @@ private:
         return y + line;
     }
 
-    void drawCells(std::vector<ListReportCell> &cells, qreal top, qreal height, bool header)
+    // Draws the cells of a row at top; of plain cells only the lines inside
+    // visible (this page's part of the row; all where it is not valid).
+    void drawCells(std::vector<ListReportCell> &cells, qreal top, qreal height, bool header,
+                   const QRectF &visible = QRectF())
     {
+
         QPen pen(Qt::black);
         pen.setWidthF(m_sheet.pixel);
         for (int c = 0; c < int(cells.size()); ++c) {
@@ -373,10 +403,10 @@ private:
                 m_painter.restore();
             } else if (!cell.thumbnails.isEmpty()) {
                 thumbnailFlow(cell, rect.topLeft(), rect.width(), true);
-            } else if (!cell.text.isEmpty()) {
-                m_painter.setFont(header ? m_sheet.headerFont : m_sheet.font);
-                m_painter.drawText(rect.adjusted(m_sheet.pad, m_sheet.pad, -m_sheet.pad, 0),
-                                   cell.text, textOption(header));
+            } else if (cell.lines) {
+                m_painter.setPen(Qt::black);
+                drawLines(*cell.lines, rect.topLeft() + QPointF(m_sheet.pad, m_sheet.pad),
+                          visible);
             }
             m_painter.setPen(pen);
             m_painter.drawRect(rect);
@@ -434,19 +464,68 @@ private:
         qreal done = 0;
         while (true) {
             const qreal room = m_sheet.bottom - m_y;
+            const bool last = height - done <= room;
+            // The part on this page; a page ends between lines of text.
+            const qreal part = last ? height - done : lineBreakBefore(cells, done, done + room);
+            const QRectF visible(m_sheet.body.left(), m_y, m_sheet.body.width(), part);
             m_painter.save();
-            m_painter.setClipRect(QRectF(m_sheet.body.left(), m_y, m_sheet.body.width(),
-                                         std::min(room, height - done) + m_sheet.pixel));
-            drawCells(cells, m_y - done, height, false);
+            m_painter.setClipRect(visible.adjusted(0, 0, 0, m_sheet.pixel));
+            drawCells(cells, m_y - done, height, false, visible);
             m_painter.restore();
-            if (height - done <= room) {
-                m_y += height - done;
+            if (last) {
+                m_y += part;
                 return true;
             }
-            done += room;
+            done += part;
             if (!newPage())
                 return false;
         }
+    }
+
+    // Draws the lines of layout from origin whose tops lie inside visible
+    // (all where it is not valid), so a line is drawn on one page only.
+    // (QTextLayout::draw with a clip also draws the line above it, which a
+    // reader of the file would find twice.)
+    void drawLines(const QTextLayout &layout, QPointF origin, const QRectF &visible)
+    {
+        for (int i = 0; i < layout.lineCount(); ++i) {
+            const QTextLine line = layout.lineAt(i);
+            const qreal top = origin.y() + line.y();
+            if (visible.isValid()) {
+                if (top >= visible.bottom() - 0.5)
+                    break;
+                if (top < visible.top() - 0.5)
+                    continue;
+            }
+            line.draw(&m_painter, origin);
+        }
+    }
+
+    // How much of a row from done a page ending at limit (both from the
+    // row's top) takes: up to limit, or up to the first line of plain text
+    // that limit would cut.
+    qreal lineBreakBefore(const std::vector<ListReportCell> &cells, qreal done, qreal limit) const
+    {
+        qreal end = limit;
+        for (const ListReportCell &cell : cells) {
+            if (!cell.lines)
+                continue;
+            const int count = cell.lines->lineCount();
+            for (int i = 0; i < count; ++i) {
+                const QTextLine line = cell.lines->lineAt(i);
+                const qreal top = m_sheet.pad + line.y();
+                if (top >= limit)
+                    break;
+                // Lines may overlap a little (a font's negative leading):
+                // a line ends where the next begins.
+                qreal bottom = top + line.height();
+                if (i + 1 < count)
+                    bottom = std::min(bottom, m_sheet.pad + cell.lines->lineAt(i + 1).y());
+                if (bottom > limit && top > done)
+                    end = std::min(end, top);
+            }
+        }
+        return end - done;
     }
 
     const Table &m_table;

@@ -56,6 +56,8 @@ private slots:
     void savedFileCases();
     void cancelWhileRenderingEndsRun();
     void largeReportStillWritten();
+    void replacingAnExistingFile_data();
+    void replacingAnExistingFile();
     void savedFilePrintsItself();
     void printingSelectedItems();
 
@@ -73,6 +75,13 @@ private:
     std::unique_ptr<ScriptedReportPrompts> m_prompts;
     ScriptedProgress *m_progress = nullptr;
     int asked(const QString &question) const { return m_prompts->questions.filter(question).size(); }
+    // The files of the private temporary folder, which a run leaves as it
+    // found them.
+    static QStringList temporaryFiles()
+    {
+        return QDir(getTmpPath()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    }
+    QStringList m_temporaryBefore;
 };
 
 void TestFullReport::initTestCase()
@@ -112,6 +121,7 @@ void TestFullReport::init()
     m_preview->OnTemplateChange();
     m_report = std::make_unique<FullReport>();
     m_report->setPrompts(m_prompts.get(), nullptr);
+    m_temporaryBefore = temporaryFiles();
 }
 
 void TestFullReport::cleanup()
@@ -233,6 +243,7 @@ void TestFullReport::savedFileCases()
         QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden),
                  QStringList{ written });
     }
+    QCOMPARE(temporaryFiles(), m_temporaryBefore);
     // A second report asks for a name again.
     m_prompts->saveAnswers = QStringList{ path(QStringLiteral("second.html")) };
     runReport();
@@ -248,6 +259,7 @@ void TestFullReport::cancelWhileRenderingEndsRun()
     QTest::qWait(300);
     QCOMPARE(asked(QStringLiteral("save:")), 0);
     QVERIFY(m_opened.urls.isEmpty());
+    QCOMPARE(temporaryFiles(), m_temporaryBefore);
     // The next run goes through.
     m_progress->canceled = false;
     runReport();
@@ -257,8 +269,10 @@ void TestFullReport::cancelWhileRenderingEndsRun()
 
 void TestFullReport::largeReportStillWritten()
 {
-    // More than 2 MB of pages, which the hidden page cannot be handed.
-    const QString notes = QString(900 * 1024, QLatin1Char('n'));
+    // More than 2 MB of pages, which the hidden page cannot be handed, with
+    // letters of two and four bytes in UTF-8 (a pair of surrogates).
+    const QString letters = QStringLiteral("ab\u00e9\U0001D11E");
+    const QString notes = letters.repeated(240 * 1024);
     for (int i = 0; i < 3; ++i)
         m_f.setString(m_f.db->doc.lines.at(i), QStringLiteral("notes"), notes);
     m_grid->gridModel()->setRows({ 0, 1, 2 });
@@ -268,7 +282,51 @@ void TestFullReport::largeReportStillWritten()
     QCOMPARE(m_opened.urls.size(), 1);
     QVERIFY(text.toUtf8().size() > 2 * 1024 * 1024);
     QCOMPARE(text.count(kSeparator), 2);
+    QCOMPARE(text.count(letters), 3 * 240 * 1024);
+    QVERIFY(!text.contains(QChar::ReplacementCharacter));
+    QCOMPARE(text.count(kViewport), 1);
     QCOMPARE(m_progress->ended, 1);
+    QCOMPARE(temporaryFiles(), m_temporaryBefore);
+}
+
+void TestFullReport::replacingAnExistingFile_data()
+{
+    QTest::addColumn<bool>("throughLink");
+    QTest::newRow("file") << false;
+    QTest::newRow("link to a file") << true;
+}
+
+void TestFullReport::replacingAnExistingFile()
+{
+    // The chosen name holds a file of restricted permissions, or a link to
+    // one: the report replaces what the name leads to and keeps both.
+    QFETCH(bool, throughLink);
+    const QString old = path(QStringLiteral("old.html"));
+    const QString chosen = throughLink ? path(QStringLiteral("link.html")) : old;
+    {
+        QFile file(old);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("old report");
+    }
+    const QFileDevice::Permissions owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    QVERIFY(QFile::setPermissions(old, owner));
+    if (throughLink)
+        QVERIFY(QFile::link(old, chosen));
+    m_prompts->saveAnswers = QStringList{ chosen };
+    const QString text = runReport();
+    QVERIFY(text.contains(QStringLiteral("Coin0")));
+    QCOMPARE(m_prompts->messages, QStringList());
+    QCOMPARE(QFileInfo(chosen).isSymLink(), throughLink);
+    QFile file(old);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(file.readAll()), text);
+    QCOMPARE(QFileInfo(old).permissions() & (QFileDevice::ReadUser | QFileDevice::WriteUser
+                                             | QFileDevice::ReadGroup | QFileDevice::WriteGroup
+                                             | QFileDevice::ReadOther | QFileDevice::WriteOther),
+             QFileDevice::ReadUser | QFileDevice::WriteUser);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(),
+             throughLink ? 2 : 1);
+    QCOMPARE(temporaryFiles(), m_temporaryBefore);
 }
 
 void TestFullReport::savedFilePrintsItself()

@@ -483,6 +483,15 @@ void TestPdfListReport::pagesKeepEveryRow()
         for (int w = 0; w < tallWords; w += 97)
             sample << words.at(w) + QLatin1Char(' ');
         QVERIFY2(inOrder(firstTall, sample), qPrintable(firstTall.left(3000)));
+        // Pages end between lines: no line is cut in two, shown on both pages.
+        QHash<QString, int> seen;
+        for (const QString &token :
+             text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+            ++seen[token];
+        const int tallRows = (rowCount + tallEvery - 1) / tallEvery;
+        for (const QString &word : qAsConst(words))
+            QVERIFY2(seen.value(word) == tallRows,
+                     qPrintable(QStringLiteral("%1 shown %2 times").arg(word).arg(seen.value(word))));
     }
 }
 
