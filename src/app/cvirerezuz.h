@@ -651,6 +651,11 @@ private:
     QPointer<QSplitter> m_pRightSplitter;
     QPushButton *m_pProgressCancelButton = nullptr;
     EntryDialogRebuild m_entryRebuild;
+    // Counts the themes applied (OnApplyStyle) and keeps the last one, so
+    // that an apply that follows its menu entry's own at once does not
+    // restyle every widget a second time to the same sheets.
+    quint64 m_styleApplications = 0;
+    int m_appliedStyle = -1;
 
     // Documents (cvirerezuz_documents.cpp).
     void initDocuments();

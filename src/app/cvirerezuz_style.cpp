@@ -17,6 +17,7 @@
 #include "cprogressdialog.h"
 #include "ctab.h"
 #include "ctreewidget.h"
+#include "fieldsheets.h"
 #include "statictranslate.h"
 #include "workspacestyle.h"
 
@@ -85,7 +86,11 @@ void CVirerezuz::initStyle()
     const CAppStyle *style = m_pSettings->style;
     const double scale = m_pSettings->textScale;
 
-    style->setWidgetStyle(this, DlgMainWindow, WtContent);
+    // The workspace's own sheet carries the scalable font size. It is set
+    // once, already scaled: each sheet set on the workspace restyles every
+    // widget in it.
+    setStyleSheet(WorkspaceStyle::scaleStyleSheet(
+        FieldSheets::widgetSheet(style, WtContent), scale, false));
     style->setWidgetStyle(leftPanelSplitter(), DlgMainWindow, WtMainSplitter);
     style->setWidgetStyle(rightPanelSplitter(), DlgMainWindow, WtMainSplitter);
     style->setWidgetStyle(m_pListWidget, DlgMainWindow, WtMainSplitter);
@@ -125,9 +130,6 @@ void CVirerezuz::initStyle()
     }
     if (m_pCategoryList)
         styleCategoryPanel(scale);
-
-    // The workspace's own sheet carries the scalable font size.
-    setStyleSheet(WorkspaceStyle::scaleStyleSheet(styleSheet(), scale, false));
 }
 
 QSplitter *CVirerezuz::leftPanelSplitter() const
@@ -189,10 +191,22 @@ void CVirerezuz::OnStyleChange()
 
 void CVirerezuz::OnApplyStyle(int a, bool setchecked)
 {
-    if (setchecked && a >= 0 && a < m_styleActions.size())
+    // Ticking the entry triggers it, and its handler applies the theme. The
+    // sheets initStyle would set next are the ones it has just set (it keeps
+    // no state of its own), so the widgets are not restyled twice; the steps
+    // after it still run.
+    bool styled = false;
+    if (setchecked && a >= 0 && a < m_styleActions.size()) {
+        const quint64 before = m_styleApplications;
         m_styleActions.at(a)->setChecked(true, true);
-    m_pSettings->style->setGlobalStyle(a);
-    initStyle();
+        styled = m_styleApplications != before && m_appliedStyle == a;
+    }
+    if (!styled) {
+        m_pSettings->style->setGlobalStyle(a);
+        initStyle();
+        ++m_styleApplications;
+        m_appliedStyle = a;
+    }
     update();
     rebuildEntryDialog();
     if (m_pTab)
