@@ -33,6 +33,8 @@
 #include "viewcommands.h"
 
 #include <QDir>
+#include <QEventLoop>
+#include <QPointer>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -41,6 +43,53 @@
 #include <QSplitter>
 #include <QTimer>
 #include <QToolButton>
+
+namespace {
+
+// Stops its event loop at the watched widget's next paint.
+class DocumentsPaintWatcher : public QObject
+{
+public:
+    explicit DocumentsPaintWatcher(QEventLoop *loop)
+        : m_loop(loop)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            m_loop->quit();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QEventLoop *m_loop;
+};
+
+// Lets events run until the widget has painted what it shows now (a status
+// line paints on its next tick), for at most the given time: the whole time
+// when it is hidden or never paints.
+void letEventsRunUntilPainted(QWidget *widget, int milliseconds)
+{
+    if (!widget || !widget->isVisible()) {
+        wait(milliseconds);
+        return;
+    }
+    QEventLoop loop;
+    DocumentsPaintWatcher watcher(&loop);
+    const QPointer<QWidget> watched(widget);
+    widget->installEventFilter(&watcher);
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    timer.start(milliseconds);
+    loop.exec();
+    if (watched)
+        watched->removeEventFilter(&watcher);
+}
+
+} // namespace
 
 namespace {
 
@@ -342,7 +391,7 @@ bool CVirerezuz::loadDocument(bool withProgress)
 {
     const QString path = m_pDataFile->cFilePath + QLatin1Char('/') + m_pDataFile->cFileName;
     m_pStatusWidget->addStatus(tr_("Loading database..."));
-    wait(200);
+    letEventsRunUntilPainted(m_pStatusWidget, 200);
     m_pCategoryList->OnItemChanged(nullptr, 0);
     ProgressSink *progress = withProgress && m_pSettings->prompts()
         ? m_pSettings->prompts()->progress()
