@@ -18,9 +18,11 @@
 // run again by hand, under a profiler:
 //   KN_HOME=DIR bench_startup --program "DIR/Docs/Start 10000.skn" 10000
 // With KN_BENCH_STARTUP_GRAB=FILE.png set, a program child saves a picture of
-// its window with the grid filled, to compare what two builds show.
+// its window with the grid filled and, shown in turn, each drop-down menu
+// (FILE.menuN.png), to compare what two builds show.
 // (offscreen unless QT_QPA_PLATFORM is set)
 
+#include "aweasomepopupmenucolumnar.h"
 #include "benchstats.h"
 #include "cappsettings.h"
 #include "cdatafile.h"
@@ -91,8 +93,20 @@ void startupWatchViews(QtMsgType type, const QMessageLogContext &context, const 
             startupWindow->workspace()->listWidget()->grid->viewport()->grab();
         // The whole window as the user sees it, to compare two builds.
         const QByteArray picture = qgetenv("KN_BENCH_STARTUP_GRAB");
-        if (startupWindow && !picture.isEmpty())
-            startupWindow->grab().save(QFile::decodeName(picture));
+        if (startupWindow && !picture.isEmpty()) {
+            const QString path = QFile::decodeName(picture);
+            startupWindow->grab().save(path);
+            // And each of its drop-down menus, shown or not.
+            int menu = 0;
+            for (QWidget *widget : QApplication::allWidgets()) {
+                auto *popup = qobject_cast<AweasomePopupMenuColumnar *>(widget);
+                if (!popup)
+                    continue;
+                popup->show(true);
+                popup->grab().save(path + QStringLiteral(".menu%1.png").arg(menu++));
+                popup->close();
+            }
+        }
         startupReport();
     });
 }

@@ -91,12 +91,21 @@ void CVirerezuz::initStyle()
     // widget in it.
     setStyleSheet(WorkspaceStyle::scaleStyleSheet(
         FieldSheets::widgetSheet(style, WtContent), scale, false));
-    style->setWidgetStyle(leftPanelSplitter(), DlgMainWindow, WtMainSplitter);
-    style->setWidgetStyle(rightPanelSplitter(), DlgMainWindow, WtMainSplitter);
-    style->setWidgetStyle(m_pListWidget, DlgMainWindow, WtMainSplitter);
-    style->setWidgetStyle(m_pCategoryList, DlgMainWindow, WtPanelList);
+    // Once the workspace is polished, that set has just restyled every
+    // widget in it with the sheets they have: a panel whose sheet stays as
+    // it is needs no second pass over its widgets.
+    const bool restyled = testAttribute(Qt::WA_WState_Polished);
+    const auto panelStyle = [style, restyled](QWidget *panel, WidgetType type) {
+        if (panel && restyled && panel->styleSheet() == FieldSheets::widgetSheet(style, type))
+            return;
+        style->setWidgetStyle(panel, DlgMainWindow, type);
+    };
+    panelStyle(leftPanelSplitter(), WtMainSplitter);
+    panelStyle(rightPanelSplitter(), WtMainSplitter);
+    panelStyle(m_pListWidget, WtMainSplitter);
+    panelStyle(m_pCategoryList, WtPanelList);
     if (m_pTab)
-        style->setWidgetStyle(m_pTab, DlgMainWindow, WtTabBar);
+        panelStyle(m_pTab, WtTabBar);
 
     if (m_pLeftBar)
         m_pLeftBar->setStyleSheet(QStringLiteral("background-color: ")
