@@ -67,9 +67,8 @@ private:
     QEventLoop *m_loop;
 };
 
-// Lets events run until the widget has painted what it shows now (a status
-// line paints on its next tick), for at most the given time: the whole time
-// when it is hidden or never paints.
+// Lets events run until the widget has painted what it shows now, for at
+// most the given time: the whole time when it is hidden or never paints.
 void letEventsRunUntilPainted(QWidget *widget, int milliseconds)
 {
     if (!widget || !widget->isVisible()) {
@@ -80,6 +79,8 @@ void letEventsRunUntilPainted(QWidget *widget, int milliseconds)
     DocumentsPaintWatcher watcher(&loop);
     const QPointer<QWidget> watched(widget);
     widget->installEventFilter(&watcher);
+    // Painted at the loop's next pass, not at the widget's own next tick.
+    widget->update();
     QTimer timer;
     timer.setSingleShot(true);
     QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
