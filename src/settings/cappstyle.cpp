@@ -4,9 +4,8 @@
 #include "cappstylesheets.h"
 #include "fieldsheets.h"
 
-#include <QDateTime>
 #include <QDebug>
-#include <QFileInfo>
+#include <QFile>
 #include <QHash>
 #include <QMutex>
 #include <QFont>
@@ -162,11 +161,11 @@ QImage inPixmapFormat(QImage image)
 
 // What the styles of a run read from the resource folder, shared: the
 // start-up reads the settings (and so makes a style) before the workspace
-// makes its own. An entry holds while its file keeps its time and size.
+// makes its own. A picture is decoded again only when its file's bytes
+// differ from those it was decoded from.
 struct StyleResourceImage
 {
-    QDateTime modified;
-    qint64 size = -1;
+    QByteArray bytes;
     QImage image;
 };
 QMutex styleResourceMutex;
@@ -191,15 +190,13 @@ QHash<QString, StyleThemes> &styleThemes()
 
 QImage CAppStyle::resourceImage(const QString &path, bool forPixmap)
 {
-    const QFileInfo info(path);
-    const QDateTime modified = info.lastModified();
-    const qint64 size = info.exists() ? info.size() : -1;
+    QFile file(path);
+    const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     const QString key = (forPixmap ? QStringLiteral("p:") : QStringLiteral("i:")) + path;
     {
         QMutexLocker lock(&styleResourceMutex);
         const auto found = styleResourceImages().constFind(key);
-        if (found != styleResourceImages().cend() && found->modified == modified
-            && found->size == size)
+        if (found != styleResourceImages().cend() && !bytes.isEmpty() && found->bytes == bytes)
             return found->image;
     }
     QImage image;
@@ -207,7 +204,7 @@ QImage CAppStyle::resourceImage(const QString &path, bool forPixmap)
     if (forPixmap)
         image = inPixmapFormat(std::move(image));
     QMutexLocker lock(&styleResourceMutex);
-    styleResourceImages().insert(key, StyleResourceImage { modified, size, image });
+    styleResourceImages().insert(key, StyleResourceImage { bytes, image });
     return image;
 }
 

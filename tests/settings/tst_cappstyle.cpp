@@ -551,8 +551,9 @@ void TestCAppStyle::loadImageReplacesWithNullOnFailure()
     QVERIFY(image.isNull());
 }
 
-// A resource picture is read once while it stays as it is; a file written
-// anew (another size), removed or put in place later is read again.
+// A resource picture is decoded once while its file stays as it is; a file
+// written anew at once (even in the same size), removed or put back is read
+// again.
 void TestCAppStyle::resourcePicturesAreReadAgainWhenChanged()
 {
     QTemporaryDir dir;
@@ -577,6 +578,10 @@ void TestCAppStyle::resourcePicturesAreReadAgainWhenChanged()
     QVERIFY(writeImage(path, blue));
     QCOMPARE(CAppStyle::resourceImage(path, false).pixelColor(8, 2), QColor(Qt::blue));
     QCOMPARE(CAppStyle::resourceImage(path, true).size(), QSize(9, 3));
+    QImage green(9, 3, QImage::Format_ARGB32);
+    green.fill(Qt::green);
+    QVERIFY(writeImage(path, green));
+    QCOMPARE(CAppStyle::resourceImage(path, false).pixelColor(8, 2), QColor(Qt::green));
 
     QVERIFY(QFile::remove(path));
     QVERIFY(CAppStyle::resourceImage(path, false).isNull());
