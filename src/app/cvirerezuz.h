@@ -702,6 +702,8 @@ private:
     QStringList m_fastSearchFieldIds;
     int m_nFastSearchOperator = 3;
     bool m_bStartupDone = false;
+    // The start file is being opened (openAtStartup).
+    bool m_bOpeningStartFile = false;
     bool m_bDatabaseChosen = false;
     // The database page's run is going on (runDatabaseManager).
     bool m_bManagerRunning = false;

@@ -191,7 +191,9 @@ void CVirerezuz::openAtStartup()
     while (!m_pendingDocuments.isEmpty())
         listenUPDParam(takeNextDocument());
     const bool handedOver = !m_pDataFile->cFileName.isEmpty() || !m_pDataFile->cFilePath.isEmpty();
+    m_bOpeningStartFile = handedOver;
     OnOpenDoc(handedOver);
+    m_bOpeningStartFile = false;
     update();
 }
 
@@ -392,7 +394,15 @@ bool CVirerezuz::loadDocument(bool withProgress)
 {
     const QString path = m_pDataFile->cFilePath + QLatin1Char('/') + m_pDataFile->cFileName;
     m_pStatusWidget->addStatus(tr_("Loading database..."));
-    letEventsRunUntilPainted(m_pStatusWidget, 200);
+    // The file handed over at start: the window has just come up and the
+    // preview makes its page only once the grid is filled, so events run
+    // only until the status line shows. Every other open keeps the 200 ms,
+    // in which the preview finishes a page it is loading for the database
+    // before.
+    if (m_bOpeningStartFile)
+        letEventsRunUntilPainted(m_pStatusWidget, 200);
+    else
+        wait(200);
     m_pCategoryList->OnItemChanged(nullptr, 0);
     ProgressSink *progress = withProgress && m_pSettings->prompts()
         ? m_pSettings->prompts()->progress()

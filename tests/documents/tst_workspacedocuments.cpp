@@ -561,8 +561,9 @@ private:
 
 } // namespace
 
-// The file is read only once the status line has shown "Loading
-// database..." on the screen; the wait before the read ends with that paint.
+// The file handed over at start is read only once the status line has shown
+// "Loading database..." on the screen; the wait before the read ends with
+// that paint.
 void TestWorkspaceDocuments::loadStartsWithLoadingStatusPainted()
 {
     const QString file = writeDb(QStringLiteral("Status.skn"), 3);
@@ -571,18 +572,17 @@ void TestWorkspaceDocuments::loadStartsWithLoadingStatusPainted()
     KN window;
     CVirerezuz *ws = window.workspace();
     ws->settings()->setPrompts(&prompts);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
     auto *status = ws->findChild<CStatusWidget *>();
-    QVERIFY(status && status->isVisible());
+    QVERIFY(status);
     LoadingLinePaintWatcher watcher(status);
     QList<bool> paintedAtProgress;
-    prompts.sink.onValue
-        = [&](double) { paintedAtProgress.append(watcher.painted); };
-    open(ws, file);
+    prompts.sink.onValue = [&](double) { paintedAtProgress.append(watcher.painted); };
+    ws->startDocumentCommands();
+    ws->enqueueDocument(QUrl::fromLocalFile(file).toString());
+    window.show();
+    QTRY_COMPARE_WITH_TIMEOUT(ws->listWidget()->grid->rowCount(), 3, 15000);
     QVERIFY(!paintedAtProgress.isEmpty());
     QVERIFY(paintedAtProgress.first());
-    QCOMPARE(ws->listWidget()->grid->rowCount(), 3);
 }
 
 QTEST_MAIN(TestWorkspaceDocuments)
