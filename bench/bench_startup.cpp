@@ -12,9 +12,17 @@
 // median of the pairs' ratios, the peak memory of both processes and the
 // machine's load before and after.
 //
-// Usage: bench_startup [--runs N] [--sizes 10000,100000]
+// Usage: bench_startup [--runs N] [--sizes 10000,100000] [--home DIR]
+// --home keeps the settings and the collections in DIR (made when missing,
+// reused when there) instead of a temporary folder, so that a child can be
+// run again by hand, under a profiler:
+//   KN_HOME=DIR bench_startup --program "DIR/Docs/Start 10000.skn" 10000
+// With KN_BENCH_STARTUP_GRAB=FILE.png set, a program child saves a picture of
+// its window with the grid filled and, shown in turn, each drop-down menu
+// (FILE.menuN.png), to compare what two builds show.
 // (offscreen unless QT_QPA_PLATFORM is set)
 
+#include "aweasomepopupmenucolumnar.h"
 #include "benchstats.h"
 #include "cappsettings.h"
 #include "cdatafile.h"
@@ -35,6 +43,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QPixmap>
 #include <QLoggingCategory>
 #include <QProcess>
 #include <QTableView>
@@ -82,6 +91,22 @@ void startupWatchViews(QtMsgType type, const QMessageLogContext &context, const 
     QTimer::singleShot(0, [] {
         if (startupWindow)
             startupWindow->workspace()->listWidget()->grid->viewport()->grab();
+        // The whole window as the user sees it, to compare two builds.
+        const QByteArray picture = qgetenv("KN_BENCH_STARTUP_GRAB");
+        if (startupWindow && !picture.isEmpty()) {
+            const QString path = QFile::decodeName(picture);
+            startupWindow->grab().save(path);
+            // And each of its drop-down menus, shown or not.
+            int menu = 0;
+            for (QWidget *widget : QApplication::allWidgets()) {
+                auto *popup = qobject_cast<AweasomePopupMenuColumnar *>(widget);
+                if (!popup)
+                    continue;
+                popup->show(true);
+                popup->grab().save(path + QStringLiteral(".menu%1.png").arg(menu++));
+                popup->close();
+            }
+        }
         startupReport();
     });
 }
@@ -168,7 +193,7 @@ void benchSize(QTextStream &out, const QString &folder, int items, int runs)
 {
     const QString path = folder + QStringLiteral("/Start %1.skn").arg(items);
     const QString sqlPath = folder + QStringLiteral("/start%1.sqlite").arg(items);
-    {
+    if (!QFileInfo::exists(path) || !QFileInfo::exists(sqlPath)) {
         const QVector<Item> generated = RealisticCollection::generate(items, 500);
         CAppSettings settings;
         CDataFile made(nullptr, &settings, false);
@@ -232,6 +257,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     int runs = 5;
     QVector<int> sizes { 10000, 100000 };
+    QString homeFolder;
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); ++i) {
         if (args.at(i) == QLatin1String("--runs")) {
@@ -240,11 +266,17 @@ int main(int argc, char **argv)
             sizes.clear();
             for (const QString &size : args.at(i + 1).split(QLatin1Char(',')))
                 sizes << qMax(1, size.toInt());
+        } else if (args.at(i) == QLatin1String("--home")) {
+            homeFolder = QDir(args.at(i + 1)).absolutePath();
         }
     }
     // The children share this home: the settings file is there, so no
     // agreement is asked for.
     TestSupport::KnHome home;
+    if (!homeFolder.isEmpty()) {
+        QDir().mkpath(homeFolder);
+        qputenv("KN_HOME", QFile::encodeName(homeFolder));
+    }
     {
         CAppSettings settings;
         settings.saveSettings();
@@ -252,7 +284,8 @@ int main(int argc, char **argv)
     QTextStream out(stdout);
     out << "Start to a usable grid, the program against SQLite and a plain table view, " << runs
         << " alternating pairs per size\n";
-    const QString folder = home.filePath(QStringLiteral("Docs"));
+    const QString folder = (homeFolder.isEmpty() ? home.path() : homeFolder)
+                           + QStringLiteral("/Docs");
     QDir().mkpath(folder);
     for (const int items : qAsConst(sizes))
         benchSize(out, folder, items, runs);

@@ -651,6 +651,11 @@ private:
     QPointer<QSplitter> m_pRightSplitter;
     QPushButton *m_pProgressCancelButton = nullptr;
     EntryDialogRebuild m_entryRebuild;
+    // Counts the themes applied (OnApplyStyle) and keeps the last one, so
+    // that an apply that follows its menu entry's own at once does not
+    // restyle every widget a second time to the same sheets.
+    quint64 m_styleApplications = 0;
+    int m_appliedStyle = -1;
 
     // Documents (cvirerezuz_documents.cpp).
     void initDocuments();
@@ -697,6 +702,8 @@ private:
     QStringList m_fastSearchFieldIds;
     int m_nFastSearchOperator = 3;
     bool m_bStartupDone = false;
+    // The start file is being opened (openAtStartup).
+    bool m_bOpeningStartFile = false;
     bool m_bDatabaseChosen = false;
     // The database page's run is going on (runDatabaseManager).
     bool m_bManagerRunning = false;

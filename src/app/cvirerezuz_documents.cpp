@@ -33,6 +33,8 @@
 #include "viewcommands.h"
 
 #include <QDir>
+#include <QEventLoop>
+#include <QPointer>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -41,6 +43,54 @@
 #include <QSplitter>
 #include <QTimer>
 #include <QToolButton>
+
+namespace {
+
+// Stops its event loop at the watched widget's next paint.
+class DocumentsPaintWatcher : public QObject
+{
+public:
+    explicit DocumentsPaintWatcher(QEventLoop *loop)
+        : m_loop(loop)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            m_loop->quit();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QEventLoop *m_loop;
+};
+
+// Lets events run until the widget has painted what it shows now, for at
+// most the given time: the whole time when it is hidden or never paints.
+void letEventsRunUntilPainted(QWidget *widget, int milliseconds)
+{
+    if (!widget || !widget->isVisible()) {
+        wait(milliseconds);
+        return;
+    }
+    QEventLoop loop;
+    DocumentsPaintWatcher watcher(&loop);
+    const QPointer<QWidget> watched(widget);
+    widget->installEventFilter(&watcher);
+    // Painted at the loop's next pass, not at the widget's own next tick.
+    widget->update();
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    timer.start(milliseconds);
+    loop.exec();
+    if (watched)
+        watched->removeEventFilter(&watcher);
+}
+
+} // namespace
 
 namespace {
 
@@ -141,7 +191,9 @@ void CVirerezuz::openAtStartup()
     while (!m_pendingDocuments.isEmpty())
         listenUPDParam(takeNextDocument());
     const bool handedOver = !m_pDataFile->cFileName.isEmpty() || !m_pDataFile->cFilePath.isEmpty();
+    m_bOpeningStartFile = handedOver;
     OnOpenDoc(handedOver);
+    m_bOpeningStartFile = false;
     update();
 }
 
@@ -342,7 +394,15 @@ bool CVirerezuz::loadDocument(bool withProgress)
 {
     const QString path = m_pDataFile->cFilePath + QLatin1Char('/') + m_pDataFile->cFileName;
     m_pStatusWidget->addStatus(tr_("Loading database..."));
-    wait(200);
+    // The file handed over at start: the window has just come up and the
+    // preview makes its page only once the grid is filled, so events run
+    // only until the status line shows. Every other open keeps the 200 ms,
+    // in which the preview finishes a page it is loading for the database
+    // before.
+    if (m_bOpeningStartFile)
+        letEventsRunUntilPainted(m_pStatusWidget, 200);
+    else
+        wait(200);
     m_pCategoryList->OnItemChanged(nullptr, 0);
     ProgressSink *progress = withProgress && m_pSettings->prompts()
         ? m_pSettings->prompts()->progress()

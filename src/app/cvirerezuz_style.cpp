@@ -17,6 +17,7 @@
 #include "cprogressdialog.h"
 #include "ctab.h"
 #include "ctreewidget.h"
+#include "fieldsheets.h"
 #include "statictranslate.h"
 #include "workspacestyle.h"
 
@@ -85,13 +86,26 @@ void CVirerezuz::initStyle()
     const CAppStyle *style = m_pSettings->style;
     const double scale = m_pSettings->textScale;
 
-    style->setWidgetStyle(this, DlgMainWindow, WtContent);
-    style->setWidgetStyle(leftPanelSplitter(), DlgMainWindow, WtMainSplitter);
-    style->setWidgetStyle(rightPanelSplitter(), DlgMainWindow, WtMainSplitter);
-    style->setWidgetStyle(m_pListWidget, DlgMainWindow, WtMainSplitter);
-    style->setWidgetStyle(m_pCategoryList, DlgMainWindow, WtPanelList);
+    // The workspace's own sheet carries the scalable font size. It is set
+    // once, already scaled: each sheet set on the workspace restyles every
+    // widget in it.
+    setStyleSheet(WorkspaceStyle::scaleStyleSheet(
+        FieldSheets::widgetSheet(style, WtContent), scale, false));
+    // Once the workspace is polished, that set has just restyled every
+    // widget in it with the sheets they have: a panel whose sheet stays as
+    // it is needs no second pass over its widgets.
+    const bool restyled = testAttribute(Qt::WA_WState_Polished);
+    const auto panelStyle = [style, restyled](QWidget *panel, WidgetType type) {
+        if (panel && restyled && panel->styleSheet() == FieldSheets::widgetSheet(style, type))
+            return;
+        style->setWidgetStyle(panel, DlgMainWindow, type);
+    };
+    panelStyle(leftPanelSplitter(), WtMainSplitter);
+    panelStyle(rightPanelSplitter(), WtMainSplitter);
+    panelStyle(m_pListWidget, WtMainSplitter);
+    panelStyle(m_pCategoryList, WtPanelList);
     if (m_pTab)
-        style->setWidgetStyle(m_pTab, DlgMainWindow, WtTabBar);
+        panelStyle(m_pTab, WtTabBar);
 
     if (m_pLeftBar)
         m_pLeftBar->setStyleSheet(QStringLiteral("background-color: ")
@@ -125,9 +139,6 @@ void CVirerezuz::initStyle()
     }
     if (m_pCategoryList)
         styleCategoryPanel(scale);
-
-    // The workspace's own sheet carries the scalable font size.
-    setStyleSheet(WorkspaceStyle::scaleStyleSheet(styleSheet(), scale, false));
 }
 
 QSplitter *CVirerezuz::leftPanelSplitter() const
@@ -189,10 +200,22 @@ void CVirerezuz::OnStyleChange()
 
 void CVirerezuz::OnApplyStyle(int a, bool setchecked)
 {
-    if (setchecked && a >= 0 && a < m_styleActions.size())
+    // Ticking the entry triggers it, and its handler applies the theme. The
+    // sheets initStyle would set next are the ones it has just set (it keeps
+    // no state of its own), so the widgets are not restyled twice; the steps
+    // after it still run.
+    bool styled = false;
+    if (setchecked && a >= 0 && a < m_styleActions.size()) {
+        const quint64 before = m_styleApplications;
         m_styleActions.at(a)->setChecked(true, true);
-    m_pSettings->style->setGlobalStyle(a);
-    initStyle();
+        styled = m_styleApplications != before && m_appliedStyle == a;
+    }
+    if (!styled) {
+        m_pSettings->style->setGlobalStyle(a);
+        initStyle();
+        ++m_styleApplications;
+        m_appliedStyle = a;
+    }
     update();
     rebuildEntryDialog();
     if (m_pTab)

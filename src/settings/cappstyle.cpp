@@ -5,6 +5,9 @@
 #include "fieldsheets.h"
 
 #include <QDebug>
+#include <QFile>
+#include <QHash>
+#include <QMutex>
 #include <QFont>
 #include <QGuiApplication>
 #include <QPainter>
@@ -100,8 +103,8 @@ CAppStyle::CAppStyle(const QString &resourcePath_)
         loadIcons();
         loadPixmaps();
     }
-    loadImage(imagePath(QStringLiteral("ilitem.png")), imgIconListItem);
-    loadImage(imagePath(QStringLiteral("ilcont.png")), imgIconListContainer);
+    imgIconListItem = resourceImage(imagePath(QStringLiteral("ilitem.png")), false);
+    imgIconListContainer = resourceImage(imagePath(QStringLiteral("ilcont.png")), false);
     buildThemes();
     setGlobalStyle(0);
     loadPageDecoration();
@@ -156,14 +159,59 @@ QImage inPixmapFormat(QImage image)
     return image;
 }
 
+// What the styles of a run read from the resource folder, shared: the
+// start-up reads the settings (and so makes a style) before the workspace
+// makes its own. A picture is decoded again only when its file's bytes
+// differ from those it was decoded from.
+struct StyleResourceImage
+{
+    QByteArray bytes;
+    QImage image;
+};
+QMutex styleResourceMutex;
+QHash<QString, StyleResourceImage> &styleResourceImages()
+{
+    static QHash<QString, StyleResourceImage> images;
+    return images;
+}
+
+struct StyleThemes
+{
+    QStringList names;
+    QList<CAppStyle::Theme> themes;
+};
+QHash<QString, StyleThemes> &styleThemes()
+{
+    static QHash<QString, StyleThemes> themes;
+    return themes;
+}
+
 } // namespace
+
+QImage CAppStyle::resourceImage(const QString &path, bool forPixmap)
+{
+    QFile file(path);
+    const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    const QString key = (forPixmap ? QStringLiteral("p:") : QStringLiteral("i:")) + path;
+    {
+        QMutexLocker lock(&styleResourceMutex);
+        const auto found = styleResourceImages().constFind(key);
+        if (found != styleResourceImages().cend() && !bytes.isEmpty() && found->bytes == bytes)
+            return found->image;
+    }
+    QImage image;
+    loadImage(path, image);
+    if (forPixmap)
+        image = inPixmapFormat(std::move(image));
+    QMutexLocker lock(&styleResourceMutex);
+    styleResourceImages().insert(key, StyleResourceImage { bytes, image });
+    return image;
+}
 
 void CAppStyle::loadPixmaps()
 {
     const auto pixmap = [this](const QString &fileName) {
-        QImage image;
-        loadImage(imagePath(fileName), image);
-        return QPixmap::fromImage(inPixmapFormat(std::move(image)));
+        return QPixmap::fromImage(resourceImage(imagePath(fileName), true));
     };
     pixListContainer = pixmap(QStringLiteral("lmcont.png"));
     pixListContainer100 = pixmap(QStringLiteral("lmcont100.png"));
@@ -190,6 +238,15 @@ void CAppStyle::buildThemes()
     themes.clear();
     linkButtonSheet = AppStyleSheets::linkButtonSheet();
     progressBarSheet = AppStyleSheets::progressBarSheet();
+    {
+        QMutexLocker lock(&styleResourceMutex);
+        const auto built = styleThemes().constFind(imagesPath);
+        if (built != styleThemes().cend()) {
+            themeNames = built->names;
+            themes = built->themes;
+            return;
+        }
+    }
 
     Theme silver;
     for (int i = 0; i < SheetCount; ++i)
@@ -213,19 +270,21 @@ void CAppStyle::buildThemes()
         themeNames.append(QLatin1String(derived.name));
         themes.append(theme);
     }
+    QMutexLocker lock(&styleResourceMutex);
+    styleThemes().insert(imagesPath, StyleThemes { themeNames, themes });
 }
 
 void CAppStyle::loadPageDecoration()
 {
     PageDecoration &d = pageDecoration;
-    loadImage(imagePath(QStringLiteral("repage-left.png")), d.left);
-    loadImage(imagePath(QStringLiteral("repage-right.png")), d.right);
-    loadImage(imagePath(QStringLiteral("repage-top.png")), d.top);
-    loadImage(imagePath(QStringLiteral("repage-bot.png")), d.bottom);
-    loadImage(imagePath(QStringLiteral("repage-lt.png")), d.topLeft);
-    loadImage(imagePath(QStringLiteral("repage-rt.png")), d.topRight);
-    loadImage(imagePath(QStringLiteral("repage-lb.png")), d.bottomLeft);
-    loadImage(imagePath(QStringLiteral("repage-rb.png")), d.bottomRight);
+    d.left = resourceImage(imagePath(QStringLiteral("repage-left.png")), false);
+    d.right = resourceImage(imagePath(QStringLiteral("repage-right.png")), false);
+    d.top = resourceImage(imagePath(QStringLiteral("repage-top.png")), false);
+    d.bottom = resourceImage(imagePath(QStringLiteral("repage-bot.png")), false);
+    d.topLeft = resourceImage(imagePath(QStringLiteral("repage-lt.png")), false);
+    d.topRight = resourceImage(imagePath(QStringLiteral("repage-rt.png")), false);
+    d.bottomLeft = resourceImage(imagePath(QStringLiteral("repage-lb.png")), false);
+    d.bottomRight = resourceImage(imagePath(QStringLiteral("repage-rb.png")), false);
 
     // The corner images share one size, that of the top-left one. A pixel
     // outside an image (a missing file) leaves its colour invalid instead of
@@ -241,14 +300,14 @@ void CAppStyle::loadPageDecoration()
     d.colorBottomRight = sample(d.bottomRight, w - 1, h - 1);
     d.colorBackground = QColor(255, 255, 255);
 
-    loadImage(imagePath(QStringLiteral("scale-s.png")), d.scaleHandle);
-    loadImage(imagePath(QStringLiteral("rotate-s.png")), d.rotateHandle);
-    loadImage(imagePath(QStringLiteral("move-s.png")), d.moveHandle);
-    loadImage(imagePath(QStringLiteral("scale-i.png")), d.scaleItem);
-    loadImage(imagePath(QStringLiteral("scale-res-i.png")), d.scaleResItem);
-    loadImage(imagePath(QStringLiteral("datafield-i.png")), d.dataFieldItem);
-    loadImage(imagePath(QStringLiteral("datafieldtitle-i.png")), d.dataFieldTitleItem);
-    loadImage(imagePath(QStringLiteral("repimage.png")), d.reportImage);
+    d.scaleHandle = resourceImage(imagePath(QStringLiteral("scale-s.png")), false);
+    d.rotateHandle = resourceImage(imagePath(QStringLiteral("rotate-s.png")), false);
+    d.moveHandle = resourceImage(imagePath(QStringLiteral("move-s.png")), false);
+    d.scaleItem = resourceImage(imagePath(QStringLiteral("scale-i.png")), false);
+    d.scaleResItem = resourceImage(imagePath(QStringLiteral("scale-res-i.png")), false);
+    d.dataFieldItem = resourceImage(imagePath(QStringLiteral("datafield-i.png")), false);
+    d.dataFieldTitleItem = resourceImage(imagePath(QStringLiteral("datafieldtitle-i.png")), false);
+    d.reportImage = resourceImage(imagePath(QStringLiteral("repimage.png")), false);
 }
 
 void CAppStyle::setGlobalStyle(int i)

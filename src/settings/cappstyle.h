@@ -172,6 +172,10 @@ public:
     // Loads a file into a fresh image and assigns it to image (a null image
     // when the file cannot be read). Returns whether the file loaded.
     static bool loadImage(const QString &path, QImage &image);
+    // A picture of the resource folder as loadImage reads it (premultiplied
+    // for a pixmap with forPixmap), decoded once per run while the file's
+    // bytes stay as they are.
+    static QImage resourceImage(const QString &path, bool forPixmap);
 
     // A style block that hides the scroll bars of an embedded web page.
     QString getWKStyle() const;

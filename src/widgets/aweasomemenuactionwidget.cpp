@@ -113,8 +113,13 @@ void AweasomeMenuActionWidget::updateStylesTitleLabel()
         = QStringLiteral("color: ") + AweasomePushButton::colorRgbStr(textColorActive) + font;
     if (mouseEntered)
         return;
-    titleLabel->setStyleSheet(styleNormal);
-    setStyleSheet(backgroundRule(backgroundColor));
+    // A sheet set again restyles the widget for nothing: a colour or font
+    // given to every row of a menu is mostly the one it has.
+    if (titleLabel->styleSheet() != styleNormal)
+        titleLabel->setStyleSheet(styleNormal);
+    const QString background = backgroundRule(backgroundColor);
+    if (styleSheet() != background)
+        setStyleSheet(background);
 }
 
 void AweasomeMenuActionWidget::setScaleIcon(double scale)

@@ -43,6 +43,7 @@ private slots:
     void eachLayoutEntryApplies();
     void styleChangeWithoutTickedEntryChangesNothing();
     void applyingStyleWithTickRebuildsEntryDialogTwice();
+    void themeFromItsTickedEntryRestylesOnce();
 
 private:
     TestSupport::KnHome *m_home = nullptr;
@@ -376,6 +377,56 @@ void TstWorkspaceStyle::applyingStyleWithTickRebuildsEntryDialogTwice()
     QVERIFY(!ws.styleActions().at(0)->isChecked());
     QCOMPARE(ws.settings()->style->currentThemeIndex, 1);
     QVERIFY(ws.dataFile()->modified);
+}
+
+namespace {
+
+// Counts the restyles a widget is sent.
+class WorkspaceRestyleCounter : public QObject
+{
+public:
+    explicit WorkspaceRestyleCounter(QWidget *widget) { widget->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::StyleChange)
+            ++count;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
+
+// The entry's own trigger applies the theme; the call that ticked it does not
+// restyle the shown workspace a second time to the same sheets.
+void TstWorkspaceStyle::themeFromItsTickedEntryRestylesOnce()
+{
+    CVirerezuz ws;
+    if (!ws.listWidget() || !ws.listWidget()->grid)
+        QSKIP("the workspace has no record grid");
+    static_cast<QWidget &>(ws).resize(900, 600);
+    ws.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&ws));
+    QWidget *cell = ws.listWidget()->grid->viewport();
+    WorkspaceRestyleCounter restyles(cell);
+
+    ws.OnApplyStyle(1, false);
+    const int plain = restyles.count;
+    QVERIFY(plain > 0);
+    const QStringList sheets { ws.styleSheet(), ws.leftBar()->styleSheet(),
+                               ws.ribbon()->styleSheet() };
+    ws.OnApplyStyle(2, false);
+
+    restyles.count = 0;
+    ws.OnApplyStyle(1, true);
+    QCOMPARE(restyles.count, plain);
+    QCOMPARE((QStringList { ws.styleSheet(), ws.leftBar()->styleSheet(),
+                            ws.ribbon()->styleSheet() }),
+             sheets);
+    QCOMPARE(ws.settings()->style->currentThemeIndex, 1);
+    QVERIFY(ws.styleActions().at(1)->isChecked());
 }
 
 QTEST_MAIN(TstWorkspaceStyle)

@@ -11,6 +11,7 @@
 #include "cinfodlgwin.h"
 #include "celistwidget.h"
 #include "clistwidget.h"
+#include "cstatuswidget.h"
 #include "ctab.h"
 #include "copenfiledlg.h"
 #include "copenfiledlgwin.h"
@@ -21,6 +22,7 @@
 #include "kn.h"
 #include "modalhelpers.h"
 #include "scriptedprompts.h"
+#include "statictranslate.h"
 #include "testsupport.h"
 
 #include <QApplication>
@@ -86,6 +88,7 @@ private slots:
     void ribbonTabEndsThePageRunAndOpenShowsItAgain_data();
     void ribbonTabEndsThePageRunAndOpenShowsItAgain();
     void deleteQuestionIsCentredOverTheWindow();
+    void loadStartsWithLoadingStatusPainted();
 
 private:
     QString writeDb(const QString &name, int items);
@@ -524,6 +527,62 @@ void TestWorkspaceDocuments::deleteQuestionIsCentredOverTheWindow()
                             .arg(question.y())
                             .arg(expected.x())
                             .arg(expected.y())));
+}
+
+namespace {
+
+// Notes whether the status widget has painted "Loading database..." as its
+// newest line.
+class LoadingLinePaintWatcher : public QObject
+{
+public:
+    explicit LoadingLinePaintWatcher(CStatusWidget *status)
+        : m_status(status)
+    {
+        status->installEventFilter(this);
+    }
+    bool painted = false;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_status && event->type() == QEvent::Paint) {
+            const QVector<CStatusWidget::StatusLine> lines = m_status->statusLines();
+            if (!lines.isEmpty()
+                && lines.first().text == StaticTranslate::t(QStringLiteral("Loading database...")))
+                painted = true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    CStatusWidget *m_status;
+};
+
+} // namespace
+
+// The file handed over at start is read only once the status line has shown
+// "Loading database..." on the screen; the wait before the read ends with
+// that paint.
+void TestWorkspaceDocuments::loadStartsWithLoadingStatusPainted()
+{
+    const QString file = writeDb(QStringLiteral("Status.skn"), 3);
+    QVERIFY(!file.isEmpty());
+    ScriptedPrompts prompts;
+    KN window;
+    CVirerezuz *ws = window.workspace();
+    ws->settings()->setPrompts(&prompts);
+    auto *status = ws->findChild<CStatusWidget *>();
+    QVERIFY(status);
+    LoadingLinePaintWatcher watcher(status);
+    QList<bool> paintedAtProgress;
+    prompts.sink.onValue = [&](double) { paintedAtProgress.append(watcher.painted); };
+    ws->startDocumentCommands();
+    ws->enqueueDocument(QUrl::fromLocalFile(file).toString());
+    window.show();
+    QTRY_COMPARE_WITH_TIMEOUT(ws->listWidget()->grid->rowCount(), 3, 15000);
+    QVERIFY(!paintedAtProgress.isEmpty());
+    QVERIFY(paintedAtProgress.first());
 }
 
 QTEST_MAIN(TestWorkspaceDocuments)

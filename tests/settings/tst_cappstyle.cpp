@@ -91,6 +91,7 @@ private slots:
     void missingImagesStayNull();
     void pageCornerColoursAreSampledFromTheCornerImages();
     void loadImageReplacesWithNullOnFailure();
+    void resourcePicturesAreReadAgainWhenChanged();
     void largePicturesBecomePixmapsWithoutThePool();
 
     // Widget styling.
@@ -552,6 +553,44 @@ void TestCAppStyle::loadImageReplacesWithNullOnFailure()
     QVERIFY(TestSupport::writeFile(dir.filePath(QStringLiteral("junk.png")), "not an image"));
     QVERIFY(!CAppStyle::loadImage(dir.filePath(QStringLiteral("junk.png")), image));
     QVERIFY(image.isNull());
+}
+
+// A resource picture is decoded once while its file stays as it is; a file
+// written anew at once (even in the same size), removed or put back is read
+// again.
+void TestCAppStyle::resourcePicturesAreReadAgainWhenChanged()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("r.png"));
+    QImage red(4, 4, QImage::Format_ARGB32);
+    red.fill(QColor(255, 0, 0, 128));
+    QVERIFY(writeImage(path, red));
+
+    const QImage first = CAppStyle::resourceImage(path, false);
+    QCOMPARE(first.size(), QSize(4, 4));
+    QCOMPARE(first.pixelColor(1, 1), QColor(255, 0, 0, 128));
+    // For a pixmap: premultiplied, the same colour.
+    const QImage forPixmap = CAppStyle::resourceImage(path, true);
+    QCOMPARE(forPixmap.format(), QImage::Format_ARGB32_Premultiplied);
+    QCOMPARE(forPixmap.pixelColor(1, 1).alpha(), 128);
+    QVERIFY(qAbs(forPixmap.pixelColor(1, 1).red() - 255) <= 2);
+    QCOMPARE(CAppStyle::resourceImage(path, false), first);
+
+    QImage blue(9, 3, QImage::Format_ARGB32);
+    blue.fill(Qt::blue);
+    QVERIFY(writeImage(path, blue));
+    QCOMPARE(CAppStyle::resourceImage(path, false).pixelColor(8, 2), QColor(Qt::blue));
+    QCOMPARE(CAppStyle::resourceImage(path, true).size(), QSize(9, 3));
+    QImage green(9, 3, QImage::Format_ARGB32);
+    green.fill(Qt::green);
+    QVERIFY(writeImage(path, green));
+    QCOMPARE(CAppStyle::resourceImage(path, false).pixelColor(8, 2), QColor(Qt::green));
+
+    QVERIFY(QFile::remove(path));
+    QVERIFY(CAppStyle::resourceImage(path, false).isNull());
+    QVERIFY(writeImage(path, red));
+    QCOMPARE(CAppStyle::resourceImage(path, false).size(), QSize(4, 4));
 }
 
 void TestCAppStyle::setWidgetStyle_data()

@@ -54,6 +54,22 @@ QPoint movedTo(QWidget *window)
     return window->pos() - QPoint(margins.left(), margins.top());
 }
 
+// Counts the restyles a widget is sent.
+class StyleChangeCounter : public QObject
+{
+public:
+    explicit StyleChangeCounter(QWidget *widget) { widget->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::StyleChange)
+            ++count;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 QVector<int> checkedRows(AweasomePopupMenuAbstract &menu)
 {
     QVector<int> checked;
@@ -92,6 +108,7 @@ private slots:
     void withoutGroupARowToggles();
     void clearActionsKeepsRowsClearDeletesThem();
     void lastBorderColourWins();
+    void rowBackgroundFollowsItsColour();
 
     // Single-column menu and the plain menu.
     void singleColumnWidensAndNeverNarrows();
@@ -355,6 +372,33 @@ void TestAweasomePopupMenu::lastBorderColourWins()
     menu->show();
     const QImage image = grabbed(*menu);
     QCOMPARE(QColor(image.pixel(0, image.height() / 2)), QColor(Qt::blue));
+    menu->close();
+}
+
+// A row shows the background colour it is given; given the colour it has
+// already, it is left as it is instead of being restyled again.
+void TestAweasomePopupMenu::rowBackgroundFollowsItsColour()
+{
+    QWidget anchor;
+    anchor.setGeometry(200, 100, 60, 30);
+    anchor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&anchor));
+    auto *menu = new AweasomePopupMenuColumnar(&anchor);
+    menu->setScreenSize(kScreen);
+    fill(*menu, 2);
+    AweasomeMenuActionWidget *first = row(*menu, 0);
+    first->setBackgroundColor(QColor(250, 240, 10));
+    menu->show();
+    QVERIFY(QTest::qWaitForWindowExposed(menu));
+    const QPoint inRow = first->mapTo(menu, QPoint(first->width() - 3, first->height() / 2));
+    QCOMPARE(QColor(grabbed(*menu).pixel(inRow)), QColor(250, 240, 10));
+
+    StyleChangeCounter restyles(first);
+    first->setBackgroundColor(QColor(250, 240, 10));
+    QCOMPARE(restyles.count, 0);
+    first->setBackgroundColor(QColor(20, 200, 40));
+    QVERIFY(restyles.count > 0);
+    QCOMPARE(QColor(grabbed(*menu).pixel(inRow)), QColor(20, 200, 40));
     menu->close();
 }
 
