@@ -1,3 +1,4 @@
+#include "../widgets/widgettesthelpers.h"
 #include "aweasomeaction.h"
 #include "aweasomepushbutton.h"
 #include "cappsettings.h"
@@ -379,25 +380,6 @@ void TstWorkspaceStyle::applyingStyleWithTickRebuildsEntryDialogTwice()
     QVERIFY(ws.dataFile()->modified);
 }
 
-namespace {
-
-// Counts the restyles a widget is sent.
-class WorkspaceRestyleCounter : public QObject
-{
-public:
-    explicit WorkspaceRestyleCounter(QWidget *widget) { widget->installEventFilter(this); }
-    int count = 0;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::StyleChange)
-            ++count;
-        return QObject::eventFilter(watched, event);
-    }
-};
-
-} // namespace
 
 // The entry's own trigger applies the theme; the call that ticked it does not
 // restyle the shown workspace a second time to the same sheets.
@@ -410,7 +392,7 @@ void TstWorkspaceStyle::themeFromItsTickedEntryRestylesOnce()
     ws.show();
     QVERIFY(QTest::qWaitForWindowExposed(&ws));
     QWidget *cell = ws.listWidget()->grid->viewport();
-    WorkspaceRestyleCounter restyles(cell);
+    WidgetTest::StyleChangeCounter restyles(cell);
 
     ws.OnApplyStyle(1, false);
     const int plain = restyles.count;

@@ -54,22 +54,6 @@ QPoint movedTo(QWidget *window)
     return window->pos() - QPoint(margins.left(), margins.top());
 }
 
-// Counts the restyles a widget is sent.
-class StyleChangeCounter : public QObject
-{
-public:
-    explicit StyleChangeCounter(QWidget *widget) { widget->installEventFilter(this); }
-    int count = 0;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::StyleChange)
-            ++count;
-        return QObject::eventFilter(watched, event);
-    }
-};
-
 QVector<int> checkedRows(AweasomePopupMenuAbstract &menu)
 {
     QVector<int> checked;
@@ -393,7 +377,7 @@ void TestAweasomePopupMenu::rowBackgroundFollowsItsColour()
     const QPoint inRow = first->mapTo(menu, QPoint(first->width() - 3, first->height() / 2));
     QCOMPARE(QColor(grabbed(*menu).pixel(inRow)), QColor(250, 240, 10));
 
-    StyleChangeCounter restyles(first);
+    WidgetTest::StyleChangeCounter restyles(first);
     first->setBackgroundColor(QColor(250, 240, 10));
     QCOMPARE(restyles.count, 0);
     first->setBackgroundColor(QColor(20, 200, 40));

@@ -51,4 +51,20 @@ inline void unhover(QWidget *widget)
     QApplication::sendEvent(widget, &leave);
 }
 
+// Counts the restyles (style changes) a widget is sent.
+class StyleChangeCounter : public QObject
+{
+public:
+    explicit StyleChangeCounter(QWidget *widget) { widget->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::StyleChange)
+            ++count;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 } // namespace WidgetTest
