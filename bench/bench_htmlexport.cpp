@@ -6,7 +6,7 @@
 // text written, each item page filled by plain replacement and written, each
 // picture copied.
 //
-// Usage: bench_htmlexport [--sizes 10000,100000] [--runs N]
+// Usage: bench_htmlexport [--sizes 10000,100000] [--runs N] [--layout default|stored]
 
 #include "reportbench.h"
 
@@ -24,6 +24,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTextStream>
+
+#include <unistd.h>
 
 using namespace ReportBench;
 
@@ -54,7 +56,8 @@ CDataFile::layoutType benchLayout(const QString &templateName)
 }
 
 // A stored layout "Bench.html" with a style sheet and a picture in its
-// resource folder.
+// resource folder, showing the fields in its regions as the built-in
+// template does.
 void writeStoredLayout(const QString &localData)
 {
     const QString folder = DbFolderPaths::previewLayoutFolder(localData);
@@ -68,9 +71,19 @@ void writeStoredLayout(const QString &localData)
     QFile html(folder + QStringLiteral("Bench.html"));
     if (html.open(QIODevice::WriteOnly))
         html.write("<html><head><link rel=\"stylesheet\" href=\"Bench/style.css\" /></head>"
-                   "<body background=\"Bench/back.png\"><div>%%REGION_1%%</div>"
-                   "<div>%%REGION_2%%</div><div>%%REGION_3%%</div><div>%%REGION_4%%</div>"
-                   "<div>%%REGION_5%%</div><div>%%REGION_6%%</div></body></html>");
+                   "<body background=\"Bench/back.png\"><div>%%POS0%%</div>"
+                   "<div>%%POS1%%</div><div>%%POS2%%</div><div>%%POS3%%</div>"
+                   "<div>%%POS4%%</div><div>%%POS5%%</div></body></html>");
+}
+
+// The machine's load averages as /proc/loadavg gives them: the figures
+// are disk-bound, and other work on the machine moves them a lot.
+QString htmlBenchLoad()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("unknown");
+    return QString::fromLatin1(file.readAll()).section(QLatin1Char(' '), 0, 2);
 }
 
 // The reference: the same file work in a plain loop.
@@ -119,6 +132,9 @@ int main(int argc, char *argv[])
     const QStringList args = app.arguments();
     const QVector<int> sizes = sizesOption(args, { 10000 });
     const int runs = runsOption(args, 3);
+    // "--layout default" or "--layout stored" measures that layout alone.
+    const int layoutAt = args.indexOf(QStringLiteral("--layout"));
+    const QString onlyLayout = layoutAt > 0 ? args.value(layoutAt + 1) : QString();
     QTextStream out(stdout);
     QTemporaryDir dir;
     for (const int count : qAsConst(sizes)) {
@@ -153,10 +169,14 @@ int main(int argc, char *argv[])
         model->setRows(rows);
 
         for (const QString &layoutName : { QStringLiteral("default"), QStringLiteral("Bench.html") }) {
+            const bool stored = layoutName != QLatin1String("default");
+            if (!onlyLayout.isEmpty() && (onlyLayout == QLatin1String("stored")) != stored)
+                continue;
             qDeleteAll(db->layouts);
             db->layouts.clear();
             db->layouts.append(new CDataFile::layoutType(benchLayout(layoutName)));
             db->doc.curLayout = 0;
+            const QString loadBefore = htmlBenchLoad();
             CItemPreview preview(db, col.settings.get());
             preview.OnTemplateChange();
             int run = 0;
@@ -183,10 +203,23 @@ int main(int argc, char *argv[])
                 [&] {
                     referenceExport(dir.filePath(QStringLiteral("ref%1").arg(run)), *db,
                                     *col.storage, preview.templateText(), indexText);
+                },
+                // Each side starts with the other's output removed and
+                // written back: both write a copy of every picture, which
+                // would otherwise fill the disk at the larger sizes and keep
+                // whichever runs next waiting for the disk on the other's
+                // behalf.
+                [&] {
+                    const QStringList outputs = QDir(dir.path()).entryList(
+                        { QStringLiteral("job*"), QStringLiteral("ref*") }, QDir::Dirs);
+                    for (const QString &output : outputs)
+                        QDir(dir.filePath(output)).removeRecursively();
+                    ::sync();
                 });
             out << count << " items, " << layoutName << " layout: export median " << median(t.job)
                 << " ms, reference " << median(t.reference) << " ms, ratio "
-                << median(t.job) / median(t.reference) << " (target at most 1.3)\n";
+                << median(t.job) / median(t.reference) << " (target at most 1.3); load "
+                << loadBefore << " before, " << htmlBenchLoad() << " after\n";
             out.flush();
         }
         out << "  peak memory " << statusKb("VmHWM:") / 1024 << " MB\n";

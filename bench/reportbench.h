@@ -71,15 +71,23 @@ struct Paired
     QVector<double> reference;
 };
 
+// settle, when given, runs untimed before each of them (for example to
+// write back the files the other one left in the page cache, so that
+// neither pays for the other's disk writes).
 inline Paired pairedTimes(int runs, const std::function<void()> &job,
-                          const std::function<void()> &reference)
+                          const std::function<void()> &reference,
+                          const std::function<void()> &settle = {})
 {
     Paired result;
     for (int r = 0; r < runs; ++r) {
+        if (settle)
+            settle();
         QElapsedTimer timer;
         timer.start();
         job();
         result.job << ms(timer);
+        if (settle)
+            settle();
         timer.restart();
         reference();
         result.reference << ms(timer);

@@ -38,8 +38,29 @@ QString htmlExportAddress(const QString &address)
         QUrl::toPercentEncoding(address, QByteArrayLiteral("!#$&'()*+,/:;=?@[]~%"))));
 }
 
+// Appends c as HtmlText::escape gives it; a plain character (nearly all
+// of a long note) without a text of its own.
+void htmlExportAppendEscaped(QString &html, QChar c)
+{
+    switch (c.unicode()) {
+    case '&':
+    case '<':
+    case '>':
+    case '"':
+    case '\'':
+        html += HtmlText::escape(QString(c));
+        break;
+    default:
+        html += c;
+        break;
+    }
+}
+
 bool htmlExportStartsLink(const QString &text, int i)
 {
+    const char16_t first = text.at(i).toLower().unicode();
+    if (first != u'h' && first != u'f')
+        return false;
     const QStringRef rest = text.midRef(i, 8);
     for (const char *scheme : { "http://", "https://", "ftp://", "file://" }) {
         if (rest.startsWith(QLatin1String(scheme), Qt::CaseInsensitive))
@@ -218,6 +239,7 @@ QString textToHtmlLinks(const QString &text)
     if (starts.size() > ends.size())
         ends << n - 1;
     QString html;
+    html.reserve(n + n / 8);
     int k = 0;
     bool skip = false;
     for (int i = 0; i < n; ++i) {
@@ -229,7 +251,7 @@ QString textToHtmlLinks(const QString &text)
                     + QLatin1Char(']');
                 skip = true;
             } else {
-                html += HtmlText::escape(text.at(i));
+                htmlExportAppendEscaped(html, text.at(i));
             }
             // A link of one character ends where it starts.
             if (i == ends.at(k)) {
@@ -239,14 +261,14 @@ QString textToHtmlLinks(const QString &text)
             }
         } else if (k < starts.size() && i == ends.at(k)) {
             if (!skip)
-                html += HtmlText::escape(text.at(i));
+                htmlExportAppendEscaped(html, text.at(i));
             html += QLatin1String("</a>");
             skip = false;
             ++k;
         } else if (text.at(i) == QLatin1Char('\n')) {
             html += QLatin1String("<br />");
         } else if (!skip) {
-            html += HtmlText::escape(text.at(i));
+            htmlExportAppendEscaped(html, text.at(i));
         }
     }
     return html;
@@ -285,32 +307,46 @@ QString copyLayoutResources(const QString &exportFolder, const QString &template
     return prepared;
 }
 
-QString itemPage(const QString &templateText, CDataFile &db, CDataFile::slinedata *record,
-                 const QString &imagesFolder, Created *created)
+PageTemplate pageTemplate(const QString &templateText, const CDataFile &db)
 {
-    const QString ownFolder = ListReport::ownFolder(&db);
+    PageTemplate prepared;
+    prepared.ownFolder = ListReport::ownFolder(&db);
     QHash<QString, int> fieldOfId;
     for (int f = db.doc.docHeader.size() - 1; f >= 0; --f)
         fieldOfId.insert(db.doc.docHeader.at(f).id, f);
-    const QStringList pieces = templateText.split(QLatin1String("%%%"));
-    QString page;
-    page.reserve(templateText.size());
-    for (const QString &piece : pieces) {
-        if (!piece.startsWith(QLatin1String("VAR"))) {
-            page += piece;
-            continue;
-        }
+    prepared.pieces = templateText.split(QLatin1String("%%%"));
+    prepared.fields.reserve(prepared.pieces.size());
+    for (const QString &piece : qAsConst(prepared.pieces)) {
         // The placeholder's identifier up to its first ",", matched exactly.
-        const int field = fieldOfId.value(piece.mid(3).section(QLatin1Char(','), 0, 0), -1);
+        prepared.fields << (piece.startsWith(QLatin1String("VAR"))
+                                ? fieldOfId.value(piece.mid(3).section(QLatin1Char(','), 0, 0), -1)
+                                : -1);
+    }
+    return prepared;
+}
+
+QString itemPage(const PageTemplate &prepared, CDataFile &db, CDataFile::slinedata *record,
+                 const QString &imagesFolder, Created *created)
+{
+    QString page;
+    for (int i = 0; i < prepared.pieces.size(); ++i) {
+        const QString &piece = prepared.pieces.at(i);
+        const int field = prepared.fields.at(i);
         if (field < 0) {
             page += piece;
         } else if (db.doc.docHeader.at(field).type == CDataFile::TypeImageList) {
             page += htmlExportImageList(db, record, field, piece, imagesFolder, created);
         } else {
-            page += htmlExportValue(db, record, field, piece, ownFolder);
+            page += htmlExportValue(db, record, field, piece, prepared.ownFolder);
         }
     }
     return page;
+}
+
+QString itemPage(const QString &templateText, CDataFile &db, CDataFile::slinedata *record,
+                 const QString &imagesFolder, Created *created)
+{
+    return itemPage(pageTemplate(templateText, db), db, record, imagesFolder, created);
 }
 
 } // namespace HtmlExport
@@ -523,13 +559,14 @@ bool HtmlExportRun::run(const Context &context)
     const QString prepared = copyLayoutResources(
         folder, context.templateText, *db,
         context.settings ? context.settings->getLocalDataPath() : QString(), &created);
+    const PageTemplate pages = pageTemplate(prepared, *db);
     for (int i = 0; i < n; ++i) {
         const HtmlExportRow &r = taken.at(i);
         if (r.position >= 0) {
             const QString path
                 = items + QLatin1String("/item") + QString::number(r.recordId) + QLatin1String(".html");
             htmlExportNoteFile(path, &created);
-            writeUtf8File(path, itemPage(prepared, *db, db->doc.lines.at(r.position), images,
+            writeUtf8File(path, itemPage(pages, *db, db->doc.lines.at(r.position), images,
                                          &created));
         }
         if (!served.step(30.0 + 70.0 * (i + 1) / n, i + 1 == n)) {

@@ -53,8 +53,20 @@ QString copyLayoutResources(const QString &exportFolder, const QString &template
                             const CDataFile &db, const QString &localDataPath,
                             Created *created);
 
+// A page template read once for every page of a run: its text cut at the
+// "%%%" markers and each placeholder's field found.
+struct PageTemplate
+{
+    QStringList pieces;
+    QVector<int> fields; // per piece: the placeholder's field, or -1
+    QString ownFolder; // the database's own folder, for sanitizing
+};
+PageTemplate pageTemplate(const QString &templateText, const CDataFile &db);
+
 // The page of record in the prepared template; pictures it shows are
 // copied into imagesFolder unless a file of that name is there.
+QString itemPage(const PageTemplate &page, CDataFile &db, CDataFile::slinedata *record,
+                 const QString &imagesFolder, Created *created);
 QString itemPage(const QString &templateText, CDataFile &db, CDataFile::slinedata *record,
                  const QString &imagesFolder, Created *created);
 

@@ -576,15 +576,21 @@ QString cellHtml(const QString &text, const QString &ownFolder, bool keepPicture
 {
     if (text.isEmpty())
         return QStringLiteral("&nbsp;");
-    // Pictures are left out: the document shows only the report's own
-    // thumbnails, and any other picture would print as a broken-image icon.
     QString html;
-    const QVector<HtmlText::Token> tokens = HtmlText::split(text, ownFolder);
-    for (const HtmlText::Token &token : tokens) {
-        if (!keepPictures && token.kind == HtmlText::Token::Tag
-            && token.html.startsWith(QLatin1String("<img"), Qt::CaseInsensitive))
-            continue;
-        html += token.html;
+    if (keepPictures || !text.contains(QLatin1Char('<'))) {
+        // The tokens joined in one pass, without a token per character.
+        html = HtmlText::sanitize(text, ownFolder);
+    } else {
+        // Pictures are left out: the document shows only the report's own
+        // thumbnails, and any other picture would print as a broken-image
+        // icon.
+        const QVector<HtmlText::Token> tokens = HtmlText::split(text, ownFolder);
+        for (const HtmlText::Token &token : tokens) {
+            if (token.kind == HtmlText::Token::Tag
+                && token.html.startsWith(QLatin1String("<img"), Qt::CaseInsensitive))
+                continue;
+            html += token.html;
+        }
     }
     html.replace(QChar(0x2605), QLatin1String("&#9734;"));
     return html;

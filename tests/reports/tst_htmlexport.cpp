@@ -350,6 +350,10 @@ void TestHtmlExport::itemPageValues_data()
         << "see <a href=\"FTP://host/x\">FTP://host/x</a> y<br />"
            "<a href=\"file:///tmp/doc%20one.pdf\">[doc one.pdf]</a> and "
            "<a href=\"http://end\">http://end</a>";
+    QTest::newRow("text around links escaped")
+        << "%%%VARplain,1%%%"
+        << "&lt;b&gt; &amp; &#39;f&#39; &quot;h&quot;<br /><a href=\"http://h/a&amp;b\">"
+           "http://h/a&amp;b</a> &lt;i&gt;";
 }
 
 void TestHtmlExport::itemPageValues()
@@ -365,6 +369,7 @@ void TestHtmlExport::itemPageValues()
         { CDataFile::TypeString, QStringLiteral("a") },
         { CDataFile::TypeString, QStringLiteral("ab") },
         { CDataFile::TypeText, QStringLiteral("notes") },
+        { CDataFile::TypeText, QStringLiteral("plain") },
     });
     CDataFile::slinedata *r = db.add();
     db.setText(r, QStringLiteral("title"), QStringLiteral("Coin0"));
@@ -372,6 +377,8 @@ void TestHtmlExport::itemPageValues()
     db.setText(r, QStringLiteral("ab"), QStringLiteral("AB"));
     db.setText(r, QStringLiteral("notes"),
                QStringLiteral("see FTP://host/x y\nfile:///tmp/doc%20one.pdf and http://end"));
+    db.setText(r, QStringLiteral("plain"),
+               QStringLiteral("<b> & 'f' \"h\"\nhttp://h/a&b <i>"));
     r->setRatingIntValue(2, 3, QStringLiteral("rating"));
     r->setListIntValue(3, { 0, 5, 2 }, QStringLiteral("tags"));
     QCOMPARE(HtmlExport::itemPage(piece, db.db, r, out(), nullptr), page);
