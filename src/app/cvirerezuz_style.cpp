@@ -88,13 +88,20 @@ void CVirerezuz::initStyle()
 
     // The workspace's own sheet carries the scalable font size. It is set
     // once, already scaled: each sheet set on the workspace restyles every
-    // widget in it.
-    setStyleSheet(WorkspaceStyle::scaleStyleSheet(
-        FieldSheets::widgetSheet(style, WtContent), scale, false));
-    // Once the workspace is polished, that set has just restyled every
-    // widget in it with the sheets they have: a panel whose sheet stays as
-    // it is needs no second pass over its widgets.
-    const bool restyled = testAttribute(Qt::WA_WState_Polished);
+    // widget in it. A shown workspace that already has that sheet (the
+    // theme it shows applied again, as a database with the same theme
+    // opens) keeps it: setting it again would only restyle every widget to
+    // what it already shows.
+    const QString ownSheet = WorkspaceStyle::scaleStyleSheet(
+        FieldSheets::widgetSheet(style, WtContent), scale, false);
+    const bool polished = testAttribute(Qt::WA_WState_Polished);
+    if (!polished || styleSheet() != ownSheet)
+        setStyleSheet(ownSheet);
+    // Once the workspace is polished, every widget in it has been styled
+    // with the sheets it has (by that set, or before it when the sheet
+    // stayed): a panel whose sheet stays as it is needs no second pass over
+    // its widgets.
+    const bool restyled = polished;
     const auto panelStyle = [style, restyled](QWidget *panel, WidgetType type) {
         if (panel && restyled && panel->styleSheet() == FieldSheets::widgetSheet(style, type))
             return;
@@ -133,7 +140,9 @@ void CVirerezuz::initStyle()
     }
 
     if (m_pListWidget && m_pListWidget->grid) {
-        m_pListWidget->grid->setStyleSheet(WorkspaceStyle::gridHeaderSheet(scale));
+        const QString headerSheet = WorkspaceStyle::gridHeaderSheet(scale);
+        if (!restyled || m_pListWidget->grid->styleSheet() != headerSheet)
+            m_pListWidget->grid->setStyleSheet(headerSheet);
         m_pListWidget->grid->horizontalHeader()->setMinimumHeight(
             WorkspaceStyle::gridHeaderMinimumHeight(scale));
     }

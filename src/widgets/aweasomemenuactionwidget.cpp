@@ -111,8 +111,9 @@ void AweasomeMenuActionWidget::updateStylesTitleLabel()
     styleNormal = QStringLiteral("color: ") + AweasomePushButton::colorRgbStr(textColor) + font;
     styleActive
         = QStringLiteral("color: ") + AweasomePushButton::colorRgbStr(textColorActive) + font;
-    if (mouseEntered)
+    if (mouseEntered || (sheetsPending && !parentWidget()))
         return;
+    sheetsPending = false;
     // A sheet set again restyles the widget for nothing: a colour or font
     // given to every row of a menu is mostly the one it has.
     if (titleLabel->styleSheet() != styleNormal)
@@ -201,6 +202,19 @@ void AweasomeMenuActionWidget::enterEventChecked(bool hovered)
     const bool inverted = checkable && !checked;
     const bool active = inverted ? !hovered : hovered;
     setIconColor(active ? iconColorActive : iconColor);
+}
+
+bool AweasomeMenuActionWidget::event(QEvent *event)
+{
+    // The first parent, or a first polish while still parentless, sets the
+    // sheets the row was given.
+    if (sheetsPending
+        && ((event->type() == QEvent::ParentChange && parentWidget())
+            || event->type() == QEvent::Polish)) {
+        sheetsPending = false;
+        updateStylesTitleLabel();
+    }
+    return QWidget::event(event);
 }
 
 void AweasomeMenuActionWidget::mousePressEvent(QMouseEvent *event)

@@ -72,9 +72,15 @@ protected:
     void enterEvent(QEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
     static constexpr quint32 kTag = 26423;
+
+    // The row's sheets wait for its first parent (the menu it is placed in):
+    // set on the parentless row, every move to another parent would restyle
+    // the row and its labels again for the same look.
+    bool sheetsPending = true;
 
     void updateStylesTitleLabel();
     void setGlyphColumnWidth(int width);

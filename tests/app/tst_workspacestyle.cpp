@@ -45,6 +45,8 @@ private slots:
     void styleChangeWithoutTickedEntryChangesNothing();
     void applyingStyleWithTickRebuildsEntryDialogTwice();
     void themeFromItsTickedEntryRestylesOnce();
+    void themeShownAgainRestylesNothing_data();
+    void themeShownAgainRestylesNothing();
 
 private:
     TestSupport::KnHome *m_home = nullptr;
@@ -409,6 +411,49 @@ void TstWorkspaceStyle::themeFromItsTickedEntryRestylesOnce()
              sheets);
     QCOMPARE(ws.settings()->style->currentThemeIndex, 1);
     QVERIFY(ws.styleActions().at(1)->isChecked());
+}
+
+// A database opening with the theme the workspace already shows (applied
+// again, through its ticked entry or directly) leaves every widget as it is:
+// no restyle of the grid, the same sheets, the theme still ticked.
+void TstWorkspaceStyle::themeShownAgainRestylesNothing_data()
+{
+    QTest::addColumn<int>("theme");
+    QTest::addColumn<bool>("ticked");
+    QTest::newRow("theme 1 through its entry") << 1 << true;
+    QTest::newRow("theme 1 directly") << 1 << false;
+    QTest::newRow("theme 0 through its entry") << 0 << true;
+}
+
+void TstWorkspaceStyle::themeShownAgainRestylesNothing()
+{
+    QFETCH(int, theme);
+    QFETCH(bool, ticked);
+    CVirerezuz ws;
+    if (!ws.listWidget() || !ws.listWidget()->grid)
+        QSKIP("the workspace has no record grid");
+    static_cast<QWidget &>(ws).resize(900, 600);
+    ws.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&ws));
+    QWidget *cell = ws.listWidget()->grid->viewport();
+    ws.OnApplyStyle(theme, true);
+    const QStringList sheets { ws.styleSheet(), ws.leftBar()->styleSheet(),
+                               ws.ribbon()->styleSheet(), ws.listWidget()->grid->styleSheet() };
+    const QImage before = ws.grab().toImage();
+
+    WorkspaceRestyleCounter restyles(cell);
+    ws.OnApplyStyle(theme, ticked);
+    QCOMPARE(restyles.count, 0);
+    QCOMPARE((QStringList { ws.styleSheet(), ws.leftBar()->styleSheet(), ws.ribbon()->styleSheet(),
+                            ws.listWidget()->grid->styleSheet() }),
+             sheets);
+    QCOMPARE(ws.grab().toImage(), before);
+    QCOMPARE(ws.settings()->style->currentThemeIndex, theme);
+    QVERIFY(ws.styleActions().at(theme)->isChecked());
+
+    // Another theme still restyles the shown grid.
+    ws.OnApplyStyle(theme == 1 ? 2 : 1, false);
+    QVERIFY(restyles.count > 0);
 }
 
 QTEST_MAIN(TstWorkspaceStyle)

@@ -54,6 +54,26 @@ QPoint movedTo(QWidget *window)
     return window->pos() - QPoint(margins.left(), margins.top());
 }
 
+// Counts the restyles sent to the rows of menus and to their labels, from
+// the moment it is made.
+class RowRestyleCounter : public QObject
+{
+public:
+    RowRestyleCounter() { qApp->installEventFilter(this); }
+    ~RowRestyleCounter() override { qApp->removeEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::StyleChange
+            && (qobject_cast<AweasomeMenuActionWidget *>(watched)
+                || qobject_cast<AweasomeMenuActionWidget *>(watched->parent())))
+            ++count;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 QVector<int> checkedRows(AweasomePopupMenuAbstract &menu)
 {
     QVector<int> checked;
@@ -93,6 +113,8 @@ private slots:
     void clearActionsKeepsRowsClearDeletesThem();
     void lastBorderColourWins();
     void rowBackgroundFollowsItsColour();
+    void rowPlacedInAMenuIsStyledOnce_data();
+    void rowPlacedInAMenuIsStyledOnce();
 
     // Single-column menu and the plain menu.
     void singleColumnWidensAndNeverNarrows();
@@ -383,6 +405,47 @@ void TestAweasomePopupMenu::rowBackgroundFollowsItsColour()
     first->setBackgroundColor(QColor(20, 200, 40));
     QVERIFY(restyles.count > 0);
     QCOMPARE(QColor(grabbed(*menu).pixel(inRow)), QColor(20, 200, 40));
+    menu->close();
+}
+
+// A row gets its sheets when it is placed in its menu, not first on the
+// parentless row and then again with every move (9 restyles of the row and
+// its labels before, 4 now); it shows its colours there. A row polished
+// before it has a parent still gets its sheets.
+void TestAweasomePopupMenu::rowPlacedInAMenuIsStyledOnce_data()
+{
+    QTest::addColumn<bool>("inMenu");
+    QTest::newRow("placed in a menu") << true;
+    QTest::newRow("polished on its own") << false;
+}
+
+void TestAweasomePopupMenu::rowPlacedInAMenuIsStyledOnce()
+{
+    QFETCH(bool, inMenu);
+    QWidget anchor;
+    anchor.setGeometry(200, 100, 60, 30);
+    anchor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&anchor));
+    auto *menu = new AweasomePopupMenuColumnar(&anchor);
+    menu->setScreenSize(kScreen);
+
+    RowRestyleCounter restyles;
+    auto *action = new AweasomeAction(QStringLiteral("Country"), QFont(), menu);
+    AweasomeMenuActionWidget *shown = action->getWidget();
+    const auto *title = shown->findChild<QLabel *>();
+    if (!inMenu) {
+        shown->ensurePolished();
+        QVERIFY(title->styleSheet().startsWith(QStringLiteral("color: ")));
+        return;
+    }
+    menu->addAction(action);
+    QVERIFY2(restyles.count <= 4, qPrintable(QString::number(restyles.count)));
+    QVERIFY(title->styleSheet().startsWith(QStringLiteral("color: ")));
+    shown->setBackgroundColor(QColor(250, 240, 10));
+    menu->show();
+    QVERIFY(QTest::qWaitForWindowExposed(menu));
+    const QPoint inRow = shown->mapTo(menu, QPoint(shown->width() - 3, shown->height() / 2));
+    QCOMPARE(QColor(grabbed(*menu).pixel(inRow)), QColor(250, 240, 10));
     menu->close();
 }
 
