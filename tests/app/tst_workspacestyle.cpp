@@ -441,7 +441,7 @@ void TstWorkspaceStyle::themeShownAgainRestylesNothing()
                                ws.ribbon()->styleSheet(), ws.listWidget()->grid->styleSheet() };
     const QImage before = ws.grab().toImage();
 
-    WorkspaceRestyleCounter restyles(cell);
+    WidgetTest::StyleChangeCounter restyles(cell);
     ws.OnApplyStyle(theme, ticked);
     QCOMPARE(restyles.count, 0);
     QCOMPARE((QStringList { ws.styleSheet(), ws.leftBar()->styleSheet(), ws.ribbon()->styleSheet(),
