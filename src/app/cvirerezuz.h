@@ -512,6 +512,7 @@ public slots:
     void initDatabaseManagerTopBar();
     void showDatabaseManagerTopBar();
     void hideDatabaseManagerTopBar();
+    void enableDocumentButtons();
     void setTabButtonsExceptHomeEnabled(bool enabled);
     // Hover reset of the bars and the ribbon.
     void leaveEvent();

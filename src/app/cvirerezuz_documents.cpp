@@ -364,13 +364,7 @@ bool CVirerezuz::runDatabaseManager()
     m_bDatabaseChosen = result == 2;
     if (m_bDatabaseChosen) {
         page->setPreviewsPreloaded(false);
-        if (m_pSaveButton && !m_pSaveButton->isEnabled()) {
-            m_pSaveButton->setEnabled(true);
-            if (m_pAddButton)
-                m_pAddButton->show();
-            if (m_pAddWebButton)
-                m_pAddWebButton->show();
-        }
+        enableDocumentButtons();
     }
     hideDatabaseManagerTopBar();
     setContentWidget(m_pOuterSplitter);
@@ -425,6 +419,18 @@ bool CVirerezuz::loadDocument(bool withProgress)
     if (m_pSaveButton)
         m_pSaveButton->setEnabled(true);
     return true;
+}
+
+// The first document of the run enables Save and shows Add and Add (Web).
+void CVirerezuz::enableDocumentButtons()
+{
+    if (!m_pSaveButton || m_pSaveButton->isEnabled())
+        return;
+    m_pSaveButton->setEnabled(true);
+    if (m_pAddButton)
+        m_pAddButton->show();
+    if (m_pAddWebButton)
+        m_pAddWebButton->show();
 }
 
 void CVirerezuz::restoreViewState()
@@ -683,13 +689,7 @@ void CVirerezuz::OnNewDoc(bool isTemlate)
         grid->setCurrentCell(-1, -1);
     update();
     startTmr();
-    if (m_pSaveButton && !m_pSaveButton->isEnabled()) {
-        m_pSaveButton->setEnabled(true);
-        if (m_pAddButton)
-            m_pAddButton->show();
-        if (m_pAddWebButton)
-            m_pAddWebButton->show();
-    }
+    enableDocumentButtons();
 }
 
 bool CVirerezuz::newVirerezuz(bool fromTemplate)

@@ -34,13 +34,7 @@ void CVirerezuz::onSyncDropBoxWraper()
 {
     if (!onSyncDropBox())
         return;
-    if (m_pSaveButton && !m_pSaveButton->isEnabled()) {
-        m_pSaveButton->setEnabled(true);
-        if (m_pAddButton)
-            m_pAddButton->show();
-        if (m_pAddWebButton)
-            m_pAddWebButton->show();
-    }
+    enableDocumentButtons();
     hideDatabaseManagerTopBar();
 }
 
