@@ -89,7 +89,6 @@ int main(int argc, char **argv)
         }, CDropBoxManager::sendBatchBytes);
     }
     const bool haveCurl = !QStandardPaths::findExecutable(QStringLiteral("curl")).isEmpty();
-    const QString bearer = QStringLiteral("Authorization: Bearer ") + fake.accessToken;
     const qint64 startKb = statusKb("VmRSS:");
     QVector<double> engineMs, curlMs;
     CDropBoxManager engine;
@@ -106,33 +105,8 @@ int main(int argc, char **argv)
         if (!haveCurl)
             continue;
         clock.restart();
-        const QStringList common{ QStringLiteral("-s"), QStringLiteral("-X"), QStringLiteral("POST"),
-                                  QStringLiteral("-H"), bearer, QStringLiteral("-H"),
-                                  QStringLiteral("Content-Type: application/octet-stream"),
-                                  QStringLiteral("-H"), QStringLiteral("Expect:") };
-        const QByteArray started = DropboxBench::runWhileServing(QStringLiteral("curl"), common + QStringList{
-            QStringLiteral("--data-binary"), QLatin1Char('@') + piecePaths.first(),
-            DropboxBench::argUrl(fake.contentOrigin(), QStringLiteral("/2/files/upload_session/start"),
-                       QJsonObject{ { QStringLiteral("close"), false } }) });
-        const QString session = QJsonDocument::fromJson(started).object().value(QStringLiteral("session_id")).toString();
-        qint64 offset = QFileInfo(piecePaths.first()).size();
-        for (int i = 1; i < piecePaths.size(); ++i) {
-            const QJsonObject cursor{ { QStringLiteral("session_id"), session },
-                                      { QStringLiteral("offset"), double(offset) } };
-            DropboxBench::runWhileServing(QStringLiteral("curl"), common + QStringList{ QStringLiteral("--data-binary"), QLatin1Char('@') + piecePaths.at(i),
-                                           DropboxBench::argUrl(fake.contentOrigin(), QStringLiteral("/2/files/upload_session/append_v2"),
-                                                      QJsonObject{ { QStringLiteral("cursor"), cursor },
-                                                                   { QStringLiteral("close"), false } }) });
-            offset += QFileInfo(piecePaths.at(i)).size();
-        }
-        const QJsonObject cursor{ { QStringLiteral("session_id"), session },
-                                  { QStringLiteral("offset"), double(offset) } };
-        const QJsonObject commit{ { QStringLiteral("path"), QStringLiteral("/Kestrovanimbel/curl.sknsync") },
-                                  { QStringLiteral("mode"), QStringLiteral("overwrite") } };
-        DropboxBench::runWhileServing(QStringLiteral("curl"), common + QStringList{ QStringLiteral("--data-binary"), QString(),
-                                       DropboxBench::argUrl(fake.contentOrigin(), QStringLiteral("/2/files/upload_session/finish"),
-                                                  QJsonObject{ { QStringLiteral("cursor"), cursor },
-                                                               { QStringLiteral("commit"), commit } }) });
+        DropboxBench::curlUploadSession(fake.contentOrigin(), fake.accessToken, piecePaths,
+                                        QStringLiteral("/Kestrovanimbel/curl.sknsync"));
         curlMs.append(clock.nsecsElapsed() / 1e6);
     }
     const qint64 peakKb = statusKb("VmHWM:");

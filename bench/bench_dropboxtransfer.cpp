@@ -128,34 +128,11 @@ int main(int argc, char **argv)
 
         if (haveCurl) {
             clock.restart();
-            const QStringList common{ QStringLiteral("-s"), QStringLiteral("-X"), QStringLiteral("POST"),
-                                      QStringLiteral("-H"), bearer, QStringLiteral("-H"),
-                                      QStringLiteral("Content-Type: application/octet-stream"),
-                                      // No wait for a "100 Continue" the server never sends.
-                                      QStringLiteral("-H"), QStringLiteral("Expect:") };
-            const QByteArray started = DropboxBench::runWhileServing(QStringLiteral("curl"), 
-                common + QStringList{ QStringLiteral("--data-binary"), QLatin1Char('@') + piecePath,
-                                      DropboxBench::argUrl(fake.contentOrigin(), QStringLiteral("/2/files/upload_session/start"),
-                                             QJsonObject{ { QStringLiteral("close"), false } }) });
-            const QString session = QJsonDocument::fromJson(started).object().value(QStringLiteral("session_id")).toString();
-            qint64 offset = kPiece;
-            for (int i = 1; i < kPieces; ++i) {
-                const QJsonObject cursor{ { QStringLiteral("session_id"), session },
-                                          { QStringLiteral("offset"), double(offset) } };
-                DropboxBench::runWhileServing(QStringLiteral("curl"), common + QStringList{ QStringLiteral("--data-binary"), QLatin1Char('@') + piecePath,
-                                              DropboxBench::argUrl(fake.contentOrigin(), QStringLiteral("/2/files/upload_session/append_v2"),
-                                                     QJsonObject{ { QStringLiteral("cursor"), cursor },
-                                                                  { QStringLiteral("close"), false } }) });
-                offset += kPiece;
-            }
-            const QJsonObject cursor{ { QStringLiteral("session_id"), session },
-                                      { QStringLiteral("offset"), double(offset) } };
-            const QJsonObject commit{ { QStringLiteral("path"), QStringLiteral("/Kestrovanimbel/curl.sknsync") },
-                                      { QStringLiteral("mode"), QStringLiteral("overwrite") } };
-            DropboxBench::runWhileServing(QStringLiteral("curl"), common + QStringList{ QStringLiteral("--data-binary"), QString(),
-                                          DropboxBench::argUrl(fake.contentOrigin(), QStringLiteral("/2/files/upload_session/finish"),
-                                                 QJsonObject{ { QStringLiteral("cursor"), cursor },
-                                                              { QStringLiteral("commit"), commit } }) });
+            QStringList pieces;
+            for (int i = 0; i < kPieces; ++i)
+                pieces << piecePath;
+            DropboxBench::curlUploadSession(fake.contentOrigin(), fake.accessToken, pieces,
+                                            QStringLiteral("/Kestrovanimbel/curl.sknsync"));
             curlUploadMs.append(clock.nsecsElapsed() / 1e6);
             if (fake.committedSize(QStringLiteral("/Kestrovanimbel/curl.sknsync")) != quint64(kTotal))
                 out << "curl upload did not commit the whole\n";

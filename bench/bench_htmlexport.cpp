@@ -31,30 +31,6 @@ using namespace ReportBench;
 
 namespace {
 
-CDataFile::layoutType benchLayout(const QString &templateName)
-{
-    CDataFile::layoutType layout;
-    layout.name = QStringLiteral("Main");
-    layout.templateName = templateName;
-    for (const char *id : { "title", "id", "country", "date", "price", "quantity", "condition",
-                            "topics", "rating", "notes", "images", "authors", "total",
-                            "location", "time" }) {
-        CDataFile::layoutField field;
-        field.fieldId = QString::fromLatin1(id);
-        field.titleColor = QColor(Qt::black);
-        field.valueColor = QColor(Qt::black);
-        field.titleFont = QFont(QStringLiteral("Arial"), 10);
-        field.valueFont = field.titleFont;
-        field.titleVisible = true;
-        field.valueVisible = true;
-        field.separator = QStringLiteral("none");
-        field.align = QStringLiteral("left");
-        field.alignNameImage = QStringLiteral("hide");
-        layout.fields.append(field);
-    }
-    return layout;
-}
-
 // A stored layout "Bench.html" with a style sheet and a picture in its
 // resource folder, showing the fields in its regions as the built-in
 // template does.

@@ -218,26 +218,7 @@ FullFigures measureFull(Collection &col, CListWidget &list, int runs)
     CDataFile *db = col.db.get();
     // The preview's built-in layout with a field of every type.
     if (db->layouts.isEmpty()) {
-        CDataFile::layoutType layout;
-        layout.name = QStringLiteral("Main");
-        layout.templateName = QStringLiteral("default");
-        for (const char *id : { "title", "id", "country", "date", "price", "quantity",
-                                "condition", "topics", "rating", "notes", "images", "authors",
-                                "total", "location", "time" }) {
-            CDataFile::layoutField field;
-            field.fieldId = QString::fromLatin1(id);
-            field.titleColor = QColor(Qt::black);
-            field.valueColor = QColor(Qt::black);
-            field.titleFont = QFont(QStringLiteral("Arial"), 10);
-            field.valueFont = field.titleFont;
-            field.titleVisible = true;
-            field.valueVisible = true;
-            field.separator = QStringLiteral("none");
-            field.align = QStringLiteral("left");
-            field.alignNameImage = QStringLiteral("hide");
-            layout.fields.append(field);
-        }
-        db->layouts.append(new CDataFile::layoutType(layout));
+        db->layouts.append(new CDataFile::layoutType(benchLayout(QStringLiteral("default"))));
         db->doc.curLayout = 0;
     }
     CItemPreview preview(db, col.settings.get());

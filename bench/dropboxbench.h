@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -63,6 +64,49 @@ inline QByteArray runWhileServing(const QString &program, const QStringList &arg
     process.start(program, arguments);
     loop.exec();
     return process.readAllStandardOutput();
+}
+
+// Uploads the pieces with curl as one upload session (start with the first,
+// an append for each further one, an empty finish committing dropboxPath in
+// overwrite mode), each request a curl run of its own, as a plain client
+// would send them.
+inline void curlUploadSession(const QString &contentOrigin, const QString &accessToken,
+                              const QStringList &piecePaths, const QString &dropboxPath)
+{
+    const QStringList common{ QStringLiteral("-s"), QStringLiteral("-X"), QStringLiteral("POST"),
+                              QStringLiteral("-H"),
+                              QStringLiteral("Authorization: Bearer ") + accessToken,
+                              QStringLiteral("-H"),
+                              QStringLiteral("Content-Type: application/octet-stream"),
+                              // No wait for a "100 Continue" the server never sends.
+                              QStringLiteral("-H"), QStringLiteral("Expect:") };
+    const auto post = [&](const QString &body, const QString &path, const QJsonObject &arg) {
+        return runWhileServing(QStringLiteral("curl"),
+                               common
+                                   + QStringList{ QStringLiteral("--data-binary"), body,
+                                                  argUrl(contentOrigin, path, arg) });
+    };
+    const QByteArray started
+        = post(QLatin1Char('@') + piecePaths.first(), QStringLiteral("/2/files/upload_session/start"),
+               QJsonObject{ { QStringLiteral("close"), false } });
+    const QString session
+        = QJsonDocument::fromJson(started).object().value(QStringLiteral("session_id")).toString();
+    const auto cursorAt = [&session](qint64 offset) {
+        return QJsonObject{ { QStringLiteral("session_id"), session },
+                            { QStringLiteral("offset"), double(offset) } };
+    };
+    qint64 offset = QFileInfo(piecePaths.first()).size();
+    for (int i = 1; i < piecePaths.size(); ++i) {
+        post(QLatin1Char('@') + piecePaths.at(i), QStringLiteral("/2/files/upload_session/append_v2"),
+             QJsonObject{ { QStringLiteral("cursor"), cursorAt(offset) },
+                          { QStringLiteral("close"), false } });
+        offset += QFileInfo(piecePaths.at(i)).size();
+    }
+    const QJsonObject commit{ { QStringLiteral("path"), dropboxPath },
+                              { QStringLiteral("mode"), QStringLiteral("overwrite") } };
+    post(QString(), QStringLiteral("/2/files/upload_session/finish"),
+         QJsonObject{ { QStringLiteral("cursor"), cursorAt(offset) },
+                      { QStringLiteral("commit"), commit } });
 }
 
 } // namespace DropboxBench

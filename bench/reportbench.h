@@ -212,4 +212,30 @@ inline CREPageItem *addItem(CREPage *page, int type, const QString &fieldId, con
     return c;
 }
 
+// A preview layout showing the collection's fields, titles and values in
+// black Arial 10, on the named template.
+inline CDataFile::layoutType benchLayout(const QString &templateName)
+{
+    CDataFile::layoutType layout;
+    layout.name = QStringLiteral("Main");
+    layout.templateName = templateName;
+    for (const char *id : { "title", "id", "country", "date", "price", "quantity", "condition",
+                            "topics", "rating", "notes", "images", "authors", "total",
+                            "location", "time" }) {
+        CDataFile::layoutField field;
+        field.fieldId = QString::fromLatin1(id);
+        field.titleColor = QColor(Qt::black);
+        field.valueColor = QColor(Qt::black);
+        field.titleFont = QFont(QStringLiteral("Arial"), 10);
+        field.valueFont = field.titleFont;
+        field.titleVisible = true;
+        field.valueVisible = true;
+        field.separator = QStringLiteral("none");
+        field.align = QStringLiteral("left");
+        field.alignNameImage = QStringLiteral("hide");
+        layout.fields.append(field);
+    }
+    return layout;
+}
+
 } // namespace ReportBench
