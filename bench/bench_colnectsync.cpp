@@ -42,15 +42,6 @@ QString colnectSyncLink(int id)
     return QStringLiteral("https://colnect.com/en/stamps/stamp/%1-Item").arg(id);
 }
 
-// The machine's load averages as /proc/loadavg gives them.
-QString colnectSyncLoad()
-{
-    QFile file(QStringLiteral("/proc/loadavg"));
-    if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("?");
-    return QString::fromLatin1(file.readAll().split(' ').mid(0, 3).join(' '));
-}
-
 // The realistic collection of count records whose "id" field holds the
 // catalogue link of item first + k.
 void colnectSyncFill(CDataFile &db, int count, int first)
@@ -167,7 +158,7 @@ int main(int argc, char **argv)
         for (int k = 0; k < records; ++k)
             storedKeys.append(QString::number(k));
 
-        const QString loadBefore = colnectSyncLoad();
+        const QString loadBefore = benchLoadAverages();
         QVector<double> filters, hashes, ratios;
         for (int run = 0; run < runs; ++run) {
             const std::unique_ptr<CDataFile> db = collections.make(records);
@@ -200,7 +191,7 @@ int main(int argc, char **argv)
         }
         out << "sync filter, " << records << " records against " << records
             << " online ids, against a QHash<QString,int> of the same " << 2 * records << " keys; "
-            << runs << " pairs, load " << loadBefore << " -> " << colnectSyncLoad() << "\n";
+            << runs << " pairs, load " << loadBefore << " -> " << benchLoadAverages() << "\n";
         colnectSyncPrint(out, "filter ms", filters);
         colnectSyncPrint(out, "QHash ms", hashes);
         colnectSyncPrint(out, "ratio (target at most 3)", ratios);
@@ -208,7 +199,7 @@ int main(int argc, char **argv)
 
     if (part.isEmpty() || part == QLatin1String("append")) {
         const int items = 1000;
-        const QString loadBefore = colnectSyncLoad();
+        const QString loadBefore = benchLoadAverages();
         QVector<double> small, large, ratios;
         for (int run = 0; run < runs; ++run) {
             double perItem[2] = { 0, 0 };
@@ -229,7 +220,7 @@ int main(int argc, char **argv)
             ratios.append(perItem[0] > 0 ? perItem[1] / perItem[0] : 0);
         }
         out << items << " fetched items appended at 10000 and at " << records << " records; "
-            << runs << " pairs, load " << loadBefore << " -> " << colnectSyncLoad() << "\n";
+            << runs << " pairs, load " << loadBefore << " -> " << benchLoadAverages() << "\n";
         colnectSyncPrint(out, "us per item at 10000", small);
         colnectSyncPrint(
             out, QStringLiteral("us per item at %1").arg(records).toLatin1().constData(), large);

@@ -333,15 +333,6 @@ qint64 qtSqlRead(const QString &path)
     return rows;
 }
 
-// The machine's load averages as /proc/loadavg gives them.
-QString loadAverage()
-{
-    QFile file(QStringLiteral("/proc/loadavg"));
-    if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("unknown");
-    return QString::fromLatin1(file.readAll().trimmed());
-}
-
 // ---- Peak memory ---------------------------------------------------------------
 
 // The background work an open starts (the thumbnail cache's check, the
@@ -591,7 +582,7 @@ void benchSize(QTextStream &out, const QString &root, int count, const Options &
     out << "\n== " << count << " items, " << references << " picture references to " << pictures
         << (distinct ? " distinct small pictures" : " shared photographs") << ": realistic file "
         << fileMb << " MB, plain file " << plainMb << " MB, SQLite file " << sqlMb
-        << " MB; medians of " << runs << " runs; load " << loadAverage() << "\n";
+        << " MB; medians of " << runs << " runs; load " << benchLoadAverages() << "\n";
     out << "save (to disk, synced):            " << saveTime << " s, " << fileMb / saveTime
         << " MB/s\n";
     out << "open, warm thumbnail cache:        " << warm << " s, " << qRound(count / warm)

@@ -126,13 +126,6 @@ struct ImportPeak
     void end() { worstKb = qMax(worstKb, statusKb("VmHWM:") - startKb); }
 };
 
-QString loadAverage()
-{
-    QFile load(QStringLiteral("/proc/loadavg"));
-    return load.open(QIODevice::ReadOnly) ? QString::fromLatin1(load.readAll().trimmed())
-                                          : QString();
-}
-
 QString ratioText(double value, double reference)
 {
     return reference > 0 ? QString::number(value / reference, 'f', 2) : QStringLiteral("-");
@@ -150,7 +143,7 @@ int main(int argc, char **argv)
     int itemCount = 10000;
     DropboxBench::readSizes(args, photos, itemCount);
     QTextStream out(stdout);
-    out << "load at the start: " << loadAverage() << '\n';
+    out << "load at the start: " << benchLoadAverages() << '\n';
     out.flush();
     TestSupport::KnHome home;
     CDropBoxManager::errorPauseMs = 1;
@@ -316,6 +309,6 @@ int main(int argc, char **argv)
         << " MB; largest element " << largest / (1024 * 1024)
         << " MB (target at most the largest element plus 64 MB; the fake "
         << "service's process not counted)\n";
-    out << "load at the end: " << loadAverage() << '\n';
+    out << "load at the end: " << benchLoadAverages() << '\n';
     return 0;
 }

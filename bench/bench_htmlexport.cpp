@@ -52,16 +52,6 @@ void writeStoredLayout(const QString &localData)
                    "<div>%%POS4%%</div><div>%%POS5%%</div></body></html>");
 }
 
-// The machine's load averages as /proc/loadavg gives them: the figures
-// are disk-bound, and other work on the machine moves them a lot.
-QString htmlBenchLoad()
-{
-    QFile file(QStringLiteral("/proc/loadavg"));
-    if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("unknown");
-    return QString::fromLatin1(file.readAll()).section(QLatin1Char(' '), 0, 2);
-}
-
 // The reference: the same file work in a plain loop.
 void referenceExport(const QString &folder, CDataFile &db, CStorage &storage,
                      const QString &templateText, const QString &indexText)
@@ -152,7 +142,7 @@ int main(int argc, char *argv[])
             db->layouts.clear();
             db->layouts.append(new CDataFile::layoutType(benchLayout(layoutName)));
             db->doc.curLayout = 0;
-            const QString loadBefore = htmlBenchLoad();
+            const QString loadBefore = benchLoadAverages();
             CItemPreview preview(db, col.settings.get());
             preview.OnTemplateChange();
             int run = 0;
@@ -195,7 +185,7 @@ int main(int argc, char *argv[])
             out << count << " items, " << layoutName << " layout: export median " << median(t.job)
                 << " ms, reference " << median(t.reference) << " ms, ratio "
                 << median(t.job) / median(t.reference) << " (target at most 1.3); load "
-                << loadBefore << " before, " << htmlBenchLoad() << " after\n";
+                << loadBefore << " before, " << benchLoadAverages() << " after\n";
             out.flush();
         }
         out << "  peak memory " << statusKb("VmHWM:") / 1024 << " MB\n";

@@ -57,13 +57,7 @@ int pdfPageCount(const QString &path)
 // slows both sides of a pair).
 QString loadAverages()
 {
-    QFile file(QStringLiteral("/proc/loadavg"));
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    const QList<QByteArray> fields = file.readAll().split(' ');
-    return QStringLiteral(" [load %1 %2 %3]")
-        .arg(QString::fromLatin1(fields.value(0)), QString::fromLatin1(fields.value(1)),
-             QString::fromLatin1(fields.value(2)));
+    return QStringLiteral(" [load %1]").arg(benchLoadAverages());
 }
 
 // The fields shown: twelve of every type; with thumbnails the Icon field

@@ -149,14 +149,6 @@ int referenceChild(int argc, char **argv, const QString &sqlPath, int items)
 
 // ---- Parent ----------------------------------------------------------------------
 
-QString loadAverage()
-{
-    QFile file(QStringLiteral("/proc/loadavg"));
-    if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("unknown");
-    return QString::fromLatin1(file.readAll().trimmed());
-}
-
 struct Run
 {
     double ms = 0;
@@ -205,7 +197,7 @@ void benchSize(QTextStream &out, const QString &folder, int items, int runs)
         RealisticCollection::sqliteWrite(sqlPath, generated);
     }
     out << "\n== " << items << " items, file " << QFileInfo(path).size() / 1048576.0
-        << " MB; load before: " << loadAverage() << '\n';
+        << " MB; load before: " << benchLoadAverages() << '\n';
     out.flush();
 
     // One of each first: the files and the executable in the page cache.
@@ -239,7 +231,7 @@ void benchSize(QTextStream &out, const QString &folder, int items, int runs)
                           "reference %2 MB\n")
                .arg(median(programPeak), 0, 'f', 0)
                .arg(median(referencePeak), 0, 'f', 0);
-    out << "load after: " << loadAverage() << '\n';
+    out << "load after: " << benchLoadAverages() << '\n';
     out.flush();
 }
 

@@ -2,10 +2,21 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QString>
 #include <QStringList>
 #include <QVector>
 
 #include <algorithm>
+
+// The machine's 1, 5 and 15 minute load averages, printed beside a figure:
+// other work on the machine moves both sides of a pair.
+inline QString benchLoadAverages()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("unknown");
+    return QString::fromLatin1(file.readAll()).section(QLatin1Char(' '), 0, 2);
+}
 
 // The number after the option name on the command line, or fallback.
 inline int benchOption(const QStringList &args, const QString &name, int fallback)
