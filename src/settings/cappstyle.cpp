@@ -199,8 +199,10 @@ QImage CAppStyle::resourceImage(const QString &path, bool forPixmap)
         if (found != styleResourceImages().cend() && !bytes.isEmpty() && found->bytes == bytes)
             return found->image;
     }
+    // Decoded from the bytes just read, not read from the file again.
     QImage image;
-    loadImage(path, image);
+    if (!bytes.isEmpty())
+        image.loadFromData(bytes);
     if (forPixmap)
         image = inPixmapFormat(std::move(image));
     QMutexLocker lock(&styleResourceMutex);
