@@ -206,22 +206,27 @@ const GlobalNames &globalNames(const QVector<DF::sdtype> &header)
     return names;
 }
 
-// The value of field i of ld as its global holds it.
+// The value of field i of ld as its global holds it, made in the engine
+// (a value made without one keeps a heap copy until it is converted).
 QJSValue fieldValue(const DF &db, QJSEngine *engine, const DF::slinedata *ld, int i)
 {
     const DF::sdtype &def = db.doc.docHeader.at(i);
     switch (def.type) {
     case DF::TypeNumber:
-        return QJSValue(ld->getDoubleValue(i, DF::TypeNumber, def.id));
+        return engine->toScriptValue(ld->getDoubleValue(i, DF::TypeNumber, def.id));
     case DF::TypeInteger:
     case DF::TypeRating:
-        return QJSValue(ld->getIntValue(i, DF::EntryTypes(def.type), def.id));
+        return engine->toScriptValue(ld->getIntValue(i, DF::EntryTypes(def.type), def.id));
     case DF::TypeDate:
         return dateValue(engine, ld->getIntValue(i, DF::TypeDate, def.id));
     case DF::TypeString:
-    case DF::TypeCategory:
-        return ScriptNumber::textOrNumber(
-            ld->getStringValue(i, DF::EntryTypes(def.type), def.id));
+    case DF::TypeCategory: {
+        // As ScriptNumber::textOrNumber.
+        const QString text = ld->getStringValue(i, DF::EntryTypes(def.type), def.id);
+        bool ok = false;
+        const float number = text.toFloat(&ok);
+        return ok ? engine->toScriptValue(double(number)) : engine->toScriptValue(text);
+    }
     default:
         return QJSValue();
     }
@@ -247,14 +252,23 @@ QString scriptStringLiteral(const QString &text)
 // set from outside would (a failing one does not keep the others from being
 // set). Setting a global from outside the engine names the property with a
 // new script string every time, which the engine allocates and collects
-// again; the function's names are made once. Kept per engine and field list.
-QJSValue globalsSetter(QJSEngine *engine, const GlobalNames &names, const QVector<int> &fields)
+// again; the function's names are made once. Kept per engine and field list,
+// with the list its arguments are passed in, so that a call makes no list.
+struct GlobalsSetter
+{
+    QJSValue function; // not callable when it could not be made
+    QJSValue global;
+    QJSValueList arguments;
+};
+
+GlobalsSetter &globalsSetter(QJSEngine *engine, const GlobalNames &names,
+                             const QVector<int> &fields)
 {
     struct Setters
     {
         QPointer<QJSEngine> engine;
         quint64 generation = 0;
-        QHash<QVector<int>, QJSValue> functions;
+        QHash<QVector<int>, GlobalsSetter> functions;
     };
     thread_local Setters setters;
     if (setters.engine != engine || setters.generation != names.generation
@@ -263,8 +277,8 @@ QJSValue globalsSetter(QJSEngine *engine, const GlobalNames &names, const QVecto
         setters.engine = engine;
         setters.generation = names.generation;
     }
-    auto found = setters.functions.constFind(fields);
-    if (found != setters.functions.constEnd())
+    auto found = setters.functions.find(fields);
+    if (found != setters.functions.end())
         return found.value();
     QString parameters;
     QString body;
@@ -278,8 +292,14 @@ QJSValue globalsSetter(QJSEngine *engine, const GlobalNames &names, const QVecto
     }
     const QString source
         = QLatin1String("(function (") + parameters + QLatin1String(") {\n") + body + QLatin1String("})");
-    const QJSValue function = engine->evaluate(source);
-    return setters.functions.insert(fields, function.isCallable() ? function : QJSValue()).value();
+    GlobalsSetter setter;
+    setter.function = engine->evaluate(source);
+    if (!setter.function.isCallable())
+        setter.function = QJSValue();
+    setter.global = engine->globalObject();
+    for (int k = 0; k <= fields.size(); ++k)
+        setter.arguments.append(QJSValue());
+    return setters.functions.insert(fields, setter).value();
 }
 
 // The fields a formula needs: those whose global names it spells out, or
@@ -379,20 +399,22 @@ void exposeItem(const DF &db, QJSEngine *engine, const DF::slinedata *ld, int id
 {
     const GlobalNames &names = globalNames(db.doc.docHeader);
     const FieldUse &use = fieldUse(script, names);
-    QJSValueList values;
-    values.reserve(use.exposed.size() + 1);
-    for (const int i : use.exposed)
-        values.append(fieldValue(db, engine, ld, i));
-    values.append(QJSValue(id));
-    QJSValue setter = globalsSetter(engine, names, use.exposed);
-    if (setter.isCallable()) {
-        setter.callWithInstance(engine->globalObject(), values);
-        return;
+    GlobalsSetter &setter = globalsSetter(engine, names, use.exposed);
+    QJSValueList &values = setter.arguments;
+    const int count = use.exposed.size();
+    for (int k = 0; k < count; ++k)
+        values[k] = fieldValue(db, engine, ld, use.exposed.at(k));
+    values[count] = engine->toScriptValue(id);
+    if (setter.function.isCallable()) {
+        setter.function.callWithInstance(setter.global, values);
+    } else {
+        for (int k = 0; k < count; ++k)
+            setter.global.setProperty(names.names.at(use.exposed.at(k)), values.at(k));
+        setter.global.setProperty(QStringLiteral("item_id"), values.at(count));
     }
-    QJSValue global = engine->globalObject();
-    for (int k = 0; k < use.exposed.size(); ++k)
-        global.setProperty(names.names.at(use.exposed.at(k)), values.at(k));
-    global.setProperty(QStringLiteral("item_id"), values.last());
+    // The item's values are the globals' now; the list keeps none alive.
+    for (QJSValue &value : values)
+        value = QJSValue();
 }
 
 // The script runner's name for a formula in a message to the user.
