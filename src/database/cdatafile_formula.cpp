@@ -220,13 +220,9 @@ QJSValue fieldValue(const DF &db, QJSEngine *engine, const DF::slinedata *ld, in
     case DF::TypeDate:
         return dateValue(engine, ld->getIntValue(i, DF::TypeDate, def.id));
     case DF::TypeString:
-    case DF::TypeCategory: {
-        // As ScriptNumber::textOrNumber.
-        const QString text = ld->getStringValue(i, DF::EntryTypes(def.type), def.id);
-        bool ok = false;
-        const float number = text.toFloat(&ok);
-        return ok ? engine->toScriptValue(double(number)) : engine->toScriptValue(text);
-    }
+    case DF::TypeCategory:
+        return ScriptNumber::textOrNumber(
+            ld->getStringValue(i, DF::EntryTypes(def.type), def.id), engine);
     default:
         return QJSValue();
     }

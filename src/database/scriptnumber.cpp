@@ -27,11 +27,11 @@ bool resultReadsAsFloat(const QJSValue &result, QString *text)
     return text->isEmpty() || textReadsAsFloat(*text);
 }
 
-QJSValue textOrNumber(const QString &text)
+QJSValue textOrNumber(const QString &text, QJSEngine *engine)
 {
     bool ok = false;
     const float number = text.toFloat(&ok);
-    return ok ? QJSValue(double(number)) : QJSValue(text);
+    return ok ? engine->toScriptValue(double(number)) : engine->toScriptValue(text);
 }
 
 } // namespace ScriptNumber

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJSEngine>
 #include <QJSValue>
 #include <QString>
 
@@ -21,7 +22,7 @@ bool resultReadsAsFloat(const QJSValue &result, QString *text);
 
 // A String or Category text as a script sees it: the number when the whole
 // text reads as a single-precision number (so "0.1" is 0.10000000149...),
-// otherwise the text.
-QJSValue textOrNumber(const QString &text);
+// otherwise the text; made in engine.
+QJSValue textOrNumber(const QString &text, QJSEngine *engine);
 
 } // namespace ScriptNumber
