@@ -14,6 +14,9 @@
 // - the formula-free plain collection (13 fields) without an image store,
 //   against a bare decode of the same file (every text into a QString,
 //   nothing else);
+// - the first open of a fresh process (no image store), in turn with
+//   SQLite's first read in a fresh process: the pages an open fills are all
+//   new to its process there, as at the program's start;
 // - the memory a process holds once it has opened the realistic collection
 //   (and the open's background work has ended), and its peak, against the
 //   file's size; held memory in all and without the pages of library code
@@ -394,6 +397,41 @@ MemoryFigures memoryBytes(const QString &path, int expected, bool withStore)
     return figures;
 }
 
+// The first open of a process, as the program's start makes it: nothing the
+// open writes into has been used before, so every page it fills is new to
+// the process (the opens above reuse what the last one freed). Against
+// SQLite's read, also the first in a fresh process.
+double firstOpenChild(const QString &path, int expected)
+{
+    const QString folder = QFileInfo(path).absolutePath() + QLatin1Char('/');
+    CAppSettings settings;
+    QElapsedTimer timer;
+    timer.start();
+    auto db = open(folder, path, nullptr, &settings, expected);
+    return seconds(timer);
+}
+
+double firstSqliteChild(const QString &path, int expected)
+{
+    QElapsedTimer timer;
+    timer.start();
+    if (sqliteRead(path) != expected)
+        qFatal("sqlite read short");
+    return seconds(timer);
+}
+
+// Seconds a fresh child process reports for what (--first-open or
+// --first-sqlite) on path.
+double freshProcessSeconds(const QString &what, const QString &path, int expected)
+{
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(),
+                { what, path, QString::number(expected) });
+    if (!child.waitForFinished(-1) || child.exitCode() != 0)
+        qFatal("%s child failed", qPrintable(what));
+    return child.readAllStandardOutput().trimmed().toDouble();
+}
+
 // ---- One collection size -------------------------------------------------------
 
 struct Options
@@ -572,6 +610,16 @@ void benchSize(QTextStream &out, const QString &root, int count, const Options &
         },
         [&] { texts = QVector<QString>(); });
 
+    // First opens in fresh processes, in turn with SQLite's first read.
+    QVector<double> firstOpens;
+    QVector<double> firstReads;
+    QVector<double> firstRatios;
+    for (int r = 0; r < runs; ++r) {
+        firstOpens << freshProcessSeconds(QStringLiteral("--first-open"), path, count);
+        firstReads << freshProcessSeconds(QStringLiteral("--first-sqlite"), sqlPath, count);
+        firstRatios << firstOpens.last() / firstReads.last();
+    }
+
     // Memory of a process holding the collection.
     const qint64 fileBytes = QFileInfo(path).size();
     const MemoryFigures records = memoryBytes(path, count, false);
@@ -597,6 +645,9 @@ void benchSize(QTextStream &out, const QString &root, int count, const Options &
     out << "  cold open / SQLite C API:        " << cold / sqlC << "x (target <= 1.5x)\n";
     out << "  open without store / SQLite C:   " << bare / sqlC << "x\n";
     out << "  warm open / Qt driver:           " << warm / sqlQt << "x\n";
+    out << "first open of a process, no store: " << median(firstOpens) << " s; SQLite's first read "
+        << median(firstReads) << " s; " << median(firstRatios)
+        << "x, median of pairs run in turn\n";
     out << "plain (formula-free) open:         " << plainLoad << " s\n";
     out << "bare decode of the plain file:     " << bareDecodeTime << " s\n";
     out << "  plain open / bare decode:        " << plainLoad / bareDecodeTime
@@ -623,6 +674,14 @@ int main(int argc, char **argv)
     if (args.value(1) == QLatin1String("--peak"))
         return peakChild(args.value(2), args.value(3).toInt(),
                          args.value(4) == QLatin1String("store"));
+    if (args.value(1) == QLatin1String("--first-open")
+        || args.value(1) == QLatin1String("--first-sqlite")) {
+        const double taken = args.value(1) == QLatin1String("--first-open")
+            ? firstOpenChild(args.value(2), args.value(3).toInt())
+            : firstSqliteChild(args.value(2), args.value(3).toInt());
+        QTextStream(stdout) << QString::number(taken, 'g', 9) << '\n';
+        return 0;
+    }
 
     Options options;
     for (int i = 1; i < args.size(); ++i) {
