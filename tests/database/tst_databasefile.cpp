@@ -265,6 +265,17 @@ private slots:
         QVERIFY(QFileInfo(folder + QStringLiteral("Sample")).isDir());
     }
 
+    // A load of a few thousand items places them in one block mapped for
+    // it (on large pages), sized from the item count and the field types;
+    // the picture references after it spill into ordinary blocks.
+    void largeCollectionSavesTheSameBytesAgain()
+    {
+        const QByteArray first = sampleBytes(6000);
+        QCOMPARE(load(*db, first), 0);
+        QCOMPARE(db->doc.lines.size(), 6000);
+        QCOMPARE(save(*db), first);
+    }
+
     void loadsEveryVersion_data()
     {
         QTest::addColumn<int>("version");
