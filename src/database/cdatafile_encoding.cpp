@@ -6,6 +6,7 @@
 
 #include <QBuffer>
 #include <QDataStream>
+#include <QVarLengthArray>
 
 #include <deque>
 #include <memory>
@@ -61,6 +62,15 @@ qint64 minValueBytes(int type)
 // milliseconds, UTC or local time flag) and qint64.
 constexpr qint64 timeAndUidBytes = 4 + 4 + 1 + 8;
 
+template<typename Entry> QList<Entry> makeList(const Entry *entries, int count)
+{
+    QList<Entry> list;
+    list.reserve(count);
+    for (int k = 0; k < count; ++k)
+        list.append(entries[k]);
+    return list;
+}
+
 // Reads through a QDataStream: loadDataLine on a caller's stream.
 class StreamSource
 {
@@ -104,48 +114,58 @@ public:
         in >> value;
         return value;
     }
+    QList<qint32> tagList(int, const qint32 *ids, int count)
+    {
+        return makeList(ids, count);
+    }
+    QList<QString> nameList(int, const QString *names, int count)
+    {
+        return makeList(names, count);
+    }
 private:
     QDataStream &in;
 };
 
-// Texts that repeat from record to record (category names, formula scripts,
-// picture names) are made once and shared between the records, which Qt's
-// implicit sharing allows. A pool stops looking once it is full and its
-// field's texts turn out not to repeat, so unique titles cost one probe
-// phase of a thousand texts only.
-class TextPool
+// Values that repeat from record to record (category names, formula
+// scripts, picture names, a record's few tags or authors) are made once and
+// shared between the records, which Qt's implicit sharing allows: a record
+// that changes its value detaches from the others. A pool stops looking once
+// it is full and its field's values turn out not to repeat, so unique titles
+// cost one probe phase of a thousand values only.
+template<typename Value> class RepeatPool
 {
 public:
-    // False once the pool has found that its texts do not repeat.
+    // False once the pool has found that its values do not repeat.
     bool active() const { return m_active; }
 
-    QString text(quint32 byteCount, const char *bytes)
+    // The value stored as key (its bytes in the file, or what stands for
+    // them); make() makes it when the pool does not hold it.
+    template<typename Make> Value value(std::string_view key, Make make)
     {
-        if (!m_active || byteCount == 0xFFFFFFFFu || byteCount == 0 || !bytes)
-            return DbStream::BufferReader::stringFromBytes(byteCount, bytes);
+        if (!m_active)
+            return make();
         ++m_lookups;
-        const std::string_view key(bytes, byteCount);
         // Most often the same as last time (a formula's script).
         if (m_last && m_last->bytes == key) {
             ++m_hits;
-            return m_last->text;
+            return m_last->value;
         }
         const auto found = m_index.find(key);
         if (found != m_index.end()) {
             ++m_hits;
             m_last = &m_entries[found->second];
-            return m_last->text;
+            return m_last->value;
         }
-        const QString made = DbStream::BufferReader::stringFromBytes(byteCount, bytes);
-        // A pool with room keeps looking: a few hundred texts drawn at
+        const Value made = make();
+        // A pool with room keeps looking: a few hundred values drawn at
         // random (picture names) repeat only after many records.
-        if (m_entries.size() >= maxTexts && m_hits * 2 < m_lookups) {
+        if (m_entries.size() >= maxValues && m_hits * 2 < m_lookups) {
             m_active = false;
             m_last = nullptr;
             m_index = {};
             m_entries = {};
-        } else if (m_entries.size() < maxTexts) {
-            m_entries.push_back({ std::string(bytes, byteCount), made });
+        } else if (m_entries.size() < maxValues) {
+            m_entries.push_back({ std::string(key), made });
             m_last = &m_entries.back();
             m_index.emplace(std::string_view(m_last->bytes), m_entries.size() - 1);
         }
@@ -153,11 +173,11 @@ public:
     }
 
 private:
-    static constexpr std::size_t maxTexts = 1024;
+    static constexpr std::size_t maxValues = 1024;
     struct Entry
     {
-        std::string bytes; // as stored in the file
-        QString text;
+        std::string bytes;
+        Value value;
     };
     // A deque: entries never move, so the index may point into them, and
     // a pool holds only what it has made.
@@ -169,6 +189,30 @@ private:
     bool m_active = true;
 };
 
+class TextPool
+{
+public:
+    QString text(quint32 byteCount, const char *bytes)
+    {
+        const auto make = [byteCount, bytes] {
+            return DbStream::BufferReader::stringFromBytes(byteCount, bytes);
+        };
+        if (byteCount == 0xFFFFFFFFu || byteCount == 0 || !bytes)
+            return make();
+        return m_pool.value(std::string_view(bytes, byteCount), make);
+    }
+
+private:
+    RepeatPool<QString> m_pool;
+};
+
+// The bytes that stand for a list's entries as a pool's key.
+template<typename Entry> std::string_view entriesKey(const Entry *entries, int count)
+{
+    return std::string_view(reinterpret_cast<const char *>(entries),
+                            sizeof(Entry) * std::size_t(qMax(0, count)));
+}
+
 // Reads from the file's bytes in memory while loading a whole database.
 class BufferSource
 {
@@ -176,6 +220,8 @@ public:
     BufferSource(DbStream::BufferReader &bufferReader, int fieldCount)
         : reader(bufferReader)
         , pools(fieldCount * textsPerField)
+        , tagPools(fieldCount)
+        , namePools(fieldCount)
     {
     }
     bool ok() const { return reader.ok(); }
@@ -195,12 +241,32 @@ public:
             return QString();
         return pools[key].text(byteCount, bytes);
     }
+    // The tag list of field i holding ids, shared with the records before
+    // that hold the same.
+    QList<qint32> tagList(int i, const qint32 *ids, int count)
+    {
+        return tagPools[i].value(entriesKey(ids, count),
+                                 [ids, count] { return makeList(ids, count); });
+    }
+    // The name list of field i holding names (from the text pool, so equal
+    // names share their data while it is active; the pool's lists keep
+    // that data alive, so an address stands for one name).
+    QList<QString> nameList(int i, const QString *names, int count)
+    {
+        QVarLengthArray<const QChar *, 8> data;
+        for (int k = 0; k < count; ++k)
+            data.append(names[k].constData());
+        return namePools[i].value(entriesKey(data.constData(), count),
+                                  [names, count] { return makeList(names, count); });
+    }
     // A Formula value holds the most texts of one field.
     static constexpr int textsPerField = 3;
 
 private:
     DbStream::BufferReader &reader;
     std::vector<TextPool> pools;
+    std::vector<RepeatPool<QList<qint32>>> tagPools;
+    std::vector<RepeatPool<QList<QString>>> namePools;
 };
 
 // The key of the k-th text item of field i for the text pools.
@@ -264,13 +330,20 @@ bool decodeValue(Source &src, C::SDT_ClassName *value, C::EntryTypes t, int i, i
         const qint32 n = src.readInt32();
         if (!src.ok() || !src.countFits(n, 4))
             return false;
-        QList<qint32> &tags = static_cast<C::SDTCategorySet *>(value)->tagIds;
-        tags.reserve(tags.size() + qMax(0, n));
+        QVarLengthArray<qint32, 8> read;
         for (qint32 k = 0; k < n; ++k) {
             const qint32 tag = src.readInt32();
             if (!src.ok())
                 return false;
-            tags.append(tag);
+            read.append(tag);
+        }
+        QList<qint32> &tags = static_cast<C::SDTCategorySet *>(value)->tagIds;
+        if (tags.isEmpty()) {
+            if (!read.isEmpty())
+                tags = src.tagList(i, read.constData(), read.size());
+        } else {
+            for (const qint32 tag : read)
+                tags.append(tag);
         }
         break;
     }
@@ -278,13 +351,20 @@ bool decodeValue(Source &src, C::SDT_ClassName *value, C::EntryTypes t, int i, i
         const qint32 n = src.readInt32();
         if (!src.ok() || !src.countFits(n, 4))
             return false;
-        QList<QString> &names = static_cast<C::SDTAuthors *>(value)->names;
-        names.reserve(names.size() + qMax(0, n));
+        QVarLengthArray<QString, 4> read;
         for (qint32 k = 0; k < n; ++k) {
             const QString name = src.readText(textKey(i, 0));
             if (!src.ok())
                 return false;
-            names.append(name);
+            read.append(name);
+        }
+        QList<QString> &names = static_cast<C::SDTAuthors *>(value)->names;
+        if (names.isEmpty()) {
+            if (!read.isEmpty())
+                names = src.nameList(i, read.constData(), read.size());
+        } else {
+            for (const QString &name : read)
+                names.append(name);
         }
         break;
     }

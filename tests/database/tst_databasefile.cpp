@@ -276,6 +276,44 @@ private slots:
         QCOMPARE(save(*db), first);
     }
 
+    // Items whose tags or authors are the same share one list after a load;
+    // each item's change stays its own.
+    void repeatedListsStaySeparateItems()
+    {
+        const QString tags = QStringLiteral("tags");
+        const QString authors = QStringLiteral("authors");
+        auto made = newDatabase();
+        made->doc.docHeader.append(DbFixtures::definition(C::TypeTags, tags));
+        made->doc.docHeader.append(DbFixtures::definition(C::TypeAuthors, authors));
+        made->construcDataLine(made->doc.defLine);
+        const QList<QString> pair { QStringLiteral("Anna Berg"), QStringLiteral("Jan Nowak") };
+        for (int n = 0; n < 6; ++n) {
+            auto *record = new C::slinedata;
+            made->construcDataLine(record);
+            record->uid = 100 + n;
+            record->setListIntValue(0, n < 5 ? QList<int> { 3, 7 } : QList<int> { 7, 3 }, tags);
+            record->setListStringValue(1, pair, authors);
+            made->doc.lines.append(record);
+        }
+        QCOMPARE(load(*db, save(*made)), 0);
+        QCOMPARE(db->doc.lines.size(), 6);
+        const auto record = [this](int n) { return db->doc.lines.at(n); };
+        record(0)->appendListIntValue(0, 9, tags);
+        record(1)->setListIntValueAt(0, 0, 5, tags);
+        record(2)->appendStringListValue(1, QStringLiteral("Otto Lind"), authors);
+        record(3)->clearListIntValue(0, tags);
+
+        QCOMPARE(record(0)->getListIntValue(0, C::TypeTags, tags), QList<int>({ 3, 7, 9 }));
+        QCOMPARE(record(1)->getListIntValue(0, C::TypeTags, tags), QList<int>({ 5, 7 }));
+        QCOMPARE(record(2)->getListIntValue(0, C::TypeTags, tags), QList<int>({ 3, 7 }));
+        QCOMPARE(record(3)->getListIntValue(0, C::TypeTags, tags), QList<int>());
+        QCOMPARE(record(4)->getListIntValue(0, C::TypeTags, tags), QList<int>({ 3, 7 }));
+        QCOMPARE(record(5)->getListIntValue(0, C::TypeTags, tags), QList<int>({ 7, 3 }));
+        QCOMPARE(record(2)->getStringList(1, authors), pair + QList<QString> { "Otto Lind" });
+        for (int n : { 0, 1, 3, 4, 5 })
+            QCOMPARE(record(n)->getStringList(1, authors), pair);
+    }
+
     void loadsEveryVersion_data()
     {
         QTest::addColumn<int>("version");
