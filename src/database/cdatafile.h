@@ -183,6 +183,8 @@ public:
         // Room for count slots, placed in arena when given (the slots are
         // empty afterwards; the old values are not freed).
         void reserveFields(int count, CDataFileValueArena *arena = nullptr);
+        // Bytes of the block that holds room for count slots.
+        static std::size_t slotsBytes(int count);
         void deleteField(int i);
         bool deleteField(int i, CDataFile *db, EntryTypes t, const QString &id);
         void deleteFields(EntryTypes t, CDataFile *db, const QString &id);

@@ -518,6 +518,12 @@ bool CDataFile::readDataLines(DbStream::BufferReader &reader, qint32 count, int 
 
     CDataFileValueArena arena;
     const CDataFileValueArena::ReferenceScope references(&arena);
+    // One block for the records, their slots and their values; the picture
+    // references and whatever does not fit go into the arena's next blocks.
+    std::size_t recordBytes = CDataFileValueArena::recordBytes(fieldCount);
+    for (const EntryTypes t : qAsConst(types))
+        recordBytes += CDataFileValueArena::valueBytes(t);
+    arena.reserve(recordBytes * std::size_t(qMax(0, count)));
     for (qint32 n = 0; n < count; ++n) {
         slinedata *record = arena.newRecord();
         // The id first: a listed record's id change would be counted.

@@ -336,6 +336,19 @@ public:
     // size bytes, 8-byte aligned, in a block of the arena; give them back
     // with release().
     void *allocate(std::size_t size);
+    // Makes the next block hold at least bytes, so that one block serves a
+    // whole load of which the caller knows the size. A block of several
+    // megabytes is mapped on the system's large pages where it offers them:
+    // the first write into fresh memory costs a page fault per page, and a
+    // large page takes the place of 512 small ones. Does nothing when the
+    // current block has that room; never throws (without the memory the
+    // arena goes on with ordinary blocks).
+    void reserve(std::size_t bytes);
+    // Bytes a value of type t takes in an arena (0 for a code without a
+    // value class), and a record with room for slotCount slots: what
+    // newField, newRecord and slinedata::reserveFields take.
+    static std::size_t valueBytes(CDataFile::EntryTypes t);
+    static std::size_t recordBytes(int slotCount);
     // Gives back memory from allocate() or from the plain operator new.
     static void release(void *memory);
 

@@ -43,12 +43,17 @@ CDataFile::slinedata::~slinedata()
 CDataFile::slinedata::Slots *CDataFile::slinedata::makeSlots(int capacity,
                                                              CDataFileValueArena *arena)
 {
-    const std::size_t bytes = sizeof(Slots) + sizeof(SDT_ClassName *) * std::size_t(capacity);
+    const std::size_t bytes = slotsBytes(capacity);
     void *memory = arena ? arena->allocate(bytes) : ::operator new(bytes);
     auto *made = static_cast<Slots *>(memory);
     made->size = 0;
     made->capacity = capacity;
     return made;
+}
+
+std::size_t CDataFile::slinedata::slotsBytes(int count)
+{
+    return sizeof(Slots) + sizeof(SDT_ClassName *) * std::size_t(std::max(0, count));
 }
 
 void CDataFile::slinedata::growSlots(int capacity)

@@ -10,6 +10,9 @@
 #include <mutex>
 #include <new>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 // Creating and freeing values. Every branch decides by the type code; the
 // cast in each one matches the class that newField makes for that code.
 
@@ -232,6 +235,7 @@ struct CDataFileValueArena::Block
     // making a value takes no lock; until then this may be negative.
     int live = 0;
     bool filling = true; // its arena may still make values in it
+    bool mapped = false; // mapped by reserve() rather than taken from the heap
 };
 
 namespace {
@@ -276,8 +280,44 @@ Block *blockOf(const void *p)
 void releaseBlock(Block *block)
 {
     blocks().erase(reinterpret_cast<std::uintptr_t>(block->begin));
-    ::operator delete(block->begin);
+    if (block->mapped)
+        ::munmap(block->begin, block->size);
+    else
+        ::operator delete(block->begin);
     delete block;
+}
+
+// The size of the system's large pages (transparent huge pages).
+constexpr std::size_t largePageBytes = std::size_t(2) << 20;
+
+std::size_t roundedUp(std::size_t bytes, std::size_t unit)
+{
+    return (bytes + unit - 1) / unit * unit;
+}
+
+// bytes (a multiple of the page size) of fresh memory starting on a large
+// page boundary and marked for large pages, or null. Only the block itself
+// stays mapped.
+char *mapLargePages(std::size_t bytes)
+{
+    const std::size_t spare = largePageBytes;
+    void *mapping = ::mmap(nullptr, bytes + spare, PROT_READ | PROT_WRITE,
+                           MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapping == MAP_FAILED)
+        return nullptr;
+    char *start = static_cast<char *>(mapping);
+    char *aligned = reinterpret_cast<char *>(
+        roundedUp(reinterpret_cast<std::uintptr_t>(start), largePageBytes));
+    const std::size_t head = std::size_t(aligned - start);
+    if (head > 0)
+        ::munmap(start, head);
+    if (spare > head)
+        ::munmap(aligned + bytes, spare - head);
+#ifdef MADV_HUGEPAGE
+    // Only a hint: without large pages the block is ordinary memory.
+    ::madvise(aligned, bytes, MADV_HUGEPAGE);
+#endif
+    return aligned;
 }
 
 // The arena is done with the block, having made `made` values in it. Call
@@ -365,6 +405,96 @@ CDataFileValueArena::~CDataFileValueArena()
         return;
     std::lock_guard<std::mutex> lock(blocksMutex());
     letGo(m_block, m_made);
+}
+
+void CDataFileValueArena::reserve(std::size_t bytes)
+{
+    bytes = roundedUp(bytes, valueAlign);
+    if (bytes <= blockBytes || (m_block && m_block->size - m_block->used >= bytes))
+        return;
+    // Without room for one large page the heap's blocks do as well.
+    if (bytes < largePageBytes)
+        return;
+    const long systemPage = ::sysconf(_SC_PAGESIZE);
+    const std::size_t mappedBytes = roundedUp(bytes, systemPage > 0 ? std::size_t(systemPage) : 4096);
+    char *memory = mapLargePages(mappedBytes);
+    if (!memory)
+        return;
+    auto *block = new Block;
+    block->begin = memory;
+    block->size = mappedBytes;
+    block->mapped = true;
+    std::lock_guard<std::mutex> lock(blocksMutex());
+    if (m_block)
+        letGo(m_block, m_made);
+    blocks().emplace(reinterpret_cast<std::uintptr_t>(block->begin), block);
+    m_block = block;
+    m_made = 0;
+}
+
+std::size_t CDataFileValueArena::recordBytes(int slotCount)
+{
+    return roundedUp(sizeof(CDataFile::slinedata), valueAlign)
+        + roundedUp(CDataFile::slinedata::slotsBytes(slotCount), valueAlign);
+}
+
+std::size_t CDataFileValueArena::valueBytes(CDataFile::EntryTypes t)
+{
+    using C = CDataFile;
+    std::size_t bytes = 0;
+    switch (t) {
+    case C::TypeNumber:
+        bytes = sizeof(C::SDTNumber);
+        break;
+    case C::TypeInteger:
+        bytes = sizeof(C::SDTInteger);
+        break;
+    case C::TypeDate:
+        bytes = sizeof(C::SDTDate);
+        break;
+    case C::TypeString:
+        bytes = sizeof(C::SDTString);
+        break;
+    case C::TypeText:
+        bytes = sizeof(C::SDTText);
+        break;
+    case C::TypeImageList:
+        bytes = sizeof(C::SDTImageList);
+        break;
+    case C::TypeCategory:
+        bytes = sizeof(C::SDTCategory);
+        break;
+    case C::TypeFixedCategory:
+        bytes = sizeof(C::SDTFixedCategory);
+        break;
+    case C::TypeTags:
+        bytes = sizeof(C::SDTCategorySet);
+        break;
+    case C::TypeRating:
+        bytes = sizeof(C::SDTRating);
+        break;
+    case C::TypeIcon:
+        bytes = sizeof(C::SDTIcon);
+        break;
+    case C::TypeUnnamed:
+        bytes = sizeof(C::SDTUnnamed);
+        break;
+    case C::TypeAuthors:
+        bytes = sizeof(C::SDTAuthors);
+        break;
+    case C::TypeFormula:
+        bytes = sizeof(C::SDTFormula);
+        break;
+    case C::TypeLocation:
+        bytes = sizeof(C::SDTLocation);
+        break;
+    case C::TypeTime:
+        bytes = sizeof(C::SDTTime);
+        break;
+    case C::TypeNone:
+        break;
+    }
+    return roundedUp(bytes, valueAlign);
 }
 
 void *CDataFileValueArena::allocate(std::size_t size)

@@ -68,6 +68,7 @@ private slots:
 
     void arenaValuesMatchNewField();
     void arenaValuesAreFreedOneByOne();
+    void arenaRecordsAndTheirPartsAreFreedOneByOne_data();
     void arenaRecordsAndTheirPartsAreFreedOneByOne();
     void valuesKeepTheirFieldNames();
 };
@@ -672,16 +673,35 @@ void tst_SLineData::arenaValuesAreFreedOneByOne()
 // The file reader places records, their slots and their picture references
 // in its arena too. Each is freed on its own: a record whose slots outgrow
 // their room, a picture list changed after the read, records deleted in any
-// order and on another thread, while the others keep what they hold.
+// order and on another thread, while the others keep what they hold. The
+// reader reserves one block for a whole load (mapped on its own once it is
+// large); what does not fit goes on in ordinary blocks.
+void tst_SLineData::arenaRecordsAndTheirPartsAreFreedOneByOne_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("reserved"); // bytes
+    const int perRecord = int(CDataFileValueArena::recordBytes(2)
+                              + CDataFileValueArena::valueBytes(DF::TypeImageList)
+                              + CDataFileValueArena::valueBytes(DF::TypeString));
+    QTest::newRow("ordinary blocks") << 2000 << 0;
+    QTest::newRow("reserved, too small to map") << 2000 << 2000 * perRecord;
+    QTest::newRow("one mapped block with room to spare") << 2000 << (6 << 20);
+    // The records alone fill it; their picture references spill over.
+    QTest::newRow("mapped block outgrown") << 40000 << 40000 * perRecord;
+}
+
 void tst_SLineData::arenaRecordsAndTheirPartsAreFreedOneByOne()
 {
+    QFETCH(int, count);
+    QFETCH(int, reserved);
     const QString images = QStringLiteral("images");
     const QString title = QStringLiteral("title");
     std::vector<std::unique_ptr<DF::slinedata>> records;
     {
         CDataFileValueArena arena;
         const CDataFileValueArena::ReferenceScope references(&arena);
-        for (int n = 0; n < 2000; ++n) {
+        arena.reserve(std::size_t(reserved));
+        for (int n = 0; n < count; ++n) {
             std::unique_ptr<DF::slinedata> record(arena.newRecord());
             record->reserveFields(2, &arena);
             record->appendField(arena.newField(DF::TypeImageList, images));
@@ -696,14 +716,14 @@ void tst_SLineData::arenaRecordsAndTheirPartsAreFreedOneByOne()
         }
     }
     // Out of the reader's scope, new references go on the heap.
-    for (int n = 0; n < 2000; n += 5) {
+    for (int n = 0; n < count; n += 5) {
         records[size_t(n)]->appendListIdNameImg(0, idNameImg(-n, QStringLiteral("added")), images);
         records[size_t(n)]->appendField(DF::newField(DF::TypeNumber, QStringLiteral("n")),
                                         QStringLiteral("n"));
     }
-    for (int n = 0; n < 2000; n += 2)
+    for (int n = 0; n < count; n += 2)
         records[size_t(n)].reset();
-    for (int n = 1; n < 2000; n += 2) {
+    for (int n = 1; n < count; n += 2) {
         const DF::slinedata *record = records[size_t(n)].get();
         QCOMPARE(record->fieldsSize(), n % 5 == 0 ? 3 : 2);
         QCOMPARE(record->getStringValue(1, DF::TypeString, title), QStringLiteral("item %1").arg(n));
