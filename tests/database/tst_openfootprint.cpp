@@ -1,4 +1,3 @@
-#include "cappsettings.h"
 #include "cdatafile.h"
 #include "dbfixtures.h"
 #include "opendatabase.h"
@@ -42,13 +41,16 @@ QStringList imageFormatPluginsLoaded()
 }
 
 // Child: opens the file, then prints its item count, its icon's size and
-// one line per image format plugin loaded.
+// one line per image format plugin loaded. Without settings, which load
+// pictures of their own when the program's resources are beside it; 1 when
+// a plugin was loaded before the open.
 int openInChild(const QString &path)
 {
-    CAppSettings settings;
-    CDataFile db(nullptr, &settings, false);
-    if (db.loadFromFile(path) != 0)
+    if (!imageFormatPluginsLoaded().isEmpty())
         return 1;
+    CDataFile db(nullptr, nullptr, false);
+    if (db.loadFromFile(path) != 0)
+        return 2;
     QTextStream out(stdout);
     out << db.doc.lines.size() << ' ' << db.doc.icon.width() << 'x' << db.doc.icon.height()
         << '\n';
