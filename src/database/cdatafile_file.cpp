@@ -14,6 +14,7 @@
 #include "userprompts.h"
 
 #include <QBuffer>
+#include <QPair>
 #include <QCoreApplication>
 #include <QDataStream>
 #include <QDebug>
@@ -25,6 +26,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <unistd.h>
 
 // The database file. The reader never trusts the file: every count is
@@ -322,6 +324,38 @@ QString withoutTrailingSlash(QString folder)
     while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
         folder.chop(1);
     return folder;
+}
+
+// The picture names a load registers with the image store: per record those
+// of the Image List field that goes with its last Icon field (the k-th Icon
+// field with the k-th Image List field; each Icon field's registration
+// replaces the record's names), at most cap of them; and the records that
+// register any.
+QPair<int, int> registeredPictureCount(const CDataFile::sdoc &doc, int cap)
+{
+    const QVector<CDataFile::sdtype> &header = doc.docHeader;
+    int imageListField = -1;
+    int lastPairedList = -1;
+    for (int i = 0; i < header.size(); ++i) {
+        if (header.at(i).type != CDataFile::TypeIcon)
+            continue;
+        do
+            ++imageListField;
+        while (imageListField < header.size()
+               && header.at(imageListField).type != CDataFile::TypeImageList);
+        lastPairedList = imageListField < header.size() ? imageListField : -1;
+    }
+    if (lastPairedList < 0 || cap <= 0)
+        return {};
+    const QString &id = header.at(lastPairedList).id;
+    int records = 0;
+    qint64 pictures = 0;
+    for (const CDataFile::slinedata *record : doc.lines) {
+        const int registered = qMin(cap, record->getListIdNameImgSize(lastPairedList, id));
+        records += registered > 0 ? 1 : 0;
+        pictures += registered;
+    }
+    return { records, int(qMin<qint64>(pictures, std::numeric_limits<int>::max())) };
 }
 
 } // namespace
@@ -677,6 +711,11 @@ void CDataFile::commitLoaded(CDataFile &staged, int version, const QString &fold
             storage->openThumbIndex();
     }
     const int count = doc.lines.size();
+    if (storage) {
+        const QPair<int, int> registered
+            = registeredPictureCount(doc, storage->getSettings()->previewImages);
+        storage->reserveThumbRegistrations(registered.first, registered.second);
+    }
     int shown = 1;
     for (int i = 0; i < count; ++i) {
         finishLoadedLine(doc.lines.at(i), i, i);

@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QJSEngine>
+#include <QPointer>
 #include <QSet>
 
 #include <algorithm>
@@ -152,50 +153,153 @@ QJSValue dateValue(QJSEngine *engine, qint32 packed)
     return engine->toScriptValue(QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC));
 }
 
-// Sets the globals of every exposed field of ld and "item_id".
 // The global names of the field definitions, made again only when the
-// identifiers change, so that exposing an item allocates no names.
-const QVector<QString> &globalNames(const QVector<DF::sdtype> &header)
+// identifiers or types change, so that exposing an item allocates no names.
+// The generation changes with them, so that what was worked out from the
+// names is known to be stale by one comparison.
+struct GlobalNames
+{
+    QVector<QString> names;
+    QVector<bool> exposed; // of a type that formulas see
+    quint64 generation = 0;
+};
+
+bool exposedType(int type)
+{
+    switch (type) {
+    case DF::TypeNumber:
+    case DF::TypeInteger:
+    case DF::TypeRating:
+    case DF::TypeDate:
+    case DF::TypeString:
+    case DF::TypeCategory:
+        return true;
+    default:
+        return false;
+    }
+}
+
+const GlobalNames &globalNames(const QVector<DF::sdtype> &header)
 {
     thread_local QVector<QString> ids;
-    thread_local QVector<QString> names;
+    thread_local QVector<int> types;
+    thread_local GlobalNames names;
     bool same = ids.size() == header.size();
-    for (int i = 0; same && i < header.size(); ++i)
-        same = ids.at(i) == header.at(i).id;
+    for (int i = 0; same && i < header.size(); ++i) {
+        const QString &id = header.at(i).id;
+        same = types.at(i) == header.at(i).type
+            && (ids.at(i).constData() == id.constData() || ids.at(i) == id);
+    }
     if (!same) {
         ids.clear();
-        names.clear();
+        types.clear();
+        names.names.clear();
+        names.exposed.clear();
         for (const DF::sdtype &def : header) {
             ids.append(def.id);
-            names.append(globalName(def.id));
+            types.append(def.type);
+            names.names.append(globalName(def.id));
+            names.exposed.append(exposedType(def.type));
         }
+        ++names.generation;
     }
     return names;
 }
 
-void exposeField(const DF &db, QJSEngine *engine, QJSValue &global, const DF::slinedata *ld, int i,
-                 const QString &name)
+// The value of field i of ld as its global holds it, made in the engine
+// (a value made without one keeps a heap copy until it is converted).
+QJSValue fieldValue(const DF &db, QJSEngine *engine, const DF::slinedata *ld, int i)
 {
     const DF::sdtype &def = db.doc.docHeader.at(i);
     switch (def.type) {
     case DF::TypeNumber:
-        global.setProperty(name, ld->getDoubleValue(i, DF::TypeNumber, def.id));
-        break;
+        return engine->toScriptValue(ld->getDoubleValue(i, DF::TypeNumber, def.id));
     case DF::TypeInteger:
     case DF::TypeRating:
-        global.setProperty(name, ld->getIntValue(i, DF::EntryTypes(def.type), def.id));
-        break;
+        return engine->toScriptValue(ld->getIntValue(i, DF::EntryTypes(def.type), def.id));
     case DF::TypeDate:
-        global.setProperty(name, dateValue(engine, ld->getIntValue(i, DF::TypeDate, def.id)));
-        break;
+        return dateValue(engine, ld->getIntValue(i, DF::TypeDate, def.id));
     case DF::TypeString:
-    case DF::TypeCategory:
-        global.setProperty(name,
-                           ScriptNumber::textOrNumber(ld->getStringValue(i, DF::EntryTypes(def.type), def.id)));
-        break;
-    default:
-        break;
+    case DF::TypeCategory: {
+        // As ScriptNumber::textOrNumber.
+        const QString text = ld->getStringValue(i, DF::EntryTypes(def.type), def.id);
+        bool ok = false;
+        const float number = text.toFloat(&ok);
+        return ok ? engine->toScriptValue(double(number)) : engine->toScriptValue(text);
     }
+    default:
+        return QJSValue();
+    }
+}
+
+// A name as a script string literal that spells it whatever it holds.
+QString scriptStringLiteral(const QString &text)
+{
+    QString literal = QStringLiteral("\"");
+    for (const QChar c : text) {
+        if ((c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+            || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+            || (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('_'))
+            literal += c;
+        else
+            literal += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+    }
+    return literal + QLatin1Char('"');
+}
+
+// A script function that sets the globals of the given fields and
+// "item_id" from its arguments, in that order, each on its own as a property
+// set from outside would (a failing one does not keep the others from being
+// set). Setting a global from outside the engine names the property with a
+// new script string every time, which the engine allocates and collects
+// again; the function's names are made once. Kept per engine and field list,
+// with the list its arguments are passed in, so that a call makes no list.
+struct GlobalsSetter
+{
+    QJSValue function; // not callable when it could not be made
+    QJSValue global;
+    QJSValueList arguments;
+};
+
+GlobalsSetter &globalsSetter(QJSEngine *engine, const GlobalNames &names,
+                             const QVector<int> &fields)
+{
+    struct Setters
+    {
+        QPointer<QJSEngine> engine;
+        quint64 generation = 0;
+        QHash<QVector<int>, GlobalsSetter> functions;
+    };
+    thread_local Setters setters;
+    if (setters.engine != engine || setters.generation != names.generation
+        || setters.functions.size() > 64) {
+        setters.functions.clear();
+        setters.engine = engine;
+        setters.generation = names.generation;
+    }
+    auto found = setters.functions.find(fields);
+    if (found != setters.functions.end())
+        return found.value();
+    QString parameters;
+    QString body;
+    for (int k = 0; k <= fields.size(); ++k) {
+        const QString name
+            = k < fields.size() ? names.names.at(fields.at(k)) : QStringLiteral("item_id");
+        const QString parameter = QLatin1Char('v') + QString::number(k);
+        parameters += (k > 0 ? QLatin1String(", ") : QLatin1String("")) + parameter;
+        body += QStringLiteral("try { this[%1] = %2; } catch (e) {}\n")
+                    .arg(scriptStringLiteral(name), parameter);
+    }
+    const QString source
+        = QLatin1String("(function (") + parameters + QLatin1String(") {\n") + body + QLatin1String("})");
+    GlobalsSetter setter;
+    setter.function = engine->evaluate(source);
+    if (!setter.function.isCallable())
+        setter.function = QJSValue();
+    setter.global = engine->globalObject();
+    for (int k = 0; k <= fields.size(); ++k)
+        setter.arguments.append(QJSValue());
+    return setters.functions.insert(fields, setter).value();
 }
 
 // The fields a formula needs: those whose global names it spells out, or
@@ -205,6 +309,7 @@ struct FieldUse
 {
     bool all = false;
     QVector<int> fields;
+    QVector<int> exposed; // what exposeItem sets: fields (or all) of exposed types
 };
 
 FieldUse analyseFieldUse(const QString &script, const QVector<QString> &names)
@@ -267,17 +372,23 @@ FieldUse analyseFieldUse(const QString &script, const QVector<QString> &names)
 
 // What analyseFieldUse says of a script under the current field names,
 // remembered for the scripts seen lately (one per Formula field, as a rule).
-const FieldUse &fieldUse(const QString &script, const QVector<QString> &names)
+const FieldUse &fieldUse(const QString &script, const GlobalNames &names)
 {
-    thread_local QVector<QString> cachedNames;
+    thread_local quint64 cachedGeneration = 0;
     thread_local QHash<QString, FieldUse> cache;
-    if (cachedNames != names || cache.size() > 256) {
+    if (cachedGeneration != names.generation || cache.size() > 256) {
         cache.clear();
-        cachedNames = names;
+        cachedGeneration = names.generation;
     }
     auto found = cache.find(script);
-    if (found == cache.end())
-        found = cache.insert(script, analyseFieldUse(script, names));
+    if (found == cache.end()) {
+        FieldUse use = analyseFieldUse(script, names.names);
+        for (int i = 0; i < names.names.size(); ++i) {
+            if (names.exposed.at(i) && (use.all || use.fields.contains(i)))
+                use.exposed.append(i);
+        }
+        found = cache.insert(script, use);
+    }
     return found.value();
 }
 
@@ -286,17 +397,24 @@ const FieldUse &fieldUse(const QString &script, const QVector<QString> &names)
 void exposeItem(const DF &db, QJSEngine *engine, const DF::slinedata *ld, int id,
                 const QString &script)
 {
-    QJSValue global = engine->globalObject();
-    const QVector<QString> &names = globalNames(db.doc.docHeader);
+    const GlobalNames &names = globalNames(db.doc.docHeader);
     const FieldUse &use = fieldUse(script, names);
-    if (use.all) {
-        for (int i = 0; i < db.doc.docHeader.size(); ++i)
-            exposeField(db, engine, global, ld, i, names.at(i));
+    GlobalsSetter &setter = globalsSetter(engine, names, use.exposed);
+    QJSValueList &values = setter.arguments;
+    const int count = use.exposed.size();
+    for (int k = 0; k < count; ++k)
+        values[k] = fieldValue(db, engine, ld, use.exposed.at(k));
+    values[count] = engine->toScriptValue(id);
+    if (setter.function.isCallable()) {
+        setter.function.callWithInstance(setter.global, values);
     } else {
-        for (const int i : use.fields)
-            exposeField(db, engine, global, ld, i, names.at(i));
+        for (int k = 0; k < count; ++k)
+            setter.global.setProperty(names.names.at(use.exposed.at(k)), values.at(k));
+        setter.global.setProperty(QStringLiteral("item_id"), values.at(count));
     }
-    global.setProperty(QStringLiteral("item_id"), id);
+    // The item's values are the globals' now; the list keeps none alive.
+    for (QJSValue &value : values)
+        value = QJSValue();
 }
 
 // The script runner's name for a formula in a message to the user.
@@ -320,13 +438,14 @@ struct RunResult
 
 // The fields whose global names a script holds (a plain substring search:
 // "f_1" is also found inside "f_12"), remembered for the scripts seen lately.
-const QVector<int> &namedFields(const QString &script, const QVector<QString> &names)
+const QVector<int> &namedFields(const QString &script, const GlobalNames &globals)
 {
-    thread_local QVector<QString> cachedNames;
+    thread_local quint64 cachedGeneration = 0;
     thread_local QHash<QString, QVector<int>> cache;
-    if (cachedNames != names || cache.size() > 256) {
+    const QVector<QString> &names = globals.names;
+    if (cachedGeneration != globals.generation || cache.size() > 256) {
         cache.clear();
-        cachedNames = names;
+        cachedGeneration = globals.generation;
     }
     auto found = cache.find(script);
     if (found == cache.end()) {
@@ -344,10 +463,10 @@ RunResult runScript(DF &db, DF::slinedata *ld, const QString &script, int size, 
     QJSEngine *engine = db.formulaEngine();
     QJSValue global = engine->globalObject();
     RunResult run;
-    const QVector<QString> &names = globalNames(db.doc.docHeader);
-    for (const int i : namedFields(script, names)) {
+    const GlobalNames &globals = globalNames(db.doc.docHeader);
+    for (const int i : namedFields(script, globals)) {
         const DF::sdtype &def = db.doc.docHeader.at(i);
-        const QString &name = names.at(i);
+        const QString &name = globals.names.at(i);
         const auto t = DF::EntryTypes(def.type);
         switch (t) {
         case DF::TypeNumber:

@@ -12,6 +12,7 @@
 #include <QSet>
 #include <QTime>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -460,6 +461,13 @@ qint64 StaticIdGenerator::next()
 
 void CDataFile::OnChectDBToUStaticID()
 {
+    // As a rule every item has its identifier (a loaded file gives them
+    // all): then nothing is to be drawn and no set is needed.
+    const auto lacksIdentifier = [](const slinedata *record) {
+        return record && record->uid == 0;
+    };
+    if (std::none_of(doc.lines.begin(), doc.lines.end(), lacksIdentifier))
+        return;
     // One pass with a set of the identifiers in use; a candidate that is
     // taken, or 0 (which means "none"), is drawn again.
     QSet<qint64> used;

@@ -202,6 +202,9 @@ public:
     // stale cache files deleted and the index written again. A missing or
     // damaged index is rebuilt by that check.
     void openThumbIndex();
+    // A load about to register the names of this many records, with this
+    // many pictures in all: the table takes the room at once.
+    void reserveThumbRegistrations(int records, int pictures);
     // Ends the registrations of a load: forgets what the cache check learnt
     // and starts making the missing thumbnails on the thread pool (after an
     // openThumbIndex, starts the check first).

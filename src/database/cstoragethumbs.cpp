@@ -416,6 +416,12 @@ void CStorage::startDeferredThumbJobs()
     deferredJobs.clear();
 }
 
+void CStorage::reserveThumbRegistrations(int records, int pictures)
+{
+    std::lock_guard<std::mutex> lock(thumbMutex);
+    thumbFileName.reserve(records, pictures);
+}
+
 void CStorage::finishThumbRegistration()
 {
     checkValid = false;

@@ -142,6 +142,12 @@ void ThumbNameTable::clear()
     m_wholeNames.clear();
 }
 
+void ThumbNameTable::reserve(int positions, int names)
+{
+    m_slots.reserve(m_slots.size() + size_t(qMax(0, positions)));
+    m_refs.reserve(m_refs.size() + size_t(qMax(0, names)));
+}
+
 void ThumbNameTable::squeeze()
 {
     compactIfWasteful();

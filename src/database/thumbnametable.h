@@ -54,6 +54,9 @@ public:
     int size() const { return int(m_slots.size()); }
     bool isEmpty() const { return m_slots.empty(); }
     void clear();
+    // Room for names of this many more positions and names in all, so that
+    // a load that knows its size fills the arrays without growing them.
+    void reserve(int positions, int names);
     // Gives back the room kept for further names (after a load).
     void squeeze();
 

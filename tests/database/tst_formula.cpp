@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QJSEngine>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLoggingCategory>
 #include <QtTest>
 
@@ -157,6 +159,9 @@ private slots:
     void compiledRunKeepsGlobalsOfEveryItem();
     void fieldsReachedWithoutTheirNamesAreSeen_data();
     void fieldsReachedWithoutTheirNamesAreSeen();
+    void globalsOfAnyFieldIdentifierAreSet_data();
+    void globalsOfAnyFieldIdentifierAreSet();
+    void globalThatRefusesItsValueLeavesTheOthersSet();
     void watchdogThreadSleepsDuringQuickRuns();
     void recalculationLogsNothingPerItem();
 
@@ -1072,6 +1077,84 @@ void tst_Formula::compiledRunKeepsGlobalsOfEveryItem()
         QCOMPARE(f.formula(f.db.doc.lines.at(j), QStringLiteral("r")).numberResult,
                  double(j * 20 + j + j));
     QCOMPARE(f.global(QStringLiteral("t")).toInt(), 60);
+}
+
+// A field's global is "f_" and its identifier, whatever characters that
+// holds: identifiers come from database files, and none of them may break
+// (or get into) how the item's globals are set.
+void tst_Formula::globalsOfAnyFieldIdentifierAreSet_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::newRow("plain") << "price";
+    QTest::newRow("hyphen and space") << "unit price-2";
+    QTest::newRow("quotes and backslash") << "a\"b'c\\d";
+    QTest::newRow("script text") << "x']=1;}) ;(function(){//";
+    QTest::newRow("line break") << "two\nlines";
+    QTest::newRow("accented") << QStringLiteral("gr\u00f6\u00dfe");
+}
+
+void tst_Formula::globalsOfAnyFieldIdentifierAreSet()
+{
+    QFETCH(QString, id);
+    FormulaDb f({ { DF::TypeNumber, id },
+                  { DF::TypeString, QStringLiteral("b") },
+                  { DF::TypeFormula, QStringLiteral("r") } });
+    // Reaches the globals through "this": every field is set.
+    f.db.doc.docHeader[2].values = { QStringLiteral(
+        "Object.keys(this).filter(function (k) { return k.indexOf('f_') === 0; }).sort()"
+        ".map(function (k) { return JSON.stringify(k) + '=' + this[k]; }, this).join('|')"
+        " + '|' + item_id") };
+    for (int j = 0; j < 3; ++j) {
+        DF::slinedata *item = f.addItem();
+        f.set(item, id, QString::number(j + 0.5));
+        f.set(item, QStringLiteral("b"), QStringLiteral("x%1").arg(j));
+    }
+    f.db.calcFormulaAll();
+    QStringList names { QStringLiteral("f_") + id, QStringLiteral("f_b") };
+    names.sort();
+    for (int j = 0; j < 3; ++j) {
+        const QString value = QString::number(j + 0.5);
+        QStringList shown;
+        for (const QString &name : qAsConst(names)) {
+            shown << QString::fromUtf8(QJsonDocument(QJsonArray { name }).toJson(
+                                           QJsonDocument::Compact))
+                             .mid(1)
+                             .chopped(1)
+                    + QLatin1Char('=')
+                    + (name == QLatin1String("f_b") ? QStringLiteral("x%1").arg(j) : value);
+        }
+        QCOMPARE(f.formula(f.db.doc.lines.at(j), QStringLiteral("r")).textResult,
+                 shown.join(QLatin1Char('|')) + QLatin1Char('|') + QString::number(j));
+    }
+    QCOMPARE(f.global(QStringLiteral("f_") + id).toNumber(), 2.5);
+}
+
+// A formula may turn a field's global into one that refuses new values (a
+// setter that throws, a read-only property): the item's other globals and
+// "item_id" are set all the same, and the results stay computed.
+void tst_Formula::globalThatRefusesItsValueLeavesTheOthersSet()
+{
+    FormulaDb f({ { DF::TypeNumber, QStringLiteral("a") },
+                  { DF::TypeNumber, QStringLiteral("b") },
+                  { DF::TypeNumber, QStringLiteral("c") },
+                  { DF::TypeFormula, QStringLiteral("r") } });
+    f.db.doc.docHeader[3].values = { QStringLiteral(
+        "if (item_id === 0) {"
+        "  Object.defineProperty(this, 'f_a', { get: function () { return 7; },"
+        "    set: function (v) { throw new Error('refused'); }, configurable: true });"
+        "  Object.defineProperty(this, 'f_b', { value: 8, writable: false, configurable: true });"
+        "}"
+        "f_a * 10000 + f_b * 1000 + f_c * 10 + item_id") };
+    for (int j = 0; j < 3; ++j) {
+        DF::slinedata *item = f.addItem();
+        f.set(item, QStringLiteral("a"), QString::number(j + 1));
+        f.set(item, QStringLiteral("b"), QString::number(j + 2));
+        f.set(item, QStringLiteral("c"), QString::number(j + 3));
+    }
+    f.db.calcFormulaAll();
+    for (int j = 0; j < 3; ++j)
+        QCOMPARE(f.formula(f.db.doc.lines.at(j), QStringLiteral("r")).numberResult,
+                 7 * 10000 + 8 * 1000 + (j + 3) * 10 + j);
 }
 
 // A formula gets only the fields it names, unless it can reach the globals
