@@ -276,10 +276,11 @@ void CDataFile::copyDataLine(slinedata *source, slinedata *target, ProgressSink 
 void CDataFile::genLocalData()
 {
     columns.clear();
-    smallIcon = QImage();
+    m_smallIcon = QImage();
+    m_smallIconSource = QImage();
     if (isDocEmpty())
         return;
-    smallIcon = doc.icon.scaled(16, 16, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    m_smallIconSource = doc.icon;
     for (int i = 0; i < doc.docHeader.size(); ++i) {
         const sdtype &def = doc.docHeader.at(i);
         if (def.listed != 1 && def.type != TypeIcon)
@@ -296,6 +297,15 @@ void CDataFile::genLocalData()
         entry.lp = def.lp;
         columns.append(entry);
     }
+}
+
+QImage CDataFile::smallIcon() const
+{
+    if (m_smallIcon.isNull() && !m_smallIconSource.isNull()) {
+        m_smallIcon
+            = m_smallIconSource.scaled(16, 16, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    }
+    return m_smallIcon;
 }
 
 bool CDataFile::snamessortbylp(const snames &a, const snames &b)

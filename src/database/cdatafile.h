@@ -612,8 +612,11 @@ public:
     // none of its pictures is stored again.
     void copyDataLine(slinedata *source, slinedata *target, ProgressSink *progress,
                       int emptyImageField = -1);
-    // Rebuilds `smallIcon` and `columns`.
+    // Rebuilds `columns` and takes the collection's icon for smallIcon().
     void genLocalData();
+    // The collection's icon as genLocalData saw it, at 16x16; null for an
+    // empty document. Scaled on first use: an open needs no painting.
+    QImage smallIcon() const;
     // Column order: lp ascending, hidden columns (lp 0) last by title.
     static bool snamessortbylp(const snames &a, const snames &b);
     // Position in doc.lines of the first record with this record id; -1 when none.
@@ -644,7 +647,6 @@ public:
     bool maxImageSizeFlag = false;
     QList<layoutType *> layouts; // owned
     sdoc doc;
-    QImage smallIcon;
     QString docFolder;
     bool modified = false;
     // The next OK of the entry form recalculates the formulas of every item.
@@ -661,6 +663,8 @@ public:
     bool hideEmptyFields = false;
 
 private:
+    QImage m_smallIconSource; // the icon genLocalData saw
+    mutable QImage m_smallIcon; // made from it by smallIcon()
     std::unique_ptr<QJSEngine> m_formulaEngine;
     // The pass over every item that formulas run in (FormulaPass).
     struct FormulaPassState

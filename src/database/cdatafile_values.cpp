@@ -132,24 +132,26 @@ void CDataFile::freeDataLine(slinedata *record)
 
 namespace {
 
-constexpr quint32 valueNameChunkBits = 12;
+constexpr quint32 valueNameChunkBits = 8;
 constexpr quint32 valueNameChunkSize = 1u << valueNameChunkBits;
 constexpr quint32 valueNameLimit = 1u << 24; // the width of SDT_ClassName's place
 constexpr quint32 valueNameChunkCount = valueNameLimit / valueNameChunkSize;
+
+// The chunks by place >> valueNameChunkBits. Zero-initialised static
+// storage: a collection names a few dozen fields, and the entries it never
+// reaches take no memory.
+std::atomic<QString *> valueNameChunks[valueNameChunkCount];
 
 struct ValueNameTable
 {
     ValueNameTable()
     {
-        for (auto &chunk : chunks)
-            chunk.store(nullptr, std::memory_order_relaxed);
-        chunks[0].store(new QString[valueNameChunkSize], std::memory_order_release);
+        valueNameChunks[0].store(new QString[valueNameChunkSize], std::memory_order_release);
     }
 
     std::mutex mutex;
     QHash<QString, quint32> places;
     quint32 count = 1; // place 0 holds the null name
-    std::atomic<QString *> chunks[valueNameChunkCount];
 };
 
 ValueNameTable &valueNameTable()
@@ -190,11 +192,12 @@ quint32 CDataFile::SDT_ClassName::nameIndex(const QString &name)
             if (table.count >= valueNameLimit)
                 qFatal("more than %u distinct field names", valueNameLimit - 1);
             place = table.count;
-            QString *chunk = table.chunks[place >> valueNameChunkBits].load(
-                std::memory_order_relaxed);
+            QString *chunk
+                = valueNameChunks[place >> valueNameChunkBits].load(std::memory_order_relaxed);
             if (!chunk) {
                 chunk = new QString[valueNameChunkSize];
-                table.chunks[place >> valueNameChunkBits].store(chunk, std::memory_order_release);
+                valueNameChunks[place >> valueNameChunkBits].store(chunk,
+                                                                   std::memory_order_release);
             }
             chunk[place & (valueNameChunkSize - 1)] = name;
             table.places.insert(name, place);
@@ -208,8 +211,9 @@ quint32 CDataFile::SDT_ClassName::nameIndex(const QString &name)
 
 const QString &CDataFile::SDT_ClassName::nameAt(quint32 index)
 {
+    valueNameTable(); // makes the chunk of place 0
     const QString *chunk
-        = valueNameTable().chunks[index >> valueNameChunkBits].load(std::memory_order_acquire);
+        = valueNameChunks[index >> valueNameChunkBits].load(std::memory_order_acquire);
     return chunk[index & (valueNameChunkSize - 1)];
 }
 

@@ -185,7 +185,10 @@ bool readImage(QDataStream &in, QImage &image, PixelBudget &budget)
         budget.left -= qint64(width) * qint64(height);
         return skipPngStream(in);
     }
+    // The signature is checked: Qt's own PNG reader, without asking every
+    // image format plugin (each a library to load) whether it knows the bytes.
     QImageReader reader(device, "png");
+    reader.setAutoDetectImageFormat(false);
     QImage read = reader.read();
     if (read.isNull())
         return fail(in);

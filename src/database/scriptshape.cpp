@@ -1,8 +1,74 @@
 #include "scriptshape.h"
 
-#include <QRegularExpression>
+#include <initializer_list>
 
 namespace {
+
+// Whole words are told apart by ASCII letters, digits and "_" only:
+// "$stack" holds the word "stack", "_stack" and "stacked" do not. Plain
+// scans rather than regular expressions, so that opening a collection with
+// formulas needs no pattern compiler.
+bool isAsciiWordCharacter(const QString &text, int i)
+{
+    if (i < 0 || i >= text.size())
+        return false;
+    const ushort c = text.at(i).unicode();
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+bool isWordAt(const QString &text, int at, QLatin1String word)
+{
+    return text.midRef(at, word.size()) == word && !isAsciiWordCharacter(text, at - 1)
+        && !isAsciiWordCharacter(text, at + word.size());
+}
+
+bool containsWord(const QString &text, std::initializer_list<QLatin1String> words)
+{
+    for (const QLatin1String word : words) {
+        for (int at = text.indexOf(word); at >= 0; at = text.indexOf(word, at + 1)) {
+            if (isWordAt(text, at, word))
+                return true;
+        }
+    }
+    return false;
+}
+
+bool startsWithWord(const QString &text, std::initializer_list<QLatin1String> words)
+{
+    for (const QLatin1String word : words) {
+        if (isWordAt(text, 0, word))
+            return true;
+    }
+    return false;
+}
+
+// A surrogate without its other half.
+bool hasBrokenSurrogate(const QString &text)
+{
+    const int n = text.size();
+    for (int i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < n && text.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            return true;
+    }
+    return false;
+}
+
+// Whether text starts with a letter (of any script), "_", "$", an ASCII
+// digit or a quote.
+bool startsWithNameNumberOrString(const QString &text)
+{
+    if (text.isEmpty())
+        return false;
+    const QChar c = text.at(0);
+    if (c.isHighSurrogate() && text.size() > 1 && text.at(1).isLowSurrogate())
+        return QChar::isLetter(QChar::surrogateToUcs4(c, text.at(1)));
+    const ushort u = c.unicode();
+    return c.isLetter() || u == '_' || u == '$' || (u >= '0' && u <= '9') || u == '"'
+        || u == '\'';
+}
 
 bool isIdentifierStart(QChar c)
 {
@@ -203,13 +269,20 @@ ScriptShape scriptShape(const QString &script)
     if (text.isEmpty())
         return shape;
 
+    // Text that is not valid UTF-16 is left to evaluation.
+    if (hasBrokenSurrogate(text))
+        return shape;
     // Names whose meaning differs inside a function ("arguments", "eval" that
     // declares into its caller, "new.target", the "stack" of an error that
     // names the function) or that this scan does not follow. Escapes could
     // spell any of them.
-    static const QRegularExpression functionSensitive(QStringLiteral(
-        "\\b(arguments|eval|target|stack|import|export|super|yield|await)\\b|\\\\u"));
-    if (text.contains(functionSensitive))
+    if (text.contains(QLatin1String("\\u"))
+        || containsWord(text,
+                        { QLatin1String("arguments"), QLatin1String("eval"),
+                          QLatin1String("target"), QLatin1String("stack"),
+                          QLatin1String("import"), QLatin1String("export"),
+                          QLatin1String("super"), QLatin1String("yield"),
+                          QLatin1String("await") }))
         return shape;
 
     const Boundary boundary = lastTopLevelBoundary(text);
@@ -222,24 +295,23 @@ ScriptShape scriptShape(const QString &script)
         // the same line would not compile, and on the next line starts a
         // new statement; anything else could continue the expression, so
         // the split stays at the last ";".
-        static const QRegularExpression statementFollows(QStringLiteral("^[\\p{L}_$0-9\"']"));
-        static const QRegularExpression operatorWord(QStringLiteral("^(in|instanceof)\\b"));
         const QString next = withoutLeadingComments(text.mid(boundary.braceEnd));
-        if (next.contains(statementFollows) && !next.contains(operatorWord))
+        if (startsWithNameNumberOrString(next)
+            && !startsWithWord(next, { QLatin1String("in"), QLatin1String("instanceof") }))
             split = boundary.braceEnd;
     }
     if (split >= 0) {
-        static const QRegularExpression declarations(
-            QStringLiteral("\\b(let|const|function|class|return)\\b"));
-        if (text.contains(declarations))
+        if (containsWord(text,
+                         { QLatin1String("let"), QLatin1String("const"),
+                           QLatin1String("function"), QLatin1String("class"),
+                           QLatin1String("return") }))
             return shape;
         // A var declared at the top of a script is a global. The function
         // runs the statements inside "with (this)", the global object, and
         // the caller declares the vars as globals first: the vars then read
         // and write the globals as in the script. Strict code allows no
         // "with".
-        static const QRegularExpression vars(QStringLiteral("\\bvar\\b"));
-        if (text.contains(vars)) {
+        if (containsWord(text, { QLatin1String("var") })) {
             if (text.contains(QLatin1String("use strict")))
                 return shape;
             shape.declaresVars = true;
@@ -250,9 +322,11 @@ ScriptShape scriptShape(const QString &script)
 
     // At the start of a statement these read as a block or a declaration,
     // not as an expression.
-    static const QRegularExpression statementStart(
-        QStringLiteral("^(\\{|(function|class|let|async)\\b)"));
-    if (withoutLeadingComments(shape.expression).contains(statementStart)) {
+    const QString start = withoutLeadingComments(shape.expression);
+    if (start.startsWith(QLatin1Char('{'))
+        || startsWithWord(start,
+                          { QLatin1String("function"), QLatin1String("class"),
+                            QLatin1String("let"), QLatin1String("async") })) {
         shape.statements.clear();
         shape.expression.clear();
         return shape;

@@ -465,8 +465,13 @@ void tst_CDataFile::genLocalDataBuildsColumns()
     db.cFilePath = QStringLiteral("/data");
 
     db.genLocalData();
+    const QImage expectedIcon
+        = db.doc.icon.scaled(16, 16, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    // The small icon is scaled when first asked for, from the icon the
+    // document had when the columns were built.
+    db.doc.icon.fill(Qt::red);
 
-    QCOMPARE(db.smallIcon.size(), QSize(16, 16));
+    QCOMPARE(db.smallIcon(), expectedIcon);
     QCOMPARE(db.columns.size(), 2);
     const DF::snames &first = db.columns.at(0);
     QCOMPARE(first.title, QStringLiteral("T name"));
@@ -488,11 +493,17 @@ void tst_CDataFile::genLocalDataOnEmptyDocument()
     db.doc.docHeader << fieldDef(3, QStringLiteral("name"), 1, 1);
     db.construcDataLine(db.doc.defLine);
     db.doc.icon = QImage(32, 32, QImage::Format_ARGB32);
+    // A small icon from a document that had a file...
+    db.cFileName = QStringLiteral("coins.skn");
+    db.cFilePath = QStringLiteral("/data");
+    db.genLocalData();
+    QCOMPARE(db.smallIcon().size(), QSize(16, 16));
+    // ...is gone once the document has none.
+    db.cFileName.clear();
     db.columns.append(DF::snames());
-    db.smallIcon = QImage(4, 4, QImage::Format_ARGB32);
-    db.genLocalData(); // no file name yet
+    db.genLocalData();
     QVERIFY(db.columns.isEmpty());
-    QVERIFY(db.smallIcon.isNull());
+    QVERIFY(db.smallIcon().isNull());
     QVERIFY(db.isDocEmpty());
 }
 
