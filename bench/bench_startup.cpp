@@ -19,15 +19,18 @@
 //   KN_HOME=DIR bench_startup --program "DIR/Docs/Start 10000.skn" 10000
 // With KN_BENCH_STARTUP_GRAB=FILE.png set, a program child saves a picture of
 // its window with the grid filled and, shown in turn, each drop-down menu
-// (FILE.menuN.png), to compare what two builds show.
+// (FILE.menuN.png) and each ribbon page (FILE.pageN.png), to compare what two
+// builds show.
 // (offscreen unless QT_QPA_PLATFORM is set)
 
 #include "aweasomepopupmenucolumnar.h"
+#include "aweasomepushbutton.h"
 #include "benchstats.h"
 #include "cappsettings.h"
 #include "cdatafile.h"
 #include "cdatagrid.h"
 #include "clistwidget.h"
+#include "ctab.h"
 #include "cvirerezuz.h"
 #include "kn.h"
 #include "shellinstall.h"
@@ -105,6 +108,17 @@ void startupWatchViews(QtMsgType type, const QMessageLogContext &context, const 
                 popup->show(true);
                 popup->grab().save(path + QStringLiteral(".menu%1.png").arg(menu++));
                 popup->close();
+            }
+            // And each ribbon page, shown by its button on the left bar (the
+            // ribbon alone: the status line below fades as it likes).
+            CVirerezuz *workspace = startupWindow->workspace();
+            int page = 0;
+            for (AweasomePushButton *button :
+                 { workspace->m_pFileButton, workspace->m_pToolsButton,
+                   workspace->m_pSettingButton, workspace->m_pHelpTabButton,
+                   workspace->m_pHomeButton }) {
+                button->click();
+                workspace->ribbon()->grab().save(path + QStringLiteral(".page%1.png").arg(page++));
             }
         }
         startupReport();
