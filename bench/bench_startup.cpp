@@ -99,18 +99,9 @@ void startupWatchViews(QtMsgType type, const QMessageLogContext &context, const 
         if (startupWindow && !picture.isEmpty()) {
             const QString path = QFile::decodeName(picture);
             startupWindow->grab().save(path);
-            // And each of its drop-down menus, shown or not.
-            int menu = 0;
-            for (QWidget *widget : QApplication::allWidgets()) {
-                auto *popup = qobject_cast<AweasomePopupMenuColumnar *>(widget);
-                if (!popup)
-                    continue;
-                popup->show(true);
-                popup->grab().save(path + QStringLiteral(".menu%1.png").arg(menu++));
-                popup->close();
-            }
-            // And each ribbon page, shown by its button on the left bar (the
-            // ribbon alone: the status line below fades as it likes).
+            // Each ribbon page, shown by its button on the left bar (the ribbon
+            // alone: the status line below fades as it likes), before the menus:
+            // a user opens a page's drop-down menu on the page.
             CVirerezuz *workspace = startupWindow->workspace();
             int page = 0;
             for (AweasomePushButton *button :
@@ -119,6 +110,16 @@ void startupWatchViews(QtMsgType type, const QMessageLogContext &context, const 
                    workspace->m_pHomeButton }) {
                 button->click();
                 workspace->ribbon()->grab().save(path + QStringLiteral(".page%1.png").arg(page++));
+            }
+            // And each drop-down menu, shown in turn.
+            int menu = 0;
+            for (QWidget *widget : QApplication::allWidgets()) {
+                auto *popup = qobject_cast<AweasomePopupMenuColumnar *>(widget);
+                if (!popup)
+                    continue;
+                popup->show(true);
+                popup->grab().save(path + QStringLiteral(".menu%1.png").arg(menu++));
+                popup->close();
             }
         }
         startupReport();
