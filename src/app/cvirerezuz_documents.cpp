@@ -106,8 +106,10 @@ void applySizes(QSplitter *splitter, const QList<int> &sizes)
 
 void CVirerezuz::initDocuments()
 {
-    // The record views: category tree | (record list | preview).
-    m_pOuterSplitter = new QSplitter(Qt::Horizontal, this);
+    // The record views: category tree | (record list | preview). Made where
+    // they show, so that placing them there once the window is up restyles
+    // nothing.
+    m_pOuterSplitter = new QSplitter(Qt::Horizontal, m_pContentHolder ? m_pContentHolder : this);
     m_pCategoryList = new CCategoryList(m_pSettings, m_pOuterSplitter);
     m_pInnerSplitter = new QSplitter(Qt::Horizontal, m_pOuterSplitter);
     createSearchCommands();
