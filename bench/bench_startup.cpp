@@ -19,15 +19,18 @@
 //   KN_HOME=DIR bench_startup --program "DIR/Docs/Start 10000.skn" 10000
 // With KN_BENCH_STARTUP_GRAB=FILE.png set, a program child saves a picture of
 // its window with the grid filled and, shown in turn, each drop-down menu
-// (FILE.menuN.png), to compare what two builds show.
+// (FILE.menuN.png) and each ribbon page (FILE.pageN.png), to compare what two
+// builds show.
 // (offscreen unless QT_QPA_PLATFORM is set)
 
 #include "aweasomepopupmenucolumnar.h"
+#include "aweasomepushbutton.h"
 #include "benchstats.h"
 #include "cappsettings.h"
 #include "cdatafile.h"
 #include "cdatagrid.h"
 #include "clistwidget.h"
+#include "ctab.h"
 #include "cvirerezuz.h"
 #include "kn.h"
 #include "shellinstall.h"
@@ -96,7 +99,19 @@ void startupWatchViews(QtMsgType type, const QMessageLogContext &context, const 
         if (startupWindow && !picture.isEmpty()) {
             const QString path = QFile::decodeName(picture);
             startupWindow->grab().save(path);
-            // And each of its drop-down menus, shown or not.
+            // Each ribbon page, shown by its button on the left bar (the ribbon
+            // alone: the status line below fades as it likes), before the menus:
+            // a user opens a page's drop-down menu on the page.
+            CVirerezuz *workspace = startupWindow->workspace();
+            int page = 0;
+            for (AweasomePushButton *button :
+                 { workspace->m_pFileButton, workspace->m_pToolsButton,
+                   workspace->m_pSettingButton, workspace->m_pHelpTabButton,
+                   workspace->m_pHomeButton }) {
+                button->click();
+                workspace->ribbon()->grab().save(path + QStringLiteral(".page%1.png").arg(page++));
+            }
+            // And each drop-down menu, shown in turn.
             int menu = 0;
             for (QWidget *widget : QApplication::allWidgets()) {
                 auto *popup = qobject_cast<AweasomePopupMenuColumnar *>(widget);

@@ -22,6 +22,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <functional>
+
 namespace {
 
 const QColor kDisabledGrey(171, 171, 171);
@@ -68,6 +70,28 @@ QToolButton *imageButton(QWidget *parent, const QString &imagesPath, const QStri
     return button;
 }
 
+// A ribbon page made apart from the ribbon: however it is first shown, it
+// first takes its place in the ribbon instead of coming up as a window of
+// its own.
+class TabPageLabel : public QLabel
+{
+public:
+    explicit TabPageLabel(std::function<void(QWidget *)> place)
+        : m_place(std::move(place))
+    {
+    }
+
+    void setVisible(bool visible) override
+    {
+        if (visible && m_place)
+            m_place(this);
+        QLabel::setVisible(visible);
+    }
+
+private:
+    std::function<void(QWidget *)> m_place;
+};
+
 } // namespace
 
 CTab::CTab(CDataFile *dataFile, QWidget *parent)
@@ -107,6 +131,10 @@ CTab::CTab(CDataFile *dataFile, QWidget *parent)
 
 CTab::~CTab()
 {
+    // Pages never shown are not the ribbon's children yet.
+    for (QLabel *page : { m_pPageFile, m_pPageSome, m_pPageTools, m_pPageHelp })
+        if (page && !page->parentWidget())
+            delete page;
     // The Qt layouts belong to their pages; the wrappers around them are
     // ours.
     delete m_pPagesLayout;
@@ -125,18 +153,36 @@ void CTab::buildPages()
     m_pPagesLayout->layout()->setSizeConstraint(QLayout::SetNoConstraint);
     m_pPagesHost->setStyleSheet(QStringLiteral("QTabWidget {border-radius: 3px; border: none;}"));
     m_pPageHome = new QLabel(m_pPagesHost);
-    m_pPageFile = new QLabel(m_pPagesHost);
-    m_pPageSome = new QLabel(m_pPagesHost);
-    m_pPageTools = new QLabel(m_pPagesHost);
-    m_pPageHelp = new QLabel(m_pPagesHost);
-    for (QLabel *page : { m_pPageHome, m_pPageFile, m_pPageSome, m_pPageTools, m_pPageHelp })
-        m_pPagesLayout->addWidget(page);
-    m_pPageFile->hide();
-    m_pPageSome->hide();
-    m_pPageTools->hide();
-    m_pPageHelp->hide();
+    m_pPagesLayout->addWidget(m_pPageHome);
+    // The other pages are made apart from the ribbon and join it when first
+    // shown (placePage): until then no restyle of the workspace and no polish
+    // of the shown window walks their controls. Their controls exist, and are
+    // connected and enabled, from the start.
+    const auto place = [this](QWidget *page) { placePage(page); };
+    m_pPageFile = new TabPageLabel(place);
+    m_pPageSome = new TabPageLabel(place);
+    m_pPageTools = new TabPageLabel(place);
+    m_pPageHelp = new TabPageLabel(place);
+    for (QLabel *page : { m_pPageFile, m_pPageSome, m_pPageTools, m_pPageHelp })
+        page->hide();
     m_pLayoutHome = new HBoxLayoutColor(m_pPageHome);
     setPageColors(m_pLayoutHome, pageColorHome());
+}
+
+void CTab::placePage(QWidget *page)
+{
+    if (page->parentWidget() == m_pPagesHost)
+        return;
+    // Among the pages already placed, in their order along the ribbon.
+    int index = 0;
+    for (const QLabel *other :
+         { m_pPageHome, m_pPageFile, m_pPageSome, m_pPageTools, m_pPageHelp }) {
+        if (other == page)
+            break;
+        if (other->parentWidget() == m_pPagesHost)
+            ++index;
+    }
+    m_pPagesLayout->layout()->insertWidget(index, page);
 }
 
 AweasomePushButton *CTab::copyButton(AweasomePushButton *templ, const QString &caption,

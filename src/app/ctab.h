@@ -159,4 +159,7 @@ private:
     AweasomePushButton *copyButton(AweasomePushButton *templ, const QString &caption,
                                    fa::icon glyph);
     QList<AweasomePushButton *> singleButtons() const;
+    // Puts a page into the ribbon, at its place among the pages, as it is
+    // first shown; the home page is there from the start.
+    void placePage(QWidget *page);
 };

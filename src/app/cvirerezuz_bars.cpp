@@ -44,7 +44,9 @@ void CVirerezuz::createLayout()
     m_pRightColumnLayout = new QVBoxLayout();
     m_pRightColumnLayout->setContentsMargins(0, 0, 0, 0);
     m_pRightColumnLayout->setSpacing(0);
-    m_pTab->setStyleSheet(QStringLiteral("background-color: white"));
+    // The ribbon's sheet is the theme's, which the constructor sets (initStyle)
+    // before the window first shows: a sheet of its own here would only
+    // restyle all of it once more.
     m_pTab->setFixedHeight(kBarHeight);
     m_pRightColumnLayout->addWidget(m_pTab);
     m_pContentHolder = new QWidget(m_pRightColumn);

@@ -327,21 +327,31 @@ void CAppStyle::setGlobalStyle(int i)
 
 QString CAppStyle::genStyle(const QString &text, const QColor &baseColor, int valuePercent)
 {
+    // A colour comes out of its grey level alone: the sheets of a theme
+    // hold a few thousand colours of a few dozen greys, each made once here.
+    QString made[256];
     QString result;
     result.reserve(text.size());
     int i = 0;
     while (i < text.size()) {
-        const QChar c = text.at(i);
-        if (c != QLatin1Char('#')) {
-            result.append(c);
-            ++i;
-            continue;
-        }
+        int hash = text.indexOf(QLatin1Char('#'), i);
+        if (hash < 0)
+            hash = text.size();
+        result.append(text.constData() + i, hash - i);
+        i = hash;
+        if (i >= text.size())
+            break;
         const QString hex = text.mid(i + 1, 6);
-        const QColor color = generateStyleColor(baseColor, hex, valuePercent);
-        const uint rgb = uint(color.red()) * 65536 + uint(color.green()) * 256 + uint(color.blue());
-        result.append(QLatin1Char('#'));
-        result.append(QStringLiteral("%1").arg(rgb, 6, 16, QLatin1Char('0')));
+        const uint value = parseHexColor(hex);
+        const int grey = int(((value >> 16) & 0xff) + ((value >> 8) & 0xff) + (value & 0xff)) / 3;
+        QString &colour = made[grey];
+        if (colour.isEmpty()) {
+            const QColor color = recolor(baseColor, grey, valuePercent);
+            const uint rgb = uint(color.red()) * 65536 + uint(color.green()) * 256
+                + uint(color.blue());
+            colour = QLatin1Char('#') + QStringLiteral("%1").arg(rgb, 6, 16, QLatin1Char('0'));
+        }
+        result.append(colour);
         i += 1 + hex.size();
     }
     return result;

@@ -15,6 +15,7 @@
 #include "emptyspace.h"
 #include "testsupport.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -33,6 +34,9 @@ private slots:
     void homeControlsLeftToRight();
     void pagesPaintInTheirColours_data();
     void pagesPaintInTheirColours();
+    void pageJoinsTheRibbonWhenFirstShown_data();
+    void pageJoinsTheRibbonWhenFirstShown();
+    void pagesLieInTheirOrderWhateverOrderTheyCome();
     void recolouringReplacesThePageColour();
     void resizeFollowsWithOneRepaint();
     void sortCombosKeepTheLargerWidth();
@@ -150,6 +154,72 @@ void TstCTab::pagesPaintInTheirColours()
                               CTab::pageColorTools(), CTab::pageColorHelp() }
                   .at(i);
         QCOMPARE(WidgetTest::countColor(image, other), 0);
+    }
+}
+
+void TstCTab::pageJoinsTheRibbonWhenFirstShown_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QColor>("colour");
+    QTest::newRow("file") << 1 << CTab::pageColorFile();
+    QTest::newRow("some") << 2 << CTab::pageColorSome();
+    QTest::newRow("tools") << 3 << CTab::pageColorTools();
+    QTest::newRow("help") << 4 << CTab::pageColorHelp();
+}
+
+// A page other than home is left out of the ribbon's restyles until it is
+// first shown (the workspace restyles everything in it several times while
+// it is built). Shown as the workspace shows it, the page comes up inside the
+// ribbon with the ribbon's sheet, not as a window of its own.
+void TstCTab::pageJoinsTheRibbonWhenFirstShown()
+{
+    QFETCH(int, index);
+    QFETCH(QColor, colour);
+    const auto visibleWindows = [] {
+        int count = 0;
+        for (QWidget *top : QApplication::topLevelWidgets())
+            count += top->isVisible() ? 1 : 0;
+        return count;
+    };
+    CTab tab(m_data);
+    tab.resize(1300, 61);
+    tab.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tab));
+    QLabel *shown = page(tab, index);
+    auto *control = shown->findChild<AweasomePushButton *>();
+    QVERIFY(control);
+    WidgetTest::StyleChangeCounter restyles(control);
+    const QColor sheetColour(1, 2, 3);
+    tab.setStyleSheet(QStringLiteral("QLabel { border: 4px solid rgb(1, 2, 3); }"));
+    QCOMPARE(restyles.count, 0);
+
+    const int windows = visibleWindows();
+    tab.m_pPageHome->hide();
+    shown->show();
+    QVERIFY(shown->isVisible());
+    QCOMPARE(shown->window(), static_cast<QWidget *>(&tab));
+    QCOMPARE(visibleWindows(), windows);
+    QVERIFY(restyles.count > 0);
+    const QImage image = WidgetTest::grabbed(tab);
+    QVERIFY(WidgetTest::countColor(image, colour) > 30);
+    QVERIFY(WidgetTest::countColor(image, sheetColour) > 30);
+    QCOMPARE(WidgetTest::countColor(image, CTab::pageColorHome()), 0);
+}
+
+// Pages shown for the first time in any order lie along the ribbon in the
+// order of their buttons.
+void TstCTab::pagesLieInTheirOrderWhateverOrderTheyCome()
+{
+    CTab tab(m_data);
+    tab.resize(3000, 61);
+    tab.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tab));
+    for (int index : { 4, 1, 3, 2 })
+        page(tab, index)->show();
+    tab.m_pPagesHost->layout()->activate();
+    for (int i = 1; i < 5; ++i) {
+        QVERIFY(page(tab, i)->isVisible());
+        QVERIFY2(page(tab, i)->x() > page(tab, i - 1)->x(), qPrintable(QString::number(i)));
     }
 }
 

@@ -1,11 +1,14 @@
 // The workspace's document slots driven as a user would: a file handed over
 // at start, autosave ticks around a modal command, a refused file.
 
+#include "../widgets/widgettesthelpers.h"
 #include "aweasomeaction.h"
 #include "aweasomepushbutton.h"
 #include "cappsettings.h"
 #include "cappstyle.h"
 #include "cbackupmanagerdlgwin.h"
+#include "ccategorylist.h"
+#include "ctreewidget.h"
 #include "cdatafile.h"
 #include "cdatagrid.h"
 #include "cinfodlgwin.h"
@@ -89,6 +92,7 @@ private slots:
     void ribbonTabEndsThePageRunAndOpenShowsItAgain();
     void deleteQuestionIsCentredOverTheWindow();
     void loadStartsWithLoadingStatusPainted();
+    void recordViewsComeUpAtStartWithoutRestyle();
 
 private:
     QString writeDb(const QString &name, int items);
@@ -583,6 +587,35 @@ void TestWorkspaceDocuments::loadStartsWithLoadingStatusPainted()
     QTRY_COMPARE_WITH_TIMEOUT(ws->listWidget()->grid->rowCount(), 3, 15000);
     QVERIFY(!paintedAtProgress.isEmpty());
     QVERIFY(paintedAtProgress.first());
+}
+
+// The start file's open shows the record views the window was built with:
+// they come up where they were made, with no restyle of the grid or the
+// category tree between the window showing and the load starting (a restyle
+// of a shown view polishes all of it again).
+void TestWorkspaceDocuments::recordViewsComeUpAtStartWithoutRestyle()
+{
+    const QString file = writeDb(QStringLiteral("Views.skn"), 3);
+    QVERIFY(!file.isEmpty());
+    ScriptedPrompts prompts;
+    KN window;
+    CVirerezuz *ws = window.workspace();
+    ws->settings()->setPrompts(&prompts);
+    QWidget *cell = ws->listWidget()->grid->viewport();
+    WidgetTest::StyleChangeCounter gridRestyles(cell);
+    WidgetTest::StyleChangeCounter treeRestyles(ws->categoryList()->tree());
+    QList<int> restylesAtLoad;
+    prompts.sink.onValue = [&](double) {
+        if (restylesAtLoad.isEmpty())
+            restylesAtLoad << gridRestyles.count << treeRestyles.count;
+    };
+    ws->startDocumentCommands();
+    ws->enqueueDocument(QUrl::fromLocalFile(file).toString());
+    window.show();
+    QTRY_COMPARE_WITH_TIMEOUT(ws->listWidget()->grid->rowCount(), 3, 15000);
+    QCOMPARE(restylesAtLoad, (QList<int> { 0, 0 }));
+    QVERIFY(cell->isVisible());
+    QVERIFY(ws->contentHolder()->isAncestorOf(cell));
 }
 
 QTEST_MAIN(TestWorkspaceDocuments)
