@@ -164,6 +164,14 @@ void AweasomePushButton::addStyleSheet(const QString &rule)
 
 void AweasomePushButton::setIconColor(QColor color, QColor colorActive)
 {
+    // The colours its shown icons were made with (a theme applied again):
+    // they would come out the same.
+    const QColor disabled = m_disabledIconColorSet ? m_disabledIconColor : color;
+    if (!m_checked && !m_circleEnabled && m_icon >= 0 && !m_normalIcon.isNull()
+        && icon().cacheKey() == m_normalIcon.cacheKey() && colorActive == m_iconColorActive
+        && m_iconOptions.value(kColor).value<QColor>() == color
+        && m_iconOptions.value(kColorDisabled).value<QColor>() == disabled)
+        return;
     m_iconColor = color;
     m_iconColorActive = colorActive;
     if (!m_disabledIconColorSet)

@@ -44,6 +44,7 @@ private slots:
     void newButtonHasWhiteBackgroundAndMatchingCheckedLook();
     void glyphColourPerState_data();
     void glyphColourPerState();
+    void sameGlyphColoursAgainKeepTheIcon();
     void checkedBackgroundWinsOverHoverUnlessHoverIsImportant_data();
     void checkedBackgroundWinsOverHoverUnlessHoverIsImportant();
     void iconSizeFollowsHeight_data();
@@ -139,6 +140,43 @@ void TestAweasomePushButton::glyphColourPerState()
             QCOMPARE(countColor(image, other), 0);
     }
     QCOMPARE(button->getCurrentIconColor(), expected);
+}
+
+// A theme applied again gives every ribbon button the colours it has: its
+// icon stays as it is; other colours, or the same after a checked state,
+// still show.
+void TestAweasomePushButton::sameGlyphColoursAgainKeepTheIcon()
+{
+    QWidget parent;
+    AweasomePushButton *button = circleButton(&parent);
+    const qint64 icon = button->icon().cacheKey();
+    const QImage before = grabbed(*button);
+    QVERIFY(countColor(before, kIcon) > 20);
+
+    button->setIconColor(kIcon, kIconActive);
+    QCOMPARE(button->icon().cacheKey(), icon);
+    QCOMPARE(grabbed(*button), before);
+
+    button->setIconColor(kChecked, kIconActive);
+    QVERIFY(countColor(grabbed(*button), kChecked) > 20);
+    QCOMPARE(countColor(grabbed(*button), kIcon), 0);
+    button->setIconColor(kIcon, kIconActive);
+    QCOMPARE(grabbed(*button), before);
+
+    // A colour for the disabled state still reaches the icon.
+    button->setDisabledIconColor(kDisabled);
+    button->setEnabled(false);
+    QVERIFY(countColor(grabbed(*button), kDisabled) > 20);
+    button->setEnabled(true);
+    QCOMPARE(grabbed(*button), before);
+
+    // Checked and unchecked: the normal glyph is shown again.
+    button->setCheckable(true);
+    button->setChecked(true);
+    QVERIFY(countColor(grabbed(*button), kChecked) > 20);
+    button->setChecked(false);
+    button->setIconColor(kIcon, kIconActive);
+    QCOMPARE(grabbed(*button), before);
 }
 
 void TestAweasomePushButton::checkedBackgroundWinsOverHoverUnlessHoverIsImportant_data()
