@@ -106,8 +106,11 @@ void applySizes(QSplitter *splitter, const QList<int> &sizes)
 
 void CVirerezuz::initDocuments()
 {
-    // The record views: category tree | (record list | preview).
-    m_pOuterSplitter = new QSplitter(Qt::Horizontal, this);
+    // The record views: category tree | (record list | preview). Made in the
+    // content area that shows them: moved there later, the whole tree of
+    // views would be styled again for its new parent.
+    m_pOuterSplitter = new QSplitter(
+        Qt::Horizontal, m_pContentHolder ? m_pContentHolder : static_cast<QWidget *>(this));
     m_pCategoryList = new CCategoryList(m_pSettings, m_pOuterSplitter);
     m_pInnerSplitter = new QSplitter(Qt::Horizontal, m_pOuterSplitter);
     createSearchCommands();
