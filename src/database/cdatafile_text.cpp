@@ -12,6 +12,7 @@
 #include <QSet>
 #include <QTime>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -460,6 +461,13 @@ qint64 StaticIdGenerator::next()
 
 void CDataFile::OnChectDBToUStaticID()
 {
+    // Every open runs this: a collection whose items all have one is left
+    // without building the set.
+    const bool allHaveOne
+        = std::none_of(doc.lines.cbegin(), doc.lines.cend(),
+                       [](const slinedata *record) { return record && record->uid == 0; });
+    if (allHaveOne)
+        return;
     // One pass with a set of the identifiers in use; a candidate that is
     // taken, or 0 (which means "none"), is drawn again.
     QSet<qint64> used;
