@@ -217,8 +217,14 @@ void AweasomePushButton::setTextColor(QColor color, QColor colorActive)
 {
     m_textColor = color;
     m_textColorActive = colorActive;
-    addStyleSheet(QStringLiteral("QToolButton { color: ") + colorRgbStr(m_textColor)
-                  + QStringLiteral("; }"));
+    // The sheet it has already, matched in the enabled state it is in (a
+    // theme applied again): setting it again would only restyle the button.
+    const QString sheet = StyleSheetRules::append(
+        styleSheet(),
+        QStringLiteral("QToolButton { color: ") + colorRgbStr(m_textColor) + QStringLiteral("; }"));
+    if (sheet == styleSheet() && m_styledEnabled == int(isEnabled()))
+        return;
+    setStyleSheet(sheet);
 }
 
 void AweasomePushButton::setTextColor(QColor color)
@@ -478,6 +484,14 @@ void AweasomePushButton::setChecked(bool checked)
         setTextColor(m_textColor, m_textColorActive);
     }
     emit checkedChangedSignal(checked);
+}
+
+bool AweasomePushButton::event(QEvent *event)
+{
+    const bool handled = QToolButton::event(event);
+    if (event->type() == QEvent::Polish || event->type() == QEvent::StyleChange)
+        m_styledEnabled = int(isEnabled());
+    return handled;
 }
 
 void AweasomePushButton::setEnabled(bool enabled)

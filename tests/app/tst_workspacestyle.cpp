@@ -1,5 +1,6 @@
 #include "../widgets/widgettesthelpers.h"
 #include "aweasomeaction.h"
+#include "aweasomedropdowncombobox.h"
 #include "aweasomepushbutton.h"
 #include "cappsettings.h"
 #include "cappstyle.h"
@@ -443,8 +444,12 @@ void TstWorkspaceStyle::themeShownAgainRestylesNothing()
     QVERIFY(categories);
     // The category panel's parts, styled with the theme's sheets and grey
     // rules, the buttons with pictures at the text scale.
-    const QList<QWidget *> parts { categories->categoryButton(), categories->expandButton(),
-                                   categories->collapseButton(), categories->tree() };
+    // And ribbon buttons, which take the theme's glyph and text colours.
+    const QList<QWidget *> parts {
+        categories->categoryButton(), categories->expandButton(),
+        categories->collapseButton(), categories->tree(),
+        ws.ribbon()->m_pFilterButton, ws.ribbon()->m_pSortCombo->getTitleBtn()
+    };
     const auto sheetsOf = [&ws, &parts] {
         QStringList sheets { ws.styleSheet(), ws.leftBar()->styleSheet(), ws.ribbon()->styleSheet(),
                              ws.listWidget()->grid->styleSheet() };

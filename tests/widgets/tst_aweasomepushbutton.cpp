@@ -45,6 +45,7 @@ private slots:
     void glyphColourPerState_data();
     void glyphColourPerState();
     void sameGlyphColoursAgainKeepTheIcon();
+    void sameTextColourAgainFollowsTheEnabledState();
     void checkedBackgroundWinsOverHoverUnlessHoverIsImportant_data();
     void checkedBackgroundWinsOverHoverUnlessHoverIsImportant();
     void iconSizeFollowsHeight_data();
@@ -177,6 +178,42 @@ void TestAweasomePushButton::sameGlyphColoursAgainKeepTheIcon()
     button->setChecked(false);
     button->setIconColor(kIcon, kIconActive);
     QCOMPARE(grabbed(*button), before);
+}
+
+// The text colour a button shows given again restyles nothing; a button
+// enabled or disabled since its last restyle (its sheet's rule for the
+// disabled state matches only when restyled) is restyled to show it.
+void TestAweasomePushButton::sameTextColourAgainFollowsTheEnabledState()
+{
+    const QColor text(10, 10, 10);
+    const QColor greyed(200, 0, 200);
+    QWidget parent;
+    auto *button = new AweasomePushButton(&parent, fa::none, kIcon, kBackground, 0.8);
+    button->resize(160, 40);
+    button->setText(QStringLiteral("WWWWWWWW"));
+    button->setFont(QFont(QStringLiteral("DejaVu Sans"), 16, QFont::Bold));
+    button->addStyleSheet(QStringLiteral("QToolButton { border: none; }"));
+    button->setTextColorDisabled(greyed);
+    button->setTextColor(text);
+    parent.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&parent));
+    QVERIFY(countColor(grabbed(*button), text) > 20);
+
+    StyleChangeCounter restyles(button);
+    button->setTextColor(text);
+    QCOMPARE(restyles.count, 0);
+
+    // Disabled as any widget is, without the button's own restyle.
+    static_cast<QWidget *>(button)->setEnabled(false);
+    button->setTextColor(text);
+    QVERIFY(restyles.count > 0);
+    QVERIFY(countColor(grabbed(*button), greyed) > 20);
+    QCOMPARE(countColor(grabbed(*button), text), 0);
+
+    static_cast<QWidget *>(button)->setEnabled(true);
+    button->setTextColor(text);
+    QVERIFY(countColor(grabbed(*button), text) > 20);
+    QCOMPARE(countColor(grabbed(*button), greyed), 0);
 }
 
 void TestAweasomePushButton::checkedBackgroundWinsOverHoverUnlessHoverIsImportant_data()
