@@ -157,7 +157,13 @@ QString AweasomePushButton::colorRgbStr(const QColor &color)
 
 void AweasomePushButton::addStyleSheet(const QString &rule)
 {
-    StyleSheetRules::appendTo(this, rule);
+    // The sheet it has already, matched in the state it is in (a theme
+    // applied again, a button enabled or checked as it was): setting it
+    // again would only restyle the button.
+    const QString sheet = StyleSheetRules::append(styleSheet(), rule);
+    if (sheet == styleSheet() && m_styledEnabled == int(isEnabled()))
+        return;
+    setStyleSheet(sheet);
 }
 
 // Colours ------------------------------------------------------------------
@@ -217,14 +223,8 @@ void AweasomePushButton::setTextColor(QColor color, QColor colorActive)
 {
     m_textColor = color;
     m_textColorActive = colorActive;
-    // The sheet it has already, matched in the enabled state it is in (a
-    // theme applied again): setting it again would only restyle the button.
-    const QString sheet = StyleSheetRules::append(
-        styleSheet(),
-        QStringLiteral("QToolButton { color: ") + colorRgbStr(m_textColor) + QStringLiteral("; }"));
-    if (sheet == styleSheet() && m_styledEnabled == int(isEnabled()))
-        return;
-    setStyleSheet(sheet);
+    addStyleSheet(QStringLiteral("QToolButton { color: ") + colorRgbStr(m_textColor)
+                  + QStringLiteral("; }"));
 }
 
 void AweasomePushButton::setTextColor(QColor color)
@@ -491,6 +491,9 @@ bool AweasomePushButton::event(QEvent *event)
     const bool handled = QToolButton::event(event);
     if (event->type() == QEvent::Polish || event->type() == QEvent::StyleChange)
         m_styledEnabled = int(isEnabled());
+    // Rules for a property of the button match anew only when restyled.
+    else if (event->type() == QEvent::DynamicPropertyChange)
+        m_styledEnabled = -1;
     return handled;
 }
 

@@ -239,7 +239,8 @@ private:
     bool m_turnOnDisableEffect = true;
     bool m_updateSetWidgetStyle = false;
     // The enabled state the button's sheet rules were last matched in (its
-    // last polish or restyle; -1 before the first): rules for the disabled
-    // state match anew only when the sheet is set again.
+    // last polish or restyle; -1 before the first and after a property of
+    // its own changed): rules for a property (the disabled state) match anew
+    // only when the sheet is set again.
     int m_styledEnabled = -1;
 };

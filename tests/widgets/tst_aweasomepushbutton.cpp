@@ -214,6 +214,15 @@ void TestAweasomePushButton::sameTextColourAgainFollowsTheEnabledState()
     button->setTextColor(text);
     QVERIFY(countColor(grabbed(*button), text) > 20);
     QCOMPARE(countColor(grabbed(*button), greyed), 0);
+
+    // A rule for a property the button was given since shows too.
+    button->addStyleSheet(QStringLiteral("QToolButton[marked=\"true\"] { color: ")
+                          + AweasomePushButton::colorRgbStr(kChecked) + QStringLiteral("; }"));
+    button->setTextColor(text);
+    QCOMPARE(countColor(grabbed(*button), kChecked), 0);
+    button->setProperty("marked", true);
+    button->setTextColor(text);
+    QVERIFY(countColor(grabbed(*button), kChecked) > 20);
 }
 
 void TestAweasomePushButton::checkedBackgroundWinsOverHoverUnlessHoverIsImportant_data()
