@@ -157,13 +157,12 @@ QString AweasomePushButton::colorRgbStr(const QColor &color)
 
 void AweasomePushButton::addStyleSheet(const QString &rule)
 {
-    // The sheet it has already, matched in the state it is in (a theme
-    // applied again, a button enabled or checked as it was): setting it
-    // again would only restyle the button.
-    const QString sheet = StyleSheetRules::append(styleSheet(), rule);
-    if (sheet == styleSheet() && m_styledEnabled == int(isEnabled()))
+    // A rule its sheet already holds, matched in the state it is in (a
+    // theme applied again, a button enabled or checked as it was): setting
+    // the sheet again would only restyle the button.
+    if (m_styledEnabled == int(isEnabled()) && StyleSheetRules::holds(styleSheet(), rule))
         return;
-    setStyleSheet(sheet);
+    StyleSheetRules::appendTo(this, rule);
 }
 
 // Colours ------------------------------------------------------------------
