@@ -6,7 +6,6 @@
 #include "cuttolength.h"
 
 #include <QFontMetrics>
-#include <QLayout>
 
 AweasomeDropDownComboBox::AweasomeDropDownComboBox(QWidget *parent)
     : AweasomeDropDownList(parent)
@@ -104,16 +103,6 @@ void AweasomeDropDownComboBox::makeRows()
             item->setChecked(true);
         if (entry.iconHidingSet)
             item->setHideIcon(entry.iconHidden);
-        // A row made with the others at the fill has its layout settled to
-        // its styled text (a narrower glyph column) long before its menu
-        // opens, and the menu's column widths are measured from it: a row
-        // made now is laid out at once, so that the menu comes out the same.
-        if (QWidget *row = item->getWidget()) {
-            if (QLayout *layout = row->layout()) {
-                layout->invalidate();
-                layout->activate();
-            }
-        }
     }
 }
 

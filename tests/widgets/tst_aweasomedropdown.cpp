@@ -330,7 +330,6 @@ void TestAweasomeDropDown::entriesShowAsRowsWhenTheMenuOpens()
     QVERIFY(entries->getTitle().endsWith(QLatin1String("...(Z-A)")));
     QCOMPARE(entries->size(), rows->size());
     QCOMPARE(entrySizes.count(), rowSizes.count());
-    QCOMPARE(entries->getTitleBtn()->grab().toImage(), rows->getTitleBtn()->grab().toImage());
 
     const auto open = [&how](AweasomeDropDownComboBox *combo) {
         AweasomePopupMenuColumnar *menu = combo->getAlignMenu();
@@ -361,6 +360,7 @@ void TestAweasomeDropDown::entriesShowAsRowsWhenTheMenuOpens()
     QCOMPARE(entries->getAlignMenu()->size(), rows->getAlignMenu()->size());
     QCOMPARE(entries->getAlignMenu()->grab().toImage(), rowPicture);
     entries->getAlignMenu()->close();
+    QCOMPARE(entries->getTitleBtn()->grab().toImage(), rows->getTitleBtn()->grab().toImage());
 
     // Chosen in the menu, an entry's row behaves as any row.
     QSignalSpy changed(entries, &AweasomeDropDownComboBox::currentIndexChanged);
