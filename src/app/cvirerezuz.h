@@ -657,6 +657,8 @@ private:
     // restyle every widget a second time to the same sheets.
     quint64 m_styleApplications = 0;
     int m_appliedStyle = -1;
+    // The scale the category panel's button pictures were made for (0: none).
+    double m_categoryIconScale = 0;
 
     // Documents (cvirerezuz_documents.cpp).
     void initDocuments();

@@ -473,10 +473,8 @@ void CVirerezuz::restoreViewState()
         db->lastFilter = lastFilterId.toInt();
     }
 
-    m_pCategoryList->updateMenu(db);
-    const QList<AweasomeAction *> &groups = m_pCategoryList->categoryActions();
-    if (!groups.isEmpty())
-        groups.at(qBound(0, db->doc.catGroup, groups.size() - 1))->trigger();
+    // The tree is built once, for the database's group-by entry.
+    m_pCategoryList->updateMenu(db, qMax(0, db->doc.catGroup));
 
     if (db->checkForBackup()) {
         while (!db->doBackup()) {

@@ -163,12 +163,20 @@ QSplitter *CVirerezuz::rightPanelSplitter() const
 void CVirerezuz::styleCategoryPanel(double scale)
 {
     const CAppStyle *style = m_pSettings->style;
-    if (QPushButton *sort = m_pCategoryList->categoryButton()) {
-        style->setWidgetStyle(sort, DlgMainWindow, WtCategoryButton);
-        sort->setProperty("willBeStillGray", true);
-        sort->setStyleSheet(WorkspaceStyle::scaleStyleSheet(sort->styleSheet(), scale, false)
-                            + WorkspaceStyle::sortButtonGreyRules());
-    }
+    // Each part gets its type's sheet scaled and its grey rules; a part that
+    // shows that sheet already (the theme shown applied again, as a
+    // database with the same theme opens) is not styled again.
+    const auto styleGreyPart = [](QWidget *part, const QString &sheet) {
+        if (part->property("willBeStillGray").toBool() && part->styleSheet() == sheet)
+            return;
+        part->setProperty("willBeStillGray", true);
+        part->setStyleSheet(sheet);
+    };
+    const QString buttonSheet = FieldSheets::widgetSheet(style, WtCategoryButton);
+    if (QPushButton *sort = m_pCategoryList->categoryButton())
+        styleGreyPart(sort,
+                      WorkspaceStyle::scaleStyleSheet(buttonSheet, scale, false)
+                          + WorkspaceStyle::sortButtonGreyRules());
     const struct
     {
         QToolButton *button;
@@ -179,21 +187,26 @@ void CVirerezuz::styleCategoryPanel(double scale)
         { m_pCategoryList->collapseButton(), "collapse.png",
           WorkspaceStyle::collapseButtonGreyRules() },
     };
+    // The pictures depend on the scale only.
+    const bool iconsShown = m_categoryIconScale == scale;
     for (const auto &entry : toolButtons) {
         if (!entry.button)
             continue;
-        style->setWidgetStyle(entry.button, DlgMainWindow, WtCategoryButton);
-        const QImage image(m_pSettings->imagesPath + QLatin1String(entry.image));
-        if (!image.isNull())
-            entry.button->setIcon(QPixmap::fromImage(
-                image.scaled(qRound(image.width() * scale), qRound(image.height() * scale),
-                             Qt::IgnoreAspectRatio, Qt::FastTransformation)));
-        entry.button->setProperty("willBeStillGray", true);
-        entry.button->setStyleSheet(entry.button->styleSheet() + entry.rules);
+        if (!iconsShown) {
+            const QImage image(m_pSettings->imagesPath + QLatin1String(entry.image));
+            if (!image.isNull())
+                entry.button->setIcon(QPixmap::fromImage(
+                    image.scaled(qRound(image.width() * scale), qRound(image.height() * scale),
+                                 Qt::IgnoreAspectRatio, Qt::FastTransformation)));
+        }
+        styleGreyPart(entry.button, buttonSheet + entry.rules);
     }
+    m_categoryIconScale = scale;
     if (QWidget *tree = m_pCategoryList->tree()) {
-        style->setWidgetStyle(tree, DlgMainWindow, WtTree);
-        tree->setStyleSheet(WorkspaceStyle::scaleStyleSheet(tree->styleSheet(), scale));
+        const QString sheet
+            = WorkspaceStyle::scaleStyleSheet(FieldSheets::widgetSheet(style, WtTree), scale);
+        if (tree->styleSheet() != sheet)
+            tree->setStyleSheet(sheet);
     }
 }
 

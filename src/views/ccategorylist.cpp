@@ -104,6 +104,11 @@ CCategoryList::~CCategoryList() = default;
 
 void CCategoryList::updateMenu(CDataFile *dataFile)
 {
+    updateMenu(dataFile, -1);
+}
+
+void CCategoryList::updateMenu(CDataFile *dataFile, int group)
+{
     if (dataFile && dataFile != m_pDataFile) {
         // The leaves and the lists under the value nodes hold record ids of
         // the database: when it closes, the tree keeps only its root until
@@ -112,6 +117,8 @@ void CCategoryList::updateMenu(CDataFile *dataFile)
     }
     m_pDataFile = dataFile;
     rebuildPopup();
+    if (group >= 0 && !m_catActions.isEmpty())
+        m_catActions.at(qMin(group, m_catActions.size() - 1))->setChecked(true);
 
     // Triggering the checked entry rebuilds the tree; without one it is
     // rebuilt directly (the root alone). One rebuild either way.

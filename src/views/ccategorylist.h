@@ -52,6 +52,10 @@ public:
 
     // Stores the database, rebuilds the group-by popup and the tree.
     void updateMenu(CDataFile *dataFile);
+    // As updateMenu, with the group-by entry at the place given (the last one
+    // for a place beyond it) picked as if triggered: the tree is built once,
+    // for that entry.
+    void updateMenu(CDataFile *dataFile, int group);
 
     CTreeWidget *tree() const { return m_pTree; }
 

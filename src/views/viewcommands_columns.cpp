@@ -176,7 +176,9 @@ void ViewCommands::slotSubSortingList()
         m_sortCombo->clear();
         m_subSortCombo->clear();
     }
-    m_subSortCombo->addAction(StaticTranslate::t(QStringLiteral("sub sorting")), 0);
+    // The combos make their menu rows when first shown: an open or a column
+    // change fills them without a row widget per entry.
+    m_subSortCombo->addEntry(StaticTranslate::t(QStringLiteral("sub sorting")), 0);
 
     CDataGrid *g = grid();
     const int indicator = g ? g->horizontalHeader()->sortIndicatorSection() : -1;
@@ -188,10 +190,10 @@ void ViewCommands::slotSubSortingList()
     for (int k = 0; k < m_db->columns.size(); ++k) {
         const CDataFile::snames &entry = m_db->columns.at(k);
         const QString begin = entry.title + QLatin1Char(' ');
-        m_sortCombo->addAction(begin, az, k + 1);
-        m_sortCombo->addAction(begin, za, -(k + 1));
-        m_subSortCombo->addAction(begin, az, k + 1);
-        m_subSortCombo->addAction(begin, za, -(k + 1));
+        m_sortCombo->addEntry(begin, az, k + 1);
+        m_sortCombo->addEntry(begin, za, -(k + 1));
+        m_subSortCombo->addEntry(begin, az, k + 1);
+        m_subSortCombo->addEntry(begin, za, -(k + 1));
         if (k == indicator)
             sortIndex = descending ? 2 * k + 1 : 2 * k;
         if (entry.id == subId)

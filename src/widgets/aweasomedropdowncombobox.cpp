@@ -17,12 +17,11 @@ AweasomeDropDownComboBox::AweasomeDropDownComboBox(QWidget *parent)
     alignMenu->setMaxMenuHeight(800);
     titleWidthOffset = 35;
     titleBtn->setPaddingIconRight(0);
+    alignMenu->setRowMaker([this] { makeRows(); });
 }
 
-AweasomeActionComboBox *AweasomeDropDownComboBox::addAction(const QString &text)
+AweasomeActionComboBox *AweasomeDropDownComboBox::makeItem(const QString &text)
 {
-    if (!alignMenu)
-        return nullptr;
     auto *item = new AweasomeActionComboBox(text, alignMenu->getFontItem(), this);
     alignMenu->addAction(item);
     item->setEmitOwnTrigger(true);
@@ -32,6 +31,16 @@ AweasomeActionComboBox *AweasomeDropDownComboBox::addAction(const QString &text)
     item->setCheckable(true);
     item->setIndex(int(items.size()));
     items.push_back(item);
+    return item;
+}
+
+AweasomeActionComboBox *AweasomeDropDownComboBox::addAction(const QString &text)
+{
+    if (!alignMenu)
+        return nullptr;
+    // The entries before it get their rows first: the menu keeps the order.
+    makeRows();
+    AweasomeActionComboBox *item = makeItem(text);
     resizeViaText(item->text());
     if (needEmitSizeChanged)
         emit sizeChanged(size());
@@ -58,6 +67,53 @@ AweasomeDropDownComboBox::addAction(const QString &begin, const QString &end, co
     return item;
 }
 
+void AweasomeDropDownComboBox::addEntry(const QString &text, const QVariant &data)
+{
+    addEntry(text, QString(), data);
+}
+
+void AweasomeDropDownComboBox::addEntry(const QString &begin, const QString &end,
+                                        const QVariant &data)
+{
+    if (!alignMenu)
+        return;
+    Entry entry;
+    entry.text = begin + end;
+    entry.begin = begin;
+    entry.end = end;
+    entry.data = data;
+    entries.push_back(entry);
+    resizeViaText(entry.text);
+    if (needEmitSizeChanged)
+        emit sizeChanged(size());
+}
+
+void AweasomeDropDownComboBox::makeRows()
+{
+    if (entries.empty() || !alignMenu)
+        return;
+    std::vector<Entry> waiting;
+    waiting.swap(entries);
+    for (const Entry &entry : waiting) {
+        AweasomeActionComboBox *item = makeItem(entry.text);
+        item->setData(entry.data);
+        item->setTitleBegin(entry.begin);
+        item->setTitleEnd(entry.end);
+        if (entry.checked)
+            item->setChecked(true);
+        if (entry.iconHidingSet)
+            item->setHideIcon(entry.iconHidden);
+    }
+}
+
+void AweasomeDropDownComboBox::setItemChecked(int index, bool checked)
+{
+    if (index < int(items.size()))
+        items.at(index)->setChecked(checked);
+    else
+        entries.at(index - items.size()).checked = checked;
+}
+
 void AweasomeDropDownComboBox::setTitle(const QString &text)
 {
     AweasomeDropDownList::setTitle(text, false);
@@ -65,14 +121,20 @@ void AweasomeDropDownComboBox::setTitle(const QString &text)
 
 void AweasomeDropDownComboBox::setTitle(AweasomeActionComboBox *item)
 {
-    if (!item || !titleBtn)
+    if (item)
+        showTitleOf(item->text(), item->getTitleBegin(), item->getTitleEnd());
+}
+
+void AweasomeDropDownComboBox::showTitleOf(const QString &text, const QString &begin,
+                                           const QString &end)
+{
+    if (!titleBtn)
         return;
-    QString text = item->text();
     const QFont font = titleBtn->font();
-    const QString begin = item->getTitleBegin();
     if (QFontMetrics(font).horizontalAdvance(begin) > kTitleBeginMaxWidth)
-        text = cutToLength(begin, kTitleBeginMaxWidth, font) + item->getTitleEnd();
-    setTitle(text);
+        setTitle(cutToLength(begin, kTitleBeginMaxWidth, font) + end);
+    else
+        setTitle(text);
 }
 
 void AweasomeDropDownComboBox::zaplatka()
@@ -80,6 +142,7 @@ void AweasomeDropDownComboBox::zaplatka()
     // The menu has already checked the chosen row (and, in its exclusive
     // group, only that one). Another checked row becomes current; choosing
     // the current row again keeps it current and checked.
+    makeRows();
     for (int i = 0; i < count(); ++i) {
         if (i != currentIndex && items.at(i)->isChecked()) {
             setCurrentIndex(i);
@@ -97,25 +160,39 @@ void AweasomeDropDownComboBox::setCurrentIndex(int index)
         return;
     }
     if (currentIndex >= 0 && currentIndex < count() && currentIndex != index)
-        items.at(currentIndex)->setChecked(false);
+        setItemChecked(currentIndex, false);
     currentIndex = index;
     // The current item shows its check mark whichever way it was chosen.
-    items.at(index)->setChecked(true);
+    setItemChecked(index, true);
     emit currentIndexChanged(index);
-    setTitle(items.at(index));
+    // What the signal's receivers did may have made the rows or emptied the
+    // combo.
+    if (index >= count())
+        return;
+    if (index < int(items.size())) {
+        setTitle(items.at(index));
+    } else {
+        const Entry &entry = entries.at(index - items.size());
+        showTitleOf(entry.text, entry.begin, entry.end);
+    }
 }
 
 AweasomeActionComboBox *AweasomeDropDownComboBox::getItem(int index) const
 {
     if (index < 0 || index >= count())
         return nullptr;
+    const_cast<AweasomeDropDownComboBox *>(this)->makeRows();
     return items.at(index);
 }
 
 QVariant AweasomeDropDownComboBox::itemData(int index) const
 {
-    const AweasomeActionComboBox *item = getItem(index);
-    if (!item || !item->isInited())
+    if (index < 0 || index >= count())
+        return QVariant();
+    if (index >= int(items.size()))
+        return entries.at(index - items.size()).data;
+    const AweasomeActionComboBox *item = items.at(index);
+    if (!item->isInited())
         return QVariant();
     return item->data();
 }
@@ -124,11 +201,18 @@ void AweasomeDropDownComboBox::setMenuItemBackgroundColorActive(const QColor &co
 {
     if (alignMenu)
         alignMenu->setMenuItemBackgroundColorActive(color);
+    // The menu shows a checkable row's glyph label as its check state was
+    // at a recolouring; a row made later does the same.
+    for (Entry &entry : entries) {
+        entry.iconHidingSet = true;
+        entry.iconHidden = !entry.checked;
+    }
 }
 
 void AweasomeDropDownComboBox::clear()
 {
     items.clear();
+    entries.clear();
     if (alignMenu)
         alignMenu->clear();
     // A later choice of the item at the old index must count as a change.

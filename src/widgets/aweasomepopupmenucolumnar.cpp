@@ -205,6 +205,8 @@ void AweasomePopupMenuColumnar::setSettingsFrom(AweasomePopupMenuColumnar *other
 void AweasomePopupMenuColumnar::preShow()
 {
     close();
+    if (rowMaker)
+        rowMaker();
     int referenceY = pos().y();
     if (globalPosSet) {
         referenceY = globalPos.y();
@@ -263,6 +265,13 @@ void AweasomePopupMenuColumnar::show(bool layout)
 void AweasomePopupMenuColumnar::hide()
 {
     close();
+}
+
+void AweasomePopupMenuColumnar::setVisible(bool visible)
+{
+    if (visible && rowMaker)
+        rowMaker();
+    AweasomePopupMenuAbstract::setVisible(visible);
 }
 
 void AweasomePopupMenuColumnar::processActionTriggered(AweasomeAction *action)

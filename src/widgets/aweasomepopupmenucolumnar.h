@@ -3,6 +3,7 @@
 #include "aweasomepopupmenuabstract.h"
 
 #include <QPoint>
+#include <functional>
 #include <vector>
 
 // A popup menu that places its rows itself, in as many columns of equal
@@ -50,6 +51,9 @@ public:
     // Appends a border rule in the colour; the last one appended wins.
     void setBorderColor(const QColor &color);
     void setSettingsFrom(AweasomePopupMenuColumnar *other);
+    // Called before the menu is laid out or shown: an owner that adds its
+    // rows only when they are first needed adds them there.
+    void setRowMaker(std::function<void()> maker) { rowMaker = std::move(maker); }
     const std::vector<int> &getColumnsWidth() const { return columnsWidth; }
     int getBorderWidth() const { return borderWidth; }
 
@@ -60,6 +64,7 @@ public:
     // With layout true as show(); with false the anchored show only.
     void show(bool layout);
     void hide();
+    void setVisible(bool visible) override;
 
 public slots:
     void processActionTriggered(AweasomeAction *action);
@@ -80,5 +85,6 @@ private:
     bool enableLastColumnMinimumWidthFix = false;
     std::vector<int> columnsWidth;
     bool placed = false;
+    std::function<void()> rowMaker;
     int xOffsetShow = 0;
 };

@@ -157,6 +157,11 @@ QString AweasomePushButton::colorRgbStr(const QColor &color)
 
 void AweasomePushButton::addStyleSheet(const QString &rule)
 {
+    // A rule its sheet already holds, matched in the state it is in (a
+    // theme applied again, a button enabled or checked as it was): setting
+    // the sheet again would only restyle the button.
+    if (m_styledEnabled == int(isEnabled()) && StyleSheetRules::holds(styleSheet(), rule))
+        return;
     StyleSheetRules::appendTo(this, rule);
 }
 
@@ -164,6 +169,14 @@ void AweasomePushButton::addStyleSheet(const QString &rule)
 
 void AweasomePushButton::setIconColor(QColor color, QColor colorActive)
 {
+    // The colours its shown icons were made with (a theme applied again):
+    // they would come out the same.
+    const QColor disabled = m_disabledIconColorSet ? m_disabledIconColor : color;
+    if (!m_checked && !m_circleEnabled && m_icon >= 0 && !m_normalIcon.isNull()
+        && icon().cacheKey() == m_normalIcon.cacheKey() && colorActive == m_iconColorActive
+        && m_iconOptions.value(kColor).value<QColor>() == color
+        && m_iconOptions.value(kColorDisabled).value<QColor>() == disabled)
+        return;
     m_iconColor = color;
     m_iconColorActive = colorActive;
     if (!m_disabledIconColorSet)
@@ -470,6 +483,17 @@ void AweasomePushButton::setChecked(bool checked)
         setTextColor(m_textColor, m_textColorActive);
     }
     emit checkedChangedSignal(checked);
+}
+
+bool AweasomePushButton::event(QEvent *event)
+{
+    const bool handled = QToolButton::event(event);
+    if (event->type() == QEvent::Polish || event->type() == QEvent::StyleChange)
+        m_styledEnabled = int(isEnabled());
+    // Rules for a property of the button match anew only when restyled.
+    else if (event->type() == QEvent::DynamicPropertyChange)
+        m_styledEnabled = -1;
+    return handled;
 }
 
 void AweasomePushButton::setEnabled(bool enabled)

@@ -168,6 +168,7 @@ protected:
     void enterEvent(QEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
     void construct(fa::icon icon, const QColor &iconColor, const QColor &backgroundColor,
@@ -237,4 +238,9 @@ private:
     bool m_testSome = false;
     bool m_turnOnDisableEffect = true;
     bool m_updateSetWidgetStyle = false;
+    // The enabled state the button's sheet rules were last matched in (its
+    // last polish or restyle; -1 before the first and after a property of
+    // its own changed): rules for a property (the disabled state) match anew
+    // only when the sheet is set again.
+    int m_styledEnabled = -1;
 };

@@ -155,6 +155,46 @@ QString append(const QString &sheet, const QString &rule)
     return result + rule;
 }
 
+bool holds(const QString &sheet, const QString &rule)
+{
+    // The value each property was last given in the sheet, and under which
+    // selector.
+    struct Last
+    {
+        QString selector;
+        QString value;
+    };
+    QHash<QString, Last> last;
+    for (const Rule &r : scanRules(sheet)) {
+        const QString selector = normalSelector(sheet.mid(r.begin, r.openBrace - r.begin));
+        const QString body = sheet.mid(r.openBrace + 1, r.closeBrace - r.openBrace - 1);
+        for (const QString &d : declarations(body)) {
+            const QString property = propertyOf(d);
+            if (!property.isEmpty())
+                last.insert(property,
+                            { selector,
+                              stripComments(d.mid(d.indexOf(QLatin1Char(':')) + 1)).simplified() });
+        }
+    }
+    bool any = false;
+    for (const Rule &r : scanRules(rule)) {
+        const QString selector = normalSelector(rule.mid(r.begin, r.openBrace - r.begin));
+        const QString body = rule.mid(r.openBrace + 1, r.closeBrace - r.openBrace - 1);
+        for (const QString &d : declarations(body)) {
+            const QString property = propertyOf(d);
+            if (property.isEmpty())
+                continue;
+            const auto found = last.constFind(property);
+            if (found == last.constEnd() || found->selector != selector
+                || found->value
+                    != stripComments(d.mid(d.indexOf(QLatin1Char(':')) + 1)).simplified())
+                return false;
+            any = true;
+        }
+    }
+    return any;
+}
+
 void appendTo(QWidget *widget, const QString &rule)
 {
     if (widget)

@@ -18,6 +18,11 @@ namespace StyleSheetRules {
 // back to the previous rule. Other text is kept as it is.
 QString append(const QString &sheet, const QString &rule);
 
+// Whether appending the rule would change nothing the sheet says: each of
+// its declarations is already the sheet's last one of that property, under
+// the same selector, with the same value. False for a rule without one.
+bool holds(const QString &sheet, const QString &rule);
+
 // Sets the widget's style sheet to append(its sheet, rule).
 void appendTo(QWidget *widget, const QString &rule);
 

@@ -1,5 +1,6 @@
 #include "../widgets/widgettesthelpers.h"
 #include "aweasomeaction.h"
+#include "aweasomedropdowncombobox.h"
 #include "aweasomepushbutton.h"
 #include "cappsettings.h"
 #include "cappstyle.h"
@@ -19,6 +20,9 @@
 #include <QSplitter>
 #include <QToolButton>
 #include <QtTest>
+
+#include <memory>
+#include <vector>
 
 // Theme, text scale and layout switches of the workspace.
 class TstWorkspaceStyle : public QObject
@@ -436,24 +440,49 @@ void TstWorkspaceStyle::themeShownAgainRestylesNothing()
     ws.show();
     QVERIFY(QTest::qWaitForWindowExposed(&ws));
     QWidget *cell = ws.listWidget()->grid->viewport();
+    CCategoryList *categories = ws.categoryList();
+    QVERIFY(categories);
+    // The category panel's parts, styled with the theme's sheets and grey
+    // rules, the buttons with pictures at the text scale.
+    // And ribbon buttons, which take the theme's glyph and text colours.
+    const QList<QWidget *> parts {
+        categories->categoryButton(), categories->expandButton(),
+        categories->collapseButton(), categories->tree(),
+        ws.ribbon()->m_pFilterButton, ws.ribbon()->m_pSortCombo->getTitleBtn()
+    };
+    const auto sheetsOf = [&ws, &parts] {
+        QStringList sheets { ws.styleSheet(), ws.leftBar()->styleSheet(), ws.ribbon()->styleSheet(),
+                             ws.listWidget()->grid->styleSheet() };
+        for (QWidget *part : parts)
+            sheets << part->styleSheet();
+        return sheets;
+    };
     ws.OnApplyStyle(theme, true);
-    const QStringList sheets { ws.styleSheet(), ws.leftBar()->styleSheet(),
-                               ws.ribbon()->styleSheet(), ws.listWidget()->grid->styleSheet() };
+    const QStringList sheets = sheetsOf();
     const QImage before = ws.grab().toImage();
+    const QImage expandPicture = categories->expandButton()->grab().toImage();
 
     WidgetTest::StyleChangeCounter restyles(cell);
+    std::vector<std::unique_ptr<WidgetTest::StyleChangeCounter>> partRestyles;
+    for (QWidget *part : parts)
+        partRestyles.push_back(std::make_unique<WidgetTest::StyleChangeCounter>(part));
     ws.OnApplyStyle(theme, ticked);
     QCOMPARE(restyles.count, 0);
-    QCOMPARE((QStringList { ws.styleSheet(), ws.leftBar()->styleSheet(), ws.ribbon()->styleSheet(),
-                            ws.listWidget()->grid->styleSheet() }),
-             sheets);
+    for (int i = 0; i < parts.size(); ++i)
+        QCOMPARE(partRestyles.at(i)->count, 0);
+    QCOMPARE(sheetsOf(), sheets);
     QCOMPARE(ws.grab().toImage(), before);
+    QCOMPARE(categories->expandButton()->grab().toImage(), expandPicture);
     QCOMPARE(ws.settings()->style->currentThemeIndex, theme);
     QVERIFY(ws.styleActions().at(theme)->isChecked());
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(parts.at(i)->property("willBeStillGray").toBool());
 
-    // Another theme still restyles the shown grid.
+    // Another theme still restyles the shown grid and the panel's parts.
     ws.OnApplyStyle(theme == 1 ? 2 : 1, false);
     QVERIFY(restyles.count > 0);
+    for (int i = 0; i < parts.size(); ++i)
+        QVERIFY2(partRestyles.at(i)->count > 0, qPrintable(QString::number(i)));
 }
 
 QTEST_MAIN(TstWorkspaceStyle)

@@ -42,6 +42,29 @@
 
 namespace {
 
+// Counts the events of one type a widget receives.
+class EventCounter : public QObject
+{
+public:
+    EventCounter(QWidget *widget, QEvent::Type type)
+        : m_type(type)
+    {
+        widget->installEventFilter(this);
+    }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == m_type)
+            ++count;
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QEvent::Type m_type;
+};
+
 // Closes every modal window that comes up, after giving the test a look at
 // it, and records their class names.
 class ModalCloser
@@ -151,6 +174,10 @@ void TestWorkspaceDocuments::startFileOpensWithoutManagerAndFillsGrid()
     ModalCloser closer;
     KN window;
     CVirerezuz *ws = window.workspace();
+    // The record views are made where they show: the open does not move
+    // them (a move styles every view again for its new parent).
+    QWidget *viewsParent = ws->outerSplitter()->parentWidget();
+    EventCounter moves(ws->outerSplitter(), QEvent::ParentChange);
     ws->startDocumentCommands();
     ws->enqueueDocument(QUrl::fromLocalFile(file).toString());
     window.show();
@@ -158,6 +185,8 @@ void TestWorkspaceDocuments::startFileOpensWithoutManagerAndFillsGrid()
     QCOMPARE(ws->dataFile()->cFileName, QStringLiteral("Start.skn"));
     QVERIFY(!ws->dataFile()->modified);
     QVERIFY(ws->outerSplitter()->isVisible());
+    QCOMPARE(moves.count, 0);
+    QCOMPARE(ws->outerSplitter()->parentWidget(), viewsParent);
     // The manager page never came up.
     QVERIFY2(!closer.seen.contains(QStringLiteral("COpenFileDlgWin")),
              qPrintable(closer.seen.join(QLatin1Char(','))));

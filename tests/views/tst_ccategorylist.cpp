@@ -118,6 +118,8 @@ private slots:
     void checkedEntrySurvivesRebuildAtSamePlace();
     void fieldInsertedBeforeCheckedOneChecksFirst();
     void choosingAnotherEntryRegroups();
+    void entryGivenWithTheDatabaseBuildsTheTreeOnce_data();
+    void entryGivenWithTheDatabaseBuildsTheTreeOnce();
 
     void layoutAtTextScaleTwo();
 
@@ -503,6 +505,52 @@ void TestCCategoryList::choosingAnotherEntryRegroups()
     QCOMPARE(m_list->categoryButton()->text(), QStringLiteral("Topic"));
     QVERIFY(m_list->categoryActions().at(1)->isChecked());
     QVERIFY(!m_list->categoryActions().at(0)->isChecked());
+    QVERIFY(fixture.db.modified);
+}
+
+// An open picks the database's group-by entry with its popup: one tree,
+// built for that entry, as triggering the entry after the popup would leave.
+void TestCCategoryList::entryGivenWithTheDatabaseBuildsTheTreeOnce_data()
+{
+    QTest::addColumn<int>("checkedBefore");
+    QTest::addColumn<int>("group");
+    QTest::addColumn<int>("picked");
+    QTest::addColumn<QString>("firstNode");
+    QTest::newRow("another entry") << 0 << 1 << 1 << QStringLiteral("ships (1)");
+    QTest::newRow("the entry checked before") << 1 << 1 << 1 << QStringLiteral("ships (1)");
+    QTest::newRow("the first") << 1 << 0 << 0 << QStringLiteral("Norway (1)");
+    QTest::newRow("beyond the last") << 0 << 7 << 1 << QStringLiteral("ships (1)");
+}
+
+void TestCCategoryList::entryGivenWithTheDatabaseBuildsTheTreeOnce()
+{
+    QFETCH(int, checkedBefore);
+    QFETCH(int, group);
+    QFETCH(int, picked);
+    QFETCH(QString, firstNode);
+    Db fixture({ { C::TypeString, QStringLiteral("title") },
+                 { C::TypeCategory, QStringLiteral("country") },
+                 { C::TypeTags, QStringLiteral("topic"), { QStringLiteral("ships") } } });
+    C::slinedata *ferry
+        = fixture.addTagged(QStringLiteral("Ferry"), QStringLiteral("topic"), { 0 });
+    fixture.setText(ferry, QStringLiteral("country"), QStringLiteral("Norway"));
+    m_list->updateMenu(&fixture.db);
+    m_list->categoryActions().at(checkedBefore)->trigger();
+
+    // Each build puts a new root at the top of the tree.
+    QSignalSpy roots(m_list->tree()->model(), &QAbstractItemModel::rowsInserted);
+    fixture.db.modified = false;
+    m_list->updateMenu(&fixture.db, group);
+    int builds = 0;
+    for (const QList<QVariant> &inserted : roots)
+        builds += !inserted.at(0).value<QModelIndex>().isValid();
+    QCOMPARE(builds, 1);
+    QCOMPARE(m_list->m_nCatIndex, picked);
+    QCOMPARE(nodeLabels(*m_list).value(0), firstNode);
+    for (int i = 0; i < m_list->categoryActions().size(); ++i)
+        QCOMPARE(m_list->categoryActions().at(i)->isChecked(), i == picked);
+    QCOMPARE(m_list->categoryButton()->text(),
+             picked == 0 ? QStringLiteral("Country") : QStringLiteral("Topic"));
     QVERIFY(fixture.db.modified);
 }
 

@@ -1,5 +1,6 @@
 #include "aweasomeaction.h"
 #include "aweasomedropdowncombobox.h"
+#include "aweasomepopupmenucolumnar.h"
 #include "cappsettings.h"
 #include "ccategorylist.h"
 #include "cdatagrid.h"
@@ -671,6 +672,17 @@ void TestViewCommands::secondaryKeyOrdersRowsOfEqualPrimary()
     views.commands.slotSubSortingList();
     QCOMPARE(subSort.getCurrentIndex(), 6);
     QCOMPARE(sort.getCurrentIndex(), 2);
+
+    // Opened for the first time only now, the menu lists every entry with
+    // the current one ticked.
+    sort.getAlignMenu()->show(false);
+    QStringList rows;
+    for (AweasomeAction *row : sort.getAlignMenu()->getAweasomeActions())
+        rows << row->text().simplified() + (row->isChecked() ? QStringLiteral(" *") : QString());
+    sort.getAlignMenu()->close();
+    QCOMPARE(rows.size(), 8);
+    QCOMPARE(rows.at(2), QStringLiteral("Country (A-Z) *"));
+    QCOMPARE(rows.filter(QStringLiteral(" *")).size(), 1);
 }
 
 void TestViewCommands::subSortingEntryClearsProperties()

@@ -42,6 +42,39 @@ int titleWidth(const AweasomeDropDownList &list, const QString &text)
 {
     return QFontMetrics(list.getTitleBtn()->font()).horizontalAdvance(text);
 }
+
+// A sort drop-down's entries: a first entry, then each column ascending and
+// descending, one of them with a title beginning too wide to show whole.
+void fillSortEntries(AweasomeDropDownComboBox &combo, bool rowsLater)
+{
+    const QStringList columns
+        = { QStringLiteral("Country"), QStringLiteral("Year"),
+            QStringLiteral("Stamps of the German States and the Empire 1849-1945"),
+            QStringLiteral("Value") };
+    if (rowsLater)
+        combo.addEntry(QStringLiteral("sub sorting"), 0);
+    else
+        combo.addAction(QStringLiteral("sub sorting"), 0);
+    for (int k = 0; k < columns.size(); ++k) {
+        const QString begin = columns.at(k) + QLatin1Char(' ');
+        for (const int data : { k + 1, -(k + 1) }) {
+            const QString end = data > 0 ? QStringLiteral("(A-Z)") : QStringLiteral("(Z-A)");
+            if (rowsLater)
+                combo.addEntry(begin, end, data);
+            else
+                combo.addAction(begin, end, data);
+        }
+    }
+}
+
+// What a user sees of a combo's menu rows: text and check mark, in order.
+QStringList menuRows(const AweasomeDropDownComboBox &combo)
+{
+    QStringList rows;
+    for (AweasomeAction *row : combo.getAlignMenu()->getAweasomeActions())
+        rows << row->text() + (row->isChecked() ? QStringLiteral(" [x]") : QString());
+    return rows;
+}
 } // namespace
 
 // The drop-down list and the drop-down combo.
@@ -61,6 +94,9 @@ private slots:
     void longTitleBeginIsShortened();
     void itemData();
     void pressOpensAndClosesTheMenu();
+    void entriesShowAsRowsWhenTheMenuOpens_data();
+    void entriesShowAsRowsWhenTheMenuOpens();
+    void rowAddedAfterEntriesKeepsTheOrder();
     void disabledListDoesNotHighlight();
 };
 
@@ -238,6 +274,118 @@ void TestAweasomeDropDown::pressOpensAndClosesTheMenu()
     QTest::mousePress(list->getTitleBtn(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
     QVERIFY(list->getAlignMenu()->isVisible());
     list->getAlignMenu()->close();
+}
+
+// Entries whose rows are made when the menu first opens: before that the
+// combo reads as one filled with rows (width, title, count, data), and
+// however the menu is opened it shows the same rows, checks and pixels.
+void TestAweasomeDropDown::entriesShowAsRowsWhenTheMenuOpens_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("recolouredBefore");
+    QTest::newRow("press on the title") << QStringLiteral("press") << false;
+    QTest::newRow("shown directly, laid out") << QStringLiteral("show") << false;
+    QTest::newRow("shown directly, not laid out") << QStringLiteral("showOnly") << false;
+    QTest::newRow("an item asked for, then shown") << QStringLiteral("item") << false;
+    QTest::newRow("recoloured, then pressed") << QStringLiteral("press") << true;
+    QTest::newRow("recoloured, then shown directly") << QStringLiteral("showOnly") << true;
+}
+
+void TestAweasomeDropDown::entriesShowAsRowsWhenTheMenuOpens()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, recolouredBefore);
+
+    QWidget ribbon;
+    ribbon.resize(700, 120);
+    auto *rows = new AweasomeDropDownComboBox(&ribbon);
+    auto *entries = new AweasomeDropDownComboBox(&ribbon);
+    entries->move(0, 60);
+    QSignalSpy rowSizes(rows, &AweasomeDropDownList::sizeChanged);
+    QSignalSpy entrySizes(entries, &AweasomeDropDownList::sizeChanged);
+    for (AweasomeDropDownComboBox *combo : { rows, entries }) {
+        combo->setNeedEmitSizeChanged(true);
+        combo->getAlignMenu()->setScreenSize(QSize(1440, 900));
+        combo->getAlignMenu()->setFontItemSize(13);
+        combo->setMenuItemBackgroundColorActive(QColor(QStringLiteral("#AAAAAA")));
+    }
+    // Filled on a shown window, as an open fills the ribbon's.
+    ribbon.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&ribbon));
+    for (AweasomeDropDownComboBox *combo : { rows, entries }) {
+        fillSortEntries(*combo, combo == entries);
+        combo->setCurrentIndex(1);
+        combo->setCurrentIndex(6);
+        if (recolouredBefore)
+            combo->setMenuItemBackgroundColorActive(QColor(QStringLiteral("#336699")));
+    }
+
+    // Before the menu opens: no row is made, and the combo reads the same.
+    QCOMPARE(entries->getAlignMenu()->getActionsCount(), 0);
+    QCOMPARE(entries->count(), rows->count());
+    for (int i = -1; i <= rows->count(); ++i)
+        QCOMPARE(entries->itemData(i), rows->itemData(i));
+    QCOMPARE(entries->getCurrentIndex(), 6);
+    QCOMPARE(entries->getTitle(), rows->getTitle());
+    QVERIFY(entries->getTitle().endsWith(QLatin1String("...(Z-A)")));
+    QCOMPARE(entries->size(), rows->size());
+    QCOMPARE(entrySizes.count(), rowSizes.count());
+
+    const auto open = [&how](AweasomeDropDownComboBox *combo) {
+        AweasomePopupMenuColumnar *menu = combo->getAlignMenu();
+        if (how == QLatin1String("press")) {
+            QTest::mousePress(combo->getTitleBtn(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+            QTest::mouseRelease(combo->getTitleBtn(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+        } else if (how == QLatin1String("show")) {
+            menu->show(true);
+        } else if (how == QLatin1String("showOnly")) {
+            menu->show(false);
+        } else {
+            QCOMPARE(combo->getItem(6)->text(),
+                     QStringLiteral("Stamps of the German States and "
+                                    "the Empire 1849-1945 (Z-A)"));
+            QVERIFY(combo->getItem(6)->isChecked());
+            menu->show(true);
+        }
+        QVERIFY(menu->isVisible());
+    };
+    open(rows);
+    const QStringList rowTexts = menuRows(*rows);
+    const QImage rowPicture = rows->getAlignMenu()->grab().toImage();
+    rows->getAlignMenu()->close();
+    open(entries);
+    QCOMPARE(menuRows(*entries), rowTexts);
+    QCOMPARE(rowTexts.size(), 9);
+    QCOMPARE(rowTexts.filter(QStringLiteral("[x]")).size(), 1);
+    QCOMPARE(entries->getAlignMenu()->size(), rows->getAlignMenu()->size());
+    QCOMPARE(entries->getAlignMenu()->grab().toImage(), rowPicture);
+    entries->getAlignMenu()->close();
+    QCOMPARE(entries->getTitleBtn()->grab().toImage(), rows->getTitleBtn()->grab().toImage());
+
+    // Chosen in the menu, an entry's row behaves as any row.
+    QSignalSpy changed(entries, &AweasomeDropDownComboBox::currentIndexChanged);
+    choose(*entries, 3);
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(checkedItems(*entries), QVector<int> { 3 });
+    QCOMPARE(entries->getTitle(), QStringLiteral("  Year (A-Z)"));
+}
+
+void TestAweasomeDropDown::rowAddedAfterEntriesKeepsTheOrder()
+{
+    AweasomeDropDownComboBox combo;
+    combo.addEntry(QStringLiteral("Country"), 1);
+    combo.setCurrentIndex(0);
+    combo.addAction(QStringLiteral("Year"), 2);
+    combo.addEntry(QStringLiteral("Value"), 3);
+    QCOMPARE(combo.count(), 3);
+    QCOMPARE(combo.getItem(0)->text(), QStringLiteral("Country"));
+    QCOMPARE(combo.getItem(1)->text(), QStringLiteral("Year"));
+    QCOMPARE(combo.getItem(2)->text(), QStringLiteral("Value"));
+    QCOMPARE(combo.itemData(2).toInt(), 3);
+    QCOMPARE(checkedItems(combo), QVector<int> { 0 });
+    combo.clear();
+    QCOMPARE(combo.count(), 0);
+    QCOMPARE(combo.getItem(0), nullptr);
 }
 
 void TestAweasomeDropDown::disabledListDoesNotHighlight()

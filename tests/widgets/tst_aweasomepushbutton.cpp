@@ -44,6 +44,8 @@ private slots:
     void newButtonHasWhiteBackgroundAndMatchingCheckedLook();
     void glyphColourPerState_data();
     void glyphColourPerState();
+    void sameGlyphColoursAgainKeepTheIcon();
+    void sameTextColourAgainFollowsTheEnabledState();
     void checkedBackgroundWinsOverHoverUnlessHoverIsImportant_data();
     void checkedBackgroundWinsOverHoverUnlessHoverIsImportant();
     void iconSizeFollowsHeight_data();
@@ -139,6 +141,88 @@ void TestAweasomePushButton::glyphColourPerState()
             QCOMPARE(countColor(image, other), 0);
     }
     QCOMPARE(button->getCurrentIconColor(), expected);
+}
+
+// A theme applied again gives every ribbon button the colours it has: its
+// icon stays as it is; other colours, or the same after a checked state,
+// still show.
+void TestAweasomePushButton::sameGlyphColoursAgainKeepTheIcon()
+{
+    QWidget parent;
+    AweasomePushButton *button = circleButton(&parent);
+    const qint64 icon = button->icon().cacheKey();
+    const QImage before = grabbed(*button);
+    QVERIFY(countColor(before, kIcon) > 20);
+
+    button->setIconColor(kIcon, kIconActive);
+    QCOMPARE(button->icon().cacheKey(), icon);
+    QCOMPARE(grabbed(*button), before);
+
+    button->setIconColor(kChecked, kIconActive);
+    QVERIFY(countColor(grabbed(*button), kChecked) > 20);
+    QCOMPARE(countColor(grabbed(*button), kIcon), 0);
+    button->setIconColor(kIcon, kIconActive);
+    QCOMPARE(grabbed(*button), before);
+
+    // A colour for the disabled state still reaches the icon.
+    button->setDisabledIconColor(kDisabled);
+    button->setEnabled(false);
+    QVERIFY(countColor(grabbed(*button), kDisabled) > 20);
+    button->setEnabled(true);
+    QCOMPARE(grabbed(*button), before);
+
+    // Checked and unchecked: the normal glyph is shown again.
+    button->setCheckable(true);
+    button->setChecked(true);
+    QVERIFY(countColor(grabbed(*button), kChecked) > 20);
+    button->setChecked(false);
+    button->setIconColor(kIcon, kIconActive);
+    QCOMPARE(grabbed(*button), before);
+}
+
+// The text colour a button shows given again restyles nothing; a button
+// enabled or disabled since its last restyle (its sheet's rule for the
+// disabled state matches only when restyled) is restyled to show it.
+void TestAweasomePushButton::sameTextColourAgainFollowsTheEnabledState()
+{
+    const QColor text(10, 10, 10);
+    const QColor greyed(200, 0, 200);
+    QWidget parent;
+    auto *button = new AweasomePushButton(&parent, fa::none, kIcon, kBackground, 0.8);
+    button->resize(160, 40);
+    button->setText(QStringLiteral("WWWWWWWW"));
+    button->setFont(QFont(QStringLiteral("DejaVu Sans"), 16, QFont::Bold));
+    button->addStyleSheet(QStringLiteral("QToolButton { border: none; }"));
+    button->setTextColorDisabled(greyed);
+    button->setTextColor(text);
+    parent.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&parent));
+    QVERIFY(countColor(grabbed(*button), text) > 20);
+
+    StyleChangeCounter restyles(button);
+    button->setTextColor(text);
+    QCOMPARE(restyles.count, 0);
+
+    // Disabled as any widget is, without the button's own restyle.
+    static_cast<QWidget *>(button)->setEnabled(false);
+    button->setTextColor(text);
+    QVERIFY(restyles.count > 0);
+    QVERIFY(countColor(grabbed(*button), greyed) > 20);
+    QCOMPARE(countColor(grabbed(*button), text), 0);
+
+    static_cast<QWidget *>(button)->setEnabled(true);
+    button->setTextColor(text);
+    QVERIFY(countColor(grabbed(*button), text) > 20);
+    QCOMPARE(countColor(grabbed(*button), greyed), 0);
+
+    // A rule for a property the button was given since shows too.
+    button->addStyleSheet(QStringLiteral("QToolButton[marked=\"true\"] { color: ")
+                          + AweasomePushButton::colorRgbStr(kChecked) + QStringLiteral("; }"));
+    button->setTextColor(text);
+    QCOMPARE(countColor(grabbed(*button), kChecked), 0);
+    button->setProperty("marked", true);
+    button->setTextColor(text);
+    QVERIFY(countColor(grabbed(*button), kChecked) > 20);
 }
 
 void TestAweasomePushButton::checkedBackgroundWinsOverHoverUnlessHoverIsImportant_data()

@@ -10,6 +10,8 @@ private slots:
     void append_data();
     void append();
     void alternatingRulesKeepTheSheetSize();
+    void holds_data();
+    void holds();
 };
 
 void TestStyleSheetRules::append_data()
@@ -79,6 +81,46 @@ void TestStyleSheetRules::alternatingRulesKeepTheSheetSize()
     }
     QCOMPARE(sheet.size(), sizeAfterFirstRound);
     QVERIFY(sheet.startsWith(QStringLiteral("QWidget { font-size: 12px; }")));
+}
+
+// Whether a rule would change what the sheet says: its values must be the
+// last ones the sheet gives those properties, under the same selector.
+void TestStyleSheetRules::holds_data()
+{
+    QTest::addColumn<QString>("sheet");
+    QTest::addColumn<QString>("rule");
+    QTest::addColumn<bool>("expected");
+
+    QTest::newRow("the last rule again") << "A { color: red }"
+                                         << "A { color: red; }" << true;
+    QTest::newRow("declarations in another rule of the selector")
+        << "A { color: blue } B { margin: 1px } A { background: white; color: red }"
+        << " A {color:red}" << true;
+    QTest::newRow("each of several properties")
+        << "A { color: red; background-color: white }"
+        << "A { background-color: white; color: red }" << true;
+    QTest::newRow("another value") << "A { color: red }"
+                                   << "A { color: blue }" << false;
+    QTest::newRow("an earlier value only") << "A { color: red } A { color: blue }"
+                                           << "A { color: red }" << false;
+    QTest::newRow("given later under another selector") << "A { color: red } A:hover { color: red }"
+                                                        << "A { color: red }" << false;
+    QTest::newRow("one property not in the sheet") << "A { color: red }"
+                                                   << "A { color: red; margin: 0 }" << false;
+    QTest::newRow("no declaration") << "A { color: red }"
+                                    << "/* note */" << false;
+    QTest::newRow("empty sheet") << QString() << "A { color: red }" << false;
+}
+
+void TestStyleSheetRules::holds()
+{
+    QFETCH(QString, sheet);
+    QFETCH(QString, rule);
+    QFETCH(bool, expected);
+    QCOMPARE(StyleSheetRules::holds(sheet, rule), expected);
+    // What it holds, appending changes nothing the sheet says.
+    if (expected)
+        QVERIFY(StyleSheetRules::holds(StyleSheetRules::append(sheet, rule), rule));
 }
 
 QTEST_GUILESS_MAIN(TestStyleSheetRules)
