@@ -17,6 +17,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QDesktopServices>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPainter>
@@ -431,19 +432,31 @@ bool TstControlCensus::pressAndLook(const Container &container, int index, QStri
         *what = QStringLiteral("could not be pressed");
         return false;
     }
-    const Snapshot after = snapshot(guard.data());
+    Snapshot after;
     QStringList seen;
-    if (m_urls.size() > urls)
-        seen << QStringLiteral("address ") + m_urls.last().toString();
-    if (m_modals.size() > modals)
-        seen << QStringLiteral("window ") + m_modals.mid(modals).join(QStringLiteral(", "));
-    for (QWidget *top : after.windows)
-        if (!before.windows.contains(top))
-            seen << QStringLiteral("opened ") + QString::fromLatin1(top->metaObject()->className());
-    if (after.document != before.document)
-        seen << QStringLiteral("document");
-    if (after.window != before.window)
-        seen << QStringLiteral("view");
+    // What a press shows can take longer on a busy machine (a submenu opens
+    // after its delay): nothing seen is looked at again for a while before
+    // it counts as nothing.
+    QElapsedTimer looking;
+    looking.start();
+    for (;;) {
+        after = snapshot(guard.data());
+        if (m_urls.size() > urls)
+            seen << QStringLiteral("address ") + m_urls.last().toString();
+        if (m_modals.size() > modals)
+            seen << QStringLiteral("window ") + m_modals.mid(modals).join(QStringLiteral(", "));
+        for (QWidget *top : after.windows)
+            if (!before.windows.contains(top))
+                seen << QStringLiteral("opened ")
+                        + QString::fromLatin1(top->metaObject()->className());
+        if (after.document != before.document)
+            seen << QStringLiteral("document");
+        if (after.window != before.window)
+            seen << QStringLiteral("view");
+        if (!seen.isEmpty() || looking.elapsed() > 1000)
+            break;
+        QTest::qWait(100);
+    }
     // A popup a control opened is a container of its own.
     for (QWidget *shown : visiblePopups()) {
         // Controls without text (the carets) are told apart by their place.
