@@ -128,7 +128,8 @@ void CVirerezuz::createSeriesAndLogoButtons()
     m_pSeriesButton->setObjectName(QStringLiteral("seriesButton"));
     m_pSeriesButton->setText(StaticTranslate::t(QStringLiteral("Series")));
     m_pSeriesButton->resize(80, 55);
-    m_pSeriesButton->setIcon(QIcon(images + QStringLiteral("badds.png")));
+    m_pSeriesButton->setIcon(QIcon(QPixmap::fromImage(
+        CAppStyle::resourceImage(images + QStringLiteral("badds.png"), true))));
     m_pSeriesButton->setIconSize(QSize(32, 32));
     m_pSeriesButton->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     m_pSeriesButton->setEnabled(false);

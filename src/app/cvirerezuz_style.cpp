@@ -193,7 +193,8 @@ void CVirerezuz::styleCategoryPanel(double scale)
         if (!entry.button)
             continue;
         if (!iconsShown) {
-            const QImage image(m_pSettings->imagesPath + QLatin1String(entry.image));
+            const QImage image = CAppStyle::resourceImage(
+                m_pSettings->imagesPath + QLatin1String(entry.image), false);
             if (!image.isNull())
                 entry.button->setIcon(QPixmap::fromImage(
                     image.scaled(qRound(image.width() * scale), qRound(image.height() * scale),

@@ -4,9 +4,11 @@
 #include "cappstylesheets.h"
 #include "fieldsheets.h"
 
+#include <QBuffer>
 #include <QDebug>
 #include <QFile>
 #include <QHash>
+#include <QImageReader>
 #include <QMutex>
 #include <QFont>
 #include <QGuiApplication>
@@ -121,8 +123,8 @@ void CAppStyle::loadIcons()
 {
     // A missing file gives a null icon rather than an icon that draws nothing.
     const auto icon = [this](const char *fileName) {
-        const QPixmap pixmap(imagePath(QLatin1String(fileName)));
-        return pixmap.isNull() ? QIcon() : QIcon(pixmap);
+        const QImage image = resourceImage(imagePath(QLatin1String(fileName)), true);
+        return image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image));
     };
     iconShowOn = icon("shon.png");
     iconShowOff = icon("shoff.png");
@@ -188,6 +190,29 @@ QHash<QString, StyleThemes> &styleThemes()
 
 } // namespace
 
+namespace {
+
+// The program's own pictures are PNG files: they are decoded by Qt's own
+// reader without asking every image format plugin (each a library to load)
+// whether it knows the bytes. Anything else is left to the plugins.
+QImage decodeStylePicture(const QByteArray &bytes)
+{
+    static const char pngSignature[] = "\x89PNG\r\n\x1a\n";
+    if (bytes.startsWith(QByteArray::fromRawData(pngSignature, 8))) {
+        QBuffer buffer;
+        buffer.setData(bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer, "png");
+        reader.setAutoDetectImageFormat(false);
+        const QImage image = reader.read();
+        if (!image.isNull())
+            return image;
+    }
+    return QImage::fromData(bytes);
+}
+
+} // namespace
+
 QImage CAppStyle::resourceImage(const QString &path, bool forPixmap)
 {
     QFile file(path);
@@ -202,7 +227,7 @@ QImage CAppStyle::resourceImage(const QString &path, bool forPixmap)
     // Decoded from the bytes just read, not read from the file again.
     QImage image;
     if (!bytes.isEmpty())
-        image.loadFromData(bytes);
+        image = decodeStylePicture(bytes);
     if (forPixmap)
         image = inPixmapFormat(std::move(image));
     QMutexLocker lock(&styleResourceMutex);

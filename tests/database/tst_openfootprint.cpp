@@ -1,8 +1,11 @@
+#include "cappsettings.h"
+#include "cappstyle.h"
 #include "cdatafile.h"
 #include "dbfixtures.h"
 #include "opendatabase.h"
 
 #include <QFile>
+#include <QGuiApplication>
 #include <QProcess>
 #include <QtTest>
 
@@ -18,11 +21,13 @@ private slots:
     void init() { QVERIFY(openStore()); }
     void cleanup() { close(); }
     void openReadsTheIconWithoutImageFormatPlugins();
+    void settingsReadTheirPicturesWithoutImageFormatPlugins();
 };
 
 namespace {
 
 const char childVariable[] = "KN_FOOTPRINT_OPEN";
+const char settingsChildVariable[] = "KN_FOOTPRINT_SETTINGS";
 
 // The image format plugins (Qt's GIF, JPEG, TIFF... readers and the
 // libraries under them) mapped into this process.
@@ -59,6 +64,34 @@ int openInChild(const QString &path)
     return 0;
 }
 
+// Child: makes the program's settings, which read the pictures of its
+// resources, then prints whether they found one and one line per image
+// format plugin loaded; 1 when a plugin was loaded before.
+int settingsInChild()
+{
+    if (!imageFormatPluginsLoaded().isEmpty())
+        return 1;
+    CAppSettings settings;
+    QTextStream out(stdout);
+    out << (settings.style->iconShowOn.isNull() ? "no pictures" : "pictures") << '\n';
+    for (const QString &plugin : imageFormatPluginsLoaded())
+        out << plugin << '\n';
+    return 0;
+}
+
+QStringList runChild(const char *variable, const QString &value)
+{
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QLatin1String(variable), value);
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(), QStringList());
+    if (!child.waitForFinished(60000) || child.exitCode() != 0)
+        return { QStringLiteral("child failed: %1").arg(child.exitCode()) };
+    return QString::fromLocal8Bit(child.readAllStandardOutput())
+        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
 } // namespace
 
 // The icon in the file is always a PNG, which Qt reads by itself; asking
@@ -72,22 +105,31 @@ void tst_OpenFootprint::openReadsTheIconWithoutImageFormatPlugins()
     const QString path = home->filePath(QStringLiteral("Docs/Icon.skn"));
     QVERIFY(db->saveToFile(path));
 
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QLatin1String(childVariable), path);
-    child.setProcessEnvironment(environment);
-    child.start(QCoreApplication::applicationFilePath(), QStringList());
-    QVERIFY(child.waitForFinished(60000));
-    QCOMPARE(child.exitCode(), 0);
-    QStringList lines = QString::fromLocal8Bit(child.readAllStandardOutput())
-                            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QStringList lines = runChild(childVariable, path);
     QVERIFY(!lines.isEmpty());
     QCOMPARE(lines.takeFirst(), QStringLiteral("3 8x8"));
     QCOMPARE(lines, QStringList());
 }
 
+// The program's pictures are PNG files too: the settings every start makes
+// read them without the plugins, which nothing on the way to the first
+// window needs.
+void tst_OpenFootprint::settingsReadTheirPicturesWithoutImageFormatPlugins()
+{
+    QStringList lines = runChild(settingsChildVariable, QStringLiteral("1"));
+    QVERIFY(!lines.isEmpty());
+    if (lines.first() == QLatin1String("no pictures"))
+        QSKIP("the program's resources are not beside this test");
+    QCOMPARE(lines.takeFirst(), QStringLiteral("pictures"));
+    QCOMPARE(lines, QStringList());
+}
+
 int main(int argc, char **argv)
 {
+    if (qEnvironmentVariableIsSet(settingsChildVariable)) {
+        QGuiApplication app(argc, argv);
+        return settingsInChild();
+    }
     QCoreApplication app(argc, argv);
     const QString path = qEnvironmentVariable(childVariable);
     if (!path.isEmpty())
