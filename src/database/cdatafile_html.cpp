@@ -4,6 +4,7 @@
 #include "charfolding.h"
 #include "dbfolderpaths.h"
 #include "htmltext.h"
+#include "lonesurrogate.h"
 
 #include <QDebug>
 
@@ -26,21 +27,6 @@ bool isCodeLetter(QChar c)
 bool isHtmlAsciiDigit(QChar c)
 {
     return c >= QLatin1Char('0') && c <= QLatin1Char('9');
-}
-
-// Whether the text holds a surrogate without its partner. The pattern engine
-// refuses such text as a whole, so it holds no candidate at all.
-bool hasLoneSurrogate(const QString &text)
-{
-    const int n = text.size();
-    for (int i = 0; i < n; ++i) {
-        const QChar c = text.at(i);
-        if (c.isHighSurrogate() && i + 1 < n && text.at(i + 1).isLowSurrogate())
-            ++i;
-        else if (c.isSurrogate())
-            return true;
-    }
-    return false;
 }
 
 // The positions of one character in a text from which that character is only

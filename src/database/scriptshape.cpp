@@ -1,4 +1,5 @@
 #include "scriptshape.h"
+#include "lonesurrogate.h"
 
 #include <initializer_list>
 
@@ -37,20 +38,6 @@ bool startsWithWord(const QString &text, std::initializer_list<QLatin1String> wo
 {
     for (const QLatin1String word : words) {
         if (isWordAt(text, 0, word))
-            return true;
-    }
-    return false;
-}
-
-// A surrogate without its other half.
-bool hasBrokenSurrogate(const QString &text)
-{
-    const int n = text.size();
-    for (int i = 0; i < n; ++i) {
-        const QChar c = text.at(i);
-        if (c.isHighSurrogate() && i + 1 < n && text.at(i + 1).isLowSurrogate())
-            ++i;
-        else if (c.isSurrogate())
             return true;
     }
     return false;
@@ -270,7 +257,7 @@ ScriptShape scriptShape(const QString &script)
         return shape;
 
     // Text that is not valid UTF-16 is left to evaluation.
-    if (hasBrokenSurrogate(text))
+    if (hasLoneSurrogate(text))
         return shape;
     // Names whose meaning differs inside a function ("arguments", "eval" that
     // declares into its caller, "new.target", the "stack" of an error that
