@@ -80,7 +80,7 @@ int main(int argc, char **argv)
     AddOnUpdater::Host host;
     host.window = &window;
     host.settings = &settings;
-    host.manager = manager;
+    host.manager = [manager] { return manager; };
     host.progressDialog = dialog;
     AddOnUpdater updater(host);
     const QString layoutFolder = DbFolderPaths::previewLayoutFolder(settings.getLocalDataPath());

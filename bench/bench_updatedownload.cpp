@@ -52,8 +52,8 @@ int runDownloadChild()
     OnlineServices::Host host;
     host.window = &window;
     host.settings = &settings;
-    host.updateManager = updates;
-    host.bannerManager = banners;
+    host.updateManager = [updates] { return updates; };
+    host.bannerManager = [banners] { return banners; };
     host.progressDialog = dialog;
     OnlineServices services(host);
     OnlineServices::Boxes boxes;

@@ -56,7 +56,6 @@ CVirerezuz::CVirerezuz(QWidget *parent)
     createSeriesAndLogoButtons();
     updateKnTitle();
     updateKnTitle();
-    m_pAddOnManager = new QNetworkAccessManager(this);
     update();
 
     copyFirstRunData();
@@ -108,9 +107,6 @@ void CVirerezuz::createServices()
     m_prompts = std::make_unique<DialogPrompts>(m_pSettings, this);
     m_pSettings->setPrompts(m_prompts.get());
 
-    m_pUpdateManager = new QNetworkAccessManager(this);
-    m_pBannerManager = new QNetworkAccessManager(this);
-
     m_pStatusWidget = new CStatusWidget(this);
     m_pStatusWidget->resize(220, 44);
     m_pStatusWidget->setStyleSheet(
@@ -119,6 +115,13 @@ void CVirerezuz::createServices()
     m_pAutoSaveTimer = new QTimer(this);
     connect(m_pAutoSaveTimer, &QTimer::timeout, this, &CVirerezuz::OnSaveAfterClosing);
     startTmr();
+}
+
+QNetworkAccessManager *CVirerezuz::networkManager(QNetworkAccessManager *&manager)
+{
+    if (!manager)
+        manager = new QNetworkAccessManager(this);
+    return manager;
 }
 
 void CVirerezuz::createSeriesAndLogoButtons()

@@ -87,9 +87,12 @@ public:
     // The network managers of the update check, the announcements and the
     // add-ons; the on-line services send their requests through them to the
     // settings' server address (updateServerUrl).
-    QNetworkAccessManager *updateManager() const { return m_pUpdateManager; }
-    QNetworkAccessManager *bannerManager() const { return m_pBannerManager; }
-    QNetworkAccessManager *addOnManager() const { return m_pAddOnManager; }
+    // Made when first asked for: the first network manager of a process
+    // loads Qt's network bearer plugins, which the way to the first grid
+    // does not need.
+    QNetworkAccessManager *updateManager() { return networkManager(m_pUpdateManager); }
+    QNetworkAccessManager *bannerManager() { return networkManager(m_pBannerManager); }
+    QNetworkAccessManager *addOnManager() { return networkManager(m_pAddOnManager); }
     QString windowTitleBase() const { return m_sWindowTitle; }
     int lastShownTab() const { return m_nLastShownTab; }
 
@@ -566,6 +569,7 @@ private:
     CDataFile *m_pDataFile = nullptr;
     std::unique_ptr<DialogPrompts> m_prompts;
     CProgressDialog *m_pProgressDialog = nullptr;
+    QNetworkAccessManager *networkManager(QNetworkAccessManager *&manager);
     QNetworkAccessManager *m_pUpdateManager = nullptr;
     QNetworkAccessManager *m_pBannerManager = nullptr;
     QNetworkAccessManager *m_pAddOnManager = nullptr;

@@ -25,13 +25,13 @@ namespace {
 // starts once the workspace is up (at once when it already is).
 void installOnlineServices(CVirerezuz &workspace)
 {
+    QPointer<CVirerezuz> ws(&workspace);
     OnlineServices::Host host;
     host.window = &workspace;
     host.settings = workspace.settings();
-    host.updateManager = workspace.updateManager();
-    host.bannerManager = workspace.bannerManager();
+    host.updateManager = [ws] { return ws ? ws->updateManager() : nullptr; };
+    host.bannerManager = [ws] { return ws ? ws->bannerManager() : nullptr; };
     host.progressDialog = workspace.progressDialog();
-    QPointer<CVirerezuz> ws(&workspace);
     // The update reply arrives whenever the network answers, perhaps while
     // another command holds autosave paused: it resumes autosave only when
     // it was the one that paused it.
@@ -55,7 +55,7 @@ void installOnlineServices(CVirerezuz &workspace)
     AddOnUpdater::Host addOnHost;
     addOnHost.window = &workspace;
     addOnHost.settings = workspace.settings();
-    addOnHost.manager = workspace.addOnManager();
+    addOnHost.manager = [ws] { return ws ? ws->addOnManager() : nullptr; };
     addOnHost.progressDialog = workspace.progressDialog();
     addOnHost.rebuildPopup = [ws] {
         if (ws)

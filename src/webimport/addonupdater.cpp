@@ -118,7 +118,10 @@ void AddOnUpdater::sendStage(const QString &address,
 {
     QNetworkRequest request{ QUrl(address) };
     request.setTransferTimeout(m_nStageTimeoutMs);
-    QNetworkReply *reply = m_host.manager->get(request);
+    QNetworkAccessManager *manager = m_host.manager();
+    if (!manager)
+        return;
+    QNetworkReply *reply = manager->get(request);
     m_pPendingReply = reply;
     connect(reply, &QNetworkReply::finished, this, [this, reply, stage] {
         reply->deleteLater();

@@ -35,7 +35,8 @@ public:
     {
         QWidget *window = nullptr;
         CAppSettings *settings = nullptr;
-        QNetworkAccessManager *manager = nullptr;
+        // Asked for when a request goes out.
+        std::function<QNetworkAccessManager *()> manager;
         CProgressDialog *progressDialog = nullptr;
         // Rebuilds the layout popup after a refresh.
         std::function<void()> rebuildPopup;

@@ -117,7 +117,7 @@ void OnlineServices::checkForBanners()
 
 bool OnlineServices::startUpdateCheck(bool scheduled)
 {
-    QNetworkReply *reply = sendCheck(m_host.updateManager);
+    QNetworkReply *reply = sendCheck(m_host.updateManager ? m_host.updateManager() : nullptr);
     if (!reply)
         return false;
     connect(reply, &QNetworkReply::finished, this, [this, reply, scheduled] {
@@ -132,7 +132,7 @@ bool OnlineServices::startUpdateCheck(bool scheduled)
 
 bool OnlineServices::startBannerCheck(bool scheduled)
 {
-    QNetworkReply *reply = sendCheck(m_host.bannerManager);
+    QNetworkReply *reply = sendCheck(m_host.bannerManager ? m_host.bannerManager() : nullptr);
     if (!reply)
         return false;
     connect(reply, &QNetworkReply::finished, this, [this, reply, scheduled] {

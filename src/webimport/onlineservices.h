@@ -34,8 +34,9 @@ public:
     {
         QWidget *window = nullptr; // parent of the boxes
         CAppSettings *settings = nullptr;
-        QNetworkAccessManager *updateManager = nullptr;
-        QNetworkAccessManager *bannerManager = nullptr;
+        // The managers are asked for when a check goes out.
+        std::function<QNetworkAccessManager *()> updateManager;
+        std::function<QNetworkAccessManager *()> bannerManager;
         CProgressDialog *progressDialog = nullptr;
         // Pause and resume autosave around a modal command.
         std::function<void()> stopTmr;

@@ -413,9 +413,16 @@ void TstKN::progressAndPromptsInstalled()
     QVERIFY(!dynamic_cast<SilentPrompts *>(prompts));
     QVERIFY(ws->progressDialog());
     QVERIFY(ws->progressDialog()->isModal());
-    QVERIFY(ws->updateManager());
+    // The network managers are made when first asked for (the first loads
+    // the network bearer plugins, which a start does not need), once each.
+    QVERIFY(ws->findChildren<QNetworkAccessManager *>().isEmpty());
+    QNetworkAccessManager *updates = ws->updateManager();
+    QVERIFY(updates);
+    QCOMPARE(ws->updateManager(), updates);
     QVERIFY(ws->bannerManager());
     QVERIFY(ws->addOnManager());
+    QVERIFY(ws->bannerManager() != updates);
+    QCOMPARE(ws->findChildren<QNetworkAccessManager *>().size(), 3);
 }
 
 void TstKN::autosaveIntervalFromSettings()

@@ -62,7 +62,8 @@ class TstAddOnUpdater : public QObject
         AddOnUpdater::Host host;
         host.window = rig->window.get();
         host.settings = rig->settings.get();
-        host.manager = new QNetworkAccessManager(rig->window.get());
+        auto *manager = new QNetworkAccessManager(rig->window.get());
+        host.manager = [manager] { return manager; };
         host.progressDialog = rig->dialog;
         host.rebuildPopup = [r] { ++r->rebuilds; };
         host.releaseUpdateScripts = [r] { ++r->releases; };

@@ -75,8 +75,8 @@ class TstOnlineServices : public QObject
         OnlineServices::Host host;
         host.window = rig->window.get();
         host.settings = rig->settings.get();
-        host.updateManager = rig->updateManager;
-        host.bannerManager = rig->bannerManager;
+        host.updateManager = [r = rig.get()] { return r->updateManager; };
+        host.bannerManager = [r = rig.get()] { return r->bannerManager; };
         host.progressDialog = rig->dialog;
         Rig *r = rig.get();
         host.stopTmr = [r] { ++r->stops; };
