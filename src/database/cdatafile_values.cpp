@@ -334,6 +334,18 @@ void letGo(Block *block, int made)
         releaseBlock(block);
 }
 
+// Makes block the arena's current one (current and made are the arena's),
+// letting go of the one before.
+void adoptBlock(Block *&current, int &made, Block *block)
+{
+    std::lock_guard<std::mutex> lock(blocksMutex());
+    if (current)
+        letGo(current, made);
+    blocks().emplace(reinterpret_cast<std::uintptr_t>(block->begin), block);
+    current = block;
+    made = 0;
+}
+
 } // namespace
 
 void *CDataFile::SDT_ClassName::operator new(std::size_t size)
@@ -428,12 +440,7 @@ void CDataFileValueArena::reserve(std::size_t bytes)
     block->begin = memory;
     block->size = mappedBytes;
     block->mapped = true;
-    std::lock_guard<std::mutex> lock(blocksMutex());
-    if (m_block)
-        letGo(m_block, m_made);
-    blocks().emplace(reinterpret_cast<std::uintptr_t>(block->begin), block);
-    m_block = block;
-    m_made = 0;
+    adoptBlock(m_block, m_made, block);
 }
 
 std::size_t CDataFileValueArena::recordBytes(int slotCount)
@@ -508,12 +515,7 @@ void *CDataFileValueArena::allocate(std::size_t size)
         auto *block = new Block;
         block->size = std::max(blockBytes, size);
         block->begin = static_cast<char *>(::operator new(block->size));
-        std::lock_guard<std::mutex> lock(blocksMutex());
-        if (m_block)
-            letGo(m_block, m_made);
-        blocks().emplace(reinterpret_cast<std::uintptr_t>(block->begin), block);
-        m_block = block;
-        m_made = 0;
+        adoptBlock(m_block, m_made, block);
     }
     void *place = m_block->begin + m_block->used;
     m_block->used += size;

@@ -103,6 +103,23 @@ QStringList declarations(const QString &body)
     return parts;
 }
 
+// Calls f(selector, property, value) for each declaration of text's rules,
+// the selector normalised and the value without comments.
+template<typename F>
+void forEachDeclaration(const QString &text, F f)
+{
+    for (const Rule &r : scanRules(text)) {
+        const QString selector = normalSelector(text.mid(r.begin, r.openBrace - r.begin));
+        const QString body = text.mid(r.openBrace + 1, r.closeBrace - r.openBrace - 1);
+        for (const QString &d : declarations(body)) {
+            const QString property = propertyOf(d);
+            if (!property.isEmpty())
+                f(selector, property,
+                  stripComments(d.mid(d.indexOf(QLatin1Char(':')) + 1)).simplified());
+        }
+    }
+}
+
 } // namespace
 
 namespace StyleSheetRules {
@@ -165,34 +182,20 @@ bool holds(const QString &sheet, const QString &rule)
         QString value;
     };
     QHash<QString, Last> last;
-    for (const Rule &r : scanRules(sheet)) {
-        const QString selector = normalSelector(sheet.mid(r.begin, r.openBrace - r.begin));
-        const QString body = sheet.mid(r.openBrace + 1, r.closeBrace - r.openBrace - 1);
-        for (const QString &d : declarations(body)) {
-            const QString property = propertyOf(d);
-            if (!property.isEmpty())
-                last.insert(property,
-                            { selector,
-                              stripComments(d.mid(d.indexOf(QLatin1Char(':')) + 1)).simplified() });
-        }
-    }
+    forEachDeclaration(sheet, [&](const QString &selector, const QString &property,
+                                  const QString &value) {
+        last.insert(property, { selector, value });
+    });
     bool any = false;
-    for (const Rule &r : scanRules(rule)) {
-        const QString selector = normalSelector(rule.mid(r.begin, r.openBrace - r.begin));
-        const QString body = rule.mid(r.openBrace + 1, r.closeBrace - r.openBrace - 1);
-        for (const QString &d : declarations(body)) {
-            const QString property = propertyOf(d);
-            if (property.isEmpty())
-                continue;
-            const auto found = last.constFind(property);
-            if (found == last.constEnd() || found->selector != selector
-                || found->value
-                    != stripComments(d.mid(d.indexOf(QLatin1Char(':')) + 1)).simplified())
-                return false;
-            any = true;
-        }
-    }
-    return any;
+    bool all = true;
+    forEachDeclaration(rule, [&](const QString &selector, const QString &property,
+                                 const QString &value) {
+        const auto found = last.constFind(property);
+        if (found == last.constEnd() || found->selector != selector || found->value != value)
+            all = false;
+        any = true;
+    });
+    return any && all;
 }
 
 void appendTo(QWidget *widget, const QString &rule)
