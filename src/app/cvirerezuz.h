@@ -657,6 +657,8 @@ private:
     QActionGroup *m_pTemplateGroup = nullptr;
     QList<AweasomeAction *> m_templateActions;
     AweasomeAction *m_pTemplateSeparator = nullptr;
+    // What the entries were last made from (OnUpdateTemplatesSet).
+    QStringList m_templateEntriesKey;
     QToolButton *m_pSeriesButton = nullptr;
     // The series button's state while the database page is not built.
     bool m_bSeriesEnabled = false;

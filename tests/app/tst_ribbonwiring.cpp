@@ -279,8 +279,11 @@ void TstRibbonWiring::layoutStyleMenuFollowsThePreview()
     const QStringList expected { QStringLiteral("Default"), QStringLiteral("Cards *"),
                                  QStringLiteral("gallery") };
     QCOMPARE(entries(), expected);
+    // A composition that changes nothing the entries show keeps them.
+    const QList<AweasomeAction *> made = ws.templateActions();
     emit pane->signalLoadTemplate();
     QCOMPARE(entries(), expected);
+    QCOMPARE(ws.templateActions(), made);
 
     ws.templateActions().at(2)->trigger();
     QCOMPARE(db->layouts.at(1)->templateName, QStringLiteral("gallery.html"));
