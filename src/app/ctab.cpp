@@ -229,8 +229,8 @@ void CTab::placePage(QWidget *page)
 {
     if (page->parentWidget() == m_pPagesHost)
         return;
-    const QLabel *const pages[] = { m_pPageHome, m_pPageFile, m_pPageSome, m_pPageTools,
-                                    m_pPageHelp };
+    const QLabel *const pages[]
+        = { m_pPageHome, m_pPageFile, m_pPageSome, m_pPageTools, m_pPageHelp };
     for (int i = PageFile; i <= PageHelp; ++i)
         if (pages[i] == page)
             buildPage(i);
@@ -440,8 +440,8 @@ void CTab::buildToolsPage(AweasomePushButton *templA)
     password->resize(60, kRibbonHeight);
     m_pPasswordButton.adopt(password);
     m_pBackupButton.adopt(copyButton(templA, tr_("Backup"), ShellGlyph::database));
-    m_pBackupManagerButton.adopt(copyButton(
-        templA, tr_("Backup") + QLatin1Char(' ') + tr_("Manager"), ShellGlyph::archive));
+    m_pBackupManagerButton.adopt(
+        copyButton(templA, tr_("Backup") + QLatin1Char(' ') + tr_("Manager"), ShellGlyph::archive));
 
     AweasomePushButton *templB = ribbonTemplateB(templA, this);
     auto *layoutList = new AweasomeDropDownList(tr_("Layout"), this);
@@ -631,9 +631,9 @@ QList<AweasomePushButton *> CTab::pageButtons(int page) const
                     m_pUpdateScriptsButton.ifBuilt(), m_pCheckUpdatesButton.ifBuilt() };
         break;
     case PageHelp:
-        buttons = { m_pUserGuideButton.ifBuilt(), m_pAboutButton.ifBuilt(),
-                    m_pContactButton.ifBuilt(), m_pFeatureRequestButton.ifBuilt(),
-                    m_pBugReportButton.ifBuilt() };
+        buttons
+            = { m_pUserGuideButton.ifBuilt(), m_pAboutButton.ifBuilt(), m_pContactButton.ifBuilt(),
+                m_pFeatureRequestButton.ifBuilt(), m_pBugReportButton.ifBuilt() };
         break;
     default:
         break;

@@ -28,8 +28,7 @@ class CTab;
 // setEnabled() keeps the state while the control does not exist yet and
 // hands it over as the page is built, so a page built late comes up as it
 // would have been had it been built at start.
-template<typename T>
-class RibbonControl
+template<typename T> class RibbonControl
 {
 public:
     RibbonControl(CTab *tab, int page)
@@ -240,8 +239,7 @@ private:
     QColor m_menuItemBackgroundActive;
 };
 
-template<typename T>
-T *RibbonControl<T>::get() const
+template<typename T> T *RibbonControl<T>::get() const
 {
     if (!m_control && m_tab && !m_tab->isPageBuilt(m_page))
         m_tab->buildPage(m_page);

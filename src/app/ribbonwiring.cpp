@@ -154,16 +154,14 @@ void CVirerezuz::wireRibbonPage(int page)
                                          m_reportActions.value(1), "slotOnContentList",
                                          qOverload<>(&W::slotOnContentList)));
         m_ribbonWiring.append(actionWire(this, "m_pReportList: Cards Wizard",
-                                         m_reportActions.value(2), "slotOnCards",
-                                         &W::slotOnCards));
+                                         m_reportActions.value(2), "slotOnCards", &W::slotOnCards));
         // Save As and Save Template, each connected exactly once.
         disconnect(tab->m_pSaveAsAction, &QAction::triggered, this, nullptr);
         m_ribbonWiring.append(actionWire(this, "m_pSaveAsAction", tab->m_pSaveAsAction,
                                          "OnSaveCopy", qOverload<>(&W::OnSaveCopy)));
         disconnect(tab->m_pSaveTemplateAction, &QAction::triggered, this, nullptr);
-        m_ribbonWiring.append(actionWire(this, "m_pSaveTemplateAction",
-                                         tab->m_pSaveTemplateAction, "OnSaveTemplate",
-                                         &W::OnSaveTemplate));
+        m_ribbonWiring.append(actionWire(this, "m_pSaveTemplateAction", tab->m_pSaveTemplateAction,
+                                         "OnSaveTemplate", &W::OnSaveTemplate));
         // CSV transfer (cvirerezuz_csv.cpp).
         m_ribbonWiring.append(actionWire(this, "m_pImportCsvAction", tab->m_pImportCsvAction,
                                          "OnImportCSV", &W::OnImportCSV));
@@ -188,9 +186,8 @@ void CVirerezuz::wireRibbonPage(int page)
     }
     case CTab::PageSome: {
         // The commands whose dialogs exist.
-        m_ribbonWiring.append(clickWire(this, "m_pDefaultValuesButton",
-                                        tab->m_pDefaultValuesButton, "OnDataDefValues",
-                                        &W::OnDataDefValues));
+        m_ribbonWiring.append(clickWire(this, "m_pDefaultValuesButton", tab->m_pDefaultValuesButton,
+                                        "OnDataDefValues", &W::OnDataDefValues));
         m_ribbonWiring.append(clickWire(this, "m_pEditTemplateButton", tab->m_pEditTemplateButton,
                                         "OnEditTemplate", qOverload<>(&W::OnEditTemplate)));
         m_ribbonWiring.append(clickWire(this, "m_pDbSettingsButton", tab->m_pDbSettingsButton,
@@ -213,8 +210,8 @@ void CVirerezuz::wireRibbonPage(int page)
         if (m_pSeriesButton) {
             QToolButton *series = m_pSeriesButton;
             connect(series, &QAbstractButton::clicked, this, &W::OnAddSItem);
-            m_ribbonWiring.append({ QStringLiteral("Series"), QStringLiteral("OnAddSItem"),
-                                    series, [series]() { series->click(); } });
+            m_ribbonWiring.append({ QStringLiteral("Series"), QStringLiteral("OnAddSItem"), series,
+                                    [series]() { series->click(); } });
         }
         break;
     }
@@ -251,23 +248,21 @@ void CVirerezuz::wireRibbonPage(int page)
             action->setChecked(false);
             m_layoutActions.append(action);
             connect(action, &QAction::triggered, this, &CVirerezuz::OnLayoutChange);
-            m_ribbonWiring.append(
-                { QStringLiteral("m_pLayoutList: ") + QString::fromLatin1(layout),
-                  QStringLiteral("OnLayoutChange"), action, [action]() { action->trigger(); } });
+            m_ribbonWiring.append({ QStringLiteral("m_pLayoutList: ") + QString::fromLatin1(layout),
+                                    QStringLiteral("OnLayoutChange"), action,
+                                    [action]() { action->trigger(); } });
         }
         m_ribbonWiring.append(clickWire(this, "m_pPreferencesButton", tab->m_pPreferencesButton,
                                         "OnPreferences", &W::OnPreferences));
         // The update check and the add-on update.
         m_ribbonWiring.append(clickWire(this, "m_pCheckUpdatesButton", tab->m_pCheckUpdatesButton,
                                         "onUpdate", &W::onUpdate));
-        m_ribbonWiring.append(clickWire(this, "m_pUpdateScriptsButton",
-                                        tab->m_pUpdateScriptsButton, "onForcedUpdate",
-                                        &W::onForcedUpdate));
+        m_ribbonWiring.append(clickWire(this, "m_pUpdateScriptsButton", tab->m_pUpdateScriptsButton,
+                                        "onForcedUpdate", &W::onForcedUpdate));
         // The database's password and backups (cvirerezuz_documents.cpp).
         connect(tab->m_pPasswordButton, &QAbstractButton::clicked, this, &W::OnSetPassword);
         connect(tab->m_pBackupButton, &QAbstractButton::clicked, this, &W::manualBackupNow);
-        connect(tab->m_pBackupManagerButton, &QAbstractButton::clicked, this,
-                &W::OnBackupManager);
+        connect(tab->m_pBackupManagerButton, &QAbstractButton::clicked, this, &W::OnBackupManager);
         // The theme and layout ticked before the entries existed.
         if (m_nTickedStyle >= 0 && m_nTickedStyle < m_styleActions.size())
             m_styleActions.at(m_nTickedStyle)->setChecked(true);
@@ -280,8 +275,8 @@ void CVirerezuz::wireRibbonPage(int page)
                                         "OnManual", &W::OnManual));
         m_ribbonWiring.append(
             clickWire(this, "m_pAboutButton", tab->m_pAboutButton, "OnAbout", &W::OnAbout));
-        m_ribbonWiring.append(clickWire(this, "m_pContactButton", tab->m_pContactButton,
-                                        "OnContact", &W::OnContact));
+        m_ribbonWiring.append(
+            clickWire(this, "m_pContactButton", tab->m_pContactButton, "OnContact", &W::OnContact));
         m_ribbonWiring.append(clickWire(this, "m_pFeatureRequestButton",
                                         tab->m_pFeatureRequestButton, "OnRequest",
                                         qOverload<>(&W::OnRequest)));

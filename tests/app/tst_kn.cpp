@@ -19,8 +19,8 @@
 #include <QLabel>
 #include <QLayout>
 #include <QNetworkAccessManager>
-#include <QtTest/qtestspontaneevent.h>
 #include <QToolButton>
+#include <QtTest/qtestspontaneevent.h>
 #include <QtTest>
 
 // A database that counts as open: a file name and one field.
