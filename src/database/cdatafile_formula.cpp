@@ -181,29 +181,41 @@ bool exposedType(int type)
 
 const GlobalNames &globalNames(const QVector<DF::sdtype> &header)
 {
-    thread_local QVector<QString> ids;
-    thread_local QVector<int> types;
-    thread_local GlobalNames names;
-    bool same = ids.size() == header.size();
-    for (int i = 0; same && i < header.size(); ++i) {
-        const QString &id = header.at(i).id;
-        same = types.at(i) == header.at(i).type
-            && (ids.at(i).constData() == id.constData() || ids.at(i) == id);
+    struct Cache
+    {
+        QVector<QString> ids;
+        QVector<int> types;
+        GlobalNames names;
+    };
+    // Reached once per item: the thread's cache is looked up once, not at
+    // every use in the loop.
+    thread_local Cache cache;
+    Cache &c = cache;
+    const int size = header.size();
+    bool same = c.ids.size() == size;
+    if (same) {
+        const DF::sdtype *defs = header.constData();
+        const QString *ids = c.ids.constData();
+        const int *types = c.types.constData();
+        for (int i = 0; same && i < size; ++i) {
+            same = types[i] == defs[i].type
+                && (ids[i].constData() == defs[i].id.constData() || ids[i] == defs[i].id);
+        }
     }
     if (!same) {
-        ids.clear();
-        types.clear();
-        names.names.clear();
-        names.exposed.clear();
+        c.ids.clear();
+        c.types.clear();
+        c.names.names.clear();
+        c.names.exposed.clear();
         for (const DF::sdtype &def : header) {
-            ids.append(def.id);
-            types.append(def.type);
-            names.names.append(globalName(def.id));
-            names.exposed.append(exposedType(def.type));
+            c.ids.append(def.id);
+            c.types.append(def.type);
+            c.names.names.append(globalName(def.id));
+            c.names.exposed.append(exposedType(def.type));
         }
-        ++names.generation;
+        ++c.names.generation;
     }
-    return names;
+    return c.names;
 }
 
 // The value of field i of ld as its global holds it, made in the engine
