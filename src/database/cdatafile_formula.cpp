@@ -382,21 +382,35 @@ FieldUse analyseFieldUse(const QString &script, const QVector<QString> &names)
 // remembered for the scripts seen lately (one per Formula field, as a rule).
 const FieldUse &fieldUse(const QString &script, const GlobalNames &names)
 {
-    thread_local quint64 cachedGeneration = 0;
-    thread_local QHash<QString, FieldUse> cache;
-    if (cachedGeneration != names.generation || cache.size() > 256) {
-        cache.clear();
-        cachedGeneration = names.generation;
+    struct Cache
+    {
+        quint64 generation = 0;
+        QHash<QString, FieldUse> uses;
+        // The script asked for last (a pass asks for one script per item):
+        // the same characters in memory, held here, are the same script.
+        QString lastScript;
+        const FieldUse *last = nullptr; // a node of uses, stable until cleared
+    };
+    thread_local Cache cache;
+    Cache &c = cache;
+    if (c.last && c.generation == names.generation && script.constData() == c.lastScript.constData()
+        && script.size() == c.lastScript.size())
+        return *c.last;
+    if (c.generation != names.generation || c.uses.size() > 256) {
+        c.uses.clear();
+        c.generation = names.generation;
     }
-    auto found = cache.find(script);
-    if (found == cache.end()) {
+    auto found = c.uses.find(script);
+    if (found == c.uses.end()) {
         FieldUse use = analyseFieldUse(script, names.names);
         for (int i = 0; i < names.names.size(); ++i) {
             if (names.exposed.at(i) && (use.all || use.fields.contains(i)))
                 use.exposed.append(i);
         }
-        found = cache.insert(script, use);
+        found = c.uses.insert(script, use);
     }
+    c.lastScript = script;
+    c.last = &found.value();
     return found.value();
 }
 

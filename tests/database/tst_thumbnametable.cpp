@@ -112,8 +112,8 @@ private slots:
                 for (int k = 0; k < count; ++k) {
                     const int picture = pictures > 0 ? int(random.bounded(pictures))
                                                      : int(random.bounded(1 << 30));
-                    const uchar seedByte = pictures > 0 ? uchar(picture)
-                                                        : uchar(random.bounded(256));
+                    const uchar seedByte
+                        = pictures > 0 ? uchar(picture) : uchar(random.bounded(256));
                     refs.append(ref(table, folder, picture, seedByte));
                     names.append(table.name(refs.last()));
                 }
@@ -192,10 +192,10 @@ private slots:
         const int pictures = 300;
         table.reserve(positions, 2 * positions);
         for (int position = 0; position < positions; ++position) {
-            table.set(position,
-                      { ref(table, "/f/", position % pictures, uchar(position % pictures)),
-                        ref(table, "/f/", (position + 1) % pictures,
-                            uchar((position + 1) % pictures)) });
+            table.set(
+                position,
+                { ref(table, "/f/", position % pictures, uchar(position % pictures)),
+                  ref(table, "/f/", (position + 1) % pictures, uchar((position + 1) % pictures)) });
         }
         table.squeeze();
         // Each registered name costs the size of an index, not of a name.
