@@ -153,6 +153,7 @@ void ThumbNameTable::reserve(int positions, int names)
 {
     m_slots.reserve(m_slots.size() + size_t(qMax(0, positions)));
     m_refs.reserve(m_refs.size() + size_t(qMax(0, names)));
+    m_expectedRefs = m_refs.size() + size_t(qMax(0, names));
     // Look for names already pooled from here until squeeze.
     m_pooling = true;
     m_lookups = 0;
@@ -167,7 +168,10 @@ void ThumbNameTable::squeeze()
     compactIfWasteful();
     m_slots.shrink_to_fit();
     m_refs.shrink_to_fit();
-    m_pool.shrink_to_fit();
+    // The pool's room is exact when its names did not repeat; a little
+    // room is not worth a copy of the whole pool.
+    if (m_pool.capacity() - m_pool.size() > m_pool.size() / 8)
+        m_pool.shrink_to_fit();
 }
 
 void ThumbNameTable::shiftDown(int position)
@@ -348,10 +352,14 @@ quint32 ThumbNameTable::pooledIndex(const Ref &ref)
     m_pool.push_back(ref);
     if (m_pooling && !m_lookup.empty()) {
         // Names that do not repeat (every record its own pictures) are
-        // not looked up any further.
+        // not looked up any further, and each of the load's names still to
+        // come takes a pooled name of its own: room for them at once, so
+        // that the pool does not leave its outgrown copies behind.
         if (m_pool.size() >= 1024 && m_hits * 2 < m_lookups) {
             m_pooling = false;
             stopLookup();
+            if (m_expectedRefs > m_refs.size() + 1)
+                m_pool.reserve(m_pool.size() + (m_expectedRefs - m_refs.size() - 1));
         } else {
             addToLookup(index);
         }

@@ -127,6 +127,7 @@ private:
     std::vector<Ref> m_pool;
     std::vector<quint32> m_lookup; // empty when pooled names are not looked up
     std::size_t m_lookupFrom = 0; // the first pool entry the lookup holds
+    std::size_t m_expectedRefs = 0; // m_refs' size once the load's names are in
     int m_lookups = 0;
     int m_hits = 0;
     bool m_pooling = false; // between reserve and squeeze
