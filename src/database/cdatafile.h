@@ -590,6 +590,19 @@ public:
     // A new value of type t with its defaults; null for 5 and unknown codes.
     // The caller owns it.
     static SDT_ClassName *newField(EntryTypes t, const QString &fieldName);
+    // Frees value, made by newField, an arena or the file reader, with the
+    // destructor of the class its type code names; null does nothing. Every
+    // value is freed here (a delete of a value does not compile).
+    static void freeField(SDT_ClassName *value);
+    // Frees every value in values; the slots that held them are the
+    // caller's to empty.
+    static void freeFields(const QVector<SDT_ClassName *> &values);
+    struct FieldDeleter
+    {
+        void operator()(SDT_ClassName *value) const { freeField(value); }
+    };
+    // Owns one value.
+    using FieldPtr = std::unique_ptr<SDT_ClassName, FieldDeleter>;
     // Frees value when it has type t and (unless fieldName is empty) that
     // field name; false leaves it untouched.
     static bool deleteField(SDT_ClassName *value, EntryTypes t, const QString &fieldName);

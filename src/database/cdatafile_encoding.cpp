@@ -525,7 +525,7 @@ bool CDataFile::readDataLineValues(QDataStream &in, slinedata *record, int versi
         // Every item is read even when the record lacks the value, so that
         // the items after it are read at the right place.
         SDT_ClassName *value = record->getFieldExt(i, t, def.id);
-        std::unique_ptr<SDT_ClassName> scratch;
+        FieldPtr scratch;
         if (!value) {
             scratch.reset(newField(t, def.id));
             value = scratch.get();

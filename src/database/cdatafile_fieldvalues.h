@@ -7,27 +7,23 @@
 
 #include <cstddef>
 
-// Plain data objects. The type code, fixed at construction, decides every
-// type-dependent operation; the virtual destructor only makes deleting
-// through the base safe.
+// Plain data objects without a virtual table: the type code, fixed at
+// construction, decides every type-dependent operation, freeing included.
+// A value made on the heap or in an arena is freed only by
+// CDataFile::freeField (or the functions and the FieldPtr built on it),
+// which runs the destructor of the class its type code names; a delete
+// anywhere else does not compile.
 
 // Base of every value: the type code and the identifier of the field
 // definition that the value belongs to.
 //
 // Every value of a field carries the same identifier, so the identifier is
 // held once in a table of names shared by all values and a value keeps only
-// its place there, packed with the type code beside the virtual table
-// pointer: the first 32-bit member of a subclass takes the rest of that word.
+// its place there, packed with the type code into one 32-bit word: the
+// first 32-bit member of a subclass takes the rest of an 8-byte slot.
 class CDataFile::SDT_ClassName
 {
 public:
-    virtual ~SDT_ClassName() = default;
-
-    // A value is made on its own, or together with many others in a block
-    // of a CDataFileValueArena (the file reader); delete frees either.
-    static void *operator new(std::size_t size);
-    static void operator delete(void *value);
-
     qint32 type() const { return qint32(m_type); }
     const QString &getFieldName() const { return nameAt(m_name); }
     void setFieldName(const QString &name) { m_name = nameIndex(name); }
@@ -39,9 +35,27 @@ protected:
     {
     }
     SDT_ClassName(const SDT_ClassName &) = default;
-    SDT_ClassName &operator=(const SDT_ClassName &) = default;
+    // Takes the field name only: the type code stays the one that names
+    // this object's class, also when a value of a subclass is assigned to
+    // its base (an Icon to an Integer), so that freeField keeps matching.
+    SDT_ClassName &operator=(const SDT_ClassName &other)
+    {
+        m_name = other.m_name;
+        return *this;
+    }
+    // Not virtual: nothing deletes through the base (see freeField).
+    ~SDT_ClassName() = default;
 
 private:
+    // A value is made on its own (CDataFile::newField), or together with
+    // many others in a block of a CDataFileValueArena (the file reader);
+    // CDataFile::freeField frees either. Private, so that a new or delete
+    // of a value outside these two classes does not compile.
+    static void *operator new(std::size_t size);
+    static void operator delete(void *value);
+    friend class CDataFile;
+    friend class CDataFileValueArena;
+
     // The place of name in the shared table, added there when new. The
     // table keeps every name it has been given until the program ends, so
     // the reference nameAt gives stays valid.
@@ -316,8 +330,8 @@ public:
 
 // Room for many values in few heap blocks: the file reader makes the items,
 // their slots and their values in blocks of an arena instead of one heap
-// block each. A value or record from an arena is used and freed (delete,
-// deleteField, freeDataLine) like any other; a block goes back to the heap
+// block each. A value or record from an arena is used and freed (freeField,
+// deleteField, freeDataLine, delete of a record) like any other; a block goes back to the heap
 // once the arena is gone and everything in it has been freed, whichever
 // thread frees the last one.
 class CDataFileValueArena

@@ -34,7 +34,7 @@ CDataFile::slinedata::~slinedata()
     if (!m_slots)
         return;
     for (int i = 0; i < m_slots->size; ++i)
-        delete m_slots->begin()[i];
+        CDataFile::freeField(m_slots->begin()[i]);
     CDataFileValueArena::release(m_slots);
 }
 
@@ -170,7 +170,7 @@ void CDataFile::slinedata::deleteField(int i)
     if (!value)
         return;
     m_slots->begin()[i] = nullptr;
-    delete value;
+    CDataFile::freeField(value);
 }
 
 bool CDataFile::slinedata::deleteField(int i, CDataFile *, EntryTypes t, const QString &id)

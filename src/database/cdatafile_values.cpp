@@ -9,6 +9,7 @@
 #include <map>
 #include <mutex>
 #include <new>
+#include <type_traits>
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -105,8 +106,74 @@ bool CDataFile::deleteField(SDT_ClassName *value, EntryTypes t, const QString &f
         return false;
     if (t < TypeNumber || t > TypeTime || t == TypeNone)
         return false;
-    delete value;
+    freeField(value);
     return true;
+}
+
+void CDataFile::freeField(SDT_ClassName *value)
+{
+    if (!value)
+        return;
+    switch (EntryTypes(value->type())) {
+    case TypeNumber:
+        delete static_cast<SDTNumber *>(value);
+        return;
+    case TypeInteger:
+        delete static_cast<SDTInteger *>(value);
+        return;
+    case TypeDate:
+        delete static_cast<SDTDate *>(value);
+        return;
+    case TypeString:
+        delete static_cast<SDTString *>(value);
+        return;
+    case TypeText:
+        delete static_cast<SDTText *>(value);
+        return;
+    case TypeImageList:
+        delete static_cast<SDTImageList *>(value);
+        return;
+    case TypeCategory:
+        delete static_cast<SDTCategory *>(value);
+        return;
+    case TypeFixedCategory:
+        delete static_cast<SDTFixedCategory *>(value);
+        return;
+    case TypeTags:
+        delete static_cast<SDTCategorySet *>(value);
+        return;
+    case TypeRating:
+        delete static_cast<SDTRating *>(value);
+        return;
+    case TypeIcon:
+        delete static_cast<SDTIcon *>(value);
+        return;
+    case TypeUnnamed:
+        delete static_cast<SDTUnnamed *>(value);
+        return;
+    case TypeAuthors:
+        delete static_cast<SDTAuthors *>(value);
+        return;
+    case TypeFormula:
+        delete static_cast<SDTFormula *>(value);
+        return;
+    case TypeLocation:
+        delete static_cast<SDTLocation *>(value);
+        return;
+    case TypeTime:
+        delete static_cast<SDTTime *>(value);
+        return;
+    case TypeNone:
+        break;
+    }
+    // Every constructor sets one of the codes above; no class has this one.
+    Q_UNREACHABLE();
+}
+
+void CDataFile::freeFields(const QVector<SDT_ClassName *> &values)
+{
+    for (SDT_ClassName *value : values)
+        freeField(value);
 }
 
 void CDataFile::freeDataLine(slinedata *record)
@@ -115,10 +182,7 @@ void CDataFile::freeDataLine(slinedata *record)
         return;
     const QVector<SDT_ClassName *> fields = record->getFields();
     record->clearFields();
-    for (SDT_ClassName *value : fields) {
-        if (value && !deleteField(value, EntryTypes(value->type()), QString()))
-            delete value; // a code without a class cannot be made; never leak it anyway
-    }
+    freeFields(fields);
 }
 
 // ---- Field names of values -----------------------------------------------
@@ -225,10 +289,14 @@ const QString &CDataFile::SDT_ClassName::nameAt(quint32 index)
     return chunk[index & (valueNameChunkSize - 1)];
 }
 
-// Each value keeps its field's name in 32 bits beside the type code.
-static_assert(sizeof(CDataFile::SDTInteger) == 16 && sizeof(CDataFile::SDTNumber) == 24
-                  && sizeof(CDataFile::SDTString) == 32 && sizeof(CDataFile::SDTCategory) == 24,
+// Each value keeps its field's name in 32 bits beside the type code, and
+// carries no virtual table pointer.
+static_assert(sizeof(CDataFile::SDTInteger) == 8 && sizeof(CDataFile::SDTNumber) == 16
+                  && sizeof(CDataFile::SDTString) == 24 && sizeof(CDataFile::SDTCategory) == 16
+                  && sizeof(CDataFile::SDTFormula) == 48 && sizeof(CDataFile::SDTLocation) == 24,
               "the name's place and the type code share one word");
+static_assert(!std::is_polymorphic<CDataFile::SDT_ClassName>::value,
+              "values are freed by their type code, not through a virtual destructor");
 
 // ---- Values in blocks -------------------------------------------------------
 //

@@ -195,7 +195,7 @@ QVector<Value *> rebuildRecord(const QVector<Value *> &old, const QVector<Plan> 
     // take their place on the heap.
     for (int j = 0; j < old.size(); ++j) {
         if (!taken.at(j))
-            delete old.at(j);
+            C::freeField(old.at(j));
     }
     for (int k = 0; k < plans.size(); ++k) {
         if (!cells.at(k))
@@ -427,7 +427,7 @@ bool apply(CDataFile &db, const QVector<C::sdtype> &workFields,
         progress->setValue(50.0 * (r + 1) / n);
         if (progress->wasCanceled()) {
             for (Value *value : converted)
-                delete value;
+                C::freeField(value);
             progress->end();
             qCDebug(lcTemplates) << "template apply cancelled; database unchanged";
             return false;

@@ -141,7 +141,7 @@ inline void fillSampleDatabase(CDataFile &db, int itemCount, bool withFormIcons)
     db.doc.forms.append(qMakePair(QStringLiteral("Main"), icon));
     db.doc.forms.append(qMakePair(QStringLiteral("More"), QIcon()));
 
-    qDeleteAll(db.doc.defLine->getFields()); // clearFields does not free them
+    CDataFile::freeFields(db.doc.defLine->getFields()); // clearFields does not free them
 
     db.doc.defLine->clearFields();
     db.construcDataLine(db.doc.defLine);

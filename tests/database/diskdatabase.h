@@ -26,7 +26,7 @@ inline void addHeader(CDataFile &db)
         def.title = field.second;
         db.doc.docHeader.append(def);
     }
-    qDeleteAll(db.doc.defLine->getFields()); // clearFields does not free them
+    CDataFile::freeFields(db.doc.defLine->getFields()); // clearFields does not free them
     db.doc.defLine->clearFields();
     db.construcDataLine(db.doc.defLine);
 }

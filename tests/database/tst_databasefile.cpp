@@ -613,7 +613,7 @@ private slots:
             C::slinedata *record = db->doc.lines.at(n);
             C::SDT_ClassName *old = record->getField(3);
             record->setField(3, C::newField(C::TypeString, ids[3]), ids[3]);
-            delete old;
+            C::freeField(old);
             record->deleteField(4);
             record->setStringValue(3, QStringLiteral("edited"), C::TypeString, ids[3]);
         }

@@ -480,7 +480,7 @@ void tst_Filter::searchTextsMatchDisplayTexts()
         setSample(f, f.addItem(), Field(field), k);
     // A slot without a value, and a record id shared by two items.
     DF::slinedata *emptied = f.addItem();
-    delete emptied->getField(field);
+    DF::freeField(emptied->getField(field));
     emptied->setField(field, nullptr, f.id(Field(field)));
     f.db.doc.lines.at(1)->id = f.db.doc.lines.at(2)->id;
     f.db.doc.lines.reindex();
@@ -568,7 +568,7 @@ void tst_Filter::searchTextsFollowFieldSettings()
     // Field 1 becomes a Number field with its own value.
     QVERIFY(passes(Int, QStringLiteral("10")));
     f.db.doc.docHeader[Int].type = DF::TypeNumber;
-    delete item->getField(Int);
+    DF::freeField(item->getField(Int));
     auto *number = DF::newField(DF::TypeNumber, f.id(Int));
     static_cast<DF::SDTNumber *>(number)->number = 7.25;
     item->setField(Int, number, f.id(Int));

@@ -291,7 +291,7 @@ private slots:
         for (int i : { 0, 6, 11, 14, 15 }) {
             C::SDT_ClassName *value = written->getField(i);
             written->setField(i, nullptr, QString());
-            delete value;
+            C::freeField(value);
         }
         C::slinedata *second = newRecord();
         DbFixtures::fillEveryType(second, 1);

@@ -67,6 +67,8 @@ private slots:
     void setListIdNameImgAtOutOfRangeDoesNothing();
 
     void arenaValuesMatchNewField();
+    void valuesAreFreedWithTheirMembers_data();
+    void valuesAreFreedWithTheirMembers();
     void arenaValuesAreFreedOneByOne();
     void arenaRecordsAndTheirPartsAreFreedOneByOne_data();
     void arenaRecordsAndTheirPartsAreFreedOneByOne();
@@ -157,16 +159,16 @@ void tst_SLineData::newFieldDefaults()
 
 void tst_SLineData::newFieldStringAndFormulaDefaults()
 {
-    std::unique_ptr<DF::SDT_ClassName> s(DF::newField(DF::TypeString, QStringLiteral("s")));
+    DF::FieldPtr s(DF::newField(DF::TypeString, QStringLiteral("s")));
     auto *str = static_cast<DF::SDTString *>(s.get());
     QVERIFY(str->text.isEmpty());
     QVERIFY(!str->text.isNull());
     QVERIFY(str->searchText.isNull());
 
-    std::unique_ptr<DF::SDT_ClassName> c(DF::newField(DF::TypeCategory, QStringLiteral("c")));
+    DF::FieldPtr c(DF::newField(DF::TypeCategory, QStringLiteral("c")));
     QVERIFY(static_cast<DF::SDTCategory *>(c.get())->text.isEmpty());
 
-    std::unique_ptr<DF::SDT_ClassName> f(DF::newField(DF::TypeFormula, QStringLiteral("f")));
+    DF::FieldPtr f(DF::newField(DF::TypeFormula, QStringLiteral("f")));
     auto *formula = static_cast<DF::SDTFormula *>(f.get());
     QCOMPARE(formula->numberResult, 0.0);
     QCOMPARE(formula->reservedInt, 0);
@@ -204,7 +206,7 @@ void tst_SLineData::deleteFieldChecks()
         auto *str = static_cast<DF::SDTString *>(value);
         str->text = QStringLiteral("still here");
         QCOMPARE(str->getFieldName(), QStringLiteral("title"));
-        delete value;
+        DF::freeField(value);
     }
 }
 
@@ -514,13 +516,13 @@ void tst_SLineData::slotOperations()
     QCOMPARE(record->getFieldNames(), QStringList({ "a", "", "c" }));
 
     // setField on an empty slot does nothing.
-    std::unique_ptr<DF::SDT_ClassName> spare(DF::newField(DF::TypeNumber, QString()));
+    DF::FieldPtr spare(DF::newField(DF::TypeNumber, QString()));
     record->setField(1, spare.get(), QStringLiteral("b"));
     QVERIFY(record->isFieldNull(1));
 
     // setField on a full slot replaces the pointer and names the value; the
     // displaced value is handed back to the caller.
-    std::unique_ptr<DF::SDT_ClassName> displaced(record->getField(0));
+    DF::FieldPtr displaced(record->getField(0));
     record->setField(0, spare.release(), QStringLiteral("n"));
     QCOMPARE(record->getFieldName(0), QStringLiteral("n"));
     QCOMPARE(displaced->getFieldName(), QStringLiteral("a"));
@@ -588,8 +590,8 @@ void tst_SLineData::arenaValuesMatchNewField()
     CDataFileValueArena arena;
     for (int code = -1; code <= 17; ++code) {
         const QString name = QStringLiteral("f%1").arg(code);
-        std::unique_ptr<DF::SDT_ClassName> fromHeap(DF::newField(ET(code), name));
-        std::unique_ptr<DF::SDT_ClassName> fromArena(arena.newField(ET(code), name));
+        DF::FieldPtr fromHeap(DF::newField(ET(code), name));
+        DF::FieldPtr fromArena(arena.newField(ET(code), name));
         QCOMPARE(fromArena != nullptr, fromHeap != nullptr);
         if (!fromHeap)
             continue;
@@ -613,7 +615,109 @@ void tst_SLineData::arenaValuesMatchNewField()
     }
 }
 
-// Values of an arena are freed one at a time, by delete, deleteField or a
+// A value is freed by the destructor of its own class, wherever it was made:
+// every member that holds shared data (texts, lists, pictures) lets go of it,
+// so a copy held outside comes back to being the only holder. Also for an
+// Integer that was assigned an Icon (its base): it stays an Integer.
+void tst_SLineData::valuesAreFreedWithTheirMembers_data()
+{
+    QTest::addColumn<ET>("type");
+    QTest::addColumn<bool>("inArena");
+    const ET types[] = { DF::TypeString,   DF::TypeText,      DF::TypeCategory,
+                         DF::TypeFixedCategory, DF::TypeImageList, DF::TypeTags,
+                         DF::TypeAuthors,  DF::TypeIcon,      DF::TypeFormula,
+                         DF::TypeInteger };
+    for (const ET t : types) {
+        const QByteArray name = DF::dtypeName(t).toLatin1();
+        QTest::newRow(QByteArray(name + " on the heap").constData()) << t << false;
+        QTest::newRow(QByteArray(name + " in an arena").constData()) << t << true;
+    }
+}
+
+void tst_SLineData::valuesAreFreedWithTheirMembers()
+{
+    QFETCH(ET, type);
+    QFETCH(bool, inArena);
+
+    // Shared data the value's members take a reference to.
+    QString text = QStringLiteral("held text %1").arg(int(type));
+    QList<idNameImg> pictures;
+    pictures.append(idNameImg(7, QStringLiteral("front.jpg")));
+    QList<qint32> tags{ 1, 2 };
+    QList<QString> names{ QStringLiteral("A. Author") };
+    QList<QImage> images{ QImage(4, 4, QImage::Format_ARGB32) };
+    QVERIFY(text.isDetached() && pictures.isDetached() && tags.isDetached()
+            && names.isDetached() && images.isDetached());
+
+    CDataFileValueArena arena;
+    const QString field = QStringLiteral("field");
+    DF::FieldPtr value(inArena ? arena.newField(type, field) : DF::newField(type, field));
+    QVERIFY(value);
+    QCOMPARE(value->type(), int(type));
+    bool shared = true;
+    switch (type) {
+    case DF::TypeString:
+    case DF::TypeText: {
+        auto *string = static_cast<DF::SDTString *>(value.get());
+        string->text = text;
+        string->setSearchForm(text);
+        break;
+    }
+    case DF::TypeCategory:
+    case DF::TypeFixedCategory:
+        static_cast<DF::SDTStringValue *>(value.get())->text = text;
+        break;
+    case DF::TypeImageList:
+        static_cast<DF::SDTImageList *>(value.get())->imageList = pictures;
+        shared = !pictures.isDetached();
+        break;
+    case DF::TypeTags:
+        static_cast<DF::SDTCategorySet *>(value.get())->tagIds = tags;
+        shared = !tags.isDetached();
+        break;
+    case DF::TypeAuthors:
+        static_cast<DF::SDTAuthors *>(value.get())->names = names;
+        shared = !names.isDetached();
+        break;
+    case DF::TypeIcon:
+        static_cast<DF::SDTIcon *>(value.get())->images = images;
+        shared = !images.isDetached();
+        break;
+    case DF::TypeFormula: {
+        auto *formula = static_cast<DF::SDTFormula *>(value.get());
+        formula->textResult = text;
+        formula->textResult2 = text;
+        formula->script = text;
+        formula->reservedText = text;
+        break;
+    }
+    case DF::TypeInteger: {
+        // Assigned through its base, an Icon's pictures are not the
+        // Integer's to hold, nor its type code.
+        auto *integer = static_cast<DF::SDTInteger *>(value.get());
+        *integer = DF::SDTIcon(3, 44, images, field);
+        QCOMPARE(integer->integer, 3);
+        QCOMPARE(value->type(), int(DF::TypeInteger));
+        shared = images.isDetached();
+        break;
+    }
+    default:
+        QFAIL("no row for this type");
+    }
+    QVERIFY(shared);
+    if (type != DF::TypeImageList && type != DF::TypeTags && type != DF::TypeAuthors
+        && type != DF::TypeIcon && type != DF::TypeInteger)
+        QVERIFY(!text.isDetached());
+
+    value.reset();
+    QVERIFY(text.isDetached());
+    QVERIFY(pictures.isDetached());
+    QVERIFY(tags.isDetached());
+    QVERIFY(names.isDetached());
+    QVERIFY(images.isDetached());
+}
+
+// Values of an arena are freed one at a time, by freeField, deleteField or a
 // record's destructor, before and after the arena is gone, on any thread; the
 // values left must keep their contents while their neighbours go. (Run under
 // AddressSanitizer this also shows that every block is returned.)
@@ -664,7 +768,7 @@ void tst_SLineData::arenaValuesAreFreedOneByOne()
     // The last ones go on another thread.
     std::thread other([&taken] {
         for (DF::SDT_ClassName *value : taken)
-            delete value;
+            DF::freeField(value);
     });
     records.clear();
     other.join();
@@ -746,8 +850,8 @@ void tst_SLineData::arenaRecordsAndTheirPartsAreFreedOneByOne()
 // named it; a null name stays null and an empty one empty.
 void tst_SLineData::valuesKeepTheirFieldNames()
 {
-    std::unique_ptr<DF::SDT_ClassName> unnamed(DF::newField(DF::TypeInteger, QString()));
-    std::unique_ptr<DF::SDT_ClassName> empty(DF::newField(DF::TypeInteger, QLatin1String("")));
+    DF::FieldPtr unnamed(DF::newField(DF::TypeInteger, QString()));
+    DF::FieldPtr empty(DF::newField(DF::TypeInteger, QLatin1String("")));
     QVERIFY(unnamed->getFieldName().isNull());
     QVERIFY(!empty->getFieldName().isNull());
     QVERIFY(empty->getFieldName().isEmpty());
@@ -756,7 +860,7 @@ void tst_SLineData::valuesKeepTheirFieldNames()
     const QString run = QString::number(QDateTime::currentMSecsSinceEpoch(), 36);
     constexpr int threads = 4;
     constexpr int perThread = 3000;
-    std::vector<std::vector<std::unique_ptr<DF::SDT_ClassName>>> made(threads);
+    std::vector<std::vector<DF::FieldPtr>> made(threads);
     std::vector<std::thread> workers;
     for (int t = 0; t < threads; ++t) {
         workers.emplace_back([t, &run, &made] {

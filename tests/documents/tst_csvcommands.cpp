@@ -111,7 +111,7 @@ private slots:
         db = newDatabase();
         DbFixtures::addEveryTypeHeader(*db);
         db->doc.docHeader[9].values << QStringLiteral("A;B") << QStringLiteral("  Very  fine ");
-        qDeleteAll(db->doc.defLine->getFields()); // clearFields does not free them
+        CDataFile::freeFields(db->doc.defLine->getFields()); // clearFields does not free them
         db->doc.defLine->clearFields();
         db->construcDataLine(db->doc.defLine);
         db->doc.dateFormat = QStringLiteral("dd/MM/yyyy");
@@ -720,7 +720,7 @@ private slots:
         QFETCH(bool, withIcon);
         if (!withIcon) {
             db->doc.docHeader[11].type = C::TypeString;
-            qDeleteAll(db->doc.defLine->getFields()); // clearFields does not free them
+            CDataFile::freeFields(db->doc.defLine->getFields()); // clearFields does not free them
             db->doc.defLine->clearFields();
             db->construcDataLine(db->doc.defLine);
         }
@@ -747,7 +747,7 @@ private slots:
     void importedPicturesGiveTheSecondFieldItsIcon()
     {
         db->doc.docHeader.swapItemsAt(1, 11);
-        qDeleteAll(db->doc.defLine->getFields()); // clearFields does not free them
+        CDataFile::freeFields(db->doc.defLine->getFields()); // clearFields does not free them
         db->doc.defLine->clearFields();
         db->construcDataLine(db->doc.defLine);
         QImage image(4, 4, QImage::Format_RGB32);

@@ -74,7 +74,7 @@ private slots:
         def.id = QStringLiteral("title");
         def.title = QStringLiteral("Title");
         db->doc.docHeader.append(def);
-        qDeleteAll(db->doc.defLine->getFields()); // clearFields does not free them
+        CDataFile::freeFields(db->doc.defLine->getFields()); // clearFields does not free them
         db->doc.defLine->clearFields();
         db->construcDataLine(db->doc.defLine);
     }

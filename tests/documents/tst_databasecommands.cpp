@@ -341,7 +341,7 @@ private slots:
         QFETCH(bool, editorRuns);
         if (emptyDatabase) {
             db->doc.docHeader.clear();
-            qDeleteAll(db->doc.defLine->getFields()); // clearFields does not free them
+            CDataFile::freeFields(db->doc.defLine->getFields()); // clearFields does not free them
             db->doc.defLine->clearFields();
         }
         this->answer = answer;

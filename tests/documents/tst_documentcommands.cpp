@@ -618,10 +618,10 @@ void TestDocumentCommands::localizeTranslatesTitlesAndCategoryTexts()
     category.values = { QStringLiteral("Europe"), QStringLiteral("Asia") };
     m_db->doc.docHeader.append(category);
     CDataFile::slinedata *record = m_db->doc.lines.first();
-    qDeleteAll(m_db->doc.defLine->getFields()); // clearFields does not free them
+    CDataFile::freeFields(m_db->doc.defLine->getFields()); // clearFields does not free them
     m_db->doc.defLine->clearFields();
     m_db->construcDataLine(m_db->doc.defLine);
-    qDeleteAll(record->getFields()); // clearFields does not free them
+    CDataFile::freeFields(record->getFields()); // clearFields does not free them
     record->clearFields();
     m_db->construcDataLine(record);
     const int field = m_db->doc.docHeader.size() - 1;

@@ -79,7 +79,7 @@ inline void addHeader(CDataFile &db)
                        << QStringLiteral("d") << QStringLiteral("e") << QStringLiteral("f");
         db.doc.docHeader.append(def);
     }
-    qDeleteAll(db.doc.defLine->getFields());
+    CDataFile::freeFields(db.doc.defLine->getFields());
     db.doc.defLine->clearFields();
     db.construcDataLine(db.doc.defLine);
     db.genLocalData();

@@ -194,12 +194,12 @@ private slots:
         // the other field's matches nor leave the title unchanged.
         fill({});
         auto *record = new DF::slinedata;
-        auto *other = new DF::SDTString(kOther);
+        auto *other = static_cast<DF::SDTString *>(DF::newField(DF::TypeString, kOther));
         other->text = QStringLiteral("ab ab ab");
-        auto *title = new DF::SDTString(kTitle);
+        auto *title = static_cast<DF::SDTString *>(DF::newField(DF::TypeString, kTitle));
         title->text = QStringLiteral("ab");
         record->appendField(other, kOther);
-        record->appendField(new DF::SDTText(kNotes), kNotes);
+        record->appendField(DF::newField(DF::TypeText, kNotes), kNotes);
         record->appendField(title, kTitle);
         db->doc.lines.append(record);
         QCOMPARE(FieldReplace::replaceInFields(*db, { kTitle }, QStringLiteral("ab"),

@@ -216,7 +216,7 @@ void TestTemplateApply::conversions()
     build(defs, { Setter(), set });
     if (!set) { // the value is missing altogether
         C::slinedata *record = db->doc.lines.at(0);
-        delete record->getFields().at(1);
+        C::freeField(record->getField(1));
         record->setField(1, nullptr, QStringLiteral("f"));
     }
     QVector<C::sdtype> work = defs;

@@ -358,7 +358,7 @@ void TestCGridDelegate::missingItemPaintsNothing()
     CDataFile::slinedata *record = m_db->doc.lines.at(0);
     QVector<CDataFile::SDT_ClassName *> values = record->getFields();
     while (values.size() > 1)
-        delete values.takeLast();
+        CDataFile::freeField(values.takeLast());
     record->setFields(values);
     showRows();
     m_grid->selectRow(0);

@@ -291,7 +291,7 @@ void tst_FastSearch::preparedRowTestAgreesWithEachCondition()
     // An empty slot.
     DF::SDT_ClassName *displaced = f.db.doc.lines.at(3)->getField(0);
     f.db.doc.lines.at(3)->setField(0, nullptr, QString());
-    delete displaced;
+    DF::freeField(displaced);
     const QStringList needles = { QStringLiteral("jonk"),
                                   QStringLiteral("JÖNK"),
                                   QStringLiteral("STRASSE"),
