@@ -92,8 +92,7 @@ void CVirerezuz::initStyle()
     // theme it shows applied again, as a database with the same theme
     // opens) keeps it: setting it again would only restyle every widget to
     // what it already shows.
-    const QString ownSheet = WorkspaceStyle::scaleStyleSheet(
-        FieldSheets::widgetSheet(style, WtContent), scale, false);
+    const QString ownSheet = ownStyleSheet();
     const bool polished = testAttribute(Qt::WA_WState_Polished);
     if (!polished || styleSheet() != ownSheet)
         setStyleSheet(ownSheet);
@@ -148,6 +147,14 @@ void CVirerezuz::initStyle()
     }
     if (m_pCategoryList)
         styleCategoryPanel(scale);
+}
+
+QString CVirerezuz::ownStyleSheet() const
+{
+    if (!m_pSettings || !m_pSettings->style)
+        return QString();
+    return WorkspaceStyle::scaleStyleSheet(
+        FieldSheets::widgetSheet(m_pSettings->style, WtContent), m_pSettings->textScale, false);
 }
 
 QSplitter *CVirerezuz::leftPanelSplitter() const

@@ -17,6 +17,7 @@
 
 #include <QHeaderView>
 #include <QPushButton>
+#include <QSet>
 #include <QSplitter>
 #include <QToolButton>
 #include <QtTest>
@@ -51,6 +52,7 @@ private slots:
     void themeFromItsTickedEntryRestylesOnce();
     void themeShownAgainRestylesNothing_data();
     void themeShownAgainRestylesNothing();
+    void ribbonIsMadeInTheWorkspaceSheet();
 
 private:
     TestSupport::KnHome *m_home = nullptr;
@@ -483,6 +485,54 @@ void TstWorkspaceStyle::themeShownAgainRestylesNothing()
     QVERIFY(restyles.count > 0);
     for (int i = 0; i < parts.size(); ++i)
         QVERIFY2(partRestyles.at(i)->count > 0, qPrintable(QString::number(i)));
+}
+
+namespace {
+
+// Notes the widgets of a workspace restyled while the workspace had no sheet
+// of its own yet.
+class StyledBeforeWorkspaceSheet : public QObject
+{
+public:
+    StyledBeforeWorkspaceSheet() { qApp->installEventFilter(this); }
+    ~StyledBeforeWorkspaceSheet() override { qApp->removeEventFilter(this); }
+    QSet<QObject *> widgets;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::StyleChange && watched->isWidgetType()) {
+            for (QWidget *up = static_cast<QWidget *>(watched)->parentWidget(); up;
+                 up = up->parentWidget()) {
+                if (const auto *workspace = qobject_cast<CVirerezuz *>(up)) {
+                    if (workspace->styleSheet().isEmpty())
+                        widgets.insert(watched);
+                    break;
+                }
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
+
+// The workspace's own sheet is in place before the ribbon is made: the
+// ribbon's widgets take it as they are made, instead of being styled with
+// their own rules first and all restyled again when the workspace's sheet
+// comes (a third of the ribbon's restyles during the build).
+void TstWorkspaceStyle::ribbonIsMadeInTheWorkspaceSheet()
+{
+    auto watch = std::make_unique<StyledBeforeWorkspaceSheet>();
+    CVirerezuz ws;
+    const QSet<QObject *> early = watch->widgets;
+    watch.reset();
+    QVERIFY(!ws.styleSheet().isEmpty());
+    QVERIFY(!early.contains(ws.ribbon()));
+    const QList<QWidget *> parts = ws.ribbon()->findChildren<QWidget *>();
+    QVERIFY(parts.contains(ws.ribbon()->m_pFilterButton));
+    for (QWidget *part : parts)
+        QVERIFY2(!early.contains(part), part->metaObject()->className());
 }
 
 QTEST_MAIN(TstWorkspaceStyle)
