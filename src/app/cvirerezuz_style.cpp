@@ -108,7 +108,23 @@ void CVirerezuz::initStyle()
     };
     panelStyle(leftPanelSplitter(), WtMainSplitter);
     panelStyle(rightPanelSplitter(), WtMainSplitter);
-    panelStyle(m_pListWidget, WtMainSplitter);
+    // The record list lies in the record views' splitter, which carries the
+    // same sheet: with no other sheet between them, the list has those rules
+    // from there, and a copy of its own would only restyle every widget in it
+    // a second time to the same rules. (The splitters keep their own: a
+    // splitter's handles do not come out the same without.)
+    if (m_pListWidget) {
+        const QString listSheet = FieldSheets::widgetSheet(style, WtMainSplitter);
+        const QWidget *host = m_pListWidget->parentWidget();
+        while (host && host->styleSheet().isEmpty())
+            host = host->parentWidget();
+        if (host && host->styleSheet() == listSheet) {
+            if (!m_pListWidget->styleSheet().isEmpty())
+                m_pListWidget->setStyleSheet(QString());
+        } else {
+            panelStyle(m_pListWidget, WtMainSplitter);
+        }
+    }
     panelStyle(m_pCategoryList, WtPanelList);
     if (m_pTab)
         panelStyle(m_pTab, WtTabBar);
@@ -153,8 +169,8 @@ QString CVirerezuz::ownStyleSheet() const
 {
     if (!m_pSettings || !m_pSettings->style)
         return QString();
-    return WorkspaceStyle::scaleStyleSheet(
-        FieldSheets::widgetSheet(m_pSettings->style, WtContent), m_pSettings->textScale, false);
+    return WorkspaceStyle::scaleStyleSheet(FieldSheets::widgetSheet(m_pSettings->style, WtContent),
+                                           m_pSettings->textScale, false);
 }
 
 QSplitter *CVirerezuz::leftPanelSplitter() const

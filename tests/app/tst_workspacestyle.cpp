@@ -12,6 +12,7 @@
 #include "ctab.h"
 #include "ctreewidget.h"
 #include "cvirerezuz.h"
+#include "fieldsheets.h"
 #include "testsupport.h"
 #include "workspacestyle.h"
 
@@ -53,6 +54,8 @@ private slots:
     void themeShownAgainRestylesNothing_data();
     void themeShownAgainRestylesNothing();
     void ribbonIsMadeInTheWorkspaceSheet();
+    void recordListTakesTheSheetOfItsSplitter_data();
+    void recordListTakesTheSheetOfItsSplitter();
 
 private:
     TestSupport::KnHome *m_home = nullptr;
@@ -533,6 +536,41 @@ void TstWorkspaceStyle::ribbonIsMadeInTheWorkspaceSheet()
     QVERIFY(parts.contains(ws.ribbon()->m_pFilterButton));
     for (QWidget *part : parts)
         QVERIFY2(!early.contains(part), part->metaObject()->className());
+}
+
+void TstWorkspaceStyle::recordListTakesTheSheetOfItsSplitter_data()
+{
+    QTest::addColumn<int>("theme");
+    QTest::newRow("Silver") << 0;
+    QTest::newRow("Blue") << 1;
+    QTest::newRow("last theme") << -1;
+}
+
+// The record list lies in the record views' splitter, which carries the same
+// sheet: the list takes it from there instead of a copy of its own, which
+// restyled the grid a second time with each theme (8 restyles of the grid's
+// cells per theme before, 6 now), and it looks exactly as with that copy.
+void TstWorkspaceStyle::recordListTakesTheSheetOfItsSplitter()
+{
+    QFETCH(int, theme);
+    CVirerezuz ws;
+    CListWidget *list = ws.listWidget();
+    if (!list || !list->grid)
+        QSKIP("the workspace has no record grid");
+    if (theme < 0)
+        theme = ws.settings()->style->themeNames.size() - 1;
+    static_cast<QWidget &>(ws).resize(900, 600);
+    ws.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&ws));
+    ws.OnApplyStyle(theme == 1 ? 2 : 1, false);
+    ws.OnApplyStyle(theme, false);
+    QVERIFY(list->styleSheet().isEmpty());
+
+    const QImage shown = list->grab().toImage();
+    WidgetTest::StyleChangeCounter restyles(list->grid->viewport());
+    list->setStyleSheet(FieldSheets::widgetSheet(ws.settings()->style, WtMainSplitter));
+    QVERIFY(restyles.count > 0);
+    QCOMPARE(list->grab().toImage(), shown);
 }
 
 QTEST_MAIN(TstWorkspaceStyle)
