@@ -7,6 +7,7 @@
 #include "ccategorylist.h"
 #include "cdatafile.h"
 #include "cdatagrid.h"
+#include "clistview.h"
 #include "clistwidget.h"
 #include "cprogressdialog.h"
 #include "ctab.h"
@@ -566,11 +567,20 @@ void TstWorkspaceStyle::recordListTakesTheSheetOfItsSplitter()
     ws.OnApplyStyle(theme, false);
     QVERIFY(list->styleSheet().isEmpty());
 
-    const QImage shown = list->grab().toImage();
+    // The grid, the cards and the zoom popup's slider panel.
+    const auto pictures = [list] {
+        QList<QImage> shown { list->grab().toImage() };
+        if (list->cardView)
+            shown << list->cardView->grab().toImage();
+        if (list->sliderContainer)
+            shown << list->sliderContainer->grab().toImage();
+        return shown;
+    };
+    const QList<QImage> shown = pictures();
     WidgetTest::StyleChangeCounter restyles(list->grid->viewport());
     list->setStyleSheet(FieldSheets::widgetSheet(ws.settings()->style, WtMainSplitter));
     QVERIFY(restyles.count > 0);
-    QCOMPARE(list->grab().toImage(), shown);
+    QCOMPARE(pictures(), shown);
 }
 
 QTEST_MAIN(TstWorkspaceStyle)
