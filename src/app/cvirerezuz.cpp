@@ -51,6 +51,11 @@ CVirerezuz::CVirerezuz(QWidget *parent)
     std::srand(unsigned(std::time(nullptr)));
 
     createServices();
+    // The workspace's sheet before its widgets: each takes it as it is made,
+    // instead of being styled with its own rules first and then all again
+    // when the sheet comes (set again by initStyle before the workspace is
+    // first shown, it restyles nothing).
+    setStyleSheet(ownStyleSheet());
 
     m_pTab = new CTab(m_pDataFile, this);
     // The ribbon's pages other than home are built when first shown or asked

@@ -648,6 +648,8 @@ private:
     QSplitter *leftPanelSplitter() const;
     QSplitter *rightPanelSplitter() const;
     void styleCategoryPanel(double scale);
+    // The workspace's own sheet in the current theme at the text scale.
+    QString ownStyleSheet() const;
     QActionGroup *m_pStyleGroup = nullptr;
     QActionGroup *m_pLayoutGroup = nullptr;
     QList<AweasomeAction *> m_styleActions;

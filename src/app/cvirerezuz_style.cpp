@@ -92,8 +92,7 @@ void CVirerezuz::initStyle()
     // theme it shows applied again, as a database with the same theme
     // opens) keeps it: setting it again would only restyle every widget to
     // what it already shows.
-    const QString ownSheet = WorkspaceStyle::scaleStyleSheet(
-        FieldSheets::widgetSheet(style, WtContent), scale, false);
+    const QString ownSheet = ownStyleSheet();
     const bool polished = testAttribute(Qt::WA_WState_Polished);
     if (!polished || styleSheet() != ownSheet)
         setStyleSheet(ownSheet);
@@ -109,7 +108,23 @@ void CVirerezuz::initStyle()
     };
     panelStyle(leftPanelSplitter(), WtMainSplitter);
     panelStyle(rightPanelSplitter(), WtMainSplitter);
-    panelStyle(m_pListWidget, WtMainSplitter);
+    // The record list lies in the record views' splitter, which carries the
+    // same sheet: with no other sheet between them, the list has those rules
+    // from there, and a copy of its own would only restyle every widget in it
+    // a second time to the same rules. (The splitters keep their own: a
+    // splitter's handles do not come out the same without.)
+    if (m_pListWidget) {
+        const QString listSheet = FieldSheets::widgetSheet(style, WtMainSplitter);
+        const QWidget *host = m_pListWidget->parentWidget();
+        while (host && host->styleSheet().isEmpty())
+            host = host->parentWidget();
+        if (host && host->styleSheet() == listSheet) {
+            if (!m_pListWidget->styleSheet().isEmpty())
+                m_pListWidget->setStyleSheet(QString());
+        } else {
+            panelStyle(m_pListWidget, WtMainSplitter);
+        }
+    }
     panelStyle(m_pCategoryList, WtPanelList);
     if (m_pTab)
         panelStyle(m_pTab, WtTabBar);
@@ -148,6 +163,14 @@ void CVirerezuz::initStyle()
     }
     if (m_pCategoryList)
         styleCategoryPanel(scale);
+}
+
+QString CVirerezuz::ownStyleSheet() const
+{
+    if (!m_pSettings || !m_pSettings->style)
+        return QString();
+    return WorkspaceStyle::scaleStyleSheet(FieldSheets::widgetSheet(m_pSettings->style, WtContent),
+                                           m_pSettings->textScale, false);
 }
 
 QSplitter *CVirerezuz::leftPanelSplitter() const

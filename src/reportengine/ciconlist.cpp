@@ -46,7 +46,7 @@ CIconList::CIconList(CDataFile *df, CAppSettings *settings, QWidget *parent)
     container->setGeometry(0, 0, 100, 250);
     m_containers.append(container);
     if (settings && settings->style)
-        m_picture = settings->style->imgIconListItem;
+        m_picture = settings->style->imgIconListItem();
     setMouseTracking(true);
 }
 
@@ -299,7 +299,7 @@ void CIconList::paintEvent(QPaintEvent *)
 {
     if (!m_settings || !m_settings->style)
         return;
-    const QImage &image = m_settings->style->imgIconListContainer;
+    const QImage &image = m_settings->style->imgIconListContainer();
     if (image.isNull())
         return;
     QPainter painter(this);

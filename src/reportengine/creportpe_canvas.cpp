@@ -148,7 +148,7 @@ void CReportPE::paintDesk(QPainter &painter, const QRectF &r)
     const CAppStyle *appStyle = settings ? settings->style : nullptr;
     QVector<qint64> key { viewport()->width(), viewport()->height(), qint64(quintptr(appStyle)) };
     if (appStyle) {
-        const CAppStyle::PageDecoration &d = appStyle->pageDecoration;
+        const CAppStyle::PageDecoration &d = appStyle->pageDecoration();
         for (const QImage *im : { &d.left, &d.right, &d.top, &d.bottom, &d.topLeft, &d.topRight,
                                   &d.bottomLeft, &d.bottomRight })
             key << im->cacheKey();
@@ -186,7 +186,7 @@ void CReportPE::composeDesk(QPainter &painter, const QRectF &r)
         painter.restore();
         return;
     }
-    const CAppStyle::PageDecoration &d = appStyle->pageDecoration;
+    const CAppStyle::PageDecoration &d = appStyle->pageDecoration();
     const double l = r.left();
     const double t = r.top();
     const double rt = r.right();

@@ -6,7 +6,7 @@ void CStyle::copyFrom(const CAppStyle *appStyle)
 {
     if (!appStyle)
         return;
-    const CAppStyle::PageDecoration &d = appStyle->pageDecoration;
+    const CAppStyle::PageDecoration &d = appStyle->pageDecoration();
     images[ScaleIcon] = d.scaleHandle;
     images[RotateIcon] = d.rotateHandle;
     images[MoveIcon] = d.moveHandle;

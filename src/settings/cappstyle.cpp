@@ -99,17 +99,8 @@ CAppStyle::CAppStyle(const QString &resourcePath_)
     : resourcePath(resourcePath_)
     , imagesPath(resourcePath_ + QStringLiteral("images/"))
 {
-    // Pixmaps and icons need a GUI application; programs and tests without
-    // one (QCoreApplication) still get every sheet and image.
-    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
-        loadIcons();
-        loadPixmaps();
-    }
-    imgIconListItem = resourceImage(imagePath(QStringLiteral("ilitem.png")), false);
-    imgIconListContainer = resourceImage(imagePath(QStringLiteral("ilcont.png")), false);
     buildThemes();
     setGlobalStyle(0);
-    loadPageDecoration();
 }
 
 CAppStyle::~CAppStyle() = default;
@@ -119,24 +110,42 @@ QString CAppStyle::imagePath(const QString &fileName) const
     return imagesPath + fileName;
 }
 
-void CAppStyle::loadIcons()
+namespace {
+
+// Pixmaps and icons need a GUI application; programs and tests without one
+// (QCoreApplication) still get every sheet and image.
+bool styleCanMakePixmaps()
 {
+    return qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr;
+}
+
+} // namespace
+
+const CAppStyle::Icons &CAppStyle::icons() const
+{
+    if (m_icons)
+        return *m_icons;
+    m_icons = std::make_unique<Icons>();
+    if (!styleCanMakePixmaps())
+        return *m_icons;
     // A missing file gives a null icon rather than an icon that draws nothing.
     const auto icon = [this](const char *fileName) {
         const QImage image = resourceImage(imagePath(QLatin1String(fileName)), true);
         return image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image));
     };
-    iconShowOn = icon("shon.png");
-    iconShowOff = icon("shoff.png");
-    iconResizeButton = icon("rszbut.png");
-    iconTagsOn = icon("tagson.png");
-    iconTags = icon("tags.png");
-    iconTextBold = icon("text-bold.png");
-    iconTextItalic = icon("text-italic.png");
-    iconTextUnder = icon("text-under.png");
-    iconTextLeft = icon("text-left.png");
-    iconTextRight = icon("text-right.png");
-    iconTextCenter = icon("text-center.png");
+    Icons &i = *m_icons;
+    i.showOn = icon("shon.png");
+    i.showOff = icon("shoff.png");
+    i.resizeButton = icon("rszbut.png");
+    i.tagsOn = icon("tagson.png");
+    i.tags = icon("tags.png");
+    i.textBold = icon("text-bold.png");
+    i.textItalic = icon("text-italic.png");
+    i.textUnder = icon("text-under.png");
+    i.textLeft = icon("text-left.png");
+    i.textRight = icon("text-right.png");
+    i.textCenter = icon("text-center.png");
+    return i;
 }
 
 namespace {
@@ -235,28 +244,44 @@ QImage CAppStyle::resourceImage(const QString &path, bool forPixmap)
     return image;
 }
 
-void CAppStyle::loadPixmaps()
+const CAppStyle::ListPixmaps &CAppStyle::listPixmaps() const
 {
+    if (m_listPixmaps)
+        return *m_listPixmaps;
+    m_listPixmaps = std::make_unique<ListPixmaps>();
+    ListPixmaps &p = *m_listPixmaps;
+    if (!styleCanMakePixmaps())
+        return p;
     const auto pixmap = [this](const QString &fileName) {
         return QPixmap::fromImage(resourceImage(imagePath(fileName), true));
     };
-    pixListContainer = pixmap(QStringLiteral("lmcont.png"));
-    pixListContainer100 = pixmap(QStringLiteral("lmcont100.png"));
-    pixListContainer160 = pixmap(QStringLiteral("lmcont160.png"));
-    pixListContainer190 = pixmap(QStringLiteral("lmcont190.png"));
-    pixListContainer300 = pixmap(QStringLiteral("lmcont300.png"));
-    pixListItem = pixmap(QStringLiteral("lmitem.png"));
-    pixListItemBig = pixmap(QStringLiteral("lmitembig.png"));
+    p.container = pixmap(QStringLiteral("lmcont.png"));
+    p.container100 = pixmap(QStringLiteral("lmcont100.png"));
+    p.container160 = pixmap(QStringLiteral("lmcont160.png"));
+    p.container190 = pixmap(QStringLiteral("lmcont190.png"));
+    p.container300 = pixmap(QStringLiteral("lmcont300.png"));
+    p.item = pixmap(QStringLiteral("lmitem.png"));
+    p.itemBig = pixmap(QStringLiteral("lmitembig.png"));
 
     // Kinds 0 to 7 are the comparison kinds, which share one picture.
     const QPixmap comparison = pixmap(QStringLiteral("statcomp32.png"));
-    statKindPixmaps.clear();
     for (int i = 0; i < 8; ++i)
-        statKindPixmaps.append(comparison);
+        p.statKinds.append(comparison);
     const char *const others[] = { "pchart32.png",  "lchart32.png",  "cchart32.png", "sum32.png",
                                    "average32.png", "formula32.png", "script32.png" };
     for (const char *fileName : others)
-        statKindPixmaps.append(pixmap(QLatin1String(fileName)));
+        p.statKinds.append(pixmap(QLatin1String(fileName)));
+    return p;
+}
+
+const CAppStyle::IconListImages &CAppStyle::iconListImages() const
+{
+    if (!m_iconListImages) {
+        m_iconListImages = std::make_unique<IconListImages>();
+        m_iconListImages->item = resourceImage(imagePath(QStringLiteral("ilitem.png")), false);
+        m_iconListImages->container = resourceImage(imagePath(QStringLiteral("ilcont.png")), false);
+    }
+    return *m_iconListImages;
 }
 
 void CAppStyle::buildThemes()
@@ -301,9 +326,12 @@ void CAppStyle::buildThemes()
     styleThemes().insert(imagesPath, StyleThemes { themeNames, themes });
 }
 
-void CAppStyle::loadPageDecoration()
+const CAppStyle::PageDecoration &CAppStyle::pageDecoration() const
 {
-    PageDecoration &d = pageDecoration;
+    if (m_pageDecoration)
+        return *m_pageDecoration;
+    m_pageDecoration = std::make_unique<PageDecoration>();
+    PageDecoration &d = *m_pageDecoration;
     d.left = resourceImage(imagePath(QStringLiteral("repage-left.png")), false);
     d.right = resourceImage(imagePath(QStringLiteral("repage-right.png")), false);
     d.top = resourceImage(imagePath(QStringLiteral("repage-top.png")), false);
@@ -335,6 +363,7 @@ void CAppStyle::loadPageDecoration()
     d.dataFieldItem = resourceImage(imagePath(QStringLiteral("datafield-i.png")), false);
     d.dataFieldTitleItem = resourceImage(imagePath(QStringLiteral("datafieldtitle-i.png")), false);
     d.reportImage = resourceImage(imagePath(QStringLiteral("repimage.png")), false);
+    return d;
 }
 
 void CAppStyle::setGlobalStyle(int i)

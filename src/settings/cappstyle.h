@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 class QFont;
 class QPainter;
 class QWidget;
@@ -140,6 +142,7 @@ public:
 
     // resourcePath: the run-time resource folder, ending in "/"; images are
     // read from its "images/" subfolder. Builds all themes and selects theme 0.
+    // The pictures below are read when first asked for.
     explicit CAppStyle(const QString &resourcePath);
     ~CAppStyle();
 
@@ -213,7 +216,38 @@ public:
     // right, centre or 0.
     static int getAlignment(const QMap<QString, QString> &fieldStyle, bool title);
 
-    PageDecoration pageDecoration;
+    // The program's pictures, read from the images folder when first asked
+    // for (a window that shows none of them does not pay for them). A
+    // missing file gives a null picture; icons and pixmaps stay null
+    // without a GUI application.
+    const PageDecoration &pageDecoration() const;
+
+    const QIcon &iconShowOn() const { return icons().showOn; }
+    const QIcon &iconShowOff() const { return icons().showOff; }
+    const QIcon &iconResizeButton() const { return icons().resizeButton; }
+    const QIcon &iconTagsOn() const { return icons().tagsOn; }
+    const QIcon &iconTags() const { return icons().tags; }
+    const QIcon &iconTextBold() const { return icons().textBold; }
+    const QIcon &iconTextItalic() const { return icons().textItalic; }
+    const QIcon &iconTextUnder() const { return icons().textUnder; }
+    const QIcon &iconTextLeft() const { return icons().textLeft; }
+    const QIcon &iconTextRight() const { return icons().textRight; }
+    const QIcon &iconTextCenter() const { return icons().textCenter; }
+
+    const QPixmap &pixListContainer() const { return listPixmaps().container; }
+    const QPixmap &pixListContainer100() const { return listPixmaps().container100; }
+    const QPixmap &pixListContainer160() const { return listPixmaps().container160; }
+    const QPixmap &pixListContainer190() const { return listPixmaps().container190; }
+    const QPixmap &pixListContainer300() const { return listPixmaps().container300; }
+    // Background and drag image of an entry in the draggable setting lists.
+    const QPixmap &pixListItem() const { return listPixmaps().item; }
+    // The same for a statistics data-set entry.
+    const QPixmap &pixListItemBig() const { return listPixmaps().itemBig; }
+    // Indexed by the kind of a statistics data-set entry (0 to 14).
+    const QList<QPixmap> &statKindPixmaps() const { return listPixmaps().statKinds; }
+
+    const QImage &imgIconListItem() const { return iconListImages().item; }
+    const QImage &imgIconListContainer() const { return iconListImages().container; }
 
     // Ends in "/".
     QString resourcePath;
@@ -228,34 +262,6 @@ public:
 
     QList<Theme> themes;
 
-    QIcon iconShowOn;
-    QIcon iconShowOff;
-    QIcon iconResizeButton;
-    QIcon iconTagsOn;
-    QIcon iconTags;
-    QIcon iconTextBold;
-    QIcon iconTextItalic;
-    QIcon iconTextUnder;
-    QIcon iconTextLeft;
-    QIcon iconTextRight;
-    QIcon iconTextCenter;
-
-    QPixmap pixListContainer;
-    QPixmap pixListContainer100;
-    QPixmap pixListContainer160;
-    QPixmap pixListContainer190;
-    QPixmap pixListContainer300;
-    // Background and drag image of an entry in the draggable setting lists.
-    QPixmap pixListItem;
-    // The same for a statistics data-set entry.
-    QPixmap pixListItemBig;
-
-    // Indexed by the kind of a statistics data-set entry (0 to 14).
-    QList<QPixmap> statKindPixmaps;
-
-    QImage imgIconListItem;
-    QImage imgIconListContainer;
-
     // The current theme's base colour.
     QColor currentColor = QColor(255, 255, 255);
     int currentThemeIndex = 0;
@@ -266,9 +272,46 @@ private:
     int m_valuePercent = 0;
     bool m_keepsColors = true;
 
-    void loadIcons();
-    void loadPixmaps();
+    struct Icons
+    {
+        QIcon showOn;
+        QIcon showOff;
+        QIcon resizeButton;
+        QIcon tagsOn;
+        QIcon tags;
+        QIcon textBold;
+        QIcon textItalic;
+        QIcon textUnder;
+        QIcon textLeft;
+        QIcon textRight;
+        QIcon textCenter;
+    };
+    struct ListPixmaps
+    {
+        QPixmap container;
+        QPixmap container100;
+        QPixmap container160;
+        QPixmap container190;
+        QPixmap container300;
+        QPixmap item;
+        QPixmap itemBig;
+        QList<QPixmap> statKinds;
+    };
+    struct IconListImages
+    {
+        QImage item;
+        QImage container;
+    };
+
+    // Each set of pictures is read on its first use.
+    mutable std::unique_ptr<Icons> m_icons;
+    mutable std::unique_ptr<ListPixmaps> m_listPixmaps;
+    mutable std::unique_ptr<IconListImages> m_iconListImages;
+    mutable std::unique_ptr<PageDecoration> m_pageDecoration;
+
+    const Icons &icons() const;
+    const ListPixmaps &listPixmaps() const;
+    const IconListImages &iconListImages() const;
     void buildThemes();
-    void loadPageDecoration();
     QString imagePath(const QString &fileName) const;
 };

@@ -90,7 +90,7 @@ void CSDLItem::setItemStats(const itemStats &s)
 
 QPixmap CSDLItem::backgroundPicture() const
 {
-    return settings() && settings()->style ? settings()->style->pixListItemBig : QPixmap();
+    return settings() && settings()->style ? settings()->style->pixListItemBig() : QPixmap();
 }
 
 QRect CSDLItem::titleRect() const
@@ -103,7 +103,7 @@ void CSDLItem::drawDecoration(QPainter *painter)
 {
     if (!settings() || !settings()->style || kind < 0 || kind > 14)
         return;
-    const QList<QPixmap> &icons = settings()->style->statKindPixmaps;
+    const QList<QPixmap> &icons = settings()->style->statKindPixmaps();
     if (kind < icons.size())
         painter->drawPixmap(5, 5, icons.at(kind));
 }

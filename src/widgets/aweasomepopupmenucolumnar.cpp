@@ -5,6 +5,7 @@
 #include "aweasomepushbutton.h"
 #include "columnarmenulayout.h"
 #include "filehelpers.h"
+#include "stylesheetrules.h"
 #include "widgetslog.h"
 
 #include <QMouseEvent>
@@ -184,10 +185,13 @@ void AweasomePopupMenuColumnar::setMenuItemBackgroundColorActive(const QColor &c
 void AweasomePopupMenuColumnar::setBorderColor(const QColor &color)
 {
     borderColor = color;
-    addStylesheet(QStringLiteral(" QMenu { background-color: white; border: ")
-                  + QString::number(borderWidth) + QStringLiteral("px solid ")
-                  + AweasomePushButton::colorRgbStr(color)
-                  + QStringLiteral("; border-radius: 0px;}"));
+    const QString rule = QStringLiteral(" QMenu { background-color: white; border: ")
+        + QString::number(borderWidth) + QStringLiteral("px solid ")
+        + AweasomePushButton::colorRgbStr(color) + QStringLiteral("; border-radius: 0px;}");
+    // The border the menu already has (a theme applied again): setting the
+    // sheet again would only restyle the menu and every row in it.
+    if (!StyleSheetRules::holds(styleSheet(), rule))
+        addStylesheet(rule);
     setAttribute(Qt::WA_MacShowFocusRect, false);
 }
 

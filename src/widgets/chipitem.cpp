@@ -71,7 +71,7 @@ void ChipItem::timerEvent(QTimerEvent *event)
 
 QPixmap ChipItem::backgroundPicture() const
 {
-    return m_settings && m_settings->style ? m_settings->style->pixListItem : QPixmap();
+    return m_settings && m_settings->style ? m_settings->style->pixListItem() : QPixmap();
 }
 
 QRect ChipItem::titleRect() const

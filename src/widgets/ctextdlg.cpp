@@ -65,11 +65,12 @@ CTextDlg::CTextDlg(CDataFile *, CAppSettings *settings, QWidget *parent)
 
     CAppStyle *style = settings ? settings->style : nullptr;
     m_pBoldButton
-        = makeStyleButton(10, QStringLiteral("Bold"), style ? style->iconTextBold : QIcon(), this);
+        = makeStyleButton(10, QStringLiteral("Bold"), style ? style->iconTextBold() : QIcon(),
+                          this);
     m_pItalicButton = makeStyleButton(45, QStringLiteral("Italic"),
-                                      style ? style->iconTextItalic : QIcon(), this);
+                                      style ? style->iconTextItalic() : QIcon(), this);
     m_pUnderlineButton = makeStyleButton(80, QStringLiteral("Underline"),
-                                         style ? style->iconTextUnder : QIcon(), this);
+                                         style ? style->iconTextUnder() : QIcon(), this);
     connect(m_pBoldButton, &QToolButton::clicked, this, &CTextDlg::OnTextBold);
     connect(m_pItalicButton, &QToolButton::clicked, this, &CTextDlg::OnTextItalic);
     connect(m_pUnderlineButton, &QToolButton::clicked, this, &CTextDlg::OnTextUnderline);

@@ -7,16 +7,19 @@
 #include "ccategorylist.h"
 #include "cdatafile.h"
 #include "cdatagrid.h"
+#include "clistview.h"
 #include "clistwidget.h"
 #include "cprogressdialog.h"
 #include "ctab.h"
 #include "ctreewidget.h"
 #include "cvirerezuz.h"
+#include "fieldsheets.h"
 #include "testsupport.h"
 #include "workspacestyle.h"
 
 #include <QHeaderView>
 #include <QPushButton>
+#include <QSet>
 #include <QSplitter>
 #include <QToolButton>
 #include <QtTest>
@@ -51,6 +54,9 @@ private slots:
     void themeFromItsTickedEntryRestylesOnce();
     void themeShownAgainRestylesNothing_data();
     void themeShownAgainRestylesNothing();
+    void ribbonIsMadeInTheWorkspaceSheet();
+    void recordListTakesTheSheetOfItsSplitter_data();
+    void recordListTakesTheSheetOfItsSplitter();
 
 private:
     TestSupport::KnHome *m_home = nullptr;
@@ -483,6 +489,98 @@ void TstWorkspaceStyle::themeShownAgainRestylesNothing()
     QVERIFY(restyles.count > 0);
     for (int i = 0; i < parts.size(); ++i)
         QVERIFY2(partRestyles.at(i)->count > 0, qPrintable(QString::number(i)));
+}
+
+namespace {
+
+// Notes the widgets of a workspace restyled while the workspace had no sheet
+// of its own yet.
+class StyledBeforeWorkspaceSheet : public QObject
+{
+public:
+    StyledBeforeWorkspaceSheet() { qApp->installEventFilter(this); }
+    ~StyledBeforeWorkspaceSheet() override { qApp->removeEventFilter(this); }
+    QSet<QObject *> widgets;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::StyleChange && watched->isWidgetType()) {
+            for (QWidget *up = static_cast<QWidget *>(watched)->parentWidget(); up;
+                 up = up->parentWidget()) {
+                if (const auto *workspace = qobject_cast<CVirerezuz *>(up)) {
+                    if (workspace->styleSheet().isEmpty())
+                        widgets.insert(watched);
+                    break;
+                }
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
+
+// The workspace's own sheet is in place before the ribbon is made: the
+// ribbon's widgets take it as they are made, instead of being styled with
+// their own rules first and all restyled again when the workspace's sheet
+// comes (a third of the ribbon's restyles during the build).
+void TstWorkspaceStyle::ribbonIsMadeInTheWorkspaceSheet()
+{
+    auto watch = std::make_unique<StyledBeforeWorkspaceSheet>();
+    CVirerezuz ws;
+    const QSet<QObject *> early = watch->widgets;
+    watch.reset();
+    QVERIFY(!ws.styleSheet().isEmpty());
+    QVERIFY(!early.contains(ws.ribbon()));
+    const QList<QWidget *> parts = ws.ribbon()->findChildren<QWidget *>();
+    QVERIFY(parts.contains(ws.ribbon()->m_pFilterButton));
+    for (QWidget *part : parts)
+        QVERIFY2(!early.contains(part), part->metaObject()->className());
+}
+
+void TstWorkspaceStyle::recordListTakesTheSheetOfItsSplitter_data()
+{
+    QTest::addColumn<int>("theme");
+    QTest::newRow("Silver") << 0;
+    QTest::newRow("Blue") << 1;
+    QTest::newRow("last theme") << -1;
+}
+
+// The record list lies in the record views' splitter, which carries the same
+// sheet: the list takes it from there instead of a copy of its own, which
+// restyled the grid a second time with each theme (8 restyles of the grid's
+// cells per theme before, 6 now), and it looks exactly as with that copy.
+void TstWorkspaceStyle::recordListTakesTheSheetOfItsSplitter()
+{
+    QFETCH(int, theme);
+    CVirerezuz ws;
+    CListWidget *list = ws.listWidget();
+    if (!list || !list->grid)
+        QSKIP("the workspace has no record grid");
+    if (theme < 0)
+        theme = ws.settings()->style->themeNames.size() - 1;
+    static_cast<QWidget &>(ws).resize(900, 600);
+    ws.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&ws));
+    ws.OnApplyStyle(theme == 1 ? 2 : 1, false);
+    ws.OnApplyStyle(theme, false);
+    QVERIFY(list->styleSheet().isEmpty());
+
+    // The grid, the cards and the zoom popup's slider panel.
+    const auto pictures = [list] {
+        QList<QImage> shown { list->grab().toImage() };
+        if (list->cardView)
+            shown << list->cardView->grab().toImage();
+        if (list->sliderContainer)
+            shown << list->sliderContainer->grab().toImage();
+        return shown;
+    };
+    const QList<QImage> shown = pictures();
+    WidgetTest::StyleChangeCounter restyles(list->grid->viewport());
+    list->setStyleSheet(FieldSheets::widgetSheet(ws.settings()->style, WtMainSplitter));
+    QVERIFY(restyles.count > 0);
+    QCOMPARE(pictures(), shown);
 }
 
 QTEST_MAIN(TstWorkspaceStyle)

@@ -73,7 +73,7 @@ int settingsInChild()
         return 1;
     CAppSettings settings;
     QTextStream out(stdout);
-    out << (settings.style->iconShowOn.isNull() ? "no pictures" : "pictures") << '\n';
+    out << (settings.style->iconShowOn().isNull() ? "no pictures" : "pictures") << '\n';
     for (const QString &plugin : imageFormatPluginsLoaded())
         out << plugin << '\n';
     return 0;

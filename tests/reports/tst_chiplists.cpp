@@ -494,7 +494,7 @@ private slots:
         QVERIFY(countNear(red, QColor(255, 50, 50)) > 10);
         QPixmap dragImage;
         item->drawItem(&dragImage);
-        QCOMPARE(dragImage.size(), m_settings->style->pixListItem.size());
+        QCOMPARE(dragImage.size(), m_settings->style->pixListItem().size());
         QVERIFY(countNear(dragImage.toImage(), QColor(255, 50, 50)) > 10);
     }
 

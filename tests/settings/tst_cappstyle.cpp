@@ -92,6 +92,8 @@ private slots:
     void pageCornerColoursAreSampledFromTheCornerImages();
     void loadImageReplacesWithNullOnFailure();
     void resourcePicturesAreReadAgainWhenChanged();
+    void picturesAreReadWhenFirstAskedFor_data();
+    void picturesAreReadWhenFirstAskedFor();
     void largePicturesBecomePixmapsWithoutThePool();
 
     // Widget styling.
@@ -378,7 +380,7 @@ void TestCAppStyle::webViewStyleIsTheSameInEveryTheme()
 void TestCAppStyle::shippedImagesAllLoad()
 {
     CAppStyle style(m_shippedResources);
-    const CAppStyle::PageDecoration &d = style.pageDecoration;
+    const CAppStyle::PageDecoration &d = style.pageDecoration();
     const QList<QImage> images = { d.left,
                                    d.right,
                                    d.top,
@@ -395,28 +397,30 @@ void TestCAppStyle::shippedImagesAllLoad()
                                    d.dataFieldItem,
                                    d.dataFieldTitleItem,
                                    d.reportImage,
-                                   style.imgIconListItem,
-                                   style.imgIconListContainer };
+                                   style.imgIconListItem(),
+                                   style.imgIconListContainer() };
     for (int i = 0; i < images.size(); ++i)
         QVERIFY2(!images.at(i).isNull(), qPrintable(QString::number(i)));
     const QList<QIcon> icons
-        = { style.iconShowOn,   style.iconShowOff,   style.iconResizeButton, style.iconTagsOn,
-            style.iconTags,     style.iconTextBold,  style.iconTextItalic,   style.iconTextUnder,
-            style.iconTextLeft, style.iconTextRight, style.iconTextCenter };
+        = { style.iconShowOn(),     style.iconShowOff(),    style.iconResizeButton(),
+            style.iconTagsOn(),     style.iconTags(),       style.iconTextBold(),
+            style.iconTextItalic(), style.iconTextUnder(),  style.iconTextLeft(),
+            style.iconTextRight(),  style.iconTextCenter() };
     for (int i = 0; i < icons.size(); ++i)
         QVERIFY2(!icons.at(i).isNull(), qPrintable(QString::number(i)));
     const QList<QPixmap> pixmaps
-        = { style.pixListContainer,    style.pixListContainer100, style.pixListContainer160,
-            style.pixListContainer190, style.pixListContainer300, style.pixListItem,
-            style.pixListItemBig };
+        = { style.pixListContainer(),    style.pixListContainer100(), style.pixListContainer160(),
+            style.pixListContainer190(), style.pixListContainer300(), style.pixListItem(),
+            style.pixListItemBig() };
     for (int i = 0; i < pixmaps.size(); ++i)
         QVERIFY2(!pixmaps.at(i).isNull(), qPrintable(QString::number(i)));
-    QCOMPARE(style.statKindPixmaps.size(), 15);
-    for (const QPixmap &pixmap : qAsConst(style.statKindPixmaps))
+    QCOMPARE(style.statKindPixmaps().size(), 15);
+    for (const QPixmap &pixmap : qAsConst(style.statKindPixmaps()))
         QVERIFY(!pixmap.isNull());
     for (int kind = 1; kind < 8; ++kind)
-        QCOMPARE(style.statKindPixmaps.at(kind).cacheKey(), style.statKindPixmaps.at(0).cacheKey());
-    QVERIFY(style.statKindPixmaps.at(8).cacheKey() != style.statKindPixmaps.at(0).cacheKey());
+        QCOMPARE(style.statKindPixmaps().at(kind).cacheKey(),
+                 style.statKindPixmaps().at(0).cacheKey());
+    QVERIFY(style.statKindPixmaps().at(8).cacheKey() != style.statKindPixmaps().at(0).cacheKey());
 
     // Every image a sheet names is there too.
     const QRegularExpression urls(QStringLiteral("url\\(([^)]*)\\)"));
@@ -437,16 +441,16 @@ void TestCAppStyle::missingImagesStayNull()
     QVERIFY(empty.isValid());
     CAppStyle style(empty.path() + QLatin1Char('/'));
     QCOMPARE(style.imagesPath, empty.path() + QStringLiteral("/images/"));
-    QVERIFY(style.pageDecoration.topLeft.isNull());
-    QVERIFY(style.pageDecoration.reportImage.isNull());
-    QVERIFY(!style.pageDecoration.colorTopLeft.isValid());
-    QVERIFY(!style.pageDecoration.colorBottomRight.isValid());
-    QCOMPARE(style.pageDecoration.colorBackground, QColor(255, 255, 255));
-    QVERIFY(style.iconTextBold.isNull());
-    QVERIFY(style.pixListItem.isNull());
-    QVERIFY(style.imgIconListItem.isNull());
-    QCOMPARE(style.statKindPixmaps.size(), 15);
-    QVERIFY(style.statKindPixmaps.at(14).isNull());
+    QVERIFY(style.pageDecoration().topLeft.isNull());
+    QVERIFY(style.pageDecoration().reportImage.isNull());
+    QVERIFY(!style.pageDecoration().colorTopLeft.isValid());
+    QVERIFY(!style.pageDecoration().colorBottomRight.isValid());
+    QCOMPARE(style.pageDecoration().colorBackground, QColor(255, 255, 255));
+    QVERIFY(style.iconTextBold().isNull());
+    QVERIFY(style.pixListItem().isNull());
+    QVERIFY(style.imgIconListItem().isNull());
+    QCOMPARE(style.statKindPixmaps().size(), 15);
+    QVERIFY(style.statKindPixmaps().at(14).isNull());
     // The themes do not depend on the images.
     QCOMPARE(style.themes.size(), 7);
 }
@@ -469,11 +473,11 @@ void TestCAppStyle::pageCornerColoursAreSampledFromTheCornerImages()
     corner(QStringLiteral("repage-rb.png"), QPoint(3, 2), Qt::yellow);
 
     CAppStyle style(dir.path() + QLatin1Char('/'));
-    QCOMPARE(style.pageDecoration.colorTopLeft, QColor(Qt::red));
-    QCOMPARE(style.pageDecoration.colorTopRight, QColor(Qt::green));
-    QCOMPARE(style.pageDecoration.colorBottomLeft, QColor(Qt::blue));
-    QCOMPARE(style.pageDecoration.colorBottomRight, QColor(Qt::yellow));
-    QVERIFY(style.pageDecoration.left.isNull());
+    QCOMPARE(style.pageDecoration().colorTopLeft, QColor(Qt::red));
+    QCOMPARE(style.pageDecoration().colorTopRight, QColor(Qt::green));
+    QCOMPARE(style.pageDecoration().colorBottomLeft, QColor(Qt::blue));
+    QCOMPARE(style.pageDecoration().colorBottomRight, QColor(Qt::yellow));
+    QVERIFY(style.pageDecoration().left.isNull());
 }
 
 // Qt converts a large picture for a pixmap in pieces on its global pool, and
@@ -516,6 +520,9 @@ void TestCAppStyle::largePicturesBecomePixmapsWithoutThePool()
     });
     {
         CAppStyle style(dir.path() + QLatin1Char('/'));
+        // The pixmaps are made when first asked for: asked for here, while
+        // the pool's thread is held.
+        style.pixListContainer300();
         styleMade = true;
         watch.join();
         if (!heldTooLong)
@@ -526,7 +533,7 @@ void TestCAppStyle::largePicturesBecomePixmapsWithoutThePool()
 
         // The pixmap shows the picture as it is (read without a conversion,
         // which would go through the pool again).
-        const QImage shown = style.pixListContainer300.toImage();
+        const QImage shown = style.pixListContainer300().toImage();
         QCOMPARE(shown.size(), picture.size());
         QCOMPARE(shown.pixelColor(7, 5), QColor(10, 220, 30, 255));
         const QColor half = shown.pixelColor(100, 100);
@@ -591,6 +598,67 @@ void TestCAppStyle::resourcePicturesAreReadAgainWhenChanged()
     QVERIFY(CAppStyle::resourceImage(path, false).isNull());
     QVERIFY(writeImage(path, red));
     QCOMPARE(CAppStyle::resourceImage(path, false).size(), QSize(4, 4));
+}
+
+enum StylePictureKind {
+    IconPicture,
+    ListPixmapPicture,
+    StatisticsPixmapPicture,
+    IconListPicture,
+    PageDecorationPicture
+};
+
+void TestCAppStyle::picturesAreReadWhenFirstAskedFor_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<int>("kind");
+    QTest::newRow("icon") << QStringLiteral("text-bold.png") << int(IconPicture);
+    QTest::newRow("setting list entry") << QStringLiteral("lmitem.png") << int(ListPixmapPicture);
+    QTest::newRow("statistics kind") << QStringLiteral("script32.png")
+                                     << int(StatisticsPixmapPicture);
+    QTest::newRow("icon list") << QStringLiteral("ilcont.png") << int(IconListPicture);
+    QTest::newRow("report page") << QStringLiteral("repimage.png") << int(PageDecorationPicture);
+}
+
+// A window that shows none of the style's pictures (the main window at
+// start) does not pay for reading them: a picture written after the style
+// was made, before it is first asked for, is the one the style gives.
+void TestCAppStyle::picturesAreReadWhenFirstAskedFor()
+{
+    QFETCH(QString, fileName);
+    QFETCH(int, kind);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("images")));
+    CAppStyle style(dir.path() + QLatin1Char('/'));
+
+    QImage picture(7, 5, QImage::Format_ARGB32);
+    picture.fill(QColor(30, 160, 90));
+    picture.setPixelColor(6, 4, QColor(250, 10, 20));
+    QVERIFY(writeImage(dir.path() + QStringLiteral("/images/") + fileName, picture));
+
+    QImage shown;
+    switch (kind) {
+    case IconPicture:
+        shown = style.iconTextBold().pixmap(QSize(7, 5)).toImage();
+        break;
+    case ListPixmapPicture:
+        shown = style.pixListItem().toImage();
+        break;
+    case StatisticsPixmapPicture:
+        QCOMPARE(style.statKindPixmaps().size(), 15);
+        shown = style.statKindPixmaps().at(14).toImage();
+        break;
+    case IconListPicture:
+        shown = style.imgIconListContainer();
+        break;
+    case PageDecorationPicture:
+        shown = style.pageDecoration().reportImage;
+        break;
+    }
+    QCOMPARE(shown.size(), QSize(7, 5));
+    QCOMPARE(shown.pixelColor(0, 0), QColor(30, 160, 90));
+    QCOMPARE(shown.pixelColor(6, 4), QColor(250, 10, 20));
 }
 
 void TestCAppStyle::setWidgetStyle_data()

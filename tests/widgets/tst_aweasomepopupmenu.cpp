@@ -112,6 +112,7 @@ private slots:
     void withoutGroupARowToggles();
     void clearActionsKeepsRowsClearDeletesThem();
     void lastBorderColourWins();
+    void sameBorderColourAgainRestylesNothing();
     void rowBackgroundFollowsItsColour();
     void rowPlacedInAMenuIsStyledOnce_data();
     void rowPlacedInAMenuIsStyledOnce();
@@ -378,6 +379,47 @@ void TestAweasomePopupMenu::lastBorderColourWins()
     menu->show();
     const QImage image = grabbed(*menu);
     QCOMPARE(QColor(image.pixel(0, image.height() / 2)), QColor(Qt::blue));
+    menu->close();
+}
+
+// A theme applied again gives every menu the border colour it has: the menu
+// and its rows are left as they are (no restyle, the same sheet); another
+// colour, or the first one back after it, still shows.
+void TestAweasomePopupMenu::sameBorderColourAgainRestylesNothing()
+{
+    QWidget anchor;
+    anchor.setGeometry(200, 100, 60, 30);
+    anchor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&anchor));
+    auto *menu = new AweasomePopupMenuColumnar(&anchor);
+    menu->setScreenSize(kScreen);
+    fill(*menu, 3);
+    menu->setBorderColor(Qt::red);
+    // As a user sees it: the menu opened again.
+    const auto borderShown = [menu] {
+        menu->close();
+        menu->show();
+        const QImage image = grabbed(*menu);
+        return QColor(image.pixel(0, image.height() / 2));
+    };
+    QCOMPARE(borderShown(), QColor(Qt::red));
+    const QString sheet = menu->styleSheet();
+
+    WidgetTest::StyleChangeCounter menuRestyles(menu);
+    WidgetTest::StyleChangeCounter rowRestyles(row(*menu, 1));
+    menu->setBorderColor(Qt::red);
+    QCOMPARE(menuRestyles.count, 0);
+    QCOMPARE(rowRestyles.count, 0);
+    QCOMPARE(menu->styleSheet(), sheet);
+    QCOMPARE(menu->getBorderColor(), QColor(Qt::red));
+    QCOMPARE(borderShown(), QColor(Qt::red));
+
+    for (const QColor &colour : { QColor(Qt::blue), QColor(Qt::red) }) {
+        menuRestyles.count = 0;
+        menu->setBorderColor(colour);
+        QVERIFY(menuRestyles.count > 0);
+        QCOMPARE(borderShown(), colour);
+    }
     menu->close();
 }
 
