@@ -290,24 +290,28 @@ void CVirerezuz::wireRibbonPage(int page)
                    << "connections";
 }
 
-int CVirerezuz::tickedStyle() const
+namespace {
+// The ticked entry of a menu's choices, or kept (the tick remembered while
+// the entries are not made yet); -1 when none is ticked.
+int tickedEntry(const QList<AweasomeAction *> &entries, int kept)
 {
-    if (m_styleActions.isEmpty())
-        return m_nTickedStyle;
-    for (int i = 0; i < m_styleActions.size(); ++i)
-        if (m_styleActions.at(i)->isChecked())
+    if (entries.isEmpty())
+        return kept;
+    for (int i = 0; i < entries.size(); ++i)
+        if (entries.at(i)->isChecked())
             return i;
     return -1;
+}
+} // namespace
+
+int CVirerezuz::tickedStyle() const
+{
+    return tickedEntry(m_styleActions, m_nTickedStyle);
 }
 
 int CVirerezuz::tickedLayout() const
 {
-    if (m_layoutActions.isEmpty())
-        return m_nTickedLayout;
-    for (int i = 0; i < m_layoutActions.size(); ++i)
-        if (m_layoutActions.at(i)->isChecked())
-            return i;
-    return -1;
+    return tickedEntry(m_layoutActions, m_nTickedLayout);
 }
 
 // The saved theme and layout, ticked and applied as a user's choice of them
