@@ -9,7 +9,9 @@
 #include <map>
 #include <mutex>
 #include <new>
+#include <shared_mutex>
 #include <type_traits>
+#include <unordered_map>
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -284,9 +286,10 @@ const QString &CDataFile::SDT_ClassName::nameAt(quint32 index)
 // Each value keeps its field's name in 32 bits beside the type code, and
 // carries no virtual table pointer.
 static_assert(sizeof(CDataFile::SDTInteger) == 8 && sizeof(CDataFile::SDTNumber) == 16
-                  && sizeof(CDataFile::SDTString) == 24 && sizeof(CDataFile::SDTCategory) == 16
+                  && sizeof(CDataFile::SDTString) == 16 && sizeof(CDataFile::SDTCategory) == 16
                   && sizeof(CDataFile::SDTFormula) == 48 && sizeof(CDataFile::SDTLocation) == 24,
               "the name's place and the type code share one word");
+static_assert(sizeof(CDataFile::slinedata) == 32, "a record's flag shares the word of its id");
 static_assert(!std::is_polymorphic<CDataFile::SDT_ClassName>::value,
               "values are freed by their type code, not through a virtual destructor");
 
@@ -640,10 +643,109 @@ CDataFile::SDT_ClassName *CDataFileValueArena::newField(CDataFile::EntryTypes t,
     return nullptr;
 }
 
-void CDataFile::SDTString::foldSearchForm() const
+// ---- Search forms that differ from their text ------------------------------
+//
+// By the value they belong to. A value's entry is made, changed and dropped
+// only through that value; the table's nodes never move, so the reference
+// searchForm() gives stays valid while other values come and go.
+
+namespace {
+
+struct SearchFormTable
 {
-    QString folded = text;
-    replaceModifiedCharacters(folded, QString());
-    searchText = folded;
-    m_foldPending = false;
+    std::shared_mutex mutex;
+    std::unordered_map<const CDataFile::SDTString *, QString> forms;
+};
+
+SearchFormTable &searchForms()
+{
+    static auto *table = new SearchFormTable; // never destroyed: values may outlive statics
+    return *table;
+}
+
+void holdSearchForm(const CDataFile::SDTString *value, const QString &form)
+{
+    SearchFormTable &table = searchForms();
+    std::unique_lock<std::shared_mutex> lock(table.mutex);
+    table.forms[value] = form;
+}
+
+} // namespace
+
+CDataFile::SDTString::SDTString(const SDTString &other)
+    : SDTStringValue(other)
+{
+    if (m_search == SearchForm::Own)
+        holdSearchForm(this, other.searchFormElsewhere());
+}
+
+CDataFile::SDTString &CDataFile::SDTString::operator=(const SDTString &other)
+{
+    if (&other == this)
+        return *this;
+    if (other.m_search == SearchForm::Own) {
+        holdSearchForm(this, other.searchFormElsewhere());
+    } else if (m_search == SearchForm::Own) {
+        dropOwnForm();
+    }
+    SDTStringValue::operator=(other);
+    return *this;
+}
+
+void CDataFile::SDTString::setSearchForm(const QString &form)
+{
+    if (form.isNull() || (form == text && !text.isNull())) {
+        const SearchForm next = form.isNull() ? SearchForm::Null : SearchForm::Text;
+        if (m_search == SearchForm::Own)
+            dropOwnForm();
+        m_search = next;
+        return;
+    }
+    holdSearchForm(this, form);
+    m_search = SearchForm::Own;
+}
+
+void CDataFile::SDTString::keepSearchForm()
+{
+    if (m_search == SearchForm::Pending)
+        searchFormElsewhere();
+    if (m_search == SearchForm::Text) {
+        holdSearchForm(this, text);
+        m_search = SearchForm::Own;
+    }
+}
+
+const QString &CDataFile::SDTString::searchFormElsewhere() const
+{
+    static const QString null;
+    switch (m_search) {
+    case SearchForm::Null:
+        return null;
+    case SearchForm::Text:
+        return text;
+    case SearchForm::Pending: {
+        QString folded = text;
+        replaceModifiedCharacters(folded, QString());
+        if (folded.isNull() == text.isNull() && folded == text) {
+            m_search = SearchForm::Text;
+            return text;
+        }
+        holdSearchForm(this, folded);
+        m_search = SearchForm::Own;
+        break;
+    }
+    case SearchForm::Own:
+        break;
+    }
+    SearchFormTable &table = searchForms();
+    std::shared_lock<std::shared_mutex> lock(table.mutex);
+    return table.forms.find(this)->second;
+}
+
+void CDataFile::SDTString::dropOwnForm() const
+{
+    SearchFormTable &table = searchForms();
+    std::unique_lock<std::shared_mutex> lock(table.mutex);
+    table.forms.erase(this);
+    m_search = SearchForm::Null;
 }

@@ -260,7 +260,7 @@ private slots:
             break;
         }
         case 2:
-            form = read->getSdtString(3, id).searchText;
+            form = read->getSdtString(3, id).searchForm();
             break;
         case 3:
             read->setStringValue(3, QStringLiteral("Zebra"), C::TypeString, id);
