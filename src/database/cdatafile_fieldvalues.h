@@ -32,6 +32,7 @@ protected:
     SDT_ClassName(qint32 typeCode, const QString &fieldName)
         : m_name(nameIndex(fieldName))
         , m_type(quint32(typeCode))
+        , m_heldBeside(0)
     {
     }
     SDT_ClassName(const SDT_ClassName &) = default;
@@ -63,7 +64,14 @@ private:
     static const QString &nameAt(quint32 index);
 
     quint32 m_name : 24;
-    quint32 m_type : 8;
+    quint32 m_type : 5; // codes 0..16
+    // Set while a subclass holds something beside the value (SDTFormula);
+    // only the subclass changes it.
+    quint32 m_heldBeside : 1;
+
+protected:
+    bool holdsBeside() const { return m_heldBeside; }
+    void setHoldsBeside(bool held) { m_heldBeside = held; }
 };
 
 class CDataFile::SDTNumber : public CDataFile::SDT_ClassName
@@ -300,7 +308,8 @@ public:
 
 // Result and script of a formula. `textResult`, when not empty, is shown
 // in place of the number; `textResult2` is the result in text mode. The
-// reserved members are only carried through copies and the file.
+// reserved members are only carried through copies and the file; the
+// reserved text, nearly always empty, is held beside the value when not.
 class CDataFile::SDTFormula : public CDataFile::SDT_ClassName
 {
 public:
@@ -317,16 +326,30 @@ public:
         , textResult(text)
         , textResult2(text2)
         , script(formula)
-        , reservedText(reservedString)
     {
+        setReservedText(reservedString);
     }
+    SDTFormula(const SDTFormula &other);
+    SDTFormula &operator=(const SDTFormula &other);
+    ~SDTFormula()
+    {
+        if (holdsBeside())
+            dropReservedText();
+    }
+
+    // Empty and not null unless set otherwise.
+    const QString &reservedText() const;
+    void setReservedText(const QString &text);
+
     // First, so that it takes the room after the base's type code.
     qint32 reservedInt;
     double numberResult;
     QString textResult;
     QString textResult2;
     QString script;
-    QString reservedText;
+
+private:
+    void dropReservedText();
 };
 
 // Latitude and longitude in degrees.

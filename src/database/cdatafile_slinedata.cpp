@@ -576,7 +576,7 @@ void CDataFile::slinedata::setSdtFormula(int i, const SDTFormula &formula, const
         value->textResult2 = formula.textResult2;
         value->script = formula.script;
         value->reservedInt = formula.reservedInt;
-        value->reservedText = formula.reservedText;
+        value->setReservedText(formula.reservedText());
     }
 }
 

@@ -287,7 +287,7 @@ const QString &CDataFile::SDT_ClassName::nameAt(quint32 index)
 // carries no virtual table pointer.
 static_assert(sizeof(CDataFile::SDTInteger) == 8 && sizeof(CDataFile::SDTNumber) == 16
                   && sizeof(CDataFile::SDTString) == 16 && sizeof(CDataFile::SDTCategory) == 16
-                  && sizeof(CDataFile::SDTFormula) == 48 && sizeof(CDataFile::SDTLocation) == 24,
+                  && sizeof(CDataFile::SDTFormula) == 40 && sizeof(CDataFile::SDTLocation) == 24,
               "the name's place and the type code share one word");
 static_assert(sizeof(CDataFile::slinedata) == 32, "a record's flag shares the word of its id");
 static_assert(!std::is_polymorphic<CDataFile::SDT_ClassName>::value,
@@ -643,31 +643,47 @@ CDataFile::SDT_ClassName *CDataFileValueArena::newField(CDataFile::EntryTypes t,
     return nullptr;
 }
 
-// ---- Search forms that differ from their text ------------------------------
+// ---- Texts held beside their values -----------------------------------------
 //
-// By the value they belong to. A value's entry is made, changed and dropped
+// Search forms that differ from their text, and reserved texts of formulas
+// that are not empty, by the value they belong to. A value's entry is made, changed and dropped
 // only through that value; the table's nodes never move, so the reference
 // searchForm() gives stays valid while other values come and go.
 
 namespace {
 
-struct SearchFormTable
+struct BesideTable
 {
     std::shared_mutex mutex;
-    std::unordered_map<const CDataFile::SDTString *, QString> forms;
+    std::unordered_map<const CDataFile::SDT_ClassName *, QString> texts;
 };
 
-SearchFormTable &searchForms()
+BesideTable &textsBeside()
 {
-    static auto *table = new SearchFormTable; // never destroyed: values may outlive statics
+    static auto *table = new BesideTable; // never destroyed: values may outlive statics
     return *table;
 }
 
-void holdSearchForm(const CDataFile::SDTString *value, const QString &form)
+void holdBeside(const CDataFile::SDT_ClassName *value, const QString &text)
 {
-    SearchFormTable &table = searchForms();
+    BesideTable &table = textsBeside();
     std::unique_lock<std::shared_mutex> lock(table.mutex);
-    table.forms[value] = form;
+    table.texts[value] = text;
+}
+
+// The text held for value; it has one.
+const QString &heldBeside(const CDataFile::SDT_ClassName *value)
+{
+    BesideTable &table = textsBeside();
+    std::shared_lock<std::shared_mutex> lock(table.mutex);
+    return table.texts.find(value)->second;
+}
+
+void dropBeside(const CDataFile::SDT_ClassName *value)
+{
+    BesideTable &table = textsBeside();
+    std::unique_lock<std::shared_mutex> lock(table.mutex);
+    table.texts.erase(value);
 }
 
 } // namespace
@@ -676,7 +692,7 @@ CDataFile::SDTString::SDTString(const SDTString &other)
     : SDTStringValue(other)
 {
     if (m_search == SearchForm::Own)
-        holdSearchForm(this, other.searchFormElsewhere());
+        holdBeside(this, other.searchFormElsewhere());
 }
 
 CDataFile::SDTString &CDataFile::SDTString::operator=(const SDTString &other)
@@ -684,7 +700,7 @@ CDataFile::SDTString &CDataFile::SDTString::operator=(const SDTString &other)
     if (&other == this)
         return *this;
     if (other.m_search == SearchForm::Own) {
-        holdSearchForm(this, other.searchFormElsewhere());
+        holdBeside(this, other.searchFormElsewhere());
     } else if (m_search == SearchForm::Own) {
         dropOwnForm();
     }
@@ -701,7 +717,7 @@ void CDataFile::SDTString::setSearchForm(const QString &form)
         m_search = next;
         return;
     }
-    holdSearchForm(this, form);
+    holdBeside(this, form);
     m_search = SearchForm::Own;
 }
 
@@ -710,7 +726,7 @@ void CDataFile::SDTString::keepSearchForm()
     if (m_search == SearchForm::Pending)
         searchFormElsewhere();
     if (m_search == SearchForm::Text) {
-        holdSearchForm(this, text);
+        holdBeside(this, text);
         m_search = SearchForm::Own;
     }
 }
@@ -730,22 +746,67 @@ const QString &CDataFile::SDTString::searchFormElsewhere() const
             m_search = SearchForm::Text;
             return text;
         }
-        holdSearchForm(this, folded);
+        holdBeside(this, folded);
         m_search = SearchForm::Own;
         break;
     }
     case SearchForm::Own:
         break;
     }
-    SearchFormTable &table = searchForms();
-    std::shared_lock<std::shared_mutex> lock(table.mutex);
-    return table.forms.find(this)->second;
+    return heldBeside(this);
 }
 
 void CDataFile::SDTString::dropOwnForm() const
 {
-    SearchFormTable &table = searchForms();
-    std::unique_lock<std::shared_mutex> lock(table.mutex);
-    table.forms.erase(this);
+    dropBeside(this);
     m_search = SearchForm::Null;
+}
+
+CDataFile::SDTFormula::SDTFormula(const SDTFormula &other)
+    : SDT_ClassName(other)
+    , reservedInt(other.reservedInt)
+    , numberResult(other.numberResult)
+    , textResult(other.textResult)
+    , textResult2(other.textResult2)
+    , script(other.script)
+{
+    setHoldsBeside(false);
+    setReservedText(other.reservedText());
+}
+
+CDataFile::SDTFormula &CDataFile::SDTFormula::operator=(const SDTFormula &other)
+{
+    if (&other == this)
+        return *this;
+    SDT_ClassName::operator=(other);
+    reservedInt = other.reservedInt;
+    numberResult = other.numberResult;
+    textResult = other.textResult;
+    textResult2 = other.textResult2;
+    script = other.script;
+    setReservedText(other.reservedText());
+    return *this;
+}
+
+const QString &CDataFile::SDTFormula::reservedText() const
+{
+    static const QString empty = QStringLiteral("");
+    return holdsBeside() ? heldBeside(this) : empty;
+}
+
+void CDataFile::SDTFormula::setReservedText(const QString &text)
+{
+    if (text.isEmpty() && !text.isNull()) {
+        if (holdsBeside())
+            dropReservedText();
+        return;
+    }
+    holdBeside(this, text);
+    setHoldsBeside(true);
+}
+
+void CDataFile::SDTFormula::dropReservedText()
+{
+    dropBeside(this);
+    setHoldsBeside(false);
 }

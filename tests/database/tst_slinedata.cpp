@@ -60,6 +60,8 @@ private slots:
     void searchFormsStayApart();
     void searchFormsOutliveChangesOfText_data();
     void searchFormsOutliveChangesOfText();
+    void formulaReservedTextTravelsWithItsValue_data();
+    void formulaReservedTextTravelsWithItsValue();
     void deleteFieldWithType();
     void slotOperations();
     void gettersHandOutCopies();
@@ -177,7 +179,7 @@ void tst_SLineData::newFieldStringAndFormulaDefaults()
     QVERIFY(formula->textResult.isEmpty());
     QVERIFY(formula->textResult2.isEmpty());
     QVERIFY(formula->script.isEmpty());
-    QVERIFY(formula->reservedText.isEmpty());
+    QVERIFY(formula->reservedText().isEmpty());
 }
 
 void tst_SLineData::deleteFieldChecks_data()
@@ -349,7 +351,7 @@ void tst_SLineData::everyTypeRoundTripsThroughAccessors()
         QCOMPARE(f.numberResult, 1.5);
         QCOMPARE(f.textResult2, QStringLiteral("t2"));
         QCOMPARE(f.reservedInt, 7);
-        QCOMPARE(f.reservedText, QStringLiteral("r"));
+        QCOMPARE(f.reservedText(), QStringLiteral("r"));
         QCOMPARE(f.getFieldName(), id);
         QCOMPARE(record->getDoubleValue(i, t, id), 1.5);
         QCOMPARE(record->getFormulaStringValue(i, id), QStringLiteral("t"));
@@ -556,6 +558,42 @@ void tst_SLineData::searchFormsOutliveChangesOfText()
     }
 }
 
+// A formula's reserved text, null, empty or not, is carried by the record's
+// setter and getter, copies and assignments, and outlives the record.
+void tst_SLineData::formulaReservedTextTravelsWithItsValue_data()
+{
+    QTest::addColumn<QString>("reserved");
+    QTest::newRow("empty") << QStringLiteral("");
+    QTest::newRow("null") << QString();
+    QTest::newRow("text") << QStringLiteral("kept as it was read");
+}
+
+void tst_SLineData::formulaReservedTextTravelsWithItsValue()
+{
+    QFETCH(QString, reserved);
+    const auto same = [&reserved](const QString &found) {
+        return found == reserved && found.isNull() == reserved.isNull();
+    };
+    auto record = makeRecord(QStringLiteral("14:f"));
+    record->setSdtFormula(0,
+                          DF::SDTFormula(2.0, QStringLiteral("t"), QString(), QStringLiteral("1+1"),
+                                         5, reserved, QStringLiteral("f")),
+                          QString());
+    const DF::SDTFormula copy = record->getSdtFormula(0, QString());
+    DF::SDTFormula assigned(QStringLiteral("f"));
+    assigned.setReservedText(QStringLiteral("to be replaced"));
+    assigned = copy;
+    DF::SDTFormula emptied = copy;
+    emptied.setReservedText(QStringLiteral(""));
+    QVERIFY(same(copy.reservedText()));
+    record.reset();
+    QVERIFY(same(copy.reservedText()));
+    QVERIFY(same(assigned.reservedText()));
+    QCOMPARE(assigned.reservedInt, 5);
+    QCOMPARE(assigned.script, QStringLiteral("1+1"));
+    QVERIFY(emptied.reservedText().isEmpty() && !emptied.reservedText().isNull());
+}
+
 void tst_SLineData::deleteFieldWithType()
 {
     auto record = makeRecord(QStringLiteral("5:a,0:b,3:c,3:d"));
@@ -760,7 +798,7 @@ void tst_SLineData::valuesAreFreedWithTheirMembers()
         formula->textResult = text;
         formula->textResult2 = text;
         formula->script = text;
-        formula->reservedText = text;
+        formula->setReservedText(text);
         break;
     }
     case DF::TypeInteger: {
