@@ -46,6 +46,11 @@ void setTitleActiveColors(AweasomeDropDownList *list)
     list->getTitleBtn()->setActiveColors(QColor(Qt::blue), Qt::white, kActiveBackground);
 }
 
+QString squareMenuSheet()
+{
+    return QStringLiteral("QMenu::item,QLabel  {  border-radius: 0px; }");
+}
+
 EmptySpace *separator(QWidget *parent)
 {
     return new EmptySpace(kSeparator, 3, kRibbonHeight, parent);
@@ -68,6 +73,18 @@ QToolButton *imageButton(QWidget *parent, const QString &imagesPath, const QStri
             .arg(normal, hover));
     button->hide();
     return button;
+}
+
+// Template B: the look of the buttons of pages some and tools.
+AweasomePushButton *ribbonTemplateB(AweasomePushButton *templA, QWidget *parent)
+{
+    auto *templB = new AweasomePushButton(templA, QString(), parent);
+    templB->resize(10, templB->height());
+    templB->setDisabledIconColor(kDisabledGrey);
+    templB->setTextColorDisabled(kDisabledGrey);
+    templB->setIconColor(CTab::pageColorTools(), Qt::white);
+    templB->setTextColor(CTab::pageColorTools(), Qt::white);
+    return templB;
 }
 
 // A ribbon page made apart from the ribbon: however it is first shown, it
@@ -108,22 +125,9 @@ CTab::CTab(CDataFile *dataFile, QWidget *parent)
     m_pSaveButton = imageButton(this, imagesPath, QStringLiteral("save-s"));
     m_pSaveButton->move(1, 1);
 
-    // Template A: the look of the buttons of pages home, file and tools.
-    auto *templA = new AweasomePushButton(m_pPagesHost, ShellGlyph::cogs, QColor(Qt::black), 0.73,
-                                          false, true);
-    templA->setPaddingIconTop(0);
-    templA->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    templA->resize(10, kRibbonHeight);
-    templA->hide();
-    templA->setActiveColors(Qt::white, Qt::white, kActiveBackground);
-    templA->setMaxIconWidth(27);
-    templA->setMinIconWidth(27);
-
+    AweasomePushButton *templA = makeTemplateA();
     buildHomePage(templA);
     buildSortPanel();
-    buildFilePage(templA);
-    buildSomeAndToolsPages(templA);
-    buildHelpPage(templA);
     fillPages();
     finishMenus();
     delete templA;
@@ -145,6 +149,58 @@ CTab::~CTab()
     delete m_pLayoutHelp;
 }
 
+// Template A: the look of the buttons of pages home, file and tools; the
+// other templates start from it.
+AweasomePushButton *CTab::makeTemplateA()
+{
+    auto *templA = new AweasomePushButton(m_pPagesHost, ShellGlyph::cogs, QColor(Qt::black), 0.73,
+                                          false, true);
+    templA->setPaddingIconTop(0);
+    templA->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    templA->resize(10, kRibbonHeight);
+    templA->hide();
+    templA->setActiveColors(Qt::white, Qt::white, kActiveBackground);
+    templA->setMaxIconWidth(27);
+    templA->setMinIconWidth(27);
+    return templA;
+}
+
+bool CTab::isPageBuilt(int page) const
+{
+    return page >= PageHome && page <= PageHelp && m_pagesBuilt[page];
+}
+
+void CTab::buildAllPages()
+{
+    for (int page : { PageFile, PageSome, PageTools, PageHelp })
+        buildPage(page);
+}
+
+void CTab::buildPage(int page)
+{
+    if (page <= PageHome || page > PageHelp || m_pagesBuilt[page])
+        return;
+    m_pagesBuilt[page] = true;
+    qCDebug(lcApp) << "ribbon page built:" << page;
+    AweasomePushButton *templA = makeTemplateA();
+    switch (page) {
+    case PageFile:
+        buildFilePage(templA);
+        break;
+    case PageSome:
+        buildSomePage(templA);
+        break;
+    case PageTools:
+        buildToolsPage(templA);
+        break;
+    default:
+        buildHelpPage(templA);
+        break;
+    }
+    delete templA;
+    finishPage(page);
+}
+
 void CTab::buildPages()
 {
     m_pPagesHost = new QWidget(this);
@@ -154,10 +210,10 @@ void CTab::buildPages()
     m_pPagesHost->setStyleSheet(QStringLiteral("QTabWidget {border-radius: 3px; border: none;}"));
     m_pPageHome = new QLabel(m_pPagesHost);
     m_pPagesLayout->addWidget(m_pPageHome);
-    // The other pages are made apart from the ribbon and join it when first
-    // shown (placePage): until then no restyle of the workspace and no polish
-    // of the shown window walks their controls. Their controls exist, and are
-    // connected and enabled, from the start.
+    // The other pages are made apart from the ribbon, empty; each is built
+    // when first shown or asked for (buildPage) and joins the ribbon when
+    // first shown (placePage): until then nothing of it is made, and no
+    // restyle of the workspace and no polish of the shown window walks it.
     const auto place = [this](QWidget *page) { placePage(page); };
     m_pPageFile = new TabPageLabel(place);
     m_pPageSome = new TabPageLabel(place);
@@ -173,6 +229,11 @@ void CTab::placePage(QWidget *page)
 {
     if (page->parentWidget() == m_pPagesHost)
         return;
+    const QLabel *const pages[]
+        = { m_pPageHome, m_pPageFile, m_pPageSome, m_pPageTools, m_pPageHelp };
+    for (int i = PageFile; i <= PageHelp; ++i)
+        if (pages[i] == page)
+            buildPage(i);
     // Among the pages already placed, in their order along the ribbon.
     int index = 0;
     for (const QLabel *other :
@@ -240,7 +301,21 @@ void CTab::buildHomePage(AweasomePushButton *templA)
     m_pRefreshButton = copyButton(templA, tr_("Refresh"), ShellGlyph::refresh);
     m_pFilterButton = copyButton(templA, tr_("Filter"), ShellGlyph::filter);
     m_pTagsButton = copyButton(templA, tr_("TAGs"), ShellGlyph::checksquare);
-    m_pPrintButton = copyButton(templA, tr_("Print"), ShellGlyph::print);
+
+    // The entries of the Cards and Details popups, in the menus' item font.
+    const QFont itemFont = m_pDetailsMenu->getFontItem();
+    const QString gap = QStringLiteral("  ");
+    // Owned by the ribbon like every other action of its menus.
+    m_pCardsManagerAction = new AweasomeAction(m_dMenuItemScale, ShellGlyph::cogs,
+                                               tr_("Manager") + gap, itemFont, this);
+    m_pCardsScaleAction = new AweasomeAction(m_dMenuItemScale, ShellGlyph::objectungroup,
+                                             tr_("Scale") + gap, itemFont, this);
+    m_pCardsManagerAction->setIconScale(0.8);
+    m_pCardsScaleAction->setIconScale(0.8);
+    m_pLayoutManagerAction = new AweasomeAction(m_dMenuItemScale, ShellGlyph::cogs,
+                                                tr_("Manager") + gap, itemFont, this);
+    m_pLayoutMenuAction = new AweasomeAction(m_dMenuItemScale, ShellGlyph::columns,
+                                             tr_("Layout") + gap, itemFont, this);
 }
 
 void CTab::buildSortPanel()
@@ -275,109 +350,129 @@ void CTab::buildFilePage(AweasomePushButton *templA)
     m_pLayoutFile = new HBoxLayoutColor(m_pPageFile);
     setPageColors(m_pLayoutFile, pageColorFile());
 
-    m_pSaveAsList = new AweasomeDropDownList(tr_("Save As"), this);
-    m_pSaveAsList->setShowInCenter(false);
-    m_pSaveAsList->setHeight(kRibbonHeight);
-    m_pSaveAsList->callCustomIconFIx(12);
-    m_pImportList = new AweasomeDropDownList(tr_("Import"), this);
-    m_pImportList->setHeight(kRibbonHeight);
-    m_pImportList->callCustomIconFIx(10);
-    m_pExportList = new AweasomeDropDownList(tr_("Export"), this);
-    m_pExportList->setHeight(kRibbonHeight);
-    m_pExportList->callCustomIconFIx(10);
-    for (AweasomeDropDownList *list : { m_pSaveAsList, m_pImportList, m_pExportList })
+    auto *saveAsList = new AweasomeDropDownList(tr_("Save As"), this);
+    saveAsList->setShowInCenter(false);
+    saveAsList->setHeight(kRibbonHeight);
+    saveAsList->callCustomIconFIx(12);
+    auto *importList = new AweasomeDropDownList(tr_("Import"), this);
+    importList->setHeight(kRibbonHeight);
+    importList->callCustomIconFIx(10);
+    auto *exportList = new AweasomeDropDownList(tr_("Export"), this);
+    exportList->setHeight(kRibbonHeight);
+    exportList->callCustomIconFIx(10);
+    for (AweasomeDropDownList *list : { saveAsList, importList, exportList })
         setTitleActiveColors(list);
+    m_pSaveAsList.adopt(saveAsList);
+    m_pImportList.adopt(importList);
+    m_pExportList.adopt(exportList);
 
     const QString csv = QStringLiteral(" .CSV");
-    m_pSaveAsAction = m_pSaveAsList->addAction(ShellGlyph::floppyo, tr_("Save As"));
-    m_pSaveTemplateAction = m_pSaveAsList->addAction(ShellGlyph::floppyo, tr_("Save Template"));
-    m_pImportCsvAction
-        = m_pImportList->addAction(ShellGlyph::longarrowdown, tr_("Import from") + csv);
-    m_pImportColnectAction = m_pImportList->addAction(ShellGlyph::signin, tr_("Import from Colnect"));
-    m_pSyncColnectAction
-        = m_pImportList->addAction(ShellGlyph::longarrowdown, tr_("Sync with Colnect"));
-    m_pImportDropboxAction = m_pImportList->addAction(ShellGlyph::signin, tr_("Import from Dropbox"));
-    m_pExportCsvAction
-        = m_pExportList->addAction(ShellGlyph::longarrowup, tr_("Export All to") + csv);
-    m_pExportVisibleCsvAction
-        = m_pExportList->addAction(ShellGlyph::signout, tr_("Export Visible Items to") + csv);
-    m_pSendDropboxAction = m_pExportList->addAction(ShellGlyph::longarrowup, tr_("Send to Dropbox"));
+    m_pSaveAsAction.adopt(saveAsList->addAction(ShellGlyph::floppyo, tr_("Save As")));
+    m_pSaveTemplateAction.adopt(saveAsList->addAction(ShellGlyph::floppyo, tr_("Save Template")));
+    m_pImportCsvAction.adopt(
+        importList->addAction(ShellGlyph::longarrowdown, tr_("Import from") + csv));
+    m_pImportColnectAction.adopt(
+        importList->addAction(ShellGlyph::signin, tr_("Import from Colnect")));
+    m_pSyncColnectAction.adopt(
+        importList->addAction(ShellGlyph::longarrowdown, tr_("Sync with Colnect")));
+    m_pImportDropboxAction.adopt(
+        importList->addAction(ShellGlyph::signin, tr_("Import from Dropbox")));
+    m_pExportCsvAction.adopt(
+        exportList->addAction(ShellGlyph::longarrowup, tr_("Export All to") + csv));
+    m_pExportVisibleCsvAction.adopt(
+        exportList->addAction(ShellGlyph::signout, tr_("Export Visible Items to") + csv));
+    m_pSendDropboxAction.adopt(
+        exportList->addAction(ShellGlyph::longarrowup, tr_("Send to Dropbox")));
 
-    const QFont itemFont = m_pSaveAsList->getItemFont();
-    const QString gap = QStringLiteral("  ");
-    // Owned by the ribbon like every other action of its menus.
-    m_pCardsManagerAction = new AweasomeAction(m_dMenuItemScale, ShellGlyph::cogs,
-                                               tr_("Manager") + gap, itemFont, this);
-    m_pCardsScaleAction = new AweasomeAction(m_dMenuItemScale, ShellGlyph::objectungroup,
-                                             tr_("Scale") + gap, itemFont, this);
-    m_pCardsManagerAction->setIconScale(0.8);
-    m_pCardsScaleAction->setIconScale(0.8);
-    m_pLayoutManagerAction = new AweasomeAction(m_dMenuItemScale, ShellGlyph::cogs,
-                                                tr_("Manager") + gap, itemFont, this);
-    m_pLayoutMenuAction = new AweasomeAction(m_dMenuItemScale, ShellGlyph::columns,
-                                             tr_("Layout") + gap, itemFont, this);
+    auto *reportList = new AweasomeDropDownList(tr_("Report"), this);
+    reportList->setShowInCenter(false);
+    reportList->setDisableIcon(true);
+    // As tall as the ribbon's buttons.
+    reportList->resize(reportList->width(), kRibbonHeight);
+    reportList->getAlignMenu()->setDisableIcon(true);
+    reportList->callCustomIconFIx(10);
+    setTitleActiveColors(reportList);
+    m_pReportList.adopt(reportList);
 
-    m_pPasswordButton = copyButton(templA, tr_("Password"), ShellGlyph::unlockalt);
-    m_pPasswordButton->resize(60, kRibbonHeight);
-    m_pBackupButton = copyButton(templA, tr_("Backup"), ShellGlyph::database);
-    m_pBackupManagerButton
-        = copyButton(templA, tr_("Backup") + QLatin1Char(' ') + tr_("Manager"), ShellGlyph::archive);
+    m_pPrintButton.adopt(copyButton(templA, tr_("Print"), ShellGlyph::print));
+
+    m_pLayoutFile->addWidget(static_cast<QWidget *>(saveAsList));
+    m_pLayoutFile->addWidget(static_cast<QWidget *>(reportList));
+    m_pLayoutFile->addWidget(m_pPrintButton.ifBuilt());
+    m_pLayoutFile->addWidget(static_cast<QWidget *>(importList));
+    m_pLayoutFile->addWidget(static_cast<QWidget *>(exportList));
 }
 
-void CTab::buildSomeAndToolsPages(AweasomePushButton *templA)
+void CTab::buildSomePage(AweasomePushButton *templA)
 {
     m_pLayoutSome = new HBoxLayoutColor(m_pPageSome);
     setPageColors(m_pLayoutSome, pageColorSome());
+    AweasomePushButton *templB = ribbonTemplateB(templA, this);
+
+    m_pDefaultValuesButton.adopt(copyButton(templB, tr_("Default Values"), ShellGlyph::pencil));
+    m_pEditTemplateButton.adopt(
+        copyButton(templB, tr_("Edit Template"), ShellGlyph::pencilsquareo));
+    m_pDbSettingsButton.adopt(copyButton(templB, tr_("DB Settings"), ShellGlyph::cogs));
+    m_pUserFilesButton.adopt(copyButton(templB, tr_("Files in database"), ShellGlyph::folder));
+    m_pUserFilesButton.ifBuilt()->resize(100, kRibbonHeight);
+    m_pCurrencyDateButton.adopt(copyButton(templB, tr_("Currency, Date"), ShellGlyph::calendar));
+    m_pCalculateButton.adopt(copyButton(templB, tr_("Calculate"), ShellGlyph::calculator));
+    m_pCalculateButton.ifBuilt()->resize(60, kRibbonHeight);
+    AweasomePushButton *replace = copyButton(templB, tr_("Replace"), ShellGlyph::retweet);
+    replace->setIconScale(1.0);
+    replace->setMinIconWidth(27);
+    replace->setMaxIconWidth(27);
+    m_pReplaceButton.adopt(replace);
+    m_pRefreshDbButton.adopt(copyButton(templB, tr_("Refresh DB"), ShellGlyph::undo));
+    m_pTrashButton.adopt(copyButton(templB, tr_("Trash"), ShellGlyph::trash));
+    delete templB;
+
+    for (AweasomePushButton *button : pageButtons(PageSome))
+        m_pLayoutSome->addWidget(button);
+}
+
+void CTab::buildToolsPage(AweasomePushButton *templA)
+{
     m_pLayoutTools = new HBoxLayoutColor(m_pPageTools);
     setPageColors(m_pLayoutTools, pageColorTools());
 
-    // Template B: pages some and tools.
-    auto *templB = new AweasomePushButton(templA, QString(), this);
-    templB->resize(10, templB->height());
-    templB->setDisabledIconColor(kDisabledGrey);
-    templB->setTextColorDisabled(kDisabledGrey);
-    templB->setIconColor(pageColorTools(), Qt::white);
-    templB->setTextColor(pageColorTools(), Qt::white);
+    AweasomePushButton *password = copyButton(templA, tr_("Password"), ShellGlyph::unlockalt);
+    password->resize(60, kRibbonHeight);
+    m_pPasswordButton.adopt(password);
+    m_pBackupButton.adopt(copyButton(templA, tr_("Backup"), ShellGlyph::database));
+    m_pBackupManagerButton.adopt(
+        copyButton(templA, tr_("Backup") + QLatin1Char(' ') + tr_("Manager"), ShellGlyph::archive));
 
-    m_pReportList = new AweasomeDropDownList(tr_("Report"), this);
-    m_pReportList->setShowInCenter(false);
-    m_pReportList->setDisableIcon(true);
-    m_pReportList->resize(m_pReportList->width(), m_pPasswordButton->height());
-    m_pReportList->getAlignMenu()->setDisableIcon(true);
-    m_pReportList->callCustomIconFIx(10);
-    setTitleActiveColors(m_pReportList);
+    AweasomePushButton *templB = ribbonTemplateB(templA, this);
+    auto *layoutList = new AweasomeDropDownList(tr_("Layout"), this);
+    layoutList->setItemHeight(24);
+    layoutList->setHeight(kRibbonHeight);
+    layoutList->callCustomIconFIx(10);
+    setTitleActiveColors(layoutList);
+    m_pLayoutList.adopt(layoutList);
+    auto *styleList = new AweasomeDropDownList(tr_("Style"), this);
+    styleList->setItemHeight(24);
+    styleList->setHeight(kRibbonHeight);
+    styleList->callCustomIconFIx(12);
+    setTitleActiveColors(styleList);
+    m_pStyleList.adopt(styleList);
 
-    m_pDefaultValuesButton = copyButton(templB, tr_("Default Values"), ShellGlyph::pencil);
-    m_pEditTemplateButton = copyButton(templB, tr_("Edit Template"), ShellGlyph::pencilsquareo);
-    m_pDbSettingsButton = copyButton(templB, tr_("DB Settings"), ShellGlyph::cogs);
-    m_pUserFilesButton = copyButton(templB, tr_("Files in database"), ShellGlyph::folder);
-    m_pUserFilesButton->resize(100, kRibbonHeight);
-    m_pCurrencyDateButton = copyButton(templB, tr_("Currency, Date"), ShellGlyph::calendar);
-    m_pCalculateButton = copyButton(templB, tr_("Calculate"), ShellGlyph::calculator);
-    m_pCalculateButton->resize(60, kRibbonHeight);
-    m_pReplaceButton = copyButton(templB, tr_("Replace"), ShellGlyph::retweet);
-    m_pReplaceButton->setIconScale(1.0);
-    m_pReplaceButton->setMinIconWidth(27);
-    m_pReplaceButton->setMaxIconWidth(27);
-    m_pRefreshDbButton = copyButton(templB, tr_("Refresh DB"), ShellGlyph::undo);
-    m_pTrashButton = copyButton(templB, tr_("Trash"), ShellGlyph::trash);
-
-    m_pLayoutList = new AweasomeDropDownList(tr_("Layout"), this);
-    m_pLayoutList->setItemHeight(24);
-    m_pLayoutList->setHeight(kRibbonHeight);
-    m_pLayoutList->callCustomIconFIx(10);
-    setTitleActiveColors(m_pLayoutList);
-    m_pStyleList = new AweasomeDropDownList(tr_("Style"), this);
-    m_pStyleList->setItemHeight(24);
-    m_pStyleList->setHeight(kRibbonHeight);
-    m_pStyleList->callCustomIconFIx(12);
-    setTitleActiveColors(m_pStyleList);
-
-    m_pPreferencesButton = copyButton(templB, tr_("Preferences"), ShellGlyph::cog);
-    m_pUpdateScriptsButton = copyButton(templB, tr_("Update Scripts"), ShellGlyph::refresh);
-    m_pCheckUpdatesButton = copyButton(templB, tr_("Check for updates"), ShellGlyph::refresh);
-    m_pCheckUpdatesButton->resize(100, kRibbonHeight);
+    m_pPreferencesButton.adopt(copyButton(templB, tr_("Preferences"), ShellGlyph::cog));
+    m_pUpdateScriptsButton.adopt(copyButton(templB, tr_("Update Scripts"), ShellGlyph::refresh));
+    AweasomePushButton *checkUpdates
+        = copyButton(templB, tr_("Check for updates"), ShellGlyph::refresh);
+    checkUpdates->resize(100, kRibbonHeight);
+    m_pCheckUpdatesButton.adopt(checkUpdates);
     delete templB;
+
+    m_pLayoutTools->addWidget(m_pPreferencesButton.ifBuilt());
+    m_pLayoutTools->addWidget(static_cast<QWidget *>(styleList));
+    m_pLayoutTools->addWidget(password);
+    m_pLayoutTools->addWidget(m_pBackupButton.ifBuilt());
+    m_pLayoutTools->addWidget(m_pBackupManagerButton.ifBuilt());
+    m_pLayoutTools->addWidget(m_pUpdateScriptsButton.ifBuilt());
+    m_pLayoutTools->addWidget(checkUpdates);
+    m_pLayoutTools->addWidget(static_cast<QWidget *>(layoutList));
 }
 
 void CTab::buildHelpPage(AweasomePushButton *templA)
@@ -389,13 +484,17 @@ void CTab::buildHelpPage(AweasomePushButton *templA)
     templC->setIconColor(pageColorHelp(), Qt::white);
     templC->setTextColor(pageColorHelp(), Qt::white);
 
-    m_pUserGuideButton = copyButton(templC, tr_("User Guide"), ShellGlyph::book);
-    m_pAboutButton = copyButton(templC, tr_("About"), ShellGlyph::infocircle);
-    m_pContactButton = copyButton(templC, tr_("Contact Us"), ShellGlyph::envelopeo);
-    m_pFeatureRequestButton = copyButton(templC, tr_("Feature Request"), ShellGlyph::users);
-    m_pFeatureRequestButton->resize(100, kRibbonHeight);
-    m_pBugReportButton = copyButton(templC, tr_("Bug Report"), ShellGlyph::bug);
+    m_pUserGuideButton.adopt(copyButton(templC, tr_("User Guide"), ShellGlyph::book));
+    m_pAboutButton.adopt(copyButton(templC, tr_("About"), ShellGlyph::infocircle));
+    m_pContactButton.adopt(copyButton(templC, tr_("Contact Us"), ShellGlyph::envelopeo));
+    AweasomePushButton *request = copyButton(templC, tr_("Feature Request"), ShellGlyph::users);
+    request->resize(100, kRibbonHeight);
+    m_pFeatureRequestButton.adopt(request);
+    m_pBugReportButton.adopt(copyButton(templC, tr_("Bug Report"), ShellGlyph::bug));
     delete templC;
+
+    for (AweasomePushButton *button : pageButtons(PageHelp))
+        m_pLayoutHelp->addWidget(button);
 }
 
 void CTab::fillPages()
@@ -415,80 +514,169 @@ void CTab::fillPages()
     home->addWidget(m_pSortPanel);
     home->addWidget(m_pFastSearch);
 
-    m_pLayoutFile->addWidget(static_cast<QWidget *>(m_pSaveAsList));
-    m_pLayoutFile->addWidget(static_cast<QWidget *>(m_pReportList));
-    m_pLayoutFile->addWidget(m_pPrintButton);
-    m_pLayoutFile->addWidget(static_cast<QWidget *>(m_pImportList));
-    m_pLayoutFile->addWidget(static_cast<QWidget *>(m_pExportList));
+    finishButtons(PageHome);
+}
 
-    for (AweasomePushButton *button :
-         { m_pDefaultValuesButton, m_pEditTemplateButton, m_pDbSettingsButton, m_pUserFilesButton,
-           m_pCurrencyDateButton, m_pCalculateButton, m_pReplaceButton, m_pRefreshDbButton,
-           m_pTrashButton })
-        m_pLayoutSome->addWidget(button);
-
-    m_pLayoutTools->addWidget(m_pPreferencesButton);
-    m_pLayoutTools->addWidget(static_cast<QWidget *>(m_pStyleList));
-    m_pLayoutTools->addWidget(m_pPasswordButton);
-    m_pLayoutTools->addWidget(m_pBackupButton);
-    m_pLayoutTools->addWidget(m_pBackupManagerButton);
-    m_pLayoutTools->addWidget(m_pUpdateScriptsButton);
-    m_pLayoutTools->addWidget(m_pCheckUpdatesButton);
-    m_pLayoutTools->addWidget(static_cast<QWidget *>(m_pLayoutList));
-
-    for (AweasomePushButton *button : { m_pUserGuideButton, m_pAboutButton, m_pContactButton,
-                                        m_pFeatureRequestButton, m_pBugReportButton })
-        m_pLayoutHelp->addWidget(button);
-
-    for (AweasomePushButton *button : singleButtons()) {
+void CTab::finishButtons(int page)
+{
+    for (AweasomePushButton *button : pageButtons(page)) {
         button->addStyleSheet(QStringLiteral("AweasomePushButton { padding-bottom: 12%; }"));
-        if (button != m_pDefaultValuesButton)
+        if (button != m_pDefaultValuesButton.ifBuilt())
             button->setAutoRaise(true);
     }
 }
 
 void CTab::finishMenus()
 {
-    for (AweasomeDropDownList *list :
-         { m_pSaveAsList, m_pImportList, m_pExportList, m_pStyleList, m_pLayoutList })
-        list->getAlignMenu()->setSettingsFrom(m_pDetailsMenu);
     m_pFilterButton->setCheckable(true);
     m_pFilterButton->setCheckedColor(m_pDetailsButton->getCheckedBackgroundColor(), Qt::white);
     m_pSortCombo->getAlignMenu()->setFontItemSize(13);
     m_pSubSortCombo->getAlignMenu()->setFontItemSize(13);
-    const QString square = QStringLiteral("QMenu::item,QLabel  {  border-radius: 0px; }");
-    for (AweasomeDropDownList *list :
-         { static_cast<AweasomeDropDownList *>(m_pSortCombo),
-           static_cast<AweasomeDropDownList *>(m_pSubSortCombo), m_pSaveAsList })
-        list->getAlignMenu()->addStylesheet(square);
+    for (AweasomeDropDownList *list : { static_cast<AweasomeDropDownList *>(m_pSortCombo),
+                                        static_cast<AweasomeDropDownList *>(m_pSubSortCombo) })
+        list->getAlignMenu()->addStylesheet(squareMenuSheet());
 }
 
-QList<AweasomePushButton *> CTab::singleButtons() const
+// The rest of a page's build, in the order the ribbon's own build takes for
+// the home page: the buttons' finish, the menus' settings, the states kept
+// while the page did not exist, the workspace's wiring (pageBuilt), then the
+// colours last given.
+void CTab::finishPage(int page)
 {
-    return { m_pEditButton,          m_pRefreshButton,      m_pFilterButton,
-             m_pTagsButton,          m_pPrintButton,        m_pDefaultValuesButton,
-             m_pEditTemplateButton,  m_pDbSettingsButton,   m_pUserFilesButton,
-             m_pCurrencyDateButton,  m_pCalculateButton,    m_pReplaceButton,
-             m_pRefreshDbButton,     m_pTrashButton,        m_pPreferencesButton,
-             m_pPasswordButton,      m_pBackupButton,       m_pBackupManagerButton,
-             m_pUpdateScriptsButton, m_pCheckUpdatesButton, m_pUserGuideButton,
-             m_pAboutButton,         m_pContactButton,      m_pFeatureRequestButton,
-             m_pBugReportButton };
+    finishButtons(page);
+    for (AweasomeDropDownList *list : pageLists(page))
+        if (list != m_pReportList.ifBuilt())
+            list->getAlignMenu()->setSettingsFrom(m_pDetailsMenu);
+    if (page == PageFile)
+        m_pSaveAsList.ifBuilt()->getAlignMenu()->addStylesheet(squareMenuSheet());
+    handOverKeptStates(page);
+    emit pageBuilt(page);
+    if (m_menuItemBackgroundActive.isValid())
+        for (AweasomeDropDownList *list : pageLists(page))
+            list->setMenuItemBackgroundColorActive(m_menuItemBackgroundActive);
+    if (m_buttonsIconColor.isValid()) {
+        for (AweasomePushButton *button : pageButtons(page))
+            colourButton(button);
+        for (AweasomeDropDownList *list : pageLists(page))
+            colourListTitle(list);
+    }
+}
+
+void CTab::handOverKeptStates(int page)
+{
+    const auto handOver = [page](auto &control) {
+        if (control.page() == page)
+            control.handOverKept();
+    };
+    handOver(m_pPrintButton);
+    handOver(m_pSaveAsList);
+    handOver(m_pReportList);
+    handOver(m_pImportList);
+    handOver(m_pExportList);
+    handOver(m_pSaveAsAction);
+    handOver(m_pSaveTemplateAction);
+    handOver(m_pImportCsvAction);
+    handOver(m_pImportColnectAction);
+    handOver(m_pSyncColnectAction);
+    handOver(m_pImportDropboxAction);
+    handOver(m_pExportCsvAction);
+    handOver(m_pExportVisibleCsvAction);
+    handOver(m_pSendDropboxAction);
+    handOver(m_pDefaultValuesButton);
+    handOver(m_pEditTemplateButton);
+    handOver(m_pDbSettingsButton);
+    handOver(m_pUserFilesButton);
+    handOver(m_pCurrencyDateButton);
+    handOver(m_pCalculateButton);
+    handOver(m_pReplaceButton);
+    handOver(m_pRefreshDbButton);
+    handOver(m_pTrashButton);
+    handOver(m_pPreferencesButton);
+    handOver(m_pStyleList);
+    handOver(m_pPasswordButton);
+    handOver(m_pBackupButton);
+    handOver(m_pBackupManagerButton);
+    handOver(m_pUpdateScriptsButton);
+    handOver(m_pCheckUpdatesButton);
+    handOver(m_pLayoutList);
+    handOver(m_pUserGuideButton);
+    handOver(m_pAboutButton);
+    handOver(m_pContactButton);
+    handOver(m_pFeatureRequestButton);
+    handOver(m_pBugReportButton);
+}
+
+// A page's single buttons, in their order along the page; none for a page
+// not built yet.
+QList<AweasomePushButton *> CTab::pageButtons(int page) const
+{
+    QList<AweasomePushButton *> buttons;
+    switch (page) {
+    case PageHome:
+        buttons = { m_pEditButton, m_pRefreshButton, m_pFilterButton, m_pTagsButton };
+        break;
+    case PageFile:
+        buttons = { m_pPrintButton.ifBuilt() };
+        break;
+    case PageSome:
+        buttons = { m_pDefaultValuesButton.ifBuilt(), m_pEditTemplateButton.ifBuilt(),
+                    m_pDbSettingsButton.ifBuilt(),    m_pUserFilesButton.ifBuilt(),
+                    m_pCurrencyDateButton.ifBuilt(),  m_pCalculateButton.ifBuilt(),
+                    m_pReplaceButton.ifBuilt(),       m_pRefreshDbButton.ifBuilt(),
+                    m_pTrashButton.ifBuilt() };
+        break;
+    case PageTools:
+        buttons = { m_pPreferencesButton.ifBuilt(),   m_pPasswordButton.ifBuilt(),
+                    m_pBackupButton.ifBuilt(),        m_pBackupManagerButton.ifBuilt(),
+                    m_pUpdateScriptsButton.ifBuilt(), m_pCheckUpdatesButton.ifBuilt() };
+        break;
+    case PageHelp:
+        buttons
+            = { m_pUserGuideButton.ifBuilt(), m_pAboutButton.ifBuilt(), m_pContactButton.ifBuilt(),
+                m_pFeatureRequestButton.ifBuilt(), m_pBugReportButton.ifBuilt() };
+        break;
+    default:
+        break;
+    }
+    buttons.removeAll(nullptr);
+    return buttons;
+}
+
+// A page's drop-down lists (the home page's sort combos are not among them).
+QList<AweasomeDropDownList *> CTab::pageLists(int page) const
+{
+    QList<AweasomeDropDownList *> lists;
+    if (page == PageFile)
+        lists = { m_pSaveAsList.ifBuilt(), m_pExportList.ifBuilt(), m_pImportList.ifBuilt(),
+                  m_pReportList.ifBuilt() };
+    else if (page == PageTools)
+        lists = { m_pLayoutList.ifBuilt(), m_pStyleList.ifBuilt() };
+    lists.removeAll(nullptr);
+    return lists;
+}
+void CTab::colourButton(AweasomePushButton *button) const
+{
+    const QColor color = m_buttonsIconColor;
+    button->setIconColor(color);
+    button->setTextColor(color);
+    button->setCheckedColor(button->getCheckedBackgroundColor(), color, color);
+}
+
+void CTab::colourListTitle(AweasomeDropDownList *list) const
+{
+    AweasomePushButton *title = list->getTitleBtn();
+    title->setTextColor(m_buttonsIconColor);
+    title->setCheckedColor(title->getCheckedBackgroundColor(), m_buttonsIconColor,
+                           m_buttonsIconColor);
 }
 
 void CTab::setMenuButtonsIconColor(QColor color)
 {
+    m_buttonsIconColor = color;
     QList<AweasomePushButton *> buttons
-        = { m_pFilterButton,  m_pTagsButton,     m_pListButton,   m_pListArrow,
-            m_pDetailsButton, m_pPrintButton,    m_pEditButton,   m_pStatButton,
-            m_pRefreshButton, m_pPasswordButton, m_pBackupButton, m_pBackupManagerButton };
-    for (AweasomePushButton *button :
-         { m_pDefaultValuesButton, m_pEditTemplateButton, m_pDbSettingsButton,
-           m_pCurrencyDateButton, m_pRefreshDbButton, m_pTrashButton, m_pCalculateButton,
-           m_pReplaceButton, m_pPreferencesButton, m_pUserFilesButton, m_pUpdateScriptsButton,
-           m_pCheckUpdatesButton, m_pUserGuideButton, m_pAboutButton, m_pContactButton,
-           m_pFeatureRequestButton, m_pBugReportButton })
-        buttons.append(button);
+        = { m_pFilterButton, m_pTagsButton, m_pListButton, m_pListArrow, m_pDetailsButton };
+    buttons << pageButtons(PageFile) << m_pEditButton << m_pStatButton << m_pRefreshButton
+            << pageButtons(PageTools) << pageButtons(PageSome) << pageButtons(PageHelp);
     for (AweasomeDoubleButtonVertical *twin :
          { m_pCardsDouble, static_cast<AweasomeDoubleButtonVertical *>(m_pDetailsDouble),
            static_cast<AweasomeDoubleButtonVertical *>(m_pStatDouble) }) {
@@ -499,23 +687,14 @@ void CTab::setMenuButtonsIconColor(QColor color)
     }
     if (m_pFastSearch)
         buttons.append(m_pFastSearch->getAwesomeBtn_search());
-    for (AweasomePushButton *button : qAsConst(buttons)) {
-        if (!button)
-            continue;
-        button->setIconColor(color);
-        button->setTextColor(color);
-        button->setCheckedColor(button->getCheckedBackgroundColor(), color, color);
-    }
-    for (AweasomeDropDownList *list :
-         { m_pSaveAsList, m_pExportList, m_pImportList, m_pReportList, m_pLayoutList, m_pStyleList,
-           static_cast<AweasomeDropDownList *>(m_pSortCombo),
-           static_cast<AweasomeDropDownList *>(m_pSubSortCombo) }) {
-        if (!list)
-            continue;
-        AweasomePushButton *title = list->getTitleBtn();
-        title->setTextColor(color);
-        title->setCheckedColor(title->getCheckedBackgroundColor(), color, color);
-    }
+    for (AweasomePushButton *button : qAsConst(buttons))
+        if (button)
+            colourButton(button);
+    QList<AweasomeDropDownList *> lists = pageLists(PageFile);
+    lists << pageLists(PageTools) << m_pSortCombo << m_pSubSortCombo;
+    for (AweasomeDropDownList *list : qAsConst(lists))
+        if (list)
+            colourListTitle(list);
     if (m_pTagsButton && m_pListButton)
         m_pTagsButton->setCheckedColor(m_pListButton->getCheckedBackgroundColor(),
                                        m_pTagsButton->getCheckedIconColor());
@@ -523,17 +702,16 @@ void CTab::setMenuButtonsIconColor(QColor color)
 
 void CTab::setMenuItemBackgroundColorActive(QColor color)
 {
-    for (AweasomeDropDownList *list :
-         { m_pSaveAsList, m_pExportList, m_pImportList, m_pReportList })
-        if (list)
-            list->setMenuItemBackgroundColorActive(color);
+    m_menuItemBackgroundActive = color;
+    for (AweasomeDropDownList *list : pageLists(PageFile))
+        list->setMenuItemBackgroundColorActive(color);
     if (m_pStatDouble)
         m_pStatDouble->setMenuItemBackgroundColorActive(color);
     if (m_pDetailsDouble)
         m_pDetailsDouble->setMenuItemBackgroundColorActive(color);
-    for (AweasomeDropDownList *list :
-         { m_pLayoutList, m_pStyleList, static_cast<AweasomeDropDownList *>(m_pSortCombo),
-           static_cast<AweasomeDropDownList *>(m_pSubSortCombo) })
+    QList<AweasomeDropDownList *> lists = pageLists(PageTools);
+    lists << m_pSortCombo << m_pSubSortCombo;
+    for (AweasomeDropDownList *list : qAsConst(lists))
         if (list)
             list->setMenuItemBackgroundColorActive(color);
 }
@@ -560,30 +738,17 @@ void CTab::leaveEvent()
     resetTwin(m_pCardsDouble);
     resetTwin(m_pDetailsDouble);
     resetButton(m_pDetailsButton);
-    resetButton(m_pPrintButton);
     resetButton(m_pEditButton);
     resetTwin(m_pStatDouble);
     resetButton(m_pStatButton);
     resetButton(m_pRefreshButton);
-    resetButton(m_pPasswordButton);
-    resetList(m_pExportList);
-    resetList(m_pImportList);
-    resetList(m_pSaveAsList);
-    resetButton(m_pBackupButton);
-    resetButton(m_pBackupManagerButton);
-    resetList(m_pReportList);
-    for (AweasomePushButton *button :
-         { m_pDefaultValuesButton, m_pEditTemplateButton, m_pDbSettingsButton,
-           m_pCurrencyDateButton, m_pRefreshDbButton, m_pTrashButton, m_pCalculateButton,
-           m_pReplaceButton })
-        resetButton(button);
-    resetList(m_pLayoutList);
-    resetList(m_pStyleList);
-    for (AweasomePushButton *button :
-         { m_pPreferencesButton, m_pUserFilesButton, m_pUpdateScriptsButton, m_pCheckUpdatesButton,
-           m_pUserGuideButton, m_pAboutButton, m_pContactButton, m_pFeatureRequestButton,
-           m_pBugReportButton })
-        resetButton(button);
+    // The other pages' controls, of the pages built.
+    for (int page : { PageFile, PageSome, PageTools, PageHelp }) {
+        for (AweasomePushButton *button : pageButtons(page))
+            resetButton(button);
+        for (AweasomeDropDownList *list : pageLists(page))
+            resetList(list);
+    }
 }
 
 void CTab::leaveEvent(QEvent *event)

@@ -20,18 +20,77 @@ class QAction;
 class QLabel;
 class QToolButton;
 class QVBoxLayout;
+class CTab;
+
+// A control of a ribbon page other than home. The page is built when it is
+// first shown or when anything asks for one of its controls (->, get(), the
+// conversion to the control's pointer); ifBuilt() looks without building.
+// setEnabled() keeps the state while the control does not exist yet and
+// hands it over as the page is built, so a page built late comes up as it
+// would have been had it been built at start.
+template<typename T> class RibbonControl
+{
+public:
+    RibbonControl(CTab *tab, int page)
+        : m_tab(tab)
+        , m_page(page)
+    {
+    }
+    RibbonControl(const RibbonControl &) = delete;
+    RibbonControl &operator=(const RibbonControl &) = delete;
+
+    T *get() const;
+    T *operator->() const { return get(); }
+    operator T *() const { return get(); }
+    T *ifBuilt() const { return m_control; }
+    int page() const { return m_page; }
+
+    void setEnabled(bool enabled)
+    {
+        if (m_control)
+            m_control->setEnabled(enabled);
+        else
+            m_keptEnabled = enabled ? 1 : 0;
+    }
+    // The ribbon hands the control over as it builds the page, then the
+    // state kept for it once the page is complete.
+    void adopt(T *control) { m_control = control; }
+    void handOverKept()
+    {
+        if (m_control && m_keptEnabled >= 0)
+            m_control->setEnabled(m_keptEnabled == 1);
+        m_keptEnabled = -1;
+    }
+
+private:
+    CTab *m_tab;
+    int m_page;
+    T *m_control = nullptr;
+    int m_keptEnabled = -1;
+};
 
 // The ribbon across the top of the workspace: five coloured pages of
 // commands (home, file, some, tools, help), the sort panel and the
 // fast-search box. It only builds, lays out and colours its controls; the
 // workspace shows one page at a time, connects every control to a command
 // and enables or disables them. All controls are public for that reason.
+// The home page is built with the ribbon; each other page when it is first
+// shown or one of its controls is asked for (pageBuilt tells the workspace,
+// which connects the page's controls then).
 class CTab : public QWidget
 {
     Q_OBJECT
 public:
+    enum Page { PageHome = 0, PageFile, PageSome, PageTools, PageHelp };
+
     CTab(CDataFile *dataFile, QWidget *parent = nullptr);
     ~CTab() override;
+
+    // Builds a page other than home if it is not built yet (pageBuilt is
+    // emitted once it is); the home page always is.
+    void buildPage(int page);
+    bool isPageBuilt(int page) const;
+    void buildAllPages();
 
     // Recolours glyphs and captions of every button, keeping each one's
     // checked background.
@@ -74,7 +133,7 @@ public:
     // menu (the preview layouts of the database).
     AweasomeAction *m_pLayoutMenuAction = nullptr;
     AweasomePopupMenuColumnar *m_pDetailsMenu = nullptr;
-    AweasomePushButton *m_pPrintButton = nullptr;
+    RibbonControl<AweasomePushButton> m_pPrintButton { this, PageFile };
     AweasomePushButton *m_pEditButton = nullptr;
     AweasomeDoubleButtonVertical_PopupMenu *m_pStatDouble = nullptr;
     AweasomePushButton *m_pStatButton = nullptr;
@@ -83,41 +142,41 @@ public:
     AweasomeDropDownComboBox *m_pSortCombo = nullptr;
     AweasomeDropDownComboBox *m_pSubSortCombo = nullptr;
     AweasomeFastSearch *m_pFastSearch = nullptr;
-    AweasomePushButton *m_pPasswordButton = nullptr;
-    AweasomeDropDownList *m_pExportList = nullptr;
-    AweasomeDropDownList *m_pImportList = nullptr;
-    AweasomeDropDownList *m_pSaveAsList = nullptr;
-    AweasomeAction *m_pSaveAsAction = nullptr;
-    AweasomeAction *m_pSaveTemplateAction = nullptr;
-    AweasomeAction *m_pImportDropboxAction = nullptr;
-    AweasomeAction *m_pSyncColnectAction = nullptr;
-    AweasomeAction *m_pImportColnectAction = nullptr;
-    AweasomeAction *m_pImportCsvAction = nullptr;
-    AweasomeAction *m_pExportCsvAction = nullptr;
-    AweasomeAction *m_pExportVisibleCsvAction = nullptr;
-    AweasomeAction *m_pSendDropboxAction = nullptr;
-    AweasomePushButton *m_pBackupButton = nullptr;
-    AweasomePushButton *m_pBackupManagerButton = nullptr;
-    AweasomeDropDownList *m_pReportList = nullptr;
-    AweasomePushButton *m_pDefaultValuesButton = nullptr;
-    AweasomePushButton *m_pEditTemplateButton = nullptr;
-    AweasomePushButton *m_pDbSettingsButton = nullptr;
-    AweasomePushButton *m_pCurrencyDateButton = nullptr;
-    AweasomePushButton *m_pRefreshDbButton = nullptr;
-    AweasomePushButton *m_pTrashButton = nullptr;
-    AweasomePushButton *m_pCalculateButton = nullptr;
-    AweasomePushButton *m_pReplaceButton = nullptr;
-    AweasomeDropDownList *m_pLayoutList = nullptr;
-    AweasomeDropDownList *m_pStyleList = nullptr;
-    AweasomePushButton *m_pPreferencesButton = nullptr;
-    AweasomePushButton *m_pUserFilesButton = nullptr;
-    AweasomePushButton *m_pUpdateScriptsButton = nullptr;
-    AweasomePushButton *m_pCheckUpdatesButton = nullptr;
-    AweasomePushButton *m_pUserGuideButton = nullptr;
-    AweasomePushButton *m_pAboutButton = nullptr;
-    AweasomePushButton *m_pContactButton = nullptr;
-    AweasomePushButton *m_pFeatureRequestButton = nullptr;
-    AweasomePushButton *m_pBugReportButton = nullptr;
+    RibbonControl<AweasomePushButton> m_pPasswordButton { this, PageTools };
+    RibbonControl<AweasomeDropDownList> m_pExportList { this, PageFile };
+    RibbonControl<AweasomeDropDownList> m_pImportList { this, PageFile };
+    RibbonControl<AweasomeDropDownList> m_pSaveAsList { this, PageFile };
+    RibbonControl<AweasomeAction> m_pSaveAsAction { this, PageFile };
+    RibbonControl<AweasomeAction> m_pSaveTemplateAction { this, PageFile };
+    RibbonControl<AweasomeAction> m_pImportDropboxAction { this, PageFile };
+    RibbonControl<AweasomeAction> m_pSyncColnectAction { this, PageFile };
+    RibbonControl<AweasomeAction> m_pImportColnectAction { this, PageFile };
+    RibbonControl<AweasomeAction> m_pImportCsvAction { this, PageFile };
+    RibbonControl<AweasomeAction> m_pExportCsvAction { this, PageFile };
+    RibbonControl<AweasomeAction> m_pExportVisibleCsvAction { this, PageFile };
+    RibbonControl<AweasomeAction> m_pSendDropboxAction { this, PageFile };
+    RibbonControl<AweasomePushButton> m_pBackupButton { this, PageTools };
+    RibbonControl<AweasomePushButton> m_pBackupManagerButton { this, PageTools };
+    RibbonControl<AweasomeDropDownList> m_pReportList { this, PageFile };
+    RibbonControl<AweasomePushButton> m_pDefaultValuesButton { this, PageSome };
+    RibbonControl<AweasomePushButton> m_pEditTemplateButton { this, PageSome };
+    RibbonControl<AweasomePushButton> m_pDbSettingsButton { this, PageSome };
+    RibbonControl<AweasomePushButton> m_pCurrencyDateButton { this, PageSome };
+    RibbonControl<AweasomePushButton> m_pRefreshDbButton { this, PageSome };
+    RibbonControl<AweasomePushButton> m_pTrashButton { this, PageSome };
+    RibbonControl<AweasomePushButton> m_pCalculateButton { this, PageSome };
+    RibbonControl<AweasomePushButton> m_pReplaceButton { this, PageSome };
+    RibbonControl<AweasomeDropDownList> m_pLayoutList { this, PageTools };
+    RibbonControl<AweasomeDropDownList> m_pStyleList { this, PageTools };
+    RibbonControl<AweasomePushButton> m_pPreferencesButton { this, PageTools };
+    RibbonControl<AweasomePushButton> m_pUserFilesButton { this, PageSome };
+    RibbonControl<AweasomePushButton> m_pUpdateScriptsButton { this, PageTools };
+    RibbonControl<AweasomePushButton> m_pCheckUpdatesButton { this, PageTools };
+    RibbonControl<AweasomePushButton> m_pUserGuideButton { this, PageHelp };
+    RibbonControl<AweasomePushButton> m_pAboutButton { this, PageHelp };
+    RibbonControl<AweasomePushButton> m_pContactButton { this, PageHelp };
+    RibbonControl<AweasomePushButton> m_pFeatureRequestButton { this, PageHelp };
+    RibbonControl<AweasomePushButton> m_pBugReportButton { this, PageHelp };
     CDataFile *m_pDataFile = nullptr;
     CAppSettings *m_pSettings = nullptr;
     BoxLayoutColor *m_pLayoutHome = nullptr;
@@ -135,6 +194,8 @@ public:
 
 signals:
     void signalRepaint();
+    // A page other than home has just been built: its controls exist.
+    void pageBuilt(int page);
 
 public slots:
     void sortPanel_sortingSizeChanged(QSize size);
@@ -151,15 +212,36 @@ private:
     void buildHomePage(AweasomePushButton *templA);
     void buildSortPanel();
     void buildFilePage(AweasomePushButton *templA);
-    void buildSomeAndToolsPages(AweasomePushButton *templA);
+    void buildSomePage(AweasomePushButton *templA);
+    void buildToolsPage(AweasomePushButton *templA);
     void buildHelpPage(AweasomePushButton *templA);
     void fillPages();
     void finishMenus();
+    AweasomePushButton *makeTemplateA();
+    void finishButtons(int page);
+    void finishPage(int page);
+    void handOverKeptStates(int page);
+    QList<AweasomePushButton *> pageButtons(int page) const;
+    QList<AweasomeDropDownList *> pageLists(int page) const;
+    void colourButton(AweasomePushButton *button) const;
+    void colourListTitle(AweasomeDropDownList *list) const;
     void connectSortWidths(bool connectNow);
     AweasomePushButton *copyButton(AweasomePushButton *templ, const QString &caption,
                                    fa::icon glyph);
-    QList<AweasomePushButton *> singleButtons() const;
     // Puts a page into the ribbon, at its place among the pages, as it is
     // first shown; the home page is there from the start.
     void placePage(QWidget *page);
+
+    bool m_pagesBuilt[PageHelp + 1] = { true, false, false, false, false };
+    // The glyph colour and menu hover colour last given, for pages built
+    // after them.
+    QColor m_buttonsIconColor;
+    QColor m_menuItemBackgroundActive;
 };
+
+template<typename T> T *RibbonControl<T>::get() const
+{
+    if (!m_control && m_tab && !m_tab->isPageBuilt(m_page))
+        m_tab->buildPage(m_page);
+    return m_control;
+}

@@ -53,6 +53,9 @@ CVirerezuz::CVirerezuz(QWidget *parent)
     createServices();
 
     m_pTab = new CTab(m_pDataFile, this);
+    // The ribbon's pages other than home are built when first shown or asked
+    // for; their controls are connected then.
+    connect(m_pTab, &CTab::pageBuilt, this, &CVirerezuz::wireRibbonPage);
     createSeriesAndLogoButtons();
     updateKnTitle();
     updateKnTitle();
@@ -127,20 +130,8 @@ QNetworkAccessManager *CVirerezuz::networkManager(QNetworkAccessManager *&manage
 void CVirerezuz::createSeriesAndLogoButtons()
 {
     const QString images = m_pSettings->imagesPath;
-    m_pSeriesButton = new QToolButton(this);
-    m_pSeriesButton->setObjectName(QStringLiteral("seriesButton"));
-    m_pSeriesButton->setText(StaticTranslate::t(QStringLiteral("Series")));
-    m_pSeriesButton->resize(80, 55);
-    m_pSeriesButton->setIcon(QIcon(QPixmap::fromImage(
-        CAppStyle::resourceImage(images + QStringLiteral("badds.png"), true))));
-    m_pSeriesButton->setIconSize(QSize(32, 32));
-    m_pSeriesButton->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    m_pSeriesButton->setEnabled(false);
-    // It makes items from the selected one: it sits with the other commands
-    // on many items, on the ribbon's database page.
-    if (m_pTab && m_pTab->m_pLayoutSome)
-        m_pTab->m_pLayoutSome->addWidget(static_cast<QWidget *>(m_pSeriesButton));
-
+    // The series button comes with the ribbon's database page
+    // (createSeriesButton, as the page is wired).
     m_pLogoButton = new QPushButton(this);
     m_pLogoButton->setObjectName(QStringLiteral("logoButton"));
     m_pLogoButton->resize(88, 44);
@@ -152,30 +143,79 @@ void CVirerezuz::createSeriesAndLogoButtons()
     m_pLogoButton->hide();
 }
 
+void CVirerezuz::createSeriesButton()
+{
+    if (m_pSeriesButton || !m_pSettings)
+        return;
+    const QString images = m_pSettings->imagesPath;
+    m_pSeriesButton = new QToolButton(this);
+    m_pSeriesButton->setObjectName(QStringLiteral("seriesButton"));
+    m_pSeriesButton->setText(StaticTranslate::t(QStringLiteral("Series")));
+    m_pSeriesButton->resize(80, 55);
+    m_pSeriesButton->setIcon(QIcon(QPixmap::fromImage(
+        CAppStyle::resourceImage(images + QStringLiteral("badds.png"), true))));
+    m_pSeriesButton->setIconSize(QSize(32, 32));
+    m_pSeriesButton->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    m_pSeriesButton->setEnabled(m_bSeriesEnabled);
+    // It makes items from the selected one: it sits with the other commands
+    // on many items, on the ribbon's database page.
+    if (m_pTab && m_pTab->m_pLayoutSome)
+        m_pTab->m_pLayoutSome->addWidget(static_cast<QWidget *>(m_pSeriesButton));
+}
+
+QToolButton *CVirerezuz::seriesButton() const
+{
+    if (m_pTab)
+        m_pTab->buildPage(CTab::PageSome);
+    return m_pSeriesButton;
+}
+
+QList<AweasomeAction *> CVirerezuz::styleActions() const
+{
+    if (m_pTab)
+        m_pTab->buildPage(CTab::PageTools);
+    return m_styleActions;
+}
+
+QList<AweasomeAction *> CVirerezuz::layoutActions() const
+{
+    if (m_pTab)
+        m_pTab->buildPage(CTab::PageTools);
+    return m_layoutActions;
+}
+
+QList<AweasomeAction *> CVirerezuz::reportActions() const
+{
+    if (m_pTab)
+        m_pTab->buildPage(CTab::PageFile);
+    return m_reportActions;
+}
+
+const QVector<RibbonWire> &CVirerezuz::ribbonWiring() const
+{
+    if (m_pTab)
+        m_pTab->buildAllPages();
+    return m_ribbonWiring;
+}
+
 void CVirerezuz::disableCommandsNotBuilt()
 {
     CTab *tab = m_pTab;
     if (!tab)
         return;
-    const auto off = [](QObject *control) {
-        if (auto *action = qobject_cast<QAction *>(control))
-            action->setEnabled(false);
-        else if (auto *widget = qobject_cast<QWidget *>(control))
-            widget->setEnabled(false);
-    };
     // Colnect: enabled once its command is installed.
     if (!m_colnectCommand) {
-        off(tab->m_pImportColnectAction);
-        off(tab->m_pSyncColnectAction);
+        tab->m_pImportColnectAction.setEnabled(false);
+        tab->m_pSyncColnectAction.setEnabled(false);
     }
     // Web import: enabled once its command is installed.
-    if (!m_addFromWebReady)
-        off(m_pAddWebButton);
+    if (!m_addFromWebReady && m_pAddWebButton)
+        m_pAddWebButton->setEnabled(false);
     // Updates: enabled once the update commands are installed.
     if (!m_checkForUpdates)
-        off(tab->m_pCheckUpdatesButton);
+        tab->m_pCheckUpdatesButton.setEnabled(false);
     if (!m_updateAddOns)
-        off(tab->m_pUpdateScriptsButton);
+        tab->m_pUpdateScriptsButton.setEnabled(false);
 }
 
 void CVirerezuz::copyFirstRunData()
@@ -341,47 +381,46 @@ void CVirerezuz::updateControlStatus(bool isSelectedGrid, bool)
         if (button)
             button->setEnabled(enabled);
     };
-    auto setListEnabled = [](AweasomeDropDownList *list, bool enabled) {
-        if (list)
-            list->setEnabled(enabled);
-    };
     setButtonEnabled(m_pAddButton, !empty);
     // Adding from the web needs the web import installed.
     setButtonEnabled(m_pAddWebButton, !empty && m_addFromWebReady);
     setEnabled(tab->m_pPageHome, !empty);
     setEnabled(tab->m_pSaveButton, !empty);
-    setListEnabled(tab->m_pSaveAsList, !empty);
-    setButtonEnabled(tab->m_pPasswordButton, !empty);
-    setListEnabled(tab->m_pReportList, !empty);
-    setButtonEnabled(tab->m_pDefaultValuesButton, !empty);
-    setButtonEnabled(tab->m_pEditTemplateButton, !empty);
-    setButtonEnabled(tab->m_pUserFilesButton, !empty);
-    setButtonEnabled(tab->m_pDbSettingsButton, !empty);
-    setButtonEnabled(tab->m_pCurrencyDateButton, !empty);
+    // The controls of the pages other than home keep their state until
+    // their page is built.
+    tab->m_pSaveAsList.setEnabled(!empty);
+    tab->m_pPasswordButton.setEnabled(!empty);
+    tab->m_pReportList.setEnabled(!empty);
+    tab->m_pDefaultValuesButton.setEnabled(!empty);
+    tab->m_pEditTemplateButton.setEnabled(!empty);
+    tab->m_pUserFilesButton.setEnabled(!empty);
+    tab->m_pDbSettingsButton.setEnabled(!empty);
+    tab->m_pCurrencyDateButton.setEnabled(!empty);
     // Backup is enabled for a database without items; an empty database and
     // one with items leave it as it is.
     if (!empty && m_pDataFile->isNewDoc())
-        setButtonEnabled(tab->m_pBackupButton, true);
+        tab->m_pBackupButton.setEnabled(true);
 
     setEnabled(tab->m_pFastSearch, !empty);
-    setListEnabled(tab->m_pExportList, !empty);
-    setListEnabled(tab->m_pImportList, !empty);
-    setButtonEnabled(tab->m_pRefreshDbButton, !empty);
-    setButtonEnabled(tab->m_pTrashButton, !empty);
-    setButtonEnabled(tab->m_pCalculateButton, !empty);
-    setButtonEnabled(tab->m_pReplaceButton, !empty);
-    setListEnabled(tab->m_pLayoutList, !empty);
-    setListEnabled(tab->m_pStyleList, !empty);
+    tab->m_pExportList.setEnabled(!empty);
+    tab->m_pImportList.setEnabled(!empty);
+    tab->m_pRefreshDbButton.setEnabled(!empty);
+    tab->m_pTrashButton.setEnabled(!empty);
+    tab->m_pCalculateButton.setEnabled(!empty);
+    tab->m_pReplaceButton.setEnabled(!empty);
+    tab->m_pLayoutList.setEnabled(!empty);
+    tab->m_pStyleList.setEnabled(!empty);
 
     // Print prints the selected items.
-    setButtonEnabled(tab->m_pPrintButton, isSelectedGrid);
+    tab->m_pPrintButton.setEnabled(isSelectedGrid);
     // The series generator starts from the selected item.
     bool selected = isSelectedGrid;
     if (!selected && m_pListWidget && m_pListWidget->grid
         && m_pListWidget->grid->selectionModel())
         selected = m_pListWidget->grid->selectionModel()->hasSelection();
+    m_bSeriesEnabled = selected && !empty;
     if (m_pSeriesButton)
-        m_pSeriesButton->setEnabled(selected && !empty);
+        m_pSeriesButton->setEnabled(m_bSeriesEnabled);
 
     tab->m_pFilterButton->setChecked(m_pDataFile->activeFilter != 0);
     tab->m_pTagsButton->setChecked(m_pDataFile->doc.tagsFilterOn);

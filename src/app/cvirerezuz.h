@@ -201,9 +201,10 @@ public:
     // Tells the preview and the views of the grid's current row again, as a
     // click on it would.
     void showCurrentRowAgain();
-    // The Style and Layout drop-down entries, in theme and layout order.
-    QList<AweasomeAction *> styleActions() const { return m_styleActions; }
-    QList<AweasomeAction *> layoutActions() const { return m_layoutActions; }
+    // The Style and Layout drop-down entries, in theme and layout order
+    // (asking for them builds the ribbon's tools page).
+    QList<AweasomeAction *> styleActions() const;
+    QList<AweasomeAction *> layoutActions() const;
     // The item preview pane, made by the preview library and placed here
     // right of the record list (cvirerezuz_preview.cpp); null until then.
     // The workspace reaches it through its slots by name.
@@ -214,12 +215,16 @@ public:
     QList<AweasomeAction *> templateActions() const { return m_templateActions; }
     // The "Series" tool button (enabled only with a selection) and the
     // hidden logo button.
-    QToolButton *seriesButton() const { return m_pSeriesButton; }
+    // (the series button comes with the ribbon's database page: asking for
+    // it builds the page).
+    QToolButton *seriesButton() const;
     QPushButton *logoButton() const { return m_pLogoButton; }
     // The delay of the preview's size update after a resize of the workspace.
     static constexpr int kPreviewResizeDelayMs = 500;
-    // The ribbon controls connected to the workspace's slots, in wiring order.
-    const QVector<RibbonWire> &ribbonWiring() const { return m_ribbonWiring; }
+    // The ribbon controls connected to the workspace's slots, in wiring order
+    // (a page's rows come when the page is built: asking for the table
+    // builds every page).
+    const QVector<RibbonWire> &ribbonWiring() const;
     // The progress dialog's Cancel button (made by initStyle).
     QPushButton *progressCancelButton() const { return m_pProgressCancelButton; }
 
@@ -250,8 +255,9 @@ public:
     // reports library's ReportCommands, not owned); cvirerezuz_reports.cpp.
     void setReportCommands(WorkspaceReportCommands *commands) { m_reportCommands = commands; }
     WorkspaceReportCommands *reportCommands() const { return m_reportCommands; }
-    // The Report list's entries, in list order.
-    QList<AweasomeAction *> reportActions() const { return m_reportActions; }
+    // The Report list's entries, in list order (asking for them builds the
+    // ribbon's file page).
+    QList<AweasomeAction *> reportActions() const;
     // The card chooser's popup; null before its first opening.
     AweasomePopupMenu *cardsMenu() const { return m_pCardsMenu; }
     CardSetMenu *cardSetMenu() const { return m_pCardSetMenu; }
@@ -626,7 +632,17 @@ private:
     // Ribbon wiring (ribbonwiring.cpp) and the start-up choice of the saved
     // theme and layout.
     void wireRibbon();
+    // Connects the controls of a ribbon page other than home as the ribbon
+    // builds it, through the same table.
+    void wireRibbonPage(int page);
+    bool m_bRibbonWired = false;
     void selectSavedStyleAndLayout();
+    // The theme and layout ticked in the Style and Layout menus while those
+    // menus' entries do not exist yet; ticked on them when they are made.
+    int m_nTickedStyle = -1;
+    int m_nTickedLayout = -1;
+    int tickedStyle() const;
+    int tickedLayout() const;
     // The splitters the layouts arrange: those set with setSplitters, else
     // the workspace's own panel splitters.
     QSplitter *leftPanelSplitter() const;
@@ -641,9 +657,14 @@ private:
     QActionGroup *m_pTemplateGroup = nullptr;
     QList<AweasomeAction *> m_templateActions;
     AweasomeAction *m_pTemplateSeparator = nullptr;
+    // What the entries were last made from (OnUpdateTemplatesSet).
+    QStringList m_templateEntriesKey;
     QToolButton *m_pSeriesButton = nullptr;
+    // The series button's state while the database page is not built.
+    bool m_bSeriesEnabled = false;
     QPushButton *m_pLogoButton = nullptr;
     void createSeriesAndLogoButtons();
+    void createSeriesButton();
     // Disables the controls whose commands wait for subsystems not built
     // yet (reports, cards, statistics, web import, Colnect, Dropbox,
     // updates), so that none is enabled and dead.

@@ -166,15 +166,8 @@ void CVirerezuz::initDocuments()
             connect(tab->m_pOpenButton, &QToolButton::clicked, this, [this] { OnOpenDoc(); });
         if (tab->m_pSaveButton)
             connect(tab->m_pSaveButton, &QToolButton::clicked, this, &CVirerezuz::OnSaveDoc);
-        if (tab->m_pPasswordButton)
-            connect(tab->m_pPasswordButton, &QAbstractButton::clicked, this,
-                    &CVirerezuz::OnSetPassword);
-        if (tab->m_pBackupButton)
-            connect(tab->m_pBackupButton, &QAbstractButton::clicked, this,
-                    &CVirerezuz::manualBackupNow);
-        if (tab->m_pBackupManagerButton)
-            connect(tab->m_pBackupManagerButton, &QAbstractButton::clicked, this,
-                    &CVirerezuz::OnBackupManager);
+        // The password and backup buttons of the tools page are connected
+        // as the page is built (ribbonwiring.cpp).
     }
 }
 
@@ -461,7 +454,7 @@ void CVirerezuz::restoreViewState()
     // list does not have is theme 0. Applying it marks the database
     // modified, which the end of this restore clears.
     int styleId = props.value(QStringLiteral("StyleID")).toInt();
-    if (styleId < 0 || styleId >= m_styleActions.size())
+    if (styleId < 0 || styleId >= m_pSettings->style->themeNames.size())
         styleId = 0;
     OnApplyStyle(styleId, true);
     m_pStatusWidget->updateLastStatus(tr_("Loading database...") + tr_("done"));

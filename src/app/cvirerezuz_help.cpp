@@ -21,8 +21,10 @@
 void CVirerezuz::OnManual()
 {
     QDesktopServices::openUrl(HelpActions::manualUrl(m_pSettings));
-    if (m_pTab && m_pTab->m_pUserGuideButton)
-        m_pTab->m_pUserGuideButton->leaveEventWrapper();
+    // Also reached by the left bar's Help button, which does not build the
+    // help page.
+    if (m_pTab && m_pTab->m_pUserGuideButton.ifBuilt())
+        m_pTab->m_pUserGuideButton.ifBuilt()->leaveEventWrapper();
 }
 
 void CVirerezuz::OnSupport()
@@ -44,8 +46,8 @@ void CVirerezuz::OnRequest(bool isContact)
 void CVirerezuz::OnContact()
 {
     OnRequest(true);
-    if (m_pTab && m_pTab->m_pContactButton)
-        m_pTab->m_pContactButton->leaveEventWrapper();
+    if (m_pTab && m_pTab->m_pContactButton.ifBuilt())
+        m_pTab->m_pContactButton.ifBuilt()->leaveEventWrapper();
 }
 
 void CVirerezuz::OnAbout()

@@ -187,10 +187,10 @@ void CVirerezuz::setUpdateCommands(std::function<void(bool)> checkForUpdates,
 {
     m_checkForUpdates = std::move(checkForUpdates);
     m_updateAddOns = std::move(updateAddOns);
-    if (m_pTab && m_pTab->m_pCheckUpdatesButton)
-        m_pTab->m_pCheckUpdatesButton->setEnabled(bool(m_checkForUpdates));
-    if (m_pTab && m_pTab->m_pUpdateScriptsButton)
-        m_pTab->m_pUpdateScriptsButton->setEnabled(bool(m_updateAddOns));
+    if (m_pTab) {
+        m_pTab->m_pCheckUpdatesButton.setEnabled(bool(m_checkForUpdates));
+        m_pTab->m_pUpdateScriptsButton.setEnabled(bool(m_updateAddOns));
+    }
 }
 
 void CVirerezuz::setAddFromWebReady(bool ready)

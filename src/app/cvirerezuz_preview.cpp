@@ -56,6 +56,24 @@ void CVirerezuz::OnUpdateTemplatesSet()
     const QFont font = tab->m_pLayoutManagerAction ? tab->m_pLayoutManagerAction->getFontItem()
                                                    : popup->getFontItem();
 
+    // Each composition of the preview asks again; entries that would come
+    // out as they are (the same styles, the same one ticked, the Layout
+    // entry as it is) are kept.
+    CDataFile *db = m_pDataFile;
+    const QStringList files = DbFolderPaths::previewLayoutFiles(m_pSettings->getLocalDataPath());
+    if (db->doc.curLayout < 0 || db->doc.curLayout >= db->layouts.size())
+        db->doc.curLayout = 0;
+    const bool hasLayouts = !db->layouts.isEmpty();
+    const QString current
+        = hasLayouts ? db->layouts.at(db->doc.curLayout)->templateName : QString();
+    const bool layoutMenu
+        = m_pItemPreview && m_pItemPreview->metaObject()->indexOfMethod("layoutMenu()") >= 0;
+    const QStringList entriesKey
+        = QStringList { QString::number(int(hasLayouts) * 2 + int(layoutMenu)), current } + files;
+    if (m_pTemplateSeparator && entriesKey == m_templateEntriesKey)
+        return;
+    m_templateEntriesKey = entriesKey;
+
     // The rebuild runs inside the composition that an entry's own trigger
     // started: the old entries go once that has returned.
     popup->clearActions();
@@ -70,21 +88,12 @@ void CVirerezuz::OnUpdateTemplatesSet()
     popup->addAction(tab->m_pLayoutManagerAction);
     if (AweasomeAction *layouts = tab->m_pLayoutMenuAction) {
         // Enabled only when the preview that owns the Layout menu is there.
-        layouts->setEnabled(m_pItemPreview
-                            && m_pItemPreview->metaObject()->indexOfMethod("layoutMenu()") >= 0);
+        layouts->setEnabled(layoutMenu);
         popup->addAction(layouts);
     }
     m_pTemplateSeparator = new AweasomeAction(QString(), QFont(), this);
     m_pTemplateSeparator->setIsSeparator(true);
     popup->addAction(m_pTemplateSeparator);
-
-    CDataFile *db = m_pDataFile;
-    const QStringList files = DbFolderPaths::previewLayoutFiles(m_pSettings->getLocalDataPath());
-    if (db->doc.curLayout < 0 || db->doc.curLayout >= db->layouts.size())
-        db->doc.curLayout = 0;
-    const bool hasLayouts = !db->layouts.isEmpty();
-    const QString current
-        = hasLayouts ? db->layouts.at(db->doc.curLayout)->templateName : QString();
 
     const auto addStyle = [&](const QString &text, const QString &file) {
         auto *action = new AweasomeAction(scale, ShellGlyph::check, text, font, this);

@@ -213,12 +213,9 @@ void CVirerezuz::styleCategoryPanel(double scale)
 
 void CVirerezuz::OnStyleChange()
 {
-    for (int i = 0; i < m_styleActions.size(); ++i) {
-        if (m_styleActions.at(i)->isChecked()) {
-            OnApplyStyle(i, false);
-            return;
-        }
-    }
+    const int theme = tickedStyle();
+    if (theme >= 0)
+        OnApplyStyle(theme, false);
 }
 
 void CVirerezuz::OnApplyStyle(int a, bool setchecked)
@@ -227,10 +224,18 @@ void CVirerezuz::OnApplyStyle(int a, bool setchecked)
     // sheets initStyle would set next are the ones it has just set (it keeps
     // no state of its own), so the widgets are not restyled twice; the steps
     // after it still run.
+    // Without the Style menu's entries (the tools page not built yet) the
+    // tick is kept for them and the handler runs as their trigger would.
     bool styled = false;
     if (setchecked && a >= 0 && a < m_styleActions.size()) {
         const quint64 before = m_styleApplications;
         m_styleActions.at(a)->setChecked(true, true);
+        styled = m_styleApplications != before && m_appliedStyle == a;
+    } else if (setchecked && a >= 0 && m_styleActions.isEmpty()
+               && a < m_pSettings->style->themeNames.size()) {
+        const quint64 before = m_styleApplications;
+        m_nTickedStyle = a;
+        OnStyleChange();
         styled = m_styleApplications != before && m_appliedStyle == a;
     }
     if (!styled) {
@@ -257,13 +262,7 @@ void CVirerezuz::rebuildEntryDialog()
 
 void CVirerezuz::OnLayoutChange()
 {
-    int number = -1;
-    for (int i = 0; i < m_layoutActions.size(); ++i) {
-        if (m_layoutActions.at(i)->isChecked()) {
-            number = i;
-            break;
-        }
-    }
+    const int number = tickedLayout();
     if (number < 0)
         return;
     m_pSettings->workspaceLayout = number;

@@ -10,9 +10,8 @@ void CVirerezuz::setColnectCommand(std::function<void(bool sync)> command)
     m_colnectCommand = std::move(command);
     if (!m_pTab)
         return;
-    for (AweasomeAction *action : { m_pTab->m_pImportColnectAction, m_pTab->m_pSyncColnectAction })
-        if (action)
-            action->setEnabled(bool(m_colnectCommand));
+    m_pTab->m_pImportColnectAction.setEnabled(bool(m_colnectCommand));
+    m_pTab->m_pSyncColnectAction.setEnabled(bool(m_colnectCommand));
 }
 
 void CVirerezuz::onImportColnect()

@@ -62,8 +62,9 @@ void installOnlineServices(CVirerezuz &workspace)
             ws->OnUpdateTemplatesSet();
     };
     addOnHost.releaseUpdateScripts = [ws] {
-        if (ws && ws->ribbon() && ws->ribbon()->m_pUpdateScriptsButton)
-            ws->ribbon()->m_pUpdateScriptsButton->setDown(false);
+        if (ws && ws->ribbon())
+            if (AweasomePushButton *button = ws->ribbon()->m_pUpdateScriptsButton.ifBuilt())
+                button->setDown(false);
     };
     auto *addOns = new AddOnUpdater(addOnHost, &workspace);
     addOns->setObjectName(QStringLiteral("addOnUpdater"));

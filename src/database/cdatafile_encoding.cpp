@@ -637,18 +637,22 @@ void CDataFile::finishLoadedLine(slinedata *record, int formulaIndex, int thumbI
         return;
     if (storage) {
         // After all values: an Image List field may follow its Icon field.
-        // The k-th Icon field goes with the k-th Image List field.
+        // The k-th Icon field goes with the k-th Image List field. The
+        // store reads only the pictures (the icon's images and uid are not
+        // its to keep), so the list is lent, not copied.
+        static const QList<idNameImg> noPictures;
+        static const QList<QImage> noIcons;
         int imageListField = -1;
         for (int i = 0; i < doc.docHeader.size(); ++i) {
-            const sdtype &def = doc.docHeader.at(i);
-            if (def.type != TypeIcon)
+            if (doc.docHeader.at(i).type != TypeIcon)
                 continue;
             imageListField = nextFieldOfType(doc.docHeader, TypeImageList, imageListField);
-            const QList<idNameImg> images = imageListField < doc.docHeader.size()
-                ? record->getListIdNameImg(imageListField, doc.docHeader.at(imageListField).id)
-                : QList<idNameImg>();
-            const SDTIcon icon = record->getSdtIcon(i, def.id);
-            storage->loadThumbIcon(thumbId, icon.images, icon.iconUid, images, false, true, -1);
+            const auto *list = imageListField < doc.docHeader.size()
+                ? static_cast<const SDTImageList *>(record->getFieldExt(
+                    imageListField, TypeImageList, doc.docHeader.at(imageListField).id))
+                : nullptr;
+            storage->loadThumbIcon(thumbId, noIcons, 0, list ? list->imageList : noPictures,
+                                   false, true, -1);
         }
     }
     calcFormula(record, formulaIndex);

@@ -181,29 +181,41 @@ bool exposedType(int type)
 
 const GlobalNames &globalNames(const QVector<DF::sdtype> &header)
 {
-    thread_local QVector<QString> ids;
-    thread_local QVector<int> types;
-    thread_local GlobalNames names;
-    bool same = ids.size() == header.size();
-    for (int i = 0; same && i < header.size(); ++i) {
-        const QString &id = header.at(i).id;
-        same = types.at(i) == header.at(i).type
-            && (ids.at(i).constData() == id.constData() || ids.at(i) == id);
+    struct Cache
+    {
+        QVector<QString> ids;
+        QVector<int> types;
+        GlobalNames names;
+    };
+    // Reached once per item: the thread's cache is looked up once, not at
+    // every use in the loop.
+    thread_local Cache cache;
+    Cache &c = cache;
+    const int size = header.size();
+    bool same = c.ids.size() == size;
+    if (same) {
+        const DF::sdtype *defs = header.constData();
+        const QString *ids = c.ids.constData();
+        const int *types = c.types.constData();
+        for (int i = 0; same && i < size; ++i) {
+            same = types[i] == defs[i].type
+                && (ids[i].constData() == defs[i].id.constData() || ids[i] == defs[i].id);
+        }
     }
     if (!same) {
-        ids.clear();
-        types.clear();
-        names.names.clear();
-        names.exposed.clear();
+        c.ids.clear();
+        c.types.clear();
+        c.names.names.clear();
+        c.names.exposed.clear();
         for (const DF::sdtype &def : header) {
-            ids.append(def.id);
-            types.append(def.type);
-            names.names.append(globalName(def.id));
-            names.exposed.append(exposedType(def.type));
+            c.ids.append(def.id);
+            c.types.append(def.type);
+            c.names.names.append(globalName(def.id));
+            c.names.exposed.append(exposedType(def.type));
         }
-        ++names.generation;
+        ++c.names.generation;
     }
-    return names;
+    return c.names;
 }
 
 // The value of field i of ld as its global holds it, made in the engine
@@ -370,21 +382,35 @@ FieldUse analyseFieldUse(const QString &script, const QVector<QString> &names)
 // remembered for the scripts seen lately (one per Formula field, as a rule).
 const FieldUse &fieldUse(const QString &script, const GlobalNames &names)
 {
-    thread_local quint64 cachedGeneration = 0;
-    thread_local QHash<QString, FieldUse> cache;
-    if (cachedGeneration != names.generation || cache.size() > 256) {
-        cache.clear();
-        cachedGeneration = names.generation;
+    struct Cache
+    {
+        quint64 generation = 0;
+        QHash<QString, FieldUse> uses;
+        // The script asked for last (a pass asks for one script per item):
+        // the same characters in memory, held here, are the same script.
+        QString lastScript;
+        const FieldUse *last = nullptr; // a node of uses, stable until cleared
+    };
+    thread_local Cache cache;
+    Cache &c = cache;
+    if (c.last && c.generation == names.generation && script.constData() == c.lastScript.constData()
+        && script.size() == c.lastScript.size())
+        return *c.last;
+    if (c.generation != names.generation || c.uses.size() > 256) {
+        c.uses.clear();
+        c.generation = names.generation;
     }
-    auto found = cache.find(script);
-    if (found == cache.end()) {
+    auto found = c.uses.find(script);
+    if (found == c.uses.end()) {
         FieldUse use = analyseFieldUse(script, names.names);
         for (int i = 0; i < names.names.size(); ++i) {
             if (names.exposed.at(i) && (use.all || use.fields.contains(i)))
                 use.exposed.append(i);
         }
-        found = cache.insert(script, use);
+        found = c.uses.insert(script, use);
     }
+    c.lastScript = script;
+    c.last = &found.value();
     return found.value();
 }
 

@@ -237,15 +237,22 @@ quint32 CDataFile::SDT_ClassName::nameIndex(const QString &name)
         QString name; // holds the shared data, so its address names this text
         quint32 place = 0;
     };
-    // Room for the names of a large template without two of them sharing
-    // a slot too often (spread by a multiplicative hash of the address).
+    // Room for the names of a large template (spread by a multiplicative
+    // hash of the address). Two names of one template often land on the
+    // same place: each place has a second one beside it, where the name
+    // there moves when another comes, so that two such names do not push
+    // each other out for every item.
     constexpr int rememberedBits = 7;
     thread_local Remembered remembered[1 << rememberedBits];
     QString::DataPtr data = const_cast<QString &>(name).data_ptr();
     const quint64 spread = quint64(reinterpret_cast<quintptr>(data)) * 0x9E3779B97F4A7C15ull;
-    Remembered &slot = remembered[spread >> (64 - rememberedBits)];
+    const quint64 at = spread >> (64 - rememberedBits);
+    Remembered &slot = remembered[at];
     if (slot.name.data_ptr() == data)
         return slot.place;
+    Remembered &beside = remembered[at ^ 1];
+    if (beside.name.data_ptr() == data)
+        return beside.place;
 
     ValueNameTable &table = valueNameTable();
     quint32 place = 0;
@@ -270,6 +277,7 @@ quint32 CDataFile::SDT_ClassName::nameIndex(const QString &name)
             ++table.count;
         }
     }
+    std::swap(slot, beside);
     slot.name = name;
     slot.place = place;
     return place;

@@ -156,8 +156,8 @@ public:
     // imageSource -1 may use a picture held in a cell (GUI thread only); any
     // other value reads the picture file. A picture that does not exist gets
     // no thumbnail file; one that cannot be read gets an empty file.
-    void loadThumbIcon(int thumbId, QList<QImage> iconz, long long uid, QList<idNameImg> vals,
-                       bool delImg, bool updateOnly, int imageSource = -1);
+    void loadThumbIcon(int thumbId, const QList<QImage> &iconz, long long uid,
+                       const QList<idNameImg> &vals, bool delImg, bool updateOnly, int imageSource = -1);
     // Thread-pool entry: loadThumbIcon without delImg and updateOnly.
     void loadThumbIconThread(LoadThumbIconArgs args);
 

@@ -249,8 +249,8 @@ QImage CStorage::makeThumbnail(int id, int imageSource)
     return thumbnailOfFile(getNamebyID(id), size);
 }
 
-void CStorage::loadThumbIcon(int thumbId, QList<QImage>, long long, QList<idNameImg> vals,
-                             bool delImg, bool updateOnly, int imageSource)
+void CStorage::loadThumbIcon(int thumbId, const QList<QImage> &, long long,
+                             const QList<idNameImg> &vals, bool delImg, bool updateOnly, int imageSource)
 {
     if (!updateOnly)
         waitForPictures();

@@ -394,7 +394,7 @@ qint8 BufferReader::readInt8()
     return qint8(*m_cur++);
 }
 
-qint32 BufferReader::readInt32()
+qint32 BufferReader::readInt32Slowly()
 {
     if (!ensure(4))
         return 0;
@@ -403,7 +403,7 @@ qint32 BufferReader::readInt32()
     return value;
 }
 
-qint64 BufferReader::readInt64()
+qint64 BufferReader::readInt64Slowly()
 {
     if (!ensure(8))
         return 0;
@@ -412,15 +412,7 @@ qint64 BufferReader::readInt64()
     return value;
 }
 
-double BufferReader::readDouble()
-{
-    const quint64 bits = quint64(readInt64());
-    double value = 0;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
-
-bool BufferReader::readStringBytes(quint32 &byteCount, const char *&bytes)
+bool BufferReader::readStringBytesSlowly(quint32 &byteCount, const char *&bytes)
 {
     bytes = nullptr;
     byteCount = readUInt32();

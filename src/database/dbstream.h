@@ -11,6 +11,9 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <QtEndian>
+
+#include <cstring>
 
 // Readers for the Qt container and image forms used by the database file that
 // never trust the file: each count is checked against the bytes that remain
@@ -115,17 +118,55 @@ public:
     bool countFits(qint64 count, qint64 minEntryBytes);
 
     qint8 readInt8();
-    qint32 readInt32();
+    // The numbers read most (every value of a load) are read here when the
+    // window holds them, and by the out-of-line reader otherwise.
+    qint32 readInt32()
+    {
+        if (Q_LIKELY(m_end - m_cur >= 4 && ok())) {
+            const qint32 value = qFromBigEndian<qint32>(m_cur);
+            m_cur += 4;
+            return value;
+        }
+        return readInt32Slowly();
+    }
     quint32 readUInt32() { return quint32(readInt32()); }
-    qint64 readInt64();
-    double readDouble();
+    qint64 readInt64()
+    {
+        if (Q_LIKELY(m_end - m_cur >= 8 && ok())) {
+            const qint64 value = qFromBigEndian<qint64>(m_cur);
+            m_cur += 8;
+            return value;
+        }
+        return readInt64Slowly();
+    }
+    double readDouble()
+    {
+        const quint64 bits = quint64(readInt64());
+        double value = 0;
+        std::memcpy(&value, &bits, sizeof value);
+        return value;
+    }
     // A QString in its stream form: null for 0xFFFFFFFF, an empty non-null
     // text for 0, an odd byte count is damage.
     QString readString();
     // The raw form of a text without decoding it: the byte count (0xFFFFFFFF
     // for null) and, for a proper text, its UTF-16 big-endian bytes, valid
     // until the next read. False on damage.
-    bool readStringBytes(quint32 &byteCount, const char *&bytes);
+    bool readStringBytes(quint32 &byteCount, const char *&bytes)
+    {
+        // A proper text that the window holds whole.
+        if (Q_LIKELY(m_end - m_cur >= 4 && ok())) {
+            const quint32 count = qFromBigEndian<quint32>(m_cur);
+            if (count != 0xFFFFFFFFu && count != 0 && !(count & 1u)
+                && quint64(m_end - m_cur) - 4 >= count) {
+                byteCount = count;
+                bytes = m_cur + 4;
+                m_cur += 4 + count;
+                return true;
+            }
+        }
+        return readStringBytesSlowly(byteCount, bytes);
+    }
     // A text made from the bytes that readStringBytes gave.
     static QString stringFromBytes(quint32 byteCount, const char *bytes);
     // A QDateTime in the form of stream version 12: Julian day (quint32),
@@ -138,6 +179,9 @@ public:
 private:
     // Makes n bytes available at m_cur; false (ReadPastEnd) when fewer are left.
     bool ensure(qint64 n);
+    qint32 readInt32Slowly();
+    qint64 readInt64Slowly();
+    bool readStringBytesSlowly(quint32 &byteCount, const char *&bytes);
 
     const char *m_cur = nullptr;
     const char *m_end = nullptr;

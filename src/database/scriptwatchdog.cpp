@@ -3,6 +3,7 @@
 #include "scriptshape.h"
 
 #include <QJSEngine>
+#include <QPointer>
 
 #include <chrono>
 #include <new>
@@ -83,9 +84,22 @@ ScriptWatchdog *ScriptWatchdog::forEngine(QJSEngine *engine)
 {
     if (!engine)
         return nullptr;
+    // Asked for at every run: the last answer is kept (an engine that is
+    // gone clears its pointer, so a new one at its address is no match).
+    struct Last
+    {
+        QPointer<QJSEngine> engine;
+        QPointer<ScriptWatchdog> watchdog;
+    };
+    thread_local Last last;
+    Last &l = last;
+    if (l.engine.data() == engine && l.watchdog)
+        return l.watchdog.data();
     auto *watchdog = engine->findChild<ScriptWatchdog *>(QString(), Qt::FindDirectChildrenOnly);
     if (!watchdog)
         watchdog = new ScriptWatchdog(engine);
+    l.engine = engine;
+    l.watchdog = watchdog;
     return watchdog;
 }
 
@@ -132,68 +146,7 @@ void ScriptWatchdog::limitStringBuilders()
     }
 }
 
-QJSValue ScriptWatchdog::evaluate(const QString &script, int timeoutMs, Outcome *outcome)
-{
-    return guarded(timeoutMs, outcome, [&] { return m_engine->evaluate(script, QString(), 1); });
-}
-
-QJSValue ScriptWatchdog::run(const QString &script, int timeoutMs, Outcome *outcome)
-{
-    QJSValue function;
-    if (!m_broken) {
-        try {
-            function = compiled(script);
-        } catch (const std::bad_alloc &) {
-            m_broken = true;
-            qCWarning(lcDatabase) << "a script could not be compiled: out of memory";
-        }
-    }
-    if (!function.isCallable())
-        return evaluate(script, timeoutMs, outcome);
-    return guarded(timeoutMs, outcome, [&] { return function.callWithInstance(m_global); });
-}
-
-QJSValue ScriptWatchdog::compiled(const QString &script)
-{
-    const auto found = m_compiled.constFind(script);
-    if (found != m_compiled.constEnd())
-        return found.value();
-    // Checking and compiling costs a few evaluations; a script that only
-    // one item runs (twice in number mode) is cheaper evaluated as text.
-    if (m_seen.size() >= maxCompiledScripts)
-        m_seen.clear();
-    int &seen = m_seen[script];
-    if (++seen <= textRunsBeforeCompiling)
-        return QJSValue();
-    m_seen.remove(script);
-    if (m_compiled.size() >= maxCompiledScripts)
-        m_compiled.clear();
-
-    // The Function constructor only compiles: it runs nothing, and its body
-    // cannot close the function early.
-    const auto builds = [this](const QString &body) {
-        const QJSValue f = m_functionConstructor.callAsConstructor({ QJSValue(body) });
-        return !f.isError() && f.isCallable();
-    };
-    QJSValue function;
-    const ScriptShape shape = scriptShape(script);
-    // Each part compiling on its own means its brackets balance, so the
-    // expression inside "return (...)" is the whole final statement.
-    if (shape.usable && builds(script) && builds(shape.expression)
-        && builds(QLatin1String("return (\n") + shape.expression + QLatin1String("\n)"))
-        && (shape.statements.isEmpty() || builds(shape.statements))) {
-        if (shape.declaresVars)
-            m_engine->evaluate(shape.varDeclarations());
-        function = m_engine->evaluate(shape.functionSource());
-        if (function.isError() || !function.isCallable())
-            function = QJSValue();
-    }
-    m_compiled.insert(script, function);
-    return function;
-}
-
-QJSValue ScriptWatchdog::guarded(int timeoutMs, Outcome *outcome,
-                                 const std::function<QJSValue()> &body)
+template<typename Body> QJSValue ScriptWatchdog::guarded(int timeoutMs, Outcome *outcome, Body body)
 {
     Outcome how = Outcome::Finished;
     QJSValue result;
@@ -225,6 +178,76 @@ QJSValue ScriptWatchdog::guarded(int timeoutMs, Outcome *outcome,
     if (outcome)
         *outcome = how;
     return result;
+}
+
+QJSValue ScriptWatchdog::evaluate(const QString &script, int timeoutMs, Outcome *outcome)
+{
+    return guarded(timeoutMs, outcome, [&] { return m_engine->evaluate(script, QString(), 1); });
+}
+
+QJSValue ScriptWatchdog::run(const QString &script, int timeoutMs, Outcome *outcome)
+{
+    QJSValue function;
+    if (!m_broken) {
+        try {
+            function = compiled(script);
+        } catch (const std::bad_alloc &) {
+            m_broken = true;
+            qCWarning(lcDatabase) << "a script could not be compiled: out of memory";
+        }
+    }
+    if (!function.isCallable())
+        return evaluate(script, timeoutMs, outcome);
+    return guarded(timeoutMs, outcome, [&] { return function.callWithInstance(m_global); });
+}
+
+QJSValue ScriptWatchdog::compiled(const QString &script)
+{
+    // The same characters in memory are the same script: the last one is
+    // held, so its text cannot change under it (a change would detach).
+    if (!m_lastScript.isNull() && script.constData() == m_lastScript.constData()
+        && script.size() == m_lastScript.size())
+        return m_lastCompiled;
+    const auto found = m_compiled.constFind(script);
+    if (found != m_compiled.constEnd()) {
+        m_lastScript = script;
+        m_lastCompiled = found.value();
+        return found.value();
+    }
+    // Checking and compiling costs a few evaluations; a script that only
+    // one item runs (twice in number mode) is cheaper evaluated as text.
+    if (m_seen.size() >= maxCompiledScripts)
+        m_seen.clear();
+    int &seen = m_seen[script];
+    if (++seen <= textRunsBeforeCompiling)
+        return QJSValue();
+    m_seen.remove(script);
+    if (m_compiled.size() >= maxCompiledScripts)
+        m_compiled.clear();
+    m_lastScript = QString();
+    m_lastCompiled = QJSValue();
+
+    // The Function constructor only compiles: it runs nothing, and its body
+    // cannot close the function early.
+    const auto builds = [this](const QString &body) {
+        const QJSValue f = m_functionConstructor.callAsConstructor({ QJSValue(body) });
+        return !f.isError() && f.isCallable();
+    };
+    QJSValue function;
+    const ScriptShape shape = scriptShape(script);
+    // Each part compiling on its own means its brackets balance, so the
+    // expression inside "return (...)" is the whole final statement.
+    if (shape.usable && builds(script) && builds(shape.expression)
+        && builds(QLatin1String("return (\n") + shape.expression + QLatin1String("\n)"))
+        && (shape.statements.isEmpty() || builds(shape.statements))) {
+        if (shape.declaresVars)
+            m_engine->evaluate(shape.varDeclarations());
+        function = m_engine->evaluate(shape.functionSource());
+        if (function.isError() || !function.isCallable())
+            function = QJSValue();
+    }
+    m_compiled.insert(script, function);
+    return function;
 }
 
 void ScriptWatchdog::arm(int timeoutMs)

@@ -71,7 +71,7 @@ public:
 
 private:
     QJSValue compiled(const QString &script);
-    QJSValue guarded(int timeoutMs, Outcome *outcome, const std::function<QJSValue()> &body);
+    template<typename Body> QJSValue guarded(int timeoutMs, Outcome *outcome, Body body);
     void arm(int timeoutMs);
     bool disarm();
     void watch();
@@ -82,6 +82,10 @@ private:
     QJSValue m_functionConstructor;
     QHash<QString, QJSValue> m_compiled; // undefined: evaluated as text
     QHash<QString, int> m_seen; // runs of scripts not compiled yet
+    // The script compiled last and what it gave: a formula pass runs the
+    // same script (the same shared text) for every item.
+    QString m_lastScript;
+    QJSValue m_lastCompiled;
     bool m_broken = false;
 
     // Steady-clock nanoseconds of the armed run's deadline; 0 when no run is

@@ -10,9 +10,12 @@
 // The registered thumbnail names of the records, by record position, in
 // picture order. A 100,000-item collection registers as many names, so the
 // table holds them densely: one small entry per registered position, sorted
-// by position, pointing into one array of names. A name is the cache folder
-// it was made in (shared), the picture id and the digest of its hash part;
-// or, for a name set from outside, the whole name.
+// by position, pointing into one array of name indices. A name is the cache
+// folder it was made in (shared), the picture id and the digest of its hash
+// part; or, for a name set from outside, the whole name. The names
+// themselves are kept in a pool: while a load registers its records (from
+// reserve to squeeze), a name that is already in the pool (a picture that
+// several records show) is kept once.
 //
 // Not thread-safe: the image store guards it with its thumbnail mutex.
 class ThumbNameTable
@@ -67,13 +70,21 @@ public:
     // position moves down by the number of listed ones below it.
     void removePositions(const QVector<int> &positions);
 
-    // Calls visit(position, Ref &) for every name, by rising position.
+    // Calls visit(position, Ref &) for every name, by rising position; a
+    // change made to the ref is the name of that position alone.
     template<typename Visit> void forEach(Visit visit)
     {
+        const std::size_t pooled = m_pool.size();
         for (const Slot &slot : m_slots) {
-            for (quint32 k = 0; k < slot.count; ++k)
-                visit(slot.position, m_refs[slot.first + k]);
+            for (quint32 k = 0; k < slot.count; ++k) {
+                quint32 &index = m_refs[slot.first + k];
+                Ref ref = m_pool[index];
+                visit(slot.position, ref);
+                if (!sameRef(ref, m_pool[index]))
+                    index = changedIndex(ref, pooled);
+            }
         }
+        endChanges(pooled);
     }
 
     QHash<int, QStringList> names() const;
@@ -90,12 +101,36 @@ private:
     };
     std::vector<Slot>::iterator lowerBound(int position);
     std::vector<Slot>::const_iterator lowerBound(int position) const;
-    // Drops the room of released names once it outweighs the names in use.
+    // Drops the room of released names once it outweighs the names in use,
+    // and the pooled names no position uses any more.
     void compactIfWasteful();
+    void compact();
+
+    static bool sameRef(const Ref &a, const Ref &b);
+    static quint32 refHash(const Ref &ref);
+    // The pool index of ref: an equal pooled name while a load registers,
+    // otherwise a new one.
+    quint32 pooledIndex(const Ref &ref);
+    // The pool index for a name forEach changed: the names changed in the
+    // same way share one new entry (those from pooled on).
+    quint32 changedIndex(const Ref &ref, std::size_t pooled);
+    void endChanges(std::size_t pooled);
+    // The open-addressed index of the pool (entry + 1 per bucket, 0 empty).
+    quint32 findPooled(const Ref &ref, std::size_t from) const;
+    void addToLookup(quint32 index);
+    void rebuildLookup(std::size_t from);
+    void stopLookup();
 
     std::vector<Slot> m_slots; // sorted by position
-    std::vector<Ref> m_refs;
+    std::vector<quint32> m_refs; // indices into m_pool
     size_t m_released = 0; // names in m_refs no slot points at
+    std::vector<Ref> m_pool;
+    std::vector<quint32> m_lookup; // empty when pooled names are not looked up
+    std::size_t m_lookupFrom = 0; // the first pool entry the lookup holds
+    std::size_t m_expectedRefs = 0; // m_refs' size once the load's names are in
+    int m_lookups = 0;
+    int m_hits = 0;
+    bool m_pooling = false; // between reserve and squeeze
     QVector<QString> m_folders;
     QVector<QString> m_wholeNames;
 };

@@ -19,6 +19,7 @@
 #include <QBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QtTest>
 
 // Builds a ribbon on a database object without opening anything.
@@ -36,6 +37,8 @@ private slots:
     void pagesPaintInTheirColours();
     void pageJoinsTheRibbonWhenFirstShown_data();
     void pageJoinsTheRibbonWhenFirstShown();
+    void stateGivenBeforeThePageIsKept_data();
+    void stateGivenBeforeThePageIsKept();
     void pagesLieInTheirOrderWhateverOrderTheyCome();
     void recolouringReplacesThePageColour();
     void resizeFollowsWithOneRepaint();
@@ -55,6 +58,7 @@ private slots:
 
 private:
     QLabel *page(CTab &tab, int index) const;
+    RibbonControl<AweasomePushButton> &pageButton(CTab &tab, int index) const;
 
     TestSupport::KnHome *m_home = nullptr;
     CAppSettings *m_settings = nullptr;
@@ -167,10 +171,11 @@ void TstCTab::pageJoinsTheRibbonWhenFirstShown_data()
     QTest::newRow("help") << 4 << CTab::pageColorHelp();
 }
 
-// A page other than home is left out of the ribbon's restyles until it is
-// first shown (the workspace restyles everything in it several times while
-// it is built). Shown as the workspace shows it, the page comes up inside the
-// ribbon with the ribbon's sheet, not as a window of its own.
+// A page other than home is nothing but an empty label, outside the ribbon,
+// until it is first shown (the workspace restyles everything in the ribbon
+// several times while it is built). Shown as the workspace shows it, the
+// page is built and comes up inside the ribbon with the ribbon's sheet, not
+// as a window of its own.
 void TstCTab::pageJoinsTheRibbonWhenFirstShown()
 {
     QFETCH(int, index);
@@ -182,28 +187,92 @@ void TstCTab::pageJoinsTheRibbonWhenFirstShown()
         return count;
     };
     CTab tab(m_data);
+    QSignalSpy built(&tab, &CTab::pageBuilt);
     tab.resize(1300, 61);
     tab.show();
     QVERIFY(QTest::qWaitForWindowExposed(&tab));
     QLabel *shown = page(tab, index);
-    auto *control = shown->findChild<AweasomePushButton *>();
-    QVERIFY(control);
-    WidgetTest::StyleChangeCounter restyles(control);
+    QVERIFY(shown->findChildren<QWidget *>().isEmpty());
+    QVERIFY(!shown->parentWidget());
     const QColor sheetColour(1, 2, 3);
     tab.setStyleSheet(QStringLiteral("QLabel { border: 4px solid rgb(1, 2, 3); }"));
-    QCOMPARE(restyles.count, 0);
+    QCOMPARE(built.count(), 0);
 
     const int windows = visibleWindows();
     tab.m_pPageHome->hide();
     shown->show();
+    QCOMPARE(built.count(), 1);
+    QCOMPARE(built.at(0).at(0).toInt(), index);
+    QVERIFY(shown->findChild<AweasomePushButton *>());
     QVERIFY(shown->isVisible());
     QCOMPARE(shown->window(), static_cast<QWidget *>(&tab));
     QCOMPARE(visibleWindows(), windows);
-    QVERIFY(restyles.count > 0);
     const QImage image = WidgetTest::grabbed(tab);
     QVERIFY(WidgetTest::countColor(image, colour) > 30);
     QVERIFY(WidgetTest::countColor(image, sheetColour) > 30);
     QCOMPARE(WidgetTest::countColor(image, CTab::pageColorHome()), 0);
+    // Shown again, it is the same page.
+    shown->hide();
+    shown->show();
+    QCOMPARE(built.count(), 1);
+}
+
+RibbonControl<AweasomePushButton> &TstCTab::pageButton(CTab &tab, int index) const
+{
+    switch (index) {
+    case CTab::PageFile:
+        return tab.m_pPrintButton;
+    case CTab::PageSome:
+        return tab.m_pTrashButton;
+    case CTab::PageTools:
+        return tab.m_pPreferencesButton;
+    default:
+        return tab.m_pAboutButton;
+    }
+}
+
+void TstCTab::stateGivenBeforeThePageIsKept_data()
+{
+    pageJoinsTheRibbonWhenFirstShown_data();
+}
+
+// What the workspace gives a page's controls before the page exists (enabled
+// or not, the theme's glyph colour) is what the page shows once built; giving
+// it builds nothing, asking for the control builds its page.
+void TstCTab::stateGivenBeforeThePageIsKept()
+{
+    QFETCH(int, index);
+    QFETCH(QColor, colour);
+    CTab tab(m_data);
+    QSignalSpy built(&tab, &CTab::pageBuilt);
+    RibbonControl<AweasomePushButton> &button = pageButton(tab, index);
+    button.setEnabled(false);
+    button.setEnabled(true);
+    button.setEnabled(false);
+    const QColor red(200, 0, 0);
+    tab.setMenuButtonsIconColor(red);
+    QCOMPARE(built.count(), 0);
+    QVERIFY(!button.ifBuilt());
+    QVERIFY(page(tab, index)->findChildren<QWidget *>().isEmpty());
+
+    QVERIFY(!button->isEnabled());
+    QCOMPARE(built.count(), 1);
+    QVERIFY(button.ifBuilt());
+    QVERIFY(!page(tab, index)->parentWidget());
+    button.setEnabled(true);
+    QVERIFY(button->isEnabled());
+    button.setEnabled(false);
+
+    tab.resize(1300, 61);
+    tab.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tab));
+    tab.m_pPageHome->hide();
+    page(tab, index)->show();
+    QCOMPARE(built.count(), 1);
+    QVERIFY(!button.ifBuilt()->isEnabled());
+    const QImage image = WidgetTest::grabbed(tab);
+    QVERIFY(WidgetTest::countColor(image, red) > 30);
+    QCOMPARE(WidgetTest::countColor(image, colour), 0);
 }
 
 // Pages shown for the first time in any order lie along the ribbon in the

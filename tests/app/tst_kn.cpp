@@ -1,4 +1,6 @@
 #include "../widgets/widgettesthelpers.h"
+#include "aweasomeaction.h"
+#include "aweasomedropdownlist.h"
 #include "aweasomepushbutton.h"
 #include "cappsettings.h"
 #include "cappstyle.h"
@@ -12,12 +14,13 @@
 
 #include "cprogressdialog.h"
 
+#include <QDesktopServices>
 #include <QFileOpenEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QNetworkAccessManager>
-#include <QtTest/qtestspontaneevent.h>
 #include <QToolButton>
+#include <QtTest/qtestspontaneevent.h>
 #include <QtTest>
 
 // A database that counts as open: a file name and one field.
@@ -64,6 +67,8 @@ private slots:
     void windowShowsLeftBarAndManagerBar();
     void ribbonPagesFromTheLeftBar_data();
     void ribbonPagesFromTheLeftBar();
+    void hiddenRibbonPagesAreNotBuiltAtStart();
+    void pageFirstShownAfterStateChangesIsWiredAndInState();
     void managerBarDisablesAllButHomeAndHelp();
     void managerBarBuiltOnce();
     void lastPageReturnsAfterManagerBar();
@@ -85,8 +90,12 @@ private slots:
     void failedSaveOnQuitCanStillQuit();
     void answeringNoQuitsWithoutSaving();
 
+public slots:
+    void openUrl(const QUrl &url) { m_urls << url; }
+
 private:
     TestSupport::KnHome *m_home = nullptr;
+    QList<QUrl> m_urls;
 };
 
 void TstKN::initTestCase()
@@ -282,6 +291,109 @@ void TstKN::ribbonPagesFromTheLeftBar()
     QVERIFY(WidgetTest::countColor(image, Qt::black, pressed) < area / 4);
     const QRect other = buttons[(button + 1) % 5]->geometry();
     QVERIFY(WidgetTest::countColor(image, Qt::black, other) > area / 2);
+}
+
+// The start builds the home page only: the other pages are empty labels,
+// and not one of their controls exists anywhere, also once the window shows
+// and the user has left the manager bar for the home page.
+void TstKN::hiddenRibbonPagesAreNotBuiltAtStart()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const QStringList captions { QStringLiteral("Print"), QStringLiteral("Trash"),
+                                 QStringLiteral("Preferences"), QStringLiteral("About"),
+                                 QStringLiteral("Bug Report") };
+    const auto made = [&captions] {
+        QStringList found;
+        for (QWidget *widget : QApplication::allWidgets())
+            if (auto *button = qobject_cast<AweasomePushButton *>(widget))
+                if (captions.contains(button->text().trimmed()))
+                    found << button->text();
+        found.sort();
+        return found;
+    };
+    KN window;
+    window.resize(1400, 700);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    CVirerezuz *ws = window.workspace();
+    CTab *tab = ws->ribbon();
+    QTest::mouseClick(ws->m_pHomeButton, Qt::LeftButton);
+    QTest::qWait(20);
+    QVERIFY(tab->m_pPageHome->isVisible());
+    for (QLabel *page : { tab->m_pPageFile, tab->m_pPageSome, tab->m_pPageTools, tab->m_pPageHelp })
+        QVERIFY(page->findChildren<QWidget *>().isEmpty());
+    for (int page : { CTab::PageFile, CTab::PageSome, CTab::PageTools, CTab::PageHelp })
+        QVERIFY(!tab->isPageBuilt(page));
+    QCOMPARE(made(), QStringList());
+    // Shown, a page is there with its controls.
+    QTest::mouseClick(ws->m_pHelpTabButton, Qt::LeftButton);
+    QCOMPARE(made(), QStringList({ QStringLiteral("About"), QStringLiteral("Bug Report") }));
+}
+
+// States given while the pages did not exist (a database opened with an
+// item, a selection, one of the two update commands installed, the saved
+// theme and layout ticked) are what the pages show when first shown, and
+// their controls, pressed as a user presses them, reach their commands.
+void TstKN::pageFirstShownAfterStateChangesIsWiredAndInState()
+{
+    KN window;
+    window.resize(1400, 700);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    CVirerezuz *ws = window.workspace();
+    CTab *tab = ws->ribbon();
+    QList<bool> checks;
+    ws->setUpdateCommands([&checks](bool silent) { checks << silent; }, {});
+    makeOpenModified(ws->dataFile(), m_home->path());
+    auto *item = new CDataFile::slinedata();
+    ws->dataFile()->construcDataLine(item);
+    ws->dataFile()->doc.lines.append(item);
+    ws->updateControlStatus(false, true);
+    for (int page : { CTab::PageFile, CTab::PageSome, CTab::PageTools, CTab::PageHelp })
+        QVERIFY(!tab->isPageBuilt(page));
+    QTest::mouseClick(ws->m_pHomeButton, Qt::LeftButton);
+
+    // Tools: the installed update command is enabled and runs, not
+    // silently; the other is disabled; the database's commands are enabled.
+    QTest::mouseClick(ws->m_pSettingButton, Qt::LeftButton);
+    AweasomePushButton *check = tab->m_pCheckUpdatesButton.ifBuilt();
+    QVERIFY(check && check->isVisible());
+    QVERIFY(check->isEnabled());
+    QVERIFY(!tab->m_pUpdateScriptsButton.ifBuilt()->isEnabled());
+    QVERIFY(tab->m_pPasswordButton.ifBuilt()->isEnabled());
+    QVERIFY(tab->m_pStyleList.ifBuilt()->isEnabled());
+    QTest::mouseClick(check, Qt::LeftButton);
+    QCOMPARE(checks, QList<bool>({ false }));
+    QVERIFY(ws->styleActions().at(ws->settings()->style->currentThemeIndex)->isChecked());
+    QVERIFY(ws->layoutActions().at(ws->settings()->workspaceLayout)->isChecked());
+
+    // Database page: enabled with the database; the series generator waits
+    // for a selection.
+    QTest::mouseClick(ws->m_pToolsButton, Qt::LeftButton);
+    QVERIFY(tab->m_pTrashButton.ifBuilt() && tab->m_pTrashButton.ifBuilt()->isVisible());
+    QVERIFY(tab->m_pTrashButton.ifBuilt()->isEnabled());
+    QVERIFY(!ws->seriesButton()->isEnabled());
+    QVERIFY(ws->seriesButton()->isVisible());
+
+    // File page, after a selection: Print follows it.
+    ws->updateControlStatus(true, true);
+    QVERIFY(!tab->isPageBuilt(CTab::PageFile));
+    QTest::mouseClick(ws->m_pFileButton, Qt::LeftButton);
+    QVERIFY(tab->m_pPrintButton.ifBuilt() && tab->m_pPrintButton.ifBuilt()->isEnabled());
+    QVERIFY(tab->m_pSaveAsList.ifBuilt()->isEnabled());
+    // The Colnect command is not installed: its entries wait, disabled.
+    QVERIFY(!tab->m_pImportColnectAction.ifBuilt()->isEnabled());
+
+    // Help: Contact Us hands a mail to the mail program.
+    QDesktopServices::setUrlHandler(QStringLiteral("mailto"), this, "openUrl");
+    m_urls.clear();
+    QTest::mouseClick(ws->m_pHelpTabButton, Qt::LeftButton);
+    AweasomePushButton *contact = tab->m_pContactButton.ifBuilt();
+    QVERIFY(contact && contact->isVisible() && contact->isEnabled());
+    QTest::mouseClick(contact, Qt::LeftButton);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("mailto"));
+    QCOMPARE(m_urls.size(), 1);
+    QCOMPARE(m_urls.at(0).scheme(), QStringLiteral("mailto"));
 }
 
 void TstKN::managerBarDisablesAllButHomeAndHelp()

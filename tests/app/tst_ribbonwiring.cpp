@@ -61,27 +61,54 @@ signals:
     void opened(const QUrl &url);
 };
 
-// Records the title of every modal window that appears and closes it.
+// Records the title of every modal window that appears and closes it. A
+// window is recorded as it shows, so that one shown only for a moment (a
+// progress box over no items) is seen whatever ran before it.
 class ModalCatcher : public QObject
 {
     Q_OBJECT
 public:
     ModalCatcher()
     {
+        qApp->installEventFilter(this);
         m_timer.setInterval(5);
         connect(&m_timer, &QTimer::timeout, this, [this]() {
             if (QWidget *modal = QApplication::activeModalWidget()) {
-                emit shown(modal->windowTitle());
+                record(modal);
                 modal->close();
             }
         });
         m_timer.start();
     }
+    ~ModalCatcher() override { qApp->removeEventFilter(this); }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && watched->isWidgetType()) {
+            auto *widget = static_cast<QWidget *>(watched);
+            if (widget->isWindow() && widget->isModal())
+                record(widget);
+        } else if (event->type() == QEvent::Hide && watched->isWidgetType()) {
+            m_recorded.remove(static_cast<QWidget *>(watched));
+        }
+        return false;
+    }
 signals:
     void shown(const QString &title);
 
 private:
+    // Once per showing.
+    void record(QWidget *modal)
+    {
+        if (m_recorded.contains(modal))
+            return;
+        m_recorded.insert(modal);
+        connect(modal, &QObject::destroyed, this, [this, modal] { m_recorded.remove(modal); });
+        emit shown(modal->windowTitle());
+    }
+
     QTimer m_timer;
+    QSet<QWidget *> m_recorded;
 };
 
 // The ribbon's commands: the connection table, the help page's addresses and
@@ -252,8 +279,11 @@ void TstRibbonWiring::layoutStyleMenuFollowsThePreview()
     const QStringList expected { QStringLiteral("Default"), QStringLiteral("Cards *"),
                                  QStringLiteral("gallery") };
     QCOMPARE(entries(), expected);
+    // A composition that changes nothing the entries show keeps them.
+    const QList<AweasomeAction *> made = ws.templateActions();
     emit pane->signalLoadTemplate();
     QCOMPARE(entries(), expected);
+    QCOMPARE(ws.templateActions(), made);
 
     ws.templateActions().at(2)->trigger();
     QCOMPARE(db->layouts.at(1)->templateName, QStringLiteral("gallery.html"));

@@ -157,6 +157,8 @@ private slots:
     void compiledRunMatchesEvaluation_data();
     void compiledRunMatchesEvaluation();
     void compiledRunKeepsGlobalsOfEveryItem();
+    void compiledRunsFollowTheScriptText();
+    void watchdogBelongsToItsEngine();
     void fieldsReachedWithoutTheirNamesAreSeen_data();
     void fieldsReachedWithoutTheirNamesAreSeen();
     void globalsOfAnyFieldIdentifierAreSet_data();
@@ -1077,6 +1079,42 @@ void tst_Formula::compiledRunKeepsGlobalsOfEveryItem()
         QCOMPARE(f.formula(f.db.doc.lines.at(j), QStringLiteral("r")).numberResult,
                  double(j * 20 + j + j));
     QCOMPARE(f.global(QStringLiteral("t")).toInt(), 60);
+}
+
+// Scripts that alternate from item to item, and a script whose text is
+// changed in place after it was compiled, each run as their own text.
+void tst_Formula::compiledRunsFollowTheScriptText()
+{
+    QJSEngine engine;
+    ScriptWatchdog *watchdog = ScriptWatchdog::forEngine(&engine);
+    const QString one = QStringLiteral("1 + 1");
+    const QString other = QStringLiteral("2 + 3");
+    for (int run = 0; run < 6; ++run) {
+        QCOMPARE(watchdog->run(one, 200).toInt(), 2);
+        QCOMPARE(watchdog->run(other, 200).toInt(), 5);
+    }
+    QString edited = QStringLiteral("3 + 3");
+    for (int run = 0; run < 4; ++run)
+        QCOMPARE(watchdog->run(edited, 200).toInt(), 6);
+    edited[0] = QLatin1Char('4');
+    QCOMPARE(watchdog->run(edited, 200).toInt(), 7);
+    QCOMPARE(watchdog->run(one, 200).toInt(), 2);
+}
+
+// Each engine has its own watchdog, also an engine made where one that is
+// gone was.
+void tst_Formula::watchdogBelongsToItsEngine()
+{
+    for (int round = 0; round < 4; ++round) {
+        auto engine = std::make_unique<QJSEngine>();
+        QJSEngine second;
+        ScriptWatchdog *watchdog = ScriptWatchdog::forEngine(engine.get());
+        QCOMPARE(watchdog->parent(), engine.get());
+        QCOMPARE(ScriptWatchdog::forEngine(engine.get()), watchdog);
+        QCOMPARE(ScriptWatchdog::forEngine(&second)->parent(), &second);
+        QCOMPARE(ScriptWatchdog::forEngine(engine.get()), watchdog);
+        QCOMPARE(watchdog->run(QStringLiteral("6 * 7"), 200).toInt(), 42);
+    }
 }
 
 // A field's global is "f_" and its identifier, whatever characters that

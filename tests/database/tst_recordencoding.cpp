@@ -470,6 +470,71 @@ private slots:
         QCOMPARE(reader.bytesLeft(), 0);
     }
 
+    // Numbers and texts read from a device through the reader's windows,
+    // values lying across a window's end among them, and from memory, end
+    // as QDataStream reads them; so does a stream cut off in the middle.
+    void bufferReaderReadsValuesAcrossWindows_data()
+    {
+        QTest::addColumn<bool>("fromDevice");
+        QTest::addColumn<int>("cutAt"); // bytes kept; -1 all
+        QTest::newRow("device") << true << -1;
+        QTest::newRow("memory") << false << -1;
+        QTest::newRow("device, cut inside") << true << 700001;
+        QTest::newRow("memory, cut inside") << false << 300003;
+    }
+    void bufferReaderReadsValuesAcrossWindows()
+    {
+        QFETCH(bool, fromDevice);
+        QFETCH(int, cutAt);
+        QByteArray bytes;
+        {
+            QDataStream out(&bytes, QIODevice::WriteOnly);
+            out.setVersion(12);
+            for (int k = 0; k < 6000; ++k) {
+                out << qint32(k * 7919) << qint64(k) * -1000003 << double(k) / 3;
+                // Texts of many lengths, so that values end at every offset.
+                out << QString(k % 97, QChar(0x41 + k % 26));
+                out << (k % 5 == 0 ? QString() : QStringLiteral(""));
+            }
+        }
+        if (cutAt >= 0)
+            bytes.truncate(cutAt);
+        QDataStream in(bytes);
+        in.setVersion(12);
+        QBuffer device(&bytes);
+        device.open(QIODevice::ReadOnly);
+        DbStream::BufferReader memory(bytes.constData(), bytes.size());
+        DbStream::BufferReader windows(&device);
+        DbStream::BufferReader &reader = fromDevice ? windows : memory;
+        bool cut = false;
+        for (int k = 0; k < 6000 && !cut; ++k) {
+            qint32 i = 0;
+            qint64 l = 0;
+            double d = 0;
+            QString text;
+            QString empty;
+            in >> i >> l >> d >> text >> empty;
+            const qint32 readI = reader.readInt32();
+            const qint64 readL = reader.readInt64();
+            const double readD = reader.readDouble();
+            const QString readText = reader.readString();
+            const QString readEmpty = reader.readString();
+            cut = in.status() != QDataStream::Ok;
+            QCOMPARE(reader.ok(), !cut);
+            if (cut)
+                break;
+            QCOMPARE(readI, i);
+            QCOMPARE(readL, l);
+            QCOMPARE(readD, d);
+            QCOMPARE(readText, text);
+            QCOMPARE(readEmpty, empty);
+            QCOMPARE(readEmpty.isNull(), empty.isNull());
+        }
+        QCOMPARE(cut, cutAt >= 0);
+        if (!cut)
+            QCOMPARE(reader.bytesLeft(), 0);
+    }
+
     void damagedRecordIsReported_data()
     {
         QTest::addColumn<QByteArray>("bytes");

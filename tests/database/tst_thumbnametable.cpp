@@ -75,19 +75,33 @@ private slots:
     {
         QTest::addColumn<quint32>("seed");
         QTest::addColumn<int>("positions");
-        QTest::newRow("few positions, many changes") << 1u << 40;
-        QTest::newRow("many positions") << 2u << 3000;
-        QTest::newRow("another draw") << 3u << 500;
+        // Names drawn from this many pictures (0: every name its own), and
+        // the first half of the steps registered as a load (reserve ...
+        // squeeze), when equal names are kept once.
+        QTest::addColumn<int>("pictures");
+        QTest::addColumn<bool>("asLoad");
+        QTest::newRow("few positions, many changes") << 1u << 40 << 0 << false;
+        QTest::newRow("many positions") << 2u << 3000 << 0 << false;
+        QTest::newRow("another draw") << 3u << 500 << 0 << false;
+        QTest::newRow("shared pictures, as a load") << 4u << 3000 << 50 << true;
+        QTest::newRow("shared pictures, few positions") << 5u << 40 << 5 << true;
+        QTest::newRow("shared pictures, outside a load") << 6u << 500 << 20 << false;
     }
     void movesAgreeWithThePlainTable()
     {
         QFETCH(quint32, seed);
         QFETCH(int, positions);
+        QFETCH(int, pictures);
+        QFETCH(bool, asLoad);
         QRandomGenerator random(seed);
         ThumbNameTable table;
         Model model;
+        if (asLoad)
+            table.reserve(positions, 2 * positions);
         const QStringList folders { QStringLiteral("/one/"), QStringLiteral("/two/") };
         for (int step = 0; step < 20000; ++step) {
+            if (asLoad && step == 10000)
+                table.squeeze();
             const int kind = int(random.bounded(100));
             const int position = int(random.bounded(positions + 20)) - 10;
             if (kind < 70) {
@@ -96,8 +110,11 @@ private slots:
                 const int count = int(random.bounded(4)); // 0 removes
                 const QString folder = folders.at(int(random.bounded(2)));
                 for (int k = 0; k < count; ++k) {
-                    refs.append(ref(table, folder, int(random.bounded(1 << 30)),
-                                    uchar(random.bounded(256))));
+                    const int picture = pictures > 0 ? int(random.bounded(pictures))
+                                                     : int(random.bounded(1 << 30));
+                    const uchar seedByte
+                        = pictures > 0 ? uchar(picture) : uchar(random.bounded(256));
+                    refs.append(ref(table, folder, picture, seedByte));
                     names.append(table.name(refs.last()));
                 }
                 table.set(position, refs);
@@ -108,6 +125,18 @@ private slots:
             } else if (kind < 80) {
                 table.remove(position);
                 model.remove(position);
+            } else if (kind < 82 && pictures > 0) {
+                // A picture changed: the names of the positions holding
+                // it change, those of others stay.
+                const int picture = int(random.bounded(pictures));
+                table.forEach([&](int at, ThumbNameTable::Ref &r) {
+                    if (r.id != picture)
+                        return;
+                    const QString before = table.name(r);
+                    r.digest[15] = uchar(r.digest[15] + 1);
+                    QStringList &names = model[at];
+                    names[names.indexOf(before)] = table.name(r);
+                });
             } else if (kind < 95) {
                 table.shiftDown(position);
                 modelShiftDown(model, position);
@@ -151,6 +180,53 @@ private slots:
         QCOMPARE(seen, (QVector<int> { -3, 5, 5, 9 }));
         QCOMPARE(table.value(5).at(1).digest[0], uchar(2));
         QCOMPARE(table.value(9).at(0).digest[0], uchar(4));
+    }
+
+    // A load whose records show the same few pictures keeps each name
+    // once; a change to one position's name leaves the others holding the
+    // same name as they were.
+    void loadKeepsRepeatedNamesOnce()
+    {
+        ThumbNameTable table;
+        const int positions = 10000;
+        const int pictures = 300;
+        table.reserve(positions, 2 * positions);
+        for (int position = 0; position < positions; ++position) {
+            table.set(
+                position,
+                { ref(table, "/f/", position % pictures, uchar(position % pictures)),
+                  ref(table, "/f/", (position + 1) % pictures, uchar((position + 1) % pictures)) });
+        }
+        table.squeeze();
+        // Each registered name costs the size of an index, not of a name.
+        QVERIFY2(table.heldBytes() < size_t(positions) * (12 + 2 * 8),
+                 qPrintable(QString::number(table.heldBytes())));
+
+        const QString shared = table.name(table.value(7).at(0));
+        QCOMPARE(table.name(table.value(7 + pictures).at(0)), shared);
+        table.forEach([](int position, ThumbNameTable::Ref &r) {
+            if (position == 7 && r.id == 7)
+                r.digest[0] = 0xee;
+        });
+        table.set(8, { ref(table, "/g/", 8, 1) });
+        QVERIFY(table.name(table.value(7).at(0)) != shared);
+        QCOMPARE(table.value(7).at(0).digest[0], uchar(0xee));
+        QCOMPARE(table.name(table.value(7 + pictures).at(0)), shared);
+        QCOMPARE(table.name(table.value(7).at(1)), table.name(table.value(8 + pictures).at(0)));
+        QCOMPARE(table.value(8).size(), 1);
+        QCOMPARE(table.text(table.value(8).at(0)), QStringLiteral("/g/"));
+        QCOMPARE(table.value(8 + pictures).at(0).id, 8);
+        QCOMPARE(table.text(table.value(8 + pictures).at(0)), QStringLiteral("/f/"));
+
+        // Records with pictures of their own: every name kept.
+        ThumbNameTable own;
+        own.reserve(positions, positions);
+        for (int position = 0; position < positions; ++position)
+            own.set(position, { ref(own, "/f/", position, uchar(position)) });
+        own.squeeze();
+        QCOMPARE(own.size(), positions);
+        for (int position : { 0, 1023, 1024, 5000, positions - 1 })
+            QCOMPARE(own.value(position).at(0).id, position);
     }
 };
 
