@@ -154,7 +154,10 @@ public:
 
         QDateTime time; // last change, UTC
         qint64 uid = 0; // permanent identifier, 0 until assigned
-        RecordId id; // record id while the database is open; 0 until assigned
+        // Record id while the database is open; 0 until assigned. The flag
+        // after it takes the room at the end of the id (an 8-byte record
+        // less per item).
+        [[no_unique_address]] RecordId id;
         quint8 flag = 0; // 1 on the template record while its defaults are edited
 
         // Slot operations; they test neither type nor identifier.

@@ -382,7 +382,7 @@ bool decodeValue(Source &src, C::SDT_ClassName *value, C::EntryTypes t, int i, i
         formula->textResult2 = src.readText(textKey(i, 0));
         formula->script = src.readText(textKey(i, 1));
         formula->reservedInt = src.readInt32();
-        formula->reservedText = src.readText(textKey(i, 2));
+        formula->setReservedText(src.readText(textKey(i, 2)));
         break;
     }
     case C::TypeLocation: {
@@ -470,7 +470,7 @@ void CDataFile::saveDataLine(QDataStream &out, slinedata *record)
         case TypeFormula: {
             const SDTFormula formula = record->getSdtFormula(i, id);
             out << formula.numberResult << formula.textResult2 << formula.script
-                << qint32(formula.reservedInt) << formula.reservedText;
+                << qint32(formula.reservedInt) << formula.reservedText();
             break;
         }
         case TypeLocation: {

@@ -32,6 +32,7 @@ protected:
     SDT_ClassName(qint32 typeCode, const QString &fieldName)
         : m_name(nameIndex(fieldName))
         , m_type(quint32(typeCode))
+        , m_heldBeside(0)
     {
     }
     SDT_ClassName(const SDT_ClassName &) = default;
@@ -63,7 +64,14 @@ private:
     static const QString &nameAt(quint32 index);
 
     quint32 m_name : 24;
-    quint32 m_type : 8;
+    quint32 m_type : 5; // codes 0..16
+    // Set while a subclass holds something beside the value (SDTFormula);
+    // only the subclass changes it.
+    quint32 m_heldBeside : 1;
+
+protected:
+    bool holdsBeside() const { return m_heldBeside; }
+    void setHoldsBeside(bool held) { m_heldBeside = held; }
 };
 
 class CDataFile::SDTNumber : public CDataFile::SDT_ClassName
@@ -137,10 +145,16 @@ public:
 class CDataFile::SDTStringValue : public CDataFile::SDT_ClassName
 {
 protected:
-    // For SDTString: its search form is still to be folded from `text`.
-    // Declared before `text` so that it takes the room after the base's
-    // type code instead of a slot of its own.
-    mutable bool m_foldPending = false;
+    // Where an SDTString's search form is (see there); Null for the other
+    // classes. Declared before `text` so that it takes the room after the
+    // base's type code instead of a slot of its own.
+    enum class SearchForm : quint8 {
+        Null, // a null text
+        Text, // equal to `text`
+        Pending, // to be folded from `text` when first read
+        Own // differs from `text`: held for the value in a table
+    };
+    mutable SearchForm m_search = SearchForm::Null;
 
 public:
     QString text = QStringLiteral(""); // empty, not null; static data, no allocation
@@ -150,16 +164,23 @@ protected:
         : SDT_ClassName(typeCode, fieldName)
     {
     }
+    SDTStringValue(const SDTStringValue &) = default;
+    SDTStringValue &operator=(const SDTStringValue &) = default;
+    ~SDTStringValue() = default;
 };
 
 // Text with its search form: the text folded for searches that ignore
 // diacritics. The search form is never stored in the database file.
 //
-// The file reader does not fold: it marks the value (foldLater()) and the
-// search form is folded from the text the first time it is read through
-// searchForm(), so a collection that is never searched without diacritics
-// holds no second copy of its titles. Read the search form through
-// searchForm() and write it through setSearchForm().
+// The value keeps no room of its own for the search form: most search forms
+// are the text itself (nothing to fold), and the few that differ are held in
+// a table beside the values. The file reader does not fold: it marks the
+// value (foldLater()) and the search form is folded from the text the first
+// time it is read through searchForm(), so a collection that is never
+// searched without diacritics holds no second copy of its titles. Read the
+// search form through searchForm() and write it through setSearchForm();
+// before `text` changes while the search form is to stay, call
+// keepSearchForm() (setting the search form afterwards needs no such call).
 class CDataFile::SDTString : public CDataFile::SDTStringValue
 {
 public:
@@ -167,31 +188,37 @@ public:
         : SDTStringValue(TypeString, fieldName)
     {
     }
+    SDTString(const SDTString &other);
+    SDTString &operator=(const SDTString &other);
+    ~SDTString()
+    {
+        if (m_search == SearchForm::Own)
+            dropOwnForm();
+    }
 
+    // Valid until the search form or `text` is next set, or the value goes.
     const QString &searchForm() const
     {
-        if (m_foldPending)
-            foldSearchForm();
-        return searchText;
+        if (m_search == SearchForm::Text)
+            return text;
+        return searchFormElsewhere();
     }
-    void setSearchForm(const QString &form)
-    {
-        searchText = form;
-        m_foldPending = false;
-    }
+    void setSearchForm(const QString &form);
     // The search form becomes the folded text, folded when first read.
     void foldLater()
     {
-        searchText = QString();
-        m_foldPending = true;
+        if (m_search == SearchForm::Own)
+            dropOwnForm();
+        m_search = SearchForm::Pending;
     }
-    bool searchFormPending() const { return m_foldPending; }
-
-    // Valid only while searchFormPending() is false; use searchForm().
-    mutable QString searchText;
+    bool searchFormPending() const { return m_search == SearchForm::Pending; }
+    // Holds the search form as it is now, so that it stays when `text`
+    // changes next.
+    void keepSearchForm();
 
 private:
-    void foldSearchForm() const;
+    const QString &searchFormElsewhere() const;
+    void dropOwnForm() const;
 
 protected:
     SDTString(qint32 typeCode, const QString &fieldName)
@@ -281,7 +308,8 @@ public:
 
 // Result and script of a formula. `textResult`, when not empty, is shown
 // in place of the number; `textResult2` is the result in text mode. The
-// reserved members are only carried through copies and the file.
+// reserved members are only carried through copies and the file; the
+// reserved text, nearly always empty, is held beside the value when not.
 class CDataFile::SDTFormula : public CDataFile::SDT_ClassName
 {
 public:
@@ -298,16 +326,30 @@ public:
         , textResult(text)
         , textResult2(text2)
         , script(formula)
-        , reservedText(reservedString)
     {
+        setReservedText(reservedString);
     }
+    SDTFormula(const SDTFormula &other);
+    SDTFormula &operator=(const SDTFormula &other);
+    ~SDTFormula()
+    {
+        if (holdsBeside())
+            dropReservedText();
+    }
+
+    // Empty and not null unless set otherwise.
+    const QString &reservedText() const;
+    void setReservedText(const QString &text);
+
     // First, so that it takes the room after the base's type code.
     qint32 reservedInt;
     double numberResult;
     QString textResult;
     QString textResult2;
     QString script;
-    QString reservedText;
+
+private:
+    void dropReservedText();
 };
 
 // Latitude and longitude in degrees.

@@ -396,10 +396,10 @@ void CDataFile::slinedata::setStringValue(int i, const QString &text, EntryTypes
     auto *value = static_cast<SDTStringValue *>(getFieldExt(i, t, id));
     if (!value)
         return;
-    // The search form stays that of the old text: fold it now if the load
-    // left it for later.
+    // The search form stays that of the old text (folded now if the load
+    // left it for later).
     if (hasSearchForm(t))
-        static_cast<SDTString *>(value)->searchForm();
+        static_cast<SDTString *>(value)->keepSearchForm();
     value->text = text;
 }
 
@@ -576,7 +576,7 @@ void CDataFile::slinedata::setSdtFormula(int i, const SDTFormula &formula, const
         value->textResult2 = formula.textResult2;
         value->script = formula.script;
         value->reservedInt = formula.reservedInt;
-        value->reservedText = formula.reservedText;
+        value->setReservedText(formula.reservedText());
     }
 }
 

@@ -9,7 +9,9 @@
 #include <map>
 #include <mutex>
 #include <new>
+#include <shared_mutex>
 #include <type_traits>
+#include <unordered_map>
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -292,9 +294,10 @@ const QString &CDataFile::SDT_ClassName::nameAt(quint32 index)
 // Each value keeps its field's name in 32 bits beside the type code, and
 // carries no virtual table pointer.
 static_assert(sizeof(CDataFile::SDTInteger) == 8 && sizeof(CDataFile::SDTNumber) == 16
-                  && sizeof(CDataFile::SDTString) == 24 && sizeof(CDataFile::SDTCategory) == 16
-                  && sizeof(CDataFile::SDTFormula) == 48 && sizeof(CDataFile::SDTLocation) == 24,
+                  && sizeof(CDataFile::SDTString) == 16 && sizeof(CDataFile::SDTCategory) == 16
+                  && sizeof(CDataFile::SDTFormula) == 40 && sizeof(CDataFile::SDTLocation) == 24,
               "the name's place and the type code share one word");
+static_assert(sizeof(CDataFile::slinedata) == 32, "a record's flag shares the word of its id");
 static_assert(!std::is_polymorphic<CDataFile::SDT_ClassName>::value,
               "values are freed by their type code, not through a virtual destructor");
 
@@ -648,10 +651,170 @@ CDataFile::SDT_ClassName *CDataFileValueArena::newField(CDataFile::EntryTypes t,
     return nullptr;
 }
 
-void CDataFile::SDTString::foldSearchForm() const
+// ---- Texts held beside their values -----------------------------------------
+//
+// Search forms that differ from their text, and reserved texts of formulas
+// that are not empty, by the value they belong to. A value's entry is made, changed and dropped
+// only through that value; the table's nodes never move, so the reference
+// searchForm() gives stays valid while other values come and go.
+
+namespace {
+
+struct BesideTable
 {
-    QString folded = text;
-    replaceModifiedCharacters(folded, QString());
-    searchText = folded;
-    m_foldPending = false;
+    std::shared_mutex mutex;
+    std::unordered_map<const CDataFile::SDT_ClassName *, QString> texts;
+};
+
+BesideTable &textsBeside()
+{
+    static auto *table = new BesideTable; // never destroyed: values may outlive statics
+    return *table;
+}
+
+void holdBeside(const CDataFile::SDT_ClassName *value, const QString &text)
+{
+    BesideTable &table = textsBeside();
+    std::unique_lock<std::shared_mutex> lock(table.mutex);
+    table.texts[value] = text;
+}
+
+// The text held for value; it has one.
+const QString &heldBeside(const CDataFile::SDT_ClassName *value)
+{
+    BesideTable &table = textsBeside();
+    std::shared_lock<std::shared_mutex> lock(table.mutex);
+    return table.texts.find(value)->second;
+}
+
+void dropBeside(const CDataFile::SDT_ClassName *value)
+{
+    BesideTable &table = textsBeside();
+    std::unique_lock<std::shared_mutex> lock(table.mutex);
+    table.texts.erase(value);
+}
+
+} // namespace
+
+CDataFile::SDTString::SDTString(const SDTString &other)
+    : SDTStringValue(other)
+{
+    if (m_search == SearchForm::Own)
+        holdBeside(this, other.searchFormElsewhere());
+}
+
+CDataFile::SDTString &CDataFile::SDTString::operator=(const SDTString &other)
+{
+    if (&other == this)
+        return *this;
+    if (other.m_search == SearchForm::Own) {
+        holdBeside(this, other.searchFormElsewhere());
+    } else if (m_search == SearchForm::Own) {
+        dropOwnForm();
+    }
+    SDTStringValue::operator=(other);
+    return *this;
+}
+
+void CDataFile::SDTString::setSearchForm(const QString &form)
+{
+    if (form.isNull() || (form == text && !text.isNull())) {
+        const SearchForm next = form.isNull() ? SearchForm::Null : SearchForm::Text;
+        if (m_search == SearchForm::Own)
+            dropOwnForm();
+        m_search = next;
+        return;
+    }
+    holdBeside(this, form);
+    m_search = SearchForm::Own;
+}
+
+void CDataFile::SDTString::keepSearchForm()
+{
+    if (m_search == SearchForm::Pending)
+        searchFormElsewhere();
+    if (m_search == SearchForm::Text) {
+        holdBeside(this, text);
+        m_search = SearchForm::Own;
+    }
+}
+
+const QString &CDataFile::SDTString::searchFormElsewhere() const
+{
+    static const QString null;
+    switch (m_search) {
+    case SearchForm::Null:
+        return null;
+    case SearchForm::Text:
+        return text;
+    case SearchForm::Pending: {
+        QString folded = text;
+        replaceModifiedCharacters(folded, QString());
+        if (folded.isNull() == text.isNull() && folded == text) {
+            m_search = SearchForm::Text;
+            return text;
+        }
+        holdBeside(this, folded);
+        m_search = SearchForm::Own;
+        break;
+    }
+    case SearchForm::Own:
+        break;
+    }
+    return heldBeside(this);
+}
+
+void CDataFile::SDTString::dropOwnForm() const
+{
+    dropBeside(this);
+    m_search = SearchForm::Null;
+}
+
+CDataFile::SDTFormula::SDTFormula(const SDTFormula &other)
+    : SDT_ClassName(other)
+    , reservedInt(other.reservedInt)
+    , numberResult(other.numberResult)
+    , textResult(other.textResult)
+    , textResult2(other.textResult2)
+    , script(other.script)
+{
+    setHoldsBeside(false);
+    setReservedText(other.reservedText());
+}
+
+CDataFile::SDTFormula &CDataFile::SDTFormula::operator=(const SDTFormula &other)
+{
+    if (&other == this)
+        return *this;
+    SDT_ClassName::operator=(other);
+    reservedInt = other.reservedInt;
+    numberResult = other.numberResult;
+    textResult = other.textResult;
+    textResult2 = other.textResult2;
+    script = other.script;
+    setReservedText(other.reservedText());
+    return *this;
+}
+
+const QString &CDataFile::SDTFormula::reservedText() const
+{
+    static const QString empty = QStringLiteral("");
+    return holdsBeside() ? heldBeside(this) : empty;
+}
+
+void CDataFile::SDTFormula::setReservedText(const QString &text)
+{
+    if (text.isEmpty() && !text.isNull()) {
+        if (holdsBeside())
+            dropReservedText();
+        return;
+    }
+    holdBeside(this, text);
+    setHoldsBeside(true);
+}
+
+void CDataFile::SDTFormula::dropReservedText()
+{
+    dropBeside(this);
+    setHoldsBeside(false);
 }

@@ -390,7 +390,7 @@ void tst_CDataFile::copyDataLineCopiesEveryType()
     QCOMPARE(icon.images.size(), 1);
     QCOMPARE(target.getIntValue(12, DF::TypeUnnamed, QString()), 9);
     QCOMPARE(target.getStringListValue(13, 1, QString()), QStringLiteral("B"));
-    QCOMPARE(target.getSdtFormula(14, QString()).reservedText, QStringLiteral("r"));
+    QCOMPARE(target.getSdtFormula(14, QString()).reservedText(), QStringLiteral("r"));
     QCOMPARE(target.getStdLocation(15, QString()).longitude, -2.5);
     QCOMPARE(target.getIntValue(16, DF::TypeTime, QString()), 0x000A1E00);
     QVERIFY(target.getField(0) != source.getField(0));

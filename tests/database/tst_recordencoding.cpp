@@ -123,7 +123,7 @@ private slots:
         const C::SDTFormula formula = read->getSdtFormula(14, ids[14]);
         QCOMPARE(formula.script, QStringLiteral("f_num * 2"));
         QCOMPARE(formula.reservedInt, 3);
-        QCOMPARE(formula.reservedText, QStringLiteral("reserved"));
+        QCOMPARE(formula.reservedText(), QStringLiteral("reserved"));
         // Recalculated on reading, whatever the file held.
         QCOMPARE(formula.numberResult, 31.0);
         QCOMPARE(read->getStdLocation(15, ids[15]).latitude, 48.85);
@@ -260,7 +260,7 @@ private slots:
             break;
         }
         case 2:
-            form = read->getSdtString(3, id).searchText;
+            form = read->getSdtString(3, id).searchForm();
             break;
         case 3:
             read->setStringValue(3, QStringLiteral("Zebra"), C::TypeString, id);

@@ -58,6 +58,10 @@ private slots:
     void defaultsWhenNothingFound();
     void slotTestOfFormulaAndTime();
     void searchFormsStayApart();
+    void searchFormsOutliveChangesOfText_data();
+    void searchFormsOutliveChangesOfText();
+    void formulaReservedTextTravelsWithItsValue_data();
+    void formulaReservedTextTravelsWithItsValue();
     void deleteFieldWithType();
     void slotOperations();
     void gettersHandOutCopies();
@@ -163,7 +167,7 @@ void tst_SLineData::newFieldStringAndFormulaDefaults()
     auto *str = static_cast<DF::SDTString *>(s.get());
     QVERIFY(str->text.isEmpty());
     QVERIFY(!str->text.isNull());
-    QVERIFY(str->searchText.isNull());
+    QVERIFY(str->searchForm().isNull());
 
     DF::FieldPtr c(DF::newField(DF::TypeCategory, QStringLiteral("c")));
     QVERIFY(static_cast<DF::SDTCategory *>(c.get())->text.isEmpty());
@@ -175,7 +179,7 @@ void tst_SLineData::newFieldStringAndFormulaDefaults()
     QVERIFY(formula->textResult.isEmpty());
     QVERIFY(formula->textResult2.isEmpty());
     QVERIFY(formula->script.isEmpty());
-    QVERIFY(formula->reservedText.isEmpty());
+    QVERIFY(formula->reservedText().isEmpty());
 }
 
 void tst_SLineData::deleteFieldChecks_data()
@@ -276,7 +280,7 @@ void tst_SLineData::everyTypeRoundTripsThroughAccessors()
         QCOMPARE(record->getStringValue(i, t, id), QStringLiteral("Émile"));
         QCOMPARE(record->getStringValueNoModified(i, t, QString()), QStringLiteral("emile"));
         if (t == DF::TypeString)
-            QCOMPARE(record->getSdtString(i, id).searchText, QStringLiteral("emile"));
+            QCOMPARE(record->getSdtString(i, id).searchForm(), QStringLiteral("emile"));
         else
             QCOMPARE(record->getSdtText(i, id).text, QStringLiteral("Émile"));
         break;
@@ -347,7 +351,7 @@ void tst_SLineData::everyTypeRoundTripsThroughAccessors()
         QCOMPARE(f.numberResult, 1.5);
         QCOMPARE(f.textResult2, QStringLiteral("t2"));
         QCOMPARE(f.reservedInt, 7);
-        QCOMPARE(f.reservedText, QStringLiteral("r"));
+        QCOMPARE(f.reservedText(), QStringLiteral("r"));
         QCOMPARE(f.getFieldName(), id);
         QCOMPARE(record->getDoubleValue(i, t, id), 1.5);
         QCOMPARE(record->getFormulaStringValue(i, id), QStringLiteral("t"));
@@ -484,6 +488,110 @@ void tst_SLineData::searchFormsStayApart()
     QCOMPARE(record->getStringValueNoModified(1, DF::TypeText, QString()), QStringLiteral("Köln"));
     record->setTextValueNoModified(1, QStringLiteral("Köln"), DF::TypeText, QString());
     QCOMPARE(record->getStringValueNoModified(1, DF::TypeText, QString()), QStringLiteral("Koln"));
+}
+
+// A search form, however it is held (null, the text itself, folded later,
+// its own), stays what it was when the text changes, is carried by copies
+// and assignments, and outlives the value it was copied from.
+void tst_SLineData::searchFormsOutliveChangesOfText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("foldLater");
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<QString>("expected");
+    const QString cafe = QStringLiteral("Caf\u00e9");
+    QTest::newRow("null") << cafe << false << QString() << QString();
+    QTest::newRow("the text itself") << QStringLiteral("Cafe") << false << QStringLiteral("Cafe")
+                                     << QStringLiteral("Cafe");
+    QTest::newRow("empty, of an empty text")
+        << QStringLiteral("") << false << QStringLiteral("") << QStringLiteral("");
+    QTest::newRow("its own") << cafe << false << QStringLiteral("Cafe") << QStringLiteral("Cafe");
+    QTest::newRow("its own, longer than the text")
+        << QStringLiteral("ab") << false << QStringLiteral("ab (copy)")
+        << QStringLiteral("ab (copy)");
+    QTest::newRow("folded later, nothing to fold")
+        << QStringLiteral("Cafe") << true << QString() << QStringLiteral("Cafe");
+    QTest::newRow("folded later, accented") << cafe << true << QString() << QStringLiteral("Cafe");
+}
+
+void tst_SLineData::searchFormsOutliveChangesOfText()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, foldLater);
+    QFETCH(QString, form);
+    QFETCH(QString, expected);
+    const auto same = [&expected](const QString &found) {
+        return found == expected && found.isNull() == expected.isNull();
+    };
+
+    for (const ET type : { DF::TypeString, DF::TypeText }) {
+        auto record = makeRecord(QStringLiteral("%1:t").arg(int(type)));
+        auto *value = static_cast<DF::SDTString *>(record->getField(0));
+        value->text = text;
+        if (foldLater)
+            value->foldLater();
+        else
+            value->setSearchForm(form);
+
+        const DF::SDTString copy = *value;
+        DF::SDTString assigned(QStringLiteral("t"));
+        assigned.setSearchForm(QStringLiteral("to be replaced"));
+        assigned = *value;
+        DF::SDTString reassigned(QStringLiteral("t"));
+        reassigned = copy;
+        reassigned = reassigned;
+
+        record->setStringValue(0, QStringLiteral("Z\u00fcrich"), type, QString());
+        QVERIFY(same(record->getStringValueNoModified(0, type, QString())));
+        QCOMPARE(record->getStringValue(0, type, QString()), QStringLiteral("Z\u00fcrich"));
+
+        // The value's own later changes are its own.
+        record->setTextValueNoModified(0, QStringLiteral("M\u00fcnchen"), type, QString());
+        QCOMPARE(record->getStringValueNoModified(0, type, QString()), QStringLiteral("Munchen"));
+        record.reset();
+
+        const std::initializer_list<const DF::SDTString *> kept = { &copy, &assigned, &reassigned };
+        for (const DF::SDTString *held : kept) {
+            QVERIFY(same(held->searchForm()));
+            QCOMPARE(held->text, text);
+        }
+    }
+}
+
+// A formula's reserved text, null, empty or not, is carried by the record's
+// setter and getter, copies and assignments, and outlives the record.
+void tst_SLineData::formulaReservedTextTravelsWithItsValue_data()
+{
+    QTest::addColumn<QString>("reserved");
+    QTest::newRow("empty") << QStringLiteral("");
+    QTest::newRow("null") << QString();
+    QTest::newRow("text") << QStringLiteral("kept as it was read");
+}
+
+void tst_SLineData::formulaReservedTextTravelsWithItsValue()
+{
+    QFETCH(QString, reserved);
+    const auto same = [&reserved](const QString &found) {
+        return found == reserved && found.isNull() == reserved.isNull();
+    };
+    auto record = makeRecord(QStringLiteral("14:f"));
+    record->setSdtFormula(0,
+                          DF::SDTFormula(2.0, QStringLiteral("t"), QString(), QStringLiteral("1+1"),
+                                         5, reserved, QStringLiteral("f")),
+                          QString());
+    const DF::SDTFormula copy = record->getSdtFormula(0, QString());
+    DF::SDTFormula assigned(QStringLiteral("f"));
+    assigned.setReservedText(QStringLiteral("to be replaced"));
+    assigned = copy;
+    DF::SDTFormula emptied = copy;
+    emptied.setReservedText(QStringLiteral(""));
+    QVERIFY(same(copy.reservedText()));
+    record.reset();
+    QVERIFY(same(copy.reservedText()));
+    QVERIFY(same(assigned.reservedText()));
+    QCOMPARE(assigned.reservedInt, 5);
+    QCOMPARE(assigned.script, QStringLiteral("1+1"));
+    QVERIFY(emptied.reservedText().isEmpty() && !emptied.reservedText().isNull());
 }
 
 void tst_SLineData::deleteFieldWithType()
@@ -641,6 +749,7 @@ void tst_SLineData::valuesAreFreedWithTheirMembers()
 
     // Shared data the value's members take a reference to.
     QString text = QStringLiteral("held text %1").arg(int(type));
+    QString searchForm = QStringLiteral("held search form %1").arg(int(type));
     QList<idNameImg> pictures;
     pictures.append(idNameImg(7, QStringLiteral("front.jpg")));
     QList<qint32> tags{ 1, 2 };
@@ -660,7 +769,8 @@ void tst_SLineData::valuesAreFreedWithTheirMembers()
     case DF::TypeText: {
         auto *string = static_cast<DF::SDTString *>(value.get());
         string->text = text;
-        string->setSearchForm(text);
+        string->setSearchForm(searchForm);
+        QVERIFY(!searchForm.isDetached());
         break;
     }
     case DF::TypeCategory:
@@ -688,7 +798,7 @@ void tst_SLineData::valuesAreFreedWithTheirMembers()
         formula->textResult = text;
         formula->textResult2 = text;
         formula->script = text;
-        formula->reservedText = text;
+        formula->setReservedText(text);
         break;
     }
     case DF::TypeInteger: {
@@ -711,6 +821,7 @@ void tst_SLineData::valuesAreFreedWithTheirMembers()
 
     value.reset();
     QVERIFY(text.isDetached());
+    QVERIFY(searchForm.isDetached());
     QVERIFY(pictures.isDetached());
     QVERIFY(tags.isDetached());
     QVERIFY(names.isDetached());
