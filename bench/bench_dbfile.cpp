@@ -397,6 +397,28 @@ MemoryFigures memoryBytes(const QString &path, int expected, bool withStore)
     return figures;
 }
 
+// The median of each figure over runs fresh processes: what a child finds
+// resident moves by a few hundred kilobytes from one process to the next.
+MemoryFigures medianMemoryBytes(const QString &path, int expected, bool withStore, int runs)
+{
+    QVector<double> peaks;
+    QVector<double> helds;
+    QVector<double> privates;
+    for (int r = 0; r < runs; ++r) {
+        const MemoryFigures figures = memoryBytes(path, expected, withStore);
+        if (figures.held < 0)
+            return {};
+        peaks << double(figures.peak);
+        helds << double(figures.held);
+        privates << double(figures.heldPrivate);
+    }
+    MemoryFigures figures;
+    figures.peak = qint64(median(peaks));
+    figures.held = qint64(median(helds));
+    figures.heldPrivate = qint64(median(privates));
+    return figures;
+}
+
 // The first open of a process, as the program's start makes it: nothing the
 // open writes into has been used before, so every page it fills is new to
 // the process (the opens above reuse what the last one freed). Against
@@ -622,8 +644,8 @@ void benchSize(QTextStream &out, const QString &root, int count, const Options &
 
     // Memory of a process holding the collection.
     const qint64 fileBytes = QFileInfo(path).size();
-    const MemoryFigures records = memoryBytes(path, count, false);
-    const MemoryFigures store = memoryBytes(path, count, true);
+    const MemoryFigures records = medianMemoryBytes(path, count, false, runs);
+    const MemoryFigures store = medianMemoryBytes(path, count, true, runs);
 
     out.setRealNumberNotation(QTextStream::FixedNotation);
     out.setRealNumberPrecision(3);
