@@ -34,6 +34,21 @@ void layOutFor(AweasomePopupMenuColumnar &menu, int rowsPerColumn)
     menu.preShow();
 }
 
+// A shown window that menus open from; a menu made on it is deleted with it.
+bool showAnchor(QWidget &anchor)
+{
+    anchor.setGeometry(200, 100, 60, 30);
+    anchor.show();
+    return QTest::qWaitForWindowExposed(&anchor);
+}
+
+AweasomePopupMenuColumnar *menuOn(QWidget &anchor)
+{
+    auto *menu = new AweasomePopupMenuColumnar(&anchor);
+    menu->setScreenSize(kScreen);
+    return menu;
+}
+
 AweasomeMenuActionWidget *row(AweasomePopupMenuAbstract &menu, int index)
 {
     return menu.getAweasomeActions().at(index)->getWidget();
@@ -367,11 +382,8 @@ void TestAweasomePopupMenu::clearActionsKeepsRowsClearDeletesThem()
 void TestAweasomePopupMenu::lastBorderColourWins()
 {
     QWidget anchor;
-    anchor.setGeometry(200, 100, 60, 30);
-    anchor.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&anchor));
-    auto *menu = new AweasomePopupMenuColumnar(&anchor);
-    menu->setScreenSize(kScreen);
+    QVERIFY(showAnchor(anchor));
+    auto *menu = menuOn(anchor);
     fill(*menu, 3);
     menu->setBorderColor(Qt::red);
     menu->setBorderColor(Qt::blue);
@@ -388,11 +400,8 @@ void TestAweasomePopupMenu::lastBorderColourWins()
 void TestAweasomePopupMenu::sameBorderColourAgainRestylesNothing()
 {
     QWidget anchor;
-    anchor.setGeometry(200, 100, 60, 30);
-    anchor.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&anchor));
-    auto *menu = new AweasomePopupMenuColumnar(&anchor);
-    menu->setScreenSize(kScreen);
+    QVERIFY(showAnchor(anchor));
+    auto *menu = menuOn(anchor);
     fill(*menu, 3);
     menu->setBorderColor(Qt::red);
     // As a user sees it: the menu opened again.
@@ -428,11 +437,8 @@ void TestAweasomePopupMenu::sameBorderColourAgainRestylesNothing()
 void TestAweasomePopupMenu::rowBackgroundFollowsItsColour()
 {
     QWidget anchor;
-    anchor.setGeometry(200, 100, 60, 30);
-    anchor.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&anchor));
-    auto *menu = new AweasomePopupMenuColumnar(&anchor);
-    menu->setScreenSize(kScreen);
+    QVERIFY(showAnchor(anchor));
+    auto *menu = menuOn(anchor);
     fill(*menu, 2);
     AweasomeMenuActionWidget *first = row(*menu, 0);
     first->setBackgroundColor(QColor(250, 240, 10));
@@ -465,11 +471,8 @@ void TestAweasomePopupMenu::rowPlacedInAMenuIsStyledOnce()
 {
     QFETCH(bool, inMenu);
     QWidget anchor;
-    anchor.setGeometry(200, 100, 60, 30);
-    anchor.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&anchor));
-    auto *menu = new AweasomePopupMenuColumnar(&anchor);
-    menu->setScreenSize(kScreen);
+    QVERIFY(showAnchor(anchor));
+    auto *menu = menuOn(anchor);
 
     RowRestyleCounter restyles;
     auto *action = new AweasomeAction(QStringLiteral("Country"), QFont(), menu);
