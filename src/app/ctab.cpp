@@ -562,48 +562,19 @@ void CTab::finishPage(int page)
     }
 }
 
+RibbonControlBase::RibbonControlBase(CTab *tab, int page)
+    : m_tab(tab)
+    , m_page(page)
+{
+    if (tab)
+        tab->m_pageControls.append(this);
+}
+
 void CTab::handOverKeptStates(int page)
 {
-    const auto handOver = [page](auto &control) {
-        if (control.page() == page)
-            control.handOverKept();
-    };
-    handOver(m_pPrintButton);
-    handOver(m_pSaveAsList);
-    handOver(m_pReportList);
-    handOver(m_pImportList);
-    handOver(m_pExportList);
-    handOver(m_pSaveAsAction);
-    handOver(m_pSaveTemplateAction);
-    handOver(m_pImportCsvAction);
-    handOver(m_pImportColnectAction);
-    handOver(m_pSyncColnectAction);
-    handOver(m_pImportDropboxAction);
-    handOver(m_pExportCsvAction);
-    handOver(m_pExportVisibleCsvAction);
-    handOver(m_pSendDropboxAction);
-    handOver(m_pDefaultValuesButton);
-    handOver(m_pEditTemplateButton);
-    handOver(m_pDbSettingsButton);
-    handOver(m_pUserFilesButton);
-    handOver(m_pCurrencyDateButton);
-    handOver(m_pCalculateButton);
-    handOver(m_pReplaceButton);
-    handOver(m_pRefreshDbButton);
-    handOver(m_pTrashButton);
-    handOver(m_pPreferencesButton);
-    handOver(m_pStyleList);
-    handOver(m_pPasswordButton);
-    handOver(m_pBackupButton);
-    handOver(m_pBackupManagerButton);
-    handOver(m_pUpdateScriptsButton);
-    handOver(m_pCheckUpdatesButton);
-    handOver(m_pLayoutList);
-    handOver(m_pUserGuideButton);
-    handOver(m_pAboutButton);
-    handOver(m_pContactButton);
-    handOver(m_pFeatureRequestButton);
-    handOver(m_pBugReportButton);
+    for (RibbonControlBase *control : qAsConst(m_pageControls))
+        if (control->page() == page)
+            control->handOverKept();
 }
 
 // A page's single buttons, in their order along the page; none for a page

@@ -2,6 +2,7 @@
 
 #include "qtawesome.h"
 
+#include <QVector>
 #include <QWidget>
 
 class AweasomeAction;
@@ -22,51 +23,81 @@ class QToolButton;
 class QVBoxLayout;
 class CTab;
 
+// What every control of a ribbon page other than home has, whatever its
+// type: its page, and the enabled state given while it did not exist yet.
+// It enrols with its ribbon as it is made, so the ribbon hands the kept
+// states over as it builds a page.
+class RibbonControlBase
+{
+public:
+    RibbonControlBase(const RibbonControlBase &) = delete;
+    RibbonControlBase &operator=(const RibbonControlBase &) = delete;
+
+    int page() const { return m_page; }
+    // The state kept for the control, once the page is complete.
+    void handOverKept()
+    {
+        if (m_built && m_keptEnabled >= 0)
+            m_enable(m_built, m_keptEnabled == 1);
+        m_keptEnabled = -1;
+    }
+
+protected:
+    RibbonControlBase(CTab *tab, int page);
+    ~RibbonControlBase() = default;
+    void keepEnabled(bool enabled) { m_keptEnabled = enabled ? 1 : 0; }
+    // The built control, and how its enabled state is given.
+    void setBuilt(void *control, void (*enable)(void *, bool))
+    {
+        m_built = control;
+        m_enable = enable;
+    }
+
+    CTab *m_tab;
+
+private:
+    int m_page;
+    int m_keptEnabled = -1;
+    void *m_built = nullptr;
+    void (*m_enable)(void *, bool) = nullptr;
+};
+
 // A control of a ribbon page other than home. The page is built when it is
 // first shown or when anything asks for one of its controls (->, get(), the
 // conversion to the control's pointer); ifBuilt() looks without building.
 // setEnabled() keeps the state while the control does not exist yet and
 // hands it over as the page is built, so a page built late comes up as it
 // would have been had it been built at start.
-template<typename T> class RibbonControl
+template<typename T> class RibbonControl : public RibbonControlBase
 {
 public:
     RibbonControl(CTab *tab, int page)
-        : m_tab(tab)
-        , m_page(page)
+        : RibbonControlBase(tab, page)
     {
     }
-    RibbonControl(const RibbonControl &) = delete;
-    RibbonControl &operator=(const RibbonControl &) = delete;
 
     T *get() const;
     T *operator->() const { return get(); }
     operator T *() const { return get(); }
     T *ifBuilt() const { return m_control; }
-    int page() const { return m_page; }
 
     void setEnabled(bool enabled)
     {
         if (m_control)
             m_control->setEnabled(enabled);
         else
-            m_keptEnabled = enabled ? 1 : 0;
+            keepEnabled(enabled);
     }
-    // The ribbon hands the control over as it builds the page, then the
-    // state kept for it once the page is complete.
-    void adopt(T *control) { m_control = control; }
-    void handOverKept()
+    // The ribbon hands the control over as it builds the page.
+    void adopt(T *control)
     {
-        if (m_control && m_keptEnabled >= 0)
-            m_control->setEnabled(m_keptEnabled == 1);
-        m_keptEnabled = -1;
+        m_control = control;
+        setBuilt(control,
+                 [](void *built, bool enabled) { static_cast<T *>(built)->setEnabled(enabled); });
     }
 
 private:
-    CTab *m_tab;
-    int m_page;
     T *m_control = nullptr;
-    int m_keptEnabled = -1;
 };
 
 // The ribbon across the top of the workspace: five coloured pages of
@@ -80,6 +111,11 @@ private:
 class CTab : public QWidget
 {
     Q_OBJECT
+    // The controls of the pages other than home, enrolled as they are made
+    // (declared before them, so that it exists first).
+    friend class RibbonControlBase;
+    QVector<RibbonControlBase *> m_pageControls;
+
 public:
     enum Page { PageHome = 0, PageFile, PageSome, PageTools, PageHelp };
 
@@ -241,7 +277,7 @@ private:
 
 template<typename T> T *RibbonControl<T>::get() const
 {
-    if (!m_control && m_tab && !m_tab->isPageBuilt(m_page))
-        m_tab->buildPage(m_page);
+    if (!m_control && m_tab && !m_tab->isPageBuilt(page()))
+        m_tab->buildPage(page());
     return m_control;
 }
