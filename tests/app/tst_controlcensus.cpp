@@ -276,14 +276,10 @@ void TstControlCensus::cleanupTestCase()
 }
 
 // Controls whose commands wait for subsystems not built yet, with the
-// subsystem: each must be disabled.
+// subsystem: each must be disabled. None wait now: every command is built.
 QMap<QObject *, QString> TstControlCensus::waitingControls() const
 {
-    CVirerezuz *ws = m_shell.ws;
-    CTab *tab = ws->ribbon();
-    QMap<QObject *, QString> waiting;
-    waiting.remove(nullptr);
-    return waiting;
+    return {};
 }
 
 // The commands that recompute the statistics panel: the ribbon's Refresh and
