@@ -184,10 +184,12 @@ public:
         // Empties the slot vector without freeing the values.
         void clearFields();
         // Room for count slots, placed in arena when given (the slots are
-        // empty afterwards; the old values are not freed).
+        // empty afterwards; the old values are not freed). Slots in an arena
+        // are held compactly while their values lie near them (see Slots).
         void reserveFields(int count, CDataFileValueArena *arena = nullptr);
-        // Bytes of the block that holds room for count slots.
-        static std::size_t slotsBytes(int count);
+        // Bytes of the block that reserveFields takes for count slots in an
+        // arena.
+        static std::size_t arenaSlotsBytes(int count);
         void deleteField(int i);
         bool deleteField(int i, CDataFile *db, EntryTypes t, const QString &id);
         void deleteFields(EntryTypes t, CDataFile *db, const QString &id);
@@ -266,18 +268,50 @@ public:
     private:
         // The slot count and room, followed by the slots, in one block
         // from the heap or from an arena.
+        //
+        // A block from an arena holds its slots near: each is the distance
+        // from the block to its value in 8-byte steps, in 32 bits (0 for an
+        // empty slot), which halves the slots of a loaded collection. The
+        // file reader makes a record's values in the same arena right after
+        // its slots. A value that lies too far for that (one made on the
+        // heap and put into a slot later) makes the record's slots wide:
+        // plain pointers in a new block from the heap.
         struct Slots
         {
             int size;
-            int capacity;
-            SDT_ClassName **begin() { return reinterpret_cast<SDT_ClassName **>(this + 1); }
-            SDT_ClassName *const *begin() const
+            quint32 capacity : 31;
+            quint32 isNear : 1;
+
+            SDT_ClassName *at(int i) const
             {
-                return reinterpret_cast<SDT_ClassName *const *>(this + 1);
+                if (!isNear)
+                    return wide()[i];
+                const qint32 steps = nearSteps()[i];
+                return steps == 0 ? nullptr
+                                  : reinterpret_cast<SDT_ClassName *>(
+                                      reinterpret_cast<quintptr>(this) + quintptr(qintptr(steps) * 8));
+            }
+            // Puts value into slot i; false, changing nothing, when the
+            // slots are near and value is too far for them.
+            bool put(int i, SDT_ClassName *value);
+            static std::size_t bytes(int capacity, bool isNear);
+
+        private:
+            SDT_ClassName **wide() const
+            {
+                return reinterpret_cast<SDT_ClassName **>(const_cast<Slots *>(this) + 1);
+            }
+            qint32 *nearSteps() const
+            {
+                return reinterpret_cast<qint32 *>(const_cast<Slots *>(this) + 1);
             }
         };
         static Slots *makeSlots(int capacity, CDataFileValueArena *arena);
+        // The same slots in a new wide block with room for capacity.
         void growSlots(int capacity);
+        // Puts value into slot i, making the slots wide when it is too far
+        // for near ones.
+        void putSlot(int i, SDT_ClassName *value);
 
         Slots *m_slots = nullptr;
     };

@@ -2,6 +2,8 @@
 
 #include "charfolding.h"
 
+#include <limits>
+
 // Record slots and typed value access. Every typed accessor finds its value
 // with getFieldExt for one type code and casts to the class that newField
 // makes for that code; a type outside an accessor's set finds nothing.
@@ -34,37 +36,74 @@ CDataFile::slinedata::~slinedata()
     if (!m_slots)
         return;
     for (int i = 0; i < m_slots->size; ++i)
-        CDataFile::freeField(m_slots->begin()[i]);
+        CDataFile::freeField(m_slots->at(i));
     CDataFileValueArena::release(m_slots);
 }
 
 // ---- Slot operations ------------------------------------------------------
 
+bool CDataFile::slinedata::Slots::put(int i, SDT_ClassName *value)
+{
+    if (!isNear) {
+        wide()[i] = value;
+        return true;
+    }
+    if (!value) {
+        nearSteps()[i] = 0;
+        return true;
+    }
+    const qint64 distance
+        = qint64(reinterpret_cast<quintptr>(value) - reinterpret_cast<quintptr>(this));
+    const qint64 steps = distance / 8;
+    if (distance % 8 != 0 || steps == 0 || steps < std::numeric_limits<qint32>::min()
+        || steps > std::numeric_limits<qint32>::max())
+        return false;
+    nearSteps()[i] = qint32(steps);
+    return true;
+}
+
+std::size_t CDataFile::slinedata::Slots::bytes(int capacity, bool isNear)
+{
+    const std::size_t slot = isNear ? sizeof(qint32) : sizeof(SDT_ClassName *);
+    return sizeof(Slots) + slot * std::size_t(std::max(0, capacity));
+}
+
 CDataFile::slinedata::Slots *CDataFile::slinedata::makeSlots(int capacity,
                                                              CDataFileValueArena *arena)
 {
-    const std::size_t bytes = slotsBytes(capacity);
+    const bool isNear = arena != nullptr;
+    const std::size_t bytes = Slots::bytes(capacity, isNear);
     void *memory = arena ? arena->allocate(bytes) : ::operator new(bytes);
     auto *made = static_cast<Slots *>(memory);
     made->size = 0;
-    made->capacity = capacity;
+    made->capacity = quint32(capacity);
+    made->isNear = isNear;
     return made;
 }
 
-std::size_t CDataFile::slinedata::slotsBytes(int count)
+std::size_t CDataFile::slinedata::arenaSlotsBytes(int count)
 {
-    return sizeof(Slots) + sizeof(SDT_ClassName *) * std::size_t(std::max(0, count));
+    return Slots::bytes(count, true);
 }
 
 void CDataFile::slinedata::growSlots(int capacity)
 {
     Slots *grown = makeSlots(capacity, nullptr);
     if (m_slots) {
-        std::copy_n(m_slots->begin(), m_slots->size, grown->begin());
+        for (int k = 0; k < m_slots->size; ++k)
+            grown->put(k, m_slots->at(k));
         grown->size = m_slots->size;
         CDataFileValueArena::release(m_slots);
     }
     m_slots = grown;
+}
+
+void CDataFile::slinedata::putSlot(int i, SDT_ClassName *value)
+{
+    if (!m_slots->put(i, value)) {
+        growSlots(int(m_slots->capacity));
+        m_slots->put(i, value);
+    }
 }
 
 void CDataFile::slinedata::reserveFields(int count, CDataFileValueArena *arena)
@@ -75,14 +114,16 @@ void CDataFile::slinedata::reserveFields(int count, CDataFileValueArena *arena)
 
 QVector<CDataFile::SDT_ClassName *> CDataFile::slinedata::getFields() const
 {
-    if (!m_slots)
-        return {};
-    return QVector<SDT_ClassName *>(m_slots->begin(), m_slots->begin() + m_slots->size);
+    QVector<SDT_ClassName *> fields;
+    fields.reserve(fieldsSize());
+    for (int i = 0; i < fieldsSize(); ++i)
+        fields.append(m_slots->at(i));
+    return fields;
 }
 
 CDataFile::SDT_ClassName *CDataFile::slinedata::getField(int i) const
 {
-    return checkIndex(i) ? m_slots->begin()[i] : nullptr;
+    return checkIndex(i) ? m_slots->at(i) : nullptr;
 }
 
 int CDataFile::slinedata::getEntryType(int i) const
@@ -127,7 +168,7 @@ void CDataFile::slinedata::setField(int i, SDT_ClassName *value, const QString &
         return;
     if (value)
         value->setFieldName(id);
-    m_slots->begin()[i] = value;
+    putSlot(i, value);
 }
 
 void CDataFile::slinedata::appendField(SDT_ClassName *value, const QString &id)
@@ -140,21 +181,22 @@ void CDataFile::slinedata::appendField(SDT_ClassName *value, const QString &id)
 void CDataFile::slinedata::appendField(SDT_ClassName *value)
 {
     const int size = fieldsSize();
-    if (!m_slots || size == m_slots->capacity)
+    if (!m_slots || size == int(m_slots->capacity))
         growSlots(std::max(8, 2 * size));
-    m_slots->begin()[size] = value;
+    putSlot(size, value);
     m_slots->size = size + 1;
 }
 
 void CDataFile::slinedata::setFields(const QVector<SDT_ClassName *> &fields)
 {
-    if (!m_slots || m_slots->capacity < fields.size() || fields.isEmpty()) {
+    if (!m_slots || m_slots->isNear || int(m_slots->capacity) < fields.size() || fields.isEmpty()) {
         CDataFileValueArena::release(m_slots);
         m_slots = fields.isEmpty() ? nullptr : makeSlots(fields.size(), nullptr);
     }
     if (m_slots) {
-        std::copy(fields.cbegin(), fields.cend(), m_slots->begin());
         m_slots->size = fields.size();
+        for (int k = 0; k < fields.size(); ++k)
+            m_slots->put(k, fields.at(k));
     }
 }
 
@@ -169,7 +211,7 @@ void CDataFile::slinedata::deleteField(int i)
     SDT *value = getField(i);
     if (!value)
         return;
-    m_slots->begin()[i] = nullptr;
+    m_slots->put(i, nullptr);
     CDataFile::freeField(value);
 }
 
@@ -177,19 +219,19 @@ bool CDataFile::slinedata::deleteField(int i, CDataFile *, EntryTypes t, const Q
 {
     if (!checkIndex(i))
         return false;
-    SDT *value = m_slots->begin()[i];
+    SDT *value = m_slots->at(i);
     if (!value)
         return true;
     if (!CDataFile::deleteField(value, t, id))
         return false;
-    m_slots->begin()[i] = nullptr;
+    m_slots->put(i, nullptr);
     return true;
 }
 
 void CDataFile::slinedata::deleteFields(EntryTypes t, CDataFile *db, const QString &id)
 {
     for (int i = 0; i < fieldsSize(); ++i) {
-        SDT *value = m_slots->begin()[i];
+        SDT *value = m_slots->at(i);
         if (value && value->type() == t)
             deleteField(i, db, t, id);
     }
@@ -201,9 +243,8 @@ CDataFile::SDT_ClassName *CDataFile::slinedata::getFieldExt(int i, EntryTypes t,
     const int n = fieldsSize();
     if (i < 0 || i >= n)
         return nullptr;
-    SDT *const *values = m_slots->begin();
     for (int k = 0; k < n; ++k) {
-        SDT *value = values[(i + k) % n];
+        SDT *value = m_slots->at((i + k) % n);
         if (value && value->type() == t && (id.isEmpty() || value->getFieldName() == id))
             return value;
     }

@@ -525,7 +525,7 @@ void CDataFileValueArena::reserve(std::size_t bytes)
 std::size_t CDataFileValueArena::recordBytes(int slotCount)
 {
     return roundedUp(sizeof(CDataFile::slinedata), valueAlign)
-        + roundedUp(CDataFile::slinedata::slotsBytes(slotCount), valueAlign);
+        + roundedUp(CDataFile::slinedata::arenaSlotsBytes(slotCount), valueAlign);
 }
 
 std::size_t CDataFileValueArena::valueBytes(CDataFile::EntryTypes t)

@@ -76,6 +76,8 @@ private slots:
     void arenaValuesAreFreedOneByOne();
     void arenaRecordsAndTheirPartsAreFreedOneByOne_data();
     void arenaRecordsAndTheirPartsAreFreedOneByOne();
+    void arenaSlotsTakeValuesFromAnywhere_data();
+    void arenaSlotsTakeValuesFromAnywhere();
     void valuesKeepTheirFieldNames();
 };
 
@@ -954,6 +956,92 @@ void tst_SLineData::arenaRecordsAndTheirPartsAreFreedOneByOne()
             records[n].reset();
     });
     other.join();
+    records.clear();
+}
+
+// A record whose slots the file reader placed in its arena takes a value
+// from anywhere into any slot: one of the same arena, one from the heap or
+// from another arena's mapped block, or none. Every slot then reads back
+// what it holds, through every way of reaching the slots, and the record
+// frees what it holds (see also the run under AddressSanitizer).
+void tst_SLineData::arenaSlotsTakeValuesFromAnywhere_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::newRow("the same arena") << QStringLiteral("arena");
+    QTest::newRow("the heap") << QStringLiteral("heap");
+    QTest::newRow("another arena's mapped block") << QStringLiteral("mapped");
+    QTest::newRow("nothing") << QStringLiteral("none");
+}
+
+void tst_SLineData::arenaSlotsTakeValuesFromAnywhere()
+{
+    QFETCH(QString, from);
+    const QString title = QStringLiteral("title");
+    const QString price = QStringLiteral("price");
+    const QString total = QStringLiteral("total");
+    CDataFileValueArena other;
+    other.reserve(std::size_t(4) << 20);
+    std::vector<std::unique_ptr<DF::slinedata>> records;
+    DF::FieldPtr displaced;
+    {
+        CDataFileValueArena arena;
+        arena.reserve(std::size_t(4) << 20);
+        for (int n = 0; n < 3; ++n) {
+            std::unique_ptr<DF::slinedata> record(arena.newRecord());
+            record->reserveFields(3, &arena);
+            record->appendField(arena.newField(DF::TypeString, title));
+            record->appendField(arena.newField(DF::TypeNumber, price));
+            record->appendField(arena.newField(DF::TypeFormula, total));
+            record->setStringValue(0, QStringLiteral("item %1").arg(n), DF::TypeString, title);
+            record->setDoubleValue(1, n, price);
+            records.push_back(std::move(record));
+        }
+        DF::SDT_ClassName *value = nullptr;
+        if (from == QLatin1String("arena"))
+            value = arena.newField(DF::TypeNumber, QString());
+        else if (from == QLatin1String("heap"))
+            value = DF::newField(DF::TypeNumber, QString());
+        else if (from == QLatin1String("mapped"))
+            value = other.newField(DF::TypeNumber, QString());
+        if (value)
+            static_cast<DF::SDTNumber *>(value)->number = 42.5;
+        displaced.reset(records[1]->getField(1));
+        records[1]->setField(1, value, price);
+    }
+    QCOMPARE(displaced->getFieldName(), price);
+
+    DF::slinedata *record = records[1].get();
+    const bool held = from != QLatin1String("none");
+    QCOMPARE(record->fieldsSize(), 3);
+    QCOMPARE(record->getEntryTypes(),
+             QVector<ET>({ DF::TypeString, held ? DF::TypeNumber : ET(-1), DF::TypeFormula }));
+    QCOMPARE(record->getFieldNames(), QStringList({ title, held ? price : QString(), total }));
+    QCOMPARE(record->getStringValue(0, DF::TypeString, title), QStringLiteral("item 1"));
+    // Found from the last slot on, wrapping round.
+    QCOMPARE(record->getDoubleValue(2, DF::TypeNumber, price), held ? 42.5 : 0.0);
+    QCOMPARE(record->isFieldNull(1), !held);
+    const QVector<DF::SDT_ClassName *> fields = record->getFields();
+    QCOMPARE(fields.size(), 3);
+    QCOMPARE(fields.at(0), record->getField(0));
+    QCOMPARE(fields.at(1), record->getField(1));
+    QCOMPARE(fields.at(2), record->getField(2));
+
+    // The slots go on working: a slot emptied, one appended, all handed over
+    // and back.
+    record->deleteField(0);
+    QVERIFY(record->isFieldNull(0));
+    record->appendField(DF::newField(DF::TypeText, QString()), QStringLiteral("notes"));
+    QCOMPARE(record->getFieldName(3), QStringLiteral("notes"));
+    QCOMPARE(record->getDoubleValue(1, DF::TypeNumber, price), held ? 42.5 : 0.0);
+    const QVector<DF::SDT_ClassName *> handed = record->getFields();
+    record->clearFields();
+    record->setFields(handed);
+    QCOMPARE(record->getFields(), handed);
+
+    // The neighbours kept theirs.
+    QCOMPARE(records[0]->getDoubleValue(1, DF::TypeNumber, price), 0.0);
+    QCOMPARE(records[2]->getDoubleValue(1, DF::TypeNumber, price), 2.0);
+    QCOMPARE(records[2]->getStringValue(0, DF::TypeString, title), QStringLiteral("item 2"));
     records.clear();
 }
 
