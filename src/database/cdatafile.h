@@ -293,7 +293,20 @@ public:
             }
             // Puts value into slot i; false, changing nothing, when the
             // slots are near and value is too far for them.
-            bool put(int i, SDT_ClassName *value);
+            bool put(int i, SDT_ClassName *value)
+            {
+                if (!isNear) {
+                    wide()[i] = value;
+                    return true;
+                }
+                const qint64 distance = qint64(reinterpret_cast<quintptr>(value)
+                                               - reinterpret_cast<quintptr>(this));
+                const qint32 steps = value ? qint32(distance >> 3) : 0;
+                if (value && (steps == 0 || qint64(steps) * 8 != distance))
+                    return false;
+                nearSteps()[i] = steps;
+                return true;
+            }
             static std::size_t bytes(int capacity, bool isNear);
 
         private:

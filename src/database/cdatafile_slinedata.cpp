@@ -2,8 +2,6 @@
 
 #include "charfolding.h"
 
-#include <limits>
-
 // Record slots and typed value access. Every typed accessor finds its value
 // with getFieldExt for one type code and casts to the class that newField
 // makes for that code; a type outside an accessor's set finds nothing.
@@ -41,26 +39,6 @@ CDataFile::slinedata::~slinedata()
 }
 
 // ---- Slot operations ------------------------------------------------------
-
-bool CDataFile::slinedata::Slots::put(int i, SDT_ClassName *value)
-{
-    if (!isNear) {
-        wide()[i] = value;
-        return true;
-    }
-    if (!value) {
-        nearSteps()[i] = 0;
-        return true;
-    }
-    const qint64 distance
-        = qint64(reinterpret_cast<quintptr>(value) - reinterpret_cast<quintptr>(this));
-    const qint64 steps = distance / 8;
-    if (distance % 8 != 0 || steps == 0 || steps < std::numeric_limits<qint32>::min()
-        || steps > std::numeric_limits<qint32>::max())
-        return false;
-    nearSteps()[i] = qint32(steps);
-    return true;
-}
 
 std::size_t CDataFile::slinedata::Slots::bytes(int capacity, bool isNear)
 {
