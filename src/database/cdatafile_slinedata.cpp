@@ -76,9 +76,9 @@ void CDataFile::slinedata::growSlots(int capacity)
     m_slots = grown;
 }
 
-void CDataFile::slinedata::putSlot(int i, SDT_ClassName *value)
+inline void CDataFile::slinedata::putSlot(int i, SDT_ClassName *value)
 {
-    if (!m_slots->put(i, value)) {
+    if (Q_UNLIKELY(!m_slots->put(i, value))) {
         growSlots(int(m_slots->capacity));
         m_slots->put(i, value);
     }
@@ -92,10 +92,11 @@ void CDataFile::slinedata::reserveFields(int count, CDataFileValueArena *arena)
 
 QVector<CDataFile::SDT_ClassName *> CDataFile::slinedata::getFields() const
 {
-    QVector<SDT_ClassName *> fields;
-    fields.reserve(fieldsSize());
-    for (int i = 0; i < fieldsSize(); ++i)
-        fields.append(m_slots->at(i));
+    const int size = fieldsSize();
+    QVector<SDT_ClassName *> fields(size);
+    SDT_ClassName **out = fields.data();
+    for (int i = 0; i < size; ++i)
+        out[i] = m_slots->at(i);
     return fields;
 }
 
