@@ -232,11 +232,19 @@ bool CDropBoxManager::getDataListCheckSuccess(bool showEmptyListErrorMsg, bool *
             return false;
         return true;
     }
-    if (m_packets.isEmpty()) {
+    // A refused reply (too large, too slow, endless pages or redirections)
+    // is not asked for again: the listing failed, and says why.
+    if (m_packets.isEmpty() && !client->replyRefused()) {
         m_watchdog.start(listWatchdogMs);
         m_packets = client->requestListFolderAndWait(QString::fromLatin1(kEngineFolder), false).contents();
     }
     m_watchdog.stop();
+    if (client && client->replyRefused()) {
+        emit error(client->errorString());
+        if (success)
+            *success = false;
+        return false;
+    }
     if (success)
         *success = client->getRequestListFolderSuccess();
     if (!m_packets.isEmpty()) {
@@ -266,16 +274,8 @@ void CDropBoxManager::updateList()
         if (!path.endsWith(QLatin1String(".sknsync"), Qt::CaseSensitive))
             continue;
         const bool current = !id.isEmpty() && path.endsWith(id + QStringLiteral(".sknsync"));
-        QString name = path.section(QLatin1Char('/'), -1);
-        const int dot = name.lastIndexOf(QLatin1Char('.'));
-        if (dot >= 0)
-            name = name.left(dot);
-        QString packetId = name;
-        const int underscore = name.lastIndexOf(QLatin1Char('_'));
-        if (underscore >= 0) {
-            packetId = name.mid(underscore + 1);
-            name = name.left(underscore);
-        }
+        const QString name = DropboxPacket::listingName(path);
+        const QString packetId = DropboxPacket::listingId(path);
         const QString details = packet.getClientModified().toTimeZone(localZone).toString(
                                     m_data->doc.dateFormat + QStringLiteral(" hh:mm"))
             + QStringLiteral(", ") + CDataFile::sizeToUserStr(packet.size()) + QStringLiteral(", ID:")

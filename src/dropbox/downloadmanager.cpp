@@ -22,6 +22,8 @@ QNetworkReply *DownloadManager::doDownload(const QUrl &url, const QString &heade
 {
     QNetworkRequest request(url);
     request.setRawHeader(headerName.toLocal8Bit(), headerValue.toLocal8Bit());
+    // Nothing inflated behind the count of the bytes that came.
+    request.setRawHeader("Accept-Encoding", "identity");
     QNetworkReply *reply = m_manager->get(request);
     connect(reply, &QNetworkReply::downloadProgress, this, &DownloadManager::downloadProgressSlot);
     connect(reply, &QNetworkReply::readyRead, this, &DownloadManager::readyRead);

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QPair>
 #include <QVariant>
 #include <QtEndian>
 
@@ -66,18 +67,32 @@ QString packetPath(const QString &baseName, const QString &docName, const QStrin
         + QLatin1Char('_') + cfuid + QStringLiteral(".sknsync");
 }
 
+namespace {
+
+// The file name without its extension, split at its last "_" into the name
+// and the id.
+QPair<QString, QString> listingParts(const QString &packetPath)
+{
+    QString file = packetPath.section(QLatin1Char('/'), -1);
+    const int dot = file.lastIndexOf(QLatin1Char('.'));
+    if (dot >= 0)
+        file.truncate(dot);
+    const int underscore = file.lastIndexOf(QLatin1Char('_'));
+    if (underscore < 0)
+        return { file, file };
+    return { file.left(underscore), file.mid(underscore + 1) };
+}
+
+} // namespace
+
 QString listingName(const QString &packetPath)
 {
-    const QString file = QFileInfo(packetPath).completeBaseName();
-    const int underscore = file.lastIndexOf(QLatin1Char('_'));
-    return underscore < 0 ? file : file.left(underscore);
+    return listingParts(packetPath).first;
 }
 
 QString listingId(const QString &packetPath)
 {
-    const QString file = QFileInfo(packetPath).completeBaseName();
-    const int underscore = file.lastIndexOf(QLatin1Char('_'));
-    return underscore < 0 ? QString() : file.mid(underscore + 1);
+    return listingParts(packetPath).second;
 }
 
 QString elementName(const QString &dbFolder, const QString &baseName, const QFileInfo &file)

@@ -31,7 +31,9 @@ const char kFolder[] = "Kestrovanimbel";
 QString packetPath(const QString &baseName, const QString &docName, const QString &cfuid);
 
 // The name and the id a listing shows for a packet's path: the file name
-// without its extension up to its last "_", and the text after it.
+// (after the last "/") without its extension (from the last "."), split at
+// its last "_". A step that finds no separator keeps the whole text, so a
+// file name without "_" is both the name and the id.
 QString listingName(const QString &packetPath);
 QString listingId(const QString &packetPath);
 

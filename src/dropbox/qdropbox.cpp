@@ -1,9 +1,11 @@
 #include "qdropbox.h"
 
 #include "cappsettings.h"
+#include "dropboxlimits.h"
 #include "dropboxlog.h"
 #include "qtjson.h"
 #include "statictranslate.h"
+#include "webrules.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -21,12 +23,20 @@
 #include <QUrlQuery>
 #include <QXmlStreamReader>
 
+#include <climits>
+
 namespace {
 
 const char kDropboxWebDefault[] = "https://www.dropbox.com";
 const char kDropboxContentDefault[] = "https://content.dropboxapi.com";
 const char kDropboxApiDefault[] = "https://api.dropboxapi.com";
 const int kCodeVerifierLength = 64;
+
+// The address as the redirection rules compare it.
+QUrl dropboxSameAddress(const QUrl &url)
+{
+    return url.adjusted(QUrl::NormalizePathSegments | QUrl::RemoveFragment);
+}
 
 QString dropboxNoKeyText()
 {
@@ -105,6 +115,7 @@ void QDropbox::init()
                 qCDebug(lcDropbox) << "certificate refused:" << texts;
             });
     m_lastRequestNumber = 0;
+    m_clock.start();
     m_contentUrl = serviceUrl(CAppSettings::defaultDropboxContentUrl(),
                               QUrl(QString::fromLatin1(kDropboxContentDefault)));
     m_webUrl = serviceUrl(CAppSettings::defaultDropboxWebUrl(),
@@ -143,6 +154,7 @@ void QDropbox::clearError()
 {
     m_errorState = ErrorNone;
     m_errorText.clear();
+    m_replyRefused = false;
 }
 
 bool QDropbox::setApiVersion(const QString &version)
@@ -242,6 +254,9 @@ int QDropbox::sendRequestPro(const QUrl &url, const QString &method,
     QNetworkRequest request(url);
     for (auto it = headers.constBegin(); it != headers.constEnd(); ++it)
         request.setRawHeader(it.key().toLocal8Bit(), it.value().toLocal8Bit());
+    // With an encoding of its own Qt inflates nothing: the body is counted
+    // as it comes.
+    request.setRawHeader("Accept-Encoding", "identity");
 
     QNetworkReply *reply = nullptr;
     if (method == QLatin1String("GET")) {
@@ -251,12 +266,23 @@ int QDropbox::sendRequestPro(const QUrl &url, const QString &method,
             request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
         reply = m_manager->post(request, body);
     }
+    // Every reply has its byte limit and its wait: the next request's when
+    // a caller set them, the API reply's otherwise.
+    const qint64 byteLimit = m_nextByteLimit >= 0 ? m_nextByteLimit : DropboxLimits::apiReplyBytes;
+    const qint64 waitMs = m_nextWaitMs >= 0 ? m_nextWaitMs : DropboxLimits::apiReplyWaitMs;
+    m_nextByteLimit = -1;
+    m_nextWaitMs = -1;
+    WebRules::limitBody(reply, byteLimit);
+    WebRules::limitWait(reply, int(qMin<qint64>(waitMs, INT_MAX)));
     m_currentReply = reply;
     const int nr = ++m_lastRequestNumber;
     m_replies.insert(reply, nr);
     RequestEntry entry;
     entry.method = method;
     entry.host = hostText;
+    entry.visited.append(dropboxSameAddress(url));
+    entry.byteLimit = byteLimit;
+    entry.deadline = m_clock.elapsed() + waitMs;
     m_requests.insert(nr, entry);
     qCDebug(lcDropbox) << "request" << nr << method << url.path();
     return nr;
@@ -268,15 +294,22 @@ void QDropbox::setKind(int nr, int kind)
         m_requests[nr].type = kind;
 }
 
+int QDropbox::rootOf(int nr) const
+{
+    // A follow-up is linked to the request it was sent for, never to
+    // another follow-up.
+    const auto it = m_requests.constFind(nr);
+    if (it != m_requests.constEnd() && it->type == KindRedirected && it->linked != nr
+        && m_requests.contains(it->linked))
+        return it->linked;
+    return nr;
+}
+
 int QDropbox::kindOf(int nr) const
 {
-    const auto it = m_requests.constFind(nr);
-    if (it == m_requests.constEnd())
-        return 0;
     // A follow-up waits on behalf of the request it follows.
-    if (it->type == KindRedirected && it->linked != nr)
-        return kindOf(it->linked);
-    return it->type;
+    const auto it = m_requests.constFind(rootOf(nr));
+    return it == m_requests.constEnd() ? 0 : it->type;
 }
 
 bool QDropbox::isBlockingKind(int kind) const
@@ -306,7 +339,16 @@ void QDropbox::finishRequest(int nr)
     // A follow-up's end is the end of the request it followed.
     const RequestEntry entry = m_requests.take(nr);
     if (entry.type == KindRedirected && entry.linked != nr)
-        finishRequest(entry.linked);
+        m_requests.remove(entry.linked);
+}
+
+void QDropbox::refuseReply(int nr, const QString &why)
+{
+    qCDebug(lcDropbox) << "request" << nr << "refused:" << why;
+    m_replyRefused = true;
+    setError(ErrorTransport, tr_("Dropbox reply refused: %1").arg(why), true);
+    checkReleaseEventLoop(nr);
+    finishRequest(nr);
 }
 
 // ---- Waits ----
@@ -363,6 +405,14 @@ void QDropbox::networkReplyFinished(QNetworkReply *rply)
     const QStringList sslErrors = m_sslErrors.take(rply);
     if (rply == m_currentReply && m_aborted)
         m_currentReply = nullptr;
+    // A reply ended by its byte limit or its wait fails its request.
+    const QString fault = WebRules::limitFault(rply);
+    if (!m_aborted && nr > 0 && !fault.isEmpty()) {
+        refuseReply(nr, fault);
+        rply->deleteLater();
+        emit networkReplyFinishedProcessed(true);
+        return;
+    }
     if (!m_aborted && rply->isOpen() && nr > 0) {
         if (!sslErrors.isEmpty())
             m_sslErrors.insert(rply, sslErrors);
@@ -383,7 +433,9 @@ void QDropbox::requestFinished(int nr, QNetworkReply *rply)
 {
     if (!rply->isOpen() || m_aborted)
         return;
-    const QString response = dropboxUpToZero(rply->readAll());
+    const QByteArray body = rply->readAll();
+    m_lastBodyBytes = body.size();
+    const QString response = dropboxUpToZero(body);
     const int status = rply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     // A follow-up of a redirection keeps its own kind here: it is read by
     // the dispatch as the answer of the request it follows.
@@ -546,7 +598,6 @@ void QDropbox::followRedirection(int nr, QNetworkReply *rply)
 {
     const QUrl location = rply->url().resolved(
         QUrl(QString::fromUtf8(rply->rawHeader("Location")), QUrl::StrictMode));
-    const RequestEntry entry = m_requests.value(nr);
     if (!CAppSettings::isSecureOrLoopback(location)) {
         setError(ErrorTransport,
                  QStringLiteral("%1 - %2")
@@ -559,15 +610,37 @@ void QDropbox::followRedirection(int nr, QNetworkReply *rply)
         finishRequest(nr);
         return;
     }
-    const int follow = sendRequest(location, entry.method, QByteArray(), entry.host,
+    // The follow-ups of one request share its byte limit, its wait and the
+    // list of addresses it went to: a loop ends at its first return, a chain
+    // at Qt's own limit.
+    const int root = rootOf(nr);
+    const RequestEntry origin = m_requests.value(root);
+    const QUrl address = dropboxSameAddress(location);
+    if (origin.visited.contains(address)) {
+        refuseReply(nr, tr_("redirected back to an address already asked"));
+        return;
+    }
+    if (origin.visited.size() > DropboxLimits::maxRedirects()) {
+        refuseReply(nr, tr_("more than %1 redirections").arg(DropboxLimits::maxRedirects()));
+        return;
+    }
+    m_nextByteLimit = origin.byteLimit;
+    m_nextWaitMs = qMax<qint64>(0, origin.deadline - m_clock.elapsed());
+    const int follow = sendRequest(location, origin.method, QByteArray(), origin.host,
                                    QStringLiteral("application/x-www-form-urlencoded"));
+    m_nextByteLimit = -1;
+    m_nextWaitMs = -1;
     if (follow < 0) {
         checkReleaseEventLoop(nr);
         finishRequest(nr);
         return;
     }
+    m_requests[root].visited.append(address);
     m_requests[follow].type = KindRedirected;
-    m_requests[follow].linked = nr;
+    m_requests[follow].linked = root;
+    // The follow-up answers for the request now; this one is done.
+    if (nr != root)
+        releaseRequest(nr);
 }
 
 void QDropbox::dispatchByKind(int nr, const QString &response)
@@ -1083,9 +1156,31 @@ void QDropbox::parseBlockingRevisions(const QString &response)
 
 // ---- Blocking forms ----
 
+QDropboxFileInfo QDropbox::listingFailed(const QString &why)
+{
+    qCDebug(lcDropbox) << "listing refused:" << why;
+    m_listFolderSuccess = false;
+    m_replyRefused = true;
+    setError(ErrorTransport, tr_("Dropbox reply refused: %1").arg(why), true);
+    m_lastResponse.clear();
+    return QDropboxFileInfo();
+}
+
 QDropboxFileInfo QDropbox::requestListFolderAndWait(const QString &path, bool login)
 {
+    // The pages of one listing share its byte limit and its wait, and only
+    // so many are followed.
+    QElapsedTimer listing;
+    listing.start();
+    qint64 bytesLeft = DropboxLimits::listingBytes;
+    const auto nextPage = [&] {
+        m_nextByteLimit = qMin(bytesLeft, DropboxLimits::apiReplyBytes);
+        m_nextWaitMs = qMin<qint64>(DropboxLimits::apiReplyWaitMs,
+                                    qMax<qint64>(0, DropboxLimits::listingWaitMs - listing.elapsed()));
+        m_lastBodyBytes = 0;
+    };
     m_lastResponse.clear();
+    nextPage();
     requestListFolder(path, true, login);
     if (m_aborted)
         return QDropboxFileInfo();
@@ -1094,17 +1189,27 @@ QDropboxFileInfo QDropbox::requestListFolderAndWait(const QString &path, bool lo
     // is read once, as parsed; nothing is written back to text.
     QJsonArray entries;
     bool paged = false;
+    int pages = 1;
     while (m_lastResponse.isValid() && m_errorState == ErrorNone
            && m_lastResponse.getBool(QStringLiteral("has_more"))) {
         const QString cursor = m_lastResponse.getString(QStringLiteral("cursor"));
         if (cursor.isEmpty())
             break;
+        bytesLeft -= m_lastBodyBytes;
+        if (pages >= DropboxLimits::listingPages)
+            return listingFailed(tr_("the listing goes on past %1 pages").arg(DropboxLimits::listingPages));
+        if (bytesLeft <= 0)
+            return listingFailed(tr_("the listing is larger than %1 bytes").arg(DropboxLimits::listingBytes));
+        if (listing.elapsed() >= DropboxLimits::listingWaitMs)
+            return listingFailed(tr_("the listing did not end within %1 ms").arg(DropboxLimits::listingWaitMs));
+        ++pages;
         paged = true;
         const QJsonArray page = m_lastResponse.toObject().value(QStringLiteral("entries")).toArray();
         for (const QJsonValue &entry : page)
             entries.append(entry);
         m_lastResponse.clear();
         clearError();
+        nextPage();
         postApi(QStringLiteral("/2/files/list_folder/continue"),
                 dropboxBody(QJsonObject{ { QStringLiteral("cursor"), cursor } }),
                 KindMetadataBlocking, true);
@@ -1144,6 +1249,10 @@ QDropboxAccount QDropbox::requestAccountInfoAndWait()
     // the space-usage answer) and the space-usage members.
     m_lastResponse.clear();
     requestAccountInfo(true);
+    // A refused reply ends the call; the next request would clear its
+    // message.
+    if (m_replyRefused || m_aborted)
+        return QDropboxAccount();
     QVariantMap joined = QtJson::parse(m_lastResponse.strContent()).toMap();
 
     m_lastResponse.clear();

@@ -9,9 +9,11 @@
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <QElapsedTimer>
 
 class QEventLoop;
 class QNetworkAccessManager;
@@ -130,6 +132,10 @@ public:
     void setNeedLoginRequestIfAuthFailed(bool need) { m_needLogin = need; }
     bool getRequestListFolderSuccess() const { return m_listFolderSuccess; }
     bool isAborted() const { return m_aborted; }
+    // True when the last request failed because its reply was refused: past
+    // its byte limit, its wait, the listing's page cap or the redirection
+    // rules, or encoded. The error text then says which.
+    bool replyRefused() const { return m_replyRefused; }
 
     // The request frame. Returns the request number, or -1 when nothing was
     // sent (a method other than GET and POST, or no application key).
@@ -231,6 +237,11 @@ private:
         QString method;
         QString host;
         int linked = 0;
+        // The addresses of the request and of the redirections followed for
+        // it, its byte limit and the time its wait ends (since m_clock).
+        QList<QUrl> visited;
+        qint64 byteLimit = 0;
+        qint64 deadline = 0;
     };
 
     void init();
@@ -247,6 +258,9 @@ private:
     bool firstStage(int nr, int kind, const QString &response, bool *handled);
     void secondStage(int nr, QNetworkReply *rply, const QString &response);
     void followRedirection(int nr, QNetworkReply *rply);
+    void refuseReply(int nr, const QString &why);
+    int rootOf(int nr) const;
+    QDropboxFileInfo listingFailed(const QString &why);
     void dispatchByKind(int nr, const QString &response);
     void handleTokenReply(int nr, int status, QNetworkReply *rply, const QString &response);
     int postApi(const QString &path, const QByteArray &body, int kind, bool blocking);
@@ -258,8 +272,16 @@ private:
     bool m_needLogin = true;
     bool m_listFolderSuccess = false;
     QNetworkAccessManager *m_manager = nullptr;
-    QNetworkReply *m_currentReply = nullptr;
+    QPointer<QNetworkReply> m_currentReply;
     bool m_aborted = false;
+    bool m_replyRefused = false;
+    // The byte limit and the wait of the next request sent; the listing sets
+    // them to what is left of its own for each page. Negative: the API
+    // reply's defaults.
+    qint64 m_nextByteLimit = -1;
+    qint64 m_nextWaitMs = -1;
+    QElapsedTimer m_clock;
+    qint64 m_lastBodyBytes = 0;
     Error m_errorState = ErrorNone;
     QString m_errorText;
     QString m_appKey;

@@ -1,10 +1,12 @@
 #include "qdropboxfile.h"
 
 #include "downloadmanager.h"
+#include "dropboxlimits.h"
 #include "dropboxlog.h"
 #include "qdropbox.h"
 #include "qtjson.h"
 #include "statictranslate.h"
+#include "webrules.h"
 
 #include <QEventLoop>
 #include <QJsonDocument>
@@ -13,6 +15,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QTimer>
 #include <QUrl>
 
 #include <cstring>
@@ -195,6 +198,11 @@ QUrl QDropboxFile::apiUrl(const QString &path) const
     return url;
 }
 
+QString QDropboxFile::refusal(const QString &why)
+{
+    return tr_("Dropbox reply refused: %1").arg(why);
+}
+
 bool QDropboxFile::refuseWithoutKey()
 {
     if (m_api && !m_api->appKey().isEmpty())
@@ -211,8 +219,18 @@ QNetworkReply *QDropboxFile::post(const QUrl &url, const QByteArray &contentType
     QNetworkRequest request(url);
     request.setRawHeader("Authorization", bearer());
     request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
+    request.setRawHeader("Accept-Encoding", "identity");
     qCDebug(lcDropbox) << "file request" << url.path();
-    return m_manager->post(request, body);
+    QNetworkReply *reply = m_manager->post(request, body);
+    // The reply is small and must come soon once the last byte has gone;
+    // an upload that still moves is given the wait again.
+    WebRules::limitBody(reply, DropboxLimits::writeReplyBytes);
+    WebRules::limitWait(reply, DropboxLimits::writeReplyWaitMs);
+    connect(reply, &QNetworkReply::uploadProgress, reply, [reply](qint64 sent, qint64) {
+        if (sent > 0)
+            WebRules::limitWait(reply, DropboxLimits::writeReplyWaitMs);
+    });
+    return reply;
 }
 
 bool QDropboxFile::waitForWrite(QNetworkReply *reply)
@@ -382,7 +400,14 @@ void QDropboxFile::abortTransfer()
 
 void QDropboxFile::networkRequestFinished(QNetworkReply *rply)
 {
-    if (rply->isOpen() && !abortedFlag) {
+    const QString fault = WebRules::limitFault(rply);
+    if (!fault.isEmpty() && !abortedFlag && m_waitState != 0) {
+        // Ended by its byte limit or its wait: the request failed.
+        m_lastRequestOk = false;
+        m_lastErrorStatus = -1;
+        m_lastErrorText = refusal(fault);
+        qCDebug(lcDropbox) << "file request refused:" << fault;
+    } else if (rply->isOpen() && !abortedFlag) {
         if (m_waitState == 2)
             rplyFileWrite(rply);
         else if (m_waitState == 1)
@@ -455,16 +480,34 @@ bool QDropboxFile::getFileContent(const QString &path)
                                 dropboxFileJson(QJsonObject{ { QStringLiteral("path"), path } }));
     QEventLoop loop;
     bool failed = false;
-    connect(downloads, &DownloadManager::finished, &loop, [this, &loop, &failed](QNetworkReply *reply) {
-        // A download that broke off delivers nothing more.
-        if (reply->error() != QNetworkReply::NoError && !abortedFlag)
-            failed = true;
-        loop.quit();
-    });
+    bool stalled = false;
+    QString fault;
+    connect(downloads, &DownloadManager::finished, &loop,
+            [this, &loop, &failed, &stalled, &fault](QNetworkReply *reply) {
+                // A download that broke off delivers nothing more.
+                if (reply->error() != QNetworkReply::NoError && !abortedFlag) {
+                    failed = true;
+                    fault = stalled ? tr_("no byte came for %1 ms").arg(DropboxLimits::downloadStallMs)
+                                    : WebRules::limitFault(reply);
+                }
+                loop.quit();
+            });
     qCDebug(lcDropbox) << "download" << url.path();
     QNetworkReply *reply = downloads->doDownload(url, QStringLiteral("Authorization"),
                                                  QString::fromUtf8(bearer()));
     m_currentReply = reply;
+    // Read as it arrives, up to its limit, ended when it stops moving or
+    // takes too long in all.
+    WebRules::limitBody(reply, DropboxLimits::downloadBytes);
+    WebRules::limitWait(reply, DropboxLimits::downloadWaitMs);
+    QTimer stall;
+    stall.setSingleShot(true);
+    connect(&stall, &QTimer::timeout, reply, [reply, &stalled] {
+        stalled = true;
+        reply->abort();
+    });
+    connect(reply, &QNetworkReply::downloadProgress, &stall, [&stall] { stall.start(); });
+    stall.start(DropboxLimits::downloadStallMs);
     // A streamed download is read as it comes: the network waits while the
     // reader is behind, rather than the reply piling the file up in memory.
     if (streamingSwitch)
@@ -475,6 +518,8 @@ bool QDropboxFile::getFileContent(const QString &path)
     m_waitState = 0;
     downloads->deleteLater();
     if (failed) {
+        m_lastErrorStatus = -1;
+        m_lastErrorText = fault.isEmpty() ? QString() : refusal(fault);
         abortTransfer();
         emit error();
         return false;

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QIODevice>
 #include <QList>
+#include <QPointer>
 #include <QString>
 
 class DownloadManager;
@@ -107,13 +108,14 @@ private:
     QUrl apiUrl(const QString &path) const;
     QByteArray bearer() const;
     bool refuseWithoutKey();
+    static QString refusal(const QString &why);
     QNetworkReply *post(const QUrl &url, const QByteArray &contentType, const QByteArray &body);
     void rplyFileWrite(QNetworkReply *rply);
     void rplyFileContent(QNetworkReply *rply);
     bool waitForWrite(QNetworkReply *reply);
 
     QNetworkAccessManager *m_manager = nullptr;
-    QNetworkReply *m_currentReply = nullptr;
+    QPointer<QNetworkReply> m_currentReply;
     QByteArray *m_buffer = nullptr;
     QString m_filename;
     QString m_uploadId;

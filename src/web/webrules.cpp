@@ -9,6 +9,7 @@
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QTimer>
 #include <QUrl>
 
 int WebLimits::pieceRunMs = WebLimits::defaultPieceRunMs;
@@ -43,6 +44,9 @@ namespace {
 // The dynamic property that marks a reply aborted by limitBody; its value is
 // the limit.
 const char kPassedLimit[] = "knBodyLimitPassed";
+// The same for limitWait; its value is the wait in milliseconds.
+const char kWaitEnded[] = "knReplyWaitEnded";
+const char kWaitTimer[] = "knReplyWait";
 
 } // namespace
 
@@ -131,6 +135,47 @@ bool passedLimit(QNetworkReply *reply)
     return reply && reply->property(kPassedLimit).isValid();
 }
 
+void limitWait(QNetworkReply *reply, int ms)
+{
+    if (!reply || reply->isFinished())
+        return;
+    auto *timer = reply->findChild<QTimer *>(QLatin1String(kWaitTimer), Qt::FindDirectChildrenOnly);
+    if (!timer) {
+        timer = new QTimer(reply);
+        timer->setObjectName(QLatin1String(kWaitTimer));
+        timer->setSingleShot(true);
+        QObject::connect(timer, &QTimer::timeout, reply, [reply, timer] {
+            if (reply->isFinished())
+                return;
+            reply->setProperty(kWaitEnded, timer->interval());
+            reply->abort();
+        });
+        QObject::connect(reply, &QNetworkReply::finished, timer, &QTimer::stop);
+    }
+    timer->start(qMax(0, ms));
+}
+
+bool waitEnded(QNetworkReply *reply)
+{
+    return reply && reply->property(kWaitEnded).isValid();
+}
+
+QString limitFault(QNetworkReply *reply)
+{
+    if (!reply)
+        return QString();
+    if (isEncoded(reply))
+        return QStringLiteral("reply encoded although none was asked for");
+    if (passedLimit(reply))
+        return QStringLiteral("reply larger than ")
+            + QString::number(reply->property(kPassedLimit).toLongLong())
+            + QStringLiteral(" bytes");
+    if (waitEnded(reply))
+        return QStringLiteral("no complete reply within ")
+            + QString::number(reply->property(kWaitEnded).toInt()) + QStringLiteral(" ms");
+    return QString();
+}
+
 QByteArray replyBody(QNetworkReply *reply)
 {
     return reply && reply->isOpen() ? reply->readAll() : QByteArray();
@@ -146,12 +191,9 @@ QString replyFault(QNetworkReply *reply, const QByteArray &body)
 {
     // Named by code, not by errorString, which quotes the whole address with
     // its query (keys, signatures, logins).
-    if (isEncoded(reply))
-        return QStringLiteral("reply encoded although none was asked for");
-    if (passedLimit(reply))
-        return QStringLiteral("reply larger than ")
-            + QString::number(reply->property(kPassedLimit).toLongLong())
-            + QStringLiteral(" bytes");
+    const QString limit = limitFault(reply);
+    if (!limit.isEmpty())
+        return limit;
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status >= 300)
         return QStringLiteral("HTTP status ") + QString::number(status);

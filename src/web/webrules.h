@@ -45,6 +45,16 @@ void limitBody(QNetworkReply *reply, qint64 maxBytes);
 bool isEncoded(const QNetworkReply *reply);
 // True when limitBody aborted the reply.
 bool passedLimit(QNetworkReply *reply);
+// Ends reply when it has not finished within ms from now: it is aborted (it
+// finishes at once) and replyFault says so. Called again before that, the
+// wait starts over from then (a transfer still moving may be given more
+// time that way).
+void limitWait(QNetworkReply *reply, int ms);
+// True when limitWait ended the reply.
+bool waitEnded(QNetworkReply *reply);
+// Why the reply was ended by the rules above (an encoded body, a body past
+// its limit, a wait that ran out); empty when none of them ended it.
+QString limitFault(QNetworkReply *reply);
 
 // The body of a finished reply; empty for one that was aborted (and so
 // closed) without a warning from reading it.

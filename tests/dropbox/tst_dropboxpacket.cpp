@@ -154,6 +154,8 @@ private slots:
     void initTestCase();
     void names_data();
     void names();
+    void listingNameAndId_data();
+    void listingNameAndId();
     void elementNames();
     void roundTrip();
     void writerMatchesTheFormat();
@@ -199,6 +201,32 @@ void TstDropboxPacket::names()
     QCOMPARE(DropboxPacket::packetPath(base, docName, id), path);
     QCOMPARE(DropboxPacket::listingId(path), id);
     QVERIFY(DropboxPacket::listingName(path).startsWith(base.remove(QLatin1Char(' '))));
+}
+
+void TstDropboxPacket::listingNameAndId_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("id");
+    QTest::newRow("packet") << "/Kestrovanimbel/Coins_World_ab12.sknsync" << "Coins_World" << "ab12";
+    // Without "_" the whole file name is both.
+    QTest::newRow("no underscore") << "/Kestrovanimbel/ABC.sknsync" << "ABC" << "ABC";
+    QTest::newRow("no extension") << "/Kestrovanimbel/Coins_ab12" << "Coins" << "ab12";
+    QTest::newRow("neither") << "/Kestrovanimbel/ABC" << "ABC" << "ABC";
+    QTest::newRow("no folder") << "Coins_ab12.sknsync" << "Coins" << "ab12";
+    // Only the last "." ends the name; only the last "_" splits it.
+    QTest::newRow("dots in the name") << "/K/My.Coins_x.y_7f.sknsync" << "My.Coins_x.y" << "7f";
+    QTest::newRow("empty id") << "/K/Coins_.sknsync" << "Coins" << "";
+    QTest::newRow("underscore in the folder only") << "/a_b/ABC.sknsync" << "ABC" << "ABC";
+}
+
+void TstDropboxPacket::listingNameAndId()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, name);
+    QFETCH(QString, id);
+    QCOMPARE(DropboxPacket::listingName(path), name);
+    QCOMPARE(DropboxPacket::listingId(path), id);
 }
 
 void TstDropboxPacket::elementNames()

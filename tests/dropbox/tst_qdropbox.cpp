@@ -1,4 +1,5 @@
 #include "cappsettings.h"
+#include "dropboxlimits.h"
 #include "fakedropbox.h"
 #include "qdropbox.h"
 #include "testsupport.h"
@@ -62,6 +63,10 @@ private slots:
     void replyAfterAbortIsIgnored();
     void redirectionIsFollowed();
     void redirectionToAFileIsRefused();
+    void hostileReplies_data();
+    void hostileReplies();
+    void abortAfterAFinishedRequest();
+    void cleanup();
     void statusTable_data();
     void statusTable();
     void stallWaitsForTheAbort();
@@ -222,6 +227,203 @@ void TstQDropbox::redirectionIsFollowed()
     QCOMPARE(follow.first().method, QByteArray("POST"));
     QVERIFY(follow.first().body.isEmpty());
     QVERIFY(!follow.first().headers.contains("authorization"));
+}
+
+void TstQDropbox::cleanup()
+{
+    DropboxLimits::reset();
+}
+
+namespace {
+
+// The path each request of the client goes to first.
+QByteArray hostilePath(const QString &request)
+{
+    if (request == QLatin1String("listing"))
+        return "/2/files/list_folder";
+    if (request == QLatin1String("metadata"))
+        return "/2/files/get_metadata";
+    if (request == QLatin1String("account"))
+        return "/2/users/get_current_account";
+    if (request == QLatin1String("token"))
+        return "/oauth2/token";
+    if (request == QLatin1String("revisions"))
+        return "/2/files/list_revisions";
+    return "/2/sharing/create_shared_link_with_settings";
+}
+
+void runRequest(QDropbox &client, const QString &request)
+{
+    if (request == QLatin1String("listing"))
+        client.requestListFolderAndWait(QStringLiteral("Kestrovanimbel"), true);
+    else if (request == QLatin1String("metadata"))
+        client.requestMetadataAndWait(QStringLiteral("/a.sknsync"), false);
+    else if (request == QLatin1String("account"))
+        client.requestAccountInfoAndWait();
+    else if (request == QLatin1String("token"))
+        client.requestAccessTokenAndWait(QStringLiteral("code-1"), true);
+    else if (request == QLatin1String("revisions"))
+        client.requestRevisionsAndWait(QStringLiteral("/a.sknsync"));
+    else
+        client.requestSharedLinkAndWaitString(QStringLiteral("/a.sknsync"));
+}
+
+// A listing page that always has more.
+HttpTestServer::Reply endlessPage(int entryBytes)
+{
+    HttpTestServer::Reply reply;
+    reply.contentType = "application/json";
+    reply.body = "{\"entries\": [{\".tag\": \"file\", \"name\": \"" + QByteArray(entryBytes, 'n')
+        + "\", \"path_display\": \"/Kestrovanimbel/a_1.sknsync\", \"size\": 5}], "
+          "\"cursor\": \"c\", \"has_more\": true}";
+    return reply;
+}
+
+} // namespace
+
+void TstQDropbox::hostileReplies_data()
+{
+    QTest::addColumn<QString>("request");
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<QString>("message");
+    const QStringList requests{ QStringLiteral("listing"),   QStringLiteral("metadata"),
+                                QStringLiteral("account"),   QStringLiteral("token"),
+                                QStringLiteral("revisions"), QStringLiteral("shared link") };
+    const QList<QPair<QString, QString>> replies{
+        { QStringLiteral("endless"), QStringLiteral("reply larger than 65536 bytes") },
+        { QStringLiteral("compressed"), QStringLiteral("encoded") },
+        { QStringLiteral("slow"), QStringLiteral("no complete reply within") },
+        { QStringLiteral("stalled"), QStringLiteral("no complete reply within") },
+        { QStringLiteral("self-redirect"), QStringLiteral("already asked") },
+        { QStringLiteral("redirect chain"),
+          QStringLiteral("more than %1 redirections").arg(DropboxLimits::maxRedirects()) },
+    };
+    for (const QString &request : requests) {
+        for (const auto &reply : replies) {
+            // The token exchange follows no redirection: a 302 is a refused
+            // code there.
+            if (request == QLatin1String("token") && reply.first.contains(QLatin1String("redirect")))
+                continue;
+            QTest::newRow(qPrintable(request + QLatin1Char(' ') + reply.first))
+                << request << reply.first << reply.second;
+        }
+    }
+    QTest::newRow("listing endless pages") << "listing" << "endless pages" << "past 4 pages";
+    QTest::newRow("listing large pages") << "listing" << "large pages" << "larger than";
+}
+
+void TstQDropbox::hostileReplies()
+{
+    QFETCH(QString, request);
+    QFETCH(QString, reply);
+    QFETCH(QString, message);
+    DropboxLimits::apiReplyBytes = 64 * 1024;
+    DropboxLimits::listingBytes = 160 * 1024;
+    DropboxLimits::listingPages = 4;
+    // Short for the replies that wait it out; long enough for the others
+    // to reach their own limit first however slow the machine.
+    const bool waits = reply == QLatin1String("slow") || reply == QLatin1String("stalled");
+    DropboxLimits::apiReplyWaitMs = waits ? 300 : 60000;
+    DropboxLimits::listingWaitMs = waits ? 300 : 60000;
+
+    FakeDropbox fake;
+    QVERIFY(fake.start());
+    fake.addFolder(QStringLiteral("/Kestrovanimbel"));
+    const QByteArray path = hostilePath(request);
+    HttpTestServer &server = fake.server();
+    if (reply == QLatin1String("endless")) {
+        HttpTestServer::Reply endless;
+        endless.body = QByteArray("{\"entries\": [").repeated(1000);
+        endless.endless = true;
+        server.setHandler(path, [endless](const HttpTestServer::Request &) { return endless; });
+    } else if (reply == QLatin1String("compressed")) {
+        server.setHandler(path, [](const HttpTestServer::Request &) {
+            HttpTestServer::Reply packed;
+            packed.contentType = "application/json";
+            packed.contentEncoding = "gzip";
+            packed.body = qCompress(QByteArray(1024 * 1024, ' '), 9);
+            return packed;
+        });
+    } else if (reply == QLatin1String("slow")) {
+        server.setHandler(path, [](const HttpTestServer::Request &) {
+            HttpTestServer::Reply slow;
+            slow.contentType = "application/json";
+            slow.body = QByteArray("{\"a\": \"") + QByteArray(2000, 'a') + "\"}";
+            slow.dripMs = 20;
+            return slow;
+        });
+    } else if (reply == QLatin1String("stalled")) {
+        server.setHandler(path, [](const HttpTestServer::Request &) {
+            HttpTestServer::Reply stalled;
+            stalled.stall = true;
+            return stalled;
+        });
+    } else if (reply == QLatin1String("self-redirect")) {
+        const QByteArray self = server.url(QString::fromLatin1(path)).toEncoded();
+        server.setHandler(path, [self](const HttpTestServer::Request &) {
+            HttpTestServer::Reply again;
+            again.status = 302;
+            again.location = self;
+            return again;
+        });
+    } else if (reply == QLatin1String("redirect chain")) {
+        const QByteArray base = server.url(QString::fromLatin1(path)).toEncoded();
+        auto next = std::make_shared<int>(0);
+        server.setHandler(path, [base, next](const HttpTestServer::Request &) {
+            HttpTestServer::Reply on;
+            on.status = 302;
+            on.location = base + "?step=" + QByteArray::number(++*next);
+            return on;
+        });
+    } else {
+        const int entryBytes = reply == QLatin1String("large pages") ? 50 * 1024 : 10;
+        server.setHandler(path, [entryBytes](const HttpTestServer::Request &) {
+            return endlessPage(entryBytes);
+        });
+        server.setHandler("/2/files/list_folder/continue", [entryBytes](const HttpTestServer::Request &) {
+            return endlessPage(entryBytes);
+        });
+    }
+    auto client = clientOf(fake);
+    guardWait(*client, 60000);
+    QSignalSpy errors(client.get(), &QDropbox::errorOccured);
+
+    runRequest(*client, request);
+
+    // The call came back by itself, failed, and says why.
+    QVERIFY(!client->isAborted());
+    QCOMPARE(client->error(), QDropbox::ErrorTransport);
+    QVERIFY(client->replyRefused());
+    QVERIFY2(client->errorString().contains(message), qPrintable(client->errorString()));
+    QVERIFY(!errors.isEmpty());
+    // A redirection back to where the request went is not followed at all.
+    if (reply == QLatin1String("self-redirect"))
+        QCOMPARE(fake.requestsTo(path).size(), 1);
+    if (reply == QLatin1String("endless pages"))
+        QCOMPARE(fake.requestsTo("/2/files/list_folder/continue").size(), 3);
+    // Nothing is left over to end a later wait.
+    QTRY_VERIFY(!client->isWaiting());
+}
+
+void TstQDropbox::abortAfterAFinishedRequest()
+{
+    FakeDropbox fake;
+    QVERIFY(fake.start());
+    fake.addFolder(QStringLiteral("/Kestrovanimbel"));
+    auto client = clientOf(fake);
+    QSignalSpy processed(client.get(), &QDropbox::networkReplyFinishedProcessed);
+    client->requestListFolder(QStringLiteral("Kestrovanimbel"), false);
+    QVERIFY(processed.wait(10000));
+    // The finished reply is freed; the client must not reach it any more.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    client->abortConnection();
+    QVERIFY(client->isAborted());
+    // And the client still works.
+    guardWait(*client);
+    const QDropboxFileInfo listing =
+        client->requestListFolderAndWait(QStringLiteral("Kestrovanimbel"), true);
+    QVERIFY(!client->isAborted());
+    QCOMPARE(client->error(), QDropbox::ErrorNone);
 }
 
 void TstQDropbox::redirectionToAFileIsRefused()
