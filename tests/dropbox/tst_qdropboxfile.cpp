@@ -1,4 +1,5 @@
 #include "downloadmanager.h"
+#include "dropboxlimits.h"
 #include "fakedropbox.h"
 #include "qdropbox.h"
 #include "qdropboxfile.h"
@@ -78,10 +79,123 @@ private slots:
     void device();
     void downloadManager();
     void tlsTransferFails();
+    void hostileReplies_data();
+    void hostileReplies();
+    void cleanup();
 
 private:
     TestSupport::KnHome m_home;
 };
+
+void TstQDropboxFile::cleanup()
+{
+    DropboxLimits::reset();
+}
+
+void TstQDropboxFile::hostileReplies_data()
+{
+    QTest::addColumn<QString>("request");
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<QString>("message");
+    const QStringList requests{ QStringLiteral("session start"), QStringLiteral("session append"),
+                                QStringLiteral("session finish"), QStringLiteral("delete"),
+                                QStringLiteral("folder"), QStringLiteral("download") };
+    for (const QString &request : requests) {
+        const bool download = request == QLatin1String("download");
+        const auto row = [&](const char *reply, const QString &message) {
+            QTest::newRow(qPrintable(request + QLatin1Char(' ') + QLatin1String(reply)))
+                << request << QString::fromLatin1(reply) << message;
+        };
+        row("endless", download ? QStringLiteral("reply larger than 262144 bytes")
+                                : QStringLiteral("reply larger than 4096 bytes"));
+        row("compressed", QStringLiteral("encoded"));
+        row("slow", QStringLiteral("no complete reply within"));
+        row("stalled", download ? QStringLiteral("no byte came for")
+                                : QStringLiteral("no complete reply within"));
+    }
+}
+
+void TstQDropboxFile::hostileReplies()
+{
+    QFETCH(QString, request);
+    QFETCH(QString, reply);
+    QFETCH(QString, message);
+    DropboxLimits::writeReplyBytes = 4096;
+    DropboxLimits::downloadBytes = 256 * 1024;
+    // Short for the replies that wait it out; long enough for the others
+    // to reach their own limit first however slow the machine.
+    const bool waits = reply == QLatin1String("slow") || reply == QLatin1String("stalled");
+    DropboxLimits::writeReplyWaitMs = waits ? 300 : 60000;
+    // A download is given its whole wait while bytes keep coming, and its
+    // stall wait when none do.
+    DropboxLimits::downloadWaitMs = reply == QLatin1String("slow") ? 300 : 60000;
+    DropboxLimits::downloadStallMs = reply == QLatin1String("stalled") ? 300 : 60000;
+
+    FileFixture f;
+    QVERIFY(f.start());
+    f.fake.addFolder(QStringLiteral("/Kestrovanimbel"));
+    f.fake.addFile(QStringLiteral("/Kestrovanimbel/a_1.sknsync"), QByteArray("packet"));
+    QByteArray path;
+    HttpTestServer *server = &f.fake.contentServer();
+    if (request == QLatin1String("session start"))
+        path = "/2/files/upload_session/start";
+    else if (request == QLatin1String("session append"))
+        path = "/2/files/upload_session/append_v2";
+    else if (request == QLatin1String("session finish"))
+        path = "/2/files/upload_session/finish";
+    else if (request == QLatin1String("download"))
+        path = "/2/files/download";
+    else
+        server = &f.fake.server();
+    if (request == QLatin1String("delete"))
+        path = "/2/files/delete";
+    else if (request == QLatin1String("folder"))
+        path = "/2/files/create_folder";
+
+    HttpTestServer::Reply hostile;
+    hostile.contentType = "application/json";
+    if (reply == QLatin1String("endless")) {
+        hostile.body = QByteArray("{\"session_id\": \"").repeated(1000);
+        hostile.endless = true;
+    } else if (reply == QLatin1String("compressed")) {
+        hostile.contentEncoding = "gzip";
+        hostile.body = qCompress(QByteArray(1024 * 1024, ' '), 9);
+    } else if (reply == QLatin1String("slow")) {
+        hostile.body = QByteArray("{\"session_id\": \"") + QByteArray(2000, 's') + "\"}";
+        hostile.dripMs = 20;
+    } else {
+        hostile.stall = true;
+    }
+    server->setHandler(path, [hostile](const HttpTestServer::Request &) { return hostile; });
+
+    QDropboxFile &file = *f.file;
+    bool ok = true;
+    if (request == QLatin1String("download")) {
+        ok = file.getFileContent(QStringLiteral("/Kestrovanimbel/a_1.sknsync"));
+    } else if (request == QLatin1String("delete")) {
+        ok = file.removeFile(QStringLiteral("/Kestrovanimbel/a_1.sknsync"));
+    } else if (request == QLatin1String("folder")) {
+        ok = file.createFolder(QStringLiteral("/Kestrovanimbel/new"));
+    } else {
+        file.sessionSwitch = true;
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("first");
+        if (request == QLatin1String("session start")) {
+            ok = file.flush();
+        } else if (request == QLatin1String("session append")) {
+            QVERIFY(file.flush());
+            file.write("second");
+            ok = file.flush();
+        } else {
+            QVERIFY(file.flush());
+            ok = file.closeSending(QString(), QStringLiteral("/Kestrovanimbel/b_2.sknsync"));
+        }
+    }
+    // The request failed by itself (not by the fixture's guard) and says why.
+    QVERIFY(!ok);
+    QVERIFY2(file.lastErrorText().contains(message), qPrintable(file.lastErrorText()));
+    QCOMPARE(file.lastErrorStatus(), -1);
+}
 
 void TstQDropboxFile::initTestCase()
 {
