@@ -13,6 +13,12 @@
 //
 // Usage: bench_hostilereplies [--wait MS] (the waits of the paths, 3000 by
 // default: the slow reply takes that long)
+//
+// A second section does the same for every Dropbox request kind (listing,
+// metadata, account, token exchange, upload session start, append and
+// finish, deletion, download) against a fake of the service: endless,
+// compressed and slow replies, a redirection to itself and, for the
+// listing, pages without end.
 
 #include "cappsettings.h"
 #include "cdatafile.h"
@@ -22,6 +28,11 @@
 #include "scriptstruct.h"
 #include "testsupport.h"
 #include "webrules.h"
+
+#include "dropboxlimits.h"
+#include "fakedropbox.h"
+#include "qdropbox.h"
+#include "qdropboxfile.h"
 
 #include "benchstats.h"
 
@@ -183,6 +194,210 @@ bool applies(const QByteArray &path, const QByteArray &kind)
     return true;
 }
 
+// ---- Dropbox requests ----
+
+const char *const kDropboxKinds[] = { "listing", "metadata", "account", "token", "start",
+                                      "append", "finish", "delete", "download" };
+const char *const kDropboxReplies[] = { "endless", "bomb", "slow", "self-redirect", "pages" };
+
+bool dropboxOnFile(const QByteArray &kind)
+{
+    return kind == "start" || kind == "append" || kind == "finish" || kind == "delete"
+        || kind == "download";
+}
+
+QByteArray dropboxPath(const QByteArray &kind)
+{
+    if (kind == "listing")
+        return "/2/files/list_folder";
+    if (kind == "metadata")
+        return "/2/files/get_metadata";
+    if (kind == "account")
+        return "/2/users/get_current_account";
+    if (kind == "token")
+        return "/oauth2/token";
+    if (kind == "start")
+        return "/2/files/upload_session/start";
+    if (kind == "append")
+        return "/2/files/upload_session/append_v2";
+    if (kind == "finish")
+        return "/2/files/upload_session/finish";
+    if (kind == "delete")
+        return "/2/files/delete";
+    return "/2/files/download";
+}
+
+qint64 dropboxByteLimit(const QByteArray &kind)
+{
+    if (kind == "listing")
+        return DropboxLimits::listingBytes;
+    if (kind == "download")
+        return DropboxLimits::downloadBytes;
+    if (dropboxOnFile(kind))
+        return DropboxLimits::writeReplyBytes;
+    return DropboxLimits::apiReplyBytes;
+}
+
+bool dropboxApplies(const QByteArray &kind, const QByteArray &reply)
+{
+    return reply != "pages" || kind == "listing";
+}
+
+// Child mode: one Dropbox case. Prints "<ms> <peak growth kB> <ended: 0 or
+// 1> <message>".
+int runDropboxCase(const QByteArray &kind, const QByteArray &replyKind, int waitMs)
+{
+    TestSupport::KnHome home;
+    DropboxLimits::apiReplyWaitMs = waitMs;
+    DropboxLimits::listingWaitMs = waitMs;
+    DropboxLimits::writeReplyWaitMs = waitMs;
+    DropboxLimits::downloadWaitMs = waitMs;
+    DropboxLimits::downloadStallMs = waitMs;
+    FakeDropbox fake;
+    if (!fake.start())
+        return 1;
+    fake.addFolder(QStringLiteral("/Kestrovanimbel"));
+    fake.addFile(QStringLiteral("/Kestrovanimbel/a_1.sknsync"), QByteArray("packet"));
+    const QByteArray path = dropboxPath(kind);
+    HttpTestServer &server = kind == "start" || kind == "append" || kind == "finish"
+            || kind == "download"
+        ? fake.contentServer()
+        : fake.server();
+    HttpTestServer::Reply hostile;
+    hostile.contentType = "application/json";
+    if (replyKind == "endless") {
+        hostile.body = QByteArray("{\"entries\": [{\"name\": \"") + QByteArray(64 * 1024, 'n');
+        hostile.endless = true;
+        hostile.endlessLimit = 64LL * 1024 * 1024 * 1024;
+    } else if (replyKind == "bomb") {
+        hostile.body = qCompress(QByteArray(256 * 1024 * 1024, '\0'), 9);
+        hostile.contentEncoding = "gzip";
+    } else if (replyKind == "slow") {
+        hostile.body = "{\"entries\": [], \"cursor\": \"c\", \"has_more\": false}";
+        hostile.dripMs = 1000;
+    } else if (replyKind == "self-redirect") {
+        hostile.status = 302;
+        hostile.location = server.url(QString::fromLatin1(path)).toEncoded();
+    } else {
+        hostile.body = "{\"entries\": [], \"cursor\": \"c\", \"has_more\": true}";
+        server.setHandler("/2/files/list_folder/continue",
+                          [hostile](const HttpTestServer::Request &) { return hostile; });
+    }
+    server.setHandler(path, [hostile](const HttpTestServer::Request &) { return hostile; });
+    server.setKeepBodies(false);
+
+    QDropbox client(fake.appKey, QString(), QDropbox::Plaintext, fake.origin());
+    client.setContentUrl(fake.contentOrigin());
+    client.setWebUrl(fake.origin());
+    client.setToken(fake.accessToken);
+    QDropboxFile file(&client);
+    file.sessionSwitch = true;
+    file.streamingSwitch = true;
+    qint64 delivered = 0;
+    QObject::connect(&file, &QDropboxFile::getData, &file,
+                     [&delivered](const QByteArray &bytes) { delivered += bytes.size(); });
+    // Uploads that need an open session get it before the clock starts.
+    if (kind == "start" || kind == "append" || kind == "finish") {
+        file.open(QIODevice::WriteOnly);
+        file.write("first");
+        if (kind != "start")
+            file.flush();
+    }
+    bool ended = true;
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, &client, [&] {
+        ended = false;
+        client.abortConnection();
+        file.abortTransfer();
+    });
+
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+    clear.close();
+    const qint64 before = statusKb("VmRSS:");
+    QElapsedTimer clock;
+    clock.start();
+    guard.start(waitMs + 30000);
+    QString message;
+    if (kind == "listing") {
+        client.requestListFolderAndWait(QStringLiteral("Kestrovanimbel"), true);
+        message = client.errorString();
+    } else if (kind == "metadata") {
+        client.requestMetadataAndWait(QStringLiteral("/Kestrovanimbel"), false);
+        message = client.errorString();
+    } else if (kind == "account") {
+        client.requestAccountInfoAndWait();
+        message = client.errorString();
+    } else if (kind == "token") {
+        client.requestAccessTokenAndWait(QStringLiteral("code"), true);
+        message = client.errorString();
+    } else {
+        if (kind == "start" || kind == "append")
+            file.flush();
+        else if (kind == "finish")
+            file.closeSending(QString(), QStringLiteral("/Kestrovanimbel/b_2.sknsync"));
+        else if (kind == "delete")
+            file.removeFile(QStringLiteral("/Kestrovanimbel/a_1.sknsync"));
+        else
+            file.getFileContent(QStringLiteral("/Kestrovanimbel/a_1.sknsync"));
+        message = file.lastErrorText();
+    }
+    const qint64 ms = clock.elapsed();
+    guard.stop();
+    QTextStream(stdout) << ms << ' ' << statusKb("VmHWM:") - before << ' ' << (ended ? 1 : 0) << ' '
+                        << message.simplified() << '\n';
+    return 0;
+}
+
+void runDropboxSection(QTextStream &out, int waitMs)
+{
+    out << "Dropbox requests, waits " << waitMs << " ms, real byte limits\n";
+    for (const char *kind : kDropboxKinds) {
+        for (const char *reply : kDropboxReplies) {
+            if (!dropboxApplies(kind, reply))
+                continue;
+            QProcess child;
+            child.start(QCoreApplication::applicationFilePath(),
+                        { QStringLiteral("--dropbox-case"), QString::fromLatin1(kind),
+                          QString::fromLatin1(reply), QString::number(waitMs) });
+            const bool ran = child.waitForFinished(-1) && child.exitStatus() == QProcess::NormalExit
+                && child.exitCode() == 0;
+            const QByteArray line = child.readAllStandardOutput().trimmed();
+            const QList<QByteArray> parts = line.split(' ');
+            out << QStringLiteral("  %1 %2: ")
+                       .arg(QLatin1String(kind), 9)
+                       .arg(QLatin1String(reply), -13);
+            if (!ran || parts.size() < 3) {
+                out << "the child died\n";
+                out.flush();
+                continue;
+            }
+            const qint64 ms = parts.at(0).toLongLong();
+            const double peakMb = parts.at(1).toLongLong() / 1024.0;
+            const double limitMb = dropboxByteLimit(kind) / (1024.0 * 1024.0);
+            const bool inTime = ms <= waitMs + 1000;
+            const bool inMemory = peakMb <= limitMb + 64;
+            const int messageAt = line.indexOf(' ', line.indexOf(' ', line.indexOf(' ') + 1) + 1);
+            out << QStringLiteral("ended in %1 ms (wait %2 ms)%3, peak growth %4 MB (byte limit %5 "
+                                  "MB)%6: %7\n")
+                       .arg(ms)
+                       .arg(waitMs)
+                       .arg(parts.at(2) == "1" ? (inTime ? QString() : QStringLiteral(", LATE"))
+                                               : QStringLiteral(", NOT ENDED"))
+                       .arg(peakMb, 0, 'f', 1)
+                       .arg(limitMb, 0, 'f', 0)
+                       .arg(inMemory ? QString() : QStringLiteral(", OVER"))
+                       .arg(messageAt > 0 ? QString::fromUtf8(line.mid(messageAt + 1))
+                                          : QStringLiteral("(no message)"));
+            out.flush();
+        }
+    }
+}
+
+// ---- end of the Dropbox requests ----
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -196,6 +411,8 @@ int main(int argc, char **argv)
     }
     if (args.size() == 5 && args.at(1) == QLatin1String("--case"))
         return runCase(args.at(2).toLatin1(), args.at(3).toLatin1(), args.at(4).toInt());
+    if (args.size() == 5 && args.at(1) == QLatin1String("--dropbox-case"))
+        return runDropboxCase(args.at(2).toLatin1(), args.at(3).toLatin1(), args.at(4).toInt());
 
     QTextStream out(stdout);
     out << "Hostile replies, waits " << waitMs << " ms, real byte and pixel limits\n";
@@ -229,5 +446,6 @@ int main(int argc, char **argv)
             out.flush();
         }
     }
+    runDropboxSection(out, waitMs);
     return 0;
 }

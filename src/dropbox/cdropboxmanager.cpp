@@ -462,6 +462,16 @@ void CDropBoxManager::sendDatabase()
     if (!client->requestMetadataAndWait(folder, true).isValid()) {
         watchdog->stop();
         m_tokenRequestAllowed = false;
+        // A service that cannot be reached or answers with a failure stops
+        // the send, and the user is told why; a cancel or a sign-in that
+        // was asked for needs no word.
+        if (client && !client->isAborted() && client->error() != QDropbox::ErrorNone
+            && client->error() != QDropbox::ErrorTokenExpired) {
+            QString message = translated("Connection ERROR");
+            if (!client->errorString().isEmpty())
+                message += QLatin1Char('\n') + client->errorString();
+            emit error(message);
+        }
         return;
     }
     if (!client || client->token().isEmpty())

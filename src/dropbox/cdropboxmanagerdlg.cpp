@@ -22,6 +22,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QUrl>
 
@@ -40,7 +41,31 @@ QString dropboxPacketSuffix(const CDataFile *data)
     return (data ? data->doc.cfuid : QString()) + QStringLiteral(".sknsync");
 }
 
+// The open database's row stays cyan while it is selected: a deeper cyan in
+// place of the selection colour, which would hide it.
+class DropboxRowDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (!(option->state & QStyle::State_Selected)
+            || option->backgroundBrush.color() != QColor(Qt::cyan))
+            return;
+        option->state &= ~QStyle::State_Selected;
+        option->backgroundBrush = CDropBoxManagerDlg::selectedOpenRowColour();
+    }
+};
+
 } // namespace
+
+QColor CDropBoxManagerDlg::selectedOpenRowColour()
+{
+    return QColor(Qt::cyan).darker(125);
+}
 
 QString dropboxLoginHtml(const QString &link)
 {
@@ -115,6 +140,7 @@ CDropBoxManagerDlg::CDropBoxManagerDlg(CDataFile *file, CAppSettings *settings, 
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setColumnWidth(0, 400);
     m_table->setColumnWidth(1, 160);
+    m_table->setItemDelegate(new DropboxRowDelegate(m_table));
     m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     OnClear();
 
@@ -271,10 +297,14 @@ void CDropBoxManagerDlg::progress(double val)
                 &CDropBoxManager::cancelConnect);
     }
     m_progress->setValueWait(val, 1);
-    if (val >= 100)
+    if (val >= 100) {
         m_progress->hide();
-    else
+    } else {
+        // Over the manager's window, wherever that stands.
+        if (!m_progress->isVisible())
+            DialogHostWindow::centreOverOwner(m_progress, m_progress->size());
         m_progress->show();
+    }
 }
 
 void CDropBoxManagerDlg::setProgresTitle(const QString &title)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QColor>
+
 #include <QDialog>
 #include <QPointer>
 #include <QString>
@@ -41,6 +43,8 @@ public:
     // The flag; with clear set it is cleared after reading.
     static bool wasLoginCanceled(bool clear);
     static void setWasLoginCanceled(bool canceled);
+    // The open database's row while it is selected.
+    static QColor selectedOpenRowColour();
 
     bool getNeedParentExec() const { return m_needParentExec; }
     bool importStarted() const { return m_imported; }

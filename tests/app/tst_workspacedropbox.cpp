@@ -24,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTcpServer>
 #include <QTest>
 
 namespace {
@@ -132,6 +133,7 @@ private slots:
     void init();
     void cleanup();
     void sendThroughTheRibbon();
+    void sendWithoutAServiceSaysWhy();
     void importThroughTheDatabaseBar_data();
     void importThroughTheDatabaseBar();
     void cancelledSignInShowsNoManager();
@@ -243,6 +245,34 @@ void TstWorkspaceDropbox::sendThroughTheRibbon()
     QCOMPARE(seen.size(), 4);
     QCOMPARE(ws->dropboxCommands()->engine(), engine);
     QVERIFY(engine->getPDropBox() != firstClient.data() || !firstClient);
+}
+
+// A key but no service at the address: the send stops, and says so.
+void TstWorkspaceDropbox::sendWithoutAServiceSaysWhy()
+{
+    QTcpServer closed;
+    QVERIFY(closed.listen(QHostAddress::LocalHost));
+    const QByteArray nowhere = "http://127.0.0.1:" + QByteArray::number(closed.serverPort());
+    closed.close();
+    qputenv("KN_DROPBOX_API_URL", nowhere);
+    qputenv("KN_DROPBOX_CONTENT_URL", nowhere);
+    m_shell.reset();
+    m_shell = std::make_unique<ShellWorkspace>();
+    QVERIFY(m_shell->build());
+    m_shell->ws->settings()->dropboxToken = m_fake->accessToken;
+    QVERIFY(openCollection(3));
+    CVirerezuz *ws = m_shell->ws;
+
+    QList<SeenBox> seen;
+    answerBoxes(ws, { QStringLiteral("Ok") }, &seen);
+    ws->ribbon()->m_pSendDropboxAction->trigger();
+    QVERIFY(ModalTest::missingButtons().isEmpty());
+    QCOMPARE(seen.size(), 1);
+    QVERIFY2(seen.at(0).text.contains(QStringLiteral("Connection ERROR")), qPrintable(seen.at(0).text));
+    QVERIFY2(seen.at(0).text.contains(QStringLiteral("refused"), Qt::CaseInsensitive),
+             qPrintable(seen.at(0).text));
+    QVERIFY(!ws->isAutosavePaused());
+    QVERIFY(m_fake->entries().size() == 1);
 }
 
 void TstWorkspaceDropbox::importThroughTheDatabaseBar_data()

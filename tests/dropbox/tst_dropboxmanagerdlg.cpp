@@ -9,9 +9,11 @@
 #include "testsupport.h"
 #include "cprogressdialog.h"
 #include "dbfolderpaths.h"
+#include "dialoghostwindow.h"
 #include "pastelineedit.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QLabel>
@@ -206,6 +208,15 @@ void TstDropboxManagerDlg::firstListing()
         QCOMPARE(rowColour(table, row), row == cyanRow ? QColor(Qt::cyan) : QColor(Qt::white));
         QVERIFY(table->item(row, 0)->toolTip().contains(QStringLiteral("2Kb")));
         QCOMPARE(table->item(row, 1)->toolTip(), table->item(row, 0)->toolTip());
+    }
+    // Painted, the open database's row stays cyan while it is the selected
+    // current row, and another selected row shows the selection colour.
+    if (cyanRow >= 0) {
+        table->selectRow(cyanRow);
+        const QImage painted = table->viewport()->grab().toImage();
+        const QPoint inside(table->columnViewportPosition(1) + table->columnWidth(1) - 4,
+                            table->rowViewportPosition(cyanRow) + table->rowHeight(cyanRow) / 2);
+        QCOMPARE(painted.pixelColor(inside), CDropBoxManagerDlg::selectedOpenRowColour());
     }
 }
 
@@ -531,6 +542,7 @@ void TstDropboxManagerDlg::progressAndCancel()
     CDropBoxManagerDlg *dlg = window.content();
     QString opened;
     dlg->setOpenDocument([&] { opened = f.db->cFilePath + QLatin1Char('/') + f.db->cFileName; });
+    window.move(300, 200);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
@@ -538,6 +550,7 @@ void TstDropboxManagerDlg::progressAndCancel()
     QStringList stages;
     bool pressed = false;
     QPoint cancelPos;
+    QPoint boxPos;
     QTimer watch;
     watch.setInterval(1);
     connect(&watch, &QTimer::timeout, this, [&] {
@@ -545,6 +558,8 @@ void TstDropboxManagerDlg::progressAndCancel()
         if (!progress || !progress->isVisible())
             return;
         const QString label = progress->m_pLabel->text();
+        if (stages.isEmpty())
+            boxPos = progress->pos();
         if (stages.value(stages.size() - 1) != label)
             stages << label;
         if (beforeLock && !pressed && label == QLatin1String("Downloading")
@@ -577,6 +592,10 @@ void TstDropboxManagerDlg::progressAndCancel()
     QVERIFY(pressed);
     QCOMPARE(stages, QStringList({ QStringLiteral("Get info"), QStringLiteral("Downloading") }));
     QVERIFY(!dlg->progressDialog()->isVisible());
+    // The box stood over the manager's window.
+    QCOMPARE(boxPos, DialogHostWindow::centredPosition(window.geometry(), dlg->progressDialog()->size(),
+                                                       QGuiApplication::primaryScreen()->availableGeometry()));
+    QVERIFY(window.geometry().contains(QRect(boxPos, dlg->progressDialog()->size()).center()));
     if (beforeLock) {
         QCOMPARE(cancelPos, QPoint(165, 60));
         QTest::qWait(50);
