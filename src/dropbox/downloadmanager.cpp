@@ -34,8 +34,10 @@ QNetworkReply *DownloadManager::doDownload(const QUrl &url, const QString &heade
 
 void DownloadManager::downloadFinished(QNetworkReply *reply)
 {
-    if (reply->error() != QNetworkReply::NoError) {
-        qCDebug(lcDropbox) << "reply->errorString()   " << reply->errorString();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (reply->error() != QNetworkReply::NoError || status >= 300) {
+        // A redirection is not followed, and its body is no file's content.
+        qCDebug(lcDropbox) << "download failed, status" << status << reply->errorString();
     } else {
         m_data = reply->readAll();
         emit finished_(m_data);

@@ -450,6 +450,10 @@ void QDropboxFile::rplyFileWrite(QNetworkReply *rply)
     m_lastErrorText = answer.value(QStringLiteral("error_summary")).toString();
     if (m_lastErrorText.isEmpty())
         m_lastErrorText = answer.value(QStringLiteral("error")).toString();
+    // Without the service's words, the failure itself (a status such as a
+    // redirection, which is not followed, or the network error).
+    if (m_lastErrorText.isEmpty())
+        m_lastErrorText = WebRules::replyFault(rply, body);
     if (m_lastErrorText.isEmpty())
         m_lastErrorText = rply->errorString();
     qCDebug(lcDropbox) << "file request failed, status" << status << m_lastErrorText;
@@ -484,11 +488,19 @@ bool QDropboxFile::getFileContent(const QString &path)
     QString fault;
     connect(downloads, &DownloadManager::finished, &loop,
             [this, &loop, &failed, &stalled, &fault](QNetworkReply *reply) {
-                // A download that broke off delivers nothing more.
-                if (reply->error() != QNetworkReply::NoError && !abortedFlag) {
+                // A download that broke off, or that is no file's content
+                // (an error status, a redirection, which is not followed),
+                // delivers nothing more.
+                const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+                if ((reply->error() != QNetworkReply::NoError || status >= 300) && !abortedFlag) {
                     failed = true;
-                    fault = stalled ? tr_("no byte came for %1 ms").arg(DropboxLimits::downloadStallMs)
-                                    : WebRules::limitFault(reply);
+                    const QString limit = WebRules::limitFault(reply);
+                    if (stalled)
+                        fault = refusal(tr_("no byte came for %1 ms").arg(DropboxLimits::downloadStallMs));
+                    else if (!limit.isEmpty())
+                        fault = refusal(limit);
+                    else
+                        fault = WebRules::replyFault(reply, QByteArray());
                 }
                 loop.quit();
             });
@@ -519,7 +531,7 @@ bool QDropboxFile::getFileContent(const QString &path)
     downloads->deleteLater();
     if (failed) {
         m_lastErrorStatus = -1;
-        m_lastErrorText = fault.isEmpty() ? QString() : refusal(fault);
+        m_lastErrorText = fault;
         abortTransfer();
         emit error();
         return false;
@@ -529,8 +541,16 @@ bool QDropboxFile::getFileContent(const QString &path)
 
 void QDropboxFile::slotReadyRead()
 {
+    const int status = m_currentReply
+        ? m_currentReply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt()
+        : 0;
     if (!m_currentReply || m_currentReply->error() != QNetworkReply::NoError
-        || !m_currentReply->isOpen()) {
+        || !m_currentReply->isOpen() || status >= 300) {
+        // The body of an error or a redirection is not the file's content.
+        if (status >= 300) {
+            m_lastErrorStatus = -1;
+            m_lastErrorText = refusal(QStringLiteral("HTTP status %1").arg(status));
+        }
         abortTransfer();
         emit error();
         return;

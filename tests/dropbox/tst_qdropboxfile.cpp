@@ -112,6 +112,8 @@ void TstQDropboxFile::hostileReplies_data()
         row("slow", QStringLiteral("no complete reply within"));
         row("stalled", download ? QStringLiteral("no byte came for")
                                 : QStringLiteral("no complete reply within"));
+        // Not followed: a redirection is no answer, and its body no content.
+        row("self-redirect", QStringLiteral("HTTP status 302"));
     }
 }
 
@@ -163,6 +165,10 @@ void TstQDropboxFile::hostileReplies()
     } else if (reply == QLatin1String("slow")) {
         hostile.body = QByteArray("{\"session_id\": \"") + QByteArray(2000, 's') + "\"}";
         hostile.dripMs = 20;
+    } else if (reply == QLatin1String("self-redirect")) {
+        hostile.status = 302;
+        hostile.location = server->url(QString::fromLatin1(path)).toEncoded();
+        hostile.body = "{\"session_id\": \"moved\"}";
     } else {
         hostile.stall = true;
     }
@@ -194,7 +200,11 @@ void TstQDropboxFile::hostileReplies()
     // The request failed by itself (not by the fixture's guard) and says why.
     QVERIFY(!ok);
     QVERIFY2(file.lastErrorText().contains(message), qPrintable(file.lastErrorText()));
-    QCOMPARE(file.lastErrorStatus(), -1);
+    // A write keeps the status it was answered with; a refused reply has none.
+    if (reply == QLatin1String("self-redirect") && request != QLatin1String("download"))
+        QCOMPARE(file.lastErrorStatus(), 302);
+    else
+        QCOMPARE(file.lastErrorStatus(), -1);
 }
 
 void TstQDropboxFile::initTestCase()
