@@ -1,6 +1,7 @@
 #include "cappsettings.h"
 #include "cdatafile.h"
 #include "cdropboxmanager.h"
+#include "dropboxlimits.h"
 #include "cdropboxmanagerdlg.h"
 #include "diskdatabase.h"
 #include "dropboxpacket.h"
@@ -13,6 +14,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLoggingCategory>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -106,6 +108,7 @@ private slots:
     void logOutAsksAtOnce();
     void failedExchangeKeepsTheToken();
     void stalledListing();
+    void refusedListingSaysWhy();
     void deleting_data();
     void deleting();
     void send();
@@ -279,6 +282,33 @@ void TstCDropBoxManager::stalledListing()
     QTimer::singleShot(200, f.engine.get(), [&f] { f.engine->cancelConnect(); });
     f.engine->getDataList();
     QVERIFY(errors.isEmpty());
+}
+
+// A listing whose pages never end is refused once its page cap is reached:
+// the engine says why and does not list again.
+void TstCDropBoxManager::refusedListingSaysWhy()
+{
+    DropboxLimits::listingPages = 3;
+    auto restore = qScopeGuard([] { DropboxLimits::reset(); });
+    EngineFixture f;
+    QVERIFY(f.start(m_home->path()));
+    const auto page = [](const HttpTestServer::Request &) {
+        HttpTestServer::Reply more;
+        more.contentType = "application/json";
+        more.body = "{\"entries\": [], \"cursor\": \"c\", \"has_more\": true}";
+        return more;
+    };
+    f.fake.server().setHandler("/2/files/list_folder", page);
+    f.fake.server().setHandler("/2/files/list_folder/continue", page);
+    QSignalSpy errors(f.engine.get(), &CDropBoxManager::error);
+    bool success = true;
+    QVERIFY(!f.engine->getDataListCheckSuccess(true, &success));
+    QVERIFY(!success);
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors.first().first().toString().contains(QStringLiteral("past 3 pages")),
+             qPrintable(errors.first().first().toString()));
+    QCOMPARE(f.fake.requestsTo("/2/files/list_folder").size(), 1);
+    QCOMPARE(f.fake.requestsTo("/2/files/list_folder/continue").size(), 2);
 }
 
 void TstCDropBoxManager::deleting_data()

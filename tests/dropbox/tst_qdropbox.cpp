@@ -396,6 +396,8 @@ void TstQDropbox::hostileReplies()
     QVERIFY(client->replyRefused());
     QVERIFY2(client->errorString().contains(message), qPrintable(client->errorString()));
     QVERIFY(!errors.isEmpty());
+    // Asked as it is, so that the bytes counted are the bytes that came.
+    QCOMPARE(fake.requestsTo(path).first().headers.value("accept-encoding"), QByteArray("identity"));
     // A redirection back to where the request went is not followed at all.
     if (reply == QLatin1String("self-redirect"))
         QCOMPARE(fake.requestsTo(path).size(), 1);

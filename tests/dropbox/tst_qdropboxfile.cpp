@@ -199,6 +199,7 @@ void TstQDropboxFile::hostileReplies()
     }
     // The request failed by itself (not by the fixture's guard) and says why.
     QVERIFY(!ok);
+    QCOMPARE(server->requests().last().headers.value("accept-encoding"), QByteArray("identity"));
     QVERIFY2(file.lastErrorText().contains(message), qPrintable(file.lastErrorText()));
     // A write keeps the status it was answered with; a refused reply has none.
     if (reply == QLatin1String("self-redirect") && request != QLatin1String("download"))
