@@ -227,6 +227,13 @@ int QDropbox::sendRequestPro(const QUrl &url, const QString &method,
                              const QString &host, const QString &contentType)
 {
     m_aborted = false;
+    // Every reply has its byte limit and its wait: the ones a caller set for
+    // this request, the API reply's otherwise. They go with this request
+    // whether it is sent or not.
+    const qint64 byteLimit = m_nextByteLimit >= 0 ? m_nextByteLimit : DropboxLimits::apiReplyBytes;
+    const qint64 waitMs = m_nextWaitMs >= 0 ? m_nextWaitMs : DropboxLimits::apiReplyWaitMs;
+    m_nextByteLimit = -1;
+    m_nextWaitMs = -1;
     if (method != QLatin1String("GET") && method != QLatin1String("POST")) {
         setError(ErrorQueryMethod, QStringLiteral("The provided query method is unknown."), true);
         return -1;
@@ -255,12 +262,6 @@ int QDropbox::sendRequestPro(const QUrl &url, const QString &method,
             request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
         reply = m_manager->post(request, body);
     }
-    // Every reply has its byte limit and its wait: the next request's when
-    // a caller set them, the API reply's otherwise.
-    const qint64 byteLimit = m_nextByteLimit >= 0 ? m_nextByteLimit : DropboxLimits::apiReplyBytes;
-    const qint64 waitMs = m_nextWaitMs >= 0 ? m_nextWaitMs : DropboxLimits::apiReplyWaitMs;
-    m_nextByteLimit = -1;
-    m_nextWaitMs = -1;
     WebRules::limitBody(reply, byteLimit);
     WebRules::limitWait(reply, int(qMin<qint64>(waitMs, INT_MAX)));
     m_currentReply = reply;
