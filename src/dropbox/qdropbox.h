@@ -31,7 +31,10 @@ class CAppSettings;
 // with the verifier the link was made for. No application secret is used.
 //
 // Every request needs the application key; without one nothing is sent and
-// the request fails with ErrorNoAppKey.
+// the request fails with ErrorNoAppKey. Every reply has a byte limit and a
+// wait (DropboxLimits), a listing a page cap, and redirections are followed
+// by hand, never to an address twice: a reply past any of them fails its
+// request with ErrorTransport and a text that says which (replyRefused).
 class QDropbox : public QObject
 {
     Q_OBJECT
