@@ -197,7 +197,7 @@ int main(int argc, char **argv)
     CStats stats(&db, &settings);
     stats.resize(1920, 400);
     stats.show();
-    stats.listSettings = { statSetting { StatsBench::countersAndCharts(), "Bench" } };
+    stats.model().settings() = { statSetting { StatsBench::countersAndCharts(), "Bench" } };
     stats.saveItemsDiagram();
 
     out << "bench_stats: " << count << " items, median of " << runs << " runs\n";
@@ -212,7 +212,7 @@ int main(int argc, char **argv)
     bool agree = true;
     for (const int k : order)
         agree = agree
-            && std::abs(stats.counters[k] - row.value(sqlColumn[k]))
+            && std::abs(stats.model().counter(k) - row.value(sqlColumn[k]))
                 < 1e-6 * (1 + std::abs(row.value(sqlColumn[k])));
     out << "  counters agree with the SQLite aggregates: " << (agree ? "yes" : "NO") << "\n";
 
@@ -233,7 +233,7 @@ int main(int argc, char **argv)
         << " (target <= 0.5)\n";
 
     // The whole setting, warm; then an item edit as the workspace follows it.
-    stats.listSettings = { statSetting { StatsBench::setting(), "Bench" } };
+    stats.model().settings() = { statSetting { StatsBench::setting(), "Bench" } };
     stats.saveItemsDiagram();
     stats.clearCache(true);
     stats.updateStat();
@@ -284,7 +284,7 @@ int main(int argc, char **argv)
     // from the chips, the panel cleared, recomputed with a warm cache and
     // repainted.
     {
-        stats.listSettings = { statSetting { StatsBench::setting(), "Bench" } };
+        stats.model().settings() = { statSetting { StatsBench::setting(), "Bench" } };
         stats.saveItemsDiagram();
         CStatsDlgWin window(&db, &settings, &stats, nullptr);
         CStatsDlg *dlg = window.mainWidget;

@@ -36,7 +36,7 @@ QString statsOneLine(QString text)
 
 double CStats::textScale() const
 {
-    const double s = m_settings ? m_settings->textScale : 1.0;
+    const double s = appSettings() ? appSettings()->textScale : 1.0;
     return s > 0 ? s : 1.0;
 }
 
@@ -56,7 +56,7 @@ void CStats::paintEvent(QPaintEvent *)
 {
     QPainter p(viewport());
     p.fillRect(viewport()->rect(), Qt::white);
-    if (busy)
+    if (m_busy)
         return;
     const double s = textScale();
     p.scale(s, s);
@@ -65,12 +65,11 @@ void CStats::paintEvent(QPaintEvent *)
     const QPair<double, double> band = G::lineChartBand(height(), s);
     m_lineGradient = QLinearGradient(0, band.first, 0, band.second);
 
-    const QList<itemStats> *items = curSetting >= 0 && curSetting < listSettings.size()
-        ? &listSettings.at(curSetting).items
-        : nullptr;
+    const QList<itemStats> *items = m_model.currentItems();
+    const QList<listValDiag> &results = m_model.results();
     QList<int> widths;
-    for (int i = 0; i < listVal.size(); ++i) {
-        const listValDiag &r = listVal.at(i);
+    for (int i = 0; i < results.size(); ++i) {
+        const listValDiag &r = results.at(i);
         const int left = G::slotLeft(widths, i);
         widths.append(r.width);
         // A chart's title is the name of the data set at its position.

@@ -1,7 +1,11 @@
+#include "cappsettings.h"
 #include "cdatafile.h"
 #include "cinterfacescriptdb.h"
-#include "cstats.h"
 #include "statictranslate.h"
+#include "statsmodel.h"
+
+#include <QStringList>
+#include <QVector>
 
 #include <QHash>
 
@@ -63,7 +67,7 @@ bool strCompare321(const itemSet &a, const itemSet &b)
     return a.value > b.value;
 }
 
-void CStats::repairGroupField(itemStats *item) const
+void StatsModel::repairGroupField(itemStats *item) const
 {
     const QVector<DF::sdtype> &header = m_data->doc.docHeader;
     if (!item->groupField.isEmpty() && m_data->indexByFieldID(item->groupField) >= 0)
@@ -76,7 +80,7 @@ void CStats::repairGroupField(itemStats *item) const
     }
 }
 
-void CStats::calcCache(itemStats *item, listValDiag *result, bool textIfNotConvertible)
+void StatsModel::calcCache(itemStats *item, listValDiag *result, bool textIfNotConvertible)
 {
     repairGroupField(item);
     // Values over a chosen subset are neither taken from nor kept in the
@@ -112,30 +116,9 @@ void CStats::calcCache(itemStats *item, listValDiag *result, bool textIfNotConve
         calcProduction(item->sourceField, item->quantityField, result->value,
                        item->kind == itemStats::Average);
     } else if (item->kind == itemStats::Formula) {
-        const QVector<int> items = m_items.isEmpty() && !m_subsetRun ? itemsConsidered() : m_items;
-        const int count = items.size();
-        bool error = false;
-        double value = 0;
-        QString accumulated;
-        QString script = item->script;
-        CDataFile::FormulaPass pass(m_data);
-        for (const int position : items) {
-            QString text;
-            value += m_data->calcFormula(m_data->doc.lines.at(position), script, count, error,
-                                         position, textIfNotConvertible, &text);
-            if (!text.isEmpty())
-                accumulated += text;
-            if (error)
-                break;
-        }
-        result->value = error ? 0 : value;
-        result->text = accumulated;
+        calcFormula(*item, result, textIfNotConvertible);
     } else if (item->kind == itemStats::Script) {
-        bool error = false;
-        QString text;
-        const double value = m_script->runScript(item->script, error, &text);
-        result->value = error ? 0 : value;
-        result->text = text;
+        calcScript(*item, result);
     } else {
         return;
     }
@@ -157,7 +140,40 @@ void CStats::calcCache(itemStats *item, listValDiag *result, bool textIfNotConve
     m_cache.append(e);
 }
 
-void CStats::calcDiagram(const QString &groupField, const QString &quantityField,
+void StatsModel::calcFormula(const itemStats &item, listValDiag *result,
+                             bool textIfNotConvertible)
+{
+    const QVector<int> &items = considered();
+    const int count = items.size();
+    bool error = false;
+    double value = 0;
+    QString accumulated;
+    QString script = item.script;
+    CDataFile::FormulaPass pass(m_data);
+    for (const int position : items) {
+        QString text;
+        value += m_data->calcFormula(m_data->doc.lines.at(position), script, count, error, position,
+                                     textIfNotConvertible, &text);
+        if (!text.isEmpty())
+            accumulated += text;
+        if (error)
+            break;
+    }
+    result->value = error ? 0 : value;
+    result->text = accumulated;
+}
+
+bool StatsModel::calcScript(const itemStats &item, listValDiag *result)
+{
+    bool error = false;
+    QString text;
+    const double value = m_script->runScript(item.script, error, &text);
+    result->value = error ? 0 : value;
+    result->text = text;
+    return true;
+}
+
+void StatsModel::calcDiagram(const QString &groupField, const QString &quantityField,
                          QList<itemSet> *items, double &total, double &maximum)
 {
     total = 0;
@@ -171,7 +187,7 @@ void CStats::calcDiagram(const QString &groupField, const QString &quantityField
     const int q = m_data->indexByFieldID(quantityField);
     const int qType = q >= 0 ? m_data->doc.docHeader.at(q).type : -1;
     const QString qId = q >= 0 ? m_data->doc.docHeader.at(q).id : QString();
-    const QVector<int> considered = m_items.isEmpty() && !m_subsetRun ? itemsConsidered() : m_items;
+    const QVector<int> &positions = considered();
     const auto weight = [&](const DF::slinedata *ld) {
         return q >= 0 ? statsTypedValue(ld, q, qType, qId) : 1.0;
     };
@@ -191,7 +207,7 @@ void CStats::calcDiagram(const QString &groupField, const QString &quantityField
             if (StaticTranslate::tb(labels.at(i)) == QLatin1String("Uncategorized"))
                 emptyGroups.append(i);
         std::vector<char> seen(size_t(n), 0);
-        for (const int position : considered) {
+        for (const int position : positions) {
             const DF::slinedata *ld = m_data->doc.lines.at(position);
             const QList<int> tags = ld->getListIntValue(g, DF::TypeTags, group.id);
             const double w = weight(ld);
@@ -212,7 +228,7 @@ void CStats::calcDiagram(const QString &groupField, const QString &quantityField
         // match text up.
         const auto type = DF::EntryTypes(group.type);
         QHash<QString, double> byText;
-        for (const int position : considered) {
+        for (const int position : positions) {
             const DF::slinedata *ld = m_data->doc.lines.at(position);
             byText[ld->getStringValue(g, type, group.id)] += weight(ld);
         }
@@ -242,7 +258,7 @@ void CStats::calcDiagram(const QString &groupField, const QString &quantityField
     }
 }
 
-void CStats::calcProduction(const QString &sourceField, const QString &quantityField, double &value,
+void StatsModel::calcProduction(const QString &sourceField, const QString &quantityField, double &value,
                             bool average)
 {
     const int s = m_data->indexByFieldID(sourceField);
@@ -251,10 +267,10 @@ void CStats::calcProduction(const QString &sourceField, const QString &quantityF
     const int qType = q >= 0 ? m_data->doc.docHeader.at(q).type : -1;
     const QString sId = s >= 0 ? m_data->doc.docHeader.at(s).id : QString();
     const QString qId = q >= 0 ? m_data->doc.docHeader.at(q).id : QString();
-    const QVector<int> considered = m_items.isEmpty() && !m_subsetRun ? itemsConsidered() : m_items;
+    const QVector<int> &positions = considered();
     double sum = 0;
     double weight = 0;
-    for (const int position : considered) {
+    for (const int position : positions) {
         const DF::slinedata *ld = m_data->doc.lines.at(position);
         const double a = s >= 0 ? statsTypedValue(ld, s, sType, sId) : 0.0;
         const double b = q >= 0 ? statsTypedValue(ld, q, qType, qId) : 1.0;
@@ -264,9 +280,9 @@ void CStats::calcProduction(const QString &sourceField, const QString &quantityF
     value = average ? sum / weight : sum;
 }
 
-void CStats::groupItemsCircle(listValDiag &result, int n)
+void StatsModel::groupItemsCircle(listValDiag &result, int n) const
 {
-    const double scale = m_settings ? m_settings->textScale : 1.0;
+    const double scale = m_appSettings ? m_appSettings->textScale : 1.0;
     const int k = int(n / (scale > 0 ? scale : 1.0));
     std::sort(result.items.begin(), result.items.end(), strCompare321);
     const int kept = std::max(0, std::min(k - 1, int(result.items.size())));
@@ -277,7 +293,7 @@ void CStats::groupItemsCircle(listValDiag &result, int n)
     result.items.prepend(itemSet { StaticTranslate::t(QStringLiteral("Other")), other });
 }
 
-void CStats::clearCache(bool all)
+void StatsModel::clearCache(bool all)
 {
     if (all || !m_data || m_data->doc.lines.size() < largeDatabaseRecords) {
         m_cache.clear();

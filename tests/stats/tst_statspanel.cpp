@@ -43,9 +43,9 @@ struct PaintedPanel
             item.width = r.width;
             setting.items.append(item);
         }
-        stats->listSettings = { setting };
-        stats->listVal = results;
-        stats->busy = false;
+        stats->model().settings() = { setting };
+        stats->model().setResults(results);
+        stats->clearBusy();
         stats->resize(100, int(scale * 280));
     }
 
@@ -122,6 +122,7 @@ private slots:
     void otherOnlyDrawsTheTitle();
     void labelNewlinesAreRemoved();
     void nothingWhileBusy();
+    void subsetIsUsedOnceAndKeptWhileHidden();
 };
 
 void tst_StatsPanel::columnSlots_data()
@@ -442,12 +443,39 @@ void tst_StatsPanel::labelNewlinesAreRemoved()
 void tst_StatsPanel::nothingWhileBusy()
 {
     PaintedPanel panel({ single(0, 100) });
-    panel.stats->busy = true;
+    // An update asked for while the panel is hidden leaves it busy.
+    panel.stats->updateStat();
+    QVERIFY(panel.stats->isBusy());
     const QImage image = panel.stats->grab().toImage();
     for (int y = 0; y < image.height(); y += 2)
         for (int x = 0; x < image.width(); ++x)
             QVERIFY(isWhite(image.pixel(x, y)));
     QCOMPARE(panel.stats->width(), 100);
+}
+
+void tst_StatsPanel::subsetIsUsedOnceAndKeptWhileHidden()
+{
+    StatsDb fixture({ { DF::TypeNumber, QStringLiteral("price") } });
+    for (int i = 0; i < 5; ++i)
+        fixture.addItem({ { "price", QString::number(i) } });
+    CStats stats(&fixture.db, &fixture.settings);
+    stats.model().settings()
+        = { statSetting { { StatSettings::templateDataSets().at(itemStats::ItemsInDb) }, "Test" } };
+    stats.resize(400, 300);
+    QVERIFY(stats.isBusy());
+
+    stats.positions = { 1, 3 };
+    stats.updateStat();
+    QVERIFY(stats.isBusy());
+    QCOMPARE(stats.positions, QList<int>({ 1, 3 }));
+
+    stats.show();
+    stats.updateStat();
+    QCOMPARE(stats.model().results().first().text, QStringLiteral("2"));
+    QVERIFY(!stats.isBusy());
+    QVERIFY(stats.positions.isEmpty());
+    stats.updateStat();
+    QCOMPARE(stats.model().results().first().text, QStringLiteral("5"));
 }
 
 QTEST_MAIN(tst_StatsPanel)
