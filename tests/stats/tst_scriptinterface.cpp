@@ -48,6 +48,8 @@ private slots:
     void runs_data();
     void runs();
     void outputIsResetBetweenRuns();
+    void totalsAreCurrentInEveryRun_data();
+    void totalsAreCurrentInEveryRun();
     void endlessLoopIsStopped();
     void dbReachesOnlyItsThreeMethods();
 };
@@ -140,6 +142,59 @@ void tst_ScriptInterface::outputIsResetBetweenRuns()
     // Top-level variables stay for later runs on the same interface.
     db.runScript(QStringLiteral("var kept = 9;"), error);
     QCOMPARE(db.runScript(QStringLiteral("DB.outRes(kept)"), error), 9.0);
+}
+
+void tst_ScriptInterface::totalsAreCurrentInEveryRun_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("edit"); // "number": item 0's num 2.5 -> 10.5; "drop": field fix
+    QTest::addColumn<QString>("second"); // does not spell the total it reads
+    QTest::addColumn<double>("output");
+
+    QTest::newRow("function kept from an earlier run")
+        << "function total() { return f_num; } DB.outRes(total())"
+        << "number"
+        << "DB.outRes(total())" << 9.5;
+    QTest::newRow("function kept through a variable")
+        << "var read = function () { return f_num + 1; }; DB.outRes(read())"
+        << "number"
+        << "DB.outRes(read())" << 10.5;
+    QTest::newRow("assigned by an earlier run")
+        << "f_num = 7; DB.outRes(f_num)"
+        << "number"
+        << "function total() { return f_num; } DB.outRes(total())" << 9.5;
+    QTest::newRow("made unchangeable by an earlier run")
+        << "Object.defineProperty(this, 'f_num', { value: 7, configurable: false })"
+        << "number"
+        << "var g = this; DB.outRes(g['f_' + 'num'])" << 9.5;
+    QTest::newRow("global object frozen by an earlier run")
+        << "Object.freeze(this)"
+        << "number"
+        << "var g = this; DB.outRes(g['f_' + 'num'])" << 9.5;
+    QTest::newRow("field removed since")
+        << "function kind() { return typeof f_fix; } DB.outRes(kind() == 'string' ? 1 : 0)"
+        << "drop"
+        << "DB.outRes(kind() == 'undefined' ? 2 : 3)" << 2.0;
+}
+
+void tst_ScriptInterface::totalsAreCurrentInEveryRun()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, edit);
+    QFETCH(QString, second);
+    QFETCH(double, output);
+    ScriptFixture fixture;
+    CInterfaceScriptDB db(&fixture.db);
+    bool error = false;
+    QString text;
+    db.runScript(first, error, &text);
+    QVERIFY2(!error || first.contains(QLatin1String("freeze")), qPrintable(text));
+    if (edit == QLatin1String("number"))
+        fixture.set(fixture.db.doc.lines.at(0), QStringLiteral("num"), QStringLiteral("10.5"));
+    else
+        fixture.db.doc.docHeader.removeLast();
+    QCOMPARE(db.runScript(second, error, &text), output);
+    QVERIFY2(!error, qPrintable(text));
 }
 
 void tst_ScriptInterface::endlessLoopIsStopped()
