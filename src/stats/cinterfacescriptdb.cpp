@@ -177,6 +177,7 @@ double CInterfaceScriptDB::runScript(const QString &script, bool &isError, QStri
     ScriptWatchdog::Outcome outcome = ScriptWatchdog::Outcome::Finished;
     m_result = ScriptWatchdog::forEngine(m_engine.get())->evaluate(script, timeoutMs, &outcome);
     isError = m_result.isError() || outcome != ScriptWatchdog::Outcome::Finished;
+    m_stopped = outcome == ScriptWatchdog::Outcome::Stopped;
     QString text;
     if (outcome == ScriptWatchdog::Outcome::OutOfMemory) {
         text = ScriptWatchdog::outOfMemoryMessage();

@@ -48,6 +48,8 @@ public:
 
     // What the last evaluation returned; undefined before the first run.
     QJSValue evaluationResult() const { return m_result; }
+    // True when the last run was stopped at its time limit.
+    bool lastRunStopped() const { return m_stopped; }
 
     // The run's limit in milliseconds.
     int timeoutMs = defaultScriptTimeoutMs;
@@ -75,4 +77,5 @@ private:
     QStringList m_published; // the totals' names of the last run
     QHash<int, QJSValue> m_totals; // of the run that goes on
     double m_output = 0;
+    bool m_stopped = false;
 };

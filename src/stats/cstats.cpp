@@ -3,11 +3,16 @@
 #include "cstatsdlg.h"
 
 #include <QGraphicsScene>
+#include <QTimer>
 
 CStats::CStats(CDataFile *data, CAppSettings *settings, QWidget *parent)
     : StatisticsPanel(parent)
     , m_model(data, settings)
+    , m_scriptTimer(new QTimer(this))
 {
+    m_scriptTimer->setSingleShot(true);
+    m_scriptTimer->setInterval(0);
+    connect(m_scriptTimer, &QTimer::timeout, this, &CStats::runNextScript);
     setScene(new QGraphicsScene(this));
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -33,8 +38,20 @@ void CStats::updateStat()
     m_busy = true;
     if (!dataFile() || !isVisible() || m_model.settings().isEmpty())
         return;
-    m_model.update(positions);
+    m_model.update(positions, true);
     m_busy = false;
     update();
     positions.clear();
+    if (m_model.hasPendingScripts())
+        m_scriptTimer->start();
+}
+
+void CStats::runNextScript()
+{
+    if (!m_model.hasPendingScripts())
+        return;
+    m_model.runPendingScript();
+    update();
+    if (m_model.hasPendingScripts())
+        m_scriptTimer->start();
 }

@@ -13,6 +13,7 @@
 class CAppSettings;
 class CDataFile;
 class QPainter;
+class QTimer;
 
 // The statistics panel of the item preview. It paints the results of its
 // StatsModel, which holds the database's statistics settings, counts and
@@ -43,7 +44,9 @@ public:
     void loadItemsDiagram() override { m_model.loadItemsDiagram(); }
     void clearCache(bool all) override { m_model.clearCache(all); }
     // Recomputes the model while the panel is visible and has settings;
-    // paints nothing meanwhile.
+    // paints nothing meanwhile. Script data sets run afterwards, one per
+    // turn of the event loop, each painted when it is done, so the window
+    // keeps answering between them.
     void updateStat() override;
     void saveItemsDiagram() override { m_model.saveItemsDiagram(); }
     void runManager(QWidget *parent, const QPoint &pos) override;
@@ -93,12 +96,14 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void runNextScript();
     double textScale() const;
     void drawSingleValue(QPainter *p, const listValDiag &r, int left);
     void drawPie(QPainter *p, const listValDiag &r, int left, const QString &title);
     void drawLineOrBars(QPainter *p, const listValDiag &r, int left, const QString &title);
 
     StatsModel m_model;
+    QTimer *m_scriptTimer;
     bool m_busy = true;
     // Of the paint that runs: the panel's half height and Y0.
     int m_cy = 0;

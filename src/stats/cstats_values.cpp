@@ -2,8 +2,10 @@
 #include "cdatafile.h"
 #include "cinterfacescriptdb.h"
 #include "statictranslate.h"
+#include "scriptwatchdog.h"
 #include "statsmodel.h"
 
+#include <QElapsedTimer>
 #include <QStringList>
 #include <QVector>
 
@@ -80,34 +82,38 @@ void StatsModel::repairGroupField(itemStats *item) const
     }
 }
 
+bool StatsModel::takeFromCache(const itemStats &item, listValDiag *result) const
+{
+    for (const CacheEntry &e : m_cache) {
+        const bool same = e.groupField == item.groupField && e.sourceField == item.sourceField
+            && e.quantityField == item.quantityField && e.outputFormat == item.outputFormat
+            && e.chartFlag == item.chartFlag && e.kind == item.kind && e.script == item.script;
+        const bool sameGrouping = e.groupField == item.groupField && e.chartFlag == 1
+            && item.chartFlag == 1 && e.quantityField == item.quantityField;
+        if (!same && !sameGrouping)
+            continue;
+        if (item.chartFlag == 1) {
+            result->items = e.items;
+            result->total = e.total;
+            result->maximum = e.maximum;
+        } else if (item.kind == itemStats::Summation || item.kind == itemStats::Average) {
+            result->value = e.value;
+        } else if (item.kind == itemStats::Formula || item.kind == itemStats::Script) {
+            result->value = e.value;
+            result->text = e.text;
+        }
+        return true;
+    }
+    return false;
+}
+
 void StatsModel::calcCache(itemStats *item, listValDiag *result, bool textIfNotConvertible)
 {
     repairGroupField(item);
     // Values over a chosen subset are neither taken from nor kept in the
     // cache, which holds values over all records.
-    if (!m_subsetRun) {
-        for (const CacheEntry &e : qAsConst(m_cache)) {
-            const bool same = e.groupField == item->groupField && e.sourceField == item->sourceField
-                && e.quantityField == item->quantityField && e.outputFormat == item->outputFormat
-                && e.chartFlag == item->chartFlag && e.kind == item->kind
-                && e.script == item->script;
-            const bool sameGrouping = e.groupField == item->groupField && e.chartFlag == 1
-                && item->chartFlag == 1 && e.quantityField == item->quantityField;
-            if (!same && !sameGrouping)
-                continue;
-            if (item->chartFlag == 1) {
-                result->items = e.items;
-                result->total = e.total;
-                result->maximum = e.maximum;
-            } else if (item->kind == itemStats::Summation || item->kind == itemStats::Average) {
-                result->value = e.value;
-            } else if (item->kind == itemStats::Formula || item->kind == itemStats::Script) {
-                result->value = e.value;
-                result->text = e.text;
-            }
-            return;
-        }
-    }
+    if (!m_subsetRun && takeFromCache(*item, result))
+        return;
 
     if (item->chartFlag == 1) {
         calcDiagram(item->groupField, item->quantityField, &result->items, result->total,
@@ -118,7 +124,10 @@ void StatsModel::calcCache(itemStats *item, listValDiag *result, bool textIfNotC
     } else if (item->kind == itemStats::Formula) {
         calcFormula(*item, result, textIfNotConvertible);
     } else if (item->kind == itemStats::Script) {
-        calcScript(*item, result);
+        // A script that was not run, or that the update's budget cut short,
+        // is tried again by the next update.
+        if (!calcScript(*item, result))
+            return;
     } else {
         return;
     }
@@ -154,8 +163,14 @@ void StatsModel::calcFormula(const itemStats &item, listValDiag *result,
         QString text;
         value += m_data->calcFormula(m_data->doc.lines.at(position), script, count, error, position,
                                      textIfNotConvertible, &text);
-        if (!text.isEmpty())
+        if (!text.isEmpty()) {
+            if (text.size() > maxTextChars - accumulated.size()) {
+                result->value = 0;
+                result->text = tooLongMessage(maxTextChars);
+                return;
+            }
             accumulated += text;
+        }
         if (error)
             break;
     }
@@ -165,12 +180,46 @@ void StatsModel::calcFormula(const itemStats &item, listValDiag *result,
 
 bool StatsModel::calcScript(const itemStats &item, listValDiag *result)
 {
+    const int ownLimit = m_script->timeoutMs;
+    int limit = ownLimit;
+    // Within an update the scripts share its budget; a script that finds
+    // it spent is not run.
+    if (m_scriptMsLeft >= 0) {
+        if (m_scriptMsLeft == 0) {
+            result->value = 0;
+            // As the watchdog's error reads when it stops a run.
+            result->text = QStringLiteral("Error: ") + ScriptWatchdog::stoppedMessage(scriptBudgetMs);
+            return false;
+        }
+        limit = int(std::min<qint64>(limit, m_scriptMsLeft));
+    }
     bool error = false;
     QString text;
+    QElapsedTimer clock;
+    clock.start();
+    m_script->timeoutMs = limit;
     const double value = m_script->runScript(item.script, error, &text);
+    m_script->timeoutMs = ownLimit;
+    bool keep = true;
+    if (m_scriptMsLeft >= 0) {
+        // A run that the budget cut short spent all of it.
+        const bool cut = m_script->lastRunStopped() && limit < ownLimit;
+        m_scriptMsLeft = cut ? 0 : std::max<qint64>(0, m_scriptMsLeft - clock.elapsed());
+        keep = !cut;
+    }
+    if (text.size() > maxTextChars) {
+        result->value = 0;
+        result->text = tooLongMessage(maxTextChars);
+        return keep;
+    }
     result->value = error ? 0 : value;
     result->text = text;
-    return true;
+    return keep;
+}
+
+QString StatsModel::tooLongMessage(int maxTextChars)
+{
+    return QStringLiteral("the result is longer than %1 characters").arg(maxTextChars);
 }
 
 void StatsModel::calcDiagram(const QString &groupField, const QString &quantityField,

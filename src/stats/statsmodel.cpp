@@ -122,9 +122,10 @@ const QVector<int> &StatsModel::considered()
     return m_items;
 }
 
-void StatsModel::update(const QList<int> &positions)
+void StatsModel::update(const QList<int> &positions, bool deferScripts)
 {
     m_results.clear();
+    m_pending.clear();
     std::fill(std::begin(m_counters), std::end(m_counters), 0.0);
     if (!m_data)
         return;
@@ -133,11 +134,29 @@ void StatsModel::update(const QList<int> &positions)
     m_itemsKnown = true;
     m_scriptMsLeft = std::max(0, scriptBudgetMs);
     countItems(m_items);
-    computeDataSets();
+    computeDataSets(deferScripts);
     m_items.clear();
     m_itemsKnown = false;
     m_subsetRun = false;
-    m_scriptMsLeft = -1;
+    if (m_pending.isEmpty())
+        m_scriptMsLeft = -1;
+}
+
+void StatsModel::runPendingScript()
+{
+    if (m_pending.isEmpty())
+        return;
+    PendingScript pending = m_pending.takeFirst();
+    if (pending.result >= 0 && pending.result < m_results.size()) {
+        listValDiag result = m_results.at(pending.result);
+        m_subsetRun = pending.subset;
+        calcCache(&pending.item, &result, true);
+        m_subsetRun = false;
+        finishSingleValue(pending.item, &result);
+        m_results[pending.result] = result;
+    }
+    if (m_pending.isEmpty())
+        m_scriptMsLeft = -1;
 }
 
 void StatsModel::countItems(const QVector<int> &items)
@@ -207,7 +226,7 @@ void StatsModel::countItems(const QVector<int> &items)
         m_counters[k] = total[k];
 }
 
-void StatsModel::computeDataSets()
+void StatsModel::computeDataSets(bool deferScripts)
 {
     if (m_current < 0 || m_current >= m_settings.size())
         return;
@@ -234,33 +253,50 @@ void StatsModel::computeDataSets()
             result.value = 0;
             result.text.clear();
         } else if (item.chartFlag == 0) {
-            double v = 0;
-            QString text;
             if (item.kind >= itemStats::Summation && item.kind <= itemStats::Script) {
                 const bool scripted
                     = item.kind == itemStats::Formula || item.kind == itemStats::Script;
-                calcCache(&item, &result, scripted);
-                v = result.value;
-                if (scripted && !result.text.isEmpty()) {
-                    text = result.text;
-                    v = 0;
-                } else if (std::isfinite(v)) {
-                    text = valueText(v, item.kind, item.outputFormat);
+                if (deferScripts && item.kind == itemStats::Script) {
+                    repairGroupField(&item);
+                    if (m_subsetRun || !takeFromCache(item, &result)) {
+                        m_pending.append(PendingScript { m_results.size(), item, m_subsetRun });
+                        m_results.append(result);
+                        continue;
+                    }
                 } else {
-                    // An average over quantities summing to 0: nothing to show.
-                    v = 0;
+                    calcCache(&item, &result, scripted);
                 }
-            } else if (item.kind >= 0 && item.kind <= itemStats::SumValuation) {
-                v = m_counters[item.kind];
-                text = valueText(v, item.kind, item.outputFormat);
             }
-            result.text = text;
-            result.value = barLength(v);
+            finishSingleValue(item, &result);
         } else {
             continue;
         }
         m_results.append(result);
     }
+}
+
+void StatsModel::finishSingleValue(const itemStats &item, listValDiag *result) const
+{
+    double v = 0;
+    QString text;
+    if (item.kind >= itemStats::Summation && item.kind <= itemStats::Script) {
+        const bool scripted = item.kind == itemStats::Formula || item.kind == itemStats::Script;
+        v = result->value;
+        if (scripted && !result->text.isEmpty()) {
+            text = result->text;
+            v = 0;
+        } else if (std::isfinite(v)) {
+            text = valueText(v, item.kind, item.outputFormat);
+        } else {
+            // An average over quantities summing to 0: nothing to show.
+            v = 0;
+        }
+    } else if (item.kind >= 0 && item.kind <= itemStats::SumValuation) {
+        v = m_counters[item.kind];
+        text = valueText(v, item.kind, item.outputFormat);
+    }
+    result->text = text;
+    result->value = barLength(v);
 }
 
 double StatsModel::barLength(double value)

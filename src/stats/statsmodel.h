@@ -93,8 +93,15 @@ public:
     void addNewSetting(const QString &name, int index);
 
     // Counts and computes the current setting's data sets over positions
-    // (record positions; empty: all records).
-    void update(const QList<int> &positions);
+    // (record positions; empty: all records). With deferScripts, Script
+    // data sets that the cache does not hold get an empty result and wait
+    // for runPendingScript, one at a time, so that the caller can let other
+    // work in between; they still share this update's budget.
+    void update(const QList<int> &positions, bool deferScripts = false);
+    bool hasPendingScripts() const { return !m_pending.isEmpty(); }
+    // Runs the next waiting Script data set of the last update and puts its
+    // result in place.
+    void runPendingScript();
     // The results of the last update, one per data set, and its counters.
     const QList<listValDiag> &results() const { return m_results; }
     // Replaces the results as if an update had made them.
@@ -153,10 +160,22 @@ private:
         double maximum = 0;
     };
 
+    // A Script data set of the last update that waits for its run.
+    struct PendingScript
+    {
+        int result = 0; // its position in the results
+        itemStats item;
+        bool subset = false;
+    };
+
     QVector<int> itemsConsidered(const QList<int> &positions) const;
+    bool takeFromCache(const itemStats &item, listValDiag *result) const;
+    // The shown text and bar length of a single value from its computed
+    // value (and a formula's or script's text).
+    void finishSingleValue(const itemStats &item, listValDiag *result) const;
     const QVector<int> &considered();
     void countItems(const QVector<int> &items);
-    void computeDataSets();
+    void computeDataSets(bool deferScripts);
     void repairGroupField(itemStats *item) const;
     void calcFormula(const itemStats &item, listValDiag *result, bool textIfNotConvertible);
     // False when the budget was spent and the script did not run.
@@ -178,4 +197,5 @@ private:
     bool m_itemsKnown = false;
     bool m_subsetRun = false;
     qint64 m_scriptMsLeft = -1;
+    QList<PendingScript> m_pending;
 };

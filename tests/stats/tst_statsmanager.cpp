@@ -306,7 +306,7 @@ void tst_StatsManager::scriptLineFollowsTheEditor()
     QVERIFY(dlg->scriptLine->text().startsWith(QStringLiteral("var i = 0;")));
     QTest::mouseClick(dlg->editButton, Qt::LeftButton);
     QCOMPARE(dlg->scriptLine->text(), QStringLiteral("DB.outRes(42);"));
-    QCOMPARE(fixture.stats->model().results().first().text, QStringLiteral("42"));
+    QTRY_COMPARE(fixture.stats->model().results().first().text, QStringLiteral("42"));
     accept = false;
     QTest::mouseClick(dlg->editButton, Qt::LeftButton);
     QCOMPARE(dlg->scriptLine->text(), QStringLiteral("DB.outRes(42);"));
@@ -369,7 +369,7 @@ void tst_StatsManager::editRunsTheScriptEditor()
     QCOMPARE(dlg->scriptLine->text(), QStringLiteral("DB.outRes(42);"));
     QCOMPARE(fixture.stats->model().settings().first().items.first().script,
              QStringLiteral("DB.outRes(42);"));
-    QCOMPARE(fixture.stats->model().results().first().text, QStringLiteral("42"));
+    QTRY_COMPARE(fixture.stats->model().results().first().text, QStringLiteral("42"));
 }
 
 void tst_StatsManager::valuesOutsideTheListsAreKept()

@@ -123,6 +123,7 @@ private slots:
     void labelNewlinesAreRemoved();
     void nothingWhileBusy();
     void subsetIsUsedOnceAndKeptWhileHidden();
+    void scriptsRunAfterTheUpdate();
 };
 
 void tst_StatsPanel::columnSlots_data()
@@ -476,6 +477,24 @@ void tst_StatsPanel::subsetIsUsedOnceAndKeptWhileHidden()
     QVERIFY(stats.positions.isEmpty());
     stats.updateStat();
     QCOMPARE(stats.model().results().first().text, QStringLiteral("5"));
+}
+
+void tst_StatsPanel::scriptsRunAfterTheUpdate()
+{
+    StatsDb fixture({ { DF::TypeNumber, QStringLiteral("price") } });
+    fixture.addItem({ { "price", "2" } });
+    CStats stats(&fixture.db, &fixture.settings);
+    itemStats script = StatSettings::templateDataSets().at(itemStats::Script);
+    script.script = QStringLiteral("DB.outRes(40 + f_price)");
+    stats.model().settings() = { statSetting { { script }, "Test" } };
+    stats.resize(400, 300);
+    stats.show();
+    stats.updateStat();
+    // The update is shown before the script runs.
+    QVERIFY(!stats.isBusy());
+    QCOMPARE(stats.model().results().first().text, QString());
+    QTRY_COMPARE(stats.model().results().first().text, QStringLiteral("42"));
+    QVERIFY(!stats.model().hasPendingScripts());
 }
 
 QTEST_MAIN(tst_StatsPanel)

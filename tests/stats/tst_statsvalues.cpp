@@ -1,4 +1,6 @@
 #include "cappsettings.h"
+#include "cinterfacescriptdb.h"
+#include "scriptwatchdog.h"
 #include "statsmodel.h"
 #include "statsfixture.h"
 
@@ -75,6 +77,10 @@ private slots:
     void sumsAndAverages();
     void formulaAndScriptValues();
     void largeDatabaseKeepsCostlyValues();
+    void textsAreBounded_data();
+    void textsAreBounded();
+    void scriptsShareTheUpdateBudget();
+    void deferredScriptsWaitForTheirTurn();
 };
 
 void tst_StatsValues::counters_data()
@@ -479,6 +485,103 @@ void tst_StatsValues::largeDatabaseKeepsCostlyValues()
     QCOMPARE(groupTexts(values.model.results().at(0).items),
              QStringList({ "Other=0", "A=3001", "B=2999" }));
     QCOMPARE(values.model.results().at(1).text, QStringLiteral("6010"));
+}
+
+void tst_StatsValues::textsAreBounded_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<QString>("text"); // "!": the message of a text past the limit
+
+    const int formula = itemStats::Formula;
+    const int script = itemStats::Script;
+    QTest::newRow("formula texts up to the limit") << formula << "f_title" << 12 << "abcdefghijkl";
+    QTest::newRow("formula texts past the limit") << formula << "f_title" << 11 << "!";
+    QTest::newRow("one formula text past the limit")
+        << formula << "f_title + \"x\".repeat(1 << 22)" << 1000 << "!";
+    QTest::newRow("script text up to the limit") << script << "\"x\".repeat(20)" << 20
+                                                 << QString(20, QLatin1Char('x'));
+    QTest::newRow("script text past the limit") << script << "\"x\".repeat(21)" << 20 << "!";
+}
+
+void tst_StatsValues::textsAreBounded()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, script);
+    QFETCH(int, limit);
+    QFETCH(QString, text);
+    StatsDb fixture({ { DF::TypeString, QStringLiteral("title") } });
+    for (const char *title : { "abcd", "efgh", "ijkl" })
+        fixture.addItem({ { "title", title } });
+    itemStats s = dataSet(kind);
+    s.script = script;
+    Computed values(fixture, { s });
+    values.model.maxTextChars = limit;
+    const StatsModel::listValDiag &result = values.update();
+    QCOMPARE(result.text, text == "!" ? StatsModel::tooLongMessage(limit) : text);
+    QCOMPARE(result.value, 0.0);
+}
+
+void tst_StatsValues::scriptsShareTheUpdateBudget()
+{
+    StatsDb fixture({ { DF::TypeNumber, QStringLiteral("price") } });
+    fixture.addItem({ { "price", "1" } });
+    const auto script = [](const QString &text) {
+        itemStats s = dataSet(itemStats::Script);
+        s.script = text;
+        return s;
+    };
+    Computed values(fixture,
+                    { script("DB.outRes(1)"), script("while (true) {}"),
+                      script("var ranAfter = true; DB.outRes(7)"), script("DB.outRes(8)") });
+    // The loop's own limit is far beyond the budget: the budget stops it.
+    values.model.scriptBudgetMs = 200;
+    values.model.update({});
+    const QList<StatsModel::listValDiag> &r = values.model.results();
+    const QString spent = QStringLiteral("Error: ") + ScriptWatchdog::stoppedMessage(200);
+    QCOMPARE(r.at(0).text, QStringLiteral("1"));
+    QVERIFY2(r.at(1).text.contains(QLatin1String("stopped")), qPrintable(r.at(1).text));
+    QCOMPARE(r.at(1).value, 0.0);
+    QCOMPARE(r.at(2).text, spent);
+    QCOMPARE(r.at(3).text, spent);
+    QCOMPARE(r.at(3).value, 0.0);
+    bool error = false;
+    QCOMPARE(values.model.scriptInterface()->runScript(
+                 QStringLiteral("DB.outRes(typeof ranAfter == 'undefined' ? 0 : 1)"), error),
+             0.0);
+
+    // What the budget stopped or left out is not kept: the next update, with
+    // a shorter limit per script than the budget, runs them all.
+    values.model.scriptInterface()->timeoutMs = 100;
+    values.model.update({});
+    QCOMPARE(r.at(1).text, QStringLiteral("Error: ") + ScriptWatchdog::stoppedMessage(100));
+    QCOMPARE(r.at(2).text, QStringLiteral("7"));
+    QCOMPARE(r.at(3).text, QStringLiteral("8"));
+}
+
+void tst_StatsValues::deferredScriptsWaitForTheirTurn()
+{
+    StatsDb fixture({ { DF::TypeNumber, QStringLiteral("price") } });
+    fixture.addItem({ { "price", "2" } });
+    itemStats script = dataSet(itemStats::Script);
+    script.script = QStringLiteral("DB.outRes(f_price + 1)");
+    Computed values(fixture, { dataSet(itemStats::ItemsInDb), script, script });
+    values.model.update({}, true);
+    const QList<StatsModel::listValDiag> &r = values.model.results();
+    QCOMPARE(r.at(0).text, QStringLiteral("1"));
+    QCOMPARE(r.at(1).text, QString());
+    QVERIFY(values.model.hasPendingScripts());
+    values.model.runPendingScript();
+    QCOMPARE(r.at(1).text, QStringLiteral("3"));
+    // The second takes the first's result from the cache.
+    values.model.runPendingScript();
+    QVERIFY(!values.model.hasPendingScripts());
+    QCOMPARE(r.at(2).text, QStringLiteral("3"));
+    // A cached script is not deferred.
+    values.model.update({}, true);
+    QVERIFY(!values.model.hasPendingScripts());
+    QCOMPARE(r.at(1).text, QStringLiteral("3"));
 }
 
 QTEST_MAIN(tst_StatsValues)
