@@ -200,7 +200,8 @@ int main(int argc, char **argv)
     stats.model().settings() = { statSetting { StatsBench::countersAndCharts(), "Bench" } };
     stats.saveItemsDiagram();
 
-    out << "bench_stats: " << count << " items, median of " << runs << " runs\n";
+    out << "bench_stats: " << count << " items, median of " << runs << " runs; load "
+        << benchLoadAverages() << "\n";
 
     // The figures agree with the reference's.
     stats.clearCache(true);
@@ -305,6 +306,7 @@ int main(int argc, char **argv)
             << " (target <= 1)\n";
     }
 
+    out << "  load at the end: " << benchLoadAverages() << "\n";
     sqlite3_close(sql);
     return 0;
 }
