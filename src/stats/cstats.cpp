@@ -26,10 +26,11 @@ void CStats::clear()
     scene()->clear();
 }
 
-void CStats::runManager(QWidget *parent, const QPoint &pos)
+void CStats::runManager(QWidget *parent, const QPoint &)
 {
     CStatsDlgWin window(dataFile(), appSettings(), this, parent);
-    window.move(pos);
+    // Over the window it is opened from, as other dialogs are placed.
+    DialogHostWindow::centreOverOwner(&window, window.size());
     window.exec();
 }
 

@@ -2,11 +2,15 @@
 #include "cstats.h"
 #include "statsgeometry.h"
 
+#include <QFontMetrics>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPolygon>
 #include <QRadialGradient>
 #include <QRandomGenerator>
+#include <QTextOption>
+
+#include <algorithm>
 
 // The drawing of the results: one column slot per data set, single values
 // as columns with their texts, pies with their legends, line and bar charts
@@ -23,6 +27,17 @@ QFont statsFont(int pixelSize)
     QFont font;
     font.setPixelSize(pixelSize);
     return font;
+}
+
+// A pie's legend entry: label (value). A label too long for the slot is
+// shortened with an ellipsis so that the value stays whole.
+QString legendText(const QPainter *p, const StatsModel::listValDiag &r, int j, int w)
+{
+    const QString value = QStringLiteral(" (") + QString::number(r.items.at(j).value, 'g', 6)
+        + QLatin1Char(')');
+    const QFontMetrics metrics(p->font());
+    const int room = 50 + 2 * w - 1 - metrics.horizontalAdvance(value);
+    return metrics.elidedText(r.items.at(j).label, Qt::ElideRight, std::max(0, room)) + value;
 }
 
 QString statsOneLine(QString text)
@@ -115,9 +130,14 @@ void CStats::drawSingleValue(QPainter *p, const listValDiag &r, int left)
     }
     p->setFont(statsFont(13));
     p->setPen(Qt::black);
-    p->drawText(QRect(left - 15, m_y0 + 80, 2 * w + 90, 1000),
-                Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
-                r.name + QLatin1Char('\n') + r.text);
+    // The name and value are centred under the bar and wrapped within the
+    // slot (from the free margin the slot before leaves, up to the next
+    // slot's charts), so that no line is cut by the column's clip.
+    const QRect label(left - 8, m_y0 + 80, 2 * w + 76, 1000);
+    p->setClipRect(label.x(), 0, label.width(), height());
+    QTextOption option(Qt::AlignHCenter | Qt::AlignTop);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    p->drawText(QRectF(label), r.name + QLatin1Char('\n') + r.text, option);
 }
 
 void CStats::draw2DColumn(QPainter *p, int x, int y, int c, int h, int w)
@@ -192,9 +212,7 @@ void CStats::drawPie(QPainter *p, const listValDiag &r, int left, const QString 
                 const int e = G::legendOffset(entry++);
                 p->setPen(Qt::black);
                 p->drawRect(left, m_y0 - e, 10, 10);
-                p->drawText(QPoint(left + 15, m_y0 + 10 - e),
-                            r.items.at(j).label + QStringLiteral(" (") + QString::number(v, 'g', 6)
-                                + QLatin1Char(')'));
+                p->drawText(QPoint(left + 15, m_y0 + 10 - e), legendText(p, r, j, w));
             }
             if (passes == 0)
                 continue;

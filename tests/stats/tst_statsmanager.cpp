@@ -134,6 +134,7 @@ private slots:
     void newAndDeleteSettings();
     void cancelAndOk();
     void keysAndWindowDrag();
+    void opensOverItsWindow();
 };
 
 void tst_StatsManager::visibilityByKind_data()
@@ -568,6 +569,29 @@ void tst_StatsManager::keysAndWindowDrag()
         else
             QCOMPARE(window->pos(), before);
     }
+}
+
+void tst_StatsManager::opensOverItsWindow()
+{
+    ManagerFixture fixture;
+    QWidget owner;
+    owner.setGeometry(120, 60, 700, 640);
+    owner.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&owner));
+    QPoint at;
+    QSize size;
+    ModalTest::whenModal(
+        [&](QWidget *modal) {
+            at = modal->pos();
+            size = modal->size();
+            static_cast<CStatsDlgWin *>(modal)->mainWidget->cancelButton->click();
+        },
+        [](QWidget *modal) { return qobject_cast<CStatsDlgWin *>(modal) != nullptr; });
+    // The position handed in is the owner's corner; the window stands
+    // centred over the owner instead.
+    fixture.stats->runManager(&owner, owner.pos());
+    QCOMPARE(size, QSize(580, 530));
+    QCOMPARE(at, QPoint(120 + (700 - 580) / 2, 60 + (640 - 530) / 2));
 }
 
 QTEST_MAIN(tst_StatsManager)

@@ -124,6 +124,9 @@ private slots:
     void nothingWhileBusy();
     void subsetIsUsedOnceAndKeptWhileHidden();
     void scriptsRunAfterTheUpdate();
+    void labelsAreWhole_data();
+    void labelsAreWhole();
+    void longLegendKeepsItsValue();
 };
 
 void tst_StatsPanel::columnSlots_data()
@@ -495,6 +498,66 @@ void tst_StatsPanel::scriptsRunAfterTheUpdate()
     QCOMPARE(stats.model().results().first().text, QString());
     QTRY_COMPARE(stats.model().results().first().text, QStringLiteral("42"));
     QVERIFY(!stats.model().hasPendingScripts());
+}
+
+// The ink of an image's rows top to bottom (inclusive): the leftmost and
+// rightmost columns that are not white; (-1, -1) for none.
+QPair<int, int> inkColumns(const QImage &image, int top, int bottom)
+{
+    int left = -1;
+    int right = -1;
+    for (int y = std::max(0, top); y <= std::min(bottom, image.height() - 1); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (isWhite(image.pixel(x, y)))
+                continue;
+            left = left < 0 ? x : std::min(left, x);
+            right = std::max(right, x);
+        }
+    }
+    return { left, right };
+}
+
+void tst_StatsPanel::labelsAreWhole_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("width");
+    QTest::newRow("counter label at width 15") << "Sum. Valuation" << 15;
+    QTest::newRow("long label at width 0") << "Average of the weights" << 0;
+    QTest::newRow("one long word") << "Valuationvaluation" << 0;
+}
+
+void tst_StatsPanel::labelsAreWhole()
+{
+    QFETCH(QString, name);
+    QFETCH(int, width);
+    CStats::listValDiag r = single(0, 0, 0, width);
+    r.name = name;
+    r.text = QStringLiteral("1");
+    PaintedPanel panel({ r });
+    const QImage image = panel.grab();
+    // Below the bar: the name (on one line or more) centred under it, as
+    // far to its left as to its right.
+    const int y0 = panel.y0();
+    const QPair<int, int> ink = inkColumns(image, y0 + 80, y0 + 80 + 60);
+    QVERIFY(ink.first >= 0);
+    const double centre = 15 + width + G::pieSize / 2;
+    QVERIFY2(std::abs((centre - ink.first) - (ink.second + 1 - centre)) <= 2,
+             qPrintable(QStringLiteral("%1..%2").arg(ink.first).arg(ink.second)));
+}
+
+void tst_StatsPanel::longLegendKeepsItsValue()
+{
+    const int width = 30;
+    PaintedPanel panel({ chart(itemStats::PieChart, 0,
+                               { { "Other", 0 }, { "United Kingdom of Great Britain", 6 } },
+                               width) });
+    const QImage image = panel.grab();
+    // The first entry stands 35 pixels above Y0; its text ends before the
+    // column's edge instead of being cut by it.
+    const int y0 = panel.y0();
+    const QPair<int, int> ink = inkColumns(image, y0 - 35, y0 - 35 + 10);
+    const int edge = 15 + 65 + 2 * width;
+    QVERIFY2(ink.second > 15 + 60 && ink.second < edge - 1, qPrintable(QString::number(ink.second)));
 }
 
 QTEST_MAIN(tst_StatsPanel)
