@@ -137,7 +137,11 @@ void CStats::drawSingleValue(QPainter *p, const listValDiag &r, int left)
     p->setClipRect(label.x(), 0, label.width(), height());
     QTextOption option(Qt::AlignHCenter | Qt::AlignTop);
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    p->drawText(QRectF(label), r.name + QLatin1Char('\n') + r.text, option);
+    // Lines of 15 pixels or more and glyphs of 2 or more: past this many
+    // characters nothing more would show in the label's 1000 pixels, so a
+    // long text is not laid out whole.
+    const int shown = std::max(0, 1000 / 15 * label.width() / 2);
+    p->drawText(QRectF(label), r.name + QLatin1Char('\n') + r.text.left(shown), option);
 }
 
 void CStats::draw2DColumn(QPainter *p, int x, int y, int c, int h, int w)

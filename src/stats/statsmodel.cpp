@@ -113,13 +113,9 @@ QVector<int> StatsModel::itemsConsidered(const QList<int> &positions) const
 }
 
 // The positions of the update that runs, or all records outside one.
-const QVector<int> &StatsModel::considered()
+QVector<int> StatsModel::considered() const
 {
-    if (!m_itemsKnown) {
-        m_items = itemsConsidered({});
-        m_itemsKnown = true;
-    }
-    return m_items;
+    return m_itemsKnown ? m_items : itemsConsidered({});
 }
 
 void StatsModel::update(const QList<int> &positions, bool deferScripts)

@@ -173,7 +173,7 @@ private:
     // The shown text and bar length of a single value from its computed
     // value (and a formula's or script's text).
     void finishSingleValue(const itemStats &item, listValDiag *result) const;
-    const QVector<int> &considered();
+    QVector<int> considered() const;
     void countItems(const QVector<int> &items);
     void computeDataSets(bool deferScripts);
     void repairGroupField(itemStats *item) const;

@@ -81,6 +81,7 @@ private slots:
     void textsAreBounded();
     void scriptsShareTheUpdateBudget();
     void deferredScriptsWaitForTheirTurn();
+    void valuesOutsideAnUpdateCoverTheRecordsOfTheirCall();
 };
 
 void tst_StatsValues::counters_data()
@@ -582,6 +583,22 @@ void tst_StatsValues::deferredScriptsWaitForTheirTurn()
     values.model.update({}, true);
     QVERIFY(!values.model.hasPendingScripts());
     QCOMPARE(r.at(1).text, QStringLiteral("3"));
+}
+
+void tst_StatsValues::valuesOutsideAnUpdateCoverTheRecordsOfTheirCall()
+{
+    StatsDb fixture({ { DF::TypeNumber, QStringLiteral("price") } });
+    fixture.addItem({ { "price", "2" } });
+    StatsModel model(&fixture.db, &fixture.settings);
+    itemStats sum = dataSet(itemStats::Summation, QString(), QString(), QStringLiteral("price"));
+    StatsModel::listValDiag first;
+    model.calcCache(&sum, &first, false);
+    QCOMPARE(first.value, 2.0);
+    fixture.addItem({ { "price", "3" } });
+    model.clearCache(true);
+    StatsModel::listValDiag second;
+    model.calcCache(&sum, &second, false);
+    QCOMPARE(second.value, 5.0);
 }
 
 QTEST_MAIN(tst_StatsValues)
