@@ -1,6 +1,7 @@
 #include "cstats.h"
 
 #include "cstatsdlg.h"
+#include "dialoghostwindow.h"
 
 #include <QGraphicsScene>
 #include <QTimer>
