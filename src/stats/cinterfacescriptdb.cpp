@@ -120,12 +120,15 @@ void CInterfaceScriptDB::makeEngine()
     // total when the script reads it, so that a function kept from an
     // earlier run sees the current one too. A script may assign to it; the
     // next run brings the total back.
-    m_defineTotal = m_engine->evaluate(QStringLiteral(
-        "(function (o, g) { return function (name, field) {"
-        " Object.defineProperty(g, name, { configurable: true, enumerable: true,"
-        "  get: function () { return o.fieldTotal(field); },"
-        "  set: function (v) { Object.defineProperty(g, name, { value: v, writable: true,"
-        "   configurable: true, enumerable: true }); } }); }; })")).call({ wrapped, global });
+    m_defineTotal
+        = m_engine
+              ->evaluate(QStringLiteral(
+                  "(function (o, g) { return function (name, field) {"
+                  " Object.defineProperty(g, name, { configurable: true, enumerable: true,"
+                  "  get: function () { return o.fieldTotal(field); },"
+                  "  set: function (v) { Object.defineProperty(g, name, { value: v, writable: true,"
+                  "   configurable: true, enumerable: true }); } }); }; })"))
+              .call({ wrapped, global });
     m_published.clear();
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QJSValue>
 #include <QHash>
+#include <QJSValue>
 #include <QMap>
 #include <QObject>
 #include <QString>

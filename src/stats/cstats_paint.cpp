@@ -33,8 +33,8 @@ QFont statsFont(int pixelSize)
 // shortened with an ellipsis so that the value stays whole.
 QString legendText(const QPainter *p, const StatsModel::listValDiag &r, int j, int w)
 {
-    const QString value = QStringLiteral(" (") + QString::number(r.items.at(j).value, 'g', 6)
-        + QLatin1Char(')');
+    const QString value
+        = QStringLiteral(" (") + QString::number(r.items.at(j).value, 'g', 6) + QLatin1Char(')');
     const QFontMetrics metrics(p->font());
     const int room = 50 + 2 * w - 1 - metrics.horizontalAdvance(value);
     return metrics.elidedText(r.items.at(j).label, Qt::ElideRight, std::max(0, room)) + value;

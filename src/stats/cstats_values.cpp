@@ -1,8 +1,8 @@
 #include "cappsettings.h"
 #include "cdatafile.h"
 #include "cinterfacescriptdb.h"
-#include "statictranslate.h"
 #include "scriptwatchdog.h"
+#include "statictranslate.h"
 #include "statsmodel.h"
 
 #include <QElapsedTimer>
@@ -149,8 +149,7 @@ void StatsModel::calcCache(itemStats *item, listValDiag *result, bool textIfNotC
     m_cache.append(e);
 }
 
-void StatsModel::calcFormula(const itemStats &item, listValDiag *result,
-                             bool textIfNotConvertible)
+void StatsModel::calcFormula(const itemStats &item, listValDiag *result, bool textIfNotConvertible)
 {
     const QVector<int> &items = considered();
     const int count = items.size();
@@ -188,7 +187,8 @@ bool StatsModel::calcScript(const itemStats &item, listValDiag *result)
         if (m_scriptMsLeft == 0) {
             result->value = 0;
             // As the watchdog's error reads when it stops a run.
-            result->text = QStringLiteral("Error: ") + ScriptWatchdog::stoppedMessage(scriptBudgetMs);
+            result->text
+                = QStringLiteral("Error: ") + ScriptWatchdog::stoppedMessage(scriptBudgetMs);
             return false;
         }
         limit = int(std::min<qint64>(limit, m_scriptMsLeft));
@@ -223,7 +223,7 @@ QString StatsModel::tooLongMessage(int maxTextChars)
 }
 
 void StatsModel::calcDiagram(const QString &groupField, const QString &quantityField,
-                         QList<itemSet> *items, double &total, double &maximum)
+                             QList<itemSet> *items, double &total, double &maximum)
 {
     total = 0;
     maximum = 0;
@@ -307,8 +307,8 @@ void StatsModel::calcDiagram(const QString &groupField, const QString &quantityF
     }
 }
 
-void StatsModel::calcProduction(const QString &sourceField, const QString &quantityField, double &value,
-                            bool average)
+void StatsModel::calcProduction(const QString &sourceField, const QString &quantityField,
+                                double &value, bool average)
 {
     const int s = m_data->indexByFieldID(sourceField);
     const int q = m_data->indexByFieldID(quantityField);

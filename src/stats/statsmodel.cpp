@@ -48,7 +48,7 @@ StatsModel::~StatsModel() = default;
 const QList<itemStats> *StatsModel::currentItems() const
 {
     return m_current >= 0 && m_current < m_settings.size() ? &m_settings.at(m_current).items
-                                                            : nullptr;
+                                                           : nullptr;
 }
 
 double StatsModel::counter(int kind) const

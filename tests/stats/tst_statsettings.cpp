@@ -1,5 +1,5 @@
-#include "statsmodel.h"
 #include "statsfixture.h"
+#include "statsmodel.h"
 
 #include <QtTest>
 
@@ -156,7 +156,7 @@ void tst_StatSettings::everyValueSurvivesWriteAndRead()
         all.append(s);
     }
     stats.settings() = { statSetting { all, QStringLiteral("Everything") },
-                           statSetting { {}, QStringLiteral("Empty") } };
+                         statSetting { {}, QStringLiteral("Empty") } };
     stats.setCurrentSetting(1);
     stats.saveItemsDiagram();
     QCOMPARE(fixture.db.doc.statVersion, QStringLiteral("1"));

@@ -425,7 +425,8 @@ void tst_StatsManager::openingAndTemplates()
 void tst_StatsManager::chipsBetweenTheLists()
 {
     ManagerFixture fixture;
-    fixture.stats->model().settings() = { StatSettings::defaultSetting(), statSetting { {}, "Empty" } };
+    fixture.stats->model().settings()
+        = { StatSettings::defaultSetting(), statSetting { {}, "Empty" } };
     fixture.stats->saveItemsDiagram();
     CStatsDlg *dlg = fixture.open();
     CSDLContainerWidget *order = listOf(dlg, 0);

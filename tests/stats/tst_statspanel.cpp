@@ -548,16 +548,17 @@ void tst_StatsPanel::labelsAreWhole()
 void tst_StatsPanel::longLegendKeepsItsValue()
 {
     const int width = 30;
-    PaintedPanel panel({ chart(itemStats::PieChart, 0,
-                               { { "Other", 0 }, { "United Kingdom of Great Britain", 6 } },
-                               width) });
+    PaintedPanel panel(
+        { chart(itemStats::PieChart, 0,
+                { { "Other", 0 }, { "United Kingdom of Great Britain", 6 } }, width) });
     const QImage image = panel.grab();
     // The first entry stands 35 pixels above Y0; its text ends before the
     // column's edge instead of being cut by it.
     const int y0 = panel.y0();
     const QPair<int, int> ink = inkColumns(image, y0 - 35, y0 - 35 + 10);
     const int edge = 15 + 65 + 2 * width;
-    QVERIFY2(ink.second > 15 + 60 && ink.second < edge - 1, qPrintable(QString::number(ink.second)));
+    QVERIFY2(ink.second > 15 + 60 && ink.second < edge - 1,
+             qPrintable(QString::number(ink.second)));
 }
 
 QTEST_MAIN(tst_StatsPanel)

@@ -1,8 +1,8 @@
 #include "cappsettings.h"
 #include "cinterfacescriptdb.h"
 #include "scriptwatchdog.h"
-#include "statsmodel.h"
 #include "statsfixture.h"
+#include "statsmodel.h"
 
 #include <QtTest>
 
@@ -451,8 +451,8 @@ void tst_StatsValues::largeDatabaseKeepsCostlyValues()
     itemStats formula = dataSet(itemStats::Formula);
     formula.script = QStringLiteral("f_price");
     Computed values(fixture,
-                { dataSet(itemStats::PieChart, QStringLiteral("country")), formula,
-                  dataSet(itemStats::Summation, QString(), QString(), "price") });
+                    { dataSet(itemStats::PieChart, QStringLiteral("country")), formula,
+                      dataSet(itemStats::Summation, QString(), QString(), "price") });
     values.model.saveItemsDiagram();
     values.model.clearCache(true);
     values.model.update({});
@@ -464,7 +464,8 @@ void tst_StatsValues::largeDatabaseKeepsCostlyValues()
     values.model.clearCache(true);
     values.model.update({ 0, 1 });
     QCOMPARE(values.model.results().at(2).text, QStringLiteral("2"));
-    QCOMPARE(groupTexts(values.model.results().at(0).items), QStringList({ "Other=0", "A=1", "B=1" }));
+    QCOMPARE(groupTexts(values.model.results().at(0).items),
+             QStringList({ "Other=0", "A=1", "B=1" }));
     values.model.update({});
     QCOMPARE(groupTexts(values.model.results().at(0).items),
              QStringList({ "Other=0", "A=3000", "B=3000" }));
@@ -501,8 +502,8 @@ void tst_StatsValues::textsAreBounded_data()
     QTest::newRow("formula texts past the limit") << formula << "f_title" << 11 << "!";
     QTest::newRow("one formula text past the limit")
         << formula << "f_title + \"x\".repeat(1 << 22)" << 1000 << "!";
-    QTest::newRow("script text up to the limit") << script << "\"x\".repeat(20)" << 20
-                                                 << QString(20, QLatin1Char('x'));
+    QTest::newRow("script text up to the limit")
+        << script << "\"x\".repeat(20)" << 20 << QString(20, QLatin1Char('x'));
     QTest::newRow("script text past the limit") << script << "\"x\".repeat(21)" << 20 << "!";
 }
 
