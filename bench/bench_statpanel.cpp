@@ -124,14 +124,14 @@ int main(int argc, char **argv)
     for (const double scale : { 1.0, 2.0 }) {
         settings.textScale = scale;
         CStats stats(&db, &settings);
-        stats.listSettings = { statSetting { setting, QStringLiteral("Bench") } };
+        stats.model().settings() = { statSetting { setting, QStringLiteral("Bench") } };
         stats.resize(1920, 400);
         stats.show();
         stats.updateStat();
         QPixmap panel(1920, 400);
         QPixmap reference(1920, 400);
         stats.QWidget::render(&panel); // the first paint sets the panel's width
-        const Primitives n = countOf(stats.listVal);
+        const Primitives n = countOf(stats.model().results());
         QVector<double> ours;
         QVector<double> theirs;
         for (int i = 0; i < paints; ++i) {

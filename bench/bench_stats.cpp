@@ -197,10 +197,11 @@ int main(int argc, char **argv)
     CStats stats(&db, &settings);
     stats.resize(1920, 400);
     stats.show();
-    stats.listSettings = { statSetting { StatsBench::countersAndCharts(), "Bench" } };
+    stats.model().settings() = { statSetting { StatsBench::countersAndCharts(), "Bench" } };
     stats.saveItemsDiagram();
 
-    out << "bench_stats: " << count << " items, median of " << runs << " runs\n";
+    out << "bench_stats: " << count << " items, median of " << runs << " runs; load "
+        << benchLoadAverages() << "\n";
 
     // The figures agree with the reference's.
     stats.clearCache(true);
@@ -212,7 +213,7 @@ int main(int argc, char **argv)
     bool agree = true;
     for (const int k : order)
         agree = agree
-            && std::abs(stats.counters[k] - row.value(sqlColumn[k]))
+            && std::abs(stats.model().counter(k) - row.value(sqlColumn[k]))
                 < 1e-6 * (1 + std::abs(row.value(sqlColumn[k])));
     out << "  counters agree with the SQLite aggregates: " << (agree ? "yes" : "NO") << "\n";
 
@@ -233,7 +234,7 @@ int main(int argc, char **argv)
         << " (target <= 0.5)\n";
 
     // The whole setting, warm; then an item edit as the workspace follows it.
-    stats.listSettings = { statSetting { StatsBench::setting(), "Bench" } };
+    stats.model().settings() = { statSetting { StatsBench::setting(), "Bench" } };
     stats.saveItemsDiagram();
     stats.clearCache(true);
     stats.updateStat();
@@ -284,7 +285,7 @@ int main(int argc, char **argv)
     // from the chips, the panel cleared, recomputed with a warm cache and
     // repainted.
     {
-        stats.listSettings = { statSetting { StatsBench::setting(), "Bench" } };
+        stats.model().settings() = { statSetting { StatsBench::setting(), "Bench" } };
         stats.saveItemsDiagram();
         CStatsDlgWin window(&db, &settings, &stats, nullptr);
         CStatsDlg *dlg = window.mainWidget;
@@ -305,6 +306,7 @@ int main(int argc, char **argv)
             << " (target <= 1)\n";
     }
 
+    out << "  load at the end: " << benchLoadAverages() << "\n";
     sqlite3_close(sql);
     return 0;
 }

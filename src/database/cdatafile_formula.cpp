@@ -459,73 +459,126 @@ struct RunResult
 };
 
 // The fields whose global names a script holds (a plain substring search:
-// "f_1" is also found inside "f_12"), remembered for the scripts seen lately.
-const QVector<int> &namedFields(const QString &script, const GlobalNames &globals)
+// "f_1" is also found inside "f_12") and that the script runner sets,
+// remembered for the scripts seen lately.
+const QVector<int> &namedFields(const QString &script, const GlobalNames &globals,
+                                const QVector<DF::sdtype> &header)
 {
-    thread_local quint64 cachedGeneration = 0;
-    thread_local QHash<QString, QVector<int>> cache;
+    struct Cache
+    {
+        quint64 generation = 0;
+        QHash<QString, QVector<int>> fields;
+        // The script asked for last (a pass asks for one script per item).
+        QString lastScript;
+        const QVector<int> *last = nullptr; // a node of fields, stable until cleared
+    };
+    thread_local Cache cache;
+    Cache &c = cache;
+    if (c.last && c.generation == globals.generation
+        && script.constData() == c.lastScript.constData() && script.size() == c.lastScript.size())
+        return *c.last;
     const QVector<QString> &names = globals.names;
-    if (cachedGeneration != globals.generation || cache.size() > 256) {
-        cache.clear();
-        cachedGeneration = globals.generation;
+    if (c.generation != globals.generation || c.fields.size() > 256) {
+        c.fields.clear();
+        c.generation = globals.generation;
     }
-    auto found = cache.find(script);
-    if (found == cache.end()) {
+    auto found = c.fields.find(script);
+    if (found == c.fields.end()) {
         QVector<int> fields;
-        for (int i = 0; i < names.size(); ++i)
-            if (script.contains(names.at(i)))
-                fields.append(i);
-        found = cache.insert(script, fields);
+        for (int i = 0; i < names.size(); ++i) {
+            switch (header.at(i).type) {
+            case DF::TypeNumber:
+            case DF::TypeInteger:
+            case DF::TypeRating:
+            case DF::TypeDate:
+            case DF::TypeString:
+            case DF::TypeCategory:
+                if (script.contains(names.at(i)))
+                    fields.append(i);
+                break;
+            default:
+                break;
+            }
+        }
+        found = c.fields.insert(script, fields);
     }
+    c.lastScript = script;
+    c.last = &found.value();
     return found.value();
+}
+
+// scriptTitle of the script run last: a pass runs one script per item.
+const QString &lastScriptTitle(const QString &script)
+{
+    thread_local QString lastScript;
+    thread_local QString title;
+    if (script.constData() != lastScript.constData() || script.size() != lastScript.size()) {
+        lastScript = script;
+        title = scriptTitle(script);
+    }
+    return title;
 }
 
 RunResult runScript(DF &db, DF::slinedata *ld, const QString &script, int size, int id)
 {
     QJSEngine *engine = db.formulaEngine();
-    QJSValue global = engine->globalObject();
     RunResult run;
     const GlobalNames &globals = globalNames(db.doc.docHeader);
-    for (const int i : namedFields(script, globals)) {
+    const QVector<int> &fields = namedFields(script, globals, db.doc.docHeader);
+    // The globals are set in one call of a script function: set one by one
+    // from outside, each would name its property with a new script string.
+    GlobalsSetter &setter = globalsSetter(engine, globals, fields);
+    QJSValueList &values = setter.arguments;
+    const int count = fields.size();
+    for (int k = 0; k < count; ++k) {
+        const int i = fields.at(k);
         const DF::sdtype &def = db.doc.docHeader.at(i);
-        const QString &name = globals.names.at(i);
         const auto t = DF::EntryTypes(def.type);
         switch (t) {
         case DF::TypeNumber:
-            global.setProperty(name, ld->getDoubleValue(i, t, def.id));
+            values[k] = QJSValue(ld->getDoubleValue(i, t, def.id));
             break;
         case DF::TypeInteger:
         case DF::TypeRating:
-            global.setProperty(name, ld->getIntValue(i, t, def.id));
+            values[k] = QJSValue(ld->getIntValue(i, t, def.id));
             break;
         case DF::TypeDate:
-            global.setProperty(name, dateValue(engine, ld->getIntValue(i, t, def.id)));
+            values[k] = dateValue(engine, ld->getIntValue(i, t, def.id));
             break;
         case DF::TypeString: {
             const QString text = ld->getStringValue(i, t, def.id);
             bool ok = false;
             text.toDouble(&ok);
             if (!text.isEmpty() && !ok) {
-                global.setProperty(name, text);
+                values[k] = engine->toScriptValue(text);
                 run.textMode = true;
             } else {
-                global.setProperty(name, double(DF::toNumber(text)));
+                values[k] = QJSValue(double(DF::toNumber(text)));
             }
             break;
         }
-        case DF::TypeCategory:
-            global.setProperty(name, double(DF::toNumber(ld->getStringValue(i, t, def.id))));
-            break;
-        default:
+        default: // Category
+            values[k] = QJSValue(double(DF::toNumber(ld->getStringValue(i, t, def.id))));
             break;
         }
     }
-    global.setProperty(QStringLiteral("item_id"), id);
+    values[count] = QJSValue(id);
+    QJSValue global = setter.global;
+    if (setter.function.isCallable()) {
+        setter.function.callWithInstance(global, values);
+    } else {
+        for (int k = 0; k < count; ++k)
+            global.setProperty(globals.names.at(fields.at(k)), values.at(k));
+        global.setProperty(QStringLiteral("item_id"), values.at(count));
+    }
+    // The item's values are the globals' now; the list keeps none alive.
+    for (QJSValue &value : values)
+        value = QJSValue();
     if (script.contains(QLatin1String("db_total")))
         global.setProperty(QStringLiteral("db_total"), size);
 
     DF::FormulaRun how = DF::FormulaRun::Finished;
-    const QJSValue result = db.runFormulaScript(script, scriptTitle(script), how);
+    const QJSValue result = db.runFormulaScript(script, lastScriptTitle(script), how);
     run.failed = how != DF::FormulaRun::Finished;
     run.skipped = how == DF::FormulaRun::Skipped;
     run.result = result;
@@ -715,7 +768,7 @@ double CDataFile::calcFormula(slinedata *ld, QString &script, int size, bool &is
             *stringResultValue = run.text();
         return 0;
     }
-    isError = QString::number(run.number, 'g', 6) == QLatin1String("nan");
+    isError = std::isnan(run.number);
     return run.number;
 }
 

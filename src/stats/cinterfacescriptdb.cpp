@@ -13,19 +13,6 @@ namespace {
 
 using DF = CDataFile;
 
-// Words through which a script can reach globals without spelling their
-// names; a script holding one of them gets every field published.
-bool scriptDbReachesAllGlobals(const QString &script)
-{
-    static const char *const words[]
-        = { "this",    "globalThis", "eval",      "Function", "constructor",
-            "Reflect", "Proxy",      "__proto__", "with",     "\\" };
-    for (const char *word : words)
-        if (script.contains(QLatin1String(word)))
-            return true;
-    return false;
-}
-
 // Seconds of a packed time (hours << 16 | minutes << 8 | seconds).
 double scriptDbTimeSeconds(qint32 packed)
 {
@@ -88,6 +75,11 @@ QString ScriptDBAccess::getItemString(const QString &field, int index)
     return m_owner->getItemString(field, index);
 }
 
+QJSValue ScriptDBAccess::fieldTotal(int field)
+{
+    return m_owner->fieldTotal(field);
+}
+
 CInterfaceScriptDB::CInterfaceScriptDB(CDataFile *db, QObject *parent)
     : QObject(parent)
     , m_db(db)
@@ -99,12 +91,16 @@ CInterfaceScriptDB::~CInterfaceScriptDB()
 {
     // The engine goes before the helper it wraps.
     m_result = QJSValue();
+    m_defineTotal = QJSValue();
+    m_totals.clear();
     m_engine.reset();
 }
 
 void CInterfaceScriptDB::makeEngine()
 {
     m_result = QJSValue();
+    m_defineTotal = QJSValue();
+    m_totals.clear();
     m_engine.reset();
     delete m_access;
     m_engine = std::make_unique<QJSEngine>();
@@ -118,25 +114,58 @@ void CInterfaceScriptDB::makeEngine()
         " getItemNumber: function (field, index) { return o.getItemNumber(field, index); },"
         " getItemString: function (field, index) { return o.getItemString(field, index); }"
         " }); })"));
-    m_engine->globalObject().setProperty(QStringLiteral("DB"), factory.call({ wrapped }));
+    QJSValue global = m_engine->globalObject();
+    global.setProperty(QStringLiteral("DB"), factory.call({ wrapped }));
+    // A field's total is a property of the global object that reads the
+    // total when the script reads it, so that a function kept from an
+    // earlier run sees the current one too. A script may assign to it; the
+    // next run brings the total back.
+    m_defineTotal
+        = m_engine
+              ->evaluate(QStringLiteral(
+                  "(function (o, g) { return function (name, field) {"
+                  " Object.defineProperty(g, name, { configurable: true, enumerable: true,"
+                  "  get: function () { return o.fieldTotal(field); },"
+                  "  set: function (v) { Object.defineProperty(g, name, { value: v, writable: true,"
+                  "   configurable: true, enumerable: true }); } }); }; })"))
+              .call({ wrapped, global });
+    m_published.clear();
 }
 
-void CInterfaceScriptDB::publishGlobals(const QString &script)
+bool CInterfaceScriptDB::publishGlobals()
 {
     m_fieldMap.clear();
+    m_totals.clear();
     QJSValue global = m_engine->globalObject();
     const QVector<DF::sdtype> &header = m_db->doc.docHeader;
-    const bool all = scriptDbReachesAllGlobals(script);
+    QStringList names;
     for (int i = 0; i < header.size(); ++i) {
         const QString &id = header.at(i).id;
         m_fieldMap.insert(id, i);
-        // A total costs a pass over the items: only the fields the script
-        // can read are published.
         const QString name = QLatin1String("f_") + id;
-        if (all || script.contains(name))
-            global.setProperty(name, scriptDbFieldTotal(*m_db, i));
+        names.append(name);
+        // A script that made the name unchangeable (or froze the global
+        // object) leaves an engine that can no longer show current totals.
+        if (m_defineTotal.call({ name, i }).isError())
+            return false;
     }
+    // Fields removed since the last run leave no total behind.
+    for (const QString &name : qAsConst(m_published))
+        if (!names.contains(name))
+            global.deleteProperty(name);
+    m_published = names;
     global.setProperty(QStringLiteral("db_total"), m_db->doc.lines.size());
+    return true;
+}
+
+QJSValue CInterfaceScriptDB::fieldTotal(int field)
+{
+    if (field < 0 || field >= m_db->doc.docHeader.size())
+        return QJSValue(0);
+    auto found = m_totals.constFind(field);
+    if (found == m_totals.constEnd())
+        found = m_totals.insert(field, scriptDbFieldTotal(*m_db, field));
+    return found.value();
 }
 
 double CInterfaceScriptDB::runScript(const QString &script, bool &isError, QString *errorText)
@@ -144,10 +173,14 @@ double CInterfaceScriptDB::runScript(const QString &script, bool &isError, QStri
     m_output = 0;
     if (!m_engine || ScriptWatchdog::forEngine(m_engine.get())->isBroken())
         makeEngine();
-    publishGlobals(script);
+    if (!publishGlobals()) {
+        makeEngine();
+        publishGlobals();
+    }
     ScriptWatchdog::Outcome outcome = ScriptWatchdog::Outcome::Finished;
     m_result = ScriptWatchdog::forEngine(m_engine.get())->evaluate(script, timeoutMs, &outcome);
     isError = m_result.isError() || outcome != ScriptWatchdog::Outcome::Finished;
+    m_stopped = outcome == ScriptWatchdog::Outcome::Stopped;
     QString text;
     if (outcome == ScriptWatchdog::Outcome::OutOfMemory) {
         text = ScriptWatchdog::outOfMemoryMessage();

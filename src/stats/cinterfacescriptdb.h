@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QHash>
 #include <QJSValue>
 #include <QMap>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -14,7 +16,8 @@ class ScriptDBAccess;
 // The database as statistics scripts see it. The interface owns one script
 // engine in which every run of runScript is evaluated under the engine's
 // watchdog. Before each run it publishes the globals "f_" + field identifier
-// (the field's total over all items) and "db_total" (the number of items).
+// (the field's total over all items, worked out when a script reads it) and
+// "db_total" (the number of items).
 // Scripts reach the database through the global object "DB", which has only
 // three methods:
 //   DB.outRes(output)                 the value the run returns
@@ -45,6 +48,8 @@ public:
 
     // What the last evaluation returned; undefined before the first run.
     QJSValue evaluationResult() const { return m_result; }
+    // True when the last run was stopped at its time limit.
+    bool lastRunStopped() const { return m_stopped; }
 
     // The run's limit in milliseconds.
     int timeoutMs = defaultScriptTimeoutMs;
@@ -53,10 +58,14 @@ public:
     void outRes(double output) { m_output = output; }
     double getItemNumber(const QString &field, int index) const;
     QString getItemString(const QString &field, int index) const;
+    // The total of field (a template position) over every item, as "f_"
+    // + identifier gives it; worked out once per run, when first read.
+    QJSValue fieldTotal(int field);
 
 private:
     void makeEngine();
-    void publishGlobals(const QString &script);
+    // False when a total could not be made current in this engine.
+    bool publishGlobals();
     int fieldIndex(const QString &field) const;
 
     QJSValue m_result;
@@ -64,5 +73,9 @@ private:
     CDataFile *m_db = nullptr;
     std::unique_ptr<QJSEngine> m_engine;
     ScriptDBAccess *m_access = nullptr; // owned (child)
+    QJSValue m_defineTotal; // (name, field): makes a total's global
+    QStringList m_published; // the totals' names of the last run
+    QHash<int, QJSValue> m_totals; // of the run that goes on
     double m_output = 0;
+    bool m_stopped = false;
 };

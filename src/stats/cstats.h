@@ -2,6 +2,7 @@
 
 #include "statisticspanel.h"
 #include "statsettings.h"
+#include "statsmodel.h"
 
 #include <QColor>
 #include <QLinearGradient>
@@ -11,92 +12,70 @@
 
 class CAppSettings;
 class CDataFile;
-class CInterfaceScriptDB;
 class QPainter;
+class QTimer;
 
-// One labelled chart value.
-struct itemSet
-{
-    QString label;
-    double value = 0;
-};
-
-// Ordering predicates of chart values: true when a goes before b.
-bool strCompareABC(const itemSet &a, const itemSet &b);
-bool strCompareCBA(const itemSet &a, const itemSet &b);
-bool strCompare123(const itemSet &a, const itemSet &b);
-bool strCompare321(const itemSet &a, const itemSet &b);
-
-// The statistics panel of the item preview. It holds the database's
-// statistics settings, computes the counters and the current setting's data
-// sets over all items or a chosen subset (positions), keeps the costly values
-// in a cache, and paints the results on its viewport.
+// The statistics panel of the item preview. It paints the results of its
+// StatsModel, which holds the database's statistics settings, counts and
+// computes the current setting's data sets over all items or a chosen subset
+// (positions) and keeps the costly values in a cache; the panel's own
+// operations forward to it.
 class CStats : public StatisticsPanel
 {
     Q_OBJECT
 
 public:
-    // The computed result of one data set.
-    struct listValDiag
-    {
-        int chartFlag = 0;
-        int kind = 0;
-        double value = 0; // single values: the bar length, 0 to 150
-        QString text; // single values: the value as shown
-        QString name;
-        int color = 0;
-        QList<itemSet> items; // charts: the groups
-        int width = 0;
-        double total = 0;
-        double maximum = 0;
-        int style = 0;
-        int sorting = 0;
-    };
+    using listValDiag = StatsModel::listValDiag;
 
-    // Records from which clearCache(false) keeps groupings, formulas and
-    // scripts.
-    static constexpr int largeDatabaseRecords = 5000;
-    // Groups a pie shows at scale 1, "Other" included.
-    static constexpr int pieGroups = 15;
+    static constexpr int largeDatabaseRecords = StatsModel::largeDatabaseRecords;
+    static constexpr int pieGroups = StatsModel::pieGroups;
 
     CStats(CDataFile *data, CAppSettings *settings, QWidget *parent = nullptr);
     ~CStats() override;
 
+    // What the panel shows and computes.
+    StatsModel &model() { return m_model; }
+    const StatsModel &model() const { return m_model; }
+
     // The preview's panel interface.
-    QStringList settingNames() const override;
-    int currentSetting() const override { return curSetting; }
-    void setCurrentSetting(int index) override { curSetting = index; }
-    void loadItemsDiagram() override;
-    void clearCache(bool all) override;
+    QStringList settingNames() const override { return m_model.settingNames(); }
+    int currentSetting() const override { return m_model.currentSetting(); }
+    void setCurrentSetting(int index) override { m_model.setCurrentSetting(index); }
+    void loadItemsDiagram() override { m_model.loadItemsDiagram(); }
+    void clearCache(bool all) override { m_model.clearCache(all); }
+    // Recomputes the model while the panel is visible and has settings;
+    // paints nothing meanwhile. Script data sets run afterwards, one per
+    // turn of the event loop, each painted when it is done, so the window
+    // keeps answering between them.
     void updateStat() override;
-    void saveItemsDiagram() override;
+    void saveItemsDiagram() override { m_model.saveItemsDiagram(); }
     void runManager(QWidget *parent, const QPoint &pos) override;
-    void clearBusy() override { busy = false; }
+    void clearBusy() override { m_busy = false; }
+    // True while there is nothing to paint: from construction until the
+    // first settings are read, and while an update runs.
+    bool isBusy() const { return m_busy; }
 
     // Appends an empty setting and makes index the current one.
-    void addNewSetting(const QString &name, int index);
+    void addNewSetting(const QString &name, int index) { m_model.addNewSetting(name, index); }
     // Empties the graphics scene (the panel draws no scene items).
     void clear();
 
     // The value of one data set, from the cache or computed.
-    void calcCache(itemStats *item, listValDiag *result, bool textIfNotConvertible);
-    // The groups of a group field, weighted by a quantity field.
+    void calcCache(itemStats *item, listValDiag *result, bool textIfNotConvertible)
+    {
+        m_model.calcCache(item, result, textIfNotConvertible);
+    }
     void calcDiagram(const QString &groupField, const QString &quantityField, QList<itemSet> *items,
-                     double &total, double &maximum);
-    // The sum of source x quantity, or with average divided by the sum of
-    // the quantities.
+                     double &total, double &maximum)
+    {
+        m_model.calcDiagram(groupField, quantityField, items, total, maximum);
+    }
     void calcProduction(const QString &sourceField, const QString &quantityField, double &value,
-                        bool average);
-    // Keeps a pie's n / scale - 1 largest groups behind one "Other" group.
-    void groupItemsCircle(listValDiag &result, int n);
-
-    // Texts and lengths of single values.
-    static double barLength(double value);
-    // Format 2 "h:mm:ss", 3 (value in hours) "h:mm"; a negative value gets
-    // a leading "-".
-    static QString timeText(double value, int format);
-    QString currencyText(double value) const;
-    QString valueText(double value, int kind, int outputFormat) const;
+                        bool average)
+    {
+        m_model.calcProduction(sourceField, quantityField, value, average);
+    }
+    void groupItemsCircle(listValDiag &result, int n) const { m_model.groupItemsCircle(result, n); }
 
     // The column painters: a flat column, and one with depth, at (x, y) of
     // height h and width w in colour table entry c.
@@ -110,61 +89,22 @@ public:
     // The colour of pie slice i, drawn the first time it is needed.
     QColor sliceColor(int i);
 
-    CDataFile *dataFile() const { return m_data; }
-    CAppSettings *appSettings() const { return m_settings; }
-    CInterfaceScriptDB *scriptInterface() const { return m_script; }
-
-    // The settings, the current one's index, the translated counter labels
-    // and the data sets offered by the Statistic Manager.
-    QList<statSetting> listSettings;
-    int curSetting = 0;
-    QStringList counterLabels;
-    QList<itemStats> templateItems;
-
-    // The results of the last update, one per data set.
-    QList<listValDiag> listVal;
-    // The counters of the last update, by kind 0 to 7.
-    double counters[8] = {};
-    // Set while there is nothing to paint: from construction until the
-    // first settings are read, and while an update runs.
-    bool busy = true;
+    CDataFile *dataFile() const { return m_model.dataFile(); }
+    CAppSettings *appSettings() const { return m_model.appSettings(); }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    struct CacheEntry
-    {
-        QString groupField;
-        QString sourceField;
-        QString quantityField;
-        int outputFormat = 0;
-        int chartFlag = 0;
-        int kind = 0;
-        QString script;
-        double value = 0;
-        QString text;
-        QList<itemSet> items;
-        double total = 0;
-        double maximum = 0;
-    };
-
-    // The record positions an update works on.
-    QVector<int> itemsConsidered() const;
-    void countItems(const QVector<int> &items);
-    void computeDataSets();
-    void repairGroupField(itemStats *item) const;
+    void runNextScript();
     double textScale() const;
     void drawSingleValue(QPainter *p, const listValDiag &r, int left);
     void drawPie(QPainter *p, const listValDiag &r, int left, const QString &title);
     void drawLineOrBars(QPainter *p, const listValDiag &r, int left, const QString &title);
 
-    CDataFile *m_data;
-    CAppSettings *m_settings;
-    CInterfaceScriptDB *m_script;
-    QList<CacheEntry> m_cache;
-    QVector<int> m_items; // of the update that runs
-    bool m_subsetRun = false;
+    StatsModel m_model;
+    QTimer *m_scriptTimer;
+    bool m_busy = true;
     // Of the paint that runs: the panel's half height and Y0.
     int m_cy = 0;
     int m_y0 = 0;

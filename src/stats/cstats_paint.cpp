@@ -2,11 +2,15 @@
 #include "cstats.h"
 #include "statsgeometry.h"
 
+#include <QFontMetrics>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPolygon>
 #include <QRadialGradient>
 #include <QRandomGenerator>
+#include <QTextOption>
+
+#include <algorithm>
 
 // The drawing of the results: one column slot per data set, single values
 // as columns with their texts, pies with their legends, line and bar charts
@@ -25,6 +29,17 @@ QFont statsFont(int pixelSize)
     return font;
 }
 
+// A pie's legend entry: label (value). A label too long for the slot is
+// shortened with an ellipsis so that the value stays whole.
+QString legendText(const QPainter *p, const StatsModel::listValDiag &r, int j, int w)
+{
+    const QString value
+        = QStringLiteral(" (") + QString::number(r.items.at(j).value, 'g', 6) + QLatin1Char(')');
+    const QFontMetrics metrics(p->font());
+    const int room = 50 + 2 * w - 1 - metrics.horizontalAdvance(value);
+    return metrics.elidedText(r.items.at(j).label, Qt::ElideRight, std::max(0, room)) + value;
+}
+
 QString statsOneLine(QString text)
 {
     text.remove(QLatin1Char('\n'));
@@ -36,7 +51,7 @@ QString statsOneLine(QString text)
 
 double CStats::textScale() const
 {
-    const double s = m_settings ? m_settings->textScale : 1.0;
+    const double s = appSettings() ? appSettings()->textScale : 1.0;
     return s > 0 ? s : 1.0;
 }
 
@@ -56,7 +71,7 @@ void CStats::paintEvent(QPaintEvent *)
 {
     QPainter p(viewport());
     p.fillRect(viewport()->rect(), Qt::white);
-    if (busy)
+    if (m_busy)
         return;
     const double s = textScale();
     p.scale(s, s);
@@ -65,12 +80,11 @@ void CStats::paintEvent(QPaintEvent *)
     const QPair<double, double> band = G::lineChartBand(height(), s);
     m_lineGradient = QLinearGradient(0, band.first, 0, band.second);
 
-    const QList<itemStats> *items = curSetting >= 0 && curSetting < listSettings.size()
-        ? &listSettings.at(curSetting).items
-        : nullptr;
+    const QList<itemStats> *items = m_model.currentItems();
+    const QList<listValDiag> &results = m_model.results();
     QList<int> widths;
-    for (int i = 0; i < listVal.size(); ++i) {
-        const listValDiag &r = listVal.at(i);
+    for (int i = 0; i < results.size(); ++i) {
+        const listValDiag &r = results.at(i);
         const int left = G::slotLeft(widths, i);
         widths.append(r.width);
         // A chart's title is the name of the data set at its position.
@@ -116,9 +130,18 @@ void CStats::drawSingleValue(QPainter *p, const listValDiag &r, int left)
     }
     p->setFont(statsFont(13));
     p->setPen(Qt::black);
-    p->drawText(QRect(left - 15, m_y0 + 80, 2 * w + 90, 1000),
-                Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
-                r.name + QLatin1Char('\n') + r.text);
+    // The name and value are centred under the bar and wrapped within the
+    // slot (from the free margin the slot before leaves, up to the next
+    // slot's charts), so that no line is cut by the column's clip.
+    const QRect label(left - 8, m_y0 + 80, 2 * w + 76, 1000);
+    p->setClipRect(label.x(), 0, label.width(), height());
+    QTextOption option(Qt::AlignHCenter | Qt::AlignTop);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    // Lines of 15 pixels or more and glyphs of 2 or more: past this many
+    // characters nothing more would show in the label's 1000 pixels, so a
+    // long text is not laid out whole.
+    const int shown = std::max(0, 1000 / 15 * label.width() / 2);
+    p->drawText(QRectF(label), r.name + QLatin1Char('\n') + r.text.left(shown), option);
 }
 
 void CStats::draw2DColumn(QPainter *p, int x, int y, int c, int h, int w)
@@ -193,9 +216,7 @@ void CStats::drawPie(QPainter *p, const listValDiag &r, int left, const QString 
                 const int e = G::legendOffset(entry++);
                 p->setPen(Qt::black);
                 p->drawRect(left, m_y0 - e, 10, 10);
-                p->drawText(QPoint(left + 15, m_y0 + 10 - e),
-                            r.items.at(j).label + QStringLiteral(" (") + QString::number(v, 'g', 6)
-                                + QLatin1Char(')'));
+                p->drawText(QPoint(left + 15, m_y0 + 10 - e), legendText(p, r, j, w));
             }
             if (passes == 0)
                 continue;

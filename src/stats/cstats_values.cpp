@@ -1,7 +1,13 @@
+#include "cappsettings.h"
 #include "cdatafile.h"
 #include "cinterfacescriptdb.h"
-#include "cstats.h"
+#include "scriptwatchdog.h"
 #include "statictranslate.h"
+#include "statsmodel.h"
+
+#include <QElapsedTimer>
+#include <QStringList>
+#include <QVector>
 
 #include <QHash>
 
@@ -63,7 +69,7 @@ bool strCompare321(const itemSet &a, const itemSet &b)
     return a.value > b.value;
 }
 
-void CStats::repairGroupField(itemStats *item) const
+void StatsModel::repairGroupField(itemStats *item) const
 {
     const QVector<DF::sdtype> &header = m_data->doc.docHeader;
     if (!item->groupField.isEmpty() && m_data->indexByFieldID(item->groupField) >= 0)
@@ -76,34 +82,38 @@ void CStats::repairGroupField(itemStats *item) const
     }
 }
 
-void CStats::calcCache(itemStats *item, listValDiag *result, bool textIfNotConvertible)
+bool StatsModel::takeFromCache(const itemStats &item, listValDiag *result) const
+{
+    for (const CacheEntry &e : m_cache) {
+        const bool same = e.groupField == item.groupField && e.sourceField == item.sourceField
+            && e.quantityField == item.quantityField && e.outputFormat == item.outputFormat
+            && e.chartFlag == item.chartFlag && e.kind == item.kind && e.script == item.script;
+        const bool sameGrouping = e.groupField == item.groupField && e.chartFlag == 1
+            && item.chartFlag == 1 && e.quantityField == item.quantityField;
+        if (!same && !sameGrouping)
+            continue;
+        if (item.chartFlag == 1) {
+            result->items = e.items;
+            result->total = e.total;
+            result->maximum = e.maximum;
+        } else if (item.kind == itemStats::Summation || item.kind == itemStats::Average) {
+            result->value = e.value;
+        } else if (item.kind == itemStats::Formula || item.kind == itemStats::Script) {
+            result->value = e.value;
+            result->text = e.text;
+        }
+        return true;
+    }
+    return false;
+}
+
+void StatsModel::calcCache(itemStats *item, listValDiag *result, bool textIfNotConvertible)
 {
     repairGroupField(item);
     // Values over a chosen subset are neither taken from nor kept in the
     // cache, which holds values over all records.
-    if (!m_subsetRun) {
-        for (const CacheEntry &e : qAsConst(m_cache)) {
-            const bool same = e.groupField == item->groupField && e.sourceField == item->sourceField
-                && e.quantityField == item->quantityField && e.outputFormat == item->outputFormat
-                && e.chartFlag == item->chartFlag && e.kind == item->kind
-                && e.script == item->script;
-            const bool sameGrouping = e.groupField == item->groupField && e.chartFlag == 1
-                && item->chartFlag == 1 && e.quantityField == item->quantityField;
-            if (!same && !sameGrouping)
-                continue;
-            if (item->chartFlag == 1) {
-                result->items = e.items;
-                result->total = e.total;
-                result->maximum = e.maximum;
-            } else if (item->kind == itemStats::Summation || item->kind == itemStats::Average) {
-                result->value = e.value;
-            } else if (item->kind == itemStats::Formula || item->kind == itemStats::Script) {
-                result->value = e.value;
-                result->text = e.text;
-            }
-            return;
-        }
-    }
+    if (!m_subsetRun && takeFromCache(*item, result))
+        return;
 
     if (item->chartFlag == 1) {
         calcDiagram(item->groupField, item->quantityField, &result->items, result->total,
@@ -112,30 +122,12 @@ void CStats::calcCache(itemStats *item, listValDiag *result, bool textIfNotConve
         calcProduction(item->sourceField, item->quantityField, result->value,
                        item->kind == itemStats::Average);
     } else if (item->kind == itemStats::Formula) {
-        const QVector<int> items = m_items.isEmpty() && !m_subsetRun ? itemsConsidered() : m_items;
-        const int count = items.size();
-        bool error = false;
-        double value = 0;
-        QString accumulated;
-        QString script = item->script;
-        CDataFile::FormulaPass pass(m_data);
-        for (const int position : items) {
-            QString text;
-            value += m_data->calcFormula(m_data->doc.lines.at(position), script, count, error,
-                                         position, textIfNotConvertible, &text);
-            if (!text.isEmpty())
-                accumulated += text;
-            if (error)
-                break;
-        }
-        result->value = error ? 0 : value;
-        result->text = accumulated;
+        calcFormula(*item, result, textIfNotConvertible);
     } else if (item->kind == itemStats::Script) {
-        bool error = false;
-        QString text;
-        const double value = m_script->runScript(item->script, error, &text);
-        result->value = error ? 0 : value;
-        result->text = text;
+        // A script that was not run, or that the update's budget cut short,
+        // is tried again by the next update.
+        if (!calcScript(*item, result))
+            return;
     } else {
         return;
     }
@@ -157,8 +149,81 @@ void CStats::calcCache(itemStats *item, listValDiag *result, bool textIfNotConve
     m_cache.append(e);
 }
 
-void CStats::calcDiagram(const QString &groupField, const QString &quantityField,
-                         QList<itemSet> *items, double &total, double &maximum)
+void StatsModel::calcFormula(const itemStats &item, listValDiag *result, bool textIfNotConvertible)
+{
+    const QVector<int> &items = considered();
+    const int count = items.size();
+    bool error = false;
+    double value = 0;
+    QString accumulated;
+    QString script = item.script;
+    CDataFile::FormulaPass pass(m_data);
+    for (const int position : items) {
+        QString text;
+        value += m_data->calcFormula(m_data->doc.lines.at(position), script, count, error, position,
+                                     textIfNotConvertible, &text);
+        if (!text.isEmpty()) {
+            if (text.size() > maxTextChars - accumulated.size()) {
+                result->value = 0;
+                result->text = tooLongMessage(maxTextChars);
+                return;
+            }
+            accumulated += text;
+        }
+        if (error)
+            break;
+    }
+    result->value = error ? 0 : value;
+    result->text = accumulated;
+}
+
+bool StatsModel::calcScript(const itemStats &item, listValDiag *result)
+{
+    const int ownLimit = m_script->timeoutMs;
+    int limit = ownLimit;
+    // Within an update the scripts share its budget; a script that finds
+    // it spent is not run.
+    if (m_scriptMsLeft >= 0) {
+        if (m_scriptMsLeft == 0) {
+            result->value = 0;
+            // As the watchdog's error reads when it stops a run.
+            result->text
+                = QStringLiteral("Error: ") + ScriptWatchdog::stoppedMessage(scriptBudgetMs);
+            return false;
+        }
+        limit = int(std::min<qint64>(limit, m_scriptMsLeft));
+    }
+    bool error = false;
+    QString text;
+    QElapsedTimer clock;
+    clock.start();
+    m_script->timeoutMs = limit;
+    const double value = m_script->runScript(item.script, error, &text);
+    m_script->timeoutMs = ownLimit;
+    bool keep = true;
+    if (m_scriptMsLeft >= 0) {
+        // A run that the budget cut short spent all of it.
+        const bool cut = m_script->lastRunStopped() && limit < ownLimit;
+        m_scriptMsLeft = cut ? 0 : std::max<qint64>(0, m_scriptMsLeft - clock.elapsed());
+        keep = !cut;
+    }
+    if (text.size() > maxTextChars) {
+        result->value = 0;
+        result->text = tooLongMessage(maxTextChars);
+        return keep;
+    }
+    result->value = error ? 0 : value;
+    result->text = text;
+    return keep;
+}
+
+QString StatsModel::tooLongMessage(int maxTextChars)
+{
+    return QStringLiteral("the result is longer than %1 characters").arg(maxTextChars);
+}
+
+void StatsModel::calcDiagram(const QString &groupField, const QString &quantityField,
+                             QList<itemSet> *items, double &total, double &maximum)
 {
     total = 0;
     maximum = 0;
@@ -171,7 +236,7 @@ void CStats::calcDiagram(const QString &groupField, const QString &quantityField
     const int q = m_data->indexByFieldID(quantityField);
     const int qType = q >= 0 ? m_data->doc.docHeader.at(q).type : -1;
     const QString qId = q >= 0 ? m_data->doc.docHeader.at(q).id : QString();
-    const QVector<int> considered = m_items.isEmpty() && !m_subsetRun ? itemsConsidered() : m_items;
+    const QVector<int> &positions = considered();
     const auto weight = [&](const DF::slinedata *ld) {
         return q >= 0 ? statsTypedValue(ld, q, qType, qId) : 1.0;
     };
@@ -191,7 +256,7 @@ void CStats::calcDiagram(const QString &groupField, const QString &quantityField
             if (StaticTranslate::tb(labels.at(i)) == QLatin1String("Uncategorized"))
                 emptyGroups.append(i);
         std::vector<char> seen(size_t(n), 0);
-        for (const int position : considered) {
+        for (const int position : positions) {
             const DF::slinedata *ld = m_data->doc.lines.at(position);
             const QList<int> tags = ld->getListIntValue(g, DF::TypeTags, group.id);
             const double w = weight(ld);
@@ -212,7 +277,7 @@ void CStats::calcDiagram(const QString &groupField, const QString &quantityField
         // match text up.
         const auto type = DF::EntryTypes(group.type);
         QHash<QString, double> byText;
-        for (const int position : considered) {
+        for (const int position : positions) {
             const DF::slinedata *ld = m_data->doc.lines.at(position);
             byText[ld->getStringValue(g, type, group.id)] += weight(ld);
         }
@@ -242,8 +307,8 @@ void CStats::calcDiagram(const QString &groupField, const QString &quantityField
     }
 }
 
-void CStats::calcProduction(const QString &sourceField, const QString &quantityField, double &value,
-                            bool average)
+void StatsModel::calcProduction(const QString &sourceField, const QString &quantityField,
+                                double &value, bool average)
 {
     const int s = m_data->indexByFieldID(sourceField);
     const int q = m_data->indexByFieldID(quantityField);
@@ -251,10 +316,10 @@ void CStats::calcProduction(const QString &sourceField, const QString &quantityF
     const int qType = q >= 0 ? m_data->doc.docHeader.at(q).type : -1;
     const QString sId = s >= 0 ? m_data->doc.docHeader.at(s).id : QString();
     const QString qId = q >= 0 ? m_data->doc.docHeader.at(q).id : QString();
-    const QVector<int> considered = m_items.isEmpty() && !m_subsetRun ? itemsConsidered() : m_items;
+    const QVector<int> &positions = considered();
     double sum = 0;
     double weight = 0;
-    for (const int position : considered) {
+    for (const int position : positions) {
         const DF::slinedata *ld = m_data->doc.lines.at(position);
         const double a = s >= 0 ? statsTypedValue(ld, s, sType, sId) : 0.0;
         const double b = q >= 0 ? statsTypedValue(ld, q, qType, qId) : 1.0;
@@ -264,9 +329,9 @@ void CStats::calcProduction(const QString &sourceField, const QString &quantityF
     value = average ? sum / weight : sum;
 }
 
-void CStats::groupItemsCircle(listValDiag &result, int n)
+void StatsModel::groupItemsCircle(listValDiag &result, int n) const
 {
-    const double scale = m_settings ? m_settings->textScale : 1.0;
+    const double scale = m_appSettings ? m_appSettings->textScale : 1.0;
     const int k = int(n / (scale > 0 ? scale : 1.0));
     std::sort(result.items.begin(), result.items.end(), strCompare321);
     const int kept = std::max(0, std::min(k - 1, int(result.items.size())));
@@ -277,7 +342,7 @@ void CStats::groupItemsCircle(listValDiag &result, int n)
     result.items.prepend(itemSet { StaticTranslate::t(QStringLiteral("Other")), other });
 }
 
-void CStats::clearCache(bool all)
+void StatsModel::clearCache(bool all)
 {
     if (all || !m_data || m_data->doc.lines.size() < largeDatabaseRecords) {
         m_cache.clear();

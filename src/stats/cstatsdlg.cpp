@@ -121,7 +121,7 @@ CStatsDlg::CStatsDlg(CDataFile *data, CAppSettings *settings, CStats *stats, QWi
 
     // The template chips, with the source and quantity defaults.
     CSDLContainerWidget *available = containers.at(1)->widget();
-    for (const itemStats &t : qAsConst(m_stats->templateItems)) {
+    for (const itemStats &t : qAsConst(m_stats->model().templateItems())) {
         auto *chip = new CSDLItem(settings, available);
         chip->setItemStats(t);
         if (chip->sourceField.isEmpty())
@@ -262,9 +262,9 @@ void CStatsDlg::loadField()
 {
     CSDLContainerWidget *order = containers.at(0)->widget();
     const int current = m_stats->currentSetting();
-    if (current < 0 || current >= m_stats->listSettings.size())
+    if (current < 0 || current >= m_stats->model().settings().size())
         return;
-    for (const itemStats &s : m_stats->listSettings.at(current).items) {
+    for (const itemStats &s : m_stats->model().settings().at(current).items) {
         auto *chip = new CSDLItem(m_settings, order);
         chip->show();
         chip->setItemStats(s);
@@ -419,9 +419,9 @@ void CStatsDlg::OnItemSelected(void *item)
 void CStatsDlg::slotPress()
 {
     const int current = m_stats->currentSetting();
-    if (current < 0 || current >= m_stats->listSettings.size())
+    if (current < 0 || current >= m_stats->model().settings().size())
         return;
-    QList<itemStats> &items = m_stats->listSettings[current].items;
+    QList<itemStats> &items = m_stats->model().settings()[current].items;
     items.clear();
     for (CSDLItem *chip : qAsConst(containers.at(0)->widget()->items))
         if (chip)
@@ -459,7 +459,7 @@ void CStatsDlg::slotAddSetting()
         return;
     }
     settingsList->addItem(name);
-    m_stats->addNewSetting(name, m_stats->listSettings.size());
+    m_stats->addNewSetting(name, m_stats->model().settings().size());
     settingsList->setCurrentRow(settingsList->count() - 1);
 }
 
@@ -471,9 +471,9 @@ void CStatsDlg::slotDelSetting()
         != 0)
         return;
     const int row = settingsList->currentRow();
-    if (row < 0 || row >= m_stats->listSettings.size())
+    if (row < 0 || row >= m_stats->model().settings().size())
         return;
-    m_stats->listSettings.removeAt(row);
+    m_stats->model().settings().removeAt(row);
     delete settingsList->takeItem(row);
 }
 
@@ -484,7 +484,7 @@ void CStatsDlg::slotSelectSetting(int row)
         selectedItem->update();
     }
     deleteButton->setEnabled(row != 0);
-    const int count = m_stats->listSettings.size();
+    const int count = m_stats->model().settings().size();
     m_stats->setCurrentSetting(row < count ? row : count - 1);
     CSDLContainerWidget *order = containers.at(0)->widget();
     for (CSDLItem *chip : qAsConst(order->items))

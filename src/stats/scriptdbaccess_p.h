@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJSValue>
 #include <QObject>
 #include <QString>
 
@@ -18,6 +19,7 @@ public:
     Q_INVOKABLE void outRes(double output);
     Q_INVOKABLE double getItemNumber(const QString &field, int index);
     Q_INVOKABLE QString getItemString(const QString &field, int index);
+    Q_INVOKABLE QJSValue fieldTotal(int field);
 
 private:
     CInterfaceScriptDB *m_owner;

@@ -685,9 +685,9 @@ void TstJourney::statisticsReportAndPrint()
     QVERIFY(preview);
     auto *stats = qobject_cast<CStats *>(preview->statview);
     QVERIFY(stats);
-    QTRY_VERIFY_WITH_TIMEOUT(stats->isVisible() && !stats->busy, kJourneyWait);
-    QCOMPARE(stats->counters[itemStats::ItemsInDb], double(kJourneyItems));
-    QVERIFY(!stats->listVal.isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(stats->isVisible() && !stats->isBusy(), kJourneyWait);
+    QCOMPARE(stats->model().counter(itemStats::ItemsInDb), double(kJourneyItems));
+    QVERIFY(!stats->model().results().isEmpty());
     // Something is drawn: the panel is not one flat colour.
     const QImage drawn = stats->viewport()->grab().toImage();
     QVERIFY(!drawn.isNull());

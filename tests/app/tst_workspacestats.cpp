@@ -39,7 +39,7 @@ public:
     void updateStat() override
     {
         CStats::updateStat();
-        if (!busy)
+        if (!isBusy())
             ++computed;
     }
     int computed = 0;
@@ -127,13 +127,13 @@ void TstWorkspaceStats::installGivesTheRealPanel()
 
 void TstWorkspaceStats::openingComputesThePanelOnce()
 {
-    QVERIFY(m_stats->busy);
+    QVERIFY(m_stats->isBusy());
     openCollection(5, { { QStringLiteral("details"), QStringLiteral("Stat") } });
     QVERIFY(m_stats->isVisible());
     QCOMPARE(m_stats->computed, 1);
-    QVERIFY(!m_stats->busy);
+    QVERIFY(!m_stats->isBusy());
     QCOMPARE(m_stats->settingNames(), QStringList { "Default" });
-    QCOMPARE(m_stats->counters[itemStats::ItemsInDb], 5.0);
+    QCOMPARE(m_stats->model().counter(itemStats::ItemsInDb), 5.0);
     // The Default setting was made and stored with the database.
     QCOMPARE(m_shell->db->doc.statSettings.size(), 2);
     QCOMPARE(m_shell->db->doc.statVersion, QStringLiteral("1"));
@@ -156,7 +156,7 @@ void TstWorkspaceStats::commandsRecomputeThePanel()
     QAction *selected = ws->itemMenu()->entry(QStringLiteral("OnCalcSelectedItemsStat"));
     QVERIFY(selected->isEnabled());
     selected->trigger();
-    QCOMPARE(m_stats->counters[itemStats::ItemsInDb], 2.0);
+    QCOMPARE(m_stats->model().counter(itemStats::ItemsInDb), 2.0);
     QVERIFY(m_stats->positions.isEmpty());
 
     // The ribbon's Refresh counts every item again.
@@ -166,7 +166,7 @@ void TstWorkspaceStats::commandsRecomputeThePanel()
     int computed = m_stats->computed;
     QTest::mouseClick(tab->m_pRefreshButton, Qt::LeftButton);
     QCOMPARE(m_stats->computed, computed + 1);
-    QCOMPARE(m_stats->counters[itemStats::ItemsInDb], 5.0);
+    QCOMPARE(m_stats->model().counter(itemStats::ItemsInDb), 5.0);
 
     // Deleting an item through the item commands.
     grid->clearSelection();
@@ -175,7 +175,7 @@ void TstWorkspaceStats::commandsRecomputeThePanel()
     ws->OnDelItem();
     QTRY_COMPARE(m_shell->db->doc.lines.size(), 4);
     QVERIFY(m_stats->computed > computed);
-    QCOMPARE(m_stats->counters[itemStats::ItemsInDb], 4.0);
+    QCOMPARE(m_stats->model().counter(itemStats::ItemsInDb), 4.0);
 }
 
 void TstWorkspaceStats::preferencesRecomputeThePanel()
@@ -191,7 +191,7 @@ void TstWorkspaceStats::preferencesRecomputeThePanel()
     ws->m_pSettingButton->click();
     QTest::mouseClick(ws->ribbon()->m_pPreferencesButton, Qt::LeftButton);
     QTRY_VERIFY(m_stats->computed > computed);
-    QVERIFY(!m_stats->busy);
+    QVERIFY(!m_stats->isBusy());
 }
 
 void TstWorkspaceStats::csvImportRecomputesThePanel()
@@ -225,7 +225,7 @@ void TstWorkspaceStats::csvImportRecomputesThePanel()
     ws->ribbon()->m_pImportCsvAction->trigger();
     QTRY_COMPARE(m_shell->db->doc.lines.size(), 6);
     QVERIFY(m_stats->computed > computed);
-    QCOMPARE(m_stats->counters[itemStats::ItemsInDb], 6.0);
+    QCOMPARE(m_stats->model().counter(itemStats::ItemsInDb), 6.0);
 }
 
 void TstWorkspaceStats::statisticPageShowsTheColumns()
@@ -235,7 +235,7 @@ void TstWorkspaceStats::statisticPageShowsTheColumns()
     ws->m_pHomeButton->click();
     QTest::mouseClick(ws->ribbon()->m_pStatButton, Qt::LeftButton);
     QVERIFY(m_stats->isVisible());
-    QVERIFY(!m_stats->busy);
+    QVERIFY(!m_stats->isBusy());
     QScrollArea *area = m_shell->preview->statisticsScrollArea();
     // The eight counters of the Default setting, each in a slot of 75 + 2 x 15.
     const int content = 15 + 8 * (75 + 30);

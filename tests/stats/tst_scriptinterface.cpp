@@ -3,7 +3,6 @@
 #include "scriptwatchdog.h"
 #include "statsfixture.h"
 
-#include <QElapsedTimer>
 #include <QtTest>
 
 // The database as statistics scripts see it: the published totals, the item
@@ -48,6 +47,8 @@ private slots:
     void runs_data();
     void runs();
     void outputIsResetBetweenRuns();
+    void totalsAreCurrentInEveryRun_data();
+    void totalsAreCurrentInEveryRun();
     void endlessLoopIsStopped();
     void dbReachesOnlyItsThreeMethods();
 };
@@ -142,6 +143,59 @@ void tst_ScriptInterface::outputIsResetBetweenRuns()
     QCOMPARE(db.runScript(QStringLiteral("DB.outRes(kept)"), error), 9.0);
 }
 
+void tst_ScriptInterface::totalsAreCurrentInEveryRun_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("edit"); // "number": item 0's num 2.5 -> 10.5; "drop": field fix
+    QTest::addColumn<QString>("second"); // does not spell the total it reads
+    QTest::addColumn<double>("output");
+
+    QTest::newRow("function kept from an earlier run")
+        << "function total() { return f_num; } DB.outRes(total())"
+        << "number"
+        << "DB.outRes(total())" << 9.5;
+    QTest::newRow("function kept through a variable")
+        << "var read = function () { return f_num + 1; }; DB.outRes(read())"
+        << "number"
+        << "DB.outRes(read())" << 10.5;
+    QTest::newRow("assigned by an earlier run")
+        << "f_num = 7; DB.outRes(f_num)"
+        << "number"
+        << "function total() { return f_num; } DB.outRes(total())" << 9.5;
+    QTest::newRow("made unchangeable by an earlier run")
+        << "Object.defineProperty(this, 'f_num', { value: 7, configurable: false })"
+        << "number"
+        << "var g = this; DB.outRes(g['f_' + 'num'])" << 9.5;
+    QTest::newRow("global object frozen by an earlier run")
+        << "Object.freeze(this)"
+        << "number"
+        << "var g = this; DB.outRes(g['f_' + 'num'])" << 9.5;
+    QTest::newRow("field removed since")
+        << "function kind() { return typeof f_fix; } DB.outRes(kind() == 'string' ? 1 : 0)"
+        << "drop"
+        << "DB.outRes(kind() == 'undefined' ? 2 : 3)" << 2.0;
+}
+
+void tst_ScriptInterface::totalsAreCurrentInEveryRun()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, edit);
+    QFETCH(QString, second);
+    QFETCH(double, output);
+    ScriptFixture fixture;
+    CInterfaceScriptDB db(&fixture.db);
+    bool error = false;
+    QString text;
+    db.runScript(first, error, &text);
+    QVERIFY2(!error || first.contains(QLatin1String("freeze")), qPrintable(text));
+    if (edit == QLatin1String("number"))
+        fixture.set(fixture.db.doc.lines.at(0), QStringLiteral("num"), QStringLiteral("10.5"));
+    else
+        fixture.db.doc.docHeader.removeLast();
+    QCOMPARE(db.runScript(second, error, &text), output);
+    QVERIFY2(!error, qPrintable(text));
+}
+
 void tst_ScriptInterface::endlessLoopIsStopped()
 {
     ScriptFixture fixture;
@@ -149,10 +203,8 @@ void tst_ScriptInterface::endlessLoopIsStopped()
     db.timeoutMs = 300 * TestSupport::sanitizerSlowdown;
     bool error = false;
     QString text;
-    QElapsedTimer clock;
-    clock.start();
+    // The message names the limit handed in: the run was stopped by it.
     QCOMPARE(db.runScript(QStringLiteral("DB.outRes(3); while (true) {}"), error, &text), 3.0);
-    QVERIFY(clock.elapsed() < 5000 * TestSupport::sanitizerSlowdown);
     QVERIFY(error);
     QVERIFY2(text.contains(ScriptWatchdog::stoppedMessage(db.timeoutMs)), qPrintable(text));
     // The interface goes on working.

@@ -1,5 +1,5 @@
-#include "cstats.h"
 #include "statsfixture.h"
+#include "statsmodel.h"
 
 #include <QtTest>
 
@@ -94,17 +94,17 @@ void tst_StatSettings::reading()
     SettingsDb fixture;
     fixture.db.doc.statVersion = QStringLiteral("1");
     fixture.db.doc.statSettings = stored;
-    CStats stats(&fixture.db, &fixture.settings);
+    StatsModel stats(&fixture.db, &fixture.settings);
     stats.loadItemsDiagram();
     QCOMPARE(stats.settingNames(), names);
     QCOMPARE(stats.currentSetting(), current);
     QList<int> counts;
-    for (const statSetting &s : stats.listSettings)
+    for (const statSetting &s : stats.settings())
         counts.append(s.items.size());
     QCOMPARE(counts, dataSets);
     if (saved) {
         QCOMPARE(fixture.db.doc.statSettings,
-                 StatSettings::write(stats.listSettings, stats.currentSetting()));
+                 StatSettings::write(stats.settings(), stats.currentSetting()));
         QVERIFY(!fixture.db.doc.statSettings.isEmpty());
     } else {
         QCOMPARE(fixture.db.doc.statSettings, stored);
@@ -116,10 +116,10 @@ void tst_StatSettings::oldFormIsConvertedOnce()
     SettingsDb fixture;
     fixture.db.doc.statVersion = QString();
     fixture.db.doc.statSettings = QStringList { "0", "Old[NAM]" + dataSet("P", "3", "99", "-1") };
-    CStats stats(&fixture.db, &fixture.settings);
+    StatsModel stats(&fixture.db, &fixture.settings);
     stats.loadItemsDiagram();
-    QCOMPARE(stats.listSettings.size(), 1);
-    const itemStats &s = stats.listSettings.first().items.first();
+    QCOMPARE(stats.settings().size(), 1);
+    const itemStats &s = stats.settings().first().items.first();
     QCOMPARE(s.groupField, QStringLiteral("country"));
     QCOMPARE(s.sourceField, QString());
     QCOMPARE(s.quantityField, QString());
@@ -128,16 +128,16 @@ void tst_StatSettings::oldFormIsConvertedOnce()
     QVERIFY(converted.at(1).contains(QStringLiteral("[,]country[,]")));
 
     // A second reading takes the identifiers as they are.
-    CStats again(&fixture.db, &fixture.settings);
+    StatsModel again(&fixture.db, &fixture.settings);
     again.loadItemsDiagram();
-    QCOMPARE(again.listSettings.first().items.first().groupField, QStringLiteral("country"));
+    QCOMPARE(again.settings().first().items.first().groupField, QStringLiteral("country"));
     QCOMPARE(fixture.db.doc.statSettings, converted);
 }
 
 void tst_StatSettings::everyValueSurvivesWriteAndRead()
 {
     SettingsDb fixture;
-    CStats stats(&fixture.db, &fixture.settings);
+    StatsModel stats(&fixture.db, &fixture.settings);
     QList<itemStats> all;
     for (int kind = 0; kind <= itemStats::Script; ++kind) {
         itemStats s;
@@ -155,26 +155,26 @@ void tst_StatSettings::everyValueSurvivesWriteAndRead()
         s.sorting = 3 - kind % 4;
         all.append(s);
     }
-    stats.listSettings = { statSetting { all, QStringLiteral("Everything") },
-                           statSetting { {}, QStringLiteral("Empty") } };
+    stats.settings() = { statSetting { all, QStringLiteral("Everything") },
+                         statSetting { {}, QStringLiteral("Empty") } };
     stats.setCurrentSetting(1);
     stats.saveItemsDiagram();
     QCOMPARE(fixture.db.doc.statVersion, QStringLiteral("1"));
     QCOMPARE(fixture.db.doc.statSettings.first(), QStringLiteral("1"));
 
-    CStats reread(&fixture.db, &fixture.settings);
+    StatsModel reread(&fixture.db, &fixture.settings);
     reread.loadItemsDiagram();
     QCOMPARE(reread.currentSetting(), 1);
     QCOMPARE(reread.settingNames(), QStringList({ "Everything", "Empty" }));
-    QCOMPARE(reread.listSettings.first().items.size(), all.size());
+    QCOMPARE(reread.settings().first().items.size(), all.size());
     for (int i = 0; i < all.size(); ++i)
-        QVERIFY2(reread.listSettings.first().items.at(i) == all.at(i), qPrintable(all.at(i).name));
+        QVERIFY2(reread.settings().first().items.at(i) == all.at(i), qPrintable(all.at(i).name));
 }
 
 void tst_StatSettings::noSettingsAreStoredAsNothing()
 {
     SettingsDb fixture;
-    CStats stats(&fixture.db, &fixture.settings);
+    StatsModel stats(&fixture.db, &fixture.settings);
     stats.saveItemsDiagram();
     QVERIFY(fixture.db.doc.statSettings.isEmpty());
     stats.loadItemsDiagram();
@@ -184,7 +184,7 @@ void tst_StatSettings::noSettingsAreStoredAsNothing()
     stats.addNewSetting(QStringLiteral("New"), 1);
     QCOMPARE(stats.settingNames(), QStringList({ "Default", "New" }));
     QCOMPARE(stats.currentSetting(), 1);
-    QVERIFY(stats.listSettings.last().items.isEmpty());
+    QVERIFY(stats.settings().last().items.isEmpty());
 }
 
 void tst_StatSettings::templatesAndDefault()

@@ -134,6 +134,7 @@ private slots:
     void newAndDeleteSettings();
     void cancelAndOk();
     void keysAndWindowDrag();
+    void opensOverItsWindow();
 };
 
 void tst_StatsManager::visibilityByKind_data()
@@ -178,7 +179,7 @@ void tst_StatsManager::visibilityByKind()
     QFETCH(QStringList, shown);
     QFETCH(QStringList, styles);
     ManagerFixture fixture;
-    fixture.stats->listSettings
+    fixture.stats->model().settings()
         = { statSetting { { StatSettings::templateDataSets().at(kind) }, "One" } };
     fixture.stats->saveItemsDiagram();
     CStatsDlg *dlg = fixture.open();
@@ -230,10 +231,10 @@ void tst_StatsManager::editingAChip()
     wide.width = 5000;
     wide.quantityField = QStringLiteral("q1");
     itemStats bar = StatSettings::templateDataSets().at(itemStats::BarChart);
-    fixture.stats->listSettings = { statSetting { { wide, bar }, "One" } };
+    fixture.stats->model().settings() = { statSetting { { wide, bar }, "One" } };
     fixture.stats->saveItemsDiagram();
     CStatsDlg *dlg = fixture.open();
-    const QList<itemStats> &items = fixture.stats->listSettings.first().items;
+    const QList<itemStats> &items = fixture.stats->model().settings().first().items;
 
     // A stored width of 5000 becomes 3000 when its chip is selected.
     CSDLItem *sum = listOf(dlg, 0)->items.at(0);
@@ -247,7 +248,7 @@ void tst_StatsManager::editingAChip()
     for (const QString &typed : { QStringLiteral("T"), QStringLiteral("To") }) {
         QTest::keyClicks(dlg->nameEdit, typed.right(1));
         QCOMPARE(sum->text, typed);
-        QCOMPARE(fixture.stats->listVal.first().name, typed);
+        QCOMPARE(fixture.stats->model().results().first().name, typed);
     }
     // A separator of the stored form cannot be typed.
     QTest::keyClicks(dlg->nameEdit, QStringLiteral("[,]x[|]y[NAM]"));
@@ -279,7 +280,7 @@ void tst_StatsManager::editingAChip()
 void tst_StatsManager::scriptLineFollowsTheEditor()
 {
     ManagerFixture fixture;
-    fixture.stats->listSettings
+    fixture.stats->model().settings()
         = { statSetting { { StatSettings::templateDataSets().at(itemStats::Script) }, "One" } };
     fixture.stats->saveItemsDiagram();
     CStatsDlg *dlg = fixture.open();
@@ -306,7 +307,7 @@ void tst_StatsManager::scriptLineFollowsTheEditor()
     QVERIFY(dlg->scriptLine->text().startsWith(QStringLiteral("var i = 0;")));
     QTest::mouseClick(dlg->editButton, Qt::LeftButton);
     QCOMPARE(dlg->scriptLine->text(), QStringLiteral("DB.outRes(42);"));
-    QCOMPARE(fixture.stats->listVal.first().text, QStringLiteral("42"));
+    QTRY_COMPARE(fixture.stats->model().results().first().text, QStringLiteral("42"));
     accept = false;
     QTest::mouseClick(dlg->editButton, Qt::LeftButton);
     QCOMPARE(dlg->scriptLine->text(), QStringLiteral("DB.outRes(42);"));
@@ -325,7 +326,7 @@ void tst_StatsManager::scriptLineFollowsTheEditor()
 void tst_StatsManager::editRunsTheScriptEditor()
 {
     ManagerFixture fixture;
-    fixture.stats->listSettings
+    fixture.stats->model().settings()
         = { statSetting { { StatSettings::templateDataSets().at(itemStats::Script) }, "One" } };
     fixture.stats->saveItemsDiagram();
     CStatsDlg *dlg = fixture.open();
@@ -367,9 +368,9 @@ void tst_StatsManager::editRunsTheScriptEditor()
         isEditor);
     QTest::mouseClick(dlg->editButton, Qt::LeftButton);
     QCOMPARE(dlg->scriptLine->text(), QStringLiteral("DB.outRes(42);"));
-    QCOMPARE(fixture.stats->listSettings.first().items.first().script,
+    QCOMPARE(fixture.stats->model().settings().first().items.first().script,
              QStringLiteral("DB.outRes(42);"));
-    QCOMPARE(fixture.stats->listVal.first().text, QStringLiteral("42"));
+    QTRY_COMPARE(fixture.stats->model().results().first().text, QStringLiteral("42"));
 }
 
 void tst_StatsManager::valuesOutsideTheListsAreKept()
@@ -378,7 +379,7 @@ void tst_StatsManager::valuesOutsideTheListsAreKept()
     itemStats damaged = StatSettings::templateDataSets().at(itemStats::Summation);
     damaged.color = 99;
     damaged.outputFormat = 7;
-    fixture.stats->listSettings = { statSetting { { damaged }, "One" } };
+    fixture.stats->model().settings() = { statSetting { { damaged }, "One" } };
     fixture.stats->saveItemsDiagram();
     CStatsDlg *dlg = fixture.open();
     CSDLItem *chip = listOf(dlg, 0)->items.first();
@@ -389,8 +390,8 @@ void tst_StatsManager::valuesOutsideTheListsAreKept()
     QCOMPARE(chip->format, 7);
     // Until the user picks an entry.
     dlg->colorBox->setCurrentIndex(2);
-    QCOMPARE(fixture.stats->listSettings.first().items.first().color, 2);
-    QCOMPARE(fixture.stats->listSettings.first().items.first().outputFormat, 7);
+    QCOMPARE(fixture.stats->model().settings().first().items.first().color, 2);
+    QCOMPARE(fixture.stats->model().settings().first().items.first().outputFormat, 7);
 }
 
 void tst_StatsManager::openingAndTemplates()
@@ -424,18 +425,19 @@ void tst_StatsManager::openingAndTemplates()
 void tst_StatsManager::chipsBetweenTheLists()
 {
     ManagerFixture fixture;
-    fixture.stats->listSettings = { StatSettings::defaultSetting(), statSetting { {}, "Empty" } };
+    fixture.stats->model().settings()
+        = { StatSettings::defaultSetting(), statSetting { {}, "Empty" } };
     fixture.stats->saveItemsDiagram();
     CStatsDlg *dlg = fixture.open();
     CSDLContainerWidget *order = listOf(dlg, 0);
     CSDLContainerWidget *trash = listOf(dlg, 2);
-    const QList<itemStats> *items = &fixture.stats->listSettings.first().items;
+    const QList<itemStats> *items = &fixture.stats->model().settings().first().items;
 
     // The Pie Chart template dropped at the second row.
     pressChip(order->items.at(0));
     dragChip(listOf(dlg, 1)->items.at(8), order, QPoint(20, 48 + 10));
     QCOMPARE(kindsOf(*items), QStringList({ "0", "8", "1", "2", "3", "4", "5", "6", "7" }));
-    QCOMPARE(fixture.stats->listVal.at(1).kind, int(itemStats::PieChart));
+    QCOMPARE(fixture.stats->model().results().at(1).kind, int(itemStats::PieChart));
     QVERIFY(!dlg->selectedItem);
     QCOMPARE(listOf(dlg, 1)->items.size(), 15);
 
@@ -457,7 +459,7 @@ void tst_StatsManager::chipsBetweenTheLists()
     QCOMPARE(fixture.stats->currentSetting(), 1);
     QVERIFY(order->items.isEmpty());
     dragChip(trash->items.first(), order, QPoint(20, 10));
-    const QList<itemStats> &second = fixture.stats->listSettings.at(1).items;
+    const QList<itemStats> &second = fixture.stats->model().settings().at(1).items;
     QCOMPARE(second.size(), 1);
     QCOMPARE(second.first().kind, 0);
     QCOMPARE(second.first().width, 99);
@@ -484,21 +486,21 @@ void tst_StatsManager::newAndDeleteSettings()
             });
         QTest::mouseClick(dlg->newButton, Qt::LeftButton);
         QTRY_VERIFY(warned);
-        QCOMPARE(fixture.stats->listSettings.size(), 1);
+        QCOMPARE(fixture.stats->model().settings().size(), 1);
     }
     // Blanks and an existing name are taken as typed.
     for (const QString &name : { QStringLiteral("  "), QStringLiteral("Default") }) {
         answerNameBox(name);
         QTest::mouseClick(dlg->newButton, Qt::LeftButton);
         QCOMPARE(fixture.stats->settingNames().last(), name);
-        QCOMPARE(fixture.stats->currentSetting(), fixture.stats->listSettings.size() - 1);
+        QCOMPARE(fixture.stats->currentSetting(), fixture.stats->model().settings().size() - 1);
         QCOMPARE(dlg->settingsList->currentRow(), fixture.stats->currentSetting());
         QVERIFY(listOf(dlg, 0)->items.isEmpty());
         QVERIFY(dlg->deleteButton->isEnabled());
     }
     answerNameBox(QStringLiteral("Never"), false);
     QTest::mouseClick(dlg->newButton, Qt::LeftButton);
-    QCOMPARE(fixture.stats->listSettings.size(), 3);
+    QCOMPARE(fixture.stats->model().settings().size(), 3);
 
     // Deleting the third makes the second current.
     ModalTest::whenModal([](QWidget *modal) {
@@ -523,7 +525,7 @@ void tst_StatsManager::cancelAndOk()
         answerNameBox(QStringLiteral("Extra"));
         QTest::mouseClick(dlg->newButton, Qt::LeftButton);
         dragChip(listOf(dlg, 1)->items.at(10), listOf(dlg, 0), QPoint(20, 10));
-        QCOMPARE(fixture.stats->listSettings.last().items.size(), 1);
+        QCOMPARE(fixture.stats->model().settings().last().items.size(), 1);
         fixture.db.modified = false;
         QTest::mouseClick(dlg->cancelButton, Qt::LeftButton);
         QVERIFY(!fixture.window->isVisible());
@@ -543,8 +545,8 @@ void tst_StatsManager::cancelAndOk()
     QCOMPARE(fixture.db.doc.statSettings.first(), QStringLiteral("1"));
     QCOMPARE(fixture.stats->settingNames(), QStringList({ "Default", "Kept" }));
     QCOMPARE(fixture.stats->currentSetting(), 1);
-    QCOMPARE(fixture.stats->listVal.size(), 1);
-    QCOMPARE(fixture.stats->listVal.first().kind, int(itemStats::PieChart));
+    QCOMPARE(fixture.stats->model().results().size(), 1);
+    QCOMPARE(fixture.stats->model().results().first().kind, int(itemStats::PieChart));
 }
 
 void tst_StatsManager::keysAndWindowDrag()
@@ -568,6 +570,29 @@ void tst_StatsManager::keysAndWindowDrag()
         else
             QCOMPARE(window->pos(), before);
     }
+}
+
+void tst_StatsManager::opensOverItsWindow()
+{
+    ManagerFixture fixture;
+    QWidget owner;
+    owner.setGeometry(120, 60, 700, 640);
+    owner.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&owner));
+    QPoint at;
+    QSize size;
+    ModalTest::whenModal(
+        [&](QWidget *modal) {
+            at = modal->pos();
+            size = modal->size();
+            static_cast<CStatsDlgWin *>(modal)->mainWidget->cancelButton->click();
+        },
+        [](QWidget *modal) { return qobject_cast<CStatsDlgWin *>(modal) != nullptr; });
+    // The position handed in is the owner's corner; the window stands
+    // centred over the owner instead.
+    fixture.stats->runManager(&owner, owner.pos());
+    QCOMPARE(size, QSize(580, 530));
+    QCOMPARE(at, QPoint(120 + (700 - 580) / 2, 60 + (640 - 530) / 2));
 }
 
 QTEST_MAIN(tst_StatsManager)

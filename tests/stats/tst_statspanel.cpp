@@ -43,9 +43,9 @@ struct PaintedPanel
             item.width = r.width;
             setting.items.append(item);
         }
-        stats->listSettings = { setting };
-        stats->listVal = results;
-        stats->busy = false;
+        stats->model().settings() = { setting };
+        stats->model().setResults(results);
+        stats->clearBusy();
         stats->resize(100, int(scale * 280));
     }
 
@@ -122,6 +122,11 @@ private slots:
     void otherOnlyDrawsTheTitle();
     void labelNewlinesAreRemoved();
     void nothingWhileBusy();
+    void subsetIsUsedOnceAndKeptWhileHidden();
+    void scriptsRunAfterTheUpdate();
+    void labelsAreWhole_data();
+    void labelsAreWhole();
+    void longLegendKeepsItsValue();
 };
 
 void tst_StatsPanel::columnSlots_data()
@@ -442,12 +447,118 @@ void tst_StatsPanel::labelNewlinesAreRemoved()
 void tst_StatsPanel::nothingWhileBusy()
 {
     PaintedPanel panel({ single(0, 100) });
-    panel.stats->busy = true;
+    // An update asked for while the panel is hidden leaves it busy.
+    panel.stats->updateStat();
+    QVERIFY(panel.stats->isBusy());
     const QImage image = panel.stats->grab().toImage();
     for (int y = 0; y < image.height(); y += 2)
         for (int x = 0; x < image.width(); ++x)
             QVERIFY(isWhite(image.pixel(x, y)));
     QCOMPARE(panel.stats->width(), 100);
+}
+
+void tst_StatsPanel::subsetIsUsedOnceAndKeptWhileHidden()
+{
+    StatsDb fixture({ { DF::TypeNumber, QStringLiteral("price") } });
+    for (int i = 0; i < 5; ++i)
+        fixture.addItem({ { "price", QString::number(i) } });
+    CStats stats(&fixture.db, &fixture.settings);
+    stats.model().settings()
+        = { statSetting { { StatSettings::templateDataSets().at(itemStats::ItemsInDb) }, "Test" } };
+    stats.resize(400, 300);
+    QVERIFY(stats.isBusy());
+
+    stats.positions = { 1, 3 };
+    stats.updateStat();
+    QVERIFY(stats.isBusy());
+    QCOMPARE(stats.positions, QList<int>({ 1, 3 }));
+
+    stats.show();
+    stats.updateStat();
+    QCOMPARE(stats.model().results().first().text, QStringLiteral("2"));
+    QVERIFY(!stats.isBusy());
+    QVERIFY(stats.positions.isEmpty());
+    stats.updateStat();
+    QCOMPARE(stats.model().results().first().text, QStringLiteral("5"));
+}
+
+void tst_StatsPanel::scriptsRunAfterTheUpdate()
+{
+    StatsDb fixture({ { DF::TypeNumber, QStringLiteral("price") } });
+    fixture.addItem({ { "price", "2" } });
+    CStats stats(&fixture.db, &fixture.settings);
+    itemStats script = StatSettings::templateDataSets().at(itemStats::Script);
+    script.script = QStringLiteral("DB.outRes(40 + f_price)");
+    stats.model().settings() = { statSetting { { script }, "Test" } };
+    stats.resize(400, 300);
+    stats.show();
+    stats.updateStat();
+    // The update is shown before the script runs.
+    QVERIFY(!stats.isBusy());
+    QCOMPARE(stats.model().results().first().text, QString());
+    QTRY_COMPARE(stats.model().results().first().text, QStringLiteral("42"));
+    QVERIFY(!stats.model().hasPendingScripts());
+}
+
+// The ink of an image's rows top to bottom (inclusive): the leftmost and
+// rightmost columns that are not white; (-1, -1) for none.
+QPair<int, int> inkColumns(const QImage &image, int top, int bottom)
+{
+    int left = -1;
+    int right = -1;
+    for (int y = std::max(0, top); y <= std::min(bottom, image.height() - 1); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (isWhite(image.pixel(x, y)))
+                continue;
+            left = left < 0 ? x : std::min(left, x);
+            right = std::max(right, x);
+        }
+    }
+    return { left, right };
+}
+
+void tst_StatsPanel::labelsAreWhole_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("width");
+    QTest::newRow("counter label at width 15") << "Sum. Valuation" << 15;
+    QTest::newRow("long label at width 0") << "Average of the weights" << 0;
+    QTest::newRow("one long word") << "Valuationvaluation" << 0;
+}
+
+void tst_StatsPanel::labelsAreWhole()
+{
+    QFETCH(QString, name);
+    QFETCH(int, width);
+    CStats::listValDiag r = single(0, 0, 0, width);
+    r.name = name;
+    r.text = QStringLiteral("1");
+    PaintedPanel panel({ r });
+    const QImage image = panel.grab();
+    // Below the bar: the name (on one line or more) centred under it, as
+    // far to its left as to its right.
+    const int y0 = panel.y0();
+    const QPair<int, int> ink = inkColumns(image, y0 + 80, y0 + 80 + 60);
+    QVERIFY(ink.first >= 0);
+    const double centre = 15 + width + G::pieSize / 2;
+    QVERIFY2(std::abs((centre - ink.first) - (ink.second + 1 - centre)) <= 2,
+             qPrintable(QStringLiteral("%1..%2").arg(ink.first).arg(ink.second)));
+}
+
+void tst_StatsPanel::longLegendKeepsItsValue()
+{
+    const int width = 30;
+    PaintedPanel panel(
+        { chart(itemStats::PieChart, 0,
+                { { "Other", 0 }, { "United Kingdom of Great Britain", 6 } }, width) });
+    const QImage image = panel.grab();
+    // The first entry stands 35 pixels above Y0; its text ends before the
+    // column's edge instead of being cut by it.
+    const int y0 = panel.y0();
+    const QPair<int, int> ink = inkColumns(image, y0 - 35, y0 - 35 + 10);
+    const int edge = 15 + 65 + 2 * width;
+    QVERIFY2(ink.second > 15 + 60 && ink.second < edge - 1,
+             qPrintable(QString::number(ink.second)));
 }
 
 QTEST_MAIN(tst_StatsPanel)

@@ -1,14 +1,16 @@
 #include "cappsettings.h"
-#include "cstats.h"
+#include "cinterfacescriptdb.h"
+#include "scriptwatchdog.h"
 #include "statsfixture.h"
+#include "statsmodel.h"
 
 #include <QtTest>
 
 #include <cmath>
 
-// The statistics update: counters and their texts, grouped values of
-// charts, sums, averages, formulas and scripts, the cache and the item
-// subset.
+// The statistics update, computed by the model without a panel: counters
+// and their texts, grouped values of charts, sums, averages, formulas and
+// scripts, the cache and the item subset.
 
 using DF = CDataFile;
 
@@ -24,24 +26,22 @@ itemStats dataSet(int kind, const QString &group = QString(), const QString &qua
     return s;
 }
 
-// A shown panel over a fixture database with one setting.
-struct Panel
+// The statistics of a fixture database with one setting, without a panel.
+struct Computed
 {
-    explicit Panel(StatsDb &fixture, const QList<itemStats> &items = {})
-        : stats(&fixture.db, &fixture.settings)
+    explicit Computed(StatsDb &fixture, const QList<itemStats> &items = {})
+        : model(&fixture.db, &fixture.settings)
     {
-        stats.listSettings = { statSetting { items, QStringLiteral("Test") } };
-        stats.resize(400, 300);
-        stats.show();
+        model.settings() = { statSetting { items, QStringLiteral("Test") } };
     }
 
-    const CStats::listValDiag &update()
+    const StatsModel::listValDiag &update()
     {
-        stats.updateStat();
-        return stats.listVal.first();
+        model.update({});
+        return model.results().first();
     }
 
-    CStats stats;
+    StatsModel model;
 };
 
 QStringList groupTexts(const QList<itemSet> &items)
@@ -66,7 +66,6 @@ private slots:
     void barLengths();
     void valueTexts_data();
     void valueTexts();
-    void subsetIsUsedOnceAndKeptWhileHidden();
 
     void groupFieldIsRepairedAndStored();
     void groupings_data();
@@ -78,6 +77,11 @@ private slots:
     void sumsAndAverages();
     void formulaAndScriptValues();
     void largeDatabaseKeepsCostlyValues();
+    void textsAreBounded_data();
+    void textsAreBounded();
+    void scriptsShareTheUpdateBudget();
+    void deferredScriptsWaitForTheirTurn();
+    void valuesOutsideAnUpdateCoverTheRecordsOfTheirCall();
 };
 
 void tst_StatsValues::counters_data()
@@ -131,12 +135,14 @@ void tst_StatsValues::counters()
     for (int i = 0; i < statuses.size(); ++i)
         pictures += 1 + i % 2;
     expected[1] = pictures;
-    Panel panel(fixture, StatSettings::defaultSetting().items);
-    panel.update();
-    QList<double> counted(std::begin(panel.stats.counters), std::end(panel.stats.counters));
+    Computed values(fixture, StatSettings::defaultSetting().items);
+    values.update();
+    QList<double> counted;
+    for (int kind = 0; kind < 8; ++kind)
+        counted.append(values.model.counter(kind));
     QCOMPARE(counted, expected);
-    QCOMPARE(panel.stats.listVal.size(), 8);
-    QCOMPARE(panel.stats.listVal.at(6).text, QString::number(expected.at(6), 'g', 6));
+    QCOMPARE(values.model.results().size(), 8);
+    QCOMPARE(values.model.results().at(6).text, QString::number(expected.at(6), 'g', 6));
 }
 
 void tst_StatsValues::counterTexts()
@@ -148,12 +154,12 @@ void tst_StatsValues::counterTexts()
     fixture.db.doc.curSymbol = QStringLiteral("$");
     fixture.db.doc.curPosition = 1;
     fixture.db.doc.numFormat = 1;
-    Panel panel(fixture, StatSettings::defaultSetting().items);
-    panel.update();
-    QCOMPARE(panel.stats.listVal.at(6).text, QStringLiteral("$1234.50"));
-    QCOMPARE(panel.stats.listVal.at(7).text, QStringLiteral("1234.5"));
-    QCOMPARE(panel.stats.listVal.at(0).text, QStringLiteral("1"));
-    QCOMPARE(panel.stats.listVal.at(0).value, 0.0);
+    Computed values(fixture, StatSettings::defaultSetting().items);
+    values.update();
+    QCOMPARE(values.model.results().at(6).text, QStringLiteral("$1234.50"));
+    QCOMPARE(values.model.results().at(7).text, QStringLiteral("1234.5"));
+    QCOMPARE(values.model.results().at(0).text, QStringLiteral("1"));
+    QCOMPARE(values.model.results().at(0).value, 0.0);
 }
 
 void tst_StatsValues::barLengths_data()
@@ -173,8 +179,8 @@ void tst_StatsValues::barLengths()
 {
     QFETCH(double, value);
     QFETCH(double, length);
-    QVERIFY2(std::fabs(CStats::barLength(value) - length) < 0.01,
-             qPrintable(QString::number(CStats::barLength(value))));
+    QVERIFY2(std::fabs(StatsModel::barLength(value) - length) < 0.01,
+             qPrintable(QString::number(StatsModel::barLength(value))));
 }
 
 void tst_StatsValues::valueTexts_data()
@@ -224,29 +230,8 @@ void tst_StatsValues::valueTexts()
     fixture.db.doc.curSymbol = QStringLiteral("€");
     fixture.db.doc.curPosition = position.startsWith("before") ? 1 : position == "after" ? 2 : 0;
     fixture.db.doc.numFormat = position.endsWith('2') ? 1 : 0;
-    CStats stats(&fixture.db, &fixture.settings);
-    QCOMPARE(stats.valueText(value, kind, format), text);
-}
-
-void tst_StatsValues::subsetIsUsedOnceAndKeptWhileHidden()
-{
-    StatsDb fixture({ { DF::TypeNumber, QStringLiteral("price") } });
-    for (int i = 0; i < 5; ++i)
-        fixture.addItem({ { "price", QString::number(i) } });
-    Panel panel(fixture, { dataSet(itemStats::ItemsInDb) });
-    QVERIFY(panel.stats.busy);
-
-    panel.stats.hide();
-    panel.stats.positions = { 1, 3 };
-    panel.stats.updateStat();
-    QVERIFY(panel.stats.busy);
-    QCOMPARE(panel.stats.positions, QList<int>({ 1, 3 }));
-
-    panel.stats.show();
-    QCOMPARE(panel.update().text, QStringLiteral("2"));
-    QVERIFY(!panel.stats.busy);
-    QVERIFY(panel.stats.positions.isEmpty());
-    QCOMPARE(panel.update().text, QStringLiteral("5"));
+    StatsModel model(&fixture.db, &fixture.settings);
+    QCOMPARE(model.valueText(value, kind, format), text);
 }
 
 void tst_StatsValues::groupFieldIsRepairedAndStored()
@@ -256,9 +241,9 @@ void tst_StatsValues::groupFieldIsRepairedAndStored()
     fixture.addField(DF::TypeCategory, QStringLiteral("country"));
     fixture.addItem({ { "tags", "0,1" } });
     fixture.addItem({ { "tags", "1" } });
-    Panel panel(fixture, { dataSet(itemStats::BarChart, QStringLiteral("deleted")) });
-    QCOMPARE(groupTexts(panel.update().items), QStringList({ "x=1", "y=2" }));
-    panel.stats.saveItemsDiagram();
+    Computed values(fixture, { dataSet(itemStats::BarChart, QStringLiteral("deleted")) });
+    QCOMPARE(groupTexts(values.update().items), QStringList({ "x=1", "y=2" }));
+    values.model.saveItemsDiagram();
     QVERIFY(fixture.db.doc.statSettings.at(1).contains(QStringLiteral("[,]tags[,]")));
 }
 
@@ -319,8 +304,8 @@ void tst_StatsValues::groupings()
     itemStats s = dataSet(itemStats::LineChart, QStringLiteral("group"),
                           quantityType >= 0 ? QStringLiteral("q") : QString());
     s.sorting = 4; // left as computed
-    Panel panel(fixture, { s });
-    const CStats::listValDiag &result = panel.update();
+    Computed values(fixture, { s });
+    const StatsModel::listValDiag &result = values.update();
     QCOMPARE(groupTexts(result.items), expected);
     double total = 0;
     double maximum = 0;
@@ -359,8 +344,8 @@ void tst_StatsValues::pieGathersSmallGroups()
         for (int n = 0; n <= g; ++n)
             fixture.addItem({ { "group", labels.at(g) } });
     fixture.settings.textScale = scale;
-    Panel panel(fixture, { dataSet(itemStats::PieChart, QStringLiteral("group")) });
-    const CStats::listValDiag &pie = panel.update();
+    Computed values(fixture, { dataSet(itemStats::PieChart, QStringLiteral("group")) });
+    const StatsModel::listValDiag &pie = values.update();
     QCOMPARE(pie.items.size(), kept + 1);
     QCOMPARE(pie.items.first().label, QStringLiteral("Other"));
     double other = 0;
@@ -378,24 +363,24 @@ void tst_StatsValues::chartsShareOneGrouping()
                       { DF::TypeNumber, QStringLiteral("n") } });
     fixture.addItem({ { "country", "A" }, { "n", "1" } });
     DF::slinedata *changed = fixture.addItem({ { "country", "B" }, { "n", "1" } });
-    Panel panel(fixture, { dataSet(itemStats::PieChart, QStringLiteral("country")) });
-    panel.update();
+    Computed values(fixture, { dataSet(itemStats::PieChart, QStringLiteral("country")) });
+    values.update();
     // Without emptying the cache, line and bar charts over the same fields
     // take the pie's grouping.
     fixture.set(changed, QStringLiteral("country"), QStringLiteral("A"));
-    panel.stats.listSettings.first().items
+    values.model.settings().first().items
         << dataSet(itemStats::LineChart, QStringLiteral("country"))
         << dataSet(itemStats::BarChart, QStringLiteral("country"));
-    panel.stats.updateStat();
-    QCOMPARE(groupTexts(panel.stats.listVal.at(1).items), QStringList({ "A=1", "B=1" }));
-    QCOMPARE(groupTexts(panel.stats.listVal.at(2).items), QStringList({ "A=1", "B=1" }));
+    values.model.update({});
+    QCOMPARE(groupTexts(values.model.results().at(1).items), QStringList({ "A=1", "B=1" }));
+    QCOMPARE(groupTexts(values.model.results().at(2).items), QStringList({ "A=1", "B=1" }));
     // Another quantity field is another grouping.
-    panel.stats.listSettings.first().items[2].quantityField = QStringLiteral("n");
-    panel.stats.updateStat();
-    QCOMPARE(groupTexts(panel.stats.listVal.at(2).items), QStringList({ "A=2" }));
-    panel.stats.clearCache(true);
-    panel.stats.updateStat();
-    QCOMPARE(groupTexts(panel.stats.listVal.at(1).items), QStringList({ "A=2" }));
+    values.model.settings().first().items[2].quantityField = QStringLiteral("n");
+    values.model.update({});
+    QCOMPARE(groupTexts(values.model.results().at(2).items), QStringList({ "A=2" }));
+    values.model.clearCache(true);
+    values.model.update({});
+    QCOMPARE(groupTexts(values.model.results().at(1).items), QStringList({ "A=2" }));
 }
 
 void tst_StatsValues::sumsAndAverages_data()
@@ -425,8 +410,8 @@ void tst_StatsValues::sumsAndAverages()
         { { DF::TypeNumber, QStringLiteral("price") }, { DF::TypeInteger, QStringLiteral("q") } });
     fixture.addItem({ { "price", "2.5" }, { "q", quantities.at(0) } });
     fixture.addItem({ { "price", "10" }, { "q", quantities.at(1) } });
-    Panel panel(fixture, { dataSet(kind, QString(), quantity, QStringLiteral("price")) });
-    const CStats::listValDiag &result = panel.update();
+    Computed values(fixture, { dataSet(kind, QString(), quantity, QStringLiteral("price")) });
+    const StatsModel::listValDiag &result = values.update();
     QCOMPARE(result.text, text);
     QCOMPARE(result.value > 0, hasBar);
 }
@@ -445,9 +430,9 @@ void tst_StatsValues::formulaAndScriptValues()
     itemStats script = dataSet(itemStats::Script);
     itemStats broken = dataSet(itemStats::Script);
     broken.script = QStringLiteral("DB.outRes(5); nothing.here");
-    Panel panel(fixture, { sum, texts, script, broken });
-    panel.stats.updateStat();
-    const QList<CStats::listValDiag> &r = panel.stats.listVal;
+    Computed values(fixture, { sum, texts, script, broken });
+    values.model.update({});
+    const QList<StatsModel::listValDiag> &r = values.model.results();
     QCOMPARE(r.at(0).text, QStringLiteral("20"));
     QVERIFY(r.at(0).value > 0);
     QCOMPARE(r.at(1).text, QStringLiteral("xy"));
@@ -465,24 +450,24 @@ void tst_StatsValues::largeDatabaseKeepsCostlyValues()
         fixture.addItem({ { "country", i % 2 ? "A" : "B" }, { "price", "1" } });
     itemStats formula = dataSet(itemStats::Formula);
     formula.script = QStringLiteral("f_price");
-    Panel panel(fixture,
-                { dataSet(itemStats::PieChart, QStringLiteral("country")), formula,
-                  dataSet(itemStats::Summation, QString(), QString(), "price") });
-    panel.stats.saveItemsDiagram();
-    panel.stats.clearCache(true);
-    panel.stats.updateStat();
-    QCOMPARE(groupTexts(panel.stats.listVal.at(0).items),
+    Computed values(fixture,
+                    { dataSet(itemStats::PieChart, QStringLiteral("country")), formula,
+                      dataSet(itemStats::Summation, QString(), QString(), "price") });
+    values.model.saveItemsDiagram();
+    values.model.clearCache(true);
+    values.model.update({});
+    QCOMPARE(groupTexts(values.model.results().at(0).items),
              QStringList({ "Other=0", "A=3000", "B=3000" }));
 
     // A statistics run over two selected items is not kept for later runs
     // over all records.
-    panel.stats.clearCache(true);
-    panel.stats.positions = { 0, 1 };
-    panel.stats.updateStat();
-    QCOMPARE(panel.stats.listVal.at(2).text, QStringLiteral("2"));
-    QCOMPARE(groupTexts(panel.stats.listVal.at(0).items), QStringList({ "Other=0", "A=1", "B=1" }));
-    panel.stats.updateStat();
-    QCOMPARE(groupTexts(panel.stats.listVal.at(0).items),
+    values.model.clearCache(true);
+    values.model.update({ 0, 1 });
+    QCOMPARE(values.model.results().at(2).text, QStringLiteral("2"));
+    QCOMPARE(groupTexts(values.model.results().at(0).items),
+             QStringList({ "Other=0", "A=1", "B=1" }));
+    values.model.update({});
+    QCOMPARE(groupTexts(values.model.results().at(0).items),
              QStringList({ "Other=0", "A=3000", "B=3000" }));
 
     // An item edit: the cache keeps the pie and the formula, the sum is
@@ -490,18 +475,131 @@ void tst_StatsValues::largeDatabaseKeepsCostlyValues()
     DF::slinedata *item = fixture.db.doc.lines.at(0);
     fixture.set(item, QStringLiteral("country"), QStringLiteral("A"));
     fixture.set(item, QStringLiteral("price"), QStringLiteral("11"));
-    panel.stats.loadItemsDiagram();
-    panel.stats.clearCache(false);
-    panel.stats.updateStat();
-    QCOMPARE(groupTexts(panel.stats.listVal.at(0).items),
+    values.model.loadItemsDiagram();
+    values.model.clearCache(false);
+    values.model.update({});
+    QCOMPARE(groupTexts(values.model.results().at(0).items),
              QStringList({ "Other=0", "A=3000", "B=3000" }));
-    QCOMPARE(panel.stats.listVal.at(1).text, QStringLiteral("6000"));
-    QCOMPARE(panel.stats.listVal.at(2).text, QStringLiteral("6010"));
-    panel.stats.clearCache(true);
-    panel.stats.updateStat();
-    QCOMPARE(groupTexts(panel.stats.listVal.at(0).items),
+    QCOMPARE(values.model.results().at(1).text, QStringLiteral("6000"));
+    QCOMPARE(values.model.results().at(2).text, QStringLiteral("6010"));
+    values.model.clearCache(true);
+    values.model.update({});
+    QCOMPARE(groupTexts(values.model.results().at(0).items),
              QStringList({ "Other=0", "A=3001", "B=2999" }));
-    QCOMPARE(panel.stats.listVal.at(1).text, QStringLiteral("6010"));
+    QCOMPARE(values.model.results().at(1).text, QStringLiteral("6010"));
+}
+
+void tst_StatsValues::textsAreBounded_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<QString>("text"); // "!": the message of a text past the limit
+
+    const int formula = itemStats::Formula;
+    const int script = itemStats::Script;
+    QTest::newRow("formula texts up to the limit") << formula << "f_title" << 12 << "abcdefghijkl";
+    QTest::newRow("formula texts past the limit") << formula << "f_title" << 11 << "!";
+    QTest::newRow("one formula text past the limit")
+        << formula << "f_title + \"x\".repeat(1 << 22)" << 1000 << "!";
+    QTest::newRow("script text up to the limit")
+        << script << "\"x\".repeat(20)" << 20 << QString(20, QLatin1Char('x'));
+    QTest::newRow("script text past the limit") << script << "\"x\".repeat(21)" << 20 << "!";
+}
+
+void tst_StatsValues::textsAreBounded()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, script);
+    QFETCH(int, limit);
+    QFETCH(QString, text);
+    StatsDb fixture({ { DF::TypeString, QStringLiteral("title") } });
+    for (const char *title : { "abcd", "efgh", "ijkl" })
+        fixture.addItem({ { "title", title } });
+    itemStats s = dataSet(kind);
+    s.script = script;
+    Computed values(fixture, { s });
+    values.model.maxTextChars = limit;
+    const StatsModel::listValDiag &result = values.update();
+    QCOMPARE(result.text, text == "!" ? StatsModel::tooLongMessage(limit) : text);
+    QCOMPARE(result.value, 0.0);
+}
+
+void tst_StatsValues::scriptsShareTheUpdateBudget()
+{
+    StatsDb fixture({ { DF::TypeNumber, QStringLiteral("price") } });
+    fixture.addItem({ { "price", "1" } });
+    const auto script = [](const QString &text) {
+        itemStats s = dataSet(itemStats::Script);
+        s.script = text;
+        return s;
+    };
+    Computed values(fixture,
+                    { script("DB.outRes(1)"), script("while (true) {}"),
+                      script("var ranAfter = true; DB.outRes(7)"), script("DB.outRes(8)") });
+    // The loop's own limit is far beyond the budget: the budget stops it.
+    values.model.scriptBudgetMs = 200;
+    values.model.update({});
+    const QList<StatsModel::listValDiag> &r = values.model.results();
+    const QString spent = QStringLiteral("Error: ") + ScriptWatchdog::stoppedMessage(200);
+    QCOMPARE(r.at(0).text, QStringLiteral("1"));
+    QVERIFY2(r.at(1).text.contains(QLatin1String("stopped")), qPrintable(r.at(1).text));
+    QCOMPARE(r.at(1).value, 0.0);
+    QCOMPARE(r.at(2).text, spent);
+    QCOMPARE(r.at(3).text, spent);
+    QCOMPARE(r.at(3).value, 0.0);
+    bool error = false;
+    QCOMPARE(values.model.scriptInterface()->runScript(
+                 QStringLiteral("DB.outRes(typeof ranAfter == 'undefined' ? 0 : 1)"), error),
+             0.0);
+
+    // What the budget stopped or left out is not kept: the next update, with
+    // a shorter limit per script than the budget, runs them all.
+    values.model.scriptInterface()->timeoutMs = 100;
+    values.model.update({});
+    QCOMPARE(r.at(1).text, QStringLiteral("Error: ") + ScriptWatchdog::stoppedMessage(100));
+    QCOMPARE(r.at(2).text, QStringLiteral("7"));
+    QCOMPARE(r.at(3).text, QStringLiteral("8"));
+}
+
+void tst_StatsValues::deferredScriptsWaitForTheirTurn()
+{
+    StatsDb fixture({ { DF::TypeNumber, QStringLiteral("price") } });
+    fixture.addItem({ { "price", "2" } });
+    itemStats script = dataSet(itemStats::Script);
+    script.script = QStringLiteral("DB.outRes(f_price + 1)");
+    Computed values(fixture, { dataSet(itemStats::ItemsInDb), script, script });
+    values.model.update({}, true);
+    const QList<StatsModel::listValDiag> &r = values.model.results();
+    QCOMPARE(r.at(0).text, QStringLiteral("1"));
+    QCOMPARE(r.at(1).text, QString());
+    QVERIFY(values.model.hasPendingScripts());
+    values.model.runPendingScript();
+    QCOMPARE(r.at(1).text, QStringLiteral("3"));
+    // The second takes the first's result from the cache.
+    values.model.runPendingScript();
+    QVERIFY(!values.model.hasPendingScripts());
+    QCOMPARE(r.at(2).text, QStringLiteral("3"));
+    // A cached script is not deferred.
+    values.model.update({}, true);
+    QVERIFY(!values.model.hasPendingScripts());
+    QCOMPARE(r.at(1).text, QStringLiteral("3"));
+}
+
+void tst_StatsValues::valuesOutsideAnUpdateCoverTheRecordsOfTheirCall()
+{
+    StatsDb fixture({ { DF::TypeNumber, QStringLiteral("price") } });
+    fixture.addItem({ { "price", "2" } });
+    StatsModel model(&fixture.db, &fixture.settings);
+    itemStats sum = dataSet(itemStats::Summation, QString(), QString(), QStringLiteral("price"));
+    StatsModel::listValDiag first;
+    model.calcCache(&sum, &first, false);
+    QCOMPARE(first.value, 2.0);
+    fixture.addItem({ { "price", "3" } });
+    model.clearCache(true);
+    StatsModel::listValDiag second;
+    model.calcCache(&sum, &second, false);
+    QCOMPARE(second.value, 5.0);
 }
 
 QTEST_MAIN(tst_StatsValues)
