@@ -18,7 +18,9 @@
 //   at most 1.5), with the machine's load;
 // and once, the first search over every field, which makes the search texts
 // of the numbers, dates, times, locations, formulas and people, and the
-// category tree's rebuild that follows a search in the workspace.
+// category tree's rebuild that follows a search in the workspace, and the
+// memory that the first search ignoring diacritics adds (the search forms
+// that differ from their texts).
 //
 // With --results FILE the benchmark writes, for a table of search texts, each
 // field set and both diacritics settings, the number of items that pass and a
@@ -263,6 +265,16 @@ int main(int argc, char **argv)
     for (const bool folding : { false, true }) {
         db.doc.props[QStringLiteral("Ignore diaeresis")]
             = folding ? QStringLiteral("1") : QString();
+        if (folding) {
+            // The first search that ignores diacritics folds the texts and
+            // holds the forms that differ from them.
+            FastSearch::storeChoice(db, condition, FastSearch::choiceFromTicked(db, allFields, 3));
+            FastSearch::applySearchText(db, condition, text);
+            const qint64 before = statusKb("VmRSS:");
+            countPassing(db);
+            out << "memory the folded search forms hold: "
+                << (statusKb("VmRSS:") - before) / 1024.0 << " MB\n";
+        }
         for (const FieldSet &set : sets) {
             FastSearch::storeChoice(db, condition, FastSearch::choiceFromTicked(db, set.ids, 3));
             int round = 0;
