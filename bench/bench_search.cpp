@@ -50,6 +50,8 @@
 #include <algorithm>
 #include <functional>
 
+#include <malloc.h>
+
 namespace {
 
 using C = CDataFile;
@@ -270,10 +272,11 @@ int main(int argc, char **argv)
             // holds the forms that differ from them.
             FastSearch::storeChoice(db, condition, FastSearch::choiceFromTicked(db, allFields, 3));
             FastSearch::applySearchText(db, condition, text);
-            const qint64 before = statusKb("VmRSS:");
+            // Counted on the heap: the pages may be there already.
+            const std::size_t before = mallinfo2().uordblks;
             countPassing(db);
             out << "memory the folded search forms hold: "
-                << (statusKb("VmRSS:") - before) / 1024.0 << " MB\n";
+                << double(mallinfo2().uordblks - before) / 1048576.0 << " MB\n";
         }
         for (const FieldSet &set : sets) {
             FastSearch::storeChoice(db, condition, FastSearch::choiceFromTicked(db, set.ids, 3));
