@@ -247,7 +247,7 @@ void benchSize(QTextStream &out, const QString &folder, int items, int runs)
                    .arg(p.ms / q.ms, 0, 'f', 2);
         out.flush();
     }
-    const double target = items >= 100000 ? 1.3 : 1.5;
+    const double target = items >= 100000 ? 1.3 : 1.1;
     out << QStringLiteral("start to a filled, sorted grid: program %1 ms, reference (SQLite read "
                           "and a plain table view) %2 ms; median of the pairs' ratios %3 "
                           "(target at most %4)\n")
