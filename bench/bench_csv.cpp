@@ -356,7 +356,7 @@ void benchImportMemory(int rows, QTextStream &out)
     const qint64 python = pythonHoldKb(path);
     out << QStringLiteral("import memory, %1 short rows (%2 added), file %3 MB: records keep "
                           "%4 MB; the import's own peak above them %5 MB = %6x the file "
-                          "(target <= 4x); Python csv.reader holds the rows in %7\n")
+                          "(target <= 4x); Python csv.reader holds the rows in %7; load %8\n")
                .arg(rows)
                .arg(QString::fromLatin1(parts.value(3)))
                .arg(fileMb, 0, 'f', 1)
@@ -364,7 +364,8 @@ void benchImportMemory(int rows, QTextStream &out)
                .arg(own, 0, 'f', 1)
                .arg(own / fileMb, 0, 'f', 2)
                .arg(python >= 0 ? QString::number(python / 1024.0, 'f', 1) + QStringLiteral(" MB")
-                                : QStringLiteral("n/a"));
+                                : QStringLiteral("n/a"))
+               .arg(benchLoadAverages());
     out.flush();
 }
 

@@ -10,14 +10,26 @@
 //   box does it once its pause is over (targets at 100,000 items: 100 ms over
 //   the text fields, 150 ms over every field);
 // - the row test alone (CDataFile::checkFilter of every item);
-// - as reference, a plain scan of the same texts (made beforehand) with
-//   QString::contains, and the ratio of the keystroke to it;
+// - as reference, a plain scan of the same texts (made beforehand, folded
+//   when diacritics are ignored) with QString::contains, and the ratio of the
+//   keystroke to it;
+// - the row test and the plain scan in alternating pairs, and the median of
+//   the pairs' ratios (target when ignoring diacritics over the text fields:
+//   at most 1.5), with the machine's load;
 // and once, the first search over every field, which makes the search texts
 // of the numbers, dates, times, locations, formulas and people, and the
-// category tree's rebuild that follows a search in the workspace.
+// category tree's rebuild that follows a search in the workspace, and the
+// memory that the first search ignoring diacritics adds (the search forms
+// that differ from their texts).
 //
-// Usage: bench_search [--items N] [--runs N] [--text T]
+// With --results FILE the benchmark writes, for a table of search texts, each
+// field set and both diacritics settings, the number of items that pass and a
+// hash of their positions, and does nothing else: two builds that search
+// alike write the same file.
+//
+// Usage: bench_search [--items N] [--runs N] [--text T] [--results FILE]
 
+#include "benchstats.h"
 #include "cappsettings.h"
 #include "ccategorylist.h"
 #include "cdatafile.h"
@@ -37,6 +49,8 @@
 
 #include <algorithm>
 #include <functional>
+
+#include <malloc.h>
 
 namespace {
 
@@ -67,13 +81,14 @@ int countPassing(C &db)
 
 // The reference: every item's texts of the fields, made beforehand, scanned
 // with QString::contains.
-QVector<QString> plainTexts(C &db, const QStringList &ids)
+// With folded, the texts as a search that ignores diacritics compares them.
+QVector<QString> plainTexts(C &db, const QStringList &ids, bool folded)
 {
     QVector<QString> texts;
     texts.reserve(db.doc.lines.size() * ids.size());
     for (C::slinedata *record : db.doc.lines) {
         for (const QString &id : ids)
-            texts << db.fieldToText(record, db.indexByFieldID(id), false, false);
+            texts << db.fieldToText(record, db.indexByFieldID(id), false, folded);
     }
     return texts;
 }
@@ -92,6 +107,45 @@ int plainScan(const QVector<QString> &texts, int perItem, const QString &text)
     return passing;
 }
 
+// The items that pass, as a count and an FNV-1a hash of their positions.
+QString passingSummary(C &db)
+{
+    quint64 hash = 14695981039346656037ull;
+    int passing = 0;
+    for (int i = 0; i < db.doc.lines.size(); ++i) {
+        if (!db.checkFilter(db.doc.lines.at(i)))
+            continue;
+        ++passing;
+        for (int shift = 0; shift < 32; shift += 8) {
+            hash ^= quint64((i >> shift) & 0xff);
+            hash *= 1099511628211ull;
+        }
+    }
+    return QStringLiteral("%1 %2").arg(passing).arg(hash, 16, 16, QLatin1Char('0'));
+}
+
+// Alternating pairs of work and reference; the medians of both and of the
+// pairs' ratios.
+struct Pairs
+{
+    double work = 0;
+    double reference = 0;
+    double ratio = 0;
+};
+Pairs alternatingPairs(int runs, const std::function<void()> &work,
+                       const std::function<void()> &reference)
+{
+    QVector<double> works, references, ratios;
+    for (int r = 0; r < runs; ++r) {
+        const double w = medianMs(1, work);
+        const double q = medianMs(1, reference);
+        works << w;
+        references << q;
+        ratios << w / q;
+    }
+    return { median(works), median(references), median(ratios) };
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -104,6 +158,7 @@ int main(int argc, char **argv)
     int items = 100000;
     int runs = 7;
     QString text = QStringLiteral("souv");
+    QString resultsPath;
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); ++i) {
         if (args.at(i) == QLatin1String("--items"))
@@ -112,6 +167,8 @@ int main(int argc, char **argv)
             runs = std::max(1, args.at(i + 1).toInt());
         else if (args.at(i) == QLatin1String("--text"))
             text = args.at(i + 1);
+        else if (args.at(i) == QLatin1String("--results"))
+            resultsPath = args.at(i + 1);
     }
 
     CAppSettings settings;
@@ -154,6 +211,34 @@ int main(int argc, char **argv)
     };
 
     C::FILTERS_OP condition = FastSearch::initialCondition();
+    if (!resultsPath.isEmpty()) {
+        QFile file(resultsPath);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            qFatal("cannot write %s", qPrintable(resultsPath));
+        QTextStream results(&file);
+        const QStringList queries = { QStringLiteral("souv"),  QStringLiteral("uber"),
+                                      QStringLiteral("über"),  QStringLiteral("jonk"),
+                                      QStringLiteral("JÖN"),   QStringLiteral("zoe"),
+                                      QStringLiteral("Zoé"),   QStringLiteral("curie"),
+                                      QStringLiteral("e"),     QStringLiteral("ö"),
+                                      QStringLiteral("19"),    QStringLiteral("block 1"),
+                                      QStringLiteral("2;"),    QStringLiteral("ss"),
+                                      QStringLiteral("nothing such") };
+        for (const bool folding : { false, true }) {
+            db.doc.props[QStringLiteral("Ignore diaeresis")]
+                = folding ? QStringLiteral("1") : QString();
+            for (const FieldSet &set : sets) {
+                FastSearch::storeChoice(db, condition,
+                                        FastSearch::choiceFromTicked(db, set.ids, 3));
+                for (const QString &query : queries) {
+                    FastSearch::applySearchText(db, condition, query);
+                    results << (folding ? "folded" : "plain") << '\t' << set.name << '\t'
+                            << query << '\t' << passingSummary(db) << '\n';
+                }
+            }
+        }
+        return 0;
+    }
     CCategoryList tree(&settings, nullptr);
     CListWidget list(nullptr, &settings, &db, &condition, nullptr);
     list.resize(1400, 900);
@@ -182,6 +267,17 @@ int main(int argc, char **argv)
     for (const bool folding : { false, true }) {
         db.doc.props[QStringLiteral("Ignore diaeresis")]
             = folding ? QStringLiteral("1") : QString();
+        if (folding) {
+            // The first search that ignores diacritics folds the texts and
+            // holds the forms that differ from them.
+            FastSearch::storeChoice(db, condition, FastSearch::choiceFromTicked(db, allFields, 3));
+            FastSearch::applySearchText(db, condition, text);
+            // Counted on the heap: the pages may be there already.
+            const std::size_t before = mallinfo2().uordblks;
+            countPassing(db);
+            out << "memory the folded search forms hold: "
+                << double(mallinfo2().uordblks - before) / 1048576.0 << " MB\n";
+        }
         for (const FieldSet &set : sets) {
             FastSearch::storeChoice(db, condition, FastSearch::choiceFromTicked(db, set.ids, 3));
             int round = 0;
@@ -192,17 +288,23 @@ int main(int argc, char **argv)
             });
             FastSearch::applySearchText(db, condition, text);
             int passing = 0;
-            const double rowTest = medianMs(runs, [&]() { passing = countPassing(db); });
-            const QVector<QString> texts = plainTexts(db, set.ids);
+            const QVector<QString> texts = plainTexts(db, set.ids, folding);
+            const QString needle = folding ? condition.searchValue : text;
             int reference = 0;
-            const double scan
-                = medianMs(runs, [&]() { reference = plainScan(texts, set.ids.size(), text); });
+            const Pairs pairs = alternatingPairs(
+                runs, [&]() { passing = countPassing(db); },
+                [&]() { reference = plainScan(texts, set.ids.size(), needle); });
             out << (folding ? "ignoring diacritics, " : "plain, ") << set.name << " ("
                 << set.ids.size() << " fields): keystroke to refilled grid " << keystroke
                 << " ms (target " << set.target << " ms), " << list.grid->rowCount()
-                << " rows; row test alone " << rowTest << " ms, " << passing
-                << " items; plain contains scan " << scan << " ms, " << reference
-                << " items; ratio keystroke / scan " << keystroke / scan << "\n";
+                << " rows; row test alone " << pairs.work << " ms, " << passing
+                << " items; plain contains scan " << pairs.reference << " ms, " << reference
+                << " items; ratio keystroke / scan " << keystroke / pairs.reference
+                << "; row test / scan, median of " << runs << " alternating pairs, "
+                << pairs.ratio << (folding && set.ids.size() == textFields.size()
+                                       ? " (target at most 1.5)"
+                                       : "")
+                << "; load " << benchLoadAverages() << "\n";
             out.flush();
         }
     }

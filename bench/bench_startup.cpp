@@ -9,8 +9,9 @@
 // QTableView of 13 columns over a model that makes each text when asked.
 // Program and reference run in turn (alternating pairs), so that both see
 // the same load on a shared machine; the benchmark prints the medians, the
-// median of the pairs' ratios, the peak memory of both processes and the
-// machine's load before and after.
+// median of the pairs' ratios, the peak memory of both processes, the memory
+// the open holds in the program (from its window shown to the filled grid)
+// against the file's size, and the machine's load before and after.
 //
 // Usage: bench_startup [--runs N] [--sizes 10000,100000] [--home DIR]
 // --home keeps the settings and the collections in DIR (made when missing,
@@ -67,11 +68,18 @@ int startupItems = 0;
 bool startupGridSeen = false;
 QtMessageHandler startupPreviousHandler = nullptr;
 
-// Prints the peak memory in kB and ends the process at once: the parent has
-// its time when the line arrives.
+// Resident memory when the program's window was shown, before the open; -1
+// where nothing opens.
+qint64 startupShownKb = -1;
+
+// Prints the peak memory and the memory the open added since the window was
+// shown (0 where nothing opens), both in kB, and ends the process at once:
+// the parent has its time when the line arrives.
 [[noreturn]] void startupReport()
 {
-    std::printf("grid %lld\n", static_cast<long long>(statusKb("VmHWM:")));
+    const qint64 held = startupShownKb < 0 ? 0 : statusKb("VmRSS:") - startupShownKb;
+    std::printf("grid %lld %lld\n", static_cast<long long>(statusKb("VmHWM:")),
+                static_cast<long long>(held));
     std::fflush(stdout);
     std::_Exit(0);
 }
@@ -139,6 +147,7 @@ int programChild(int argc, char **argv, const QString &path, int items)
     options.shown = [](KN *window) {
         startupWindow = window;
         ShellInstall::install(window);
+        startupShownKb = statusKb("VmRSS:");
     };
     QTimer::singleShot(120000, [] { qFatal("no filled grid after two minutes"); });
     Startup::run(options);
@@ -168,6 +177,7 @@ struct Run
 {
     double ms = 0;
     double peakMb = 0;
+    double heldMb = 0;
 };
 
 // Starts this executable in the given mode and times it from the start to
@@ -186,7 +196,9 @@ Run timeChild(const QString &mode, const QString &path, int items)
         const int at = output.indexOf("grid ");
         if (at >= 0 && output.indexOf('\n', at) > at) {
             run.ms = clock.nsecsElapsed() / 1e6;
-            run.peakMb = output.mid(at + 5).trimmed().toDouble() / 1024;
+            const QList<QByteArray> figures = output.mid(at + 5).trimmed().split(' ');
+            run.peakMb = figures.value(0).toDouble() / 1024;
+            run.heldMb = figures.value(1).toDouble() / 1024;
             break;
         }
     }
@@ -218,7 +230,7 @@ void benchSize(QTextStream &out, const QString &folder, int items, int runs)
     // One of each first: the files and the executable in the page cache.
     timeChild(QStringLiteral("--program"), path, items);
     timeChild(QStringLiteral("--reference"), sqlPath, items);
-    QVector<double> program, reference, ratios, programPeak, referencePeak;
+    QVector<double> program, reference, ratios, programPeak, referencePeak, programHeld;
     for (int r = 0; r < runs; ++r) {
         const Run p = timeChild(QStringLiteral("--program"), path, items);
         const Run q = timeChild(QStringLiteral("--reference"), sqlPath, items);
@@ -226,6 +238,7 @@ void benchSize(QTextStream &out, const QString &folder, int items, int runs)
         reference << q.ms;
         ratios << p.ms / q.ms;
         programPeak << p.peakMb;
+        programHeld << p.heldMb;
         referencePeak << q.peakMb;
         out << QStringLiteral("  pair %1: program %2 ms, reference %3 ms, ratio %4\n")
                    .arg(r + 1)
@@ -234,7 +247,7 @@ void benchSize(QTextStream &out, const QString &folder, int items, int runs)
                    .arg(p.ms / q.ms, 0, 'f', 2);
         out.flush();
     }
-    const double target = items >= 100000 ? 1.3 : 1.5;
+    const double target = items >= 100000 ? 1.3 : 1.1;
     out << QStringLiteral("start to a filled, sorted grid: program %1 ms, reference (SQLite read "
                           "and a plain table view) %2 ms; median of the pairs' ratios %3 "
                           "(target at most %4)\n")
@@ -246,6 +259,11 @@ void benchSize(QTextStream &out, const QString &folder, int items, int runs)
                           "reference %2 MB\n")
                .arg(median(programPeak), 0, 'f', 0)
                .arg(median(referencePeak), 0, 'f', 0);
+    const double fileMb = QFileInfo(path).size() / 1048576.0;
+    out << QStringLiteral("memory the open holds (from the window shown to the filled grid): "
+                          "%1 MB, %2x the file (target at most 2.5x at 10,000)\n")
+               .arg(median(programHeld), 0, 'f', 1)
+               .arg(median(programHeld) / fileMb, 0, 'f', 2);
     out << "load after: " << benchLoadAverages() << '\n';
     out.flush();
 }

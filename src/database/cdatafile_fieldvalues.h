@@ -154,7 +154,11 @@ protected:
         Pending, // to be folded from `text` when first read
         Own // differs from `text`: held for the value in a table
     };
-    mutable SearchForm m_search = SearchForm::Null;
+    mutable SearchForm m_search : 8;
+    // With Own, the search form's place in the table of search forms; 0 when
+    // that table was full and the form is held by the value's address.
+    // Shares the word of m_search, so the value stays 16 bytes.
+    mutable quint32 m_formPlace : 24;
 
 public:
     QString text = QStringLiteral(""); // empty, not null; static data, no allocation
@@ -162,6 +166,8 @@ public:
 protected:
     SDTStringValue(qint32 typeCode, const QString &fieldName)
         : SDT_ClassName(typeCode, fieldName)
+        , m_search(SearchForm::Null)
+        , m_formPlace(0)
     {
     }
     SDTStringValue(const SDTStringValue &) = default;
@@ -174,7 +180,8 @@ protected:
 //
 // The value keeps no room of its own for the search form: most search forms
 // are the text itself (nothing to fold), and the few that differ are held in
-// a table beside the values. The file reader does not fold: it marks the
+// a table beside the values, at a place the value keeps in spare bits of its
+// first word, so that reading one takes neither a lock nor a hash look-up. The file reader does not fold: it marks the
 // value (foldLater()) and the search form is folded from the text the first
 // time it is read through searchForm(), so a collection that is never
 // searched without diacritics holds no second copy of its titles. Read the
@@ -218,6 +225,10 @@ public:
 
 private:
     const QString &searchFormElsewhere() const;
+    // The search form held in the table (m_search is Own).
+    const QString &ownForm() const;
+    // Holds form as this value's own search form, in its place if it has one.
+    void holdForm(const QString &form) const;
     void dropOwnForm() const;
 
 protected:

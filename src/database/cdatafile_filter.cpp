@@ -298,8 +298,12 @@ bool tableCompare(int op, const QString &text, const QVector<char16_t> &needle,
 const DF::SDT_ClassName *slotValue(const DF::slinedata *ld, int idx, qint32 type, const QString &id)
 {
     const DF::SDT_ClassName *value = ld->getField(idx);
-    if (value && value->type() == type && (id.isEmpty() || value->getFieldName() == id))
-        return value;
+    if (value && value->type() == type) {
+        // The name a value keeps is nearly always the definition's own text.
+        const QString &name = value->getFieldName();
+        if (id.isEmpty() || name.isSharedWith(id) || name == id)
+            return value;
+    }
     return ld->getFieldExt(idx, DF::EntryTypes(type), id);
 }
 

@@ -9,13 +9,13 @@
 #include <QDate>
 #include <QDebug>
 #include <QRandomGenerator>
-#include <QSet>
 #include <QTime>
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 // Field values as display text and plain text; dates, person names, escape
 // decoding and record identifiers.
@@ -459,6 +459,44 @@ qint64 StaticIdGenerator::next()
     return staticIdSource() ? staticIdSource()() : CDataFile::OnGenerateStaticID(2);
 }
 
+namespace {
+
+// The identifiers in use, in one flat table (open addressing, 0 marks a free
+// place): 8 bytes a place at most half full, where a QSet takes a node of
+// its own per identifier and a bucket beside it, five times as much.
+class IdentifierSet
+{
+public:
+    // Room for up to `expected` identifiers.
+    explicit IdentifierSet(int expected)
+    {
+        std::size_t places = 16;
+        while (places < std::size_t(std::max(expected, 0)) * 2) {
+            places *= 2;
+            --m_shift;
+        }
+        m_places.assign(places, 0);
+    }
+    bool contains(qint64 id) const { return m_places[find(id)] == id; }
+    // id is not 0.
+    void insert(qint64 id) { m_places[find(id)] = id; }
+
+private:
+    std::size_t find(qint64 id) const
+    {
+        const std::size_t mask = m_places.size() - 1;
+        std::size_t at = std::size_t(quint64(id) * 0x9E3779B97F4A7C15ull >> m_shift);
+        while (m_places[at] != 0 && m_places[at] != id)
+            at = (at + 1) & mask;
+        return at;
+    }
+
+    std::vector<qint64> m_places; // a power of two of them
+    int m_shift = 60; // 64 - log2(places): the hash's top bits pick the place
+};
+
+} // namespace
+
 void CDataFile::OnChectDBToUStaticID()
 {
     // As a rule every item has its identifier (a loaded file gives them
@@ -469,9 +507,9 @@ void CDataFile::OnChectDBToUStaticID()
     if (std::none_of(doc.lines.begin(), doc.lines.end(), lacksIdentifier))
         return;
     // One pass with a set of the identifiers in use; a candidate that is
-    // taken, or 0 (which means "none"), is drawn again.
-    QSet<qint64> used;
-    used.reserve(doc.lines.size());
+    // taken, or 0 (which means "none"), is drawn again. Each item puts one
+    // identifier into the set at most.
+    IdentifierSet used(doc.lines.size());
     for (const slinedata *record : doc.lines) {
         if (record && record->uid != 0)
             used.insert(record->uid);

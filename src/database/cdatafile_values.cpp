@@ -12,6 +12,7 @@
 #include <shared_mutex>
 #include <type_traits>
 #include <unordered_map>
+#include <vector>
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -653,10 +654,11 @@ CDataFile::SDT_ClassName *CDataFileValueArena::newField(CDataFile::EntryTypes t,
 
 // ---- Texts held beside their values -----------------------------------------
 //
-// Search forms that differ from their text, and reserved texts of formulas
-// that are not empty, by the value they belong to. A value's entry is made, changed and dropped
-// only through that value; the table's nodes never move, so the reference
-// searchForm() gives stays valid while other values come and go.
+// Reserved texts of formulas that are not empty (and search forms that found
+// no place in the table below) by the value they belong to. A value's entry
+// is made, changed and dropped only through that value; the table's nodes
+// never move, so the reference it gives stays valid while other values come
+// and go.
 
 namespace {
 
@@ -696,23 +698,99 @@ void dropBeside(const CDataFile::SDT_ClassName *value)
 
 } // namespace
 
+// ---- Search forms by place -------------------------------------------------
+//
+// The search forms of String and Text values that differ from their text,
+// each at a place the value keeps in its own first word: reading one is an
+// index into a chunk, without a lock or a hash look-up, which the fast search
+// does for every such value at every keystroke. Places are handed out and
+// taken back under a mutex; a chunk, once published, never moves, and a
+// place is only written through the value that holds it. Place 0 is never
+// handed out: a value whose form found no place (all 2^24 - 1 taken) keeps
+// it in the table by address above.
+
+namespace {
+
+constexpr quint32 formChunkBits = 10;
+constexpr quint32 formChunkSize = 1u << formChunkBits;
+constexpr quint32 formPlaceLimit = 1u << 24; // the width of SDTStringValue::m_formPlace
+constexpr quint32 formChunkCount = formPlaceLimit / formChunkSize;
+
+// Zero-initialised static storage: only the chunks in use take memory.
+std::atomic<QString *> formChunks[formChunkCount];
+
+struct FormPlaces
+{
+    std::mutex mutex;
+    std::vector<quint32> freed;
+    quint32 count = 1; // place 0 means "none"
+};
+
+FormPlaces &formPlaces()
+{
+    static auto *places = new FormPlaces; // never destroyed: values may outlive statics
+    return *places;
+}
+
+QString &formAt(quint32 place)
+{
+    QString *chunk = formChunks[place >> formChunkBits].load(std::memory_order_acquire);
+    return chunk[place & (formChunkSize - 1)];
+}
+
+// A free place, or 0 when there is none.
+quint32 takeFormPlace()
+{
+    FormPlaces &places = formPlaces();
+    std::lock_guard<std::mutex> lock(places.mutex);
+    if (!places.freed.empty()) {
+        const quint32 place = places.freed.back();
+        places.freed.pop_back();
+        return place;
+    }
+    if (places.count >= formPlaceLimit)
+        return 0;
+    const quint32 place = places.count++;
+    std::atomic<QString *> &chunk = formChunks[place >> formChunkBits];
+    if (!chunk.load(std::memory_order_relaxed))
+        chunk.store(new QString[formChunkSize], std::memory_order_release);
+    return place;
+}
+
+void giveBackFormPlace(quint32 place)
+{
+    formAt(place) = QString();
+    FormPlaces &places = formPlaces();
+    std::lock_guard<std::mutex> lock(places.mutex);
+    places.freed.push_back(place);
+}
+
+} // namespace
+
 CDataFile::SDTString::SDTString(const SDTString &other)
     : SDTStringValue(other)
 {
-    if (m_search == SearchForm::Own)
-        holdBeside(this, other.searchFormElsewhere());
+    if (m_search == SearchForm::Own) {
+        // The place is the other value's: this one takes its own.
+        m_search = SearchForm::Null;
+        m_formPlace = 0;
+        holdForm(other.ownForm());
+    }
 }
 
 CDataFile::SDTString &CDataFile::SDTString::operator=(const SDTString &other)
 {
     if (&other == this)
         return *this;
+    SDT_ClassName::operator=(other);
     if (other.m_search == SearchForm::Own) {
-        holdBeside(this, other.searchFormElsewhere());
-    } else if (m_search == SearchForm::Own) {
-        dropOwnForm();
+        holdForm(other.ownForm());
+    } else {
+        if (m_search == SearchForm::Own)
+            dropOwnForm();
+        m_search = other.m_search;
     }
-    SDTStringValue::operator=(other);
+    text = other.text;
     return *this;
 }
 
@@ -725,18 +803,15 @@ void CDataFile::SDTString::setSearchForm(const QString &form)
         m_search = next;
         return;
     }
-    holdBeside(this, form);
-    m_search = SearchForm::Own;
+    holdForm(form);
 }
 
 void CDataFile::SDTString::keepSearchForm()
 {
     if (m_search == SearchForm::Pending)
         searchFormElsewhere();
-    if (m_search == SearchForm::Text) {
-        holdBeside(this, text);
-        m_search = SearchForm::Own;
-    }
+    if (m_search == SearchForm::Text)
+        holdForm(text);
 }
 
 const QString &CDataFile::SDTString::searchFormElsewhere() const
@@ -754,19 +829,44 @@ const QString &CDataFile::SDTString::searchFormElsewhere() const
             m_search = SearchForm::Text;
             return text;
         }
-        holdBeside(this, folded);
-        m_search = SearchForm::Own;
+        holdForm(folded);
         break;
     }
     case SearchForm::Own:
         break;
     }
-    return heldBeside(this);
+    return ownForm();
+}
+
+const QString &CDataFile::SDTString::ownForm() const
+{
+    return m_formPlace != 0 ? formAt(m_formPlace) : heldBeside(this);
+}
+
+void CDataFile::SDTString::holdForm(const QString &form) const
+{
+    if (m_search == SearchForm::Own) {
+        if (m_formPlace != 0)
+            formAt(m_formPlace) = form;
+        else
+            holdBeside(this, form);
+        return;
+    }
+    m_formPlace = takeFormPlace();
+    if (m_formPlace != 0)
+        formAt(m_formPlace) = form;
+    else
+        holdBeside(this, form);
+    m_search = SearchForm::Own;
 }
 
 void CDataFile::SDTString::dropOwnForm() const
 {
-    dropBeside(this);
+    if (m_formPlace != 0)
+        giveBackFormPlace(m_formPlace);
+    else
+        dropBeside(this);
+    m_formPlace = 0;
     m_search = SearchForm::Null;
 }
 

@@ -381,6 +381,8 @@ CsvCommands::ImportStatus CsvCommands::importFile(const QString &path, const QSt
     for (CDataFile::slinedata *record : qAsConst(records))
         m_db->doc.lines.append(record);
     m_added = records.size();
+    // Gone before the identifiers are drawn, which take their own room.
+    records = QVector<CDataFile::slinedata *>();
     qCDebug(lcDocuments) << "CSV import added" << m_added << "lines";
 
     reportPictureFailures();

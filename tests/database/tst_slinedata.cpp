@@ -2,6 +2,7 @@
 
 #include <QtTest>
 
+#include <deque>
 #include <memory>
 #include <thread>
 
@@ -60,6 +61,7 @@ private slots:
     void searchFormsStayApart();
     void searchFormsOutliveChangesOfText_data();
     void searchFormsOutliveChangesOfText();
+    void searchFormsGivenBackServeOtherValues();
     void formulaReservedTextTravelsWithItsValue_data();
     void formulaReservedTextTravelsWithItsValue();
     void deleteFieldWithType();
@@ -558,6 +560,55 @@ void tst_SLineData::searchFormsOutliveChangesOfText()
             QCOMPARE(held->text, text);
         }
     }
+}
+
+// Search forms that are dropped make room for those of other values: each
+// value, old or new, copied or assigned, keeps reading its own.
+void tst_SLineData::searchFormsGivenBackServeOtherValues()
+{
+    const int count = 3000;
+    const auto formOf = [](int i, int round) {
+        return QStringLiteral("form %1 of round %2").arg(i).arg(round);
+    };
+    // (A deque keeps its elements where they are.)
+    std::deque<DF::SDTText> values;
+    for (int i = 0; i < count; ++i) {
+        values.emplace_back(QStringLiteral("t"));
+        values.back().text = QStringLiteral("Caf\u00e9 %1").arg(i);
+        values.back().setSearchForm(formOf(i, 0));
+    }
+    // Every other one drops its form, and every third of those folds later.
+    for (int i = 0; i < count; i += 2) {
+        if (i % 3 == 0)
+            values[i].foldLater();
+        else
+            values[i].setSearchForm(QString());
+    }
+    std::deque<DF::SDTText> copies;
+    for (int i = 1; i < count; i += 2)
+        copies.push_back(values[i]);
+    for (int i = 1; i < count; i += 2)
+        values[i].setSearchForm(formOf(i, 1));
+    for (int i = 0; i < count; i += 4)
+        values[i] = values[i + 1];
+
+    for (int i = 0; i < count; ++i) {
+        QString expected;
+        if (i % 4 == 0)
+            expected = formOf(i + 1, 1);
+        else if (i % 2 == 1)
+            expected = formOf(i, 1);
+        else if (i % 3 == 0)
+            expected = QStringLiteral("Cafe %1").arg(i);
+        QCOMPARE(values[i].searchForm(), expected);
+        QCOMPARE(values[i].searchForm().isNull(), expected.isNull());
+    }
+    for (int k = 0; k < int(copies.size()); ++k)
+        QCOMPARE(copies[k].searchForm(), formOf(2 * k + 1, 0));
+    // The values go first: the copies keep their forms.
+    values.clear();
+    for (int k = 0; k < int(copies.size()); ++k)
+        QCOMPARE(copies[k].searchForm(), formOf(2 * k + 1, 0));
 }
 
 // A formula's reserved text, null, empty or not, is carried by the record's
