@@ -21,6 +21,7 @@
 #include "ctab.h"
 #include "dialogprompts.h"
 #include "filehelpers.h"
+#include "itempreviewpane.h"
 #include "statictranslate.h"
 
 #include <QDir>
@@ -32,7 +33,6 @@
 #include <QNetworkAccessManager>
 #include <QPushButton>
 #include <QScreen>
-#include <QMetaObject>
 #include <QTimer>
 #include <QToolButton>
 
@@ -291,11 +291,7 @@ void CVirerezuz::startTmr()
         return;
     // Fast edit writes every change at once; autosave waits until the
     // preview pane has left it.
-    bool fastEdit = false;
-    if (m_pItemPreview)
-        QMetaObject::invokeMethod(m_pItemPreview, "isFastEditActive", Qt::DirectConnection,
-                                  Q_RETURN_ARG(bool, fastEdit));
-    if (fastEdit)
+    if (previewFastEditActive())
         return;
     m_bAutoSavePaused = false;
     disconnect(m_pAutoSaveTimer, &QTimer::timeout, this, &CVirerezuz::OnAutoSave);
@@ -312,6 +308,11 @@ void CVirerezuz::startTmr()
         if (minutes > 0)
             m_pAutoSaveTimer->start(minutes * 60000);
     }
+}
+
+bool CVirerezuz::previewFastEditActive() const
+{
+    return m_pItemPreview && m_pItemPreview->isFastEditActive();
 }
 
 void CVirerezuz::stopTmr()

@@ -527,7 +527,7 @@ void CVirerezuz::restoreViewState()
     }
     // The preview's Layout menu for the database, with its current layout.
     if (m_pItemPreview)
-        QMetaObject::invokeMethod(m_pItemPreview, "loadMenuTemplates");
+        m_pItemPreview->loadMenuTemplates();
     // The preview page the database was saved with: details unless it says
     // statistics. Autosave stays paused until the open has finished.
     const QString page = props[QStringLiteral("details")];

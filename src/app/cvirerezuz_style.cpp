@@ -1,7 +1,5 @@
 #include "cvirerezuz.h"
 
-#include <QMetaObject>
-
 #include "applog.h"
 #include "aweasomeaction.h"
 #include "aweasomedoublebuttonvertical_popupmenu.h"
@@ -18,6 +16,7 @@
 #include "ctab.h"
 #include "ctreewidget.h"
 #include "fieldsheets.h"
+#include "itempreviewpane.h"
 #include "statictranslate.h"
 #include "workspacestyle.h"
 
@@ -273,7 +272,7 @@ void CVirerezuz::OnApplyStyle(int a, bool setchecked)
         m_pTab->rPaint();
     // The preview's page takes the theme's colours only when composed again.
     if (m_pItemPreview)
-        QMetaObject::invokeMethod(m_pItemPreview, "OnTemplateChange");
+        m_pItemPreview->OnTemplateChange();
     m_pDataFile->modified = true;
 }
 
