@@ -15,6 +15,7 @@
 #include "cprogressdialog.h"
 #include "ctab.h"
 #include "ctreewidget.h"
+#include "databasecommands.h"
 #include "fieldsheets.h"
 #include "itempreviewpane.h"
 #include "statictranslate.h"
@@ -274,6 +275,11 @@ void CVirerezuz::OnApplyStyle(int a, bool setchecked)
     if (m_pItemPreview)
         m_pItemPreview->OnTemplateChange();
     m_pDataFile->modified = true;
+    // The form that fast edit showed went with the old entry dialog: the
+    // panel takes the new one, or what the user types next goes nowhere.
+    // (Without database commands yet nothing has been edited.)
+    if (m_dbCommands && m_dbCommands->hooks().followFastEdit)
+        m_dbCommands->hooks().followFastEdit();
 }
 
 void CVirerezuz::rebuildEntryDialog()

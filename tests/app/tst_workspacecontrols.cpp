@@ -8,6 +8,9 @@
 #include "aweasomepopupmenucolumnar.h"
 #include "aweasomepushbutton.h"
 #include "ccategorylist.h"
+#include "cdatagrid.h"
+#include "cappstyle.h"
+#include "cappsettings.h"
 #include "cdbstructuredlg.h"
 #include "cdbstructuredlgwin.h"
 #include "centrydlg.h"
@@ -99,6 +102,7 @@ private slots:
     void openingRestoresTheStoredPage_data();
     void openingRestoresTheStoredPage();
     void preferencesOkFollowsThroughThePanels();
+    void fastEditTypedAfterAThemeChangeIsSaved();
     void databaseSettingsLocalizeTranslatesTheFields();
     void checklistWizardWritesAReport();
     void wizardOverARowWithoutRecordOpensNoManager();
@@ -403,6 +407,62 @@ void TstWorkspaceControls::preferencesOkFollowsThroughThePanels()
     QTRY_VERIFY(preview->isFastEditActive()
                 && preview->fastEditWidget() == static_cast<QWidget *>(entry->mainWidget.data()));
     QVERIFY(preview->fastEditWidget() != oldForm.data());
+}
+
+// Another colour theme picked with fast edit open used to leave the old
+// window's form in the panel: what the user typed there went nowhere.
+void TstWorkspaceControls::fastEditTypedAfterAThemeChangeIsSaved()
+{
+    openCollection();
+    CVirerezuz *ws = m_shell->ws;
+    CTab *tab = ws->ribbon();
+    CItemPreview *preview = m_shell->preview;
+    CDataFile *db = m_shell->db;
+    ws->m_pHomeButton->click();
+    CDataGrid *grid = m_shell->grid();
+    grid->selectRow(0);
+    QTest::mouseClick(tab->m_pEditButton, Qt::LeftButton);
+    QTRY_VERIFY(preview->isFastEditActive() && preview->fastEditWidget());
+    int id = 0;
+    QVERIFY(grid->recordIdOfRow(0, &id));
+
+    // Another theme from the Style drop-down.
+    const int theme = ws->settings()->style->currentThemeIndex == 1 ? 2 : 1;
+    ws->m_pToolsButton->click();
+    QTest::mouseClick(tab->m_pStyleList->getTitleBtn(), Qt::LeftButton);
+    QTRY_VERIFY(tab->m_pStyleList->getAlignMenu()->isVisible());
+    pressRow(ws->styleActions().at(theme));
+    QTRY_COMPARE(ws->settings()->style->currentThemeIndex, theme);
+
+    // The panel shows the form of the new entry window, on the same item.
+    CEntryDlgWin *entry = EntryCommands::entryWindow(*ws);
+    QVERIFY(entry);
+    QTRY_VERIFY(preview->isFastEditActive()
+                && preview->fastEditWidget() == static_cast<QWidget *>(entry->mainWidget.data()));
+    QCOMPARE(entry->mainWidget->currentRecord, db->doc.lines.at(db->getIndex(id)));
+    QWidget *title = nullptr;
+    for (const CEntryDlg::EditorEntry &editor : entry->mainWidget->editors)
+        if (editor.fieldIndex == ItemFixture::Title && editor.widgets.size() > 1)
+            title = editor.widgets.at(1);
+    auto *edit = qobject_cast<QLineEdit *>(title);
+    QVERIFY(edit && edit->isVisible());
+
+    // Typed, then the next item clicked.
+    QTest::mouseClick(edit, Qt::LeftButton);
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("Retitled"));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(grid->columnViewportPosition(0) + 4, grid->rowViewportPosition(1) + 4));
+    QTRY_COMPARE(grid->currentRow(), 1);
+    QCOMPARE(ItemFixture::title(*db, db->getIndex(id)), QStringLiteral("Retitled"));
+
+    // And Save writes it to the file.
+    ws->m_pHomeButton->click();
+    ws->m_pSaveButton->click();
+    QTRY_VERIFY(!db->modified);
+    CDataFile saved(nullptr, nullptr, false);
+    QCOMPARE(saved.loadFromFile(db->cFilePath + QLatin1Char('/') + db->cFileName), 0);
+    QCOMPARE(ItemFixture::title(saved, saved.getIndex(id)), QStringLiteral("Retitled"));
 }
 
 // "Localize to Current Language ?" in the database settings did nothing.
