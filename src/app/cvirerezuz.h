@@ -658,6 +658,13 @@ private:
     QPointer<ItemPreviewPane> m_pItemPreview;
     // The preview pane shows the fast-edit form.
     bool previewFastEditActive() const;
+    // The grid, or the cards while they are shown, have a selection.
+    bool viewsHaveSelection() const;
+    // The command states follow a change of the views' rows or selection
+    // once the change has settled (the next turn of the event loop), so
+    // that a refill's passing states count for nothing.
+    void scheduleSelectionStates();
+    QTimer *m_pSelectionStateTimer = nullptr;
     QActionGroup *m_pTemplateGroup = nullptr;
     QList<AweasomeAction *> m_templateActions;
     AweasomeAction *m_pTemplateSeparator = nullptr;

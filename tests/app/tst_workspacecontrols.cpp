@@ -8,6 +8,11 @@
 #include "aweasomepopupmenucolumnar.h"
 #include "aweasomepushbutton.h"
 #include "ccategorylist.h"
+#include "cfastedit.h"
+#include "itemcontextmenu.h"
+#include "aweasomefastsearch.h"
+#include "aweasomelineedit.h"
+#include "clistview.h"
 #include "cdatagrid.h"
 #include "cappstyle.h"
 #include "cappsettings.h"
@@ -98,6 +103,9 @@ private slots:
     void detailsPopupHoldsLayoutCommandsAndStyles();
     void layoutEntryPopsUpThePreviewsLayoutMenu();
     void seriesButtonFollowsTheSelection();
+    void printAndSeriesFollowTheSelection_data();
+    void printAndSeriesFollowTheSelection();
+    void fastEditFormHidesWithoutSelection();
     void detailsAndStatisticKeepThePage();
     void openingRestoresTheStoredPage_data();
     void openingRestoresTheStoredPage();
@@ -293,6 +301,95 @@ void TstWorkspaceControls::seriesButtonFollowsTheSelection()
         [](QWidget *modal) { return qobject_cast<CInfoDlgWin *>(modal) != nullptr; });
     QTest::mouseClick(series, Qt::LeftButton);
     QTRY_COMPARE(m_shell->db->doc.lines.size(), 4 + 3);
+}
+
+void TstWorkspaceControls::printAndSeriesFollowTheSelection_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("selected");
+    QTest::newRow("a row clicked") << "row" << true;
+    QTest::newRow("a card clicked") << "card" << true;
+    QTest::newRow("a search that empties the grid") << "search" << false;
+    QTest::newRow("the item menu opened and closed") << "menu" << true;
+}
+
+// Print and Series follow what the views show selected, changed as a user
+// changes it: Print once followed only what the caller said (a clicked card
+// left it grey, the item menu turned it grey), and a search that emptied the
+// grid left Series enabled.
+void TstWorkspaceControls::printAndSeriesFollowTheSelection()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, selected);
+    openCollection();
+    CVirerezuz *ws = m_shell->ws;
+    CTab *tab = ws->ribbon();
+    CDataGrid *grid = m_shell->grid();
+    QToolButton *series = ws->seriesButton();
+    QVERIFY(series);
+    ws->m_pHomeButton->click();
+    const auto clickRow = [grid](int row) {
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          grid->visualRect(grid->model()->index(row, 0)).center());
+    };
+    // Nothing selected to start with.
+    grid->clearSelection();
+    QTRY_VERIFY(!tab->m_pPrintButton->isEnabled() && !series->isEnabled());
+
+    if (how == QLatin1String("row")) {
+        clickRow(1);
+    } else if (how == QLatin1String("card")) {
+        QTest::mouseClick(tab->m_pCardsDouble->getButtonOne(), Qt::LeftButton);
+        CListView *cards = ws->listWidget()->cardView;
+        QTRY_VERIFY(cards->isVisible());
+        cards->clearSelection();
+        QTRY_VERIFY(!tab->m_pPrintButton->isEnabled());
+        const QRect card = cards->visualRect(cards->model()->index(1, 0));
+        QVERIFY(!card.isEmpty());
+        QTest::mouseClick(cards->viewport(), Qt::LeftButton, Qt::NoModifier, card.center());
+        QTRY_VERIFY(cards->selectionModel()->hasSelection());
+    } else if (how == QLatin1String("search")) {
+        clickRow(1);
+        QTRY_VERIFY(tab->m_pPrintButton->isEnabled() && series->isEnabled());
+        AweasomeLineEdit *edit = tab->m_pFastSearch->m_pLineEdit;
+        QTest::keyClicks(edit, QStringLiteral("zzqqxx"));
+        QTRY_COMPARE(grid->rowCount(), 0);
+    } else if (how == QLatin1String("menu")) {
+        clickRow(1);
+        QTRY_VERIFY(tab->m_pPrintButton->isEnabled());
+        const QPoint at = grid->visualRect(grid->model()->index(1, 0)).center();
+        QTest::mousePress(grid->viewport(), Qt::RightButton, Qt::NoModifier, at);
+        QTest::mouseRelease(grid->viewport(), Qt::RightButton, Qt::NoModifier, at);
+        QTRY_VERIFY(ws->itemMenu()->isVisible());
+        ws->itemMenu()->close();
+        QTRY_VERIFY(!ws->itemMenu()->isVisible());
+        QVERIFY(grid->selectionModel()->hasSelection());
+    }
+    QTRY_COMPARE(tab->m_pPrintButton->isEnabled(), selected);
+    QTRY_COMPARE(series->isEnabled(), selected);
+    // And they stay so once every queued update has run.
+    QTest::qWait(50);
+    QCOMPARE(tab->m_pPrintButton->isEnabled(), selected);
+    QCOMPARE(series->isEnabled(), selected);
+}
+
+// With nothing selected the fast-edit panel shows nothing of the item it
+// showed: a search that empties the grid hides its form.
+void TstWorkspaceControls::fastEditFormHidesWithoutSelection()
+{
+    openCollection();
+    CVirerezuz *ws = m_shell->ws;
+    CTab *tab = ws->ribbon();
+    CItemPreview *preview = m_shell->preview;
+    ws->m_pHomeButton->click();
+    m_shell->grid()->selectRow(0);
+    QTest::mouseClick(tab->m_pEditButton, Qt::LeftButton);
+    QTRY_VERIFY(preview->isFastEditActive() && preview->fastEditWidget());
+    QVERIFY(preview->fastEditWidget()->isVisible());
+    QTest::keyClicks(tab->m_pFastSearch->m_pLineEdit, QStringLiteral("zzqqxx"));
+    QTRY_COMPARE(m_shell->grid()->rowCount(), 0);
+    QTRY_VERIFY(!preview->fastEditWidget()->isVisible());
+    QVERIFY(preview->fastEditHost()->pixmap(Qt::ReturnByValue).isNull());
 }
 
 // Details and Statistic used to switch the page and the buttons only.
