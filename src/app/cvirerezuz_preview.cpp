@@ -92,6 +92,10 @@ void CVirerezuz::OnUpdateTemplatesSet()
     m_pTemplateSeparator->setIsSeparator(true);
     popup->addAction(m_pTemplateSeparator);
 
+    // "Default" stands for the built-in style: ticked when the layout names
+    // it, names no style at all, or names a style file that is not there.
+    const QString builtIn = QStringLiteral("default");
+    const bool defaultTicked = current.isEmpty() || !files.contains(current);
     const auto addStyle = [&](const QString &text, const QString &file) {
         auto *action = new AweasomeAction(scale, ShellGlyph::check, text, font, this);
         action->setMinimumHeight(itemHeight);
@@ -101,7 +105,7 @@ void CVirerezuz::OnUpdateTemplatesSet()
         // Without a layout there is nothing to give the style to: the
         // entry is shown but leads nowhere, so it is not enabled either.
         if (hasLayouts) {
-            action->setChecked(file == current);
+            action->setChecked(file == builtIn ? defaultTicked : file == current);
             m_pTemplateGroup->addAction(action);
             connect(action, &QAction::triggered, this, &CVirerezuz::OnTemplateSelected);
         } else {
@@ -109,8 +113,7 @@ void CVirerezuz::OnUpdateTemplatesSet()
         }
         popup->addAction(action);
     };
-    addStyle(StaticTranslate::t(QStringLiteral("Default")) + QStringLiteral("  "),
-             QStringLiteral("default"));
+    addStyle(StaticTranslate::t(QStringLiteral("Default")) + QStringLiteral("  "), builtIn);
     if (hasLayouts)
         for (const QString &file : files)
             addStyle(file.left(file.size() - 5) + QStringLiteral("  "), file);

@@ -101,6 +101,8 @@ private slots:
 
     void saveTemplateWritesATemplateBesideTheDatabase();
     void detailsPopupHoldsLayoutCommandsAndStyles();
+    void detailsPopupTicksDefaultWithoutAStoredStyle_data();
+    void detailsPopupTicksDefaultWithoutAStoredStyle();
     void layoutEntryPopsUpThePreviewsLayoutMenu();
     void seriesButtonFollowsTheSelection();
     void printAndSeriesFollowTheSelection_data();
@@ -233,6 +235,43 @@ void TstWorkspaceControls::detailsPopupHoldsLayoutCommandsAndStyles()
         [](QWidget *modal) { return qobject_cast<CLayoutManagerDlgWin *>(modal) != nullptr; });
     pressRow(tab->m_pLayoutManagerAction);
     QTRY_COMPARE(opened, QStringLiteral("CLayoutManagerDlgWin"));
+}
+
+void TstWorkspaceControls::detailsPopupTicksDefaultWithoutAStoredStyle_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("ticked");
+    QTest::newRow("none chosen") << QString() << "Default *";
+    QTest::newRow("the built-in one") << "default" << "Default *";
+    QTest::newRow("a style file no longer there") << "Gone.html" << "Default *";
+    QTest::newRow("a style file") << "Album.html" << "Album *";
+}
+
+// A collection whose layout names no style file of the folder opened with
+// no entry of the popup ticked: "Default" stands for the built-in style.
+void TstWorkspaceControls::detailsPopupTicksDefaultWithoutAStoredStyle()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, ticked);
+    QVERIFY(ShellWorkspace::addLayoutStyles(m_shell->ws, { QStringLiteral("Album.html") }));
+    // A collection saved with that style in its current layout.
+    openCollection();
+    CDataFile *db = m_shell->db;
+    QList<CDataFile::layoutType> layouts;
+    QVERIFY(CDataFile::loadLayTemplList(db, &layouts));
+    QVERIFY(!layouts.isEmpty());
+    for (CDataFile::layoutType &layout : layouts)
+        layout.templateName = stored;
+    CDataFile::saveLayTemplList(db, &layouts);
+    const QString path = m_home->filePath(QStringLiteral("db%1/Styled.skn").arg(++m_run));
+    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+    QVERIFY(db->saveToFile(path, false, true));
+    QVERIFY(m_shell->open(path));
+
+    openDetailsPopup();
+    const QStringList rows = rowTexts(m_shell->ws->ribbon()->m_pDetailsMenu);
+    QVERIFY2(rows.contains(ticked), qPrintable(rows.join(QLatin1Char('|'))));
+    QCOMPARE(rows.filter(QStringLiteral(" *")).size(), 1);
 }
 
 // The preview's own Layout menu was opened by nothing.
