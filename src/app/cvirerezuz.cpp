@@ -17,10 +17,12 @@
 #include "aweasomedoublebuttonvertical.h"
 #include "aweasomepopupmenucolumnar.h"
 #include "cdatagrid.h"
+#include "clistview.h"
 #include "clistwidget.h"
 #include "ctab.h"
 #include "dialogprompts.h"
 #include "filehelpers.h"
+#include "itempreviewpane.h"
 #include "statictranslate.h"
 
 #include <QDir>
@@ -32,7 +34,6 @@
 #include <QNetworkAccessManager>
 #include <QPushButton>
 #include <QScreen>
-#include <QMetaObject>
 #include <QTimer>
 #include <QToolButton>
 
@@ -291,11 +292,7 @@ void CVirerezuz::startTmr()
         return;
     // Fast edit writes every change at once; autosave waits until the
     // preview pane has left it.
-    bool fastEdit = false;
-    if (m_pItemPreview)
-        QMetaObject::invokeMethod(m_pItemPreview, "isFastEditActive", Qt::DirectConnection,
-                                  Q_RETURN_ARG(bool, fastEdit));
-    if (fastEdit)
+    if (previewFastEditActive())
         return;
     m_bAutoSavePaused = false;
     disconnect(m_pAutoSaveTimer, &QTimer::timeout, this, &CVirerezuz::OnAutoSave);
@@ -312,6 +309,11 @@ void CVirerezuz::startTmr()
         if (minutes > 0)
             m_pAutoSaveTimer->start(minutes * 60000);
     }
+}
+
+bool CVirerezuz::previewFastEditActive() const
+{
+    return m_pItemPreview && m_pItemPreview->isFastEditActive();
 }
 
 void CVirerezuz::stopTmr()
@@ -416,19 +418,46 @@ void CVirerezuz::updateControlStatus(bool isSelectedGrid, bool)
     tab->m_pLayoutList.setEnabled(!empty);
     tab->m_pStyleList.setEnabled(!empty);
 
-    // Print prints the selected items.
-    tab->m_pPrintButton.setEnabled(isSelectedGrid);
-    // The series generator starts from the selected item.
-    bool selected = isSelectedGrid;
-    if (!selected && m_pListWidget && m_pListWidget->grid
-        && m_pListWidget->grid->selectionModel())
-        selected = m_pListWidget->grid->selectionModel()->hasSelection();
-    m_bSeriesEnabled = selected && !empty;
+    // Print prints the selected items and the series generator starts from
+    // the selected one: both follow what the views show selected, whatever
+    // the caller knew of it.
+    const bool selected = !empty && (isSelectedGrid || viewsHaveSelection());
+    tab->m_pPrintButton.setEnabled(selected);
+    m_bSeriesEnabled = selected;
     if (m_pSeriesButton)
         m_pSeriesButton->setEnabled(m_bSeriesEnabled);
+    // Without a selection the fast-edit panel shows nothing of an item.
+    if (!selected && m_pItemPreview)
+        m_pItemPreview->clearFastEdit();
 
     tab->m_pFilterButton->setChecked(m_pDataFile->activeFilter != 0);
     tab->m_pTagsButton->setChecked(m_pDataFile->doc.tagsFilterOn);
+}
+
+bool CVirerezuz::viewsHaveSelection() const
+{
+    if (!m_pListWidget)
+        return false;
+    const CDataGrid *grid = m_pListWidget->grid;
+    if (grid && grid->selectionModel() && grid->selectionModel()->hasSelection())
+        return true;
+    const CListView *cards = m_pListWidget->cardView;
+    return cards && cards->isVisible() && cards->selectionModel()
+        && cards->selectionModel()->hasSelection();
+}
+
+void CVirerezuz::scheduleSelectionStates()
+{
+    if (!m_pSelectionStateTimer) {
+        m_pSelectionStateTimer = new QTimer(this);
+        m_pSelectionStateTimer->setSingleShot(true);
+        m_pSelectionStateTimer->setInterval(0);
+        // A selection change never takes the keyboard focus (the search box
+        // keeps it while a search empties the grid).
+        connect(m_pSelectionStateTimer, &QTimer::timeout, this,
+                [this] { updateControlStatus(false, true); });
+    }
+    m_pSelectionStateTimer->start();
 }
 
 void CVirerezuz::moveEvent(QMoveEvent *event)

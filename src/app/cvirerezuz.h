@@ -13,6 +13,7 @@
 
 #include "cdatafile.h"
 #include "documentcommands.h"
+#include "itempreviewpane.h"
 #include "qtawesome.h"
 
 #include <functional>
@@ -207,9 +208,8 @@ public:
     QList<AweasomeAction *> layoutActions() const;
     // The item preview pane, made by the preview library and placed here
     // right of the record list (cvirerezuz_preview.cpp); null until then.
-    // The workspace reaches it through its slots by name.
-    void setItemPreview(QWidget *pane);
-    QWidget *itemPreview() const { return m_pItemPreview; }
+    void setItemPreview(ItemPreviewPane *pane);
+    ItemPreviewPane *itemPreview() const { return m_pItemPreview; }
     // The layout-style entries of the ribbon's Details popup ("Default" and
     // one per style file), in popup order; rebuilt by OnUpdateTemplatesSet.
     QList<AweasomeAction *> templateActions() const { return m_templateActions; }
@@ -655,7 +655,16 @@ private:
     QList<AweasomeAction *> m_styleActions;
     QList<AweasomeAction *> m_layoutActions;
     QVector<RibbonWire> m_ribbonWiring;
-    QPointer<QWidget> m_pItemPreview;
+    QPointer<ItemPreviewPane> m_pItemPreview;
+    // The preview pane shows the fast-edit form.
+    bool previewFastEditActive() const;
+    // The grid, or the cards while they are shown, have a selection.
+    bool viewsHaveSelection() const;
+    // The command states follow a change of the views' rows or selection
+    // once the change has settled (the next turn of the event loop), so
+    // that a refill's passing states count for nothing.
+    void scheduleSelectionStates();
+    QTimer *m_pSelectionStateTimer = nullptr;
     QActionGroup *m_pTemplateGroup = nullptr;
     QList<AweasomeAction *> m_templateActions;
     AweasomeAction *m_pTemplateSeparator = nullptr;

@@ -125,6 +125,16 @@ void CVirerezuz::initDocuments()
         m_pViewCommands->setSortComboBoxes(m_pTab->m_pSortCombo, m_pTab->m_pSubSortCombo);
     connect(m_pViewCommands, &ViewCommands::controlStatusUpdate, this,
             qOverload<bool, bool>(&CVirerezuz::updateControlStatus));
+    // Print, Series and the fast-edit panel follow the grid's selection
+    // however it changes: a click, a search that empties the grid (a reset
+    // drops the selection without a word), the cards.
+    connect(m_pViewCommands, &ViewCommands::gridSelectionChanged, this,
+            &CVirerezuz::scheduleSelectionStates);
+    if (QAbstractItemModel *rows = m_pListWidget->grid ? m_pListWidget->grid->model() : nullptr) {
+        connect(rows, &QAbstractItemModel::modelReset, this, &CVirerezuz::scheduleSelectionStates);
+        connect(rows, &QAbstractItemModel::rowsRemoved, this,
+                &CVirerezuz::scheduleSelectionStates);
+    }
     connect(m_pViewCommands, &ViewCommands::autosavePauseRequested, this, &CVirerezuz::stopTmr);
     connectContextMenus();
     wireSearchCommands();
@@ -527,7 +537,7 @@ void CVirerezuz::restoreViewState()
     }
     // The preview's Layout menu for the database, with its current layout.
     if (m_pItemPreview)
-        QMetaObject::invokeMethod(m_pItemPreview, "loadMenuTemplates");
+        m_pItemPreview->loadMenuTemplates();
     // The preview page the database was saved with: details unless it says
     // statistics. Autosave stays paused until the open has finished.
     const QString page = props[QStringLiteral("details")];

@@ -99,8 +99,7 @@ void CVirerezuz::resizeEvent(QResizeEvent *event)
 {
     ASProcessResizeEventMW(this, event);
     if (m_pItemPreview)
-        QMetaObject::invokeMethod(m_pItemPreview, "updateHtmlPreivewSizeAfter",
-                                  Q_ARG(int, kPreviewResizeDelayMs));
+        m_pItemPreview->updateHtmlPreivewSizeAfter(kPreviewResizeDelayMs);
     const int h = event->size().height();
     qCDebug(lcApp) << "void CVirerezuz::resizeEvent(QResizeEvent * event)  h = " << h;
     const int helpHeight = m_pHelpButton ? m_pHelpButton->height() : 0;

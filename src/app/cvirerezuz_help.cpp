@@ -13,7 +13,6 @@
 #include "statictranslate.h"
 
 #include <QDesktopServices>
-#include <QMetaObject>
 #include <QTimer>
 
 // The help page's commands and the preferences command.
@@ -81,8 +80,8 @@ void CVirerezuz::OnPreferences()
     rebuildEntryDialog();
     initStyle();
     if (m_pItemPreview) {
-        QMetaObject::invokeMethod(m_pItemPreview, "loadMenuTemplates");
-        QMetaObject::invokeMethod(m_pItemPreview, "updateSize");
+        m_pItemPreview->loadMenuTemplates();
+        m_pItemPreview->updateSize();
     }
     if (m_pCategoryList)
         m_pCategoryList->sizeUpdate();

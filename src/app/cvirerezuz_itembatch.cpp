@@ -14,26 +14,12 @@
 #include "cstatuswidget.h"
 #include "cthumbicontasks.h"
 #include "fieldcalculator.h"
+#include "itempreviewpane.h"
 #include "itemseries.h"
 #include "itemsfromimages.h"
 #include "statictranslate.h"
 #include "viewcommands.h"
 
-#include <QMetaObject>
-
-namespace {
-
-// Runs a slot of the preview pane, which the workspace knows only by name.
-void callPane(QWidget *pane, const char *slot)
-{
-    if (!pane)
-        return;
-    const QByteArray signature = QByteArray(slot) + QByteArrayLiteral("()");
-    if (pane->metaObject()->indexOfMethod(signature.constData()) >= 0)
-        QMetaObject::invokeMethod(pane, slot);
-}
-
-} // namespace
 
 FieldCalculator *CVirerezuz::fieldCalculator()
 {
@@ -47,8 +33,10 @@ FieldCalculator *CVirerezuz::fieldCalculator()
         if (m_pViewCommands && m_pListWidget && m_pListWidget->cardView
             && m_pListWidget->cardView->isVisible())
             m_pViewCommands->OnThumb();
-        callPane(m_pItemPreview, "updateDetails");
-        callPane(m_pItemPreview, "slotStatsRefresh");
+        if (m_pItemPreview) {
+            m_pItemPreview->updateDetails();
+            m_pItemPreview->slotStatsRefresh();
+        }
     });
     return calculator;
 }
@@ -69,7 +57,8 @@ ItemsFromImages *CVirerezuz::itemsFromImages()
         updateControlStatus(false, false);
         if (m_pStatusWidget)
             m_pStatusWidget->addStatus(tr_("Item added"));
-        callPane(m_pItemPreview, "slotStatsRefresh");
+        if (m_pItemPreview)
+            m_pItemPreview->slotStatsRefresh();
     });
     return command;
 }

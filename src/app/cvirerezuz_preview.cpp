@@ -1,7 +1,7 @@
 // The workspace's side of the item preview pane: its place right of the
 // record list, the ribbon's Details and Statistic commands and clicked
 // pictures. The pane itself comes from the preview library, which the
-// workspace does not know: it is reached through its slots by name.
+// workspace knows only as an ItemPreviewPane.
 
 #include "cvirerezuz.h"
 
@@ -14,6 +14,7 @@
 #include "ctab.h"
 #include "shellglyphs.h"
 #include "dbfolderpaths.h"
+#include "itempreviewpane.h"
 #include "thumbsets.h"
 #include "workspaceitemcommands.h"
 #include "statictranslate.h"
@@ -21,10 +22,9 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QMenu>
-#include <QMetaObject>
 #include <QSplitter>
 
-void CVirerezuz::setItemPreview(QWidget *pane)
+void CVirerezuz::setItemPreview(ItemPreviewPane *pane)
 {
     m_pItemPreview = pane;
     if (!pane)
@@ -33,10 +33,8 @@ void CVirerezuz::setItemPreview(QWidget *pane)
         m_pInnerSplitter->addWidget(pane);
         m_pInnerSplitter->setStretchFactor(m_pInnerSplitter->indexOf(pane), 1);
     }
-    connect(pane, SIGNAL(imageClicked(QString, QString)), this,
-            SLOT(itemViewImageClicked(QString, QString)));
-    if (pane->metaObject()->indexOfSignal("signalLoadTemplate()") >= 0)
-        connect(pane, SIGNAL(signalLoadTemplate()), this, SLOT(OnUpdateTemplatesSet()));
+    connect(pane, &ItemPreviewPane::imageClicked, this, &CVirerezuz::itemViewImageClicked);
+    connect(pane, &ItemPreviewPane::signalLoadTemplate, this, &CVirerezuz::OnUpdateTemplatesSet);
     // The Details popup's Layout entry leads to this pane's Layout menu.
     OnUpdateTemplatesSet();
 }
@@ -66,8 +64,7 @@ void CVirerezuz::OnUpdateTemplatesSet()
     const bool hasLayouts = !db->layouts.isEmpty();
     const QString current
         = hasLayouts ? db->layouts.at(db->doc.curLayout)->templateName : QString();
-    const bool layoutMenu
-        = m_pItemPreview && m_pItemPreview->metaObject()->indexOfMethod("layoutMenu()") >= 0;
+    const bool layoutMenu = m_pItemPreview && m_pItemPreview->layoutMenu();
     const QStringList entriesKey
         = QStringList { QString::number(int(hasLayouts) * 2 + int(layoutMenu)), current } + files;
     if (m_pTemplateSeparator && entriesKey == m_templateEntriesKey)
@@ -95,6 +92,10 @@ void CVirerezuz::OnUpdateTemplatesSet()
     m_pTemplateSeparator->setIsSeparator(true);
     popup->addAction(m_pTemplateSeparator);
 
+    // "Default" stands for the built-in style: ticked when the layout names
+    // it, names no style at all, or names a style file that is not there.
+    const QString builtIn = QStringLiteral("default");
+    const bool defaultTicked = current.isEmpty() || !files.contains(current);
     const auto addStyle = [&](const QString &text, const QString &file) {
         auto *action = new AweasomeAction(scale, ShellGlyph::check, text, font, this);
         action->setMinimumHeight(itemHeight);
@@ -104,7 +105,7 @@ void CVirerezuz::OnUpdateTemplatesSet()
         // Without a layout there is nothing to give the style to: the
         // entry is shown but leads nowhere, so it is not enabled either.
         if (hasLayouts) {
-            action->setChecked(file == current);
+            action->setChecked(file == builtIn ? defaultTicked : file == current);
             m_pTemplateGroup->addAction(action);
             connect(action, &QAction::triggered, this, &CVirerezuz::OnTemplateSelected);
         } else {
@@ -112,8 +113,7 @@ void CVirerezuz::OnUpdateTemplatesSet()
         }
         popup->addAction(action);
     };
-    addStyle(StaticTranslate::t(QStringLiteral("Default")) + QStringLiteral("  "),
-             QStringLiteral("default"));
+    addStyle(StaticTranslate::t(QStringLiteral("Default")) + QStringLiteral("  "), builtIn);
     if (hasLayouts)
         for (const QString &file : files)
             addStyle(file.left(file.size() - 5) + QStringLiteral("  "), file);
@@ -139,18 +139,15 @@ void CVirerezuz::OnTemplateSelected()
     // The layout strings are part of the file: the choice is kept only when
     // the database is saved.
     db->modified = true;
-    QMetaObject::invokeMethod(m_pItemPreview, "OnTemplateChange");
+    m_pItemPreview->OnTemplateChange();
 }
 
 void CVirerezuz::OnLayoutMenu()
 {
     if (!m_pItemPreview)
         return;
-    QMenu *menu = nullptr;
-    QMetaObject::invokeMethod(m_pItemPreview, "loadMenuTemplates");
-    QMetaObject::invokeMethod(m_pItemPreview, "layoutMenu", Qt::DirectConnection,
-                              Q_RETURN_ARG(QMenu *, menu));
-    if (menu)
+    m_pItemPreview->loadMenuTemplates();
+    if (QMenu *menu = m_pItemPreview->layoutMenu())
         menu->popup(m_pItemPreview->mapToGlobal(QPoint(0, 16)));
 }
 
@@ -168,7 +165,10 @@ void CVirerezuz::showPreviewPage(bool statistics)
         if (m_pTab->m_pEditButton)
             m_pTab->m_pEditButton->setChecked(false);
     }
-    QMetaObject::invokeMethod(m_pItemPreview, statistics ? "OnStat" : "OnDetails");
+    if (statistics)
+        m_pItemPreview->OnStat();
+    else
+        m_pItemPreview->OnDetails();
 }
 
 void CVirerezuz::OnDetails()
@@ -193,13 +193,13 @@ void CVirerezuz::OnStat()
 void CVirerezuz::OnStatManager()
 {
     if (m_pItemPreview)
-        QMetaObject::invokeMethod(m_pItemPreview, "slotStatsDialog");
+        m_pItemPreview->slotStatsDialog();
 }
 
 void CVirerezuz::OnStatsRefresh()
 {
     if (m_pItemPreview)
-        QMetaObject::invokeMethod(m_pItemPreview, "slotStatsRefresh");
+        m_pItemPreview->slotStatsRefresh();
 }
 
 void CVirerezuz::itemViewImageClicked(const QString &host, const QString &path)

@@ -1,7 +1,5 @@
 #include "cvirerezuz.h"
 
-#include <QMetaObject>
-
 #include "applog.h"
 #include "aweasomeaction.h"
 #include "aweasomedoublebuttonvertical_popupmenu.h"
@@ -17,7 +15,9 @@
 #include "cprogressdialog.h"
 #include "ctab.h"
 #include "ctreewidget.h"
+#include "databasecommands.h"
 #include "fieldsheets.h"
+#include "itempreviewpane.h"
 #include "statictranslate.h"
 #include "workspacestyle.h"
 
@@ -273,8 +273,13 @@ void CVirerezuz::OnApplyStyle(int a, bool setchecked)
         m_pTab->rPaint();
     // The preview's page takes the theme's colours only when composed again.
     if (m_pItemPreview)
-        QMetaObject::invokeMethod(m_pItemPreview, "OnTemplateChange");
+        m_pItemPreview->OnTemplateChange();
     m_pDataFile->modified = true;
+    // The form that fast edit showed went with the old entry dialog: the
+    // panel takes the new one, or what the user types next goes nowhere.
+    // (Without database commands yet nothing has been edited.)
+    if (m_dbCommands && m_dbCommands->hooks().followFastEdit)
+        m_dbCommands->hooks().followFastEdit();
 }
 
 void CVirerezuz::rebuildEntryDialog()

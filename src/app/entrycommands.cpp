@@ -109,6 +109,15 @@ void install(CVirerezuz &workspace)
                 static_cast<QObject *>(page)->setParent(holder);
                 holder->page = page;
             }
+            // A form the fast-edit panel holds outlives its window: what it
+            // shows is written to its item, and it goes with the window, so
+            // that nothing is typed into a form no command reads any more.
+            CEntryDlg *form = old->mainWidget;
+            if (form && form->parentWidget() != old) {
+                if (form->isVisible() && form->currentRecord)
+                    form->OnOk(true);
+                delete form;
+            }
             delete old;
         }
         // Made again at once only while it is on the screen; otherwise when

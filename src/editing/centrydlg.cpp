@@ -347,15 +347,18 @@ void CEntryDlg::OnChangeTab(QListWidgetItem *current, QListWidgetItem *)
         resize(now);
     }
     const int n = pageWidgets.size();
-    if (sharedImageList && row >= 0 && row < n && (row == 0 || row == n - 1 || row == n - 2)) {
-        sharedImageList->setParent(pageWidgets.at(row));
-        if (row == 0)
-            sharedImageList->setGeometry(imageListHome);
-        else
+    // The shared list goes along to the web search and camera tabs and back
+    // to its own page (wherever that is) from any page of the form.
+    if (sharedImageList && row >= 0 && row < n) {
+        if (n >= 2 && (row == n - 1 || row == n - 2)) {
+            sharedImageList->setParent(pageWidgets.at(row));
             placeImageStrip();
-        if (imageHint)
-            imageHint->move(12, sharedImageList->y() - imageHint->height());
-        sharedImageList->show();
+            sharedImageList->show();
+        } else if (imageListHomePage && sharedImageList->parentWidget() != imageListHomePage) {
+            sharedImageList->setParent(imageListHomePage);
+            sharedImageList->setGeometry(imageListHome);
+            sharedImageList->show();
+        }
     }
     // The repaint of the web view runs only while its tab is shown.
     if (wviewUpdateTimer) {

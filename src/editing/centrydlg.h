@@ -182,7 +182,9 @@ public:
     QList<QWidget *> pageWidgets;
     QList<EditorEntry> editors;
     CImageManager *sharedImageList = nullptr;
+    // Where the shared list stands on its own page, and that page.
     QRect imageListHome;
+    QWidget *imageListHomePage = nullptr;
 
     // The web-search and camera tabs.
     QList<QWidget *> webLineEdits;

@@ -99,6 +99,7 @@ void CEntryDlg::discardForm()
     m_loadedTexts.clear();
     sharedImageList = nullptr;
     imageListHome = QRect();
+    imageListHomePage = nullptr;
     {
         const QSignalBlocker blocker(tabList);
         qDeleteAll(tabItems);
@@ -243,8 +244,10 @@ void CEntryDlg::updateLayout(CDataFile *dataFile, bool connect)
             widget->resize(qRound(r.width() * s), qRound(r.height() * s));
             widget->move(qRound(r.x() * s), qRound(r.y() * s));
         }
-        if (sharedImageList && entry.widgets.at(1) == sharedImageList)
+        if (sharedImageList && entry.widgets.at(1) == sharedImageList) {
             imageListHome = sharedImageList->geometry();
+            imageListHomePage = sharedImageList->parentWidget();
+        }
     }
     // The hint names the image list: without one it would stand alone.
     if (imageHint)
@@ -328,9 +331,10 @@ QWidget *CEntryDlg::placeField(int f, QWidget *page, bool connect, QRect &, QRec
         styled(images, WtImageList);
         if (images->thumbnailList())
             styled(images->thumbnailList(), WtEditorList);
-        // The first Image List of the template is the one the web search and
-        // camera tabs show and add their pictures to, wherever it stands.
-        if (!icon && !sharedImageList)
+        // The Image List at index 2 is the one the web search and camera tabs
+        // show and add their pictures to; any other stays on its own page
+        // only.
+        if (!icon && f == 2)
             sharedImageList = images;
         editor = images;
         redesign = { images };

@@ -47,7 +47,7 @@ void securePreviewPage(QWebEnginePage *page)
 }
 
 CItemPreview::CItemPreview(CDataFile *data, CAppSettings *settings, QWidget *parent)
-    : QWidget(parent)
+    : ItemPreviewPane(parent)
     , m_settings(settings)
     , m_data(data)
 {
@@ -370,6 +370,13 @@ void CItemPreview::OnFastEdit(QWidget *widget, bool setParent)
 bool CItemPreview::isFastEditActive() const
 {
     return scrollFastEdit->isVisible();
+}
+
+void CItemPreview::clearFastEdit()
+{
+    m_fastEditHost->setPixmap(QPixmap());
+    if (m_fastEditWidget)
+        m_fastEditWidget->hide();
 }
 
 void CItemPreview::updateSize()

@@ -2,6 +2,7 @@
 
 #include "cdatafile.h"
 #include "itemhtml.h"
+#include "itempreviewpane.h"
 #include "scrollarea.h"
 
 #include <QList>
@@ -42,7 +43,7 @@ protected:
 // editor widget handed in for fast edit, in the same place. It owns the
 // Layout menu, keeps the composed template text and its base address, keeps
 // the view as high as its page and relays clicked pictures.
-class CItemPreview : public QWidget
+class CItemPreview : public ItemPreviewPane
 {
     Q_OBJECT
 
@@ -58,12 +59,12 @@ public:
     CDataFile *dataFile() const { return m_data; }
     CAppSettings *appSettings() const { return m_settings; }
     void setCurrentItem(CDataFile *data, CDataFile::slinedata *line);
-    Q_INVOKABLE void updateDetails() { setCurrentItem(m_data, m_currentLine); }
+    Q_INVOKABLE void updateDetails() override { setCurrentItem(m_data, m_currentLine); }
     void setPreviewHTML(const QString &html, const QUrl &baseUrl);
     void setDefaulText();
     // Rebuilds the Layout menu from the database's layout strings (read
     // into its parsed `layouts` first) and shows the current layout.
-    Q_INVOKABLE void loadMenuTemplates();
+    Q_INVOKABLE void loadMenuTemplates() override;
     // The database's parsed layouts made again from its layout strings.
     static void reloadLayouts(CDataFile &db);
 
@@ -81,7 +82,7 @@ public:
 
     QString templateText() const { return m_templateText; }
     QUrl baseUrl() const { return m_baseUrl; }
-    Q_INVOKABLE QMenu *layoutMenu() const { return m_layoutMenu; }
+    Q_INVOKABLE QMenu *layoutMenu() const override { return m_layoutMenu; }
     QList<QAction *> layoutActions() const { return m_layoutActions; }
     QMenu *statSettingsMenu() const { return m_statMenu; }
     CDataFile::slinedata *currentItem() const { return m_currentLine; }
@@ -103,8 +104,7 @@ public:
     ScrollArea *scrollFastEdit = nullptr;
 
 signals:
-    void signalLoadTemplate();
-    void imageClicked(const QString &host, const QString &path);
+    // (signalLoadTemplate and imageClicked come with ItemPreviewPane.)
     // updateHtmlPreivewSize ran.
     void previewSizeUpdated();
     // The web view was made (first page or first use).
@@ -113,18 +113,19 @@ signals:
 public slots:
     void setHTMLPreviewSlot();
     void OnTemplateChange(const CDataFile::layoutType *template_);
-    void OnTemplateChange() { OnTemplateChange(nullptr); }
-    void OnDetails();
-    void OnStat();
+    void OnTemplateChange() override { OnTemplateChange(nullptr); }
+    void OnDetails() override;
+    void OnStat() override;
     void OnFastEdit(QWidget *widget, bool setParent);
     void OnFastEdit(QWidget *widget) { OnFastEdit(widget, true); }
-    bool isFastEditActive() const;
-    void updateSize();
+    bool isFastEditActive() const override;
+    void clearFastEdit() override;
+    void updateSize() override;
     void updateHtmlPreivewSize();
-    void updateHtmlPreivewSizeAfter(int msec);
+    void updateHtmlPreivewSizeAfter(int msec) override;
     void emitImageClicked(const QString &host, const QString &path);
-    void slotStatsRefresh();
-    void slotStatsDialog();
+    void slotStatsRefresh() override;
+    void slotStatsDialog() override;
     void slotStatSettings();
     void OnCatChange();
     void OnLink(const QUrl &url);

@@ -28,28 +28,30 @@
 
 // Receives the addresses the program hands to the browser or mail program.
 // Stands in for the item preview pane: records the pane slots reached.
-class PaneRecorder : public QWidget
+class PaneRecorder : public ItemPreviewPane
 {
     Q_OBJECT
 
 public:
     QStringList calls;
 
-public slots:
-    void OnDetails() { calls << QStringLiteral("OnDetails"); }
-    void OnStat() { calls << QStringLiteral("OnStat"); }
-    void slotStatsDialog() { calls << QStringLiteral("slotStatsDialog"); }
-    void slotStatsRefresh() { calls << QStringLiteral("slotStatsRefresh"); }
-    void updateHtmlPreivewSizeAfter(int) { }
+    void OnDetails() override { calls << QStringLiteral("OnDetails"); }
+    void OnStat() override { calls << QStringLiteral("OnStat"); }
+    void slotStatsDialog() override { calls << QStringLiteral("slotStatsDialog"); }
+    void slotStatsRefresh() override { calls << QStringLiteral("slotStatsRefresh"); }
+    void updateHtmlPreivewSizeAfter(int) override { }
     // As the real pane does, a composition starts by announcing itself.
-    void OnTemplateChange()
+    void OnTemplateChange() override
     {
         calls << QStringLiteral("OnTemplateChange");
         emit signalLoadTemplate();
     }
-
-signals:
-    void signalLoadTemplate();
+    void loadMenuTemplates() override { }
+    QMenu *layoutMenu() const override { return nullptr; }
+    void updateDetails() override { }
+    void updateSize() override { }
+    bool isFastEditActive() const override { return false; }
+    void clearFastEdit() override { }
 };
 
 class UrlCatcher : public QObject

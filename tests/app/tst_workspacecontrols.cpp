@@ -8,6 +8,14 @@
 #include "aweasomepopupmenucolumnar.h"
 #include "aweasomepushbutton.h"
 #include "ccategorylist.h"
+#include "cfastedit.h"
+#include "itemcontextmenu.h"
+#include "aweasomefastsearch.h"
+#include "aweasomelineedit.h"
+#include "clistview.h"
+#include "cdatagrid.h"
+#include "cappstyle.h"
+#include "cappsettings.h"
 #include "cdbstructuredlg.h"
 #include "cdbstructuredlgwin.h"
 #include "centrydlg.h"
@@ -93,12 +101,18 @@ private slots:
 
     void saveTemplateWritesATemplateBesideTheDatabase();
     void detailsPopupHoldsLayoutCommandsAndStyles();
+    void detailsPopupTicksDefaultWithoutAStoredStyle_data();
+    void detailsPopupTicksDefaultWithoutAStoredStyle();
     void layoutEntryPopsUpThePreviewsLayoutMenu();
     void seriesButtonFollowsTheSelection();
+    void printAndSeriesFollowTheSelection_data();
+    void printAndSeriesFollowTheSelection();
+    void fastEditFormHidesWithoutSelection();
     void detailsAndStatisticKeepThePage();
     void openingRestoresTheStoredPage_data();
     void openingRestoresTheStoredPage();
     void preferencesOkFollowsThroughThePanels();
+    void fastEditTypedAfterAThemeChangeIsSaved();
     void databaseSettingsLocalizeTranslatesTheFields();
     void checklistWizardWritesAReport();
     void wizardOverARowWithoutRecordOpensNoManager();
@@ -223,6 +237,43 @@ void TstWorkspaceControls::detailsPopupHoldsLayoutCommandsAndStyles()
     QTRY_COMPARE(opened, QStringLiteral("CLayoutManagerDlgWin"));
 }
 
+void TstWorkspaceControls::detailsPopupTicksDefaultWithoutAStoredStyle_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("ticked");
+    QTest::newRow("none chosen") << QString() << "Default *";
+    QTest::newRow("the built-in one") << "default" << "Default *";
+    QTest::newRow("a style file no longer there") << "Gone.html" << "Default *";
+    QTest::newRow("a style file") << "Album.html" << "Album *";
+}
+
+// A collection whose layout names no style file of the folder opened with
+// no entry of the popup ticked: "Default" stands for the built-in style.
+void TstWorkspaceControls::detailsPopupTicksDefaultWithoutAStoredStyle()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, ticked);
+    QVERIFY(ShellWorkspace::addLayoutStyles(m_shell->ws, { QStringLiteral("Album.html") }));
+    // A collection saved with that style in its current layout.
+    openCollection();
+    CDataFile *db = m_shell->db;
+    QList<CDataFile::layoutType> layouts;
+    QVERIFY(CDataFile::loadLayTemplList(db, &layouts));
+    QVERIFY(!layouts.isEmpty());
+    for (CDataFile::layoutType &layout : layouts)
+        layout.templateName = stored;
+    CDataFile::saveLayTemplList(db, &layouts);
+    const QString path = m_home->filePath(QStringLiteral("db%1/Styled.skn").arg(++m_run));
+    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+    QVERIFY(db->saveToFile(path, false, true));
+    QVERIFY(m_shell->open(path));
+
+    openDetailsPopup();
+    const QStringList rows = rowTexts(m_shell->ws->ribbon()->m_pDetailsMenu);
+    QVERIFY2(rows.contains(ticked), qPrintable(rows.join(QLatin1Char('|'))));
+    QCOMPARE(rows.filter(QStringLiteral(" *")).size(), 1);
+}
+
 // The preview's own Layout menu was opened by nothing.
 void TstWorkspaceControls::layoutEntryPopsUpThePreviewsLayoutMenu()
 {
@@ -289,6 +340,95 @@ void TstWorkspaceControls::seriesButtonFollowsTheSelection()
         [](QWidget *modal) { return qobject_cast<CInfoDlgWin *>(modal) != nullptr; });
     QTest::mouseClick(series, Qt::LeftButton);
     QTRY_COMPARE(m_shell->db->doc.lines.size(), 4 + 3);
+}
+
+void TstWorkspaceControls::printAndSeriesFollowTheSelection_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("selected");
+    QTest::newRow("a row clicked") << "row" << true;
+    QTest::newRow("a card clicked") << "card" << true;
+    QTest::newRow("a search that empties the grid") << "search" << false;
+    QTest::newRow("the item menu opened and closed") << "menu" << true;
+}
+
+// Print and Series follow what the views show selected, changed as a user
+// changes it: Print once followed only what the caller said (a clicked card
+// left it grey, the item menu turned it grey), and a search that emptied the
+// grid left Series enabled.
+void TstWorkspaceControls::printAndSeriesFollowTheSelection()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, selected);
+    openCollection();
+    CVirerezuz *ws = m_shell->ws;
+    CTab *tab = ws->ribbon();
+    CDataGrid *grid = m_shell->grid();
+    QToolButton *series = ws->seriesButton();
+    QVERIFY(series);
+    ws->m_pHomeButton->click();
+    const auto clickRow = [grid](int row) {
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          grid->visualRect(grid->model()->index(row, 0)).center());
+    };
+    // Nothing selected to start with.
+    grid->clearSelection();
+    QTRY_VERIFY(!tab->m_pPrintButton->isEnabled() && !series->isEnabled());
+
+    if (how == QLatin1String("row")) {
+        clickRow(1);
+    } else if (how == QLatin1String("card")) {
+        QTest::mouseClick(tab->m_pCardsDouble->getButtonOne(), Qt::LeftButton);
+        CListView *cards = ws->listWidget()->cardView;
+        QTRY_VERIFY(cards->isVisible());
+        cards->clearSelection();
+        QTRY_VERIFY(!tab->m_pPrintButton->isEnabled());
+        const QRect card = cards->visualRect(cards->model()->index(1, 0));
+        QVERIFY(!card.isEmpty());
+        QTest::mouseClick(cards->viewport(), Qt::LeftButton, Qt::NoModifier, card.center());
+        QTRY_VERIFY(cards->selectionModel()->hasSelection());
+    } else if (how == QLatin1String("search")) {
+        clickRow(1);
+        QTRY_VERIFY(tab->m_pPrintButton->isEnabled() && series->isEnabled());
+        AweasomeLineEdit *edit = tab->m_pFastSearch->m_pLineEdit;
+        QTest::keyClicks(edit, QStringLiteral("zzqqxx"));
+        QTRY_COMPARE(grid->rowCount(), 0);
+    } else if (how == QLatin1String("menu")) {
+        clickRow(1);
+        QTRY_VERIFY(tab->m_pPrintButton->isEnabled());
+        const QPoint at = grid->visualRect(grid->model()->index(1, 0)).center();
+        QTest::mousePress(grid->viewport(), Qt::RightButton, Qt::NoModifier, at);
+        QTest::mouseRelease(grid->viewport(), Qt::RightButton, Qt::NoModifier, at);
+        QTRY_VERIFY(ws->itemMenu()->isVisible());
+        ws->itemMenu()->close();
+        QTRY_VERIFY(!ws->itemMenu()->isVisible());
+        QVERIFY(grid->selectionModel()->hasSelection());
+    }
+    QTRY_COMPARE(tab->m_pPrintButton->isEnabled(), selected);
+    QTRY_COMPARE(series->isEnabled(), selected);
+    // And they stay so once every queued update has run.
+    QTest::qWait(50);
+    QCOMPARE(tab->m_pPrintButton->isEnabled(), selected);
+    QCOMPARE(series->isEnabled(), selected);
+}
+
+// With nothing selected the fast-edit panel shows nothing of the item it
+// showed: a search that empties the grid hides its form.
+void TstWorkspaceControls::fastEditFormHidesWithoutSelection()
+{
+    openCollection();
+    CVirerezuz *ws = m_shell->ws;
+    CTab *tab = ws->ribbon();
+    CItemPreview *preview = m_shell->preview;
+    ws->m_pHomeButton->click();
+    m_shell->grid()->selectRow(0);
+    QTest::mouseClick(tab->m_pEditButton, Qt::LeftButton);
+    QTRY_VERIFY(preview->isFastEditActive() && preview->fastEditWidget());
+    QVERIFY(preview->fastEditWidget()->isVisible());
+    QTest::keyClicks(tab->m_pFastSearch->m_pLineEdit, QStringLiteral("zzqqxx"));
+    QTRY_COMPARE(m_shell->grid()->rowCount(), 0);
+    QTRY_VERIFY(!preview->fastEditWidget()->isVisible());
+    QVERIFY(preview->fastEditHost()->pixmap(Qt::ReturnByValue).isNull());
 }
 
 // Details and Statistic used to switch the page and the buttons only.
@@ -403,6 +543,62 @@ void TstWorkspaceControls::preferencesOkFollowsThroughThePanels()
     QTRY_VERIFY(preview->isFastEditActive()
                 && preview->fastEditWidget() == static_cast<QWidget *>(entry->mainWidget.data()));
     QVERIFY(preview->fastEditWidget() != oldForm.data());
+}
+
+// Another colour theme picked with fast edit open used to leave the old
+// window's form in the panel: what the user typed there went nowhere.
+void TstWorkspaceControls::fastEditTypedAfterAThemeChangeIsSaved()
+{
+    openCollection();
+    CVirerezuz *ws = m_shell->ws;
+    CTab *tab = ws->ribbon();
+    CItemPreview *preview = m_shell->preview;
+    CDataFile *db = m_shell->db;
+    ws->m_pHomeButton->click();
+    CDataGrid *grid = m_shell->grid();
+    grid->selectRow(0);
+    QTest::mouseClick(tab->m_pEditButton, Qt::LeftButton);
+    QTRY_VERIFY(preview->isFastEditActive() && preview->fastEditWidget());
+    int id = 0;
+    QVERIFY(grid->recordIdOfRow(0, &id));
+
+    // Another theme from the Style drop-down.
+    const int theme = ws->settings()->style->currentThemeIndex == 1 ? 2 : 1;
+    ws->m_pToolsButton->click();
+    QTest::mouseClick(tab->m_pStyleList->getTitleBtn(), Qt::LeftButton);
+    QTRY_VERIFY(tab->m_pStyleList->getAlignMenu()->isVisible());
+    pressRow(ws->styleActions().at(theme));
+    QTRY_COMPARE(ws->settings()->style->currentThemeIndex, theme);
+
+    // The panel shows the form of the new entry window, on the same item.
+    CEntryDlgWin *entry = EntryCommands::entryWindow(*ws);
+    QVERIFY(entry);
+    QTRY_VERIFY(preview->isFastEditActive()
+                && preview->fastEditWidget() == static_cast<QWidget *>(entry->mainWidget.data()));
+    QCOMPARE(entry->mainWidget->currentRecord, db->doc.lines.at(db->getIndex(id)));
+    QWidget *title = nullptr;
+    for (const CEntryDlg::EditorEntry &editor : entry->mainWidget->editors)
+        if (editor.fieldIndex == ItemFixture::Title && editor.widgets.size() > 1)
+            title = editor.widgets.at(1);
+    auto *edit = qobject_cast<QLineEdit *>(title);
+    QVERIFY(edit && edit->isVisible());
+
+    // Typed, then the next item clicked.
+    QTest::mouseClick(edit, Qt::LeftButton);
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("Retitled"));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(grid->columnViewportPosition(0) + 4, grid->rowViewportPosition(1) + 4));
+    QTRY_COMPARE(grid->currentRow(), 1);
+    QCOMPARE(ItemFixture::title(*db, db->getIndex(id)), QStringLiteral("Retitled"));
+
+    // And Save writes it to the file.
+    ws->m_pHomeButton->click();
+    ws->m_pSaveButton->click();
+    QTRY_VERIFY(!db->modified);
+    CDataFile saved(nullptr, nullptr, false);
+    QCOMPARE(saved.loadFromFile(db->cFilePath + QLatin1Char('/') + db->cFileName), 0);
+    QCOMPARE(ItemFixture::title(saved, saved.getIndex(id)), QStringLiteral("Retitled"));
 }
 
 // "Localize to Current Language ?" in the database settings did nothing.

@@ -1,4 +1,5 @@
 #include "aweasomeaction.h"
+#include "aweasomemenuactionwidget.h"
 #include "aweasomedoublebuttonvertical.h"
 #include "aweasomefastsearch.h"
 #include "aweasomelineedit.h"
@@ -13,6 +14,9 @@
 #include "ctab.h"
 #include "ctreewidget.h"
 #include "cvirerezuz.h"
+#include "aweasomepopupmenucolumnar.h"
+#include "aweasomedropdownlist.h"
+#include "cappstyle.h"
 #include "filtercommands.h"
 #include "kn.h"
 #include "testsupport.h"
@@ -203,6 +207,8 @@ private slots:
     void columnsPaintTheirOwnFields();
     void silverRowsAlternateWhiteAndBlue();
     void startUpThemeGivesTheStyleCommandsSheet();
+    void eachThemeGivesTheSameRowsByPaletteAndPaint_data();
+    void eachThemeGivesTheSameRowsByPaletteAndPaint();
     void categoryPaneOpensReadableAndKeepsStoredWidth();
     void recordListOpensAsWideAsThePreview();
     void openingShowsTheFirstRowInThePreview();
@@ -331,7 +337,13 @@ void TestWorkspaceGrid::startUpThemeGivesTheStyleCommandsSheet()
         return QStringList { image.pixelColor(x, grid()->rowViewportPosition(0) + 2).name(),
                              image.pixelColor(x, grid()->rowViewportPosition(1) + 2).name() };
     };
+    // The view's palette says the same as the pixels: what the view gives
+    // whoever asks it for its alternate rows.
+    const auto paletteColour = [this]() {
+        return grid()->palette().color(QPalette::AlternateBase).name();
+    };
     const QStringList atStartUp = rowColours();
+    const QString paletteAtStartUp = paletteColour();
     const QList<AweasomeAction *> themes = m_window->workspace()->styleActions();
     QVERIFY(!themes.isEmpty());
     QVERIFY(themes.first()->isChecked());
@@ -340,6 +352,52 @@ void TestWorkspaceGrid::startUpThemeGivesTheStyleCommandsSheet()
     grid()->setCurrentIndex(QModelIndex());
     QCOMPARE(atStartUp, rowColours());
     QCOMPARE(atStartUp.value(1), QStringLiteral("#e6f0fe"));
+    QCOMPARE(paletteAtStartUp, QStringLiteral("#e6f0fe"));
+    QCOMPARE(paletteColour(), QStringLiteral("#e6f0fe"));
+}
+
+void TestWorkspaceGrid::eachThemeGivesTheSameRowsByPaletteAndPaint_data()
+{
+    QTest::addColumn<int>("theme");
+    for (int theme = 1; theme < 7; ++theme)
+        QTest::addRow("theme %d, then Silver", theme) << theme;
+}
+
+// Whatever theme the Style list applies, the grid's palette names the
+// alternate rows' colour that is painted, and Silver gives #e6f0fe again
+// by both.
+void TestWorkspaceGrid::eachThemeGivesTheSameRowsByPaletteAndPaint()
+{
+    QFETCH(int, theme);
+    open(writeDatabase(m_home->filePath(QStringLiteral("db/Themes.skn")), QStringLiteral("List")));
+    CVirerezuz *ws = m_window->workspace();
+    CTab *tab = ws->ribbon();
+    const auto pick = [&](int index) {
+        ws->m_pToolsButton->click();
+        QTest::mouseClick(tab->m_pStyleList->getTitleBtn(), Qt::LeftButton);
+        QTRY_VERIFY(tab->m_pStyleList->getAlignMenu()->isVisible());
+        AweasomeAction *row = ws->styleActions().at(index);
+        QVERIFY(row->getWidget() && row->getWidget()->isVisible());
+        QTest::mouseClick(row->getWidget(), Qt::LeftButton);
+        QTRY_COMPARE(ws->settings()->style->currentThemeIndex, index);
+        ws->m_pHomeButton->click();
+        grid()->clearSelection();
+        grid()->setCurrentIndex(QModelIndex());
+    };
+    const auto painted = [this]() {
+        const QImage image = grid()->viewport()->grab().toImage();
+        const int x = grid()->columnViewportPosition(0) + grid()->columnWidth(0) - 3;
+        return image.pixelColor(x, grid()->rowViewportPosition(1) + 2).name();
+    };
+    const auto byPalette = [this]() {
+        return grid()->palette().color(QPalette::AlternateBase).name();
+    };
+    pick(theme);
+    QCOMPARE(byPalette(), painted());
+    QVERIFY(byPalette() != QStringLiteral("#e6f0fe"));
+    pick(0);
+    QCOMPARE(painted(), QStringLiteral("#e6f0fe"));
+    QCOMPARE(byPalette(), QStringLiteral("#e6f0fe"));
 }
 
 // The pane used to open 100 pixels wide, eliding "Used (12)" to "Us…2)".

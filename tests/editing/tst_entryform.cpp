@@ -68,6 +68,32 @@ CDataFile::sdtype field(int type, const QString &id, int page, QPoint pos, QSize
     return def;
 }
 
+// Each field's editor shows on its own page where it stands, and a click
+// there reaches it (nothing of another page lies over it).
+void checkEveryEditorOnItsPage(CEntryDlgWin *win, CEntryDlg *dlg)
+{
+    const int pages = dlg->pageWidgets.size() - 2;
+    int checked = 0;
+    for (int row = 0; row < pages; ++row) {
+        dlg->tabList->setCurrentRow(row);
+        QWidget *page = dlg->pageWidgets.at(row);
+        QTRY_VERIFY(page->isVisible());
+        for (const CEntryDlg::EditorEntry &entry : dlg->editors) {
+            QWidget *editor = entry.widgets.at(1);
+            if (editor->parentWidget() != page)
+                continue;
+            const QString where = QStringLiteral("field %1 on page %2")
+                                      .arg(entry.fieldIndex)
+                                      .arg(row + 1);
+            QVERIFY2(editor->isVisible(), qPrintable(where));
+            QWidget *hit = win->childAt(editor->mapTo(win, editor->rect().center()));
+            QVERIFY2(hit == editor || editor->isAncestorOf(hit), qPrintable(where));
+            ++checked;
+        }
+    }
+    QCOMPARE(checked, dlg->editors.size());
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(CDataFile::slinedata *)
@@ -585,7 +611,8 @@ private slots:
         QVERIFY(dlg->wviewUpdateTimer->isActive());
         dlg->tabList->setCurrentRow(1);
         QVERIFY(!dlg->wviewUpdateTimer->isActive());
-        QCOMPARE(shared->parentWidget(), dlg->pageWidgets.at(2));
+        // Any page of the form takes the list back to its own page.
+        QCOMPARE(shared->parentWidget(), dlg->pageWidgets.at(0));
         dlg->tabList->setCurrentRow(0);
         QCOMPARE(shared->parentWidget(), dlg->pageWidgets.at(0));
         QCOMPARE(shared->geometry(), home);
@@ -593,45 +620,83 @@ private slots:
         QVERIFY(dlg->isFirstTab);
     }
 
-    // The web search and camera tabs show the template's first Image List,
-    // wherever it stands: with one at index 3 both tabs used to lack it,
-    // and the hint sat on "Search phrase".
-    void sharedListIsTheFirstImageList()
+    // Only the Image List at index 2 is shared with the web search and
+    // camera tabs. One at index 3 on the second page was taken for the
+    // shared list and drawn on the first page, over the fields standing
+    // there, while its own page showed an empty place.
+    void imageListAwayFromIndexTwoStaysOnItsPage()
     {
-        addForms(*db, 1);
-        db->doc.docHeader.append(field(3, "a", 1, QPoint(0, 0), QSize(80, 16)));
-        db->doc.docHeader.append(field(3, "b", 1, QPoint(0, 24), QSize(80, 16)));
-        db->doc.docHeader.append(field(3, "c", 1, QPoint(0, 48), QSize(80, 16)));
-        db->doc.docHeader.append(field(6, "d", 1, QPoint(0, 72), QSize(200, 80)));
-        db->doc.docHeader.append(field(6, "e", 1, QPoint(0, 160), QSize(200, 80)));
+        addForms(*db, 2);
+        db->doc.docHeader.append(field(3, "a", 1, QPoint(0, 0), QSize(200, 16)));
+        db->doc.docHeader.append(field(3, "b", 1, QPoint(0, 24), QSize(200, 16)));
+        db->doc.docHeader.append(field(3, "c", 1, QPoint(0, 48), QSize(200, 16)));
+        db->doc.docHeader.append(field(6, "d", 2, QPoint(0, 0), QSize(200, 80)));
         auto win = window();
         CEntryDlg *dlg = win->mainWidget;
         win->resize(900, 600);
-        win->show();
+        // Laid out before it shows, as the program does.
         dlg->updateLayout(db.get(), true);
+        win->show();
+        QVERIFY(QTest::qWaitForWindowExposed(win.get()));
+        QCOMPARE(dlg->sharedImageList, nullptr);
+        QWidget *images = editorOf(*dlg, 3);
+        QVERIFY(images);
+        QCOMPARE(images->parentWidget(), dlg->pageWidgets.at(1));
+        checkEveryEditorOnItsPage(win.get(), dlg);
+        // The web search and camera tabs hold no list, and no hint names one.
+        for (int row : { 2, 3 }) {
+            dlg->tabList->setCurrentRow(row);
+            QCOMPARE(dlg->pageWidgets.at(row)->findChildren<CImageManager *>().size(), 0);
+        }
+        QVERIFY(!dlg->imageHint->isVisible());
+        dlg->tabList->setCurrentRow(1);
+        QCOMPARE(images->parentWidget(), dlg->pageWidgets.at(1));
+        QVERIFY(images->isVisible());
+    }
+
+    // The Image List at index 2 goes along to the web search and camera
+    // tabs (the hint above it, never over "Search phrase") and back to its
+    // own page, wherever that page stands.
+    void sharedListGoesToTheTabsAndBackToItsPage()
+    {
+        addForms(*db, 2);
+        db->doc.docHeader.append(field(3, "a", 1, QPoint(0, 0), QSize(200, 16)));
+        db->doc.docHeader.append(field(3, "b", 1, QPoint(0, 24), QSize(200, 16)));
+        db->doc.docHeader.append(field(6, "c", 2, QPoint(0, 0), QSize(200, 80)));
+        db->doc.docHeader.append(field(6, "d", 2, QPoint(0, 88), QSize(200, 80)));
+        auto win = window();
+        CEntryDlg *dlg = win->mainWidget;
+        win->resize(900, 600);
+        // Laid out before it shows, as the program does.
+        dlg->updateLayout(db.get(), true);
+        win->show();
+        QVERIFY(QTest::qWaitForWindowExposed(win.get()));
         CImageManager *shared = dlg->sharedImageList;
         QVERIFY(shared);
-        QCOMPARE(editorOf(*dlg, 3), shared);
+        QCOMPARE(editorOf(*dlg, 2), shared);
         QCOMPARE(shared->geometry(), dlg->imageListHome);
         QLabel *phrase = nullptr;
-        for (QLabel *label : dlg->pageWidgets.at(1)->findChildren<QLabel *>()) {
+        for (QLabel *label : dlg->pageWidgets.at(2)->findChildren<QLabel *>()) {
             if (label->text() == QStringLiteral("Search phrase"))
                 phrase = label;
         }
         QVERIFY(phrase);
-        for (int row : { 1, 2 }) {
+        for (int row : { 2, 3 }) {
             dlg->tabList->setCurrentRow(row);
             QCOMPARE(shared->parentWidget(), dlg->pageWidgets.at(row));
             QVERIFY(shared->isVisible());
             QVERIFY(dlg->pageWidgets.at(row)->rect().contains(shared->geometry()));
         }
-        dlg->tabList->setCurrentRow(1);
+        dlg->tabList->setCurrentRow(2);
         QVERIFY(dlg->imageHint->isVisible());
         QVERIFY(!dlg->imageHint->geometry().intersects(phrase->geometry()));
         QCOMPARE(dlg->imageHint->y() + dlg->imageHint->height(), shared->y());
+        // From the first page it goes home to the second, not onto the first.
         dlg->tabList->setCurrentRow(0);
-        QCOMPARE(shared->parentWidget(), dlg->pageWidgets.at(0));
+        QCOMPARE(shared->parentWidget(), dlg->pageWidgets.at(1));
         QCOMPARE(shared->geometry(), dlg->imageListHome);
+        checkEveryEditorOnItsPage(win.get(), dlg);
+        QVERIFY(shared->isVisible());
     }
 
     // Without an Image List nothing can take a picture: no list on the

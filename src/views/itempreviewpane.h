@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+class QMenu;
+
+// What the workspace needs of the item preview pane right of the record
+// list: composing its page again, its Layout menu, its details and
+// statistics pages, its size, and its fast-edit panel. The preview library
+// supplies the real pane (CItemPreview); the shell hands it to the workspace
+// (CVirerezuz::setItemPreview), which knows it only through this class.
+class ItemPreviewPane : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit ItemPreviewPane(QWidget *parent = nullptr)
+        : QWidget(parent)
+    {
+    }
+
+    // Composes the page again for the current layout (a theme or a layout
+    // style changed).
+    virtual void OnTemplateChange() = 0;
+    // Rebuilds the Layout menu from the database's layout strings.
+    virtual void loadMenuTemplates() = 0;
+    // The Layout menu; null when the pane has none.
+    virtual QMenu *layoutMenu() const = 0;
+    // Shows the current record's page, or the statistics panel.
+    virtual void OnDetails() = 0;
+    virtual void OnStat() = 0;
+    // The current record's page made again from the record.
+    virtual void updateDetails() = 0;
+    // The statistics manager window, and the statistics computed anew.
+    virtual void slotStatsDialog() = 0;
+    virtual void slotStatsRefresh() = 0;
+    // Lays its pages out for its size, now or msec after the last call.
+    virtual void updateSize() = 0;
+    virtual void updateHtmlPreivewSizeAfter(int msec) = 0;
+    // The fast-edit panel is showing.
+    virtual bool isFastEditActive() const = 0;
+    // No record is selected: the fast-edit panel's picture empties and the
+    // form it shows is hidden.
+    virtual void clearFastEdit() = 0;
+
+signals:
+    // A composition of the page started.
+    void signalLoadTemplate();
+    // A picture in the page was clicked.
+    void imageClicked(const QString &host, const QString &path);
+};
