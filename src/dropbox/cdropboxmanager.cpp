@@ -678,27 +678,17 @@ bool CDropBoxManager::syncNewDB(const QString &path, const QString &dbName)
 bool CDropBoxManager::importFailed(int failureClass, const QString &target, const QString &package,
                                    const QString &dbName, bool restored)
 {
-    const QString backup = package + QStringLiteral("/backUp");
+    CDataFile::removeDir(target);
     QString message;
     if (failureClass == 0) {
-        CDataFile::removeDir(target);
         message = tr_("The packet could not be imported. The database on this computer is unchanged.");
-    } else if (failureClass == 1) {
-        CDataFile::removeDir(target);
-        CDataFile::removeDir(backup);
-        message = tr_("The backup of the database could not be made, so nothing was imported. "
-                      "The database on this computer is unchanged.");
     } else {
-        // The old files were put back from the backup, or the backup stays.
-        if (restored)
-            CDataFile::removeDir(backup);
-        CDataFile::removeDir(target);
         message = restored
             ? tr_("The packet could not be put in place. The database on this computer was restored "
                   "from its backup.")
-            : tr_("The packet could not be put in place, and the database could not be restored. "
-                  "Its backup is in %1.")
-                  .arg(backup + QLatin1Char('/') + dbName + QStringLiteral(".skn"));
+            : tr_("The packet could not be put in place, and the database could not be restored yet. "
+                  "It will be restored when %1 is next opened.")
+                  .arg(package + QLatin1Char('/') + dbName + QStringLiteral(".skn"));
     }
     emit error(message);
     return false;
@@ -800,24 +790,21 @@ bool CDropBoxManager::syncNewDB(const QString &rawPath, const QString &dbName, c
     const QString i = package + QLatin1Char('/') + dbName;
     const QString newD = path + name + QStringLiteral(".skn/") + name + QStringLiteral(".skn");
     if (!loose && target != package) {
-        const QString backup = package + QStringLiteral("/backUp");
-        const QString b = backup + QLatin1Char('/') + dbName + QStringLiteral(".skn");
-        if (QFileInfo::exists(backup) && !CDataFile::removeDir(backup))
+        DropboxPackageSwap swap(d, td, ti);
+        switch (swap.replace()) {
+        case DropboxPackageSwap::Result::Replaced:
+            break;
+        case DropboxPackageSwap::Result::Unchanged:
             return importFailed(0, target, package, dbName);
-        if (!QDir().mkpath(b) || !QFileInfo(b).isDir())
-            return importFailed(1, target, package, dbName);
-        DropboxPackageSwap swap(d, i, b + QLatin1Char('/') + dbName + QStringLiteral(".skn"),
-                                b + QLatin1Char('/') + dbName, td, ti);
-        if (!swap.backUp()) {
-            // Whatever had moved goes back; only then is the old database
-            // untouched.
-            const bool restored = swap.restore();
-            return importFailed(restored ? 1 : 2, target, package, dbName, restored);
+        case DropboxPackageSwap::Result::RolledBack:
+            return importFailed(2, target, package, dbName, true);
+        case DropboxPackageSwap::Result::Pending:
+            return importFailed(2, target, package, dbName, false);
         }
-        if (!swap.placeNew())
-            return importFailed(2, target, package, dbName, swap.restore());
         CDataFile::removeDir(target);
-        CDataFile::removeDir(backup);
+        CDataFile::fileStep(QStringLiteral("import: download folder removed"));
+        // A backup folder that an earlier version of the import left.
+        CDataFile::removeDir(package + QStringLiteral("/backUp"));
     } else if (loose) {
         if (m_data->settings) {
             const int at = m_data->settings->databases.indexOf(foolPath);

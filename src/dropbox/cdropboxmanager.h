@@ -105,9 +105,9 @@ private:
     bool sendFailed(const QString &summary);
     bool flushBatch(QByteArray &buffer);
     // Cleans up after a failed import and says what became of the local
-    // database: class 0 (nothing touched), 1 (the backup could not be made,
-    // the database untouched), 2 (the database was partly replaced; restored
-    // tells whether it is back from the backup).
+    // database: class 0 (nothing touched), 2 (the swap failed part way;
+    // restored tells whether the old database is back, otherwise its next
+    // open puts it back).
     bool importFailed(int failureClass, const QString &target, const QString &package,
                       const QString &dbName, bool restored = true);
     void sendDatabase();
