@@ -3,10 +3,10 @@
 #include "cappsettings.h"
 #include "cdatafile.h"
 #include "cdropboxmanagerdlg.h"
-#include "cinfodlgwin.h"
 #include "dbfolderpaths.h"
 #include "dropboxlog.h"
 #include "dropboxpackageswap.h"
+#include "dropboxprompts.h"
 #include "qdropbox.h"
 #include "qdropboxfile.h"
 #include "statictranslate.h"
@@ -52,9 +52,20 @@ QString CDropBoxManager::translated(const char *text) const
     return m_data ? tr_(text) : QString::fromUtf8(text);
 }
 
+DropboxPrompts *CDropBoxManager::prompts()
+{
+    if (m_prompts)
+        return m_prompts;
+    if (!m_ownPrompts)
+        m_ownPrompts = std::make_unique<DialogDropboxPrompts>(m_data ? m_data->settings : nullptr);
+    return m_ownPrompts.get();
+}
+
 void CDropBoxManager::init(CDataFile *dat)
 {
     m_data = dat;
+    // The question boxes follow the settings of the bound database.
+    m_ownPrompts.reset();
     if (!dat)
         return;
     // The earlier client and transfer go once nothing of theirs waits.
@@ -520,9 +531,7 @@ void CDropBoxManager::sendDatabase()
             + QStringLiteral(": ") + CDataFile::sizeToUserStr(freeSpace) + QLatin1Char('\n')
             + tr_("DB size") + QStringLiteral(": ") + CDataFile::sizeToUserStr(estimate)
             + QStringLiteral("\nDo you want to continue?");
-        const int answer = CInfoDlgWin::showAskMessageBox(tr_("Dropbox is full"), text, m_data->settings,
-                                                          qobject_cast<QWidget *>(m_parent));
-        if (answer != 0)
+        if (!prompts()->askYesNo(tr_("Dropbox is full"), text, qobject_cast<QWidget *>(m_parent)))
             return;
     }
     if (!client || !transfer)
@@ -723,11 +732,11 @@ bool CDropBoxManager::syncNewDB(const QString &rawPath, const QString &dbName, c
     QString target = package;
     // A place the user chose that holds a database already: ask first.
     if (m_pathRequested && foolPath.isEmpty() && QFileInfo::exists(package)) {
-        const int answer = CInfoDlgWin::showAskMessageBox(
+        const bool replace = prompts()->askYesNo(
             tr_("Dropbox"),
             tr_("%1 exists already. Do you want to replace it with the database from Dropbox?").arg(package),
-            m_data->settings, qobject_cast<QWidget *>(m_parent));
-        if (answer != 0) {
+            qobject_cast<QWidget *>(m_parent));
+        if (!replace) {
             disconnect(m_packetProgress);
             return false;
         }

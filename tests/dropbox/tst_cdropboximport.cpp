@@ -7,8 +7,8 @@
 #include "folderprompts.h"
 #include "dropboxpacket.h"
 #include "fakedropbox.h"
-#include "modalhelpers.h"
 #include "qdropboxfile.h"
+#include "scripteddropboxprompts.h"
 #include "testsupport.h"
 
 #include <QApplication>
@@ -24,8 +24,6 @@
 #include <memory>
 #include <tuple>
 
-using ModalTest::click;
-using ModalTest::whenModal;
 
 namespace {
 
@@ -361,32 +359,35 @@ void TstCDropBoxImport::incompletePackets()
     QCOMPARE(DiskDatabase::tree(folder).filter(QStringLiteral(".skn0")).size(), 0);
 }
 
+// A chosen place that holds a database: the engine asks through its
+// prompts, without a window, and replaces only on Yes.
 void TstCDropBoxImport::chosenPlaceTaken_data()
 {
-    QTest::addColumn<QString>("answer");
-    QTest::newRow("No") << "No";
-    QTest::newRow("Yes") << "Yes";
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("No") << false;
+    QTest::newRow("Yes") << true;
 }
 
 void TstCDropBoxImport::chosenPlaceTaken()
 {
-    QFETCH(QString, answer);
+    QFETCH(bool, yes);
     ImportFixture f;
     QVERIFY(f.start(m_home->path()));
+    ScriptedDropboxPrompts prompts;
+    prompts.answer = yes;
+    f.engine->setPrompts(&prompts);
     const QString package = m_home->path() + QStringLiteral("/chosen/Taken.skn");
     DiskDatabase::writeDatabase(package + QStringLiteral("/Taken.skn"), QStringLiteral("other"), QStringLiteral("Other"));
     const QMap<QString, QByteArray> before = filesOf(package);
     connect(f.engine.get(), &CDropBoxManager::requestPath, this, [&](const QString &, const QString &) {
         f.engine->syncNewDB(m_home->path() + QStringLiteral("/chosen/"), QStringLiteral("Taken"));
     });
-    int questions = 0;
-    whenModal([&questions, answer](QWidget *box) {
-        ++questions;
-        click(box, answer);
-    });
     QVERIFY(f.engine->sync(f.packetPath));
-    QCOMPARE(questions, 1);
-    if (answer == QLatin1String("No"))
+    QCOMPARE(prompts.asked,
+             QStringList { QStringLiteral("Dropbox|%1 exists already. Do you want to replace it with the "
+                                          "database from Dropbox?")
+                               .arg(package) });
+    if (!yes)
         QVERIFY(filesOf(package) == before);
     else
         QVERIFY(f.holdsThePacket(package + QStringLiteral("/Taken.skn"), package + QStringLiteral("/Taken")));
