@@ -527,6 +527,14 @@ void CVirerezuz::restoreViewState()
     m_pStorage->getSettings()->previewQuality = db->doc.previewQuality;
     m_pStorage->getSettings()->titleField = db->doc.titleField;
 
+    // A file of an older format gets the structure pass: its preview
+    // settings applied and its thumbnails made anew. Autosave stays paused
+    // until the open has finished.
+    if (db->isOldVersionBD()) {
+        OnChangeStructure(true);
+        stopTmr();
+    }
+
     m_pViewCommands->slotSubSortingList();
     if (CDataGrid *grid = m_pListWidget->grid) {
         if (grid->columnCount() > 0) {

@@ -920,9 +920,12 @@ public:
     static bool isWholeDatabaseFile(const QString &path);
     // Test hook: called with the name of each step of saveToFile and of a
     // restore once that step is on disk ("written", "previous kept",
-    // "replaced", "restore: ..."). Empty to remove.
+    // "replaced", "restore: ...", "import: ..."). Empty to remove.
     using FileStepHook = std::function<void(const QString &step)>;
     static void setFileStepHook(FileStepHook hook);
+    // Reports a finished file step to the hook (file steps of other
+    // libraries that replace a database report here too).
+    static void fileStep(const QString &step);
     // Reads a database file. Returns 0 (loaded), -1 (not a database file, an
     // unsupported old version, or damaged) or -1000 (written by a newer
     // program). The file is read completely before anything changes: on any
@@ -1211,14 +1214,38 @@ public:
     // are removed. File and pictures then belong together. True when nothing
     // was pending or it was settled. loadFromFile calls it.
     static bool settleRestore(const QString &dbFile);
+    // What settling a replacement of a database file found and did.
+    enum class Settled {
+        Nothing, // no replacement was pending
+        Finished, // the new file was in place: the old pictures were removed
+        RolledBack, // the old file was still in place: its pictures came back
+        Pending // a step failed; the journal stays for the next try
+    };
+    // settleRestore, telling what was done and, in kind, what the journal
+    // says was being replaced ("restore" or "import").
+    static Settled settleReplacement(const QString &dbFile, QString *kind = nullptr);
+    // The hidden work names beside dbFile that a replacement's new database
+    // file and image folder are prepared under before swapInPrepared.
+    static QString preparedDatabaseFile(const QString &dbFile);
+    static QString preparedImageFolder(const QString &dbFile);
+    // Puts the prepared file and image folder in place of dbFile and its
+    // image folder under a journal (kind names the replacement for the user
+    // and the file steps), each step made durable. A kill at any point
+    // leaves a journal that the next open settles, so that dbFile and its
+    // pictures always belong together. On a failed step the old ones are
+    // put back and false returned; appSettings only shows progress.
+    static bool swapInPrepared(const QString &dbFile, const QString &kind,
+                               CAppSettings *appSettings = nullptr);
 
 private:
     // The prompt interface of the settings object, or a silent one.
     class UserPrompts *userPrompts() const;
-    static void fileStep(const QString &step);
     // Offers the newest whole copy beside a missing database file and puts
     // it in place when the user accepts; true when path then exists.
     bool recoverMissingFile(const QString &path);
+    // Settles an interrupted replacement of the file at path and tells the
+    // user what became of it.
+    void settleAndTell(const QString &path);
     void showBackupError(const QString &text) const;
     // Copies image folder and database file into a fresh manual backup
     // folder named after base; false when anything failed.

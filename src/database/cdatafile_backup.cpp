@@ -227,17 +227,18 @@ QString CDataFile::getFreePath(const QString &path)
 
 namespace {
 
-// The work paths of a restore over dbFile. The journal exists from the moment
-// the copies are complete until the old pictures are gone; while it exists,
-// the next open settles the restore (see settleRestore).
+// The work paths of a replacement of dbFile (a restore, or a database that
+// came in from elsewhere). The journal exists from the moment the new copies
+// are complete until the old pictures are gone; while it exists, the next
+// open settles the replacement (see settleReplacement).
 struct RestorePaths
 {
     explicit RestorePaths(const QString &dbFile)
         : dbFile(dbFile)
         , imageFolder(imageFolderOf(dbFile))
-        , newFolder(siblingWorkPath(imageFolder, QStringLiteral("restoring")))
+        , newFolder(CDataFile::preparedImageFolder(dbFile))
         , oldFolder(siblingWorkPath(imageFolder, QStringLiteral("replaced")))
-        , newFile(siblingWorkPath(dbFile, QStringLiteral("restoring")))
+        , newFile(CDataFile::preparedDatabaseFile(dbFile))
         , journal(siblingWorkPath(dbFile, QStringLiteral("restore")))
     {
     }
@@ -249,71 +250,152 @@ struct RestorePaths
     QString journal;
 };
 
-bool writeJournal(const QString &path)
+// The journal names what is being replaced ("restore" or "import"), so that
+// the user can be told what the next open settled. It is on disk, and so
+// are the copies it stands for, before the first rename.
+bool writeJournal(const QString &path, const QString &kind)
 {
+    SafeFile::syncFileSystemOf(QFileInfo(path).absolutePath());
+    const QByteArray line = kind.toUtf8() + '\n';
     QSaveFile journal(path);
-    return journal.open(QIODevice::WriteOnly) && journal.write("restore\n") == 8
-        && journal.commit();
+    if (!journal.open(QIODevice::WriteOnly) || journal.write(line) != line.size()
+        || !journal.commit())
+        return false;
+    SafeFile::syncFolder(QFileInfo(path).absolutePath());
+    return true;
+}
+
+QString journalKind(const QString &path)
+{
+    QFile journal(path);
+    if (!journal.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(journal.read(64)).trimmed();
+}
+
+bool removeJournal(const QString &path)
+{
+    if (!QFile::remove(path))
+        return false;
+    SafeFile::syncFolder(QFileInfo(path).absolutePath());
+    return true;
 }
 
 // Puts the target's own pictures back beside its own file. Each step can be
 // repeated after a kill: the folder names say how far the swap went.
 bool rollBack(const RestorePaths &paths)
 {
-    QDir dir;
     if (pathExists(paths.oldFolder)) {
-        // The restored pictures took the folder's name: they leave first.
+        // The new pictures took the folder's name: they leave first.
         if (!pathExists(paths.newFolder) && pathExists(paths.imageFolder)
-            && !dir.rename(paths.imageFolder, paths.newFolder))
+            && !SafeFile::move(paths.imageFolder, paths.newFolder))
             return false;
-        if (pathExists(paths.imageFolder) || !dir.rename(paths.oldFolder, paths.imageFolder))
+        if (pathExists(paths.imageFolder) || !SafeFile::move(paths.oldFolder, paths.imageFolder))
             return false;
     }
     // From here the file and the pictures match again; the rest is litter.
-    QFile::remove(paths.journal);
+    if (!removeJournal(paths.journal))
+        return false;
     clearWorkPath(paths.newFolder);
     clearWorkPath(paths.newFile);
     return true;
 }
 
+QString settledText(const QString &kind, CDataFile::Settled settled)
+{
+    const bool restore = kind == QLatin1String("restore");
+    if (settled == CDataFile::Settled::Finished)
+        return restore ? QStringLiteral("A restore of this database from a backup was "
+                                        "interrupted. It has now been completed:")
+                       : QStringLiteral("An import of this database was interrupted after the "
+                                        "new database was in place. It has now been completed:");
+    return restore ? QStringLiteral("A restore of this database from a backup was interrupted. "
+                                    "The database was kept as it was before:")
+                   : QStringLiteral("An import of this database was interrupted. The database "
+                                    "was kept as it was before:");
+}
+
 } // namespace
+
+QString CDataFile::preparedDatabaseFile(const QString &dbFile)
+{
+    return siblingWorkPath(dbFile, QStringLiteral("restoring"));
+}
+
+QString CDataFile::preparedImageFolder(const QString &dbFile)
+{
+    return siblingWorkPath(imageFolderOf(dbFile), QStringLiteral("restoring"));
+}
+
+CDataFile::Settled CDataFile::settleReplacement(const QString &dbFile, QString *kind)
+{
+    const RestorePaths paths(dbFile);
+    if (!QFileInfo(paths.journal).isFile()) {
+        // Copies made for a replacement that never began: with the database
+        // in place they are litter. Without it they stay, for the recovery.
+        if (QFileInfo(dbFile).isFile()) {
+            clearWorkPath(paths.newFile);
+            clearWorkPath(paths.newFolder);
+        }
+        return Settled::Nothing;
+    }
+    if (kind)
+        *kind = journalKind(paths.journal);
+    // The new file takes the database's name in one rename: while it still
+    // has its work name, the replacement did not happen.
+    if (pathExists(paths.newFile)) {
+        qCWarning(lcDatabase) << "rolling back an interrupted replacement of" << dbFile;
+        return rollBack(paths) ? Settled::RolledBack : Settled::Pending;
+    }
+    qCWarning(lcDatabase) << "finishing an interrupted replacement of" << dbFile;
+    if (!clearWorkPath(paths.oldFolder) || !removeJournal(paths.journal))
+        return Settled::Pending;
+    return Settled::Finished;
+}
 
 bool CDataFile::settleRestore(const QString &dbFile)
 {
-    const RestorePaths paths(dbFile);
-    if (!QFileInfo(paths.journal).isFile())
-        return true;
-    // The restored file takes the database's name in one rename: while it
-    // still has its work name, the restore did not happen.
-    if (pathExists(paths.newFile)) {
-        qCWarning(lcDatabase) << "rolling back an interrupted restore of" << dbFile;
-        return rollBack(paths);
-    }
-    qCWarning(lcDatabase) << "finishing an interrupted restore of" << dbFile;
-    if (!clearWorkPath(paths.oldFolder))
-        return false;
-    return QFile::remove(paths.journal);
+    return settleReplacement(dbFile) != Settled::Pending;
 }
 
-bool CDataFile::swapInRestored(const QString &dbFile)
+void CDataFile::settleAndTell(const QString &dbFile)
+{
+    QString kind;
+    const Settled settled = settleReplacement(dbFile, &kind);
+    if (settled == Settled::Nothing)
+        return;
+    if (settled == Settled::Pending) {
+        qCWarning(lcDatabase) << "an interrupted replacement of" << dbFile << "is still pending";
+        return;
+    }
+    userPrompts()->showInfoMessageBox(StaticTranslate::t(QStringLiteral("Message")),
+                                      StaticTranslate::t(settledText(kind, settled))
+                                          + QLatin1Char('\n')
+                                          + QDir::toNativeSeparators(dbFile));
+}
+
+bool CDataFile::swapInPrepared(const QString &dbFile, const QString &kind,
+                               CAppSettings *appSettings)
 {
     const RestorePaths paths(dbFile);
+    const auto step = [&kind](const char *what) {
+        fileStep(kind + QStringLiteral(": ") + QLatin1String(what));
+    };
     if (!clearWorkPath(paths.oldFolder))
         return false;
-    QDir dir;
-    // A target without pictures gets an empty folder, so that every restore
-    // swaps the same way and the way back is always the same.
-    if (!pathExists(paths.imageFolder) && !dir.mkdir(paths.imageFolder))
+    // A target without pictures gets an empty folder, so that every swap
+    // goes the same way and the way back is always the same.
+    if (!pathExists(paths.imageFolder) && !QDir().mkdir(paths.imageFolder))
         return false;
-    if (!writeJournal(paths.journal))
+    if (!writeJournal(paths.journal, kind))
         return false;
-    fileStep(QStringLiteral("restore: copies made"));
-    bool done = dir.rename(paths.imageFolder, paths.oldFolder);
+    step("copies made");
+    bool done = SafeFile::move(paths.imageFolder, paths.oldFolder);
     if (done)
-        fileStep(QStringLiteral("restore: previous folder aside"));
-    done = done && dir.rename(paths.newFolder, paths.imageFolder);
+        step("previous folder aside");
+    done = done && SafeFile::move(paths.newFolder, paths.imageFolder);
     if (done)
-        fileStep(QStringLiteral("restore: folder in place"));
+        step("folder in place");
     // The commit: the database path changes in one rename and holds a whole
     // database before and after it.
     done = done && SafeFile::replace(paths.newFile, dbFile);
@@ -321,11 +403,16 @@ bool CDataFile::swapInRestored(const QString &dbFile)
         rollBack(paths);
         return false;
     }
-    fileStep(QStringLiteral("restore: file in place"));
-    if (!removeDir(paths.oldFolder, settings, nullptr))
-        qCWarning(lcDatabase) << "restore: cannot remove" << paths.oldFolder;
-    fileStep(QStringLiteral("restore: previous folder removed"));
+    step("file in place");
+    if (!removeDir(paths.oldFolder, appSettings, nullptr))
+        qCWarning(lcDatabase) << kind << ": cannot remove" << paths.oldFolder;
+    step("previous folder removed");
     return settleRestore(dbFile);
+}
+
+bool CDataFile::swapInRestored(const QString &dbFile)
+{
+    return swapInPrepared(dbFile, QStringLiteral("restore"), settings);
 }
 
 int CDataFile::restoreBackup(const QString &backupPath)

@@ -741,8 +741,7 @@ void CDataFile::commitLoaded(CDataFile &staged, int version, const QString &fold
 
 int CDataFile::loadFromFile(const QString &path, ProgressSink *progress)
 {
-    if (!settleRestore(path))
-        qCWarning(lcDatabase) << "an interrupted restore of" << path << "is still pending";
+    settleAndTell(path);
     const QFileInfo info(path);
     if (!info.exists() && !info.isSymLink() && !recoverMissingFile(path))
         return loadNotDatabase;

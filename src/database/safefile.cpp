@@ -11,16 +11,6 @@
 
 namespace {
 
-// Makes a finished rename in folder survive a power cut.
-void syncFolder(const QString &folder)
-{
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
-    if (fd < 0)
-        return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
 bool removeIfPresent(const QString &path)
 {
     const QFileInfo info(path);
@@ -32,6 +22,38 @@ bool removeIfPresent(const QString &path)
 } // namespace
 
 namespace SafeFile {
+
+void syncFolder(const QString &folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+void syncFileSystemOf(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+    if (fd < 0)
+        return;
+    ::syncfs(fd);
+    ::close(fd);
+}
+
+bool move(const QString &from, const QString &to)
+{
+    const QFileInfo target(to);
+    if (target.exists() || target.isSymLink())
+        return false;
+    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
+        return false;
+    const QString fromFolder = QFileInfo(from).absolutePath();
+    syncFolder(target.absolutePath());
+    if (fromFolder != target.absolutePath())
+        syncFolder(fromFolder);
+    return true;
+}
 
 bool keepSecondName(const QString &path, const QString &secondName)
 {

@@ -15,6 +15,18 @@ bool keepSecondName(const QString &path, const QString &secondName);
 // atomically) and makes the change durable. False when the rename failed.
 bool replace(const QString &from, const QString &to);
 
+// Renames from to to (a file or a folder; to must not exist) and makes the
+// change durable in both folders. False when the rename failed.
+bool move(const QString &from, const QString &to);
+
+// Makes finished renames and removals in folder survive a power cut.
+void syncFolder(const QString &folder);
+
+// Writes everything of the file system holding path that is still only in
+// memory, so that copies made there are whole on disk before a later step
+// relies on them.
+void syncFileSystemOf(const QString &path);
+
 // The hidden sibling a new copy of path is built in (or the old one kept
 // in) while it is being replaced: "." + file name + "." + purpose. No base
 // name starts with ".", so it never passes for a database or a backup.

@@ -282,7 +282,10 @@ bool DatabaseCommands::editTemplate(bool isTemplate)
                 m_hooks.replaceLastStatus(tr_("Loading database...") + tr_("done"));
         }
         call(m_hooks.rebuildEntryDialog);
-        call(m_hooks.fillGrid);
+        // The reload released the records the category tree was built on:
+        // the group-by menu and the tree are rebuilt with the grid, keeping
+        // the grouping.
+        call(m_hooks.refreshViews);
         call(m_hooks.resetPreview);
         if (!isTemplate) {
             m_pDataFile->convertAndSyncLaySet(true);

@@ -3,10 +3,10 @@
 #include "cappsettings.h"
 #include "cdatafile.h"
 #include "cdropboxmanagerdlg.h"
-#include "cinfodlgwin.h"
 #include "dbfolderpaths.h"
 #include "dropboxlog.h"
 #include "dropboxpackageswap.h"
+#include "dropboxprompts.h"
 #include "qdropbox.h"
 #include "qdropboxfile.h"
 #include "statictranslate.h"
@@ -52,9 +52,20 @@ QString CDropBoxManager::translated(const char *text) const
     return m_data ? tr_(text) : QString::fromUtf8(text);
 }
 
+DropboxPrompts *CDropBoxManager::prompts()
+{
+    if (m_prompts)
+        return m_prompts;
+    if (!m_ownPrompts)
+        m_ownPrompts = std::make_unique<DialogDropboxPrompts>(m_data ? m_data->settings : nullptr);
+    return m_ownPrompts.get();
+}
+
 void CDropBoxManager::init(CDataFile *dat)
 {
     m_data = dat;
+    // The question boxes follow the settings of the bound database.
+    m_ownPrompts.reset();
     if (!dat)
         return;
     // The earlier client and transfer go once nothing of theirs waits.
@@ -530,9 +541,7 @@ void CDropBoxManager::sendDatabase()
             + QStringLiteral(": ") + CDataFile::sizeToUserStr(freeSpace) + QLatin1Char('\n')
             + tr_("DB size") + QStringLiteral(": ") + CDataFile::sizeToUserStr(estimate)
             + QStringLiteral("\nDo you want to continue?");
-        const int answer = CInfoDlgWin::showAskMessageBox(tr_("Dropbox is full"), text, m_data->settings,
-                                                          qobject_cast<QWidget *>(m_parent));
-        if (answer != 0)
+        if (!prompts()->askYesNo(tr_("Dropbox is full"), text, qobject_cast<QWidget *>(m_parent)))
             return;
     }
     if (!client || !transfer)
@@ -688,27 +697,17 @@ bool CDropBoxManager::syncNewDB(const QString &path, const QString &dbName)
 bool CDropBoxManager::importFailed(int failureClass, const QString &target, const QString &package,
                                    const QString &dbName, bool restored)
 {
-    const QString backup = package + QStringLiteral("/backUp");
+    CDataFile::removeDir(target);
     QString message;
     if (failureClass == 0) {
-        CDataFile::removeDir(target);
         message = tr_("The packet could not be imported. The database on this computer is unchanged.");
-    } else if (failureClass == 1) {
-        CDataFile::removeDir(target);
-        CDataFile::removeDir(backup);
-        message = tr_("The backup of the database could not be made, so nothing was imported. "
-                      "The database on this computer is unchanged.");
     } else {
-        // The old files were put back from the backup, or the backup stays.
-        if (restored)
-            CDataFile::removeDir(backup);
-        CDataFile::removeDir(target);
         message = restored
             ? tr_("The packet could not be put in place. The database on this computer was restored "
                   "from its backup.")
-            : tr_("The packet could not be put in place, and the database could not be restored. "
-                  "Its backup is in %1.")
-                  .arg(backup + QLatin1Char('/') + dbName + QStringLiteral(".skn"));
+            : tr_("The packet could not be put in place, and the database could not be restored yet. "
+                  "It will be restored when %1 is next opened.")
+                  .arg(package + QLatin1Char('/') + dbName + QStringLiteral(".skn"));
     }
     emit error(message);
     return false;
@@ -743,11 +742,11 @@ bool CDropBoxManager::syncNewDB(const QString &rawPath, const QString &dbName, c
     QString target = package;
     // A place the user chose that holds a database already: ask first.
     if (m_pathRequested && foolPath.isEmpty() && QFileInfo::exists(package)) {
-        const int answer = CInfoDlgWin::showAskMessageBox(
+        const bool replace = prompts()->askYesNo(
             tr_("Dropbox"),
             tr_("%1 exists already. Do you want to replace it with the database from Dropbox?").arg(package),
-            m_data->settings, qobject_cast<QWidget *>(m_parent));
-        if (answer != 0) {
+            qobject_cast<QWidget *>(m_parent));
+        if (!replace) {
             disconnect(m_packetProgress);
             return false;
         }
@@ -810,24 +809,21 @@ bool CDropBoxManager::syncNewDB(const QString &rawPath, const QString &dbName, c
     const QString i = package + QLatin1Char('/') + dbName;
     const QString newD = path + name + QStringLiteral(".skn/") + name + QStringLiteral(".skn");
     if (!loose && target != package) {
-        const QString backup = package + QStringLiteral("/backUp");
-        const QString b = backup + QLatin1Char('/') + dbName + QStringLiteral(".skn");
-        if (QFileInfo::exists(backup) && !CDataFile::removeDir(backup))
+        DropboxPackageSwap swap(d, td, ti);
+        switch (swap.replace()) {
+        case DropboxPackageSwap::Result::Replaced:
+            break;
+        case DropboxPackageSwap::Result::Unchanged:
             return importFailed(0, target, package, dbName);
-        if (!QDir().mkpath(b) || !QFileInfo(b).isDir())
-            return importFailed(1, target, package, dbName);
-        DropboxPackageSwap swap(d, i, b + QLatin1Char('/') + dbName + QStringLiteral(".skn"),
-                                b + QLatin1Char('/') + dbName, td, ti);
-        if (!swap.backUp()) {
-            // Whatever had moved goes back; only then is the old database
-            // untouched.
-            const bool restored = swap.restore();
-            return importFailed(restored ? 1 : 2, target, package, dbName, restored);
+        case DropboxPackageSwap::Result::RolledBack:
+            return importFailed(2, target, package, dbName, true);
+        case DropboxPackageSwap::Result::Pending:
+            return importFailed(2, target, package, dbName, false);
         }
-        if (!swap.placeNew())
-            return importFailed(2, target, package, dbName, swap.restore());
         CDataFile::removeDir(target);
-        CDataFile::removeDir(backup);
+        CDataFile::fileStep(QStringLiteral("import: download folder removed"));
+        // A backup folder that an earlier version of the import left.
+        CDataFile::removeDir(package + QStringLiteral("/backUp"));
     } else if (loose) {
         if (m_data->settings) {
             const int at = m_data->settings->databases.indexOf(foolPath);

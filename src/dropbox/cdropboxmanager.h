@@ -11,7 +11,10 @@
 #include <QString>
 #include <QTimer>
 
+#include <memory>
+
 class CDataFile;
+class DropboxPrompts;
 class QDropbox;
 class QDropboxFile;
 
@@ -20,8 +23,8 @@ class QDropboxFile;
 // in the folder "Kestrovanimbel", sending the database as a packet, deleting
 // packets, and the packet reader of an import. Blocking network waits are
 // guarded by watchdogs; results leave through error and complite, and the
-// owner shows them. The only window of its own is the "Dropbox is full"
-// question of a send.
+// owner shows them. Its questions (the "Dropbox is full" question of a send
+// and the replace question of an import) go through its prompts.
 class CDropBoxManager : public QObject
 {
     Q_OBJECT
@@ -39,6 +42,9 @@ public:
     ~CDropBoxManager() override;
 
     Q_INVOKABLE void init(CDataFile *dat);
+    // Where the engine's questions go; null (the default) for the program's
+    // question boxes. Not owned.
+    void setPrompts(DropboxPrompts *prompts) { m_prompts = prompts; }
     Q_INVOKABLE bool getDataList();
     Q_INVOKABLE bool getDataList(bool showEmptyListErrorMsg);
     Q_INVOKABLE bool getDataListCheckSuccess(bool showEmptyListErrorMsg, bool *success);
@@ -105,12 +111,14 @@ private:
     bool sendFailed(const QString &summary);
     bool flushBatch(QByteArray &buffer);
     // Cleans up after a failed import and says what became of the local
-    // database: class 0 (nothing touched), 1 (the backup could not be made,
-    // the database untouched), 2 (the database was partly replaced; restored
-    // tells whether it is back from the backup).
+    // database: class 0 (nothing touched), 2 (the swap failed part way;
+    // restored tells whether the old database is back, otherwise its next
+    // open puts it back).
     bool importFailed(int failureClass, const QString &target, const QString &package,
                       const QString &dbName, bool restored = true);
     void sendDatabase();
+    // The installed prompts, or the program's question boxes.
+    DropboxPrompts *prompts();
 
     QObject *m_parent = nullptr;
     CDataFile *m_data = nullptr;
@@ -134,4 +142,6 @@ private:
     QString m_movedPath;
     QMetaObject::Connection m_headProgress;
     QMetaObject::Connection m_packetProgress;
+    DropboxPrompts *m_prompts = nullptr;
+    std::unique_ptr<DropboxPrompts> m_ownPrompts;
 };

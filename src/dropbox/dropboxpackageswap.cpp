@@ -2,7 +2,9 @@
 
 #include "cdatafile.h"
 #include "dropboxlog.h"
+#include "safefile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -14,69 +16,62 @@ bool packageSwapPathTaken(const QString &path)
     return info.exists() || info.isSymLink();
 }
 
+bool clearPrepared(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isDir() && !info.isSymLink())
+        return CDataFile::removeDir(path);
+    return !packageSwapPathTaken(path) || QFile::remove(path);
+}
+
 } // namespace
 
-DropboxPackageSwap::DropboxPackageSwap(const QString &database, const QString &images,
-                                       const QString &backupDatabase, const QString &backupImages,
-                                       const QString &newDatabase, const QString &newImages)
+DropboxPackageSwap::DropboxPackageSwap(const QString &database, const QString &newDatabase,
+                                       const QString &newImages)
     : m_database(database)
-    , m_images(images)
-    , m_backupDatabase(backupDatabase)
-    , m_backupImages(backupImages)
     , m_newDatabase(newDatabase)
     , m_newImages(newImages)
 {
 }
 
-bool DropboxPackageSwap::backUp()
+bool DropboxPackageSwap::stage()
 {
-    if (packageSwapPathTaken(m_database)) {
-        if (!QFile::rename(m_database, m_backupDatabase)) {
-            qCDebug(lcDropbox) << "copy operation failed!!!";
-            qCDebug(lcDropbox) << "src: " << m_database;
-            qCDebug(lcDropbox) << "dst: " << m_backupDatabase;
-            return false;
-        }
-        m_movedDatabase = true;
-    } else {
-        qCDebug(lcDropbox) << "original file DB missing!!! (ignore the copy operation) "
-                           << m_database;
-    }
-    if (packageSwapPathTaken(m_images)) {
-        if (!QFile::rename(m_images, m_backupImages))
-            return false;
-        m_movedImages = true;
-    }
-    return true;
-}
-
-bool DropboxPackageSwap::placeNew()
-{
+    const QString file = CDataFile::preparedDatabaseFile(m_database);
+    const QString folder = CDataFile::preparedImageFolder(m_database);
     const QFileInfo database(m_newDatabase);
-    if (!database.isFile() || database.isSymLink() || packageSwapPathTaken(m_database)
-        || !QFile::rename(m_newDatabase, m_database))
-        return false;
-    m_placedDatabase = true;
     const QFileInfo images(m_newImages);
-    if (!images.isDir() || images.isSymLink() || packageSwapPathTaken(m_images)
-        || !QFile::rename(m_newImages, m_images))
+    if (!database.isFile() || database.isSymLink()
+        || (packageSwapPathTaken(m_newImages) && (!images.isDir() || images.isSymLink()))) {
+        qCDebug(lcDropbox) << "the download is not a database file and an image folder";
         return false;
-    m_placedImages = true;
+    }
+    if (!clearPrepared(file) || !clearPrepared(folder))
+        return false;
+    if (!SafeFile::move(m_newDatabase, file))
+        return false;
+    CDataFile::fileStep(QStringLiteral("import: file staged"));
+    // A packet without pictures gives an empty folder.
+    const bool staged = packageSwapPathTaken(m_newImages) ? SafeFile::move(m_newImages, folder)
+                                                          : QDir().mkdir(folder);
+    if (!staged)
+        return false;
+    CDataFile::fileStep(QStringLiteral("import: folder staged"));
     return true;
 }
 
-bool DropboxPackageSwap::restore()
+DropboxPackageSwap::Result DropboxPackageSwap::replace()
 {
-    if (m_placedDatabase && (QFile::remove(m_database) || !packageSwapPathTaken(m_database)))
-        m_placedDatabase = false;
-    if (m_placedImages && CDataFile::removeDir(m_images))
-        m_placedImages = false;
-    if (m_placedDatabase || m_placedImages)
-        return false;
-    if (m_movedDatabase && !packageSwapPathTaken(m_database)
-        && QFile::rename(m_backupDatabase, m_database))
-        m_movedDatabase = false;
-    if (m_movedImages && !packageSwapPathTaken(m_images) && QFile::rename(m_backupImages, m_images))
-        m_movedImages = false;
-    return !m_movedDatabase && !m_movedImages;
+    if (CDataFile::settleReplacement(m_database) == CDataFile::Settled::Pending)
+        return Result::Unchanged;
+    if (!stage()) {
+        clearPrepared(CDataFile::preparedDatabaseFile(m_database));
+        clearPrepared(CDataFile::preparedImageFolder(m_database));
+        return Result::Unchanged;
+    }
+    if (CDataFile::swapInPrepared(m_database, QStringLiteral("import")))
+        return Result::Replaced;
+    qCDebug(lcDropbox) << "the downloaded database could not be put in place of" << m_database;
+    return CDataFile::settleReplacement(m_database) == CDataFile::Settled::Pending
+        ? Result::Pending
+        : Result::RolledBack;
 }

@@ -2,41 +2,36 @@
 
 #include <QString>
 
-// Replaces the database file and the image folder of a package by
-// downloaded ones that lie inside the same package, keeping the old ones in
-// a backup until the caller removes it. Everything moves by renaming on the
-// package's own file system: nothing is copied, and each move happens whole
-// or not at all. What has moved is remembered, so that restore() puts the
-// old files back from any point of a failed replacement.
+// Replaces a package's database file and image folder by downloaded ones
+// that lie inside the same package. The downloads are moved beside the
+// database under the work names of a replacement and then swapped in under
+// the database's journal (CDataFile::swapInPrepared), every move by a
+// rename on the package's own file system, made durable. A kill at any
+// point leaves a package that, once its next open has settled it, holds a
+// whole database with its own pictures: the old ones or the new ones.
 class DropboxPackageSwap
 {
 public:
-    // database and images: the package's database file and image folder;
-    // backupDatabase and backupImages: their places in the backup, whose
-    // folder must exist; newDatabase and newImages: the downloaded ones.
-    DropboxPackageSwap(const QString &database, const QString &images,
-                       const QString &backupDatabase, const QString &backupImages,
-                       const QString &newDatabase, const QString &newImages);
+    enum class Result {
+        Replaced, // the new database and pictures are in place
+        Unchanged, // nothing of the package was touched
+        RolledBack, // a step of the swap failed; the old ones are back
+        Pending // the old ones could not be put back yet; the next open does
+    };
 
-    // Moves the old files into the backup (a missing one is left out); false
-    // when one of them cannot move.
-    bool backUp();
-    // Moves the downloaded files into the package: a regular database file
-    // and a real folder only; false when either cannot move.
-    bool placeNew();
-    // Takes out what placeNew() put in and moves the old files back; true
-    // when the package holds them again.
-    bool restore();
+    // database: the package's database file (its image folder lies beside
+    // it); newDatabase and newImages: the downloaded ones.
+    DropboxPackageSwap(const QString &database, const QString &newDatabase,
+                       const QString &newImages);
+
+    // Settles an earlier interrupted replacement first, then moves the
+    // downloads in: a regular database file and a real folder (or none) only.
+    Result replace();
 
 private:
+    bool stage();
+
     QString m_database;
-    QString m_images;
-    QString m_backupDatabase;
-    QString m_backupImages;
     QString m_newDatabase;
     QString m_newImages;
-    bool m_movedDatabase = false;
-    bool m_movedImages = false;
-    bool m_placedDatabase = false;
-    bool m_placedImages = false;
 };

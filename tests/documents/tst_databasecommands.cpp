@@ -371,7 +371,7 @@ private slots:
         QVERIFY(commands->editTemplate(false));
         QCOMPARE(calls,
                  (QStringList { "pause", "status Template updated", "save", "load",
-                                "last Loading database...done", "entry", "grid", "preview",
+                                "last Loading database...done", "entry", "views", "preview",
                                 "statsRefresh", "layoutMenu", "sortLists", "resume", "first",
                                 "fastEdit" }));
     }

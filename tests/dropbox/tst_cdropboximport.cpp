@@ -3,23 +3,27 @@
 #include "cdropboxmanager.h"
 #include "dbfolderpaths.h"
 #include "diskdatabase.h"
+#include "documentcommands.h"
+#include "folderprompts.h"
 #include "dropboxpacket.h"
 #include "fakedropbox.h"
-#include "modalhelpers.h"
 #include "qdropboxfile.h"
+#include "scripteddropboxprompts.h"
 #include "testsupport.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
+#include <csignal>
 #include <memory>
 #include <tuple>
 
-using ModalTest::click;
-using ModalTest::whenModal;
 
 namespace {
 
@@ -132,8 +136,11 @@ private slots:
     void incompletePackets();
     void chosenPlaceTaken_data();
     void chosenPlaceTaken();
-    void backupCannotBeMade();
+    void unusableDownloadLeavesThePackage();
     void failedPlacementIsRolledBack();
+    void replacementStepsInOrder();
+    void killedReplacementOpensWhole_data();
+    void killedReplacementOpensWhole();
     void cancelDuringTheFullDownload();
     void userIsAsked_data();
     void userIsAsked();
@@ -352,40 +359,43 @@ void TstCDropBoxImport::incompletePackets()
     QCOMPARE(DiskDatabase::tree(folder).filter(QStringLiteral(".skn0")).size(), 0);
 }
 
+// A chosen place that holds a database: the engine asks through its
+// prompts, without a window, and replaces only on Yes.
 void TstCDropBoxImport::chosenPlaceTaken_data()
 {
-    QTest::addColumn<QString>("answer");
-    QTest::newRow("No") << "No";
-    QTest::newRow("Yes") << "Yes";
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("No") << false;
+    QTest::newRow("Yes") << true;
 }
 
 void TstCDropBoxImport::chosenPlaceTaken()
 {
-    QFETCH(QString, answer);
+    QFETCH(bool, yes);
     ImportFixture f;
     QVERIFY(f.start(m_home->path()));
+    ScriptedDropboxPrompts prompts;
+    prompts.answer = yes;
+    f.engine->setPrompts(&prompts);
     const QString package = m_home->path() + QStringLiteral("/chosen/Taken.skn");
     DiskDatabase::writeDatabase(package + QStringLiteral("/Taken.skn"), QStringLiteral("other"), QStringLiteral("Other"));
     const QMap<QString, QByteArray> before = filesOf(package);
     connect(f.engine.get(), &CDropBoxManager::requestPath, this, [&](const QString &, const QString &) {
         f.engine->syncNewDB(m_home->path() + QStringLiteral("/chosen/"), QStringLiteral("Taken"));
     });
-    int questions = 0;
-    whenModal([&questions, answer](QWidget *box) {
-        ++questions;
-        click(box, answer);
-    });
     QVERIFY(f.engine->sync(f.packetPath));
-    QCOMPARE(questions, 1);
-    if (answer == QLatin1String("No"))
+    QCOMPARE(prompts.asked,
+             QStringList { QStringLiteral("Dropbox|%1 exists already. Do you want to replace it with the "
+                                          "database from Dropbox?")
+                               .arg(package) });
+    if (!yes)
         QVERIFY(filesOf(package) == before);
     else
         QVERIFY(f.holdsThePacket(package + QStringLiteral("/Taken.skn"), package + QStringLiteral("/Taken")));
 }
 
-// The backup cannot be made once the packet is down (a dangling link where
-// the backup folder goes): nothing is replaced, and the message says so.
-void TstCDropBoxImport::backupCannotBeMade()
+// The downloaded database file cannot be put in place (it turned into a
+// folder after the download): nothing is replaced, and the message says so.
+void TstCDropBoxImport::unusableDownloadLeavesThePackage()
 {
     ImportFixture f;
     QVERIFY(f.start(m_home->path()));
@@ -393,7 +403,9 @@ void TstCDropBoxImport::backupCannotBeMade()
     f.placeOld(package + QStringLiteral("/Coins.skn"));
     const QMap<QString, QByteArray> before = filesOf(package);
     connect(f.engine.get(), &CDropBoxManager::lock, this, [&] {
-        QVERIFY(QFile::link(m_home->path() + QStringLiteral("/nowhere"), package + QStringLiteral("/backUp")));
+        const QString downloaded = package + QStringLiteral("/Coins.skn0/Coins.skn");
+        QVERIFY(QFile::remove(downloaded));
+        QVERIFY(QDir().mkpath(downloaded));
     });
     QSignalSpy errors(f.engine.get(), &CDropBoxManager::error);
     QVERIFY(!f.engine->sync(f.packetPath));
@@ -404,32 +416,144 @@ void TstCDropBoxImport::backupCannotBeMade()
     QVERIFY(!QFileInfo::exists(package + QStringLiteral("/Coins.skn0")));
 }
 
-// The new database file cannot be copied in once the old one is gone (the
-// downloaded file turned into a folder after the download): the old
-// database comes back from the backup, byte for byte, and the message says
-// so.
+// A step of the swap fails once the old pictures are aside (the staged
+// database file vanished): the old database comes back with its pictures,
+// byte for byte, and the message says so.
 void TstCDropBoxImport::failedPlacementIsRolledBack()
 {
     ImportFixture f;
     QVERIFY(f.start(m_home->path()));
     const QString package = m_home->path() + QStringLiteral("/F/Coins.skn");
-    f.placeOld(package + QStringLiteral("/Coins.skn"));
+    const QString d = package + QStringLiteral("/Coins.skn");
+    f.placeOld(d);
     // Hidden files of the image folder come back too.
     TestSupport::writeFile(package + QStringLiteral("/Coins/.thumbs/img00000001.jpg"), "thumbnail");
     const QMap<QString, QByteArray> before = filesOf(package);
-    connect(f.engine.get(), &CDropBoxManager::lock, this, [&] {
-        const QString downloaded = package + QStringLiteral("/Coins.skn0/Coins.skn");
-        QVERIFY(QFile::remove(downloaded));
-        QVERIFY(QDir().mkpath(downloaded));
+    CDataFile::setFileStepHook([&d](const QString &step) {
+        if (step == QLatin1String("import: previous folder aside"))
+            QFile::remove(CDataFile::preparedDatabaseFile(d));
     });
     QSignalSpy errors(f.engine.get(), &CDropBoxManager::error);
-    QVERIFY(!f.engine->sync(f.packetPath));
+    const bool synced = f.engine->sync(f.packetPath);
+    CDataFile::setFileStepHook({});
+    QVERIFY(!synced);
     QVERIFY(!errors.isEmpty());
     QVERIFY2(errors.last().first().toString().contains(QStringLiteral("restored from its backup")),
              qPrintable(errors.last().first().toString()));
     QVERIFY(filesOf(package) == before);
     QVERIFY(!QFileInfo::exists(package + QStringLiteral("/Coins.skn0")));
-    QVERIFY(!QFileInfo::exists(package + QStringLiteral("/backUp")));
+}
+
+namespace {
+
+const QStringList kReplacementSteps = {
+    QStringLiteral("import: file staged"),
+    QStringLiteral("import: folder staged"),
+    QStringLiteral("import: copies made"),
+    QStringLiteral("import: previous folder aside"),
+    QStringLiteral("import: folder in place"),
+    QStringLiteral("import: file in place"),
+    QStringLiteral("import: previous folder removed"),
+    QStringLiteral("import: download folder removed"),
+};
+
+// The child's side of killedReplacementOpensWhole: imports the packet over
+// the package that the parent made in home and dies of SIGKILL at the file
+// step killAt, as a crash or a power cut would stop it.
+int killedImportChild(const QString &home, const QString &killAt)
+{
+    ImportFixture f;
+    if (!f.start(home))
+        return 2;
+    f.settings->databases.append(home + QStringLiteral("/F/Coins.skn/Coins.skn"));
+    CDataFile::setFileStepHook([killAt](const QString &step) {
+        if (step == killAt)
+            ::raise(SIGKILL);
+    });
+    f.engine->sync(f.packetPath);
+    return 3;
+}
+
+} // namespace
+
+void TstCDropBoxImport::replacementStepsInOrder()
+{
+    ImportFixture f;
+    QVERIFY(f.start(m_home->path()));
+    f.placeOld(m_home->path() + QStringLiteral("/F/Coins.skn/Coins.skn"));
+    QStringList steps;
+    CDataFile::setFileStepHook([&steps](const QString &step) { steps.append(step); });
+    const bool synced = f.engine->sync(f.packetPath);
+    CDataFile::setFileStepHook({});
+    QVERIFY(synced);
+    QCOMPARE(steps, kReplacementSteps);
+}
+
+// The replacement of a remembered package killed at each of its steps, in a
+// child process; the package is then opened as the program opens it. It
+// must hold a whole database with its own pictures, the old ones up to the
+// new file taking the database's name and the new ones from then on, and the
+// user is told when the open finished or undid a replacement.
+void TstCDropBoxImport::killedReplacementOpensWhole_data()
+{
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<bool>("replaced");
+    QTest::addColumn<bool>("told");
+    for (const QString &step : kReplacementSteps) {
+        const int at = kReplacementSteps.indexOf(step);
+        const bool replaced = at >= kReplacementSteps.indexOf(QStringLiteral("import: file in place"));
+        const bool journal = at >= kReplacementSteps.indexOf(QStringLiteral("import: copies made"))
+            && step != QLatin1String("import: download folder removed");
+        QTest::newRow(qPrintable(step)) << step << replaced << journal;
+    }
+}
+
+void TstCDropBoxImport::killedReplacementOpensWhole()
+{
+    QFETCH(QString, step);
+    QFETCH(bool, replaced);
+    QFETCH(bool, told);
+    const QString home = m_home->path();
+    const QString package = home + QStringLiteral("/F/Coins.skn");
+    const QString d = package + QStringLiteral("/Coins.skn");
+    QVERIFY(DiskDatabase::writeDatabase(d, QStringLiteral("c0ffee"), QStringLiteral("Old")));
+    TestSupport::writeFile(package + QStringLiteral("/Coins/old.jpg"), "old picture");
+    TestSupport::writeFile(package + QStringLiteral("/Coins/.thumbs/old.jpg"), "old thumbnail");
+    const QByteArray oldDatabase = TestSupport::readFile(d);
+    const QMap<QString, QByteArray> oldImages = filesOf(package + QStringLiteral("/Coins"));
+
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+                { QStringLiteral("--killed-import"), home, step });
+    QVERIFY(child.waitForFinished(240000));
+    QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+
+    CAppSettings settings;
+    TestSupport::FolderPrompts prompts;
+    settings.setPrompts(&prompts);
+    CDataFile db(nullptr, &settings, false);
+    DocumentCommands commands(&db, &settings, nullptr, nullptr);
+    QCOMPARE(commands.loadDocument(d, nullptr), DocumentCommands::LoadResult::Loaded);
+    if (replaced) {
+        QCOMPARE(TestSupport::readFile(d), TestSupport::readFile(home + QStringLiteral("/source/Coins.skn")));
+        QCOMPARE(filesOf(package + QStringLiteral("/Coins")), filesOf(home + QStringLiteral("/source/Coins")));
+    } else {
+        QCOMPARE(TestSupport::readFile(d), oldDatabase);
+        QCOMPARE(filesOf(package + QStringLiteral("/Coins")), oldImages);
+    }
+    QCOMPARE(prompts.messages.size(), told ? 1 : 0);
+    // No work file or journal is left to be taken for data later.
+    const QStringList hidden = QDir(package).entryList(QDir::Hidden | QDir::AllEntries | QDir::NoDotAndDotDot)
+                                   .filter(QRegularExpression(QStringLiteral("^\\.")));
+    QVERIFY2(hidden.isEmpty(), qPrintable(hidden.join(QLatin1Char(' '))));
+
+    // The next import over the same package goes through.
+    ImportFixture f;
+    QVERIFY(f.start(home));
+    f.settings->databases.append(d);
+    QVERIFY(f.engine->sync(f.packetPath));
+    QVERIFY(f.holdsThePacket(d, package + QStringLiteral("/Coins")));
 }
 
 void TstCDropBoxImport::cancelDuringTheFullDownload()
@@ -530,5 +654,12 @@ void TstCDropBoxImport::userIsAsked()
         QVERIFY(QFileInfo(m_home->path() + QStringLiteral("/F%1/A.B.skn").arg(i)).isFile());
 }
 
-QTEST_MAIN(TstCDropBoxImport)
+int main(int argc, char *argv[])
+{
+    if (argc == 4 && qstrcmp(argv[1], "--killed-import") == 0) {
+        QApplication app(argc, argv);
+        return killedImportChild(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    }
+    QTEST_MAIN_IMPL(TstCDropBoxImport)
+}
 #include "tst_cdropboximport.moc"

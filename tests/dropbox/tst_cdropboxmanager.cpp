@@ -9,10 +9,12 @@
 #include "modalhelpers.h"
 #include "qdropbox.h"
 #include "qdropboxfile.h"
+#include "scripteddropboxprompts.h"
 #include "testsupport.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QLoggingCategory>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -389,18 +391,23 @@ void TstCDropBoxManager::send()
         QVERIFY2(values.at(i) >= values.at(i - 1), qPrintable(QString::number(i)));
 }
 
-// Database 10 MiB, images 90 MiB: an estimate of 110,100,480 bytes.
+// Database 10 MiB, images 90 MiB: an estimate of 110,100,480 bytes. The
+// question is answered through the engine's prompts, without a window; one
+// row answers it in the program's own question box.
 void TstCDropBoxManager::spaceCheck_data()
 {
     QTest::addColumn<quint64>("allocated");
     QTest::addColumn<quint64>("used");
     QTest::addColumn<QString>("answer"); // empty: no question
+    QTest::addColumn<bool>("inTheBox");
     QTest::addColumn<bool>("sent");
-    QTest::newRow("100 MiB free, No") << quint64(200ULL << 20) << quint64(100ULL << 20) << "No" << false;
-    QTest::newRow("100 MiB free, Yes") << quint64(200ULL << 20) << quint64(100ULL << 20) << "Yes" << true;
-    QTest::newRow("200 MiB free") << quint64(300ULL << 20) << quint64(100ULL << 20) << "" << true;
-    QTest::newRow("no allocation") << quint64(0) << quint64(100ULL << 20) << "" << true;
-    QTest::newRow("2 TiB, 1 TiB used") << quint64(2ULL << 40) << quint64(1ULL << 40) << "" << true;
+    QTest::newRow("100 MiB free, No") << quint64(200ULL << 20) << quint64(100ULL << 20) << "No" << false << false;
+    QTest::newRow("100 MiB free, Yes") << quint64(200ULL << 20) << quint64(100ULL << 20) << "Yes" << false << true;
+    QTest::newRow("100 MiB free, No in the question box")
+        << quint64(200ULL << 20) << quint64(100ULL << 20) << "No" << true << false;
+    QTest::newRow("200 MiB free") << quint64(300ULL << 20) << quint64(100ULL << 20) << "" << false << true;
+    QTest::newRow("no allocation") << quint64(0) << quint64(100ULL << 20) << "" << false << true;
+    QTest::newRow("2 TiB, 1 TiB used") << quint64(2ULL << 40) << quint64(1ULL << 40) << "" << false << true;
 }
 
 void TstCDropBoxManager::spaceCheck()
@@ -408,6 +415,7 @@ void TstCDropBoxManager::spaceCheck()
     QFETCH(quint64, allocated);
     QFETCH(quint64, used);
     QFETCH(QString, answer);
+    QFETCH(bool, inTheBox);
     QFETCH(bool, sent);
     EngineFixture f;
     QVERIFY(f.start(m_home->path()));
@@ -420,15 +428,29 @@ void TstCDropBoxManager::spaceCheck()
     const QString images = f.folder + QStringLiteral("/My Coins");
     for (int i = 0; i < 9; ++i)
         TestSupport::writeFile(images + QStringLiteral("/img%1.jpg").arg(i), QByteArray(10 << 20, char('0' + i)));
-    int questions = 0;
-    if (!answer.isEmpty()) {
-        whenModal([&questions, answer](QWidget *box) {
-            ++questions;
+    ScriptedDropboxPrompts prompts;
+    prompts.answer = answer == QLatin1String("Yes");
+    QStringList boxes;
+    if (inTheBox) {
+        whenModal([&boxes, answer](QWidget *box) {
+            QStringList texts;
+            for (const QLabel *label : box->findChildren<QLabel *>())
+                texts.append(label->text());
+            boxes.append(texts.join(QLatin1Char('|')));
             click(box, answer);
         });
+    } else {
+        f.engine->setPrompts(&prompts);
     }
     f.engine->msterSyncCyrBD();
-    QCOMPARE(questions, answer.isEmpty() ? 0 : 1);
+    const QString question = QStringLiteral("Dropbox is full|Dropbox is full\nFree: 100Mb\n"
+                                            "DB size: 105Mb\nDo you want to continue?");
+    if (inTheBox) {
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY2(boxes.first().contains(QStringLiteral("Do you want to continue?")), qPrintable(boxes.first()));
+    } else {
+        QCOMPARE(prompts.asked, answer.isEmpty() ? QStringList() : QStringList { question });
+    }
     QCOMPARE(f.fake.exists(f.packetPath()), sent);
     if (!sent)
         QVERIFY(f.fake.requestsTo("/2/files/upload_session/start").isEmpty());

@@ -1,3 +1,4 @@
+#include "cdatafile.h"
 #include "diskdatabase.h"
 #include "dropboxpackageswap.h"
 #include "testsupport.h"
@@ -24,6 +25,34 @@ QMap<QString, QByteArray> packageSwapContents(const QString &folder,
     return contents;
 }
 
+// A package P holding Coins.skn and the image folder Coins (with a hidden
+// file and a sub-folder), and the download in Coins.skn0.
+struct SwapPackage
+{
+    QTemporaryDir dir;
+    QString p = dir.path() + QStringLiteral("/Coins.skn");
+    QString d = p + QStringLiteral("/Coins.skn");
+    QString i = p + QStringLiteral("/Coins");
+    QString t = p + QStringLiteral("/Coins.skn0");
+    QString td = t + QStringLiteral("/Coins.skn");
+    QString ti = t + QStringLiteral("/Coins");
+
+    SwapPackage()
+    {
+        TestSupport::writeFile(d, "old database");
+        TestSupport::writeFile(i + QStringLiteral("/img00000001.jpg"), "old picture");
+        TestSupport::writeFile(i + QStringLiteral("/.thumbs"), "hidden");
+        TestSupport::writeFile(i + QStringLiteral("/custom-files/a.pdf"), "pdf");
+        TestSupport::writeFile(td, "new database");
+        TestSupport::writeFile(ti + QStringLiteral("/img00000002.jpg"), "new picture");
+    }
+    QMap<QString, QByteArray> package() const
+    {
+        return packageSwapContents(p, QStringLiteral("Coins.skn0"));
+    }
+    DropboxPackageSwap::Result replace() const { return DropboxPackageSwap(d, td, ti).replace(); }
+};
+
 } // namespace
 
 class TstDropboxPackageSwap : public QObject
@@ -31,87 +60,99 @@ class TstDropboxPackageSwap : public QObject
     Q_OBJECT
 
 private slots:
-    void failureLeavesTheOldDatabase_data();
-    void failureLeavesTheOldDatabase();
-    void replacementKeepsTheOldInTheBackup();
+    void cleanup() { CDataFile::setFileStepHook({}); }
+    void unusableDownloadLeavesThePackage_data();
+    void unusableDownloadLeavesThePackage();
+    void failedSwapPutsTheOldBack();
+    void replacementLeavesNoWorkFiles();
+    void packetWithoutPicturesGetsAnEmptyFolder();
+    void interruptedEarlierReplacementIsSettledFirst();
 };
 
-// A package P holding Coins.skn and the image folder Coins (with a hidden
-// file and a sub-folder), the backup folder made, and the download in
-// Coins.skn0. Each row breaks one move; restore() must give back the old
-// files exactly, hidden ones included.
-void TstDropboxPackageSwap::failureLeavesTheOldDatabase_data()
+// A download that is no database file and image folder is refused before
+// anything of the package moves.
+void TstDropboxPackageSwap::unusableDownloadLeavesThePackage_data()
 {
     QTest::addColumn<QString>("broken");
-    QTest::addColumn<bool>("backedUp");
-    QTest::newRow("database into the backup") << "backup database" << false;
-    QTest::newRow("images into the backup") << "backup images" << false;
-    QTest::newRow("new database no file") << "new database" << true;
-    QTest::newRow("new images no folder") << "new images" << true;
+    QTest::newRow("database is a folder") << "database folder";
+    QTest::newRow("database missing") << "database missing";
+    QTest::newRow("images are a file") << "images file";
+    QTest::newRow("images are a link") << "images link";
 }
 
-void TstDropboxPackageSwap::failureLeavesTheOldDatabase()
+void TstDropboxPackageSwap::unusableDownloadLeavesThePackage()
 {
     QFETCH(QString, broken);
-    QFETCH(bool, backedUp);
-    QTemporaryDir dir;
-    const QString p = dir.path() + QStringLiteral("/Coins.skn");
-    const QString b = p + QStringLiteral("/backUp/Coins.skn");
-    const QString t = p + QStringLiteral("/Coins.skn0");
-    TestSupport::writeFile(p + QStringLiteral("/Coins.skn"), "old database");
-    TestSupport::writeFile(p + QStringLiteral("/Coins/img00000001.jpg"), "old picture");
-    TestSupport::writeFile(p + QStringLiteral("/Coins/.thumbs"), "hidden");
-    TestSupport::writeFile(p + QStringLiteral("/Coins/custom-files/a.pdf"), "pdf");
-    TestSupport::writeFile(t + QStringLiteral("/Coins.skn"), "new database");
-    TestSupport::writeFile(t + QStringLiteral("/Coins/img00000002.jpg"), "new picture");
-    QVERIFY(QDir().mkpath(b));
-    if (broken == QLatin1String("backup database"))
-        TestSupport::writeFile(b + QStringLiteral("/Coins.skn"), "in the way");
-    if (broken == QLatin1String("backup images"))
-        TestSupport::writeFile(b + QStringLiteral("/Coins"), "in the way");
-    if (broken == QLatin1String("new database")) {
-        QVERIFY(QFile::remove(t + QStringLiteral("/Coins.skn")));
-        QVERIFY(QDir().mkpath(t + QStringLiteral("/Coins.skn")));
+    SwapPackage s;
+    if (broken.startsWith(QLatin1String("database")))
+        QVERIFY(QFile::remove(s.td));
+    if (broken == QLatin1String("database folder"))
+        QVERIFY(QDir().mkpath(s.td));
+    if (broken.startsWith(QLatin1String("images"))) {
+        QVERIFY(QDir(s.ti).removeRecursively());
+        if (broken == QLatin1String("images file"))
+            TestSupport::writeFile(s.ti, "no folder");
+        else
+            QVERIFY(QFile::link(s.i, s.ti));
     }
-    if (broken == QLatin1String("new images")) {
-        QVERIFY(QDir(t + QStringLiteral("/Coins")).removeRecursively());
-        TestSupport::writeFile(t + QStringLiteral("/Coins"), "no folder");
-    }
-    // The download itself is not the swap's to keep.
-    const QMap<QString, QByteArray> before = packageSwapContents(p, QStringLiteral("Coins.skn0"));
-    DropboxPackageSwap swap(p + QStringLiteral("/Coins.skn"), p + QStringLiteral("/Coins"),
-                            b + QStringLiteral("/Coins.skn"), b + QStringLiteral("/Coins"),
-                            t + QStringLiteral("/Coins.skn"), t + QStringLiteral("/Coins"));
-    QCOMPARE(swap.backUp(), backedUp);
-    if (backedUp)
-        QVERIFY(!swap.placeNew());
-    QVERIFY(swap.restore());
-    QCOMPARE(packageSwapContents(p, QStringLiteral("Coins.skn0")), before);
+    const QMap<QString, QByteArray> before = s.package();
+    QCOMPARE(s.replace(), DropboxPackageSwap::Result::Unchanged);
+    QCOMPARE(s.package(), before);
 }
 
-void TstDropboxPackageSwap::replacementKeepsTheOldInTheBackup()
+// A swap step that fails once the journal is written (the staged database
+// file vanished before its rename) puts the old pictures back beside the old
+// file, hidden ones included, and leaves no work file.
+void TstDropboxPackageSwap::failedSwapPutsTheOldBack()
 {
-    QTemporaryDir dir;
-    const QString p = dir.path() + QStringLiteral("/Coins.skn");
-    const QString b = p + QStringLiteral("/backUp/Coins.skn");
-    const QString t = p + QStringLiteral("/Coins.skn0");
-    TestSupport::writeFile(p + QStringLiteral("/Coins.skn"), "old database");
-    TestSupport::writeFile(p + QStringLiteral("/Coins/.thumbs"), "hidden");
-    TestSupport::writeFile(t + QStringLiteral("/Coins.skn"), "new database");
-    TestSupport::writeFile(t + QStringLiteral("/Coins/custom-files/a.pdf"), "new pdf");
-    QVERIFY(QDir().mkpath(b));
-    const QMap<QString, QByteArray> oldImages = packageSwapContents(p + QStringLiteral("/Coins"));
-    const QMap<QString, QByteArray> newImages = packageSwapContents(t + QStringLiteral("/Coins"));
-    DropboxPackageSwap swap(p + QStringLiteral("/Coins.skn"), p + QStringLiteral("/Coins"),
-                            b + QStringLiteral("/Coins.skn"), b + QStringLiteral("/Coins"),
-                            t + QStringLiteral("/Coins.skn"), t + QStringLiteral("/Coins"));
-    QVERIFY(swap.backUp());
-    QVERIFY(swap.placeNew());
-    QCOMPARE(TestSupport::readFile(p + QStringLiteral("/Coins.skn")), QByteArray("new database"));
-    QCOMPARE(packageSwapContents(p + QStringLiteral("/Coins")), newImages);
-    QCOMPARE(TestSupport::readFile(b + QStringLiteral("/Coins.skn")), QByteArray("old database"));
-    QCOMPARE(packageSwapContents(b + QStringLiteral("/Coins")), oldImages);
-    QVERIFY(DiskDatabase::tree(t).isEmpty());
+    SwapPackage s;
+    const QMap<QString, QByteArray> before = s.package();
+    CDataFile::setFileStepHook([&s](const QString &step) {
+        if (step == QLatin1String("import: previous folder aside"))
+            QFile::remove(CDataFile::preparedDatabaseFile(s.d));
+    });
+    QCOMPARE(s.replace(), DropboxPackageSwap::Result::RolledBack);
+    QCOMPARE(s.package(), before);
+}
+
+void TstDropboxPackageSwap::replacementLeavesNoWorkFiles()
+{
+    SwapPackage s;
+    const QMap<QString, QByteArray> newImages = packageSwapContents(s.ti);
+    QCOMPARE(s.replace(), DropboxPackageSwap::Result::Replaced);
+    QCOMPARE(TestSupport::readFile(s.d), QByteArray("new database"));
+    QCOMPARE(packageSwapContents(s.i), newImages);
+    QCOMPARE(DiskDatabase::tree(s.p),
+             (QStringList { "Coins.skn", "Coins.skn0/", "Coins/", "Coins/img00000002.jpg" }));
+}
+
+void TstDropboxPackageSwap::packetWithoutPicturesGetsAnEmptyFolder()
+{
+    SwapPackage s;
+    QVERIFY(QDir(s.ti).removeRecursively());
+    QCOMPARE(s.replace(), DropboxPackageSwap::Result::Replaced);
+    QVERIFY(QFileInfo(s.i).isDir());
+    QVERIFY(DiskDatabase::tree(s.i).isEmpty());
+}
+
+// A replacement killed after the new pictures took the folder's name but
+// before the new file did is rolled back before the next one starts: a
+// failure of the next one then puts back the package's own pictures, not
+// the ones the killed one had brought in.
+void TstDropboxPackageSwap::interruptedEarlierReplacementIsSettledFirst()
+{
+    SwapPackage s;
+    const QMap<QString, QByteArray> before = s.package();
+    TestSupport::writeFile(CDataFile::preparedDatabaseFile(s.d), "stale database");
+    QVERIFY(QDir().rename(s.i, s.p + QStringLiteral("/.Coins.replaced")));
+    TestSupport::writeFile(s.i + QStringLiteral("/stale.jpg"), "stale");
+    TestSupport::writeFile(s.p + QStringLiteral("/.Coins.skn.restore"), "import\n");
+    CDataFile::setFileStepHook([&s](const QString &step) {
+        if (step == QLatin1String("import: previous folder aside"))
+            QFile::remove(CDataFile::preparedDatabaseFile(s.d));
+    });
+    QCOMPARE(s.replace(), DropboxPackageSwap::Result::RolledBack);
+    QCOMPARE(s.package(), before);
 }
 
 QTEST_GUILESS_MAIN(TstDropboxPackageSwap)
