@@ -1,5 +1,7 @@
 #include "listreportcells.h"
 
+#include <QStringList>
+
 #include <algorithm>
 
 namespace ListReport {

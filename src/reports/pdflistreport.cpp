@@ -5,6 +5,7 @@
 #include "cdatagrid.h"
 #include "dbfolderpaths.h"
 #include "htmltext.h"
+#include "knpaths.h"
 #include "listreportcells.h"
 #include "gridrecordrows.h"
 #include "recordgridmodel.h"
@@ -856,7 +857,7 @@ void PdfListReport::run(const Context &context)
         return;
     const QString chosen = prompts->askSaveFile(
         tr_("Save Report to") + QLatin1String(" PDF"),
-        QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
+        KnPaths::documentsFolder(),
         QLatin1String("PDF ") + tr_("Files") + QLatin1String(" (*.pdf)"), context.window);
     if (chosen.isEmpty())
         return;

@@ -7,6 +7,7 @@
 #include "gridfixture.h"
 #include "pdflistreport.h"
 #include "recordgridmodel.h"
+#include "knpaths.h"
 #include "listreportcells.h"
 #include "scriptedreportprompts.h"
 #include "testsupport.h"
@@ -392,6 +393,9 @@ void TestPdfListReport::outputName()
     QFETCH(QString, written);
     ListRun prompts(path(chosen));
     run(prompts);
+    // The save dialog starts in the program's documents folder.
+    QCOMPARE(prompts.folders, QStringList{ KnPaths::documentsFolder() });
+    QVERIFY(prompts.folders.first().startsWith(m_home.path()));
     QCOMPARE(prompts.opened, QList<QUrl>{ QUrl::fromLocalFile(path(written)) });
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{ written });
     QVERIFY(pdfPages(path(written)) >= 1);
