@@ -115,6 +115,7 @@ private slots:
     void killedExportLeavesOneExportWhole_data();
     void killedExportLeavesOneExportWhole();
     void folderQuestionTranslated();
+    void folderHoldingOtherFoldersKeepsThem();
     void pagesInTheBrowser();
 
 private:
@@ -655,6 +656,32 @@ void TestHtmlExport::killedExportLeavesOneExportWhole()
     QCOMPARE(QDir(QFileInfo(out()).absolutePath())
                  .entryList({ QLatin1Char('.') + name + QLatin1Char('*') },
                             QDir::AllEntries | QDir::Hidden),
+             QStringList());
+}
+
+// A folder that holds more than an export (here a folder of the user's own)
+// is not swapped whole: the new files take their places one by one after
+// the one sync, and the user's folder and the earlier pages not written
+// again stay.
+void TestHtmlExport::folderHoldingOtherFoldersKeepsThem()
+{
+    QVERIFY(QDir().mkpath(out(QStringLiteral("photos"))));
+    QFile mine(out(QStringLiteral("photos/mine.jpg")));
+    QVERIFY(mine.open(QIODevice::WriteOnly));
+    mine.write("mine");
+    mine.close();
+    QVERIFY(QDir().mkpath(out(QStringLiteral("items"))));
+    QFile stale(out(QStringLiteral("items/item99.html")));
+    QVERIFY(stale.open(QIODevice::WriteOnly));
+    stale.write("earlier");
+    stale.close();
+    QVERIFY(run());
+    QCOMPARE(readText(out(QStringLiteral("photos/mine.jpg"))), QStringLiteral("mine"));
+    QCOMPARE(readText(out(QStringLiteral("items/item99.html"))), QStringLiteral("earlier"));
+    QVERIFY(readText(out(QStringLiteral("items/item1.html"))).contains(QStringLiteral("Coin0")));
+    QVERIFY(readText(out(QStringLiteral("index.html"))).contains(QStringLiteral("C-11")));
+    QCOMPARE(QDir(out()).entryList({ QStringLiteral(".export-*") },
+                                   QDir::AllEntries | QDir::Hidden),
              QStringList());
 }
 
