@@ -55,8 +55,11 @@ QString cutCell(const QString &html, int lineChars, int lines)
         if (ch == QLatin1Char('<')) {
             const int close = html.indexOf(QLatin1Char('>'), i);
             next = close < 0 ? size : close + 1;
+            // Markup costs its length: formats are what makes laying out
+            // slow.
+            cost = next - i;
             if (breaksLine(html, i, next)) {
-                cost = lineChars - column;
+                cost = std::max<qint64>(cost, lineChars - column);
                 column = 0;
             }
         } else if (isLineEnd(ch)) {

@@ -12,8 +12,8 @@ namespace ListReport {
 QString cutMark();
 
 // A cell's content (plain text or sanitized HTML) cut to what lines lines of
-// lineChars characters can show, a line break taking the rest of its line;
-// cutMark() ends a cut cell. Cuts fall between tags, character references
+// lineChars characters can show, a line break taking the rest of its line
+// and a tag as many characters as it is long; cutMark() ends a cut cell. Cuts fall between tags, character references
 // and whole characters, never inside them. Unchanged when the cell fits.
 QString cutCell(const QString &html, int lineChars, int lines);
 

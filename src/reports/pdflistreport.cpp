@@ -174,8 +174,9 @@ struct ListReportSheet
     qreal pad = 0;
     qreal pixel = 1; // one CSS pixel in printer units
     QVector<qreal> x; // left edge of each column, and the right edge last
+    qreal charWidth = 1; // an average character's width
     int lineChars = 1; // characters of a line across the page
-    int cellLines = 1; // lines (of lineChars) a cell may fill
+    int pageLines = 1; // lines of a page
 };
 
 // The pages of full text a cell may fill before it is cut.
@@ -250,13 +251,15 @@ private:
         const qreal number = QFontMetricsF(m_sheet.font, &m_printer).height() * 2;
         m_sheet.body = page;
         m_sheet.bottom = page.bottom() - number;
-        // What a cell may hold: the text of a few full pages (a line
-        // break takes a whole line). A longer cell is cut before it is laid
-        // out, as laying it out costs ever more with its length.
+        // What a cell may hold: the text of a few pages of its column (a
+        // line break takes a whole line). A longer cell is cut before it is
+        // laid out, as laying it out costs ever more with its length. Its
+        // words and lines are measured on one page's worth.
         const QFontMetricsF metrics(m_sheet.font, &m_printer);
-        m_sheet.lineChars = std::max(1, int(page.width() / std::max(metrics.averageCharWidth(), 1.0)));
-        m_sheet.cellLines = listReportCellPages
-            * std::max(1, int((m_sheet.bottom - page.top()) / std::max(metrics.lineSpacing(), 1.0)));
+        m_sheet.charWidth = std::max(metrics.averageCharWidth(), 1.0);
+        m_sheet.lineChars = std::max(1, int(page.width() / m_sheet.charWidth));
+        m_sheet.pageLines
+            = std::max(1, int((m_sheet.bottom - page.top()) / std::max(metrics.lineSpacing(), 1.0)));
         // Column widths as a browser lays out a table: each column between
         // its longest word and its longest line (from the header and the
         // first rows), the page width shared out in proportion; never
@@ -285,7 +288,7 @@ private:
                     needs[c].most = std::max(needs[c].most, room(82 * m_sheet.pixel));
                     continue;
                 }
-                const QString html = cutCell(row.cells.at(c), m_sheet.lineChars, m_sheet.cellLines);
+                const QString html = cutCell(row.cells.at(c), m_sheet.lineChars, m_sheet.pageLines);
                 QString text;
                 if (!listReportPlainText(html, &text))
                     text = QTextDocumentFragment::fromHtml(html).toPlainText();
@@ -321,7 +324,8 @@ private:
             return;
         }
         const QString html = cutCell(header ? m_table.headerCells.at(c) : row.cells.at(c),
-                                     m_sheet.lineChars, m_sheet.cellLines);
+                                     std::max(1, int((width - 2 * m_sheet.pad) / m_sheet.charWidth)),
+                                     listReportCellPages * m_sheet.pageLines);
         const QFont &font = header ? m_sheet.headerFont : m_sheet.font;
         if (listReportPlainText(html, &cell.text)) {
             cell.height = layOutLines(cell, font, width - 2 * m_sheet.pad, header)

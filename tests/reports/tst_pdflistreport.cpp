@@ -616,17 +616,19 @@ void TestPdfListReport::cutCell_data()
     QTest::addColumn<int>("lines");
     QTest::addColumn<QString>("cut");
     const QString mark = ListReport::cutMark();
-    QTest::newRow("fits") << QStringLiteral("abc <b>def</b>") << 10 << 1
+    QTest::newRow("fits") << QStringLiteral("abc <b>def</b>") << 14 << 1
                           << QStringLiteral("abc <b>def</b>");
     QTest::newRow("plain text cut") << QStringLiteral("abcdefghij") << 4 << 2
                                     << QStringLiteral("abcdefgh") + mark;
     QTest::newRow("a line break takes its line")
         << QStringLiteral("ab\ncd\nef") << 4 << 2 << QStringLiteral("ab\ncd\n") + mark;
     QTest::newRow("<br> takes its line")
-        << QStringLiteral("ab<br>cd<BR/>ef") << 4 << 2 << QStringLiteral("ab<br>cd<BR/>") + mark;
+        << QStringLiteral("ab<br>cd<BR/>ef") << 4 << 2 << QStringLiteral("ab<br>cd") + mark;
+    QTest::newRow("a tag costs its length")
+        << QStringLiteral("ab<b>cd</b>ef") << 6 << 2 << QStringLiteral("ab<b>cd</b>e") + mark;
     QTest::newRow("never inside a tag")
-        << QStringLiteral("ab<span style=\"color:red\">cdefgh</span>") << 2 << 2
-        << QStringLiteral("ab<span style=\"color:red\">c") + mark;
+        << QStringLiteral("ab<span style=\"color:red\">cdefgh</span>") << 30 << 1
+        << QStringLiteral("ab<span style=\"color:red\">cdef") + mark;
     QTest::newRow("a character reference is one character")
         << QStringLiteral("a&amp;b&#9734;cd") << 2 << 2 << QStringLiteral("a&amp;b&#9734;") + mark;
     QTest::newRow("never between surrogates")
