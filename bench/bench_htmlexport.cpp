@@ -3,10 +3,14 @@
 // the built-in layout and with a stored layout that has a resource folder,
 // against a reference that does the same file work in a plain loop: each
 // thumbnail read, scaled to 80 x 80 and written as JPEG, the same index
-// text written, each item page filled by plain replacement and written, each
-// picture copied.
+// text written, each item page filled by plain replacement and written
+// plainly (no sync, no rename), each picture copied. Each size runs with the
+// items' pictures and without them.
 //
 // Usage: bench_htmlexport [--sizes 10000,100000] [--runs N] [--layout default|stored]
+//                         [--pictures with|without] [--keep FOLDER]
+// --keep writes one export (the first size, layout and pictures chosen) into
+// FOLDER and ends: for comparing the output of two builds.
 
 #include "reportbench.h"
 
@@ -52,6 +56,14 @@ void writeStoredLayout(const QString &localData)
                    "<div>%%POS4%%</div><div>%%POS5%%</div></body></html>");
 }
 
+// Writes text as UTF-8 as a plain loop would: no sync, no rename.
+void writePlain(const QString &path, const QString &text)
+{
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(text.toUtf8());
+}
+
 // The reference: the same file work in a plain loop.
 void referenceExport(const QString &folder, CDataFile &db, CStorage &storage,
                      const QString &templateText, const QString &indexText)
@@ -65,7 +77,7 @@ void referenceExport(const QString &folder, CDataFile &db, CStorage &storage,
             ListReport::scaledThumbnail(thumbs.at(j))
                 .save(images + HtmlExport::thumbnailFileName(p, j), "JPG");
     }
-    HtmlExport::writeUtf8File(folder + QStringLiteral("/index.html"), indexText);
+    writePlain(folder + QStringLiteral("/index.html"), indexText);
     const int pictures = db.indexByFieldID(QStringLiteral("images"));
     for (int p = 0; p < count; ++p) {
         CDataFile::slinedata *record = db.doc.lines.at(p);
@@ -75,10 +87,9 @@ void referenceExport(const QString &folder, CDataFile &db, CStorage &storage,
             if (page.contains(marker))
                 page.replace(marker, db.fieldToText(record, f, true, false));
         }
-        HtmlExport::writeUtf8File(
-            folder + QStringLiteral("/items/item") + QString::number(record->id)
-                + QStringLiteral(".html"),
-            page);
+        writePlain(folder + QStringLiteral("/items/item") + QString::number(record->id)
+                       + QStringLiteral(".html"),
+                   page);
         for (const idNameImg &picture :
              record->getListIdNameImg(pictures, QStringLiteral("images"))) {
             const QString source = storage.getNamebyID(picture.id);
@@ -101,6 +112,10 @@ int main(int argc, char *argv[])
     // "--layout default" or "--layout stored" measures that layout alone.
     const int layoutAt = args.indexOf(QStringLiteral("--layout"));
     const QString onlyLayout = layoutAt > 0 ? args.value(layoutAt + 1) : QString();
+    const int picturesAt = args.indexOf(QStringLiteral("--pictures"));
+    const QString onlyPictures = picturesAt > 0 ? args.value(picturesAt + 1) : QString();
+    const int keepAt = args.indexOf(QStringLiteral("--keep"));
+    const QString keep = keepAt > 0 ? args.value(keepAt + 1) : QString();
     QTextStream out(stdout);
     QTemporaryDir dir;
     for (const int count : qAsConst(sizes)) {
@@ -134,26 +149,34 @@ int main(int argc, char *argv[])
             rows[row] = row;
         model->setRows(rows);
 
-        for (const QString &layoutName : { QStringLiteral("default"), QStringLiteral("Bench.html") }) {
-            const bool stored = layoutName != QLatin1String("default");
-            if (!onlyLayout.isEmpty() && (onlyLayout == QLatin1String("stored")) != stored)
+        for (const bool pictures : { true, false }) {
+            if (!onlyPictures.isEmpty() && (onlyPictures == QLatin1String("with")) != pictures)
                 continue;
-            qDeleteAll(db->layouts);
-            db->layouts.clear();
-            db->layouts.append(new CDataFile::layoutType(benchLayout(layoutName)));
-            db->doc.curLayout = 0;
-            const QString loadBefore = benchLoadAverages();
-            CItemPreview preview(db, col.settings.get());
-            preview.OnTemplateChange();
-            int run = 0;
-            QString indexText;
-            const Paired t = pairedTimes(
-                runs,
-                [&] {
+            for (int i = 0; i < db->doc.lines.size(); ++i) {
+                db->doc.lines.at(i)->setListIdNameImg(
+                    images,
+                    pictures ? QList<idNameImg> { idNameImg(i + 1, QStringLiteral("photo")) }
+                             : QList<idNameImg>(),
+                    QStringLiteral("images"));
+            }
+            for (const QString &layoutName :
+                 { QStringLiteral("default"), QStringLiteral("Bench.html") }) {
+                const bool stored = layoutName != QLatin1String("default");
+                if (!onlyLayout.isEmpty() && (onlyLayout == QLatin1String("stored")) != stored)
+                    continue;
+                qDeleteAll(db->layouts);
+                db->layouts.clear();
+                db->layouts.append(new CDataFile::layoutType(benchLayout(layoutName)));
+                db->doc.curLayout = 0;
+                const QString loadBefore = benchLoadAverages();
+                CItemPreview preview(db, col.settings.get());
+                preview.OnTemplateChange();
+                int run = 0;
+                QString indexText;
+                if (!keep.isEmpty()) {
                     ScriptedReportPrompts prompts;
-                    const QString target = dir.filePath(QStringLiteral("job%1").arg(++run));
-                    QDir().mkpath(target);
-                    prompts.folderAnswers = QStringList{ target };
+                    QDir().mkpath(keep);
+                    prompts.folderAnswers = QStringList { keep };
                     HtmlExportRun::Context context;
                     context.grid = list.grid;
                     context.db = db;
@@ -161,32 +184,52 @@ int main(int argc, char *argv[])
                     context.storage = col.storage.get();
                     context.prompts = &prompts;
                     context.templateText = preview.templateText();
-                    HtmlExportRun::run(context);
-                    QFile index(target + QStringLiteral("/index.html"));
-                    if (index.open(QIODevice::ReadOnly))
-                        indexText = QString::fromUtf8(index.readAll());
-                },
-                [&] {
-                    referenceExport(dir.filePath(QStringLiteral("ref%1").arg(run)), *db,
-                                    *col.storage, preview.templateText(), indexText);
-                },
-                // Each side starts with the other's output removed and
-                // written back: both write a copy of every picture, which
-                // would otherwise fill the disk at the larger sizes and keep
-                // whichever runs next waiting for the disk on the other's
-                // behalf.
-                [&] {
-                    const QStringList outputs = QDir(dir.path()).entryList(
-                        { QStringLiteral("job*"), QStringLiteral("ref*") }, QDir::Dirs);
-                    for (const QString &output : outputs)
-                        QDir(dir.filePath(output)).removeRecursively();
-                    ::sync();
-                });
-            out << count << " items, " << layoutName << " layout: export median " << median(t.job)
-                << " ms, reference " << median(t.reference) << " ms, ratio "
-                << median(t.job) / median(t.reference) << " (target at most 1.3); load "
-                << loadBefore << " before, " << benchLoadAverages() << " after\n";
-            out.flush();
+                    return HtmlExportRun::run(context) ? 0 : 1;
+                }
+                const Paired t = pairedTimes(
+                    runs,
+                    [&] {
+                        ScriptedReportPrompts prompts;
+                        const QString target = dir.filePath(QStringLiteral("job%1").arg(++run));
+                        QDir().mkpath(target);
+                        prompts.folderAnswers = QStringList { target };
+                        HtmlExportRun::Context context;
+                        context.grid = list.grid;
+                        context.db = db;
+                        context.settings = col.settings.get();
+                        context.storage = col.storage.get();
+                        context.prompts = &prompts;
+                        context.templateText = preview.templateText();
+                        HtmlExportRun::run(context);
+                        QFile index(target + QStringLiteral("/index.html"));
+                        if (index.open(QIODevice::ReadOnly))
+                            indexText = QString::fromUtf8(index.readAll());
+                    },
+                    [&] {
+                        referenceExport(dir.filePath(QStringLiteral("ref%1").arg(run)), *db,
+                                        *col.storage, preview.templateText(), indexText);
+                    },
+                    // Each side starts with the other's output removed and
+                    // written back: both write a copy of every picture, which
+                    // would otherwise fill the disk at the larger sizes and keep
+                    // whichever runs next waiting for the disk on the other's
+                    // behalf.
+                    [&] {
+                        const QStringList outputs
+                            = QDir(dir.path())
+                                  .entryList({ QStringLiteral("job*"), QStringLiteral("ref*") },
+                                             QDir::Dirs);
+                        for (const QString &output : outputs)
+                            QDir(dir.filePath(output)).removeRecursively();
+                        ::sync();
+                    });
+                out << count << " items, " << (pictures ? "with" : "without") << " pictures, "
+                    << layoutName << " layout: export median " << median(t.job)
+                    << " ms, plain-write reference " << median(t.reference) << " ms, ratio "
+                    << median(t.job) / median(t.reference) << " (target at most 1.5); load "
+                    << loadBefore << " before, " << benchLoadAverages() << " after\n";
+                out.flush();
+            }
         }
         out << "  peak memory " << statusKb("VmHWM:") / 1024 << " MB\n";
     }

@@ -9,12 +9,16 @@
 #include "ctextdlgwin.h"
 #include "statictranslate.h"
 
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QPainter>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QStyleOption>
 #include <QTableWidgetItem>
+
+#include <algorithm>
 
 namespace {
 
@@ -180,6 +184,7 @@ void CPropertiesWidget::setList(const QVector<CPWItem *> &rows)
 {
     if (canReuseEditors(rows)) {
         reuseEditors(rows);
+        placeTable();
         return;
     }
     clear();
@@ -188,6 +193,7 @@ void CPropertiesWidget::setList(const QVector<CPWItem *> &rows)
     for (int r = 0; r < m_rows.size(); ++r)
         showRow(r, m_rows.at(r));
     connect(m_table, &QTableWidget::itemChanged, this, &CPropertiesWidget::OnItemsChanged);
+    placeTable();
 }
 
 // Rows of the same kinds as those shown keep the editors in place (making
@@ -399,8 +405,21 @@ void CPropertiesWidget::placeTable()
     const int w = width();
     const int h = height();
     m_table->setGeometry(3, 2, w - 5, h - 4);
-    m_table->setColumnWidth(0, int(0.4 * w - 5));
-    m_table->setColumnWidth(1, int(0.6 * w - 15));
+    // The names whole where the panel allows: their column takes what its
+    // longest name needs, between two fifths and three fifths of the width.
+    const QFontMetrics metrics(m_table->font());
+    const int margin
+        = 2 * (m_table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_table) + 1)
+        + 2;
+    int names = 0;
+    for (const CPWItem *row : qAsConst(m_rows))
+        names = std::max(names, metrics.horizontalAdvance(row->m_name) + margin);
+    if (const QTableWidgetItem *header = m_table->horizontalHeaderItem(0))
+        names = std::max(names, metrics.horizontalAdvance(header->text()) + margin);
+    const int nameWidth
+        = std::clamp(names, int(0.4 * w - 5), std::max(int(0.4 * w - 5), int(0.6 * w - 5)));
+    m_table->setColumnWidth(0, nameWidth);
+    m_table->setColumnWidth(1, std::max(0, w - 20 - nameWidth));
 }
 
 void CPropertiesWidget::resizeEvent(QResizeEvent *)

@@ -108,6 +108,9 @@ public:
     // True when Close has to ask: nothing saved yet, or the document differs
     // from what was last saved.
     bool hasUnsavedChanges() const;
+    // The document as it stands was read from its file or card: Close asks
+    // only once it differs.
+    void documentLoaded();
     // Asks to save unsaved changes and saves on Yes; the window may then
     // close whatever the answer and the save's outcome.
     void askToSaveChanges();

@@ -45,6 +45,12 @@ QByteArray CReportCreator::documentBytes() const
     return bytes;
 }
 
+void CReportCreator::documentLoaded()
+{
+    m_savedBytes = documentBytes();
+    m_unsaved = m_savedBytes.isEmpty() ? -1 : 0;
+}
+
 bool CReportCreator::hasUnsavedChanges() const
 {
     return m_unsaved != 0 || documentBytes() != m_savedBytes;

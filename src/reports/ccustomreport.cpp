@@ -7,6 +7,7 @@
 #include "cdatafile.h"
 #include "cpapersizedlg.h"
 #include "cpapersizedlgwin.h"
+#include "crepage.h"
 #include "creportcreator.h"
 #include "creportpe.h"
 #include "cstorage.h"
@@ -37,6 +38,11 @@ constexpr double customReportUnitsPerInch = 4 * 25.4;
 // pictures, far below what would strain the memory.
 constexpr qint64 customReportMaxCopyBytes = 512LL * 1024 * 1024;
 
+QColor customReportFrameColour()
+{
+    return QColor(0x77, 0x77, 0x77);
+}
+
 const QString &customReportClassName()
 {
     static const QString name = QStringLiteral("CCustomReport");
@@ -52,6 +58,8 @@ CCustomReport::CCustomReport(CDataFile *dataFile, CAppSettings *settings, QWidge
 {
     setPrompts(nullptr);
     setFixedSize(customReportWidth, customReportHeight);
+    if (settings && settings->style)
+        settings->style->setWidgetStyle(this, DlgEditor, WtContent);
     setWindowTitle(tr_("Choose Report"));
 
     m_pList = new AweasomeListWidget(settings, customReportClassName(), this);
@@ -108,6 +116,8 @@ AweasomePushButton *CCustomReport::commandButton(int glyph, const QColor &iconCo
     }
     auto *button
         = new AweasomePushButton(this, fa::icon(glyph), iconColour, normal, 0.5, false, true);
+    if (m_pSettings && m_pSettings->style)
+        m_pSettings->style->setWidgetStyle(button, DlgEditor, WtButton);
     button->setGeometry(geometry);
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     button->setText(text);
@@ -276,6 +286,8 @@ void CCustomReport::runDesigner(const QString &fileName, bool load, const QStrin
     doc->fileName = fileName;
     designer->init();
     doc->OnZoomNormal();
+    if (load)
+        designer->documentLoaded();
     window->exec();
     delete window;
 }
@@ -391,8 +403,13 @@ bool CCustomReport::preparePrintReportBlock(CREPage *page)
 void CCustomReport::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    if (m_pSettings && m_pSettings->style)
-        m_pSettings->style->drawMainDlg(painter, this, DialogsID(1), false);
+    if (!m_pSettings || !m_pSettings->style)
+        return;
+    m_pSettings->style->drawMainDlg(painter, this, DialogsID(1), false);
+    // A frameless window: its edge keeps it apart from the preview behind.
+    painter.setPen(QPen(m_pSettings->style->updateColor(customReportFrameColour()), 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
 CCustomReportWin::CCustomReportWin(CDataFile *dataFile, CAppSettings *settings, QWidget *parent)

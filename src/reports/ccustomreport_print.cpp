@@ -10,6 +10,7 @@
 #include "creportcreator.h"
 #include "creportpe.h"
 #include "gridrecordrows.h"
+#include "knpaths.h"
 #include "printplan.h"
 #include "reportprompts.h"
 #include "reportslog.h"
@@ -72,7 +73,7 @@ void CCustomReport::printReport(int mode)
     if (mode == 1) {
         pdfPath = m_prompts->askSaveFile(
             tr_("Save Report to") + QStringLiteral(" PDF"),
-            QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
+            KnPaths::documentsFolder(),
             QStringLiteral("PDF ") + tr_("Files") + QStringLiteral(" (*.pdf)"), this);
         if (pdfPath.isEmpty())
             return;

@@ -283,6 +283,7 @@ void CManagerThumbnailDlg::OnEdit()
         return;
     }
     designer->init();
+    designer->documentLoaded();
     window->exec();
     delete window;
     OnUpdateSettingList();

@@ -17,11 +17,13 @@
 #include "statictranslate.h"
 
 #include <QDir>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -361,26 +363,53 @@ void CThumbnailSetting::paintEvent(QPaintEvent *)
     if (m_pSettings && m_pSettings->style)
         m_pSettings->style->drawMainDlg(painter, this, DialogsID(1), false);
     CAppStyle::setTextStyle(painter, DialogsID(5));
-    QFont font = painter.font();
-    font.setPointSize(14);
-    painter.setFont(font);
-    struct Caption
+    for (const Caption &caption : captions()) {
+        painter.setFont(caption.font);
+        painter.drawText(caption.rect, caption.alignment, caption.text);
+    }
+}
+
+QVector<CThumbnailSetting::Caption> CThumbnailSetting::captions() const
+{
+    QFont base(QStringLiteral("Arial"));
+    base.setPixelSize(15);
+    base.setPointSize(14);
+    struct Place
     {
         const char *text;
-        QRect rect;
+        QRect rect; // the room beside the controls
         int alignment;
     };
-    const Caption captions[] = {
-        { "Field Bottom", QRect(20, 5, 160, 20), Qt::AlignCenter },
-        { "Field Right", QRect(205, 5, 160, 20), Qt::AlignCenter },
-        { "Available fields", QRect(395, 5, 160, 20), Qt::AlignCenter },
-        { "Card Size", QRect(585, 5, 150, 20), Qt::AlignLeft | Qt::AlignVCenter },
-        { "Icon Size", QRect(585, 51, 150, 20), Qt::AlignLeft | Qt::AlignVCenter },
-        { "Background", QRect(585, 97, 150, 20), Qt::AlignLeft | Qt::AlignVCenter },
-        { "Preview", QRect(20, 225, 150, 20), Qt::AlignLeft | Qt::AlignVCenter },
+    const Place places[] = {
+        { "Field Bottom", QRect(15, 5, 180, 20), Qt::AlignCenter },
+        { "Field Right", QRect(205, 5, 180, 20), Qt::AlignCenter },
+        { "Available fields", QRect(395, 5, 180, 20), Qt::AlignCenter },
+        { "Card Size", QRect(585, 5, 170, 20), Qt::AlignLeft | Qt::AlignVCenter },
+        { "Icon Size", QRect(585, 51, 170, 20), Qt::AlignLeft | Qt::AlignVCenter },
+        { "Background", QRect(585, 97, 170, 20), Qt::AlignLeft | Qt::AlignVCenter },
+        { "Preview", QRect(20, 225, 550, 20), Qt::AlignLeft | Qt::AlignVCenter },
     };
-    for (const Caption &caption : captions)
-        painter.drawText(caption.rect, caption.alignment, tr_(caption.text));
+    QVector<Caption> result;
+    for (const Place &place : places) {
+        Caption caption;
+        caption.text = tr_(place.text);
+        caption.alignment = place.alignment;
+        // A caption that does not fit at 14 points (a long translation)
+        // gets smaller rather than cut.
+        caption.font = base;
+        QFontMetrics metrics(caption.font, const_cast<CThumbnailSetting *>(this));
+        while (caption.font.pointSize() > 8
+               && metrics.horizontalAdvance(caption.text) > place.rect.width()) {
+            caption.font.setPointSize(caption.font.pointSize() - 1);
+            metrics = QFontMetrics(caption.font, const_cast<CThumbnailSetting *>(this));
+        }
+        // As tall as the font, around the place's middle line.
+        const int height = std::max(place.rect.height(), metrics.height());
+        caption.rect = QRect(place.rect.left(), place.rect.center().y() - height / 2 + 1,
+                             place.rect.width(), height);
+        result.append(caption);
+    }
+    return result;
 }
 
 CThumbnailSettingWin::CThumbnailSettingWin(CDataFile *dataFile, CAppSettings *settings,

@@ -2,10 +2,13 @@
 
 #include "dialoghostwindow.h"
 
+#include <QFont>
 #include <QList>
 #include <QPoint>
+#include <QRect>
 #include <QSize>
 #include <QStringList>
+#include <QVector>
 #include <QWidget>
 
 class AweasomeComboBox;
@@ -55,6 +58,17 @@ public:
     static itemViewParam loadSettings(CDataFile *dataFile);
     // The parameters are kept nowhere: does nothing.
     static void saveSettings(itemViewParam &params, CDataFile *dataFile);
+
+    // A painted caption: its translated text, its box and its font, made to
+    // hold the text whole.
+    struct Caption
+    {
+        QString text;
+        QRect rect;
+        int alignment = 0;
+        QFont font;
+    };
+    QVector<Caption> captions() const;
 
     // Adds to the page a holder with a data item for the record-template
     // field, placed at a position of the document's canvas (mapped back to

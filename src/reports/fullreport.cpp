@@ -4,9 +4,11 @@
 #include "cdatafile.h"
 #include "cdatagrid.h"
 #include "citempreview.h"
+#include "cprogressdialog.h"
 #include "cwebpage.h"
 #include "filehelpers.h"
 #include "gridrecordrows.h"
+#include "reportprogressbox.h"
 #include "reportprompts.h"
 #include "reportslog.h"
 #include "statictranslate.h"
@@ -17,6 +19,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QItemSelectionModel>
+#include <QPushButton>
 #include <QRandomGenerator>
 #include <QSaveFile>
 #include <QTemporaryFile>
@@ -407,6 +410,11 @@ std::unique_ptr<FullReportSpool> FullReport::renderPages(const QVector<int> &pos
         return nullptr;
     }
     const int n = positions.size();
+    // The real box shows as many decimals as n steps need.
+    if (auto *box = dynamic_cast<ReportProgressBox *>(m_progress)) {
+        if (box->dialog())
+            box->dialog()->calcDecimalSpaces(n);
+    }
     QElapsedTimer clock;
     clock.start();
     const auto page = [db, preview](int position) {

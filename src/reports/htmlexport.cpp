@@ -11,6 +11,7 @@
 #include "recordgridmodel.h"
 #include "reportprompts.h"
 #include "reportslog.h"
+#include "stagedfolder.h"
 #include "statictranslate.h"
 #include "userprompts.h"
 
@@ -214,6 +215,17 @@ bool writeUtf8File(const QString &path, const QString &text)
     return file.commit();
 }
 
+bool writePlainUtf8File(const QString &path, const QString &text)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    const QByteArray bytes = text.toUtf8();
+    const bool written = file.write(bytes) == bytes.size();
+    file.close();
+    return written && file.error() == QFileDevice::NoError;
+}
+
 QString thumbnailFileName(int position, int number)
 {
     return QLatin1String("thumb") + QString::number(position) + QLatin1Char('_')
@@ -385,19 +397,6 @@ struct HtmlExportRow
     int position = -1; // -1: no record
 };
 
-// Removes what a cancelled run made: its files, then its folders when
-// nothing else came into them.
-void htmlExportUndo(const QString &index, const HtmlExport::Created &created)
-{
-    QFile::remove(index);
-    for (const QString &file : created.files)
-        QFile::remove(file);
-    for (const QString &folder : created.copiedFolders)
-        QDir(folder).removeRecursively();
-    for (int i = created.folders.size() - 1; i >= 0; --i)
-        QDir().rmdir(created.folders.at(i));
-}
-
 } // namespace
 
 bool HtmlExportRun::run(const Context &context)
@@ -408,22 +407,37 @@ bool HtmlExportRun::run(const Context &context)
     ReportPrompts *prompts = context.prompts;
     if (!grid || !db || !prompts)
         return false;
-    const QString folder
-        = prompts->askFolder(QStringLiteral("Save folder"),
+    const QString chosen
+        = prompts->askFolder(tr_("Save folder"),
                              CAppSettings::getDefaultDocFolder(QString()), context.window);
-    if (folder.isEmpty())
+    if (chosen.isEmpty())
         return false;
     ProgressSink *progress = prompts->progress(context.window);
+    // The files go plainly into a fresh folder and take the chosen folder's
+    // place at the end with one sync: an earlier export stays whole until
+    // then, and a cancel removes the fresh folder alone.
+    StagedFolder stage(chosen);
+    stage.onStep = context.onCommitStep;
     Created created;
-    const QString items = folder + QLatin1String("/items");
-    const QString images = items + QLatin1String("/images");
     if (progress)
         progress->begin(tr_("Generating report..."), 0, 100);
     const auto end = [progress] {
         if (progress)
             progress->end();
     };
-    htmlExportMakeFolder(images, &created);
+    const auto fail = [&] {
+        stage.abandon();
+        end();
+        prompts->showMessage(tr_("Error"), tr_("Can't create file!"), context.window);
+        return false;
+    };
+    if (!stage.begin())
+        return fail();
+    const QString folder = stage.path();
+    const QString items = folder + QLatin1String("/items");
+    const QString images = items + QLatin1String("/images");
+    if (!htmlExportMakeFolder(images, &created))
+        return fail();
 
     // Rows.
     QVector<int> rows;
@@ -434,6 +448,9 @@ bool HtmlExportRun::run(const Context &context)
         if (GridRecordRows::hasSelection(*grid)) {
             const int choice = prompts->askPrintChoice(context.window);
             if (choice == ReportPrompts::PrintClosed) {
+                // As before the question: the folders are made.
+                QDir().mkpath(chosen + QLatin1String("/items/images"));
+                stage.abandon();
                 end();
                 return false;
             }
@@ -543,17 +560,14 @@ bool HtmlExportRun::run(const Context &context)
         }
         index += QLatin1String("</tr>");
         if (!served.step(30.0 * (i + 1) / n, i + 1 == n)) {
-            htmlExportUndo(indexFile, created);
+            stage.abandon();
             end();
             return false;
         }
     }
     index += QLatin1String("\r\n</tbody></table>\r\n</body>\r\n</html>");
-    if (!writeUtf8File(indexFile, index)) {
-        end();
-        prompts->showMessage(tr_("Error"), tr_("Can't create file!"), context.window);
-        return false;
-    }
+    if (!writePlainUtf8File(indexFile, index))
+        return fail();
 
     // Item pages.
     const QString prepared = copyLayoutResources(
@@ -566,15 +580,18 @@ bool HtmlExportRun::run(const Context &context)
             const QString path
                 = items + QLatin1String("/item") + QString::number(r.recordId) + QLatin1String(".html");
             htmlExportNoteFile(path, &created);
-            writeUtf8File(path, itemPage(pages, *db, db->doc.lines.at(r.position), images,
-                                         &created));
+            if (!writePlainUtf8File(path, itemPage(pages, *db, db->doc.lines.at(r.position),
+                                                   images, &created)))
+                return fail();
         }
         if (!served.step(30.0 + 70.0 * (i + 1) / n, i + 1 == n)) {
-            htmlExportUndo(indexFile, created);
+            stage.abandon();
             end();
             return false;
         }
     }
+    if (!stage.commit())
+        return fail();
     end();
     return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cdatafile.h"
+#include "stagedfolder.h"
 
 #include <QSet>
 #include <QString>
@@ -27,6 +28,10 @@ namespace HtmlExport {
 // the name only once whole; false when opening, writing or committing
 // failed (the file at path is then as it was).
 bool writeUtf8File(const QString &path, const QString &text);
+
+// Writes text as UTF-8 without byte-order mark, plainly (no sync, no
+// rename): for files of a folder committed as a whole.
+bool writePlainUtf8File(const QString &path, const QString &text);
 
 // "thumb" + position + "_" + number + ".jpg".
 QString thumbnailFileName(int position, int number);
@@ -91,6 +96,8 @@ public:
         bool isSelected = false;
         QVector<int> itemRows;
         std::function<bool()> stopRequested;
+        // Called at each point of putting the written folder in place.
+        std::function<void(StagedFolder::Step)> onCommitStep;
     };
 
     // Asks for the folder and writes the export. True when it was written

@@ -5,6 +5,8 @@
 #include "cdatagrid.h"
 #include "dbfolderpaths.h"
 #include "htmltext.h"
+#include "knpaths.h"
+#include "listreportcells.h"
 #include "gridrecordrows.h"
 #include "recordgridmodel.h"
 #include "reportprompts.h"
@@ -24,6 +26,7 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QStandardPaths>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QTextFrame>
@@ -70,8 +73,9 @@ public:
         m_clock.start();
     }
 
-    // False once a stop was asked for.
-    bool step(int done)
+    // False once a stop was asked for; done counts rows, and parts of a
+    // row while it runs over pages.
+    bool step(double done)
     {
         if (!m_sink)
             return true;
@@ -170,7 +174,13 @@ struct ListReportSheet
     qreal pad = 0;
     qreal pixel = 1; // one CSS pixel in printer units
     QVector<qreal> x; // left edge of each column, and the right edge last
+    qreal charWidth = 1; // an average character's width
+    int lineChars = 1; // characters of a line across the page
+    int pageLines = 1; // lines of a page
 };
+
+// The pages of full text a cell may fill before it is cut.
+constexpr int listReportCellPages = 4;
 
 // A cell made for drawing: plain text drawn directly, or a small rich-text
 // document of its own (formatting, thumbnails).
@@ -183,13 +193,17 @@ struct ListReportCell
     std::unique_ptr<QTextDocument> doc;
     QList<QImage> thumbnails;
     qreal height = 0;
+    // The top and bottom of each line of text, from the cell's top: a page
+    // ends between them.
+    QVector<QPair<qreal, qreal>> lineSpans;
 };
 
 class ListReportPrinter
 {
 public:
-    ListReportPrinter(const Table &table, const ThumbnailSource &thumbnails, QPrinter &printer)
-        : m_table(table), m_thumbnails(thumbnails), m_printer(printer)
+    ListReportPrinter(const Table &table, const ThumbnailSource &thumbnails, QPrinter &printer,
+                      ListReportProgress *progress)
+        : m_table(table), m_thumbnails(thumbnails), m_printer(printer), m_progress(progress)
     {
     }
 
@@ -204,6 +218,7 @@ public:
     bool printRow(int r)
     {
         const Table::Row &row = m_table.rows.at(r);
+        m_row = r;
         std::vector<ListReportCell> cells(row.cells.size());
         qreal height = m_sheet.pad * 2 + QFontMetricsF(m_sheet.font, &m_printer).height();
         for (int c = 0; c < int(cells.size()); ++c) {
@@ -236,57 +251,51 @@ private:
         const qreal number = QFontMetricsF(m_sheet.font, &m_printer).height() * 2;
         m_sheet.body = page;
         m_sheet.bottom = page.bottom() - number;
+        // What a cell may hold: the text of a few pages of its column (a
+        // line break takes a whole line). A longer cell is cut before it is
+        // laid out, as laying it out costs ever more with its length. Its
+        // words and lines are measured on one page's worth.
+        const QFontMetricsF metrics(m_sheet.font, &m_printer);
+        m_sheet.charWidth = std::max(metrics.averageCharWidth(), 1.0);
+        m_sheet.lineChars = std::max(1, int(page.width() / m_sheet.charWidth));
+        m_sheet.pageLines
+            = std::max(1, int((m_sheet.bottom - page.top()) / std::max(metrics.lineSpacing(), 1.0)));
         // Column widths as a browser lays out a table: each column between
         // its longest word and its longest line (from the header and the
-        // first rows), the page width shared out in proportion.
+        // first rows), the page width shared out in proportion; never
+        // narrower than its header's longest word.
         const int columns = m_table.rowCellCount();
-        QVector<qreal> least(columns, 0);
-        QVector<qreal> most(columns, 0);
-        const QFontMetricsF metrics(m_sheet.font, &m_printer);
+        QVector<ColumnNeed> needs(columns);
         const QFontMetricsF header(m_sheet.headerFont, &m_printer);
+        // Room for a bold face and the cell's padding.
+        const auto room = [this](qreal width) { return width * 1.1 + 2 * m_sheet.pad; };
         const auto measure = [&](int c, const QString &text, const QFontMetricsF &font) {
-            for (const QStringRef &word : text.splitRef(QLatin1Char(' '), Qt::SkipEmptyParts))
-                least[c] = std::max(least[c], font.horizontalAdvance(word.toString()));
-            most[c] = std::max(most[c], font.horizontalAdvance(text.left(400)));
+            for (const QStringRef &word : textWords(text))
+                needs[c].least = std::max(needs[c].least, room(font.horizontalAdvance(word.toString())));
+            for (const QStringRef &line : textLines(text))
+                needs[c].most = std::max(needs[c].most, room(font.horizontalAdvance(line.left(400).toString())));
         };
-        for (int c = 0; c < columns; ++c)
+        for (int c = 0; c < columns; ++c) {
             measure(c, m_table.headerTexts.value(c), header);
+            needs[c].floor = needs[c].least;
+        }
         const int sample = std::min(m_table.rows.size(), 200);
         for (int r = 0; r < sample; ++r) {
             const Table::Row &row = m_table.rows.at(r);
             for (int c = 0; c < columns && c < row.cells.size(); ++c) {
                 if (c == m_table.thumbColumn) {
-                    least[c] = std::max(least[c], 42 * m_sheet.pixel);
-                    most[c] = std::max(most[c], 82 * m_sheet.pixel);
+                    needs[c].least = std::max(needs[c].least, room(42 * m_sheet.pixel));
+                    needs[c].most = std::max(needs[c].most, room(82 * m_sheet.pixel));
                     continue;
                 }
+                const QString html = cutCell(row.cells.at(c), m_sheet.lineChars, m_sheet.pageLines);
                 QString text;
-                if (!listReportPlainText(row.cells.at(c), &text))
-                    text = QTextDocumentFragment::fromHtml(row.cells.at(c)).toPlainText();
+                if (!listReportPlainText(html, &text))
+                    text = QTextDocumentFragment::fromHtml(html).toPlainText();
                 measure(c, text, metrics);
             }
         }
-        qreal sumLeast = 0;
-        qreal sumMost = 0;
-        for (int c = 0; c < columns; ++c) {
-            // Room for a bold face and the cell's padding.
-            least[c] = least[c] * 1.1 + 2 * m_sheet.pad;
-            most[c] = std::max(most[c] * 1.1 + 2 * m_sheet.pad, least[c]);
-            sumLeast += least[c];
-            sumMost += most[c];
-        }
-        const qreal available = m_sheet.body.width();
-        QVector<qreal> widths(columns);
-        for (int c = 0; c < columns; ++c) {
-            if (sumMost <= available)
-                widths[c] = most[c] * available / std::max(sumMost, 1.0);
-            else if (sumLeast <= available)
-                widths[c] = least[c]
-                    + (most[c] - least[c]) * (available - sumLeast)
-                        / std::max(sumMost - sumLeast, 1.0);
-            else
-                widths[c] = least[c] * available / sumLeast;
-        }
+        const QVector<qreal> widths = columnWidths(needs, m_sheet.body.width());
         m_sheet.x.resize(columns + 1);
         m_sheet.x[0] = m_sheet.body.left();
         for (int c = 0; c < columns; ++c)
@@ -314,7 +323,9 @@ private:
             cell.height = thumbnailFlow(cell, QPointF(), width, false) + 2 * m_sheet.pad;
             return;
         }
-        const QString &html = header ? m_table.headerCells.at(c) : row.cells.at(c);
+        const QString html = cutCell(header ? m_table.headerCells.at(c) : row.cells.at(c),
+                                     std::max(1, int((width - 2 * m_sheet.pad) / m_sheet.charWidth)),
+                                     listReportCellPages * m_sheet.pageLines);
         const QFont &font = header ? m_sheet.headerFont : m_sheet.font;
         if (listReportPlainText(html, &cell.text)) {
             cell.height = layOutLines(cell, font, width - 2 * m_sheet.pad, header)
@@ -329,6 +340,17 @@ private:
         cell.doc->setHtml(header ? QLatin1String("<b>") + html + QLatin1String("</b>") : html);
         cell.doc->setTextWidth(width);
         cell.height = cell.doc->size().height();
+        // Blocks come in document order, those inside tables too.
+        for (QTextBlock block = cell.doc->begin(); block.isValid(); block = block.next()) {
+            const QTextLayout *lines = block.layout();
+            if (!lines)
+                continue;
+            const qreal top = blockOrigin(*cell.doc, block).y();
+            for (int i = 0; i < lines->lineCount(); ++i) {
+                const QTextLine line = lines->lineAt(i);
+                cell.lineSpans.append({ top + line.y(), top + line.y() + line.height() });
+            }
+        }
     }
 
     // Breaks the cell's plain text into lines of width, as drawText does
@@ -353,6 +375,16 @@ private:
             height += line.height();
         }
         cell.lines->endLayout();
+        // Lines may overlap a little (a font's negative leading): a line
+        // ends where the next begins.
+        const int count = cell.lines->lineCount();
+        for (int i = 0; i < count; ++i) {
+            const qreal top = m_sheet.pad + cell.lines->lineAt(i).y();
+            qreal bottom = top + cell.lines->lineAt(i).height();
+            if (i + 1 < count)
+                bottom = std::min(bottom, m_sheet.pad + cell.lines->lineAt(i + 1).y());
+            cell.lineSpans.append({ top, bottom });
+        }
         return height;
     }
 
@@ -391,14 +423,14 @@ private:
         for (int c = 0; c < int(cells.size()); ++c) {
             const QRectF rect(m_sheet.x.at(c), top, columnWidth(c), height);
             ListReportCell &cell = cells[c];
-            if (cell.doc) {
+            if (cell.doc && visible.isValid()) {
+                drawDocumentLines(*cell.doc, rect.topLeft(), visible);
+            } else if (cell.doc) {
                 m_painter.save();
                 m_painter.translate(rect.topLeft());
                 QAbstractTextDocumentLayout::PaintContext context;
                 context.palette.setColor(QPalette::Text, Qt::black);
-                context.clip = m_painter.clipBoundingRect().isValid()
-                    ? m_painter.clipBoundingRect()
-                    : QRectF(0, 0, rect.width(), height);
+                context.clip = QRectF(0, 0, rect.width(), height);
                 cell.doc->documentLayout()->draw(&m_painter, context);
                 m_painter.restore();
             } else if (!cell.thumbnails.isEmpty()) {
@@ -470,16 +502,52 @@ private:
             const QRectF visible(m_sheet.body.left(), m_y, m_sheet.body.width(), part);
             m_painter.save();
             m_painter.setClipRect(visible.adjusted(0, 0, 0, m_sheet.pixel));
-            drawCells(cells, m_y - done, height, false, visible);
+            // A row on one page is drawn whole; of a row over pages each
+            // page draws only the lines inside its part.
+            const bool split = done > 0 || !last;
+            drawCells(cells, m_y - done, height, false, split ? visible : QRectF());
             m_painter.restore();
             if (last) {
                 m_y += part;
                 return true;
             }
             done += part;
+            if (m_progress && !m_progress->step(m_row + done / height))
+                return false;
             if (!newPage())
                 return false;
         }
+    }
+
+    // Where the lines of a document's block are drawn from (document
+    // coordinates; blocks inside tables too).
+    static QPointF blockOrigin(const QTextDocument &doc, const QTextBlock &block)
+    {
+        return doc.documentLayout()->blockBoundingRect(block).topLeft()
+            - block.layout()->boundingRect().topLeft();
+    }
+
+    // Draws the lines of a document at origin whose tops lie inside
+    // visible. (The document's own drawing takes no clip per line: each
+    // page of a row would show every line of a block.) Formats and
+    // pictures inside lines are drawn; block decorations are left out.
+    void drawDocumentLines(const QTextDocument &doc, QPointF origin, const QRectF &visible)
+    {
+        m_painter.save();
+        m_painter.setPen(Qt::black);
+        for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+            const QTextLayout *lines = block.layout();
+            if (!lines || !block.isVisible())
+                continue;
+            const QPointF at = origin + blockOrigin(doc, block);
+            for (int i = 0; i < lines->lineCount(); ++i) {
+                const QTextLine line = lines->lineAt(i);
+                const qreal top = at.y() + line.y();
+                if (top >= visible.top() - 0.5 && top < visible.bottom() - 0.5)
+                    line.draw(&m_painter, at);
+            }
+        }
+        m_painter.restore();
     }
 
     // Draws the lines of layout from origin whose tops lie inside visible
@@ -502,27 +570,23 @@ private:
     }
 
     // How much of a row from done a page ending at limit (both from the
-    // row's top) takes: up to limit, or up to the first line of plain text
-    // that limit would cut.
+    // row's top) takes: up to limit, or up to the first line of text that
+    // limit would cut (a line that starts the part and is taller than a
+    // page is cut where it must).
     qreal lineBreakBefore(const std::vector<ListReportCell> &cells, qreal done, qreal limit) const
     {
         qreal end = limit;
-        for (const ListReportCell &cell : cells) {
-            if (!cell.lines)
-                continue;
-            const int count = cell.lines->lineCount();
-            for (int i = 0; i < count; ++i) {
-                const QTextLine line = cell.lines->lineAt(i);
-                const qreal top = m_sheet.pad + line.y();
-                if (top >= limit)
-                    break;
-                // Lines may overlap a little (a font's negative leading):
-                // a line ends where the next begins.
-                qreal bottom = top + line.height();
-                if (i + 1 < count)
-                    bottom = std::min(bottom, m_sheet.pad + cell.lines->lineAt(i + 1).y());
-                if (bottom > limit && top > done)
-                    end = std::min(end, top);
+        // Moving the end up may cut a line of another cell: again until
+        // no line is cut.
+        for (bool moved = true; moved;) {
+            moved = false;
+            for (const ListReportCell &cell : cells) {
+                for (const QPair<qreal, qreal> &span : cell.lineSpans) {
+                    if (span.first > done && span.first < end && span.second > end) {
+                        end = span.first;
+                        moved = true;
+                    }
+                }
             }
         }
         return end - done;
@@ -531,6 +595,8 @@ private:
     const Table &m_table;
     const ThumbnailSource &m_thumbnails;
     QPrinter &m_printer;
+    ListReportProgress *m_progress;
+    int m_row = 0;
     QPainter m_painter;
     ListReportSheet m_sheet;
     std::vector<ListReportCell> m_header;
@@ -696,10 +762,10 @@ bool buildTable(const QAbstractItemModel &model, const Columns &columns,
 bool printTable(const Table &table, const ThumbnailSource &thumbnails, QPrinter &printer,
                 ProgressSink *progress, double from, double to)
 {
-    ListReportPrinter print(table, thumbnails, printer);
+    ListReportProgress served(progress, from, to, table.rows.size());
+    ListReportPrinter print(table, thumbnails, printer, &served);
     if (!print.begin())
         return false;
-    ListReportProgress served(progress, from, to, table.rows.size());
     for (int r = 0; r < table.rows.size(); ++r) {
         if (!print.printRow(r) || !served.step(r + 1)) {
             print.end();
@@ -795,7 +861,7 @@ void PdfListReport::run(const Context &context)
         return;
     const QString chosen = prompts->askSaveFile(
         tr_("Save Report to") + QLatin1String(" PDF"),
-        QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
+        KnPaths::documentsFolder(),
         QLatin1String("PDF ") + tr_("Files") + QLatin1String(" (*.pdf)"), context.window);
     if (chosen.isEmpty())
         return;

@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QTableWidgetItem>
+#include <QStyle>
 #include <QtTest>
 
 #include <memory>
@@ -444,6 +445,39 @@ private slots:
         select({ c->holder });
         QCOMPARE(rowNames(), rows);
         QCOMPARE(table()->rowCount(), rows.size());
+    }
+
+    // The grid's name column shows each name whole in the designer as it
+    // opens (its text against the table's font, less the cell's margins).
+    void propertyNamesShowWhole_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("fieldId");
+        QTest::newRow("data field") << 5 << "f3";
+        QTest::newRow("record image") << 7 << "f6";
+        QTest::newRow("barcode") << 10 << "f3";
+    }
+
+    void propertyNamesShowWhole()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, fieldId);
+        open();
+        select({ addContent(type, fieldId)->holder });
+        QVERIFY(table()->rowCount() > 0);
+        const int margin
+            = 2 * (table()->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table()) + 1);
+        for (int r = 0; r < table()->rowCount(); ++r) {
+            const QString name = table()->item(r, 0)->text();
+            const int need = table()->fontMetrics().horizontalAdvance(name) + margin;
+            QVERIFY2(table()->columnWidth(0) >= need,
+                     qPrintable(QStringLiteral("%1 needs %2, has %3")
+                                    .arg(name)
+                                    .arg(need)
+                                    .arg(table()->columnWidth(0))));
+        }
+        // The values keep the rest of the grid.
+        QVERIFY(table()->columnWidth(1) >= table()->width() / 3);
     }
 
     // Nothing, two items or a holder without content: nothing is written.

@@ -8,6 +8,7 @@
 #include "reportfixtures.h"
 #include "scriptedreportprompts.h"
 
+#include <QLabel>
 #include <QToolButton>
 #include <QtTest>
 
@@ -47,6 +48,7 @@ private slots:
     void editSetsFlagsEvenWhenCancelled();
     void editOfDamagedDesignOpensNothing();
     void newWithoutSavedCardChangesNothing();
+    void editClosedUnchangedAsksNothing();
 
 private:
     std::unique_ptr<CManagerThumbnailDlg> makeManager();
@@ -227,6 +229,35 @@ void TestCardsManager::newWithoutSavedCardChangesNothing()
     QCOMPARE(manager->m_pList->currentRow(), 3);
     QVERIFY(manager->m_bModified);
     QVERIFY(db->modified);
+}
+
+// Opening a card design and closing it as it was must not ask to save it.
+void TestCardsManager::editClosedUnchangedAsksNothing()
+{
+    CDataFile *db = m_fx->db.get();
+    const QByteArray before = db->doc.cards.at(1);
+    auto manager = makeManager();
+    manager->m_pList->setCurrentRow(1);
+    QStringList asked;
+    bool opened = false;
+    ModalTest::whenModal(
+        [&asked, &opened](QWidget *modal) {
+            opened = true;
+            // A question on Close is noted and answered No.
+            ModalTest::whenModal(
+                [&asked](QWidget *question) {
+                    for (QLabel *label : question->findChildren<QLabel *>())
+                        asked << label->text();
+                    ModalTest::click(question, QStringLiteral("No"));
+                },
+                [](QWidget *other) { return !qobject_cast<CReportCreatorWin *>(other); });
+            qobject_cast<CReportCreatorWin *>(modal)->content()->m_pCloseButton->click();
+        },
+        [](QWidget *modal) { return qobject_cast<CReportCreatorWin *>(modal) != nullptr; });
+    QTest::mouseClick(manager->m_pEdit, Qt::LeftButton);
+    QVERIFY(opened);
+    QVERIFY2(asked.isEmpty(), qPrintable(asked.join(QLatin1Char('|'))));
+    QCOMPARE(db->doc.cards.at(1), before);
 }
 
 QTEST_MAIN(TestCardsManager)

@@ -1,6 +1,8 @@
 #include "../widgets/modalhelpers.h"
 #include "aweasomelistwidget.h"
 #include "aweasomepushbutton.h"
+#include "cappsettings.h"
+#include "cappstyle.h"
 #include "ccustomreport.h"
 #include "cpapersizedlg.h"
 #include "cpapersizedlgwin.h"
@@ -8,6 +10,7 @@
 #include "creportpe.h"
 #include "cstorage.h"
 #include "cstoragesettings.h"
+#include "fieldsheets.h"
 #include "reportfilefixture.h"
 #include "reportfixtures.h"
 #include "scriptedreportprompts.h"
@@ -43,6 +46,8 @@ private slots:
     void setCurentToPathSelectsKnownPathsOnly();
     void editOpensTheDesignerOnTheFile();
     void editOfDamagedReportOpensNothing();
+    void editClosedUnchangedAsksNothing();
+    void commandButtonsStyledAndWindowFramed();
 
 private:
     QString folder() const { return m_fx->storage->getSettings()->getDocFolder(); }
@@ -345,6 +350,63 @@ void TestCustomReport::editOfDamagedReportOpensNothing()
     QTest::qWait(50);
     QVERIFY(!opened);
     QCOMPARE(readBytes(path(QStringLiteral("damaged.knr"))), damaged);
+}
+
+// Opening a report and closing it as it was must not ask to save it.
+void TestCustomReport::editClosedUnchangedAsksNothing()
+{
+    saveReport(QStringLiteral("mine.knr"), QStringLiteral("Mine"));
+    const QByteArray before = readBytes(path(QStringLiteral("mine.knr")));
+    auto manager = makeManager();
+    QStringList asked;
+    bool opened = false;
+    ModalTest::whenModal(
+        [&asked, &opened](QWidget *modal) {
+            opened = true;
+            // A question on Close is noted and answered No.
+            ModalTest::whenModal(
+                [&asked](QWidget *question) {
+                    for (QLabel *label : question->findChildren<QLabel *>())
+                        asked << label->text();
+                    ModalTest::click(question, QStringLiteral("No"));
+                },
+                [](QWidget *other) { return !qobject_cast<CReportCreatorWin *>(other); });
+            qobject_cast<CReportCreatorWin *>(modal)->content()->m_pCloseButton->click();
+        },
+        [](QWidget *modal) { return qobject_cast<CReportCreatorWin *>(modal) != nullptr; });
+    QTest::mouseClick(manager->m_pEdit, Qt::LeftButton);
+    QVERIFY(opened);
+    QVERIFY2(asked.isEmpty(), qPrintable(asked.join(QLatin1Char('|'))));
+    QCOMPARE(readBytes(path(QStringLiteral("mine.knr"))), before);
+}
+
+// The seven command buttons wear the dialog's button sheet, and the
+// frameless window draws an edge of its own so that it stands apart from
+// the white preview behind it.
+void TestCustomReport::commandButtonsStyledAndWindowFramed()
+{
+    auto manager = makeManager();
+    manager->show();
+    QVERIFY(QTest::qWaitForWindowExposed(manager.get()));
+    const CAppStyle *style = m_fx->settings->style;
+    QVERIFY(style);
+    const QList<AweasomePushButton *> buttons = manager->findChildren<AweasomePushButton *>();
+    QCOMPARE(buttons.size(), 7);
+    const QString sheet = FieldSheets::widgetSheet(style, WtButton);
+    for (const AweasomePushButton *button : buttons)
+        QVERIFY2(button->styleSheet().startsWith(sheet), qPrintable(button->text()));
+
+    const QImage shot = manager->grab().toImage();
+    const QColor edge = style->updateColor(QColor(0x77, 0x77, 0x77));
+    const QColor inside = shot.pixelColor(370, 300); // between the list and the preview
+    QVERIFY(inside != edge);
+    for (const QPoint &point : { QPoint(0, 0), QPoint(0, 300), QPoint(shot.width() - 1, 300),
+                                 QPoint(300, shot.height() - 1), QPoint(300, 0) })
+        QVERIFY2(shot.pixelColor(point) == edge,
+                 qPrintable(QStringLiteral("%1,%2: %3")
+                                .arg(point.x())
+                                .arg(point.y())
+                                .arg(shot.pixelColor(point).name())));
 }
 
 QTEST_MAIN(TestCustomReport)

@@ -3,16 +3,19 @@
 
 #include "cdatagrid.h"
 #include "citempreview.h"
+#include "cprogressdialog.h"
 #include "filehelpers.h"
 #include "fullreport.h"
 #include "previewfixture.h"
 #include "recordgridmodel.h"
+#include "reportprogressbox.h"
 #include "scriptedreportprompts.h"
 #include "webtestmain.h"
 
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QProgressBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QWebEnginePage>
@@ -60,6 +63,7 @@ private slots:
     void replacingAnExistingFile();
     void savedFilePrintsItself();
     void printingSelectedItems();
+    void progressDecimalsFollowTheItemCount();
 
 private:
     // Runs the report and waits for the finisher; the written text or "".
@@ -375,6 +379,38 @@ void TestFullReport::printingSelectedItems()
     QVERIFY(coin3 >= 0 && coin3 < coin1 && coin1 < coin2);
     QVERIFY(!text.contains(QStringLiteral("Coin0")));
     QVERIFY(text.contains(QStringLiteral("window.print()")));
+}
+
+void TestFullReport::progressDecimalsFollowTheItemCount()
+{
+    // The real progress box: four items take whole percents ("97%", not
+    // "97.0%").
+    struct BoxPrompts : ScriptedReportPrompts
+    {
+        explicit BoxPrompts(CAppSettings *settings) : box(settings) { }
+        ReportProgressBox box;
+        ProgressSink *progress(QWidget *) override { return &box; }
+    };
+    BoxPrompts prompts(m_f.settings.get());
+    prompts.saveAnswers = QStringList{ path(QStringLiteral("report.html")) };
+    m_report->setPrompts(&prompts, nullptr);
+    QStringList shown;
+    QTimer watch;
+    watch.setInterval(0);
+    connect(&watch, &QTimer::timeout, [&] {
+        CProgressDialog *dialog = prompts.box.dialog();
+        const QProgressBar *bar = dialog ? dialog->findChild<QProgressBar *>() : nullptr;
+        if (bar && bar->isVisible() && !shown.contains(bar->text()))
+            shown << bar->text();
+    });
+    watch.start();
+    m_report->OnGenFullPDFReport(m_grid, m_f.db.get(), m_preview);
+    QTRY_VERIFY_WITH_TIMEOUT(!prompts.opened.isEmpty(), 30000);
+    watch.stop();
+    m_report->setPrompts(m_prompts.get(), nullptr);
+    QVERIFY(!shown.isEmpty());
+    for (const QString &text : qAsConst(shown))
+        QVERIFY2(!text.contains(QLatin1Char('.')), qPrintable(shown.join(QLatin1Char('|'))));
 }
 
 KN_WEB_TEST_MAIN(TestFullReport)

@@ -7,6 +7,8 @@
 #include "cstoragesettings.h"
 #include "dbfolderpaths.h"
 #include "htmlexport.h"
+#include "stagedfolder.h"
+#include "statictranslate.h"
 #include "recordgridmodel.h"
 #include "scriptedreportprompts.h"
 #include "testsupport.h"
@@ -24,6 +26,10 @@
 #include <QUrl>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <memory>
 
@@ -44,6 +50,29 @@ QStringList filesUnder(const QString &folder)
         files << QDir(folder).relativeFilePath(it.next());
     files.sort();
     return files;
+}
+
+// Every file under folder with its bytes.
+QMap<QString, QByteArray> contentsUnder(const QString &folder)
+{
+    QMap<QString, QByteArray> contents;
+    for (const QString &name : filesUnder(folder)) {
+        QFile file(QDir(folder).filePath(name));
+        contents.insert(name, file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("?"));
+    }
+    return contents;
+}
+
+// Copies the files under from into to.
+bool copyFolder(const QString &from, const QString &to)
+{
+    for (const QString &name : filesUnder(from)) {
+        const QString target = QDir(to).filePath(name);
+        if (!QDir().mkpath(QFileInfo(target).absolutePath())
+            || !QFile::copy(QDir(from).filePath(name), target))
+            return false;
+    }
+    return true;
 }
 
 bool inOrder(const QString &text, const QStringList &parts)
@@ -81,6 +110,12 @@ private slots:
     void storedLayoutResources_data();
     void storedLayoutResources();
     void recordTextAddsNoMarkup();
+    // Before the browser test: a child of fork() should find no browser
+    // threads.
+    void killedExportLeavesOneExportWhole_data();
+    void killedExportLeavesOneExportWhole();
+    void folderQuestionTranslated();
+    void folderHoldingOtherFoldersKeepsThem();
     void pagesInTheBrowser();
 
 private:
@@ -519,6 +554,156 @@ void TestHtmlExport::pagesInTheBrowser()
     }
     qDeleteAll(m_db->db.layouts);
     m_db->db.layouts.clear();
+}
+
+void TestHtmlExport::killedExportLeavesOneExportWhole_data()
+{
+    QTest::addColumn<bool>("otherFiles");
+    QTest::addColumn<int>("killAt"); // a commit step, or -1: while pages are written
+    QTest::addColumn<bool>("newOne"); // the new export is in place, else the earlier
+
+    const struct
+    {
+        const char *name;
+        int step;
+        bool newOne;
+    } points[] = {
+        { "writing pages", -1, false },
+        { "carried over", int(StagedFolder::Step::CarriedOver), false },
+        { "synced", int(StagedFolder::Step::Synced), false },
+        { "swapped", int(StagedFolder::Step::Swapped), true },
+        { "done", int(StagedFolder::Step::Done), true },
+    };
+    for (const bool other : { false, true }) {
+        for (const auto &point : points) {
+            QTest::newRow(qPrintable(QString::fromLatin1(point.name)
+                                     + (other ? QStringLiteral(", other files beside")
+                                              : QString())))
+                << other << point.step << point.newOne;
+        }
+    }
+}
+
+void TestHtmlExport::killedExportLeavesOneExportWhole()
+{
+    QFETCH(bool, otherFiles);
+    QFETCH(int, killAt);
+    QFETCH(bool, newOne);
+    // An earlier export in the folder, then a second one killed at a point:
+    // the folder holds the earlier export or the new one, each whole, and
+    // what else was in the folder stays.
+    if (otherFiles) {
+        QVERIFY(QDir().mkpath(out(QStringLiteral("items"))));
+        for (const QString &mine : { QStringLiteral("notes.txt"), QStringLiteral("items/mine.html") }) {
+            QFile file(out(mine));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("mine");
+        }
+    }
+    QVERIFY(run());
+    const QMap<QString, QByteArray> earlier = contentsUnder(out());
+    for (CDataFile::slinedata *record : m_db->db.doc.lines)
+        m_db->setText(record, QStringLiteral("title"), QStringLiteral("Changed"));
+    m_grid->gridModel()->recordsChanged();
+
+    // The new export as it is when whole: made on a copy of the folder.
+    QTemporaryDir copy;
+    QVERIFY(copyFolder(out(), copy.path()));
+    m_prompts = ScriptedReportPrompts();
+    m_prompts.folderAnswers = QStringList{ copy.path() };
+    QVERIFY(run());
+    const QMap<QString, QByteArray> renewed = contentsUnder(copy.path());
+    QVERIFY(renewed != earlier);
+    if (otherFiles)
+        QCOMPARE(renewed.value(QStringLiteral("items/mine.html")), QByteArray("mine"));
+
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        // The child ends as a kill ends it: nothing after runs.
+        m_prompts = ScriptedReportPrompts();
+        m_prompts.folderAnswers = QStringList{ out() };
+        if (killAt < 0) {
+            m_prompts.sink.onValue = [](double value) {
+                if (value > 50)
+                    ::raise(SIGKILL);
+            };
+        }
+        HtmlExportRun::Context context;
+        context.grid = m_grid;
+        context.db = &m_db->db;
+        context.settings = m_settings.get();
+        context.storage = m_store.get();
+        context.prompts = &m_prompts;
+        context.templateText = m_template;
+        context.onCommitStep = [killAt](StagedFolder::Step step) {
+            if (int(step) == killAt)
+                ::raise(SIGKILL);
+        };
+        HtmlExportRun::run(context);
+        ::_exit(0);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    QCOMPARE(contentsUnder(out()), newOne ? renewed : earlier);
+
+    // The next export clears what the killed one left beside the folder.
+    m_prompts = ScriptedReportPrompts();
+    QVERIFY(run());
+    QCOMPARE(contentsUnder(out()), renewed);
+    const QString name = QFileInfo(out()).fileName();
+    QCOMPARE(QDir(QFileInfo(out()).absolutePath())
+                 .entryList({ QLatin1Char('.') + name + QLatin1Char('*') },
+                            QDir::AllEntries | QDir::Hidden),
+             QStringList());
+}
+
+// A folder that holds more than an export (here a folder of the user's own)
+// is not swapped whole: the new files take their places one by one after
+// the one sync, and the user's folder and the earlier pages not written
+// again stay.
+void TestHtmlExport::folderHoldingOtherFoldersKeepsThem()
+{
+    QVERIFY(QDir().mkpath(out(QStringLiteral("photos"))));
+    QFile mine(out(QStringLiteral("photos/mine.jpg")));
+    QVERIFY(mine.open(QIODevice::WriteOnly));
+    mine.write("mine");
+    mine.close();
+    QVERIFY(QDir().mkpath(out(QStringLiteral("items"))));
+    QFile stale(out(QStringLiteral("items/item99.html")));
+    QVERIFY(stale.open(QIODevice::WriteOnly));
+    stale.write("earlier");
+    stale.close();
+    QVERIFY(run());
+    QCOMPARE(readText(out(QStringLiteral("photos/mine.jpg"))), QStringLiteral("mine"));
+    QCOMPARE(readText(out(QStringLiteral("items/item99.html"))), QStringLiteral("earlier"));
+    QVERIFY(readText(out(QStringLiteral("items/item1.html"))).contains(QStringLiteral("Coin0")));
+    QVERIFY(readText(out(QStringLiteral("index.html"))).contains(QStringLiteral("C-11")));
+    QCOMPARE(QDir(out()).entryList({ QStringLiteral(".export-*") },
+                                   QDir::AllEntries | QDir::Hidden),
+             QStringList());
+}
+
+void TestHtmlExport::folderQuestionTranslated()
+{
+    // A language file: UTF-16 with a byte order mark, "source##translation".
+    const QString text = QStringLiteral("Save folder##Zielordner\n");
+    QByteArray bytes("\xff\xfe", 2);
+    for (const QChar c : text) {
+        bytes.append(char(c.unicode() & 0xff));
+        bytes.append(char(c.unicode() >> 8));
+    }
+    const QString lang = m_home.filePath(QStringLiteral("de.lng"));
+    QFile file(lang);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    StaticTranslate::setLang(lang);
+    m_prompts.folderAnswers = QStringList{ QString() };
+    run();
+    StaticTranslate::setLang(QString());
+    QCOMPARE(m_prompts.questions, QStringList{ QStringLiteral("folder: Zielordner") });
 }
 
 KN_WEB_TEST_MAIN(TestHtmlExport)

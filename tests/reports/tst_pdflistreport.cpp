@@ -7,6 +7,8 @@
 #include "gridfixture.h"
 #include "pdflistreport.h"
 #include "recordgridmodel.h"
+#include "knpaths.h"
+#include "listreportcells.h"
 #include "scriptedreportprompts.h"
 #include "testsupport.h"
 #include "viewfixtures.h"
@@ -107,9 +109,19 @@ private slots:
     void failedWriteKeepsOldFileAndOpensNothing();
     void pagesKeepEveryRow_data();
     void pagesKeepEveryRow();
+    void tallFormattedRowKeepsLinesAndColumns_data();
+    void tallFormattedRowKeepsLinesAndColumns();
+    void cutCell_data();
+    void cutCell();
+    void hugeCellsAreCutWithMark_data();
+    void hugeCellsAreCutWithMark();
+    void cancelStopsInsideALongRow();
 
 private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
+    // Prints table into name as the report does; printTable's answer.
+    bool printInto(const ListReport::Table &table, const QString &name,
+                   ProgressSink *progress = nullptr);
     // The ident texts of the grid's rows in on-screen order.
     QStringList identsOnScreen(bool selectedOnly) const;
     void run(ListRun &prompts, const ListReport::ThumbnailSource &thumbnails = {});
@@ -381,6 +393,9 @@ void TestPdfListReport::outputName()
     QFETCH(QString, written);
     ListRun prompts(path(chosen));
     run(prompts);
+    // The save dialog starts in the program's documents folder.
+    QCOMPARE(prompts.folders, QStringList{ KnPaths::documentsFolder() });
+    QVERIFY(prompts.folders.first().startsWith(m_home.path()));
     QCOMPARE(prompts.opened, QList<QUrl>{ QUrl::fromLocalFile(path(written)) });
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{ written });
     QVERIFY(pdfPages(path(written)) >= 1);
@@ -493,6 +508,192 @@ void TestPdfListReport::pagesKeepEveryRow()
             QVERIFY2(seen.value(word) == tallRows,
                      qPrintable(QStringLiteral("%1 shown %2 times").arg(word).arg(seen.value(word))));
     }
+}
+
+namespace {
+
+// A table of the grid's shape: Title, Country, Year, Rating and a picture
+// column, each row with a thumbnail; titles as given (HTML as a cell holds).
+ListReport::Table sampleTable(const QStringList &titles)
+{
+    ListReport::Table table;
+    table.headerTexts = QStringList{ QStringLiteral("Title"), QStringLiteral("Land & Leute"),
+                                     QStringLiteral("Year"), QStringLiteral("Rating"),
+                                     QStringLiteral("Pic") };
+    for (const QString &text : qAsConst(table.headerTexts))
+        table.headerCells << ListReport::cellHtml(text, QString());
+    table.header = ListReport::headerRow(table.headerCells);
+    table.thumbColumn = 4;
+    for (int r = 0; r < titles.size(); ++r) {
+        ListReport::Table::Row row;
+        row.position = r;
+        row.cells = QStringList{ titles.at(r), QStringLiteral("Deutschland"),
+                                 QStringLiteral("1903"), QStringLiteral("4.5"), QString() };
+        table.rows.append(row);
+    }
+    return table;
+}
+
+QList<QImage> sampleThumbnail(int)
+{
+    QImage image(160, 120, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    return { image };
+}
+
+// How often each white-space separated word occurs in text.
+QHash<QString, int> wordCounts(const QString &text)
+{
+    QHash<QString, int> seen;
+    for (const QString &token :
+         text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+        ++seen[token];
+    return seen;
+}
+
+} // namespace
+
+bool TestPdfListReport::printInto(const ListReport::Table &table, const QString &name,
+                                  ProgressSink *progress)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageMargins(QMarginsF(0.3, 0.3, 0.3, 1.0), QPageLayout::Inch);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(name);
+    return ListReport::printTable(table, sampleThumbnail, printer, progress, 0, 100);
+}
+
+void TestPdfListReport::tallFormattedRowKeepsLinesAndColumns_data()
+{
+    QTest::addColumn<QString>("separator");
+    QTest::addColumn<QString>("wrap"); // %1: the lines joined
+    QTest::newRow("lines broken by <br>") << QStringLiteral("<br>") << QStringLiteral("%1");
+    QTest::newRow("bold lines broken by <br />")
+        << QStringLiteral("<br />") << QStringLiteral("<b>%1</b>");
+    QTest::newRow("paragraphs") << QStringLiteral("</p><p>") << QStringLiteral("<p>%1</p>");
+    QTest::newRow("plain lines") << QStringLiteral("\n") << QStringLiteral("%1");
+}
+
+void TestPdfListReport::tallFormattedRowKeepsLinesAndColumns()
+{
+    QFETCH(QString, separator);
+    QFETCH(QString, wrap);
+    // A title of 150 lines, taller than a page, among short rows: every
+    // line once (none cut at a page's foot and shown again on the next),
+    // and the other columns as wide as their headers' words on every page.
+    QStringList lines;
+    for (int i = 1; i <= 150; ++i)
+        lines << QStringLiteral("L%1").arg(i, 4, 10, QLatin1Char('0'));
+    QStringList titles;
+    for (int r = 0; r < 40; ++r)
+        titles << QStringLiteral("Title%1").arg(r);
+    titles[3] = wrap.arg(lines.join(separator));
+    const ListReport::Table table = sampleTable(titles);
+    const QString name = path(QStringLiteral("tall.pdf"));
+    QVERIFY(printInto(table, name));
+    const int pages = pdfPages(name);
+    QVERIFY(pages >= 3);
+    const QString text = pdfText(name);
+    const QHash<QString, int> seen = wordCounts(text);
+    for (const QString &line : qAsConst(lines))
+        QVERIFY2(seen.value(line) == 1,
+                 qPrintable(QStringLiteral("%1 shown %2 times").arg(line).arg(seen.value(line))));
+    QVERIFY(inOrder(text, lines));
+    for (const QString &word : { QStringLiteral("Year"), QStringLiteral("Land"),
+                                 QStringLiteral("Leute"), QStringLiteral("Rating"),
+                                 QStringLiteral("Pic"), QStringLiteral("Title") })
+        QVERIFY2(seen.value(word) == pages,
+                 qPrintable(QStringLiteral("%1 whole on %2 of %3 pages")
+                                .arg(word).arg(seen.value(word)).arg(pages)));
+    QCOMPARE(seen.value(QStringLiteral("1903")), titles.size());
+    QCOMPARE(seen.value(QStringLiteral("Deutschland")), titles.size());
+}
+
+void TestPdfListReport::cutCell_data()
+{
+    QTest::addColumn<QString>("html");
+    QTest::addColumn<int>("lineChars");
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<QString>("cut");
+    const QString mark = ListReport::cutMark();
+    QTest::newRow("fits") << QStringLiteral("abc <b>def</b>") << 14 << 1
+                          << QStringLiteral("abc <b>def</b>");
+    QTest::newRow("plain text cut") << QStringLiteral("abcdefghij") << 4 << 2
+                                    << QStringLiteral("abcdefgh") + mark;
+    QTest::newRow("a line break takes its line")
+        << QStringLiteral("ab\ncd\nef") << 4 << 2 << QStringLiteral("ab\ncd\n") + mark;
+    QTest::newRow("<br> takes its line")
+        << QStringLiteral("ab<br>cd<BR/>ef") << 4 << 2 << QStringLiteral("ab<br>cd") + mark;
+    QTest::newRow("a tag costs its length")
+        << QStringLiteral("ab<b>cd</b>ef") << 6 << 2 << QStringLiteral("ab<b>cd</b>e") + mark;
+    QTest::newRow("never inside a tag")
+        << QStringLiteral("ab<span style=\"color:red\">cdefgh</span>") << 30 << 1
+        << QStringLiteral("ab<span style=\"color:red\">cdef") + mark;
+    QTest::newRow("a character reference is one character")
+        << QStringLiteral("a&amp;b&#9734;cd") << 2 << 2 << QStringLiteral("a&amp;b&#9734;") + mark;
+    QTest::newRow("never between surrogates")
+        << QStringLiteral("a\U0001F600\U0001F600") << 2 << 1 << QStringLiteral("a\U0001F600") + mark;
+}
+
+void TestPdfListReport::cutCell()
+{
+    QFETCH(QString, html);
+    QFETCH(int, lineChars);
+    QFETCH(int, lines);
+    QFETCH(QString, cut);
+    QCOMPARE(ListReport::cutCell(html, lineChars, lines), cut);
+}
+
+void TestPdfListReport::hugeCellsAreCutWithMark_data()
+{
+    QTest::addColumn<QString>("piece");
+    QTest::addColumn<int>("bytes");
+    QTest::newRow("formatted, 100 KB") << QStringLiteral("<b>word</b> <i>more</i> ") << 100000;
+    QTest::newRow("formatted, 1 MB") << QStringLiteral("<b>word</b> <i>more</i> ") << 1000000;
+    QTest::newRow("plain, 1 MB") << QStringLiteral("word more ") << 1000000;
+    QTest::newRow("line breaks, 1 MB") << QStringLiteral("word<br>") << 1000000;
+}
+
+void TestPdfListReport::hugeCellsAreCutWithMark()
+{
+    QFETCH(QString, piece);
+    QFETCH(int, bytes);
+    // Two huge cells among short rows: each cut with its mark before it is
+    // laid out (laying out all of it takes ever longer), the rows after
+    // them all there.
+    QString huge = QStringLiteral("FIRSTWORD ");
+    while (huge.size() < bytes)
+        huge += piece;
+    huge += QStringLiteral(" LASTWORD");
+    QStringList titles;
+    for (int r = 0; r < 10; ++r)
+        titles << (r == 2 || r == 5 ? huge : QStringLiteral("Title%1").arg(r));
+    const QString name = path(QStringLiteral("huge.pdf"));
+    QVERIFY(printInto(sampleTable(titles), name));
+    const QString text = pdfText(name);
+    QCOMPARE(text.count(QStringLiteral("FIRSTWORD")), 2);
+    QCOMPARE(text.count(QStringLiteral("LASTWORD")), 0);
+    QCOMPARE(text.count(ListReport::cutMark().trimmed()), 2);
+    QVERIFY(text.contains(QStringLiteral("Title9")));
+}
+
+void TestPdfListReport::cancelStopsInsideALongRow()
+{
+    // One row over several pages: Cancel pressed while it prints ends the
+    // printing at the next page, not after the row.
+    QStringList lines;
+    for (int i = 0; i < 400; ++i)
+        lines << QStringLiteral("L%1").arg(i, 4, 10, QLatin1Char('0'));
+    const ListReport::Table table = sampleTable({ lines.join(QStringLiteral("<br>")) });
+    const QString whole = path(QStringLiteral("whole.pdf"));
+    QVERIFY(printInto(table, whole));
+    QVERIFY(pdfPages(whole) >= 3);
+
+    ScriptedProgress progress;
+    progress.canceled = true;
+    const QString stopped = path(QStringLiteral("stopped.pdf"));
+    QVERIFY(!printInto(table, stopped, &progress));
+    QCOMPARE(pdfPages(stopped), 1);
 }
 
 QTEST_MAIN(TestPdfListReport)

@@ -10,8 +10,11 @@
 #include "ctscontainer.h"
 #include "qlabelpainter.h"
 #include "reportfixtures.h"
+#include "statictranslate.h"
 
 #include <QDrag>
+#include <QFile>
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QtTest>
 
@@ -82,6 +85,8 @@ private slots:
     void okThenSaveAppendsACard_data();
     void okThenSaveAppendsACard();
     void withoutRecordsOkUsesTheChipLists();
+    void captionsShowWhole_data();
+    void captionsShowWhole();
 
 private:
     std::unique_ptr<CThumbnailSettingWin> makeCreator();
@@ -308,6 +313,61 @@ void TestQuickCards::withoutRecordsOkUsesTheChipLists()
     });
     content->OnOk();
     QCOMPARE(fields, (QStringList { "icon", "title", "code" }));
+}
+
+void TestQuickCards::captionsShowWhole_data()
+{
+    QTest::addColumn<QString>("language"); // "source##translation" lines; empty: English
+    QTest::newRow("English") << QString();
+    QTest::newRow("long translations")
+        << QStringLiteral("Available fields##Verf\u00fcgbare Datenbankfelder\n"
+                          "Background##Hintergrundbild der Karte\n"
+                          "Field Bottom##Felder unter dem Bild\n");
+}
+
+// The painted captions hold their texts whole: as tall as their font, and a
+// long translation smaller rather than cut.
+void TestQuickCards::captionsShowWhole()
+{
+    QFETCH(QString, language);
+    if (!language.isEmpty()) {
+        // A language file: UTF-16 with a byte order mark.
+        QByteArray bytes("\xff\xfe", 2);
+        for (const QChar c : language) {
+            bytes.append(char(c.unicode() & 0xff));
+            bytes.append(char(c.unicode() >> 8));
+        }
+        const QString lang = m_fx->home->filePath(QStringLiteral("de.lng"));
+        QFile file(lang);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        StaticTranslate::setLang(lang);
+    }
+    auto creator = makeCreator();
+    StaticTranslate::setLang(QString());
+    creator->show();
+    QVERIFY(QTest::qWaitForWindowExposed(creator.get()));
+    CThumbnailSetting *dialog = creator->content();
+    if (!language.isEmpty())
+        StaticTranslate::setLang(m_fx->home->filePath(QStringLiteral("de.lng")));
+    const QVector<CThumbnailSetting::Caption> captions = dialog->captions();
+    StaticTranslate::setLang(QString());
+    QCOMPARE(captions.size(), 7);
+    for (const CThumbnailSetting::Caption &caption : captions) {
+        const QFontMetrics metrics(caption.font, dialog);
+        const QRect need = metrics.boundingRect(caption.rect, caption.alignment, caption.text);
+        QVERIFY2(caption.rect.contains(need),
+                 qPrintable(QStringLiteral("%1: needs %2x%3, has %4x%5")
+                                .arg(caption.text)
+                                .arg(need.width())
+                                .arg(need.height())
+                                .arg(caption.rect.width())
+                                .arg(caption.rect.height())));
+        QVERIFY(caption.font.pointSize() >= 8);
+    }
+    if (!language.isEmpty())
+        QVERIFY(captions.at(2).text.startsWith(QStringLiteral("Verf")));
 }
 
 QTEST_MAIN(TestQuickCards)

@@ -1,6 +1,7 @@
 #include "aweasomepushbutton.h"
 #include "ccustomreport.h"
 #include "cdatagrid.h"
+#include "knpaths.h"
 #include "cstorage.h"
 #include "cstoragesettings.h"
 #include "gridfixture.h"
@@ -222,6 +223,9 @@ void TestReportPrint::pdfNameGetsItsSuffix()
             pagesWhenOpened = facts.pages;
     };
     manager->OnPDF();
+    // The save dialog starts in the program's documents folder.
+    QCOMPARE(m_prompts.folders, QStringList { KnPaths::documentsFolder() });
+    QVERIFY(m_prompts.folders.first().startsWith(m_fx->home->path()));
     QCOMPARE(m_prompts.opened, QList<QUrl> { QUrl::fromLocalFile(out(written)) });
     // The file is whole when the viewer gets it, and nothing else is left.
     QCOMPARE(pagesWhenOpened, 2);
