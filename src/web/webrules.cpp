@@ -9,6 +9,7 @@
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QTimer>
 #include <QUrl>
 
 int WebLimits::pieceRunMs = WebLimits::defaultPieceRunMs;
@@ -21,6 +22,12 @@ qint64 WebLimits::xmlReplyBytes = WebLimits::defaultXmlReplyBytes;
 qint64 WebLimits::pageReplyBytes = WebLimits::defaultPageReplyBytes;
 qint64 WebLimits::pictureBytes = WebLimits::defaultPictureBytes;
 qint64 WebLimits::templateBytes = WebLimits::defaultTemplateBytes;
+qint64 WebLimits::updateReplyBytes = WebLimits::defaultUpdateReplyBytes;
+qint64 WebLimits::addOnIndexBytes = WebLimits::defaultAddOnIndexBytes;
+qint64 WebLimits::parserFileBytes = WebLimits::defaultParserFileBytes;
+qint64 WebLimits::layoutFileBytes = WebLimits::defaultLayoutFileBytes;
+qint64 WebLimits::updateImageBytes = WebLimits::defaultUpdateImageBytes;
+int WebLimits::serviceRedirects = WebLimits::defaultServiceRedirects;
 qint64 WebLimits::picturePixels = WebLimits::defaultPicturePixels;
 
 void WebLimits::reset()
@@ -35,6 +42,12 @@ void WebLimits::reset()
     pageReplyBytes = defaultPageReplyBytes;
     pictureBytes = defaultPictureBytes;
     templateBytes = defaultTemplateBytes;
+    updateReplyBytes = defaultUpdateReplyBytes;
+    addOnIndexBytes = defaultAddOnIndexBytes;
+    parserFileBytes = defaultParserFileBytes;
+    layoutFileBytes = defaultLayoutFileBytes;
+    updateImageBytes = defaultUpdateImageBytes;
+    serviceRedirects = defaultServiceRedirects;
     picturePixels = defaultPicturePixels;
 }
 
@@ -43,6 +56,20 @@ namespace {
 // The dynamic property that marks a reply aborted by limitBody; its value is
 // the limit.
 const char kPassedLimit[] = "knBodyLimitPassed";
+// Set by limitWait when it ended the reply; its value is the wait.
+const char kWaitOver[] = "knWaitOver";
+// Set by guardRedirects when it refused a redirect; its value says why.
+const char kRedirectRefused[] = "knRedirectRefused";
+// The addresses a guarded reply has visited.
+const char kVisited[] = "knVisited";
+
+void passLimit(QNetworkReply *reply, qint64 maxBytes)
+{
+    if (reply->property(kPassedLimit).isValid())
+        return;
+    reply->setProperty(kPassedLimit, maxBytes);
+    reply->abort();
+}
 
 } // namespace
 
@@ -111,12 +138,21 @@ void limitBody(QNetworkReply *reply, qint64 maxBytes)
 {
     if (!reply)
         return;
+    // Without a read buffer of its own the network layer reads ahead of the
+    // signals without bound, and the progress report trails by up to a
+    // tenth of a second of transfer: the unread bytes are capped, and
+    // counted at every arrival as well.
+    const qint64 cap = maxBytes + 1;
+    if (reply->readBufferSize() <= 0 || reply->readBufferSize() > cap)
+        reply->setReadBufferSize(cap);
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, maxBytes] {
+        if (reply->bytesAvailable() > maxBytes)
+            passLimit(reply, maxBytes);
+    });
     QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
                      [reply, maxBytes](qint64 received, qint64) {
-                         if (received <= maxBytes || reply->property(kPassedLimit).isValid())
-                             return;
-                         reply->setProperty(kPassedLimit, maxBytes);
-                         reply->abort();
+                         if (received > maxBytes)
+                             passLimit(reply, maxBytes);
                      });
     // A body encoded although none was asked for is of no use: it is not
     // waited for.
@@ -124,6 +160,80 @@ void limitBody(QNetworkReply *reply, qint64 maxBytes)
         if (isEncoded(reply) && !reply->isFinished())
             reply->abort();
     });
+}
+
+void limitWait(QNetworkReply *reply, int waitMs)
+{
+    if (!reply || waitMs <= 0)
+        return;
+    QTimer::singleShot(waitMs, reply, [reply, waitMs] {
+        if (reply->isFinished() || reply->property(kWaitOver).isValid())
+            return;
+        reply->setProperty(kWaitOver, waitMs);
+        reply->abort();
+    });
+}
+
+bool waitOver(QNetworkReply *reply)
+{
+    return reply && reply->property(kWaitOver).isValid();
+}
+
+void followRedirects(QNetworkRequest &request, int maxRedirects)
+{
+    if (maxRedirects <= 0) {
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                             QNetworkRequest::ManualRedirectPolicy);
+        return;
+    }
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::UserVerifiedRedirectPolicy);
+    request.setMaximumRedirectsAllowed(maxRedirects);
+}
+
+void guardRedirects(QNetworkReply *reply)
+{
+    if (!reply)
+        return;
+    reply->setProperty(kVisited, QStringList { reply->request().url().toString() });
+    QObject::connect(reply, &QNetworkReply::redirected, reply, [reply](const QUrl &target) {
+        QStringList visited = reply->property(kVisited).toStringList();
+        const QString address = target.toString();
+        QString refusal;
+        if (!isFetchable(target))
+            refusal = QStringLiteral("redirect to a refused address");
+        else if (visited.contains(address))
+            refusal = QStringLiteral("redirect loop");
+        if (!refusal.isEmpty()) {
+            qCDebug(lcWeb).noquote() << refusal << logAddress(target);
+            reply->setProperty(kRedirectRefused, refusal);
+            reply->abort();
+            return;
+        }
+        visited.append(address);
+        reply->setProperty(kVisited, visited);
+        emit reply->redirectAllowed();
+    });
+}
+
+QNetworkReply *getBounded(QNetworkAccessManager *manager, QNetworkRequest request,
+                          const Bounds &bounds)
+{
+    if (!manager)
+        return nullptr;
+    if (!isFetchable(request.url())) {
+        qCDebug(lcWeb) << "request refused, scheme" << request.url().scheme();
+        return nullptr;
+    }
+    request.setRawHeader("Accept-Encoding", "identity");
+    followRedirects(request, bounds.maxRedirects);
+    qCDebug(lcWeb).noquote() << "GET" << logAddress(request.url());
+    QNetworkReply *reply = manager->get(request);
+    guardRedirects(reply);
+    if (bounds.maxBytes > 0)
+        limitBody(reply, bounds.maxBytes);
+    limitWait(reply, bounds.waitMs);
+    return reply;
 }
 
 bool passedLimit(QNetworkReply *reply)
@@ -144,6 +254,11 @@ QString replyText(const QByteArray &body)
 
 QString replyFault(QNetworkReply *reply, const QByteArray &body)
 {
+    return replyFault(reply, qint64(body.size()));
+}
+
+QString replyFault(QNetworkReply *reply, qint64 received)
+{
     // Named by code, not by errorString, which quotes the whole address with
     // its query (keys, signatures, logins).
     if (isEncoded(reply))
@@ -152,6 +267,11 @@ QString replyFault(QNetworkReply *reply, const QByteArray &body)
         return QStringLiteral("reply larger than ")
             + QString::number(reply->property(kPassedLimit).toLongLong())
             + QStringLiteral(" bytes");
+    if (waitOver(reply))
+        return QStringLiteral("no whole reply within ")
+            + QString::number(reply->property(kWaitOver).toInt()) + QStringLiteral(" ms");
+    if (reply->property(kRedirectRefused).isValid())
+        return reply->property(kRedirectRefused).toString();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status >= 300)
         return QStringLiteral("HTTP status ") + QString::number(status);
@@ -161,7 +281,7 @@ QString replyFault(QNetworkReply *reply, const QByteArray &body)
                    QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(reply->error()));
     bool ok = false;
     const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&ok);
-    if (ok && body.size() < length)
+    if (ok && received < length)
         return QStringLiteral("body cut short");
     return QString();
 }
