@@ -130,8 +130,8 @@ CAddDlg::CAddDlg(CDataFile *data, CAppSettings *settings, QWidget *parent)
     connect(m_host, &Script::blockInterface, this, &CAddDlg::finish);
     connect(this, &CParserTools::loadedImage, this, qOverload<>(&CAddDlg::getFields));
 
-    // A detail fetch the host never ends is given up after the host's own
-    // wait for one item.
+    // A detail fetch the host never ends (a piece that never hands its
+    // values over) is given up once the host would have ended a working one.
     m_fetchTimer = new QTimer(this);
     m_fetchTimer->setSingleShot(true);
     connect(m_fetchTimer, &QTimer::timeout, this, [this] {
@@ -484,7 +484,7 @@ void CAddDlg::OnAdd(bool automatic)
     stopPoll();
     m_fetching = true;
     showSingleLine(tr_("Downloading item info ..."));
-    m_fetchTimer->start(WebLimits::importItemWaitMs);
+    m_fetchTimer->start(Script::detailFetchLimitMs() + kFetchSlackMs);
     m_host->addWebId(m_ids.at(hit));
 }
 
