@@ -6,6 +6,7 @@
 #include "aweasomepushbutton.h"
 #include "cappsettings.h"
 #include "cappstyle.h"
+#include "cinfodlgwin.h"
 #include "cparsersettings.h"
 #include "iconengine.h"
 #include "parsermapping.h"
@@ -655,6 +656,16 @@ namespace AddFromWeb {
 
 CDataFile::slinedata *run(CDataFile *data, CAppSettings *settings, QWidget *owner, int *result)
 {
+    if (result)
+        *result = -1;
+    // Without a parser the window could offer no source at all: the command
+    // says why instead of opening it.
+    if (CParserTools::loadParsers(settings).sections.isEmpty()) {
+        CInfoDlgWin::showInfoMessageBox(
+            tr_("Add"), tr_("No parser file was found: items cannot be added from the web."),
+            settings, owner);
+        return nullptr;
+    }
     CAddDlgWin window(data, settings, owner);
     window.exec();
     CDataFile::slinedata *record = window.mainWidget->newRecord;
