@@ -237,7 +237,7 @@ HttpTestServer::Reply replyOf(const QByteArray &reply, const QByteArray &path)
         r.body = qCompress(QByteArray(256 * 1024 * 1024, '\0'), 9);
         r.contentEncoding = "gzip";
     } else if (reply == "endless") {
-        r.body = QByteArray(64 * 1024, 'x');
+        r.body = QByteArray(1024 * 1024, 'x');
         r.endless = true;
         r.endlessLimit = 4LL * 1024 * 1024 * 1024;
     } else if (reply == "slow") {

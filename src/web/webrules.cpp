@@ -63,6 +63,9 @@ const char kRedirectRefused[] = "knRedirectRefused";
 // The addresses a guarded reply has visited.
 const char kVisited[] = "knVisited";
 
+// How far past its byte limit a reply's read buffer reaches.
+constexpr qint64 kReadAheadBytes = 1024 * 1024;
+
 void passLimit(QNetworkReply *reply, qint64 maxBytes)
 {
     if (reply->property(kPassedLimit).isValid())
@@ -141,8 +144,10 @@ void limitBody(QNetworkReply *reply, qint64 maxBytes)
     // Without a read buffer of its own the network layer reads ahead of the
     // signals without bound, and the progress report trails by up to a
     // tenth of a second of transfer: the unread bytes are capped, and
-    // counted at every arrival as well.
-    const qint64 cap = maxBytes + 1;
+    // counted at every arrival as well. The cap lies a little past the
+    // limit: the layer may stop short of its cap by part of a read, and
+    // must still hold more than the limit then.
+    const qint64 cap = maxBytes + kReadAheadBytes;
     if (reply->readBufferSize() <= 0 || reply->readBufferSize() > cap)
         reply->setReadBufferSize(cap);
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, maxBytes] {

@@ -36,9 +36,9 @@ QNetworkReply *get(QNetworkAccessManager *manager, const QUrl &url);
 
 // Caps the body of reply at maxBytes, counted as the bytes arrive: once more
 // have come the reply is aborted (it finishes at once) and replyFault names
-// the limit. The network layer is let hold at most maxBytes + 1 bytes that
-// were not read (a smaller read buffer the caller set stays), so it cannot
-// run ahead of the count. A reply with a Content-Encoding (which request()
+// the limit. The network layer is let hold at most a megabyte more than
+// maxBytes unread (a smaller read buffer the caller set stays), so it
+// cannot run ahead of the count. A reply with a Content-Encoding (which request()
 // asks not to get, and which Qt then leaves as it came) is aborted as soon
 // as its headers show it. The reply must not have finished yet.
 void limitBody(QNetworkReply *reply, qint64 maxBytes);
