@@ -329,6 +329,23 @@ void AddOnUpdater::slotLoadItemTemplates(QNetworkReply *reply)
     finish(true);
 }
 
+QVector<AddOnUpdater::FileJob>
+AddOnUpdater::layoutJobs(const QList<AddOnIndex::LayoutEntry> &entries) const
+{
+    const QString server = serverAddress(QString::fromLatin1(kAddOnLayoutsFolder));
+    QVector<FileJob> jobs;
+    for (int e = 0; e < entries.size(); ++e) {
+        const AddOnIndex::LayoutEntry &entry = entries.at(e);
+        jobs.append({ e, server + AddOnIndex::pathSegment(entry.fileName), QString() });
+        for (const QString &resource : entry.resources)
+            jobs.append({ e,
+                          server + AddOnIndex::pathSegment(entry.baseName()) + QLatin1Char('/')
+                              + AddOnIndex::pathSegment(resource),
+                          resource });
+    }
+    return jobs;
+}
+
 bool AddOnUpdater::downloadLayouts(const QList<AddOnIndex::LayoutEntry> &entries,
                                    const QString &folder)
 {
@@ -345,26 +362,10 @@ bool AddOnUpdater::downloadLayouts(const QList<AddOnIndex::LayoutEntry> &entries
         step = 100.0 / entries.size();
     }
     QCoreApplication::processEvents();
-    const QString server = serverAddress(QString::fromLatin1(kAddOnLayoutsFolder));
     // The files in index order, each layout before its resources. A few are
     // requested ahead while the earliest is waited for; they are written in
     // order, and a resource only once its layout was written.
-    struct FileJob
-    {
-        int entry = 0;
-        QString address;
-        QString target; // empty for the layout itself
-    };
-    QVector<FileJob> jobs;
-    for (int e = 0; e < entries.size(); ++e) {
-        const AddOnIndex::LayoutEntry &entry = entries.at(e);
-        jobs.append({ e, server + AddOnIndex::pathSegment(entry.fileName), QString() });
-        for (const QString &resource : entry.resources)
-            jobs.append({ e,
-                          server + AddOnIndex::pathSegment(entry.baseName()) + QLatin1Char('/')
-                              + AddOnIndex::pathSegment(resource),
-                          resource });
-    }
+    const QVector<FileJob> jobs = layoutJobs(entries);
     // The bodies of an entry go to a writer thread together once its last
     // file is in: writing waits for the disk, fetching for the server, and
     // the two overlap.

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QThreadPool>
 #include <QTimer>
+#include <QVector>
 
 #include <functional>
 
@@ -99,6 +100,17 @@ private:
     // does not run yet).
     void requestAhead(const QString &address);
     void dropRequestsAhead();
+    // One layout or resource file to fetch: the entry it belongs to, its
+    // address, and its resource name (empty for the layout itself).
+    struct FileJob
+    {
+        int entry = 0;
+        QString address;
+        QString target;
+    };
+    // The files of the entries in index order, each layout before its
+    // resources.
+    QVector<FileJob> layoutJobs(const QList<AddOnIndex::LayoutEntry> &entries) const;
     // Fetches the listed layouts; false when one could not be refreshed.
     bool downloadLayouts(const QList<AddOnIndex::LayoutEntry> &entries, const QString &folder);
     void removeUnlistedLayouts(const QList<AddOnIndex::LayoutEntry> &entries,

@@ -44,6 +44,9 @@ bool onlineChunked(QNetworkReply *reply)
     return reply->rawHeader("Transfer-Encoding").trimmed().toLower().contains("chunked");
 }
 
+// The fault of a download the user cancelled: it ends without a message.
+const char kCancelled[] = "cancelled";
+
 } // namespace
 
 OnlineServices::OnlineServices(const Host &host, QObject *parent)
@@ -325,81 +328,81 @@ bool OnlineServices::OnDownloadUpdate()
     // The body goes into a private file of the program's own temporary
     // folder as it arrives.
     QTemporaryFile image(getTmpPath() + QStringLiteral("/update-XXXXXX.dmg"));
-    bool writeFailed = !image.open();
-
-    QNetworkAccessManager manager;
     const QUrl address(m_host.settings->getDOWNLOAD_UPDATE_URL());
+    QString fault = image.open() ? downloadImage(image, address)
+                                 : QStringLiteral("no temporary file");
+    if (fault.isEmpty() && !image.flush())
+        fault = QStringLiteral("the image could not be written");
+    image.close();
+    if (!fault.isEmpty())
+        m_lastFault = QStringLiteral("update image: ") + fault;
+
+    if (dialogGuard) {
+        disconnect(this, nullptr, dialogGuard, nullptr);
+        dialogGuard->hide();
+    }
+
+    const bool handedOver = fault.isEmpty() && handOverImage(image, address);
+    if (!handedOver && fault != QLatin1String(kCancelled))
+        showUpdateError();
+    m_bDownloading = false;
+    return handedOver;
+}
+
+QString OnlineServices::downloadImage(QFile &image, const QUrl &address)
+{
+    QNetworkAccessManager manager;
     // No extra headers but the encoding: the image is counted as it comes.
     const qint64 maxBytes = WebLimits::updateImageBytes;
-    QNetworkReply *reply = writeFailed
-        ? nullptr
-        : WebRules::getBounded(&manager, QNetworkRequest(address),
-                               { maxBytes, m_imageWaitMs, WebLimits::serviceRedirects });
-    bool cancelled = false;
-    bool timedOut = false;
-    bool tooLarge = false;
+    QNetworkReply *reply = WebRules::getBounded(
+        &manager, QNetworkRequest(address), { maxBytes, m_imageWaitMs, WebLimits::serviceRedirects });
+    if (!reply)
+        return QStringLiteral("address refused");
+    QString fault;
     qint64 written = 0;
     const auto store = [&](const QByteArray &chunk) {
         written += chunk.size();
-        if (written > maxBytes) {
-            tooLarge = true;
-            return false;
-        }
-        if (image.write(chunk) != chunk.size()) {
-            writeFailed = true;
-            return false;
-        }
-        return true;
+        if (written > maxBytes)
+            fault = QStringLiteral("reply larger than ") + QString::number(maxBytes)
+                + QStringLiteral(" bytes");
+        else if (image.write(chunk) != chunk.size())
+            fault = QStringLiteral("the image could not be written");
+        return fault.isEmpty();
     };
-    if (reply) {
-        // The image goes to the file as it arrives, never whole in memory.
-        reply->setReadBufferSize(1024 * 1024);
-        connect(reply, &QNetworkReply::downloadProgress, this,
-                &OnlineServices::setValueUpdateRpogress);
-        QEventLoop loop;
-        connect(reply, &QNetworkReply::readyRead, &loop, [&] {
-            if (!store(reply->readAll()))
-                loop.quit();
-        });
-        connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-        if (dialog)
-            connect(dialog, &CProgressDialog::canceled, &loop, [&] {
-                cancelled = true;
-                loop.quit();
-            });
-        connect(&m_downloadStartTimer, &QTimer::timeout, &loop, [&] {
-            timedOut = true;
+    // The image goes to the file as it arrives, never whole in memory.
+    reply->setReadBufferSize(1024 * 1024);
+    connect(reply, &QNetworkReply::downloadProgress, this, &OnlineServices::setValueUpdateRpogress);
+    QEventLoop loop;
+    connect(reply, &QNetworkReply::readyRead, &loop, [&] {
+        if (!store(reply->readAll()))
+            loop.quit();
+    });
+    connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    if (m_host.progressDialog)
+        connect(m_host.progressDialog, &CProgressDialog::canceled, &loop, [&] {
+            fault = QLatin1String(kCancelled);
             loop.quit();
         });
-        m_downloadStartTimer.start(m_firstBytesWaitMs);
-        if (!reply->isFinished())
-            loop.exec();
-        m_downloadStartTimer.stop();
-        disconnect(&m_downloadStartTimer, nullptr, &loop, nullptr);
-        if (!cancelled && !timedOut && !writeFailed && !tooLarge && reply->bytesAvailable() > 0)
-            store(reply->readAll());
-    }
+    connect(&m_downloadStartTimer, &QTimer::timeout, &loop, [&] {
+        fault = QStringLiteral("no bytes within ") + QString::number(m_firstBytesWaitMs)
+            + QStringLiteral(" ms");
+        loop.quit();
+    });
+    m_downloadStartTimer.start(m_firstBytesWaitMs);
+    if (!reply->isFinished())
+        loop.exec();
+    m_downloadStartTimer.stop();
+    disconnect(&m_downloadStartTimer, nullptr, &loop, nullptr);
+    if (fault.isEmpty() && reply->bytesAvailable() > 0)
+        store(reply->readAll());
+    disconnect(reply, nullptr, this, nullptr);
 
     // Only a whole 2xx body counts: one that came with its length and all of
     // it, or chunked to its last chunk. A body that simply stopped without a
     // length may have been cut anywhere and is not handed over.
-    QString fault;
-    if (!reply)
-        fault = writeFailed ? QStringLiteral("no temporary file") : QStringLiteral("address refused");
-    else if (cancelled)
-        fault = QStringLiteral("cancelled");
-    else if (timedOut)
-        fault = QStringLiteral("no bytes within ") + QString::number(m_firstBytesWaitMs)
-            + QStringLiteral(" ms");
-    else if (tooLarge)
-        fault = QStringLiteral("reply larger than ") + QString::number(maxBytes)
-            + QStringLiteral(" bytes");
-    else if (writeFailed)
-        fault = QStringLiteral("the image could not be written");
-    else if (!reply->isFinished())
-        fault = QStringLiteral("no whole reply");
-    else
-        fault = WebRules::replyFault(reply, written);
+    if (fault.isEmpty())
+        fault = reply->isFinished() ? WebRules::replyFault(reply, written)
+                                    : QStringLiteral("no whole reply");
     if (fault.isEmpty()) {
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
         if (written == 0)
@@ -409,44 +412,27 @@ bool OnlineServices::OnDownloadUpdate()
         else if (!length.isValid() && !onlineChunked(reply))
             fault = QStringLiteral("reply without a length");
     }
-    bool complete = fault.isEmpty();
-    if (reply) {
-        disconnect(reply, nullptr, this, nullptr);
-        reply->abort();
-        reply->deleteLater();
-    }
-    complete = complete && image.flush();
-    if (!fault.isEmpty())
-        m_lastFault = QStringLiteral("update image: ") + fault;
-    image.close();
+    reply->abort();
+    return fault;
+}
 
-    if (dialogGuard) {
-        disconnect(this, nullptr, dialogGuard, nullptr);
-        dialogGuard->hide();
+bool OnlineServices::handOverImage(QTemporaryFile &image, const QUrl &address)
+{
+    const QString name = QFileInfo(address.path()).fileName();
+    const PlatformShell::UpdateImageHandOver result
+        = PlatformShell::installUpdateImage(image.fileName(), name);
+    if (result.location.isEmpty())
+        return false;
+    image.setAutoRemove(false);
+    if (result.installed) {
+        if (m_host.closeMainWindow)
+            m_host.closeMainWindow();
+    } else {
+        FileManager::revealFolder(QFileInfo(result.location).absolutePath());
+        m_boxes.info(onlineT("Update"),
+                     onlineT("The new version was downloaded to:") + QLatin1Char('\n')
+                         + result.location + QLatin1Char('\n')
+                         + onlineT("Quit the program and install it from there."));
     }
-
-    bool handedOver = false;
-    if (complete) {
-        const QString name = QFileInfo(address.path()).fileName();
-        const PlatformShell::UpdateImageHandOver result
-            = PlatformShell::installUpdateImage(image.fileName(), name);
-        if (!result.location.isEmpty()) {
-            image.setAutoRemove(false);
-            handedOver = true;
-            if (result.installed) {
-                if (m_host.closeMainWindow)
-                    m_host.closeMainWindow();
-            } else {
-                FileManager::revealFolder(QFileInfo(result.location).absolutePath());
-                m_boxes.info(onlineT("Update"),
-                             onlineT("The new version was downloaded to:") + QLatin1Char('\n')
-                                 + result.location + QLatin1Char('\n')
-                                 + onlineT("Quit the program and install it from there."));
-            }
-        }
-    }
-    if (!handedOver && !cancelled)
-        showUpdateError();
-    m_bDownloading = false;
-    return handedOver;
+    return true;
 }

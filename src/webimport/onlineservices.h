@@ -13,7 +13,10 @@ class CProgressDialog;
 class QNetworkAccessManager;
 class QNetworkReply;
 class QNetworkRequest;
+class QFile;
 class QPushButton;
+class QTemporaryFile;
+class QUrl;
 class QWidget;
 
 // The update check, the update download and the announcements of the maker's
@@ -126,6 +129,10 @@ private:
     bool startBannerCheck(bool scheduled);
     void offerUpdate();
     void showUpdateError();
+    // Streams the image at address into image; why it is not whole, or empty.
+    QString downloadImage(QFile &image, const QUrl &address);
+    // Hands the stored image to the platform; true when it took it.
+    bool handOverImage(QTemporaryFile &image, const QUrl &address);
     // Records why a request of kind failed; a check the user asked for says
     // so in a box.
     void checkFailed(const QString &kind, const QString &fault, bool tellUser);
