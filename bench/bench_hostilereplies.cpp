@@ -21,8 +21,8 @@
 // Usage: bench_hostilereplies [--wait MS] (the waits of the paths, 3000 by
 // default: the slow reply takes that long)
 
-#include "cappsettings.h"
 #include "addonupdater.h"
+#include "cappsettings.h"
 #include "cdatafile.h"
 #include "gallerydownload.h"
 #include "httptestserver.h"
@@ -323,8 +323,8 @@ int runCase(const QByteArray &kind, const QByteArray &reply, int waitMs)
     const qint64 ms = clock.elapsed();
     fault = kind.startsWith("update") || kind == "announcements" ? services.lastFault()
                                                                  : updater.lastFault();
-    QTextStream(stdout) << ms << ' ' << statusKb("VmHWM:") - before << ' ' << (done ? 1 : 0)
-                        << ' ' << fault << '\n';
+    QTextStream(stdout) << ms << ' ' << statusKb("VmHWM:") - before << ' ' << (done ? 1 : 0) << ' '
+                        << fault << '\n';
     return 0;
 }
 
@@ -353,10 +353,10 @@ void runAll(QTextStream &out, int waitMs)
             const qint64 ms = parts.at(0).toLongLong();
             const double peakMb = parts.at(1).toLongLong() / 1024.0;
             const double limitMb = limitOf(kind) / (1024.0 * 1024.0);
-            const bool within = parts.at(2) == "1" && ms <= waitMs + 1000
-                && peakMb <= limitMb + 64;
+            const bool within = parts.at(2) == "1" && ms <= waitMs + 1000 && peakMb <= limitMb + 64;
             failures += within ? 0 : 1;
-            const int faultAt = output.indexOf(' ', output.indexOf(' ', output.indexOf(' ') + 1) + 1);
+            const int faultAt
+                = output.indexOf(' ', output.indexOf(' ', output.indexOf(' ') + 1) + 1);
             out << QStringLiteral("ended in %1 ms (wait %2 ms), peak growth %3 MB (byte limit %4 "
                                   "MB) %5: %6\n")
                        .arg(ms)

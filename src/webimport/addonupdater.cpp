@@ -129,8 +129,8 @@ void AddOnUpdater::onUpdateAddOns(bool forced)
               QStringLiteral("parser index"), false, WebLimits::addOnIndexBytes);
 }
 
-void AddOnUpdater::sendStage(const QString &address, Stage stage, const QString &kind,
-                             bool timed, qint64 maxBytes)
+void AddOnUpdater::sendStage(const QString &address, Stage stage, const QString &kind, bool timed,
+                             qint64 maxBytes)
 {
     m_stageKind = kind;
     QNetworkAccessManager *manager = m_host.manager();
@@ -157,8 +157,7 @@ void AddOnUpdater::sendStage(const QString &address, Stage stage, const QString 
         m_stageTimer.start(m_nStageTimeoutMs);
 }
 
-QString AddOnUpdater::stageFault(QNetworkReply *reply, const QByteArray &body,
-                                 const QString &kind)
+QString AddOnUpdater::stageFault(QNetworkReply *reply, const QByteArray &body, const QString &kind)
 {
     const QString fault = WebRules::replyFault(reply, body);
     if (!fault.isEmpty())
@@ -222,10 +221,10 @@ void AddOnUpdater::slotLoadParsersList(QNetworkReply *reply)
         }
         const QString name = m_pendingParserFiles.takeFirst();
         m_pendingParserFiles.clear();
-        sendStage(serverAddress(QString::fromLatin1(kAddOnParserFolder)
-                                + AddOnIndex::pathSegment(name)),
-                  &AddOnUpdater::slotLoadParsersList, QStringLiteral("parser file"), true,
-                  WebLimits::parserFileBytes);
+        sendStage(
+            serverAddress(QString::fromLatin1(kAddOnParserFolder) + AddOnIndex::pathSegment(name)),
+            &AddOnUpdater::slotLoadParsersList, QStringLiteral("parser file"), true,
+            WebLimits::parserFileBytes);
         return;
     }
     if (m_host.progressDialog)
@@ -427,7 +426,8 @@ void AddOnUpdater::removeUnlistedLayouts(const QList<AddOnIndex::LayoutEntry> &e
     QStringList listed;
     for (const AddOnIndex::LayoutEntry &entry : entries)
         listed.append(entry.fileName);
-    for (const QString &name : DbFolderPaths::previewLayoutFiles(m_host.settings->getLocalDataPath())) {
+    for (const QString &name :
+         DbFolderPaths::previewLayoutFiles(m_host.settings->getLocalDataPath())) {
         if (listed.contains(name))
             continue;
         QFile::remove(folder + name);

@@ -86,9 +86,9 @@ QNetworkReply *OnlineServices::sendCheck(QNetworkAccessManager *manager)
 {
     if (!manager || !m_host.settings)
         return nullptr;
-    return WebRules::getBounded(manager, checkRequest(),
-                                { WebLimits::updateReplyBytes, m_checkWaitMs,
-                                  WebLimits::serviceRedirects });
+    return WebRules::getBounded(
+        manager, checkRequest(),
+        { WebLimits::updateReplyBytes, m_checkWaitMs, WebLimits::serviceRedirects });
 }
 
 void OnlineServices::checkFailed(const QString &kind, const QString &fault, bool tellUser)
@@ -98,8 +98,8 @@ void OnlineServices::checkFailed(const QString &kind, const QString &fault, bool
     // The command the user pressed says why nothing came of it; the
     // automatic check stays quiet.
     if (tellUser)
-        m_boxes.info(onlineT("Update"), onlineT("The update check failed.") + QLatin1Char('\n')
-                                            + fault);
+        m_boxes.info(onlineT("Update"),
+                     onlineT("The update check failed.") + QLatin1Char('\n') + fault);
 }
 
 void OnlineServices::runStartupSchedule()
@@ -329,8 +329,8 @@ bool OnlineServices::OnDownloadUpdate()
     // folder as it arrives.
     QTemporaryFile image(getTmpPath() + QStringLiteral("/update-XXXXXX.dmg"));
     const QUrl address(m_host.settings->getDOWNLOAD_UPDATE_URL());
-    QString fault = image.open() ? downloadImage(image, address)
-                                 : QStringLiteral("no temporary file");
+    QString fault
+        = image.open() ? downloadImage(image, address) : QStringLiteral("no temporary file");
     if (fault.isEmpty() && !image.flush())
         fault = QStringLiteral("the image could not be written");
     image.close();
@@ -354,8 +354,9 @@ QString OnlineServices::downloadImage(QFile &image, const QUrl &address)
     QNetworkAccessManager manager;
     // No extra headers but the encoding: the image is counted as it comes.
     const qint64 maxBytes = WebLimits::updateImageBytes;
-    QNetworkReply *reply = WebRules::getBounded(
-        &manager, QNetworkRequest(address), { maxBytes, m_imageWaitMs, WebLimits::serviceRedirects });
+    QNetworkReply *reply
+        = WebRules::getBounded(&manager, QNetworkRequest(address),
+                               { maxBytes, m_imageWaitMs, WebLimits::serviceRedirects });
     if (!reply)
         return QStringLiteral("address refused");
     QString fault;

@@ -392,8 +392,9 @@ void TestAddDlg::slowFetchWithinTheHostsWaitsBuildsTheRecord()
     QVERIFY(typeAndList(dlg, "ab", 1));
     dlg->resultList()->setCurrentRow(0);
     QTest::mouseClick(dlg->autoAddButton(), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible() || dlg->resultList()->item(0)->text()
-                                 == tr_("The item could not be downloaded."),
+    QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible()
+                                 || dlg->resultList()->item(0)->text()
+                                     == tr_("The item could not be downloaded."),
                              30000);
     disconnect(&m_server, &HttpTestServer::requestReceived, this, nullptr);
     QVERIFY(!window->isVisible());

@@ -46,7 +46,6 @@ class TstAddOnUpdater : public QObject
         int releases = 0;
         bool dialogShown = false;
         QStringList shown; // "title|text" of the boxes
-
     };
 
     std::unique_ptr<TestSupport::KnHome> m_home;
@@ -500,9 +499,11 @@ private slots:
         QVERIFY(runRefresh(*rig, forced));
         const QString fault = "parser index: network error ConnectionRefusedError";
         QCOMPARE(rig->updater->lastFault(), fault);
-        QCOMPARE(rig->shown, forced ? QStringList { "Update Scripts|The add-ons could not be "
-                                                    "updated.\n" + fault }
-                                    : QStringList());
+        QCOMPARE(rig->shown,
+                 forced ? QStringList { "Update Scripts|The add-ons could not be "
+                                        "updated.\n"
+                                        + fault }
+                        : QStringList());
     }
 
     // "Update Scripts" while the layouts are being fetched ends that refresh
@@ -529,7 +530,8 @@ private slots:
                     if (path != "/skn/layouts2/a.html" || pressed)
                         return;
                     pressed = true;
-                    QTimer::singleShot(50, rig->dialog, [&] { rig->updater->onUpdateAddOns(true); });
+                    QTimer::singleShot(50, rig->dialog,
+                                       [&] { rig->updater->onUpdateAddOns(true); });
                 });
         QVERIFY(runRefresh(*rig, false));
         QVERIFY(pressed);

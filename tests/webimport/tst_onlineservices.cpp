@@ -170,8 +170,8 @@ private slots:
                                       << QStringList() << true << QStringList() << false << true;
         const QString noAnswer = "Update|The update check failed.\nthe reply is no update answer";
         QTest::newRow("no field separator")
-            << 200 << QByteArray("60105") << false << false << 1 << QStringList { noAnswer } << false
-            << QStringList() << false << false;
+            << 200 << QByteArray("60105") << false << false << 1 << QStringList { noAnswer }
+            << false << QStringList() << false << false;
         QTest::newRow("not hexadecimal, manual")
             << 200 << QByteArray("zz;x") << false << false << 1 << QStringList { upToDate }
             << false << QStringList() << false << true;
@@ -445,9 +445,10 @@ private slots:
             const QString limit = qstrcmp(kind, "update image") == 0 ? "1048576" : "65536";
             QTest::addRow("%s, endless", kind)
                 << kind << "endless" << QStringLiteral("reply larger than %1 bytes").arg(limit);
-            QTest::addRow("%s, compressed", kind)
-                << kind << "compressed" << "reply encoded although none was asked for";
-            QTest::addRow("%s, slow", kind) << kind << "slow" << "no whole reply within 700 ms";
+            QTest::addRow("%s, compressed", kind) << kind << "compressed"
+                                                  << "reply encoded although none was asked for";
+            QTest::addRow("%s, slow", kind) << kind << "slow"
+                                            << "no whole reply within 700 ms";
             QTest::addRow("%s, redirected to itself", kind) << kind << "self-redirect"
                                                             << "redirect loop";
         }
@@ -485,8 +486,7 @@ private slots:
             rig->services->checkForUpdates();
             QVERIFY(waitForStart(*rig, 0));
             // The command the user pressed says why.
-            QCOMPARE(rig->shown,
-                     QStringList { "Update|The update check failed.\n" + fault });
+            QCOMPARE(rig->shown, QStringList { "Update|The update check failed.\n" + fault });
             QCOMPARE(rig->settings->lastUpdateCheck == m_now, false);
         } else if (kind == "announcements") {
             QSignalSpy read(rig->services.get(), &OnlineServices::announcementsRead);
@@ -515,7 +515,8 @@ private slots:
         m_server->setReply(kImagePath, reply);
         auto rig = makeRig();
         QVERIFY(!rig->services->OnDownloadUpdate());
-        QCOMPARE(rig->services->lastFault(), QStringLiteral("update image: reply without a length"));
+        QCOMPARE(rig->services->lastFault(),
+                 QStringLiteral("update image: reply without a length"));
         QCOMPARE(rig->shown, QStringList { "Error|Update error" });
         QVERIFY(downloads().isEmpty());
         QVERIFY(privateTemporaryFiles().isEmpty());
@@ -581,9 +582,10 @@ private slots:
         QVERIFY(waitForStart(*rig, 0));
         QCOMPARE(rig->services->lastFault(),
                  QStringLiteral("update check: network error ConnectionRefusedError"));
-        QCOMPARE(rig->shown, silent ? QStringList()
-                                    : QStringList { "Update|The update check failed.\nnetwork "
-                                                    "error ConnectionRefusedError" });
+        QCOMPARE(rig->shown,
+                 silent ? QStringList()
+                        : QStringList { "Update|The update check failed.\nnetwork "
+                                        "error ConnectionRefusedError" });
     }
 
     void cancelledDownloadWithoutLength()

@@ -208,12 +208,15 @@ void TestWebImportWorkspace::commandsThatCannotRunSayWhy_data()
 {
     QTest::addColumn<QString>("command");
     QTest::addColumn<QString>("message");
-    QTest::newRow("Check for updates") << "Check for updates" << "The update check failed.";
-    QTest::newRow("Update Scripts") << "Update Scripts" << "The add-ons could not be updated.";
+    QTest::newRow("Check for updates") << "Check for updates"
+                                       << "The update check failed.";
+    QTest::newRow("Update Scripts") << "Update Scripts"
+                                    << "The add-ons could not be updated.";
     QTest::newRow("Add (Web)") << "Add (Web)"
                                << "No parser file was found: items cannot be added from the web.";
     QTest::newRow("Import from Colnect")
-        << "Import from Colnect" << "No parser file was found: the Colnect collection cannot be read.";
+        << "Import from Colnect"
+        << "No parser file was found: the Colnect collection cannot be read.";
 }
 
 void TestWebImportWorkspace::commandsThatCannotRunSayWhy()
