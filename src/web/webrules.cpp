@@ -207,6 +207,10 @@ void guardRedirects(QNetworkReply *reply)
         QString refusal;
         if (!isFetchable(target))
             refusal = QStringLiteral("redirect to a refused address");
+        else if (reply->request().url().scheme().compare(QLatin1String("https"), Qt::CaseInsensitive)
+                     == 0
+                 && target.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0)
+            refusal = QStringLiteral("redirect from https to plain http");
         else if (visited.contains(address))
             refusal = QStringLiteral("redirect loop");
         if (!refusal.isEmpty()) {

@@ -49,7 +49,8 @@ void limitWait(QNetworkReply *reply, int waitMs);
 // by guardRedirects. The request's other settings stay.
 void followRedirects(QNetworkRequest &request, int maxRedirects);
 // Allows the redirects of a reply whose request went through followRedirects
-// only to fetchable addresses not visited before in the same request;
+// only to fetchable addresses not visited before in the same request (and,
+// from an https request, only to https);
 // another one ends the reply, and replyFault names why. Past the request's
 // redirect count Qt itself ends it (TooManyRedirectsError).
 void guardRedirects(QNetworkReply *reply);

@@ -3,6 +3,7 @@
 #include "cappsettings.h"
 #include "cprogressdialog.h"
 #include "dbfolderpaths.h"
+#include "fakedropbox.h"
 #include "httptestserver.h"
 #include "parserfixtures.h"
 #include "testsupport.h"
@@ -12,6 +13,7 @@
 #include <QDirIterator>
 #include <QNetworkAccessManager>
 #include <QSignalSpy>
+#include <QSslConfiguration>
 #include <QTcpServer>
 #include <QtTest>
 
@@ -477,6 +479,31 @@ private slots:
             QCOMPARE(TestSupport::readFile(parserPath()), addOnParser("1.2"));
         else
             QCOMPARE(layoutFiles(), (QMap<QString, QByteArray> { { "a.html", "old a" } }));
+    }
+
+    // A redirect from the https server to a plain http address is not
+    // followed: the rest of the refresh would go without TLS.
+    void noRedirectFromHttpsToHttp()
+    {
+        HttpTestServer secure;
+        QVERIFY(secure.startTls(FakeDropbox::certificateFile(), FakeDropbox::keyFile()));
+        m_server->setBody(kParserIndex, "x[,]1.2[,]Fixture[,]parser.prs");
+        secure.setRedirect(kParserIndex, m_server->url(QString::fromLatin1(kParserIndex))
+                                             .toString()
+                                             .toUtf8());
+        const QSslConfiguration before = QSslConfiguration::defaultConfiguration();
+        QSslConfiguration trusting = before;
+        trusting.addCaCertificates(QSslCertificate::fromPath(FakeDropbox::certificateFile()));
+        QSslConfiguration::setDefaultConfiguration(trusting);
+        auto rig = makeRig();
+        rig->settings->updateServerUrl = secure.origin();
+        const bool ended = runRefresh(*rig, false);
+        QSslConfiguration::setDefaultConfiguration(before);
+        QVERIFY(ended);
+        QCOMPARE(secure.count(kParserIndex), 1);
+        QCOMPARE(m_server->count(kParserIndex), 0);
+        QCOMPARE(rig->updater->lastFault(),
+                 QStringLiteral("parser index: redirect from https to plain http"));
     }
 
     // The refresh the user asked for says why it cannot reach the server;
