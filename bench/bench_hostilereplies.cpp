@@ -11,19 +11,28 @@
 // compressed body of 256 MB of zeros sent encoded, an endless body, a reply
 // of one byte per 200 ms, a 10000 x 10000 picture.
 //
+// A second section does the same for the requests of the update check and
+// the add-on refresh: the update check, the announcements, the update image,
+// the parser index, a parser file, the layouts index and a layout file, each
+// against a compressed bomb, an endless body, a slow reply and a reply that
+// redirects to itself, with the verdict against its wait plus a second and
+// its byte limit plus 64 MB.
+//
 // Usage: bench_hostilereplies [--wait MS] (the waits of the paths, 3000 by
 // default: the slow reply takes that long)
 //
-// A second section does the same for every Dropbox request kind (listing,
+// A third section does the same for every Dropbox request kind (listing,
 // metadata, account, token exchange, upload session start, append and
 // finish, deletion, download) against a fake of the service: endless,
 // compressed and slow replies, a redirection to itself and, for the
 // listing, pages without end.
 
+#include "addonupdater.h"
 #include "cappsettings.h"
 #include "cdatafile.h"
 #include "gallerydownload.h"
 #include "httptestserver.h"
+#include "onlineservices.h"
 #include "script.h"
 #include "scriptstruct.h"
 #include "testsupport.h"
@@ -42,6 +51,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QImage>
+#include <QNetworkAccessManager>
 #include <QProcess>
 #include <QTextStream>
 #include <QTimer>
@@ -398,6 +408,187 @@ void runDropboxSection(QTextStream &out, int waitMs)
 
 // ---- end of the Dropbox requests ----
 
+// --- the update check and the add-on refresh --------------------------------
+
+namespace AddOnSection {
+
+const char *const kKinds[] = { "update-check", "announcements", "update-image", "parser-index",
+                               "parser-file",  "layouts-index", "layout-file" };
+const char *const kAddOnReplies[] = { "bomb", "endless", "slow", "loop" };
+
+QByteArray pathOf(const QByteArray &kind)
+{
+    if (kind == "update-check" || kind == "announcements")
+        return "/sknupd2.php";
+    if (kind == "update-image")
+        return "/files/TavrinVarozoKNSetup.dmg";
+    if (kind == "parser-index")
+        return "/skn/desk-parsers/2/index.php";
+    if (kind == "parser-file")
+        return "/skn/desk-parsers/2/parser.prs";
+    if (kind == "layouts-index")
+        return "/skn/layouts2/index.php";
+    return "/skn/layouts2/a.html";
+}
+
+qint64 limitOf(const QByteArray &kind)
+{
+    if (kind == "update-check" || kind == "announcements")
+        return WebLimits::updateReplyBytes;
+    if (kind == "update-image")
+        return WebLimits::updateImageBytes;
+    if (kind == "parser-index" || kind == "layouts-index")
+        return WebLimits::addOnIndexBytes;
+    if (kind == "parser-file")
+        return WebLimits::parserFileBytes;
+    return WebLimits::layoutFileBytes;
+}
+
+HttpTestServer::Reply replyOf(const QByteArray &reply, const QByteArray &path)
+{
+    HttpTestServer::Reply r;
+    r.contentType = "application/octet-stream";
+    if (reply == "bomb") {
+        r.body = qCompress(QByteArray(256 * 1024 * 1024, '\0'), 9);
+        r.contentEncoding = "gzip";
+    } else if (reply == "endless") {
+        r.body = QByteArray(1024 * 1024, 'x');
+        r.endless = true;
+        r.endlessLimit = 4LL * 1024 * 1024 * 1024;
+    } else if (reply == "slow") {
+        r.body = QByteArray(100000, 'x');
+        r.dripMs = 200;
+    } else {
+        r.status = 302;
+        r.location = path;
+    }
+    return r;
+}
+
+// Child mode: one case. Prints "<ms> <peak growth kB> <ended: 0 or 1> <fault>".
+int runCase(const QByteArray &kind, const QByteArray &reply, int waitMs)
+{
+    TestSupport::KnHome home;
+    HttpTestServer server;
+    if (!server.start())
+        return 1;
+    qputenv("KN_UPDATE_SERVER_URL", server.origin().toUtf8());
+    qputenv("KN_WEB_SITE_URL", server.origin().toUtf8());
+    CAppSettings settings;
+    settings.getLocalDataPath();
+    server.setBody("/skn/desk-parsers/2/index.php", "x[,]9.9[,]Bench[,]parser.prs");
+    server.setBody("/skn/desk-parsers/2/parser.prs", "not a parser");
+    server.setBody("/skn/layouts2/index.php", "a.html");
+    server.setBody("/skn/layouts2/a.html", "<html></html>");
+    server.setReply(pathOf(kind), replyOf(reply, pathOf(kind)));
+
+    bool done = false;
+    QString fault;
+    QNetworkAccessManager manager;
+    OnlineServices::Host host;
+    host.settings = &settings;
+    host.updateManager = [&] { return &manager; };
+    host.bannerManager = [&] { return &manager; };
+    host.startTmr = [&] { done = true; };
+    OnlineServices services(host);
+    OnlineServices::Boxes boxes;
+    boxes.askUpdate = [](const QString &, const QString &) { return -1; };
+    boxes.info = [](const QString &, const QString &) {};
+    services.setBoxes(boxes);
+    services.setSilent(true);
+    services.setCheckWaitMs(waitMs);
+    services.setImageWaitMs(waitMs);
+    services.setFirstBytesWaitMs(waitMs);
+    QObject::connect(&services, &OnlineServices::announcementsRead, [&] { done = true; });
+    AddOnUpdater::Host addOnHost;
+    addOnHost.settings = &settings;
+    addOnHost.manager = [&] { return &manager; };
+    addOnHost.info = [](const QString &, const QString &) {};
+    AddOnUpdater updater(addOnHost);
+    updater.setStageTimeoutMs(waitMs);
+    updater.setFileWaitMs(waitMs);
+    QObject::connect(&updater, &AddOnUpdater::refreshEnded, [&] { done = true; });
+
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+    clear.close();
+    const qint64 before = statusKb("VmRSS:");
+    QElapsedTimer clock;
+    clock.start();
+    if (kind == "update-check") {
+        services.checkForUpdates();
+    } else if (kind == "announcements") {
+        services.checkForBanners();
+    } else if (kind == "update-image") {
+        services.OnDownloadUpdate();
+        done = true;
+    } else {
+        updater.onUpdateAddOns(true);
+    }
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done || clock.elapsed() > waitMs + 30000)
+            loop.quit();
+    });
+    poll.start(5);
+    if (!done)
+        loop.exec();
+    const qint64 ms = clock.elapsed();
+    fault = kind.startsWith("update") || kind == "announcements" ? services.lastFault()
+                                                                 : updater.lastFault();
+    QTextStream(stdout) << ms << ' ' << statusKb("VmHWM:") - before << ' ' << (done ? 1 : 0) << ' '
+                        << fault << '\n';
+    return 0;
+}
+
+void runAll(QTextStream &out, int waitMs)
+{
+    out << "Update check and add-on refresh, waits " << waitMs << " ms, real byte limits\n";
+    int failures = 0;
+    for (const char *kind : kKinds) {
+        for (const char *reply : kAddOnReplies) {
+            QProcess child;
+            child.start(QCoreApplication::applicationFilePath(),
+                        { QStringLiteral("--addon-case"), QString::fromLatin1(kind),
+                          QString::fromLatin1(reply), QString::number(waitMs) });
+            const bool ran = child.waitForFinished(-1) && child.exitStatus() == QProcess::NormalExit
+                && child.exitCode() == 0;
+            const QByteArray output = child.readAllStandardOutput().trimmed();
+            const QList<QByteArray> parts = output.split(' ');
+            out << QStringLiteral("  %1 %2: ")
+                       .arg(QLatin1String(kind), 13)
+                       .arg(QLatin1String(reply), -8);
+            if (!ran || parts.size() < 3) {
+                out << "the child died\n";
+                ++failures;
+                continue;
+            }
+            const qint64 ms = parts.at(0).toLongLong();
+            const double peakMb = parts.at(1).toLongLong() / 1024.0;
+            const double limitMb = limitOf(kind) / (1024.0 * 1024.0);
+            const bool within = parts.at(2) == "1" && ms <= waitMs + 1000 && peakMb <= limitMb + 64;
+            failures += within ? 0 : 1;
+            const int faultAt
+                = output.indexOf(' ', output.indexOf(' ', output.indexOf(' ') + 1) + 1);
+            out << QStringLiteral("ended in %1 ms (wait %2 ms), peak growth %3 MB (byte limit %4 "
+                                  "MB) %5: %6\n")
+                       .arg(ms)
+                       .arg(waitMs)
+                       .arg(peakMb, 0, 'f', 1)
+                       .arg(limitMb, 0, 'f', 2)
+                       .arg(within ? QStringLiteral("ok") : QStringLiteral("OVER"))
+                       .arg(faultAt > 0 ? QString::fromUtf8(output.mid(faultAt + 1))
+                                        : QStringLiteral("NOT ENDED"));
+            out.flush();
+        }
+    }
+    out << "  " << failures << " case(s) past their wait plus a second or their limit plus 64 MB\n";
+}
+
+} // namespace AddOnSection
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -413,8 +604,17 @@ int main(int argc, char **argv)
         return runCase(args.at(2).toLatin1(), args.at(3).toLatin1(), args.at(4).toInt());
     if (args.size() == 5 && args.at(1) == QLatin1String("--dropbox-case"))
         return runDropboxCase(args.at(2).toLatin1(), args.at(3).toLatin1(), args.at(4).toInt());
+    if (args.size() == 5 && args.at(1) == QLatin1String("--addon-case"))
+        return AddOnSection::runCase(args.at(2).toLatin1(), args.at(3).toLatin1(),
+                                     args.at(4).toInt());
+    const bool addOnsOnly = args.contains(QLatin1String("--addons-only"));
 
     QTextStream out(stdout);
+    out << "Machine load: " << benchLoadAverages() << '\n';
+    if (addOnsOnly) {
+        AddOnSection::runAll(out, waitMs);
+        return 0;
+    }
     out << "Hostile replies, waits " << waitMs << " ms, real byte and pixel limits\n";
     for (const char *path : kPaths) {
         for (const char *kind : kReplies) {
@@ -447,5 +647,6 @@ int main(int argc, char **argv)
         }
     }
     runDropboxSection(out, waitMs);
+    AddOnSection::runAll(out, waitMs);
     return 0;
 }

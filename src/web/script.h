@@ -178,6 +178,12 @@ public:
     // True when the last detail request failed (network or HTTP error, a body
     // cut short, a reply that did not parse); its result is empty.
     bool detailFailed() const { return m_detailFailed; }
+    // The longest a detail fetch outside a collection run may take before
+    // the host ends it of itself, whichever way its piece goes: the detail
+    // request, the item page's two requests and two pictures, each within
+    // WebLimits::downloadWaitMs, or a picture within WebLimits::imageWaitMs,
+    // and the piece runs between them.
+    static int detailFetchLimitMs();
     QString getLinks(QString id) const;
     void parserDetail(const QMap<QString, QString> &map);
     void parserDetailAmazon(const QMap<QString, QString> &map);

@@ -79,6 +79,11 @@ void Script::getDetailData(const QString &id)
     m_html->setPage(m_requestDetail, m_parser, sectionOf(m_operation), 5);
 }
 
+int Script::detailFetchLimitMs()
+{
+    return 5 * WebLimits::downloadWaitMs + WebLimits::imageWaitMs + 3 * WebLimits::pieceRunMs;
+}
+
 void Script::sendDetail(const QUrl &url)
 {
     m_detailTimer->stop();

@@ -22,6 +22,12 @@ qint64 WebLimits::xmlReplyBytes = WebLimits::defaultXmlReplyBytes;
 qint64 WebLimits::pageReplyBytes = WebLimits::defaultPageReplyBytes;
 qint64 WebLimits::pictureBytes = WebLimits::defaultPictureBytes;
 qint64 WebLimits::templateBytes = WebLimits::defaultTemplateBytes;
+qint64 WebLimits::updateReplyBytes = WebLimits::defaultUpdateReplyBytes;
+qint64 WebLimits::addOnIndexBytes = WebLimits::defaultAddOnIndexBytes;
+qint64 WebLimits::parserFileBytes = WebLimits::defaultParserFileBytes;
+qint64 WebLimits::layoutFileBytes = WebLimits::defaultLayoutFileBytes;
+qint64 WebLimits::updateImageBytes = WebLimits::defaultUpdateImageBytes;
+int WebLimits::serviceRedirects = WebLimits::defaultServiceRedirects;
 qint64 WebLimits::picturePixels = WebLimits::defaultPicturePixels;
 
 void WebLimits::reset()
@@ -36,6 +42,12 @@ void WebLimits::reset()
     pageReplyBytes = defaultPageReplyBytes;
     pictureBytes = defaultPictureBytes;
     templateBytes = defaultTemplateBytes;
+    updateReplyBytes = defaultUpdateReplyBytes;
+    addOnIndexBytes = defaultAddOnIndexBytes;
+    parserFileBytes = defaultParserFileBytes;
+    layoutFileBytes = defaultLayoutFileBytes;
+    updateImageBytes = defaultUpdateImageBytes;
+    serviceRedirects = defaultServiceRedirects;
     picturePixels = defaultPicturePixels;
 }
 
@@ -47,6 +59,21 @@ const char kPassedLimit[] = "knBodyLimitPassed";
 // The same for limitWait; its value is the wait in milliseconds.
 const char kWaitEnded[] = "knReplyWaitEnded";
 const char kWaitTimer[] = "knReplyWait";
+// Set by guardRedirects when it refused a redirect; its value says why.
+const char kRedirectRefused[] = "knRedirectRefused";
+// The addresses a guarded reply has visited.
+const char kVisited[] = "knVisited";
+
+// How far past its byte limit a reply's read buffer reaches.
+constexpr qint64 kReadAheadBytes = 1024 * 1024;
+
+void passLimit(QNetworkReply *reply, qint64 maxBytes)
+{
+    if (reply->property(kPassedLimit).isValid())
+        return;
+    reply->setProperty(kPassedLimit, maxBytes);
+    reply->abort();
+}
 
 } // namespace
 
@@ -115,12 +142,23 @@ void limitBody(QNetworkReply *reply, qint64 maxBytes)
 {
     if (!reply)
         return;
+    // Without a read buffer of its own the network layer reads ahead of the
+    // signals without bound, and the progress report trails by up to a
+    // tenth of a second of transfer: the unread bytes are capped, and
+    // counted at every arrival as well. The cap lies a little past the
+    // limit: the layer may stop short of its cap by part of a read, and
+    // must still hold more than the limit then.
+    const qint64 cap = maxBytes + kReadAheadBytes;
+    if (reply->readBufferSize() <= 0 || reply->readBufferSize() > cap)
+        reply->setReadBufferSize(cap);
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, maxBytes] {
+        if (reply->bytesAvailable() > maxBytes)
+            passLimit(reply, maxBytes);
+    });
     QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
                      [reply, maxBytes](qint64 received, qint64) {
-                         if (received <= maxBytes || reply->property(kPassedLimit).isValid())
-                             return;
-                         reply->setProperty(kPassedLimit, maxBytes);
-                         reply->abort();
+                         if (received > maxBytes)
+                             passLimit(reply, maxBytes);
                      });
     // A body encoded although none was asked for is of no use: it is not
     // waited for.
@@ -130,6 +168,67 @@ void limitBody(QNetworkReply *reply, qint64 maxBytes)
     });
 }
 
+void followRedirects(QNetworkRequest &request, int maxRedirects)
+{
+    if (maxRedirects <= 0) {
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                             QNetworkRequest::ManualRedirectPolicy);
+        return;
+    }
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::UserVerifiedRedirectPolicy);
+    request.setMaximumRedirectsAllowed(maxRedirects);
+}
+
+void guardRedirects(QNetworkReply *reply)
+{
+    if (!reply)
+        return;
+    reply->setProperty(kVisited, QStringList { reply->request().url().toString() });
+    QObject::connect(reply, &QNetworkReply::redirected, reply, [reply](const QUrl &target) {
+        QStringList visited = reply->property(kVisited).toStringList();
+        const QString address = target.toString();
+        QString refusal;
+        if (!isFetchable(target))
+            refusal = QStringLiteral("redirect to a refused address");
+        else if (reply->request().url().scheme().compare(QLatin1String("https"), Qt::CaseInsensitive)
+                     == 0
+                 && target.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0)
+            refusal = QStringLiteral("redirect from https to plain http");
+        else if (visited.contains(address))
+            refusal = QStringLiteral("redirect loop");
+        if (!refusal.isEmpty()) {
+            qCDebug(lcWeb).noquote() << refusal << logAddress(target);
+            reply->setProperty(kRedirectRefused, refusal);
+            reply->abort();
+            return;
+        }
+        visited.append(address);
+        reply->setProperty(kVisited, visited);
+        emit reply->redirectAllowed();
+    });
+}
+
+QNetworkReply *getBounded(QNetworkAccessManager *manager, QNetworkRequest request,
+                          const Bounds &bounds)
+{
+    if (!manager)
+        return nullptr;
+    if (!isFetchable(request.url())) {
+        qCDebug(lcWeb) << "request refused, scheme" << request.url().scheme();
+        return nullptr;
+    }
+    request.setRawHeader("Accept-Encoding", "identity");
+    followRedirects(request, bounds.maxRedirects);
+    qCDebug(lcWeb).noquote() << "GET" << logAddress(request.url());
+    QNetworkReply *reply = manager->get(request);
+    guardRedirects(reply);
+    if (bounds.maxBytes > 0)
+        limitBody(reply, bounds.maxBytes);
+    limitWait(reply, bounds.waitMs);
+    return reply;
+}
+
 bool passedLimit(QNetworkReply *reply)
 {
     return reply && reply->property(kPassedLimit).isValid();
@@ -137,7 +236,7 @@ bool passedLimit(QNetworkReply *reply)
 
 void limitWait(QNetworkReply *reply, int ms)
 {
-    if (!reply || reply->isFinished())
+    if (!reply || ms <= 0 || reply->isFinished())
         return;
     auto *timer = reply->findChild<QTimer *>(QLatin1String(kWaitTimer), Qt::FindDirectChildrenOnly);
     if (!timer) {
@@ -152,7 +251,7 @@ void limitWait(QNetworkReply *reply, int ms)
         });
         QObject::connect(reply, &QNetworkReply::finished, timer, &QTimer::stop);
     }
-    timer->start(qMax(0, ms));
+    timer->start(ms);
 }
 
 bool waitEnded(QNetworkReply *reply)
@@ -171,8 +270,10 @@ QString limitFault(QNetworkReply *reply)
             + QString::number(reply->property(kPassedLimit).toLongLong())
             + QStringLiteral(" bytes");
     if (waitEnded(reply))
-        return QStringLiteral("no complete reply within ")
+        return QStringLiteral("no whole reply within ")
             + QString::number(reply->property(kWaitEnded).toInt()) + QStringLiteral(" ms");
+    if (reply->property(kRedirectRefused).isValid())
+        return reply->property(kRedirectRefused).toString();
     return QString();
 }
 
@@ -189,6 +290,11 @@ QString replyText(const QByteArray &body)
 
 QString replyFault(QNetworkReply *reply, const QByteArray &body)
 {
+    return replyFault(reply, qint64(body.size()));
+}
+
+QString replyFault(QNetworkReply *reply, qint64 received)
+{
     // Named by code, not by errorString, which quotes the whole address with
     // its query (keys, signatures, logins).
     const QString limit = limitFault(reply);
@@ -203,7 +309,7 @@ QString replyFault(QNetworkReply *reply, const QByteArray &body)
                    QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(reply->error()));
     bool ok = false;
     const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&ok);
-    if (ok && body.size() < length)
+    if (ok && received < length)
         return QStringLiteral("body cut short");
     return QString();
 }

@@ -36,24 +36,50 @@ QNetworkReply *get(QNetworkAccessManager *manager, const QUrl &url);
 
 // Caps the body of reply at maxBytes, counted as the bytes arrive: once more
 // have come the reply is aborted (it finishes at once) and replyFault names
-// the limit. A reply with a Content-Encoding (which request() asks not to
-// get, and which Qt then leaves as it came) is aborted as soon as its
-// headers show it. The reply must not have finished yet.
+// the limit. The network layer is let hold at most a megabyte more than
+// maxBytes unread (a smaller read buffer the caller set stays), so it
+// cannot run ahead of the count. A reply with a Content-Encoding (which request()
+// asks not to get, and which Qt then leaves as it came) is aborted as soon
+// as its headers show it. The reply must not have finished yet.
 void limitBody(QNetworkReply *reply, qint64 maxBytes);
+// Lets Qt follow up to maxRedirects redirects of request, each one checked
+// by guardRedirects. The request's other settings stay.
+void followRedirects(QNetworkRequest &request, int maxRedirects);
+// Allows the redirects of a reply whose request went through followRedirects
+// only to fetchable addresses not visited before in the same request (and,
+// from an https request, only to https);
+// another one ends the reply, and replyFault names why. Past the request's
+// redirect count Qt itself ends it (TooManyRedirectsError).
+void guardRedirects(QNetworkReply *reply);
+
+// The bounds of one request kind: its byte limit, its wait and how many
+// redirects it follows (0: none, a redirect is an answer of its own).
+struct Bounds
+{
+    qint64 maxBytes = 0;
+    int waitMs = 0;
+    int maxRedirects = 0;
+};
+// Sends request through manager with all three bounds in force and
+// "Accept-Encoding: identity"; null when the address is not fetchable.
+// replyFault names whichever bound ended the reply. The caller owns it.
+QNetworkReply *getBounded(QNetworkAccessManager *manager, QNetworkRequest request,
+                          const Bounds &bounds);
 // True when the reply's body came with a Content-Encoding other than
 // identity: it cannot be read.
 bool isEncoded(const QNetworkReply *reply);
 // True when limitBody aborted the reply.
 bool passedLimit(QNetworkReply *reply);
-// Ends reply when it has not finished within ms from now: it is aborted (it
-// finishes at once) and replyFault says so. Called again before that, the
-// wait starts over from then (a transfer still moving may be given more
-// time that way).
+// Ends reply when it has not finished within ms from now, however it is
+// coming along (a reply that trickles is ended too): it is aborted (it
+// finishes at once) and replyFault names the wait. Called again before that,
+// the wait starts over from then (a transfer still moving may be given more
+// time that way). No wait for ms <= 0.
 void limitWait(QNetworkReply *reply, int ms);
 // True when limitWait ended the reply.
 bool waitEnded(QNetworkReply *reply);
 // Why the reply was ended by the rules above (an encoded body, a body past
-// its limit, a wait that ran out); empty when none of them ended it.
+// its limit, a wait that ran out, a refused redirect); empty when none of them ended it.
 QString limitFault(QNetworkReply *reply);
 
 // The body of a finished reply; empty for one that was aborted (and so
@@ -63,9 +89,13 @@ QByteArray replyBody(QNetworkReply *reply);
 // A reply body as the pieces read it: UTF-8 up to the first NUL byte.
 QString replyText(const QByteArray &body);
 // Why a finished reply cannot be used (an encoded body, a body past its
-// byte limit, a network error, an HTTP status of 300 or more, a body shorter than its
-// announced length), without the address; empty when it can.
+// byte limit, its wait over, a refused redirect, a network error, an HTTP
+// status of 300 or more, a body shorter than its announced length), without
+// the address; empty when it can.
 QString replyFault(QNetworkReply *reply, const QByteArray &body);
+// The same for a body that was read as it came (streamed to a file), of
+// received bytes in all.
+QString replyFault(QNetworkReply *reply, qint64 received);
 // The picture in bytes, decoded only when its header claims at most
 // WebLimits::picturePixels pixels; null otherwise.
 QImage decodeImage(const QByteArray &bytes);
@@ -120,6 +150,24 @@ struct WebLimits
     // A template file of the on-line gallery (a whole database).
     static constexpr qint64 defaultTemplateBytes = 64 * 1024 * 1024;
     static qint64 templateBytes;
+    // The update server's reply to an update or announcement check.
+    static constexpr qint64 defaultUpdateReplyBytes = 256 * 1024;
+    static qint64 updateReplyBytes;
+    // The parser index or the layouts index of the add-on server.
+    static constexpr qint64 defaultAddOnIndexBytes = 1024 * 1024;
+    static qint64 addOnIndexBytes;
+    // A parser file of the add-on server.
+    static constexpr qint64 defaultParserFileBytes = 16 * 1024 * 1024;
+    static qint64 parserFileBytes;
+    // A preview-layout file or one of its resource files.
+    static constexpr qint64 defaultLayoutFileBytes = 16 * 1024 * 1024;
+    static qint64 layoutFileBytes;
+    // The installer image of a new version (streamed to a file).
+    static constexpr qint64 defaultUpdateImageBytes = 1024LL * 1024 * 1024;
+    static qint64 updateImageBytes;
+    // Redirects an add-on or update request follows.
+    static constexpr int defaultServiceRedirects = 5;
+    static int serviceRedirects;
     // The most pixels a picture from a reply may claim to be decoded at all:
     // far below MaxDecodePixels, which is for the user's own pictures.
     static constexpr qint64 defaultPicturePixels = 16LL * 1024 * 1024;

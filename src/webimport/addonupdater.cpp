@@ -1,6 +1,7 @@
 #include "addonupdater.h"
 
 #include "cappsettings.h"
+#include "cinfodlgwin.h"
 #include "cparsertools.h"
 #include "cprogressdialog.h"
 #include "dbfolderpaths.h"
@@ -24,12 +25,6 @@ namespace {
 QString addOnT(const char *text)
 {
     return StaticTranslate::t(QString::fromLatin1(text));
-}
-
-bool addOnReplySucceeded(QNetworkReply *reply)
-{
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    return reply->error() == QNetworkReply::NoError && status >= 200 && status < 300;
 }
 
 // Writes the file through a temporary file and a rename: an old file stays
@@ -57,18 +52,29 @@ AddOnUpdater::AddOnUpdater(const Host &host, QObject *parent)
     : QObject(parent)
     , m_host(host)
 {
+    if (!m_host.info)
+        m_host.info = [this](const QString &title, const QString &text) {
+            CInfoDlgWin::showInfoMessageBox(title, text, m_host.settings, m_host.window);
+        };
     m_writers.setMaxThreadCount(4);
     m_stageTimer.setSingleShot(true);
-    connect(&m_stageTimer, &QTimer::timeout, this, &AddOnUpdater::slotDownloadDataClose);
+    connect(&m_stageTimer, &QTimer::timeout, this, [this] {
+        m_lastFault = m_stageKind + QStringLiteral(": no whole reply within ")
+            + QString::number(m_nStageTimeoutMs) + QStringLiteral(" ms");
+        slotDownloadDataClose();
+    });
     if (m_host.progressDialog)
         connect(m_host.progressDialog, &CProgressDialog::canceled, this, [this] {
-            if (m_bRunning)
-                slotDownloadDataClose();
+            if (!m_bRunning)
+                return;
+            m_lastFault = QStringLiteral("cancelled");
+            slotDownloadDataClose();
         });
 }
 
 AddOnUpdater::~AddOnUpdater()
 {
+    dropRequestsAhead();
     if (m_pPendingReply) {
         m_pPendingReply->disconnect(this);
         m_pPendingReply->abort();
@@ -92,9 +98,18 @@ void AddOnUpdater::onForcedUpdate()
 
 void AddOnUpdater::onUpdateAddOns(bool forced)
 {
-    // The layouts of a running refresh are being fetched: it finishes first.
-    if (!m_host.settings || !m_host.manager || m_bFetchingLayouts)
+    if (!m_host.settings || !m_host.manager)
         return;
+    if (m_bFetchingLayouts) {
+        // The layouts of the running refresh are being fetched in a loop
+        // further down the stack: it stops at once and the new refresh
+        // starts as it returns.
+        m_bRestart = true;
+        m_bRestartForced = forced;
+        if (m_pAwaited)
+            m_pAwaited->abort();
+        return;
+    }
     if (m_pPendingReply) {
         m_pPendingReply->disconnect(this);
         m_pPendingReply->abort();
@@ -103,25 +118,33 @@ void AddOnUpdater::onUpdateAddOns(bool forced)
     m_stageTimer.stop();
     m_bForced = forced;
     m_bRunning = true;
+    m_lastFault.clear();
     // The local parser level with the one that came with the program.
     CParserTools::loadParsers(m_host.settings);
     m_localLayoutNames = DbFolderPaths::previewLayoutFiles(m_host.settings->getLocalDataPath());
     qCDebug(lcWebImport) << "add-on refresh" << (forced ? "forced" : "");
-    // The index has no stage time-out; the request's own bound ends a
-    // server that never answers.
+    // The index has no stage time-out; its own wait ends a server that never
+    // answers or answers without end.
     sendStage(serverAddress(QString::fromLatin1(kAddOnParserIndex)), &AddOnUpdater::slotRepFinPars,
-              false);
+              QStringLiteral("parser index"), false, WebLimits::addOnIndexBytes);
 }
 
-void AddOnUpdater::sendStage(const QString &address,
-                             void (AddOnUpdater::*stage)(QNetworkReply *), bool timed)
+void AddOnUpdater::sendStage(const QString &address, Stage stage, const QString &kind, bool timed,
+                             qint64 maxBytes)
 {
-    QNetworkRequest request{ QUrl(address) };
-    request.setTransferTimeout(m_nStageTimeoutMs);
+    m_stageKind = kind;
     QNetworkAccessManager *manager = m_host.manager();
     if (!manager)
         return;
-    QNetworkReply *reply = manager->get(request);
+    // A timed stage is ended by the stage timer (as a time-out of the whole
+    // refresh); the untimed index by a wait of its own.
+    QNetworkReply *reply = WebRules::getBounded(
+        manager, QNetworkRequest(QUrl(address)),
+        { maxBytes, timed ? 0 : m_nStageTimeoutMs, WebLimits::serviceRedirects });
+    if (!reply) {
+        fail(kind, QStringLiteral("address refused"), true);
+        return;
+    }
     m_pPendingReply = reply;
     connect(reply, &QNetworkReply::finished, this, [this, reply, stage] {
         reply->deleteLater();
@@ -134,17 +157,33 @@ void AddOnUpdater::sendStage(const QString &address,
         m_stageTimer.start(m_nStageTimeoutMs);
 }
 
+QString AddOnUpdater::stageFault(QNetworkReply *reply, const QByteArray &body, const QString &kind)
+{
+    const QString fault = WebRules::replyFault(reply, body);
+    if (!fault.isEmpty())
+        m_lastFault = kind + QStringLiteral(": ") + fault;
+    return fault;
+}
+
+void AddOnUpdater::fail(const QString &kind, const QString &fault, bool rebuild)
+{
+    m_lastFault = kind + QStringLiteral(": ") + fault;
+    closeDialog();
+    finish(rebuild);
+}
+
 void AddOnUpdater::slotRepFinPars(QNetworkReply *reply)
 {
     if (!m_host.settings || !reply || !m_host.manager)
         return;
     m_stageTimer.stop();
     m_bClosed = false;
-    if (!addOnReplySucceeded(reply)) {
-        finish(false);
+    const QByteArray body = WebRules::replyBody(reply);
+    const QString fault = WebRules::replyFault(reply, body);
+    if (!fault.isEmpty()) {
+        fail(QStringLiteral("parser index"), fault, false);
         return;
     }
-    const QByteArray body = reply->readAll();
     if (AddOnIndex::offersNoParser(body)) {
         finish(false);
         return;
@@ -156,7 +195,7 @@ void AddOnUpdater::slotRepFinPars(QNetworkReply *reply)
         = Script::loadParsers(DbFolderPaths::localAddOnFolder(m_host.settings->getLocalDataPath()));
     const AddOnIndex::ParserEntry entry = AddOnIndex::parseParserIndex(body);
     if (!entry.valid) {
-        finish(false);
+        fail(QStringLiteral("parser index"), QStringLiteral("no parser entry"), false);
         return;
     }
     m_pendingParserFiles = QStringList { entry.fileName };
@@ -182,9 +221,10 @@ void AddOnUpdater::slotLoadParsersList(QNetworkReply *reply)
         }
         const QString name = m_pendingParserFiles.takeFirst();
         m_pendingParserFiles.clear();
-        sendStage(serverAddress(QString::fromLatin1(kAddOnParserFolder)
-                                + AddOnIndex::pathSegment(name)),
-                  &AddOnUpdater::slotLoadParsersList, true);
+        sendStage(
+            serverAddress(QString::fromLatin1(kAddOnParserFolder) + AddOnIndex::pathSegment(name)),
+            &AddOnUpdater::slotLoadParsersList, QStringLiteral("parser file"), true,
+            WebLimits::parserFileBytes);
         return;
     }
     if (m_host.progressDialog)
@@ -192,7 +232,9 @@ void AddOnUpdater::slotLoadParsersList(QNetworkReply *reply)
     QCoreApplication::processEvents();
     if (m_bClosed)
         return;
-    const QByteArray body = addOnReplySucceeded(reply) ? reply->readAll() : QByteArray();
+    QByteArray body = WebRules::replyBody(reply);
+    if (!stageFault(reply, body, QStringLiteral("parser file")).isEmpty())
+        body.clear();
     bool readable = false;
     if (!body.isEmpty())
         Script::readParser(body, &readable);
@@ -202,10 +244,12 @@ void AddOnUpdater::slotLoadParsersList(QNetworkReply *reply)
         const QString localData = m_host.settings->getLocalDataPath();
         if (!QDir().mkpath(DbFolderPaths::localAddOnFolder(localData))
             || !addOnWriteWhole(DbFolderPaths::localParserFile(localData), body))
-            qCDebug(lcWebImport) << "the downloaded parser could not be written";
-    } else {
-        qCDebug(lcWebImport) << "the downloaded parser was not kept";
+            m_lastFault = QStringLiteral("parser file: could not be written");
+    } else if (!body.isEmpty()) {
+        m_lastFault = QStringLiteral("parser file: not a parser");
     }
+    if (!m_lastFault.isEmpty())
+        qCDebug(lcWebImport).noquote() << m_lastFault;
     requestLayoutsIndex();
 }
 
@@ -214,7 +258,8 @@ void AddOnUpdater::requestLayoutsIndex()
     if (m_bClosed)
         return;
     sendStage(serverAddress(QString::fromLatin1(kAddOnLayoutsIndex)),
-              &AddOnUpdater::slotLoadItemTemplates, true);
+              &AddOnUpdater::slotLoadItemTemplates, QStringLiteral("layouts index"), true,
+              WebLimits::addOnIndexBytes);
 }
 
 void AddOnUpdater::showDialog(int value)
@@ -242,12 +287,13 @@ void AddOnUpdater::slotLoadItemTemplates(QNetworkReply *reply)
     if (m_bClosed || !reply)
         return;
     // A failed index ends the refresh without touching any file.
-    if (!addOnReplySucceeded(reply)) {
-        closeDialog();
-        finish(true);
+    const QByteArray body = WebRules::replyBody(reply);
+    const QString fault = WebRules::replyFault(reply, body);
+    if (!fault.isEmpty()) {
+        fail(QStringLiteral("layouts index"), fault, true);
         return;
     }
-    const QList<AddOnIndex::LayoutEntry> entries = AddOnIndex::parseLayoutsIndex(reply->readAll());
+    const QList<AddOnIndex::LayoutEntry> entries = AddOnIndex::parseLayoutsIndex(body);
     bool missing = m_bForced;
     for (const AddOnIndex::LayoutEntry &entry : entries) {
         if (!m_localLayoutNames.contains(entry.fileName))
@@ -257,133 +303,24 @@ void AddOnUpdater::slotLoadItemTemplates(QNetworkReply *reply)
     const QString folder = layoutFolder();
     if (missing && !entries.isEmpty()) {
         if (!QDir().mkpath(folder)) {
-            closeDialog();
-            finish(true);
+            fail(QStringLiteral("layouts"), QStringLiteral("no layout folder"), true);
             return;
         }
-        CProgressDialog *dialog = m_host.progressDialog;
-        double running = 0;
-        double step = 0;
-        if (dialog && dialog->isVisible()) {
-            dialog->setValue(50);
-            running = 50;
-            step = 50.0 / entries.size();
-        } else {
-            showDialog(10);
-            running = 10;
-            step = 100.0 / entries.size();
-        }
-        QCoreApplication::processEvents();
-        const QString server = serverAddress(QString::fromLatin1(kAddOnLayoutsFolder));
-        // The files in index order, each layout before its resources. A few
-        // are requested ahead while the earliest is waited for; they are
-        // written in order, and a resource only once its layout was written.
-        struct FileJob
-        {
-            int entry = 0;
-            QString address;
-            QString target; // empty for the layout itself
-            QPointer<QNetworkReply> reply;
-        };
-        QVector<FileJob> jobs;
-        for (int e = 0; e < entries.size(); ++e) {
-            const AddOnIndex::LayoutEntry &entry = entries.at(e);
-            jobs.append({ e, server + AddOnIndex::pathSegment(entry.fileName), QString(), nullptr });
-            for (const QString &resource : entry.resources)
-                jobs.append({ e,
-                              server + AddOnIndex::pathSegment(entry.baseName()) + QLatin1Char('/')
-                                  + AddOnIndex::pathSegment(resource),
-                              resource, nullptr });
-        }
-        if (!m_pFileManager)
-            m_pFileManager = new QNetworkAccessManager(this);
-        // The bodies of an entry go to a writer thread together once its
-        // last file is in: writing waits for the disk, fetching for the
-        // server, and the two overlap.
-        std::atomic<bool> writeFailed(false);
-        QByteArray layoutBytes;
-        QList<QPair<QString, QByteArray>> resourceBytes;
-        int issued = 0;
-        const auto issue = [&](int upTo) {
-            while (!m_bClosed && issued < jobs.size() && issued < upTo) {
-                QNetworkReply *reply = WebRules::get(m_pFileManager, QUrl(jobs[issued].address));
-                if (reply)
-                    QTimer::singleShot(m_nFileWaitMs, reply, &QNetworkReply::abort);
-                jobs[issued].reply = reply;
-                ++issued;
-            }
-        };
-        m_bFetchingLayouts = true;
-        for (int done = 0; done < jobs.size(); ++done) {
-            issue(done + kFilesAhead);
-            if (done >= issued)
-                break; // closed: nothing further was requested
-            FileJob &job = jobs[done];
-            QNetworkReply *reply = job.reply;
-            if (reply && !reply->isFinished()) {
-                QEventLoop loop;
-                connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-                loop.exec();
-            }
-            const QByteArray bytes
-                = reply && reply->isFinished() && addOnReplySucceeded(reply) ? reply->readAll()
-                                                                             : QByteArray();
-            delete reply;
-            if (job.target.isEmpty())
-                layoutBytes = bytes;
-            else
-                resourceBytes.append({ job.target, bytes });
-            const bool entryDone = done + 1 == jobs.size() || jobs.at(done + 1).entry != job.entry;
-            if (!entryDone)
-                continue;
-            const QString layoutPath = folder + entries.at(job.entry).fileName;
-            const QString resourceFolder = folder + entries.at(job.entry).baseName();
-            m_writers.start([layoutPath, resourceFolder, layoutBytes, resourceBytes, &writeFailed] {
-                // A resource is written only once its layout was.
-                if (layoutBytes.isEmpty() || !addOnWriteWhole(layoutPath, layoutBytes)) {
-                    writeFailed = true;
-                    return;
-                }
-                for (const auto &resource : resourceBytes) {
-                    if (resource.second.isEmpty() || !QDir().mkpath(resourceFolder)
-                        || !addOnWriteWhole(resourceFolder + QLatin1Char('/') + resource.first,
-                                            resource.second))
-                        writeFailed = true;
-                }
-            });
-            layoutBytes.clear();
-            resourceBytes.clear();
-            running += step;
-            if (!m_bClosed && dialog) {
-                dialog->setValue(running - 1.0);
-                QCoreApplication::processEvents();
-            }
-        }
-        m_writers.waitForDone();
-        // A resource fetched while the loop was stopped has no writer: it
-        // counts as not refreshed.
-        failed = writeFailed || !resourceBytes.isEmpty() || !layoutBytes.isEmpty();
-        for (FileJob &job : jobs)
-            delete job.reply.data();
-        m_bFetchingLayouts = false;
+        failed = !downloadLayouts(entries, folder);
+    }
+    if (m_bRestart) {
+        // "Update Scripts" came while the layouts were fetched: this refresh
+        // ends here and the new one starts.
+        m_bRestart = false;
+        closeDialog();
+        m_bRunning = false;
+        onUpdateAddOns(m_bRestartForced);
+        return;
     }
     if (m_bClosed)
         return;
-    if (m_bForced && !failed) {
-        // The whole refresh went through: the layouts the index no longer
-        // lists go, with their resource folders.
-        QStringList listed;
-        for (const AddOnIndex::LayoutEntry &entry : entries)
-            listed.append(entry.fileName);
-        for (const QString &name : DbFolderPaths::previewLayoutFiles(m_host.settings->getLocalDataPath())) {
-            if (listed.contains(name))
-                continue;
-            QFile::remove(folder + name);
-            const QString resources = folder + name.left(name.size() - 5);
-            if (name.size() > 5 && QFileInfo(resources).isDir() && !QFileInfo(resources).isSymLink())
-                QDir(resources).removeRecursively();
-        }
-    }
+    if (m_bForced && !failed)
+        removeUnlistedLayouts(entries, folder);
     if (m_host.progressDialog && m_host.progressDialog->isVisible()) {
         m_host.progressDialog->setValue(99);
         closeDialog();
@@ -391,28 +328,172 @@ void AddOnUpdater::slotLoadItemTemplates(QNetworkReply *reply)
     finish(true);
 }
 
-QByteArray AddOnUpdater::qerRequest(const QString &address)
+QVector<AddOnUpdater::FileJob>
+AddOnUpdater::layoutJobs(const QList<AddOnIndex::LayoutEntry> &entries) const
 {
-    // One manager for the files of a refresh: a manager per file would
-    // start and end its network thread each time.
+    const QString server = serverAddress(QString::fromLatin1(kAddOnLayoutsFolder));
+    QVector<FileJob> jobs;
+    for (int e = 0; e < entries.size(); ++e) {
+        const AddOnIndex::LayoutEntry &entry = entries.at(e);
+        jobs.append({ e, server + AddOnIndex::pathSegment(entry.fileName), QString() });
+        for (const QString &resource : entry.resources)
+            jobs.append({ e,
+                          server + AddOnIndex::pathSegment(entry.baseName()) + QLatin1Char('/')
+                              + AddOnIndex::pathSegment(resource),
+                          resource });
+    }
+    return jobs;
+}
+
+bool AddOnUpdater::downloadLayouts(const QList<AddOnIndex::LayoutEntry> &entries,
+                                   const QString &folder)
+{
+    CProgressDialog *dialog = m_host.progressDialog;
+    double running = 0;
+    double step = 0;
+    if (dialog && dialog->isVisible()) {
+        dialog->setValue(50);
+        running = 50;
+        step = 50.0 / entries.size();
+    } else {
+        showDialog(10);
+        running = 10;
+        step = 100.0 / entries.size();
+    }
+    QCoreApplication::processEvents();
+    // The files in index order, each layout before its resources. A few are
+    // requested ahead while the earliest is waited for; they are written in
+    // order, and a resource only once its layout was written.
+    const QVector<FileJob> jobs = layoutJobs(entries);
+    // The bodies of an entry go to a writer thread together once its last
+    // file is in: writing waits for the disk, fetching for the server, and
+    // the two overlap.
+    std::atomic<bool> writeFailed(false);
+    QByteArray layoutBytes;
+    QList<QPair<QString, QByteArray>> resourceBytes;
+    int issued = 0;
+    m_bFetchingLayouts = true;
+    for (int done = 0; done < jobs.size() && !m_bRestart; ++done) {
+        for (; !m_bClosed && issued < jobs.size() && issued < done + kFilesAhead; ++issued)
+            requestAhead(jobs.at(issued).address);
+        if (done >= issued)
+            break; // closed: nothing further was requested
+        const FileJob &job = jobs.at(done);
+        const QByteArray bytes = qerRequest(job.address);
+        if (job.target.isEmpty())
+            layoutBytes = bytes;
+        else
+            resourceBytes.append({ job.target, bytes });
+        const bool entryDone = done + 1 == jobs.size() || jobs.at(done + 1).entry != job.entry;
+        if (!entryDone)
+            continue;
+        const QString layoutPath = folder + entries.at(job.entry).fileName;
+        const QString resourceFolder = folder + entries.at(job.entry).baseName();
+        m_writers.start([layoutPath, resourceFolder, layoutBytes, resourceBytes, &writeFailed] {
+            // A resource is written only once its layout was.
+            if (layoutBytes.isEmpty() || !addOnWriteWhole(layoutPath, layoutBytes)) {
+                writeFailed = true;
+                return;
+            }
+            for (const auto &resource : resourceBytes) {
+                if (resource.second.isEmpty() || !QDir().mkpath(resourceFolder)
+                    || !addOnWriteWhole(resourceFolder + QLatin1Char('/') + resource.first,
+                                        resource.second))
+                    writeFailed = true;
+            }
+        });
+        layoutBytes.clear();
+        resourceBytes.clear();
+        running += step;
+        if (!m_bClosed && dialog) {
+            dialog->setValue(running - 1.0);
+            QCoreApplication::processEvents();
+        }
+    }
+    m_writers.waitForDone();
+    dropRequestsAhead();
+    m_bFetchingLayouts = false;
+    // A file fetched while the loop was stopped has no writer: it counts as
+    // not refreshed.
+    return !writeFailed && resourceBytes.isEmpty() && layoutBytes.isEmpty() && !m_bRestart;
+}
+
+void AddOnUpdater::removeUnlistedLayouts(const QList<AddOnIndex::LayoutEntry> &entries,
+                                         const QString &folder)
+{
+    // The whole refresh went through: the layouts the index no longer lists
+    // go, with their resource folders.
+    QStringList listed;
+    for (const AddOnIndex::LayoutEntry &entry : entries)
+        listed.append(entry.fileName);
+    for (const QString &name :
+         DbFolderPaths::previewLayoutFiles(m_host.settings->getLocalDataPath())) {
+        if (listed.contains(name))
+            continue;
+        QFile::remove(folder + name);
+        const QString resources = folder + name.left(name.size() - 5);
+        if (name.size() > 5 && QFileInfo(resources).isDir() && !QFileInfo(resources).isSymLink())
+            QDir(resources).removeRecursively();
+    }
+}
+
+void AddOnUpdater::requestAhead(const QString &address)
+{
     if (!m_pFileManager)
         m_pFileManager = new QNetworkAccessManager(this);
-    QNetworkReply *reply = WebRules::get(m_pFileManager, QUrl(address));
-    if (!reply)
+    QNetworkRequest request { QUrl(address) };
+    request.setRawHeader("User-Agent", WebRules::userAgent().toLatin1());
+    request.setRawHeader("Accept", WebRules::acceptHeader().toLatin1());
+    // The byte limit counts from the first byte; the wait only once the
+    // file's turn has come (qerRequest).
+    QNetworkReply *reply = WebRules::getBounded(
+        m_pFileManager, request, { WebLimits::layoutFileBytes, 0, WebLimits::serviceRedirects });
+    m_requestsAhead.append({ address, reply });
+}
+
+void AddOnUpdater::dropRequestsAhead()
+{
+    for (auto &ahead : m_requestsAhead) {
+        if (QNetworkReply *reply = ahead.second) {
+            reply->abort();
+            reply->deleteLater();
+        }
+    }
+    m_requestsAhead.clear();
+}
+
+QByteArray AddOnUpdater::qerRequest(const QString &address)
+{
+    QNetworkReply *reply = nullptr;
+    for (int i = 0; i < m_requestsAhead.size(); ++i) {
+        if (m_requestsAhead.at(i).first == address) {
+            reply = m_requestsAhead.takeAt(i).second;
+            break;
+        }
+    }
+    if (!reply) {
+        requestAhead(address);
+        reply = m_requestsAhead.takeLast().second;
+    }
+    const QString kind = QStringLiteral("layout file ") + QUrl(address).fileName();
+    if (!reply) {
+        m_lastFault = kind + QStringLiteral(": address refused");
         return QByteArray();
-    QEventLoop loop;
-    QTimer timer;
-    timer.setSingleShot(true);
-    connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    timer.start(m_nFileWaitMs);
-    if (!reply->isFinished())
+    }
+    // The file's wait starts now, however long it has been under way.
+    WebRules::limitWait(reply, m_nFileWaitMs);
+    m_pAwaited = reply;
+    if (!reply->isFinished()) {
+        QEventLoop loop;
+        connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
         loop.exec();
-    timer.stop();
-    QByteArray body;
-    if (reply->isFinished() && addOnReplySucceeded(reply))
-        body = reply->readAll();
-    reply->abort();
+    }
+    m_pAwaited = nullptr;
+    QByteArray body = WebRules::replyBody(reply);
+    if (!stageFault(reply, body, kind).isEmpty()) {
+        qCDebug(lcWebImport).noquote() << m_lastFault;
+        body.clear();
+    }
     delete reply;
     return body;
 }
@@ -441,5 +522,11 @@ void AddOnUpdater::finish(bool rebuild)
     m_bRunning = false;
     if (rebuild && m_host.rebuildPopup)
         m_host.rebuildPopup();
+    // The refresh the user asked for says why it failed; the one at start-up
+    // stays quiet.
+    if (m_bForced && !m_lastFault.isEmpty() && m_lastFault != QLatin1String("cancelled")
+        && m_host.info)
+        m_host.info(addOnT("Update Scripts"),
+                    addOnT("The add-ons could not be updated.") + QLatin1Char('\n') + m_lastFault);
     emit refreshEnded();
 }

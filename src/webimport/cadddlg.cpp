@@ -6,6 +6,7 @@
 #include "aweasomepushbutton.h"
 #include "cappsettings.h"
 #include "cappstyle.h"
+#include "cinfodlgwin.h"
 #include "cparsersettings.h"
 #include "iconengine.h"
 #include "parsermapping.h"
@@ -130,8 +131,8 @@ CAddDlg::CAddDlg(CDataFile *data, CAppSettings *settings, QWidget *parent)
     connect(m_host, &Script::blockInterface, this, &CAddDlg::finish);
     connect(this, &CParserTools::loadedImage, this, qOverload<>(&CAddDlg::getFields));
 
-    // A detail fetch the host never ends is given up after the host's own
-    // wait for one item.
+    // A detail fetch the host never ends (a piece that never hands its
+    // values over) is given up once the host would have ended a working one.
     m_fetchTimer = new QTimer(this);
     m_fetchTimer->setSingleShot(true);
     connect(m_fetchTimer, &QTimer::timeout, this, [this] {
@@ -484,7 +485,7 @@ void CAddDlg::OnAdd(bool automatic)
     stopPoll();
     m_fetching = true;
     showSingleLine(tr_("Downloading item info ..."));
-    m_fetchTimer->start(WebLimits::importItemWaitMs);
+    m_fetchTimer->start(Script::detailFetchLimitMs() + kFetchSlackMs);
     m_host->addWebId(m_ids.at(hit));
 }
 
@@ -655,6 +656,16 @@ namespace AddFromWeb {
 
 CDataFile::slinedata *run(CDataFile *data, CAppSettings *settings, QWidget *owner, int *result)
 {
+    if (result)
+        *result = -1;
+    // Without a parser the window could offer no source at all: the command
+    // says why instead of opening it.
+    if (CParserTools::loadParsers(settings).sections.isEmpty()) {
+        CInfoDlgWin::showInfoMessageBox(
+            tr_("Add"), tr_("No parser file was found: items cannot be added from the web."),
+            settings, owner);
+        return nullptr;
+    }
     CAddDlgWin window(data, settings, owner);
     window.exec();
     CDataFile::slinedata *record = window.mainWidget->newRecord;

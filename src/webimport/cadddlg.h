@@ -31,6 +31,9 @@ public:
     // The poll of the two boxes, and the unchanged ticks a search waits for.
     static constexpr int PollIntervalMs = 200;
     static constexpr int StableTicksToSearch = 4;
+    // Beyond the longest the host may take for a detail fetch, before the
+    // window gives it up.
+    static constexpr int kFetchSlackMs = 1000;
     // Tests shorten the poll.
     static int pollIntervalMs;
 

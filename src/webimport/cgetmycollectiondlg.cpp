@@ -675,6 +675,15 @@ void run(const Context &context, bool sync)
     if (!context.data)
         return;
     CAppSettings *settings = context.data->settings;
+    // Without a parser the window could fetch nothing: the command says why
+    // instead of opening it.
+    if (CParserTools::loadParsers(settings).sections.isEmpty()) {
+        CInfoDlgWin::showInfoMessageBox(
+            sync ? tr_("Sync with Colnect") : tr_("Import from Colnect"),
+            tr_("No parser file was found: the Colnect collection cannot be read."), settings,
+            context.owner);
+        return;
+    }
     if (sync) {
         const QString question = tr_("Are You sure?") + QStringLiteral("\r\n")
             + tr_("Synchronization will erase items absent in") + QStringLiteral("\r\n")

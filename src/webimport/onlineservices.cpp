@@ -10,6 +10,7 @@
 #include "statictranslate.h"
 #include "updaterules.h"
 #include "webimportlog.h"
+#include "webrules.h"
 
 #include <QDesktopServices>
 #include <QEventLoop>
@@ -17,6 +18,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QSet>
 #include <QTemporaryFile>
 
 #include <limits>
@@ -28,11 +30,22 @@ QString onlineT(const char *text)
     return StaticTranslate::t(QString::fromLatin1(text));
 }
 
-bool onlineReplySucceeded(QNetworkReply *reply)
+// The body of a finished reply and why it cannot be used (empty when it can).
+QPair<QByteArray, QString> onlineReplyBody(QNetworkReply *reply)
 {
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    return reply->error() == QNetworkReply::NoError && status >= 200 && status < 300;
+    const QByteArray body = WebRules::replyBody(reply);
+    return { body, WebRules::replyFault(reply, body) };
 }
+
+// True when a finished download without a Content-Length has a defined end
+// (chunked); one that simply stopped may have been cut anywhere.
+bool onlineChunked(QNetworkReply *reply)
+{
+    return reply->rawHeader("Transfer-Encoding").trimmed().toLower().contains("chunked");
+}
+
+// The fault of a download the user cancelled: it ends without a message.
+const char kCancelled[] = "cancelled";
 
 } // namespace
 
@@ -65,7 +78,7 @@ QNetworkRequest OnlineServices::checkRequest() const
     QNetworkRequest request(QUrl(m_host.settings ? m_host.settings->getUPDURL() : QString()));
     request.setRawHeader("User-Agent", "Check for updates");
     request.setRawHeader("Accept", "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8");
-    request.setTransferTimeout(kCheckTimeoutMs);
+    request.setRawHeader("Accept-Encoding", "identity");
     return request;
 }
 
@@ -73,7 +86,20 @@ QNetworkReply *OnlineServices::sendCheck(QNetworkAccessManager *manager)
 {
     if (!manager || !m_host.settings)
         return nullptr;
-    return manager->get(checkRequest());
+    return WebRules::getBounded(
+        manager, checkRequest(),
+        { WebLimits::updateReplyBytes, m_checkWaitMs, WebLimits::serviceRedirects });
+}
+
+void OnlineServices::checkFailed(const QString &kind, const QString &fault, bool tellUser)
+{
+    m_lastFault = kind + QStringLiteral(": ") + fault;
+    qCDebug(lcWebImport).noquote() << m_lastFault;
+    // The command the user pressed says why nothing came of it; the
+    // automatic check stays quiet.
+    if (tellUser)
+        m_boxes.info(onlineT("Update"),
+                     onlineT("The update check failed.") + QLatin1Char('\n') + fault);
 }
 
 void OnlineServices::runStartupSchedule()
@@ -107,7 +133,9 @@ void OnlineServices::continueSchedule()
 
 void OnlineServices::checkForUpdates()
 {
-    startUpdateCheck(false);
+    if (!startUpdateCheck(false))
+        checkFailed(QStringLiteral("update check"), QStringLiteral("no update address"),
+                    !m_bSilent);
 }
 
 void OnlineServices::checkForBanners()
@@ -150,17 +178,20 @@ void OnlineServices::replyFinished(QNetworkReply *reply)
     reply->deleteLater();
     if (m_host.stopTmr)
         m_host.stopTmr();
-    if (onlineReplySucceeded(reply)) {
-        const QStringList fields = UpdateRules::replyFields(reply->readAll());
-        if (UpdateRules::isAnswer(fields) && m_host.settings) {
-            m_host.settings->lastUpdateCheck = m_clock();
-            if (UpdateRules::isNewerVersion(fields.at(0), getKNVER()))
-                offerUpdate();
-            else if (!m_bSilent)
-                m_boxes.info(onlineT("Update"), onlineT("Your software is up to date"));
-        }
-    } else {
-        qCDebug(lcWebImport) << "update check failed" << reply->error();
+    const auto [body, fault] = onlineReplyBody(reply);
+    const QStringList fields = UpdateRules::replyFields(body);
+    if (!fault.isEmpty()) {
+        checkFailed(QStringLiteral("update check"), fault, !m_bSilent);
+    } else if (!UpdateRules::isAnswer(fields)) {
+        checkFailed(QStringLiteral("update check"), QStringLiteral("the reply is no update answer"),
+                    !m_bSilent);
+    } else if (m_host.settings) {
+        m_lastFault.clear();
+        m_host.settings->lastUpdateCheck = m_clock();
+        if (UpdateRules::isNewerVersion(fields.at(0), getKNVER()))
+            offerUpdate();
+        else if (!m_bSilent)
+            m_boxes.info(onlineT("Update"), onlineT("Your software is up to date"));
     }
     if (m_host.startTmr)
         m_host.startTmr();
@@ -186,11 +217,24 @@ void OnlineServices::replyFinishedBan(QNetworkReply *reply)
     if (!reply)
         return;
     reply->deleteLater();
-    if (!onlineReplySucceeded(reply))
+    const auto [body, fault] = onlineReplyBody(reply);
+    if (!fault.isEmpty()) {
+        checkFailed(QStringLiteral("announcements"), fault, false);
+        emit announcementsRead();
         return;
-    const QStringList fields = UpdateRules::replyFields(reply->readAll());
-    for (int i = 2; i < fields.size(); ++i)
-        tryOpenWeb(fields.at(i));
+    }
+    const QStringList fields = UpdateRules::replyFields(body);
+    // A reply of endless entries opens a few pages and keeps a bounded
+    // number of marks.
+    const int last = qMin<int>(fields.size(), 2 + kMaxAnnouncementEntries);
+    m_nPagesOpened = 0;
+    QStringList listed;
+    for (int i = 2; i < last; ++i) {
+        if (tryOpenWeb(fields.at(i)))
+            listed.append(UpdateRules::parseAnnouncement(fields.at(i)).code);
+    }
+    boundMarks(listed);
+    emit announcementsRead();
 }
 
 bool OnlineServices::tryOpenWeb(const QString &data)
@@ -203,13 +247,45 @@ bool OnlineServices::tryOpenWeb(const QString &data)
     const QString key = UpdateRules::announcementKey(announcement.code);
     QMap<QString, QString> &marks = m_host.settings->reservedMap;
     if (marks.value(key) != UpdateRules::shownMark()) {
-        marks.insert(key, UpdateRules::shownMark());
         // Only web pages: a reply never opens local files or other handlers.
         const QUrl page = UpdateRules::openableAddress(announcement.address);
+        if (page.isValid()) {
+            // Past the pages of this check the entry stays unmarked and
+            // opens at a later one.
+            if (m_nPagesOpened >= kMaxPagesPerCheck)
+                return true;
+            ++m_nPagesOpened;
+        }
+        marks.insert(key, UpdateRules::shownMark());
         if (page.isValid())
             QDesktopServices::openUrl(page);
     }
     return true;
+}
+
+void OnlineServices::boundMarks(const QStringList &listed)
+{
+    if (!m_host.settings)
+        return;
+    QMap<QString, QString> &marks = m_host.settings->reservedMap;
+    const QString prefix = UpdateRules::announcementKey(QString());
+    QStringList keys;
+    for (auto it = marks.cbegin(); it != marks.cend(); ++it) {
+        if (it.key().startsWith(prefix))
+            keys.append(it.key());
+    }
+    QSet<QString> kept;
+    for (const QString &code : listed)
+        kept.insert(UpdateRules::announcementKey(code));
+    int count = keys.size();
+    for (const QString &key : qAsConst(keys)) {
+        if (count <= kMaxAnnouncementMarks)
+            break;
+        if (kept.contains(key))
+            continue;
+        marks.remove(key);
+        --count;
+    }
 }
 
 void OnlineServices::setValueUpdateRpogress(qint64 bytes, qint64 bytesTotal)
@@ -252,92 +328,112 @@ bool OnlineServices::OnDownloadUpdate()
     // The body goes into a private file of the program's own temporary
     // folder as it arrives.
     QTemporaryFile image(getTmpPath() + QStringLiteral("/update-XXXXXX.dmg"));
-    bool writeFailed = !image.open();
-
-    QNetworkAccessManager manager;
     const QUrl address(m_host.settings->getDOWNLOAD_UPDATE_URL());
-    QNetworkReply *reply = writeFailed ? nullptr : manager.get(QNetworkRequest(address));
-    bool cancelled = false;
-    bool timedOut = false;
-    qint64 written = 0;
-    if (reply) {
-        reply->setReadBufferSize(1024 * 1024);
-        connect(reply, &QNetworkReply::downloadProgress, this,
-                &OnlineServices::setValueUpdateRpogress);
-        QEventLoop loop;
-        connect(reply, &QNetworkReply::readyRead, &loop, [&] {
-            const QByteArray chunk = reply->readAll();
-            if (image.write(chunk) != chunk.size()) {
-                writeFailed = true;
-                loop.quit();
-            }
-            written += chunk.size();
-        });
-        connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-        if (dialog)
-            connect(dialog, &CProgressDialog::canceled, &loop, [&] {
-                cancelled = true;
-                loop.quit();
-            });
-        connect(&m_downloadStartTimer, &QTimer::timeout, &loop, [&] {
-            timedOut = true;
-            loop.quit();
-        });
-        m_downloadStartTimer.start(m_firstBytesWaitMs);
-        if (!reply->isFinished())
-            loop.exec();
-        m_downloadStartTimer.stop();
-        disconnect(&m_downloadStartTimer, nullptr, &loop, nullptr);
-        if (!cancelled && !timedOut && !writeFailed && reply->bytesAvailable() > 0) {
-            const QByteArray rest = reply->readAll();
-            writeFailed = image.write(rest) != rest.size();
-            written += rest.size();
-        }
-    }
-
-    // Only a whole 2xx body counts.
-    bool complete = reply && !cancelled && !timedOut && !writeFailed && reply->isFinished()
-        && onlineReplySucceeded(reply) && written > 0;
-    if (complete) {
-        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid() && length.toLongLong() != written)
-            complete = false;
-    }
-    if (reply) {
-        disconnect(reply, nullptr, this, nullptr);
-        reply->abort();
-        reply->deleteLater();
-    }
-    complete = complete && image.flush();
+    QString fault
+        = image.open() ? downloadImage(image, address) : QStringLiteral("no temporary file");
+    if (fault.isEmpty() && !image.flush())
+        fault = QStringLiteral("the image could not be written");
     image.close();
+    if (!fault.isEmpty())
+        m_lastFault = QStringLiteral("update image: ") + fault;
 
     if (dialogGuard) {
         disconnect(this, nullptr, dialogGuard, nullptr);
         dialogGuard->hide();
     }
 
-    bool handedOver = false;
-    if (complete) {
-        const QString name = QFileInfo(address.path()).fileName();
-        const PlatformShell::UpdateImageHandOver result
-            = PlatformShell::installUpdateImage(image.fileName(), name);
-        if (!result.location.isEmpty()) {
-            image.setAutoRemove(false);
-            handedOver = true;
-            if (result.installed) {
-                if (m_host.closeMainWindow)
-                    m_host.closeMainWindow();
-            } else {
-                FileManager::revealFolder(QFileInfo(result.location).absolutePath());
-                m_boxes.info(onlineT("Update"),
-                             onlineT("The new version was downloaded to:") + QLatin1Char('\n')
-                                 + result.location + QLatin1Char('\n')
-                                 + onlineT("Quit the program and install it from there."));
-            }
-        }
-    }
-    if (!handedOver && !cancelled)
+    const bool handedOver = fault.isEmpty() && handOverImage(image, address);
+    if (!handedOver && fault != QLatin1String(kCancelled))
         showUpdateError();
     m_bDownloading = false;
     return handedOver;
+}
+
+QString OnlineServices::downloadImage(QFile &image, const QUrl &address)
+{
+    QNetworkAccessManager manager;
+    // No extra headers but the encoding: the image is counted as it comes.
+    const qint64 maxBytes = WebLimits::updateImageBytes;
+    QNetworkReply *reply
+        = WebRules::getBounded(&manager, QNetworkRequest(address),
+                               { maxBytes, m_imageWaitMs, WebLimits::serviceRedirects });
+    if (!reply)
+        return QStringLiteral("address refused");
+    QString fault;
+    qint64 written = 0;
+    const auto store = [&](const QByteArray &chunk) {
+        written += chunk.size();
+        if (written > maxBytes)
+            fault = QStringLiteral("reply larger than ") + QString::number(maxBytes)
+                + QStringLiteral(" bytes");
+        else if (image.write(chunk) != chunk.size())
+            fault = QStringLiteral("the image could not be written");
+        return fault.isEmpty();
+    };
+    // The image goes to the file as it arrives, never whole in memory.
+    reply->setReadBufferSize(1024 * 1024);
+    connect(reply, &QNetworkReply::downloadProgress, this, &OnlineServices::setValueUpdateRpogress);
+    QEventLoop loop;
+    connect(reply, &QNetworkReply::readyRead, &loop, [&] {
+        if (!store(reply->readAll()))
+            loop.quit();
+    });
+    connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    if (m_host.progressDialog)
+        connect(m_host.progressDialog, &CProgressDialog::canceled, &loop, [&] {
+            fault = QLatin1String(kCancelled);
+            loop.quit();
+        });
+    connect(&m_downloadStartTimer, &QTimer::timeout, &loop, [&] {
+        fault = QStringLiteral("no bytes within ") + QString::number(m_firstBytesWaitMs)
+            + QStringLiteral(" ms");
+        loop.quit();
+    });
+    m_downloadStartTimer.start(m_firstBytesWaitMs);
+    if (!reply->isFinished())
+        loop.exec();
+    m_downloadStartTimer.stop();
+    disconnect(&m_downloadStartTimer, nullptr, &loop, nullptr);
+    if (fault.isEmpty() && reply->bytesAvailable() > 0)
+        store(reply->readAll());
+    disconnect(reply, nullptr, this, nullptr);
+
+    // Only a whole 2xx body counts: one that came with its length and all of
+    // it, or chunked to its last chunk. A body that simply stopped without a
+    // length may have been cut anywhere and is not handed over.
+    if (fault.isEmpty())
+        fault = reply->isFinished() ? WebRules::replyFault(reply, written)
+                                    : QStringLiteral("no whole reply");
+    if (fault.isEmpty()) {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (written == 0)
+            fault = QStringLiteral("empty body");
+        else if (length.isValid() && length.toLongLong() != written)
+            fault = QStringLiteral("body not of its announced length");
+        else if (!length.isValid() && !onlineChunked(reply))
+            fault = QStringLiteral("reply without a length");
+    }
+    reply->abort();
+    return fault;
+}
+
+bool OnlineServices::handOverImage(QTemporaryFile &image, const QUrl &address)
+{
+    const QString name = QFileInfo(address.path()).fileName();
+    const PlatformShell::UpdateImageHandOver result
+        = PlatformShell::installUpdateImage(image.fileName(), name);
+    if (result.location.isEmpty())
+        return false;
+    image.setAutoRemove(false);
+    if (result.installed) {
+        if (m_host.closeMainWindow)
+            m_host.closeMainWindow();
+    } else {
+        FileManager::revealFolder(QFileInfo(result.location).absolutePath());
+        m_boxes.info(onlineT("Update"),
+                     onlineT("The new version was downloaded to:") + QLatin1Char('\n')
+                         + result.location + QLatin1Char('\n')
+                         + onlineT("Quit the program and install it from there."));
+    }
+    return true;
 }

@@ -13,7 +13,10 @@ class CProgressDialog;
 class QNetworkAccessManager;
 class QNetworkReply;
 class QNetworkRequest;
+class QFile;
 class QPushButton;
+class QTemporaryFile;
+class QUrl;
 class QWidget;
 
 // The update check, the update download and the announcements of the maker's
@@ -59,6 +62,16 @@ public:
     static constexpr int kFirstBytesWaitMs = 30000;
     // The longest an update or announcement request may take.
     static constexpr int kCheckTimeoutMs = 60000;
+    // The longest the whole update image may take; Cancel ends it sooner.
+    static constexpr int kImageWaitMs = 60 * 60 * 1000;
+    // The most announcement pages one check opens; the others open at a
+    // later check.
+    static constexpr int kMaxPagesPerCheck = 3;
+    // The announcement entries of one reply that are read at all, and the
+    // most marks kept: past it, the marks of codes the reply no longer
+    // lists go.
+    static constexpr int kMaxAnnouncementEntries = 50;
+    static constexpr int kMaxAnnouncementMarks = 100;
 
     OnlineServices(const Host &host, QObject *parent = nullptr);
     ~OnlineServices() override;
@@ -67,6 +80,11 @@ public:
     // The clock of the last-check time and the due test.
     void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
     void setFirstBytesWaitMs(int ms) { m_firstBytesWaitMs = ms; }
+    void setCheckWaitMs(int ms) { m_checkWaitMs = ms; }
+    void setImageWaitMs(int ms) { m_imageWaitMs = ms; }
+    // Why the last check or download failed ("update check: ...",
+    // "announcements: ...", "update image: ..."); empty after a success.
+    QString lastFault() const { return m_lastFault; }
     // True while the running check is the automatic one: an answer that
     // offers nothing shows nothing.
     bool isSilent() const { return m_bSilent; }
@@ -101,6 +119,8 @@ signals:
     void loadedBytes(int bytes);
     // The start-up schedule reached the add-on refresh.
     void addOnRefreshDue();
+    // An announcement reply was read (or failed).
+    void announcementsRead();
 
 private:
     QNetworkReply *sendCheck(QNetworkAccessManager *manager);
@@ -109,6 +129,16 @@ private:
     bool startBannerCheck(bool scheduled);
     void offerUpdate();
     void showUpdateError();
+    // Streams the image at address into image; why it is not whole, or empty.
+    QString downloadImage(QFile &image, const QUrl &address);
+    // Hands the stored image to the platform; true when it took it.
+    bool handOverImage(QTemporaryFile &image, const QUrl &address);
+    // Records why a request of kind failed; a check the user asked for says
+    // so in a box.
+    void checkFailed(const QString &kind, const QString &fault, bool tellUser);
+    // Drops marks of codes not in listed while there are more than the most
+    // kept.
+    void boundMarks(const QStringList &listed);
     // The scheduled step after the update check and after the announcements.
     void continueSchedule();
 
@@ -116,6 +146,10 @@ private:
     Boxes m_boxes;
     std::function<QDateTime()> m_clock;
     int m_firstBytesWaitMs = kFirstBytesWaitMs;
+    int m_checkWaitMs = kCheckTimeoutMs;
+    int m_imageWaitMs = kImageWaitMs;
+    int m_nPagesOpened = 0;
+    QString m_lastFault;
     bool m_bSilent = false;
     bool m_bDownloading = false;
     // 0 no schedule running, 1 waiting for the update reply, 2 for the

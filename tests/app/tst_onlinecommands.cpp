@@ -3,6 +3,7 @@
 #include "aweasomemenuactionwidget.h"
 #include "aweasomepopupmenucolumnar.h"
 #include "aweasomepushbutton.h"
+#include "cinfodlgwin.h"
 #include "cprogressdialog.h"
 #include "ctab.h"
 #include "httptestserver.h"
@@ -112,14 +113,25 @@ private slots:
         QVERIFY(!services->isSilent());
         QTRY_VERIFY(!shell.ws->isAutosavePaused());
 
-        // "Update Scripts" downloads the parser all the same.
+        // "Update Scripts" downloads the parser all the same; the server
+        // has neither the parser file nor a layouts index, and the command
+        // the user pressed says so.
         m_server->clearRequests();
+        QString failure;
+        ModalTest::whenModal(
+            [&](QWidget *box) {
+                for (const QLabel *label : box->findChildren<QLabel *>())
+                    failure += label->text() + QLatin1Char(' ');
+                box->close();
+            },
+            [](QWidget *modal) { return qobject_cast<CInfoDlgWin *>(modal) != nullptr; });
         AweasomePushButton *scripts = shell.ws->ribbon()->m_pUpdateScriptsButton;
         QVERIFY(scripts->isVisible() && scripts->isEnabled());
         QTest::mouseClick(scripts, Qt::LeftButton, Qt::NoModifier, scripts->rect().center());
         QTRY_COMPARE(requestPaths(), (QStringList { "/skn/desk-parsers/2/index.php",
                                                     "/skn/desk-parsers/2/parser.prs",
                                                     "/skn/layouts2/index.php" }));
+        QTRY_VERIFY(failure.contains(QLatin1String("The add-ons could not be updated.")));
         QTRY_VERIFY(!shell.ws->progressDialog()->isVisible());
     }
 

@@ -292,8 +292,8 @@ void TstQDropbox::hostileReplies_data()
     const QList<QPair<QString, QString>> replies{
         { QStringLiteral("endless"), QStringLiteral("reply larger than 65536 bytes") },
         { QStringLiteral("compressed"), QStringLiteral("encoded") },
-        { QStringLiteral("slow"), QStringLiteral("no complete reply within") },
-        { QStringLiteral("stalled"), QStringLiteral("no complete reply within") },
+        { QStringLiteral("slow"), QStringLiteral("no whole reply within") },
+        { QStringLiteral("stalled"), QStringLiteral("no whole reply within") },
         { QStringLiteral("self-redirect"), QStringLiteral("already asked") },
         { QStringLiteral("redirect chain"),
           QStringLiteral("more than %1 redirections").arg(DropboxLimits::maxRedirects()) },

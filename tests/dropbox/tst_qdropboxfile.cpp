@@ -109,9 +109,9 @@ void TstQDropboxFile::hostileReplies_data()
         row("endless", download ? QStringLiteral("reply larger than 262144 bytes")
                                 : QStringLiteral("reply larger than 4096 bytes"));
         row("compressed", QStringLiteral("encoded"));
-        row("slow", QStringLiteral("no complete reply within"));
+        row("slow", QStringLiteral("no whole reply within"));
         row("stalled", download ? QStringLiteral("no byte came for")
-                                : QStringLiteral("no complete reply within"));
+                                : QStringLiteral("no whole reply within"));
         // Not followed: a redirection is no answer, and its body no content.
         row("self-redirect", QStringLiteral("HTTP status 302"));
     }

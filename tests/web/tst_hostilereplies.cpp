@@ -17,6 +17,8 @@
 #include "webtestmain.h"
 
 #include <QElapsedTimer>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -117,6 +119,7 @@ private slots:
     void cleanup();
     void endsAsFailed_data();
     void endsAsFailed();
+    void endlessBodyIsNeverHeldFarPastItsLimit();
 
 private:
     // Starts the request of path for the reply at "/hostile"; failed and
@@ -287,6 +290,34 @@ void TestHostileReplies::endsAsFailed()
     QVERIFY2(clock.elapsed() < within, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(failed, fails);
     QCOMPARE(m_server.count("/hostile"), 1);
+}
+
+// A fast endless body to a reader that takes the body once it is whole: the
+// reply ends on its byte limit, and the network layer never holds much more
+// than the limit unread (the progress report it used to be counted at comes
+// only every tenth of a second, by when a fast server has sent far more).
+void TestHostileReplies::endlessBodyIsNeverHeldFarPastItsLimit()
+{
+    const qint64 limit = 256 * 1024;
+    HttpTestServer::Reply endless;
+    endless.body = QByteArray(1024 * 1024, 'x');
+    endless.endless = true;
+    endless.endlessLimit = 1024LL * 1024 * 1024;
+    m_server.setReply("/fast", endless);
+    QNetworkAccessManager manager;
+    QNetworkReply *reply = WebRules::get(&manager, m_server.url(QStringLiteral("/fast")));
+    QVERIFY(reply);
+    // Seen before the limit's own check, which ends the reply and empties it.
+    qint64 mostHeld = 0;
+    connect(reply, &QNetworkReply::readyRead, this,
+            [&] { mostHeld = qMax(mostHeld, reply->bytesAvailable()); });
+    WebRules::limitBody(reply, limit);
+    QSignalSpy finished(reply, &QNetworkReply::finished);
+    QVERIFY(finished.wait(60000));
+    QCOMPARE(WebRules::replyFault(reply, QByteArray()),
+             QStringLiteral("reply larger than 262144 bytes"));
+    QVERIFY2(mostHeld <= limit + 1536 * 1024, qPrintable(QString::number(mostHeld)));
+    delete reply;
 }
 
 KN_WEB_TEST_MAIN(TestHostileReplies)

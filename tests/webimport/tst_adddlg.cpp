@@ -37,6 +37,7 @@ private slots:
     void autoAddWithoutHitDoesNothing();
     void fetchBuildsTheRecord();
     void fetchThatNeverEnds();
+    void slowFetchWithinTheHostsWaitsBuildsTheRecord();
     void fetchAnswered500();
     void manual_data();
     void manual();
@@ -339,7 +340,9 @@ void TestAddDlg::fetchBuildsTheRecord()
 
 void TestAddDlg::fetchThatNeverEnds()
 {
-    WebLimits::importItemWaitMs = 400;
+    WebLimits::downloadWaitMs = 100;
+    WebLimits::imageWaitMs = 100;
+    WebLimits::pieceRunMs = 100;
     Collection collection(m_home, m_server, true);
     m_server.setBody("/detail/7", detail("silent", ""));
     CAddDlgWin *window = open(collection);
@@ -360,6 +363,47 @@ void TestAddDlg::fetchThatNeverEnds()
     typeTitle(dlg, "c");
     QTRY_COMPARE_WITH_TIMEOUT(searchCount(), 2, kWait);
     QVERIFY(lastSearch().contains("t=abc"));
+}
+
+// Each request of the fetch answers within the host's wait for it, but all
+// of them together take longer than one such wait: the window waits as long as
+// the host may take, and the record is built.
+void TestAddDlg::slowFetchWithinTheHostsWaitsBuildsTheRecord()
+{
+    const int waitMs = 2000;
+    WebLimits::downloadWaitMs = waitMs;
+    WebLimits::imageWaitMs = waitMs;
+    WebLimits::importItemWaitMs = waitMs;
+    Collection collection(m_home, m_server, true);
+    for (const QByteArray path : { QByteArray("/detail/7"), QByteArray("/pic.png") }) {
+        HttpTestServer::Reply held;
+        held.hold = true;
+        held.body = path == "/pic.png" ? testPng(6, 5) : detail("Penny Black", "United Kingdom");
+        held.contentType = path == "/pic.png" ? "image/png" : "text/html; charset=utf-8";
+        m_server.setReply(path, held);
+    }
+    // Each answer comes 0.65 waits after its request.
+    connect(&m_server, &HttpTestServer::requestReceived, this, [this](const QByteArray &path) {
+        if (path == "/detail/7" || path == "/pic.png")
+            QTimer::singleShot(waitMs * 65 / 100, this, [this, path] { m_server.release(path); });
+    });
+    CAddDlgWin *window = open(collection);
+    CAddDlg *dlg = window->mainWidget;
+    QVERIFY(typeAndList(dlg, "ab", 1));
+    dlg->resultList()->setCurrentRow(0);
+    QTest::mouseClick(dlg->autoAddButton(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible()
+                                 || dlg->resultList()->item(0)->text()
+                                     == tr_("The item could not be downloaded."),
+                             30000);
+    disconnect(&m_server, &HttpTestServer::requestReceived, this, nullptr);
+    QVERIFY(!window->isVisible());
+    QCOMPARE(dlg->resultCode(), 1);
+    std::unique_ptr<CDataFile::slinedata> record(dlg->newRecord);
+    QVERIFY(record);
+    QCOMPARE(record->getStringValue(0, CDataFile::TypeString, "title"),
+             QStringLiteral("Penny Black"));
+    QCOMPARE(record->getListIdNameImg(3, "images").size(), 1);
 }
 
 void TestAddDlg::fetchAnswered500()

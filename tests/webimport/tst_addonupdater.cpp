@@ -3,14 +3,18 @@
 #include "cappsettings.h"
 #include "cprogressdialog.h"
 #include "dbfolderpaths.h"
+#include "fakedropbox.h"
 #include "httptestserver.h"
 #include "parserfixtures.h"
 #include "testsupport.h"
+#include "webrules.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QNetworkAccessManager>
 #include <QSignalSpy>
+#include <QSslConfiguration>
+#include <QTcpServer>
 #include <QtTest>
 
 #include <memory>
@@ -43,6 +47,7 @@ class TstAddOnUpdater : public QObject
         int rebuilds = 0;
         int releases = 0;
         bool dialogShown = false;
+        QStringList shown; // "title|text" of the boxes
     };
 
     std::unique_ptr<TestSupport::KnHome> m_home;
@@ -67,6 +72,9 @@ class TstAddOnUpdater : public QObject
         host.progressDialog = rig->dialog;
         host.rebuildPopup = [r] { ++r->rebuilds; };
         host.releaseUpdateScripts = [r] { ++r->releases; };
+        host.info = [r](const QString &title, const QString &text) {
+            r->shown.append(title + QLatin1Char('|') + text);
+        };
         rig->updater = std::make_unique<AddOnUpdater>(host);
         rig->updater->setStageTimeoutMs(2000);
         rig->updater->setFileWaitMs(2000);
@@ -108,7 +116,7 @@ class TstAddOnUpdater : public QObject
     {
         QSignalSpy ended(rig.updater.get(), &AddOnUpdater::refreshEnded);
         rig.updater->onUpdateAddOns(forced);
-        return ended.wait(15000) || !ended.isEmpty();
+        return ended.wait(60000) || !ended.isEmpty();
     }
 
 private slots:
@@ -400,6 +408,206 @@ private slots:
         QVERIFY(runRefresh(*rig, true));
         QCOMPARE(layoutFiles(), (QMap<QString, QByteArray> { { "a.html", "new a" } }));
         QVERIFY(!QFileInfo::exists(layouts() + "old"));
+    }
+
+    // (request kind, hostile reply) -> "Update Scripts" ends with the message
+    // of the bound that ended that request, and keeps nothing from it.
+    void hostileReplies_data()
+    {
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<QString>("hostile");
+        QTest::addColumn<QString>("fault");
+        const QList<QPair<const char *, QByteArray>> kinds {
+            { "parser index", kParserIndex },
+            { "parser file", kParserFile },
+            { "layouts index", kLayoutsIndex },
+            { "layout file a.html", "/skn/layouts2/a.html" },
+        };
+        for (const auto &kind : kinds) {
+            const QString prefix = QString::fromLatin1(kind.first) + ": ";
+            QTest::addRow("%s, endless", kind.first)
+                << kind.second << "endless" << prefix + "reply larger than 65536 bytes";
+            QTest::addRow("%s, compressed", kind.first)
+                << kind.second << "compressed"
+                << prefix + "reply encoded although none was asked for";
+            QTest::addRow("%s, slow", kind.first)
+                << kind.second << "slow" << prefix + "no whole reply within 1500 ms";
+            QTest::addRow("%s, redirected to itself", kind.first)
+                << kind.second << "self-redirect" << prefix + "redirect loop";
+        }
+    }
+    void hostileReplies()
+    {
+        QFETCH(QByteArray, path);
+        QFETCH(QString, hostile);
+        QFETCH(QString, fault);
+        putLayouts({ { "a.html", "old a" } });
+        m_server->setBody(kParserIndex, "x[,]1.3[,]Fixture[,]parser.prs");
+        m_server->setBody(kParserFile, addOnParser("1.3"), "application/octet-stream");
+        m_server->setBody(kLayoutsIndex, "a.html");
+        m_server->setBody("/skn/layouts2/a.html", "new a");
+        HttpTestServer::Reply reply;
+        if (hostile == "endless") {
+            reply.body = QByteArray(4096, 'x');
+            reply.endless = true;
+            reply.endlessLimit = 512LL * 1024 * 1024;
+        } else if (hostile == "compressed") {
+            reply.body = qCompress(QByteArray(1024 * 1024, '\0'));
+            reply.contentEncoding = "gzip";
+        } else if (hostile == "slow") {
+            reply.body = QByteArray(2000, 'x');
+            reply.dripMs = 20;
+        } else {
+            reply.status = 302;
+            reply.location = path;
+        }
+        m_server->setReply(path, reply);
+        WebLimits::addOnIndexBytes = 64 * 1024;
+        WebLimits::parserFileBytes = 64 * 1024;
+        WebLimits::layoutFileBytes = 64 * 1024;
+        auto rig = makeRig();
+        rig->updater->setStageTimeoutMs(1500);
+        rig->updater->setFileWaitMs(1500);
+        QVERIFY(runRefresh(*rig, true));
+        WebLimits::reset();
+        QCOMPARE(rig->updater->lastFault(), fault);
+        // "Update Scripts" was pressed: the user is told why.
+        QCOMPARE(rig->shown,
+                 QStringList { "Update Scripts|The add-ons could not be updated.\n" + fault });
+        // Nothing from the failed request is kept.
+        if (path == kParserIndex || path == kParserFile)
+            QCOMPARE(TestSupport::readFile(parserPath()), addOnParser("1.2"));
+        else
+            QCOMPARE(layoutFiles(), (QMap<QString, QByteArray> { { "a.html", "old a" } }));
+    }
+
+    // A redirect from the https server to a plain http address is not
+    // followed: the rest of the refresh would go without TLS.
+    void noRedirectFromHttpsToHttp()
+    {
+        HttpTestServer secure;
+        QVERIFY(secure.startTls(FakeDropbox::certificateFile(), FakeDropbox::keyFile()));
+        m_server->setBody(kParserIndex, "x[,]1.2[,]Fixture[,]parser.prs");
+        secure.setRedirect(kParserIndex, m_server->url(QString::fromLatin1(kParserIndex))
+                                             .toString()
+                                             .toUtf8());
+        const QSslConfiguration before = QSslConfiguration::defaultConfiguration();
+        QSslConfiguration trusting = before;
+        trusting.addCaCertificates(QSslCertificate::fromPath(FakeDropbox::certificateFile()));
+        QSslConfiguration::setDefaultConfiguration(trusting);
+        auto rig = makeRig();
+        rig->settings->updateServerUrl = secure.origin();
+        const bool ended = runRefresh(*rig, false);
+        QSslConfiguration::setDefaultConfiguration(before);
+        QVERIFY(ended);
+        QCOMPARE(secure.count(kParserIndex), 1);
+        QCOMPARE(m_server->count(kParserIndex), 0);
+        QCOMPARE(rig->updater->lastFault(),
+                 QStringLiteral("parser index: redirect from https to plain http"));
+    }
+
+    // The refresh the user asked for says why it cannot reach the server;
+    // the one at start-up stays quiet.
+    void refreshWithoutServer_data()
+    {
+        QTest::addColumn<bool>("forced");
+        QTest::newRow("Update Scripts") << true;
+        QTest::newRow("at start-up") << false;
+    }
+    void refreshWithoutServer()
+    {
+        QFETCH(bool, forced);
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        const QString origin = "http://127.0.0.1:" + QString::number(closed.serverPort());
+        closed.close();
+        auto rig = makeRig();
+        rig->settings->updateServerUrl = origin;
+        QVERIFY(runRefresh(*rig, forced));
+        const QString fault = "parser index: network error ConnectionRefusedError";
+        QCOMPARE(rig->updater->lastFault(), fault);
+        QCOMPARE(rig->shown,
+                 forced ? QStringList { "Update Scripts|The add-ons could not be "
+                                        "updated.\n"
+                                        + fault }
+                        : QStringList());
+    }
+
+    // "Update Scripts" while the layouts are being fetched ends that refresh
+    // and starts a new one, which fetches everything again.
+    void updateScriptsDuringLayoutsStartsAgain()
+    {
+        m_server->setBody(kParserIndex, "x[,]1.2[,]Fixture[,]parser.prs");
+        m_server->setBody(kParserFile, addOnParser("1.2"), "application/octet-stream");
+        m_server->setBody(kLayoutsIndex, "a.html[#]b.html");
+        m_server->setBody("/skn/layouts2/b.html", "new b");
+        int asked = 0;
+        m_server->setHandler("/skn/layouts2/a.html", [&](const HttpTestServer::Request &) {
+            HttpTestServer::Reply reply;
+            reply.body = "new a";
+            // The first one never comes of itself.
+            reply.hold = ++asked == 1;
+            return reply;
+        });
+        auto rig = makeRig();
+        rig->updater->setFileWaitMs(60000);
+        bool pressed = false;
+        connect(m_server.get(), &HttpTestServer::requestReceived, rig->dialog,
+                [&](const QByteArray &path) {
+                    if (path != "/skn/layouts2/a.html" || pressed)
+                        return;
+                    pressed = true;
+                    QTimer::singleShot(50, rig->dialog,
+                                       [&] { rig->updater->onUpdateAddOns(true); });
+                });
+        QVERIFY(runRefresh(*rig, false));
+        QVERIFY(pressed);
+        QCOMPARE(m_server->count(kParserIndex), 2);
+        // The new refresh is forced: the parser is fetched again.
+        QCOMPARE(m_server->count(kParserFile), 1);
+        QCOMPARE(asked, 2);
+        QCOMPARE(layoutFiles(),
+                 (QMap<QString, QByteArray> { { "a.html", "new a" }, { "b.html", "new b" } }));
+        QCOMPARE(rig->updater->lastFault(), QString());
+        QVERIFY(!rig->updater->isRunning());
+    }
+
+    // Files requested ahead wait for the server only from their turn on: a
+    // queue of files that each arrive in time, one after another, all come in
+    // although the later ones take longer than one wait since they were
+    // requested.
+    void filesSentAheadWaitFromTheirTurn()
+    {
+        const int waitMs = 3000;
+        const QStringList names = { "a", "b", "c", "d" };
+        m_server->setBody(kParserIndex, "x[,]1.2[,]Fixture[,]parser.prs");
+        m_server->setBody(kLayoutsIndex, (names.join(".html[#]") + ".html").toUtf8());
+        for (const QString &name : names) {
+            HttpTestServer::Reply held;
+            held.body = "new " + name.toUtf8();
+            held.hold = true;
+            m_server->setReply("/skn/layouts2/" + name.toUtf8() + ".html", held);
+        }
+        auto rig = makeRig();
+        rig->updater->setFileWaitMs(waitMs);
+        // Each file is let go 0.7 waits after the one before it.
+        bool started = false;
+        connect(m_server.get(), &HttpTestServer::requestReceived, rig->dialog,
+                [&](const QByteArray &path) {
+                    if (path != "/skn/layouts2/a.html" || started)
+                        return;
+                    started = true;
+                    for (int i = 0; i < names.size(); ++i)
+                        QTimer::singleShot(waitMs * 7 / 10 * (i + 1), rig->dialog, [&, i] {
+                            m_server->release("/skn/layouts2/" + names.at(i).toUtf8() + ".html");
+                        });
+                });
+        QVERIFY(runRefresh(*rig, false));
+        QCOMPARE(rig->updater->lastFault(), QString());
+        QMap<QString, QByteArray> expected;
+        for (const QString &name : names)
+            expected.insert(name + ".html", "new " + name.toUtf8());
+        QCOMPARE(layoutFiles(), expected);
     }
 
     // Cancel during the layout downloads, or a stage that stalls: the refresh

@@ -5,6 +5,7 @@
 #include "knpaths.h"
 #include "onlineservices.h"
 #include "testsupport.h"
+#include "webrules.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -12,6 +13,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QtTest>
 
 #include <memory>
@@ -166,20 +168,24 @@ private slots:
             << QStringList { m_server->url("/skndownload.html").toString() } << false << true;
         QTest::newRow("newer, Close") << 200 << QByteArray("60105;x") << false << false << -1
                                       << QStringList() << true << QStringList() << false << true;
+        const QString noAnswer = "Update|The update check failed.\nthe reply is no update answer";
         QTest::newRow("no field separator")
-            << 200 << QByteArray("60105") << false << false << 1 << QStringList() << false
-            << QStringList() << false << false;
+            << 200 << QByteArray("60105") << false << false << 1 << QStringList { noAnswer }
+            << false << QStringList() << false << false;
         QTest::newRow("not hexadecimal, manual")
             << 200 << QByteArray("zz;x") << false << false << 1 << QStringList { upToDate }
             << false << QStringList() << false << true;
         QTest::newRow("NUL before the separator")
-            << 200 << QByteArray("60105\0;x", 8) << false << false << 1 << QStringList()
+            << 200 << QByteArray("60105\0;x", 8) << false << false << 1 << QStringList { noAnswer }
             << false << QStringList() << false << false;
-        QTest::newRow("server error") << 500 << QByteArray("60105;x") << false << false << 1
-                                      << QStringList() << false << QStringList() << false
-                                      << false;
+        QTest::newRow("server error")
+            << 500 << QByteArray("60105;x") << false << false << 1
+            << QStringList { "Update|The update check failed.\nHTTP status 500" } << false
+            << QStringList() << false << false;
         QTest::newRow("dropped connection")
-            << 200 << QByteArray("60105;x;padding") << true << false << 1 << QStringList()
+            << 200 << QByteArray("60105;x;padding") << true << false << 1
+            << QStringList { "Update|The update check failed.\nnetwork error "
+                             "RemoteHostClosedError" }
             << false << QStringList() << false << false;
     }
     void updateReplies()
@@ -428,6 +434,160 @@ private slots:
 
     // A server that sends no length shows a busy bar; Cancel ends the
     // download without a message and without a file.
+    // (request kind, hostile reply) -> the request ends as failed with the
+    // message of the bound that ended it, and nothing is kept.
+    void hostileReplies_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("hostile");
+        QTest::addColumn<QString>("fault");
+        for (const char *kind : { "update check", "announcements", "update image" }) {
+            const QString limit = qstrcmp(kind, "update image") == 0 ? "1048576" : "65536";
+            QTest::addRow("%s, endless", kind)
+                << kind << "endless" << QStringLiteral("reply larger than %1 bytes").arg(limit);
+            QTest::addRow("%s, compressed", kind) << kind << "compressed"
+                                                  << "reply encoded although none was asked for";
+            QTest::addRow("%s, slow", kind) << kind << "slow"
+                                            << "no whole reply within 700 ms";
+            QTest::addRow("%s, redirected to itself", kind) << kind << "self-redirect"
+                                                            << "redirect loop";
+        }
+    }
+    void hostileReplies()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, hostile);
+        QFETCH(QString, fault);
+        const QByteArray path = kind == "update image" ? kImagePath : kCheckPath;
+        HttpTestServer::Reply reply;
+        reply.contentType = "application/octet-stream";
+        if (hostile == "endless") {
+            reply.body = QByteArray(4096, '7');
+            reply.endless = true;
+            reply.endlessLimit = 512LL * 1024 * 1024;
+        } else if (hostile == "compressed") {
+            reply.body = qCompress(QByteArray(1024 * 1024, '\0'));
+            reply.contentEncoding = "gzip";
+        } else if (hostile == "slow") {
+            reply.body = "60105;x;" + QByteArray(2000, 'x');
+            reply.dripMs = 20;
+        } else {
+            reply.status = 302;
+            reply.location = path;
+        }
+        m_server->setReply(path, reply);
+        WebLimits::updateReplyBytes = 64 * 1024;
+        WebLimits::updateImageBytes = 1024 * 1024;
+        auto rig = makeRig();
+        rig->services->setCheckWaitMs(700);
+        rig->services->setImageWaitMs(700);
+        rig->services->setFirstBytesWaitMs(20000);
+        if (kind == "update check") {
+            rig->services->checkForUpdates();
+            QVERIFY(waitForStart(*rig, 0));
+            // The command the user pressed says why.
+            QCOMPARE(rig->shown, QStringList { "Update|The update check failed.\n" + fault });
+            QCOMPARE(rig->settings->lastUpdateCheck == m_now, false);
+        } else if (kind == "announcements") {
+            QSignalSpy read(rig->services.get(), &OnlineServices::announcementsRead);
+            rig->services->checkForBanners();
+            QVERIFY(read.wait(20000));
+            QVERIFY(rig->shown.isEmpty());
+        } else {
+            QVERIFY(!rig->services->OnDownloadUpdate());
+            QCOMPARE(rig->shown, QStringList { "Error|Update error" });
+            QVERIFY(downloads().isEmpty());
+            QVERIFY(privateTemporaryFiles().isEmpty());
+        }
+        QCOMPARE(rig->services->lastFault(), kind + ": " + fault);
+        QVERIFY(m_opened.urls.isEmpty());
+        WebLimits::reset();
+    }
+
+    // A body without a length that simply stops may have been cut anywhere:
+    // it is not handed over as the new version.
+    void imageWithoutLengthIsNotHandedOver()
+    {
+        HttpTestServer::Reply reply;
+        reply.contentType = "application/octet-stream";
+        reply.body = QByteArray(64 * 1024, 'z');
+        reply.noContentLength = true;
+        m_server->setReply(kImagePath, reply);
+        auto rig = makeRig();
+        QVERIFY(!rig->services->OnDownloadUpdate());
+        QCOMPARE(rig->services->lastFault(),
+                 QStringLiteral("update image: reply without a length"));
+        QCOMPARE(rig->shown, QStringList { "Error|Update error" });
+        QVERIFY(downloads().isEmpty());
+        QVERIFY(privateTemporaryFiles().isEmpty());
+    }
+
+    // A reply of 100,000 announcements opens a few pages per check and
+    // keeps a bounded number of marks; the rest open at later checks.
+    void endlessAnnouncementsOpenAFewPages()
+    {
+        QByteArray body = "60104;x";
+        for (int i = 0; i < 100000; ++i)
+            body += ";#OPENWEB," + QByteArray::number(i) + ",https://h/" + QByteArray::number(i);
+        m_server->setBody(kCheckPath, body);
+        WebLimits::updateReplyBytes = 16 * 1024 * 1024;
+        auto rig = makeRig();
+        for (int i = 0; i < 500; ++i)
+            rig->settings->reservedMap.insert("#OPENWEB_CODE_old" + QString::number(i), "showing");
+        rig->settings->reservedMap.insert("other setting", "kept");
+        const auto check = [&] {
+            QSignalSpy read(rig->services.get(), &OnlineServices::announcementsRead);
+            rig->services->checkForBanners();
+            return read.wait(20000);
+        };
+        QVERIFY(check());
+        QCOMPARE(m_opened.urls,
+                 (QList<QUrl> { QUrl("https://h/0"), QUrl("https://h/1"), QUrl("https://h/2") }));
+        const auto marks = [&] {
+            int count = 0;
+            for (const QString &key : rig->settings->reservedMap.keys())
+                count += key.startsWith("#OPENWEB_CODE_") ? 1 : 0;
+            return count;
+        };
+        QVERIFY(marks() <= OnlineServices::kMaxAnnouncementMarks);
+        QCOMPARE(rig->settings->reservedMap.value("other setting"), QStringLiteral("kept"));
+        // The next check opens the next pages, not the first ones again.
+        m_opened.urls.clear();
+        QVERIFY(check());
+        QCOMPARE(m_opened.urls,
+                 (QList<QUrl> { QUrl("https://h/3"), QUrl("https://h/4"), QUrl("https://h/5") }));
+        QVERIFY(marks() <= OnlineServices::kMaxAnnouncementMarks);
+        WebLimits::reset();
+    }
+
+    // "Check for updates" with no server listening says why; the automatic
+    // check stays quiet.
+    void checkWithoutServer_data()
+    {
+        QTest::addColumn<bool>("silent");
+        QTest::newRow("manual") << false;
+        QTest::newRow("automatic") << true;
+    }
+    void checkWithoutServer()
+    {
+        QFETCH(bool, silent);
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        const QString origin = "http://127.0.0.1:" + QString::number(closed.serverPort());
+        closed.close();
+        auto rig = makeRig();
+        rig->settings->updateServerUrl = origin;
+        rig->services->setSilent(silent);
+        rig->services->checkForUpdates();
+        QVERIFY(waitForStart(*rig, 0));
+        QCOMPARE(rig->services->lastFault(),
+                 QStringLiteral("update check: network error ConnectionRefusedError"));
+        QCOMPARE(rig->shown,
+                 silent ? QStringList()
+                        : QStringList { "Update|The update check failed.\nnetwork "
+                                        "error ConnectionRefusedError" });
+    }
+
     void cancelledDownloadWithoutLength()
     {
         HttpTestServer::Reply reply;

@@ -15,6 +15,7 @@
 #include "webimportfixture.h"
 #include "webrules.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
@@ -31,6 +32,8 @@ private slots:
     void buttonAddsTheFetchedItem();
     void keysOpenTheWindowAndClosingAddsNothing();
     void colnectImportAndSyncFromTheRibbon();
+    void commandsThatCannotRunSayWhy_data();
+    void commandsThatCannotRunSayWhy();
 
 private:
     TestSupport::KnHome m_home;
@@ -196,6 +199,68 @@ void TestWebImportWorkspace::colnectImportAndSyncFromTheRibbon()
     QCOMPARE(db->doc.lines.size(), stored + 1);
     QTRY_VERIFY(!gridTitles().contains(gone));
     QVERIFY(gridTitles().contains("Online 21"));
+}
+
+// Commands the user pressed that cannot run say why in a box: the update
+// commands with no server listening (the home points every service at a
+// closed port), the web import without a parser file.
+void TestWebImportWorkspace::commandsThatCannotRunSayWhy_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("Check for updates") << "Check for updates"
+                                       << "The update check failed.";
+    QTest::newRow("Update Scripts") << "Update Scripts"
+                                    << "The add-ons could not be updated.";
+    QTest::newRow("Add (Web)") << "Add (Web)"
+                               << "No parser file was found: items cannot be added from the web.";
+    QTest::newRow("Import from Colnect")
+        << "Import from Colnect"
+        << "No parser file was found: the Colnect collection cannot be read.";
+}
+
+void TestWebImportWorkspace::commandsThatCannotRunSayWhy()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, message);
+    CVirerezuz *ws = m_shell.ws;
+    CTab *tab = ws->ribbon();
+    CAppSettings *settings = ws->settings();
+    const QString localData = QDir::cleanPath(settings->getLocalDataPath());
+    const QString parserFile = DbFolderPaths::localParserFile(localData);
+    const QByteArray parser = TestSupport::readFile(parserFile);
+    const QString resources = settings->templatesPath;
+    const bool web = command == "Add (Web)" || command == "Import from Colnect";
+    if (web) {
+        // Neither a local parser nor one that came with the program.
+        QVERIFY(QFile::remove(parserFile));
+        settings->templatesPath = m_home.filePath(QStringLiteral("no-resources/"));
+    }
+    QStringList boxes;
+    ModalTest::whenModal(
+        [&](QWidget *modal) {
+            QStringList texts;
+            for (const QLabel *label : modal->findChildren<QLabel *>())
+                texts.append(label->text());
+            boxes.append(texts.join(QLatin1Char('|')));
+            modal->close();
+        },
+        [](QWidget *modal) { return qobject_cast<CInfoDlgWin *>(modal) != nullptr; });
+    if (command == "Check for updates")
+        tab->m_pCheckUpdatesButton->click();
+    else if (command == "Update Scripts")
+        tab->m_pUpdateScriptsButton->click();
+    else if (command == "Add (Web)")
+        QTest::mouseClick(ws->m_pAddWebButton, Qt::LeftButton);
+    else
+        tab->m_pImportColnectAction->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(boxes.size(), 1, 30000);
+    QVERIFY2(boxes.first().contains(message), qPrintable(boxes.first()));
+    if (web) {
+        settings->templatesPath = resources;
+        QVERIFY(TestSupport::writeFile(parserFile, parser));
+    }
+    QVERIFY(!ws->isAutosavePaused());
 }
 
 QTEST_MAIN(TestWebImportWorkspace)
