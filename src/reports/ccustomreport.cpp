@@ -9,6 +9,7 @@
 #include "cpapersizedlgwin.h"
 #include "creportcreator.h"
 #include "creportpe.h"
+#include "crepage.h"
 #include "cstorage.h"
 #include "cstoragesettings.h"
 #include "printplan.h"

@@ -1,3 +1,4 @@
+#include "cappsettings.h"
 #include "cdatafile.h"
 #include "cinterfacescriptdb.h"
 #include "cstats.h"

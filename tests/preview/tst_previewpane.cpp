@@ -9,6 +9,7 @@
 #include "myqwebenginepage.h"
 #include "pagescript.h"
 #include "previewfixture.h"
+#include "sanitizerslowdown.h"
 #include "statictranslate.h"
 #include "statisticspanel.h"
 
@@ -19,7 +20,7 @@
 #include <QSignalSpy>
 
 constexpr quint32 kTestWorld = 42;
-constexpr int kWait = 30000;
+const int kWait = TestSupport::eventWait(30000);
 
 // A statistics panel that records what the pane asks of it.
 class ScriptedPanel : public StatisticsPanel

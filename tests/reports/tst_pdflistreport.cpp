@@ -7,6 +7,7 @@
 #include "gridfixture.h"
 #include "pdflistreport.h"
 #include "recordgridmodel.h"
+#include "sanitizerslowdown.h"
 #include "scriptedreportprompts.h"
 #include "testsupport.h"
 #include "viewfixtures.h"
@@ -37,7 +38,7 @@ QString poppler(const QString &program, const QStringList &arguments)
     }
     QProcess process;
     process.start(path, arguments);
-    process.waitForFinished(60000);
+    process.waitForFinished(TestSupport::eventWait(60000));
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 

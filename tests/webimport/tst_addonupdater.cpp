@@ -5,6 +5,7 @@
 #include "dbfolderpaths.h"
 #include "httptestserver.h"
 #include "parserfixtures.h"
+#include "sanitizerslowdown.h"
 #include "testsupport.h"
 
 #include <QDir>
@@ -108,7 +109,7 @@ class TstAddOnUpdater : public QObject
     {
         QSignalSpy ended(rig.updater.get(), &AddOnUpdater::refreshEnded);
         rig.updater->onUpdateAddOns(forced);
-        return ended.wait(15000) || !ended.isEmpty();
+        return ended.wait(TestSupport::eventWait(15000)) || !ended.isEmpty();
     }
 
 private slots:

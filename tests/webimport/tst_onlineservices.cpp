@@ -4,6 +4,7 @@
 #include "httptestserver.h"
 #include "knpaths.h"
 #include "onlineservices.h"
+#include "sanitizerslowdown.h"
 #include "testsupport.h"
 
 #include <QDesktopServices>
@@ -284,7 +285,7 @@ private slots:
         rig->settings->reservedMap.clear();
         QSignalSpy done(rig->services.get(), &OnlineServices::addOnRefreshDue);
         rig->services->runStartupSchedule();
-        QVERIFY(done.wait(10000));
+        QVERIFY(done.wait(TestSupport::eventWait(10000)));
         QStringList openedTexts;
         for (const QUrl &url : m_opened.urls)
             openedTexts.append(url.toString());
@@ -309,7 +310,7 @@ private slots:
             rig->settings->updateCheckInterval = 0;
             QSignalSpy done(rig->services.get(), &OnlineServices::addOnRefreshDue);
             rig->services->runStartupSchedule();
-            QVERIFY(done.wait(10000));
+            QVERIFY(done.wait(TestSupport::eventWait(10000)));
             QCOMPARE(m_opened.urls, QList<QUrl> { QUrl("https://h/once") });
             QVERIFY(rig->settings->saveSettings());
         }
@@ -319,7 +320,7 @@ private slots:
         rig->settings->updateCheckInterval = 0;
         QSignalSpy done(rig->services.get(), &OnlineServices::addOnRefreshDue);
         rig->services->runStartupSchedule();
-        QVERIFY(done.wait(10000));
+        QVERIFY(done.wait(TestSupport::eventWait(10000)));
         QCOMPARE(m_server->count(kCheckPath), 2);
         QVERIFY(m_opened.urls.isEmpty());
     }
