@@ -12,8 +12,8 @@
 # folder (its imported targets are seen only there). Each header is compiled
 # with the usage requirements of the library of that folder that lists it
 # among its sources, or of the folder's last library. One object library
-# <lib>_headers per library, built by default (KN_HEADER_CHECK); the target
-# kn_header_check builds them all.
+# <lib>_headers per library; the target kn_header_check builds them all
+# (scripts/test.sh, and so CI, builds it; a plain build leaves it out).
 
 option(KN_HEADER_CHECK "Compile every header of src/ on its own" ON)
 if(KN_HEADER_CHECK)
@@ -60,7 +60,7 @@ function(kn_check_headers_of library dir)
         list(APPEND sources ${source})
     endforeach()
     set(check ${library}_headers)
-    add_library(${check} OBJECT ${sources})
+    add_library(${check} OBJECT EXCLUDE_FROM_ALL ${sources})
     get_target_property(links ${library} LINK_LIBRARIES)
     target_link_libraries(${check} PRIVATE ${library} ${links})
     kn_apply_defaults(${check})

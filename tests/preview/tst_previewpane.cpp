@@ -194,8 +194,9 @@ void TestPreviewPane::fastEditWithoutWidgetLaysNothingOut()
 void TestPreviewPane::delayedSizeUpdateIsReplaced()
 {
     QSignalSpy updates(m_pane, &CItemPreview::previewSizeUpdated);
+    // The second request comes before the event loop turns again: within
+    // the first one's pause however slow the machine.
     m_pane->updateHtmlPreivewSizeAfter(300);
-    QTest::qWait(50);
     m_pane->updateHtmlPreivewSizeAfter(300);
     QTRY_VERIFY_WITH_TIMEOUT(updates.count() >= 1, kWait);
     // Long past the first timer's end: nothing more came.
