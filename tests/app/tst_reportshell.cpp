@@ -104,7 +104,9 @@ void TstReportShell::advancedReportPrintsTheGridRows()
     QCOMPARE(prompts.opened, QList<QUrl> { QUrl::fromLocalFile(pdf + QStringLiteral(".pdf")) });
     QProcess info;
     info.start(QStringLiteral("pdfinfo"), { pdf + QStringLiteral(".pdf") });
-    QVERIFY2(info.waitForStarted(TestSupport::eventWait(10000)) && info.waitForFinished(TestSupport::eventWait(60000)), "pdfinfo did not run");
+    QVERIFY2(info.waitForStarted(TestSupport::eventWait(10000))
+                 && info.waitForFinished(TestSupport::eventWait(60000)),
+             "pdfinfo did not run");
     const auto pages = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)"))
                            .match(QString::fromLocal8Bit(info.readAllStandardOutput()));
     QVERIFY(pages.hasMatch());

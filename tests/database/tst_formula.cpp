@@ -710,7 +710,7 @@ public:
 
 private:
     static constexpr rlim_t kRoom = 160 * 1024 * 1024;
-    struct rlimit m_previous {};
+    struct rlimit m_previous = {};
     bool m_set = false;
 };
 

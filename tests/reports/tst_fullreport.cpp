@@ -138,7 +138,10 @@ QString TestFullReport::runReport(bool expectFinisher)
     const int endedBefore = m_progress->ended;
     m_report->OnGenFullPDFReport(m_grid, m_f.db.get(), m_preview);
     if (expectFinisher)
-        [&] { QTRY_VERIFY_WITH_TIMEOUT(m_progress->ended > endedBefore, TestSupport::eventWait(30000)); }();
+        [&] {
+            QTRY_VERIFY_WITH_TIMEOUT(m_progress->ended > endedBefore,
+                                     TestSupport::eventWait(30000));
+        }();
     if (m_opened.urls.isEmpty())
         return QString();
     QFile file(m_opened.urls.last().toLocalFile());

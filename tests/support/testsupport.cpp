@@ -121,8 +121,9 @@ bool rerunUnprivileged(bool *passed, QString *output)
     child.setWorkingDirectory(QDir::tempPath());
     child.start(setpriv,
                 { QStringLiteral("--reuid=%1").arg(nobody->pw_uid),
-                  QStringLiteral("--regid=%1").arg(nobody->pw_gid), QStringLiteral("--clear-groups"),
-                  QStringLiteral("--"), QCoreApplication::applicationFilePath(), testCase });
+                  QStringLiteral("--regid=%1").arg(nobody->pw_gid),
+                  QStringLiteral("--clear-groups"), QStringLiteral("--"),
+                  QCoreApplication::applicationFilePath(), testCase });
     const bool ended = child.waitForFinished(-1);
     *output = QString::fromLocal8Bit(child.readAll());
     // The case must have run and passed there, not been skipped.

@@ -402,7 +402,8 @@ void TestCLoadTemplateDlg::destroyedDuringADownload()
     window->m_pContent->imageWaitMs = 60000;
     window->show();
     dlg()->loadPage(gallery("d.skn?d/img1.jpg,d/img2.jpg,d/img3.jpg"));
-    QTRY_COMPARE_WITH_TIMEOUT(server.count("/skntemplates/d/img2.jpg"), 1, TestSupport::eventWait(20000));
+    QTRY_COMPARE_WITH_TIMEOUT(server.count("/skntemplates/d/img2.jpg"), 1,
+                              TestSupport::eventWait(20000));
     delete window;
     window = nullptr;
     QTest::qWait(200);
