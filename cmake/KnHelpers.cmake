@@ -42,8 +42,15 @@ function(kn_add_library name)
     set_target_properties(${name} PROPERTIES
         UNITY_BUILD ${KN_UNITY}
         UNITY_BUILD_BATCH_SIZE ${KN_UNITY_BATCH})
-    # The installed program finds its libraries beside itself.
+    # The installed program finds its libraries beside itself. The headers
+    # of the library's folder are checked once the folder has added all its
+    # sources (KnHeaderCheck.cmake).
     set_property(GLOBAL APPEND PROPERTY KN_LIBRARIES ${name})
+    get_directory_property(folder_libraries KN_FOLDER_LIBRARIES)
+    if(NOT folder_libraries)
+        cmake_language(DEFER CALL kn_check_headers)
+    endif()
+    set_property(DIRECTORY APPEND PROPERTY KN_FOLDER_LIBRARIES ${name})
 endfunction()
 
 # Sanitizer builds: every test runs with the sanitizer's options and the
@@ -68,11 +75,16 @@ if(KN_TSAN)
     list(APPEND KN_SANITIZER_TEST_ENV
         "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/support/tsan-qt.supp:allocator_may_return_null=1")
 endif()
-if(KN_TEST_TIMEOUT_FACTOR GREATER 1)
-    # QtTest's own limit per test function (five minutes) grows alike.
-    math(EXPR KN_FUNCTION_TIMEOUT_MS "300000 * ${KN_TEST_TIMEOUT_FACTOR}")
-    list(APPEND KN_SANITIZER_TEST_ENV "QTEST_FUNCTION_TIMEOUT=${KN_FUNCTION_TIMEOUT_MS}")
-endif()
+# The suite runs one test per processor, often beside other builds: every
+# limit that only guards against a hang (CTest's per test, QtTest's per test
+# function, the tests' waits for events through TestSupport::eventWait) is
+# this many times what a quiet machine needs. No verdict depends on it.
+set(KN_TEST_LOAD_FACTOR 4 CACHE STRING "How many times longer tests may wait on a busy machine")
+math(EXPR KN_TEST_TIMEOUT_FACTOR "${KN_TEST_TIMEOUT_FACTOR} * ${KN_TEST_LOAD_FACTOR}")
+list(APPEND KN_SANITIZER_TEST_ENV "KN_TEST_LOAD_FACTOR=${KN_TEST_LOAD_FACTOR}")
+# QtTest's own limit per test function (five minutes) grows alike.
+math(EXPR KN_FUNCTION_TIMEOUT_MS "300000 * ${KN_TEST_TIMEOUT_FACTOR}")
+list(APPEND KN_SANITIZER_TEST_ENV "QTEST_FUNCTION_TIMEOUT=${KN_FUNCTION_TIMEOUT_MS}")
 
 # The tests' moc runs through a wrapper that leaves out the system's include
 # folders (see kn_moc.sh.in): a test's class needs nothing from them, and
@@ -142,13 +154,7 @@ function(kn_add_bench name)
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} kn_test_support)
     kn_apply_defaults(${name})
-    # moc runs only for a benchmark that declares a class of its own for it.
-    set(needs_moc OFF)
-    foreach(source ${ARG_SOURCES})
-        file(READ ${CMAKE_CURRENT_SOURCE_DIR}/${source} text)
-        if(text MATCHES "Q_OBJECT|Q_GADGET")
-            set(needs_moc ON)
-        endif()
-    endforeach()
-    set_target_properties(${name} PROPERTIES AUTOMOC ${needs_moc})
+    # AUTOMOC (on for every target) follows the sources at build time: moc
+    # runs for a benchmark that declares a class of its own, also one that
+    # gained it since the last configure, and costs the others a scan.
 endfunction()

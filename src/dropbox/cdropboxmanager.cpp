@@ -13,6 +13,7 @@
 
 #include <QDataStream>
 #include <QDesktopServices>
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QTimeZone>

@@ -10,6 +10,7 @@
 #include "crepage.h"
 #include "creportcreator.h"
 #include "creportpe.h"
+#include "crepage.h"
 #include "cstorage.h"
 #include "cstoragesettings.h"
 #include "printplan.h"

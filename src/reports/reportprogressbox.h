@@ -1,8 +1,10 @@
 #pragma once
 
+#include "cprogressdialog.h"
 #include "userprompts.h"
 
 #include <QPointer>
+#include <QPushButton>
 
 class CAppSettings;
 class CProgressDialog;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cprogressdialog.h"
 #include "userprompts.h"
 
 #include <QPointer>

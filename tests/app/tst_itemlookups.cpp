@@ -7,11 +7,11 @@
 #include "itembatchfixture.h"
 #include "itemcontextmenu.h"
 #include "itemlookups.h"
+#include "sanitizerslowdown.h"
 #include "testsupport.h"
 
 #include <QAction>
 #include <QDesktopServices>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
@@ -287,21 +287,19 @@ private slots:
         QProcess instance;
         if (running) {
             QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-            environment.insert(QStringLiteral("VONDREL_SLEEP"), QStringLiteral("30"));
+            // Far longer than any wait of the test.
+            environment.insert(QStringLiteral("VONDREL_SLEEP"), QStringLiteral("120"));
             instance.setProcessEnvironment(environment);
             instance.start(script, { QStringLiteral("first") });
-            QVERIFY(instance.waitForStarted(5000));
+            QVERIFY(instance.waitForStarted(TestSupport::eventWait(5000)));
             QTRY_COMPARE(TestSupport::readFile(result), QByteArray("first\n"));
             QFile::remove(result);
             // The second start sleeps too: only the wait ends it.
-            qputenv("VONDREL_SLEEP", "30");
-            ItemLookups::waits().vondrelFinishMs = 1000;
+            qputenv("VONDREL_SLEEP", "120");
+            ItemLookups::waits().vondrelFinishMs = TestSupport::eventWait(1000);
         }
         ItemBatchFixture::BoxDriver boxes;
-        QElapsedTimer clock;
-        clock.start();
         ws.itemMenu()->entry(QStringLiteral("OnStampIdentification"))->trigger();
-        const qint64 elapsed = clock.elapsed();
         qunsetenv("VONDREL_SLEEP");
         ItemLookups::waits() = ItemLookups::Waits();
         if (!picture) {
@@ -315,9 +313,11 @@ private slots:
         QCOMPARE(TestSupport::readFile(result),
                  (imagePath + QStringLiteral("\n/SELALL\n")).toUtf8());
         if (running) {
-            QVERIFY2(elapsed < 5000, QByteArray::number(elapsed).constData());
+            // Had the second start been waited for to its end, the first,
+            // which sleeps as long and began before it, would have ended.
+            QCOMPARE(instance.state(), QProcess::Running);
             instance.kill();
-            instance.waitForFinished(5000);
+            instance.waitForFinished(TestSupport::eventWait(5000));
         }
     }
 };

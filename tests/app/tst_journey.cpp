@@ -46,6 +46,7 @@
 #include "noisyphotograph.h"
 #include "realisticcollection.h"
 #include "reportcommands.h"
+#include "sanitizerslowdown.h"
 #include "scriptedreportprompts.h"
 #include "shellinstall.h"
 #include "testsupport.h"
@@ -151,7 +152,7 @@ QString journeyPdfText(const QString &pdf)
         return QStringLiteral("pdftotext is not installed (poppler-utils)");
     QProcess process;
     process.start(program, { QStringLiteral("-layout"), pdf, QStringLiteral("-") });
-    process.waitForFinished(60000);
+    process.waitForFinished(TestSupport::eventWait(60000));
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 

@@ -158,8 +158,10 @@ void TstKN::startGeometry()
     QCOMPARE(start.restoreFullScreen, fullScreen);
 }
 
-// Two requests 2 s apart keep only the first; one 6 s after the first is
-// taken. The 5000 ms window is shortened to 500 ms here, the gaps with it.
+// A request within the window after another is dropped; one after the window
+// is taken. The 5000 ms window is shortened to 500 ms here. The second
+// request comes before the event loop turns again, so within the window
+// however slow the machine; the third after the loop ran for longer than it.
 void TstKN::fileOpenDebounce()
 {
     CURIEventFilter filter;
@@ -170,14 +172,11 @@ void TstKN::fileOpenDebounce()
     QFileOpenEvent first(QUrl::fromLocalFile(QStringLiteral("/data/a.skn")));
     QFileOpenEvent second(QUrl::fromLocalFile(QStringLiteral("/data/b.skn")));
     QFileOpenEvent third(QUrl::fromLocalFile(QStringLiteral("/data/c.skn")));
-    QElapsedTimer clock;
-    clock.start();
     filter.eventFilter(&target, &first);
-    QTest::qWait(200);
     filter.eventFilter(&target, &second);
     QCOMPARE(filter.lastUrl(), QStringLiteral("file:///data/a.skn"));
     QCOMPARE(opened.count(), 1);
-    QTest::qWait(600 - int(clock.elapsed()));
+    QTest::qWait(600);
     filter.eventFilter(&target, &third);
     QCOMPARE(filter.lastUrl(), QStringLiteral("file:///data/c.skn"));
     QCOMPARE(opened.count(), 2);

@@ -15,6 +15,7 @@
 #include "itemfixture.h"
 #include "kn.h"
 #include "pagescript.h"
+#include "sanitizerslowdown.h"
 #include "shellinstall.h"
 #include "testsupport.h"
 
@@ -206,7 +207,7 @@ void TstOpenWork::previewViewComesAfterTheFilledGrid()
     connect(preview(), &CItemPreview::previewViewMade, this,
             [&rowsWhenMade, this] { rowsWhenMade = grid()->rowCount(); });
 
-    QTRY_VERIFY_WITH_TIMEOUT(preview()->hasPreviewView(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(preview()->hasPreviewView(), TestSupport::eventWait(30000));
     QCOMPARE(rowsWhenMade, kOpenWorkItems);
     const QString title = grid()->model()->index(grid()->currentRow(), 0).data().toString();
     QVERIFY(!title.isEmpty());
@@ -216,7 +217,7 @@ void TstOpenWork::previewViewComesAfterTheFilledGrid()
                                     42, 5000)
             .toString()
             .contains(title),
-        30000);
+        TestSupport::eventWait(30000));
 }
 
 QTEST_MAIN(TstOpenWork)

@@ -6,6 +6,7 @@
 #include "cstorage.h"
 #include "cstoragesettings.h"
 #include "reportcommands.h"
+#include "sanitizerslowdown.h"
 #include "scriptedreportprompts.h"
 #include "shellworkspace.h"
 
@@ -103,7 +104,9 @@ void TstReportShell::advancedReportPrintsTheGridRows()
     QCOMPARE(prompts.opened, QList<QUrl> { QUrl::fromLocalFile(pdf + QStringLiteral(".pdf")) });
     QProcess info;
     info.start(QStringLiteral("pdfinfo"), { pdf + QStringLiteral(".pdf") });
-    QVERIFY2(info.waitForStarted(10000) && info.waitForFinished(60000), "pdfinfo did not run");
+    QVERIFY2(info.waitForStarted(TestSupport::eventWait(10000))
+                 && info.waitForFinished(TestSupport::eventWait(60000)),
+             "pdfinfo did not run");
     const auto pages = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)"))
                            .match(QString::fromLocal8Bit(info.readAllStandardOutput()));
     QVERIFY(pages.hasMatch());

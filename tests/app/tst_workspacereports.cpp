@@ -3,6 +3,7 @@
 // report commands' questions answered by scripted prompts.
 
 #include "../web/webtestmain.h"
+#include "sanitizerslowdown.h"
 #include "scriptedreportprompts.h"
 #include "aweasomeaction.h"
 #include "aweasomepushbutton.h"
@@ -28,7 +29,7 @@ QString workspacePdfText(const QString &pdf)
     }
     QProcess process;
     process.start(program, { QStringLiteral("-layout"), pdf, QStringLiteral("-") });
-    process.waitForFinished(60000);
+    process.waitForFinished(TestSupport::eventWait(60000));
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
@@ -131,7 +132,7 @@ void TstWorkspaceReports::fullReportWritesTheItems()
     m_prompts.saveAnswers = QStringList{ html };
     m_prompts.printChoices = { ReportPrompts::PrintVisible };
     entry->trigger();
-    QTRY_COMPARE_WITH_TIMEOUT(m_prompts.opened.size(), 1, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_prompts.opened.size(), 1, TestSupport::eventWait(30000));
     QCOMPARE(m_prompts.opened.first(), QUrl::fromLocalFile(html));
     QFile file(html);
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -166,7 +167,7 @@ void TstWorkspaceReports::printAndSaveSelectedItems()
     AweasomePushButton *print = m_shell->ws->ribbon()->m_pPrintButton;
     QVERIFY(print->isEnabled());
     QTest::mouseClick(print, Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(m_prompts.opened.size(), 1, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_prompts.opened.size(), 1, TestSupport::eventWait(30000));
     QFile printed(m_prompts.opened.first().toLocalFile());
     QVERIFY(printed.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(printed.readAll())

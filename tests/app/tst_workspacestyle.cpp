@@ -225,8 +225,7 @@ void TstWorkspaceStyle::textScaleRestylesPanels()
     CVirerezuz ws;
     CCategoryList *categories = ws.categoryList();
     CListWidget *list = ws.listWidget();
-    if (!categories || !list)
-        QSKIP("the workspace has no record panels");
+    QVERIFY2(categories && list, "the workspace has no record panels");
     ws.settings()->textScale = 1.5;
     ws.initStyle();
     const QString tree = categories->tree()->styleSheet();
@@ -271,8 +270,7 @@ void TstWorkspaceStyle::whiteThemeTakesBlueGreyGlyphs()
         if (style->currentColor == QColor(QStringLiteral("#ffffff")))
             white = i;
     }
-    if (white < 0)
-        QSKIP("no white theme");
+    QVERIFY2(white >= 0, "no white theme");
     ws.OnApplyStyle(white, false);
     const QColor expected = CAppStyle::generateStyleColor(QColor(QStringLiteral("#c8dcff")),
                                                           QStringLiteral("777777"), 0);
@@ -398,8 +396,7 @@ void TstWorkspaceStyle::applyingStyleWithTickRebuildsEntryDialogTwice()
 void TstWorkspaceStyle::themeFromItsTickedEntryRestylesOnce()
 {
     CVirerezuz ws;
-    if (!ws.listWidget() || !ws.listWidget()->grid)
-        QSKIP("the workspace has no record grid");
+    QVERIFY2(ws.listWidget() && ws.listWidget()->grid, "the workspace has no record grid");
     static_cast<QWidget &>(ws).resize(900, 600);
     ws.show();
     QVERIFY(QTest::qWaitForWindowExposed(&ws));
@@ -440,8 +437,7 @@ void TstWorkspaceStyle::themeShownAgainRestylesNothing()
     QFETCH(int, theme);
     QFETCH(bool, ticked);
     CVirerezuz ws;
-    if (!ws.listWidget() || !ws.listWidget()->grid)
-        QSKIP("the workspace has no record grid");
+    QVERIFY2(ws.listWidget() && ws.listWidget()->grid, "the workspace has no record grid");
     static_cast<QWidget &>(ws).resize(900, 600);
     ws.show();
     QVERIFY(QTest::qWaitForWindowExposed(&ws));
@@ -556,8 +552,7 @@ void TstWorkspaceStyle::recordListTakesTheSheetOfItsSplitter()
     QFETCH(int, theme);
     CVirerezuz ws;
     CListWidget *list = ws.listWidget();
-    if (!list || !list->grid)
-        QSKIP("the workspace has no record grid");
+    QVERIFY2(list && list->grid, "the workspace has no record grid");
     if (theme < 0)
         theme = ws.settings()->style->themeNames.size() - 1;
     static_cast<QWidget &>(ws).resize(900, 600);

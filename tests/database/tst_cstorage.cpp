@@ -2,6 +2,7 @@
 #include "cstorage.h"
 #include "parallelwork.h"
 #include "recordingprogress.h"
+#include "sanitizerslowdown.h"
 #include "testsupport.h"
 
 #include <QBuffer>
@@ -208,7 +209,7 @@ private slots:
             ++item.runs;
             item.by = std::this_thread::get_id();
             ++started;
-            QDeadlineTimer deadline(5000);
+            QDeadlineTimer deadline(TestSupport::eventWait(5000));
             while (parallel && started.load() < 2 && !deadline.hasExpired())
                 std::this_thread::sleep_for(std::chrono::microseconds(100));
         });

@@ -1,6 +1,7 @@
 #include "cstorage.h"
 #include "cthumbicontasks.h"
 #include "recordingprogress.h"
+#include "sanitizerslowdown.h"
 #include "testsupport.h"
 
 #include <QBuffer>
@@ -733,7 +734,7 @@ private slots:
             QCOMPARE(sizes(early), QList<QSize> { QSize(256, 128) });
             return;
         }
-        QVERIFY(ready.count() > 0 || ready.wait(5000));
+        QVERIFY(ready.count() > 0 || ready.wait(TestSupport::eventWait(5000)));
         QCOMPARE(ready.at(0).at(0).toInt(), 0);
         QCOMPARE(sizes(store->getThumbImage(0)), QList<QSize> { QSize(256, 128) });
     }
@@ -757,7 +758,7 @@ private slots:
         store->finishThumbRegistration();
         QSignalSpy ready(store.get(), &CStorage::thumbnailReady);
         QVERIFY(store->getThumbImage(2).at(0).isNull());
-        QVERIFY(ready.wait(5000));
+        QVERIFY(ready.wait(TestSupport::eventWait(5000)));
         QCOMPARE(ready.at(0).at(0).toInt(), 2);
         QCOMPARE(sizes(store->getThumbImage(2)), QList<QSize> { QSize(256, 128) });
         QCOMPARE(QImageReader(store->genNamebyID(id)).size(), QSize(256, 128));
@@ -1114,6 +1115,12 @@ private slots:
     void unreachableImageFolderLeavesCacheAlone()
     {
         QFETCH(QString, how);
+        bool passed = false;
+        QString output;
+        if (how == "not readable" && TestSupport::rerunUnprivileged(&passed, &output)) {
+            QVERIFY2(passed, qPrintable(output));
+            return;
+        }
         const int id = addPicture(60, 30);
         store->loadThumbIcon(0, {}, 0, refs({ id }), false, false, 0);
         QVERIFY(TestSupport::writeFile(cacheFolder + "ijsomethingelse", "x"));
@@ -1126,8 +1133,6 @@ private slots:
             QVERIFY(QDir(folder).removeRecursively());
             QVERIFY(TestSupport::writeFile(folder, "x"));
         } else {
-            if (::geteuid() == 0)
-                QSKIP("the super-user reads every folder");
             QVERIFY(QFile::setPermissions(folder, QFileDevice::WriteOwner));
         }
         store->syncThumbsFolderImage(nullptr);

@@ -829,8 +829,7 @@ private slots:
     void fuzzFoundInputsAreHandled()
     {
         QFETCH(QString, file);
-        if (file.isEmpty())
-            QSKIP("no inputs");
+        QVERIFY2(!file.isEmpty(), "the fuzz folder holds no inputs");
         openSample();
         const Snapshot before = snapshot();
         const QByteArray bytes = TestSupport::readFile(file);

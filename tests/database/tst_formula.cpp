@@ -8,12 +8,14 @@
 
 #include <QBuffer>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QJSEngine>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLoggingCategory>
 #include <QtTest>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <limits>
@@ -658,9 +660,63 @@ void tst_Formula::scriptStoppedForOneItemStillRunsForOthers()
              qPrintable(f.prompts.messages.first()));
 }
 
-// Long enough for a script that allocates a gigabyte to fail for want of
-// memory rather than of time, however busy the machine.
-constexpr int SlowAllocationLimitMs = 90000 * TestSupport::sanitizerSlowdown;
+// The engine fails to allocate a string when memory runs out, or past the
+// longest string there is (2^30 characters). Plain builds reach the first
+// quickly: the process is given little more address space than it uses while
+// the script runs, and the script asks for a 256 MB string. Sanitizer builds
+// reserve address space of their own and cannot be limited so: they build
+// the longest string, which takes a minute.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kLimitedAddressSpace = false;
+constexpr int kDoublings = 6;
+#else
+constexpr bool kLimitedAddressSpace = true;
+constexpr int kDoublings = 3;
+#endif
+
+QString doubledString(const char *end)
+{
+    return QStringLiteral("s = \"x\".repeat(2**24); for (i = 0; i < %1; ++i) s += s; %2")
+        .arg(kDoublings)
+        .arg(QLatin1String(end));
+}
+
+// While it lives, the process may map only a little more than it has mapped:
+// room for the engine's own small allocations, not for a string of 256 MB.
+class AddressSpaceLimit
+{
+public:
+    AddressSpaceLimit()
+    {
+        if (!kLimitedAddressSpace || ::getrlimit(RLIMIT_AS, &m_previous) != 0)
+            return;
+        QFile statm(QStringLiteral("/proc/self/statm"));
+        if (!statm.open(QIODevice::ReadOnly))
+            return;
+        const qint64 pages = statm.readAll().split(' ').value(0).toLongLong();
+        if (pages <= 0)
+            return;
+        struct rlimit limit = m_previous;
+        limit.rlim_cur = rlim_t(pages) * rlim_t(::sysconf(_SC_PAGESIZE)) + kRoom;
+        m_set = ::setrlimit(RLIMIT_AS, &limit) == 0;
+    }
+    ~AddressSpaceLimit()
+    {
+        if (m_set)
+            ::setrlimit(RLIMIT_AS, &m_previous);
+    }
+    // Without the limit the script still fails, only slowly.
+    bool isSet() const { return m_set || !kLimitedAddressSpace; }
+
+private:
+    static constexpr rlim_t kRoom = 160 * 1024 * 1024;
+    struct rlimit m_previous = {};
+    bool m_set = false;
+};
+
+// Long enough for a script that builds the longest string to fail for want
+// of memory rather than of time, however busy the machine.
+const int SlowAllocationLimitMs = TestSupport::eventWait(90000);
 
 void tst_Formula::allocationFailureEndsWithError_data()
 {
@@ -681,9 +737,7 @@ void tst_Formula::allocationFailureEndsWithError_data()
                                          << "RangeError";
     // Doubling a long string gets past those checks; the engine fails to
     // allocate when the string is flattened.
-    QTest::newRow("doubled string")
-        << "s = \"x\".repeat(2**24); for (i = 0; i < 6; ++i) s += s; s.indexOf(\"y\")"
-        << "out of memory";
+    QTest::newRow("doubled string") << doubledString("s.indexOf(\"y\")") << "out of memory";
 }
 
 void tst_Formula::allocationFailureEndsWithError()
@@ -699,21 +753,24 @@ void tst_Formula::allocationFailureEndsWithError()
     DF::slinedata *item = f.addItem();
     f.set(item, QStringLiteral("n"), QStringLiteral("6"));
     f.db.formulaEngine()->globalObject().setProperty(QStringLiteral("kept"), 1);
-    // Doubling to a gigabyte takes seconds on a loaded machine; the run must
-    // reach the allocation failure, not the time limit.
+    // The run must reach the allocation failure, not the time limit.
     f.db.formulaTimeoutMs = SlowAllocationLimitMs;
     f.db.formulaPassBudgetMs = SlowAllocationLimitMs;
 
-    f.db.calcFormula(item, 0);
+    bool failed = false;
+    QString received;
+    {
+        const AddressSpaceLimit limit;
+        QVERIFY(limit.isSet());
+        f.db.calcFormula(item, 0);
+        f.db.calcFormula(item, script, 1, failed, 0, false, &received);
+    }
     const DF::SDTFormula number = f.formula(item, QStringLiteral("r"));
     QVERIFY(std::isnan(number.numberResult));
     QVERIFY2(number.textResult.contains(error), qPrintable(number.textResult.left(200)));
     QVERIFY2(f.formula(item, QStringLiteral("t")).textResult2.contains(error),
              qPrintable(f.formula(item, QStringLiteral("t")).textResult2.left(200)));
 
-    bool failed = false;
-    QString received;
-    f.db.calcFormula(item, script, 1, failed, 0, false, &received);
     QVERIFY(failed);
 
     // The next formula runs, in a fresh engine after an allocation failure.
@@ -737,9 +794,7 @@ void tst_Formula::databaseWithAllocatingFormulaOpens()
     f.db.doc.docHeader[1].values = { QStringLiteral("f_n * 2") };
     for (int j = 0; j < 3; ++j)
         f.set(f.addItem(), QStringLiteral("n"), QString::number(j + 1));
-    f.db.doc.lines.at(1)->setFormulaValue(
-        1, QStringLiteral("s = \"x\".repeat(2**24); for (i = 0; i < 6; ++i) s += s; s.length"),
-        QStringLiteral("r"));
+    f.db.doc.lines.at(1)->setFormulaValue(1, doubledString("s.length"), QStringLiteral("r"));
     QByteArray bytes;
     {
         QBuffer buffer(&bytes);
@@ -754,7 +809,11 @@ void tst_Formula::databaseWithAllocatingFormulaOpens()
     QBuffer buffer(&bytes);
     QVERIFY(buffer.open(QIODevice::ReadOnly));
     QDataStream in(&buffer);
-    QCOMPARE(loaded.load(in, QString(), QString(), nullptr), 0);
+    {
+        const AddressSpaceLimit limit;
+        QVERIFY(limit.isSet());
+        QCOMPARE(loaded.load(in, QString(), QString(), nullptr), 0);
+    }
     QCOMPARE(loaded.doc.lines.size(), 3);
     const auto result
         = [&](int j) { return loaded.doc.lines.at(j)->getSdtFormula(1, QStringLiteral("r")); };

@@ -86,7 +86,7 @@ QStringList runChild(const char *variable, const QString &value)
     environment.insert(QLatin1String(variable), value);
     child.setProcessEnvironment(environment);
     child.start(QCoreApplication::applicationFilePath(), QStringList());
-    if (!child.waitForFinished(60000) || child.exitCode() != 0)
+    if (!child.waitForFinished(TestSupport::eventWait(60000)) || child.exitCode() != 0)
         return { QStringLiteral("child failed: %1").arg(child.exitCode()) };
     return QString::fromLocal8Bit(child.readAllStandardOutput())
         .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -118,8 +118,7 @@ void tst_OpenFootprint::settingsReadTheirPicturesWithoutImageFormatPlugins()
 {
     QStringList lines = runChild(settingsChildVariable, QStringLiteral("1"));
     QVERIFY(!lines.isEmpty());
-    if (lines.first() == QLatin1String("no pictures"))
-        QSKIP("the program's resources are not beside this test");
+    // The build copies the resources beside every test.
     QCOMPARE(lines.takeFirst(), QStringLiteral("pictures"));
     QCOMPARE(lines, QStringList());
 }
@@ -139,4 +138,5 @@ int main(int argc, char **argv)
     return QTest::qExec(&test, argc, argv);
 }
 
+#include "sanitizerslowdown.h"
 #include "tst_openfootprint.moc"

@@ -7,6 +7,7 @@
 #include "knpaths.h"
 #include "materializeitemdelegate.h"
 #include "modalhelpers.h"
+#include "sanitizerslowdown.h"
 #include "scriptedprompts.h"
 #include "scrollarea.h"
 #include "testsupport.h"
@@ -141,7 +142,7 @@ bool TestCOpenFileDlg::waitForPass(COpenFileDlg *page)
     // Polls with events processed, as the page fills its cards meanwhile.
     QElapsedTimer timer;
     timer.start();
-    while (page->isLoading() && timer.elapsed() < 20000)
+    while (page->isLoading() && timer.elapsed() < TestSupport::eventWait(20000))
         QTest::qWait(5);
     return !page->isLoading();
 }

@@ -7,6 +7,7 @@
 #include "dbfixtures.h"
 #include "diskdatabase.h"
 #include "opendatabase.h"
+#include "sanitizerslowdown.h"
 #include "scriptedprompts.h"
 #include "testsupport.h"
 
@@ -264,7 +265,7 @@ private slots:
         QProcess process;
         process.start(python,
                       { QStringLiteral("-c"), script, path, pythonEncoding(codec), delimiter });
-        QVERIFY(process.waitForFinished(30000));
+        QVERIFY(process.waitForFinished(TestSupport::eventWait(30000)));
         QVERIFY2(process.exitCode() == 0, process.readAllStandardError().constData());
         const QJsonArray rows = QJsonDocument::fromJson(process.readAllStandardOutput()).array();
         QCOMPARE(rows.size(), 4);

@@ -2,6 +2,7 @@
 #include "dbmanagerfixtures.h"
 #include "dbmanagerlogic.h"
 #include "dbpreviewpass.h"
+#include "sanitizerslowdown.h"
 #include "testsupport.h"
 
 #include <QElapsedTimer>
@@ -191,7 +192,7 @@ void TestDbManagerLogic::passReadsEveryPathOnce()
     QVector<int> seen(paths.size(), 0);
     QElapsedTimer timer;
     timer.start();
-    while (!pass->isDone() && timer.elapsed() < 20000) {
+    while (!pass->isDone() && timer.elapsed() < TestSupport::eventWait(20000)) {
         const auto reads = pass->takeReady();
         for (const auto &read : reads) {
             ++seen[read.first];
@@ -217,7 +218,7 @@ void TestDbManagerLogic::cancelledPassEndsWithoutReadingTheRest()
     QElapsedTimer timer;
     timer.start();
     int reads = 0;
-    while (!pass->isDone() && timer.elapsed() < 20000)
+    while (!pass->isDone() && timer.elapsed() < TestSupport::eventWait(20000))
         reads += pass->takeReady().size();
     QVERIFY(pass->isDone());
     QCOMPARE(reads, 0);
@@ -228,7 +229,7 @@ void TestDbManagerLogic::cancelledPassEndsWithoutReadingTheRest()
     std::weak_ptr<PreviewPass> watch = dropped;
     dropped->cancel();
     dropped.reset();
-    QTRY_VERIFY_WITH_TIMEOUT(watch.expired(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(watch.expired(), TestSupport::eventWait(20000));
 }
 
 QTEST_MAIN(TestDbManagerLogic)

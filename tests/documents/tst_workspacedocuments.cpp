@@ -24,6 +24,7 @@
 #include "documentcommands.h"
 #include "kn.h"
 #include "modalhelpers.h"
+#include "sanitizerslowdown.h"
 #include "scriptedprompts.h"
 #include "statictranslate.h"
 #include "testsupport.h"
@@ -181,7 +182,7 @@ void TestWorkspaceDocuments::startFileOpensWithoutManagerAndFillsGrid()
     ws->startDocumentCommands();
     ws->enqueueDocument(QUrl::fromLocalFile(file).toString());
     window.show();
-    QTRY_COMPARE_WITH_TIMEOUT(ws->listWidget()->grid->rowCount(), 3, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(ws->listWidget()->grid->rowCount(), 3, TestSupport::eventWait(15000));
     QCOMPARE(ws->dataFile()->cFileName, QStringLiteral("Start.skn"));
     QVERIFY(!ws->dataFile()->modified);
     QVERIFY(ws->outerSplitter()->isVisible());
@@ -334,7 +335,7 @@ void TestWorkspaceDocuments::managerBarAddDeleteAndNewReachThePage()
     driver.start(30);
     ws->startDocumentCommands();
     window.show();
-    QTRY_VERIFY_WITH_TIMEOUT(step == 3, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(step == 3, TestSupport::eventWait(20000));
     QVERIFY(added);
     QVERIFY(deleted);
     QCOMPARE(wizardRuns, 1);
@@ -491,7 +492,7 @@ void TestWorkspaceDocuments::ribbonTabEndsThePageRunAndOpenShowsItAgain()
     });
     again.start(30);
     QTimer::singleShot(0, [ws] { QTest::mouseClick(ws->m_pOpenButton, Qt::LeftButton); });
-    QTRY_VERIFY_WITH_TIMEOUT(shownAgain, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(shownAgain, TestSupport::eventWait(20000));
     again.stop();
     // The run the driver closed has ended, and it was the only one.
     QTRY_VERIFY(ws->databaseManagerTopBar()->isHidden());
@@ -613,7 +614,7 @@ void TestWorkspaceDocuments::loadStartsWithLoadingStatusPainted()
     ws->startDocumentCommands();
     ws->enqueueDocument(QUrl::fromLocalFile(file).toString());
     window.show();
-    QTRY_COMPARE_WITH_TIMEOUT(ws->listWidget()->grid->rowCount(), 3, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(ws->listWidget()->grid->rowCount(), 3, TestSupport::eventWait(15000));
     QVERIFY(!paintedAtProgress.isEmpty());
     QVERIFY(paintedAtProgress.first());
 }
@@ -641,7 +642,7 @@ void TestWorkspaceDocuments::recordViewsComeUpAtStartWithoutRestyle()
     ws->startDocumentCommands();
     ws->enqueueDocument(QUrl::fromLocalFile(file).toString());
     window.show();
-    QTRY_COMPARE_WITH_TIMEOUT(ws->listWidget()->grid->rowCount(), 3, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(ws->listWidget()->grid->rowCount(), 3, TestSupport::eventWait(15000));
     QCOMPARE(restylesAtLoad, (QList<int> { 0, 0 }));
     QVERIFY(cell->isVisible());
     QVERIFY(ws->contentHolder()->isAncestorOf(cell));

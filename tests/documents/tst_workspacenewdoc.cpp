@@ -12,6 +12,7 @@
 #include "documentcommands.h"
 #include "folderprompts.h"
 #include "kn.h"
+#include "sanitizerslowdown.h"
 #include "testsupport.h"
 #include "userprompts.h"
 
@@ -503,7 +504,8 @@ void TestWorkspaceNewDoc::templatePictureArrivingLateStillGetsItsThumbnail()
         const int id = ws->dataFile()->doc.lines.at(position)->getListIdNameImg(
                 DiskDatabase::ImagesField, QStringLiteral("images")).value(0).id;
         QVERIFY(id >= 1 && id <= 3);
-        QTRY_VERIFY_WITH_TIMEOUT(!store->getThumbImage(position).value(0).isNull(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!store->getThumbImage(position).value(0).isNull(),
+                                 TestSupport::eventWait(10000));
         QCOMPARE(store->getThumbImage(position).value(0).width(), store->getImageSize().width());
     }
     ws->settings()->setPrompts(nullptr);

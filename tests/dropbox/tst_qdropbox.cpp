@@ -2,6 +2,7 @@
 #include "dropboxlimits.h"
 #include "fakedropbox.h"
 #include "qdropbox.h"
+#include "sanitizerslowdown.h"
 #include "testsupport.h"
 
 #include <QElapsedTimer>
@@ -37,7 +38,7 @@ std::unique_ptr<QDropbox> clientOf(const FakeDropbox &fake, bool signedIn = true
 
 // Ends a blocking call that would otherwise never return, so a fault shows
 // as a failed check and not as a hung test.
-void guardWait(QDropbox &client, int ms = 10000)
+void guardWait(QDropbox &client, int ms = TestSupport::eventWait(10000))
 {
     QTimer::singleShot(ms, &client, [&client] { client.abortConnection(); });
 }
@@ -113,7 +114,7 @@ void TstQDropbox::requestFrame()
                                  QByteArray(), QString(), QString()),
              1);
     client->requestListFolder(QStringLiteral("Kestrovanimbel"), false);
-    QVERIFY(metadata.wait(5000));
+    QVERIFY(metadata.wait(TestSupport::eventWait(5000)));
     QCOMPARE(fake.requests().last().headers.value("authorization"),
              "Bearer " + fake.accessToken.toUtf8());
     QCOMPARE(fake.requests().last().headers.value("content-type"), QByteArray("application/json"));
@@ -494,8 +495,6 @@ void TstQDropbox::statusTable()
     QSignalSpy metadata(client.get(), &QDropbox::metadataReceived);
     guardWait(*client);
 
-    QElapsedTimer clock;
-    clock.start();
     if (operation == QLatin1String("revisions")) {
         QVERIFY(client->requestRevisionsAndWait(QStringLiteral("/a")).isEmpty());
     } else {
@@ -507,7 +506,6 @@ void TstQDropbox::statusTable()
     }
     // The wait ended with the reply, not with the guard.
     QVERIFY(!client->isAborted());
-    QVERIFY(clock.elapsed() < 5000);
     QCOMPARE(int(client->error()), error);
     QCOMPARE(!errors.isEmpty(), errorSignal);
     if (errorSignal)

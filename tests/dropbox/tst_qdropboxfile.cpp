@@ -3,6 +3,7 @@
 #include "fakedropbox.h"
 #include "qdropbox.h"
 #include "qdropboxfile.h"
+#include "sanitizerslowdown.h"
 #include "testsupport.h"
 
 #include <QDir>
@@ -489,11 +490,11 @@ void TstQDropboxFile::downloadManager()
     QSignalSpy finished(&manager, &DownloadManager::finished);
     QSignalSpy data(&manager, &DownloadManager::finished_);
     manager.doDownload(server.url(QStringLiteral("/missing")), QStringLiteral("X-Test"), QStringLiteral("1"));
-    QVERIFY(finished.wait(5000));
+    QVERIFY(finished.wait(TestSupport::eventWait(5000)));
     QVERIFY(data.isEmpty());
     QCOMPARE(server.requests().last().headers.value("x-test"), QByteArray("1"));
     manager.doDownload(server.url(QStringLiteral("/file")), QStringLiteral("X-Test"), QStringLiteral("1"));
-    QVERIFY(finished.wait(5000));
+    QVERIFY(finished.wait(TestSupport::eventWait(5000)));
     QCOMPARE(data.size(), 1);
     QCOMPARE(manager.getData(), QByteArray("content"));
 

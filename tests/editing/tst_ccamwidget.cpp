@@ -7,6 +7,7 @@
 #include "ccamwidget.h"
 #include "imagecamera.h"
 #include "qtcamerabackend.h"
+#include "sanitizerslowdown.h"
 #include "testsupport.h"
 #include "videowidgetsurface.h"
 
@@ -156,7 +157,7 @@ private slots:
 
         cam->deviceBox()->setCurrentIndex(2);
         QTest::mouseClick(cam->captureButton(), Qt::LeftButton);
-        QVERIFY(captured.wait(5000));
+        QVERIFY(captured.wait(TestSupport::eventWait(5000)));
         QCOMPARE(captured.count(), 1);
         QCOMPARE(received.size(), QSize(40, 30));
         QCOMPARE(received.pixelColor(5, 5), QColor(Qt::green));

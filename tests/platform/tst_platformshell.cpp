@@ -1,9 +1,9 @@
 #include "knpaths.h"
 #include "platformshell.h"
+#include "sanitizerslowdown.h"
 #include "testsupport.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -72,32 +72,34 @@ private slots:
     void runningProgramIsFoundAndShortRunsEnd()
     {
         QTemporaryDir dir;
-        const QString script = writeArgumentsScript(dir.path(), 30);
+        // Each start sleeps far longer than any wait of the test.
+        const QString script = writeArgumentsScript(dir.path(), 120);
         QVERIFY(!script.isEmpty());
         QVERIFY(!PlatformShell::isExecutableRunning(script));
         QVERIFY(!PlatformShell::isExecutableRunning(dir.filePath(QStringLiteral("missing"))));
 
         QProcess running;
         running.start(script, { QStringLiteral("first") });
-        QVERIFY(running.waitForStarted(5000));
+        QVERIFY(running.waitForStarted(TestSupport::eventWait(5000)));
         QTRY_VERIFY(PlatformShell::isExecutableRunning(script));
         const QString written = dir.filePath(QStringLiteral("arguments.txt"));
         QTRY_COMPARE(TestSupport::readFile(written), QByteArray("first\n"));
         QVERIFY(QFile::remove(written));
 
         // A second start while it runs is ended after the short wait, and its
-        // arguments arrive whole.
+        // arguments arrive whole. Had it been waited for to its end, the
+        // first start, which sleeps as long and began before it, would have
+        // ended too.
         const QStringList arguments = { dir.filePath(QStringLiteral("a b \"c\" 'd'.jpg")),
                                         QStringLiteral("/SELALL") };
-        QElapsedTimer clock;
-        clock.start();
-        QVERIFY(PlatformShell::runBriefly(script, arguments, 5000, 1000));
-        QVERIFY(clock.elapsed() < 5000);
+        QVERIFY(PlatformShell::runBriefly(script, arguments, TestSupport::eventWait(5000),
+                                          TestSupport::eventWait(1000)));
+        QCOMPARE(running.state(), QProcess::Running);
         QCOMPARE(TestSupport::readFile(written),
                  (arguments.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
 
         running.kill();
-        running.waitForFinished(5000);
+        running.waitForFinished(TestSupport::eventWait(5000));
         QTRY_VERIFY(!PlatformShell::isExecutableRunning(script));
         QVERIFY(!PlatformShell::runBriefly(dir.filePath(QStringLiteral("missing")), {}, 1000, 100));
     }

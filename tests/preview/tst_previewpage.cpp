@@ -11,7 +11,7 @@
 #include <QWebEngineScript>
 
 constexpr quint32 kTestWorld = 42;
-constexpr int kWait = 30000;
+const int kWait = TestSupport::eventWait(30000);
 
 // The preview's pages in an offscreen web engine: what record and template
 // text can do in the page, layout style files and their pictures, and the
@@ -218,4 +218,5 @@ void TestPreviewPage::thumbnailShowsAndReportsItsPath()
 }
 
 KN_WEB_TEST_MAIN(TestPreviewPage)
+#include "sanitizerslowdown.h"
 #include "tst_previewpage.moc"

@@ -9,6 +9,7 @@
 #include "myqwebenginepage.h"
 #include "pagescript.h"
 #include "previewfixture.h"
+#include "sanitizerslowdown.h"
 #include "statictranslate.h"
 #include "statisticspanel.h"
 
@@ -19,7 +20,7 @@
 #include <QSignalSpy>
 
 constexpr quint32 kTestWorld = 42;
-constexpr int kWait = 30000;
+const int kWait = TestSupport::eventWait(30000);
 
 // A statistics panel that records what the pane asks of it.
 class ScriptedPanel : public StatisticsPanel
@@ -193,8 +194,9 @@ void TestPreviewPane::fastEditWithoutWidgetLaysNothingOut()
 void TestPreviewPane::delayedSizeUpdateIsReplaced()
 {
     QSignalSpy updates(m_pane, &CItemPreview::previewSizeUpdated);
+    // The second request comes before the event loop turns again: within
+    // the first one's pause however slow the machine.
     m_pane->updateHtmlPreivewSizeAfter(300);
-    QTest::qWait(50);
     m_pane->updateHtmlPreivewSizeAfter(300);
     QTRY_VERIFY_WITH_TIMEOUT(updates.count() >= 1, kWait);
     // Long past the first timer's end: nothing more came.

@@ -9,6 +9,7 @@
 #include "previewfixture.h"
 #include "recordgridmodel.h"
 #include "reportprogressbox.h"
+#include "sanitizerslowdown.h"
 #include "scriptedreportprompts.h"
 #include "webtestmain.h"
 
@@ -141,7 +142,10 @@ QString TestFullReport::runReport(bool expectFinisher)
     const int endedBefore = m_progress->ended;
     m_report->OnGenFullPDFReport(m_grid, m_f.db.get(), m_preview);
     if (expectFinisher)
-        [&] { QTRY_VERIFY_WITH_TIMEOUT(m_progress->ended > endedBefore, 30000); }();
+        [&] {
+            QTRY_VERIFY_WITH_TIMEOUT(m_progress->ended > endedBefore,
+                                     TestSupport::eventWait(30000));
+        }();
     if (m_opened.urls.isEmpty())
         return QString();
     QFile file(m_opened.urls.last().toLocalFile());
@@ -343,7 +347,7 @@ void TestFullReport::savedFilePrintsItself()
     QWebEnginePage page;
     QSignalSpy printed(&page, &QWebEnginePage::printRequested);
     page.load(m_opened.urls.first());
-    QVERIFY(printed.wait(15000) || printed.count() > 0);
+    QVERIFY(printed.wait(TestSupport::eventWait(15000)) || printed.count() > 0);
 }
 
 void TestFullReport::printingSelectedItems()
@@ -361,7 +365,7 @@ void TestFullReport::printingSelectedItems()
     QStringList files;
     for (int run = 0; run < 2; ++run) {
         m_report->printSelectedItems(m_grid, m_f.db.get(), m_preview);
-        QTRY_COMPARE_WITH_TIMEOUT(m_opened.urls.size(), run + 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_opened.urls.size(), run + 1, TestSupport::eventWait(30000));
         files << m_opened.urls.last().toLocalFile();
     }
     // No question; a new file in the private temporary folder each time.

@@ -10,6 +10,7 @@
 #include "stagedfolder.h"
 #include "statictranslate.h"
 #include "recordgridmodel.h"
+#include "sanitizerslowdown.h"
 #include "scriptedreportprompts.h"
 #include "testsupport.h"
 #include "pagescript.h"
@@ -528,7 +529,7 @@ void TestHtmlExport::pagesInTheBrowser()
         QWebEnginePage page;
         QSignalSpy loaded(&page, &QWebEnginePage::loadFinished);
         page.load(QUrl::fromLocalFile(out(file)));
-        QVERIFY(loaded.wait(20000) || loaded.count() > 0);
+        QVERIFY(loaded.wait(TestSupport::eventWait(20000)) || loaded.count() > 0);
         const auto evaluate = [&page](const QString &script) {
             return TestSupport::evaluateInPage(&page, script, 42, 10000);
         };
@@ -547,7 +548,7 @@ void TestHtmlExport::pagesInTheBrowser()
                                     "i.getAttribute('src')).every(i => i.complete && "
                                     "i.naturalWidth > 0)"))
                 .toBool(),
-            10000);
+            TestSupport::eventWait(10000));
         QVERIFY(!evaluate(QStringLiteral("document.documentElement.outerHTML"))
                      .toString()
                      .contains(QStringLiteral("url(")));

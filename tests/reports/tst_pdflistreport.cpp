@@ -9,6 +9,7 @@
 #include "recordgridmodel.h"
 #include "knpaths.h"
 #include "listreportcells.h"
+#include "sanitizerslowdown.h"
 #include "scriptedreportprompts.h"
 #include "testsupport.h"
 #include "viewfixtures.h"
@@ -39,7 +40,7 @@ QString poppler(const QString &program, const QStringList &arguments)
     }
     QProcess process;
     process.start(path, arguments);
-    process.waitForFinished(60000);
+    process.waitForFinished(TestSupport::eventWait(60000));
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 

@@ -8,6 +8,7 @@
 #include "recordgridmodel.h"
 #include "reportfilefixture.h"
 #include "reportfixtures.h"
+#include "sanitizerslowdown.h"
 #include "scriptedreportprompts.h"
 
 #include <QDir>
@@ -39,7 +40,8 @@ QString runTool(const QString &program, const QStringList &arguments, bool *ok)
 {
     QProcess process;
     process.start(program, arguments);
-    *ok = process.waitForStarted(10000) && process.waitForFinished(60000)
+    *ok = process.waitForStarted(TestSupport::eventWait(10000))
+        && process.waitForFinished(TestSupport::eventWait(60000))
         && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
     return QString::fromLocal8Bit(process.readAllStandardOutput());
 }

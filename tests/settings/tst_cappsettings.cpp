@@ -562,6 +562,12 @@ void tst_CAppSettings::failedSaveKeepsOldFile_data()
 void tst_CAppSettings::failedSaveKeepsOldFile()
 {
     QFETCH(QString, failure);
+    bool passed = false;
+    QString output;
+    if (failure == QLatin1String("readonly") && TestSupport::rerunUnprivileged(&passed, &output)) {
+        QVERIFY2(passed, qPrintable(output));
+        return;
+    }
 
     TestSupport::KnHome home;
     const QString folder = KnPaths::dataFolder();
@@ -573,8 +579,6 @@ void tst_CAppSettings::failedSaveKeepsOldFile()
         QVERIFY(TestSupport::writeFile(settingsFile(), old));
     }
     if (failure == QLatin1String("readonly")) {
-        if (::geteuid() == 0)
-            QSKIP("file permissions do not bind root");
         QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
     }
 

@@ -164,6 +164,8 @@ private slots:
         auto win = editor(14, QStringLiteral("DB.outRes(1);"));
         CScriptDlg *dlg = win->content();
         dlg->editor()->setPlainText(script);
+        // Each click returns once its run ended, an endless one stopped by
+        // the short limit.
         for (int i = 0; i < runs; ++i)
             QTest::mouseClick(dlg->runButton(), Qt::LeftButton);
         QStringList expected;

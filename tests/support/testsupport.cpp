@@ -1,8 +1,16 @@
 #include "testsupport.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <pwd.h>
+#include <unistd.h>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -84,6 +92,50 @@ void keepPastEngineFailure(const QString &text)
 #else
     Q_UNUSED(text)
 #endif
+}
+
+bool rerunUnprivileged(bool *passed, QString *output)
+{
+    *passed = false;
+    output->clear();
+    if (::geteuid() != 0)
+        return false;
+    const struct passwd *nobody = ::getpwnam("nobody");
+    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+    if (!nobody || setpriv.isEmpty()) {
+        *output = QStringLiteral("no user \"nobody\" or no setpriv to run the case as one");
+        return true;
+    }
+    QString testCase = QString::fromLatin1(QTest::currentTestFunction());
+    if (QTest::currentDataTag())
+        testCase += QLatin1Char(':') + QString::fromLatin1(QTest::currentDataTag());
+    // Everything the child makes lies in its own temporary folders; it reads
+    // the build folder, which others may read.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), QDir::tempPath());
+    environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    environment.remove(QStringLiteral("KN_HOME"));
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.setWorkingDirectory(QDir::tempPath());
+    child.start(setpriv,
+                { QStringLiteral("--reuid=%1").arg(nobody->pw_uid),
+                  QStringLiteral("--regid=%1").arg(nobody->pw_gid),
+                  QStringLiteral("--clear-groups"), QStringLiteral("--"),
+                  QCoreApplication::applicationFilePath(), testCase });
+    const bool ended = child.waitForFinished(-1);
+    *output = QString::fromLocal8Bit(child.readAll());
+    // The case must have run and passed there, not been skipped.
+    const QString row = QStringLiteral("::%1(%2)")
+                            .arg(QString::fromLatin1(QTest::currentTestFunction()),
+                                 QString::fromLatin1(QTest::currentDataTag()));
+    *passed = ended && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0
+        && output->contains(QRegularExpression(QStringLiteral("^PASS   : .*")
+                                                   + QRegularExpression::escape(row) + '$',
+                                               QRegularExpression::MultilineOption))
+        && output->contains(QLatin1String(" 0 failed, 0 skipped"));
+    return true;
 }
 
 } // namespace TestSupport

@@ -57,4 +57,13 @@ QByteArray readFile(const QString &path);
 // being compiled keeps its source text for good. Nothing in other builds.
 void keepPastEngineFailure(const QString &text);
 
+// File permissions do not bind the super-user, and the suite runs as root on
+// CI. A case about a file it may not read or write calls this first: as root
+// it runs the current test function (and data row) again in a child process
+// of this test as the unprivileged user "nobody" and returns true, with
+// *passed telling whether the child passed and *output holding what it
+// printed; the caller then ends the case with that verdict. As anyone else it
+// returns false and the case runs here.
+bool rerunUnprivileged(bool *passed, QString *output);
+
 } // namespace TestSupport

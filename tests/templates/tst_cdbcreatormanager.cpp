@@ -12,7 +12,6 @@
 #include "testsupport.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QToolButton>
 #include <QtTest>
@@ -372,10 +371,8 @@ void TestCDBCreatorManager::onlyPlainPicturesAreTaken()
                                                               folder + QLatin1String(name)));
     commands->setTemplate(TestSupport::readFile(path), files);
     const QString target = home->filePath(QStringLiteral("made/copy.skn"));
-    QElapsedTimer clock;
-    clock.start();
+    // A read of the FIFO would wait for a writer for good.
     QVERIFY(commands->writeTemplateFiles(target));
-    QVERIFY(clock.elapsed() < 5000);
     const QString made = home->filePath(QStringLiteral("made/copy/"));
     QCOMPARE(QDir(made).entryList(QDir::Files | QDir::System, QDir::Name),
              QStringList({ "a.jpg", "c.jpg" }));

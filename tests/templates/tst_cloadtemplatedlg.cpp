@@ -10,6 +10,7 @@
 #include "documentcommands.h"
 #include "httptestserver.h"
 #include "opendatabase.h"
+#include "sanitizerslowdown.h"
 #include "scriptedprompts.h"
 #include "templateworkspace.h"
 #include "testsupport.h"
@@ -84,7 +85,7 @@ private slots:
         window = new CLoadTemplateDlgWin(db.get(), settings.get(), workspace.get(), nullptr);
         // Downloads that must succeed may wait this long for a picture (a
         // sanitizer build on a busy machine); the stall tests set their own.
-        window->m_pContent->imageWaitMs = 20000;
+        window->m_pContent->imageWaitMs = TestSupport::eventWait(20000);
         server.clearRequests();
     }
     void cleanup()
@@ -131,7 +132,7 @@ private:
     {
         window->show();
         dlg()->loadPage(link);
-        QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), TestSupport::eventWait(20000));
     }
 
     HttpTestServer server;
@@ -201,9 +202,9 @@ void TestCLoadTemplateDlg::pagesAndTemplates()
     window->show();
     dlg()->loadPage(gallery(link));
     const QByteArray path = "/skntemplates/" + link.section('?', 0, 0).toUtf8();
-    QTRY_COMPARE_WITH_TIMEOUT(server.count(path), 1, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(server.count(path), 1, TestSupport::eventWait(20000));
     if (downloaded) {
-        QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), TestSupport::eventWait(20000));
         QCOMPARE(workspace->calls, QStringList { "new template" });
         QCOMPARE(workspace->handedBytes, QByteArray("TEMPLATE"));
         QVERIFY(workspace->handedFiles.isEmpty());
@@ -228,13 +229,13 @@ void TestCLoadTemplateDlg::realClickDownloadsTheTemplate()
     const QUrl page = gallery(QString());
     QTRY_VERIFY_WITH_TIMEOUT(view->url() == page && !loaded.isEmpty()
                                  && loaded.last().at(0).toBool(),
-                             20000);
+                             TestSupport::eventWait(20000));
     // Let the page reach the screen before the one click.
     QTest::qWait(300);
     QVERIFY(view->focusProxy());
     const QPoint at = view->mapTo(window, view->rect().center());
     QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, at);
-    QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), TestSupport::eventWait(20000));
     QCOMPARE(workspace->calls, QStringList { "new template" });
     QCOMPARE(workspace->handedBytes, QByteArray("CLICKED TEMPLATE"));
     QCOMPARE(workspace->handedFiles.size(), 1);
@@ -355,7 +356,8 @@ void TestCLoadTemplateDlg::cancelDuringStalledPicture()
     server.setReply("/skntemplates/c/img1.jpg", stall);
     server.setBody("/skntemplates/c/img2.jpg", "P2", "image/jpeg");
     server.setBody("/skntemplates/c.skn", "T");
-    window->m_pContent->imageWaitMs = 60000;
+    // Only Cancel can end the download within the life of the test.
+    window->m_pContent->imageWaitMs = 24 * 3600 * 1000;
     QPushButton *cancel = dlg()->m_pProgressCancel;
     QVERIFY(cancel);
     // Cancel is clicked once the stalled request is at the server.
@@ -374,13 +376,10 @@ void TestCLoadTemplateDlg::cancelDuringStalledPicture()
     });
     poll.start(20);
     window->show();
-    QElapsedTimer elapsed;
-    elapsed.start();
     dlg()->loadPage(gallery("c.skn?c/img1.jpg,c/img2.jpg"));
-    QTRY_VERIFY_WITH_TIMEOUT(clicked, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(clicked, TestSupport::eventWait(20000));
     QVERIFY(!viewShown);
-    QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), 20000);
-    QVERIFY(elapsed.elapsed() < 50000); // ended by Cancel, not by the wait
+    QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), TestSupport::eventWait(20000));
     QTest::qWait(200);
     QCOMPARE(server.count("/skntemplates/c/img2.jpg"), 0);
     QCOMPARE(server.count("/skntemplates/c.skn"), 0);
@@ -403,7 +402,8 @@ void TestCLoadTemplateDlg::destroyedDuringADownload()
     window->m_pContent->imageWaitMs = 60000;
     window->show();
     dlg()->loadPage(gallery("d.skn?d/img1.jpg,d/img2.jpg,d/img3.jpg"));
-    QTRY_COMPARE_WITH_TIMEOUT(server.count("/skntemplates/d/img2.jpg"), 1, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(server.count("/skntemplates/d/img2.jpg"), 1,
+                              TestSupport::eventWait(20000));
     delete window;
     window = nullptr;
     QTest::qWait(200);
@@ -417,7 +417,7 @@ void TestCLoadTemplateDlg::destroyedDuringADownload()
 void TestCLoadTemplateDlg::closingBeforeAClickOpensOnce()
 {
     window->show();
-    QTRY_COMPARE_WITH_TIMEOUT(server.count("/skntemplates/"), 1, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(server.count("/skntemplates/"), 1, TestSupport::eventWait(20000));
     window->close();
     QVERIFY(workspace->calls.isEmpty());
     delete window;

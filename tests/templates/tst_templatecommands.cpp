@@ -26,6 +26,7 @@
 #include "folderprompts.h"
 #include "kn.h"
 #include "modalhelpers.h"
+#include "sanitizerslowdown.h"
 #include "templatecommands.h"
 #include "templatefixtures.h"
 #include "testsupport.h"
@@ -104,7 +105,7 @@ void TestTemplateCommands::managerNewAsksForTheFolder()
     driver.start(30);
     window.show();
     ws->OnOpenDoc(false);
-    QTRY_VERIFY_WITH_TIMEOUT(step == 2, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(step == 2, TestSupport::eventWait(20000));
     // No folder chosen: the wizard does not open, and nothing changed.
     QCOMPARE(choosers, 1);
     QCOMPARE(prompts.folderTitles, QStringList({ "Add DataBase" }));

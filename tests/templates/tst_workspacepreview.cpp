@@ -27,6 +27,7 @@
 #include "folderprompts.h"
 #include "itemworkspace.h"
 #include "pagescript.h"
+#include "sanitizerslowdown.h"
 #include "userprompts.h"
 
 #include <QLabel>
@@ -40,7 +41,7 @@ namespace {
 using C = CDataFile;
 
 constexpr quint32 kTestWorld = 42;
-constexpr int kWait = 20000;
+const int kWait = TestSupport::eventWait(20000);
 
 // Folder answers, and a look at the record holders at every step of a
 // load's progress after its first: by then the records of the database that

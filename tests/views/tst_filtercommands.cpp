@@ -12,6 +12,7 @@
 #include "ctagsdlg.h"
 #include "filtercommands.h"
 #include "modalhelpers.h"
+#include "sanitizerslowdown.h"
 #include "tagsfilter.h"
 #include "testsupport.h"
 
@@ -523,19 +524,19 @@ void tst_FilterCommands::threeKeysWithinPauseRefillOnce()
     CommandDb f;
     f.sample();
     FilterCommands commands(&f.settings, &f.db, nullptr);
-    // Shortened pauses, still far longer than the gaps between the keys.
+    // Shortened pauses. The keys come without a turn of the event loop
+    // between them, so that none falls outside the pause however slow the
+    // machine.
     commands.setDebounceIntervals(400, 600);
     QSignalSpy refills(&commands, &FilterCommands::searchRefillRequested);
     QSignalSpy focus(&commands, &FilterCommands::searchBoxFocusRequested);
     QElapsedTimer clock;
     clock.start();
     commands.slotOnSearch(QStringLiteral("S"));
-    QTest::qWait(20);
     commands.slotOnSearch(QStringLiteral("Sh"));
-    QTest::qWait(20);
     commands.slotOnSearch(QStringLiteral("Shi"));
     const qint64 lastKey = clock.elapsed();
-    QVERIFY(refills.wait(2000));
+    QVERIFY(refills.wait(TestSupport::eventWait(2000)));
     // A coarse timer may fire up to 5 % early.
     QVERIFY(clock.elapsed() - lastKey >= 370);
     QTest::qWait(500);
@@ -549,7 +550,7 @@ void tst_FilterCommands::threeKeysWithinPauseRefillOnce()
     f.db.doc.props[QStringLiteral("Ignore diaeresis")] = QStringLiteral("1");
     clock.restart();
     commands.slotOnSearch(QStringLiteral("cafe"));
-    QVERIFY(refills.wait(2000));
+    QVERIFY(refills.wait(TestSupport::eventWait(2000)));
     QVERIFY(clock.elapsed() >= 560);
     QCOMPARE(refills.at(1).at(0).toBool(), true);
     QCOMPARE(refills.at(1).at(1).toString(), QStringLiteral("Searching..."));

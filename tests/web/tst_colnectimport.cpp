@@ -2,6 +2,7 @@
 #include "cdatafile.h"
 #include "httptestserver.h"
 #include "parserfixtures.h"
+#include "sanitizerslowdown.h"
 #include "script.h"
 #include "scriptapi.h"
 #include "testsupport.h"
@@ -11,7 +12,7 @@
 #include <QSignalSpy>
 #include <QTimer>
 
-constexpr int kWait = 30000;
+const int kWait = TestSupport::eventWait(30000);
 
 // Import and sync of a Colnect collection against the local server: the
 // list reply, the item-by-item fetch with progress, abort and failures, the

@@ -2,6 +2,7 @@
 #include "cdatafile.h"
 #include "httptestserver.h"
 #include "parserfixtures.h"
+#include "sanitizerslowdown.h"
 #include "script.h"
 #include "scriptapi.h"
 #include "testsupport.h"
@@ -13,7 +14,7 @@
 using Values = QMap<QString, QString>;
 Q_DECLARE_METATYPE(Values)
 
-constexpr int kWait = 30000;
+const int kWait = TestSupport::eventWait(30000);
 
 // A parser's field-set template and the detail result built from the values
 // a piece hands to setFields: item page texts, links and pictures, checked

@@ -4,6 +4,7 @@
 #include "imagehelpers.h"
 #include "parserfixtures.h"
 #include "parserhtml.h"
+#include "sanitizerslowdown.h"
 #include "script.h"
 #include "scriptapi.h"
 #include "testsupport.h"
@@ -19,7 +20,7 @@ using Rows = QList<QMap<QString, QString>>;
 using Row = QMap<QString, QString>;
 Q_DECLARE_METATYPE(Rows)
 
-constexpr int kWait = 30000;
+const int kWait = TestSupport::eventWait(30000);
 
 // The page parser, the script interface of the host and the way results
 // travel from replies to the dialogs.

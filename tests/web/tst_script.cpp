@@ -2,6 +2,7 @@
 #include "cdatafile.h"
 #include "httptestserver.h"
 #include "parserfixtures.h"
+#include "sanitizerslowdown.h"
 #include "script.h"
 #include "testsupport.h"
 #include "webrules.h"
@@ -9,7 +10,7 @@
 
 #include <QSignalSpy>
 
-constexpr int kWait = 30000;
+const int kWait = TestSupport::eventWait(30000);
 
 class TestScript : public QObject
 {

@@ -1,6 +1,7 @@
 #include "httptestserver.h"
 #include "linkwebenginepage.h"
 #include "myqwebenginepage.h"
+#include "sanitizerslowdown.h"
 #include "webtestmain.h"
 
 #include <QDesktopServices>
@@ -13,7 +14,7 @@
 // Where the test runs its own scripts: neither the page's main world nor
 // the application's world of the click script.
 constexpr quint32 kTestWorld = 42;
-constexpr int kWait = 30000;
+const int kWait = TestSupport::eventWait(30000);
 
 // Collects the addresses handed to the desktop's opener.
 class OpenedUrls : public QObject

@@ -3,6 +3,7 @@
 #include "httptestserver.h"
 #include "myqwebenginepage.h"
 #include "pagescript.h"
+#include "sanitizerslowdown.h"
 #include "webrules.h"
 #include "webtestmain.h"
 
@@ -12,7 +13,7 @@
 #include <QSignalSpy>
 
 constexpr quint32 kTestWorld = 42;
-constexpr int kWait = 30000;
+const int kWait = TestSupport::eventWait(30000);
 
 // Records the mouse moves a widget receives.
 class MoveRecorder : public QObject

@@ -3,6 +3,7 @@
 #include "aweasomepushbutton.h"
 #include "cadddlg.h"
 #include "modalhelpers.h"
+#include "sanitizerslowdown.h"
 #include "script.h"
 #include "statictranslate.h"
 #include "webimportfixture.h"
@@ -16,7 +17,7 @@
 
 using namespace WebImportFixture;
 
-constexpr int kWait = 10000;
+const int kWait = TestSupport::eventWait(10000);
 
 class TestAddDlg : public QObject
 {
@@ -143,7 +144,10 @@ void TestAddDlg::searches()
     // Fewer than five ticks: nothing yet.
     QTest::qWait(CAddDlg::pollIntervalMs);
     QCOMPARE(searchCount(), 0);
-    QTest::qWait(30 * CAddDlg::pollIntervalMs);
+    if (sent)
+        QTRY_COMPARE_WITH_TIMEOUT(searchCount(), sent, kWait);
+    else
+        QTest::qWait(30 * CAddDlg::pollIntervalMs);
     QCOMPARE(searchCount(), sent);
     if (sent) {
         const QByteArray target = lastSearch();
@@ -196,15 +200,20 @@ void TestAddDlg::fillShowsHits()
     CAddDlg *dlg = open(collection)->mainWidget;
     QVERIFY(typeAndList(dlg, "ab", 3));
     QTRY_COMPARE_WITH_TIMEOUT(m_server.count("/tstall"), 1, kWait);
+    const auto pictures = [dlg] {
+        QList<bool> shown;
+        for (int row = 0; row < dlg->resultList()->count(); ++row)
+            shown.append(!dlg->resultList()->item(row)->icon().isNull());
+        return shown;
+    };
+    // The first picture comes; the stalled one ends with its short wait.
+    QTRY_COMPARE_WITH_TIMEOUT(pictures(), QList<bool>({ true, false, false }), kWait);
     QTest::qWait(WebLimits::imageWaitMs + 200);
     QStringList names;
-    QList<bool> pictures;
-    for (int row = 0; row < dlg->resultList()->count(); ++row) {
+    for (int row = 0; row < dlg->resultList()->count(); ++row)
         names.append(dlg->resultList()->item(row)->text());
-        pictures.append(!dlg->resultList()->item(row)->icon().isNull());
-    }
     QCOMPARE(names, QStringList({ "Ab", "Cd", "E" }));
-    QCOMPARE(pictures, QList<bool>({ true, false, false }));
+    QCOMPARE(pictures(), QList<bool>({ true, false, false }));
 }
 
 void TestAddDlg::unequalListsListTheShortest()
@@ -413,14 +422,15 @@ void TestAddDlg::fetchAnswered500()
     error.status = 500;
     error.body = detail("Penny Black", "United Kingdom");
     m_server.setReply("/detail/7", error);
+    // Only the answer can end the fetch within the life of the test.
+    WebLimits::importItemWaitMs = 24 * 3600 * 1000;
     CAddDlgWin *window = open(collection);
     CAddDlg *dlg = window->mainWidget;
     QVERIFY(typeAndList(dlg, "ab", 1));
     dlg->resultList()->setCurrentRow(0);
     QTest::mouseClick(dlg->autoAddButton(), Qt::LeftButton);
-    // Well before the wait for the item (five seconds here) is over.
     QTRY_COMPARE_WITH_TIMEOUT(dlg->resultList()->item(0)->text(),
-                              tr_("The item could not be downloaded."), 2000);
+                              tr_("The item could not be downloaded."), kWait);
     QVERIFY(window->isVisible());
     QVERIFY(dlg->manualButton()->isEnabled());
     QVERIFY(!dlg->newRecord);

@@ -6,6 +6,7 @@
 #include "fakedropbox.h"
 #include "httptestserver.h"
 #include "parserfixtures.h"
+#include "sanitizerslowdown.h"
 #include "testsupport.h"
 #include "webrules.h"
 
@@ -116,7 +117,7 @@ class TstAddOnUpdater : public QObject
     {
         QSignalSpy ended(rig.updater.get(), &AddOnUpdater::refreshEnded);
         rig.updater->onUpdateAddOns(forced);
-        return ended.wait(60000) || !ended.isEmpty();
+        return ended.wait(TestSupport::eventWait(60000)) || !ended.isEmpty();
     }
 
 private slots:

@@ -5,6 +5,7 @@
 #include "cinfodlgwin.h"
 #include "modalhelpers.h"
 #include "parsermapping.h"
+#include "sanitizerslowdown.h"
 #include "script.h"
 #include "statictranslate.h"
 #include "webimportfixture.h"
@@ -19,7 +20,7 @@
 
 using namespace WebImportFixture;
 
-constexpr int kWait = 15000;
+const int kWait = TestSupport::eventWait(15000);
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include "httptestserver.h"
 #include "knpaths.h"
 #include "onlineservices.h"
+#include "sanitizerslowdown.h"
 #include "testsupport.h"
 #include "webrules.h"
 
@@ -290,7 +291,7 @@ private slots:
         rig->settings->reservedMap.clear();
         QSignalSpy done(rig->services.get(), &OnlineServices::addOnRefreshDue);
         rig->services->runStartupSchedule();
-        QVERIFY(done.wait(10000));
+        QVERIFY(done.wait(TestSupport::eventWait(10000)));
         QStringList openedTexts;
         for (const QUrl &url : m_opened.urls)
             openedTexts.append(url.toString());
@@ -315,7 +316,7 @@ private slots:
             rig->settings->updateCheckInterval = 0;
             QSignalSpy done(rig->services.get(), &OnlineServices::addOnRefreshDue);
             rig->services->runStartupSchedule();
-            QVERIFY(done.wait(10000));
+            QVERIFY(done.wait(TestSupport::eventWait(10000)));
             QCOMPARE(m_opened.urls, QList<QUrl> { QUrl("https://h/once") });
             QVERIFY(rig->settings->saveSettings());
         }
@@ -325,7 +326,7 @@ private slots:
         rig->settings->updateCheckInterval = 0;
         QSignalSpy done(rig->services.get(), &OnlineServices::addOnRefreshDue);
         rig->services->runStartupSchedule();
-        QVERIFY(done.wait(10000));
+        QVERIFY(done.wait(TestSupport::eventWait(10000)));
         QCOMPARE(m_server->count(kCheckPath), 2);
         QVERIFY(m_opened.urls.isEmpty());
     }

@@ -1,5 +1,6 @@
 #include "cparsertools.h"
 #include "httptestserver.h"
+#include "sanitizerslowdown.h"
 #include "webrules.h"
 
 #include <QSignalSpy>
@@ -240,7 +241,7 @@ void TestParserTools::imageRequests()
     tools.runPiece(code, QStringLiteral("images"), &failed);
     QVERIFY(!failed);
     QCOMPARE(tools.pendingImages, addresses.size());
-    QVERIFY(loaded.wait(5000));
+    QVERIFY(loaded.wait(TestSupport::eventWait(5000)));
     QTest::qWait(50);
     QCOMPARE(loaded.count(), 1);
     QCOMPARE(tools.pendingImages, 0);

@@ -3,6 +3,7 @@
 #include "aweasomepopupmenucolumnar.h"
 #include "aweasomepushbutton.h"
 #include "boxlayoutcolor.h"
+#include "sanitizerslowdown.h"
 #include "widgettesthelpers.h"
 
 #include <QElapsedTimer>
@@ -109,10 +110,19 @@ void TestAweasomeDoubleButton::pressOnLowerUncouplesHoverFor200ms()
 
     QTest::qWait(100);
     pressLower(control); // a second press does not extend the pause
-    QTRY_VERIFY_WITH_TIMEOUT(clock.elapsed() >= 200, 1000);
-    QTest::qWait(20);
-    WidgetTest::hover(control.getButtonTwo());
-    QVERIFY(control.getButtonOne()->getMouseEntered());
+    // Looked at 150 ms after the second press: past the end of the first
+    // press's pause (at least 100 ms before it), before the end of a pause
+    // the second one would have started. Timers fire in the order they are
+    // due however late the machine runs them, so this holds under any load.
+    bool looked = false;
+    bool coupled = false;
+    QTimer::singleShot(150, &page, [&] {
+        WidgetTest::hover(control.getButtonTwo());
+        coupled = control.getButtonOne()->getMouseEntered();
+        looked = true;
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(looked, TestSupport::eventWait(1000));
+    QVERIFY(coupled);
 }
 
 void TestAweasomeDoubleButton::paddingStyleForScale_data()

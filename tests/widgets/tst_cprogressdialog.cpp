@@ -1,6 +1,7 @@
 #include "cfastedit.h"
 #include "cprogressdialog.h"
 #include "progressdialogsink.h"
+#include "sanitizerslowdown.h"
 #include "testsupport.h"
 
 #include <QElapsedTimer>
@@ -167,7 +168,7 @@ void TestCProgressDialog::showReportsWhenOnScreen()
     QSignalSpy spy(&dialog, &CProgressDialog::showEventFinished);
     dialog.show();
     QCOMPARE(spy.count(), 0);
-    QVERIFY(spy.wait(1000));
+    QVERIFY(spy.wait(TestSupport::eventWait(1000)));
     QCOMPARE(spy.count(), 1);
 }
 
