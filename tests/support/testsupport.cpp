@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <pwd.h>
@@ -15,6 +16,45 @@
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
 #endif
+
+
+namespace {
+
+// Copies folder from into to, files and sub-folders, following links.
+bool copyFolder(const QString &from, const QString &to)
+{
+    if (!QDir().mkpath(to))
+        return false;
+    const QFileInfoList entries = QDir(from).entryInfoList(
+        QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    for (const QFileInfo &entry : entries) {
+        const QString target = to + QLatin1Char('/') + entry.fileName();
+        const bool copied = entry.isDir() ? copyFolder(entry.absoluteFilePath(), target)
+                                          : QFile::copy(entry.absoluteFilePath(), target);
+        if (!copied)
+            return false;
+    }
+    return true;
+}
+
+// Makes what lies under path readable by everyone, folders searchable.
+void openToOthers(const QString &path)
+{
+    const QFileInfo info(path);
+    QFile::Permissions permissions = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
+        | QFile::ReadOther;
+    if (info.isDir() || info.isExecutable())
+        permissions |= QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
+    QFile::setPermissions(path, permissions);
+    if (!info.isDir())
+        return;
+    const QStringList names = QDir(path).entryList(QDir::Files | QDir::Dirs
+                                                   | QDir::NoDotAndDotDot | QDir::Hidden);
+    for (const QString &name : names)
+        openToOthers(path + QLatin1Char('/') + name);
+}
+
+} // namespace
 
 namespace TestSupport {
 
@@ -109,9 +149,28 @@ bool rerunUnprivileged(bool *passed, QString *output)
     QString testCase = QString::fromLatin1(QTest::currentTestFunction());
     if (QTest::currentDataTag())
         testCase += QLatin1Char(':') + QString::fromLatin1(QTest::currentDataTag());
-    // Everything the child makes lies in its own temporary folders; it reads
-    // the build folder, which others may read.
+    // The build folder may lie where others cannot read (a clone in root's
+    // home): the child runs from a copy of this test, the project's
+    // libraries and the resources beside it, in a folder everyone may read.
+    // Everything the child makes lies in its own temporary folders.
+    QTemporaryDir stage;
+    const QString binDir = QCoreApplication::applicationDirPath();
+    const QString program = stage.path() + QStringLiteral("/bin/")
+        + QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    const bool staged = stage.isValid()
+        && QDir().mkpath(stage.path() + QStringLiteral("/bin"))
+        && QFile::copy(QCoreApplication::applicationFilePath(), program)
+        && copyFolder(binDir + QStringLiteral("/../lib"), stage.path() + QStringLiteral("/lib"))
+        && (!QFileInfo(binDir + QStringLiteral("/kndata")).isDir()
+            || copyFolder(binDir + QStringLiteral("/kndata"),
+                          stage.path() + QStringLiteral("/bin/kndata")));
+    if (!staged) {
+        *output = QStringLiteral("the test could not be copied where \"nobody\" may run it");
+        return true;
+    }
+    openToOthers(stage.path());
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LD_LIBRARY_PATH"), stage.path() + QStringLiteral("/lib"));
     environment.insert(QStringLiteral("HOME"), QDir::tempPath());
     environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
     environment.remove(QStringLiteral("KN_HOME"));
@@ -123,7 +182,7 @@ bool rerunUnprivileged(bool *passed, QString *output)
                 { QStringLiteral("--reuid=%1").arg(nobody->pw_uid),
                   QStringLiteral("--regid=%1").arg(nobody->pw_gid),
                   QStringLiteral("--clear-groups"), QStringLiteral("--"),
-                  QCoreApplication::applicationFilePath(), testCase });
+                  program, testCase });
     const bool ended = child.waitForFinished(-1);
     *output = QString::fromLocal8Bit(child.readAll());
     // The case must have run and passed there, not been skipped.
