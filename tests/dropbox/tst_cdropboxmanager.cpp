@@ -360,8 +360,11 @@ void TstCDropBoxManager::send()
     QSignalSpy done(f.engine.get(), &CDropBoxManager::complite);
     QSignalSpy errors(f.engine.get(), &CDropBoxManager::error);
     QSignalSpy extra(f.engine.get(), &CDropBoxManager::setAdvString);
-    for (int round = 0; round < 2; ++round)
-        f.engine->msterSyncCyrBD();
+    // How often progress is told depends on how the upload's bytes go out,
+    // so the first round's share of the signals is counted, not assumed.
+    f.engine->msterSyncCyrBD();
+    const int firstRound = progress.size();
+    f.engine->msterSyncCyrBD();
     QVERIFY2(errors.isEmpty(), errors.isEmpty() ? "" : qPrintable(errors.first().first().toString()));
     QCOMPARE(done.size(), 2);
     QCOMPARE(done.last().first().toString(), QStringLiteral("Synchronization successful"));
@@ -386,8 +389,7 @@ void TstCDropBoxManager::send()
     QVERIFY(values.contains(0.01));
     QVERIFY(values.contains(10.0));
     QCOMPARE(values.last(), 100.0);
-    const int half = values.size() / 2;
-    for (int i = 1; i < half; ++i)
+    for (int i = 1; i < firstRound; ++i)
         QVERIFY2(values.at(i) >= values.at(i - 1), qPrintable(QString::number(i)));
 }
 
