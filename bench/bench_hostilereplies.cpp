@@ -204,6 +204,44 @@ bool applies(const QByteArray &path, const QByteArray &kind)
     return true;
 }
 
+// Runs one case in a child of this program (the arguments after its name)
+// and prints the child's line under label: the time to the end and the peak
+// growth against waitMs plus a second and limitBytes plus 64 MB, and the
+// message the request ended with. Returns whether the case stayed within
+// both.
+bool reportChildCase(QTextStream &out, const QStringList &arguments, const QString &label,
+                     int waitMs, qint64 limitBytes)
+{
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), arguments);
+    const bool ran = child.waitForFinished(-1) && child.exitStatus() == QProcess::NormalExit
+        && child.exitCode() == 0;
+    const QByteArray output = child.readAllStandardOutput().trimmed();
+    const QList<QByteArray> parts = output.split(' ');
+    out << "  " << label << ": ";
+    if (!ran || parts.size() < 3) {
+        out << "the child died\n";
+        out.flush();
+        return false;
+    }
+    const qint64 ms = parts.at(0).toLongLong();
+    const double peakMb = parts.at(1).toLongLong() / 1024.0;
+    const double limitMb = limitBytes / (1024.0 * 1024.0);
+    const bool within = parts.at(2) == "1" && ms <= waitMs + 1000 && peakMb <= limitMb + 64;
+    const int faultAt = output.indexOf(' ', output.indexOf(' ', output.indexOf(' ') + 1) + 1);
+    out << QStringLiteral("ended in %1 ms (wait %2 ms), peak growth %3 MB (byte limit %4 "
+                          "MB) %5: %6\n")
+               .arg(ms)
+               .arg(waitMs)
+               .arg(peakMb, 0, 'f', 1)
+               .arg(limitMb, 0, 'f', 2)
+               .arg(within ? QStringLiteral("ok") : QStringLiteral("OVER"))
+               .arg(faultAt > 0 ? QString::fromUtf8(output.mid(faultAt + 1))
+                                : QStringLiteral("NOT ENDED"));
+    out.flush();
+    return within;
+}
+
 // ---- Dropbox requests ----
 
 const char *const kDropboxKinds[] = { "listing", "metadata", "account", "token", "start",
@@ -364,46 +402,21 @@ int runDropboxCase(const QByteArray &kind, const QByteArray &replyKind, int wait
 void runDropboxSection(QTextStream &out, int waitMs)
 {
     out << "Dropbox requests, waits " << waitMs << " ms, real byte limits\n";
+    int failures = 0;
     for (const char *kind : kDropboxKinds) {
         for (const char *reply : kDropboxReplies) {
             if (!dropboxApplies(kind, reply))
                 continue;
-            QProcess child;
-            child.start(QCoreApplication::applicationFilePath(),
-                        { QStringLiteral("--dropbox-case"), QString::fromLatin1(kind),
-                          QString::fromLatin1(reply), QString::number(waitMs) });
-            const bool ran = child.waitForFinished(-1) && child.exitStatus() == QProcess::NormalExit
-                && child.exitCode() == 0;
-            const QByteArray line = child.readAllStandardOutput().trimmed();
-            const QList<QByteArray> parts = line.split(' ');
-            out << QStringLiteral("  %1 %2: ")
-                       .arg(QLatin1String(kind), 9)
-                       .arg(QLatin1String(reply), -13);
-            if (!ran || parts.size() < 3) {
-                out << "the child died\n";
-                out.flush();
-                continue;
-            }
-            const qint64 ms = parts.at(0).toLongLong();
-            const double peakMb = parts.at(1).toLongLong() / 1024.0;
-            const double limitMb = dropboxByteLimit(kind) / (1024.0 * 1024.0);
-            const bool inTime = ms <= waitMs + 1000;
-            const bool inMemory = peakMb <= limitMb + 64;
-            const int messageAt = line.indexOf(' ', line.indexOf(' ', line.indexOf(' ') + 1) + 1);
-            out << QStringLiteral("ended in %1 ms (wait %2 ms)%3, peak growth %4 MB (byte limit %5 "
-                                  "MB)%6: %7\n")
-                       .arg(ms)
-                       .arg(waitMs)
-                       .arg(parts.at(2) == "1" ? (inTime ? QString() : QStringLiteral(", LATE"))
-                                               : QStringLiteral(", NOT ENDED"))
-                       .arg(peakMb, 0, 'f', 1)
-                       .arg(limitMb, 0, 'f', 0)
-                       .arg(inMemory ? QString() : QStringLiteral(", OVER"))
-                       .arg(messageAt > 0 ? QString::fromUtf8(line.mid(messageAt + 1))
-                                          : QStringLiteral("(no message)"));
-            out.flush();
+            const bool within = reportChildCase(
+                out,
+                { QStringLiteral("--dropbox-case"), QString::fromLatin1(kind),
+                  QString::fromLatin1(reply), QString::number(waitMs) },
+                QStringLiteral("%1 %2").arg(QLatin1String(kind), 9).arg(QLatin1String(reply), -13),
+                waitMs, dropboxByteLimit(kind));
+            failures += within ? 0 : 1;
         }
     }
+    out << "  " << failures << " case(s) past their wait plus a second or their limit plus 64 MB\n";
 }
 
 // ---- end of the Dropbox requests ----
@@ -549,39 +562,13 @@ void runAll(QTextStream &out, int waitMs)
     int failures = 0;
     for (const char *kind : kKinds) {
         for (const char *reply : kAddOnReplies) {
-            QProcess child;
-            child.start(QCoreApplication::applicationFilePath(),
-                        { QStringLiteral("--addon-case"), QString::fromLatin1(kind),
-                          QString::fromLatin1(reply), QString::number(waitMs) });
-            const bool ran = child.waitForFinished(-1) && child.exitStatus() == QProcess::NormalExit
-                && child.exitCode() == 0;
-            const QByteArray output = child.readAllStandardOutput().trimmed();
-            const QList<QByteArray> parts = output.split(' ');
-            out << QStringLiteral("  %1 %2: ")
-                       .arg(QLatin1String(kind), 13)
-                       .arg(QLatin1String(reply), -8);
-            if (!ran || parts.size() < 3) {
-                out << "the child died\n";
-                ++failures;
-                continue;
-            }
-            const qint64 ms = parts.at(0).toLongLong();
-            const double peakMb = parts.at(1).toLongLong() / 1024.0;
-            const double limitMb = limitOf(kind) / (1024.0 * 1024.0);
-            const bool within = parts.at(2) == "1" && ms <= waitMs + 1000 && peakMb <= limitMb + 64;
+            const bool within = reportChildCase(
+                out,
+                { QStringLiteral("--addon-case"), QString::fromLatin1(kind),
+                  QString::fromLatin1(reply), QString::number(waitMs) },
+                QStringLiteral("%1 %2").arg(QLatin1String(kind), 13).arg(QLatin1String(reply), -8),
+                waitMs, limitOf(kind));
             failures += within ? 0 : 1;
-            const int faultAt
-                = output.indexOf(' ', output.indexOf(' ', output.indexOf(' ') + 1) + 1);
-            out << QStringLiteral("ended in %1 ms (wait %2 ms), peak growth %3 MB (byte limit %4 "
-                                  "MB) %5: %6\n")
-                       .arg(ms)
-                       .arg(waitMs)
-                       .arg(peakMb, 0, 'f', 1)
-                       .arg(limitMb, 0, 'f', 2)
-                       .arg(within ? QStringLiteral("ok") : QStringLiteral("OVER"))
-                       .arg(faultAt > 0 ? QString::fromUtf8(output.mid(faultAt + 1))
-                                        : QStringLiteral("NOT ENDED"));
-            out.flush();
         }
     }
     out << "  " << failures << " case(s) past their wait plus a second or their limit plus 64 MB\n";
