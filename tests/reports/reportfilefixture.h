@@ -10,14 +10,41 @@
 #include "crepageitem.h"
 #include "creportcreator.h"
 #include "creportpe.h"
+#include "../widgets/modalhelpers.h"
 
 #include <QByteArray>
 #include <QDataStream>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
+#include <QTest>
 #include <QSizeF>
 
 namespace ReportFileFixture {
+
+// Presses edit (a manager's Edit button), closes the designer it opens as it
+// was and returns the texts of any question asked on the way, each answered
+// No; *opened tells whether a designer opened at all.
+inline QStringList questionsOnClosingUnchanged(QWidget *edit, bool *opened)
+{
+    QStringList asked;
+    *opened = false;
+    ModalTest::whenModal(
+        [&asked, opened](QWidget *modal) {
+            *opened = true;
+            ModalTest::whenModal(
+                [&asked](QWidget *question) {
+                    for (QLabel *label : question->findChildren<QLabel *>())
+                        asked << label->text();
+                    ModalTest::click(question, QStringLiteral("No"));
+                },
+                [](QWidget *other) { return !qobject_cast<CReportCreatorWin *>(other); });
+            qobject_cast<CReportCreatorWin *>(modal)->content()->m_pCloseButton->click();
+        },
+        [](QWidget *modal) { return qobject_cast<CReportCreatorWin *>(modal) != nullptr; });
+    QTest::mouseClick(edit, Qt::LeftButton);
+    return asked;
+}
 
 inline bool writeBytes(const QString &path, const QByteArray &bytes)
 {

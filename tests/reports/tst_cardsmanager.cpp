@@ -238,23 +238,9 @@ void TestCardsManager::editClosedUnchangedAsksNothing()
     const QByteArray before = db->doc.cards.at(1);
     auto manager = makeManager();
     manager->m_pList->setCurrentRow(1);
-    QStringList asked;
     bool opened = false;
-    ModalTest::whenModal(
-        [&asked, &opened](QWidget *modal) {
-            opened = true;
-            // A question on Close is noted and answered No.
-            ModalTest::whenModal(
-                [&asked](QWidget *question) {
-                    for (QLabel *label : question->findChildren<QLabel *>())
-                        asked << label->text();
-                    ModalTest::click(question, QStringLiteral("No"));
-                },
-                [](QWidget *other) { return !qobject_cast<CReportCreatorWin *>(other); });
-            qobject_cast<CReportCreatorWin *>(modal)->content()->m_pCloseButton->click();
-        },
-        [](QWidget *modal) { return qobject_cast<CReportCreatorWin *>(modal) != nullptr; });
-    QTest::mouseClick(manager->m_pEdit, Qt::LeftButton);
+    const QStringList asked
+        = ReportFileFixture::questionsOnClosingUnchanged(manager->m_pEdit, &opened);
     QVERIFY(opened);
     QVERIFY2(asked.isEmpty(), qPrintable(asked.join(QLatin1Char('|'))));
     QCOMPARE(db->doc.cards.at(1), before);
