@@ -518,10 +518,7 @@ private slots:
     void refreshWithoutServer()
     {
         QFETCH(bool, forced);
-        QTcpServer closed;
-        QVERIFY(closed.listen(QHostAddress::LocalHost));
-        const QString origin = "http://127.0.0.1:" + QString::number(closed.serverPort());
-        closed.close();
+        const QString origin = QString::fromLatin1(TestSupport::KnHome::closedAddress());
         auto rig = makeRig();
         rig->settings->updateServerUrl = origin;
         QVERIFY(runRefresh(*rig, forced));

@@ -572,10 +572,7 @@ private slots:
     void checkWithoutServer()
     {
         QFETCH(bool, silent);
-        QTcpServer closed;
-        QVERIFY(closed.listen(QHostAddress::LocalHost));
-        const QString origin = "http://127.0.0.1:" + QString::number(closed.serverPort());
-        closed.close();
+        const QString origin = QString::fromLatin1(TestSupport::KnHome::closedAddress());
         auto rig = makeRig();
         rig->settings->updateServerUrl = origin;
         rig->services->setSilent(silent);
