@@ -142,7 +142,7 @@ QVector<qreal> columnWidths(const QVector<ColumnNeed> &needs, qreal available)
                 + (n.least - n.floor) * (available - sumFloor)
                     / std::max(sumLeast - sumFloor, qreal(1));
         else
-            widths[c] = n.floor * available / std::max(sumFloor, qreal(1));
+            widths[c] = n.least * available / std::max(sumLeast, qreal(1));
     }
     return widths;
 }

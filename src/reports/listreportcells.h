@@ -34,8 +34,10 @@ struct ColumnNeed
 // The widths of the columns on a page width of available: every column its
 // longest line when all fit; otherwise its longest word and a share of what
 // is left in proportion to what more it wants; otherwise its floor and a
-// share in proportion to its longer words. Only when even the floors do not
-// fit are they squeezed alike.
+// share in proportion to its longer words. When even the floors do not fit
+// (a grid of many columns), each column gets a share in proportion to its
+// longest word, so that a column of long codes under a short header keeps
+// its codes readable.
 QVector<qreal> columnWidths(const QVector<ColumnNeed> &needs, qreal available);
 
 } // namespace ListReport
