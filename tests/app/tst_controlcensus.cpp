@@ -9,6 +9,7 @@
 #include "copenfiledlgwin.h"
 #include "ctab.h"
 #include "httptestserver.h"
+#include "sanitizerslowdown.h"
 #include "itemcontextmenu.h"
 #include "shellworkspace.h"
 #include "../widgets/modalhelpers.h"
@@ -449,7 +450,7 @@ bool TstControlCensus::pressAndLook(const Container &container, int index, QStri
             seen << QStringLiteral("document");
         if (after.window != before.window)
             seen << QStringLiteral("view");
-        if (!seen.isEmpty() || looking.elapsed() > 1000)
+        if (!seen.isEmpty() || looking.elapsed() > TestSupport::eventWait(1000))
             break;
         QTest::qWait(100);
     }
