@@ -12,6 +12,7 @@
 #include "clistwidget.h"
 #include "cstorage.h"
 #include "csvcommands.h"
+#include "databasecommands.h"
 #include "ctab.h"
 #include "userprompts.h"
 #include "viewcommands.h"

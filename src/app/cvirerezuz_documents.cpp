@@ -9,6 +9,7 @@
 #include "aweasomedropdownlist.h"
 #include "aweasomepushbutton.h"
 #include "cappsettings.h"
+#include "cappstyle.h"
 #include "cbackupmanagerdlg.h"
 #include "cbackupmanagerdlgwin.h"
 #include "ccategorylist.h"
@@ -32,6 +33,7 @@
 #include "userprompts.h"
 #include "viewcommands.h"
 
+#include <QEvent>
 #include <QDir>
 #include <QEventLoop>
 #include <QPointer>
