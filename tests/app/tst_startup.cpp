@@ -448,12 +448,12 @@ void TstStartup::webSandboxSwitchedOffOnlyForRoot()
 
 // The web engine refuses to run as root inside its sandbox, and when the
 // item preview made its first page it ended the program without a word.
-// Started as root without QTWEBENGINE_DISABLE_SANDBOX, the program now runs
-// on and says on stderr that its pages run without the sandbox.
+// Started without QTWEBENGINE_DISABLE_SANDBOX, the program now runs on
+// whoever starts it; as root (as CI runs) it says on stderr that its pages
+// run without the sandbox, and as anyone else it keeps the sandbox quietly.
 void TstStartup::programStartedAsRootStaysUp()
 {
-    if (::geteuid() != 0)
-        QSKIP("the web engine refuses only a program run as root");
+    const bool asRoot = ::geteuid() == 0;
     writeSettings(1024);
     QProcess program;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -472,7 +472,7 @@ void TstStartup::programStartedAsRootStaysUp()
     }
     const QString errors = QString::fromLocal8Bit(program.readAllStandardError());
     QVERIFY2(!ended, qPrintable(errors));
-    QVERIFY2(errors.contains(Startup::rootSandboxWarning()), qPrintable(errors));
+    QCOMPARE(errors.contains(Startup::rootSandboxWarning()), asRoot);
 }
 
 QTEST_MAIN(TstStartup)

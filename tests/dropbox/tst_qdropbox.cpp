@@ -5,7 +5,6 @@
 #include "sanitizerslowdown.h"
 #include "testsupport.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -525,11 +524,14 @@ void TstQDropbox::stallWaitsForTheAbort()
     QVERIFY(fake.start());
     fake.setFailure("/2/files/list_folder", FakeDropbox::Stall);
     auto client = clientOf(fake);
-    QTimer::singleShot(300, client.get(), [&client] { client->abortConnection(); });
-    QElapsedTimer clock;
-    clock.start();
+    bool abortSent = false;
+    QTimer::singleShot(300, client.get(), [&client, &abortSent] {
+        abortSent = true;
+        client->abortConnection();
+    });
     const QDropboxFileInfo listing = client->requestListFolderAndWait(QStringLiteral("x"));
-    QVERIFY(clock.elapsed() >= 250);
+    // The stalled request returned only once the abort came.
+    QVERIFY(abortSent);
     QVERIFY(client->isAborted());
     QVERIFY(!listing.isValid());
 }

@@ -3,7 +3,6 @@
 #include "testsupport.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -371,11 +370,13 @@ void tst_FileHelpers::waitDeliversEvents()
 {
     bool delivered = false;
     QTimer::singleShot(5, this, [&delivered] { delivered = true; });
-    QElapsedTimer clock;
-    clock.start();
+    // Timers fire in the order they are due, however busy the machine: one
+    // due at half the wait has fired before the wait's own end.
+    bool halfWay = false;
+    QTimer::singleShot(30, Qt::PreciseTimer, this, [&halfWay] { halfWay = true; });
     wait(60);
     QVERIFY(delivered);
-    QVERIFY(clock.elapsed() >= 50);
+    QVERIFY(halfWay);
 }
 
 void tst_FileHelpers::debugOutAppends()

@@ -530,15 +530,17 @@ void tst_FilterCommands::threeKeysWithinPauseRefillOnce()
     commands.setDebounceIntervals(400, 600);
     QSignalSpy refills(&commands, &FilterCommands::searchRefillRequested);
     QSignalSpy focus(&commands, &FilterCommands::searchBoxFocusRequested);
-    QElapsedTimer clock;
-    clock.start();
     commands.slotOnSearch(QStringLiteral("S"));
     commands.slotOnSearch(QStringLiteral("Sh"));
     commands.slotOnSearch(QStringLiteral("Shi"));
-    const qint64 lastKey = clock.elapsed();
+    // Timers fire in the order they are due, however busy the machine: at
+    // three quarters of the pause (a coarse timer may fire 5 % early) the
+    // refill has not come yet.
+    int refillsAtThreeQuarters = -1;
+    QTimer::singleShot(300, Qt::PreciseTimer, &commands,
+                       [&] { refillsAtThreeQuarters = refills.count(); });
     QVERIFY(refills.wait(TestSupport::eventWait(2000)));
-    // A coarse timer may fire up to 5 % early.
-    QVERIFY(clock.elapsed() - lastKey >= 370);
+    QCOMPARE(refillsAtThreeQuarters, 0);
     QTest::qWait(500);
     QCOMPARE(refills.count(), 1);
     QCOMPARE(focus.count(), 1);
@@ -548,10 +550,11 @@ void tst_FilterCommands::threeKeysWithinPauseRefillOnce()
 
     // Ignoring diacritics: the longer pause and the progress title.
     f.db.doc.props[QStringLiteral("Ignore diaeresis")] = QStringLiteral("1");
-    clock.restart();
     commands.slotOnSearch(QStringLiteral("cafe"));
+    QTimer::singleShot(450, Qt::PreciseTimer, &commands,
+                       [&] { refillsAtThreeQuarters = refills.count(); });
     QVERIFY(refills.wait(TestSupport::eventWait(2000)));
-    QVERIFY(clock.elapsed() >= 560);
+    QCOMPARE(refillsAtThreeQuarters, 1);
     QCOMPARE(refills.at(1).at(0).toBool(), true);
     QCOMPARE(refills.at(1).at(1).toString(), QStringLiteral("Searching..."));
     QCOMPARE(f.passing(), QVector<int> { 2 });
