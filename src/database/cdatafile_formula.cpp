@@ -486,19 +486,8 @@ const QVector<int> &namedFields(const QString &script, const GlobalNames &global
     if (found == c.fields.end()) {
         QVector<int> fields;
         for (int i = 0; i < names.size(); ++i) {
-            switch (header.at(i).type) {
-            case DF::TypeNumber:
-            case DF::TypeInteger:
-            case DF::TypeRating:
-            case DF::TypeDate:
-            case DF::TypeString:
-            case DF::TypeCategory:
-                if (script.contains(names.at(i)))
-                    fields.append(i);
-                break;
-            default:
-                break;
-            }
+            if (exposedType(header.at(i).type) && script.contains(names.at(i)))
+                fields.append(i);
         }
         found = c.fields.insert(script, fields);
     }
