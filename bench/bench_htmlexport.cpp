@@ -173,10 +173,11 @@ int main(int argc, char *argv[])
                 preview.OnTemplateChange();
                 int run = 0;
                 QString indexText;
-                if (!keep.isEmpty()) {
+                // One export into target, as the program runs it.
+                const auto exportInto = [&](const QString &target) {
                     ScriptedReportPrompts prompts;
-                    QDir().mkpath(keep);
-                    prompts.folderAnswers = QStringList { keep };
+                    QDir().mkpath(target);
+                    prompts.folderAnswers = QStringList { target };
                     HtmlExportRun::Context context;
                     context.grid = list.grid;
                     context.db = db;
@@ -184,23 +185,15 @@ int main(int argc, char *argv[])
                     context.storage = col.storage.get();
                     context.prompts = &prompts;
                     context.templateText = preview.templateText();
-                    return HtmlExportRun::run(context) ? 0 : 1;
-                }
+                    return HtmlExportRun::run(context);
+                };
+                if (!keep.isEmpty())
+                    return exportInto(keep) ? 0 : 1;
                 const Paired t = pairedTimes(
                     runs,
                     [&] {
-                        ScriptedReportPrompts prompts;
                         const QString target = dir.filePath(QStringLiteral("job%1").arg(++run));
-                        QDir().mkpath(target);
-                        prompts.folderAnswers = QStringList { target };
-                        HtmlExportRun::Context context;
-                        context.grid = list.grid;
-                        context.db = db;
-                        context.settings = col.settings.get();
-                        context.storage = col.storage.get();
-                        context.prompts = &prompts;
-                        context.templateText = preview.templateText();
-                        HtmlExportRun::run(context);
+                        exportInto(target);
                         QFile index(target + QStringLiteral("/index.html"));
                         if (index.open(QIODevice::ReadOnly))
                             indexText = QString::fromUtf8(index.readAll());
