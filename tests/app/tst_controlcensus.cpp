@@ -203,7 +203,14 @@ private:
     bool press(QObject *control, QWidget *popup);
     // Presses the control in its open container; true when something a
     // user sees happened.
-    bool pressAndLook(const Container &container, int index, QString *what);
+    // How long a press that shows nothing is looked at before it counts as
+    // nothing: briefly while another try follows, at length on the last.
+    enum class Look { Brief, AtLength };
+    QWidget *reopen(const Container &container);
+    // Opens the container first unless the caller just did, leaving
+    // *opened showing (a null popup for a page).
+    bool pressAndLook(const Container &container, int index, QString *what, Look look,
+                      QWidget *const *opened = nullptr);
     void walk(const Container &container);
     QList<QObject *> buttonsUnder(QWidget *widget) const;
     QMap<QObject *, QString> waitingControls() const;
@@ -404,11 +411,18 @@ bool TstControlCensus::press(QObject *control, QWidget *popup)
     return false;
 }
 
-bool TstControlCensus::pressAndLook(const Container &container, int index, QString *what)
+QWidget *TstControlCensus::reopen(const Container &container)
 {
     closePopups();
     QWidget *popup = container.open();
-    QTest::qWait(30);
+    QTest::qWait(20);
+    return popup;
+}
+
+bool TstControlCensus::pressAndLook(const Container &container, int index, QString *what,
+                                    Look look, QWidget *const *opened)
+{
+    QWidget *popup = opened ? *opened : reopen(container);
     // Opening may rebuild the container (the column menu is made anew for
     // the column pressed): the control is looked up once it is open.
     QObject *control = container.controls().value(index);
@@ -424,7 +438,6 @@ bool TstControlCensus::pressAndLook(const Container &container, int index, QStri
     QPointer<QObject> guard(control);
     const QString controlName = describe(control);
     const bool pressed = press(control, popup);
-    QTest::qWait(80);
     if (!pressed) {
         *what = QStringLiteral("could not be pressed");
         return false;
@@ -434,9 +447,11 @@ bool TstControlCensus::pressAndLook(const Container &container, int index, QStri
     // What a press shows can take longer on a busy machine (a submenu opens
     // after its delay): nothing seen is looked at again for a while before
     // it counts as nothing.
+    const int nothingAfter = TestSupport::eventWait(look == Look::AtLength ? 1000 : 100);
     QElapsedTimer looking;
     looking.start();
     for (;;) {
+        QTest::qWait(20);
         after = snapshot(guard.data());
         if (m_urls.size() > urls)
             seen << QStringLiteral("address ") + m_urls.last().toString();
@@ -450,9 +465,8 @@ bool TstControlCensus::pressAndLook(const Container &container, int index, QStri
             seen << QStringLiteral("document");
         if (after.window != before.window)
             seen << QStringLiteral("view");
-        if (!seen.isEmpty() || looking.elapsed() > TestSupport::eventWait(1000))
+        if (!seen.isEmpty() || looking.elapsed() > nothingAfter)
             break;
-        QTest::qWait(100);
     }
     // A popup a control opened is a container of its own.
     for (QWidget *shown : visiblePopups()) {
@@ -469,11 +483,12 @@ bool TstControlCensus::pressAndLook(const Container &container, int index, QStri
         QPointer<QWidget> menu(shown);
         m_pending.append({ name,
                            [this, parent, opener, menu]() -> QWidget * {
-                               parent.open();
+                               QWidget *parentPopup = parent.open();
                                QTest::qWait(20);
                                if (opener)
-                                   press(opener, nullptr);
-                               QTest::qWait(150);
+                                   press(opener, parentPopup);
+                               QTest::qWaitFor([menu] { return menu && menu->isVisible(); },
+                                               TestSupport::eventWait(150));
                                return menu && menu->isVisible() ? menu.data() : nullptr;
                            },
                            [menu]() { return menu ? controlsOf(menu) : QList<QObject *>(); } });
@@ -495,7 +510,9 @@ bool TstControlCensus::pressAndLook(const Container &container, int index, QStri
                                        if (!subMenu)
                                            return nullptr;
                                        subMenu->popup(QPoint(300, 300));
-                                       QTest::qWait(50);
+                                       QTest::qWaitFor([subMenu] {
+                                           return subMenu && subMenu->isVisible();
+                                       }, TestSupport::eventWait(50));
                                        return subMenu;
                                    },
                                    [subMenu]() {
@@ -518,9 +535,7 @@ void TstControlCensus::walk(const Container &container)
     QTest::qWait(20);
     const int count = container.controls().size();
     for (int i = 0; i < count; ++i) {
-        closePopups();
-        container.open();
-        QTest::qWait(20);
+        QWidget *popup = reopen(container);
         const QList<QObject *> controls = container.controls();
         if (i >= controls.size())
             break;
@@ -549,7 +564,7 @@ void TstControlCensus::walk(const Container &container)
             // same while the items are: pressed here, followed through in
             // the statistics test of the workspace.
             QString what;
-            pressAndLook(container, i, &what);
+            pressAndLook(container, i, &what, Look::Brief, &popup);
             m_log << name + QStringLiteral(": recomputes the statistics panel");
             continue;
         }
@@ -558,7 +573,7 @@ void TstControlCensus::walk(const Container &container)
         auto *asAction = qobject_cast<QAction *>(control);
         const bool alreadyChosen = asAction && asAction->isCheckable() && asAction->isChecked();
         QString what;
-        bool effect = pressAndLook(container, i, &what);
+        bool effect = pressAndLook(container, i, &what, Look::Brief, &popup);
         // A choice that is already made (the page shown, the theme in use,
         // the tree expanded) changes nothing: make a neighbouring choice
         // first.
@@ -568,9 +583,12 @@ void TstControlCensus::walk(const Container &container)
             if (other < 0 || other >= container.controls().size())
                 continue;
             QString ignored;
-            pressAndLook(container, other, &ignored);
-            effect = pressAndLook(container, i, &what);
+            pressAndLook(container, other, &ignored, Look::Brief);
+            effect = pressAndLook(container, i, &what, Look::Brief);
         }
+        // Only a control about to be called dead is looked at for long.
+        if (!effect && !alreadyChosen)
+            effect = pressAndLook(container, i, &what, Look::AtLength);
         if (!effect && alreadyChosen) {
             m_log << name + QStringLiteral(": the choice already made");
             continue;
@@ -634,7 +652,8 @@ void TstControlCensus::everyControlLeadsToACommand()
               page(ws->m_pHomeButton)();
               const QRect cell = grid->visualRect(grid->model()->index(0, 0));
               QTest::mousePress(grid->viewport(), Qt::RightButton, Qt::NoModifier, cell.center());
-              QTest::qWait(100);
+              QTest::qWaitFor([ws] { return ws->itemMenu() && ws->itemMenu()->isVisible(); },
+                              TestSupport::eventWait(100));
               return ws->itemMenu() && ws->itemMenu()->isVisible() ? ws->itemMenu() : nullptr;
           },
           [ws] { return ws->itemMenu() ? controlsOf(ws->itemMenu()) : QList<QObject *>(); } });
@@ -651,7 +670,9 @@ void TstControlCensus::everyControlLeadsToACommand()
                       title = k;
               const QPoint at(header->sectionViewportPosition(title) + 5, header->height() / 2);
               QTest::mousePress(header->viewport(), Qt::RightButton, Qt::NoModifier, at);
-              QTest::qWait(150);
+              QTest::qWaitFor(
+                  [ws] { return ws->columnPopup() && ws->columnPopup()->isVisible(); },
+                  TestSupport::eventWait(150));
               return ws->columnPopup() && ws->columnPopup()->isVisible() ? ws->columnPopup()
                                                                          : nullptr;
           },
