@@ -468,6 +468,12 @@ bool TstControlCensus::pressAndLook(const Container &container, int index, QStri
         if (!seen.isEmpty() || looking.elapsed() > nothingAfter)
             break;
     }
+    // An entry with a submenu may show something else first (its row lit):
+    // the submenu it opens is waited for, to be walked in its turn.
+    if (auto *entry = qobject_cast<QAction *>(guard.data())) {
+        if (QMenu *sub = entry->menu())
+            QTest::qWaitFor([sub] { return sub->isVisible(); }, TestSupport::eventWait(250));
+    }
     // A popup a control opened is a container of its own.
     for (QWidget *shown : visiblePopups()) {
         // Controls without text (the carets) are told apart by their place.
