@@ -148,6 +148,9 @@ struct Collection
         settings = std::make_unique<CAppSettings>();
         CStorageSettings storeSettings;
         storeSettings.setDocFolder(folder);
+        // The thumbnails beside the collection, as an open places them;
+        // without a folder they would land in the working directory.
+        storeSettings.setCacheFolder(QDir(folder).filePath(QStringLiteral("cache/")));
         storage = std::make_unique<CStorage>(nullptr, storeSettings);
         db = std::make_unique<CDataFile>(storage.get(), settings.get(), false);
         RealisticCollection::fillDatabase(*db, RealisticCollection::generate(count, pictures),
