@@ -468,14 +468,19 @@ bool TstControlCensus::pressAndLook(const Container &container, int index, QStri
         if (!seen.isEmpty() || looking.elapsed() > nothingAfter)
             break;
     }
-    // An entry with a submenu may show something else first (its row lit):
-    // the submenu it opens is waited for, to be walked in its turn.
+    // An entry with a submenu may show something else first (its row lit),
+    // and on a busy machine the submenu may come after the look: it is what
+    // the entry opens, walked in its turn whether it showed yet or not.
+    QList<QWidget *> shownPopups = visiblePopups();
     if (auto *entry = qobject_cast<QAction *>(guard.data())) {
-        if (QMenu *sub = entry->menu())
+        if (QMenu *sub = entry->menu()) {
             QTest::qWaitFor([sub] { return sub->isVisible(); }, TestSupport::eventWait(250));
+            if (!shownPopups.contains(sub))
+                shownPopups << sub;
+        }
     }
     // A popup a control opened is a container of its own.
-    for (QWidget *shown : visiblePopups()) {
+    for (QWidget *shown : qAsConst(shownPopups)) {
         // Controls without text (the carets) are told apart by their place.
         const QString name = container.name + QStringLiteral(" > ") + controlName
             + QStringLiteral(" [%1]").arg(index);
