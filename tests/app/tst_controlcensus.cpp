@@ -201,14 +201,14 @@ private:
     Snapshot snapshot(QObject *pressed) const;
     QStringList documentState() const;
     bool press(QObject *control, QWidget *popup);
-    // Presses the control in its open container; true when something a
-    // user sees happened.
     // How long a press that shows nothing is looked at before it counts as
     // nothing: briefly while another try follows, at length on the last.
     enum class Look { Brief, AtLength };
+    // Closes every popup and opens the container; the popup it shows.
     QWidget *reopen(const Container &container);
-    // Opens the container first unless the caller just did, leaving
-    // *opened showing (a null popup for a page).
+    // Presses the control in its container, opened first unless the caller
+    // just did (*opened is what it showed, null for a page); true when
+    // something a user sees happened.
     bool pressAndLook(const Container &container, int index, QString *what, Look look,
                       QWidget *const *opened = nullptr);
     void walk(const Container &container);
@@ -540,10 +540,8 @@ bool TstControlCensus::pressAndLook(const Container &container, int index, QStri
 void TstControlCensus::walk(const Container &container)
 {
     const QMap<QObject *, QString> waiting = waitingControls();
-    closePopups();
-    if (QWidget *opened = container.open())
+    if (QWidget *opened = reopen(container))
         m_popupsSeen.insert(opened);
-    QTest::qWait(20);
     const int count = container.controls().size();
     for (int i = 0; i < count; ++i) {
         QWidget *popup = reopen(container);
