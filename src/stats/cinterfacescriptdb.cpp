@@ -80,11 +80,12 @@ QJSValue ScriptDBAccess::fieldTotal(int field)
     return m_owner->fieldTotal(field);
 }
 
+// The script engine is made by the first run: a statistics page without a
+// formula data set never needs one.
 CInterfaceScriptDB::CInterfaceScriptDB(CDataFile *db, QObject *parent)
     : QObject(parent)
     , m_db(db)
 {
-    makeEngine();
 }
 
 CInterfaceScriptDB::~CInterfaceScriptDB()
