@@ -13,11 +13,19 @@
 // the open holds in the program (from its window shown to the filled grid)
 // against the file's size, and the machine's load before and after.
 //
+// The program reads the file handed over at start while it builds its
+// window, so in a timed child part of the open's memory is in use before the
+// window shows. The memory the open holds is therefore measured in a third
+// child after each pair, which hands the same file over once the window has
+// shown: the open then runs whole after that point, as an open from the
+// database page does, and ends with the same records in memory.
+//
 // Usage: bench_startup [--runs N] [--sizes 10000,100000] [--home DIR]
 // --home keeps the settings and the collections in DIR (made when missing,
 // reused when there) instead of a temporary folder, so that a child can be
 // run again by hand, under a profiler:
 //   KN_HOME=DIR bench_startup --program "DIR/Docs/Start 10000.skn" 10000
+// (--program-held for the child that measures the memory).
 // With KN_BENCH_STARTUP_GRAB=FILE.png set, a program child saves a picture of
 // its window with the grid filled and, shown in turn, each drop-down menu
 // (FILE.menuN.png) and each ribbon page (FILE.pageN.png), to compare what two
@@ -53,6 +61,7 @@
 #include <QTableView>
 #include <QTextStream>
 #include <QTimer>
+#include <QUrl>
 
 #include <cstdio>
 #include <cstdlib>
@@ -68,18 +77,23 @@ int startupItems = 0;
 bool startupGridSeen = false;
 QtMessageHandler startupPreviousHandler = nullptr;
 
-// Resident memory when the program's window was shown, before the open; -1
-// where nothing opens.
+// Resident memory when the program's window was shown, before the open, in
+// all and of it the anonymous part (the heap, as against the pages of
+// libraries and fonts read from their files); -1 where nothing opens.
 qint64 startupShownKb = -1;
+qint64 startupShownAnonymousKb = -1;
 
-// Prints the peak memory and the memory the open added since the window was
-// shown (0 where nothing opens), both in kB, and ends the process at once:
-// the parent has its time when the line arrives.
+// Prints the peak memory, the memory the open added since the window was
+// shown and the anonymous part of that (0 where nothing opens), all in kB,
+// and ends the process at once: the parent has its time when the line
+// arrives.
 [[noreturn]] void startupReport()
 {
     const qint64 held = startupShownKb < 0 ? 0 : statusKb("VmRSS:") - startupShownKb;
-    std::printf("grid %lld %lld\n", static_cast<long long>(statusKb("VmHWM:")),
-                static_cast<long long>(held));
+    const qint64 heldAnonymous
+        = startupShownAnonymousKb < 0 ? 0 : statusKb("RssAnon:") - startupShownAnonymousKb;
+    std::printf("grid %lld %lld %lld\n", static_cast<long long>(statusKb("VmHWM:")),
+                static_cast<long long>(held), static_cast<long long>(heldAnonymous));
     std::fflush(stdout);
     std::_Exit(0);
 }
@@ -134,7 +148,9 @@ void startupWatchViews(QtMsgType type, const QMessageLogContext &context, const 
     });
 }
 
-int programChild(int argc, char **argv, const QString &path, int items)
+// With handedOverAtStart the file is the program's start file, as on the
+// command line; otherwise it is handed over once the window has shown.
+int programChild(int argc, char **argv, const QString &path, int items, bool handedOverAtStart)
 {
     Startup::prepareEnvironment();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
@@ -143,11 +159,15 @@ int programChild(int argc, char **argv, const QString &path, int items)
     QLoggingCategory::setFilterRules(QStringLiteral("kn.views.debug=true"));
     startupPreviousHandler = qInstallMessageHandler(startupWatchViews);
     Startup::Options options;
-    options.startFile = path;
-    options.shown = [](KN *window) {
+    if (handedOverAtStart)
+        options.startFile = path;
+    options.shown = [path, handedOverAtStart](KN *window) {
         startupWindow = window;
         ShellInstall::install(window);
         startupShownKb = statusKb("VmRSS:");
+        startupShownAnonymousKb = statusKb("RssAnon:");
+        if (!handedOverAtStart)
+            window->workspace()->enqueueDocument(QUrl::fromLocalFile(path).toString());
     };
     QTimer::singleShot(120000, [] { qFatal("no filled grid after two minutes"); });
     Startup::run(options);
@@ -178,6 +198,7 @@ struct Run
     double ms = 0;
     double peakMb = 0;
     double heldMb = 0;
+    double heldAnonymousMb = 0;
 };
 
 // Starts this executable in the given mode and times it from the start to
@@ -199,6 +220,7 @@ Run timeChild(const QString &mode, const QString &path, int items)
             const QList<QByteArray> figures = output.mid(at + 5).trimmed().split(' ');
             run.peakMb = figures.value(0).toDouble() / 1024;
             run.heldMb = figures.value(1).toDouble() / 1024;
+            run.heldAnonymousMb = figures.value(2).toDouble() / 1024;
             break;
         }
     }
@@ -230,15 +252,18 @@ void benchSize(QTextStream &out, const QString &folder, int items, int runs)
     // One of each first: the files and the executable in the page cache.
     timeChild(QStringLiteral("--program"), path, items);
     timeChild(QStringLiteral("--reference"), sqlPath, items);
-    QVector<double> program, reference, ratios, programPeak, referencePeak, programHeld;
+    QVector<double> program, reference, ratios, programPeak, referencePeak, programHeld,
+        programHeldAnonymous;
     for (int r = 0; r < runs; ++r) {
         const Run p = timeChild(QStringLiteral("--program"), path, items);
         const Run q = timeChild(QStringLiteral("--reference"), sqlPath, items);
+        const Run held = timeChild(QStringLiteral("--program-held"), path, items);
         program << p.ms;
         reference << q.ms;
         ratios << p.ms / q.ms;
         programPeak << p.peakMb;
-        programHeld << p.heldMb;
+        programHeld << held.heldMb;
+        programHeldAnonymous << held.heldAnonymousMb;
         referencePeak << q.peakMb;
         out << QStringLiteral("  pair %1: program %2 ms, reference %3 ms, ratio %4\n")
                    .arg(r + 1)
@@ -260,10 +285,17 @@ void benchSize(QTextStream &out, const QString &folder, int items, int runs)
                .arg(median(programPeak), 0, 'f', 0)
                .arg(median(referencePeak), 0, 'f', 0);
     const double fileMb = QFileInfo(path).size() / 1048576.0;
-    out << QStringLiteral("memory the open holds (from the window shown to the filled grid): "
+    out << QStringLiteral("memory the open holds (from the window shown to the filled grid, "
+                          "the file handed over once the window has shown): "
                           "%1 MB, %2x the file (target at most 2.5x at 10,000)\n")
                .arg(median(programHeld), 0, 'f', 1)
                .arg(median(programHeld) / fileMb, 0, 'f', 2);
+    const double anonymous = median(programHeldAnonymous);
+    out << QStringLiteral("  of which anonymous (the heap) %1 MB, %2x the file; pages of libraries "
+                          "and fonts first read %3 MB\n")
+               .arg(anonymous, 0, 'f', 1)
+               .arg(anonymous / fileMb, 0, 'f', 2)
+               .arg(median(programHeld) - anonymous, 0, 'f', 1);
     out << "load after: " << benchLoadAverages() << '\n';
     out.flush();
 }
@@ -275,7 +307,9 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (argc >= 4 && qstrcmp(argv[1], "--program") == 0)
-        return programChild(argc, argv, QString::fromLocal8Bit(argv[2]), atoi(argv[3]));
+        return programChild(argc, argv, QString::fromLocal8Bit(argv[2]), atoi(argv[3]), true);
+    if (argc >= 4 && qstrcmp(argv[1], "--program-held") == 0)
+        return programChild(argc, argv, QString::fromLocal8Bit(argv[2]), atoi(argv[3]), false);
     if (argc >= 4 && qstrcmp(argv[1], "--reference") == 0)
         return referenceChild(argc, argv, QString::fromLocal8Bit(argv[2]), atoi(argv[3]));
 

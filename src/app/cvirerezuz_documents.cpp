@@ -202,6 +202,8 @@ void CVirerezuz::openAtStartup()
     m_bOpeningStartFile = handedOver;
     OnOpenDoc(handedOver);
     m_bOpeningStartFile = false;
+    // A read of the start file that this open did not take is of no use now.
+    m_pDataFile->offerReadAhead(nullptr);
     update();
 }
 

@@ -2,6 +2,7 @@
 
 #include "applog.h"
 #include "cappsettings.h"
+#include "cdatafile.h"
 #include "ceuladlg.h"
 #include "curieventfilter.h"
 #include "cvirerezuz.h"
@@ -137,8 +138,15 @@ int run(const Options &options)
             return 0;
     }
 
+    // The file handed over is read while the window is being built; its open
+    // takes the read over when the file is still the one read.
+    std::shared_ptr<CDataFile::ReadAhead> readAhead;
+    if (!options.startFile.isEmpty())
+        readAhead = CDataFile::startReadAhead(options.startFile);
+
     KN window;
     CVirerezuz *workspace = window.workspace();
+    workspace->dataFile()->offerReadAhead(std::move(readAhead));
     workspace->startDocumentCommands();
     if (window.getNeedShowMaximized())
         window.showMaximized();

@@ -916,6 +916,18 @@ public:
     // settled first (settleRestore). Only a regular file is opened. -1 when
     // there is nothing to load.
     int loadFromFile(const QString &path, ProgressSink *progress = nullptr);
+    // A whole read of a database file on a thread of its own, started before
+    // the file's open asks for it (the file handed over at start is read
+    // while the window is being built). Destroying it waits for the read.
+    class ReadAhead;
+    static std::shared_ptr<ReadAhead> startReadAhead(const QString &path);
+    // Returns once the read has ended (a load that takes it waits by itself).
+    static void waitForReadAhead(ReadAhead &read);
+    // The next loadFromFile takes the read over instead of reading (and
+    // drops it either way) when the read is whole and of the very file its
+    // path names by then, unchanged since; otherwise the load reads the file
+    // as always, reporting what it finds. Null drops a read not taken.
+    void offerReadAhead(std::shared_ptr<ReadAhead> read);
     // Whether the file at path is a database that reads completely.
     static bool isWholeDatabaseFile(const QString &path);
     // Test hook: called with the name of each step of saveToFile and of a
@@ -965,6 +977,10 @@ private:
     // maximum image size as stored, before any conversion, goes to
     // storedMaxImageSize. 0 or -1.
     int readDatabase(QDataStream &in, int version, QSize &storedMaxImageSize);
+    // The icons of the entry-form pages that readDatabase read away from the
+    // GUI thread, by page, in readIcon's form; commitLoaded builds them.
+    QVector<QByteArray> m_formIconsLater;
+    std::shared_ptr<ReadAhead> m_readAhead;
     // Replaces the open database by what staged has read.
     void commitLoaded(CDataFile &staged, int version, const QString &folder, const QString &path,
                       ProgressSink *progress, const QSize &storedMaxImageSize);

@@ -27,6 +27,9 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <thread>
+
+#include <sys/stat.h>
 #include <unistd.h>
 
 // The database file. The reader never trusts the file: every count is
@@ -212,8 +215,10 @@ bool readDefinitions(QDataStream &in, int version, qint32 count, CDataFile::sdoc
     return true;
 }
 
-bool readForms(QDataStream &in, CDataFile::sdoc &doc)
+// Icons that cannot be built on this thread go to iconsLater, by page.
+bool readForms(QDataStream &in, CDataFile::sdoc &doc, QVector<QByteArray> &iconsLater)
 {
+    iconsLater.clear();
     qint32 count = 0;
     in >> count;
     if (!DbStream::ok(in) || !DbStream::countFits(in, count, minFormBytes))
@@ -221,10 +226,15 @@ bool readForms(QDataStream &in, CDataFile::sdoc &doc)
     for (qint32 i = 0; i < count; ++i) {
         QString name;
         QIcon icon;
+        QByteArray later;
         in >> name;
-        if (!DbStream::ok(in) || !DbStream::readIcon(in, icon))
+        if (!DbStream::ok(in) || !DbStream::readIcon(in, icon, &later))
             return false;
         doc.forms.append(qMakePair(name, icon));
+        if (!later.isEmpty()) {
+            iconsLater.resize(i + 1);
+            iconsLater[i] = later;
+        }
     }
     return true;
 }
@@ -622,7 +632,7 @@ int CDataFile::readDatabase(QDataStream &in, int version, QSize &storedMaxImageS
     if (version >= maxImageSizeVersion)
         in >> doc.maxImageSize >> maxImageSizeFlag;
     storedMaxImageSize = doc.maxImageSize;
-    if (!readDefinitions(in, version, fieldCount, doc) || !readForms(in, doc))
+    if (!readDefinitions(in, version, fieldCount, doc) || !readForms(in, doc, m_formIconsLater))
         return loadNotDatabase;
 
     qint32 recordCount = 0;
@@ -686,6 +696,10 @@ void CDataFile::commitLoaded(CDataFile &staged, int version, const QString &fold
     keptTemplate->time = loadedTemplate->time;
     keptTemplate->flag = loadedTemplate->flag;
     maxImageSizeFlag = staged.maxImageSizeFlag;
+    for (int i = 0; i < staged.m_formIconsLater.size() && i < doc.forms.size(); ++i) {
+        if (!staged.m_formIconsLater.at(i).isEmpty())
+            doc.forms[i].second = DbStream::iconFromBytes(staged.m_formIconsLater.at(i));
+    }
 
     pointStoreAt(folder, path);
     qCDebug(lcDatabase) << " doc.fileName : " << doc.fileName;
@@ -739,12 +753,150 @@ void CDataFile::commitLoaded(CDataFile &staged, int version, const QString &fold
     genLocalData();
 }
 
+// ---- Reading ahead -------------------------------------------------------------
+
+class CDataFile::ReadAhead
+{
+    // Which file a path names, and its state: equal only for the same file,
+    // neither written nor replaced in between.
+    struct FileIdentity
+    {
+        dev_t device = 0;
+        ino_t inode = 0;
+        off_t size = -1;
+        timespec modified {};
+        timespec changed {};
+
+        static FileIdentity of(const struct stat &st)
+        {
+            return { st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim };
+        }
+
+        bool operator==(const FileIdentity &other) const
+        {
+            return device == other.device && inode == other.inode && size == other.size
+                && modified.tv_sec == other.modified.tv_sec
+                && modified.tv_nsec == other.modified.tv_nsec
+                && changed.tv_sec == other.changed.tv_sec
+                && changed.tv_nsec == other.changed.tv_nsec;
+        }
+    };
+
+public:
+    explicit ReadAhead(const QString &path)
+        : m_path(path)
+        , m_thread([this] { read(); })
+    {
+    }
+
+    ~ReadAhead() { wait(); }
+
+    void wait()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+    // The staged object with everything read, when the read was whole and
+    // path names the file read, unchanged; null otherwise. Waits for the
+    // read. Only once.
+    std::unique_ptr<CDataFile> take(const QString &path, const CDataFile &into)
+    {
+        wait();
+        std::unique_ptr<CDataFile> staged = std::move(m_staged);
+        if (!staged || m_result != loadOk)
+            return nullptr;
+        struct stat now;
+        if (::stat(QFile::encodeName(path).constData(), &now) != 0 || !S_ISREG(now.st_mode)
+            || !(FileIdentity::of(now) == m_identity))
+            return nullptr;
+        // What a load keeps from the open database unless the file sets it:
+        // the read started from a fresh object's values.
+        if (into.doc.dateFormat != m_started.dateFormat
+            || into.doc.previewQuality != m_started.previewQuality
+            || into.doc.titleField != m_started.titleField
+            || into.doc.fileName != m_started.fileName)
+            return nullptr;
+        return staged;
+    }
+
+    qint32 version() const { return m_version; }
+    QSize storedMaxImageSize() const { return m_storedMaxImageSize; }
+
+private:
+    void read()
+    {
+        QFile file;
+        if (!openRegularFile(file, m_path))
+            return;
+        struct stat st;
+        if (::fstat(file.handle(), &st) != 0)
+            return;
+        m_identity = FileIdentity::of(st);
+        QDataStream in(&file);
+        m_result = readFileStart(in, m_version);
+        if (m_result != loadOk)
+            return;
+        m_staged = std::make_unique<CDataFile>(nullptr, nullptr, false);
+        m_started.dateFormat = m_staged->doc.dateFormat;
+        m_started.previewQuality = m_staged->doc.previewQuality;
+        m_started.titleField = m_staged->doc.titleField;
+        m_started.fileName = m_staged->doc.fileName;
+        m_result = m_staged->readDatabase(in, layoutVersion(m_version), m_storedMaxImageSize);
+        if (m_result != loadOk)
+            m_staged.reset();
+    }
+
+    const QString m_path;
+    // Set by the reading thread, read after it has been joined.
+    int m_result = loadNotDatabase;
+    qint32 m_version = 0;
+    QSize m_storedMaxImageSize { -1, -1 };
+    FileIdentity m_identity;
+    struct
+    {
+        QString dateFormat;
+        quint8 previewQuality = 0;
+        qint32 titleField = 0;
+        QString fileName;
+    } m_started;
+    std::unique_ptr<CDataFile> m_staged;
+    std::thread m_thread; // last: starts once the rest is made
+};
+
+std::shared_ptr<CDataFile::ReadAhead> CDataFile::startReadAhead(const QString &path)
+{
+    return std::make_shared<ReadAhead>(path);
+}
+
+void CDataFile::waitForReadAhead(ReadAhead &read)
+{
+    read.wait();
+}
+
+void CDataFile::offerReadAhead(std::shared_ptr<ReadAhead> read)
+{
+    m_readAhead = std::move(read);
+}
+
 int CDataFile::loadFromFile(const QString &path, ProgressSink *progress)
 {
+    const std::shared_ptr<ReadAhead> ahead = std::move(m_readAhead);
+    m_readAhead.reset();
     settleAndTell(path);
     const QFileInfo info(path);
     if (!info.exists() && !info.isSymLink() && !recoverMissingFile(path))
         return loadNotDatabase;
+    if (ahead && !light) {
+        if (const std::unique_ptr<CDataFile> staged = ahead->take(path, *this)) {
+            qCDebug(lcDatabase) << "read ahead taken over:" << path;
+            if (progress)
+                progress->setValue(0);
+            commitLoaded(*staged, ahead->version(), info.absolutePath() + QLatin1Char('/'), path,
+                         progress, ahead->storedMaxImageSize());
+            return loadOk;
+        }
+    }
     // Only a regular file: a FIFO or a device under the name would block the
     // open or the first read for good.
     QFile file;

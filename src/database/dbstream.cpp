@@ -247,9 +247,11 @@ bool readPainterPath(QDataStream &in, QPainterPath &path)
     return true;
 }
 
-bool readIcon(QDataStream &in, QIcon &icon)
+bool readIcon(QDataStream &in, QIcon &icon, QByteArray *later)
 {
     icon = QIcon();
+    if (later)
+        later->clear();
     QString key;
     in >> key;
     if (!ok(in))
@@ -286,8 +288,11 @@ bool readIcon(QDataStream &in, QIcon &icon)
         rebuilt << image << fileName << size << mode << state;
         ++kept;
     }
+    if (kept == 0)
+        return true;
     // QPixmap needs the GUI application and its thread.
-    if (kept == 0 || !guiThreadOfGuiApp())
+    const bool buildNow = guiThreadOfGuiApp();
+    if (!buildNow && !later)
         return true;
 
     // Every entry now has its picture, so Qt's own reader builds the icon
@@ -295,12 +300,26 @@ bool readIcon(QDataStream &in, QIcon &icon)
     QByteArray whole;
     QDataStream out(&whole, QIODevice::WriteOnly);
     out.setVersion(in.version());
-    out << key << kept;
+    out << qint32(in.version()) << key << kept;
     whole.append(entries);
-    QDataStream back(whole);
-    back.setVersion(in.version());
-    back >> icon;
+    if (buildNow)
+        icon = iconFromBytes(whole);
+    else
+        *later = whole;
     return true;
+}
+
+QIcon iconFromBytes(const QByteArray &later)
+{
+    QIcon icon;
+    if (later.isEmpty() || !guiThreadOfGuiApp())
+        return icon;
+    QDataStream back(later);
+    qint32 version = 0;
+    back >> version;
+    back.setVersion(version);
+    back >> icon;
+    return icon;
 }
 
 // ---- BufferReader -------------------------------------------------------------

@@ -83,9 +83,13 @@ bool readPainterPath(QDataStream &in, QPainterPath &path);
 
 // A QIcon in its stream form. Only icons of pixmaps are accepted; an entry
 // without a picture is dropped rather than letting a file name stored in the
-// file make the icon read a local file. Without a GUI application no icon
-// can be built: the data is checked and skipped and the icon stays null.
-bool readIcon(QDataStream &in, QIcon &icon);
+// file make the icon read a local file. An icon is built on the GUI thread
+// of a GUI application only: elsewhere the data is checked, the icon stays
+// null and, when later is given, the checked icon goes there for
+// iconFromBytes on the GUI thread (empty when there is no picture).
+bool readIcon(QDataStream &in, QIcon &icon, QByteArray *later = nullptr);
+// The icon that readIcon kept for later; on the GUI thread only.
+QIcon iconFromBytes(const QByteArray &later);
 
 // Reads the plain items of the file (integers, doubles, texts, times) from
 // memory instead of one device read per item. The bytes come either from a

@@ -3,6 +3,7 @@
 #include "cdatafile.h"
 #include "cvirerezuz.h"
 #include "kn.h"
+#include "logcapture.h"
 #include "sanitizerslowdown.h"
 #include "startup.h"
 #include "testsupport.h"
@@ -322,16 +323,23 @@ void TstStartup::relativeStartFileOpensInTheWorkspace()
         = Startup::takeStartFile({ QStringLiteral("kestrovanimbel"), QStringLiteral("coins.skn") });
     QVERIFY(QDir::setCurrent(previous));
 
+    // The file is read while the window is being built, and its open takes
+    // that read over.
+    LogCapture log("kn.database");
     QString opened;
+    QStringList items;
     Startup::Options options;
     options.startFile = split.startFile;
-    options.shown = [&opened](KN *window) {
+    options.shown = [&opened, &items](KN *window) {
         auto *poll = new QTimer(window);
-        QObject::connect(poll, &QTimer::timeout, window, [window, poll, &opened] {
+        QObject::connect(poll, &QTimer::timeout, window, [window, poll, &opened, &items] {
             const CDataFile *db = window->workspace()->dataFile();
             if (db->cFileName.isEmpty())
                 return;
             opened = db->cFilePath + QLatin1Char('/') + db->cFileName;
+            for (CDataFile::slinedata *record : db->doc.lines)
+                items << record->getStringValue(DiskDatabase::TitleField, CDataFile::TypeString,
+                                                QStringLiteral("title"));
             poll->stop();
             window->close();
         });
@@ -341,6 +349,8 @@ void TstStartup::relativeStartFileOpensInTheWorkspace()
     };
     QCOMPARE(Startup::run(options), 0);
     QCOMPARE(QDir::cleanPath(opened), QDir::cleanPath(folder + QStringLiteral("/coins.skn")));
+    QCOMPARE(items, QStringList { QStringLiteral("penny") });
+    QCOMPARE(log.count(QStringLiteral("read ahead taken over")), 1);
 }
 
 void TstStartup::relaunchEndsThisInstance()

@@ -4,6 +4,7 @@
 #include "dbfilehelpers.h"
 #include "dbfixtures.h"
 #include "legacydbfile.h"
+#include "logcapture.h"
 #include "opendatabase.h"
 #include "testsupport.h"
 #include "userprompts.h"
@@ -12,6 +13,7 @@
 
 #include <memory>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 using C = CDataFile;
@@ -212,6 +214,13 @@ private:
         s.oldVersion = db->oldVersion;
         s.bytes = save(*db);
         return s;
+    }
+    static void writeFile(const QString &name, const QByteArray &bytes)
+    {
+        QVERIFY(QDir().mkpath(QFileInfo(name).absolutePath()));
+        QFile file(name);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(file.write(bytes), qint64(bytes.size()));
     }
     // Opens the sample database in db.
     void openSample()
@@ -424,6 +433,112 @@ private slots:
         file.version = version;
         QCOMPARE(load(*db, file.bytes()), result);
         QVERIFY(snapshot() == before);
+    }
+
+    // The file handed over at start is read while the window is being built.
+    // Its open takes that read over and gets what a read of its own gives,
+    // the entry-form pages' icons too, which only this thread can make.
+    void openTakesOverItsReadAhead()
+    {
+        const QByteArray bytes = sampleBytes();
+        writeFile(path, bytes);
+        LogCapture log("kn.database");
+        db->offerReadAhead(C::startReadAhead(path));
+        QCOMPARE(db->loadFromFile(path), 0);
+        QCOMPARE(log.count(QStringLiteral("read ahead taken over")), 1);
+        QCOMPARE(save(*db), bytes);
+        QCOMPARE(db->doc.lines.size(), 3);
+        QVERIFY(!db->doc.forms.at(0).second.isNull());
+        QCOMPARE(db->cFileName, QStringLiteral("Sample.skn"));
+
+        // Once only: the next open of the file reads it again.
+        QCOMPARE(db->loadFromFile(path), 0);
+        QCOMPARE(log.count(QStringLiteral("read ahead taken over")), 1);
+    }
+
+    // A read whose file has changed since, or that is of another file, or
+    // that did not read a whole database, is never taken: the open reads
+    // the file as it is now and reports what it finds.
+    void readAheadOfAnotherFileIsNotTaken_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("written again, same size and time") << QStringLiteral("rewrite");
+        QTest::newRow("removed and made anew") << QStringLiteral("remake");
+        QTest::newRow("another file renamed over it") << QStringLiteral("rename");
+        QTest::newRow("another file opened") << QStringLiteral("other");
+        QTest::newRow("damaged") << QStringLiteral("damaged");
+        QTest::newRow("newer program") << QStringLiteral("newer");
+        QTest::newRow("made after the read") << QStringLiteral("missing");
+    }
+    void readAheadOfAnotherFileIsNotTaken()
+    {
+        QFETCH(QString, change);
+        const QByteArray first = sampleBytes();
+        // The same size: only the collection's name differs.
+        QByteArray second = first;
+        const QByteArray name = QByteArray::fromRawData(
+            reinterpret_cast<const char *>(QStringLiteral("Sample collection").utf16()), 34);
+        QByteArray swapped(34, '\0'), other(34, '\0');
+        const QString otherName = QStringLiteral("Simple collection");
+        for (int i = 0; i < 17; ++i) {
+            swapped[2 * i] = char(name.at(2 * i + 1));
+            swapped[2 * i + 1] = char(name.at(2 * i));
+            other[2 * i] = char(otherName.at(i).unicode() >> 8);
+            other[2 * i + 1] = char(otherName.at(i).unicode() & 0xFF);
+        }
+        const int at = second.indexOf(swapped);
+        QVERIFY(at > 0);
+        second.replace(at, other.size(), other);
+        QCOMPARE(second.size(), first.size());
+
+        QString opened = path;
+        int expected = 0;
+        if (change == QLatin1String("damaged")) {
+            writeFile(path, first.left(first.size() / 2));
+            expected = -1;
+        } else if (change == QLatin1String("newer")) {
+            Legacy::File newer = versionFile(535);
+            newer.version = 536;
+            writeFile(path, newer.bytes());
+            expected = -1000;
+        } else if (change != QLatin1String("missing")) {
+            writeFile(path, first);
+        }
+        LogCapture log("kn.database");
+        const std::shared_ptr<C::ReadAhead> ahead = C::startReadAhead(path);
+        C::waitForReadAhead(*ahead);
+
+        struct stat before;
+        if (change == QLatin1String("rewrite")) {
+            QCOMPARE(::stat(QFile::encodeName(path).constData(), &before), 0);
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QCOMPARE(file.write(second), qint64(second.size()));
+            file.close();
+            const timespec times[2] = { before.st_atim, before.st_mtim };
+            QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+        } else if (change == QLatin1String("remake")) {
+            QVERIFY(QFile::remove(path));
+            writeFile(path, second);
+        } else if (change == QLatin1String("rename")) {
+            writeFile(path + QStringLiteral(".new"), second);
+            QCOMPARE(::rename(QFile::encodeName(path + QStringLiteral(".new")).constData(),
+                              QFile::encodeName(path).constData()),
+                     0);
+        } else if (change == QLatin1String("missing")) {
+            writeFile(path, second);
+        } else if (change == QLatin1String("other")) {
+            opened = folder + QStringLiteral("Other.skn");
+            writeFile(opened, second);
+        }
+
+        db->offerReadAhead(ahead);
+        QCOMPARE(db->loadFromFile(opened), expected);
+        QCOMPARE(log.count(QStringLiteral("read ahead taken over")), 0);
+        if (expected == 0) {
+            QCOMPARE(db->doc.docName, QStringLiteral("Simple collection"));
+            QCOMPARE(db->doc.lines.size(), 3);
+        }
     }
 
     // A FIFO under a database's name used to block the open for good, and

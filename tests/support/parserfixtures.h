@@ -1,11 +1,11 @@
 #pragma once
 
+#include "logcapture.h"
 #include "scriptstruct.h"
 
 #include <QByteArray>
 #include <QDataStream>
 #include <QList>
-#include <QLoggingCategory>
 #include <QPair>
 #include <QString>
 #include <QStringList>
@@ -43,38 +43,11 @@ inline QByteArray parserFileBytes(const QList<Section> &sections, qint32 magic =
 
 // Collects the debug lines of one logging category (the web category unless
 // named) while it lives.
-class WebLogCapture
+class WebLogCapture : public LogCapture
 {
 public:
     explicit WebLogCapture(const char *category = "kn.web")
+        : LogCapture(category)
     {
-        s_lines = &lines;
-        s_category = category;
-        QLoggingCategory::setFilterRules(QLatin1String(category) + QLatin1String(".debug=true"));
-        m_previous = qInstallMessageHandler(handler);
     }
-    ~WebLogCapture()
-    {
-        qInstallMessageHandler(m_previous);
-        QLoggingCategory::setFilterRules(QLatin1String(s_category) + QLatin1String(".debug=false"));
-        s_lines = nullptr;
-    }
-    int count(const QString &text) const
-    {
-        int n = 0;
-        for (const QString &line : lines)
-            n += line.contains(text) ? 1 : 0;
-        return n;
-    }
-    QStringList lines;
-
-private:
-    static void handler(QtMsgType, const QMessageLogContext &context, const QString &message)
-    {
-        if (s_lines && context.category && qstrcmp(context.category, s_category) == 0)
-            s_lines->append(message);
-    }
-    static inline QStringList *s_lines = nullptr;
-    static inline const char *s_category = "kn.web";
-    QtMessageHandler m_previous = nullptr;
 };
