@@ -882,16 +882,16 @@ void CDataFile::offerReadAhead(std::shared_ptr<ReadAhead> read)
 int CDataFile::loadFromFile(const QString &path, ProgressSink *progress)
 {
     const std::shared_ptr<ReadAhead> ahead = std::move(m_readAhead);
-    m_readAhead.reset();
     settleAndTell(path);
     const QFileInfo info(path);
     if (!info.exists() && !info.isSymLink() && !recoverMissingFile(path))
         return loadNotDatabase;
     if (ahead && !light) {
+        // Shown while the read ends, as a read of the load's own would be.
+        if (progress)
+            progress->setValue(0);
         if (const std::unique_ptr<CDataFile> staged = ahead->take(path, *this)) {
             qCDebug(lcDatabase) << "read ahead taken over:" << path;
-            if (progress)
-                progress->setValue(0);
             commitLoaded(*staged, ahead->version(), info.absolutePath() + QLatin1Char('/'), path,
                          progress, ahead->storedMaxImageSize());
             return loadOk;
