@@ -28,6 +28,7 @@
 #include <cstring>
 #include <limits>
 #include <thread>
+#include <tuple>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -104,6 +105,20 @@ int readFileStart(QDataStream &in, qint32 &version, bool peek = false)
     if (version < 0 && !peek)
         return loadNotDatabase;
     return loadOk;
+}
+
+// What a load does not set keeps its value, as it would after clearDoc: the
+// open database's values go to the object the file is read into.
+using LoadKept = std::tuple<QString, quint8, qint32, QString>;
+
+LoadKept loadKept(const CDataFile::sdoc &doc)
+{
+    return { doc.dateFormat, doc.previewQuality, doc.titleField, doc.fileName };
+}
+
+void keepOnLoad(const CDataFile::sdoc &from, CDataFile::sdoc &to)
+{
+    std::tie(to.dateFormat, to.previewQuality, to.titleField, to.fileName) = loadKept(from);
 }
 
 // The layout that a file of the version is read in: versions before the
@@ -600,11 +615,7 @@ int CDataFile::load(QDataStream &in, const QString &folder, const QString &path,
     }
 
     CDataFile staged(nullptr, settings, light);
-    // What a load does not set keeps its value, as it would after clearDoc.
-    staged.doc.dateFormat = doc.dateFormat;
-    staged.doc.previewQuality = doc.previewQuality;
-    staged.doc.titleField = doc.titleField;
-    staged.doc.fileName = doc.fileName;
+    keepOnLoad(doc, staged.doc);
     if (light) {
         // A light object is not cleared: what its file lacks stays.
         staged.doc.props = doc.props;
@@ -807,15 +818,11 @@ public:
         if (!staged || m_result != loadOk)
             return nullptr;
         struct stat now;
-        if (::stat(QFile::encodeName(path).constData(), &now) != 0 || !S_ISREG(now.st_mode)
+        if (::stat(QFile::encodeName(path).constData(), &now) != 0
             || !(FileIdentity::of(now) == m_identity))
             return nullptr;
-        // What a load keeps from the open database unless the file sets it:
-        // the read started from a fresh object's values.
-        if (into.doc.dateFormat != m_started.dateFormat
-            || into.doc.previewQuality != m_started.previewQuality
-            || into.doc.titleField != m_started.titleField
-            || into.doc.fileName != m_started.fileName)
+        // The read started from a fresh object's values of what a load keeps.
+        if (loadKept(into.doc) != m_started)
             return nullptr;
         return staged;
     }
@@ -838,10 +845,7 @@ private:
         if (m_result != loadOk)
             return;
         m_staged = std::make_unique<CDataFile>(nullptr, nullptr, false);
-        m_started.dateFormat = m_staged->doc.dateFormat;
-        m_started.previewQuality = m_staged->doc.previewQuality;
-        m_started.titleField = m_staged->doc.titleField;
-        m_started.fileName = m_staged->doc.fileName;
+        m_started = loadKept(m_staged->doc);
         m_result = m_staged->readDatabase(in, layoutVersion(m_version), m_storedMaxImageSize);
         if (m_result != loadOk)
             m_staged.reset();
@@ -853,13 +857,7 @@ private:
     qint32 m_version = 0;
     QSize m_storedMaxImageSize { -1, -1 };
     FileIdentity m_identity;
-    struct
-    {
-        QString dateFormat;
-        quint8 previewQuality = 0;
-        qint32 titleField = 0;
-        QString fileName;
-    } m_started;
+    LoadKept m_started;
     std::unique_ptr<CDataFile> m_staged;
     std::thread m_thread; // last: starts once the rest is made
 };
