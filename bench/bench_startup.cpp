@@ -18,7 +18,10 @@
 // window shows. The memory the open holds is therefore measured in a third
 // child after each pair, which hands the same file over once the window has
 // shown: the open then runs whole after that point, as an open from the
-// database page does, and ends with the same records in memory.
+// database page does, and ends with the same records in memory. It also
+// prints what of that does not grow with the collection: the window's own
+// buffer, made at its first paint during the open, and the files whose
+// pages the open read first (the libraries of the code it runs first).
 //
 // Usage: bench_startup [--runs N] [--sizes 10000,100000] [--home DIR]
 // --home keeps the settings and the collections in DIR (made when missing,
@@ -42,27 +45,29 @@
 #include "ctab.h"
 #include "cvirerezuz.h"
 #include "kn.h"
-#include "shellinstall.h"
 #include "realisticcollection.h"
 #include "realisticrowsmodel.h"
 #include "realisticsqlite.h"
+#include "shellinstall.h"
 #include "startup.h"
 #include "testsupport.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>
+#include <QBackingStore>
 #include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QPixmap>
 #include <QLoggingCategory>
+#include <QPixmap>
 #include <QProcess>
 #include <QTableView>
 #include <QTextStream>
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -83,17 +88,69 @@ QtMessageHandler startupPreviousHandler = nullptr;
 qint64 startupShownKb = -1;
 qint64 startupShownAnonymousKb = -1;
 
+// The memory child (not timed) also tells which files' pages the open read
+// first: the resident kB of each mapped file when the window was shown.
+bool startupTellsPages = false;
+QHash<QByteArray, qint64> startupShownFileKb;
+
+// The resident kB of each mapped file (libraries, fonts), over its mappings.
+QHash<QByteArray, qint64> residentFileKb()
+{
+    QHash<QByteArray, qint64> resident;
+    QFile smaps(QStringLiteral("/proc/self/smaps"));
+    if (!smaps.open(QIODevice::ReadOnly))
+        return resident;
+    QByteArray file;
+    for (const QByteArray &line : smaps.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() >= 5 && fields.at(0).contains('-') && !fields.at(0).endsWith(':')) {
+            // A mapping: addresses, permissions, offset, device, inode, path.
+            file = fields.mid(5).join(' ');
+            if (file.startsWith('['))
+                file.clear();
+        } else if (!file.isEmpty() && fields.value(0) == "Rss:") {
+            resident[file] += fields.value(1).toLongLong();
+        }
+    }
+    return resident;
+}
+
 // Prints the peak memory, the memory the open added since the window was
-// shown and the anonymous part of that (0 where nothing opens), all in kB,
-// and ends the process at once: the parent has its time when the line
-// arrives.
+// shown, the anonymous part of that (0 where nothing opens) and the size of
+// the window's own buffer, all in kB, and ends the process at once: the
+// parent has its time when the line arrives. The memory child first prints
+// the files whose pages the open read most.
 [[noreturn]] void startupReport()
 {
     const qint64 held = startupShownKb < 0 ? 0 : statusKb("VmRSS:") - startupShownKb;
     const qint64 heldAnonymous
         = startupShownAnonymousKb < 0 ? 0 : statusKb("RssAnon:") - startupShownAnonymousKb;
-    std::printf("grid %lld %lld %lld\n", static_cast<long long>(statusKb("VmHWM:")),
-                static_cast<long long>(held), static_cast<long long>(heldAnonymous));
+    qint64 bufferKb = 0;
+    if (startupWindow && startupWindow->backingStore()) {
+        QBackingStore *store = startupWindow->backingStore();
+        const QPaintDevice *device = store->paintDevice();
+        bufferKb = qint64(store->size().width()) * store->size().height()
+            * (device ? device->depth() : 32) / 8 / 1024;
+    }
+    if (startupTellsPages) {
+        const QHash<QByteArray, qint64> now = residentFileKb();
+        QVector<QPair<qint64, QByteArray>> read;
+        for (auto it = now.cbegin(); it != now.cend(); ++it) {
+            const qint64 added = it.value() - startupShownFileKb.value(it.key());
+            if (added > 0)
+                read.append({ added, it.key() });
+        }
+        std::sort(read.begin(), read.end(), std::greater<>());
+        for (int i = 0; i < qMin(3, read.size()); ++i)
+            std::printf("pages %lld %s\n", static_cast<long long>(read.at(i).first),
+                        QFileInfo(QFile::decodeName(read.at(i).second))
+                            .fileName()
+                            .toLocal8Bit()
+                            .constData());
+    }
+    std::printf("grid %lld %lld %lld %lld\n", static_cast<long long>(statusKb("VmHWM:")),
+                static_cast<long long>(held), static_cast<long long>(heldAnonymous),
+                static_cast<long long>(bufferKb));
     std::fflush(stdout);
     std::_Exit(0);
 }
@@ -127,9 +184,8 @@ void startupWatchViews(QtMsgType type, const QMessageLogContext &context, const 
             CVirerezuz *workspace = startupWindow->workspace();
             int page = 0;
             for (AweasomePushButton *button :
-                 { workspace->m_pFileButton, workspace->m_pToolsButton,
-                   workspace->m_pSettingButton, workspace->m_pHelpTabButton,
-                   workspace->m_pHomeButton }) {
+                 { workspace->m_pFileButton, workspace->m_pToolsButton, workspace->m_pSettingButton,
+                   workspace->m_pHelpTabButton, workspace->m_pHomeButton }) {
                 button->click();
                 workspace->ribbon()->grab().save(path + QStringLiteral(".page%1.png").arg(page++));
             }
@@ -166,6 +222,9 @@ int programChild(int argc, char **argv, const QString &path, int items, bool han
         ShellInstall::install(window);
         startupShownKb = statusKb("VmRSS:");
         startupShownAnonymousKb = statusKb("RssAnon:");
+        startupTellsPages = !handedOverAtStart;
+        if (startupTellsPages)
+            startupShownFileKb = residentFileKb();
         if (!handedOverAtStart)
             window->workspace()->enqueueDocument(QUrl::fromLocalFile(path).toString());
     };
@@ -199,6 +258,9 @@ struct Run
     double peakMb = 0;
     double heldMb = 0;
     double heldAnonymousMb = 0;
+    double bufferMb = 0;
+    // The files whose pages the open read most: "kB name" each.
+    QStringList pagesRead;
 };
 
 // Starts this executable in the given mode and times it from the start to
@@ -221,6 +283,11 @@ Run timeChild(const QString &mode, const QString &path, int items)
             run.peakMb = figures.value(0).toDouble() / 1024;
             run.heldMb = figures.value(1).toDouble() / 1024;
             run.heldAnonymousMb = figures.value(2).toDouble() / 1024;
+            run.bufferMb = figures.value(3).toDouble() / 1024;
+            for (const QByteArray &line : output.left(at).split('\n')) {
+                if (line.startsWith("pages "))
+                    run.pagesRead << QString::fromLocal8Bit(line.mid(6));
+            }
             break;
         }
     }
@@ -253,7 +320,8 @@ void benchSize(QTextStream &out, const QString &folder, int items, int runs)
     timeChild(QStringLiteral("--program"), path, items);
     timeChild(QStringLiteral("--reference"), sqlPath, items);
     QVector<double> program, reference, ratios, programPeak, referencePeak, programHeld,
-        programHeldAnonymous;
+        programHeldAnonymous, programBuffer;
+    QStringList pagesRead;
     for (int r = 0; r < runs; ++r) {
         const Run p = timeChild(QStringLiteral("--program"), path, items);
         const Run q = timeChild(QStringLiteral("--reference"), sqlPath, items);
@@ -264,6 +332,8 @@ void benchSize(QTextStream &out, const QString &folder, int items, int runs)
         programPeak << p.peakMb;
         programHeld << held.heldMb;
         programHeldAnonymous << held.heldAnonymousMb;
+        programBuffer << held.bufferMb;
+        pagesRead = held.pagesRead;
         referencePeak << q.peakMb;
         out << QStringLiteral("  pair %1: program %2 ms, reference %3 ms, ratio %4\n")
                    .arg(r + 1)
@@ -296,6 +366,20 @@ void benchSize(QTextStream &out, const QString &folder, int items, int runs)
                .arg(anonymous, 0, 'f', 1)
                .arg(anonymous / fileMb, 0, 'f', 2)
                .arg(median(programHeld) - anonymous, 0, 'f', 1);
+    // What does not grow with the collection: the window's buffer, made at
+    // its first paint (during the open), and the code the open runs first.
+    out << QStringLiteral("  the window's own buffer, made at its first paint during the open, "
+                          "%1 MB of the heap\n")
+               .arg(median(programBuffer), 0, 'f', 1);
+    if (!pagesRead.isEmpty()) {
+        QStringList files;
+        for (const QString &file : qAsConst(pagesRead))
+            files << QStringLiteral("%1 %2 MB")
+                         .arg(file.section(QLatin1Char(' '), 1))
+                         .arg(file.section(QLatin1Char(' '), 0, 0).toDouble() / 1024, 0, 'f', 1);
+        out << QStringLiteral("  the files whose pages the open read most (last run): %1\n")
+                   .arg(files.join(QStringLiteral(", ")));
+    }
     out << "load after: " << benchLoadAverages() << '\n';
     out.flush();
 }
@@ -343,8 +427,8 @@ int main(int argc, char **argv)
     QTextStream out(stdout);
     out << "Start to a usable grid, the program against SQLite and a plain table view, " << runs
         << " alternating pairs per size\n";
-    const QString folder = (homeFolder.isEmpty() ? home.path() : homeFolder)
-                           + QStringLiteral("/Docs");
+    const QString folder
+        = (homeFolder.isEmpty() ? home.path() : homeFolder) + QStringLiteral("/Docs");
     QDir().mkpath(folder);
     for (const int items : qAsConst(sizes))
         benchSize(out, folder, items, runs);
