@@ -7,11 +7,12 @@
 // The reference is the least that work could cost: a fresh process of the
 // same executable that reads the same rows with SQLite's C API and paints a
 // QTableView of 13 columns over a model that makes each text when asked.
-// Program and reference run in turn (alternating pairs), so that both see
-// the same load on a shared machine; the benchmark prints the medians, the
-// median of the pairs' ratios, the peak memory of both processes, the memory
-// the open holds in the program (from its window shown to the filled grid)
-// against the file's size, and the machine's load before and after.
+// Program and reference run in turn (alternating pairs, each going first in
+// every other pair), so that both see the same load on a shared machine;
+// the benchmark prints the medians, the median of the pairs' ratios, the
+// peak memory of both processes, the memory the open holds in the program
+// (from its window shown to the filled grid) against the file's size, and
+// the machine's load before and after.
 //
 // The program reads the file handed over at start while it builds its
 // window, so in a timed child part of the open's memory is in use before the
@@ -323,8 +324,16 @@ void benchSize(QTextStream &out, const QString &folder, int items, int runs)
         programHeldAnonymous, programBuffer;
     QStringList pagesRead;
     for (int r = 0; r < runs; ++r) {
-        const Run p = timeChild(QStringLiteral("--program"), path, items);
-        const Run q = timeChild(QStringLiteral("--reference"), sqlPath, items);
+        // Which goes first alternates from pair to pair, so that neither
+        // always runs right after the memory child, nor on the same beat of
+        // a shared host that slows down on a period of its own.
+        const bool programFirst = r % 2 == 0;
+        const Run first = programFirst ? timeChild(QStringLiteral("--program"), path, items)
+                                       : timeChild(QStringLiteral("--reference"), sqlPath, items);
+        const Run second = programFirst ? timeChild(QStringLiteral("--reference"), sqlPath, items)
+                                        : timeChild(QStringLiteral("--program"), path, items);
+        const Run &p = programFirst ? first : second;
+        const Run &q = programFirst ? second : first;
         const Run held = timeChild(QStringLiteral("--program-held"), path, items);
         program << p.ms;
         reference << q.ms;
