@@ -333,8 +333,10 @@ void TstStartup::relativeStartFileOpensInTheWorkspace()
     options.shown = [&opened, &items](KN *window) {
         auto *poll = new QTimer(window);
         QObject::connect(poll, &QTimer::timeout, window, [window, poll, &opened, &items] {
+            // The name is set before the load, so a tick during the load's
+            // own event processing would see no records yet.
             const CDataFile *db = window->workspace()->dataFile();
-            if (db->cFileName.isEmpty())
+            if (db->cFileName.isEmpty() || db->doc.lines.isEmpty())
                 return;
             opened = db->cFilePath + QLatin1Char('/') + db->cFileName;
             for (CDataFile::slinedata *record : db->doc.lines)
