@@ -260,8 +260,8 @@ struct Run
     double heldMb = 0;
     double heldAnonymousMb = 0;
     double bufferMb = 0;
-    // The files whose pages the open read most: "kB name" each.
-    QStringList pagesRead;
+    // The files whose pages the open read most: MB and name, most first.
+    QVector<QPair<double, QString>> pagesRead;
 };
 
 // Starts this executable in the given mode and times it from the start to
@@ -286,8 +286,10 @@ Run timeChild(const QString &mode, const QString &path, int items)
             run.heldAnonymousMb = figures.value(2).toDouble() / 1024;
             run.bufferMb = figures.value(3).toDouble() / 1024;
             for (const QByteArray &line : output.left(at).split('\n')) {
-                if (line.startsWith("pages "))
-                    run.pagesRead << QString::fromLocal8Bit(line.mid(6));
+                const QString text = QString::fromLocal8Bit(line);
+                if (text.startsWith(QLatin1String("pages ")))
+                    run.pagesRead.append({ text.section(QLatin1Char(' '), 1, 1).toDouble() / 1024,
+                                           text.section(QLatin1Char(' '), 2) });
             }
             break;
         }
@@ -322,7 +324,7 @@ void benchSize(QTextStream &out, const QString &folder, int items, int runs)
     timeChild(QStringLiteral("--reference"), sqlPath, items);
     QVector<double> program, reference, ratios, programPeak, referencePeak, programHeld,
         programHeldAnonymous, programBuffer;
-    QStringList pagesRead;
+    QVector<QPair<double, QString>> pagesRead;
     for (int r = 0; r < runs; ++r) {
         // Which goes first alternates from pair to pair, so that neither
         // always runs right after the memory child, nor on the same beat of
@@ -382,10 +384,8 @@ void benchSize(QTextStream &out, const QString &folder, int items, int runs)
                .arg(median(programBuffer), 0, 'f', 1);
     if (!pagesRead.isEmpty()) {
         QStringList files;
-        for (const QString &file : qAsConst(pagesRead))
-            files << QStringLiteral("%1 %2 MB")
-                         .arg(file.section(QLatin1Char(' '), 1))
-                         .arg(file.section(QLatin1Char(' '), 0, 0).toDouble() / 1024, 0, 'f', 1);
+        for (const auto &page : qAsConst(pagesRead))
+            files << QStringLiteral("%1 %2 MB").arg(page.second).arg(page.first, 0, 'f', 1);
         out << QStringLiteral("  the files whose pages the open read most (last run): %1\n")
                    .arg(files.join(QStringLiteral(", ")));
     }
