@@ -1,7 +1,8 @@
 // What a user waits for when the program starts with a database: the
 // program's own start path in a fresh process (main window, workspace, item
 // preview, entry window and item commands as the program installs them) on
-// the realistic collection handed over as the start file, from starting the
+// the realistic collection handed over as the start file (its photographs
+// on disk beside it and their thumbnails in the cache), from starting the
 // process to the record grid filled, sorted and painted.
 //
 // The reference is the least that work could cost: a fresh process of the
@@ -43,9 +44,12 @@
 #include "cdatafile.h"
 #include "cdatagrid.h"
 #include "clistwidget.h"
+#include "cstorage.h"
 #include "ctab.h"
 #include "cvirerezuz.h"
+#include "dbfolderpaths.h"
 #include "kn.h"
+#include "noisyphotograph.h"
 #include "realisticcollection.h"
 #include "realisticrowsmodel.h"
 #include "realisticsqlite.h"
@@ -65,8 +69,10 @@
 #include <QProcess>
 #include <QTableView>
 #include <QTextStream>
+#include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
+#include <QtConcurrent>
 
 #include <algorithm>
 #include <cstdio>
@@ -253,6 +259,9 @@ int referenceChild(int argc, char **argv, const QString &sqlPath, int items)
 
 // ---- Parent ----------------------------------------------------------------------
 
+// The photographs the collections' items share, 1.5 references per item.
+constexpr int startPictures = 500;
+
 struct Run
 {
     double ms = 0;
@@ -300,12 +309,44 @@ Run timeChild(const QString &mode, const QString &path, int items)
     return run;
 }
 
+// The pictures the items name (noisy photographs), on disk in the image
+// folder beside the file as a collector keeps them, and their thumbnails in
+// the cache, as every open after the first finds them. Made once.
+void preparePictures(const QString &path, int pictures)
+{
+    CStorageSettings names;
+    names.setDocFolder(QFileInfo(path).absolutePath() + QLatin1Char('/')
+                       + DbFolderPaths::baseName(path) + QLatin1Char('/'));
+    const CStorage store(nullptr, names);
+    QDir().mkpath(store.getNamebyID(1, true));
+    QVector<int> missing;
+    for (int id = 1; id <= pictures; ++id) {
+        if (!QFileInfo::exists(store.getNamebyID(id)))
+            missing << id;
+    }
+    if (missing.isEmpty())
+        return;
+    QtConcurrent::blockingMap(missing, [&store](int id) {
+        if (!TestSupport::noisyPhotograph(id, 1024, 768).save(store.getNamebyID(id), "JPG", 88))
+            qFatal("cannot write picture %d", id);
+    });
+    // An open makes the thumbnails in the background, as the program's first
+    // open of the collection does.
+    CAppSettings settings;
+    CStorage storage(nullptr, CStorageSettings());
+    CDataFile db(&storage, &settings, false);
+    if (db.loadFromFile(path) != 0)
+        qFatal("cannot open %s", qPrintable(path));
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::sendPostedEvents();
+}
+
 void benchSize(QTextStream &out, const QString &folder, int items, int runs)
 {
     const QString path = folder + QStringLiteral("/Start %1.skn").arg(items);
     const QString sqlPath = folder + QStringLiteral("/start%1.sqlite").arg(items);
     if (!QFileInfo::exists(path) || !QFileInfo::exists(sqlPath)) {
-        const QVector<Item> generated = RealisticCollection::generate(items, 500);
+        const QVector<Item> generated = RealisticCollection::generate(items, startPictures);
         CAppSettings settings;
         CDataFile made(nullptr, &settings, false);
         RealisticCollection::fillDatabase(made, generated, true);
@@ -315,6 +356,7 @@ void benchSize(QTextStream &out, const QString &folder, int items, int runs)
             qFatal("cannot save %s", qPrintable(path));
         RealisticCollection::sqliteWrite(sqlPath, generated);
     }
+    preparePictures(path, startPictures);
     out << "\n== " << items << " items, file " << QFileInfo(path).size() / 1048576.0
         << " MB; load before: " << benchLoadAverages() << '\n';
     out.flush();
