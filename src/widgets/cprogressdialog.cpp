@@ -1,6 +1,8 @@
 #include "cprogressdialog.h"
 
+#include <QCloseEvent>
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -25,6 +27,7 @@ CProgressDialog::CProgressDialog(const QString &labelText, const QString &cancel
     m_pCancelButton->setText(cancelButtonText);
     setWindowTitle(labelText);
     m_pLabel->setText(labelText);
+    fitText();
 }
 
 void CProgressDialog::build()
@@ -46,11 +49,47 @@ void CProgressDialog::build()
 void CProgressDialog::setLabelText(const QString &text)
 {
     m_pLabel->setText(text);
+    fitText();
 }
 
 void CProgressDialog::setAdvStr(const QString &str)
 {
     m_pAdvLabel->setText(str);
+    fitText();
+}
+
+int CProgressDialog::widthForText() const
+{
+    int needed = m_pLabel->text().isEmpty() ? 0 : m_pLabel->sizeHint().width() + 10;
+    if (!m_pAdvLabel->text().isEmpty())
+        needed = qMax(needed, m_pAdvLabel->sizeHint().width() + 100);
+    return needed;
+}
+
+void CProgressDialog::fitText()
+{
+    const int w = width();
+    const int needed = widthForText();
+    if (needed <= w)
+        return;
+    const int grow = needed - w;
+    const QList<QWidget *> children = findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+    for (QWidget *child : children) {
+        if (child == m_pLabel || child == m_pAdvLabel || child == m_pProgressBar
+            || child == m_pCancelButton || child->isWindow())
+            continue;
+        if (child->x() + child->width() / 2 > w / 2)
+            child->move(child->x() + grow, child->y());
+    }
+    if (minimumWidth() == maximumWidth()) {
+        setFixedWidth(needed);
+    } else {
+        if (maximumWidth() < needed)
+            setMaximumWidth(needed);
+        resize(needed, height());
+    }
+    if (testAttribute(Qt::WA_Moved))
+        move(qMax(0, x() - grow / 2), y());
 }
 
 void CProgressDialog::setRange(int minimum, int maximum)
@@ -86,8 +125,15 @@ void CProgressDialog::calcDecimalSpaces(int n)
 
 void CProgressDialog::hideCancelButton()
 {
+    m_cancelOffered = false;
     if (m_pCancelButton)
         m_pCancelButton->hide();
+}
+
+void CProgressDialog::requestCancel()
+{
+    if (m_cancelOffered)
+        cancel();
 }
 
 void CProgressDialog::cancel()
@@ -129,6 +175,8 @@ void CProgressDialog::setValueWait(double val, int milisec)
         return;
     QTimer timer;
     timer.setSingleShot(true);
+    // Coarse timers may end a wait early.
+    timer.setTimerType(Qt::PreciseTimer);
     QEventLoop loop;
     connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
     timer.start(qMax(0, milisec));
@@ -160,6 +208,8 @@ void CProgressDialog::resizeEvent(QResizeEvent *event)
 
 void CProgressDialog::showEvent(QShowEvent *event)
 {
+    // A style sheet set since the texts may have widened them.
+    fitText();
     auto *timer = new QTimer(this);
     timer->setSingleShot(true);
     timer->setInterval(0);
@@ -167,4 +217,37 @@ void CProgressDialog::showEvent(QShowEvent *event)
     connect(timer, &QTimer::timeout, timer, &QObject::deleteLater);
     timer->start();
     event->accept();
+}
+
+void CProgressDialog::setVisible(bool visible)
+{
+    if (visible && !parentWidget() && windowModality() == Qt::WindowModal)
+        setWindowModality(Qt::ApplicationModal);
+    QDialog::setVisible(visible);
+}
+
+void CProgressDialog::closeEvent(QCloseEvent *event)
+{
+    // Only a close the program makes itself (its owner ending the work) is
+    // carried out; the window manager's close would hide the box and free
+    // the window under it while the work still reads the collection.
+    // QDialog's own handling would hide the box on any close event; here
+    // only QWidget::close() hides it, after the event is accepted.
+    if (event->spontaneous() && isVisible()) {
+        event->ignore();
+        requestCancel();
+        return;
+    }
+    event->accept();
+}
+
+void CProgressDialog::keyPressEvent(QKeyEvent *event)
+{
+    // QDialog would hide the box on Escape.
+    if (event->matches(QKeySequence::Cancel)) {
+        event->accept();
+        requestCancel();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }

@@ -27,12 +27,18 @@ public:
     // Decimals for a run of n steps: 0 up to 100, 1 up to 1000, 2 up to
     // 10000 and so on.
     void calcDecimalSpaces(int n);
+    // Hides the built-in button and marks the work as one that cannot be
+    // cancelled: a close request is then refused without cancelling.
     void hideCancelButton();
 
     // The percentage text for a value: value / maximum × 100 with the given
     // decimals; "nan" for 0 over a maximum of 0 (the bar's text is then left
     // as it was), 0 for any other value over a maximum of 0.
     static QString percentText(double value, int maximum, int decimals);
+
+    // The width the box needs to show its main label (w - 10 wide) and its
+    // extra line (w - 100 wide) whole.
+    int widthForText() const;
 
     // setValueWait lets the event loop run only when this much time has
     // passed since it last ran, so that a loop calling it once per item
@@ -65,12 +71,29 @@ public slots:
     void setMaximum(int val);
     void setMinimum(int val);
 
+public:
+    // A window-modal box blocks its owner's window; one without an owner
+    // would block nothing, so it blocks the whole program instead.
+    void setVisible(bool visible) override;
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    // The box ends only when its owner ends the work: a close request from
+    // the window manager (Alt+F4, the title bar) or Escape is taken as
+    // Cancel (unless the work cannot be cancelled) and the box stays, so
+    // the window under it stays blocked while the work runs.
+    void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void build();
+    void requestCancel();
+    // Widens the box when a text does not fit; buttons a caller placed in
+    // its right half move with the right edge, and a placed box keeps its
+    // centre.
+    void fitText();
 
     QElapsedTimer m_sinceEvents;
+    bool m_cancelOffered = true;
 };

@@ -1,5 +1,6 @@
 #include "cfastedit.h"
 #include "cprogressdialog.h"
+#include "dialoghostwindow.h"
 #include "progressdialogsink.h"
 #include "sanitizerslowdown.h"
 #include "testsupport.h"
@@ -12,8 +13,19 @@
 #include <QThread>
 #include <QTimer>
 #include <QtTest>
+#include <QtTest/qtestspontaneevent.h>
 
 namespace {
+
+// What the window manager sends for Alt+F4 or its close button: a
+// spontaneous close event to the widget's window.
+void requestWindowClose(QWidget *widget)
+{
+    QCloseEvent event;
+    QSpontaneKeyEvent::setSpontaneous(&event);
+    QApplication::instance()->notify(widget->windowHandle(), &event);
+}
+
 class EventCounter : public QObject
 {
 public:
@@ -45,7 +57,12 @@ private slots:
     void showReportsWhenOnScreen();
     void setValueWaitLetsEventsRun();
     void setValueWaitDoesNotProcessEventsPerCall();
-    void longWaitsAlwaysWait();
+    void waitLastsItsWholeLength_data();
+    void waitLastsItsWholeLength();
+    void closeRequestsLeaveTheBoxUp_data();
+    void closeRequestsLeaveTheBoxUp();
+    void textFitsTheBox_data();
+    void textFitsTheBox();
 
     void sinkShowsAndClosesTheBox();
 
@@ -215,17 +232,146 @@ void TestCProgressDialog::setValueWaitDoesNotProcessEventsPerCall()
     QCOMPARE(dialog.value(), 1999);
 }
 
-void TestCProgressDialog::longWaitsAlwaysWait()
+void TestCProgressDialog::waitLastsItsWholeLength_data()
 {
+    QTest::addColumn<int>("wait");
+    QTest::newRow("just past the skipped waits") << CProgressDialog::kEventInterval + 2;
+    QTest::newRow("30 ms") << 30;
+    QTest::newRow("100 ms") << 100;
+}
+
+void TestCProgressDialog::waitLastsItsWholeLength()
+{
+    QFETCH(int, wait);
     CProgressDialog dialog;
     dialog.setRange(0, 10);
     dialog.setValueWait(1, 1);
-    // Timers fire in the order they are due: one due at half the wait has
-    // fired before the wait ends, however busy the machine.
-    bool halfWay = false;
-    QTimer::singleShot(15, Qt::PreciseTimer, &dialog, [&halfWay] { halfWay = true; });
-    dialog.setValueWait(2, 30);
-    QVERIFY(halfWay);
+    // A timer started before the wait and due a millisecond before its end
+    // is due ahead of the wait's own timer, and timers fire in the order
+    // they are due: it has fired before the wait ends, however busy the
+    // machine. A wait cut short ends before it.
+    bool nearEnd = false;
+    QTimer::singleShot(wait - 1, Qt::PreciseTimer, &dialog, [&nearEnd] { nearEnd = true; });
+    dialog.setValueWait(2, wait);
+    QVERIFY(nearEnd);
+    QCOMPARE(dialog.value(), 2);
+}
+
+void TestCProgressDialog::closeRequestsLeaveTheBoxUp_data()
+{
+    QTest::addColumn<QString>("request");
+    QTest::addColumn<bool>("cancellable");
+    QTest::addColumn<bool>("owned");
+    QTest::addColumn<bool>("cancels");
+
+    // The close would hide the box and let the window under it change the
+    // collection that the work still reads.
+    QTest::newRow("window manager close") << "window" << true << true << true;
+    QTest::newRow("window manager close, work that cannot stop")
+        << "window" << false << true << false;
+    QTest::newRow("Escape") << "escape" << true << true << true;
+    QTest::newRow("Escape, work that cannot stop") << "escape" << false << true << false;
+    QTest::newRow("close event sent by code") << "event" << true << true << false;
+    // Window-modal without an owner would block nothing at all.
+    QTest::newRow("window manager close, box without owner") << "window" << true << false << true;
+}
+
+void TestCProgressDialog::closeRequestsLeaveTheBoxUp()
+{
+    QFETCH(QString, request);
+    QFETCH(bool, cancellable);
+    QFETCH(bool, owned);
+    QFETCH(bool, cancels);
+
+    QWidget window;
+    window.setGeometry(100, 100, 400, 300);
+    auto *button = new QPushButton(QStringLiteral("Delete"), &window);
+    button->setGeometry(10, 10, 100, 30);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QSignalSpy clicks(button, &QPushButton::clicked);
+    const auto clickThroughTheWindow = [&] {
+        QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, button->geometry().center());
+    };
+
+    CProgressDialog box(QStringLiteral("Generating report..."), QStringLiteral("Cancel"), 0, 100,
+                        owned ? &window : nullptr);
+    if (!cancellable)
+        box.hideCancelButton();
+    QSignalSpy canceled(&box, &CProgressDialog::canceled);
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+
+    if (request == QLatin1String("window")) {
+        requestWindowClose(&box);
+    } else if (request == QLatin1String("escape")) {
+        QTest::keyClick(box.windowHandle(), Qt::Key_Escape);
+    } else {
+        QCloseEvent event;
+        QCoreApplication::sendEvent(&box, &event);
+    }
+    QVERIFY(box.isVisible());
+    QCOMPARE(box.m_bCanceled, cancels);
+    QCOMPARE(canceled.count(), cancels ? 1 : 0);
+    // The window under it stays blocked while the box is up.
+    clickThroughTheWindow();
+    QCOMPARE(clicks.count(), 0);
+
+    // Its owner ends it when the work is over, and the window answers again.
+    QVERIFY(box.close());
+    QVERIFY(!box.isVisible());
+    clickThroughTheWindow();
+    QCOMPARE(clicks.count(), 1);
+}
+
+void TestCProgressDialog::textFitsTheBox_data()
+{
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("extra");
+    QTest::addColumn<bool>("grows");
+
+    QTest::newRow("short texts") << "Uploading..." << "Free: 2.00Gb" << false;
+    // Used to be cut after "DB size: 14".
+    QTest::newRow("space line")
+        << "Uploading..." << "Free: 2045.00Gb / DB size: 14.52Mb / Items: 100000" << true;
+    QTest::newRow("long main label")
+        << "Copying the pictures of the collection to the new folder..." << "" << true;
+}
+
+void TestCProgressDialog::textFitsTheBox()
+{
+    QFETCH(QString, label);
+    QFETCH(QString, extra);
+    QFETCH(bool, grows);
+
+    QWidget window;
+    window.setGeometry(200, 150, 900, 600);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    // Built as the workspace builds its box: fixed size, its own Cancel.
+    CProgressDialog box(QStringLiteral("Uploading..."), QString(), 0, 100, &window);
+    box.setFixedSize(250, 110);
+    auto *cancel = new QPushButton(QStringLiteral("Cancel"), &box);
+    cancel->setFixedSize(80, 23);
+    cancel->move(165, 60);
+    DialogHostWindow::centreOverOwner(&box, box.size());
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    const int centre = box.geometry().center().x();
+
+    box.setLabelText(label);
+    box.setAdvStr(extra);
+    QVERIFY2(box.m_pLabel->sizeHint().width() <= box.m_pLabel->width(),
+             qPrintable(QString::number(box.m_pLabel->width())));
+    QVERIFY2(box.m_pAdvLabel->sizeHint().width() <= box.m_pAdvLabel->width(),
+             qPrintable(QString::number(box.m_pAdvLabel->width())));
+    QCOMPARE(box.width() > 250, grows);
+    // The Cancel keeps to the right edge, clear of the extra line, and the
+    // box stays centred where it stood.
+    QCOMPARE(box.width() - cancel->x(), 85);
+    QVERIFY(!cancel->geometry().intersects(box.m_pAdvLabel->geometry()));
+    QVERIFY(qAbs(box.geometry().center().x() - centre) <= 1);
+    QVERIFY(window.geometry().contains(box.geometry()));
 }
 
 void TestCProgressDialog::sinkShowsAndClosesTheBox()
