@@ -6,6 +6,7 @@
 #include "cdropboxmanager.h"
 #include "cinfodlgwin.h"
 #include "cprogressdialog.h"
+#include "dialoghostwindow.h"
 #include "statictranslate.h"
 
 #include <QDialog>
@@ -77,6 +78,10 @@ void DropboxCommands::OnSendDropBox()
     CProgressDialog *dialog = m_ctx.progressDialog ? m_ctx.progressDialog() : nullptr;
     QPushButton *cancel = m_ctx.progressCancelButton ? m_ctx.progressCancelButton() : nullptr;
     QList<QMetaObject::Connection> links;
+    // The box widens while it runs when its space line does not fit; it is
+    // the workspace's, so it gets its size and button back afterwards.
+    const QSize boxSize = dialog ? dialog->size() : QSize();
+    const QPoint cancelPos = cancel ? cancel->pos() : QPoint();
     if (dialog) {
         dialog->m_bCanceled = false;
         dialog->setEnabled(true);
@@ -95,6 +100,7 @@ void DropboxCommands::OnSendDropBox()
         links << connect(m_engine, &CDropBoxManager::setAdvString, dialog,
                          &CProgressDialog::setAdvStr);
         dialog->setValue(0.0);
+        DialogHostWindow::centreOverOwner(dialog, dialog->size());
         dialog->show();
     }
     m_engine->msterSyncCyrBD();
@@ -105,6 +111,12 @@ void DropboxCommands::OnSendDropBox()
     if (dialog) {
         dialog->hide();
         dialog->setAdvStr(QString());
+        if (dialog->minimumWidth() == dialog->maximumWidth())
+            dialog->setFixedWidth(boxSize.width());
+        else
+            dialog->resize(boxSize);
+        if (cancel)
+            cancel->move(cancelPos);
     }
 }
 

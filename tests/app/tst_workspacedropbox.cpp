@@ -38,6 +38,9 @@ struct SeenBox
     QString progressExtra;
     bool progressCancelShown = false;
     QPoint progressCancelPos;
+    QRect progressGeometry;
+    QRect windowGeometry;
+    bool progressTextFits = false;
 };
 
 QString boxText(QWidget *box)
@@ -75,6 +78,11 @@ void answerBoxes(CVirerezuz *ws, QStringList answers, QList<SeenBox> *seen)
             box.progressExtra = progress->m_pAdvLabel->text();
             box.progressCancelShown = ws->progressCancelButton()->isVisibleTo(progress);
             box.progressCancelPos = ws->progressCancelButton()->pos();
+            box.progressGeometry = progress->geometry();
+            box.windowGeometry = ws->window()->geometry();
+            box.progressTextFits
+                = progress->m_pLabel->sizeHint().width() <= progress->m_pLabel->width()
+                && progress->m_pAdvLabel->sizeHint().width() <= progress->m_pAdvLabel->width();
             seen->append(box);
             const QString answer = answers.takeFirst();
             answerBoxes(ws, answers, seen);
@@ -195,6 +203,8 @@ bool TstWorkspaceDropbox::openCollection(int items)
 void TstWorkspaceDropbox::sendThroughTheRibbon()
 {
     QVERIFY(openCollection(3));
+    // A large account: its space line used to be cut.
+    m_fake->allocated = 2045ULL << 30;
     CVirerezuz *ws = m_shell->ws;
     const QByteArray saved = readAll(m_path);
     QVERIFY(!saved.isEmpty());
@@ -212,9 +222,21 @@ void TstWorkspaceDropbox::sendThroughTheRibbon()
     QVERIFY(seen.at(1).autosavePaused);
     QCOMPARE(seen.at(1).progressLabel, QStringLiteral("Uploading..."));
     QVERIFY(seen.at(1).progressCancelShown);
-    QCOMPARE(seen.at(1).progressCancelPos, QPoint(165, 60));
     QVERIFY2(seen.at(1).progressExtra.contains(QStringLiteral("Free")),
              qPrintable(seen.at(1).progressExtra));
+    // The box stands over the window, wide enough for its space line, its
+    // Cancel at the right edge.
+    const QRect box = seen.at(1).progressGeometry;
+    const QRect window = seen.at(1).windowGeometry;
+    QVERIFY2(qAbs(box.center().x() - window.center().x()) <= 1
+                 && qAbs(box.center().y() - window.center().y()) <= 1,
+             qPrintable(QStringLiteral("box at %1,%2").arg(box.x()).arg(box.y())));
+    QVERIFY2(seen.at(1).progressTextFits, qPrintable(seen.at(1).progressExtra));
+    QVERIFY(box.width() > 250);
+    QCOMPARE(seen.at(1).progressCancelPos, QPoint(box.width() - 85, 60));
+    // The workspace's box gets its size back for the next work.
+    QCOMPARE(ws->progressDialog()->width(), 250);
+    QCOMPARE(ws->progressCancelButton()->pos(), QPoint(165, 60));
     QVERIFY(!ws->isAutosavePaused());
     QVERIFY(m_shell->db->modified);
     QCOMPARE(readAll(m_path), saved);

@@ -1,0 +1,207 @@
+// The progress boxes of long work in the main window the program builds:
+// while a report or an export runs, a close request to its box (Alt+F4, the
+// window manager's close button) must not free the window under it, where a
+// delete in the grid would free records the work still reads.
+
+#include "../web/webtestmain.h"
+#include "../widgets/modalhelpers.h"
+#include "askkeys.h"
+#include "aweasomeaction.h"
+#include "ccsvtransferdlg.h"
+#include "ccsvtransferdlgwin.h"
+#include "ctab.h"
+#include "cprogressdialog.h"
+#include "reportcommands.h"
+#include "reportprogressbox.h"
+#include "scriptedreportprompts.h"
+#include "shellworkspace.h"
+
+#include <QPointer>
+#include <QtTest>
+#include <QtTest/qtestspontaneevent.h>
+
+namespace {
+
+// The scripted answers with the real report progress box.
+class BoxedReportPrompts : public ScriptedReportPrompts
+{
+public:
+    explicit BoxedReportPrompts(CAppSettings *settings)
+        : m_box(settings)
+    {
+    }
+    ProgressSink *progress(QWidget *parent) override
+    {
+        m_box.setParentWindow(parent);
+        return &m_box;
+    }
+
+private:
+    ReportProgressBox m_box;
+};
+
+// Runs an action once, as soon as the event loop runs after the first
+// progress box of the work came on screen: the work is then under way.
+class FirstBoxWatcher : public QObject
+{
+public:
+    explicit FirstBoxWatcher(std::function<void(CProgressDialog *)> action)
+        : m_action(std::move(action))
+    {
+        qApp->installEventFilter(this);
+    }
+    ~FirstBoxWatcher() override { qApp->removeEventFilter(this); }
+    bool ran = false;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *box = qobject_cast<CProgressDialog *>(watched);
+        if (box && event->type() == QEvent::Show && !m_scheduled) {
+            m_scheduled = true;
+            QTimer::singleShot(0, box, [this, box] {
+                ran = true;
+                m_action(box);
+            });
+        }
+        return false;
+    }
+
+private:
+    std::function<void(CProgressDialog *)> m_action;
+    bool m_scheduled = false;
+};
+
+} // namespace
+
+class TstProgressBoxes : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void closingTheBoxKeepsTheGridBlocked_data();
+    void closingTheBoxKeepsTheGridBlocked();
+
+private:
+    std::unique_ptr<TestSupport::KnHome> m_home;
+    std::unique_ptr<ShellWorkspace> m_shell;
+    std::unique_ptr<BoxedReportPrompts> m_prompts;
+    int m_run = 0;
+};
+
+void TstProgressBoxes::initTestCase()
+{
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    m_home = std::make_unique<TestSupport::KnHome>();
+    CAppSettings settings;
+    settings.firstRun = false;
+    QVERIFY(settings.saveSettings());
+}
+
+void TstProgressBoxes::init()
+{
+    m_shell = std::make_unique<ShellWorkspace>();
+    QVERIFY(m_shell->build());
+    const QString path = ShellWorkspace::writeCollection(
+        m_home->filePath(QStringLiteral("db%1/Items.skn").arg(++m_run)), 60);
+    QVERIFY(m_shell->open(path));
+    auto *commands = m_shell->ws->findChild<ReportCommands *>(QStringLiteral("reportCommands"));
+    QVERIFY(commands);
+    m_prompts = std::make_unique<BoxedReportPrompts>(m_shell->ws->settings());
+    commands->setPrompts(m_prompts.get());
+}
+
+void TstProgressBoxes::cleanup()
+{
+    if (m_shell) {
+        if (auto *commands
+            = m_shell->ws->findChild<ReportCommands *>(QStringLiteral("reportCommands")))
+            commands->setPrompts(nullptr);
+    }
+    m_shell.reset();
+    m_prompts.reset();
+}
+
+void TstProgressBoxes::closingTheBoxKeepsTheGridBlocked_data()
+{
+    QTest::addColumn<QString>("work");
+    QTest::newRow("HTML report") << "html";
+    QTest::newRow("PDF list report") << "pdf";
+    QTest::newRow("CSV export") << "csv";
+}
+
+void TstProgressBoxes::closingTheBoxKeepsTheGridBlocked()
+{
+    QFETCH(QString, work);
+    CVirerezuz *ws = m_shell->ws;
+    CDataFile *db = m_shell->db;
+    CDataGrid *grid = m_shell->grid();
+    QWindow *window = m_shell->window->windowHandle();
+    // Delete without its question, as after "do not ask again".
+    db->doc.props[AskKeys::deleteItem()] = AskKeys::skipAsk();
+    const int items = db->doc.lines.size();
+    const int rows = grid->rowCount();
+    grid->setFocus();
+    grid->selectRow(1);
+
+    bool stayedUp = false;
+    bool cancelled = false;
+    FirstBoxWatcher watcher([&](CProgressDialog *box) {
+        QPointer<CProgressDialog> guard(box);
+        QCloseEvent close;
+        QSpontaneKeyEvent::setSpontaneous(&close);
+        QApplication::instance()->notify(box->windowHandle(), &close);
+        stayedUp = guard && box->isVisible();
+        cancelled = guard && box->m_bCanceled;
+        // The user then picks a row and presses Delete.
+        const QPoint row = grid->viewport()->mapTo(
+            m_shell->window.get(), grid->visualRect(grid->model()->index(2, 0)).center());
+        QTest::mouseClick(window, Qt::LeftButton, {}, row);
+        QTest::keyClick(window, Qt::Key_Delete);
+    });
+
+    const QString target = m_home->filePath(QStringLiteral("out%1").arg(m_run));
+    m_prompts->printChoices = { ReportPrompts::PrintVisible };
+    if (work == QLatin1String("html")) {
+        QVERIFY(QDir().mkpath(target));
+        m_prompts->folderAnswers = QStringList{ target };
+        ws->reportActions().value(5)->trigger();
+    } else if (work == QLatin1String("pdf")) {
+        m_prompts->saveAnswers = QStringList{ target };
+        m_prompts->pageSettingsAnswers = { true };
+        ws->reportActions().value(3)->trigger();
+    } else {
+        auto chooser = [target](QWidget *, const QString &, const QString &,
+                                const QString &) -> QString { return target + QStringLiteral(".csv"); };
+        ws->setCsvFileChoosers(chooser, chooser);
+        ModalTest::whenModal(
+            [](QWidget *options) {
+                qobject_cast<CCSVTransferDlgWin *>(options)->content()->OnOk();
+            },
+            [](QWidget *modal) { return qobject_cast<CCSVTransferDlgWin *>(modal) != nullptr; });
+        ws->ribbon()->m_pExportCsvAction->trigger();
+    }
+
+    QVERIFY2(watcher.ran, "the work showed no progress box");
+    QVERIFY(stayedUp);
+    // The close was taken as the box's Cancel.
+    QVERIFY(cancelled);
+    QCOMPARE(db->doc.lines.size(), items);
+    QCOMPARE(grid->rowCount(), rows);
+    // The work ended and took its box away; the window answers again.
+    const auto boxes = QApplication::topLevelWidgets();
+    for (QWidget *widget : boxes) {
+        if (qobject_cast<CProgressDialog *>(widget))
+            QVERIFY(!widget->isVisible());
+    }
+    QVERIFY(!QApplication::activeModalWidget());
+    if (work == QLatin1String("pdf"))
+        QVERIFY(m_prompts->opened.isEmpty());
+}
+
+KN_WEB_TEST_MAIN(TstProgressBoxes)
+#include "tst_progressboxes.moc"
