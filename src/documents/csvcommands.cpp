@@ -204,7 +204,9 @@ QVector<int> CsvCommands::columnMap(const QStringList &header) const
 QVector<CsvCommands::ImageCell> CsvCommands::imageCells(const QString &path,
                                                         const QString &codecName, QChar delimiter,
                                                         const QVector<int> &columnMap,
-                                                        const QString &baseFolder) const
+                                                        const QString &baseFolder,
+                                                        const std::function<void(double)> &scanned)
+    const
 {
     QVector<int> imageColumns;
     for (int column = 0; column < columnMap.size(); ++column) {
@@ -218,10 +220,13 @@ QVector<CsvCommands::ImageCell> CsvCommands::imageCells(const QString &path,
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return cells;
+    const double size = double(qMax<qint64>(1, file.size()));
     CsvFormat::LineReader lines(&file, codecName);
     QString text;
     QVector<QStringRef> row;
     for (int line = 0; lines.next(&text); ++line) {
+        if (scanned && line % 256 == 0)
+            scanned(lines.bytesRead() / size);
         if (line < 2)
             continue;
         CsvFormat::Reader(text, delimiter).next(&row);
@@ -235,6 +240,8 @@ QVector<CsvCommands::ImageCell> CsvCommands::imageCells(const QString &path,
                 cells.append(cell);
         }
     }
+    if (scanned)
+        scanned(1.0);
     return cells;
 }
 
@@ -400,10 +407,20 @@ bool CsvCommands::readRecords(const QString &path, const QString &codecName, QCh
                               const QString &baseFolder, QVector<CDataFile::slinedata *> *records,
                               ProgressSink *progress)
 {
+    // The box is on screen before the file is read: the pass over the
+    // pictures the lines name takes the first part of the bar, the lines
+    // the rest.
+    if (progress)
+        progress->begin(tr("File load..."), 0, 100);
+    Throttle bar(progress);
+    bar.set(0);
     QFile file(path);
     const qint64 fileSize = file.size();
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (progress)
+            progress->end();
         return true;
+    }
     CsvFormat::LineReader lines(&file, codecName);
     // The cells of the next line, which holds them.
     QString line;
@@ -425,23 +442,30 @@ bool CsvCommands::readRecords(const QString &path, const QString &codecName, QCh
     // Line 2 holds the titles, which are not read.
     nextLine();
 
+    constexpr double scanShare = 20.0;
+    double start = 0.0;
+    const QVector<ImageCell> pictures
+        = imageCells(path, codecName, delimiter, map, baseFolder, [&](double done) {
+              start = scanShare;
+              bar.set(scanShare * done);
+          });
+    if (progress && progress->wasCanceled()) {
+        progress->end();
+        m_inside.clear();
+        return false;
+    }
     // One question for the whole file, before anything is added.
-    const QVector<ImageCell> pictures = imageCells(path, codecName, delimiter, map, baseFolder);
     const QStringList outside = outsideImagePaths(pictures, baseFolder);
     m_outsideAllowed
         = !outside.isEmpty() && m_prompts && m_prompts->confirmOutsideImages(baseFolder, outside);
     planPictures(pictures, baseFolder);
 
-    if (progress)
-        progress->begin(tr("File load..."), 0, 100);
-    Throttle bar(progress);
-    bar.set(0);
     const double size = double(qMax<qint64>(1, fileSize));
     bool canceled = false;
     while (nextLine()) {
         if (CDataFile::slinedata *record = importCSVCells(cells, map, baseFolder))
             records->append(record);
-        bar.set(100.0 * lines.bytesRead() / size);
+        bar.set(start + (100.0 - start) * lines.bytesRead() / size);
         if (progress && progress->wasCanceled()) {
             canceled = true;
             break;

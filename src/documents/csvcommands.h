@@ -168,9 +168,12 @@ private:
         int field = -1;
         QStringList paths;
     };
-    // One pass over the file's lines, read a block at a time.
+    // One pass over the file's lines, read a block at a time; when there is
+    // an Image List column, scanned is told the share of the file read (0 to
+    // 1) as the pass goes.
     QVector<ImageCell> imageCells(const QString &path, const QString &codecName, QChar delimiter,
-                                  const QVector<int> &columnMap, const QString &baseFolder) const;
+                                  const QVector<int> &columnMap, const QString &baseFolder,
+                                  const std::function<void(double)> &scanned) const;
     // Paths of those cells that lie outside baseFolder (among the names an
     // import tries).
     QStringList outsideImagePaths(const QVector<ImageCell> &cells, const QString &baseFolder);

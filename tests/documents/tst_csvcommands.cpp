@@ -21,6 +21,8 @@
 #include <QStandardPaths>
 #include <QtTest>
 
+#include <algorithm>
+
 using TestSupport::readFile;
 using TestSupport::writeFile;
 using C = CDataFile;
@@ -420,6 +422,60 @@ private slots:
         QCOMPARE(db->doc.lines.at(0)->getListIdNameImgAt(6, 0, QString()).name,
                  QStringLiteral("near"));
         QCOMPARE(db->doc.lines.at(1)->getListIdNameImgSize(6, QString()), answer ? 1 : 0);
+    }
+
+    // A large file used to be read through before its box came up: the
+    // window showed nothing while the pictures of the lines were looked for.
+    void boxIsUpWhileTheFileIsScanned()
+    {
+        struct AskingPrompts : ScriptedPrompts
+        {
+            QStringList labelsAtQuestion;
+            QList<double> valuesAtQuestion;
+            int endedAtQuestion = -1;
+            bool confirmOutsideImages(const QString &folder, const QStringList &paths) override
+            {
+                labelsAtQuestion = sink.labels;
+                valuesAtQuestion = sink.values;
+                endedAtQuestion = sink.ended;
+                return ScriptedPrompts::confirmOutsideImages(folder, paths);
+            }
+        } asking;
+        QImage image(4, 4, QImage::Format_RGB32);
+        image.fill(Qt::green);
+        const QString outside = home->filePath(QStringLiteral("pics/"));
+        QVERIFY(QDir().mkpath(outside));
+        QVERIFY(image.save(outside + QStringLiteral("far.png")));
+        // Several of the reader's blocks, the last line naming a picture
+        // outside the file's folder, which asks once the whole file is seen.
+        QByteArray file = "\"title\",\"images\"\r\n\"\",\"\"\r\n";
+        const QByteArray padding(200, 'x');
+        const int rows = 25000;
+        for (int i = 0; i < rows; ++i)
+            file += "\"item " + QByteArray::number(i) + padding + "\",\"\"\r\n";
+        file += "\"last\",\"" + outside.toUtf8() + "far.png\"\r\n";
+        QVERIFY(file.size() > 3 * CsvFormat::LineReader::defaultBlockBytes);
+        const QString path = csvFolder + QStringLiteral("scanned.csv");
+        QVERIFY(writeFile(path, file));
+
+        CsvCommands commands(db.get(), &asking);
+        QCOMPARE(commands.importFile(path, QStringLiteral("UTF-8"), QStringLiteral("Auto"),
+                                     &asking.sink),
+                 CsvCommands::ImportStatus::Imported);
+        QCOMPARE(commands.added(), rows + 1);
+        QCOMPARE(asking.outsideImageQuestions.size(), 1);
+        // The box was up and moving before the question came.
+        QCOMPARE(asking.labelsAtQuestion, QStringList { QStringLiteral("File load...") });
+        QCOMPARE(asking.endedAtQuestion, 0);
+        const QList<double> &seen = asking.valuesAtQuestion;
+        QVERIFY(!seen.isEmpty());
+        QCOMPARE(seen.first(), 0.0);
+        QVERIFY2(seen.size() >= 4, qPrintable(QString::number(seen.size())));
+        QVERIFY(std::is_sorted(seen.cbegin(), seen.cend()));
+        QVERIFY(seen.last() < 100.0);
+        // And it went on from there to the end.
+        QVERIFY(asking.sink.values.size() > seen.size());
+        QCOMPARE(asking.sink.values.last(), 100.0);
     }
 
     void imageListStopsAtFiftyPictures()
