@@ -1,26 +1,43 @@
-// A long loop on the GUI thread that reports each of 100,000 items to the
-// progress dialog with setValueWait, as the database and import loops do.
-// Prints the median of several runs and its ratio to a reference run that
-// only sets the value (no event processing at all).
+// Progress boxes of long work on the GUI thread.
+//
+// 1. A long loop that reports each of 100,000 items to the progress dialog
+//    with setValueWait, as the database and import loops do: the median of
+//    several runs and its ratio to a reference run that only sets the value
+//    (no event processing at all).
+// 2. How long the window does not answer while a box is shown, for the CSV
+//    export and import of 100,000 rows (the import's thumbnail pass
+//    included): a 1 ms timer on the GUI thread notes when it runs, and the
+//    longest gap between two runs while a box is up is the longest stall;
+//    also the time from the start of the command to its box coming up. The
+//    reference of each pair is the same timer over an idle event loop as
+//    long as the work, which shows what the machine itself adds.
+//
+// Usage: bench_progress [--runs N] [--rows N]
 
+#include "benchstats.h"
+#include "cappsettings.h"
+#include "cdatafile.h"
 #include "cprogressdialog.h"
+#include "cstorage.h"
+#include "csvcommands.h"
+#include "progressdialogsink.h"
 #include "testsupport.h"
+#include "userprompts.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QMap>
+#include <QTemporaryDir>
 #include <QTextStream>
+#include <QTimer>
 #include <algorithm>
+#include <memory>
 
 namespace {
 
 constexpr int kItems = 100000;
 constexpr int kRuns = 5;
-
-double median(QVector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
-}
 
 double runOnce(bool wait)
 {
@@ -40,6 +57,217 @@ double runOnce(bool wait)
     return ms;
 }
 
+using C = CDataFile;
+
+// Notes the longest time the GUI thread did not run its timers while a box
+// was up.
+class StallMeter : public QObject
+{
+public:
+    StallMeter()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(1);
+        connect(&m_timer, &QTimer::timeout, this, [this] { beat(); });
+        m_clock.start();
+    }
+    void start()
+    {
+        m_longest = 0;
+        m_last = m_clock.nsecsElapsed();
+        m_active = true;
+        m_timer.start();
+    }
+    void stop()
+    {
+        beat();
+        m_active = false;
+        m_timer.stop();
+    }
+    double longestMs() const { return m_longest / 1e6; }
+
+private:
+    void beat()
+    {
+        if (!m_active)
+            return;
+        const qint64 now = m_clock.nsecsElapsed();
+        m_longest = qMax(m_longest, now - m_last);
+        m_last = now;
+    }
+
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_longest = 0;
+    bool m_active = false;
+};
+
+// The real box, measured: the meter runs while a box is up, and the time
+// from the command's start to its first box is kept.
+class MeasuredSink : public ProgressSink
+{
+public:
+    MeasuredSink(QWidget *window, StallMeter *meter)
+        : m_box(window), m_meter(meter)
+    {
+    }
+    void startCommand()
+    {
+        m_command.start();
+        m_firstBoxMs = -1;
+    }
+    void begin(const QString &label, int minimum, int maximum) override
+    {
+        if (m_firstBoxMs < 0)
+            m_firstBoxMs = m_command.nsecsElapsed() / 1e6;
+        m_label = label;
+        m_box.begin(label, minimum, maximum);
+        m_meter->start();
+    }
+    void setLabelText(const QString &label) override { m_box.setLabelText(label); }
+    void setValue(double value) override { m_box.setValue(value); }
+    void hideCancelButton() override { m_box.hideCancelButton(); }
+    bool wasCanceled() const override { return m_box.wasCanceled(); }
+    void end() override
+    {
+        m_meter->stop();
+        m_longest = qMax(m_longest, m_meter->longestMs());
+        m_perBox[m_label] = qMax(m_perBox.value(m_label), m_meter->longestMs());
+        m_box.end();
+    }
+    double firstBoxMs() const { return m_firstBoxMs; }
+    // The longest stall over the boxes since the last call.
+    double takeLongest()
+    {
+        const double longest = m_longest;
+        m_longest = 0;
+        return longest;
+    }
+
+    // The longest stall of each box by its label, over every run.
+    QMap<QString, double> perBox() const { return m_perBox; }
+
+private:
+    ProgressDialogSink m_box;
+    QString m_label;
+    QMap<QString, double> m_perBox;
+    StallMeter *m_meter;
+    QElapsedTimer m_command;
+    double m_firstBoxMs = -1;
+    double m_longest = 0;
+};
+
+void addHeader(CDataFile &db)
+{
+    const struct
+    {
+        C::EntryTypes type;
+        const char *id;
+    } fields[] = { { C::TypeString, "title" },  { C::TypeNumber, "price" },
+                   { C::TypeDate, "bought" },   { C::TypeText, "notes" },
+                   { C::TypeCategory, "country" }, { C::TypeImageList, "pictures" } };
+    for (const auto &field : fields) {
+        C::sdtype def;
+        def.type = field.type;
+        def.id = QString::fromLatin1(field.id);
+        def.title = def.id.toUpper();
+        db.doc.docHeader.append(def);
+    }
+    db.doc.dateFormat = QStringLiteral("dd/MM/yyyy");
+    db.doc.defLine->clearFields();
+    db.construcDataLine(db.doc.defLine);
+}
+
+void fill(CDataFile &db, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        auto *r = new C::slinedata;
+        db.construcDataLine(r);
+        r->setStringValue(0, QStringLiteral("Item \"%1\" of the set").arg(i), C::TypeString,
+                          QString());
+        r->setDoubleValue(1, i * 0.25 - 100, QString());
+        r->setIntValue(2, ((1990 + i % 30) << 16) | ((1 + i % 12) << 8) | (1 + i % 28), C::TypeDate,
+                       QString());
+        r->setStringValue(3, QStringLiteral("First line; second, part\r\nSecond line %1").arg(i),
+                          C::TypeText, QString());
+        r->setStringValue(4, QStringLiteral("Country %1").arg(i % 40), C::TypeCategory, QString());
+        db.doc.lines.append(r);
+    }
+}
+
+// Runs an idle event loop for ms with the meter on: the reference stall.
+double idleStallMs(StallMeter *meter, double ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(qMax(1, int(ms)), Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    meter->start();
+    loop.exec();
+    meter->stop();
+    return meter->longestMs();
+}
+
+void benchStalls(int rows, int runs, QTextStream &out)
+{
+    QWidget window;
+    window.resize(1000, 700);
+    window.show();
+    StallMeter meter;
+    MeasuredSink sink(&window, &meter);
+    CAppSettings settings;
+    CStorage storage(nullptr, CStorageSettings());
+    CDataFile source(&storage, &settings, false);
+    addHeader(source);
+    fill(source, rows);
+    source.storage = nullptr;
+    SilentPrompts prompts;
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("rows.csv"));
+
+    QVector<double> exportStall, exportFirst, exportRef, importStall, importFirst, importRef;
+    for (int run = 0; run < runs; ++run) {
+        CsvCommands writer(&source, &prompts);
+        sink.startCommand();
+        QElapsedTimer took;
+        took.start();
+        writer.exportAll(file, QStringLiteral("UTF-8"), QLatin1Char(','), &sink);
+        double ms = took.nsecsElapsed() / 1e6;
+        exportStall << sink.takeLongest();
+        exportFirst << sink.firstBoxMs();
+        exportRef << idleStallMs(&meter, ms);
+
+        CDataFile target(&storage, &settings, false);
+        addHeader(target);
+        CsvCommands reader(&target, &prompts);
+        sink.startCommand();
+        took.restart();
+        reader.importFile(file, QStringLiteral("UTF-8"), QStringLiteral("Auto"), &sink);
+        ms = took.nsecsElapsed() / 1e6;
+        importStall << sink.takeLongest();
+        importFirst << sink.firstBoxMs();
+        importRef << idleStallMs(&meter, ms);
+        if (target.doc.lines.size() != rows)
+            out << "  (import added " << target.doc.lines.size() << " of " << rows << ")\n";
+    }
+    const auto line = [&out](const char *what, const QVector<double> &stall,
+                             const QVector<double> &first, const QVector<double> &reference) {
+        out << QStringLiteral("%1: longest stall with the box up %2 ms (idle reference %3 ms); "
+                              "box up %4 ms after the start\n")
+                   .arg(QLatin1String(what))
+                   .arg(median(stall), 0, 'f', 1)
+                   .arg(median(reference), 0, 'f', 1)
+                   .arg(median(first), 0, 'f', 1);
+    };
+    out << "CSV, " << rows << " rows, median of " << runs << " alternating pairs\n";
+    line("  export", exportStall, exportFirst, exportRef);
+    line("  import", importStall, importFirst, importRef);
+    const QMap<QString, double> boxes = sink.perBox();
+    for (auto it = boxes.cbegin(); it != boxes.cend(); ++it)
+        out << QStringLiteral("  box \"%1\": longest stall over the runs %2 ms\n")
+                   .arg(it.key())
+                   .arg(it.value(), 0, 'f', 1);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -49,6 +277,10 @@ int main(int argc, char **argv)
     TestSupport::KnHome home;
     QApplication app(argc, argv);
     QTextStream out(stdout);
+    const QStringList args = app.arguments();
+    const int csvRuns = benchOption(args, QStringLiteral("--runs"), 3);
+    const int csvRows = benchOption(args, QStringLiteral("--rows"), 100000);
+    out << "load average: " << benchLoadAverages() << "\n";
 
     runOnce(true); // warm-up
     QVector<double> waited, reference;
@@ -62,5 +294,8 @@ int main(int argc, char **argv)
         << QString::number(w, 'f', 1) << " ms over " << kRuns << " runs\n";
     out << "reference, setValue only: median " << QString::number(r, 'f', 1) << " ms\n";
     out << "ratio: " << QString::number(r > 0 ? w / r : 0.0, 'f', 2) << "\n";
+    out.flush();
+    benchStalls(csvRows, csvRuns, out);
+    out << "load average: " << benchLoadAverages() << "\n";
     return 0;
 }

@@ -226,7 +226,7 @@ QVector<CsvCommands::ImageCell> CsvCommands::imageCells(const QString &path,
     QVector<QStringRef> row;
     for (int line = 0; lines.next(&text); ++line) {
         if (scanned && line % 256 == 0)
-            scanned(lines.bytesRead() / size);
+            scanned(lines.bytesTaken() / size);
         if (line < 2)
             continue;
         CsvFormat::Reader(text, delimiter).next(&row);
@@ -465,7 +465,7 @@ bool CsvCommands::readRecords(const QString &path, const QString &codecName, QCh
     while (nextLine()) {
         if (CDataFile::slinedata *record = importCSVCells(cells, map, baseFolder))
             records->append(record);
-        bar.set(start + (100.0 - start) * lines.bytesRead() / size);
+        bar.set(start + (100.0 - start) * lines.bytesTaken() / size);
         if (progress && progress->wasCanceled()) {
             canceled = true;
             break;

@@ -249,6 +249,7 @@ bool LineReader::fill()
     // stays.
     const int used = m_lineEndSeen ? m_pos : m_lineStart;
     m_text.remove(0, used);
+    m_removedChars += used;
     m_pos -= used;
     m_lineStart = m_lineEndSeen ? m_pos : m_lineStart - used;
     const QByteArray block = m_device->read(m_blockBytes);
@@ -263,6 +264,7 @@ bool LineReader::fill()
             decoded.remove(0, 1);
     }
     m_text += decoded;
+    m_decodedChars += decoded.size();
     return true;
 }
 

@@ -130,6 +130,15 @@ public:
     bool next(QString *line);
     // Bytes of the device read so far.
     qint64 bytesRead() const { return m_bytesRead; }
+    // About how many of those bytes the lines given so far took: the share
+    // of the decoded text taken, of the bytes read. It moves line by line,
+    // where bytesRead() moves a block at a time.
+    qint64 bytesTaken() const
+    {
+        return m_decodedChars > 0
+            ? qint64(double(m_removedChars + m_pos) / double(m_decodedChars) * m_bytesRead)
+            : 0;
+    }
 
 private:
     bool fill();
@@ -142,6 +151,8 @@ private:
     int m_lineStart = 0;
     int m_lines = 0;
     qint64 m_bytesRead = 0;
+    qint64 m_decodedChars = 0; // appended to m_text so far
+    qint64 m_removedChars = 0; // removed from its front so far
     bool m_firstBlock = true;
     bool m_inQuotes = false;
     bool m_lineEndSeen = false;

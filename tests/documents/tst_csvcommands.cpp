@@ -478,6 +478,36 @@ private slots:
         QCOMPARE(asking.sink.values.last(), 100.0);
     }
 
+    // The bar used to move only when the reader took its next block of the
+    // file: a file of one block sat at 0 until it was all read.
+    void barMovesWithinABlock()
+    {
+        QByteArray file = "\"title\",\"num\"\r\n\"\",\"\"\r\n";
+        const int rows = 2000;
+        for (int i = 0; i < rows; ++i)
+            file += "\"item " + QByteArray::number(i) + "\",\"" + QByteArray::number(i) + "\"\r\n";
+        QVERIFY(file.size() < CsvFormat::LineReader::defaultBlockBytes);
+        const QString path = csvFolder + QStringLiteral("block.csv");
+        QVERIFY(writeFile(path, file));
+        QList<double> loading;
+        bool iconsBegun = false;
+        prompts.sink.onValue = [&](double value) {
+            if (prompts.sink.labels.size() == 1)
+                loading.append(value);
+            else
+                iconsBegun = true;
+        };
+        CsvCommands commands(db.get(), &prompts);
+        QCOMPARE(commands.importFile(path, QStringLiteral("UTF-8"), QStringLiteral(","),
+                                     &prompts.sink),
+                 CsvCommands::ImportStatus::Imported);
+        prompts.sink.onValue = nullptr;
+        QVERIFY(iconsBegun);
+        QVERIFY2(loading.size() >= 90, qPrintable(QString::number(loading.size())));
+        QVERIFY(std::is_sorted(loading.cbegin(), loading.cend()));
+        QCOMPARE(loading.last(), 100.0);
+    }
+
     void imageListStopsAtFiftyPictures()
     {
         QImage image(2, 2, QImage::Format_RGB32);
