@@ -109,7 +109,8 @@ class MeasuredSink : public ProgressSink
 {
 public:
     MeasuredSink(QWidget *window, StallMeter *meter)
-        : m_box(window), m_meter(meter)
+        : m_box(window)
+        , m_meter(meter)
     {
     }
     void startCommand()
@@ -164,8 +165,8 @@ void addHeader(CDataFile &db)
     {
         C::EntryTypes type;
         const char *id;
-    } fields[] = { { C::TypeString, "title" },  { C::TypeNumber, "price" },
-                   { C::TypeDate, "bought" },   { C::TypeText, "notes" },
+    } fields[] = { { C::TypeString, "title" },     { C::TypeNumber, "price" },
+                   { C::TypeDate, "bought" },      { C::TypeText, "notes" },
                    { C::TypeCategory, "country" }, { C::TypeImageList, "pictures" } };
     for (const auto &field : fields) {
         C::sdtype def;

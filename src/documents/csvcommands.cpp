@@ -201,12 +201,10 @@ QVector<int> CsvCommands::columnMap(const QStringList &header) const
     return map;
 }
 
-QVector<CsvCommands::ImageCell> CsvCommands::imageCells(const QString &path,
-                                                        const QString &codecName, QChar delimiter,
-                                                        const QVector<int> &columnMap,
-                                                        const QString &baseFolder,
-                                                        const std::function<void(double)> &scanned)
-    const
+QVector<CsvCommands::ImageCell>
+CsvCommands::imageCells(const QString &path, const QString &codecName, QChar delimiter,
+                        const QVector<int> &columnMap, const QString &baseFolder,
+                        const std::function<void(double)> &scanned) const
 {
     QVector<int> imageColumns;
     for (int column = 0; column < columnMap.size(); ++column) {

@@ -73,7 +73,8 @@ void CProgressDialog::fitText()
     if (needed <= w)
         return;
     const int grow = needed - w;
-    const QList<QWidget *> children = findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+    const QList<QWidget *> children
+        = findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
     for (QWidget *child : children) {
         if (child == m_pLabel || child == m_pAdvLabel || child == m_pProgressBar
             || child == m_pCancelButton || child->isWindow())

@@ -9,16 +9,16 @@
 #include "aweasomeaction.h"
 #include "ccsvtransferdlg.h"
 #include "ccsvtransferdlgwin.h"
-#include "ctab.h"
 #include "cprogressdialog.h"
+#include "ctab.h"
 #include "reportcommands.h"
 #include "reportprogressbox.h"
 #include "scriptedreportprompts.h"
 #include "shellworkspace.h"
 
 #include <QPointer>
-#include <QtTest>
 #include <QtTest/qtestspontaneevent.h>
+#include <QtTest>
 
 namespace {
 
@@ -168,15 +168,17 @@ void TstProgressBoxes::closingTheBoxKeepsTheGridBlocked()
     m_prompts->printChoices = { ReportPrompts::PrintVisible };
     if (work == QLatin1String("html")) {
         QVERIFY(QDir().mkpath(target));
-        m_prompts->folderAnswers = QStringList{ target };
+        m_prompts->folderAnswers = QStringList { target };
         ws->reportActions().value(5)->trigger();
     } else if (work == QLatin1String("pdf")) {
-        m_prompts->saveAnswers = QStringList{ target };
+        m_prompts->saveAnswers = QStringList { target };
         m_prompts->pageSettingsAnswers = { true };
         ws->reportActions().value(3)->trigger();
     } else {
-        auto chooser = [target](QWidget *, const QString &, const QString &,
-                                const QString &) -> QString { return target + QStringLiteral(".csv"); };
+        auto chooser
+            = [target](QWidget *, const QString &, const QString &, const QString &) -> QString {
+            return target + QStringLiteral(".csv");
+        };
         ws->setCsvFileChoosers(chooser, chooser);
         ModalTest::whenModal(
             [](QWidget *options) {

@@ -498,9 +498,9 @@ private slots:
                 iconsBegun = true;
         };
         CsvCommands commands(db.get(), &prompts);
-        QCOMPARE(commands.importFile(path, QStringLiteral("UTF-8"), QStringLiteral(","),
-                                     &prompts.sink),
-                 CsvCommands::ImportStatus::Imported);
+        QCOMPARE(
+            commands.importFile(path, QStringLiteral("UTF-8"), QStringLiteral(","), &prompts.sink),
+            CsvCommands::ImportStatus::Imported);
         prompts.sink.onValue = nullptr;
         QVERIFY(iconsBegun);
         QVERIFY2(loading.size() >= 90, qPrintable(QString::number(loading.size())));

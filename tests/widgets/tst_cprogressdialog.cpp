@@ -12,8 +12,8 @@
 #include <QSignalSpy>
 #include <QThread>
 #include <QTimer>
-#include <QtTest>
 #include <QtTest/qtestspontaneevent.h>
+#include <QtTest>
 
 namespace {
 
@@ -330,12 +330,14 @@ void TestCProgressDialog::textFitsTheBox_data()
     QTest::addColumn<QString>("extra");
     QTest::addColumn<bool>("grows");
 
-    QTest::newRow("short texts") << "Uploading..." << "Free: 2.00Gb" << false;
+    QTest::newRow("short texts") << "Uploading..."
+                                 << "Free: 2.00Gb" << false;
     // Used to be cut after "DB size: 14".
-    QTest::newRow("space line")
-        << "Uploading..." << "Free: 2045.00Gb / DB size: 14.52Mb / Items: 100000" << true;
+    QTest::newRow("space line") << "Uploading..."
+                                << "Free: 2045.00Gb / DB size: 14.52Mb / Items: 100000" << true;
     QTest::newRow("long main label")
-        << "Copying the pictures of the collection to the new folder..." << "" << true;
+        << "Copying the pictures of the collection to the new folder..."
+        << "" << true;
 }
 
 void TestCProgressDialog::textFitsTheBox()
