@@ -414,10 +414,48 @@ const FieldUse &fieldUse(const QString &script, const GlobalNames &names)
     return found.value();
 }
 
+// Calls setter with the item's values as the script's globals. A script may
+// have given a global a setter of its own (or the global object a prototype
+// with one), so the call runs under the formula's limit.
+ScriptResult setGlobals(DF &db, GlobalsSetter &setter, const QVector<QString> &names,
+                        const QVector<int> &fields, const QString &title, DF::FormulaRun &how,
+                        int dbTotal = -1)
+{
+    QJSValueList &values = setter.arguments;
+    const int count = fields.size();
+    ScriptResult set = db.runFormulaWork(title, how, [&](ScriptWatchdog &watchdog,
+                                                                int limitMs) {
+        return watchdog.within(limitMs, [&] {
+            QJSValue global = setter.global;
+            if (setter.function.isCallable()) {
+                setter.function.callWithInstance(global, values);
+            } else {
+                for (int k = 0; k < count; ++k)
+                    global.setProperty(names.at(fields.at(k)), values.at(k));
+                global.setProperty(QStringLiteral("item_id"), values.at(count));
+            }
+            if (dbTotal >= 0)
+                global.setProperty(QStringLiteral("db_total"), dbTotal);
+        });
+    });
+    // The item's values are the globals' now; the list keeps none alive.
+    for (QJSValue &value : values)
+        value = QJSValue();
+    // A script left code behind that runs whenever an item is set up: every
+    // later formula would wait for it to the limit. The next one gets a
+    // fresh engine.
+    if (how == DF::FormulaRun::Stopped) {
+        // A value of an engine that is gone cannot even be copied.
+        set.value = QJSValue();
+        db.resetFormulaEngine();
+    }
+    return set;
+}
+
 // Sets the globals of the exposed fields that the script uses (every one
 // when it may reach them without their names) and "item_id".
-void exposeItem(const DF &db, QJSEngine *engine, const DF::slinedata *ld, int id,
-                const QString &script)
+ScriptResult exposeItem(DF &db, QJSEngine *engine, const DF::slinedata *ld, int id,
+                        const QString &script, const QString &title, DF::FormulaRun &how)
 {
     const GlobalNames &names = globalNames(db.doc.docHeader);
     const FieldUse &use = fieldUse(script, names);
@@ -427,16 +465,7 @@ void exposeItem(const DF &db, QJSEngine *engine, const DF::slinedata *ld, int id
     for (int k = 0; k < count; ++k)
         values[k] = fieldValue(db, engine, ld, use.exposed.at(k));
     values[count] = engine->toScriptValue(id);
-    if (setter.function.isCallable()) {
-        setter.function.callWithInstance(setter.global, values);
-    } else {
-        for (int k = 0; k < count; ++k)
-            setter.global.setProperty(names.names.at(use.exposed.at(k)), values.at(k));
-        setter.global.setProperty(QStringLiteral("item_id"), values.at(count));
-    }
-    // The item's values are the globals' now; the list keeps none alive.
-    for (QJSValue &value : values)
-        value = QJSValue();
+    return setGlobals(db, setter, names.names, use.exposed, title, how);
 }
 
 // The script runner's name for a formula in a message to the user.
@@ -453,9 +482,9 @@ struct RunResult
     bool failed = false; // stopped, skipped or out of memory
     bool skipped = false; // the pass had no time left: nothing was computed
     double number = 0;
-    QJSValue result;
-    // The result's text form, made when it is asked for.
-    QString text() const { return skipped ? QString() : result.toString(); }
+    ScriptResult result; // read within the run's limit
+    // The result's text form.
+    QString text() const { return skipped ? QString() : result.textForm(); }
 };
 
 // The fields whose global names a script holds (a plain substring search:
@@ -552,26 +581,23 @@ RunResult runScript(DF &db, DF::slinedata *ld, const QString &script, int size, 
         }
     }
     values[count] = QJSValue(id);
-    QJSValue global = setter.global;
-    if (setter.function.isCallable()) {
-        setter.function.callWithInstance(global, values);
-    } else {
-        for (int k = 0; k < count; ++k)
-            global.setProperty(globals.names.at(fields.at(k)), values.at(k));
-        global.setProperty(QStringLiteral("item_id"), values.at(count));
-    }
-    // The item's values are the globals' now; the list keeps none alive.
-    for (QJSValue &value : values)
-        value = QJSValue();
-    if (script.contains(QLatin1String("db_total")))
-        global.setProperty(QStringLiteral("db_total"), size);
-
+    const QString &title = lastScriptTitle(script);
+    const bool namesTotal = script.contains(QLatin1String("db_total"));
     DF::FormulaRun how = DF::FormulaRun::Finished;
-    const QJSValue result = db.runFormulaScript(script, lastScriptTitle(script), how);
+    const ScriptResult set
+        = setGlobals(db, setter, globals.names, fields, title, how, namesTotal ? size : -1);
+    if (how == DF::FormulaRun::Finished) {
+        // A text-mode run reads the text of any result; a number-mode run
+        // needs it only to tell why a result is no number.
+        const int reads = ScriptWatchdog::ReadNumber
+            | (run.textMode ? ScriptWatchdog::ReadText : ScriptWatchdog::ReadTextUnlessNumber);
+        run.result = db.runFormulaScript(script, title, reads, how);
+    } else {
+        run.result = set;
+    }
     run.failed = how != DF::FormulaRun::Finished;
     run.skipped = how == DF::FormulaRun::Skipped;
-    run.result = result;
-    run.number = run.failed ? std::numeric_limits<double>::quiet_NaN() : result.toNumber();
+    run.number = run.failed ? std::numeric_limits<double>::quiet_NaN() : run.result.number;
     return run;
 }
 
@@ -614,7 +640,16 @@ void CDataFile::calcFormulaAll()
         calcFormula(doc.lines.at(i), i);
 }
 
-QJSValue CDataFile::runFormulaScript(const QString &script, const QString &title, FormulaRun &how)
+ScriptResult CDataFile::runFormulaScript(const QString &script, const QString &title, int reads,
+                                         FormulaRun &how)
+{
+    return runFormulaWork(title, how, [&](ScriptWatchdog &watchdog, int limitMs) {
+        return watchdog.runAndRead(script, limitMs, reads);
+    });
+}
+
+ScriptResult CDataFile::runFormulaWork(const QString &title, FormulaRun &how,
+                                       const std::function<ScriptResult(ScriptWatchdog &, int)> &work)
 {
     FormulaPassState &pass = m_formulaPass;
     const bool inPass = pass.depth > 0;
@@ -627,7 +662,7 @@ QJSValue CDataFile::runFormulaScript(const QString &script, const QString &title
         if (pass.spent) {
             ++pass.skipped;
             how = FormulaRun::Skipped;
-            return QJSValue();
+            return ScriptResult();
         }
         if (leftMs < limitMs) {
             limitMs = int(leftMs);
@@ -638,12 +673,11 @@ QJSValue CDataFile::runFormulaScript(const QString &script, const QString &title
     ScriptWatchdog *watchdog = ScriptWatchdog::forEngine(formulaEngine());
     QElapsedTimer clock;
     clock.start();
-    ScriptWatchdog::Outcome outcome = ScriptWatchdog::Outcome::Finished;
-    QJSValue result = watchdog->run(script, limitMs, &outcome);
+    ScriptResult result = work(*watchdog, limitMs);
     if (inPass)
         pass.usedNs += clock.nsecsElapsed();
 
-    switch (outcome) {
+    switch (ScriptWatchdog::Outcome(result.outcome)) {
     case ScriptWatchdog::Outcome::Finished:
         how = FormulaRun::Finished;
         break;
@@ -656,13 +690,17 @@ QJSValue CDataFile::runFormulaScript(const QString &script, const QString &title
             pass.spent = true;
             ++pass.skipped;
             how = FormulaRun::Skipped;
-            result = QJSValue();
+            result = ScriptResult();
         } else {
             how = FormulaRun::Stopped;
         }
         break;
     case ScriptWatchdog::Outcome::OutOfMemory:
-        // The engine's state is lost; the next script gets a fresh one.
+    case ScriptWatchdog::Outcome::TooMuchMemory:
+        // The engine's state is lost, or holds too much; the next script
+        // gets a fresh one. A value of an engine that is gone cannot even be
+        // copied: the result keeps its text.
+        result.value = QJSValue();
         resetFormulaEngine();
         how = FormulaRun::OutOfMemory;
         break;
@@ -699,28 +737,42 @@ void CDataFile::calcFormula(slinedata *ld, int idx, int id)
         ++m_formulaPass.skipped;
         return;
     }
-    exposeItem(*this, formulaEngine(), ld, id, script);
     SDTFormula value = ld->getSdtFormula(idx, def.id);
     FormulaRun how = FormulaRun::Finished;
+    const ScriptResult set = exposeItem(*this, formulaEngine(), ld, id, script, title, how);
+    if (how == FormulaRun::Skipped)
+        return;
+    if (how != FormulaRun::Finished) {
+        // The item's globals could not be set: the formula ends with why.
+        if (def.flags & 2) {
+            value.textResult2 = set.text;
+        } else {
+            value.numberResult = std::numeric_limits<double>::quiet_NaN();
+            value.textResult = set.text;
+        }
+        ld->setSdtFormula(idx, value, def.id);
+        return;
+    }
 
     if (def.flags & 2) {
-        const QString text = runFormulaScript(script, title, how).toString();
+        const ScriptResult result = runFormulaScript(script, title, ScriptWatchdog::ReadText, how);
         if (how == FormulaRun::Skipped)
             return;
-        value.textResult2 = text;
+        value.textResult2 = result.text;
         ld->setSdtFormula(idx, value, def.id);
         return;
     }
 
     {
-        const QJSValue first = runFormulaScript(script, title, how);
+        const ScriptResult first
+            = runFormulaScript(script, title, ScriptWatchdog::ReadNumber, how);
         if (how == FormulaRun::Skipped)
             return;
-        value.numberResult = first.toNumber();
+        value.numberResult = first.number;
         value.textResult = QLatin1String("");
         if (how != FormulaRun::Finished) {
             // A second run would only fail again.
-            value.textResult = first.toString();
+            value.textResult = first.text;
             ld->setSdtFormula(idx, value, def.id);
             return;
         }
@@ -728,7 +780,8 @@ void CDataFile::calcFormula(slinedata *ld, int idx, int id)
 
     // The text form comes from a second run, as it always has: scripts that
     // count their runs in a global rely on it.
-    const QJSValue second = runFormulaScript(script, title, how);
+    const ScriptResult second
+        = runFormulaScript(script, title, ScriptWatchdog::ReadTextUnlessNumber, how);
     if (how == FormulaRun::Skipped)
         return;
     QString text;
