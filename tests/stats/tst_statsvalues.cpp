@@ -642,9 +642,10 @@ void tst_StatsValues::hostileResultsEndAtTheWatchdog_data()
         << "Object.defineProperty(this, 'f_n', { configurable: true,"
            " get: function () { return 1; }, set: " + loop + " }); DB.outRes(1)"
         << false;
+    // A descriptor that inherits "get" reads it through the prototype.
     QTest::newRow("script: getter on Object.prototype")
         << int(itemStats::Script)
-        << "Object.defineProperty(Object.prototype, 'value', { configurable: true,"
+        << "Object.defineProperty(Object.prototype, 'get', { configurable: true,"
            " get: " + loop + " }); DB.outRes(1)"
         << false;
     QTest::newRow("script: Object.defineProperty replaced")
