@@ -810,16 +810,13 @@ public:
     enum class FormulaRun { Finished, Stopped, Skipped, OutOfMemory };
     // Runs script in the formula engine under its time limit and the budget
     // of the current pass, compiled once per engine, and reads its result
-    // within the same limit as reads asks (ScriptWatchdog::Read). A skipped
-    // run gives an empty result; a run that ran out of memory replaces the
-    // engine. title names the formula to the user if it is stopped.
+    // within the same limit as reads asks (ScriptWatchdog::Read). before,
+    // when given, is called first in the same window: it sets what the
+    // script reads, which may reach a script's setters. A skipped run gives
+    // an empty result; a run that ran out of memory replaces the engine.
+    // title names the formula to the user if it is stopped.
     ScriptResult runFormulaScript(const QString &script, const QString &title, int reads,
-                                  FormulaRun &how);
-    // Runs work in the formula engine's watchdog under the limit and the
-    // pass's budget as runFormulaScript runs a script: work is given the
-    // watchdog and the limit in milliseconds.
-    ScriptResult runFormulaWork(const QString &title, FormulaRun &how,
-                                const std::function<ScriptResult(ScriptWatchdog &, int)> &work);
+                                  FormulaRun &how, const std::function<void()> *before = nullptr);
 
     // Recalculates every Formula field of ld in definition order; id is the
     // item's position in doc.lines.

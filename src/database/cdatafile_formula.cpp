@@ -416,46 +416,34 @@ const FieldUse &fieldUse(const QString &script, const GlobalNames &names)
 
 // Calls setter with the item's values as the script's globals. A script may
 // have given a global a setter of its own (or the global object a prototype
-// with one), so the call runs under the formula's limit.
-ScriptResult setGlobals(DF &db, GlobalsSetter &setter, const QVector<QString> &names,
-                        const QVector<int> &fields, const QString &title, DF::FormulaRun &how,
-                        int dbTotal = -1)
+// with one), so this runs inside the run's window, under its limit. True
+// when the setting was stopped there.
+bool setGlobals(QJSEngine *engine, GlobalsSetter &setter, const QVector<QString> &names,
+                const QVector<int> &fields, int dbTotal = -1)
 {
     QJSValueList &values = setter.arguments;
     const int count = fields.size();
-    ScriptResult set = db.runFormulaWork(title, how, [&](ScriptWatchdog &watchdog,
-                                                                int limitMs) {
-        return watchdog.within(limitMs, [&] {
-            QJSValue global = setter.global;
-            if (setter.function.isCallable()) {
-                setter.function.callWithInstance(global, values);
-            } else {
-                for (int k = 0; k < count; ++k)
-                    global.setProperty(names.at(fields.at(k)), values.at(k));
-                global.setProperty(QStringLiteral("item_id"), values.at(count));
-            }
-            if (dbTotal >= 0)
-                global.setProperty(QStringLiteral("db_total"), dbTotal);
-        });
-    });
+    QJSValue global = setter.global;
+    if (setter.function.isCallable()) {
+        setter.function.callWithInstance(global, values);
+    } else {
+        for (int k = 0; k < count; ++k)
+            global.setProperty(names.at(fields.at(k)), values.at(k));
+        global.setProperty(QStringLiteral("item_id"), values.at(count));
+    }
+    if (dbTotal >= 0)
+        global.setProperty(QStringLiteral("db_total"), dbTotal);
     // The item's values are the globals' now; the list keeps none alive.
     for (QJSValue &value : values)
         value = QJSValue();
-    // A script left code behind that runs whenever an item is set up: every
-    // later formula would wait for it to the limit. The next one gets a
-    // fresh engine.
-    if (how == DF::FormulaRun::Stopped) {
-        // A value of an engine that is gone cannot even be copied.
-        set.value = QJSValue();
-        db.resetFormulaEngine();
-    }
-    return set;
+    return engine->isInterrupted();
 }
 
 // Sets the globals of the exposed fields that the script uses (every one
-// when it may reach them without their names) and "item_id".
-ScriptResult exposeItem(DF &db, QJSEngine *engine, const DF::slinedata *ld, int id,
-                        const QString &script, const QString &title, DF::FormulaRun &how)
+// when it may reach them without their names) and "item_id". True when the
+// setting was stopped.
+bool exposeItem(const DF &db, QJSEngine *engine, const DF::slinedata *ld, int id,
+                const QString &script)
 {
     const GlobalNames &names = globalNames(db.doc.docHeader);
     const FieldUse &use = fieldUse(script, names);
@@ -465,7 +453,18 @@ ScriptResult exposeItem(DF &db, QJSEngine *engine, const DF::slinedata *ld, int 
     for (int k = 0; k < count; ++k)
         values[k] = fieldValue(db, engine, ld, use.exposed.at(k));
     values[count] = engine->toScriptValue(id);
-    return setGlobals(db, setter, names.names, use.exposed, title, how);
+    return setGlobals(engine, setter, names.names, use.exposed);
+}
+
+// After a run in which setting the globals was stopped: the script left
+// code behind that runs whenever an item is set up, and every later formula
+// would wait for it to the limit. The next one gets a fresh engine. A value
+// of an engine that is gone cannot even be copied: the result keeps its
+// text only.
+void dropPoisonedEngine(DF &db, ScriptResult &result)
+{
+    result.value = QJSValue();
+    db.resetFormulaEngine();
 }
 
 // The script runner's name for a formula in a message to the user.
@@ -583,17 +582,22 @@ RunResult runScript(DF &db, DF::slinedata *ld, const QString &script, int size, 
     values[count] = QJSValue(id);
     const QString &title = lastScriptTitle(script);
     const bool namesTotal = script.contains(QLatin1String("db_total"));
+    bool setterStopped = false;
+    const std::function<void()> before = [&] {
+        setterStopped = setGlobals(engine, setter, globals.names, fields, namesTotal ? size : -1);
+    };
+    // A text-mode run reads the text of any result; a number-mode run needs
+    // it only to tell why a result is no number.
+    const int reads = ScriptWatchdog::ReadNumber
+        | (run.textMode ? ScriptWatchdog::ReadText : ScriptWatchdog::ReadTextUnlessNumber);
     DF::FormulaRun how = DF::FormulaRun::Finished;
-    const ScriptResult set
-        = setGlobals(db, setter, globals.names, fields, title, how, namesTotal ? size : -1);
-    if (how == DF::FormulaRun::Finished) {
-        // A text-mode run reads the text of any result; a number-mode run
-        // needs it only to tell why a result is no number.
-        const int reads = ScriptWatchdog::ReadNumber
-            | (run.textMode ? ScriptWatchdog::ReadText : ScriptWatchdog::ReadTextUnlessNumber);
-        run.result = db.runFormulaScript(script, title, reads, how);
-    } else {
-        run.result = set;
+    run.result = db.runFormulaScript(script, title, reads, how, &before);
+    if (setterStopped && how == DF::FormulaRun::Stopped)
+        dropPoisonedEngine(db, run.result);
+    if (how == DF::FormulaRun::Skipped) {
+        // Not set: the list keeps none of the item's values alive.
+        for (QJSValue &value : values)
+            value = QJSValue();
     }
     run.failed = how != DF::FormulaRun::Finished;
     run.skipped = how == DF::FormulaRun::Skipped;
@@ -641,15 +645,7 @@ void CDataFile::calcFormulaAll()
 }
 
 ScriptResult CDataFile::runFormulaScript(const QString &script, const QString &title, int reads,
-                                         FormulaRun &how)
-{
-    return runFormulaWork(title, how, [&](ScriptWatchdog &watchdog, int limitMs) {
-        return watchdog.runAndRead(script, limitMs, reads);
-    });
-}
-
-ScriptResult CDataFile::runFormulaWork(const QString &title, FormulaRun &how,
-                                       const std::function<ScriptResult(ScriptWatchdog &, int)> &work)
+                                         FormulaRun &how, const std::function<void()> *before)
 {
     FormulaPassState &pass = m_formulaPass;
     const bool inPass = pass.depth > 0;
@@ -673,7 +669,7 @@ ScriptResult CDataFile::runFormulaWork(const QString &title, FormulaRun &how,
     ScriptWatchdog *watchdog = ScriptWatchdog::forEngine(formulaEngine());
     QElapsedTimer clock;
     clock.start();
-    ScriptResult result = work(*watchdog, limitMs);
+    ScriptResult result = watchdog->runAndRead(script, limitMs, reads, before);
     if (inPass)
         pass.usedNs += clock.nsecsElapsed();
 
@@ -739,23 +735,16 @@ void CDataFile::calcFormula(slinedata *ld, int idx, int id)
     }
     SDTFormula value = ld->getSdtFormula(idx, def.id);
     FormulaRun how = FormulaRun::Finished;
-    const ScriptResult set = exposeItem(*this, formulaEngine(), ld, id, script, title, how);
-    if (how == FormulaRun::Skipped)
-        return;
-    if (how != FormulaRun::Finished) {
-        // The item's globals could not be set: the formula ends with why.
-        if (def.flags & 2) {
-            value.textResult2 = set.text;
-        } else {
-            value.numberResult = std::numeric_limits<double>::quiet_NaN();
-            value.textResult = set.text;
-        }
-        ld->setSdtFormula(idx, value, def.id);
-        return;
-    }
+    // The item's globals are set in the first run's window.
+    QJSEngine *engine = formulaEngine();
+    bool setterStopped = false;
+    const std::function<void()> before
+        = [&] { setterStopped = exposeItem(*this, engine, ld, id, script); };
 
     if (def.flags & 2) {
-        const ScriptResult result = runFormulaScript(script, title, ScriptWatchdog::ReadText, how);
+        ScriptResult result = runFormulaScript(script, title, ScriptWatchdog::ReadText, how, &before);
+        if (setterStopped && how == FormulaRun::Stopped)
+            dropPoisonedEngine(*this, result);
         if (how == FormulaRun::Skipped)
             return;
         value.textResult2 = result.text;
@@ -764,8 +753,10 @@ void CDataFile::calcFormula(slinedata *ld, int idx, int id)
     }
 
     {
-        const ScriptResult first
-            = runFormulaScript(script, title, ScriptWatchdog::ReadNumber, how);
+        ScriptResult first
+            = runFormulaScript(script, title, ScriptWatchdog::ReadNumber, how, &before);
+        if (setterStopped && how == FormulaRun::Stopped)
+            dropPoisonedEngine(*this, first);
         if (how == FormulaRun::Skipped)
             return;
         value.numberResult = first.number;

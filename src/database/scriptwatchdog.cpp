@@ -209,7 +209,6 @@ QJSValue ScriptWatchdog::guarded(int timeoutMs, Outcome *outcome, int reads, Scr
         try {
             result = body();
             if (read) {
-                read->value = result;
                 read->isError = result.isError();
                 ranResultCode = ranResultCode || result.isObject();
                 if (reads & ReadNumber)
@@ -249,9 +248,12 @@ QJSValue ScriptWatchdog::guarded(int timeoutMs, Outcome *outcome, int reads, Scr
         *outcome = how;
     if (read) {
         read->outcome = int(how);
+        // Moved, not copied: a copy of an engine's value takes a slot of
+        // the engine's own.
+        read->value = std::move(result);
+        result = QJSValue();
         if (how != Outcome::Finished) {
             // Made here: the error object's own toString may be a script's.
-            read->value = result;
             read->isError = true;
             read->number = std::nan("");
             switch (how) {
@@ -286,13 +288,14 @@ ScriptResult ScriptWatchdog::evaluateAndRead(const QString &script, int timeoutM
 
 QJSValue ScriptWatchdog::run(const QString &script, int timeoutMs, Outcome *outcome)
 {
-    return runBody(script, timeoutMs, outcome, ReadNothing, nullptr);
+    return runBody(script, timeoutMs, outcome, ReadNothing, nullptr, nullptr);
 }
 
-ScriptResult ScriptWatchdog::runAndRead(const QString &script, int timeoutMs, int reads)
+ScriptResult ScriptWatchdog::runAndRead(const QString &script, int timeoutMs, int reads,
+                                        const std::function<void()> *before)
 {
     ScriptResult read;
-    runBody(script, timeoutMs, nullptr, reads, &read);
+    runBody(script, timeoutMs, nullptr, reads, &read, before);
     return read;
 }
 
@@ -307,7 +310,8 @@ ScriptResult ScriptWatchdog::within(int timeoutMs, const std::function<void()> &
 }
 
 QJSValue ScriptWatchdog::runBody(const QString &script, int timeoutMs, Outcome *outcome,
-                                 int reads, ScriptResult *read)
+                                 int reads, ScriptResult *read,
+                                 const std::function<void()> *before)
 {
     QJSValue function;
     if (!m_broken) {
@@ -319,11 +323,17 @@ QJSValue ScriptWatchdog::runBody(const QString &script, int timeoutMs, Outcome *
         }
     }
     if (!function.isCallable()) {
-        return guarded(timeoutMs, outcome, reads, read, false,
-                       [&] { return m_engine->evaluate(script, QString(), 1); });
+        return guarded(timeoutMs, outcome, reads, read, false, [&] {
+            if (before)
+                (*before)();
+            return m_engine->evaluate(script, QString(), 1);
+        });
     }
-    return guarded(timeoutMs, outcome, reads, read, false,
-                   [&] { return function.callWithInstance(m_global); });
+    return guarded(timeoutMs, outcome, reads, read, false, [&] {
+        if (before)
+            (*before)();
+        return function.callWithInstance(m_global);
+    });
 }
 
 QJSValue ScriptWatchdog::compiled(const QString &script)

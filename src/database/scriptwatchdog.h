@@ -106,7 +106,11 @@ public:
     // As evaluate and run, with the result read as reads asks (ReadNumber,
     // ReadText) before the run's limit is lifted.
     ScriptResult evaluateAndRead(const QString &script, int timeoutMs, int reads);
-    ScriptResult runAndRead(const QString &script, int timeoutMs, int reads);
+    // before, when given, is called in the run's window ahead of the
+    // script: it sets what the script reads (which may reach a script's
+    // setters).
+    ScriptResult runAndRead(const QString &script, int timeoutMs, int reads,
+                            const std::function<void()> *before = nullptr);
     // Calls body under the limit: for work in the engine that may reach a
     // script's code, such as setting globals to which a script may have
     // given setters. The result holds the outcome, and the stopped or
@@ -140,7 +144,7 @@ private:
     QJSValue guarded(int timeoutMs, Outcome *outcome, int reads, ScriptResult *read, bool isWork,
                      Body body);
     QJSValue runBody(const QString &script, int timeoutMs, Outcome *outcome, int reads,
-                     ScriptResult *read);
+                     ScriptResult *read, const std::function<void()> *before);
     std::int64_t arm(int timeoutMs);
     enum class Fired { No, Time, Memory };
     Fired disarm(std::int64_t outer);
