@@ -582,9 +582,19 @@ RunResult runScript(DF &db, DF::slinedata *ld, const QString &script, int size, 
     values[count] = QJSValue(id);
     const QString &title = lastScriptTitle(script);
     const bool namesTotal = script.contains(QLatin1String("db_total"));
-    bool setterStopped = false;
-    const std::function<void()> before = [&] {
-        setterStopped = setGlobals(engine, setter, globals.names, fields, namesTotal ? size : -1);
+    // What the call in the run's window needs, behind one pointer, so that
+    // the call is made without an allocation per item.
+    struct
+    {
+        QJSEngine *engine;
+        GlobalsSetter *setter;
+        const QVector<QString> *names;
+        const QVector<int> *fields;
+        int dbTotal;
+        bool stopped = false;
+    } set { engine, &setter, &globals.names, &fields, namesTotal ? size : -1 };
+    const std::function<void()> before = [p = &set] {
+        p->stopped = setGlobals(p->engine, *p->setter, *p->names, *p->fields, p->dbTotal);
     };
     // A text-mode run reads the text of any result; a number-mode run needs
     // it only to tell why a result is no number.
@@ -592,7 +602,7 @@ RunResult runScript(DF &db, DF::slinedata *ld, const QString &script, int size, 
         | (run.textMode ? ScriptWatchdog::ReadText : ScriptWatchdog::ReadTextUnlessNumber);
     DF::FormulaRun how = DF::FormulaRun::Finished;
     run.result = db.runFormulaScript(script, title, reads, how, &before);
-    if (setterStopped && how == DF::FormulaRun::Stopped)
+    if (set.stopped && how == DF::FormulaRun::Stopped)
         dropPoisonedEngine(db, run.result);
     if (how == DF::FormulaRun::Skipped) {
         // Not set: the list keeps none of the item's values alive.
@@ -736,14 +746,23 @@ void CDataFile::calcFormula(slinedata *ld, int idx, int id)
     SDTFormula value = ld->getSdtFormula(idx, def.id);
     FormulaRun how = FormulaRun::Finished;
     // The item's globals are set in the first run's window.
-    QJSEngine *engine = formulaEngine();
-    bool setterStopped = false;
-    const std::function<void()> before
-        = [&] { setterStopped = exposeItem(*this, engine, ld, id, script); };
+    struct
+    {
+        CDataFile *db;
+        QJSEngine *engine;
+        slinedata *ld;
+        int id;
+        const QString *script;
+        bool stopped = false;
+    } expose { this, formulaEngine(), ld, id, &script };
+    // One pointer: the call is made without an allocation per item.
+    const std::function<void()> before = [p = &expose] {
+        p->stopped = exposeItem(*p->db, p->engine, p->ld, p->id, *p->script);
+    };
 
     if (def.flags & 2) {
         ScriptResult result = runFormulaScript(script, title, ScriptWatchdog::ReadText, how, &before);
-        if (setterStopped && how == FormulaRun::Stopped)
+        if (expose.stopped && how == FormulaRun::Stopped)
             dropPoisonedEngine(*this, result);
         if (how == FormulaRun::Skipped)
             return;
@@ -755,7 +774,7 @@ void CDataFile::calcFormula(slinedata *ld, int idx, int id)
     {
         ScriptResult first
             = runFormulaScript(script, title, ScriptWatchdog::ReadNumber, how, &before);
-        if (setterStopped && how == FormulaRun::Stopped)
+        if (expose.stopped && how == FormulaRun::Stopped)
             dropPoisonedEngine(*this, first);
         if (how == FormulaRun::Skipped)
             return;
