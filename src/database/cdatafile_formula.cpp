@@ -233,8 +233,8 @@ QJSValue fieldValue(const DF &db, QJSEngine *engine, const DF::slinedata *ld, in
         return dateValue(engine, ld->getIntValue(i, DF::TypeDate, def.id));
     case DF::TypeString:
     case DF::TypeCategory:
-        return ScriptNumber::textOrNumber(
-            ld->getStringValue(i, DF::EntryTypes(def.type), def.id), engine);
+        return ScriptNumber::textOrNumber(ld->getStringValue(i, DF::EntryTypes(def.type), def.id),
+                                          engine);
     default:
         return QJSValue();
     }
@@ -298,8 +298,8 @@ GlobalsSetter &globalsSetter(QJSEngine *engine, const GlobalNames &names,
         body += QStringLiteral("try { this[%1] = %2; } catch (e) {}\n")
                     .arg(scriptStringLiteral(name), parameter);
     }
-    const QString source
-        = QLatin1String("(function (") + parameters + QLatin1String(") {\n") + body + QLatin1String("})");
+    const QString source = QLatin1String("(function (") + parameters + QLatin1String(") {\n") + body
+        + QLatin1String("})");
     GlobalsSetter setter;
     setter.function = engine->evaluate(source);
     if (!setter.function.isCallable())
@@ -756,12 +756,12 @@ void CDataFile::calcFormula(slinedata *ld, int idx, int id)
         bool stopped = false;
     } expose { this, formulaEngine(), ld, id, &script };
     // One pointer: the call is made without an allocation per item.
-    const std::function<void()> before = [p = &expose] {
-        p->stopped = exposeItem(*p->db, p->engine, p->ld, p->id, *p->script);
-    };
+    const std::function<void()> before
+        = [p = &expose] { p->stopped = exposeItem(*p->db, p->engine, p->ld, p->id, *p->script); };
 
     if (def.flags & 2) {
-        ScriptResult result = runFormulaScript(script, title, ScriptWatchdog::ReadText, how, &before);
+        ScriptResult result
+            = runFormulaScript(script, title, ScriptWatchdog::ReadText, how, &before);
         if (expose.stopped && how == FormulaRun::Stopped)
             dropPoisonedEngine(*this, result);
         if (how == FormulaRun::Skipped)
@@ -868,8 +868,7 @@ int CDataFile::calcFormulaField(const QString &formula, const QString &nameField
             const double whole = std::trunc(run.number);
             if (whole < std::numeric_limits<qint32>::min()
                 || whole > std::numeric_limits<qint32>::max()) {
-                report(j,
-                       QStringLiteral("the number is too large for the field: ") + run.text());
+                report(j, QStringLiteral("the number is too large for the field: ") + run.text());
                 continue;
             }
             ld->setIntValue(idx, int(whole), TypeInteger, nameField);

@@ -309,9 +309,8 @@ ScriptResult ScriptWatchdog::within(int timeoutMs, const std::function<void()> &
     return read;
 }
 
-QJSValue ScriptWatchdog::runBody(const QString &script, int timeoutMs, Outcome *outcome,
-                                 int reads, ScriptResult *read,
-                                 const std::function<void()> *before)
+QJSValue ScriptWatchdog::runBody(const QString &script, int timeoutMs, Outcome *outcome, int reads,
+                                 ScriptResult *read, const std::function<void()> *before)
 {
     QJSValue function;
     if (!m_broken) {
@@ -466,9 +465,9 @@ void ScriptWatchdog::watch()
             continue;
         }
         // With a memory ceiling the thread wakes to sample the memory.
-        const std::int64_t wakeAt
-            = ceiling > 0 ? std::min<std::int64_t>(deadline, now + memorySampleMs * 1000000LL)
-                          : deadline;
+        const std::int64_t wakeAt = ceiling > 0
+            ? std::min<std::int64_t>(deadline, now + memorySampleMs * 1000000LL)
+            : deadline;
         m_sleepingUntil.store(wakeAt);
         if (m_deadline.load() == deadline && !m_quit) {
             m_wake.wait_until(lock,

@@ -148,7 +148,8 @@ void CInterfaceScriptDB::makeEngine()
                   "   writable: true, configurable: true, enumerable: true }); return; }"
                   "  define(g, name, { __proto__: null, configurable: true, enumerable: true,"
                   "  get: function () { return o.fieldTotal(field); },"
-                  "  set: function (v) { define(g, name, { __proto__: null, value: v, writable: true,"
+                  "  set: function (v) { define(g, name, { __proto__: null, value: v, writable: "
+                  "true,"
                   "   configurable: true, enumerable: true }); } }); }; })"))
               .call({ wrapped, global });
     m_published.clear();
@@ -176,7 +177,8 @@ bool CInterfaceScriptDB::publishGlobals()
         if (!names.contains(name))
             global.deleteProperty(name);
     m_published = names;
-    return !m_defineTotal.call({ QStringLiteral("db_total"), -1, m_db->doc.lines.size() }).isError();
+    return !m_defineTotal.call({ QStringLiteral("db_total"), -1, m_db->doc.lines.size() })
+                .isError();
 }
 
 QJSValue CInterfaceScriptDB::fieldTotal(int field)
@@ -206,16 +208,15 @@ double CInterfaceScriptDB::runScript(const QString &script, bool &isError, QStri
     // Publishing is meant to reach no script's code; it runs under the
     // limit all the same, and an engine it fails in is replaced.
     bool published = false;
-    const ScriptResult publishing = bound(m_engine.get())->within(timeoutMs, [&] {
-        published = publishGlobals();
-    });
+    const ScriptResult publishing
+        = bound(m_engine.get())->within(timeoutMs, [&] { published = publishGlobals(); });
     if (!published || publishing.outcome != int(ScriptWatchdog::Outcome::Finished)) {
         makeEngine();
         publishGlobals();
     }
-    const ScriptResult result = bound(m_engine.get())
-                                    ->evaluateAndRead(script, timeoutMs,
-                                                      ScriptWatchdog::ReadTextUnlessNumber);
+    const ScriptResult result
+        = bound(m_engine.get())
+              ->evaluateAndRead(script, timeoutMs, ScriptWatchdog::ReadTextUnlessNumber);
     const auto outcome = ScriptWatchdog::Outcome(result.outcome);
     isError = result.isError;
     m_stopped = outcome == ScriptWatchdog::Outcome::Stopped;

@@ -37,9 +37,9 @@ bool strCompare321(const itemSet &a, const itemSet &b);
 // watchdog's error. They also share one bound on memory per update
 // (scriptMemoryBytes over what the process held when the update started): a
 // script that passes it ends with the watchdog's memory error, and its
-// engine is dropped so that the memory is given back. A data set's text (a formula's joined texts, a script's
-// last value) is bounded by maxTextChars; past it the data set shows
-// tooLongMessage instead.
+// engine is dropped so that the memory is given back. A data set's text (a formula's joined texts,
+// a script's last value) is bounded by maxTextChars; past it the data set shows tooLongMessage
+// instead.
 class StatsModel
 {
 public:

@@ -108,6 +108,28 @@ public:
     DF db;
 };
 
+// The database as its file holds it; empty when it could not be saved.
+QByteArray fileBytes(DF &db)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::WriteOnly))
+        return QByteArray();
+    QDataStream out(&buffer);
+    return db.save(out, QString(), QString(), false, true) ? bytes : QByteArray();
+}
+
+// Opens a database from its file's bytes; what the load returns.
+int loadBytes(DF &db, const QByteArray &bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return -1;
+    QDataStream in(&buffer);
+    return db.load(in, QString(), QString(), nullptr);
+}
+
 bool sameNumber(double a, double b)
 {
     if (std::isnan(a) || std::isnan(b))
@@ -819,24 +841,16 @@ void tst_Formula::databaseWithAllocatingFormulaOpens()
     for (int j = 0; j < 3; ++j)
         f.set(f.addItem(), QStringLiteral("n"), QString::number(j + 1));
     f.db.doc.lines.at(1)->setFormulaValue(1, doubledString("s.length"), QStringLiteral("r"));
-    QByteArray bytes;
-    {
-        QBuffer buffer(&bytes);
-        QVERIFY(buffer.open(QIODevice::WriteOnly));
-        QDataStream out(&buffer);
-        QVERIFY(f.db.save(out, QString(), QString(), false, true));
-    }
+    const QByteArray bytes = fileBytes(f.db);
+    QVERIFY(!bytes.isEmpty());
 
     DF loaded(nullptr, &f.settings, false);
     loaded.formulaTimeoutMs = SlowAllocationLimitMs;
     loaded.formulaPassBudgetMs = SlowAllocationLimitMs;
-    QBuffer buffer(&bytes);
-    QVERIFY(buffer.open(QIODevice::ReadOnly));
-    QDataStream in(&buffer);
     {
         const AddressSpaceLimit limit;
         QVERIFY(limit.isSet());
-        QCOMPARE(loaded.load(in, QString(), QString(), nullptr), 0);
+        QCOMPARE(loadBytes(loaded, bytes), 0);
     }
     QCOMPARE(loaded.doc.lines.size(), 3);
     const auto result
@@ -936,21 +950,13 @@ void tst_Formula::loadOfEndlessLoopsIsBoundedByBudget()
         stored.numberResult = 100 + j;
         item->setSdtFormula(1, stored, QStringLiteral("r"));
     }
-    QByteArray bytes;
-    {
-        QBuffer buffer(&bytes);
-        QVERIFY(buffer.open(QIODevice::WriteOnly));
-        QDataStream out(&buffer);
-        QVERIFY(f.db.save(out, QString(), QString(), false, true));
-    }
+    const QByteArray bytes = fileBytes(f.db);
+    QVERIFY(!bytes.isEmpty());
 
     DF loaded(nullptr, &f.settings, false);
     loaded.formulaTimeoutMs = 300;
     loaded.formulaPassBudgetMs = 500;
-    QBuffer buffer(&bytes);
-    QVERIFY(buffer.open(QIODevice::ReadOnly));
-    QDataStream in(&buffer);
-    QCOMPARE(loaded.load(in, QString(), QString(), nullptr), 0);
+    QCOMPARE(loadBytes(loaded, bytes), 0);
     const auto result
         = [&](int j) { return loaded.doc.lines.at(j)->getSdtFormula(1, QStringLiteral("r")); };
     QCOMPARE(result(0).numberResult, 0.0);
@@ -995,21 +1001,28 @@ void tst_Formula::hostileResultEndsAtTheWatchdog_data()
     QTest::addColumn<QString>("results");
 
     const QString loop = QStringLiteral("function () { for (;;) {} }");
-    QTest::newRow("valueOf") << "({ toString: undefined, valueOf: " + loop + " })" << "SSS";
-    QTest::newRow("toString") << "({ toString: " + loop + " })" << "SSS";
-    QTest::newRow("Symbol.toPrimitive") << "({ [Symbol.toPrimitive]: " + loop + " })" << "SSS";
-    QTest::newRow("getter of toString") << "({ get toString() { for (;;) {} } })" << "SSS";
+    QTest::newRow("valueOf") << "({ toString: undefined, valueOf: " + loop + " })"
+                             << "SSS";
+    QTest::newRow("toString") << "({ toString: " + loop + " })"
+                              << "SSS";
+    QTest::newRow("Symbol.toPrimitive") << "({ [Symbol.toPrimitive]: " + loop + " })"
+                                        << "SSS";
+    QTest::newRow("getter of toString") << "({ get toString() { for (;;) {} } })"
+                                        << "SSS";
     QTest::newRow("error with its own toString")
-        << "var e = new Error('x'); e.toString = " + loop + "; throw e;" << "SSS";
+        << "var e = new Error('x'); e.toString = " + loop + "; throw e;"
+        << "SSS";
     QTest::newRow("stopped run after Error's toString is replaced")
-        << "Error.prototype.toString = " + loop + "; for (;;) {}" << "SSS";
+        << "Error.prototype.toString = " + loop + "; for (;;) {}"
+        << "SSS";
     // A run only defines the setter; setting the next item's title runs it.
     // The load runs the template record first, so the first item meets the
     // setter. The engine it poisoned is replaced: the second item runs (and
     // defines the setter again) and the third meets it.
     QTest::newRow("setter on an item global")
         << "Object.defineProperty(this, 'f_title', { configurable: true,"
-           " get: function () { return 1; }, set: " + loop + " }); f_n"
+           " get: function () { return 1; }, set: "
+            + loop + " }); f_n"
         << "S2S";
 }
 
@@ -1026,27 +1039,18 @@ void tst_Formula::hostileResultEndsAtTheWatchdog()
         f.set(item, QStringLiteral("title"), QStringLiteral("t%1").arg(j));
         f.set(item, QStringLiteral("n"), QString::number(j + 1));
     }
-    QByteArray bytes;
-    {
-        QBuffer buffer(&bytes);
-        QVERIFY(buffer.open(QIODevice::WriteOnly));
-        QDataStream out(&buffer);
-        QVERIFY(f.db.save(out, QString(), QString(), false, true));
-    }
+    const QByteArray bytes = fileBytes(f.db);
+    QVERIFY(!bytes.isEmpty());
 
     // The pass's budget is far beyond the runs: each is stopped at its own
     // limit.
     DF loaded(nullptr, &f.settings, false);
     loaded.formulaTimeoutMs = 200;
     loaded.formulaPassBudgetMs = TestSupport::eventWait(600000);
-    QBuffer buffer(&bytes);
-    QVERIFY(buffer.open(QIODevice::ReadOnly));
-    QDataStream in(&buffer);
-    QCOMPARE(loaded.load(in, QString(), QString(), nullptr), 0);
+    QCOMPARE(loadBytes(loaded, bytes), 0);
     QCOMPARE(loaded.doc.lines.size(), 3);
     for (int j = 0; j < 3; ++j) {
-        const DF::SDTFormula result
-            = loaded.doc.lines.at(j)->getSdtFormula(2, QStringLiteral("r"));
+        const DF::SDTFormula result = loaded.doc.lines.at(j)->getSdtFormula(2, QStringLiteral("r"));
         if (results.at(j) != QLatin1Char('S')) {
             QCOMPARE(result.numberResult, double(results.at(j).digitValue()));
             continue;
@@ -1086,9 +1090,10 @@ void tst_Formula::nestedRunKeepsTheOuterLimit_data()
     QTest::addColumn<int>("innerResult"); // -1: the inner run is stopped
 
     QTest::newRow("outer loops after the inner run")
-        << "6 * 7" << "var got = host.runInner(); for (;;) {}" << 42;
-    QTest::newRow("inner loops past the outer limit")
-        << "for (;;) {}" << "var got = host.runInner(); got" << -1;
+        << "6 * 7"
+        << "var got = host.runInner(); for (;;) {}" << 42;
+    QTest::newRow("inner loops past the outer limit") << "for (;;) {}"
+                                                      << "var got = host.runInner(); got" << -1;
 }
 
 void tst_Formula::nestedRunKeepsTheOuterLimit()
@@ -1372,10 +1377,10 @@ void tst_Formula::globalsOfAnyFieldIdentifierAreSet()
         const QString value = QString::number(j + 0.5);
         QStringList shown;
         for (const QString &name : qAsConst(names)) {
-            shown << QString::fromUtf8(QJsonDocument(QJsonArray { name }).toJson(
-                                           QJsonDocument::Compact))
-                             .mid(1)
-                             .chopped(1)
+            shown << QString::fromUtf8(
+                         QJsonDocument(QJsonArray { name }).toJson(QJsonDocument::Compact))
+                         .mid(1)
+                         .chopped(1)
                     + QLatin1Char('=')
                     + (name == QLatin1String("f_b") ? QStringLiteral("x%1").arg(j) : value);
         }

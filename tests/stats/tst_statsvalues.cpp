@@ -44,6 +44,14 @@ struct Computed
     StatsModel model;
 };
 
+// A Script data set running text.
+itemStats scriptDataSet(const QString &text)
+{
+    itemStats s = dataSet(itemStats::Script);
+    s.script = text;
+    return s;
+}
+
 QStringList groupTexts(const QList<itemSet> &items)
 {
     QStringList texts;
@@ -532,14 +540,10 @@ void tst_StatsValues::scriptsShareTheUpdateBudget()
 {
     StatsDb fixture({ { DF::TypeNumber, QStringLiteral("price") } });
     fixture.addItem({ { "price", "1" } });
-    const auto script = [](const QString &text) {
-        itemStats s = dataSet(itemStats::Script);
-        s.script = text;
-        return s;
-    };
     Computed values(fixture,
-                    { script("DB.outRes(1)"), script("while (true) {}"),
-                      script("var ranAfter = true; DB.outRes(7)"), script("DB.outRes(8)") });
+                    { scriptDataSet("DB.outRes(1)"), scriptDataSet("while (true) {}"),
+                      scriptDataSet("var ranAfter = true; DB.outRes(7)"),
+                      scriptDataSet("DB.outRes(8)") });
     // The loop's own limit is far beyond the budget: the budget stops it.
     values.model.scriptBudgetMs = 200;
     values.model.update({});
@@ -635,28 +639,31 @@ void tst_StatsValues::hostileResultsEndAtTheWatchdog_data()
     QTest::newRow("script: setter on db_total")
         << int(itemStats::Script)
         << "Object.defineProperty(this, 'db_total', { configurable: true,"
-           " get: function () { return 1; }, set: " + loop + " }); DB.outRes(1)"
+           " get: function () { return 1; }, set: "
+            + loop + " }); DB.outRes(1)"
         << false;
     QTest::newRow("script: setter on a field total")
         << int(itemStats::Script)
         << "Object.defineProperty(this, 'f_n', { configurable: true,"
-           " get: function () { return 1; }, set: " + loop + " }); DB.outRes(1)"
+           " get: function () { return 1; }, set: "
+            + loop + " }); DB.outRes(1)"
         << false;
     // A descriptor that inherits "get" reads it through the prototype.
     QTest::newRow("script: getter on Object.prototype")
         << int(itemStats::Script)
         << "Object.defineProperty(Object.prototype, 'get', { configurable: true,"
-           " get: " + loop + " }); DB.outRes(1)"
+           " get: "
+            + loop + " }); DB.outRes(1)"
         << false;
     QTest::newRow("script: Object.defineProperty replaced")
-        << int(itemStats::Script)
-        << "Object.defineProperty = " + loop + "; DB.outRes(1)" << false;
+        << int(itemStats::Script) << "Object.defineProperty = " + loop + "; DB.outRes(1)" << false;
     // The first item's run defines the setter; setting the next item's
     // globals runs it.
     QTest::newRow("formula: setter on an item global")
         << int(itemStats::Formula)
         << "Object.defineProperty(this, 'f_n', { configurable: true,"
-           " get: function () { return 1; }, set: " + loop + " }); 1"
+           " get: function () { return 1; }, set: "
+            + loop + " }); 1"
         << true;
 }
 
@@ -700,16 +707,12 @@ void tst_StatsValues::scriptMemoryIsBoundedPerUpdate()
 {
     StatsDb fixture({ { DF::TypeNumber, QStringLiteral("n") } });
     fixture.addItem({ { "n", "1" } });
-    const auto script = [](const QString &text) {
-        itemStats s = dataSet(itemStats::Script);
-        s.script = text;
-        return s;
-    };
     const QString allocating = QStringLiteral(
         "var kept = []; for (;;) kept.push(new Array(100000).fill(Math.random()));");
     Computed values(fixture,
-                    { script("DB.outRes(5)"), script(allocating), script("DB.outRes(7)"),
-                      script(allocating + " // again"), script("DB.outRes(f_n + 7)") });
+                    { scriptDataSet("DB.outRes(5)"), scriptDataSet(allocating),
+                      scriptDataSet("DB.outRes(7)"), scriptDataSet(allocating + " // again"),
+                      scriptDataSet("DB.outRes(f_n + 7)") });
     const qint64 bound = qint64(64) * 1024 * 1024;
     values.model.scriptMemoryBytes = bound;
     // Only the memory may stop the allocating scripts, however slow the
