@@ -32,6 +32,8 @@ class BufferReader;
 class ProgressSink;
 class QJSEngine;
 class QJSValue;
+class ScriptWatchdog;
+struct ScriptResult;
 
 // One open collection database held in memory: header, field definitions,
 // template record, items, filters, per-database settings and the formula
@@ -807,10 +809,14 @@ public:
     // How a formula run under the pass budget ended.
     enum class FormulaRun { Finished, Stopped, Skipped, OutOfMemory };
     // Runs script in the formula engine under its time limit and the budget
-    // of the current pass, compiled once per engine. A skipped run gives an
-    // undefined value; a run that ran out of memory replaces the engine.
+    // of the current pass, compiled once per engine, and reads its result
+    // within the same limit as reads asks (ScriptWatchdog::Read). before,
+    // when given, is called first in the same window: it sets what the
+    // script reads, which may reach a script's setters. A skipped run gives
+    // an empty result; a run that ran out of memory replaces the engine.
     // title names the formula to the user if it is stopped.
-    QJSValue runFormulaScript(const QString &script, const QString &title, FormulaRun &how);
+    ScriptResult runFormulaScript(const QString &script, const QString &title, int reads,
+                                  FormulaRun &how, const std::function<void()> *before = nullptr);
 
     // Recalculates every Formula field of ld in definition order; id is the
     // item's position in doc.lines.

@@ -233,8 +233,8 @@ QJSValue fieldValue(const DF &db, QJSEngine *engine, const DF::slinedata *ld, in
         return dateValue(engine, ld->getIntValue(i, DF::TypeDate, def.id));
     case DF::TypeString:
     case DF::TypeCategory:
-        return ScriptNumber::textOrNumber(
-            ld->getStringValue(i, DF::EntryTypes(def.type), def.id), engine);
+        return ScriptNumber::textOrNumber(ld->getStringValue(i, DF::EntryTypes(def.type), def.id),
+                                          engine);
     default:
         return QJSValue();
     }
@@ -298,8 +298,8 @@ GlobalsSetter &globalsSetter(QJSEngine *engine, const GlobalNames &names,
         body += QStringLiteral("try { this[%1] = %2; } catch (e) {}\n")
                     .arg(scriptStringLiteral(name), parameter);
     }
-    const QString source
-        = QLatin1String("(function (") + parameters + QLatin1String(") {\n") + body + QLatin1String("})");
+    const QString source = QLatin1String("(function (") + parameters + QLatin1String(") {\n") + body
+        + QLatin1String("})");
     GlobalsSetter setter;
     setter.function = engine->evaluate(source);
     if (!setter.function.isCallable())
@@ -414,9 +414,35 @@ const FieldUse &fieldUse(const QString &script, const GlobalNames &names)
     return found.value();
 }
 
+// Calls setter with the item's values as the script's globals. A script may
+// have given a global a setter of its own (or the global object a prototype
+// with one), so this runs inside the run's window, under its limit. True
+// when the setting was stopped there.
+bool setGlobals(QJSEngine *engine, GlobalsSetter &setter, const QVector<QString> &names,
+                const QVector<int> &fields, int dbTotal = -1)
+{
+    QJSValueList &values = setter.arguments;
+    const int count = fields.size();
+    QJSValue global = setter.global;
+    if (setter.function.isCallable()) {
+        setter.function.callWithInstance(global, values);
+    } else {
+        for (int k = 0; k < count; ++k)
+            global.setProperty(names.at(fields.at(k)), values.at(k));
+        global.setProperty(QStringLiteral("item_id"), values.at(count));
+    }
+    if (dbTotal >= 0)
+        global.setProperty(QStringLiteral("db_total"), dbTotal);
+    // The item's values are the globals' now; the list keeps none alive.
+    for (QJSValue &value : values)
+        value = QJSValue();
+    return engine->isInterrupted();
+}
+
 // Sets the globals of the exposed fields that the script uses (every one
-// when it may reach them without their names) and "item_id".
-void exposeItem(const DF &db, QJSEngine *engine, const DF::slinedata *ld, int id,
+// when it may reach them without their names) and "item_id". True when the
+// setting was stopped.
+bool exposeItem(const DF &db, QJSEngine *engine, const DF::slinedata *ld, int id,
                 const QString &script)
 {
     const GlobalNames &names = globalNames(db.doc.docHeader);
@@ -427,16 +453,18 @@ void exposeItem(const DF &db, QJSEngine *engine, const DF::slinedata *ld, int id
     for (int k = 0; k < count; ++k)
         values[k] = fieldValue(db, engine, ld, use.exposed.at(k));
     values[count] = engine->toScriptValue(id);
-    if (setter.function.isCallable()) {
-        setter.function.callWithInstance(setter.global, values);
-    } else {
-        for (int k = 0; k < count; ++k)
-            setter.global.setProperty(names.names.at(use.exposed.at(k)), values.at(k));
-        setter.global.setProperty(QStringLiteral("item_id"), values.at(count));
-    }
-    // The item's values are the globals' now; the list keeps none alive.
-    for (QJSValue &value : values)
-        value = QJSValue();
+    return setGlobals(engine, setter, names.names, use.exposed);
+}
+
+// After a run in which setting the globals was stopped: the script left
+// code behind that runs whenever an item is set up, and every later formula
+// would wait for it to the limit. The next one gets a fresh engine. A value
+// of an engine that is gone cannot even be copied: the result keeps its
+// text only.
+void dropPoisonedEngine(DF &db, ScriptResult &result)
+{
+    result.value = QJSValue();
+    db.resetFormulaEngine();
 }
 
 // The script runner's name for a formula in a message to the user.
@@ -453,9 +481,9 @@ struct RunResult
     bool failed = false; // stopped, skipped or out of memory
     bool skipped = false; // the pass had no time left: nothing was computed
     double number = 0;
-    QJSValue result;
-    // The result's text form, made when it is asked for.
-    QString text() const { return skipped ? QString() : result.toString(); }
+    ScriptResult result; // read within the run's limit
+    // The result's text form.
+    QString text() const { return skipped ? QString() : result.textForm(); }
 };
 
 // The fields whose global names a script holds (a plain substring search:
@@ -552,26 +580,38 @@ RunResult runScript(DF &db, DF::slinedata *ld, const QString &script, int size, 
         }
     }
     values[count] = QJSValue(id);
-    QJSValue global = setter.global;
-    if (setter.function.isCallable()) {
-        setter.function.callWithInstance(global, values);
-    } else {
-        for (int k = 0; k < count; ++k)
-            global.setProperty(globals.names.at(fields.at(k)), values.at(k));
-        global.setProperty(QStringLiteral("item_id"), values.at(count));
-    }
-    // The item's values are the globals' now; the list keeps none alive.
-    for (QJSValue &value : values)
-        value = QJSValue();
-    if (script.contains(QLatin1String("db_total")))
-        global.setProperty(QStringLiteral("db_total"), size);
-
+    const QString &title = lastScriptTitle(script);
+    const bool namesTotal = script.contains(QLatin1String("db_total"));
+    // What the call in the run's window needs, behind one pointer, so that
+    // the call is made without an allocation per item.
+    struct
+    {
+        QJSEngine *engine;
+        GlobalsSetter *setter;
+        const QVector<QString> *names;
+        const QVector<int> *fields;
+        int dbTotal;
+        bool stopped = false;
+    } set { engine, &setter, &globals.names, &fields, namesTotal ? size : -1 };
+    const std::function<void()> before = [p = &set] {
+        p->stopped = setGlobals(p->engine, *p->setter, *p->names, *p->fields, p->dbTotal);
+    };
+    // A text-mode run reads the text of any result; a number-mode run needs
+    // it only to tell why a result is no number.
+    const int reads = ScriptWatchdog::ReadNumber
+        | (run.textMode ? ScriptWatchdog::ReadText : ScriptWatchdog::ReadTextUnlessNumber);
     DF::FormulaRun how = DF::FormulaRun::Finished;
-    const QJSValue result = db.runFormulaScript(script, lastScriptTitle(script), how);
+    run.result = db.runFormulaScript(script, title, reads, how, &before);
+    if (set.stopped && how == DF::FormulaRun::Stopped)
+        dropPoisonedEngine(db, run.result);
+    if (how == DF::FormulaRun::Skipped) {
+        // Not set: the list keeps none of the item's values alive.
+        for (QJSValue &value : values)
+            value = QJSValue();
+    }
     run.failed = how != DF::FormulaRun::Finished;
     run.skipped = how == DF::FormulaRun::Skipped;
-    run.result = result;
-    run.number = run.failed ? std::numeric_limits<double>::quiet_NaN() : result.toNumber();
+    run.number = run.failed ? std::numeric_limits<double>::quiet_NaN() : run.result.number;
     return run;
 }
 
@@ -614,7 +654,8 @@ void CDataFile::calcFormulaAll()
         calcFormula(doc.lines.at(i), i);
 }
 
-QJSValue CDataFile::runFormulaScript(const QString &script, const QString &title, FormulaRun &how)
+ScriptResult CDataFile::runFormulaScript(const QString &script, const QString &title, int reads,
+                                         FormulaRun &how, const std::function<void()> *before)
 {
     FormulaPassState &pass = m_formulaPass;
     const bool inPass = pass.depth > 0;
@@ -627,7 +668,7 @@ QJSValue CDataFile::runFormulaScript(const QString &script, const QString &title
         if (pass.spent) {
             ++pass.skipped;
             how = FormulaRun::Skipped;
-            return QJSValue();
+            return ScriptResult();
         }
         if (leftMs < limitMs) {
             limitMs = int(leftMs);
@@ -638,12 +679,11 @@ QJSValue CDataFile::runFormulaScript(const QString &script, const QString &title
     ScriptWatchdog *watchdog = ScriptWatchdog::forEngine(formulaEngine());
     QElapsedTimer clock;
     clock.start();
-    ScriptWatchdog::Outcome outcome = ScriptWatchdog::Outcome::Finished;
-    QJSValue result = watchdog->run(script, limitMs, &outcome);
+    ScriptResult result = watchdog->runAndRead(script, limitMs, reads, before);
     if (inPass)
         pass.usedNs += clock.nsecsElapsed();
 
-    switch (outcome) {
+    switch (ScriptWatchdog::Outcome(result.outcome)) {
     case ScriptWatchdog::Outcome::Finished:
         how = FormulaRun::Finished;
         break;
@@ -656,13 +696,17 @@ QJSValue CDataFile::runFormulaScript(const QString &script, const QString &title
             pass.spent = true;
             ++pass.skipped;
             how = FormulaRun::Skipped;
-            result = QJSValue();
+            result = ScriptResult();
         } else {
             how = FormulaRun::Stopped;
         }
         break;
     case ScriptWatchdog::Outcome::OutOfMemory:
-        // The engine's state is lost; the next script gets a fresh one.
+    case ScriptWatchdog::Outcome::TooMuchMemory:
+        // The engine's state is lost, or holds too much; the next script
+        // gets a fresh one. A value of an engine that is gone cannot even be
+        // copied: the result keeps its text.
+        result.value = QJSValue();
         resetFormulaEngine();
         how = FormulaRun::OutOfMemory;
         break;
@@ -699,28 +743,46 @@ void CDataFile::calcFormula(slinedata *ld, int idx, int id)
         ++m_formulaPass.skipped;
         return;
     }
-    exposeItem(*this, formulaEngine(), ld, id, script);
     SDTFormula value = ld->getSdtFormula(idx, def.id);
     FormulaRun how = FormulaRun::Finished;
+    // The item's globals are set in the first run's window.
+    struct
+    {
+        CDataFile *db;
+        QJSEngine *engine;
+        slinedata *ld;
+        int id;
+        const QString *script;
+        bool stopped = false;
+    } expose { this, formulaEngine(), ld, id, &script };
+    // One pointer: the call is made without an allocation per item.
+    const std::function<void()> before
+        = [p = &expose] { p->stopped = exposeItem(*p->db, p->engine, p->ld, p->id, *p->script); };
 
     if (def.flags & 2) {
-        const QString text = runFormulaScript(script, title, how).toString();
+        ScriptResult result
+            = runFormulaScript(script, title, ScriptWatchdog::ReadText, how, &before);
+        if (expose.stopped && how == FormulaRun::Stopped)
+            dropPoisonedEngine(*this, result);
         if (how == FormulaRun::Skipped)
             return;
-        value.textResult2 = text;
+        value.textResult2 = result.text;
         ld->setSdtFormula(idx, value, def.id);
         return;
     }
 
     {
-        const QJSValue first = runFormulaScript(script, title, how);
+        ScriptResult first
+            = runFormulaScript(script, title, ScriptWatchdog::ReadNumber, how, &before);
+        if (expose.stopped && how == FormulaRun::Stopped)
+            dropPoisonedEngine(*this, first);
         if (how == FormulaRun::Skipped)
             return;
-        value.numberResult = first.toNumber();
+        value.numberResult = first.number;
         value.textResult = QLatin1String("");
         if (how != FormulaRun::Finished) {
             // A second run would only fail again.
-            value.textResult = first.toString();
+            value.textResult = first.text;
             ld->setSdtFormula(idx, value, def.id);
             return;
         }
@@ -728,7 +790,8 @@ void CDataFile::calcFormula(slinedata *ld, int idx, int id)
 
     // The text form comes from a second run, as it always has: scripts that
     // count their runs in a global rely on it.
-    const QJSValue second = runFormulaScript(script, title, how);
+    const ScriptResult second
+        = runFormulaScript(script, title, ScriptWatchdog::ReadTextUnlessNumber, how);
     if (how == FormulaRun::Skipped)
         return;
     QString text;
@@ -805,8 +868,7 @@ int CDataFile::calcFormulaField(const QString &formula, const QString &nameField
             const double whole = std::trunc(run.number);
             if (whole < std::numeric_limits<qint32>::min()
                 || whole > std::numeric_limits<qint32>::max()) {
-                report(j,
-                       QStringLiteral("the number is too large for the field: ") + run.text());
+                report(j, QStringLiteral("the number is too large for the field: ") + run.text());
                 continue;
             }
             ld->setIntValue(idx, int(whole), TypeInteger, nameField);

@@ -1,5 +1,7 @@
 #include "scriptnumber.h"
 
+#include "scriptwatchdog.h"
+
 #include <cmath>
 #include <limits>
 
@@ -12,10 +14,10 @@ bool textReadsAsFloat(const QString &text)
     return ok;
 }
 
-bool resultReadsAsFloat(const QJSValue &result, QString *text)
+bool resultReadsAsFloat(const ScriptResult &result, QString *text)
 {
-    if (result.isNumber()) {
-        const double number = result.toNumber();
+    if (!result.isError && result.value.isNumber()) {
+        const double number = result.value.toNumber();
         // As QString::toFloat decides: finite, within float's range and not
         // lost to underflow. Every JavaScript number text is a C-locale
         // number.
@@ -23,7 +25,7 @@ bool resultReadsAsFloat(const QJSValue &result, QString *text)
             && (number == 0 || float(number) != 0))
             return true;
     }
-    *text = result.toString();
+    *text = result.textForm();
     return text->isEmpty() || textReadsAsFloat(*text);
 }
 

@@ -6,7 +6,11 @@
 #include <QPointer>
 
 #include <chrono>
+#include <cmath>
 #include <new>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -146,24 +150,89 @@ void ScriptWatchdog::limitStringBuilders()
     }
 }
 
-template<typename Body> QJSValue ScriptWatchdog::guarded(int timeoutMs, Outcome *outcome, Body body)
+QString ScriptWatchdog::tooMuchMemoryMessage(qint64 bytes)
+{
+    return QStringLiteral("the script used more than %1 MB of memory")
+        .arg(double(bytes) / (1024 * 1024), 0, 'f', 0);
+}
+
+void ScriptWatchdog::setMemoryCeiling(qint64 bytes, qint64 allowed)
+{
+    m_memoryAllowed = allowed;
+    if (m_memoryCeiling.exchange(bytes) == bytes)
+        return;
+    // A thread asleep until a far deadline starts sampling now.
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_wake.notify_one();
+}
+
+qint64 ScriptWatchdog::residentBytes()
+{
+    // Read with plain system calls: the watchdog's thread samples it while
+    // a run goes on, and must not allocate in the meantime.
+    const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    char buffer[128];
+    const ssize_t size = ::read(fd, buffer, sizeof buffer - 1);
+    ::close(fd);
+    if (size <= 0)
+        return 0;
+    buffer[size] = 0;
+    // "size resident shared ...", in pages.
+    const char *p = buffer;
+    while (*p && *p != ' ')
+        ++p;
+    qint64 pages = 0;
+    for (++p; *p >= '0' && *p <= '9'; ++p)
+        pages = pages * 10 + (*p - '0');
+    static const long pageSize = ::sysconf(_SC_PAGESIZE);
+    return pages * qint64(pageSize > 0 ? pageSize : 4096);
+}
+
+template<typename Body>
+QJSValue ScriptWatchdog::guarded(int timeoutMs, Outcome *outcome, int reads, ScriptResult *read,
+                                 bool isWork, Body body)
 {
     Outcome how = Outcome::Finished;
     QJSValue result;
-    if (!m_broken) {
-        arm(timeoutMs);
+    // Work gives no result worth keeping, and reading an object result ran
+    // its own code: a limit passing then counts against the run even
+    // though the script itself had ended.
+    bool ranResultCode = isWork;
+    if (!m_broken && m_deadline.load() == firedMark) {
+        // The run this one is nested in was stopped: nothing more runs.
+        how = Outcome::Stopped;
+        result = m_engine->newErrorObject(QJSValue::GenericError, stoppedMessage(timeoutMs));
+    } else if (!m_broken) {
+        const std::int64_t outer = arm(timeoutMs);
         try {
             result = body();
+            if (read) {
+                read->isError = result.isError();
+                ranResultCode = ranResultCode || result.isObject();
+                if (reads & ReadNumber)
+                    read->number = result.toNumber();
+                if ((reads & ReadText) || read->isError
+                    || ((reads & ReadTextUnlessNumber) && !result.isNumber()))
+                    read->text = result.toString();
+            }
         } catch (const std::bad_alloc &) {
             // Nothing of the engine may be touched any more, not even to
             // make an error object.
             m_broken = true;
             result = QJSValue();
         }
-        const bool fired = disarm();
+        const Fired fired = disarm(outer);
         if (m_broken) {
             qCWarning(lcDatabase) << "a script ran out of memory; its engine is replaced";
-        } else if (fired && result.isError()) {
+        } else if (fired == Fired::Memory) {
+            how = Outcome::TooMuchMemory;
+            qCDebug(lcDatabase) << "script stopped by the watchdog at" << m_memoryCeiling.load()
+                                << "bytes";
+            result = m_engine->newErrorObject(QJSValue::RangeError,
+                                              tooMuchMemoryMessage(m_memoryAllowed));
+        } else if (fired == Fired::Time && (result.isError() || ranResultCode)) {
             // A run that ended on its own just as the limit passed keeps its
             // result.
             how = Outcome::Stopped;
@@ -177,15 +246,71 @@ template<typename Body> QJSValue ScriptWatchdog::guarded(int timeoutMs, Outcome 
     }
     if (outcome)
         *outcome = how;
+    if (read) {
+        read->outcome = int(how);
+        // Moved, not copied: a copy of an engine's value takes a slot of
+        // the engine's own.
+        read->value = std::move(result);
+        result = QJSValue();
+        if (how != Outcome::Finished) {
+            // Made here: the error object's own toString may be a script's.
+            read->isError = true;
+            read->number = std::nan("");
+            switch (how) {
+            case Outcome::Stopped:
+                read->text = QLatin1String("Error: ") + stoppedMessage(timeoutMs);
+                break;
+            case Outcome::TooMuchMemory:
+                read->text = QLatin1String("RangeError: ") + tooMuchMemoryMessage(m_memoryAllowed);
+                break;
+            default:
+                read->text = outOfMemoryMessage();
+                break;
+            }
+        }
+    }
     return result;
 }
 
 QJSValue ScriptWatchdog::evaluate(const QString &script, int timeoutMs, Outcome *outcome)
 {
-    return guarded(timeoutMs, outcome, [&] { return m_engine->evaluate(script, QString(), 1); });
+    return guarded(timeoutMs, outcome, ReadNothing, nullptr, false,
+                   [&] { return m_engine->evaluate(script, QString(), 1); });
+}
+
+ScriptResult ScriptWatchdog::evaluateAndRead(const QString &script, int timeoutMs, int reads)
+{
+    ScriptResult read;
+    guarded(timeoutMs, nullptr, reads, &read, false,
+            [&] { return m_engine->evaluate(script, QString(), 1); });
+    return read;
 }
 
 QJSValue ScriptWatchdog::run(const QString &script, int timeoutMs, Outcome *outcome)
+{
+    return runBody(script, timeoutMs, outcome, ReadNothing, nullptr, nullptr);
+}
+
+ScriptResult ScriptWatchdog::runAndRead(const QString &script, int timeoutMs, int reads,
+                                        const std::function<void()> *before)
+{
+    ScriptResult read;
+    runBody(script, timeoutMs, nullptr, reads, &read, before);
+    return read;
+}
+
+ScriptResult ScriptWatchdog::within(int timeoutMs, const std::function<void()> &body)
+{
+    ScriptResult read;
+    guarded(timeoutMs, nullptr, ReadNothing, &read, true, [&] {
+        body();
+        return QJSValue();
+    });
+    return read;
+}
+
+QJSValue ScriptWatchdog::runBody(const QString &script, int timeoutMs, Outcome *outcome, int reads,
+                                 ScriptResult *read, const std::function<void()> *before)
 {
     QJSValue function;
     if (!m_broken) {
@@ -196,9 +321,18 @@ QJSValue ScriptWatchdog::run(const QString &script, int timeoutMs, Outcome *outc
             qCWarning(lcDatabase) << "a script could not be compiled: out of memory";
         }
     }
-    if (!function.isCallable())
-        return evaluate(script, timeoutMs, outcome);
-    return guarded(timeoutMs, outcome, [&] { return function.callWithInstance(m_global); });
+    if (!function.isCallable()) {
+        return guarded(timeoutMs, outcome, reads, read, false, [&] {
+            if (before)
+                (*before)();
+            return m_engine->evaluate(script, QString(), 1);
+        });
+    }
+    return guarded(timeoutMs, outcome, reads, read, false, [&] {
+        if (before)
+            (*before)();
+        return function.callWithInstance(m_global);
+    });
 }
 
 QJSValue ScriptWatchdog::compiled(const QString &script)
@@ -250,9 +384,19 @@ QJSValue ScriptWatchdog::compiled(const QString &script)
     return function;
 }
 
-void ScriptWatchdog::arm(int timeoutMs)
+std::int64_t ScriptWatchdog::arm(int timeoutMs)
 {
-    const std::int64_t deadline = nowNs() + std::int64_t(qMax(0, timeoutMs)) * 1000000;
+    // A run nested in another ends by the sooner of the two limits.
+    const std::int64_t outer = m_deadline.load();
+    std::int64_t deadline = nowNs() + std::int64_t(qMax(0, timeoutMs)) * 1000000;
+    if (outer > 0 && outer < deadline)
+        deadline = outer;
+    setDeadline(deadline);
+    return outer;
+}
+
+void ScriptWatchdog::setDeadline(std::int64_t deadline)
+{
     m_deadline.store(deadline);
     // The common case, a thread asleep until an earlier deadline, needs no
     // wake-up: it finds the later deadline when it wakes.
@@ -263,15 +407,31 @@ void ScriptWatchdog::arm(int timeoutMs)
     }
 }
 
-bool ScriptWatchdog::disarm()
+ScriptWatchdog::Fired ScriptWatchdog::disarm(std::int64_t outer)
 {
-    if (m_deadline.exchange(0) != firedMark)
-        return false;
+    if (m_deadline.exchange(0) != firedMark) {
+        if (outer > 0)
+            setDeadline(outer);
+        return Fired::No;
+    }
     // The thread raises the flag under the lock; taking it makes sure the
     // flag is up before it is cleared here.
     std::lock_guard<std::mutex> lock(m_mutex);
+    const Fired fired = m_memoryFired.exchange(false) ? Fired::Memory : Fired::Time;
+    if (fired == Fired::Time && outer > 0 && outer <= nowNs()) {
+        // The outer run's own limit has passed as well: it stays
+        // interrupted and ends as stopped.
+        m_deadline.store(firedMark);
+        return fired;
+    }
     m_engine->setInterrupted(false);
-    return true;
+    if (outer > 0) {
+        // Stored under the lock, where the thread cannot be between its
+        // look at the deadline and its wait.
+        m_deadline.store(outer);
+        m_wake.notify_one();
+    }
+    return fired;
 }
 
 void ScriptWatchdog::watch()
@@ -290,17 +450,30 @@ void ScriptWatchdog::watch()
             m_idle.store(false);
             continue;
         }
-        if (nowNs() >= deadline) {
+        const qint64 ceiling = m_memoryCeiling.load();
+        if (ceiling > 0 && residentBytes() > ceiling) {
+            if (m_deadline.compare_exchange_strong(deadline, firedMark)) {
+                m_memoryFired.store(true);
+                m_engine->setInterrupted(true);
+            }
+            continue;
+        }
+        const std::int64_t now = nowNs();
+        if (now >= deadline) {
             if (m_deadline.compare_exchange_strong(deadline, firedMark))
                 m_engine->setInterrupted(true);
             continue;
         }
-        m_sleepingUntil.store(deadline);
+        // With a memory ceiling the thread wakes to sample the memory.
+        const std::int64_t wakeAt = ceiling > 0
+            ? std::min<std::int64_t>(deadline, now + memorySampleMs * 1000000LL)
+            : deadline;
+        m_sleepingUntil.store(wakeAt);
         if (m_deadline.load() == deadline && !m_quit) {
             m_wake.wait_until(lock,
                               std::chrono::steady_clock::time_point(
                                   std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                      std::chrono::nanoseconds(deadline))));
+                                      std::chrono::nanoseconds(wakeAt))));
         }
         m_sleepingUntil.store(0);
     }

@@ -14,6 +14,31 @@
 
 class QJSEngine;
 
+// A run's result in the forms its caller reads, made within the run's limit.
+// Turning an object into a number or a text calls the object's own script
+// code (valueOf, toString, Symbol.toPrimitive, getters on them), so a result
+// must never be converted outside a run: a caller reads number and text.
+struct ScriptResult
+{
+    // How the run ended (ScriptWatchdog::Outcome as an int, to keep this
+    // header's users free of the class).
+    int outcome = 0;
+    // What the run gave: an object result is not to be converted; a
+    // primitive one may be, since that calls no script code.
+    QJSValue value;
+    // A script error, a stopped run or an allocation failure.
+    bool isError = false;
+    // The forms asked for (ScriptWatchdog::ReadNumber, ReadText). Every
+    // failed run and every error gives its message as text and NaN.
+    double number = 0;
+    QString text;
+
+    // The result as a text: what was read, or the text of a primitive
+    // number (ReadTextUnlessNumber leaves it to this), which calls no
+    // script code.
+    QString textForm() const { return !isError && value.isNumber() ? value.toString() : text; }
+};
+
 // Runs scripts in one QJSEngine with a time limit. A helper thread interrupts
 // the engine (QJSEngine::setInterrupted) when a run passes its limit, so a
 // script with an endless loop ends with an error instead of hanging the GUI
@@ -28,6 +53,16 @@ class QJSEngine;
 // padEnd) and Array fill refuse results past maxBuiltLength with a
 // RangeError, which keeps the common runaway cases far from that point.
 //
+// Runs nest: a run started from inside another (a script calling back into
+// the program, which runs another script) ends by its own limit or the outer
+// one, whichever comes first, and the outer run is watched again after it.
+//
+// A run may also be bounded in memory: with a memory ceiling set, the thread
+// samples the process's resident memory while a run is armed and interrupts
+// the run once it passes the ceiling (Outcome::TooMuchMemory). The engine is
+// then still sound, but what the script holds stays until the owner drops
+// the engine.
+//
 // The watchdog is a child of its engine and dies with it.
 class ScriptWatchdog : public QObject
 {
@@ -37,7 +72,14 @@ public:
         Finished, // the script ended on its own (possibly with a script error)
         Stopped, // the time limit passed and the run was interrupted
         OutOfMemory, // the engine failed to allocate; it is broken now
+        TooMuchMemory, // the process passed the memory ceiling; the run was interrupted
     };
+
+    // The forms of a result that ScriptResult is to hold. A primitive
+    // number's text is cheaper left to ScriptResult::textForm when few
+    // results need it: ReadTextUnlessNumber reads the text of any other
+    // result.
+    enum Read { ReadNothing = 0, ReadNumber = 1, ReadText = 2, ReadTextUnlessNumber = 4 };
 
     // Longest string or array that the guarded builders make in one step.
     static constexpr int maxBuiltLength = 1 << 24;
@@ -61,6 +103,30 @@ public:
     // "eval" and the like) are evaluated as text each time.
     QJSValue run(const QString &script, int timeoutMs, Outcome *outcome = nullptr);
 
+    // As evaluate and run, with the result read as reads asks (ReadNumber,
+    // ReadText) before the run's limit is lifted.
+    ScriptResult evaluateAndRead(const QString &script, int timeoutMs, int reads);
+    // before, when given, is called in the run's window ahead of the
+    // script: it sets what the script reads (which may reach a script's
+    // setters).
+    ScriptResult runAndRead(const QString &script, int timeoutMs, int reads,
+                            const std::function<void()> *before = nullptr);
+    // Calls body under the limit: for work in the engine that may reach a
+    // script's code, such as setting globals to which a script may have
+    // given setters. The result holds the outcome, and the stopped or
+    // allocation message as its text when the work did not finish.
+    ScriptResult within(int timeoutMs, const std::function<void()> &body);
+
+    // The resident memory (bytes) past which a run is interrupted; 0: no
+    // ceiling. Checked every memorySampleMs while a run is armed. allowed is
+    // what the message of a run stopped there names: the memory the run was
+    // given over what the process held before.
+    void setMemoryCeiling(qint64 bytes, qint64 allowed);
+    qint64 memoryCeiling() const { return m_memoryCeiling.load(); }
+    static constexpr int memorySampleMs = 5;
+    // The process's resident memory in bytes; 0 when it cannot be read.
+    static qint64 residentBytes();
+
     // True once the engine failed to allocate; nothing may run in it again.
     bool isBroken() const { return m_broken; }
 
@@ -68,12 +134,21 @@ public:
     static QString stoppedMessage(int timeoutMs);
     // The text that a run ending in an allocation failure gives.
     static QString outOfMemoryMessage();
+    // The text that a run interrupted at the memory ceiling gives; bytes is
+    // the memory it was allowed.
+    static QString tooMuchMemoryMessage(qint64 bytes);
 
 private:
     QJSValue compiled(const QString &script);
-    template<typename Body> QJSValue guarded(int timeoutMs, Outcome *outcome, Body body);
-    void arm(int timeoutMs);
-    bool disarm();
+    template<typename Body>
+    QJSValue guarded(int timeoutMs, Outcome *outcome, int reads, ScriptResult *read, bool isWork,
+                     Body body);
+    QJSValue runBody(const QString &script, int timeoutMs, Outcome *outcome, int reads,
+                     ScriptResult *read, const std::function<void()> *before);
+    std::int64_t arm(int timeoutMs);
+    enum class Fired { No, Time, Memory };
+    Fired disarm(std::int64_t outer);
+    void setDeadline(std::int64_t deadline);
     void watch();
     void limitStringBuilders();
 
@@ -94,6 +169,10 @@ private:
     // The deadline the thread sleeps to; 0 while it waits without one.
     std::atomic<std::int64_t> m_sleepingUntil { 0 };
     std::atomic<bool> m_idle { false };
+    std::atomic<qint64> m_memoryCeiling { 0 };
+    qint64 m_memoryAllowed = 0;
+    // Set by the thread when it interrupted the armed run for its memory.
+    std::atomic<bool> m_memoryFired { false };
     std::mutex m_mutex; // guards m_quit, the interrupt and the wake-ups
     std::condition_variable m_wake;
     bool m_quit = false;

@@ -9,6 +9,8 @@
 #include <QJSEngine>
 #include <QQmlEngine>
 
+#include <malloc.h>
+
 namespace {
 
 using DF = CDataFile;
@@ -91,18 +93,30 @@ CInterfaceScriptDB::CInterfaceScriptDB(CDataFile *db, QObject *parent)
 CInterfaceScriptDB::~CInterfaceScriptDB()
 {
     // The engine goes before the helper it wraps.
-    m_result = QJSValue();
     m_defineTotal = QJSValue();
     m_totals.clear();
     m_engine.reset();
 }
 
-void CInterfaceScriptDB::makeEngine()
+void CInterfaceScriptDB::startMemoryBudget()
 {
-    m_result = QJSValue();
+    m_memoryBaseline = ScriptWatchdog::residentBytes();
+}
+
+void CInterfaceScriptDB::dropEngine()
+{
     m_defineTotal = QJSValue();
     m_totals.clear();
     m_engine.reset();
+    m_published.clear();
+    // The engine's own memory is unmapped with it; what the C library kept
+    // of the script's large strings goes back to the system here.
+    malloc_trim(0);
+}
+
+void CInterfaceScriptDB::makeEngine()
+{
+    dropEngine();
     delete m_access;
     m_engine = std::make_unique<QJSEngine>();
     m_access = new ScriptDBAccess(this);
@@ -121,13 +135,21 @@ void CInterfaceScriptDB::makeEngine()
     // total when the script reads it, so that a function kept from an
     // earlier run sees the current one too. A script may assign to it; the
     // next run brings the total back.
+    // Publishing reaches no script's code: defineProperty is the one the
+    // engine started with, and the descriptors have no prototype, so that
+    // no getter a script put on Object.prototype is read. "db_total" is
+    // published the same way, as a plain value.
     m_defineTotal
         = m_engine
               ->evaluate(QStringLiteral(
-                  "(function (o, g) { return function (name, field) {"
-                  " Object.defineProperty(g, name, { configurable: true, enumerable: true,"
+                  "(function (o, g) { var define = Object.defineProperty;"
+                  " return function (name, field, value) {"
+                  "  if (field < 0) { define(g, name, { __proto__: null, value: value,"
+                  "   writable: true, configurable: true, enumerable: true }); return; }"
+                  "  define(g, name, { __proto__: null, configurable: true, enumerable: true,"
                   "  get: function () { return o.fieldTotal(field); },"
-                  "  set: function (v) { Object.defineProperty(g, name, { value: v, writable: true,"
+                  "  set: function (v) { define(g, name, { __proto__: null, value: v, writable: "
+                  "true,"
                   "   configurable: true, enumerable: true }); } }); }; })"))
               .call({ wrapped, global });
     m_published.clear();
@@ -155,8 +177,8 @@ bool CInterfaceScriptDB::publishGlobals()
         if (!names.contains(name))
             global.deleteProperty(name);
     m_published = names;
-    global.setProperty(QStringLiteral("db_total"), m_db->doc.lines.size());
-    return true;
+    return !m_defineTotal.call({ QStringLiteral("db_total"), -1, m_db->doc.lines.size() })
+                .isError();
 }
 
 QJSValue CInterfaceScriptDB::fieldTotal(int field)
@@ -174,19 +196,39 @@ double CInterfaceScriptDB::runScript(const QString &script, bool &isError, QStri
     m_output = 0;
     if (!m_engine || ScriptWatchdog::forEngine(m_engine.get())->isBroken())
         makeEngine();
-    if (!publishGlobals()) {
+    const qint64 baseline
+        = m_memoryBaseline > 0 ? m_memoryBaseline : ScriptWatchdog::residentBytes();
+    const auto bound = [&](QJSEngine *engine) {
+        ScriptWatchdog *watchdog = ScriptWatchdog::forEngine(engine);
+        watchdog->setMemoryCeiling(
+            memoryLimitBytes > 0 && baseline > 0 ? baseline + memoryLimitBytes : 0,
+            memoryLimitBytes);
+        return watchdog;
+    };
+    // Publishing is meant to reach no script's code; it runs under the
+    // limit all the same, and an engine it fails in is replaced.
+    bool published = false;
+    const ScriptResult publishing
+        = bound(m_engine.get())->within(timeoutMs, [&] { published = publishGlobals(); });
+    if (!published || publishing.outcome != int(ScriptWatchdog::Outcome::Finished)) {
         makeEngine();
         publishGlobals();
     }
-    ScriptWatchdog::Outcome outcome = ScriptWatchdog::Outcome::Finished;
-    m_result = ScriptWatchdog::forEngine(m_engine.get())->evaluate(script, timeoutMs, &outcome);
-    isError = m_result.isError() || outcome != ScriptWatchdog::Outcome::Finished;
+    const ScriptResult result
+        = bound(m_engine.get())
+              ->evaluateAndRead(script, timeoutMs, ScriptWatchdog::ReadTextUnlessNumber);
+    const auto outcome = ScriptWatchdog::Outcome(result.outcome);
+    isError = result.isError;
     m_stopped = outcome == ScriptWatchdog::Outcome::Stopped;
+    m_tooMuchMemory = outcome == ScriptWatchdog::Outcome::TooMuchMemory;
+    m_resultText = result.textForm();
     QString text;
-    if (outcome == ScriptWatchdog::Outcome::OutOfMemory) {
-        text = ScriptWatchdog::outOfMemoryMessage();
-        makeEngine();
-    } else if (ScriptNumber::resultReadsAsFloat(m_result, &text)
+    if (outcome == ScriptWatchdog::Outcome::OutOfMemory || m_tooMuchMemory) {
+        text = result.text;
+        // Whatever the script holds goes with its engine; the next run
+        // makes a fresh one.
+        dropEngine();
+    } else if (ScriptNumber::resultReadsAsFloat(result, &text)
                || text == QLatin1String("undefined")) {
         text.clear();
     }

@@ -26,6 +26,12 @@ class ScriptDBAccess;
 // "DB" is a plain script object whose methods call into a helper that the
 // interface owns, so a script cannot reach the interface, its slots or its
 // meta-object.
+//
+// A run is bounded in time (timeoutMs) and in memory: the process may grow by
+// at most memoryLimitBytes over what it held when the budget started (or the
+// run, outside a budget). A run past that ends with tooMuchMemory's message,
+// and its engine is dropped so that the memory is given back; the next run
+// gets a fresh engine.
 class CInterfaceScriptDB : public QObject
 {
     Q_OBJECT
@@ -33,6 +39,8 @@ class CInterfaceScriptDB : public QObject
 public:
     // Longest time one run may take before it is stopped with an error.
     static constexpr int defaultScriptTimeoutMs = 5000;
+    // Most memory the runs of one budget may add to the process.
+    static constexpr qint64 defaultMemoryLimitBytes = qint64(256) * 1024 * 1024;
 
     // db is borrowed; it must outlive the interface.
     explicit CInterfaceScriptDB(CDataFile *db, QObject *parent = nullptr);
@@ -46,13 +54,23 @@ public:
     // message, or the text of a non-numeric last expression, survives.
     double runScript(const QString &script, bool &isError, QString *errorText = nullptr);
 
-    // What the last evaluation returned; undefined before the first run.
-    QJSValue evaluationResult() const { return m_result; }
+    // The text of what the last evaluation returned, read within the run's
+    // limit (an error's message, a stopped run's); empty before the first
+    // run.
+    QString evaluationText() const { return m_resultText; }
     // True when the last run was stopped at its time limit.
     bool lastRunStopped() const { return m_stopped; }
+    // True when the last run was stopped for the memory it took.
+    bool lastRunTookTooMuchMemory() const { return m_tooMuchMemory; }
 
     // The run's limit in milliseconds.
     int timeoutMs = defaultScriptTimeoutMs;
+    // The memory the runs of one budget may add; 0: unbounded.
+    qint64 memoryLimitBytes = defaultMemoryLimitBytes;
+    // Runs from now until endMemoryBudget share memoryLimitBytes over the
+    // memory the process holds now.
+    void startMemoryBudget();
+    void endMemoryBudget() { m_memoryBaseline = 0; }
 
     // What DB's methods do.
     void outRes(double output) { m_output = output; }
@@ -64,11 +82,13 @@ public:
 
 private:
     void makeEngine();
+    // Drops the engine and hands the memory it held back to the system.
+    void dropEngine();
     // False when a total could not be made current in this engine.
     bool publishGlobals();
     int fieldIndex(const QString &field) const;
 
-    QJSValue m_result;
+    QString m_resultText;
     QMap<QString, int> m_fieldMap;
     CDataFile *m_db = nullptr;
     std::unique_ptr<QJSEngine> m_engine;
@@ -78,4 +98,6 @@ private:
     QHash<int, QJSValue> m_totals; // of the run that goes on
     double m_output = 0;
     bool m_stopped = false;
+    bool m_tooMuchMemory = false;
+    qint64 m_memoryBaseline = 0; // resident bytes at the budget's start; 0: none
 };

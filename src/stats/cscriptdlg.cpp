@@ -274,7 +274,7 @@ void CScriptDlg::slotRunScript()
     const QString time = clock().toString(QStringLiteral("hh:mm:ss"));
     if (isError)
         m_console->appendPlainText(time + QStringLiteral(" -> ")
-                                   + db.evaluationResult().toString());
+                                   + db.evaluationText());
     else
         m_console->appendPlainText(time + QStringLiteral(" -> out value: ") + shown);
 }

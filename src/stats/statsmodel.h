@@ -34,9 +34,12 @@ bool strCompare321(const itemSet &a, const itemSet &b);
 // Script data sets share one budget per update: each run gets the script
 // limit or what is left of the budget, whichever is less, and once the
 // budget is spent the remaining Script data sets are not run and show the
-// watchdog's error. A data set's text (a formula's joined texts, a script's
-// last value) is bounded by maxTextChars; past it the data set shows
-// tooLongMessage instead.
+// watchdog's error. They also share one bound on memory per update
+// (scriptMemoryBytes over what the process held when the update started): a
+// script that passes it ends with the watchdog's memory error, and its
+// engine is dropped so that the memory is given back. A data set's text (a formula's joined texts,
+// a script's last value) is bounded by maxTextChars; past it the data set shows tooLongMessage
+// instead.
 class StatsModel
 {
 public:
@@ -66,6 +69,8 @@ public:
     static constexpr int defaultMaxTextChars = 1 << 16;
     // Script time of one update, across all Script data sets.
     static constexpr int defaultScriptBudgetMs = 10000;
+    // Memory the Script data sets of one update may add together.
+    static constexpr qint64 defaultScriptMemoryBytes = qint64(256) * 1024 * 1024;
 
     // data and settings are borrowed; either may be null (nothing is
     // computed without data).
@@ -138,6 +143,7 @@ public:
     // Limits; tests shorten them.
     int maxTextChars = defaultMaxTextChars;
     int scriptBudgetMs = defaultScriptBudgetMs;
+    qint64 scriptMemoryBytes = defaultScriptMemoryBytes;
 
     CDataFile *dataFile() const { return m_data; }
     CAppSettings *appSettings() const { return m_appSettings; }

@@ -83,18 +83,20 @@ QStringList PieceEngine::interfaceNames() const
 QJSValue PieceEngine::run(const QString &code, const QString &label, int limitMs, bool *failed)
 {
     qCDebug(lcWeb).noquote() << "run" << label;
-    ScriptWatchdog::Outcome outcome = ScriptWatchdog::Outcome::Finished;
-    const QJSValue result = ScriptWatchdog::forEngine(m_engine.get())->run(code, limitMs, &outcome);
-    bool error = outcome != ScriptWatchdog::Outcome::Finished || result.isError();
+    // An error's text is read within the run's limit: a piece may throw an
+    // object whose toString never ends.
+    const ScriptResult result = ScriptWatchdog::forEngine(m_engine.get())
+                                    ->runAndRead(code, limitMs, ScriptWatchdog::ReadNothing);
+    const auto outcome = ScriptWatchdog::Outcome(result.outcome);
     if (outcome == ScriptWatchdog::Outcome::OutOfMemory) {
         qCWarning(lcWeb).noquote() << "Script error:" << label << "ran out of memory";
         build();
-    } else if (error) {
-        qCDebug(lcWeb).noquote() << "Script error:" << label << result.toString();
+    } else if (result.isError) {
+        qCDebug(lcWeb).noquote() << "Script error:" << label << result.text;
     }
     if (failed)
-        *failed = error;
-    return result;
+        *failed = result.isError;
+    return result.value;
 }
 
 QJSValue PieceEngine::evaluateFile(const QString &path, int limitMs)

@@ -27,7 +27,10 @@ public:
 
     // Runs code with the limit; label names the piece in the debug log (never
     // its text). A script error or a stopped run writes "Script error:" and
-    // the message; failed, when given, says so.
+    // the message; failed, when given, says so. A piece that calls back into
+    // the program, which runs another piece, is still bound by its own limit.
+    // The result is the piece's to convert only when it is no object: an
+    // object's conversion runs the piece's code outside any limit.
     QJSValue run(const QString &code, const QString &label, int limitMs, bool *failed = nullptr);
 
     // Evaluates a script file (bytes up to the first NUL, as Latin-1) with

@@ -108,12 +108,54 @@ public:
     DF db;
 };
 
+// The database as its file holds it; empty when it could not be saved.
+QByteArray fileBytes(DF &db)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::WriteOnly))
+        return QByteArray();
+    QDataStream out(&buffer);
+    return db.save(out, QString(), QString(), false, true) ? bytes : QByteArray();
+}
+
+// Opens a database from its file's bytes; what the load returns.
+int loadBytes(DF &db, const QByteArray &bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return -1;
+    QDataStream in(&buffer);
+    return db.load(in, QString(), QString(), nullptr);
+}
+
 bool sameNumber(double a, double b)
 {
     if (std::isnan(a) || std::isnan(b))
         return std::isnan(a) && std::isnan(b);
     return a == b;
 }
+
+// Runs a script in its watchdog when a script calls runInner().
+class NestedRunner : public QObject
+{
+    Q_OBJECT
+
+public:
+    Q_INVOKABLE int runInner()
+    {
+        ++ran;
+        const QJSValue result = watchdog->run(script, limitMs, &outcome);
+        return result.isError() ? -1 : result.toInt();
+    }
+
+    ScriptWatchdog *watchdog = nullptr;
+    QString script;
+    int limitMs = 0;
+    int ran = 0;
+    ScriptWatchdog::Outcome outcome = ScriptWatchdog::Outcome::Finished;
+};
 
 } // namespace
 
@@ -155,6 +197,10 @@ private slots:
     void passBudgetBoundsSlowScriptsRunTwice();
     void loadOfEndlessLoopsIsBoundedByBudget();
     void runOutsidePassHasOnlyItsOwnLimit();
+    void hostileResultEndsAtTheWatchdog_data();
+    void hostileResultEndsAtTheWatchdog();
+    void nestedRunKeepsTheOuterLimit_data();
+    void nestedRunKeepsTheOuterLimit();
 
     void compiledRunMatchesEvaluation_data();
     void compiledRunMatchesEvaluation();
@@ -795,24 +841,16 @@ void tst_Formula::databaseWithAllocatingFormulaOpens()
     for (int j = 0; j < 3; ++j)
         f.set(f.addItem(), QStringLiteral("n"), QString::number(j + 1));
     f.db.doc.lines.at(1)->setFormulaValue(1, doubledString("s.length"), QStringLiteral("r"));
-    QByteArray bytes;
-    {
-        QBuffer buffer(&bytes);
-        QVERIFY(buffer.open(QIODevice::WriteOnly));
-        QDataStream out(&buffer);
-        QVERIFY(f.db.save(out, QString(), QString(), false, true));
-    }
+    const QByteArray bytes = fileBytes(f.db);
+    QVERIFY(!bytes.isEmpty());
 
     DF loaded(nullptr, &f.settings, false);
     loaded.formulaTimeoutMs = SlowAllocationLimitMs;
     loaded.formulaPassBudgetMs = SlowAllocationLimitMs;
-    QBuffer buffer(&bytes);
-    QVERIFY(buffer.open(QIODevice::ReadOnly));
-    QDataStream in(&buffer);
     {
         const AddressSpaceLimit limit;
         QVERIFY(limit.isSet());
-        QCOMPARE(loaded.load(in, QString(), QString(), nullptr), 0);
+        QCOMPARE(loadBytes(loaded, bytes), 0);
     }
     QCOMPARE(loaded.doc.lines.size(), 3);
     const auto result
@@ -912,21 +950,13 @@ void tst_Formula::loadOfEndlessLoopsIsBoundedByBudget()
         stored.numberResult = 100 + j;
         item->setSdtFormula(1, stored, QStringLiteral("r"));
     }
-    QByteArray bytes;
-    {
-        QBuffer buffer(&bytes);
-        QVERIFY(buffer.open(QIODevice::WriteOnly));
-        QDataStream out(&buffer);
-        QVERIFY(f.db.save(out, QString(), QString(), false, true));
-    }
+    const QByteArray bytes = fileBytes(f.db);
+    QVERIFY(!bytes.isEmpty());
 
     DF loaded(nullptr, &f.settings, false);
     loaded.formulaTimeoutMs = 300;
     loaded.formulaPassBudgetMs = 500;
-    QBuffer buffer(&bytes);
-    QVERIFY(buffer.open(QIODevice::ReadOnly));
-    QDataStream in(&buffer);
-    QCOMPARE(loaded.load(in, QString(), QString(), nullptr), 0);
+    QCOMPARE(loadBytes(loaded, bytes), 0);
     const auto result
         = [&](int j) { return loaded.doc.lines.at(j)->getSdtFormula(1, QStringLiteral("r")); };
     QCOMPARE(result(0).numberResult, 0.0);
@@ -956,6 +986,140 @@ void tst_Formula::runOutsidePassHasOnlyItsOwnLimit()
     f.db.calcFormula(item, 0);
     QCOMPARE(f.formula(item, QStringLiteral("r")).numberResult, 5.0);
     QCOMPARE(f.prompts.messages.size(), 1);
+}
+
+// Scripts whose result, or what they leave behind, runs code of theirs when
+// the program reads it: converting the result to a number or a text
+// (valueOf, toString, Symbol.toPrimitive, a getter on one of them, an
+// error's own toString), or setting the next item's globals (a setter on an
+// item global). Such a formula inside a database file used to make the open
+// never end; now each read ends at the formula's limit with its error.
+void tst_Formula::hostileResultEndsAtTheWatchdog_data()
+{
+    QTest::addColumn<QString>("script");
+    // Per item: "S" stopped, else the number the formula gives.
+    QTest::addColumn<QString>("results");
+
+    const QString loop = QStringLiteral("function () { for (;;) {} }");
+    QTest::newRow("valueOf") << "({ toString: undefined, valueOf: " + loop + " })"
+                             << "SSS";
+    QTest::newRow("toString") << "({ toString: " + loop + " })"
+                              << "SSS";
+    QTest::newRow("Symbol.toPrimitive") << "({ [Symbol.toPrimitive]: " + loop + " })"
+                                        << "SSS";
+    QTest::newRow("getter of toString") << "({ get toString() { for (;;) {} } })"
+                                        << "SSS";
+    QTest::newRow("error with its own toString")
+        << "var e = new Error('x'); e.toString = " + loop + "; throw e;"
+        << "SSS";
+    QTest::newRow("stopped run after Error's toString is replaced")
+        << "Error.prototype.toString = " + loop + "; for (;;) {}"
+        << "SSS";
+    // A run only defines the setter; setting the next item's title runs it.
+    // The load runs the template record first, so the first item meets the
+    // setter. The engine it poisoned is replaced: the second item runs (and
+    // defines the setter again) and the third meets it.
+    QTest::newRow("setter on an item global")
+        << "Object.defineProperty(this, 'f_title', { configurable: true,"
+           " get: function () { return 1; }, set: "
+            + loop + " }); f_n"
+        << "S2S";
+}
+
+void tst_Formula::hostileResultEndsAtTheWatchdog()
+{
+    QFETCH(QString, script);
+    QFETCH(QString, results);
+    FormulaDb f({ { DF::TypeString, QStringLiteral("title") },
+                  { DF::TypeNumber, QStringLiteral("n") },
+                  { DF::TypeFormula, QStringLiteral("r") } });
+    f.db.doc.docHeader[2].values = { script };
+    for (int j = 0; j < 3; ++j) {
+        DF::slinedata *item = f.addItem();
+        f.set(item, QStringLiteral("title"), QStringLiteral("t%1").arg(j));
+        f.set(item, QStringLiteral("n"), QString::number(j + 1));
+    }
+    const QByteArray bytes = fileBytes(f.db);
+    QVERIFY(!bytes.isEmpty());
+
+    // The pass's budget is far beyond the runs: each is stopped at its own
+    // limit.
+    DF loaded(nullptr, &f.settings, false);
+    loaded.formulaTimeoutMs = 200;
+    loaded.formulaPassBudgetMs = TestSupport::eventWait(600000);
+    QCOMPARE(loadBytes(loaded, bytes), 0);
+    QCOMPARE(loaded.doc.lines.size(), 3);
+    for (int j = 0; j < 3; ++j) {
+        const DF::SDTFormula result = loaded.doc.lines.at(j)->getSdtFormula(2, QStringLiteral("r"));
+        if (results.at(j) != QLatin1Char('S')) {
+            QCOMPARE(result.numberResult, double(results.at(j).digitValue()));
+            continue;
+        }
+        QVERIFY2(std::isnan(result.numberResult), qPrintable(QString::number(j)));
+        QCOMPARE(result.textResult,
+                 QStringLiteral("Error: ") + ScriptWatchdog::stoppedMessage(200));
+    }
+
+    // The script runner that the statistics' Formula data sets and the
+    // field calculator use ends the same way, in number mode and in text
+    // mode (a String field it names holds a text). The statistics' test
+    // covers its setter case.
+    if (results != QLatin1String("SSS"))
+        return;
+    DF::slinedata *last = loaded.doc.lines.at(2);
+    QString runnerScript = script + QStringLiteral("\n// f_title");
+    for (const bool textMode : { false, true }) {
+        last->setStringValue(0, textMode ? QStringLiteral("text") : QString(), DF::TypeString,
+                             QStringLiteral("title"));
+        bool error = false;
+        QString text = QStringLiteral("kept");
+        const double value = loaded.calcFormula(last, runnerScript, 3, error, 2, false, &text);
+        QVERIFY(error);
+        QVERIFY(std::isnan(value));
+        QCOMPARE(text, QStringLiteral("kept"));
+    }
+}
+
+// A script that calls back into the program, which runs another script in
+// the same engine: each run keeps the sooner of its own limit and the outer
+// run's.
+void tst_Formula::nestedRunKeepsTheOuterLimit_data()
+{
+    QTest::addColumn<QString>("inner");
+    QTest::addColumn<QString>("outer");
+    QTest::addColumn<int>("innerResult"); // -1: the inner run is stopped
+
+    QTest::newRow("outer loops after the inner run")
+        << "6 * 7"
+        << "var got = host.runInner(); for (;;) {}" << 42;
+    QTest::newRow("inner loops past the outer limit") << "for (;;) {}"
+                                                      << "var got = host.runInner(); got" << -1;
+}
+
+void tst_Formula::nestedRunKeepsTheOuterLimit()
+{
+    QFETCH(QString, inner);
+    QFETCH(QString, outer);
+    QFETCH(int, innerResult);
+    QJSEngine engine;
+    NestedRunner runner;
+    runner.watchdog = ScriptWatchdog::forEngine(&engine);
+    runner.script = inner;
+    // The inner run's own limit is far beyond the outer one's.
+    runner.limitMs = TestSupport::eventWait(600000);
+    engine.globalObject().setProperty(QStringLiteral("host"), engine.newQObject(&runner));
+    ScriptWatchdog::Outcome outcome = ScriptWatchdog::Outcome::Finished;
+    const QJSValue result = runner.watchdog->run(outer, 200, &outcome);
+    QCOMPARE(int(outcome), int(ScriptWatchdog::Outcome::Stopped));
+    QVERIFY(result.isError());
+    QCOMPARE(runner.ran, 1);
+    QCOMPARE(int(runner.outcome),
+             int(innerResult < 0 ? ScriptWatchdog::Outcome::Stopped
+                                 : ScriptWatchdog::Outcome::Finished));
+    if (innerResult >= 0)
+        QCOMPARE(engine.globalObject().property(QStringLiteral("got")).toInt(), innerResult);
+    // The engine runs again afterwards.
+    QCOMPARE(runner.watchdog->run(QStringLiteral("1 + 1"), 200).toInt(), 2);
 }
 
 namespace {
@@ -1213,10 +1377,10 @@ void tst_Formula::globalsOfAnyFieldIdentifierAreSet()
         const QString value = QString::number(j + 0.5);
         QStringList shown;
         for (const QString &name : qAsConst(names)) {
-            shown << QString::fromUtf8(QJsonDocument(QJsonArray { name }).toJson(
-                                           QJsonDocument::Compact))
-                             .mid(1)
-                             .chopped(1)
+            shown << QString::fromUtf8(
+                         QJsonDocument(QJsonArray { name }).toJson(QJsonDocument::Compact))
+                         .mid(1)
+                         .chopped(1)
                     + QLatin1Char('=')
                     + (name == QLatin1String("f_b") ? QStringLiteral("x%1").arg(j) : value);
         }

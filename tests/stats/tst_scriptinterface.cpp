@@ -68,7 +68,7 @@ void tst_ScriptInterface::emptyDatabasePublishesZeros()
     QCOMPARE(out, 1.0);
     QVERIFY(!error);
     QCOMPARE(text, QString());
-    QCOMPARE(db.evaluationResult().toInt(), 0);
+    QCOMPARE(db.evaluationText(), QStringLiteral("0"));
 }
 
 void tst_ScriptInterface::runs_data()
@@ -121,8 +121,7 @@ void tst_ScriptInterface::runs()
     QCOMPARE(isError, error);
     if (text == QLatin1String("*")) {
         QVERIFY(!errorText.isEmpty());
-        QVERIFY(db.evaluationResult().isError());
-        QCOMPARE(errorText, db.evaluationResult().toString());
+        QCOMPARE(errorText, db.evaluationText());
     } else {
         QCOMPARE(errorText, text);
     }

@@ -44,6 +44,14 @@ struct Computed
     StatsModel model;
 };
 
+// A Script data set running text.
+itemStats scriptDataSet(const QString &text)
+{
+    itemStats s = dataSet(itemStats::Script);
+    s.script = text;
+    return s;
+}
+
 QStringList groupTexts(const QList<itemSet> &items)
 {
     QStringList texts;
@@ -82,6 +90,9 @@ private slots:
     void scriptsShareTheUpdateBudget();
     void deferredScriptsWaitForTheirTurn();
     void valuesOutsideAnUpdateCoverTheRecordsOfTheirCall();
+    void hostileResultsEndAtTheWatchdog_data();
+    void hostileResultsEndAtTheWatchdog();
+    void scriptMemoryIsBoundedPerUpdate();
 };
 
 void tst_StatsValues::counters_data()
@@ -529,14 +540,10 @@ void tst_StatsValues::scriptsShareTheUpdateBudget()
 {
     StatsDb fixture({ { DF::TypeNumber, QStringLiteral("price") } });
     fixture.addItem({ { "price", "1" } });
-    const auto script = [](const QString &text) {
-        itemStats s = dataSet(itemStats::Script);
-        s.script = text;
-        return s;
-    };
     Computed values(fixture,
-                    { script("DB.outRes(1)"), script("while (true) {}"),
-                      script("var ranAfter = true; DB.outRes(7)"), script("DB.outRes(8)") });
+                    { scriptDataSet("DB.outRes(1)"), scriptDataSet("while (true) {}"),
+                      scriptDataSet("var ranAfter = true; DB.outRes(7)"),
+                      scriptDataSet("DB.outRes(8)") });
     // The loop's own limit is far beyond the budget: the budget stops it.
     values.model.scriptBudgetMs = 200;
     values.model.update({});
@@ -600,6 +607,137 @@ void tst_StatsValues::valuesOutsideAnUpdateCoverTheRecordsOfTheirCall()
     StatsModel::listValDiag second;
     model.calcCache(&sum, &second, false);
     QCOMPARE(second.value, 5.0);
+}
+
+// Data sets whose result, or what they leave in their engine, runs code of
+// theirs when the program reads it. Each such read used to run outside the
+// watchdog, so the statistics of a database holding one never ended. Each
+// row is a hostile data set followed by a plain one of the same kind, which
+// must still give its value.
+void tst_StatsValues::hostileResultsEndAtTheWatchdog_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<bool>("stopped"); // the hostile data set ends with the watchdog's error
+
+    const QString loop = QStringLiteral("function () { for (;;) {} }");
+    const QMap<QString, QString> results {
+        { "valueOf", "({ toString: undefined, valueOf: " + loop + " })" },
+        { "toString", "({ toString: " + loop + " })" },
+        { "Symbol.toPrimitive", "({ [Symbol.toPrimitive]: " + loop + " })" },
+        { "getter of toString", "({ get toString() { for (;;) {} } })" },
+        { "error with its own toString",
+          "var e = new Error('x'); e.toString = " + loop + "; throw e;" },
+    };
+    for (auto it = results.cbegin(); it != results.cend(); ++it) {
+        QTest::addRow("script: %s", qPrintable(it.key()))
+            << int(itemStats::Script) << it.value() << true;
+        QTest::addRow("formula: %s", qPrintable(it.key()))
+            << int(itemStats::Formula) << it.value() << true;
+    }
+    // What the next data set's run sets up before it runs.
+    QTest::newRow("script: setter on db_total")
+        << int(itemStats::Script)
+        << "Object.defineProperty(this, 'db_total', { configurable: true,"
+           " get: function () { return 1; }, set: "
+            + loop + " }); DB.outRes(1)"
+        << false;
+    QTest::newRow("script: setter on a field total")
+        << int(itemStats::Script)
+        << "Object.defineProperty(this, 'f_n', { configurable: true,"
+           " get: function () { return 1; }, set: "
+            + loop + " }); DB.outRes(1)"
+        << false;
+    // A descriptor that inherits "get" reads it through the prototype.
+    QTest::newRow("script: getter on Object.prototype")
+        << int(itemStats::Script)
+        << "Object.defineProperty(Object.prototype, 'get', { configurable: true,"
+           " get: "
+            + loop + " }); DB.outRes(1)"
+        << false;
+    QTest::newRow("script: Object.defineProperty replaced")
+        << int(itemStats::Script) << "Object.defineProperty = " + loop + "; DB.outRes(1)" << false;
+    // The first item's run defines the setter; setting the next item's
+    // globals runs it.
+    QTest::newRow("formula: setter on an item global")
+        << int(itemStats::Formula)
+        << "Object.defineProperty(this, 'f_n', { configurable: true,"
+           " get: function () { return 1; }, set: "
+            + loop + " }); 1"
+        << true;
+}
+
+void tst_StatsValues::hostileResultsEndAtTheWatchdog()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, script);
+    QFETCH(bool, stopped);
+    StatsDb fixture({ { DF::TypeNumber, QStringLiteral("n") } });
+    fixture.addItem({ { "n", "1" } });
+    fixture.addItem({ { "n", "2" } });
+    itemStats hostile = dataSet(kind);
+    hostile.script = script;
+    itemStats plain = dataSet(kind);
+    plain.script = kind == itemStats::Script ? QStringLiteral("DB.outRes(f_n + db_total + 4)")
+                                             : QStringLiteral("f_n * 2");
+    Computed values(fixture, { hostile, plain });
+    // Each read ends at its own short limit; the budgets are far beyond.
+    const int limitMs = 200;
+    values.model.scriptInterface()->timeoutMs = limitMs;
+    values.model.scriptBudgetMs = TestSupport::eventWait(600000);
+    fixture.db.formulaTimeoutMs = limitMs;
+    fixture.db.formulaPassBudgetMs = TestSupport::eventWait(600000);
+    values.model.update({});
+    const QList<StatsModel::listValDiag> &r = values.model.results();
+    QCOMPARE(r.size(), 2);
+    if (!stopped)
+        QCOMPARE(r.at(0).text, QStringLiteral("1"));
+    else if (kind == itemStats::Script)
+        QCOMPARE(r.at(0).text, QStringLiteral("Error: ") + ScriptWatchdog::stoppedMessage(limitMs));
+    else
+        QCOMPARE(r.at(0).text, QStringLiteral("0"));
+    QCOMPARE(r.at(1).text, QLatin1String(kind == itemStats::Script ? "9" : "6"));
+}
+
+// Script data sets that allocate without end used to take the process's
+// memory update after update. One that passes the update's bound ends with
+// the memory error, its engine goes and gives the memory back, and the
+// data sets after it still run.
+void tst_StatsValues::scriptMemoryIsBoundedPerUpdate()
+{
+    StatsDb fixture({ { DF::TypeNumber, QStringLiteral("n") } });
+    fixture.addItem({ { "n", "1" } });
+    const QString allocating = QStringLiteral(
+        "var kept = []; for (;;) kept.push(new Array(100000).fill(Math.random()));");
+    Computed values(fixture,
+                    { scriptDataSet("DB.outRes(5)"), scriptDataSet(allocating),
+                      scriptDataSet("DB.outRes(7)"), scriptDataSet(allocating + " // again"),
+                      scriptDataSet("DB.outRes(f_n + 7)") });
+    const qint64 bound = qint64(64) * 1024 * 1024;
+    values.model.scriptMemoryBytes = bound;
+    // Only the memory may stop the allocating scripts, however slow the
+    // machine.
+    values.model.scriptInterface()->timeoutMs = TestSupport::eventWait(600000);
+    values.model.scriptBudgetMs = TestSupport::eventWait(600000);
+    // An engine at work before, as after it.
+    bool error = false;
+    values.model.scriptInterface()->runScript(QStringLiteral("DB.outRes(1)"), error);
+    const qint64 before = ScriptWatchdog::residentBytes();
+    QVERIFY(before > 0);
+
+    values.model.update({});
+    const QList<StatsModel::listValDiag> &r = values.model.results();
+    const QString tooMuch
+        = QStringLiteral("RangeError: ") + ScriptWatchdog::tooMuchMemoryMessage(bound);
+    QCOMPARE(r.at(0).text, QStringLiteral("5"));
+    QCOMPARE(r.at(1).text, tooMuch);
+    QCOMPARE(r.at(1).value, 0.0);
+    QCOMPARE(r.at(2).text, QStringLiteral("7"));
+    QCOMPARE(r.at(3).text, tooMuch);
+    QCOMPARE(r.at(4).text, QStringLiteral("8"));
+    const qint64 after = ScriptWatchdog::residentBytes();
+    QVERIFY2(after - before < bound / 2,
+             qPrintable(QStringLiteral("%1 MB more than before").arg((after - before) >> 20)));
 }
 
 QTEST_MAIN(tst_StatsValues)
