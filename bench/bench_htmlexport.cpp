@@ -248,9 +248,10 @@ int main(int argc, char *argv[])
                 preview.OnTemplateChange();
                 int run = 0;
                 QString indexText;
-                // One export into target, as the program runs it.
-                const auto exportInto = [&](const QString &target) {
-                    ScriptedReportPrompts prompts;
+                // One export into target through prompts, as the program
+                // runs it.
+                const auto exportWith = [&](const QString &target, ScriptedReportPrompts &prompts,
+                                            std::function<bool()> stop) {
                     QDir().mkpath(target);
                     prompts.folderAnswers = QStringList { target };
                     HtmlExportRun::Context context;
@@ -259,8 +260,14 @@ int main(int argc, char *argv[])
                     context.settings = col.settings.get();
                     context.storage = col.storage.get();
                     context.prompts = &prompts;
+                    context.window = &workspace;
                     context.templateText = preview.templateText();
+                    context.stopRequested = std::move(stop);
                     return HtmlExportRun::run(context);
+                };
+                const auto exportInto = [&](const QString &target) {
+                    ScriptedReportPrompts prompts;
+                    return exportWith(target, prompts, nullptr);
                 };
                 if (!keep.isEmpty())
                     return exportInto(keep) ? 0 : 1;
@@ -280,23 +287,12 @@ int main(int argc, char *argv[])
                     double whole = 0;
                     for (const bool cancel : { false, true }) {
                         BoxPrompts prompts(col.settings.get());
-                        prompts.folderAnswers = QStringList{ target };
-                        HtmlExportRun::Context context;
-                        context.grid = list.grid;
-                        context.db = db;
-                        context.settings = col.settings.get();
-                        context.storage = col.storage.get();
-                        context.prompts = &prompts;
-                        context.window = &workspace;
-                        context.templateText = preview.templateText();
                         QElapsedTimer clock;
                         clock.start();
-                        if (cancel)
-                            context.stopRequested = [&] { return ms(clock) > whole / 2; };
                         longest = 0;
                         sinceTick.start();
                         ticker.start();
-                        HtmlExportRun::run(context);
+                        exportWith(target, prompts, [&] { return cancel && ms(clock) > whole / 2; });
                         ticker.stop();
                         if (!cancel)
                             whole = ms(clock);
