@@ -278,15 +278,23 @@ int main(int argc, char *argv[])
                     exportInto(target);
                     QElapsedTimer sinceTick;
                     double longest = 0;
+                    // The box's value where the longest pause ended: where
+                    // in the run it was.
+                    int longestAt = -1;
+                    ReportProgressBox *shown = nullptr;
                     QTimer ticker;
                     ticker.setInterval(10);
                     QObject::connect(&ticker, &QTimer::timeout, [&] {
-                        longest = std::max(longest, ms(sinceTick));
+                        if (ms(sinceTick) > longest) {
+                            longest = ms(sinceTick);
+                            longestAt = shown && shown->dialog() ? shown->dialog()->value() : -1;
+                        }
                         sinceTick.restart();
                     });
                     double whole = 0;
                     for (const bool cancel : { false, true }) {
                         BoxPrompts prompts(col.settings.get());
+                        shown = &prompts.box;
                         QElapsedTimer clock;
                         clock.start();
                         longest = 0;
@@ -294,13 +302,15 @@ int main(int argc, char *argv[])
                         ticker.start();
                         exportWith(target, prompts, [&] { return cancel && ms(clock) > whole / 2; });
                         ticker.stop();
+                        shown = nullptr;
                         if (!cancel)
                             whole = ms(clock);
                         out << count << " items, " << (pictures ? "with" : "without")
                             << " pictures, " << layoutName << " layout, "
                             << (cancel ? "cancelled half way" : "over an earlier export")
                             << ": " << ms(clock) << " ms, longest GUI pause " << longest
-                            << " ms (target at most 1000); load " << benchLoadAverages()
+                            << " ms (target at most 1000), ending at " << longestAt
+                            << "% (-1: box closed); load " << benchLoadAverages()
                             << "\n";
                         out.flush();
                     }
