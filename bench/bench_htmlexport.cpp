@@ -284,11 +284,16 @@ int main(int argc, char *argv[])
                     ReportProgressBox *shown = nullptr;
                     QTimer ticker;
                     ticker.setInterval(10);
+                    // Only gaps that begin with the box on screen count:
+                    // making and first painting the box is not a pause of
+                    // a shown box.
+                    bool wasShown = false;
                     QObject::connect(&ticker, &QTimer::timeout, [&] {
-                        if (ms(sinceTick) > longest) {
+                        if (wasShown && ms(sinceTick) > longest) {
                             longest = ms(sinceTick);
                             longestAt = shown && shown->dialog() ? shown->dialog()->value() : -1;
                         }
+                        wasShown = shown && shown->dialog() && shown->dialog()->isVisible();
                         sinceTick.restart();
                     });
                     double whole = 0;
@@ -298,6 +303,7 @@ int main(int argc, char *argv[])
                         QElapsedTimer clock;
                         clock.start();
                         longest = 0;
+                        wasShown = false;
                         sinceTick.start();
                         ticker.start();
                         exportWith(target, prompts, [&] { return cancel && ms(clock) > whole / 2; });
