@@ -618,7 +618,11 @@ bool HtmlExportRun::run(const Context &context)
         }
     }
     index += QLatin1String("\r\n</tbody></table>\r\n</body>\r\n</html>");
-    if (!writePlainUtf8File(indexFile, index))
+    // The index and the listing of the pictures grow with the collection:
+    // off the GUI thread, the box answering meanwhile.
+    bool indexWritten = false;
+    htmlExportAside([&] { indexWritten = writePlainUtf8File(indexFile, index); });
+    if (!indexWritten)
         return fail();
 
     // Item pages.
@@ -626,7 +630,9 @@ bool HtmlExportRun::run(const Context &context)
         folder, context.templateText, *db,
         context.settings ? context.settings->getLocalDataPath() : QString(), &created);
     const PageTemplate pages = pageTemplate(prepared, *db);
-    PictureCopies pictures(images, earlierImages);
+    std::unique_ptr<PictureCopies> pictures;
+    htmlExportAside(
+        [&] { pictures = std::make_unique<PictureCopies>(images, earlierImages); });
     for (int i = 0; i < n; ++i) {
         const HtmlExportRow &r = taken.at(i);
         if (r.position >= 0) {
@@ -634,7 +640,7 @@ bool HtmlExportRun::run(const Context &context)
                 = items + QLatin1String("/item") + QString::number(r.recordId) + QLatin1String(".html");
             htmlExportNoteFile(path, &created);
             if (!writePlainUtf8File(path, itemPage(pages, *db, db->doc.lines.at(r.position),
-                                                   &pictures, &created)))
+                                                   pictures.get(), &created)))
                 return fail();
         }
         if (!served.step(30.0 + 70.0 * (i + 1) / n, i + 1 == n)) {
