@@ -8,7 +8,16 @@
 // items' pictures and without them.
 //
 // Usage: bench_htmlexport [--sizes 10000,100000] [--runs N] [--layout default|stored]
-//                         [--pictures with|without] [--keep FOLDER]
+//                         [--pictures with|without] [--photo WxH] [--reexport]
+//                         [--pauses] [--keep FOLDER]
+// --photo sets the size of the noisy photographs (1024x768 by default);
+// without pictures none are written.
+// --reexport times an export into an existing export of the same items,
+// with its pictures on disk, against the plain loop writing its own
+// existing export again (the pictures there are skipped: only the pages).
+// --pauses prints, instead of the pairs, the longest time the GUI thread
+// did not answer while the real progress box was shown: for an export that
+// finishes over an earlier one and for one cancelled half way.
 // --keep writes one export (the first size, layout and pictures chosen) into
 // FOLDER and ends: for comparing the output of two builds.
 
@@ -22,12 +31,15 @@
 #include "htmlexport.h"
 #include "pdflistreport.h"
 #include "recordgridmodel.h"
+#include "reportprogressbox.h"
 #include "scriptedreportprompts.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QTimer>
 
 #include <unistd.h>
 
@@ -55,6 +67,58 @@ void writeStoredLayout(const QString &localData)
                    "<div>%%POS1%%</div><div>%%POS2%%</div><div>%%POS3%%</div>"
                    "<div>%%POS4%%</div><div>%%POS5%%</div></body></html>");
 }
+
+// Noisy photographs of the given size for the image ids 1 to count.
+void writePhotographs(CStorage &storage, int count, QSize size)
+{
+    QDir().mkpath(storage.getNamebyID(1, true));
+    QVector<int> ids;
+    for (int id = 1; id <= count; ++id)
+        ids << id;
+    CStorage *store = &storage;
+    QtConcurrent::blockingMap(ids, [store, size](int id) {
+        TestSupport::noisyPhotograph(id, size.width(), size.height())
+            .save(store->getNamebyID(id), "JPG", 88);
+    });
+}
+
+// Milliseconds of runs runs of a job and of its reference, the two taking
+// turns at going first so that neither always meets the caches the other
+// left.
+Paired alternatingPairs(int runs, const std::function<void()> &job,
+                        const std::function<void()> &reference,
+                        const std::function<void()> &settle)
+{
+    Paired result;
+    for (int r = 0; r < runs; ++r) {
+        for (const bool jobTurn : { r % 2 == 0, r % 2 != 0 }) {
+            settle();
+            QElapsedTimer timer;
+            timer.start();
+            if (jobTurn) {
+                job();
+                result.job << ms(timer);
+            } else {
+                reference();
+                result.reference << ms(timer);
+            }
+        }
+    }
+    return result;
+}
+
+// The prompts of the program's export with its real progress box.
+class BoxPrompts : public ScriptedReportPrompts
+{
+public:
+    explicit BoxPrompts(CAppSettings *settings) : box(settings) {}
+    ProgressSink *progress(QWidget *parent) override
+    {
+        box.setParentWindow(parent);
+        return &box;
+    }
+    ReportProgressBox box;
+};
 
 // Writes text as UTF-8 as a plain loop would: no sync, no rename.
 void writePlain(const QString &path, const QString &text)
@@ -116,12 +180,23 @@ int main(int argc, char *argv[])
     const QString onlyPictures = picturesAt > 0 ? args.value(picturesAt + 1) : QString();
     const int keepAt = args.indexOf(QStringLiteral("--keep"));
     const QString keep = keepAt > 0 ? args.value(keepAt + 1) : QString();
+    const int photoAt = args.indexOf(QStringLiteral("--photo"));
+    const QStringList photo = photoAt > 0 ? args.value(photoAt + 1).split(QLatin1Char('x'))
+                                          : QStringList();
+    const QSize photoSize = photo.size() == 2 ? QSize(photo.at(0).toInt(), photo.at(1).toInt())
+                                              : QSize(1024, 768);
+    const bool reexport = args.contains(QStringLiteral("--reexport"));
+    const bool pauses = args.contains(QStringLiteral("--pauses"));
+    const bool anyPictures = onlyPictures != QLatin1String("without");
     QTextStream out(stdout);
     QTemporaryDir dir;
     for (const int count : qAsConst(sizes)) {
         const QString folder = dir.filePath(QStringLiteral("c%1/").arg(count));
         Collection col;
-        col.build(folder, count, count); // one photograph per item
+        col.build(folder, count, 0);
+        // One photograph per item, none when the pictures are off.
+        if (anyPictures)
+            writePhotographs(*col.storage, count, photoSize);
         CDataFile *db = col.db.get();
         db->setCFilePath(dir.filePath(QStringLiteral("c%1").arg(count)));
         db->setCFileName(QStringLiteral("Bench.skn"));
@@ -173,9 +248,10 @@ int main(int argc, char *argv[])
                 preview.OnTemplateChange();
                 int run = 0;
                 QString indexText;
-                // One export into target, as the program runs it.
-                const auto exportInto = [&](const QString &target) {
-                    ScriptedReportPrompts prompts;
+                // One export into target through prompts, as the program
+                // runs it.
+                const auto exportWith = [&](const QString &target, ScriptedReportPrompts &prompts,
+                                            std::function<bool()> stop) {
                     QDir().mkpath(target);
                     prompts.folderAnswers = QStringList { target };
                     HtmlExportRun::Context context;
@@ -184,12 +260,97 @@ int main(int argc, char *argv[])
                     context.settings = col.settings.get();
                     context.storage = col.storage.get();
                     context.prompts = &prompts;
+                    context.window = &workspace;
                     context.templateText = preview.templateText();
+                    context.stopRequested = std::move(stop);
                     return HtmlExportRun::run(context);
+                };
+                const auto exportInto = [&](const QString &target) {
+                    ScriptedReportPrompts prompts;
+                    return exportWith(target, prompts, nullptr);
                 };
                 if (!keep.isEmpty())
                     return exportInto(keep) ? 0 : 1;
-                const Paired t = pairedTimes(
+                if (pauses) {
+                    // The longest gap between the ticks of a 10 ms timer on
+                    // the GUI thread, while the box is shown.
+                    const QString target = dir.filePath(QStringLiteral("paused"));
+                    exportInto(target);
+                    QElapsedTimer sinceTick;
+                    double longest = 0;
+                    // The box's value where the longest pause ended: where
+                    // in the run it was.
+                    int longestAt = -1;
+                    ReportProgressBox *shown = nullptr;
+                    QTimer ticker;
+                    ticker.setInterval(10);
+                    // Only gaps that begin with the box on screen count:
+                    // making and first painting the box is not a pause of
+                    // a shown box.
+                    bool wasShown = false;
+                    QObject::connect(&ticker, &QTimer::timeout, [&] {
+                        if (wasShown && ms(sinceTick) > longest) {
+                            longest = ms(sinceTick);
+                            longestAt = shown && shown->dialog() ? shown->dialog()->value() : -1;
+                        }
+                        wasShown = shown && shown->dialog() && shown->dialog()->isVisible();
+                        sinceTick.restart();
+                    });
+                    double whole = 0;
+                    for (const bool cancel : { false, true }) {
+                        BoxPrompts prompts(col.settings.get());
+                        shown = &prompts.box;
+                        QElapsedTimer clock;
+                        clock.start();
+                        longest = 0;
+                        wasShown = false;
+                        sinceTick.start();
+                        ticker.start();
+                        exportWith(target, prompts, [&] { return cancel && ms(clock) > whole / 2; });
+                        ticker.stop();
+                        shown = nullptr;
+                        if (!cancel)
+                            whole = ms(clock);
+                        out << count << " items, " << (pictures ? "with" : "without")
+                            << " pictures, " << layoutName << " layout, "
+                            << (cancel ? "cancelled half way" : "over an earlier export")
+                            << ": " << ms(clock) << " ms, longest GUI pause " << longest
+                            << " ms (target at most 1000), ending at " << longestAt
+                            << "% (-1: box closed); load " << benchLoadAverages()
+                            << "\n";
+                        out.flush();
+                    }
+                    QDir(target).removeRecursively();
+                    continue;
+                }
+                if (reexport) {
+                    // The earlier exports, untimed.
+                    const QString target = dir.filePath(QStringLiteral("job"));
+                    const QString ref = dir.filePath(QStringLiteral("ref"));
+                    exportInto(target);
+                    QFile index(target + QStringLiteral("/index.html"));
+                    if (index.open(QIODevice::ReadOnly))
+                        indexText = QString::fromUtf8(index.readAll());
+                    referenceExport(ref, *db, *col.storage, preview.templateText(), indexText);
+                    const Paired t = alternatingPairs(
+                        runs, [&] { exportInto(target); },
+                        [&] {
+                            referenceExport(ref, *db, *col.storage, preview.templateText(),
+                                            indexText);
+                        },
+                        [] { ::sync(); });
+                    out << count << " items, " << (pictures ? "with" : "without") << " pictures, "
+                        << layoutName << " layout: re-export median " << median(t.job)
+                        << " ms, plain rewrite of the pages " << median(t.reference)
+                        << " ms, ratio " << median(t.job) / median(t.reference)
+                        << " (target at most 1.5); load " << loadBefore << " before, "
+                        << benchLoadAverages() << " after\n";
+                    out.flush();
+                    QDir(target).removeRecursively();
+                    QDir(ref).removeRecursively();
+                    continue;
+                }
+                const Paired t = alternatingPairs(
                     runs,
                     [&] {
                         const QString target = dir.filePath(QStringLiteral("job%1").arg(++run));

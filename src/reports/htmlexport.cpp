@@ -15,17 +15,22 @@
 #include "statictranslate.h"
 #include "userprompts.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QHeaderView>
 #include <QImage>
 #include <QSaveFile>
+#include <QThread>
+#include <QThreadPool>
 #include <QUrl>
 
 #include <algorithm>
+#include <memory>
 
 namespace HtmlExport {
 
@@ -106,28 +111,25 @@ bool htmlExportMakeFolder(const QString &folder, Created *created)
 }
 
 QString htmlExportImageList(CDataFile &db, CDataFile::slinedata *record, int field,
-                            const QString &piece, const QString &imagesFolder, Created *created)
+                            const QString &piece, PictureCopies *pictures, Created *created)
 {
     const CDataFile::sdtype &def = db.doc.docHeader.at(field);
     const QStringList items = piece.split(QLatin1Char(','));
     if (items.size() > 1 && items.at(1) == QLatin1String("0"))
         return HtmlText::escape(def.title);
-    const QList<idNameImg> pictures = record->getListIdNameImg(field, def.id);
-    if (pictures.isEmpty() || items.size() != 8 || !db.storage)
+    const QList<idNameImg> shown = record->getListIdNameImg(field, def.id);
+    if (shown.isEmpty() || items.size() != 8 || !db.storage)
         return QString();
     const QString width = htmlExportPixels(items.at(3));
     const QString height = htmlExportPixels(items.at(4));
     QString html;
-    for (const idNameImg &picture : pictures) {
+    for (const idNameImg &picture : shown) {
         const QString source = db.storage->getNamebyID(picture.id);
         const QString file = QFileInfo(source).fileName();
         if (file.isEmpty())
             continue;
-        const QString target = imagesFolder + QLatin1Char('/') + file;
-        if (!QFileInfo::exists(target) && QFileInfo(source).isFile()) {
-            if (QFile::copy(source, target) && created)
-                created->files << target;
-        }
+        if (pictures)
+            pictures->place(source, file, created);
         const QString address = htmlExportAddress(QLatin1String("images/") + file);
         const QString name = HtmlText::escape(picture.name);
         if (items.at(6) == QLatin1String("top"))
@@ -337,8 +339,31 @@ PageTemplate pageTemplate(const QString &templateText, const CDataFile &db)
     return prepared;
 }
 
+PictureCopies::PictureCopies(const QString &imagesFolder, const QString &earlierImages)
+    : m_folder(imagesFolder)
+{
+    // One listing of each folder, rather than a look per picture.
+    const QDir::Filters any = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+    for (const QString &folder : { imagesFolder, earlierImages }) {
+        if (folder.isEmpty())
+            continue;
+        for (const QString &name : QDir(folder).entryList(any))
+            m_present.insert(name);
+    }
+}
+
+void PictureCopies::place(const QString &source, const QString &fileName, Created *created)
+{
+    if (m_present.contains(fileName) || !QFileInfo(source).isFile())
+        return;
+    m_present.insert(fileName);
+    const QString target = m_folder + QLatin1Char('/') + fileName;
+    if (QFile::copy(source, target) && created)
+        created->files << target;
+}
+
 QString itemPage(const PageTemplate &prepared, CDataFile &db, CDataFile::slinedata *record,
-                 const QString &imagesFolder, Created *created)
+                 PictureCopies *pictures, Created *created)
 {
     QString page;
     for (int i = 0; i < prepared.pieces.size(); ++i) {
@@ -347,7 +372,7 @@ QString itemPage(const PageTemplate &prepared, CDataFile &db, CDataFile::slineda
         if (field < 0) {
             page += piece;
         } else if (db.doc.docHeader.at(field).type == CDataFile::TypeImageList) {
-            page += htmlExportImageList(db, record, field, piece, imagesFolder, created);
+            page += htmlExportImageList(db, record, field, piece, pictures, created);
         } else {
             page += htmlExportValue(db, record, field, piece, prepared.ownFolder);
         }
@@ -358,7 +383,8 @@ QString itemPage(const PageTemplate &prepared, CDataFile &db, CDataFile::slineda
 QString itemPage(const QString &templateText, CDataFile &db, CDataFile::slinedata *record,
                  const QString &imagesFolder, Created *created)
 {
-    return itemPage(pageTemplate(templateText, db), db, record, imagesFolder, created);
+    PictureCopies pictures(imagesFolder);
+    return itemPage(pageTemplate(templateText, db), db, record, &pictures, created);
 }
 
 } // namespace HtmlExport
@@ -390,6 +416,23 @@ private:
     QElapsedTimer m_clock;
 };
 
+// Runs work on a thread of its own while the GUI thread goes on serving
+// events: the progress box repaints and answers while the files are
+// synced, swapped and removed. Returns once work is done.
+void htmlExportAside(const std::function<void()> &work)
+{
+    if (!QCoreApplication::instance()) {
+        work();
+        return;
+    }
+    std::unique_ptr<QThread> thread(QThread::create(work));
+    QEventLoop loop;
+    QObject::connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    thread->start();
+    loop.exec();
+    thread->wait();
+}
+
 struct HtmlExportRow
 {
     int row = -1;
@@ -416,8 +459,12 @@ bool HtmlExportRun::run(const Context &context)
     // The files go plainly into a fresh folder and take the chosen folder's
     // place at the end with one sync: an earlier export stays whole until
     // then, and a cancel removes the fresh folder alone.
-    StagedFolder stage(chosen);
+    StagedFolder stage(chosen, stageRecord(context.settings));
     stage.onStep = context.onCommitStep;
+    if (context.fileCalls.exchange)
+        stage.calls.exchange = context.fileCalls.exchange;
+    if (context.fileCalls.link)
+        stage.calls.link = context.fileCalls.link;
     Created created;
     if (progress)
         progress->begin(tr_("Generating report..."), 0, 100);
@@ -425,15 +472,20 @@ bool HtmlExportRun::run(const Context &context)
         if (progress)
             progress->end();
     };
+    const auto abandon = [&] { htmlExportAside([&stage] { stage.abandon(); }); };
     const auto fail = [&] {
-        stage.abandon();
+        abandon();
         end();
         prompts->showMessage(tr_("Error"), tr_("Can't create file!"), context.window);
         return false;
     };
-    if (!stage.begin())
+    bool begun = false;
+    htmlExportAside([&] { begun = stage.begin(); });
+    if (!begun)
         return fail();
     const QString folder = stage.path();
+    // Pictures the earlier export holds stay there and are carried over.
+    const QString earlierImages = stage.target() + QLatin1String("/items/images");
     const QString items = folder + QLatin1String("/items");
     const QString images = items + QLatin1String("/images");
     if (!htmlExportMakeFolder(images, &created))
@@ -450,7 +502,7 @@ bool HtmlExportRun::run(const Context &context)
             if (choice == ReportPrompts::PrintClosed) {
                 // As before the question: the folders are made.
                 QDir().mkpath(chosen + QLatin1String("/items/images"));
-                stage.abandon();
+                abandon();
                 end();
                 return false;
             }
@@ -560,13 +612,17 @@ bool HtmlExportRun::run(const Context &context)
         }
         index += QLatin1String("</tr>");
         if (!served.step(30.0 * (i + 1) / n, i + 1 == n)) {
-            stage.abandon();
+            abandon();
             end();
             return false;
         }
     }
     index += QLatin1String("\r\n</tbody></table>\r\n</body>\r\n</html>");
-    if (!writePlainUtf8File(indexFile, index))
+    // The index and the listing of the pictures grow with the collection:
+    // off the GUI thread, the box answering meanwhile.
+    bool indexWritten = false;
+    htmlExportAside([&] { indexWritten = writePlainUtf8File(indexFile, index); });
+    if (!indexWritten)
         return fail();
 
     // Item pages.
@@ -574,6 +630,9 @@ bool HtmlExportRun::run(const Context &context)
         folder, context.templateText, *db,
         context.settings ? context.settings->getLocalDataPath() : QString(), &created);
     const PageTemplate pages = pageTemplate(prepared, *db);
+    std::unique_ptr<PictureCopies> pictures;
+    htmlExportAside(
+        [&] { pictures = std::make_unique<PictureCopies>(images, earlierImages); });
     for (int i = 0; i < n; ++i) {
         const HtmlExportRow &r = taken.at(i);
         if (r.position >= 0) {
@@ -581,17 +640,34 @@ bool HtmlExportRun::run(const Context &context)
                 = items + QLatin1String("/item") + QString::number(r.recordId) + QLatin1String(".html");
             htmlExportNoteFile(path, &created);
             if (!writePlainUtf8File(path, itemPage(pages, *db, db->doc.lines.at(r.position),
-                                                   images, &created)))
+                                                   pictures.get(), &created)))
                 return fail();
         }
         if (!served.step(30.0 + 70.0 * (i + 1) / n, i + 1 == n)) {
-            stage.abandon();
+            abandon();
             end();
             return false;
         }
     }
-    if (!stage.commit())
+    bool committed = false;
+    htmlExportAside([&] { committed = stage.commit(); });
+    if (!committed)
         return fail();
     end();
     return true;
+}
+
+QString HtmlExportRun::stageRecord(CAppSettings *settings)
+{
+    return settings ? QDir(settings->getLocalDataPath()).filePath(QStringLiteral("export-stages"))
+                    : QString();
+}
+
+void HtmlExportRun::removeLeftStagesLater(CAppSettings *settings)
+{
+    const QString record = stageRecord(settings);
+    // Nearly always there is nothing to do: one look on this thread.
+    if (record.isEmpty() || !QFileInfo::exists(record))
+        return;
+    QThreadPool::globalInstance()->start([record] { StagedFolder::removeLeftStages(record); });
 }

@@ -68,10 +68,28 @@ struct PageTemplate
 };
 PageTemplate pageTemplate(const QString &templateText, const CDataFile &db);
 
-// The page of record in the prepared template; pictures it shows are
-// copied into imagesFolder unless a file of that name is there.
+// The full pictures the pages of a run show, each copied once into the
+// run's images folder, and none that the earlier export in the chosen
+// folder holds already: that file stays as it is (the folder is carried
+// over whole).
+class PictureCopies
+{
+public:
+    explicit PictureCopies(const QString &imagesFolder, const QString &earlierImages = QString());
+    QString folder() const { return m_folder; }
+    // Copies source in under fileName unless a file of that name is there
+    // or in the earlier export; a failed copy is ignored.
+    void place(const QString &source, const QString &fileName, Created *created);
+
+private:
+    QString m_folder;
+    QSet<QString> m_present;
+};
+
+// The page of record in the prepared template; the pictures it shows are
+// placed through pictures.
 QString itemPage(const PageTemplate &page, CDataFile &db, CDataFile::slinedata *record,
-                 const QString &imagesFolder, Created *created);
+                 PictureCopies *pictures, Created *created);
 QString itemPage(const QString &templateText, CDataFile &db, CDataFile::slinedata *record,
                  const QString &imagesFolder, Created *created);
 
@@ -96,9 +114,20 @@ public:
         bool isSelected = false;
         QVector<int> itemRows;
         std::function<bool()> stopRequested;
-        // Called at each point of putting the written folder in place.
+        // Called at each point of putting the written folder in place, on
+        // the thread that does it.
         std::function<void(StagedFolder::Step)> onCommitStep;
+        // The file-system calls of putting it in place; unset ones are the
+        // system's.
+        StagedFolder::Calls fileCalls;
     };
+
+    // The record of exports in progress in the per-user data folder.
+    static QString stageRecord(CAppSettings *settings);
+    // Cleans up, off the GUI thread, after exports that a kill or a crash
+    // ended: the stages they left are removed and an earlier export moved
+    // aside is put back.
+    static void removeLeftStagesLater(CAppSettings *settings);
 
     // Asks for the folder and writes the export. True when it was written
     // whole.

@@ -20,6 +20,7 @@ ReportCommands::ReportCommands(Context context, ReportPrompts *prompts, QObject 
     , m_fullReport(new FullReport(this))
 {
     setPrompts(prompts);
+    HtmlExportRun::removeLeftStagesLater(m_ctx.settings);
 }
 
 ReportCommands::~ReportCommands() = default;

@@ -5,11 +5,18 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QSaveFile>
+#include <QSet>
 #include <QStringList>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +26,8 @@ namespace {
 // over as links); a folder with more, or with other folders, is not
 // swapped whole.
 constexpr int stagedFolderOtherFiles = 64;
+
+const char stagedFolderMarkerHead[] = "kn-export-stage\n";
 
 QByteArray stagedFolderNative(const QString &path)
 {
@@ -57,6 +66,238 @@ QString stagedFolderMake(const QString &pattern)
     return QFile::decodeName(name);
 }
 
+bool stagedFolderIsRealDir(const QString &path)
+{
+    struct stat own;
+    return ::lstat(stagedFolderNative(path).constData(), &own) == 0 && S_ISDIR(own.st_mode);
+}
+
+QByteArray stagedFolderMarkerText(const QString &target)
+{
+    return QByteArray(stagedFolderMarkerHead) + target.toUtf8() + '\n';
+}
+
+QString stagedFolderMarkerPath(const QString &folder)
+{
+    return folder + QLatin1Char('/') + StagedFolder::markerName();
+}
+
+bool stagedFolderWriteMarker(const QString &folder, const QString &target)
+{
+    QFile marker(stagedFolderMarkerPath(folder));
+    if (!marker.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    const QByteArray text = stagedFolderMarkerText(target);
+    const bool ok = marker.write(text) == text.size();
+    marker.close();
+    return ok && marker.error() == QFileDevice::NoError;
+}
+
+// Whether folder carries the marker that this program wrote into the
+// stages it made for target.
+bool stagedFolderHasMarker(const QString &folder, const QString &target)
+{
+    const QString path = stagedFolderMarkerPath(folder);
+    struct stat own;
+    const QByteArray expected = stagedFolderMarkerText(target);
+    if (::lstat(stagedFolderNative(path).constData(), &own) != 0 || !S_ISREG(own.st_mode)
+        || own.st_size != expected.size())
+        return false;
+    QFile marker(path);
+    return marker.open(QIODevice::ReadOnly) && marker.readAll() == expected;
+}
+
+// Removes the marker from target when it is one (left by a kill between
+// the swap and its removal).
+void stagedFolderDropMarker(const QString &target)
+{
+    if (stagedFolderHasMarker(target, target))
+        ::unlink(stagedFolderNative(stagedFolderMarkerPath(target)).constData());
+}
+
+QByteArray stagedFolderReadLink(const QByteArray &path)
+{
+    char buffer[4096];
+    const ssize_t length = ::readlink(path.constData(), buffer, sizeof buffer);
+    return length < 0 ? QByteArray() : QByteArray(buffer, int(length));
+}
+
+// Whether everything under folder + relative is the export's own (the
+// index, files under "items", the marker) or the same file as the one at
+// the same place in target (carried over by a link, or a symbolic link
+// made again). Links are never followed.
+bool stagedFolderOnlyOwnFiles(const QString &folder, const QString &target,
+                              const QString &relative)
+{
+    const QStringList names = QDir(folder + relative)
+                                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::System
+                                             | QDir::NoDotAndDotDot);
+    for (const QString &entry : names) {
+        const QString name = relative + QLatin1Char('/') + entry;
+        const QByteArray path = stagedFolderNative(folder + name);
+        const QByteArray there = stagedFolderNative(target + name);
+        struct stat own;
+        struct stat theirs;
+        if (::lstat(path.constData(), &own) != 0)
+            return false;
+        if (S_ISDIR(own.st_mode)) {
+            if (!stagedFolderOnlyOwnFiles(folder, target, name))
+                return false;
+            continue;
+        }
+        const bool inTarget = ::lstat(there.constData(), &theirs) == 0;
+        if (inTarget && own.st_dev == theirs.st_dev && own.st_ino == theirs.st_ino)
+            continue;
+        if (S_ISLNK(own.st_mode)) {
+            if (inTarget && S_ISLNK(theirs.st_mode)
+                && stagedFolderReadLink(path) == stagedFolderReadLink(there))
+                continue;
+            return false;
+        }
+        if (!S_ISREG(own.st_mode))
+            return false;
+        // The index, the pages, and under the folders of "items" the
+        // pictures and the layout's resources.
+        if (name == QLatin1String("/index.html")
+            || name == QLatin1Char('/') + StagedFolder::markerName()
+            || (relative == QLatin1String("/items") && entry.startsWith(QLatin1String("item"))
+                && entry.endsWith(QLatin1String(".html")))
+            || relative.startsWith(QLatin1String("/items/")))
+            continue;
+        return false;
+    }
+    return true;
+}
+
+QMutex stagedFolderActiveLock;
+QSet<QString> stagedFolderActive; // the stages of this process in use
+
+bool stagedFolderInUse(const QString &stage)
+{
+    QMutexLocker lock(&stagedFolderActiveLock);
+    return stagedFolderActive.contains(stage) || stagedFolderActive.contains(stage + QLatin1String(".old"));
+}
+
+// Removes folder when it is a stage made for target (a folder, not a link,
+// with the marker) holding nothing but the export's own files; true when
+// it is gone.
+bool stagedFolderRemoveStage(const QString &folder, const QString &target)
+{
+    if (!stagedFolderIsRealDir(folder) || !stagedFolderHasMarker(folder, target))
+        return false;
+    if (!stagedFolderOnlyOwnFiles(folder, target, QString())) {
+        qCWarning(lcReports) << "kept" << folder
+                             << "beside the export: it holds files the export did not write";
+        return false;
+    }
+    return QDir(folder).removeRecursively();
+}
+
+// What killed runs left for target: the earlier folder moved aside is put
+// back when nothing is at the name, and the stages are removed.
+void stagedFolderRecover(const QString &target)
+{
+    const QString parent = QFileInfo(target).absolutePath();
+    const QString name = QFileInfo(target).fileName();
+    if (name.isEmpty())
+        return;
+    const QString beside = QLatin1Char('.') + name + QLatin1String(".export-");
+    const QStringList left = QDir(parent).entryList({ beside + QLatin1Char('*') },
+                                                    QDir::AllEntries | QDir::Hidden
+                                                        | QDir::System,
+                                                    QDir::Name);
+    struct stat own;
+    if (::lstat(stagedFolderNative(target).constData(), &own) != 0 && errno == ENOENT) {
+        for (const QString &entry : left) {
+            const QString aside = parent + QLatin1Char('/') + entry;
+            if (entry.endsWith(QLatin1String(".old")) && !stagedFolderInUse(aside)
+                && stagedFolderIsRealDir(aside) && stagedFolderHasMarker(aside, target)
+                && ::rename(stagedFolderNative(aside).constData(),
+                            stagedFolderNative(target).constData())
+                    == 0) {
+                qCWarning(lcReports) << "put the earlier export back at" << target;
+                break;
+            }
+        }
+    }
+    for (const QString &entry : left) {
+        const QString stage = parent + QLatin1Char('/') + entry;
+        if (!stagedFolderInUse(stage) && stagedFolderRemoveStage(stage, target))
+            qCWarning(lcReports) << "removed" << stage << "left by an export that did not end";
+    }
+    if (stagedFolderIsRealDir(target)) {
+        for (const QString &entry : QDir(target).entryList(
+                 { QStringLiteral(".export-*") }, QDir::AllEntries | QDir::Hidden | QDir::System)) {
+            const QString stage = target + QLatin1Char('/') + entry;
+            if (!stagedFolderInUse(stage) && stagedFolderRemoveStage(stage, target))
+                qCWarning(lcReports)
+                    << "removed" << stage << "left by an export that did not end";
+        }
+        stagedFolderDropMarker(target);
+    }
+}
+
+// The record of stages in progress: one line per stage, "pid\ttarget\tstage".
+QMutex stagedFolderRecordLock;
+
+QList<QStringList> stagedFolderReadRecord(const QString &record)
+{
+    QList<QStringList> entries;
+    QFile file(record);
+    if (!file.open(QIODevice::ReadOnly))
+        return entries;
+    // A small file; anything longer is not this program's record.
+    const QByteArray text = file.read(1 << 20);
+    for (const QByteArray &line : text.split('\n')) {
+        const QStringList fields = QString::fromUtf8(line).split(QLatin1Char('\t'));
+        if (fields.size() == 3 && fields.at(0).toInt() > 0)
+            entries << fields;
+    }
+    return entries;
+}
+
+void stagedFolderWriteRecord(const QString &record, const QList<QStringList> &entries)
+{
+    if (entries.isEmpty()) {
+        QFile::remove(record);
+        return;
+    }
+    QDir().mkpath(QFileInfo(record).absolutePath());
+    QSaveFile file(record);
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    for (const QStringList &entry : entries)
+        file.write(entry.join(QLatin1Char('\t')).toUtf8() + '\n');
+    if (!file.commit())
+        qCWarning(lcReports) << "could not write" << record;
+}
+
+bool stagedFolderAlive(int pid)
+{
+    return ::kill(pid, 0) == 0 || errno == EPERM;
+}
+
+// Files under folder (relative, "/" first) that the export wrote, "index.html"
+// of the top last so that the index comes once its pages are there.
+void stagedFolderFiles(const QString &folder, const QString &relative, QStringList *files,
+                       QStringList *folders)
+{
+    const QFileInfoList entries
+        = QDir(folder + relative)
+              .entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo &entry : entries) {
+        const QString name = relative + QLatin1Char('/') + entry.fileName();
+        if (entry.isDir() && !entry.isSymLink()) {
+            *folders << name;
+            stagedFolderFiles(folder, name, files, folders);
+        } else if (name == QLatin1String("/index.html")) {
+            files->append(name);
+        } else if (name != QLatin1Char('/') + StagedFolder::markerName()) {
+            files->prepend(name);
+        }
+    }
+}
+
 // Whether the folder may be swapped whole: not a mount point, and nothing
 // in it but "index.html", "items" and a few other plain files.
 bool stagedFolderSwappable(const QString &target, const QString &parent)
@@ -82,15 +323,33 @@ bool stagedFolderSwappable(const QString &target, const QString &parent)
     return true;
 }
 
+// The folder copy takes the owner and mode of the folder it replaces.
+bool stagedFolderKeepOwner(const QByteArray &from, const QByteArray &copy)
+{
+    struct stat old;
+    struct stat made;
+    if (::lstat(from.constData(), &old) != 0 || ::lstat(copy.constData(), &made) != 0)
+        return false;
+    if ((old.st_uid != made.st_uid || old.st_gid != made.st_gid)
+        && ::lchown(copy.constData(), old.st_uid, old.st_gid) != 0)
+        return false;
+    return (made.st_mode & 07777) == (old.st_mode & 07777)
+        || ::chmod(copy.constData(), old.st_mode & 07777) == 0;
+}
+
 // Links into stage every entry under target/relative that the stage does
-// not hold; false when one could not be carried over.
-bool stagedFolderCarryOver(const QString &target, const QString &stage, const QString &relative)
+// not hold, and gives the stage's folders the owner and mode of the
+// target's; false when one could not be carried over.
+bool stagedFolderCarryOver(const QString &target, const QString &stage, const QString &relative,
+                           const StagedFolder::Calls &calls)
 {
     const QString from = target + relative;
     const QFileInfoList entries = QDir(from).entryInfoList(QDir::AllEntries | QDir::Hidden
                                                            | QDir::System | QDir::NoDotAndDotDot);
     for (const QFileInfo &entry : entries) {
         const QString name = relative + QLatin1Char('/') + entry.fileName();
+        if (name == QLatin1Char('/') + StagedFolder::markerName())
+            continue;
         const QByteArray source = stagedFolderNative(target + name);
         const QByteArray copy = stagedFolderNative(stage + name);
         struct stat made;
@@ -103,13 +362,13 @@ bool stagedFolderCarryOver(const QString &target, const QString &stage, const QS
         if (inStage && S_ISDIR(old.st_mode) != S_ISDIR(made.st_mode))
             return false;
         if (S_ISDIR(old.st_mode)) {
-            if (!inStage && ::mkdir(copy.constData(), old.st_mode & 07777) != 0)
+            if (!inStage && ::mkdir(copy.constData(), 0700) != 0)
                 return false;
-            if (!stagedFolderCarryOver(target, stage, name))
+            if (!stagedFolderCarryOver(target, stage, name, calls))
                 return false;
         } else if (!inStage) {
             if (S_ISREG(old.st_mode)) {
-                if (::link(source.constData(), copy.constData()) != 0)
+                if (!calls.link(source, copy))
                     return false;
             } else if (S_ISLNK(old.st_mode)) {
                 char buffer[4096];
@@ -124,41 +383,32 @@ bool stagedFolderCarryOver(const QString &target, const QString &stage, const QS
             }
         }
     }
-    return true;
-}
-
-// The files under folder (relative, "/" first), "index.html" of the top
-// last so that the index comes once its pages are there.
-void stagedFolderFiles(const QString &folder, const QString &relative, QStringList *files,
-                       QStringList *folders)
-{
-    const QFileInfoList entries
-        = QDir(folder + relative)
-              .entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QFileInfo &entry : entries) {
-        const QString name = relative + QLatin1Char('/') + entry.fileName();
-        if (entry.isDir() && !entry.isSymLink()) {
-            *folders << name;
-            stagedFolderFiles(folder, name, files, folders);
-        } else if (name == QLatin1String("/index.html")) {
-            files->append(name);
-        } else {
-            files->prepend(name);
-        }
-    }
+    return stagedFolderKeepOwner(stagedFolderNative(from), stagedFolderNative(stage + relative));
 }
 
 } // namespace
 
-StagedFolder::StagedFolder(const QString &target)
-    : m_target(QDir::cleanPath(QDir(target).absolutePath()))
+StagedFolder::StagedFolder(const QString &target, const QString &record)
+    : m_target(QDir::cleanPath(QDir(target).absolutePath())), m_record(record)
 {
+    calls.exchange = [](const QByteArray &from, const QByteArray &to) {
+        return ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE)
+            == 0;
+    };
+    calls.link = [](const QByteArray &from, const QByteArray &to) {
+        return ::link(from.constData(), to.constData()) == 0;
+    };
 }
 
 StagedFolder::~StagedFolder()
 {
     if (!m_committed)
         abandon();
+}
+
+QString StagedFolder::markerName()
+{
+    return QStringLiteral(".kn-export-stage");
 }
 
 bool StagedFolder::begin()
@@ -170,46 +420,107 @@ bool StagedFolder::begin()
     const QString name = QFileInfo(m_target).fileName();
     if (!QDir().mkpath(parent))
         return false;
-    // Stages left by a run that was killed.
-    const QString beside = QLatin1Char('.') + name + QLatin1String(".export-");
-    for (const QString &left :
-         QDir(parent).entryList({ beside + QLatin1Char('*') }, QDir::Dirs | QDir::Hidden))
-        QDir(parent + QLatin1Char('/') + left).removeRecursively();
-    for (const QString &left :
-         QDir(m_target).entryList({ QStringLiteral(".export-*") }, QDir::Dirs | QDir::Hidden))
-        QDir(m_target + QLatin1Char('/') + left).removeRecursively();
+    if (!m_record.isEmpty())
+        removeLeftStages(m_record);
+    stagedFolderRecover(m_target);
 
     m_whole = !name.isEmpty() && ::access(stagedFolderNative(parent).constData(), W_OK) == 0
         && stagedFolderSwappable(m_target, parent);
     if (m_whole) {
-        m_stage = stagedFolderMake(parent + QLatin1Char('/') + beside + QLatin1String("XXXXXX"));
-        if (!m_stage.isEmpty()) {
-            // The folder that takes the target's place keeps its access.
-            struct stat own;
-            mode_t mode = 0777;
-            if (::stat(stagedFolderNative(m_target).constData(), &own) == 0) {
-                mode = own.st_mode & 07777;
-            } else {
-                const mode_t mask = ::umask(0);
-                ::umask(mask);
-                mode &= ~mask;
-            }
-            ::chmod(stagedFolderNative(m_stage).constData(), mode);
-            return true;
+        const QString beside = QLatin1Char('.') + name + QLatin1String(".export-XXXXXX");
+        m_stage = stagedFolderMake(parent + QLatin1Char('/') + beside);
+        if (!m_stage.isEmpty() && !stagedFolderWriteMarker(m_stage, m_target)) {
+            QDir(m_stage).removeRecursively();
+            m_stage.clear();
         }
-        m_whole = false;
+        if (!m_stage.isEmpty()) {
+            // A new folder gets the mode any new folder gets; one that
+            // replaces an earlier folder takes its owner and mode when
+            // committed.
+            const mode_t mask = ::umask(0);
+            ::umask(mask);
+            ::chmod(stagedFolderNative(m_stage).constData(), 0777 & ~mask);
+        }
     }
-    if (!QDir().mkpath(m_target))
-        return false;
-    m_stage = stagedFolderMake(m_target + QLatin1String("/.export-XXXXXX"));
-    return !m_stage.isEmpty();
+    if (m_stage.isEmpty()) {
+        m_whole = false;
+        if (!QDir().mkpath(m_target))
+            return false;
+        m_stage = stagedFolderMake(m_target + QLatin1String("/.export-XXXXXX"));
+        if (m_stage.isEmpty())
+            return false;
+        if (!stagedFolderWriteMarker(m_stage, m_target)) {
+            QDir(m_stage).removeRecursively();
+            m_stage.clear();
+            return false;
+        }
+    }
+    {
+        QMutexLocker lock(&stagedFolderActiveLock);
+        stagedFolderActive.insert(m_stage);
+    }
+    if (!m_record.isEmpty()) {
+        QMutexLocker lock(&stagedFolderRecordLock);
+        QList<QStringList> entries = stagedFolderReadRecord(m_record);
+        entries << QStringList{ QString::number(::getpid()), m_target, m_stage };
+        stagedFolderWriteRecord(m_record, entries);
+    }
+    return true;
+}
+
+void StagedFolder::forget()
+{
+    {
+        QMutexLocker lock(&stagedFolderActiveLock);
+        stagedFolderActive.remove(m_stage);
+    }
+    if (m_record.isEmpty())
+        return;
+    QMutexLocker lock(&stagedFolderRecordLock);
+    QList<QStringList> entries = stagedFolderReadRecord(m_record);
+    const int before = entries.size();
+    entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                 [this](const QStringList &entry) {
+                                     return entry.at(2) == m_stage;
+                                 }),
+                  entries.end());
+    if (entries.size() != before)
+        stagedFolderWriteRecord(m_record, entries);
+}
+
+void StagedFolder::removeLeftStages(const QString &record)
+{
+    QMutexLocker lock(&stagedFolderRecordLock);
+    const QList<QStringList> entries = stagedFolderReadRecord(record);
+    if (entries.isEmpty())
+        return;
+    QList<QStringList> kept;
+    for (const QStringList &entry : entries) {
+        const int pid = entry.at(0).toInt();
+        const QString &target = entry.at(1);
+        const QString &stage = entry.at(2);
+        if (pid == ::getpid() ? stagedFolderInUse(stage) : stagedFolderAlive(pid)) {
+            kept << entry;
+            continue;
+        }
+        // Once tried, a stage still there (it holds files of the user's)
+        // is left to the exports into its target.
+        stagedFolderRecover(target);
+    }
+    if (kept != entries)
+        stagedFolderWriteRecord(record, kept);
 }
 
 bool StagedFolder::commit()
 {
     if (m_stage.isEmpty() || m_committed)
         return false;
-    const bool ok = m_whole ? commitWhole() : commitEachFile();
+    bool ok;
+    if (m_whole) {
+        ok = commitWhole();
+    } else {
+        ok = placeEachFile();
+    }
     if (!ok)
         qCWarning(lcReports) << "the export could not be put in place";
     return ok;
@@ -219,43 +530,67 @@ bool StagedFolder::commitWhole()
 {
     const QByteArray stage = stagedFolderNative(m_stage);
     const QByteArray target = stagedFolderNative(m_target);
-    const bool existed = QFileInfo::exists(m_target);
-    if (existed && !stagedFolderCarryOver(m_target, m_stage, QString()))
-        return false;
+    struct stat own;
+    const bool existed = ::lstat(target.constData(), &own) == 0;
+    // Without hard links, or where the folders' owner cannot be kept, the
+    // new files take their places one by one.
+    if (existed && !stagedFolderCarryOver(m_target, m_stage, QString(), calls)) {
+        qCDebug(lcReports) << "placing each file of the export:" << strerror(errno);
+        return placeEachFile();
+    }
     step(Step::CarriedOver);
     if (!stagedFolderSync(m_stage))
         return false;
     step(Step::Synced);
+    // The earlier folder, wherever a kill leaves it, is known as this
+    // program's by the marker.
+    if (existed && !stagedFolderWriteMarker(m_target, m_target))
+        return placeEachFile();
+    const auto unmark = [this] { stagedFolderDropMarker(m_target); };
     QString old;
     if (!existed) {
         if (::rename(stage.constData(), target.constData()) != 0)
             return false;
-    } else if (::renameat2(AT_FDCWD, stage.constData(), AT_FDCWD, target.constData(),
-                           RENAME_EXCHANGE)
-               == 0) {
+    } else if (calls.exchange(stage, target)) {
         old = m_stage;
     } else {
         // A file system without an exchange: the earlier folder moved
-        // aside first, for a moment no folder at the name.
+        // aside first, for a moment no folder at the name; the next run
+        // puts it back when a kill comes in between.
         old = m_stage + QLatin1String(".old");
         const QByteArray aside = stagedFolderNative(old);
-        if (::rename(target.constData(), aside.constData()) != 0)
+        {
+            QMutexLocker lock(&stagedFolderActiveLock);
+            stagedFolderActive.insert(old);
+        }
+        if (::rename(target.constData(), aside.constData()) != 0) {
+            unmark();
             return false;
+        }
+        step(Step::MovedAside);
         if (::rename(stage.constData(), target.constData()) != 0) {
             ::rename(aside.constData(), target.constData());
+            unmark();
             return false;
         }
     }
     m_committed = true;
+    // The stage's own marker, now in the target.
+    unmark();
     stagedFolderSyncEntry(QFileInfo(m_target).absolutePath());
     step(Step::Swapped);
     if (!old.isEmpty())
-        QDir(old).removeRecursively();
+        stagedFolderRemoveStage(old, m_target);
+    {
+        QMutexLocker lock(&stagedFolderActiveLock);
+        stagedFolderActive.remove(m_stage + QLatin1String(".old"));
+    }
+    forget();
     step(Step::Done);
     return true;
 }
 
-bool StagedFolder::commitEachFile()
+bool StagedFolder::placeEachFile()
 {
     QStringList files;
     QStringList folders;
@@ -279,22 +614,33 @@ bool StagedFolder::commitEachFile()
             return false;
     }
     for (const QString &file : qAsConst(files)) {
-        if (::rename(stagedFolderNative(m_stage + file).constData(),
-                     stagedFolderNative(m_target + file).constData())
-            != 0)
+        const QByteArray from = stagedFolderNative(m_stage + file);
+        const QByteArray to = stagedFolderNative(m_target + file);
+        struct stat made;
+        struct stat there;
+        // A file carried over before the links were refused is the
+        // target's own.
+        if (::lstat(to.constData(), &there) == 0 && ::lstat(from.constData(), &made) == 0
+            && made.st_dev == there.st_dev && made.st_ino == there.st_ino)
+            continue;
+        if (::rename(from.constData(), to.constData()) != 0)
             return false;
     }
     m_committed = true;
     stagedFolderSync(m_target);
     step(Step::Swapped);
-    QDir(m_stage).removeRecursively();
+    stagedFolderRemoveStage(m_stage, m_target);
+    forget();
     step(Step::Done);
     return true;
 }
 
 void StagedFolder::abandon()
 {
-    if (!m_stage.isEmpty() && !m_committed)
-        QDir(m_stage).removeRecursively();
+    if (!m_stage.isEmpty() && !m_committed) {
+        step(Step::Discarding);
+        stagedFolderRemoveStage(m_stage, m_target);
+        forget();
+    }
     m_stage.clear();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <functional>
@@ -9,50 +10,83 @@
 // once, carries over what the target held that the stage does not (as hard
 // links), and puts the stage in the target's place in one step. Until then
 // the earlier folder stays as it was; after a crash at any point the
-// target is the earlier folder or the new one, whole. A stage left by a
-// crash is removed by the next run on the same target.
+// target is the earlier folder or the new one, whole. The target's folders
+// keep their owner and mode.
 //
 // Where the target cannot be swapped (a mount point, a folder beside which
 // nothing may be made, or one holding more than the export's own files and
-// a few others), the stage sits inside the target and each file is renamed
-// into place after the one sync: each file is whole, the folder a mix until
-// the last rename.
+// a few others), the stage sits inside the target; where the target's files
+// cannot be carried over (no hard links) or its owner cannot be kept, the
+// stage beside is used the same way: each file is renamed into place after
+// the one sync, each file whole, the folder a mix until the last rename.
+//
+// Every stage holds a marker naming its target, written when it is made;
+// only a marked folder whose files are the export's own or links to the
+// target's files is ever removed, and links are never followed. Stages
+// left by a kill are removed, and an earlier folder moved aside is put
+// back, by the next begin() on the same target, or through the record of
+// stages in progress by removeLeftStages().
 class StagedFolder
 {
 public:
     // The points of commit(), in order; a test may stop the process there.
-    enum class Step { Synced, CarriedOver, Swapped, Done };
+    // MovedAside only where the file system cannot exchange two folders;
+    // Discarding before abandon() removes a stage.
+    enum class Step { CarriedOver, Synced, MovedAside, Swapped, Done, Discarding };
 
-    explicit StagedFolder(const QString &target);
+    // The calls that some file systems refuse; each returns false with
+    // errno set. A test may replace them to act as such a file system.
+    struct Calls
+    {
+        // Exchanges two folders in one step (renameat2 RENAME_EXCHANGE).
+        std::function<bool(const QByteArray &, const QByteArray &)> exchange;
+        // Makes a hard link.
+        std::function<bool(const QByteArray &, const QByteArray &)> link;
+    };
+
+    // record: a small file listing the stages in progress (empty: none).
+    explicit StagedFolder(const QString &target, const QString &record = QString());
     ~StagedFolder(); // abandons a stage not committed
     StagedFolder(const StagedFolder &) = delete;
     StagedFolder &operator=(const StagedFolder &) = delete;
 
-    // Makes the stage; false when it could not be made.
+    // Puts back and removes what killed runs left for the target, then
+    // makes the stage; false when it could not be made.
     bool begin();
     // The folder to write into.
     QString path() const { return m_stage; }
+    // The folder the stage replaces (links resolved once begin() ran).
+    QString target() const { return m_target; }
     // Puts the stage in place; false (the target as it was, or for the
-    // fallback as far as it got) when a step failed.
+    // file by file placing as far as it got) when a step failed.
     bool commit();
     // Removes the stage and all written into it.
     void abandon();
     // Whether commit() swaps the folder whole.
     bool swapsWhole() const { return m_whole; }
 
-    // Called at each point of commit().
+    // Called at each point of commit(), on the thread that runs it.
     std::function<void(Step)> onStep;
+    Calls calls;
+
+    // Cleans up after the runs listed in record that ended without doing
+    // so (killed, crashed): for each, what begin() on its target does.
+    static void removeLeftStages(const QString &record);
+    // The name of the marker file inside a stage.
+    static QString markerName();
 
 private:
     bool commitWhole();
-    bool commitEachFile();
+    bool placeEachFile();
     void step(Step s)
     {
         if (onStep)
             onStep(s);
     }
+    void forget();
 
     QString m_target;
+    QString m_record;
     QString m_stage;
     bool m_whole = false;
     bool m_committed = false;

@@ -22,13 +22,19 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QRegularExpression>
+#include <QSemaphore>
+#include <QThreadPool>
+#include <QTimer>
 #include <QSignalSpy>
 #include <QWebEnginePage>
 #include <QUrl>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
+#include <cerrno>
 #include <csignal>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -115,6 +121,13 @@ private slots:
     // threads.
     void killedExportLeavesOneExportWhole_data();
     void killedExportLeavesOneExportWhole();
+    void foldersTheExportDidNotMakeStay_data();
+    void foldersTheExportDidNotMakeStay();
+    void reExportKeepsPicturesInTheExport_data();
+    void reExportKeepsPicturesInTheExport();
+    void folderKeepsOwnerAndMode();
+    void boxServedWhileFilesArePutInPlace_data();
+    void boxServedWhileFilesArePutInPlace();
     void folderQuestionTranslated();
     void folderHoldingOtherFoldersKeepsThem();
     void pagesInTheBrowser();
@@ -126,10 +139,18 @@ private:
         return name.isEmpty() ? m_out->path() : m_out->filePath(name);
     }
 
+    // The export killed at a point of putting it in place (-1: while
+    // pages are written, -2: not killed), in a child process; false when
+    // the child did not end as expected.
+    bool killedRun(int killAt, const QString &folder);
+
     TestSupport::KnHome m_home;
+    StagedFolder::Calls m_calls;
+    std::function<void(StagedFolder::Step)> m_onStep;
     std::unique_ptr<CAppSettings> m_settings;
     std::unique_ptr<CStorage> m_store;
     std::unique_ptr<ViewFixtures::Db> m_db;
+    std::unique_ptr<QTemporaryDir> m_outParent;
     std::unique_ptr<QTemporaryDir> m_out;
     CDataGrid *m_grid = nullptr;
     ScriptedReportPrompts m_prompts;
@@ -178,8 +199,13 @@ void TestHtmlExport::init()
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_grid->horizontalHeader()->setSectionHidden(4, true); // the pictures column
-    m_out = std::make_unique<QTemporaryDir>();
+    // The export folder in a folder of its own: what is made beside it goes
+    // with it.
+    m_outParent = std::make_unique<QTemporaryDir>();
+    m_out = std::make_unique<QTemporaryDir>(m_outParent->filePath(QStringLiteral("export-XXXXXX")));
     m_prompts = ScriptedReportPrompts();
+    m_calls = StagedFolder::Calls();
+    m_onStep = nullptr;
     m_template = QStringLiteral("<html><head></head><body><h2>%%%VARtitle,1%%%</h2>"
                                 "%%%VARcode,0%%%: %%%VARcode,1%%%</body></html>");
 }
@@ -188,6 +214,8 @@ void TestHtmlExport::cleanup()
 {
     delete m_grid;
     m_grid = nullptr;
+    m_out.reset();
+    m_outParent.reset();
     m_db.reset();
     m_store.reset();
 }
@@ -205,7 +233,37 @@ bool TestHtmlExport::run(bool isSelected, const QVector<int> &itemRows)
     context.templateText = m_template;
     context.isSelected = isSelected;
     context.itemRows = itemRows;
+    context.fileCalls = m_calls;
+    context.onCommitStep = m_onStep;
     return HtmlExportRun::run(context);
+}
+
+bool TestHtmlExport::killedRun(int killAt, const QString &folder)
+{
+    const pid_t child = ::fork();
+    if (child < 0)
+        return false;
+    if (child == 0) {
+        // The child ends as a kill ends it: nothing after runs.
+        m_prompts = ScriptedReportPrompts();
+        m_prompts.folderAnswers = QStringList{ folder };
+        if (killAt == -1) {
+            m_prompts.sink.onValue = [](double value) {
+                if (value > 50)
+                    ::raise(SIGKILL);
+            };
+        }
+        m_onStep = [killAt](StagedFolder::Step step) {
+            if (int(step) == killAt)
+                ::raise(SIGKILL);
+        };
+        ::_exit(run() ? 0 : 1);
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child)
+        return false;
+    return killAt == -2 ? WIFEXITED(status) && WEXITSTATUS(status) == 0
+                        : WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
 }
 
 void TestHtmlExport::rowsTaken_data()
@@ -557,55 +615,114 @@ void TestHtmlExport::pagesInTheBrowser()
     m_db->db.layouts.clear();
 }
 
+namespace {
+
+// File systems that refuse a call the export uses.
+enum class Refused { Nothing, Exchange, Links };
+
+StagedFolder::Calls refusing(Refused refused)
+{
+    StagedFolder::Calls calls;
+    const auto refuse = [](const QByteArray &, const QByteArray &) {
+        errno = EINVAL;
+        return false;
+    };
+    if (refused == Refused::Exchange)
+        calls.exchange = refuse;
+    if (refused == Refused::Links)
+        calls.link = [](const QByteArray &, const QByteArray &) {
+            errno = EPERM;
+            return false;
+        };
+    return calls;
+}
+
+// What is beside folder with its name after a dot: stages and folders
+// moved aside.
+QStringList besideFolder(const QString &folder)
+{
+    return QDir(QFileInfo(folder).absolutePath())
+        .entryList({ QLatin1Char('.') + QFileInfo(folder).fileName() + QLatin1Char('*') },
+                   QDir::AllEntries | QDir::Hidden | QDir::System);
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return QDir().mkpath(QFileInfo(path).absolutePath()) && file.open(QIODevice::WriteOnly)
+        && file.write(bytes) == bytes.size();
+}
+
+} // namespace
+
 void TestHtmlExport::killedExportLeavesOneExportWhole_data()
 {
-    QTest::addColumn<bool>("otherFiles");
-    QTest::addColumn<int>("killAt"); // a commit step, or -1: while pages are written
-    QTest::addColumn<bool>("newOne"); // the new export is in place, else the earlier
+    QTest::addColumn<int>("refused");
+    QTest::addColumn<int>("killAt"); // a commit step, -1: while pages are written, -2: no kill
+    QTest::addColumn<QString>("left"); // "earlier", "new" or "none" at the name
+    QTest::addColumn<QString>("then"); // what runs next
 
+    using Step = StagedFolder::Step;
     const struct
     {
         const char *name;
         int step;
-        bool newOne;
+        const char *left;
     } points[] = {
-        { "writing pages", -1, false },
-        { "carried over", int(StagedFolder::Step::CarriedOver), false },
-        { "synced", int(StagedFolder::Step::Synced), false },
-        { "swapped", int(StagedFolder::Step::Swapped), true },
-        { "done", int(StagedFolder::Step::Done), true },
+        { "writing pages", -1, "earlier" },
+        { "carried over", int(Step::CarriedOver), "earlier" },
+        { "synced", int(Step::Synced), "earlier" },
+        { "moved aside", int(Step::MovedAside), "none" },
+        { "swapped", int(Step::Swapped), "new" },
+        { "done", int(Step::Done), "new" },
+        { "not killed", -2, "new" },
     };
-    for (const bool other : { false, true }) {
+    const struct
+    {
+        const char *name;
+        Refused refused;
+    } systems[] = {
+        { "", Refused::Nothing },
+        { ", no exchange", Refused::Exchange },
+        { ", no hard links", Refused::Links },
+    };
+    for (const auto &system : systems) {
         for (const auto &point : points) {
-            QTest::newRow(qPrintable(QString::fromLatin1(point.name)
-                                     + (other ? QStringLiteral(", other files beside")
-                                              : QString())))
-                << other << point.step << point.newOne;
+            // Only a file system without an exchange moves the folder aside.
+            if (point.step == int(Step::MovedAside) && system.refused != Refused::Exchange)
+                continue;
+            QStringList thens{ QStringLiteral("same folder") };
+            if (point.step == int(Step::Synced) || point.step == int(Step::MovedAside)
+                || point.step == int(Step::Swapped))
+                thens << QStringLiteral("another folder") << QStringLiteral("start");
+            for (const QString &then : qAsConst(thens)) {
+                QTest::newRow(qPrintable(QString::fromLatin1(point.name)
+                                         + QString::fromLatin1(system.name) + QStringLiteral(", then ")
+                                         + then))
+                    << int(system.refused) << point.step << QString::fromLatin1(point.left) << then;
+            }
         }
     }
 }
 
 void TestHtmlExport::killedExportLeavesOneExportWhole()
 {
-    QFETCH(bool, otherFiles);
+    QFETCH(int, refused);
     QFETCH(int, killAt);
-    QFETCH(bool, newOne);
-    // An earlier export in the folder, then a second one killed at a point:
-    // the folder holds the earlier export or the new one, each whole, and
-    // what else was in the folder stays.
-    if (otherFiles) {
-        QVERIFY(QDir().mkpath(out(QStringLiteral("items"))));
-        for (const QString &mine : { QStringLiteral("notes.txt"), QStringLiteral("items/mine.html") }) {
-            QFile file(out(mine));
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write("mine");
-        }
-    }
+    QFETCH(QString, left);
+    QFETCH(QString, then);
+    // An earlier export of twelve items beside the user's own files, then
+    // a second one of ten items killed at a point: the folder holds the
+    // earlier export or the new one, each whole with the user's files, or
+    // (between the two renames where folders cannot be exchanged) nothing
+    // until the next run puts the earlier one back.
+    QVERIFY(writeFile(out(QStringLiteral("notes.txt")), "mine"));
+    QVERIFY(writeFile(out(QStringLiteral("items/mine.html")), "mine"));
     QVERIFY(run());
     const QMap<QString, QByteArray> earlier = contentsUnder(out());
     for (CDataFile::slinedata *record : m_db->db.doc.lines)
         m_db->setText(record, QStringLiteral("title"), QStringLiteral("Changed"));
-    m_grid->gridModel()->recordsChanged();
+    m_grid->gridModel()->setRows({ 0, 1, 2, 3, 4, 5, 6, 7, 8, 9 });
 
     // The new export as it is when whole: made on a copy of the folder.
     QTemporaryDir copy;
@@ -615,49 +732,223 @@ void TestHtmlExport::killedExportLeavesOneExportWhole()
     QVERIFY(run());
     const QMap<QString, QByteArray> renewed = contentsUnder(copy.path());
     QVERIFY(renewed != earlier);
-    if (otherFiles)
-        QCOMPARE(renewed.value(QStringLiteral("items/mine.html")), QByteArray("mine"));
+    QCOMPARE(renewed.value(QStringLiteral("items/mine.html")), QByteArray("mine"));
+    QCOMPARE(renewed.value(QStringLiteral("notes.txt")), QByteArray("mine"));
+    QVERIFY(renewed.contains(QStringLiteral("items/item12.html")));
 
-    const pid_t child = ::fork();
-    QVERIFY(child >= 0);
-    if (child == 0) {
-        // The child ends as a kill ends it: nothing after runs.
-        m_prompts = ScriptedReportPrompts();
-        m_prompts.folderAnswers = QStringList{ out() };
-        if (killAt < 0) {
-            m_prompts.sink.onValue = [](double value) {
-                if (value > 50)
-                    ::raise(SIGKILL);
-            };
+    m_calls = refusing(Refused(refused));
+    QVERIFY(killedRun(killAt, out()));
+    if (left == QLatin1String("none"))
+        QVERIFY(!QFileInfo::exists(out()));
+    else
+        QCOMPARE(contentsUnder(out()), left == QLatin1String("new") ? renewed : earlier);
+
+    m_calls = StagedFolder::Calls();
+    m_onStep = nullptr;
+    m_prompts = ScriptedReportPrompts();
+    if (then == QLatin1String("same folder")) {
+        QVERIFY(run());
+        QCOMPARE(contentsUnder(out()), renewed);
+    } else {
+        if (then == QLatin1String("another folder")) {
+            QTemporaryDir other;
+            m_prompts.folderAnswers = QStringList{ other.path() };
+            QVERIFY(run());
+        } else {
+            HtmlExportRun::removeLeftStagesLater(m_settings.get());
+            QThreadPool::globalInstance()->waitForDone();
         }
-        HtmlExportRun::Context context;
-        context.grid = m_grid;
-        context.db = &m_db->db;
-        context.settings = m_settings.get();
-        context.storage = m_store.get();
-        context.prompts = &m_prompts;
-        context.templateText = m_template;
-        context.onCommitStep = [killAt](StagedFolder::Step step) {
-            if (int(step) == killAt)
-                ::raise(SIGKILL);
-        };
-        HtmlExportRun::run(context);
-        ::_exit(0);
+        QCOMPARE(contentsUnder(out()), left == QLatin1String("new") ? renewed : earlier);
     }
-    int status = 0;
-    QCOMPARE(::waitpid(child, &status, 0), child);
-    QVERIFY(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
-    QCOMPARE(contentsUnder(out()), newOne ? renewed : earlier);
+    QCOMPARE(besideFolder(out()), QStringList());
+}
 
-    // The next export clears what the killed one left beside the folder.
+// Folders named like the export's stages that the export did not make, or
+// that hold a file it did not write, stay as they are, and links are not
+// followed into the folders they point to.
+void TestHtmlExport::foldersTheExportDidNotMakeStay_data()
+{
+    QTest::addColumn<QStringList>("folders"); // made under out()/.., "@" for out()'s name
+    QTest::addColumn<QStringList>("links"); // to a folder outside, same notation
+    QTest::addColumn<bool>("leftStage"); // a stage left by a kill, with a file put in
+
+    QTest::newRow("beside the folder")
+        << QStringList{ "/.@.export-mine" } << QStringList{ "/.@.export-link" } << false;
+    QTest::newRow("inside the folder")
+        << QStringList{ "/@/.export-keep" } << QStringList{ "/@/.export-link" } << false;
+    QTest::newRow("a stage left by a kill holding a file of the user's")
+        << QStringList() << QStringList() << true;
+}
+
+void TestHtmlExport::foldersTheExportDidNotMakeStay()
+{
+    QFETCH(QStringList, folders);
+    QFETCH(QStringList, links);
+    QFETCH(bool, leftStage);
+    QVERIFY(run());
+    QTemporaryDir outside;
+    QVERIFY(writeFile(outside.filePath(QStringLiteral("precious.txt")), "precious"));
+    const QString name = QFileInfo(out()).fileName();
+    const QString parent = QFileInfo(out()).absolutePath();
+    const auto place = [&](QString path) { return parent + path.replace(QLatin1Char('@'), name); };
+    QStringList mine;
+    for (const QString &folder : folders) {
+        QVERIFY(writeFile(place(folder) + QStringLiteral("/mine.txt"), "mine"));
+        mine << place(folder) + QStringLiteral("/mine.txt");
+    }
+    for (const QString &link : links)
+        QVERIFY(QFile::link(outside.path(), place(link)));
+    if (leftStage) {
+        QVERIFY(killedRun(int(StagedFolder::Step::Synced), out()));
+        const QStringList stages = besideFolder(out());
+        QCOMPARE(stages.size(), 1);
+        mine << parent + QLatin1Char('/') + stages.first() + QStringLiteral("/items/mine.txt");
+        QVERIFY(writeFile(mine.last(), "mine"));
+    }
     m_prompts = ScriptedReportPrompts();
     QVERIFY(run());
-    QCOMPARE(contentsUnder(out()), renewed);
-    const QString name = QFileInfo(out()).fileName();
-    QCOMPARE(QDir(QFileInfo(out()).absolutePath())
-                 .entryList({ QLatin1Char('.') + name + QLatin1Char('*') },
-                            QDir::AllEntries | QDir::Hidden),
-             QStringList());
+    for (const QString &file : qAsConst(mine))
+        QCOMPARE(readText(file), QStringLiteral("mine"));
+    QCOMPARE(readText(outside.filePath(QStringLiteral("precious.txt"))),
+             QStringLiteral("precious"));
+    for (const QString &link : links)
+        QVERIFY(QFileInfo(place(link)).isSymLink());
+}
+
+// Exporting again into an earlier export: the pictures there are not
+// copied again, and one the user changed in the export stays as changed.
+void TestHtmlExport::reExportKeepsPicturesInTheExport_data()
+{
+    QTest::addColumn<int>("refused");
+    QTest::addColumn<bool>("userFolder"); // a folder of the user's: files placed one by one
+
+    QTest::newRow("folder swapped whole") << int(Refused::Nothing) << false;
+    QTest::newRow("files placed one by one") << int(Refused::Nothing) << true;
+    QTest::newRow("no hard links") << int(Refused::Links) << false;
+}
+
+void TestHtmlExport::reExportKeepsPicturesInTheExport()
+{
+    QFETCH(int, refused);
+    QFETCH(bool, userFolder);
+    if (userFolder)
+        QVERIFY(writeFile(out(QStringLiteral("photos/mine.jpg")), "mine"));
+    m_template += QStringLiteral("%%%VARimages,1,1,200,200,,top,<br>%%%");
+    QImage image(10, 10, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    const int picture = m_store->addImage(&image, QStringLiteral("pic")).id;
+    const QString file = QFileInfo(m_store->getNamebyID(picture)).fileName();
+    for (const int position : { 0, 1 })
+        m_db->db.doc.lines.at(position)->setListIdNameImg(
+            4, { idNameImg(picture, QStringLiteral("pic")) }, QStringLiteral("images"));
+    QVERIFY(run());
+    const QString copied = out(QStringLiteral("items/images/") + file);
+    QVERIFY(QFileInfo(copied).size() > 0);
+    QVERIFY(writeFile(copied, "changed by the user"));
+
+    m_calls = refusing(Refused(refused));
+    m_prompts = ScriptedReportPrompts();
+    QVERIFY(run());
+    QCOMPARE(readText(copied), QStringLiteral("changed by the user"));
+    QVERIFY(readText(out(QStringLiteral("items/item2.html")))
+                .contains(QStringLiteral("src=\"images/") + file));
+    QCOMPARE(besideFolder(out()), QStringList());
+}
+
+// A folder of another owner (when the test may make one) and with modes of
+// its own keeps them when the new export takes its place.
+void TestHtmlExport::folderKeepsOwnerAndMode()
+{
+    QVERIFY(run());
+    const QByteArray top = QFile::encodeName(out());
+    const QByteArray items = QFile::encodeName(out(QStringLiteral("items")));
+    QCOMPARE(::chmod(top.constData(), 0751), 0);
+    QCOMPARE(::chmod(items.constData(), 0705), 0);
+    // Only the superuser can give a folder away.
+    const bool giveAway = ::geteuid() == 0;
+    if (giveAway) {
+        QCOMPARE(::chown(top.constData(), 65534, 65534), 0);
+        QCOMPARE(::chown(items.constData(), 65534, 65534), 0);
+    }
+    struct stat before;
+    QCOMPARE(::lstat(top.constData(), &before), 0);
+    m_prompts = ScriptedReportPrompts();
+    QVERIFY(run());
+    for (const QByteArray &folder : { top, items }) {
+        struct stat after;
+        QCOMPARE(::lstat(folder.constData(), &after), 0);
+        QCOMPARE(after.st_mode & 07777, folder == top ? 0751u : 0705u);
+        if (giveAway) {
+            QCOMPARE(after.st_uid, uid_t(65534));
+            QCOMPARE(after.st_gid, gid_t(65534));
+        }
+    }
+    // The new export is in place: swapped, not left beside.
+    QVERIFY(readText(out(QStringLiteral("index.html"))).contains(QStringLiteral("C-11")));
+    QCOMPARE(besideFolder(out()), QStringList());
+}
+
+// While the files are synced, put in place and removed (on finishing and
+// on Cancel) the GUI thread goes on serving events: a timer fires during
+// each of those steps, so the progress box repaints and answers.
+void TestHtmlExport::boxServedWhileFilesArePutInPlace_data()
+{
+    QTest::addColumn<int>("refused");
+    QTest::addColumn<bool>("cancel");
+    QTest::addColumn<QList<int>>("steps");
+
+    using Step = StagedFolder::Step;
+    QTest::newRow("finishing")
+        << int(Refused::Nothing) << false
+        << QList<int>{ int(Step::CarriedOver), int(Step::Synced), int(Step::Swapped),
+                       int(Step::Done) };
+    QTest::newRow("finishing without an exchange")
+        << int(Refused::Exchange) << false
+        << QList<int>{ int(Step::CarriedOver), int(Step::Synced), int(Step::MovedAside),
+                       int(Step::Swapped), int(Step::Done) };
+    QTest::newRow("cancel") << int(Refused::Nothing) << true
+                            << QList<int>{ int(Step::Discarding) };
+}
+
+void TestHtmlExport::boxServedWhileFilesArePutInPlace()
+{
+    QFETCH(int, refused);
+    QFETCH(bool, cancel);
+    QFETCH(QList<int>, steps);
+    QVERIFY(run());
+    QSemaphore ticked;
+    std::atomic<bool> armed{ false };
+    QTimer ticker;
+    ticker.setInterval(0);
+    connect(&ticker, &QTimer::timeout, this, [&] {
+        if (armed.exchange(false))
+            ticked.release();
+    });
+    ticker.start();
+    QList<int> served;
+    bool frozen = false;
+    m_onStep = [&](StagedFolder::Step step) {
+        if (frozen)
+            return;
+        armed = true;
+        // A generous bound: it ends the wait only when the GUI thread is
+        // held by the step itself.
+        if (ticked.tryAcquire(1, 30000))
+            served << int(step);
+        else
+            frozen = true;
+    };
+    if (cancel) {
+        m_prompts.sink.onValue = [this](double value) {
+            if (value > 30)
+                m_prompts.sink.canceled = true;
+        };
+    }
+    m_calls = refusing(Refused(refused));
+    m_prompts.folderAnswers.clear();
+    QCOMPARE(run(), !cancel);
+    QVERIFY(!frozen);
+    QCOMPARE(served, steps);
 }
 
 // A folder that holds more than an export (here a folder of the user's own)
