@@ -1,5 +1,6 @@
 #include "cdbstructuredlg.h"
 
+#include "readablefiledialog.h"
 #include "appwindowhooks.h"
 #include "aweasomecheckbox.h"
 #include "aweasomecombobox.h"
@@ -413,7 +414,7 @@ bool CDBStructureDlg::addCustomIconFile(const QString &path)
 
 void CDBStructureDlg::OnCustomIcon()
 {
-    const QString path = QFileDialog::getOpenFileName(
+    const QString path = ReadableFileDialog::getOpenFileName(
         this, tr_("Open Image"), QString(),
         tr_("Image Files") + QStringLiteral(" (*.png *.jpg *.jpeg *.gif *.bmp)"));
     addCustomIconFile(path);

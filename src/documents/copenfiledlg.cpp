@@ -342,6 +342,10 @@ void COpenFileDlg::applyRead(int index, const PreviewRead &read)
     }
     if (index < 0 || index >= list->count())
         return;
+    if (!read.entry.readable) {
+        dropCard(index);
+        return;
+    }
     entries[index] = read.entry;
     fillRow(list->item(index), index);
     rowTable[index].second
@@ -385,14 +389,40 @@ void COpenFileDlg::finishPass()
     update();
 }
 
+void COpenFileDlg::dropCard(int index)
+{
+    // A database whose header cannot be read (missing file, foreign or newer
+    // format) gets no card and leaves the remembered list in memory only:
+    // nothing is written here, the settings file loses the path with its
+    // next save.
+    m_pSettings->databases.removeOne(entries.at(index).path);
+    entries.removeAt(index);
+    delete list->takeItem(index);
+    if (index < rowTable.size())
+        rowTable.remove(index);
+    if (lastOpenedRow == index)
+        lastOpenedRow = -1;
+    else if (lastOpenedRow > index)
+        --lastOpenedRow;
+    // Later cards move up one place: their entry index moves with them.
+    for (int i = index; i < list->count(); ++i)
+        list->item(i)->setData(Qt::UserRole, i);
+    int r = -1;
+    if (currentEntryValid(&r)) {
+        selectedRow = r;
+        selectedPath = entries.at(r).path;
+    } else {
+        selectedRow = -1;
+    }
+    relayout();
+    update();
+}
+
 QString COpenFileDlg::displayText(const sDBFileExt &entry) const
 {
     const QString sizeLine = StaticTranslate::t(QStringLiteral("Size")) + QStringLiteral(": ");
-    if (!entry.loaded)
+    if (!entry.loaded || !entry.readable)
         return QStringLiteral("\n...\n");
-    if (!entry.readable)
-        return QLatin1Char('\n') + StaticTranslate::t(QStringLiteral("Unreadable"))
-            + QLatin1Char('\n') + sizeLine + entry.sizeText;
     return QLatin1Char('\n') + StaticTranslate::t(QStringLiteral("Items")) + QStringLiteral(": ")
         + QString::number(entry.lineCount) + QLatin1Char('\n') + sizeLine + entry.sizeText;
 }

@@ -124,6 +124,7 @@ private:
     // are in. Run by the pass timer on the GUI thread.
     void takeReads();
     void applyRead(int index, const DbManagerLogic::PreviewRead &read);
+    void dropCard(int index);
     void finishPass();
     // Drops the running pass; its reads are no longer applied.
     void stopPasses();

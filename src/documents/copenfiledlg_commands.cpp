@@ -124,9 +124,9 @@ void COpenFileDlg::OnBrowse()
         return;
     const QStringList before = m_pSettings->databases;
     m_pSettings->findDatabases(folder);
-    // The search adds both forms of every entry (folder/E/E and folder/E),
-    // and unreadable databases keep their cards: of the new paths, keep
-    // only the ones that are files.
+    // The search adds both forms of every entry (folder/E/E and folder/E):
+    // of the new paths, keep only the ones that are files, so that the
+    // saved list does not gain paths the pass would drop again.
     QStringList &remembered = m_pSettings->databases;
     for (int i = remembered.size() - 1; i >= 0; --i) {
         if (!before.contains(remembered.at(i)) && !QFileInfo(remembered.at(i)).isFile())

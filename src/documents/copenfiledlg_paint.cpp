@@ -136,7 +136,7 @@ void COpenFileDlg::paintDetails(QPainter &painter, QFont &bandFont, int W, int H
         = cutToLength(name, W - 120, bandFont) + QStringLiteral(" (") + sizeText + QLatin1Char(')');
     const QString line2 = entry.readable ? StaticTranslate::t(QStringLiteral("Items"))
             + QStringLiteral(": ") + QString::number(entry.lineCount)
-                                         : StaticTranslate::t(QStringLiteral("Unreadable"));
+                                         : QStringLiteral("...");
     painter.drawText(QRect(QPoint(95, H - 79), QPoint(W - 21, H - 6)), Qt::AlignLeft,
                      line1 + QLatin1Char('\n') + line2 + QLatin1Char('\n') + lastModifiedText);
 

@@ -1,5 +1,6 @@
 #include "csvcommands.h"
 
+#include "readablefiledialog.h"
 #include "cappsettings.h"
 #include "ccsvtransferdlg.h"
 #include "ccsvtransferdlgwin.h"
@@ -69,7 +70,7 @@ void CsvCommands::runExport(QWidget *window, CAppSettings *settings, const QStri
     const QString start = CAppSettings::getDefaultDocFolder(QString());
     const QString chosen = m_chooseSaveFile
         ? m_chooseSaveFile(window, caption, start, filter)
-        : QFileDialog::getSaveFileName(window, caption, start, filter);
+        : ReadableFileDialog::getSaveFileName(window, caption, start, filter);
     if (chosen.isEmpty())
         return;
     ProgressSink *progress = m_prompts ? m_prompts->progress() : nullptr;
@@ -107,7 +108,7 @@ bool CsvCommands::runImport(QWidget *window, CAppSettings *settings)
     const QString filter = csvFilter(true);
     const QString path = m_chooseOpenFile
         ? m_chooseOpenFile(window, caption, start, filter)
-        : QFileDialog::getOpenFileName(window, caption, start, filter);
+        : ReadableFileDialog::getOpenFileName(window, caption, start, filter);
     if (path.isEmpty())
         return false;
     ProgressSink *progress = m_prompts ? m_prompts->progress() : nullptr;

@@ -11,9 +11,8 @@ struct sDBFileExt : public CDataFile::sDBFile
     QString sizeOfImages;
     int numOfUserFiles = -1; // -1: not counted yet
     QString sizeOfUserFiles;
-    // The header was read. An unreadable database (missing file, foreign or
-    // newer format) keeps its place in the remembered list and shows as
-    // unreadable, so a database on a disk that is not mounted comes back.
+    // The header was read. The page drops a database whose header cannot
+    // be read (missing file, foreign or newer format) from its cards.
     bool readable = false;
     // The header has been read or found unreadable by the current pass.
     bool loaded = false;

@@ -1,5 +1,6 @@
 #include "cdropboxmanagerdlg.h"
 
+#include "colourcontrast.h"
 #include "aweasomepushbutton.h"
 #include "aweasometablewidget.h"
 #include "appwindowhooks.h"
@@ -42,7 +43,9 @@ QString dropboxPacketSuffix(const CDataFile *data)
 }
 
 // The open database's row stays cyan while it is selected: a deeper cyan in
-// place of the selection colour, which would hide it.
+// place of the selection colour, which would hide it. Any other selected row
+// takes the theme's selection colour with a text colour that stands out from
+// it: the themes pair a light selection with white text.
 class DropboxRowDelegate : public QStyledItemDelegate
 {
 public:
@@ -52,11 +55,19 @@ protected:
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
     {
         QStyledItemDelegate::initStyleOption(option, index);
-        if (!(option->state & QStyle::State_Selected)
-            || option->backgroundBrush.color() != QColor(Qt::cyan))
+        if (!(option->state & QStyle::State_Selected))
             return;
-        option->state &= ~QStyle::State_Selected;
-        option->backgroundBrush = CDropBoxManagerDlg::selectedOpenRowColour();
+        if (option->backgroundBrush.color() == QColor(Qt::cyan)) {
+            option->state &= ~QStyle::State_Selected;
+            option->backgroundBrush = CDropBoxManagerDlg::selectedOpenRowColour();
+            return;
+        }
+        for (const QPalette::ColorGroup group : { QPalette::Active, QPalette::Inactive }) {
+            const QColor text = ColourContrast::readableOn(
+                option->palette.color(group, QPalette::Highlight),
+                option->palette.color(group, QPalette::HighlightedText));
+            option->palette.setColor(group, QPalette::HighlightedText, text);
+        }
     }
 };
 

@@ -1,5 +1,6 @@
 #include "cimagemanager.h"
 
+#include "readablefiledialog.h"
 #include "aweasomepushbutton.h"
 #include "askkeys.h"
 #include "cappsettings.h"
@@ -273,7 +274,7 @@ void CImageManager::OnAddImage()
         = tr_("Image Files") + QStringLiteral(" (*.png *.jpg *.jpeg *.gif *.bmp *.tif *.tiff)");
     const QStringList paths = m_openFiles
         ? m_openFiles(this, caption, folder, filter)
-        : QFileDialog::getOpenFileNames(this, caption, folder, filter);
+        : ReadableFileDialog::getOpenFileNames(this, caption, folder, filter);
     if (paths.isEmpty())
         return;
     const QString first = paths.first();

@@ -2,6 +2,7 @@
 
 #include "creportcreator.h"
 
+#include "readablefiledialog.h"
 #include "aweasometreewidget.h"
 #include "cappsettings.h"
 #include "cdatafile.h"
@@ -65,7 +66,7 @@ FieldUse fieldUse(int type, bool cardMode)
 
 QString pickImageFile(QWidget *parent)
 {
-    return QFileDialog::getOpenFileName(parent, tr_("Open Image"), QString(),
+    return ReadableFileDialog::getOpenFileName(parent, tr_("Open Image"), QString(),
                                         tr_("Image Files")
                                             + QStringLiteral(" (*.png *.jpg *.jpeg *.gif *.bmp)"));
 }

@@ -1,5 +1,6 @@
 #include "cnewfiledlg.h"
 
+#include "readablefiledialog.h"
 #include "appwindowhooks.h"
 #include "aweasomecombobox.h"
 #include "aweasomelistwidget.h"
@@ -246,7 +247,7 @@ void CNewFileDlg::slotShowAllIcon()
 
 void CNewFileDlg::OnCustomIcon()
 {
-    const QString path = QFileDialog::getOpenFileName(
+    const QString path = ReadableFileDialog::getOpenFileName(
         this, tr_("Open Image"), QString(),
         tr_("Image Files") + QStringLiteral(" (*.png *.jpg *.jpeg *.gif *.bmp)"));
     if (path.size() <= 3)
@@ -303,8 +304,10 @@ bool CNewFileDlg::refuse(const QString &text)
 bool CNewFileDlg::validateDB()
 {
     const QString name = fileNameEdit->text();
-    static const QRegularExpression nonWord(QStringLiteral("[^\\w]+"),
-                                            QRegularExpression::UseUnicodePropertiesOption);
+    // Letters, digits and marks of any script, and the underscore. The
+    // engine's own \w leaves out the marks, which Hindi, Thai and decomposed
+    // accents cannot do without.
+    static const QRegularExpression nonWord(QStringLiteral("[^\\p{L}\\p{N}\\p{M}_]+"));
     // An empty name would make the hidden ".skn/.skn".
     if (name.isEmpty() || QString(name).remove(nonWord) != name)
         return refuse(tr_("Wrong database file name!"));

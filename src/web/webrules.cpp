@@ -1,11 +1,11 @@
 #include "webrules.h"
 
 #include "imagehelpers.h"
+#include "networkerrortext.h"
 #include "weblog.h"
 
 #include <QBuffer>
 #include <QImageReader>
-#include <QMetaEnum>
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -304,9 +304,7 @@ QString replyFault(QNetworkReply *reply, qint64 received)
     if (status >= 300)
         return QStringLiteral("HTTP status ") + QString::number(status);
     if (reply->error() != QNetworkReply::NoError)
-        return QStringLiteral("network error ")
-            + QString::fromLatin1(
-                   QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(reply->error()));
+        return networkErrorText(reply->error());
     bool ok = false;
     const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&ok);
     if (ok && received < length)

@@ -823,22 +823,28 @@ void CParserTools::getFields(const QString &selection)
     for (int i = 0; i < header.size(); ++i) {
         const QString id = header.at(i).id;
         const int type = header.at(i).type;
-        bool imagesCleared = false;
+        // The item's pictures as stored for this field, once per record.
+        QList<idNameImg> storedImages;
+        bool imagesStored = false;
         for (const parserField &entry : entries) {
             if (entry.idName != id)
                 continue;
             const QString value = itemResult.values.value(entry.name);
             if (type == CDataFile::TypeImageList) {
-                // The template's pictures go; each entry naming the field
-                // lists the item's pictures once more.
-                if (!imagesCleared)
-                    record->clearListIdNameImg(i, id);
-                imagesCleared = true;
+                // Every entry naming the field replaces its list with the
+                // item's pictures, so several entries list them once. They
+                // are stored on the first entry only: a second copy would be
+                // files that no record names.
+                record->clearListIdNameImg(i, id);
                 if (!dataFile->storage)
                     continue;
-                for (const QImage &image : qAsConst(itemResult.images))
-                    record->appendListIdNameImg(i, dataFile->storage->addImage(&image, QString()),
-                                                id);
+                if (!imagesStored) {
+                    for (const QImage &image : qAsConst(itemResult.images))
+                        storedImages.append(dataFile->storage->addImage(&image, QString()));
+                    imagesStored = true;
+                }
+                for (const idNameImg &image : qAsConst(storedImages))
+                    record->appendListIdNameImg(i, image, id);
                 continue;
             }
             if (value.isEmpty())

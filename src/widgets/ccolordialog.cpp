@@ -1,5 +1,6 @@
 #include "ccolordialog.h"
 
+#include "readablefiledialog.h"
 #include "aweasomecheckbox.h"
 #include "aweasomespinbox.h"
 #include "cappsettings.h"
@@ -311,7 +312,7 @@ void CColorDialog::slotAddImage(bool isChecked)
 
 void CColorDialog::slotLoadImage()
 {
-    const QString path = QFileDialog::getOpenFileName(
+    const QString path = ReadableFileDialog::getOpenFileName(
         this, tr("Open File"), imageFolder,
         QStringLiteral("Image Files (*.png *.jpg *.jpeg *.tiff *.tif *.bmp)"));
     if (path.isEmpty()) {

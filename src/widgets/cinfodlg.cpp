@@ -1,5 +1,6 @@
 #include "cinfodlg.h"
 
+#include "readablefiledialog.h"
 #include "appwindowhooks.h"
 #include "cappsettings.h"
 #include "cappstyle.h"
@@ -133,7 +134,7 @@ void CInfoDlg::OnBrowseBackUp()
 {
     if (!m_pFolderEdit)
         return;
-    QString folder = duCheckDir(QFileDialog::getExistingDirectory(
+    QString folder = duCheckDir(ReadableFileDialog::getExistingDirectory(
         this, StaticTranslate::t(QStringLiteral("Backup folder")), m_pFolderEdit->text(),
         QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks));
     if (folder.isEmpty())

@@ -1,5 +1,6 @@
 #include "dialogprompts.h"
 
+#include "readablefiledialog.h"
 #include "cinfodlgwin.h"
 #include "statictranslate.h"
 
@@ -21,7 +22,7 @@ int DialogPrompts::showInfoMessageBox(const QString &title, const QString &text)
 
 QString DialogPrompts::chooseFolder(const QString &title, const QString &startFolder)
 {
-    return QFileDialog::getExistingDirectory(m_window.data(), title, startFolder,
+    return ReadableFileDialog::getExistingDirectory(m_window.data(), title, startFolder,
                                              QFileDialog::ShowDirsOnly
                                                  | QFileDialog::DontResolveSymlinks);
 }

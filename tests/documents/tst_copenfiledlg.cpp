@@ -57,9 +57,9 @@ private slots:
     void init();
     void cleanup();
 
-    void unreadableDatabasesKeepTheirCards_data();
-    void unreadableDatabasesKeepTheirCards();
-    void missingDatabaseComesBackWithItsDisk();
+    void unreadableDatabasesGetNoCard_data();
+    void unreadableDatabasesGetNoCard();
+    void missingDatabaseBetweenPassesLosesItsCard();
     void fiveCardsAt800x530();
     void dropCardFiveOnCardTwoSwapsExactlyThoseTwo();
     void dropBetweenCardsOnlyResetsTheView();
@@ -69,7 +69,6 @@ private slots:
     void keyboardScrollsTheCardsAlong();
     void openWithoutPasswordHandsBackThePath();
     void openWithPasswordChecksIt();
-    void openUnreadableDatabaseSaysSo();
     void lockWithoutStoredWordIsNotCheckedAgainstTheOpenDatabase();
     void commandsDoNothingWithoutDatabases();
     void forgetAsksOnceAndSavesTheSettings();
@@ -91,6 +90,15 @@ private:
     void rememberDatabases(int count);
     bool waitForPass(COpenFileDlg *page);
     QStringList cardTitles(COpenFileDlg *page) const;
+    QString settingsFilePath() const
+    {
+        return m_settings->localDataPath + QStringLiteral("sknset.cfg");
+    }
+    static QByteArray fileBytes(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
 
     TestSupport::KnHome m_home;
     CAppSettings *m_settings = nullptr;
@@ -156,7 +164,7 @@ QStringList TestCOpenFileDlg::cardTitles(COpenFileDlg *page) const
     return titles;
 }
 
-void TestCOpenFileDlg::unreadableDatabasesKeepTheirCards_data()
+void TestCOpenFileDlg::unreadableDatabasesGetNoCard_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::newRow("wrong magic") << "magic";
@@ -167,9 +175,11 @@ void TestCOpenFileDlg::unreadableDatabasesKeepTheirCards_data()
     QTest::newRow("fifo") << "fifo";
 }
 
-// An unreadable database is shown as such and stays remembered: forgetting
-// it would lose a database whose disk is only unmounted.
-void TestCOpenFileDlg::unreadableDatabasesKeepTheirCards()
+// A remembered database whose header cannot be read gets no card and leaves
+// the remembered list in memory; the settings file keeps the path until the
+// settings are next saved, and neither the database nor its folder is
+// touched.
+void TestCOpenFileDlg::unreadableDatabasesGetNoCard()
 {
     QFETCH(QString, kind);
     rememberDatabases(1);
@@ -184,40 +194,61 @@ void TestCOpenFileDlg::unreadableDatabasesKeepTheirCards()
     const QString last = dbPath(QStringLiteral("last"));
     QVERIFY(DbManagerFixtures::writeDb(last, QStringLiteral("id-last"), QStringLiteral("Last")));
     m_settings->databases.append(last);
-    const QStringList remembered = m_settings->databases;
+    QVERIFY(m_settings->saveSettings());
+    const QString settingsFile = settingsFilePath();
+    const QByteArray savedBefore = fileBytes(settingsFile);
+    QVERIFY(!savedBefore.isEmpty());
+    const QFileInfo badBefore(bad);
+    const QByteArray badBytes = kind == QLatin1String("fifo") ? QByteArray() : fileBytes(bad);
 
     COpenFileDlgWin win(m_db, m_settings, nullptr);
     COpenFileDlg *page = win.page();
     page->preloadDBPreviews();
     QVERIFY(waitForPass(page));
 
-    QCOMPARE(m_settings->databases, remembered);
-    QCOMPARE(page->getEntries().size(), 3);
-    QVERIFY(page->getEntries().at(0).readable);
-    QVERIFY(!page->getEntries().at(1).readable);
-    QVERIFY(page->getEntries().at(2).readable);
-    QCOMPARE(cardTitles(page), (QStringList { "Db 1", "Broken", "Last" }));
-    const QString text = page->listWidget()->item(1)->text();
-    QVERIFY2(text.contains(QStringLiteral("Unreadable")), qPrintable(text));
-    QCOMPARE(page->listWidget()->item(2)->data(Qt::UserRole).toInt(), 2);
+    QCOMPARE(m_settings->databases, (QStringList { dbPath(QStringLiteral("db1")), last }));
+    QCOMPARE(page->getEntries().size(), 2);
+    QCOMPARE(page->getEntries().at(1).path, last);
+    QCOMPARE(cardTitles(page), (QStringList { "Db 1", "Last" }));
+    QCOMPARE(page->listWidget()->item(1)->data(Qt::UserRole).toInt(), 1);
+    // The cards of the readable databases still open what they show.
+    page->listWidget()->setCurrentRow(1);
+    page->resultCode = -1;
+    page->OnOpen();
+    QCOMPARE(page->resultCode, 2);
+    QCOMPARE(page->chosenPath, last);
+
+    // Forgetting the path wrote nothing and left the file alone.
+    QCOMPARE(fileBytes(settingsFile), savedBefore);
+    QCOMPARE(QFileInfo::exists(bad), badBefore.exists());
+    if (!badBytes.isEmpty())
+        QCOMPARE(fileBytes(bad), badBytes);
+
+    // The next save carries the removal.
+    QVERIFY(m_settings->saveSettings());
+    CAppSettings reread;
+    reread.getLocalDataPath();
+    reread.loadSettings();
+    QCOMPARE(reread.databases, m_settings->databases);
 }
 
-void TestCOpenFileDlg::missingDatabaseComesBackWithItsDisk()
+void TestCOpenFileDlg::missingDatabaseBetweenPassesLosesItsCard()
 {
-    const QString path = dbPath(QStringLiteral("later"));
-    m_settings->databases.append(path);
+    rememberDatabases(3);
     COpenFileDlgWin win(m_db, m_settings, nullptr);
     COpenFileDlg *page = win.page();
     page->preloadDBPreviews();
     QVERIFY(waitForPass(page));
-    QVERIFY(!page->getEntries().at(0).readable);
+    QCOMPARE(cardTitles(page), (QStringList { "Db 1", "Db 2", "Db 3" }));
 
-    QVERIFY(DbManagerFixtures::writeDb(path, QStringLiteral("id-later"), QStringLiteral("Later")));
+    QVERIFY(QFile::remove(dbPath(QStringLiteral("db2"))));
     page->loadDBPreviews(false, false);
     QVERIFY(waitForPass(page));
-    QVERIFY(page->getEntries().at(0).readable);
-    QCOMPARE(cardTitles(page), QStringList { QStringLiteral("Later") });
-    QVERIFY(page->listWidget()->item(0)->text().contains(QStringLiteral("Items: 1")));
+    QCOMPARE(cardTitles(page), (QStringList { "Db 1", "Db 3" }));
+    QCOMPARE(page->listWidget()->count(), 2);
+    QCOMPARE(m_settings->databases,
+             (QStringList { dbPath(QStringLiteral("db1")), dbPath(QStringLiteral("db3")) }));
+    QVERIFY(page->listWidget()->item(1)->text().contains(QStringLiteral("Items: 1")));
 }
 
 void TestCOpenFileDlg::fiveCardsAt800x530()
@@ -504,24 +535,6 @@ void TestCOpenFileDlg::lockWithoutStoredWordIsNotCheckedAgainstTheOpenDatabase()
     page->OnOpen();
     QCOMPARE(page->resultCode, 2);
     QCOMPARE(page->chosenPath, path);
-}
-
-void TestCOpenFileDlg::openUnreadableDatabaseSaysSo()
-{
-    m_settings->databases.append(dbPath(QStringLiteral("gone")));
-    COpenFileDlgWin win(m_db, m_settings, nullptr);
-    COpenFileDlg *page = win.page();
-    page->preloadDBPreviews();
-    QVERIFY(waitForPass(page));
-    page->resultCode = -1;
-    QString message;
-    whenModal([&message](QWidget *error) {
-        message = dialogText(error);
-        click(error, QStringLiteral("Ok"));
-    });
-    page->OnOpen();
-    QVERIFY(message.contains(QStringLiteral("cannot be read")));
-    QCOMPARE(page->resultCode, -1);
 }
 
 void TestCOpenFileDlg::commandsDoNothingWithoutDatabases()

@@ -3,6 +3,8 @@
 #include "cdropboxmanager.h"
 #include "cdropboxmanagerdlg.h"
 #include "diskdatabase.h"
+#include "drawncontrast.h"
+#include "cappstyle.h"
 #include "dropboxpacket.h"
 #include "fakedropbox.h"
 #include "modalhelpers.h"
@@ -129,6 +131,8 @@ private slots:
     void init();
     void firstListing_data();
     void firstListing();
+    void selectedRowOfAnotherDatabaseIsReadable_data();
+    void selectedRowOfAnotherDatabaseIsReadable();
     void keys_data();
     void keys();
     void failedImportKeepsTheWindow();
@@ -217,6 +221,51 @@ void TstDropboxManagerDlg::firstListing()
         const QPoint inside(table->columnViewportPosition(1) + table->columnWidth(1) - 4,
                             table->rowViewportPosition(cyanRow) + table->rowHeight(cyanRow) / 2);
         QCOMPARE(painted.pixelColor(inside), CDropBoxManagerDlg::selectedOpenRowColour());
+    }
+}
+
+void TstDropboxManagerDlg::selectedRowOfAnotherDatabaseIsReadable_data()
+{
+    QTest::addColumn<int>("theme");
+    const CAppStyle themes { QString() };
+    for (int i = 0; i < themes.themeNames.size(); ++i)
+        QTest::newRow(qPrintable(themes.themeNames.at(i))) << i;
+}
+
+// The selected row of another database's packet is drawn in the theme's
+// selection colour; its text must stand out from it.
+void TstDropboxManagerDlg::selectedRowOfAnotherDatabaseIsReadable()
+{
+    QFETCH(int, theme);
+    ManagerFixture f;
+    QVERIFY(f.start(m_home->path(), true));
+    f.fake.addFile(QStringLiteral("/Kestrovanimbel/Stamps_Europe_a1.sknsync"), 2048);
+    f.fake.addFile(f.openPacket(), 2048);
+    f.settings->style->setGlobalStyle(theme);
+
+    CDropBoxManagerDlgWin window(f.db.get(), f.settings.get(), nullptr);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTableWidget *table = window.content()->table();
+    QCOMPARE(table->rowCount(), 2);
+    QCOMPARE(rowColour(table, 0), QColor(Qt::white));
+    // Chosen as a collector does: a click on the row.
+    const QPoint cell(table->columnViewportPosition(0) + 20,
+                      table->rowViewportPosition(0) + table->rowHeight(0) / 2);
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, cell);
+    QCOMPARE(table->currentRow(), 0);
+    QVERIFY(table->item(0, 0)->isSelected());
+
+    const QImage painted = table->viewport()->grab().toImage();
+    for (int column = 0; column < 2; ++column) {
+        const QRect area(table->columnViewportPosition(column) + 1,
+                         table->rowViewportPosition(0) + 1, table->columnWidth(column) - 2,
+                         table->rowHeight(0) - 2);
+        const DrawnContrast::Reading reading = DrawnContrast::read(painted, area);
+        // The selection colour, not the row's own white.
+        QVERIFY2(reading.background != QColor(Qt::white), qPrintable(DrawnContrast::describe(reading)));
+        QVERIFY2(reading.pixels > 20, qPrintable(DrawnContrast::describe(reading)));
+        QVERIFY2(reading.contrast >= 4.0, qPrintable(DrawnContrast::describe(reading)));
     }
 }
 

@@ -3,6 +3,7 @@
 // between tabs.
 
 #include "aweasomecombobox.h"
+#include "cappstyle.h"
 #include "aweasomelistwidget.h"
 #include "aweasometimeedit.h"
 #include "fieldsheets.h"
@@ -25,6 +26,7 @@
 #include "ctextedit.h"
 #include "dbfixtures.h"
 #include "diskdatabase.h"
+#include "drawncontrast.h"
 #include "formgrid.h"
 #include "opendatabase.h"
 #include "statictranslate.h"
@@ -32,6 +34,9 @@
 
 #include <QAbstractItemView>
 #include <QBuffer>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileSystemModel>
 #include <QFile>
 #include <QGraphicsView>
 #include <QLabel>
@@ -577,6 +582,94 @@ private slots:
         for (QLabel *label : dlg->pageWidgets.at(2)->findChildren<QLabel *>())
             phrase = phrase || label->text() == "Suchbegriff";
         QVERIFY(phrase);
+    }
+
+    void openImageDialogIsReadable_data()
+    {
+        QTest::addColumn<int>("theme");
+        const CAppStyle themes { QString() };
+        for (int i = 0; i < themes.themeNames.size(); ++i)
+            QTest::newRow(qPrintable(themes.themeNames.at(i))) << i;
+    }
+
+    // Images "+" opens the file dialog over the entry form. The form's style
+    // sheets once reached it: file names and labels were drawn black on
+    // black. In every theme the listed file's name and the dialog's labels
+    // must stand out from what is behind them.
+    void openImageDialogIsReadable()
+    {
+        QFETCH(int, theme);
+        settings->style->setGlobalStyle(theme);
+        const QString folder = home->filePath(QStringLiteral("pick/"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString fileName = QStringLiteral("stamp_picture_wide_name.png");
+        QImage picture(8, 8, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        QVERIFY(picture.save(folder + fileName));
+        settings->reservedMap[QStringLiteral("openImage")] = folder;
+
+        everyTypeTemplate();
+        auto win = window();
+        CEntryDlg *dlg = win->mainWidget;
+        win->resize(900, 600);
+        dlg->updateLayout(db.get(), true);
+        win->show();
+        QVERIFY(QTest::qWaitForWindowExposed(win.get()));
+        CImageManager *images = dlg->sharedImageList;
+        QVERIFY(images);
+        QAbstractButton *add = nullptr;
+        for (QAbstractButton *button : images->findChildren<QAbstractButton *>()) {
+            if (button->toolTip() == QStringLiteral("Add") && button->isVisible())
+                add = button;
+        }
+        QVERIFY(add);
+
+        bool listed = false;
+        DrawnContrast::Reading name;
+        DrawnContrast::Reading label;
+        ModalTest::whenModal(
+            [&](QWidget *modal) {
+                auto *dialog = qobject_cast<QFileDialog *>(modal);
+                QAbstractItemView *view = nullptr;
+                for (const char *viewName : { "treeView", "listView" }) {
+                    auto *candidate = dialog->findChild<QAbstractItemView *>(viewName);
+                    if (candidate && candidate->isVisible())
+                        view = candidate;
+                }
+                auto *model = dialog->findChild<QFileSystemModel *>();
+                QModelIndex found;
+                listed = view && model && QTest::qWaitFor([&]() {
+                    const QModelIndex source = model->index(folder + fileName);
+                    if (!source.isValid())
+                        return false;
+                    for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row) {
+                        const QModelIndex index = view->model()->index(row, 0, view->rootIndex());
+                        if (index.data().toString() == fileName)
+                            found = index;
+                    }
+                    return found.isValid();
+                });
+                if (listed) {
+                    // The name, right of its icon.
+                    const QRect cell = view->visualRect(found);
+                    const int icon = view->iconSize().isValid() ? view->iconSize().width() : 16;
+                    const QImage shot = view->viewport()->grab().toImage();
+                    name = DrawnContrast::read(shot, cell.adjusted(icon + 6, 1, 0, -1));
+                }
+                if (auto *fileNameLabel = dialog->findChild<QLabel *>("fileNameLabel"))
+                    label = DrawnContrast::read(fileNameLabel->grab().toImage(),
+                                                fileNameLabel->rect());
+                dialog->reject();
+            },
+            [](QWidget *modal) { return qobject_cast<QFileDialog *>(modal) != nullptr; });
+        QTest::mouseClick(add, Qt::LeftButton);
+
+        QVERIFY(listed);
+        QVERIFY2(name.pixels > 20 && name.contrast >= 4.0,
+                 qPrintable(DrawnContrast::describe(name)));
+        QVERIFY2(label.pixels > 20 && label.contrast >= 4.0,
+                 qPrintable(DrawnContrast::describe(label)));
+        QCOMPARE(images->imageList.size(), 0);
     }
 
     // The shared image list moves to the web and camera tabs and back.

@@ -28,6 +28,8 @@ private slots:
     void nameProposal();
     void checks_data();
     void checks();
+    void typedNames_data();
+    void typedNames();
     void callerDataFileUntouchedUnlessCreated_data();
     void callerDataFileUntouchedUnlessCreated();
     void templateMode();
@@ -204,6 +206,54 @@ void TestCNewFileDlg::checks()
     QVERIFY(prompts.log.isEmpty());
     QCOMPARE(wiz()->newDbPath, dest + fileName + ".skn/" + fileName + ".skn");
     QCOMPARE(wiz()->folderEdit->text(), mode == 2 ? dest : dest + fileName + ".skn/");
+}
+
+void TestCNewFileDlg::typedNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("accepted");
+    const QString decomposedCafe = QStringLiteral("cafe") + QChar(0x0301);
+    QTest::newRow("decomposed accent") << decomposedCafe << true;
+    // Hindi: the vowel sign and the virama are marks.
+    QTest::newRow("hindi") << QStringLiteral("संग्रह") << true;
+    // Thai: the vowel sign above is a mark.
+    QTest::newRow("thai") << QStringLiteral("สะสม_แสตมป์") << true;
+    QTest::newRow("latin letters, digits and underscore") << QStringLiteral("Coins_1999") << true;
+    QTest::newRow("space") << QStringLiteral("a b") << false;
+    QTest::newRow("dot") << QStringLiteral("a.b") << false;
+    QTest::newRow("slash") << QStringLiteral("a/b") << false;
+    QTest::newRow("mark after a space") << QStringLiteral("a ") + QChar(0x0301) << false;
+}
+
+// The name is typed into the wizard and Create pressed, as a collector does.
+void TestCNewFileDlg::typedNames()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, accepted);
+    makeWizard(0);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    wiz()->folderEdit->setText(folder());
+    wiz()->collectionNameEdit->setText(QStringLiteral("Mine"));
+    wiz()->fileNameEdit->selectAll();
+    QTest::keyClick(wiz()->fileNameEdit, Qt::Key_Delete);
+    // Typed one character at a time, as a keyboard of the script sends
+    // them: most have no key code of their own.
+    for (const QChar c : name)
+        QTest::sendKeyEvent(QTest::Click, wiz()->fileNameEdit, Qt::Key_unknown, QString(c),
+                            Qt::NoModifier);
+    QCOMPARE(wiz()->fileNameEdit->text(), name);
+    QTest::mouseClick(wiz()->createButton, Qt::LeftButton);
+    if (!accepted) {
+        QCOMPARE(prompts.log, QStringList({ "info:Error/Wrong database file name!" }));
+        QCOMPARE(wiz()->result, -1);
+        QVERIFY(window->isVisible());
+        return;
+    }
+    QCOMPARE(prompts.log, QStringList());
+    QCOMPARE(wiz()->result, 0);
+    QVERIFY(!window->isVisible());
+    QCOMPARE(wiz()->newDbPath, folder() + name + ".skn/" + name + ".skn");
 }
 
 void TestCNewFileDlg::callerDataFileUntouchedUnlessCreated_data()

@@ -522,7 +522,7 @@ private slots:
         auto rig = makeRig();
         rig->settings->updateServerUrl = origin;
         QVERIFY(runRefresh(*rig, forced));
-        const QString fault = "parser index: network error ConnectionRefusedError";
+        const QString fault = "parser index: The server refused the connection";
         QCOMPARE(rig->updater->lastFault(), fault);
         QCOMPARE(rig->shown,
                  forced ? QStringList { "Update Scripts|The add-ons could not be "

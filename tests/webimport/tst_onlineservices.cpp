@@ -185,8 +185,8 @@ private slots:
             << QStringList() << false << false;
         QTest::newRow("dropped connection")
             << 200 << QByteArray("60105;x;padding") << true << false << 1
-            << QStringList { "Update|The update check failed.\nnetwork error "
-                             "RemoteHostClosedError" }
+            << QStringList { "Update|The update check failed.\nThe server closed "
+                             "the connection" }
             << false << QStringList() << false << false;
     }
     void updateReplies()
@@ -579,11 +579,11 @@ private slots:
         rig->services->checkForUpdates();
         QVERIFY(waitForStart(*rig, 0));
         QCOMPARE(rig->services->lastFault(),
-                 QStringLiteral("update check: network error ConnectionRefusedError"));
+                 QStringLiteral("update check: The server refused the connection"));
         QCOMPARE(rig->shown,
                  silent ? QStringList()
-                        : QStringList { "Update|The update check failed.\nnetwork "
-                                        "error ConnectionRefusedError" });
+                        : QStringList { "Update|The update check failed.\nThe server "
+                                        "refused the connection" });
     }
 
     void cancelledDownloadWithoutLength()

@@ -91,6 +91,7 @@ private slots:
     void setters();
     void conversions_data();
     void conversions();
+    void pictures_data();
     void pictures();
     void entriesNamingOneField();
     void mappingChangedBetweenItems();
@@ -235,8 +236,22 @@ void TestRecordBuild::conversions()
     QCOMPARE(fixture.db->doc.lines.size(), 0);
 }
 
+void TestRecordBuild::pictures_data()
+{
+    QTest::addColumn<QStringList>("mapping");
+    QTest::newRow("one entry") << QStringList { "3[,]Image[,]images" };
+    // A second or third entry naming the field, such as one an earlier
+    // parser left in the mapping, must not list the pictures again.
+    QTest::newRow("two entries") << QStringList { "3[,]Image[,]images", "3[,]Photo[,]images" };
+    QTest::newRow("three entries") << QStringList { "3[,]Image[,]images", "3[,]Photo[,]images",
+                                                    "3[,]Scan[,]images" };
+    QTest::newRow("another field between")
+        << QStringList { "3[,]Photo[,]images", "2[,]Title[,]title", "3[,]Image[,]images" };
+}
+
 void TestRecordBuild::pictures()
 {
+    QFETCH(QStringList, mapping);
     BuildFixture fixture(m_home);
     QImage a(3, 3, QImage::Format_RGB32);
     a.fill(Qt::red);
@@ -245,28 +260,25 @@ void TestRecordBuild::pictures()
     CParserTools tools;
     tools.dataFile = fixture.db.get();
 
-    for (int times : { 1, 2 }) {
-        // A second output naming the same field lists the pictures again.
-        QStringList mapping { "3[,]Image[,]images" };
-        if (times == 2)
-            mapping.append("3[,]Photo[,]images");
-        fixture.db->doc.props.insert("parserSetting", mapping.join("[#]"));
-        tools.itemResult.images = { a, b };
-        tools.getFields(QString());
-        std::unique_ptr<C::slinedata> record(tools.newRecord);
-        const QList<idNameImg> listed = record->getListIdNameImg(6, "images");
-        QCOMPARE(listed.size(), 2 * times);
-        for (int k = 0; k < listed.size(); ++k) {
-            QVERIFY(!fixture.templateImages.contains(listed.at(k)));
-            const QImage *stored = fixture.store->getImage(listed.at(k).id);
-            QVERIFY(stored);
-            QCOMPARE(stored->size(), (k % 2 ? b : a).size());
-        }
-        // The template's own pictures are still in the store.
-        for (const idNameImg &image : fixture.templateImages)
-            QVERIFY(fixture.store->getImage(image.id));
-        QVERIFY(tools.itemResult.images.isEmpty());
+    fixture.db->doc.props.insert("parserSetting", mapping.join("[#]"));
+    tools.itemResult.images = { a, b };
+    const int lastIdBefore = fixture.store->getLastID();
+    tools.getFields(QString());
+    std::unique_ptr<C::slinedata> record(tools.newRecord);
+    const QList<idNameImg> listed = record->getListIdNameImg(6, "images");
+    QCOMPARE(listed.size(), 2);
+    for (int k = 0; k < listed.size(); ++k) {
+        QVERIFY(!fixture.templateImages.contains(listed.at(k)));
+        const QImage *stored = fixture.store->getImage(listed.at(k).id);
+        QVERIFY(stored);
+        QCOMPARE(stored->size(), (k % 2 ? b : a).size());
     }
+    // Each picture went into the store once.
+    QCOMPARE(fixture.store->getLastID(), lastIdBefore + 2);
+    // The template's own pictures are still in the store.
+    for (const idNameImg &image : fixture.templateImages)
+        QVERIFY(fixture.store->getImage(image.id));
+    QVERIFY(tools.itemResult.images.isEmpty());
 }
 
 void TestRecordBuild::entriesNamingOneField()
