@@ -10,10 +10,10 @@
 #include "cinfodlgwin.h"
 #include "filehelpers.h"
 #include "statictranslate.h"
+#include "readablefiledialog.h"
 
 #include <QApplication>
 #include <QDesktopWidget>
-#include <QFileDialog>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
@@ -273,7 +273,7 @@ void CSettingsDlg::resizeEvent(QResizeEvent *event)
 
 void CSettingsDlg::OnBrowse()
 {
-    const QString chosen = duCheckDir(QFileDialog::getExistingDirectory(
+    const QString chosen = duCheckDir(ReadableFileDialog::getExistingDirectory(
         this, tr_("Backup folder"), m_pBackupFolderEdit->text(),
         QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks));
     if (!chosen.isEmpty())

@@ -32,13 +32,13 @@
 #include "statictranslate.h"
 #include "userprompts.h"
 #include "viewcommands.h"
+#include "readablefiledialog.h"
 
 #include <QEvent>
 #include <QDir>
 #include <QEventLoop>
 #include <QPointer>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QSlider>
@@ -629,7 +629,7 @@ void CVirerezuz::OnSaveCopy(bool isTemplate)
         return;
     QString start = CAppSettings::getDefaultDocFolder(QString());
     start.chop(1);
-    const QString answer = QFileDialog::getSaveFileName(
+    const QString answer = ReadableFileDialog::getSaveFileName(
         this, isTemplate ? tr_("Save Template") : tr_("Save as"), start,
         tr_("Varozo Kestrovanimbel Files") + QStringLiteral(" (*.skn)"));
     qCDebug(lcApp) << "sfileName  " << answer;
@@ -825,7 +825,7 @@ void CVirerezuz::OnSetPassword()
 
 void CVirerezuz::manualBackupNow()
 {
-    const QString folder = duCheckDir(QFileDialog::getExistingDirectory(
+    const QString folder = duCheckDir(ReadableFileDialog::getExistingDirectory(
         this, tr_("Backup"), m_pSettings->backupFolder, QFileDialog::ShowDirsOnly));
     if (folder.isEmpty())
         return;

@@ -13,9 +13,9 @@
 #include "databasecommands.h"
 #include "documentcommands.h"
 #include "entrycommands.h"
+#include "readablefiledialog.h"
 
 #include <QApplication>
-#include <QFileDialog>
 #include <QIcon>
 #include <QLineEdit>
 #include <QListWidget>
@@ -47,7 +47,7 @@ public:
     {
         if (chooser)
             return chooser(parent, title, folder, filter);
-        return QFileDialog::getOpenFileName(parent, title, folder, filter);
+        return ReadableFileDialog::getOpenFileName(parent, title, folder, filter);
     }
 
     CVirerezuz *ws;

@@ -2,9 +2,9 @@
 
 #include "cinfodlgwin.h"
 #include "reportprogressbox.h"
+#include "readablefiledialog.h"
 
 #include <QDesktopServices>
-#include <QFileDialog>
 #include <QPrintDialog>
 #include <QUrl>
 
@@ -48,18 +48,18 @@ bool DialogReportPrompts::runPrintDialog(const QString &title, QPrinter *printer
 QString DialogReportPrompts::askSaveFile(const QString &title, const QString &folder,
                                          const QString &filter, QWidget *parent)
 {
-    return QFileDialog::getSaveFileName(parent, title, folder, filter);
+    return ReadableFileDialog::getSaveFileName(parent, title, folder, filter);
 }
 
 QString DialogReportPrompts::askOpenFile(const QString &title, const QString &folder,
                                          const QString &filter, QWidget *parent)
 {
-    return QFileDialog::getOpenFileName(parent, title, folder, filter);
+    return ReadableFileDialog::getOpenFileName(parent, title, folder, filter);
 }
 
 QString DialogReportPrompts::askFolder(const QString &title, const QString &folder, QWidget *parent)
 {
-    return QFileDialog::getExistingDirectory(parent, title, folder);
+    return ReadableFileDialog::getExistingDirectory(parent, title, folder);
 }
 
 bool DialogReportPrompts::askYesNo(const QString &title, const QString &text, QWidget *parent)
