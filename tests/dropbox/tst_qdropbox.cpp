@@ -61,6 +61,7 @@ private slots:
     void noApplicationKeySendsNothing();
     void bodyIsReadUpToAZeroByte();
     void replyAfterAbortIsIgnored();
+    void redirectionIsFollowed_data();
     void redirectionIsFollowed();
     void redirectionToAFileIsRefused();
     void hostileReplies_data();
@@ -198,13 +199,33 @@ void TstQDropbox::replyAfterAbortIsIgnored()
     QVERIFY(client->isAborted());
 }
 
+void TstQDropbox::redirectionIsFollowed_data()
+{
+    QTest::addColumn<int>("hops");
+    for (int hops = 1; hops <= 5; ++hops)
+        QTest::addRow("%d hops", hops) << hops;
+}
+
+// A chain of redirections within the cap arrives, each hop asked once.
 void TstQDropbox::redirectionIsFollowed()
 {
+    QFETCH(int, hops);
     FakeDropbox fake;
     QVERIFY(fake.start());
     fake.setFailure("/2/files/get_metadata", FakeDropbox::Redirect302,
-                    fake.server().url(QStringLiteral("/moved")).toEncoded());
-    fake.server().setHandler("/moved", [](const HttpTestServer::Request &) {
+                    fake.server().url(QStringLiteral("/moved1")).toEncoded());
+    for (int hop = 1; hop < hops; ++hop) {
+        const QByteArray next
+            = fake.server().url(QStringLiteral("/moved%1").arg(hop + 1)).toEncoded();
+        fake.server().setHandler("/moved" + QByteArray::number(hop),
+                                 [next](const HttpTestServer::Request &) {
+                                     HttpTestServer::Reply on;
+                                     on.status = 302;
+                                     on.location = next;
+                                     return on;
+                                 });
+    }
+    fake.server().setHandler("/moved" + QByteArray::number(hops), [](const HttpTestServer::Request &) {
         HttpTestServer::Reply reply;
         reply.contentType = "application/json";
         reply.body = "{\"name\": \"moved.sknsync\", \"size\": 5}";
@@ -217,16 +238,21 @@ void TstQDropbox::redirectionIsFollowed()
 
     const QDropboxFileInfo file = client->requestMetadataAndWait(QStringLiteral("/a"), false);
     QVERIFY(!client->isAborted());
+    QCOMPARE(client->error(), QDropbox::ErrorNone);
     QCOMPARE(file.getName(), QStringLiteral("moved.sknsync"));
     QCOMPARE(metadata.size(), 1);
     QCOMPARE(finished.size(), 1);
     QCOMPARE(finished.first().first().toInt(), 1);
 
-    const QList<HttpTestServer::Request> follow = fake.requestsTo("/moved");
-    QCOMPARE(follow.size(), 1);
-    QCOMPARE(follow.first().method, QByteArray("POST"));
-    QVERIFY(follow.first().body.isEmpty());
-    QVERIFY(!follow.first().headers.contains("authorization"));
+    QCOMPARE(fake.requestsTo("/2/files/get_metadata").size(), 1);
+    for (int hop = 1; hop <= hops; ++hop) {
+        const QList<HttpTestServer::Request> follow
+            = fake.requestsTo("/moved" + QByteArray::number(hop));
+        QCOMPARE(follow.size(), 1);
+        QCOMPARE(follow.first().method, QByteArray("POST"));
+        QVERIFY(follow.first().body.isEmpty());
+        QVERIFY(!follow.first().headers.contains("authorization"));
+    }
 }
 
 void TstQDropbox::cleanup()
