@@ -111,7 +111,9 @@ GalleryDownload::GalleryDownload(int waitMs, QObject *parent)
     m_network->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
     m_wait->setSingleShot(true);
     connect(m_wait, &QTimer::timeout, this, [this] {
-        qCDebug(lcTemplates) << "wait over";
+        qCDebug(lcTemplates).noquote()
+            << (m_next == m_pictures.size() ? "template failed:" : "img error")
+            << QStringLiteral("no whole reply within %1 ms").arg(m_waitMs);
         fail();
     });
     m_writerContext->moveToThread(m_writerThread);
@@ -251,6 +253,9 @@ void GalleryDownload::templateFinished()
         return;
     m_templateBody = succeeded(reply) ? reply->readAll() : QByteArray();
     if (m_templateBody.isEmpty()) {
+        const QString fault = WebRules::replyFault(reply, QByteArray());
+        qCDebug(lcTemplates).noquote()
+            << "template failed:" << (fault.isEmpty() ? QStringLiteral("empty reply") : fault);
         fail();
         return;
     }

@@ -9,6 +9,7 @@
 #include "cdatafile.h"
 #include "gallerydownload.h"
 #include "httptestserver.h"
+#include "logcapture.h"
 #include "parserfixtures.h"
 #include "sanitizerslowdown.h"
 #include "script.h"
@@ -235,11 +236,32 @@ void TestHostileReplies::run(HostilePath path, bool *done, bool *failed)
     }
 }
 
+// The debug line each path writes when its request fails, up to the fault.
+QString failureLine(HostilePath path)
+{
+    switch (path) {
+    case HostilePath::AmazonSearch:
+    case HostilePath::ColnectList:
+        return QStringLiteral("search failed: ");
+    case HostilePath::AmazonDetail:
+        return QStringLiteral("detail failed: ");
+    case HostilePath::DetailPicture:
+        return QStringLiteral("Script::getImagePixmap ERROR: ");
+    case HostilePath::GalleryTemplate:
+        return QStringLiteral("template failed: ");
+    }
+    return QString();
+}
+
 void TestHostileReplies::endsAsFailed_data()
 {
     QTest::addColumn<HostilePath>("path");
     QTest::addColumn<HostileReply>("reply");
     QTest::addColumn<bool>("fails");
+    // What ended the request: the bound of the path that the reply ran
+    // into, not merely some failure (a path without its byte limit would
+    // still fail an endless body, by its wait).
+    QTest::addColumn<QString>("fault");
 
     using P = HostilePath;
     using R = HostileReply;
@@ -254,23 +276,37 @@ void TestHostileReplies::endsAsFailed_data()
         { "detail picture", P::DetailPicture },
         { "gallery template", P::GalleryTemplate },
     };
+    const QString tooLarge = QStringLiteral("reply larger than %1 bytes").arg(kBytes);
+    const QString encoded = QStringLiteral("reply encoded although none was asked for");
     for (const auto &path : paths) {
         const bool xml = path.path == P::AmazonSearch || path.path == P::AmazonDetail;
+        const QString line = failureLine(path.path);
         if (xml) {
+            const QString unread = line + QStringLiteral("reply does not parse");
             QTest::addRow("%s: 30,000 levels deep", path.name)
-                << path.path << R::DeepNesting << true;
+                << path.path << R::DeepNesting << true << unread;
             QTest::addRow("%s: entity referenced 10,000 times", path.name)
-                << path.path << R::EntityExpansion << true;
+                << path.path << R::EntityExpansion << true << unread;
             // Well formed and within the byte limit: read, and quickly.
             QTest::addRow("%s: 100,000 attributes", path.name)
-                << path.path << R::ManyAttributes << false;
+                << path.path << R::ManyAttributes << false << QString();
         }
-        QTest::addRow("%s: gzip bomb", path.name) << path.path << R::GzipBomb << true;
-        QTest::addRow("%s: endless body", path.name) << path.path << R::EndlessBody << true;
-        QTest::addRow("%s: slow reply", path.name) << path.path << R::SlowReply << true;
+        // The paths end a slow reply by a wait of their own.
+        QString late = QStringLiteral("no reply in time");
+        if (path.path == P::DetailPicture)
+            late = QStringLiteral("timed out");
+        else if (path.path == P::GalleryTemplate)
+            late = QStringLiteral("no whole reply within %1 ms").arg(kWaitMs);
+        QTest::addRow("%s: gzip bomb", path.name) << path.path << R::GzipBomb << true
+                                                  << line + encoded;
+        QTest::addRow("%s: endless body", path.name) << path.path << R::EndlessBody << true
+                                                     << line + tooLarge;
+        QTest::addRow("%s: slow reply", path.name) << path.path << R::SlowReply << true
+                                                   << line + late;
     }
     QTest::newRow("detail picture: past the pixel limit")
-        << P::DetailPicture << R::HugePicture << true;
+        << P::DetailPicture << R::HugePicture << true
+        << failureLine(P::DetailPicture) + QStringLiteral("no picture within the pixel limit");
 }
 
 void TestHostileReplies::endsAsFailed()
@@ -278,7 +314,9 @@ void TestHostileReplies::endsAsFailed()
     QFETCH(HostilePath, path);
     QFETCH(HostileReply, reply);
     QFETCH(bool, fails);
+    QFETCH(QString, fault);
     m_server.setReply("/hostile", hostileReply(reply));
+    LogCapture log(path == HostilePath::GalleryTemplate ? "kn.templates" : "kn.web");
     bool done = false;
     bool failed = false;
     run(path, &done, &failed);
@@ -287,6 +325,9 @@ void TestHostileReplies::endsAsFailed()
     QTRY_VERIFY_WITH_TIMEOUT(done, TestSupport::eventWait(kWaitMs + 1000));
     QCOMPARE(failed, fails);
     QCOMPARE(m_server.count("/hostile"), 1);
+    const QString line = failureLine(path);
+    const QStringList failures = log.lines.filter(line);
+    QCOMPARE(failures, fault.isEmpty() ? QStringList() : QStringList { fault });
 }
 
 // A fast endless body to a reader that takes the body once it is whole: the
