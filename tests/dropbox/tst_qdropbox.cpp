@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QUrlQuery>
 
+#include <malloc.h>
 #include <memory>
 
 Q_DECLARE_METATYPE(FakeDropbox::Failure)
@@ -66,6 +67,7 @@ private slots:
     void redirectionToAFileIsRefused();
     void hostileReplies_data();
     void hostileReplies();
+    void refusedListingHoldsAboutItsBytes();
     void abortAfterAFinishedRequest();
     void cleanup();
     void statusTable_data();
@@ -431,6 +433,47 @@ void TstQDropbox::hostileReplies()
         QCOMPARE(fake.requestsTo("/2/files/list_folder/continue").size(), 3);
     // Nothing is left over to end a later wait.
     QTRY_VERIFY(!client->isWaiting());
+}
+
+// A listing of full pages that always has more is refused at its byte
+// limit; until then it holds the entries of the pages so far. Held as
+// parsed values they took five times the bytes that came (a process of
+// some hundreds of megabytes for a limit of 64); as text, about those
+// bytes. The heap in use is read as each next page is asked for.
+void TstQDropbox::refusedListingHoldsAboutItsBytes()
+{
+    FakeDropbox fake;
+    QVERIFY(fake.start());
+    const qint64 limit = 16 * 1024 * 1024;
+    DropboxLimits::listingBytes = limit;
+    QByteArray entries;
+    for (int i = 0; entries.size() < 512 * 1024; ++i)
+        entries += QByteArray(i ? "," : "") + "{\".tag\": \"file\", \"name\": \"p"
+            + QByteArray::number(i) + ".sknsync\", \"path_display\": \"/Kestrovanimbel/p"
+            + QByteArray::number(i) + ".sknsync\", \"size\": 5}";
+    HttpTestServer::Reply page;
+    page.contentType = "application/json";
+    page.body = "{\"entries\": [" + entries + "], \"cursor\": \"c\", \"has_more\": true}";
+    const auto heapInUse = [] {
+        const struct mallinfo2 info = mallinfo2();
+        return qint64(info.uordblks + info.hblkhd);
+    };
+    const qint64 before = heapInUse();
+    qint64 most = 0;
+    fake.server().setHandler("/2/files/list_folder",
+                             [page](const HttpTestServer::Request &) { return page; });
+    fake.server().setHandler("/2/files/list_folder/continue",
+                             [&](const HttpTestServer::Request &) {
+                                 most = qMax(most, heapInUse() - before);
+                                 return page;
+                             });
+    auto client = clientOf(fake);
+    guardWait(*client, 120000);
+    client->requestListFolderAndWait(QStringLiteral("Kestrovanimbel"), true);
+    QVERIFY2(client->errorString().contains(QStringLiteral("reply larger than")),
+             qPrintable(client->errorString()));
+    QVERIFY(fake.requestsTo("/2/files/list_folder/continue").size() >= 30);
+    QVERIFY2(most < 2 * limit, qPrintable(QString::number(most)));
 }
 
 void TstQDropbox::abortAfterAFinishedRequest()
