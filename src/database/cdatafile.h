@@ -919,13 +919,8 @@ public:
     // A whole read of a database file on a thread of its own, started before
     // the file's open asks for it (the file handed over at start is read
     // while the window is being built). Destroying it waits for the read.
-    // Null when no thread can be made: the open then reads the file itself.
     class ReadAhead;
     static std::shared_ptr<ReadAhead> startReadAhead(const QString &path);
-    // Test hook: called just before the thread of a read ahead is made. One
-    // that throws std::system_error stands for a system out of threads, as
-    // std::thread does there. Empty to remove.
-    static void setReadAheadStartHook(std::function<void()> hook);
     // Returns once the read has ended (a load that takes it waits by itself).
     static void waitForReadAhead(ReadAhead &read);
     // The next loadFromFile takes the read over instead of reading (and

@@ -9,6 +9,7 @@
 #include "filterelementvalue.h"
 #include "imagehelpers.h"
 #include "knpaths.h"
+#include "readaheadhook.h"
 #include "safefile.h"
 #include "statictranslate.h"
 #include "userprompts.h"
@@ -878,6 +879,7 @@ private:
 
 std::shared_ptr<CDataFile::ReadAhead> CDataFile::startReadAhead(const QString &path)
 {
+    // Null where no thread can be made: the open then reads the file itself.
     try {
         return std::make_shared<ReadAhead>(path);
     } catch (const std::system_error &error) {
@@ -886,7 +888,7 @@ std::shared_ptr<CDataFile::ReadAhead> CDataFile::startReadAhead(const QString &p
     }
 }
 
-void CDataFile::setReadAheadStartHook(std::function<void()> hook)
+void ReadAheadHook::set(std::function<void()> hook)
 {
     readAheadStartHook() = std::move(hook);
 }

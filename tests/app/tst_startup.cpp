@@ -4,6 +4,7 @@
 #include "cvirerezuz.h"
 #include "kn.h"
 #include "logcapture.h"
+#include "readaheadhook.h"
 #include "sanitizerslowdown.h"
 #include "startup.h"
 #include "testsupport.h"
@@ -69,7 +70,7 @@ void TstStartup::cleanup()
 {
     delete m_home;
     m_home = nullptr;
-    CDataFile::setReadAheadStartHook({});
+    ReadAheadHook::set({});
 }
 
 void TstStartup::writeSettings(int windowWidth)
@@ -321,7 +322,7 @@ void TstStartup::relativeStartFileOpensInTheWorkspace()
 {
     QFETCH(bool, threadFails);
     if (threadFails)
-        CDataFile::setReadAheadStartHook([] {
+        ReadAheadHook::set([] {
             throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
         });
     writeSettings(1024);

@@ -53,6 +53,17 @@ struct SwapPackage
         return packageSwapContents(p, QStringLiteral("Coins.skn0"));
     }
     DropboxPackageSwap::Result replace() const { return DropboxPackageSwap(d, td, ti).replace(); }
+    // Replaces, and checks that the download took the place of the old
+    // database and pictures and left no work file.
+    void replaceByDownload() const
+    {
+        const QMap<QString, QByteArray> newImages = packageSwapContents(ti);
+        QCOMPARE(replace(), DropboxPackageSwap::Result::Replaced);
+        QCOMPARE(TestSupport::readFile(d), QByteArray("new database"));
+        QCOMPARE(packageSwapContents(i), newImages);
+        QCOMPARE(DiskDatabase::tree(p),
+                 (QStringList { "Coins.skn", "Coins.skn0/", "Coins/", "Coins/img00000002.jpg" }));
+    }
 };
 
 } // namespace
@@ -122,12 +133,7 @@ void TstDropboxPackageSwap::failedSwapPutsTheOldBack()
 void TstDropboxPackageSwap::replacementLeavesNoWorkFiles()
 {
     SwapPackage s;
-    const QMap<QString, QByteArray> newImages = packageSwapContents(s.ti);
-    QCOMPARE(s.replace(), DropboxPackageSwap::Result::Replaced);
-    QCOMPARE(TestSupport::readFile(s.d), QByteArray("new database"));
-    QCOMPARE(packageSwapContents(s.i), newImages);
-    QCOMPARE(DiskDatabase::tree(s.p),
-             (QStringList { "Coins.skn", "Coins.skn0/", "Coins/", "Coins/img00000002.jpg" }));
+    s.replaceByDownload();
 }
 
 void TstDropboxPackageSwap::packetWithoutPicturesGetsAnEmptyFolder()
@@ -231,12 +237,9 @@ void TstDropboxPackageSwap::plantedLinkIsNeverFollowed()
         // The old file and pictures, and nothing the link left behind.
         QCOMPARE(s.package(), before);
     } else {
-        const QMap<QString, QByteArray> newImages = packageSwapContents(s.ti);
-        QCOMPARE(s.replace(), DropboxPackageSwap::Result::Replaced);
-        QCOMPARE(TestSupport::readFile(s.d), QByteArray("new database"));
-        QCOMPARE(packageSwapContents(s.i), newImages);
-        QCOMPARE(DiskDatabase::tree(s.p),
-                 (QStringList { "Coins.skn", "Coins.skn0/", "Coins/", "Coins/img00000002.jpg" }));
+        s.replaceByDownload();
+        if (QTest::currentTestFailed())
+            return;
     }
     QCOMPARE(packageSwapContents(outside), outsideBefore);
 }
