@@ -5,13 +5,26 @@
 
 #include <QNetworkAccessManager>
 
+namespace {
+
+bool sameOrigin(const QUrl &a, const QUrl &b)
+{
+    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0
+        && a.host().compare(b.host(), Qt::CaseInsensitive) == 0
+        && a.port(a.scheme() == QLatin1String("https") ? 443 : 80)
+        == b.port(b.scheme() == QLatin1String("https") ? 443 : 80);
+}
+
+} // namespace
+
 RedirectingReply::RedirectingReply(QNetworkAccessManager *manager, const QNetworkRequest &request,
-                                   int maxRedirects)
+                                   int maxRedirects, Reach reach)
     : QNetworkReply(manager)
     , m_manager(manager)
     , m_request(request)
     , m_redirectsLeft(maxRedirects)
     , m_maxRedirects(maxRedirects)
+    , m_reach(reach)
 {
     setRequest(request);
     setOperation(QNetworkAccessManager::GetOperation);
@@ -96,6 +109,8 @@ void RedirectingReply::hopFinished()
     else if (fromHttps
              && target.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0)
         refusal = QStringLiteral("redirect from https to plain http");
+    else if (m_reach == Reach::SameOrigin && !sameOrigin(target, m_request.url()))
+        refusal = QStringLiteral("redirect to another site");
     else if (m_visited.contains(target.toString()))
         refusal = QStringLiteral("redirect loop");
     else if (m_redirectsLeft <= 0)

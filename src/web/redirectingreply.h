@@ -18,8 +18,12 @@ class RedirectingReply : public QNetworkReply
     Q_OBJECT
 
 public:
+    // Where the redirects may lead: anywhere fetchable, or only to the
+    // scheme, host and port of the request.
+    enum class Reach { AnySite, SameOrigin };
+
     RedirectingReply(QNetworkAccessManager *manager, const QNetworkRequest &request,
-                     int maxRedirects);
+                     int maxRedirects, Reach reach = Reach::AnySite);
     ~RedirectingReply() override;
 
     void abort() override;
@@ -45,6 +49,7 @@ private:
     QPointer<QNetworkReply> m_hop;
     int m_redirectsLeft = 0;
     int m_maxRedirects = 0;
+    Reach m_reach = Reach::AnySite;
     QStringList m_visited;
     QString m_refusal;
 };

@@ -120,6 +120,8 @@ private slots:
     void endsAsFailed_data();
     void endsAsFailed();
     void endlessBodyIsNeverHeldFarPastItsLimit();
+    void galleryRedirectChains_data();
+    void galleryRedirectChains();
 
 private:
     // Starts the request of path for the reply at "/hostile"; failed and
@@ -356,6 +358,52 @@ void TestHostileReplies::endlessBodyIsNeverHeldFarPastItsLimit()
              QStringLiteral("reply larger than 262144 bytes"));
     QVERIFY2(mostHeld <= limit + 1536 * 1024, qPrintable(QString::number(mostHeld)));
     delete reply;
+}
+
+void TestHostileReplies::galleryRedirectChains_data()
+{
+    QTest::addColumn<int>("hops"); // 0: a loop back to the first hop
+    QTest::addColumn<QString>("fault");
+    for (int hops = 1; hops <= 5; ++hops)
+        QTest::addRow("%d hops", hops) << hops << QString();
+    QTest::newRow("6 hops") << 6 << "more than 5 redirects";
+    QTest::newRow("loop") << 0 << "redirect loop";
+}
+
+// A gallery template behind a chain of redirects within the cap arrives,
+// each hop asked once; a sixth hop or a loop ends the download with its
+// own fault.
+void TestHostileReplies::galleryRedirectChains()
+{
+    QFETCH(int, hops);
+    QFETCH(QString, fault);
+    const int chain = hops == 0 ? 2 : hops;
+    QList<QByteArray> paths { "/gallery" };
+    for (int i = 1; i <= chain; ++i)
+        paths << "/gallery/hop" + QByteArray::number(i);
+    for (int i = 0; i < chain; ++i)
+        m_server.setRedirect(paths.at(i), paths.at(i + 1));
+    if (hops == 0)
+        m_server.setRedirect(paths.last(), paths.at(1));
+    else
+        m_server.setBody(paths.last(), "template body", "application/octet-stream");
+    LogCapture log("kn.templates");
+    auto *download = new GalleryDownload(kWaitMs, m_owner.get());
+    QSignalSpy failed(download, &GalleryDownload::failed);
+    QSignalSpy finished(download, &GalleryDownload::finished);
+    download->start({}, m_server.url(QString::fromLatin1(paths.first())), m_home.path());
+    QTRY_VERIFY_WITH_TIMEOUT(!failed.isEmpty() || !finished.isEmpty(),
+                             TestSupport::eventWait(kWaitMs + 1000));
+    if (fault.isEmpty()) {
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(finished.first().at(1).toByteArray(), QByteArray("template body"));
+    } else {
+        QCOMPARE(failed.size(), 1);
+        QCOMPARE(log.lines.filter(QStringLiteral("template failed: ")),
+                 QStringList { QStringLiteral("template failed: ") + fault });
+    }
+    for (int i = 0; i < paths.size(); ++i)
+        QCOMPARE(m_server.count(paths.at(i)), hops == 6 && i == 6 ? 0 : 1);
 }
 
 KN_WEB_TEST_MAIN(TestHostileReplies)
