@@ -25,7 +25,8 @@
 // metadata, account, token exchange, upload session start, append and
 // finish, deletion, download) against a fake of the service: endless,
 // compressed and slow replies, a redirection to itself and, for the
-// listing, pages without end.
+// listing, pages without end: empty ones, and full ones of a megabyte of
+// small entries each.
 
 #include "addonupdater.h"
 #include "cappsettings.h"
@@ -246,7 +247,8 @@ bool reportChildCase(QTextStream &out, const QStringList &arguments, const QStri
 
 const char *const kDropboxKinds[] = { "listing", "metadata", "account", "token", "start",
                                       "append", "finish", "delete", "download" };
-const char *const kDropboxReplies[] = { "endless", "bomb", "slow", "self-redirect", "pages" };
+const char *const kDropboxReplies[] = { "endless", "bomb", "slow", "self-redirect", "pages",
+                                        "full-pages" };
 
 bool dropboxOnFile(const QByteArray &kind)
 {
@@ -288,7 +290,7 @@ qint64 dropboxByteLimit(const QByteArray &kind)
 
 bool dropboxApplies(const QByteArray &kind, const QByteArray &reply)
 {
-    return reply != "pages" || kind == "listing";
+    return (reply != "pages" && reply != "full-pages") || kind == "listing";
 }
 
 // Child mode: one Dropbox case. Prints "<ms> <peak growth kB> <ended: 0 or
@@ -326,6 +328,18 @@ int runDropboxCase(const QByteArray &kind, const QByteArray &replyKind, int wait
     } else if (replyKind == "self-redirect") {
         hostile.status = 302;
         hostile.location = server.url(QString::fromLatin1(path)).toEncoded();
+    } else if (replyKind == "full-pages") {
+        // Pages of a megabyte of small entries each, always with more.
+        QByteArray entries;
+        for (int i = 0; entries.size() < 1024 * 1024; ++i) {
+            entries += QByteArray(i ? "," : "")
+                + "{\".tag\": \"file\", \"name\": \"p" + QByteArray::number(i)
+                + ".sknsync\", \"path_display\": \"/Kestrovanimbel/p" + QByteArray::number(i)
+                + ".sknsync\", \"size\": 5}";
+        }
+        hostile.body = "{\"entries\": [" + entries + "], \"cursor\": \"c\", \"has_more\": true}";
+        server.setHandler("/2/files/list_folder/continue",
+                          [hostile](const HttpTestServer::Request &) { return hostile; });
     } else {
         hostile.body = "{\"entries\": [], \"cursor\": \"c\", \"has_more\": true}";
         server.setHandler("/2/files/list_folder/continue",

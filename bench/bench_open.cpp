@@ -7,6 +7,11 @@
 // same file into a database object without any window, so the ratio tells
 // what the workspace adds to reading the file.
 //
+// A second file holds the same items with identifiers chosen to share one
+// place under a plain multiplicative hash, one item without an identifier
+// (so that the open draws one against those in use): its open is timed in
+// pairs with the first file's and must cost the same.
+//
 // Usage: bench_open [runs] [items]   (offscreen unless QT_QPA_PLATFORM is set;
 // under xvfb-run -a with QT_QPA_PLATFORM=xcb for a real X server)
 
@@ -15,6 +20,7 @@
 #include "cdatagrid.h"
 #include "clistwidget.h"
 #include "cvirerezuz.h"
+#include "benchstats.h"
 #include "dbfixtures.h"
 #include "kn.h"
 #include "startup.h"
@@ -108,14 +114,20 @@ Run timeChild(const QString &mode, const QString &file, int items)
     return run;
 }
 
-double median(QVector<double> values)
+// The inverse of an odd number modulo 2^64.
+quint64 inverseOf(quint64 odd)
 {
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
+    quint64 x = odd;
+    for (int i = 0; i < 6; ++i)
+        x *= 2 - odd * x;
+    return x;
 }
 
-bool writeDatabase(const QString &path, int items)
+// chosenIds: identifiers whose products with the golden-ratio constant are
+// 1, 2, 3...: all share the top bits, and the last item has none.
+bool writeDatabase(const QString &path, int items, bool chosenIds = false)
 {
+    const quint64 inverse = inverseOf(0x9E3779B97F4A7C15ull);
     CDataFile db(nullptr, nullptr, false);
     db.doc.docName = QStringLiteral("Generated");
     db.doc.cfuid = QStringLiteral("be0c4e11");
@@ -126,6 +138,8 @@ bool writeDatabase(const QString &path, int items)
         auto *record = new CDataFile::slinedata;
         db.construcDataLine(record);
         DbFixtures::fillEveryType(record, i);
+        if (chosenIds)
+            record->uid = i + 1 < items ? qint64(quint64(i + 1) * inverse) : 0;
         db.doc.lines.append(record);
     }
     return db.saveToFile(path, false, true);
@@ -154,20 +168,26 @@ int main(int argc, char **argv)
         settings.saveSettings();
     }
     const QString file = home.filePath(QStringLiteral("Generated.skn"));
-    if (!writeDatabase(file, items)) {
+    const QString chosenFile = home.filePath(QStringLiteral("Chosen.skn"));
+    if (!writeDatabase(file, items) || !writeDatabase(chosenFile, items, true)) {
         std::fputs("could not write the database\n", stderr);
         return 1;
     }
     QTextStream out(stdout);
     timeChild(QStringLiteral("--child"), file, items); // warm-up
-    QVector<double> program, programPeak, reference, referencePeak;
+    QVector<double> program, programPeak, reference, referencePeak, chosen;
     for (int i = 0; i < runs; ++i) {
+        // Each side goes first in every other pair.
+        const bool chosenFirst = i % 2;
+        const Run c1 = chosenFirst ? timeChild(QStringLiteral("--child"), chosenFile, items) : Run();
         const Run p = timeChild(QStringLiteral("--child"), file, items);
+        const Run c2 = chosenFirst ? Run() : timeChild(QStringLiteral("--child"), chosenFile, items);
         const Run r = timeChild(QStringLiteral("--reference"), file, items);
         program << p.ms;
         programPeak << p.peakMb;
         reference << r.ms;
         referencePeak << r.peakMb;
+        chosen << (chosenFirst ? c1.ms : c2.ms);
     }
     const double p = median(program);
     const double r = median(reference);
@@ -176,6 +196,9 @@ int main(int argc, char **argv)
         << QString::number(median(programPeak), 'f', 1) << " MB\n"
         << "reference (load without a window):   " << QString::number(r, 'f', 1) << " ms, peak "
         << QString::number(median(referencePeak), 'f', 1) << " MB\n"
-        << "ratio: " << QString::number(p / r, 'f', 2) << '\n';
+        << "ratio: " << QString::number(p / r, 'f', 2) << '\n'
+        << "chosen identifiers, one drawn:       " << QString::number(median(chosen), 'f', 1)
+        << " ms, ratio to the first file " << QString::number(median(chosen) / p, 'f', 2) << '\n'
+        << "load averages: " << benchLoadAverages() << '\n';
     return 0;
 }

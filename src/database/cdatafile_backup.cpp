@@ -255,6 +255,10 @@ struct RestorePaths
 // are the copies it stands for, before the first rename.
 bool writeJournal(const QString &path, const QString &kind)
 {
+    // A save follows a link at its name (a dangling one too) and writes
+    // where it points: whatever lies under the journal's name goes first.
+    if (!clearWorkPath(path))
+        return false;
     SafeFile::syncFileSystemOf(QFileInfo(path).absolutePath());
     const QByteArray line = kind.toUtf8() + '\n';
     QSaveFile journal(path);
@@ -281,10 +285,23 @@ bool removeJournal(const QString &path)
     return true;
 }
 
+// A folder itself at path, not a link to one.
+bool isRealFolder(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.isDir() && !info.isSymLink();
+}
+
 // Puts the target's own pictures back beside its own file. Each step can be
 // repeated after a kill: the folder names say how far the swap went.
 bool rollBack(const RestorePaths &paths)
 {
+    // Only a folder the swap moved aside holds the old pictures: anything
+    // else under that name (a link planted in a shared folder) is no part of
+    // the database and is never moved into its place.
+    if (pathExists(paths.oldFolder) && !isRealFolder(paths.oldFolder)
+        && !QFile::remove(paths.oldFolder))
+        return false;
     if (pathExists(paths.oldFolder)) {
         // The new pictures took the folder's name: they leave first.
         if (!pathExists(paths.newFolder) && pathExists(paths.imageFolder)
@@ -330,7 +347,11 @@ QString CDataFile::preparedImageFolder(const QString &dbFile)
 CDataFile::Settled CDataFile::settleReplacement(const QString &dbFile, QString *kind)
 {
     const RestorePaths paths(dbFile);
-    if (!QFileInfo(paths.journal).isFile()) {
+    // Only a file of its own is a journal, never one a link points at.
+    const QFileInfo journal(paths.journal);
+    if (!journal.isFile() || journal.isSymLink()) {
+        if (journal.isSymLink())
+            clearWorkPath(paths.journal);
         // Copies made for a replacement that never began: with the database
         // in place they are litter. Without it they stay, for the recovery.
         if (QFileInfo(dbFile).isFile()) {

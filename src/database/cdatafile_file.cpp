@@ -9,6 +9,7 @@
 #include "filterelementvalue.h"
 #include "imagehelpers.h"
 #include "knpaths.h"
+#include "readaheadhook.h"
 #include "safefile.h"
 #include "statictranslate.h"
 #include "userprompts.h"
@@ -27,6 +28,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <system_error>
 #include <thread>
 #include <tuple>
 
@@ -766,6 +768,16 @@ void CDataFile::commitLoaded(CDataFile &staged, int version, const QString &fold
 
 // ---- Reading ahead -------------------------------------------------------------
 
+namespace {
+
+std::function<void()> &readAheadStartHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+} // namespace
+
 class CDataFile::ReadAhead
 {
     // Which file a path names, and its state: equal only for the same file,
@@ -794,10 +806,13 @@ class CDataFile::ReadAhead
     };
 
 public:
+    // Throws std::system_error when no thread can be made.
     explicit ReadAhead(const QString &path)
         : m_path(path)
-        , m_thread([this] { read(); })
     {
+        if (readAheadStartHook())
+            readAheadStartHook()();
+        m_thread = std::thread([this] { read(); });
     }
 
     ~ReadAhead() { wait(); }
@@ -859,12 +874,23 @@ private:
     FileIdentity m_identity;
     LoadKept m_started;
     std::unique_ptr<CDataFile> m_staged;
-    std::thread m_thread; // last: starts once the rest is made
+    std::thread m_thread; // started once the rest is made
 };
 
 std::shared_ptr<CDataFile::ReadAhead> CDataFile::startReadAhead(const QString &path)
 {
-    return std::make_shared<ReadAhead>(path);
+    // Null where no thread can be made: the open then reads the file itself.
+    try {
+        return std::make_shared<ReadAhead>(path);
+    } catch (const std::system_error &error) {
+        qCWarning(lcDatabase) << "no thread to read ahead:" << error.what();
+        return nullptr;
+    }
+}
+
+void ReadAheadHook::set(std::function<void()> hook)
+{
+    readAheadStartHook() = std::move(hook);
 }
 
 void CDataFile::waitForReadAhead(ReadAhead &read)

@@ -1,5 +1,6 @@
 #include "cdatafile.h"
 #include "databaselog.h"
+#include "identifierset.h"
 #include "staticidgenerator.h"
 
 #include "cappsettings.h"
@@ -458,44 +459,6 @@ qint64 StaticIdGenerator::next()
 {
     return staticIdSource() ? staticIdSource()() : CDataFile::OnGenerateStaticID(2);
 }
-
-namespace {
-
-// The identifiers in use, in one flat table (open addressing, 0 marks a free
-// place): 8 bytes a place at most half full, where a QSet takes a node of
-// its own per identifier and a bucket beside it, five times as much.
-class IdentifierSet
-{
-public:
-    // Room for up to `expected` identifiers.
-    explicit IdentifierSet(int expected)
-    {
-        std::size_t places = 16;
-        while (places < std::size_t(std::max(expected, 0)) * 2) {
-            places *= 2;
-            --m_shift;
-        }
-        m_places.assign(places, 0);
-    }
-    bool contains(qint64 id) const { return m_places[find(id)] == id; }
-    // id is not 0.
-    void insert(qint64 id) { m_places[find(id)] = id; }
-
-private:
-    std::size_t find(qint64 id) const
-    {
-        const std::size_t mask = m_places.size() - 1;
-        std::size_t at = std::size_t(quint64(id) * 0x9E3779B97F4A7C15ull >> m_shift);
-        while (m_places[at] != 0 && m_places[at] != id)
-            at = (at + 1) & mask;
-        return at;
-    }
-
-    std::vector<qint64> m_places; // a power of two of them
-    int m_shift = 60; // 64 - log2(places): the hash's top bits pick the place
-};
-
-} // namespace
 
 void CDataFile::OnChectDBToUStaticID()
 {

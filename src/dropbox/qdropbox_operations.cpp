@@ -245,6 +245,26 @@ QDropboxFileInfo QDropbox::listingFailed(const QString &why)
     return QDropboxFileInfo();
 }
 
+namespace {
+
+// Appends the entries of a listing page to entries, the compact text of the
+// elements of one JSON array, without its brackets.
+void appendListingEntries(QByteArray &entries, const QDropboxJson &page)
+{
+    const QJsonArray array = page.toObject().value(QStringLiteral("entries")).toArray();
+    if (array.isEmpty())
+        return;
+    QByteArray text = QJsonDocument(array).toJson(QJsonDocument::Compact);
+    // "[...]" -> "..."
+    text.chop(1);
+    text.remove(0, 1);
+    if (!entries.isEmpty())
+        entries += ',';
+    entries += text;
+}
+
+} // namespace
+
 QDropboxFileInfo QDropbox::requestListFolderAndWait(const QString &path, bool login)
 {
     // The pages of one listing share its byte limit and its wait, and only
@@ -264,9 +284,12 @@ QDropboxFileInfo QDropbox::requestListFolderAndWait(const QString &path, bool lo
     if (m_aborted)
         return QDropboxFileInfo();
     // A folder of more entries than the service gives at once comes in
-    // pages: follow the cursor until the whole folder is listed. Each page
-    // is read once, as parsed; nothing is written back to text.
-    QJsonArray entries;
+    // pages: follow the cursor until the whole folder is listed. The
+    // entries of the pages so far are kept as compact text, about the bytes
+    // that came: held as parsed values they took four to six times that, a
+    // listing refused at its byte limit some hundreds of megabytes. The
+    // whole listing is read once, at its end.
+    QByteArray entries;
     bool paged = false;
     int pages = 1;
     while (m_lastResponse.isValid() && m_errorState == ErrorNone
@@ -283,9 +306,7 @@ QDropboxFileInfo QDropbox::requestListFolderAndWait(const QString &path, bool lo
             return listingFailed(tr_("the listing did not end within %1 ms").arg(DropboxLimits::listingWaitMs));
         ++pages;
         paged = true;
-        const QJsonArray page = m_lastResponse.toObject().value(QStringLiteral("entries")).toArray();
-        for (const QJsonValue &entry : page)
-            entries.append(entry);
+        appendListingEntries(entries, m_lastResponse);
         m_lastResponse.clear();
         clearError();
         nextPage();
@@ -298,11 +319,12 @@ QDropboxFileInfo QDropbox::requestListFolderAndWait(const QString &path, bool lo
     if (paged) {
         if (m_errorState != ErrorNone || !m_lastResponse.isValid())
             return QDropboxFileInfo();
+        appendListingEntries(entries, m_lastResponse);
         QJsonObject whole = m_lastResponse.toObject();
-        const QJsonArray last = whole.value(QStringLiteral("entries")).toArray();
-        for (const QJsonValue &entry : last)
-            entries.append(entry);
-        whole.insert(QStringLiteral("entries"), entries);
+        m_lastResponse.clear();
+        whole.insert(QStringLiteral("entries"),
+                     QJsonDocument::fromJson('[' + entries + ']').array());
+        entries.clear();
         m_lastResponse.setObjectContent(whole);
     }
     return QDropboxFileInfo::fromDocument(m_lastResponse, this);

@@ -1,5 +1,7 @@
 #include "gallerydownload.h"
 
+#include "redirectingreply.h"
+
 #include "templateslog.h"
 #include "threadhandover.h"
 #include "webrules.h"
@@ -98,6 +100,21 @@ struct GalleryDownload::Writer
     qint64 bytes = 0;
 };
 
+namespace {
+
+// A gallery request under its byte limit. Redirects within the gallery's own
+// site are followed, each hop asked once.
+QNetworkReply *galleryGet(QNetworkAccessManager *network, const QUrl &url, qint64 maxBytes)
+{
+    QNetworkReply *reply = new RedirectingReply(network, galleryRequest(url),
+                                                WebLimits::serviceRedirects,
+                                                RedirectingReply::Reach::SameOrigin);
+    WebRules::limitBody(reply, maxBytes);
+    return reply;
+}
+
+} // namespace
+
 GalleryDownload::GalleryDownload(int waitMs, QObject *parent)
     : QObject(parent)
     , m_waitMs(waitMs)
@@ -108,10 +125,11 @@ GalleryDownload::GalleryDownload(int waitMs, QObject *parent)
     , m_ownContext(new WorkContext(this))
     , m_writer(std::make_shared<Writer>())
 {
-    m_network->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
     m_wait->setSingleShot(true);
     connect(m_wait, &QTimer::timeout, this, [this] {
-        qCDebug(lcTemplates) << "wait over";
+        qCDebug(lcTemplates).noquote()
+            << (m_next == m_pictures.size() ? "template failed:" : "img error")
+            << QStringLiteral("no whole reply within %1 ms").arg(m_waitMs);
         fail();
     });
     m_writerContext->moveToThread(m_writerThread);
@@ -166,8 +184,7 @@ void GalleryDownload::next()
         if (m_templateArrived)
             return;
         emit templateRequested();
-        m_reply = m_network->get(galleryRequest(m_template));
-        WebRules::limitBody(m_reply, WebLimits::templateBytes);
+        m_reply = galleryGet(m_network, m_template, WebLimits::templateBytes);
         connect(m_reply, &QNetworkReply::finished, this, &GalleryDownload::templateFinished);
         m_wait->start(m_waitMs);
         return;
@@ -179,8 +196,8 @@ void GalleryDownload::next()
         writer->ok = writer->file->open(QIODevice::WriteOnly);
         writer->bytes = 0;
     });
-    QNetworkReply *reply = m_reply = m_network->get(galleryRequest(m_pictures.at(m_next)));
-    WebRules::limitBody(reply, WebLimits::pictureBytes);
+    QNetworkReply *reply = m_reply
+        = galleryGet(m_network, m_pictures.at(m_next), WebLimits::pictureBytes);
     connect(reply, &QNetworkReply::readyRead, this, [this, reply] { readPiece(reply); });
     connect(reply, &QNetworkReply::finished, this, &GalleryDownload::pictureFinished);
     m_wait->start(m_waitMs);
@@ -251,6 +268,9 @@ void GalleryDownload::templateFinished()
         return;
     m_templateBody = succeeded(reply) ? reply->readAll() : QByteArray();
     if (m_templateBody.isEmpty()) {
+        const QString fault = WebRules::replyFault(reply, QByteArray());
+        qCDebug(lcTemplates).noquote()
+            << "template failed:" << (fault.isEmpty() ? QStringLiteral("empty reply") : fault);
         fail();
         return;
     }

@@ -240,6 +240,8 @@ QPixmap Script::getImagePixmap(QString url)
             qCDebug(lcWeb).noquote() << "Script::getImagePixmap ERROR:" << fault;
         else
             pixmap = QPixmap::fromImage(WebRules::decodeImage(body));
+        if (fault.isEmpty() && pixmap.isNull())
+            qCDebug(lcWeb) << "Script::getImagePixmap ERROR: no picture within the pixel limit";
     }
     reply->abort();
     delete reply;

@@ -2,6 +2,7 @@
 
 #include "imagehelpers.h"
 #include "networkerrortext.h"
+#include "redirectingreply.h"
 #include "weblog.h"
 
 #include <QBuffer>
@@ -59,10 +60,6 @@ const char kPassedLimit[] = "knBodyLimitPassed";
 // The same for limitWait; its value is the wait in milliseconds.
 const char kWaitEnded[] = "knReplyWaitEnded";
 const char kWaitTimer[] = "knReplyWait";
-// Set by guardRedirects when it refused a redirect; its value says why.
-const char kRedirectRefused[] = "knRedirectRefused";
-// The addresses a guarded reply has visited.
-const char kVisited[] = "knVisited";
 
 // How far past its byte limit a reply's read buffer reaches.
 constexpr qint64 kReadAheadBytes = 1024 * 1024;
@@ -168,47 +165,6 @@ void limitBody(QNetworkReply *reply, qint64 maxBytes)
     });
 }
 
-void followRedirects(QNetworkRequest &request, int maxRedirects)
-{
-    if (maxRedirects <= 0) {
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                             QNetworkRequest::ManualRedirectPolicy);
-        return;
-    }
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::UserVerifiedRedirectPolicy);
-    request.setMaximumRedirectsAllowed(maxRedirects);
-}
-
-void guardRedirects(QNetworkReply *reply)
-{
-    if (!reply)
-        return;
-    reply->setProperty(kVisited, QStringList { reply->request().url().toString() });
-    QObject::connect(reply, &QNetworkReply::redirected, reply, [reply](const QUrl &target) {
-        QStringList visited = reply->property(kVisited).toStringList();
-        const QString address = target.toString();
-        QString refusal;
-        if (!isFetchable(target))
-            refusal = QStringLiteral("redirect to a refused address");
-        else if (reply->request().url().scheme().compare(QLatin1String("https"), Qt::CaseInsensitive)
-                     == 0
-                 && target.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0)
-            refusal = QStringLiteral("redirect from https to plain http");
-        else if (visited.contains(address))
-            refusal = QStringLiteral("redirect loop");
-        if (!refusal.isEmpty()) {
-            qCDebug(lcWeb).noquote() << refusal << logAddress(target);
-            reply->setProperty(kRedirectRefused, refusal);
-            reply->abort();
-            return;
-        }
-        visited.append(address);
-        reply->setProperty(kVisited, visited);
-        emit reply->redirectAllowed();
-    });
-}
-
 QNetworkReply *getBounded(QNetworkAccessManager *manager, QNetworkRequest request,
                           const Bounds &bounds)
 {
@@ -219,10 +175,17 @@ QNetworkReply *getBounded(QNetworkAccessManager *manager, QNetworkRequest reques
         return nullptr;
     }
     request.setRawHeader("Accept-Encoding", "identity");
-    followRedirects(request, bounds.maxRedirects);
     qCDebug(lcWeb).noquote() << "GET" << logAddress(request.url());
-    QNetworkReply *reply = manager->get(request);
-    guardRedirects(reply);
+    // Redirects are followed by hand, each hop asked once: Qt's own
+    // following asks later hops of a chain several times over.
+    QNetworkReply *reply = nullptr;
+    if (bounds.maxRedirects > 0) {
+        reply = new RedirectingReply(manager, request, bounds.maxRedirects);
+    } else {
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                             QNetworkRequest::ManualRedirectPolicy);
+        reply = manager->get(request);
+    }
     if (bounds.maxBytes > 0)
         limitBody(reply, bounds.maxBytes);
     limitWait(reply, bounds.waitMs);
@@ -272,8 +235,8 @@ QString limitFault(QNetworkReply *reply)
     if (waitEnded(reply))
         return QStringLiteral("no whole reply within ")
             + QString::number(reply->property(kWaitEnded).toInt()) + QStringLiteral(" ms");
-    if (reply->property(kRedirectRefused).isValid())
-        return reply->property(kRedirectRefused).toString();
+    if (const auto *redirecting = qobject_cast<const RedirectingReply *>(reply))
+        return redirecting->redirectRefusal();
     return QString();
 }
 

@@ -42,18 +42,12 @@ QNetworkReply *get(QNetworkAccessManager *manager, const QUrl &url);
 // asks not to get, and which Qt then leaves as it came) is aborted as soon
 // as its headers show it. The reply must not have finished yet.
 void limitBody(QNetworkReply *reply, qint64 maxBytes);
-// Lets Qt follow up to maxRedirects redirects of request, each one checked
-// by guardRedirects. The request's other settings stay.
-void followRedirects(QNetworkRequest &request, int maxRedirects);
-// Allows the redirects of a reply whose request went through followRedirects
-// only to fetchable addresses not visited before in the same request (and,
-// from an https request, only to https);
-// another one ends the reply, and replyFault names why. Past the request's
-// redirect count Qt itself ends it (TooManyRedirectsError).
-void guardRedirects(QNetworkReply *reply);
-
 // The bounds of one request kind: its byte limit, its wait and how many
-// redirects it follows (0: none, a redirect is an answer of its own).
+// redirects it follows (0: none, a redirect is an answer of its own). The
+// redirects are followed one request per hop, each only to a fetchable
+// address not visited before in the same request (and, from https, only to
+// https); another one, or one past the count, ends the reply and
+// replyFault names why.
 struct Bounds
 {
     qint64 maxBytes = 0;

@@ -4,6 +4,7 @@
 #include "cvirerezuz.h"
 #include "kn.h"
 #include "logcapture.h"
+#include "readaheadhook.h"
 #include "sanitizerslowdown.h"
 #include "startup.h"
 #include "testsupport.h"
@@ -16,6 +17,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <system_error>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -42,6 +44,7 @@ private slots:
     void acceptedAgreementStartsAndQuits();
     void knownUserSeesNoAgreement();
     void startFileIsQueued();
+    void relativeStartFileOpensInTheWorkspace_data();
     void relativeStartFileOpensInTheWorkspace();
     void relaunchEndsThisInstance();
     void startupSendsNoRequest();
@@ -67,6 +70,7 @@ void TstStartup::cleanup()
 {
     delete m_home;
     m_home = nullptr;
+    ReadAheadHook::set({});
 }
 
 void TstStartup::writeSettings(int windowWidth)
@@ -303,10 +307,24 @@ void TstStartup::startFileIsQueued()
     QCOMPARE(pending, QStringList { QStringLiteral("file:///data/My Stamps.skn") });
 }
 
+void TstStartup::relativeStartFileOpensInTheWorkspace_data()
+{
+    QTest::addColumn<bool>("threadFails");
+    QTest::newRow("read ahead") << false;
+    // Where no thread can be made the program ended at start; the open now
+    // reads the file itself.
+    QTest::newRow("no thread to read ahead") << true;
+}
+
 // "kestrovanimbel coins.skn" typed in the database's folder used to open
 // nothing: the name went into the queue as a relative URL.
 void TstStartup::relativeStartFileOpensInTheWorkspace()
 {
+    QFETCH(bool, threadFails);
+    if (threadFails)
+        ReadAheadHook::set([] {
+            throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+        });
     writeSettings(1024);
     const QString folder = m_home->filePath(QStringLiteral("collections"));
     CDataFile source(nullptr, nullptr, false);
@@ -352,7 +370,8 @@ void TstStartup::relativeStartFileOpensInTheWorkspace()
     QCOMPARE(Startup::run(options), 0);
     QCOMPARE(QDir::cleanPath(opened), QDir::cleanPath(folder + QStringLiteral("/coins.skn")));
     QCOMPARE(items, QStringList { QStringLiteral("penny") });
-    QCOMPARE(log.count(QStringLiteral("read ahead taken over")), 1);
+    QCOMPARE(log.count(QStringLiteral("read ahead taken over")), threadFails ? 0 : 1);
+    QCOMPARE(log.count(QStringLiteral("no thread to read ahead")), threadFails ? 1 : 0);
 }
 
 void TstStartup::relaunchEndsThisInstance()

@@ -1,6 +1,8 @@
+#include "cappsettings.h"
 #include "cdatafile.h"
 #include "diskdatabase.h"
 #include "dropboxpackageswap.h"
+#include "scriptedprompts.h"
 #include "testsupport.h"
 
 #include <QDir>
@@ -51,6 +53,17 @@ struct SwapPackage
         return packageSwapContents(p, QStringLiteral("Coins.skn0"));
     }
     DropboxPackageSwap::Result replace() const { return DropboxPackageSwap(d, td, ti).replace(); }
+    // Replaces, and checks that the download took the place of the old
+    // database and pictures and left no work file.
+    void replaceByDownload() const
+    {
+        const QMap<QString, QByteArray> newImages = packageSwapContents(ti);
+        QCOMPARE(replace(), DropboxPackageSwap::Result::Replaced);
+        QCOMPARE(TestSupport::readFile(d), QByteArray("new database"));
+        QCOMPARE(packageSwapContents(i), newImages);
+        QCOMPARE(DiskDatabase::tree(p),
+                 (QStringList { "Coins.skn", "Coins.skn0/", "Coins/", "Coins/img00000002.jpg" }));
+    }
 };
 
 } // namespace
@@ -67,6 +80,8 @@ private slots:
     void replacementLeavesNoWorkFiles();
     void packetWithoutPicturesGetsAnEmptyFolder();
     void interruptedEarlierReplacementIsSettledFirst();
+    void plantedLinkIsNeverFollowed_data();
+    void plantedLinkIsNeverFollowed();
 };
 
 // A download that is no database file and image folder is refused before
@@ -118,12 +133,7 @@ void TstDropboxPackageSwap::failedSwapPutsTheOldBack()
 void TstDropboxPackageSwap::replacementLeavesNoWorkFiles()
 {
     SwapPackage s;
-    const QMap<QString, QByteArray> newImages = packageSwapContents(s.ti);
-    QCOMPARE(s.replace(), DropboxPackageSwap::Result::Replaced);
-    QCOMPARE(TestSupport::readFile(s.d), QByteArray("new database"));
-    QCOMPARE(packageSwapContents(s.i), newImages);
-    QCOMPARE(DiskDatabase::tree(s.p),
-             (QStringList { "Coins.skn", "Coins.skn0/", "Coins/", "Coins/img00000002.jpg" }));
+    s.replaceByDownload();
 }
 
 void TstDropboxPackageSwap::packetWithoutPicturesGetsAnEmptyFolder()
@@ -153,6 +163,85 @@ void TstDropboxPackageSwap::interruptedEarlierReplacementIsSettledFirst()
     });
     QCOMPARE(s.replace(), DropboxPackageSwap::Result::RolledBack);
     QCOMPARE(s.package(), before);
+}
+
+void TstDropboxPackageSwap::plantedLinkIsNeverFollowed_data()
+{
+    QTest::addColumn<QString>("planted");
+    QTest::addColumn<bool>("byOpen"); // the next open, or else the next import
+    QTest::addColumn<QString>("message"); // what the open tells
+    const QString keptAsBefore = QStringLiteral(
+        "Message / An import of this database was interrupted. The database was kept as it was "
+        "before:");
+    // A journal and a prepared file say an import was interrupted before
+    // its file was in place; the old-pictures name is a link to a folder
+    // outside: the package's own pictures stay, the link never takes their place.
+    QTest::newRow("old pictures: open") << "old pictures" << true << keptAsBefore;
+    QTest::newRow("old pictures: import") << "old pictures" << false << QString();
+    // A dangling link at the journal's name: the import's journal is not
+    // written where it points.
+    QTest::newRow("dangling journal: open") << "dangling journal" << true << QString();
+    QTest::newRow("dangling journal: import") << "dangling journal" << false << QString();
+    // A link at the journal's name to a file outside that reads as a
+    // journal, with a prepared file beside: no journal of the package's own.
+    QTest::newRow("journal to a file: open") << "journal file" << true << QString();
+    QTest::newRow("journal to a file: import") << "journal file" << false << QString();
+}
+
+void TstDropboxPackageSwap::plantedLinkIsNeverFollowed()
+{
+    QFETCH(QString, planted);
+    QFETCH(bool, byOpen);
+    QFETCH(QString, message);
+    TestSupport::KnHome home;
+    SwapPackage s;
+    const QMap<QString, QByteArray> before = s.package();
+    const QString outside = s.dir.path() + QStringLiteral("/outside");
+    TestSupport::writeFile(outside + QStringLiteral("/kept.jpg"), "outside picture");
+    const QString journal = s.p + QStringLiteral("/.Coins.skn.restore");
+    if (planted == QLatin1String("old pictures")) {
+        TestSupport::writeFile(journal, "import\n");
+        TestSupport::writeFile(CDataFile::preparedDatabaseFile(s.d), "stale database");
+        QVERIFY(QFile::link(outside, s.p + QStringLiteral("/.Coins.replaced")));
+    } else if (planted == QLatin1String("dangling journal")) {
+        // Planted while the import runs, as a syncing client could, once
+        // the earlier replacement has been looked for.
+        const auto plant = [outside, journal] {
+            return QFile::link(outside + QStringLiteral("/journal"), journal);
+        };
+        if (byOpen)
+            QVERIFY(plant());
+        else
+            CDataFile::setFileStepHook([plant](const QString &step) {
+                if (step == QLatin1String("import: folder staged"))
+                    QVERIFY(plant());
+            });
+    } else {
+        TestSupport::writeFile(outside + QStringLiteral("/journal"), "import\n");
+        TestSupport::writeFile(CDataFile::preparedDatabaseFile(s.d), "stale database");
+        QVERIFY(QFile::link(outside + QStringLiteral("/journal"), journal));
+    }
+    const QMap<QString, QByteArray> outsideBefore = packageSwapContents(outside);
+
+    if (byOpen) {
+        CAppSettings settings;
+        ScriptedPrompts prompts;
+        settings.setPrompts(&prompts);
+        CDataFile db(nullptr, &settings, false);
+        db.loadFromFile(s.d);
+        if (message.isEmpty())
+            QCOMPARE(prompts.messages, QStringList());
+        else
+            QCOMPARE(prompts.messages,
+                     QStringList { message + QLatin1Char('\n') + QDir::toNativeSeparators(s.d) });
+        // The old file and pictures, and nothing the link left behind.
+        QCOMPARE(s.package(), before);
+    } else {
+        s.replaceByDownload();
+        if (QTest::currentTestFailed())
+            return;
+    }
+    QCOMPARE(packageSwapContents(outside), outsideBefore);
 }
 
 QTEST_GUILESS_MAIN(TstDropboxPackageSwap)

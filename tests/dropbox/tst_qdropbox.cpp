@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QUrlQuery>
 
+#include <malloc.h>
 #include <memory>
 
 Q_DECLARE_METATYPE(FakeDropbox::Failure)
@@ -61,10 +62,12 @@ private slots:
     void noApplicationKeySendsNothing();
     void bodyIsReadUpToAZeroByte();
     void replyAfterAbortIsIgnored();
+    void redirectionIsFollowed_data();
     void redirectionIsFollowed();
     void redirectionToAFileIsRefused();
     void hostileReplies_data();
     void hostileReplies();
+    void refusedListingHoldsAboutItsBytes();
     void abortAfterAFinishedRequest();
     void cleanup();
     void statusTable_data();
@@ -198,13 +201,33 @@ void TstQDropbox::replyAfterAbortIsIgnored()
     QVERIFY(client->isAborted());
 }
 
+void TstQDropbox::redirectionIsFollowed_data()
+{
+    QTest::addColumn<int>("hops");
+    for (int hops = 1; hops <= 5; ++hops)
+        QTest::addRow("%d hops", hops) << hops;
+}
+
+// A chain of redirections within the cap arrives, each hop asked once.
 void TstQDropbox::redirectionIsFollowed()
 {
+    QFETCH(int, hops);
     FakeDropbox fake;
     QVERIFY(fake.start());
     fake.setFailure("/2/files/get_metadata", FakeDropbox::Redirect302,
-                    fake.server().url(QStringLiteral("/moved")).toEncoded());
-    fake.server().setHandler("/moved", [](const HttpTestServer::Request &) {
+                    fake.server().url(QStringLiteral("/moved1")).toEncoded());
+    for (int hop = 1; hop < hops; ++hop) {
+        const QByteArray next
+            = fake.server().url(QStringLiteral("/moved%1").arg(hop + 1)).toEncoded();
+        fake.server().setHandler("/moved" + QByteArray::number(hop),
+                                 [next](const HttpTestServer::Request &) {
+                                     HttpTestServer::Reply on;
+                                     on.status = 302;
+                                     on.location = next;
+                                     return on;
+                                 });
+    }
+    fake.server().setHandler("/moved" + QByteArray::number(hops), [](const HttpTestServer::Request &) {
         HttpTestServer::Reply reply;
         reply.contentType = "application/json";
         reply.body = "{\"name\": \"moved.sknsync\", \"size\": 5}";
@@ -217,16 +240,21 @@ void TstQDropbox::redirectionIsFollowed()
 
     const QDropboxFileInfo file = client->requestMetadataAndWait(QStringLiteral("/a"), false);
     QVERIFY(!client->isAborted());
+    QCOMPARE(client->error(), QDropbox::ErrorNone);
     QCOMPARE(file.getName(), QStringLiteral("moved.sknsync"));
     QCOMPARE(metadata.size(), 1);
     QCOMPARE(finished.size(), 1);
     QCOMPARE(finished.first().first().toInt(), 1);
 
-    const QList<HttpTestServer::Request> follow = fake.requestsTo("/moved");
-    QCOMPARE(follow.size(), 1);
-    QCOMPARE(follow.first().method, QByteArray("POST"));
-    QVERIFY(follow.first().body.isEmpty());
-    QVERIFY(!follow.first().headers.contains("authorization"));
+    QCOMPARE(fake.requestsTo("/2/files/get_metadata").size(), 1);
+    for (int hop = 1; hop <= hops; ++hop) {
+        const QList<HttpTestServer::Request> follow
+            = fake.requestsTo("/moved" + QByteArray::number(hop));
+        QCOMPARE(follow.size(), 1);
+        QCOMPARE(follow.first().method, QByteArray("POST"));
+        QVERIFY(follow.first().body.isEmpty());
+        QVERIFY(!follow.first().headers.contains("authorization"));
+    }
 }
 
 void TstQDropbox::cleanup()
@@ -405,6 +433,47 @@ void TstQDropbox::hostileReplies()
         QCOMPARE(fake.requestsTo("/2/files/list_folder/continue").size(), 3);
     // Nothing is left over to end a later wait.
     QTRY_VERIFY(!client->isWaiting());
+}
+
+// A listing of full pages that always has more is refused at its byte
+// limit; until then it holds the entries of the pages so far. Held as
+// parsed values they took five times the bytes that came (a process of
+// some hundreds of megabytes for a limit of 64); as text, about those
+// bytes. The heap in use is read as each next page is asked for.
+void TstQDropbox::refusedListingHoldsAboutItsBytes()
+{
+    FakeDropbox fake;
+    QVERIFY(fake.start());
+    const qint64 limit = 16 * 1024 * 1024;
+    DropboxLimits::listingBytes = limit;
+    QByteArray entries;
+    for (int i = 0; entries.size() < 512 * 1024; ++i)
+        entries += QByteArray(i ? "," : "") + "{\".tag\": \"file\", \"name\": \"p"
+            + QByteArray::number(i) + ".sknsync\", \"path_display\": \"/Kestrovanimbel/p"
+            + QByteArray::number(i) + ".sknsync\", \"size\": 5}";
+    HttpTestServer::Reply page;
+    page.contentType = "application/json";
+    page.body = "{\"entries\": [" + entries + "], \"cursor\": \"c\", \"has_more\": true}";
+    const auto heapInUse = [] {
+        const struct mallinfo2 info = mallinfo2();
+        return qint64(info.uordblks + info.hblkhd);
+    };
+    const qint64 before = heapInUse();
+    qint64 most = 0;
+    fake.server().setHandler("/2/files/list_folder",
+                             [page](const HttpTestServer::Request &) { return page; });
+    fake.server().setHandler("/2/files/list_folder/continue",
+                             [&](const HttpTestServer::Request &) {
+                                 most = qMax(most, heapInUse() - before);
+                                 return page;
+                             });
+    auto client = clientOf(fake);
+    guardWait(*client, 120000);
+    client->requestListFolderAndWait(QStringLiteral("Kestrovanimbel"), true);
+    QVERIFY2(client->errorString().contains(QStringLiteral("reply larger than")),
+             qPrintable(client->errorString()));
+    QVERIFY(fake.requestsTo("/2/files/list_folder/continue").size() >= 30);
+    QVERIFY2(most < 2 * limit, qPrintable(QString::number(most)));
 }
 
 void TstQDropbox::abortAfterAFinishedRequest()

@@ -9,6 +9,7 @@
 #include "cdatafile.h"
 #include "gallerydownload.h"
 #include "httptestserver.h"
+#include "logcapture.h"
 #include "parserfixtures.h"
 #include "sanitizerslowdown.h"
 #include "script.h"
@@ -119,6 +120,8 @@ private slots:
     void endsAsFailed_data();
     void endsAsFailed();
     void endlessBodyIsNeverHeldFarPastItsLimit();
+    void galleryRedirectChains_data();
+    void galleryRedirectChains();
 
 private:
     // Starts the request of path for the reply at "/hostile"; failed and
@@ -235,11 +238,32 @@ void TestHostileReplies::run(HostilePath path, bool *done, bool *failed)
     }
 }
 
+// The debug line each path writes when its request fails, up to the fault.
+QString failureLine(HostilePath path)
+{
+    switch (path) {
+    case HostilePath::AmazonSearch:
+    case HostilePath::ColnectList:
+        return QStringLiteral("search failed: ");
+    case HostilePath::AmazonDetail:
+        return QStringLiteral("detail failed: ");
+    case HostilePath::DetailPicture:
+        return QStringLiteral("Script::getImagePixmap ERROR: ");
+    case HostilePath::GalleryTemplate:
+        return QStringLiteral("template failed: ");
+    }
+    return QString();
+}
+
 void TestHostileReplies::endsAsFailed_data()
 {
     QTest::addColumn<HostilePath>("path");
     QTest::addColumn<HostileReply>("reply");
     QTest::addColumn<bool>("fails");
+    // What ended the request: the bound of the path that the reply ran
+    // into, not merely some failure (a path without its byte limit would
+    // still fail an endless body, by its wait).
+    QTest::addColumn<QString>("fault");
 
     using P = HostilePath;
     using R = HostileReply;
@@ -254,23 +278,37 @@ void TestHostileReplies::endsAsFailed_data()
         { "detail picture", P::DetailPicture },
         { "gallery template", P::GalleryTemplate },
     };
+    const QString tooLarge = QStringLiteral("reply larger than %1 bytes").arg(kBytes);
+    const QString encoded = QStringLiteral("reply encoded although none was asked for");
     for (const auto &path : paths) {
         const bool xml = path.path == P::AmazonSearch || path.path == P::AmazonDetail;
+        const QString line = failureLine(path.path);
         if (xml) {
+            const QString unread = line + QStringLiteral("reply does not parse");
             QTest::addRow("%s: 30,000 levels deep", path.name)
-                << path.path << R::DeepNesting << true;
+                << path.path << R::DeepNesting << true << unread;
             QTest::addRow("%s: entity referenced 10,000 times", path.name)
-                << path.path << R::EntityExpansion << true;
+                << path.path << R::EntityExpansion << true << unread;
             // Well formed and within the byte limit: read, and quickly.
             QTest::addRow("%s: 100,000 attributes", path.name)
-                << path.path << R::ManyAttributes << false;
+                << path.path << R::ManyAttributes << false << QString();
         }
-        QTest::addRow("%s: gzip bomb", path.name) << path.path << R::GzipBomb << true;
-        QTest::addRow("%s: endless body", path.name) << path.path << R::EndlessBody << true;
-        QTest::addRow("%s: slow reply", path.name) << path.path << R::SlowReply << true;
+        // The paths end a slow reply by a wait of their own.
+        QString late = QStringLiteral("no reply in time");
+        if (path.path == P::DetailPicture)
+            late = QStringLiteral("timed out");
+        else if (path.path == P::GalleryTemplate)
+            late = QStringLiteral("no whole reply within %1 ms").arg(kWaitMs);
+        QTest::addRow("%s: gzip bomb", path.name) << path.path << R::GzipBomb << true
+                                                  << line + encoded;
+        QTest::addRow("%s: endless body", path.name) << path.path << R::EndlessBody << true
+                                                     << line + tooLarge;
+        QTest::addRow("%s: slow reply", path.name) << path.path << R::SlowReply << true
+                                                   << line + late;
     }
     QTest::newRow("detail picture: past the pixel limit")
-        << P::DetailPicture << R::HugePicture << true;
+        << P::DetailPicture << R::HugePicture << true
+        << failureLine(P::DetailPicture) + QStringLiteral("no picture within the pixel limit");
 }
 
 void TestHostileReplies::endsAsFailed()
@@ -278,7 +316,9 @@ void TestHostileReplies::endsAsFailed()
     QFETCH(HostilePath, path);
     QFETCH(HostileReply, reply);
     QFETCH(bool, fails);
+    QFETCH(QString, fault);
     m_server.setReply("/hostile", hostileReply(reply));
+    LogCapture log(path == HostilePath::GalleryTemplate ? "kn.templates" : "kn.web");
     bool done = false;
     bool failed = false;
     run(path, &done, &failed);
@@ -287,6 +327,9 @@ void TestHostileReplies::endsAsFailed()
     QTRY_VERIFY_WITH_TIMEOUT(done, TestSupport::eventWait(kWaitMs + 1000));
     QCOMPARE(failed, fails);
     QCOMPARE(m_server.count("/hostile"), 1);
+    const QString line = failureLine(path);
+    const QStringList failures = log.lines.filter(line);
+    QCOMPARE(failures, fault.isEmpty() ? QStringList() : QStringList { fault });
 }
 
 // A fast endless body to a reader that takes the body once it is whole: the
@@ -315,6 +358,52 @@ void TestHostileReplies::endlessBodyIsNeverHeldFarPastItsLimit()
              QStringLiteral("reply larger than 262144 bytes"));
     QVERIFY2(mostHeld <= limit + 1536 * 1024, qPrintable(QString::number(mostHeld)));
     delete reply;
+}
+
+void TestHostileReplies::galleryRedirectChains_data()
+{
+    QTest::addColumn<int>("hops"); // 0: a loop back to the first hop
+    QTest::addColumn<QString>("fault");
+    for (int hops = 1; hops <= 5; ++hops)
+        QTest::addRow("%d hops", hops) << hops << QString();
+    QTest::newRow("6 hops") << 6 << "more than 5 redirects";
+    QTest::newRow("loop") << 0 << "redirect loop";
+}
+
+// A gallery template behind a chain of redirects within the cap arrives,
+// each hop asked once; a sixth hop or a loop ends the download with its
+// own fault.
+void TestHostileReplies::galleryRedirectChains()
+{
+    QFETCH(int, hops);
+    QFETCH(QString, fault);
+    const int chain = hops == 0 ? 2 : hops;
+    QList<QByteArray> paths { "/gallery" };
+    for (int i = 1; i <= chain; ++i)
+        paths << "/gallery/hop" + QByteArray::number(i);
+    for (int i = 0; i < chain; ++i)
+        m_server.setRedirect(paths.at(i), paths.at(i + 1));
+    if (hops == 0)
+        m_server.setRedirect(paths.last(), paths.at(1));
+    else
+        m_server.setBody(paths.last(), "template body", "application/octet-stream");
+    LogCapture log("kn.templates");
+    auto *download = new GalleryDownload(kWaitMs, m_owner.get());
+    QSignalSpy failed(download, &GalleryDownload::failed);
+    QSignalSpy finished(download, &GalleryDownload::finished);
+    download->start({}, m_server.url(QString::fromLatin1(paths.first())), m_home.path());
+    QTRY_VERIFY_WITH_TIMEOUT(!failed.isEmpty() || !finished.isEmpty(),
+                             TestSupport::eventWait(kWaitMs + 1000));
+    if (fault.isEmpty()) {
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(finished.first().at(1).toByteArray(), QByteArray("template body"));
+    } else {
+        QCOMPARE(failed.size(), 1);
+        QCOMPARE(log.lines.filter(QStringLiteral("template failed: ")),
+                 QStringList { QStringLiteral("template failed: ") + fault });
+    }
+    for (int i = 0; i < paths.size(); ++i)
+        QCOMPARE(m_server.count(paths.at(i)), hops == 6 && i == 6 ? 0 : 1);
 }
 
 KN_WEB_TEST_MAIN(TestHostileReplies)

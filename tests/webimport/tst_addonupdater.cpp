@@ -482,6 +482,62 @@ private slots:
             QCOMPARE(layoutFiles(), (QMap<QString, QByteArray> { { "a.html", "old a" } }));
     }
 
+    // (request kind, hops) -> a chain of redirects within the cap of five
+    // arrives with each hop asked once; a sixth hop, or a return to an
+    // address already asked, ends the refresh with its own fault.
+    void redirectChains_data()
+    {
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<int>("hops"); // 0: a loop back to the first hop
+        QTest::addColumn<QString>("fault");
+        const QList<QPair<const char *, QByteArray>> kinds {
+            { "parser index", kParserIndex },
+            { "layout file a.html", "/skn/layouts2/a.html" },
+        };
+        for (const auto &kind : kinds) {
+            const QString prefix = QString::fromLatin1(kind.first) + ": ";
+            for (int hops = 1; hops <= 5; ++hops)
+                QTest::addRow("%s, %d hops", kind.first, hops) << kind.second << hops << QString();
+            QTest::addRow("%s, 6 hops", kind.first)
+                << kind.second << 6 << prefix + "more than 5 redirects";
+            QTest::addRow("%s, loop", kind.first) << kind.second << 0 << prefix + "redirect loop";
+        }
+    }
+    void redirectChains()
+    {
+        QFETCH(QByteArray, path);
+        QFETCH(int, hops);
+        QFETCH(QString, fault);
+        putLayouts({ { "a.html", "old a" } });
+        const QMap<QByteArray, QByteArray> bodies {
+            { kParserIndex, "x[,]1.3[,]Fixture[,]parser.prs" },
+            { kParserFile, addOnParser("1.3") },
+            { kLayoutsIndex, "a.html" },
+            { "/skn/layouts2/a.html", "new a" },
+        };
+        for (auto it = bodies.constBegin(); it != bodies.constEnd(); ++it)
+            m_server->setBody(it.key(), it.value(), "application/octet-stream");
+        const int chain = hops == 0 ? 2 : hops;
+        QList<QByteArray> paths { path };
+        for (int i = 1; i <= chain; ++i)
+            paths << "/hop/" + QByteArray::number(i);
+        for (int i = 0; i < chain; ++i)
+            m_server->setRedirect(paths.at(i), paths.at(i + 1));
+        if (hops == 0)
+            m_server->setRedirect(paths.last(), paths.at(1));
+        else
+            m_server->setBody(paths.last(), bodies.value(path), "application/octet-stream");
+        auto rig = makeRig();
+        QVERIFY(runRefresh(*rig, true));
+        QCOMPARE(rig->updater->lastFault(), fault);
+        if (fault.isEmpty()) {
+            QCOMPARE(TestSupport::readFile(parserPath()), addOnParser("1.3"));
+            QCOMPARE(layoutFiles(), (QMap<QString, QByteArray> { { "a.html", "new a" } }));
+        }
+        for (int i = 0; i < paths.size(); ++i)
+            QCOMPARE(m_server->count(paths.at(i)), hops == 6 && i == 6 ? 0 : 1);
+    }
+
     // A redirect from the https server to a plain http address is not
     // followed: the rest of the refresh would go without TLS.
     void noRedirectFromHttpsToHttp()

@@ -505,6 +505,66 @@ private slots:
         WebLimits::reset();
     }
 
+    // (request kind, hops) -> a chain of redirects within the cap of five
+    // arrives with each hop asked once; a sixth hop, or a return to an
+    // address already asked, ends the request with its own fault. Chains of
+    // two to five hops used to fail as a loop, the later hops asked several
+    // times over.
+    void redirectChains_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("hops"); // 0: a loop back to the first hop
+        QTest::addColumn<QString>("fault");
+        for (const char *kind : { "update check", "update image" }) {
+            for (int hops = 1; hops <= 5; ++hops)
+                QTest::addRow("%s, %d hops", kind, hops) << kind << hops << QString();
+            QTest::addRow("%s, 6 hops", kind) << kind << 6 << "more than 5 redirects";
+            QTest::addRow("%s, loop", kind) << kind << 0 << "redirect loop";
+        }
+    }
+    void redirectChains()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, hops);
+        QFETCH(QString, fault);
+        const bool image = kind == "update image";
+        // first -> /hop/1 -> ... -> /hop/n, which answers; the loop goes
+        // first -> /hop/1 -> /hop/2 -> /hop/1.
+        const int chain = hops == 0 ? 2 : hops;
+        QList<QByteArray> paths { image ? kImagePath : kCheckPath };
+        for (int i = 1; i <= chain; ++i)
+            paths << "/hop/" + QByteArray::number(i);
+        for (int i = 0; i < chain; ++i)
+            m_server->setRedirect(paths.at(i), paths.at(i + 1));
+        const QByteArray body = image ? QByteArray(64 * 1024, 'i') : QByteArray("60104;x");
+        if (hops == 0)
+            m_server->setRedirect(paths.last(), paths.at(1));
+        else
+            m_server->setBody(paths.last(), body, "application/octet-stream");
+        auto rig = makeRig();
+        if (image) {
+            QCOMPARE(rig->services->OnDownloadUpdate(), fault.isEmpty());
+            QCOMPARE(downloads().size(), fault.isEmpty() ? 1 : 0);
+            if (fault.isEmpty())
+                QCOMPARE(TestSupport::readFile(KnPaths::downloadFolder() + QLatin1Char('/')
+                                               + downloads().first()),
+                         body);
+        } else {
+            rig->services->setSilent(false);
+            rig->services->checkForUpdates();
+            QVERIFY(waitForStart(*rig, 0));
+            const QString shown = fault.isEmpty()
+                ? QStringLiteral("Update|Your software is up to date")
+                : QStringLiteral("Update|The update check failed.\n") + fault;
+            QCOMPARE(rig->shown, QStringList { shown });
+        }
+        if (!fault.isEmpty())
+            QCOMPARE(rig->services->lastFault(), kind + ": " + fault);
+        // Every hop asked once; the one past the cap never.
+        for (int i = 0; i < paths.size(); ++i)
+            QCOMPARE(m_server->count(paths.at(i)), hops == 6 && i == 6 ? 0 : 1);
+    }
+
     // A body without a length that simply stops may have been cut anywhere:
     // it is not handed over as the new version.
     void imageWithoutLengthIsNotHandedOver()
