@@ -139,6 +139,8 @@ void CVirerezuz::initDocuments()
     // However the panes are dragged or restored, none becomes too narrow to
     // use (the preview's own limit comes with it, setItemPreview).
     m_pCategoryList->setMinimumWidth(kCategoryListMinimumWidth);
+    // Nothing to choose from until a database is open (updateControlStatus).
+    m_pCategoryList->setEnabled(!m_pDataFile->isDocEmpty());
     m_pListWidget->setMinimumWidth(kRecordListMinimumWidth);
     m_pListWidget->setMinimumHeight(kRecordListMinimumHeight);
     m_pListWidget->setRowHeightSource([this] { return m_nRowHeight; });
