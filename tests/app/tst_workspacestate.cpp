@@ -35,6 +35,9 @@ void clearQuitRequest()
     QCoreApplication::exec();
 }
 
+// What becomes of the record list's and the preview's stored widths.
+enum class Widths { Kept, Shared, Widened };
+
 // The rectangle of a widget in its window's coordinates.
 QRect inWindow(const QWidget *widget)
 {
@@ -146,19 +149,20 @@ void TstWorkspaceState::categoryListDisabledWithNothingOpen()
 void TstWorkspaceState::storedWidthsFitASmallerWindow_data()
 {
     QTest::addColumn<QString>("geometry");
-    QTest::addColumn<QSize>("window");
-    QTest::newRow("saved maximised, opened in the default window")
-        << "226#1320#658#658" << QSize(1024, 650);
-    QTest::newRow("preview stored narrower than it may be") << "226#700#600#40" << QSize(1024, 650);
-    QTest::newRow("widths that fit stay") << "226#700#300#400" << QSize(1024, 650);
+    QTest::addColumn<int>("widths");
+    QTest::newRow("saved maximised, halves") << "226#1320#658#658" << int(Widths::Shared);
+    QTest::newRow("saved maximised, narrow list") << "226#1320#300#1016" << int(Widths::Shared);
+    QTest::newRow("preview narrower than it may be") << "226#700#600#40" << int(Widths::Widened);
+    QTest::newRow("widths that fit") << "226#700#300#400" << int(Widths::Kept);
 }
 
-// A collection saved in a large window kept its pixel widths in a small
-// one: the preview was pushed off the window, a few pixels of it showing.
+// A collection saved in a maximised window kept its pixel widths in the
+// default one: the preview was pushed off the window, 80 px of it showing.
 void TstWorkspaceState::storedWidthsFitASmallerWindow()
 {
     QFETCH(QString, geometry);
-    QFETCH(QSize, window);
+    QFETCH(int, widths);
+    const QSize window(1024, 650);
     m_shell->window->resize(window);
     QTRY_COMPARE(m_shell->window->size(), window);
     QVERIFY(m_shell->open(writeCollection({ { QStringLiteral("Geometry"), geometry } })));
@@ -183,11 +187,22 @@ void TstWorkspaceState::storedWidthsFitASmallerWindow()
     QVERIFY2(preview.right() >= shown.right() - 2, qPrintable(where));
 
     const QStringList parts = geometry.split(QLatin1Char('#'));
-    const int storedInner = parts.at(2).toInt() + parts.at(3).toInt();
-    if (parts.at(3).toInt() >= CVirerezuz::kPreviewMinimumWidth
-        && storedInner <= ws->innerSplitter()->width()) {
-        // Widths that fit are the user's and stay as they were.
-        QCOMPARE(ws->innerSplitter()->sizes().value(0), parts.at(2).toInt());
+    const double storedList = parts.at(2).toInt();
+    const double storedPreview = parts.at(3).toInt();
+    switch (Widths(widths)) {
+    case Widths::Kept:
+        QCOMPARE(records.width(), int(storedList));
+        break;
+    case Widths::Shared: {
+        // As they shared the width they were saved with.
+        const double share = double(records.width()) / (records.width() + preview.width());
+        QVERIFY2(qAbs(share - storedList / (storedList + storedPreview)) < 0.01,
+                 qPrintable(where));
+        break;
+    }
+    case Widths::Widened:
+        QCOMPARE(preview.width(), CVirerezuz::kPreviewMinimumWidth);
+        break;
     }
 }
 
