@@ -12,6 +12,7 @@
 #include "pagescript.h"
 #include "shellworkspace.h"
 
+#include <QElapsedTimer>
 #include <QSplitter>
 #include <QWebEnginePage>
 #include <QtTest>
@@ -69,6 +70,8 @@ private:
     // Closes the main window as the user does and lets it go.
     void closeShell();
     QString pageHtml();
+    // Whether the preview's page comes to hold text within the wait.
+    bool pageComesToHold(const QString &text);
 
     std::unique_ptr<TestSupport::KnHome> m_home;
     std::unique_ptr<ShellWorkspace> m_shell;
@@ -122,6 +125,20 @@ QString TstWorkspaceState::pageHtml()
     return TestSupport::evaluateInPage(view->page(), QStringLiteral("document.body.innerHTML"),
                                        kTestWorld, kWait)
         .toString();
+}
+
+bool TstWorkspaceState::pageComesToHold(const QString &text)
+{
+    // Each look asks the page and waits for its answer, so the looks are
+    // counted by the clock rather than by QTRY's steps.
+    QElapsedTimer clock;
+    clock.start();
+    do {
+        if (pageHtml().contains(text, Qt::CaseInsensitive))
+            return true;
+        QTest::qWait(50);
+    } while (clock.elapsed() < kWait);
+    return false;
 }
 
 // The open used to leave the keys with the workspace: Down did nothing
@@ -214,7 +231,7 @@ void TstWorkspaceState::searchMarksTheItemShownInThePreview()
     CVirerezuz *ws = m_shell->ws;
     CItemPreview *preview = m_shell->preview;
     QTRY_VERIFY_WITH_TIMEOUT(preview->hasPreviewView(), kWait);
-    QTRY_VERIFY_WITH_TIMEOUT(pageHtml().contains(QStringLiteral("Item 0")), kWait);
+    QVERIFY(pageComesToHold(QStringLiteral("Item 0")));
     QVERIFY(!pageHtml().contains(QStringLiteral("F6CA29"), Qt::CaseInsensitive));
     CDataFile::slinedata *shown = preview->currentItem();
     QVERIFY(shown);
@@ -223,8 +240,7 @@ void TstWorkspaceState::searchMarksTheItemShownInThePreview()
     QTest::mouseClick(search, Qt::LeftButton);
     QTest::keyClicks(search, QStringLiteral("tem"));
     // The refill comes after the pause in typing; the same item stays shown.
-    QTRY_VERIFY_WITH_TIMEOUT(pageHtml().contains(QStringLiteral("F6CA29"), Qt::CaseInsensitive),
-                             kWait);
+    QVERIFY(pageComesToHold(QStringLiteral("F6CA29")));
     QCOMPARE(preview->currentItem(), shown);
     QVERIFY2(pageHtml().contains(QStringLiteral("tem</span>")), qPrintable(pageHtml()));
     // The search box keeps the keys for the next letter.
