@@ -13,6 +13,7 @@
 #include "cstoragesettings.h"
 #include "dbfolderpaths.h"
 #include "boxlayoutcolor.h"
+#include "ccategorylist.h"
 #include "aweasomeaction.h"
 #include "aweasomedoublebuttonvertical.h"
 #include "aweasomepopupmenucolumnar.h"
@@ -374,8 +375,15 @@ void CVirerezuz::updateControlStatus(bool isSelectedGrid)
     updateControlStatus(isSelectedGrid, false);
 }
 
-void CVirerezuz::updateControlStatus(bool isSelectedGrid, bool)
+void CVirerezuz::updateControlStatus(bool isSelectedGrid, bool notSetTableFocus)
 {
+    // The grid takes the keys (Down moves to the next item at once after an
+    // open), unless the caller keeps the focus where it is: typing in the
+    // fast search, or a selection change. A grid hidden behind the cards
+    // leaves the keys to them.
+    if (!notSetTableFocus && m_pListWidget && m_pListWidget->grid
+        && !m_pListWidget->grid->isHidden())
+        m_pListWidget->grid->setFocus(Qt::OtherFocusReason);
     if (!m_pTab)
         return;
     CTab *tab = m_pTab;
@@ -384,6 +392,7 @@ void CVirerezuz::updateControlStatus(bool isSelectedGrid, bool)
         if (widget)
             widget->setEnabled(enabled);
     };
+    setEnabled(m_pCategoryList, !empty);
     auto setButtonEnabled = [](AweasomePushButton *button, bool enabled) {
         if (button)
             button->setEnabled(enabled);

@@ -221,6 +221,12 @@ public:
     QPushButton *logoButton() const { return m_pLogoButton; }
     // The delay of the preview's size update after a resize of the workspace.
     static constexpr int kPreviewResizeDelayMs = 500;
+    // The narrowest (and lowest) the record views' panes get, in pixels.
+    static constexpr int kCategoryListMinimumWidth = 100;
+    static constexpr int kRecordListMinimumWidth = 150;
+    static constexpr int kRecordListMinimumHeight = 32;
+    static constexpr int kPreviewMinimumWidth = 200;
+    static constexpr int kPreviewMinimumHeight = 28;
     // The ribbon controls connected to the workspace's slots, in wiring order
     // (a page's rows come when the page is built: asking for the table
     // builds every page).

@@ -33,7 +33,9 @@
 #include "userprompts.h"
 #include "viewcommands.h"
 #include "readablefiledialog.h"
+#include "workspacestyle.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QDir>
 #include <QEventLoop>
@@ -104,6 +106,20 @@ void applySizes(QSplitter *splitter, const QList<int> &sizes)
         splitter->setSizes(sizes.mid(0, splitter->count()));
 }
 
+// The record list's and the preview's stored widths, saved perhaps in a
+// larger window. The outer splitter has given them what this window has
+// (the category pane keeps its width when it leaves them room); they share
+// it as they shared the saved width, each at least its minimum.
+void fitStoredPanes(QSplitter *splitter, const QList<int> &stored)
+{
+    if (!splitter)
+        return;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const int handles = splitter->handleWidth() * qMax(0, splitter->count() - 1);
+    splitter->setSizes(WorkspaceStyle::fitSizes(stored.mid(0, splitter->count()),
+                                                splitter->width() - handles));
+}
+
 } // namespace
 
 void CVirerezuz::initDocuments()
@@ -120,6 +136,13 @@ void CVirerezuz::initDocuments()
                                     &m_pFilterCommands->searchCondition(), m_pInnerSplitter);
     m_pOuterSplitter->setStretchFactor(1, 1);
     m_pOuterSplitter->hide();
+    // However the panes are dragged or restored, none becomes too narrow to
+    // use (the preview's own limit comes with it, setItemPreview).
+    m_pCategoryList->setMinimumWidth(kCategoryListMinimumWidth);
+    // Nothing to choose from until a database is open (updateControlStatus).
+    m_pCategoryList->setEnabled(!m_pDataFile->isDocEmpty());
+    m_pListWidget->setMinimumWidth(kRecordListMinimumWidth);
+    m_pListWidget->setMinimumHeight(kRecordListMinimumHeight);
     m_pListWidget->setRowHeightSource([this] { return m_nRowHeight; });
     m_pViewCommands = new ViewCommands(m_pSettings, m_pDataFile, m_pListWidget, m_pCategoryList,
                                        this);
@@ -154,7 +177,9 @@ void CVirerezuz::initDocuments()
             state.outerSizes = m_pOuterSplitter->sizes();
             state.innerSizes = m_pInnerSplitter->sizes();
         }
-        state.styleId = m_pDataFile->doc.props.value(QStringLiteral("StyleID")).toInt();
+        // The theme in use, whether the database opened with it or the
+        // user picked it since.
+        state.styleId = m_pSettings->style->currentThemeIndex;
         state.rowHeight = m_nRowHeight;
         state.groupBy = m_pDataFile->doc.catGroup;
         if (CDataGrid *grid = m_pListWidget->grid) {
@@ -518,7 +543,7 @@ void CVirerezuz::restoreViewState()
     QList<int> inner;
     if (DocumentCommands::parseGeometry(props[QStringLiteral("Geometry")], &outer, &inner)) {
         applySizes(m_pOuterSplitter, outer);
-        applySizes(m_pInnerSplitter, inner);
+        fitStoredPanes(m_pInnerSplitter, inner);
     } else {
         fitRecordPanes();
     }

@@ -23,6 +23,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QSplitter>
 #include <QWindow>
 
 CVirerezuz::~CVirerezuz()
@@ -50,6 +51,16 @@ void CVirerezuz::saveWindowGeometry()
     m_pSettings->windowHeight = window->height();
     m_pSettings->windowX = window->x();
     m_pSettings->windowY = window->y();
+    // The first two panes of each splitter: category tree | right side,
+    // then record list | preview.
+    const QSplitter *splitters[] = { leftPanelSplitter(), rightPanelSplitter() };
+    for (int k = 0; k < 2; ++k) {
+        const QList<int> sizes = splitters[k] ? splitters[k]->sizes() : QList<int>();
+        if (sizes.size() < 2)
+            continue;
+        m_pSettings->splitterSizes[2 * k] = sizes.at(0);
+        m_pSettings->splitterSizes[2 * k + 1] = sizes.at(1);
+    }
     if (!m_pSettings->saveSettings())
         qCWarning(lcApp) << "the window geometry could not be saved";
 }

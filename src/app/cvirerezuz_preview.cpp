@@ -29,6 +29,8 @@ void CVirerezuz::setItemPreview(ItemPreviewPane *pane)
     m_pItemPreview = pane;
     if (!pane)
         return;
+    pane->setMinimumWidth(kPreviewMinimumWidth);
+    pane->setMinimumHeight(kPreviewMinimumHeight);
     if (m_pInnerSplitter) {
         m_pInnerSplitter->addWidget(pane);
         m_pInnerSplitter->setStretchFactor(m_pInnerSplitter->indexOf(pane), 1);

@@ -13,6 +13,7 @@
 #include "clistwidget.h"
 #include "ctab.h"
 #include "filtercommands.h"
+#include "itempreviewpane.h"
 #include "viewcommands.h"
 
 void CVirerezuz::createSearchCommands()
@@ -46,6 +47,10 @@ void CVirerezuz::wireSearchCommands()
                     && m_pListWidget->grid->rowCount() == 0)
                     m_pCategoryList->OnItemChanged(nullptr, 0);
                 refreshViews();
+                // The refill keeps the current item: its page is made again
+                // here, or it keeps the marks of the search before.
+                if (m_pItemPreview)
+                    m_pItemPreview->updateDetails();
                 if (m_pDataFile)
                     m_pDataFile->modified = wasModified;
             });

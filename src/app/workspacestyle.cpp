@@ -128,4 +128,25 @@ Layout applyLayout(int number, QSplitter *left, QSplitter *right)
     return layout;
 }
 
+QList<int> fitSizes(const QList<int> &stored, int available)
+{
+    qint64 total = 0;
+    for (int size : stored)
+        total += qMax(0, size);
+    if (available <= 0 || total <= available)
+        return stored;
+    QList<int> fitted;
+    qint64 given = 0;
+    qint64 before = 0;
+    // Each pane ends where its share of the running total ends, so that the
+    // rounding never adds up to more than what is there.
+    for (int size : stored) {
+        before += qMax(0, size);
+        const qint64 end = before * available / total;
+        fitted.append(int(end - given));
+        given = end;
+    }
+    return fitted;
+}
+
 } // namespace WorkspaceStyle

@@ -51,4 +51,9 @@ Layout layoutFor(int number, int leftSum);
 // Applies the layout to the two splitters; either may be null.
 Layout applyLayout(int number, QSplitter *left, QSplitter *right);
 
+// Stored pane widths for a splitter whose panes have `available` pixels
+// (its width less its handles): kept when they fit, otherwise scaled down
+// in proportion so that they add up to it.
+QList<int> fitSizes(const QList<int> &stored, int available);
+
 } // namespace WorkspaceStyle

@@ -7,6 +7,7 @@
 
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QPushButton>
 #include <QScreen>
 
 namespace {
@@ -21,6 +22,13 @@ CTextDlgWin::CTextDlgWin(CDataFile *dataFile, CAppSettings *settings, QWidget *p
 {
     ASCreateWindow(this);
     m_pTextDlg = new CTextDlg(dataFile, settings, this);
+    // Buttons in a dialog press themselves on Return when they have the
+    // focus; this window ends only by a click or its close control.
+    const auto buttons = m_pTextDlg->findChildren<QPushButton *>();
+    for (QPushButton *button : buttons) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
 
     setWindowTitle(StaticTranslate::t(QStringLiteral("Style")));
     m_pTextDlg->resize(kWidth, kHeight);

@@ -41,6 +41,8 @@ private slots:
     void layoutTable_data();
     void layoutTable();
     void layoutTwoWithEmptyLeftSplitterGivesRight300();
+    void storedPaneWidthsFitted_data();
+    void storedPaneWidthsFitted();
 
     void restyleTwiceGivesSameSheets_data();
     void restyleTwiceGivesSameSheets();
@@ -163,6 +165,31 @@ void TstWorkspaceStyle::layoutTwoWithEmptyLeftSplitterGivesRight300()
     QCOMPARE(left.sizes().value(0), 0);
     // Null splitters are passed over.
     WorkspaceStyle::applyLayout(3, nullptr, nullptr);
+}
+
+void TstWorkspaceStyle::storedPaneWidthsFitted_data()
+{
+    QTest::addColumn<QList<int>>("stored");
+    QTest::addColumn<int>("available");
+    QTest::addColumn<QList<int>>("fitted");
+    QTest::newRow("fits") << QList<int> { 300, 400 } << 740 << QList<int> { 300, 400 };
+    QTest::newRow("fills exactly") << QList<int> { 300, 400 } << 700 << QList<int> { 300, 400 };
+    QTest::newRow("halves, odd width") << QList<int> { 658, 658 } << 741 << QList<int> { 370, 371 };
+    QTest::newRow("narrow list") << QList<int> { 300, 1016 } << 740 << QList<int> { 168, 572 };
+    // Rounding each share down on its own would leave pixels over, or
+    // rounding up give more than there is.
+    QTest::newRow("thirds") << QList<int> { 100, 100, 100 } << 200 << QList<int> { 66, 67, 67 };
+    QTest::newRow("no width known yet") << QList<int> { 658, 658 } << 0 << QList<int> { 658, 658 };
+}
+
+// Widths saved in a larger window share the width there is as they shared
+// the saved one, and add up to it exactly.
+void TstWorkspaceStyle::storedPaneWidthsFitted()
+{
+    QFETCH(QList<int>, stored);
+    QFETCH(int, available);
+    QFETCH(QList<int>, fitted);
+    QCOMPARE(WorkspaceStyle::fitSizes(stored, available), fitted);
 }
 
 void TstWorkspaceStyle::restyleTwiceGivesSameSheets_data()

@@ -62,6 +62,8 @@ private slots:
     void cancelAndCloseKeepMinusOne_data();
     void cancelAndCloseKeepMinusOne();
     void keysDoNotEndTheWindow();
+    void returnOnAFocusedButtonDoesNothing_data();
+    void returnOnAFocusedButtonDoesNothing();
     void layoutOnResize();
 
 private:
@@ -210,6 +212,41 @@ void TestCTextDlg::keysDoNotEndTheWindow()
     QVERIFY(stillOpen);
     QCOMPARE(win.windowTitle(), QStringLiteral("Style"));
     QCOMPARE(win.size(), QSize(350, 300));
+}
+
+void TestCTextDlg::returnOnAFocusedButtonDoesNothing_data()
+{
+    QTest::addColumn<QString>("focused");
+    QTest::addColumn<int>("key");
+    QTest::newRow("Return on Ok") << "Ok" << int(Qt::Key_Return);
+    QTest::newRow("Enter on Ok") << "Ok" << int(Qt::Key_Enter);
+    QTest::newRow("Return on Cancel") << "Cancel" << int(Qt::Key_Return);
+    QTest::newRow("Enter on Cancel") << "Cancel" << int(Qt::Key_Enter);
+}
+
+// A push button in a dialog presses itself on Return when it has the focus;
+// here the key must leave the window open and the result untouched.
+void TestCTextDlg::returnOnAFocusedButtonDoesNothing()
+{
+    QFETCH(QString, focused);
+    QFETCH(int, key);
+    CTextDlgWin win(nullptr, m_settings, nullptr);
+    win.m_pTextDlg->SetFont(QFont(QStringLiteral("Arial"), 12));
+    bool stillOpen = false;
+    int resultAfterKey = 0;
+    runWith(
+        win,
+        [&] {
+            QPushButton *b = button(&win, focused);
+            QVERIFY(b);
+            b->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(b, Qt::Key(key));
+            stillOpen = win.isVisible();
+            resultAfterKey = win.m_pTextDlg->m_nResult;
+        },
+        QStringLiteral("Cancel"));
+    QVERIFY(stillOpen);
+    QCOMPARE(resultAfterKey, -1);
 }
 
 void TestCTextDlg::layoutOnResize()
