@@ -579,6 +579,7 @@ void tst_FilterCommands::keysWithinPauseRefillOnce()
     typeKey(0);
     QCOMPARE(box.text(), typed.left(1));
     QVERIFY(refills.wait(TestSupport::eventWait(pause * 2 * typed.size())));
+    // The refill waited for the last key, and came after its probe.
     QCOMPARE(box.text(), typed);
     QCOMPARE(refillsAtProbes, QVector<int>(typed.size(), 0));
     QCOMPARE(refills.count(), 1);
