@@ -370,13 +370,16 @@ void tst_FileHelpers::waitDeliversEvents()
 {
     bool delivered = false;
     QTimer::singleShot(5, this, [&delivered] { delivered = true; });
-    // Timers fire in the order they are due, however busy the machine: one
-    // due at half the wait has fired before the wait's own end.
-    bool halfWay = false;
-    QTimer::singleShot(30, Qt::PreciseTimer, this, [&halfWay] { halfWay = true; });
-    wait(60);
+    // Timers fire in the order they are due, however busy the machine. The
+    // wait's own timer may end it a twentieth of its length (and a
+    // millisecond) early, never more: one started before the wait and due
+    // at nine tenths of it has fired by the wait's end. A wait a sixth short
+    // or more returns before it.
+    bool nearEnd = false;
+    QTimer::singleShot(180, Qt::PreciseTimer, this, [&nearEnd] { nearEnd = true; });
+    wait(200);
     QVERIFY(delivered);
-    QVERIFY(halfWay);
+    QVERIFY(nearEnd);
 }
 
 void tst_FileHelpers::debugOutAppends()

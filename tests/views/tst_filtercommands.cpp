@@ -23,6 +23,8 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#include <functional>
+
 // The filter editor, the filter and tags commands, the search debounce and
 // the search settings box, driven as a user would.
 
@@ -144,7 +146,8 @@ private slots:
     void tagsChoiceWithSeparatorsSurvives_data();
     void tagsChoiceWithSeparatorsSurvives();
 
-    void threeKeysWithinPauseRefillOnce();
+    void keysWithinPauseRefillOnce_data();
+    void keysWithinPauseRefillOnce();
     void searchSettingsStoreTickedFields();
 
 private:
@@ -519,48 +522,76 @@ void tst_FilterCommands::tagsChoiceWithSeparatorsSurvives()
     QVERIFY(!f.db.doc.docHeader.at(3).tagsOn);
 }
 
-void tst_FilterCommands::threeKeysWithinPauseRefillOnce()
+void tst_FilterCommands::keysWithinPauseRefillOnce_data()
 {
+    QTest::addColumn<bool>("folding");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("pause");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QVector<int>>("rows");
+    QTest::newRow("plain") << false << QStringLiteral("Shi") << 200 << QString()
+                           << QVector<int> { 1 };
+    // Ignoring diacritics: the longer pause, the progress title, and the
+    // plain letters find the accented title.
+    QTest::newRow("ignoring diacritics") << true << QStringLiteral("cafe") << 400
+                                         << QStringLiteral("Searching...") << QVector<int> { 2 };
+}
+
+// Each key after the first is typed at a point proven to lie inside the pause
+// the key before it started, and the refill must not have come before any of
+// them, nor before nine tenths of the pause after the last. The proof is the
+// order in which timers fire, which holds however busy the machine: each
+// probe timer is started before its key, and is due at nine tenths of the
+// pause, before the command's coarse timer can be (a coarse timer fires at
+// most a twentieth of its interval, and a millisecond, early). A key that
+// does not restart the pause lets the refill come a pause after the first
+// key, before the next probe.
+void tst_FilterCommands::keysWithinPauseRefillOnce()
+{
+    QFETCH(bool, folding);
+    QFETCH(QString, typed);
+    QFETCH(int, pause);
+    QFETCH(QString, title);
+    QFETCH(QVector<int>, rows);
     CommandDb f;
     f.sample();
+    if (folding)
+        f.db.doc.props[QStringLiteral("Ignore diaeresis")] = QStringLiteral("1");
     FilterCommands commands(&f.settings, &f.db, nullptr);
-    // Shortened pauses. The keys come without a turn of the event loop
-    // between them, so that none falls outside the pause however slow the
-    // machine.
-    commands.setDebounceIntervals(400, 600);
+    // Shortened pauses, the folding one twice the plain one.
+    commands.setDebounceIntervals(200, 400);
+    QLineEdit box;
+    QObject::connect(&box, &QLineEdit::textEdited, &commands, &FilterCommands::slotOnSearch);
+    box.show();
     QSignalSpy refills(&commands, &FilterCommands::searchRefillRequested);
     QSignalSpy focus(&commands, &FilterCommands::searchBoxFocusRequested);
-    commands.slotOnSearch(QStringLiteral("S"));
-    commands.slotOnSearch(QStringLiteral("Sh"));
-    commands.slotOnSearch(QStringLiteral("Shi"));
-    // Timers fire in the order they are due, however busy the machine: at
-    // three quarters of the pause (a coarse timer may fire 5 % early) the
-    // refill has not come yet.
-    int refillsAtThreeQuarters = -1;
-    QTimer::singleShot(300, Qt::PreciseTimer, &commands,
-                       [&] { refillsAtThreeQuarters = refills.count(); });
-    QVERIFY(refills.wait(TestSupport::eventWait(2000)));
-    QCOMPARE(refillsAtThreeQuarters, 0);
-    QTest::qWait(500);
-    QCOMPARE(refills.count(), 1);
-    QCOMPARE(focus.count(), 1);
-    QCOMPARE(refills.at(0).at(0).toBool(), false);
-    QCOMPARE(commands.searchTimerId(), -1);
-    QCOMPARE(f.passing(), QVector<int> { 1 });
 
-    // Ignoring diacritics: the longer pause and the progress title.
-    f.db.doc.props[QStringLiteral("Ignore diaeresis")] = QStringLiteral("1");
-    commands.slotOnSearch(QStringLiteral("cafe"));
-    QTimer::singleShot(450, Qt::PreciseTimer, &commands,
-                       [&] { refillsAtThreeQuarters = refills.count(); });
-    QVERIFY(refills.wait(TestSupport::eventWait(2000)));
-    QCOMPARE(refillsAtThreeQuarters, 1);
-    QCOMPARE(refills.at(1).at(0).toBool(), true);
-    QCOMPARE(refills.at(1).at(1).toString(), QStringLiteral("Searching..."));
-    QCOMPARE(f.passing(), QVector<int> { 2 });
+    QVector<int> refillsAtProbes;
+    std::function<void(int)> typeKey = [&](int i) {
+        if (i > 0)
+            refillsAtProbes << refills.count();
+        if (i == typed.size())
+            return;
+        QTimer::singleShot(pause * 9 / 10, Qt::PreciseTimer, &commands,
+                           [&typeKey, i] { typeKey(i + 1); });
+        QTest::keyClick(&box, typed.at(i).toLatin1());
+    };
+    typeKey(0);
+    QCOMPARE(box.text(), typed.left(1));
+    QVERIFY(refills.wait(TestSupport::eventWait(pause * 2 * typed.size())));
+    // The refill waited for the last key, and came after its probe.
+    QCOMPARE(box.text(), typed);
+    QCOMPARE(refillsAtProbes, QVector<int>(typed.size(), 0));
+    QCOMPARE(refills.count(), 1);
+    QCOMPARE(refills.at(0).at(0).toBool(), folding);
+    QCOMPARE(refills.at(0).at(1).toString(), title);
+    QCOMPARE(focus.count(), 1);
+    QCOMPARE(commands.searchTimerId(), -1);
+    QCOMPARE(f.passing(), rows);
 
     // Clearing the text shows every item again.
-    commands.slotOnSearch(QString());
+    box.selectAll();
+    QTest::keyClick(&box, Qt::Key_Backspace);
     QCOMPARE(f.db.activeFilter, 0);
     QCOMPARE(f.passing(), (QVector<int> { 0, 1, 2 }));
 }
