@@ -215,8 +215,8 @@ StagedFolderHeld stagedFolderHeld(const QString &folder)
     const int fd = ::open(stagedFolderNative(folder).constData(),
                           O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
-        return errno == ENOENT || errno == ENOTDIR || errno == ELOOP ? StagedFolderHeld::No
-                                                                    : StagedFolderHeld::Unknown;
+        const bool none = errno == ENOENT || errno == ENOTDIR || errno == ELOOP;
+        return none ? StagedFolderHeld::No : StagedFolderHeld::Unknown;
     }
     struct flock probe = {};
     probe.l_type = F_WRLCK;

@@ -123,7 +123,8 @@ StagedFolder::Calls refusing(Refused refused)
 // another instance of the program would.
 namespace ExportChild {
 const char folder[] = "KN_TEST_EXPORT_FOLDER";
-const char killAt[] = "KN_TEST_EXPORT_KILL_AT"; // a commit step, -1: while pages are written, -2: not killed
+// A step of putting it in place, -1: while pages are written, -2: not killed.
+const char killAt[] = "KN_TEST_EXPORT_KILL_AT";
 const char refused[] = "KN_TEST_EXPORT_REFUSED";
 const char rows[] = "KN_TEST_EXPORT_ROWS"; // the first rows of the grid to export
 const char home[] = "KN_TEST_EXPORT_HOME"; // the parent's home: its record of stages
@@ -326,7 +327,8 @@ void TestHtmlExport::exportAsChild()
     };
     const bool written = run();
     ExportChild::say(written ? QStringLiteral("written")
-                             : QStringLiteral("failed: ") + m_prompts.messages.join(QLatin1String(" | ")));
+                             : QStringLiteral("failed: ")
+                                 + m_prompts.messages.join(QLatin1String(" | ")));
     ::_exit(0);
 }
 
@@ -366,11 +368,14 @@ QString TestHtmlExport::childExport(const QString &folder, int killAt, Refused r
     const QString told = match.hasMatch() ? match.captured(1) : QString();
     if (said)
         *said = told;
-    const bool asked = killAt == -2
-        ? child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0
-            && !told.isEmpty() && !told.startsWith(QLatin1String("killed"))
-        : child.exitStatus() == QProcess::CrashExit
+    bool asked;
+    if (killAt == -2) {
+        asked = child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0
+            && !told.isEmpty() && !told.startsWith(QLatin1String("killed"));
+    } else {
+        asked = child.exitStatus() == QProcess::CrashExit
             && told == QStringLiteral("killed at %1").arg(killAt);
+    }
     return asked ? QString() : QStringLiteral("the child exporting ended otherwise: ") + output;
 }
 
@@ -1112,8 +1117,7 @@ void TestHtmlExport::anotherInstanceLeavesTheExportWhole_data()
     QTest::addColumn<bool>("userFolder"); // the folder holds one of the user's: stage inside
 
     using Step = StagedFolder::Step;
-    QTest::newRow("while pages are written")
-        << int(Refused::Nothing) << -1 << false << false;
+    QTest::newRow("while pages are written") << int(Refused::Nothing) << -1 << false << false;
     QTest::newRow("while pages are written, another user")
         << int(Refused::Nothing) << -1 << true << false;
     QTest::newRow("between the renames")
@@ -1190,13 +1194,13 @@ void TestHtmlExport::exportLeavesTheUmaskAlone()
     const QByteArray file = QFile::encodeName(others.filePath(QStringLiteral("autosave")));
     std::atomic<bool> stop{ false };
     std::atomic<int> made{ 0 };
-    std::atomic<int> open{ 0 }; // made with a mode the umask does not give
+    std::atomic<int> loose{ 0 }; // made with a mode the umask does not give
     std::thread maker([&] {
         while (!stop) {
             const int fd = ::open(file.constData(), O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, 0666);
             struct stat status;
             if (fd >= 0 && ::fstat(fd, &status) == 0 && (status.st_mode & 0777) != 0640)
-                ++open;
+                ++loose;
             if (fd >= 0)
                 ::close(fd);
             ::unlink(file.constData());
@@ -1218,7 +1222,7 @@ void TestHtmlExport::exportLeavesTheUmaskAlone()
     stop = true;
     maker.join();
     ::umask(saved);
-    QCOMPARE(open.load(), 0);
+    QCOMPARE(loose.load(), 0);
     QCOMPARE(stages.mid(0, 3), QStringList());
 
     // An export into a new folder: its folders have the mode too.
