@@ -481,6 +481,15 @@ bool HtmlExportRun::run(const Context &context)
     };
     bool begun = false;
     htmlExportAside([&] { begun = stage.begin(); });
+    if (!begun && stage.inUse()) {
+        // Another window of the program, or another user, exports there.
+        end();
+        prompts->showMessage(
+            tr_("Error"),
+            tr_("Another export is writing into this folder. Try again when it has finished."),
+            context.window);
+        return false;
+    }
     if (!begun)
         return fail();
     const QString folder = stage.path();

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QRandomGenerator>
 #include <QSaveFile>
 #include <QSet>
 #include <QStringList>
@@ -57,13 +58,23 @@ void stagedFolderSyncEntry(const QString &folder)
     }
 }
 
-// A fresh folder named from pattern ("...XXXXXX").
+// A fresh folder named from pattern ("...XXXXXX"), with the mode any new
+// folder gets: made with all permissions for the umask to take away, as
+// the umask is the process's and never changed here.
 QString stagedFolderMake(const QString &pattern)
 {
-    QByteArray name = stagedFolderNative(pattern);
-    if (!::mkdtemp(name.data()))
-        return QString();
-    return QFile::decodeName(name);
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    const QByteArray head = stagedFolderNative(pattern.chopped(6));
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QByteArray name = head;
+        for (int i = 0; i < 6; ++i)
+            name += letters[QRandomGenerator::global()->bounded(int(sizeof letters) - 1)];
+        if (::mkdir(name.constData(), 0777) == 0)
+            return QFile::decodeName(name);
+        if (errno != EEXIST)
+            return QString();
+    }
+    return QString();
 }
 
 bool stagedFolderIsRealDir(const QString &path)
@@ -178,6 +189,93 @@ bool stagedFolderInUse(const QString &stage)
     return stagedFolderActive.contains(stage) || stagedFolderActive.contains(stage + QLatin1String(".old"));
 }
 
+// An export keeps its stage open with a lock on it for as long as it
+// lives; the lock goes with its process however that ends, and binds
+// other instances and other users alike. The descriptor, -1 when the
+// stage could not be opened.
+int stagedFolderHold(const QString &stage)
+{
+    const int fd = ::open(stagedFolderNative(stage).constData(),
+                          O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct flock hold = {};
+    hold.l_type = F_RDLCK;
+    hold.l_whence = SEEK_SET;
+    if (::fcntl(fd, F_OFD_SETLK, &hold) != 0)
+        qCDebug(lcReports) << "no lock on" << stage << strerror(errno);
+    return fd;
+}
+
+enum class StagedFolderHeld { No, Yes, Unknown };
+
+// Whether a live export holds folder, asked without taking a lock.
+StagedFolderHeld stagedFolderHeld(const QString &folder)
+{
+    const int fd = ::open(stagedFolderNative(folder).constData(),
+                          O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        const bool none = errno == ENOENT || errno == ENOTDIR || errno == ELOOP;
+        return none ? StagedFolderHeld::No : StagedFolderHeld::Unknown;
+    }
+    struct flock probe = {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    const int asked = ::fcntl(fd, F_OFD_GETLK, &probe);
+    ::close(fd);
+    if (asked != 0)
+        return StagedFolderHeld::Unknown;
+    return probe.l_type == F_UNLCK ? StagedFolderHeld::No : StagedFolderHeld::Yes;
+}
+
+bool stagedFolderAlive(int pid);
+
+// Whether folder (a stage, a folder moved aside, or the target just
+// swapped in) belongs to an export still running: one of this process, one
+// holding its lock, or, where locks cannot be asked about, one the record
+// lists under a living process.
+bool stagedFolderLive(const QString &folder, const QList<QStringList> &record)
+{
+    const QString stage = folder.endsWith(QLatin1String(".old")) ? folder.chopped(4) : folder;
+    if (stagedFolderInUse(stage))
+        return true;
+    StagedFolderHeld held = stagedFolderHeld(folder);
+    if (held == StagedFolderHeld::No && stage != folder)
+        held = stagedFolderHeld(stage);
+    if (held != StagedFolderHeld::Unknown)
+        return held == StagedFolderHeld::Yes;
+    for (const QStringList &entry : record) {
+        const int pid = entry.at(0).toInt();
+        if (entry.at(2) == stage && pid != ::getpid() && stagedFolderAlive(pid))
+            return true;
+    }
+    return false;
+}
+
+// Whether another export than the one making own writes into target: a
+// stage beside it or inside it, or the target itself (swapped in and not
+// yet let go), is live.
+bool stagedFolderOtherExport(const QString &target, const QString &own,
+                             const QList<QStringList> &record)
+{
+    const QString parent = QFileInfo(target).absolutePath();
+    const QString name = QFileInfo(target).fileName();
+    QStringList folders{ target };
+    const QDir::Filters all = QDir::AllEntries | QDir::Hidden | QDir::System;
+    for (const QString &entry :
+         QDir(parent).entryList({ QLatin1Char('.') + name + QLatin1String(".export-*") }, all))
+        folders << parent + QLatin1Char('/') + entry;
+    for (const QString &entry : QDir(target).entryList({ QStringLiteral(".export-*") }, all))
+        folders << target + QLatin1Char('/') + entry;
+    for (const QString &folder : qAsConst(folders)) {
+        if (own.isEmpty() || (folder != own && folder != own + QLatin1String(".old"))) {
+            if (stagedFolderLive(folder, record))
+                return true;
+        }
+    }
+    return false;
+}
+
 // Removes folder when it is a stage made for target (a folder, not a link,
 // with the marker) holding nothing but the export's own files; true when
 // it is gone.
@@ -193,24 +291,41 @@ bool stagedFolderRemoveStage(const QString &folder, const QString &target)
     return QDir(folder).removeRecursively();
 }
 
+// Whether nothing is at path, or only an empty folder (made since the
+// earlier one was moved aside: the folder question makes one to choose).
+bool stagedFolderVacant(const QString &path)
+{
+    struct stat own;
+    if (::lstat(stagedFolderNative(path).constData(), &own) != 0)
+        return errno == ENOENT;
+    return S_ISDIR(own.st_mode)
+        && QDir(path).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System
+                              | QDir::NoDotAndDotDot);
+}
+
 // What killed runs left for target: the earlier folder moved aside is put
-// back when nothing is at the name, and the stages are removed.
-void stagedFolderRecover(const QString &target)
+// back when the name is vacant, and the stages are removed. What a live
+// export (of this process, another instance or another user) uses stays.
+void stagedFolderRecover(const QString &target, const QList<QStringList> &record = {})
 {
     const QString parent = QFileInfo(target).absolutePath();
     const QString name = QFileInfo(target).fileName();
     if (name.isEmpty())
+        return;
+    // An export putting its stage in place right now.
+    if (stagedFolderLive(target, record))
         return;
     const QString beside = QLatin1Char('.') + name + QLatin1String(".export-");
     const QStringList left = QDir(parent).entryList({ beside + QLatin1Char('*') },
                                                     QDir::AllEntries | QDir::Hidden
                                                         | QDir::System,
                                                     QDir::Name);
-    struct stat own;
-    if (::lstat(stagedFolderNative(target).constData(), &own) != 0 && errno == ENOENT) {
+    // Before anything is made at the name; a rename replaces an empty
+    // folder there in one step.
+    if (stagedFolderVacant(target)) {
         for (const QString &entry : left) {
             const QString aside = parent + QLatin1Char('/') + entry;
-            if (entry.endsWith(QLatin1String(".old")) && !stagedFolderInUse(aside)
+            if (entry.endsWith(QLatin1String(".old")) && !stagedFolderLive(aside, record)
                 && stagedFolderIsRealDir(aside) && stagedFolderHasMarker(aside, target)
                 && ::rename(stagedFolderNative(aside).constData(),
                             stagedFolderNative(target).constData())
@@ -222,14 +337,14 @@ void stagedFolderRecover(const QString &target)
     }
     for (const QString &entry : left) {
         const QString stage = parent + QLatin1Char('/') + entry;
-        if (!stagedFolderInUse(stage) && stagedFolderRemoveStage(stage, target))
+        if (!stagedFolderLive(stage, record) && stagedFolderRemoveStage(stage, target))
             qCWarning(lcReports) << "removed" << stage << "left by an export that did not end";
     }
     if (stagedFolderIsRealDir(target)) {
         for (const QString &entry : QDir(target).entryList(
                  { QStringLiteral(".export-*") }, QDir::AllEntries | QDir::Hidden | QDir::System)) {
             const QString stage = target + QLatin1Char('/') + entry;
-            if (!stagedFolderInUse(stage) && stagedFolderRemoveStage(stage, target))
+            if (!stagedFolderLive(stage, record) && stagedFolderRemoveStage(stage, target))
                 qCWarning(lcReports)
                     << "removed" << stage << "left by an export that did not end";
         }
@@ -404,6 +519,8 @@ StagedFolder::~StagedFolder()
 {
     if (!m_committed)
         abandon();
+    if (m_hold >= 0)
+        ::close(m_hold);
 }
 
 QString StagedFolder::markerName()
@@ -413,6 +530,7 @@ QString StagedFolder::markerName()
 
 bool StagedFolder::begin()
 {
+    m_inUse = false;
     const QFileInfo info(m_target);
     if (info.isSymLink() && !info.canonicalFilePath().isEmpty())
         m_target = info.canonicalFilePath();
@@ -422,38 +540,58 @@ bool StagedFolder::begin()
         return false;
     if (!m_record.isEmpty())
         removeLeftStages(m_record);
-    stagedFolderRecover(m_target);
+    const auto recorded = [this] {
+        return m_record.isEmpty() ? QList<QStringList>() : stagedFolderReadRecord(m_record);
+    };
+    // Another instance (or user) exporting into the folder: its stage and
+    // its earlier folder stay as they are.
+    if (stagedFolderOtherExport(m_target, QString(), recorded())) {
+        qCWarning(lcReports) << "another export is writing into" << m_target;
+        m_inUse = true;
+        return false;
+    }
+    stagedFolderRecover(m_target, recorded());
 
     m_whole = !name.isEmpty() && ::access(stagedFolderNative(parent).constData(), W_OK) == 0
         && stagedFolderSwappable(m_target, parent);
     if (m_whole) {
         const QString beside = QLatin1Char('.') + name + QLatin1String(".export-XXXXXX");
         m_stage = stagedFolderMake(parent + QLatin1Char('/') + beside);
+        // Held before it is marked: no other export takes it for one left.
+        if (!m_stage.isEmpty())
+            m_hold = stagedFolderHold(m_stage);
         if (!m_stage.isEmpty() && !stagedFolderWriteMarker(m_stage, m_target)) {
             QDir(m_stage).removeRecursively();
             m_stage.clear();
         }
-        if (!m_stage.isEmpty()) {
-            // A new folder gets the mode any new folder gets; one that
-            // replaces an earlier folder takes its owner and mode when
-            // committed.
-            const mode_t mask = ::umask(0);
-            ::umask(mask);
-            ::chmod(stagedFolderNative(m_stage).constData(), 0777 & ~mask);
-        }
     }
     if (m_stage.isEmpty()) {
         m_whole = false;
+        if (m_hold >= 0)
+            ::close(m_hold);
+        m_hold = -1;
         if (!QDir().mkpath(m_target))
             return false;
         m_stage = stagedFolderMake(m_target + QLatin1String("/.export-XXXXXX"));
         if (m_stage.isEmpty())
             return false;
+        m_hold = stagedFolderHold(m_stage);
         if (!stagedFolderWriteMarker(m_stage, m_target)) {
             QDir(m_stage).removeRecursively();
             m_stage.clear();
             return false;
         }
+    }
+    // Two exports begun at the same moment each see the other's stage:
+    // both give way rather than both write.
+    if (stagedFolderOtherExport(m_target, m_stage, recorded())) {
+        qCWarning(lcReports) << "another export is writing into" << m_target;
+        QDir(m_stage).removeRecursively();
+        m_stage.clear();
+        ::close(m_hold);
+        m_hold = -1;
+        m_inUse = true;
+        return false;
     }
     {
         QMutexLocker lock(&stagedFolderActiveLock);

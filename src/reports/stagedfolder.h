@@ -26,6 +26,10 @@
 // left by a kill are removed, and an earlier folder moved aside is put
 // back, by the next begin() on the same target, or through the record of
 // stages in progress by removeLeftStages().
+//
+// A stage is locked while its export lives (the lock goes with the
+// process, whoever's it is); a locked stage is never removed or put back,
+// and begin() refuses a target that another export is writing into.
 class StagedFolder
 {
 public:
@@ -51,8 +55,11 @@ public:
     StagedFolder &operator=(const StagedFolder &) = delete;
 
     // Puts back and removes what killed runs left for the target, then
-    // makes the stage; false when it could not be made.
+    // makes the stage; false when it could not be made, or when another
+    // export (another instance or user) is writing into the target.
     bool begin();
+    // Whether begin() refused because another export writes into the target.
+    bool inUse() const { return m_inUse; }
     // The folder to write into.
     QString path() const { return m_stage; }
     // The folder the stage replaces (links resolved once begin() ran).
@@ -90,4 +97,6 @@ private:
     QString m_stage;
     bool m_whole = false;
     bool m_committed = false;
+    bool m_inUse = false;
+    int m_hold = -1; // the open stage holding its lock
 };

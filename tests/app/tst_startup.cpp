@@ -19,7 +19,6 @@
 #include <csignal>
 #include <system_error>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 // Start-up from the application object on: each test runs in a fresh
@@ -174,20 +173,39 @@ void TstStartup::saveOverFileSizeLimitFailsInsteadOfKilling()
     for (int i = 0; i < 200; ++i)
         DiskDatabase::addItem(db, QString(500, QLatin1Char('x')));
 
-    std::fflush(nullptr);
-    const pid_t pid = ::fork();
-    QVERIFY(pid >= 0);
-    if (pid == 0) {
+    // The limit binds the whole process: the save runs in a child started
+    // afresh (a process with threads is never forked) that checks it there.
+    const char childVariable[] = "KN_TEST_FILE_SIZE_LIMITED";
+    if (qEnvironmentVariableIsSet(childVariable)) {
         Startup::prepareEnvironment();
         const rlimit limit { rlim_t(before.size() + 4096), rlim_t(before.size() + 4096) };
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        ::_exit(db.saveToFile(path, false, true) ? 1 : 0);
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+        QVERIFY(!db.saveToFile(path, false, true)); // the save reported the failure
+        QCOMPARE(TestSupport::readFile(path), before);
+        return;
     }
-    int status = 0;
-    QCOMPARE(::waitpid(pid, &status, 0), pid);
-    QVERIFY2(WIFEXITED(status), WIFSIGNALED(status) ? "killed by a signal" : "did not exit");
-    QCOMPARE(WEXITSTATUS(status), 0); // the save reported the failure
-    QCOMPARE(TestSupport::readFile(path), before);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QLatin1String(childVariable), QStringLiteral("1"));
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                { QString::fromLatin1(QTest::currentTestFunction()) });
+    // A generous limit: it ends the wait only when the child hangs.
+    const bool ended = child.waitForFinished(TestSupport::eventWait(15000));
+    if (!ended) {
+        child.kill();
+        child.waitForFinished(-1);
+    }
+    const QString output = QString::fromLocal8Bit(child.readAll());
+    QVERIFY2(ended, qPrintable(QStringLiteral("did not end: ") + output));
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit,
+             qPrintable(QStringLiteral("killed by a signal: ") + output));
+    QVERIFY2(child.exitCode() == 0
+                 && output.contains(QStringLiteral("PASS   : TstStartup::%1()")
+                                        .arg(QString::fromLatin1(QTest::currentTestFunction())))
+                 && output.contains(QLatin1String(" 0 failed, 0 skipped")),
+             qPrintable(output));
 }
 
 void TstStartup::relaunchConditions_data()

@@ -21,6 +21,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QHeaderView>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSemaphore>
 #include <QThreadPool>
@@ -34,8 +35,10 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 #include <memory>
@@ -94,6 +97,59 @@ bool inOrder(const QString &text, const QStringList &parts)
     return true;
 }
 
+// File systems that refuse a call the export uses.
+enum class Refused { Nothing, Exchange, Links };
+
+StagedFolder::Calls refusing(Refused refused)
+{
+    StagedFolder::Calls calls;
+    const auto refuse = [](const QByteArray &, const QByteArray &) {
+        errno = EINVAL;
+        return false;
+    };
+    if (refused == Refused::Exchange)
+        calls.exchange = refuse;
+    if (refused == Refused::Links)
+        calls.link = [](const QByteArray &, const QByteArray &) {
+            errno = EPERM;
+            return false;
+        };
+    return calls;
+}
+
+// A child run of this test binary, started afresh (a process with threads
+// is never forked): it builds the fixture as init() does and exports it
+// into a folder of the parent's, killed at a point or to its end as
+// another instance of the program would.
+namespace ExportChild {
+const char folder[] = "KN_TEST_EXPORT_FOLDER";
+// A step of putting it in place, -1: while pages are written, -2: not killed.
+const char killAt[] = "KN_TEST_EXPORT_KILL_AT";
+const char refused[] = "KN_TEST_EXPORT_REFUSED";
+const char rows[] = "KN_TEST_EXPORT_ROWS"; // the first rows of the grid to export
+const char home[] = "KN_TEST_EXPORT_HOME"; // the parent's home: its record of stages
+const char said[] = "kn-export-child: "; // how the child's own lines begin
+
+bool isChild()
+{
+    return qEnvironmentVariableIsSet(folder);
+}
+
+void say(const QString &line)
+{
+    std::printf("\n%s%s\n", said, qPrintable(line));
+    std::fflush(stdout);
+}
+
+[[noreturn]] void killHere(int point)
+{
+    say(QStringLiteral("killed at %1").arg(point));
+    ::raise(SIGKILL);
+    ::_exit(3);
+}
+
+} // namespace ExportChild
+
 } // namespace
 
 class TestHtmlExport : public QObject
@@ -117,8 +173,6 @@ private slots:
     void storedLayoutResources_data();
     void storedLayoutResources();
     void recordTextAddsNoMarkup();
-    // Before the browser test: a child of fork() should find no browser
-    // threads.
     void killedExportLeavesOneExportWhole_data();
     void killedExportLeavesOneExportWhole();
     void foldersTheExportDidNotMakeStay_data();
@@ -130,6 +184,9 @@ private slots:
     void boxServedWhileFilesArePutInPlace();
     void folderQuestionTranslated();
     void folderHoldingOtherFoldersKeepsThem();
+    void anotherInstanceLeavesTheExportWhole_data();
+    void anotherInstanceLeavesTheExportWhole();
+    void exportLeavesTheUmaskAlone();
     void pagesInTheBrowser();
 
 private:
@@ -139,10 +196,15 @@ private:
         return name.isEmpty() ? m_out->path() : m_out->filePath(name);
     }
 
-    // The export killed at a point of putting it in place (-1: while
-    // pages are written, -2: not killed), in a child process; false when
-    // the child did not end as expected.
-    bool killedRun(int killAt, const QString &folder);
+    // The fixture's first rows exported into folder by a child process
+    // (ExportChild), with the calls refused as refused: killed at killAt (a
+    // step of putting it in place, -1: while pages are written), or with
+    // -2 to its end, what its export said going to *said. ownRecord: the
+    // child keeps its record of stages apart, as another user's is. Returns
+    // why the child did not end as asked, empty when it did.
+    QString childExport(const QString &folder, int killAt, Refused refused = Refused::Nothing,
+                        int rows = 12, bool ownRecord = false, QString *said = nullptr);
+    [[noreturn]] void exportAsChild();
 
     TestSupport::KnHome m_home;
     StagedFolder::Calls m_calls;
@@ -159,6 +221,10 @@ private:
 
 void TestHtmlExport::initTestCase()
 {
+    // A child keeps its stages in the parent's record, as another run of
+    // the same user's program does.
+    if (qEnvironmentVariableIsSet(ExportChild::home))
+        qputenv("KN_HOME", qgetenv(ExportChild::home));
     m_settings = std::make_unique<CAppSettings>();
 }
 
@@ -208,6 +274,8 @@ void TestHtmlExport::init()
     m_onStep = nullptr;
     m_template = QStringLiteral("<html><head></head><body><h2>%%%VARtitle,1%%%</h2>"
                                 "%%%VARcode,0%%%: %%%VARcode,1%%%</body></html>");
+    if (ExportChild::isChild())
+        exportAsChild();
 }
 
 void TestHtmlExport::cleanup()
@@ -238,32 +306,77 @@ bool TestHtmlExport::run(bool isSelected, const QVector<int> &itemRows)
     return HtmlExportRun::run(context);
 }
 
-bool TestHtmlExport::killedRun(int killAt, const QString &folder)
+void TestHtmlExport::exportAsChild()
 {
-    const pid_t child = ::fork();
-    if (child < 0)
-        return false;
-    if (child == 0) {
-        // The child ends as a kill ends it: nothing after runs.
-        m_prompts = ScriptedReportPrompts();
-        m_prompts.folderAnswers = QStringList{ folder };
-        if (killAt == -1) {
-            m_prompts.sink.onValue = [](double value) {
-                if (value > 50)
-                    ::raise(SIGKILL);
-            };
-        }
-        m_onStep = [killAt](StagedFolder::Step step) {
-            if (int(step) == killAt)
-                ::raise(SIGKILL);
+    const int killAt = qEnvironmentVariableIntValue(ExportChild::killAt);
+    m_calls = refusing(Refused(qEnvironmentVariableIntValue(ExportChild::refused)));
+    QVector<int> rows;
+    for (int row = 0; row < qEnvironmentVariableIntValue(ExportChild::rows); ++row)
+        rows << row;
+    m_grid->gridModel()->setRows(rows);
+    m_prompts.folderAnswers = QStringList{ qEnvironmentVariable(ExportChild::folder) };
+    if (killAt == -1) {
+        m_prompts.sink.onValue = [](double value) {
+            if (value > 50)
+                ExportChild::killHere(-1);
         };
-        ::_exit(run() ? 0 : 1);
     }
-    int status = 0;
-    if (::waitpid(child, &status, 0) != child)
-        return false;
-    return killAt == -2 ? WIFEXITED(status) && WEXITSTATUS(status) == 0
-                        : WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    m_onStep = [killAt](StagedFolder::Step step) {
+        if (int(step) == killAt)
+            ExportChild::killHere(killAt);
+    };
+    const bool written = run();
+    ExportChild::say(written ? QStringLiteral("written")
+                             : QStringLiteral("failed: ")
+                                 + m_prompts.messages.join(QLatin1String(" | ")));
+    ::_exit(0);
+}
+
+QString TestHtmlExport::childExport(const QString &folder, int killAt, Refused refused, int rows,
+                                    bool ownRecord, QString *said)
+{
+    // What the child leaves in its temporary folders (a kill leaves them)
+    // goes with this one.
+    QTemporaryDir scratch;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QLatin1String(ExportChild::folder), folder);
+    environment.insert(QLatin1String(ExportChild::killAt), QString::number(killAt));
+    environment.insert(QLatin1String(ExportChild::refused), QString::number(int(refused)));
+    environment.insert(QLatin1String(ExportChild::rows), QString::number(rows));
+    if (!ownRecord)
+        environment.insert(QLatin1String(ExportChild::home), m_home.path());
+    environment.insert(QStringLiteral("TMPDIR"), scratch.path());
+    QString testCase = QString::fromLatin1(QTest::currentTestFunction());
+    if (QTest::currentDataTag())
+        testCase += QLatin1Char(':') + QString::fromLatin1(QTest::currentDataTag());
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), { testCase });
+    // A generous limit: it ends the wait only when the child hangs.
+    if (!child.waitForFinished(TestSupport::eventWait(15000))) {
+        child.kill();
+        child.waitForFinished(-1);
+        return QStringLiteral("the child exporting did not end: ")
+            + QString::fromLocal8Bit(child.readAll());
+    }
+    const QString output = QString::fromLocal8Bit(child.readAll());
+    const QRegularExpression line(QLatin1Char('^') + QLatin1String(ExportChild::said)
+                                      + QStringLiteral("(.*)$"),
+                                  QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch match = line.match(output);
+    const QString told = match.hasMatch() ? match.captured(1) : QString();
+    if (said)
+        *said = told;
+    bool asked;
+    if (killAt == -2) {
+        asked = child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0
+            && !told.isEmpty() && !told.startsWith(QLatin1String("killed"));
+    } else {
+        asked = child.exitStatus() == QProcess::CrashExit
+            && told == QStringLiteral("killed at %1").arg(killAt);
+    }
+    return asked ? QString() : QStringLiteral("the child exporting ended otherwise: ") + output;
 }
 
 void TestHtmlExport::rowsTaken_data()
@@ -617,26 +730,6 @@ void TestHtmlExport::pagesInTheBrowser()
 
 namespace {
 
-// File systems that refuse a call the export uses.
-enum class Refused { Nothing, Exchange, Links };
-
-StagedFolder::Calls refusing(Refused refused)
-{
-    StagedFolder::Calls calls;
-    const auto refuse = [](const QByteArray &, const QByteArray &) {
-        errno = EINVAL;
-        return false;
-    };
-    if (refused == Refused::Exchange)
-        calls.exchange = refuse;
-    if (refused == Refused::Links)
-        calls.link = [](const QByteArray &, const QByteArray &) {
-            errno = EPERM;
-            return false;
-        };
-    return calls;
-}
-
 // What is beside folder with its name after a dot: stages and folders
 // moved aside.
 QStringList besideFolder(const QString &folder)
@@ -692,6 +785,10 @@ void TestHtmlExport::killedExportLeavesOneExportWhole_data()
             if (point.step == int(Step::MovedAside) && system.refused != Refused::Exchange)
                 continue;
             QStringList thens{ QStringLiteral("same folder") };
+            // Nothing at the name: the folder question makes the folder
+            // again for the user to choose it.
+            if (point.step == int(Step::MovedAside))
+                thens << QStringLiteral("same folder made again");
             if (point.step == int(Step::Synced) || point.step == int(Step::MovedAside)
                 || point.step == int(Step::Swapped))
                 thens << QStringLiteral("another folder") << QStringLiteral("start");
@@ -717,11 +814,17 @@ void TestHtmlExport::killedExportLeavesOneExportWhole()
     // (between the two renames where folders cannot be exchanged) nothing
     // until the next run puts the earlier one back.
     QVERIFY(writeFile(out(QStringLiteral("notes.txt")), "mine"));
+    QVERIFY(writeFile(out(QStringLiteral("todo.txt")), "mine"));
     QVERIFY(writeFile(out(QStringLiteral("items/mine.html")), "mine"));
+    for (CDataFile::slinedata *record : m_db->db.doc.lines)
+        m_db->setText(record, QStringLiteral("title"), QStringLiteral("Earlier"));
     QVERIFY(run());
     const QMap<QString, QByteArray> earlier = contentsUnder(out());
-    for (CDataFile::slinedata *record : m_db->db.doc.lines)
-        m_db->setText(record, QStringLiteral("title"), QStringLiteral("Changed"));
+    // The new export is that of the fixture's first ten rows, here and in
+    // the child.
+    for (int i = 0; i < m_db->db.doc.lines.size(); ++i)
+        m_db->setText(m_db->db.doc.lines.at(i), QStringLiteral("title"),
+                      QStringLiteral("Coin%1").arg(i));
     m_grid->gridModel()->setRows({ 0, 1, 2, 3, 4, 5, 6, 7, 8, 9 });
 
     // The new export as it is when whole: made on a copy of the folder.
@@ -734,10 +837,11 @@ void TestHtmlExport::killedExportLeavesOneExportWhole()
     QVERIFY(renewed != earlier);
     QCOMPARE(renewed.value(QStringLiteral("items/mine.html")), QByteArray("mine"));
     QCOMPARE(renewed.value(QStringLiteral("notes.txt")), QByteArray("mine"));
+    QCOMPARE(renewed.value(QStringLiteral("todo.txt")), QByteArray("mine"));
     QVERIFY(renewed.contains(QStringLiteral("items/item12.html")));
 
-    m_calls = refusing(Refused(refused));
-    QVERIFY(killedRun(killAt, out()));
+    const QString why = childExport(out(), killAt, Refused(refused), 10);
+    QVERIFY2(why.isEmpty(), qPrintable(why));
     if (left == QLatin1String("none"))
         QVERIFY(!QFileInfo::exists(out()));
     else
@@ -746,7 +850,9 @@ void TestHtmlExport::killedExportLeavesOneExportWhole()
     m_calls = StagedFolder::Calls();
     m_onStep = nullptr;
     m_prompts = ScriptedReportPrompts();
-    if (then == QLatin1String("same folder")) {
+    if (then.startsWith(QLatin1String("same folder"))) {
+        if (then == QLatin1String("same folder made again"))
+            QVERIFY(QDir().mkdir(out()));
         QVERIFY(run());
         QCOMPARE(contentsUnder(out()), renewed);
     } else {
@@ -799,7 +905,8 @@ void TestHtmlExport::foldersTheExportDidNotMakeStay()
     for (const QString &link : links)
         QVERIFY(QFile::link(outside.path(), place(link)));
     if (leftStage) {
-        QVERIFY(killedRun(int(StagedFolder::Step::Synced), out()));
+        const QString why = childExport(out(), int(StagedFolder::Step::Synced));
+        QVERIFY2(why.isEmpty(), qPrintable(why));
         const QStringList stages = besideFolder(out());
         QCOMPARE(stages.size(), 1);
         mine << parent + QLatin1Char('/') + stages.first() + QStringLiteral("/items/mine.txt");
@@ -996,6 +1103,139 @@ void TestHtmlExport::folderQuestionTranslated()
     run();
     StaticTranslate::setLang(QString());
     QCOMPARE(m_prompts.questions, QStringList{ QStringLiteral("folder: Zielordner") });
+}
+
+// Another instance of the program, or another user, exporting into the
+// folder while this export runs: it says the folder is in use and leaves
+// this export's stage and the folder moved aside alone, and the folder
+// ends as this export, whole, with every file of the user's in place.
+void TestHtmlExport::anotherInstanceLeavesTheExportWhole_data()
+{
+    QTest::addColumn<int>("refused");
+    QTest::addColumn<int>("startAt"); // a step of putting it in place, -1: while pages are written
+    QTest::addColumn<bool>("ownRecord"); // the other keeps its own record of stages
+    QTest::addColumn<bool>("userFolder"); // the folder holds one of the user's: stage inside
+
+    using Step = StagedFolder::Step;
+    QTest::newRow("while pages are written") << int(Refused::Nothing) << -1 << false << false;
+    QTest::newRow("while pages are written, another user")
+        << int(Refused::Nothing) << -1 << true << false;
+    QTest::newRow("between the renames")
+        << int(Refused::Exchange) << int(Step::MovedAside) << false << false;
+    QTest::newRow("between the renames, another user")
+        << int(Refused::Exchange) << int(Step::MovedAside) << true << false;
+    QTest::newRow("stage inside the folder, synced")
+        << int(Refused::Nothing) << int(Step::Synced) << false << true;
+}
+
+void TestHtmlExport::anotherInstanceLeavesTheExportWhole()
+{
+    QFETCH(int, refused);
+    QFETCH(int, startAt);
+    QFETCH(bool, ownRecord);
+    QFETCH(bool, userFolder);
+    for (const char *name : { "notes.txt", "todo.txt", "list.csv", "items/mine.html" })
+        QVERIFY(writeFile(out(QString::fromLatin1(name)), "mine"));
+    if (userFolder)
+        QVERIFY(writeFile(out(QStringLiteral("photos/mine.jpg")), "mine"));
+    QVERIFY(run());
+    for (CDataFile::slinedata *record : m_db->db.doc.lines)
+        m_db->setText(record, QStringLiteral("title"), QStringLiteral("Mine"));
+    QTemporaryDir copy;
+    QVERIFY(copyFolder(out(), copy.path()));
+    m_prompts = ScriptedReportPrompts();
+    m_prompts.folderAnswers = QStringList{ copy.path() };
+    QVERIFY(run());
+    const QMap<QString, QByteArray> renewed = contentsUnder(copy.path());
+
+    // The other instance exports the fixture as it was, to its end, while
+    // this export is at startAt.
+    bool started = false;
+    QString why;
+    QString said;
+    const auto other = [&] {
+        if (started)
+            return;
+        started = true;
+        why = childExport(out(), -2, Refused::Nothing, 12, ownRecord, &said);
+    };
+    m_prompts = ScriptedReportPrompts();
+    if (startAt == -1) {
+        m_prompts.sink.onValue = [&](double value) {
+            if (value > 50)
+                other();
+        };
+    }
+    m_onStep = [&](StagedFolder::Step step) {
+        if (int(step) == startAt)
+            other();
+    };
+    m_calls = refusing(Refused(refused));
+    QVERIFY(run());
+    QVERIFY(started);
+    QVERIFY2(why.isEmpty(), qPrintable(why));
+    QCOMPARE(said,
+             QStringLiteral("failed: Error / Another export is writing into this folder. Try "
+                            "again when it has finished."));
+    QCOMPARE(contentsUnder(out()), renewed);
+    QCOMPARE(besideFolder(out()), QStringList());
+    QCOMPARE(QDir(out()).entryList({ QStringLiteral(".export-*") },
+                                   QDir::AllEntries | QDir::Hidden),
+             QStringList());
+}
+
+// The umask is the whole process's: while an export begins, a file that
+// another thread makes (the autosave) gets the mode the umask gives, and
+// the stage of a new folder gets it too.
+void TestHtmlExport::exportLeavesTheUmaskAlone()
+{
+    const mode_t saved = ::umask(027);
+    QTemporaryDir others;
+    const QByteArray file = QFile::encodeName(others.filePath(QStringLiteral("autosave")));
+    std::atomic<bool> stop{ false };
+    std::atomic<int> made{ 0 };
+    std::atomic<int> loose{ 0 }; // made with a mode the umask does not give
+    std::thread maker([&] {
+        while (!stop) {
+            const int fd = ::open(file.constData(), O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, 0666);
+            struct stat status;
+            if (fd >= 0 && ::fstat(fd, &status) == 0 && (status.st_mode & 0777) != 0640)
+                ++loose;
+            if (fd >= 0)
+                ::close(fd);
+            ::unlink(file.constData());
+            ++made;
+        }
+    });
+    while (made == 0)
+        std::this_thread::yield();
+    QStringList stages;
+    for (int i = 0; i < 400; ++i) {
+        StagedFolder stage(out(QStringLiteral("new")));
+        struct stat status;
+        if (!stage.begin())
+            stages << QStringLiteral("not begun");
+        else if (::lstat(QFile::encodeName(stage.path()).constData(), &status) != 0
+                 || (status.st_mode & 07777) != 0750)
+            stages << QString::number(status.st_mode & 07777, 8);
+    }
+    stop = true;
+    maker.join();
+    ::umask(saved);
+    QCOMPARE(loose.load(), 0);
+    QCOMPARE(stages.mid(0, 3), QStringList());
+
+    // An export into a new folder: its folders have the mode too.
+    const mode_t again = ::umask(027);
+    m_prompts.folderAnswers = QStringList{ out(QStringLiteral("new")) };
+    const bool written = run();
+    ::umask(again);
+    QVERIFY(written);
+    for (const QString &folder : { QStringLiteral("new"), QStringLiteral("new/items") }) {
+        struct stat status;
+        QCOMPARE(::lstat(QFile::encodeName(out(folder)).constData(), &status), 0);
+        QCOMPARE(status.st_mode & 07777, 0750u);
+    }
 }
 
 KN_WEB_TEST_MAIN(TestHtmlExport)
