@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -265,6 +266,7 @@ void CsvCommands::planPictures(const QVector<ImageCell> &cells, const QString &b
 {
     m_planned.clear();
     m_plannedNext = 0;
+    m_pictureBatch = 0;
     if (!m_db->storage)
         return;
     // The steps of importImages: each cell's new record starts with the
@@ -296,10 +298,14 @@ bool CsvCommands::takePlannedPicture(const QString &path, idNameImg *added, QStr
     if (m_plannedNext >= m_planned.size() || m_planned.at(m_plannedNext).path != path)
         return false;
     if (!m_planned.at(m_plannedNext).imported) {
-        // The next pictures, a few per thread; a path that failed before is
-        // not tried again.
-        const int batch = 4 * qMax(1, QThreadPool::globalInstance()->maxThreadCount());
-        const int end = qMin(m_planned.size(), m_plannedNext + batch);
+        // The next pictures, several per thread; a path that failed before
+        // is not tried again. The batch grows while batches are quick and
+        // shrinks when one is slow (a busy disk), so that the events
+        // served after each batch come often enough.
+        const int threads = qMax(1, QThreadPool::globalInstance()->maxThreadCount());
+        if (m_pictureBatch <= 0)
+            m_pictureBatch = 4 * threads;
+        const int end = qMin(m_planned.size(), m_plannedNext + m_pictureBatch);
         QStringList paths;
         QVector<int> positions;
         for (int k = m_plannedNext; k < end; ++k) {
@@ -314,7 +320,14 @@ bool CsvCommands::takePlannedPicture(const QString &path, idNameImg *added, QStr
             positions.append(k);
         }
         QStringList failures;
+        QElapsedTimer took;
+        took.start();
         const QVector<idNameImg> results = m_db->storage->addImages(paths, &failures);
+        const qint64 ms = took.elapsed();
+        if (ms < batchQuickMs && m_pictureBatch < 64 * threads)
+            m_pictureBatch *= 2;
+        else if (ms > batchSlowMs && m_pictureBatch > threads)
+            m_pictureBatch /= 2;
         for (int k = 0; k < positions.size(); ++k) {
             PlannedPicture &planned = m_planned[positions.at(k)];
             planned.added = results.at(k);
@@ -324,6 +337,10 @@ bool CsvCommands::takePlannedPicture(const QString &path, idNameImg *added, QStr
             else
                 m_failedPaths.insert(planned.path, planned.failure);
         }
+        // The lines between two batches go quickly; the pictures are what
+        // the box waits on. Served outside the store's import lock, which
+        // an event could otherwise ask for again.
+        QCoreApplication::processEvents();
     }
     const PlannedPicture &planned = m_planned.at(m_plannedNext++);
     *added = planned.added;
