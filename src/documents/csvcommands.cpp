@@ -3,6 +3,7 @@
 #include "cstorage.h"
 #include "csvformat.h"
 #include "documentslog.h"
+#include "parallelwork.h"
 #include "statictranslate.h"
 #include "userprompts.h"
 
@@ -247,15 +248,43 @@ CsvCommands::imageCells(const QString &path, const QString &codecName, QChar del
 QStringList CsvCommands::outsideImagePaths(const QVector<ImageCell> &cells,
                                            const QString &baseFolder)
 {
-    QStringList outside;
+    // Only the names that an import tries. Each name is resolved on disk
+    // once, several at a time, with events served between the groups: a
+    // file naming many pictures on a slow disk must not freeze the box.
+    struct Place
+    {
+        QString path;
+        bool inside = false;
+    };
+    std::vector<Place> unknown;
+    QSet<QString> queued;
     for (const ImageCell &cell : cells) {
-        // Only the names that an import tries.
         for (int k = 0; k < cell.paths.size() && k < maxImportedImages; ++k) {
             const QString &path = cell.paths.at(k);
-            auto inside = m_inside.constFind(path);
-            if (inside == m_inside.constEnd())
-                inside = m_inside.insert(path, CsvFormat::isInsideFolder(path, baseFolder));
-            if (!inside.value())
+            if (!m_inside.contains(path) && !queued.contains(path)) {
+                queued.insert(path);
+                unknown.push_back({ path, false });
+            }
+        }
+    }
+    queued.clear();
+    constexpr size_t group = 2048;
+    for (size_t first = 0; first < unknown.size(); first += group) {
+        std::vector<Place> places(
+            std::make_move_iterator(unknown.begin() + first),
+            std::make_move_iterator(unknown.begin() + std::min(unknown.size(), first + group)));
+        forEachInParallel(places, [&baseFolder](Place &place) {
+            place.inside = CsvFormat::isInsideFolder(place.path, baseFolder);
+        });
+        for (const Place &place : places)
+            m_inside.insert(place.path, place.inside);
+        QCoreApplication::processEvents();
+    }
+    QStringList outside;
+    for (const ImageCell &cell : cells) {
+        for (int k = 0; k < cell.paths.size() && k < maxImportedImages; ++k) {
+            const QString &path = cell.paths.at(k);
+            if (!m_inside.value(path))
                 outside.append(path);
         }
     }
@@ -686,8 +715,13 @@ void CsvCommands::importImages(CDataFile::slinedata *record, int field, const QS
     for (const QString &path : CsvFormat::imagePaths(cell, baseFolder)) {
         if (tried >= maxImportedImages)
             break;
-        if (!m_outsideAllowed && !CsvFormat::isInsideFolder(path, baseFolder))
-            continue;
+        if (!m_outsideAllowed) {
+            // Known for the names of a whole file, which were looked at once.
+            const auto known = m_inside.constFind(path);
+            if (known == m_inside.constEnd() ? !CsvFormat::isInsideFolder(path, baseFolder)
+                                             : !known.value())
+                continue;
+        }
         ++tried;
         idNameImg added(-1, QString());
         QString failure;
