@@ -422,6 +422,11 @@ void benchPictures(int rows, int runs, QTextStream &out)
     out << QStringLiteral("  ratio: %1 (median of the pairs' ratios %2)\n")
                .arg(median(importMs) / qMax(1e-3, median(referenceMs)), 0, 'f', 2)
                .arg(median(ratios), 0, 'f', 2);
+    const QMap<QString, double> boxes = sink.perBox();
+    for (auto it = boxes.cbegin(); it != boxes.cend(); ++it)
+        out << QStringLiteral("  box \"%1\": longest stall over the runs %2 ms\n")
+                   .arg(it.key())
+                   .arg(it.value(), 0, 'f', 1);
 }
 
 } // namespace
