@@ -11,8 +11,14 @@
 //    also the time from the start of the command to its box coming up. The
 //    reference of each pair is the same timer over an idle event loop as
 //    long as the work, which shows what the machine itself adds.
+// 3. The CSV import of rows naming pictures (2.25 a row on average, two
+//    thirds of them missing, the rest small JPEG files beside the file),
+//    against the same import with the picture column empty plus a plain
+//    loop that copies the pictures that exist: the ratio of the medians of
+//    alternating pairs, and the longest stall with a box up.
 //
-// Usage: bench_progress [--runs N] [--rows N]
+// Usage: bench_progress [--runs N] [--rows N] [--picture-rows N]
+//                       [--picture-runs N] [--pictures-only]
 
 #include "benchstats.h"
 #include "cappsettings.h"
@@ -25,8 +31,12 @@
 #include "userprompts.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
+#include <QImage>
 #include <QMap>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -269,6 +279,156 @@ void benchStalls(int rows, int runs, QTextStream &out)
                    .arg(it.value(), 0, 'f', 1);
 }
 
+void addPictureHeader(CDataFile &db)
+{
+    C::sdtype title;
+    title.type = C::TypeString;
+    title.id = QStringLiteral("title");
+    C::sdtype pictures;
+    pictures.type = C::TypeImageList;
+    pictures.id = QStringLiteral("pictures");
+    db.doc.docHeader << title << pictures;
+    db.doc.defLine->clearFields();
+    db.construcDataLine(db.doc.defLine);
+}
+
+void emptyFolder(const QString &path)
+{
+    QDir(path).removeRecursively();
+    QDir().mkpath(path);
+}
+
+int picturesOf(const CDataFile &db)
+{
+    int count = 0;
+    for (C::slinedata *record : db.doc.lines)
+        count += record->getListIdNameImgSize(1, QString());
+    return count;
+}
+
+void benchPictures(int rows, int runs, QTextStream &out)
+{
+    QWidget window;
+    window.resize(1000, 700);
+    window.show();
+    StallMeter meter;
+    MeasuredSink sink(&window, &meter);
+    CAppSettings settings;
+    SilentPrompts prompts;
+    QTemporaryDir folder;
+    const QString csvFolder = folder.filePath(QStringLiteral("csv/"));
+    const QString images = folder.filePath(QStringLiteral("db/images/"));
+    const QString cache = folder.filePath(QStringLiteral("db/cache/"));
+    const QString copies = folder.filePath(QStringLiteral("copies/"));
+    QDir().mkpath(csvFolder + QStringLiteral("pics"));
+    CStorageSettings storageSettings;
+    storageSettings.setDocFolder(images);
+    storageSettings.setCacheFolder(cache);
+    CStorage storage(nullptr, storageSettings);
+
+    QImage image(48, 36, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb(x * 5, y * 7, (x + y) * 3));
+    QByteArray jpeg;
+    {
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "JPG", 85);
+    }
+    const QByteArray head = "\"title\",\"pictures\"\r\n\"\",\"\"\r\n";
+    QByteArray withPictures = head;
+    QByteArray withoutPictures = head;
+    QStringList present;
+    int picture = 0;
+    for (int row = 0; row < rows; ++row) {
+        const QByteArray title = "\"item " + QByteArray::number(row) + "\",\"";
+        QByteArray cell;
+        for (int k = row % 4 == 0 ? 3 : 2; k > 0; --k, ++picture) {
+            const QString name = QStringLiteral("pics/p%1.jpg").arg(picture);
+            cell += name.toUtf8() + (k > 1 ? "\n" : "");
+            if (picture % 3 == 0) {
+                QFile file(csvFolder + name);
+                if (file.open(QIODevice::WriteOnly))
+                    file.write(jpeg);
+                present << csvFolder + name;
+            }
+        }
+        withPictures += title + cell + "\"\r\n";
+        withoutPictures += title + "\"\r\n";
+    }
+    const QString picturesFile = csvFolder + QStringLiteral("pictures.csv");
+    const QString plainFile = csvFolder + QStringLiteral("plain.csv");
+    for (const auto &file :
+         { qMakePair(picturesFile, withPictures), qMakePair(plainFile, withoutPictures) }) {
+        QFile csv(file.first);
+        if (csv.open(QIODevice::WriteOnly))
+            csv.write(file.second);
+    }
+
+    const auto freshStore = [&] {
+        emptyFolder(images);
+        emptyFolder(cache);
+        emptyFolder(copies);
+        storage.Clear();
+        storage.clearThumbImage();
+    };
+    QVector<double> importMs, referenceMs, ratios, importStall, referenceStall;
+    for (int run = 0; run < runs; ++run) {
+        freshStore();
+        {
+            CDataFile target(&storage, &settings, false);
+            addPictureHeader(target);
+            CsvCommands reader(&target, &prompts);
+            sink.startCommand();
+            QElapsedTimer took;
+            took.start();
+            reader.importFile(picturesFile, QStringLiteral("UTF-8"), QStringLiteral(","), &sink);
+            importMs << took.nsecsElapsed() / 1e6;
+            importStall << sink.takeLongest();
+            if (target.doc.lines.size() != rows || picturesOf(target) != present.size())
+                out << "  (import added " << target.doc.lines.size() << " rows and "
+                    << picturesOf(target) << " pictures of " << present.size() << ")\n";
+        }
+        freshStore();
+        {
+            CDataFile target(&storage, &settings, false);
+            addPictureHeader(target);
+            CsvCommands reader(&target, &prompts);
+            sink.startCommand();
+            QElapsedTimer took;
+            took.start();
+            reader.importFile(plainFile, QStringLiteral("UTF-8"), QStringLiteral(","), &sink);
+            int id = 1;
+            for (const QString &source : qAsConst(present))
+                QFile::copy(source,
+                            copies
+                                + QStringLiteral("img%1.jpg").arg(id++, 8, 16, QLatin1Char('0')));
+            referenceMs << took.nsecsElapsed() / 1e6;
+            referenceStall << sink.takeLongest();
+        }
+        ratios << importMs.last() / qMax(1e-3, referenceMs.last());
+    }
+    freshStore();
+    out << "CSV import of " << rows << " rows naming " << picture << " pictures (" << present.size()
+        << " present), median of " << runs << " alternating pairs\n";
+    out << QStringLiteral("  import: %1 ms, longest stall with a box up %2 ms\n")
+               .arg(median(importMs), 0, 'f', 1)
+               .arg(median(importStall), 0, 'f', 1);
+    out << QStringLiteral("  reference (picture column empty, then the present pictures "
+                          "copied): %1 ms, longest stall %2 ms\n")
+               .arg(median(referenceMs), 0, 'f', 1)
+               .arg(median(referenceStall), 0, 'f', 1);
+    out << QStringLiteral("  ratio: %1 (median of the pairs' ratios %2)\n")
+               .arg(median(importMs) / qMax(1e-3, median(referenceMs)), 0, 'f', 2)
+               .arg(median(ratios), 0, 'f', 2);
+    const QMap<QString, double> boxes = sink.perBox();
+    for (auto it = boxes.cbegin(); it != boxes.cend(); ++it)
+        out << QStringLiteral("  box \"%1\": longest stall over the runs %2 ms\n")
+                   .arg(it.key())
+                   .arg(it.value(), 0, 'f', 1);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -282,6 +442,12 @@ int main(int argc, char **argv)
     const int csvRuns = benchOption(args, QStringLiteral("--runs"), 3);
     const int csvRows = benchOption(args, QStringLiteral("--rows"), 100000);
     out << "load average: " << benchLoadAverages() << "\n";
+    if (args.contains(QStringLiteral("--pictures-only"))) {
+        benchPictures(benchOption(args, QStringLiteral("--picture-rows"), 100000),
+                      benchOption(args, QStringLiteral("--picture-runs"), 3), out);
+        out << "load average: " << benchLoadAverages() << "\n";
+        return 0;
+    }
 
     runOnce(true); // warm-up
     QVector<double> waited, reference;
@@ -297,6 +463,9 @@ int main(int argc, char **argv)
     out << "ratio: " << QString::number(r > 0 ? w / r : 0.0, 'f', 2) << "\n";
     out.flush();
     benchStalls(csvRows, csvRuns, out);
+    out.flush();
+    benchPictures(benchOption(args, QStringLiteral("--picture-rows"), 100000),
+                  benchOption(args, QStringLiteral("--picture-runs"), 3), out);
     out << "load average: " << benchLoadAverages() << "\n";
     return 0;
 }

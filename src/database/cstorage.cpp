@@ -277,6 +277,9 @@ QVector<idNameImg> CStorage::addImages(const QStringList &paths, QStringList *er
     if (settings.maxImageSize == QSize(-1, -1))
         settings.maxImageSize = QSize(4096, 4096);
     const bool withThumbnails = getImageSize().isValid();
+    // One line for the whole call, however many pictures failed.
+    int failed = 0;
+    QString firstFailure;
     // A few pictures per thread at a time, so that only they are held.
     const int batch = 4 * qMax(1, QThreadPool::globalInstance()->maxThreadCount());
     for (int first = 0; first < paths.size(); first += batch) {
@@ -335,7 +338,8 @@ QVector<idNameImg> CStorage::addImages(const QStringList &paths, QStringList *er
         });
         for (Import &import : imports) {
             if (import.id < 0) {
-                qCWarning(lcDatabase) << "CStorage: picture not imported:" << import.error;
+                if (failed++ == 0)
+                    firstFailure = import.error;
             } else if (import.bytes.isEmpty() && !image32Cells.isEmpty()) {
                 QImage *cellImage = copyImage(import.picture);
                 if (fillCell(cellImage, import.id) < 0)
@@ -347,6 +351,13 @@ QVector<idNameImg> CStorage::addImages(const QStringList &paths, QStringList *er
                 errors->append(import.error);
         }
     }
+    // A caller that takes the errors reports them itself.
+    if (failed > 0 && errors)
+        qCDebug(lcDatabase) << "CStorage:" << failed << "of" << paths.size()
+                            << "pictures not imported, the first:" << firstFailure;
+    else if (failed > 0)
+        qCWarning(lcDatabase) << "CStorage:" << failed << "of" << paths.size()
+                              << "pictures not imported, the first:" << firstFailure;
     return results;
 }
 

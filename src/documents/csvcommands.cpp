@@ -3,12 +3,14 @@
 #include "cstorage.h"
 #include "csvformat.h"
 #include "documentslog.h"
+#include "parallelwork.h"
 #include "statictranslate.h"
 #include "userprompts.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -246,15 +248,43 @@ CsvCommands::imageCells(const QString &path, const QString &codecName, QChar del
 QStringList CsvCommands::outsideImagePaths(const QVector<ImageCell> &cells,
                                            const QString &baseFolder)
 {
-    QStringList outside;
+    // Only the names that an import tries. Each name is resolved on disk
+    // once, several at a time, with events served between the groups: a
+    // file naming many pictures on a slow disk must not freeze the box.
+    struct Place
+    {
+        QString path;
+        bool inside = false;
+    };
+    std::vector<Place> unknown;
+    QSet<QString> queued;
     for (const ImageCell &cell : cells) {
-        // Only the names that an import tries.
         for (int k = 0; k < cell.paths.size() && k < maxImportedImages; ++k) {
             const QString &path = cell.paths.at(k);
-            auto inside = m_inside.constFind(path);
-            if (inside == m_inside.constEnd())
-                inside = m_inside.insert(path, CsvFormat::isInsideFolder(path, baseFolder));
-            if (!inside.value())
+            if (!m_inside.contains(path) && !queued.contains(path)) {
+                queued.insert(path);
+                unknown.push_back({ path, false });
+            }
+        }
+    }
+    queued.clear();
+    constexpr size_t group = 2048;
+    for (size_t first = 0; first < unknown.size(); first += group) {
+        std::vector<Place> places(
+            std::make_move_iterator(unknown.begin() + first),
+            std::make_move_iterator(unknown.begin() + std::min(unknown.size(), first + group)));
+        forEachInParallel(places, [&baseFolder](Place &place) {
+            place.inside = CsvFormat::isInsideFolder(place.path, baseFolder);
+        });
+        for (const Place &place : places)
+            m_inside.insert(place.path, place.inside);
+        QCoreApplication::processEvents();
+    }
+    QStringList outside;
+    for (const ImageCell &cell : cells) {
+        for (int k = 0; k < cell.paths.size() && k < maxImportedImages; ++k) {
+            const QString &path = cell.paths.at(k);
+            if (!m_inside.value(path))
                 outside.append(path);
         }
     }
@@ -265,6 +295,7 @@ void CsvCommands::planPictures(const QVector<ImageCell> &cells, const QString &b
 {
     m_planned.clear();
     m_plannedNext = 0;
+    m_pictureBatch = 0;
     if (!m_db->storage)
         return;
     // The steps of importImages: each cell's new record starts with the
@@ -296,10 +327,14 @@ bool CsvCommands::takePlannedPicture(const QString &path, idNameImg *added, QStr
     if (m_plannedNext >= m_planned.size() || m_planned.at(m_plannedNext).path != path)
         return false;
     if (!m_planned.at(m_plannedNext).imported) {
-        // The next pictures, a few per thread; a path that failed before is
-        // not tried again.
-        const int batch = 4 * qMax(1, QThreadPool::globalInstance()->maxThreadCount());
-        const int end = qMin(m_planned.size(), m_plannedNext + batch);
+        // The next pictures, several per thread; a path that failed before
+        // is not tried again. The batch grows while batches are quick and
+        // shrinks when one is slow (a busy disk), so that the events
+        // served after each batch come often enough.
+        const int threads = qMax(1, QThreadPool::globalInstance()->maxThreadCount());
+        if (m_pictureBatch <= 0)
+            m_pictureBatch = 4 * threads;
+        const int end = qMin(m_planned.size(), m_plannedNext + m_pictureBatch);
         QStringList paths;
         QVector<int> positions;
         for (int k = m_plannedNext; k < end; ++k) {
@@ -314,7 +349,14 @@ bool CsvCommands::takePlannedPicture(const QString &path, idNameImg *added, QStr
             positions.append(k);
         }
         QStringList failures;
+        QElapsedTimer took;
+        took.start();
         const QVector<idNameImg> results = m_db->storage->addImages(paths, &failures);
+        const qint64 ms = took.elapsed();
+        if (ms < batchQuickMs && m_pictureBatch < 64 * threads)
+            m_pictureBatch *= 2;
+        else if (ms > batchSlowMs && m_pictureBatch > threads)
+            m_pictureBatch /= 2;
         for (int k = 0; k < positions.size(); ++k) {
             PlannedPicture &planned = m_planned[positions.at(k)];
             planned.added = results.at(k);
@@ -324,6 +366,10 @@ bool CsvCommands::takePlannedPicture(const QString &path, idNameImg *added, QStr
             else
                 m_failedPaths.insert(planned.path, planned.failure);
         }
+        // The lines between two batches go quickly; the pictures are what
+        // the box waits on. Served outside the store's import lock, which
+        // an event could otherwise ask for again.
+        QCoreApplication::processEvents();
     }
     const PlannedPicture &planned = m_planned.at(m_plannedNext++);
     *added = planned.added;
@@ -669,8 +715,13 @@ void CsvCommands::importImages(CDataFile::slinedata *record, int field, const QS
     for (const QString &path : CsvFormat::imagePaths(cell, baseFolder)) {
         if (tried >= maxImportedImages)
             break;
-        if (!m_outsideAllowed && !CsvFormat::isInsideFolder(path, baseFolder))
-            continue;
+        if (!m_outsideAllowed) {
+            // Known for the names of a whole file, which were looked at once.
+            const auto known = m_inside.constFind(path);
+            if (known == m_inside.constEnd() ? !CsvFormat::isInsideFolder(path, baseFolder)
+                                             : !known.value())
+                continue;
+        }
         ++tried;
         idNameImg added(-1, QString());
         QString failure;

@@ -228,6 +228,11 @@ private:
     };
     QVector<PlannedPicture> m_planned;
     int m_plannedNext = 0;
+    // Pictures imported together; a batch that took less than batchQuickMs
+    // doubles the next one, one over batchSlowMs halves it.
+    int m_pictureBatch = 0;
+    static constexpr qint64 batchQuickMs = 15;
+    static constexpr qint64 batchSlowMs = 60;
     QHash<QString, bool> m_inside;
     // The column readers, the map and date pattern they were made for.
     QVector<ColumnReader> m_columns;

@@ -12,6 +12,7 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <atomic>
@@ -220,6 +221,50 @@ private slots:
         }
         if (parallel)
             QVERIFY(threads.size() > 1);
+    }
+
+    // Each call used to start and join threads of its own, which cost more
+    // than a batch of small pictures: a run of calls must be served by the
+    // same few helpers. A thread is counted when it first runs an item.
+    void parallelWorkKeepsItsHelpersAcrossCalls()
+    {
+        static std::atomic<int> threadsSeen { 0 };
+        struct Seen
+        {
+            Seen() { ++threadsSeen; }
+        };
+        QThreadPool *pool = QThreadPool::globalInstance();
+        const int maxThreads = pool->maxThreadCount();
+        pool->setMaxThreadCount(3);
+        const auto restore
+            = qScopeGuard([pool, maxThreads] { pool->setMaxThreadCount(maxThreads); });
+        constexpr int calls = 50;
+        int callsWithHelper = 0;
+        for (int call = 0; call < calls; ++call) {
+            // Each item waits for a second one to start, so that a helper
+            // takes part in every call.
+            std::atomic<int> started { 0 };
+            std::mutex seenMutex;
+            std::set<std::thread::id> by;
+            std::vector<int> items(3);
+            forEachInParallel(items, [&](int &) {
+                thread_local Seen seen;
+                Q_UNUSED(seen)
+                ++started;
+                QDeadlineTimer deadline(TestSupport::eventWait(5000));
+                while (started.load() < 2 && !deadline.hasExpired())
+                    std::this_thread::sleep_for(std::chrono::microseconds(100));
+                std::lock_guard<std::mutex> lock(seenMutex);
+                by.insert(std::this_thread::get_id());
+            });
+            if (by.size() > 1)
+                ++callsWithHelper;
+        }
+        QCOMPARE(callsWithHelper, calls);
+        // The calling thread and the helpers, however many calls.
+        QVERIFY2(threadsSeen.load() <= 1 + std::max(3, maxThreads),
+                 qPrintable(
+                     QStringLiteral("%1 threads for %2 calls").arg(threadsSeen.load()).arg(calls)));
     }
 
     void importSizeRule_data()

@@ -18,7 +18,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
+#include <QThreadPool>
+#include <QTimer>
 #include <QtTest>
 
 #include <algorithm>
@@ -674,6 +677,59 @@ private slots:
                  qPrintable(failures));
         for (int k = 0; k < 3; ++k)
             QVERIFY(failures.contains(QStringLiteral("missing%1.png").arg(k)));
+    }
+
+    // The box stood still while the pictures a file names were imported:
+    // events must be served between batches of pictures, whether or not the
+    // sink serves its box itself (this one does not).
+    void eventsAreServedBetweenPictureBatches()
+    {
+        QImage image(8, 6, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        QVERIFY(image.save(csvFolder + QStringLiteral("s.jpg")));
+        // A few pictures per batch, so that the file needs many batches.
+        QThreadPool *pool = QThreadPool::globalInstance();
+        const int maxThreads = pool->maxThreadCount();
+        pool->setMaxThreadCount(2);
+        const auto restore
+            = qScopeGuard([pool, maxThreads] { pool->setMaxThreadCount(maxThreads); });
+        constexpr int lines = 60;
+        QByteArray file = "\"title\",\"images\"\r\n\"\",\"\"\r\n";
+        for (int i = 0; i < lines; ++i) {
+            file += "\"row " + QByteArray::number(i) + "\",\"s.jpg";
+            for (int k = 0; k < 4; ++k)
+                file += "\nmissing" + QByteArray::number(i * 4 + k) + ".png";
+            file += "\"\r\n";
+        }
+        const QString path = csvFolder + QStringLiteral("batches.csv");
+        QVERIFY(writeFile(path, file));
+        const int firstId = storage->getLastID();
+        QList<int> idsServed;
+        QTimer timer;
+        timer.setInterval(0);
+        connect(&timer, &QTimer::timeout, this, [&] {
+            if (prompts.sink.labels.size() == 1 && prompts.sink.ended == 0)
+                idsServed.append(storage->getLastID());
+        });
+        timer.start();
+        CsvCommands commands(db.get(), &prompts);
+        QCOMPARE(
+            commands.importFile(path, QStringLiteral("UTF-8"), QStringLiteral(","), &prompts.sink),
+            CsvCommands::ImportStatus::Imported);
+        timer.stop();
+        QCOMPARE(commands.added(), lines);
+        const int lastId = storage->getLastID();
+        QCOMPARE(lastId, firstId + lines);
+        // Served with some of the pictures imported and some still to come.
+        const bool between = std::any_of(idsServed.cbegin(), idsServed.cend(),
+                                         [&](int id) { return id > firstId && id < lastId; });
+        QVERIFY2(between,
+                 qPrintable(QStringLiteral("served at %1 of ids %2 to %3")
+                                .arg(idsServed.size())
+                                .arg(firstId)
+                                .arg(lastId)));
+        for (int i = 0; i < lines; ++i)
+            QCOMPARE(db->doc.lines.at(i)->getListIdNameImgSize(6, QString()), 1);
     }
 
     void longNumberCellReadsInOnePass()
