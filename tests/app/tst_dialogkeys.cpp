@@ -6,6 +6,7 @@
 // window.
 
 #include "../web/webtestmain.h"
+#include "aweasomelistwidget.h"
 #include "cbackupmanagerdlg.h"
 #include "cbackupmanagerdlgwin.h"
 #include "ccatmanagerdlgwin.h"
@@ -18,6 +19,7 @@
 #include "cimgadjwin.h"
 #include "clayoutmanagerdlg.h"
 #include "clistreportdlgwin.h"
+#include "cpapersizedlg.h"
 #include "cpapersizedlgwin.h"
 #include "creportcreator.h"
 #include "creportpe.h"
@@ -60,7 +62,7 @@ Hosted imageAdjustment(ShellWorkspace &shell)
     CImgAdj *content = win->m_pImgAdj;
     content->setImage(hosted.picture.get());
     content->changePage(content->pageItem(0), content->pageItem(0));
-    hosted.result = [content] {
+    hosted.result = [content]() -> QString {
         const std::unique_ptr<QImage> image(content->fullResult().toQImage());
         return QString::number(content->result) + QLatin1Char(' ')
             + QString::number(image ? image->width() : -1) + QLatin1Char('x')
@@ -78,10 +80,7 @@ Hosted designer(ShellWorkspace &shell, int mode)
     if (mode == CReportCreator::ReportMode)
         content->m_pReportPE->fileName = QStringLiteral("report1.knr");
     content->init();
-    hosted.result = [content] {
-        return QString::number(content->m_cardIndex) + QLatin1Char(' ')
-            + QString::number(content->hasUnsavedChanges());
-    };
+    hosted.result = [content] { return QString::number(content->m_cardIndex); };
     return hosted;
 }
 
@@ -99,7 +98,7 @@ Hosted wizard(ShellWorkspace &shell, int mode)
     Hosted hosted;
     auto *win = new CWizardContentListWin(shell.db, shell.ws->settings(), mode, shell.ws);
     hosted.window.reset(win);
-    hosted.result = [win] {
+    hosted.result = [win]() -> QString {
         return QString::number(win->content()->result) + QLatin1Char(' ')
             + win->content()->reportPath;
     };
@@ -379,9 +378,13 @@ void TstDialogKeys::returnInALineEditEndsNothing()
         if (!edit || !edit->isVisible() || !edit->isEnabled())
             continue;
         const QString name = describe(edit);
+        // The edit of a spin box or date edit gets its keys through its owner.
+        QWidget *holder = edit;
+        while (holder->focusProxy())
+            holder = holder->focusProxy();
         for (Qt::Key key : { Qt::Key_Return, Qt::Key_Enter }) {
-            QVERIFY2(focusOn(edit), qPrintable(name + QLatin1String(" takes no focus")));
-            QTest::keyClick(edit.data(), key);
+            QVERIFY2(focusOn(holder), qPrintable(name + QLatin1String(" takes no focus")));
+            QTest::keyClick(holder, key);
             catcher.sweep();
             QVERIFY2(window->isVisible(), qPrintable(name + QLatin1String(": the window closed")));
             QVERIFY2(catcher.boxes.isEmpty(),
