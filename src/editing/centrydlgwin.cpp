@@ -24,6 +24,7 @@ CEntryDlgWin::CEntryDlgWin(QWidget *parent, CStorage *storage, CAppSettings *set
     , m_hideEditTemplate(hideEditTemplate)
 {
     setProperty("CEntryDlgWin_", true);
+    setDialogKeysIgnored(false);
     mainWidget = new CEntryDlg(this, storage, settings, hideEditTemplate);
     setMinimumSize(600, 470);
     mainWidget->setMinimumSize(600, 470);

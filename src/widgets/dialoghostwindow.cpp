@@ -2,26 +2,68 @@
 
 #include "appwindowhooks.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QKeyEvent>
+#include <QPushButton>
 #include <QScreen>
 
-DialogHostWindow::DialogHostWindow(QWidget *parent)
-    : QDialog(parent)
-{
-    ASCreateWindow(this);
-}
+namespace {
 
-void DialogHostWindow::keyPressEvent(QKeyEvent *event)
+bool isDialogKey(const QKeyEvent *event)
 {
     switch (event->key()) {
     case Qt::Key_Escape:
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        return;
+        return true;
     default:
-        QDialog::keyPressEvent(event);
+        return false;
     }
+}
+
+} // namespace
+
+DialogHostWindow::DialogHostWindow(QWidget *parent)
+    : QDialog(parent)
+{
+    ASCreateWindow(this);
+    // A push button in a dialog is auto-default: with the focus it presses
+    // itself on Return or Enter before the window sees the key. Buttons come
+    // and go with the content (rows, pages), so each is watched once it
+    // takes the focus, which is the only time it gets keys.
+    if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        connect(app, &QApplication::focusChanged, this,
+                [this](QWidget *, QWidget *now) { watchFocusedButton(now); });
+    }
+}
+
+void DialogHostWindow::keyPressEvent(QKeyEvent *event)
+{
+    if (m_dialogKeysIgnored && isDialogKey(event))
+        return;
+    QDialog::keyPressEvent(event);
+}
+
+bool DialogHostWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    auto *button = qobject_cast<QPushButton *>(watched);
+    // A watched button may since have moved into another window.
+    if (event->type() == QEvent::KeyPress && m_dialogKeysIgnored && button
+        && button->window() == this) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+            return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void DialogHostWindow::watchFocusedButton(QWidget *focused)
+{
+    auto *button = qobject_cast<QPushButton *>(focused);
+    // Installing again replaces the earlier filter; a button is never
+    // filtered twice.
+    if (button && button->window() == this)
+        button->installEventFilter(this);
 }
 
 void DialogHostWindow::centreOverOwner(QWidget *host, const QSize &size)

@@ -6,7 +6,8 @@
 
 // The modal window that hosts a dialog's content widget. It runs the window
 // hook when it is made and ignores Escape, Return and Enter, so that only the
-// content's own buttons end the dialog.
+// content's own buttons (clicked, or pressed with the space bar) and the
+// window's close button end the dialog.
 class DialogHostWindow : public QDialog
 {
     Q_OBJECT
@@ -23,6 +24,19 @@ public:
     // geometry) when owner is null; each coordinate at least 0.
     static QPoint centredPosition(const QRect &owner, const QSize &size, const QRect &desktop);
 
+    // On (the default): Escape, Return and Enter do nothing in the window,
+    // also while a push button of it holds the focus. Off: the keys keep
+    // their ordinary dialog meaning (Escape rejects, Return presses the
+    // focused or default button).
+    void setDialogKeysIgnored(bool ignored) { m_dialogKeysIgnored = ignored; }
+    bool dialogKeysIgnored() const { return m_dialogKeysIgnored; }
+
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void watchFocusedButton(QWidget *focused);
+
+    bool m_dialogKeysIgnored = true;
 };

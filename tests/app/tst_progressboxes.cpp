@@ -85,6 +85,8 @@ private slots:
 
     void closingTheBoxKeepsTheGridBlocked_data();
     void closingTheBoxKeepsTheGridBlocked();
+    void escapeOnTheBoxCancelsTheReport_data();
+    void escapeOnTheBoxCancelsTheReport();
 
 private:
     std::unique_ptr<TestSupport::KnHome> m_home;
@@ -203,6 +205,60 @@ void TstProgressBoxes::closingTheBoxKeepsTheGridBlocked()
     QVERIFY(!QApplication::activeModalWidget());
     if (work == QLatin1String("pdf"))
         QVERIFY(m_prompts->opened.isEmpty());
+}
+
+void TstProgressBoxes::escapeOnTheBoxCancelsTheReport_data()
+{
+    QTest::addColumn<QString>("work");
+    QTest::newRow("HTML report") << "html";
+    QTest::newRow("PDF list report") << "pdf";
+}
+
+// Escape pressed on the box of a report, as a user presses it: the key goes
+// to whatever holds the focus in the active box.
+void TstProgressBoxes::escapeOnTheBoxCancelsTheReport()
+{
+    QFETCH(QString, work);
+    CVirerezuz *ws = m_shell->ws;
+    QString focused;
+    bool cancelled = false;
+    FirstBoxWatcher watcher([&](CProgressDialog *box) {
+        QPointer<CProgressDialog> guard(box);
+        QApplication::setActiveWindow(box);
+        if (!QTest::qWaitForWindowActive(box))
+            return;
+        if (QWidget *focus = QApplication::focusWidget())
+            focused = QString::fromLatin1(focus->metaObject()->className());
+        if (guard)
+            QTest::keyClick(box->windowHandle(), Qt::Key_Escape);
+        cancelled = guard && box->m_bCanceled;
+    });
+
+    const QString target = m_home->filePath(QStringLiteral("escape%1").arg(m_run));
+    m_prompts->printChoices = { ReportPrompts::PrintVisible };
+    if (work == QLatin1String("html")) {
+        QVERIFY(QDir().mkpath(target));
+        m_prompts->folderAnswers = QStringList { target };
+        ws->reportActions().value(5)->trigger();
+    } else {
+        m_prompts->saveAnswers = QStringList { target };
+        m_prompts->pageSettingsAnswers = { true };
+        ws->reportActions().value(3)->trigger();
+    }
+
+    QVERIFY2(watcher.ran, "the work showed no progress box");
+    QVERIFY2(cancelled,
+             qPrintable(QStringLiteral("Escape with the focus on ") + focused
+                        + QStringLiteral(" did not cancel")));
+    // The work stopped: nothing was written where the user asked.
+    if (work == QLatin1String("html")) {
+        QCOMPARE(QDir(target).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList());
+    } else {
+        QVERIFY(!QFileInfo::exists(target + QStringLiteral(".pdf")));
+        QVERIFY(m_prompts->opened.isEmpty());
+    }
+    QVERIFY(!QApplication::activeModalWidget());
 }
 
 KN_WEB_TEST_MAIN(TstProgressBoxes)

@@ -381,18 +381,53 @@ void tst_CImgAdj::workOfPageIsKeptAcrossPages()
 void tst_CImgAdj::keysDoNothing_data()
 {
     QTest::addColumn<int>("key");
-    QTest::newRow("Escape") << int(Qt::Key_Escape);
-    QTest::newRow("Return") << int(Qt::Key_Return);
-    QTest::newRow("Enter") << int(Qt::Key_Enter);
+    QTest::addColumn<int>("page");
+    // The control holding the focus: the window itself, or a button.
+    QTest::addColumn<QString>("focus");
+    const struct
+    {
+        const char *name;
+        int key;
+    } keys[] = { { "Escape", Qt::Key_Escape },
+                 { "Return", Qt::Key_Return },
+                 { "Enter", Qt::Key_Enter } };
+    const struct
+    {
+        int page;
+        const char *focus;
+    } targets[] = { { CropPage, "" },     { CropPage, "Ok" },          { CropPage, "Cancel" },
+                    { CropPage, "Crop" }, { RotatePage, "Rotate CW" }, { RotatePage, "FlipH" } };
+    for (const auto &key : keys) {
+        for (const auto &target : targets) {
+            const QByteArray on = *target.focus ? QByteArray(target.focus) : QByteArray("window");
+            QTest::newRow(QByteArray(key.name + QByteArray(" on ") + on).constData())
+                << key.key << target.page << QString::fromLatin1(target.focus);
+        }
+    }
 }
 
+// A push button in a dialog presses itself on Return while it holds the
+// focus, before the window could ignore the key.
 void tst_CImgAdj::keysDoNothing()
 {
     QFETCH(int, key);
-    Dialog dialog(m_settings, placedPicture(20, 20));
-    QTest::keyClick(&dialog.win, Qt::Key(key));
+    QFETCH(int, page);
+    QFETCH(QString, focus);
+    Dialog dialog(m_settings, placedPicture(20, 30), page);
+    dialog.win.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog.win));
+    QWidget *target = &dialog.win;
+    if (!focus.isEmpty()) {
+        target = button(dialog.content, focus);
+        QVERIFY(target);
+        target->setFocus(Qt::TabFocusReason);
+        QCOMPARE(QApplication::focusWidget(), target);
+    }
+    const QImage before = resultImage(dialog.content);
+    QTest::keyClick(target, Qt::Key(key));
     QVERIFY(dialog.win.isVisible());
     QCOMPARE(dialog.content->result, -1);
+    QCOMPARE(resultImage(dialog.content), before);
 }
 
 void tst_CImgAdj::cancelAndCloseLeaveMinusOne()
