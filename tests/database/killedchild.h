@@ -97,7 +97,8 @@ inline QString killedAt(const QString &step, const QString &folder,
     }
     const QString output = QString::fromLocal8Bit(child.readAll());
     const QRegularExpression killed(
-        QLatin1Char('^') + QRegularExpression::escape(QLatin1String(said) + QStringLiteral("killed at ") + step)
+        QLatin1Char('^')
+            + QRegularExpression::escape(QLatin1String(said) + QStringLiteral("killed at ") + step)
             + QLatin1Char('$'),
         QRegularExpression::MultilineOption);
     if (child.exitStatus() == QProcess::CrashExit && child.exitCode() == SIGKILL

@@ -84,10 +84,7 @@ private:
     QString path;
 
     // Where the tests keep the database in a home folder.
-    static QString pathIn(const QString &home)
-    {
-        return home + QStringLiteral("/Docs/Stamps.skn");
-    }
+    static QString pathIn(const QString &home) { return home + QStringLiteral("/Docs/Stamps.skn"); }
 
     QString docName(const QString &file)
     {

@@ -545,10 +545,11 @@ private slots:
 
         // The child restores the backup of this home over this home's
         // database, the one database of that id it knows.
-        const QString why = KilledChild::killedAt(step, home->path(), [this](const QString &folder) {
-            settings->databases = QStringList { folder + QStringLiteral("/db/coins.skn") };
-            db->restoreBackup(folder + QStringLiteral("/b/coins.skn0/coins.skn"));
-        });
+        const QString why
+            = KilledChild::killedAt(step, home->path(), [this](const QString &folder) {
+                  settings->databases = QStringList { folder + QStringLiteral("/db/coins.skn") };
+                  db->restoreBackup(folder + QStringLiteral("/b/coins.skn0/coins.skn"));
+              });
         QVERIFY2(why.isEmpty(), qPrintable(why));
         QVERIFY(CDataFile::isWholeDatabaseFile(dbPath));
 
