@@ -83,6 +83,9 @@ class TestDatabaseFileSave : public QObject, private OpenDatabase
 private:
     QString path;
 
+    // Where the tests keep the database in a home folder.
+    static QString pathIn(const QString &home) { return home + QStringLiteral("/Docs/Stamps.skn"); }
+
     QString docName(const QString &file)
     {
         C::sDBFile preview;
@@ -94,7 +97,7 @@ private slots:
     {
         QVERIFY(open());
         DbFixtures::fillSampleDatabase(*db, 3, false);
-        path = home->filePath(QStringLiteral("Docs/Stamps.skn"));
+        path = pathIn(home->path());
     }
     void cleanup() { close(); }
 
@@ -122,31 +125,48 @@ private slots:
         QCOMPARE(reopened.doc.lines.size(), 3);
     }
 
-    // A save used to move the old file to ".000" before the new one took its
-    // name, so a kill between the two renames left no database at the path.
-    void killedSaveLeavesWholeDatabase()
+    void saveStepsInOrder()
     {
-        db->doc.docName = QStringLiteral("First");
         QVERIFY(db->saveToFile(path));
-        const QByteArray first = readFile(path);
-        db->doc.docName = QStringLiteral("Second");
-        const auto save = [this] { db->saveToFile(path); };
-        const QStringList steps = KilledChild::stepsOf(save);
+        const QStringList steps = KilledChild::stepsOf([this] { db->saveToFile(path); });
         QCOMPARE(steps,
                  (QStringList { QStringLiteral("written"), QStringLiteral("previous kept"),
                                 QStringLiteral("replaced") }));
+    }
 
-        for (const QString &step : steps) {
-            QVERIFY(writeFile(path, first));
-            QFile::remove(path + QStringLiteral(".000"));
-            QFile::remove(path + QStringLiteral(".tmp"));
-            QVERIFY2(KilledChild::killedAt(step, save), qPrintable(step));
-            QVERIFY2(C::isWholeDatabaseFile(path), qPrintable(step));
-            const bool replaced = step == QLatin1String("replaced");
-            QCOMPARE(docName(path), replaced ? QStringLiteral("Second") : QStringLiteral("First"));
-            if (step != QLatin1String("written"))
-                QCOMPARE(readFile(path + QStringLiteral(".000")), first);
-        }
+    // A save used to move the old file to ".000" before the new one took its
+    // name, so a kill between the two renames left no database at the path.
+    void killedSaveLeavesWholeDatabase_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<bool>("replaced"); // the new version at the path
+        QTest::addColumn<bool>("previousKept"); // the old version under ".000"
+        QTest::newRow("written") << "written" << false << false;
+        QTest::newRow("previous kept") << "previous kept" << false << true;
+        QTest::newRow("replaced") << "replaced" << true << true;
+    }
+    void killedSaveLeavesWholeDatabase()
+    {
+        QFETCH(QString, step);
+        QFETCH(bool, replaced);
+        QFETCH(bool, previousKept);
+        db->doc.docName = QStringLiteral("First");
+        QVERIFY(db->saveToFile(path));
+        QVERIFY(!QFile::exists(path + QStringLiteral(".000")));
+        QVERIFY(!QFile::exists(path + QStringLiteral(".tmp")));
+        const QByteArray first = readFile(path);
+        db->doc.docName = QStringLiteral("Second");
+
+        const QString why = KilledChild::killedAt(
+            step, home->path(), [this](const QString &folder) { db->saveToFile(pathIn(folder)); });
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+        QVERIFY(C::isWholeDatabaseFile(path));
+        QCOMPARE(docName(path), replaced ? QStringLiteral("Second") : QStringLiteral("First"));
+        if (previousKept)
+            QCOMPARE(readFile(path + QStringLiteral(".000")), first);
+        else
+            QVERIFY(!QFile::exists(path + QStringLiteral(".000")));
+
         // The next save cleans up after the killed one.
         QVERIFY(db->saveToFile(path));
         QCOMPARE(docName(path), QStringLiteral("Second"));

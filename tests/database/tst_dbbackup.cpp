@@ -542,9 +542,15 @@ private slots:
                           "seven"));
         const QByteArray restored = readFile(backup);
         const QByteArray original = readFile(dbPath);
-        const auto restore = [&] { db->restoreBackup(backup); };
 
-        QVERIFY2(KilledChild::killedAt(step, restore), qPrintable(step));
+        // The child restores the backup of this home over this home's
+        // database, the one database of that id it knows.
+        const QString why
+            = KilledChild::killedAt(step, home->path(), [this](const QString &folder) {
+                  settings->databases = QStringList { folder + QStringLiteral("/db/coins.skn") };
+                  db->restoreBackup(folder + QStringLiteral("/b/coins.skn0/coins.skn"));
+              });
+        QVERIFY2(why.isEmpty(), qPrintable(why));
         QVERIFY(CDataFile::isWholeDatabaseFile(dbPath));
 
         CDataFile reopened(nullptr, nullptr, false);
