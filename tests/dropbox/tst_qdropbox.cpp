@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <QUrlQuery>
 
+#include <climits>
 #include <malloc.h>
 #include <memory>
 
@@ -343,6 +344,14 @@ void TstQDropbox::hostileReplies_data()
     }
     QTest::newRow("listing endless pages") << "listing" << "endless pages" << "past 4 pages";
     QTest::newRow("listing large pages") << "listing" << "large pages" << "larger than";
+    // Small pages that come quickly, as many as the service likes: the
+    // listing ends at its own wait.
+    QTest::newRow("listing quick pages")
+        << "listing" << "quick pages" << "the listing of the folder did not end within 0.5 seconds";
+    // A page that never comes, asked for when part of the listing's wait
+    // is gone: the listing's wait ends it.
+    QTest::newRow("listing stalled next page")
+        << "listing" << "stalled next page" << "the listing of the folder did not end within 0.5 seconds";
 }
 
 void TstQDropbox::hostileReplies()
@@ -357,7 +366,11 @@ void TstQDropbox::hostileReplies()
     // to reach their own limit first however slow the machine.
     const bool waits = reply == QLatin1String("slow") || reply == QLatin1String("stalled");
     DropboxLimits::apiReplyWaitMs = waits ? 300 : 60000;
-    DropboxLimits::listingWaitMs = waits ? 300 : 60000;
+    DropboxLimits::listingWaitMs = 60000;
+    if (reply == QLatin1String("quick pages") || reply == QLatin1String("stalled next page")) {
+        DropboxLimits::listingPages = INT_MAX;
+        DropboxLimits::listingWaitMs = 500;
+    }
 
     FakeDropbox fake;
     QVERIFY(fake.start());
@@ -407,6 +420,13 @@ void TstQDropbox::hostileReplies()
             on.status = 302;
             on.location = base + "?step=" + QByteArray::number(++*next);
             return on;
+        });
+    } else if (reply == QLatin1String("stalled next page")) {
+        server.setHandler(path, [](const HttpTestServer::Request &) { return endlessPage(10); });
+        server.setHandler("/2/files/list_folder/continue", [](const HttpTestServer::Request &) {
+            HttpTestServer::Reply stalled;
+            stalled.stall = true;
+            return stalled;
         });
     } else {
         const int entryBytes = reply == QLatin1String("large pages") ? 50 * 1024 : 10;
