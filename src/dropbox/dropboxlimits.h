@@ -16,10 +16,11 @@ struct DropboxLimits
     static int apiReplyWaitMs;
 
     // A whole listing, all its pages together: their bytes, their wait and
-    // how many pages are followed.
+    // how many pages are followed. The user waits for the listing: it ends
+    // at its wait even when the pages come quickly and without end.
     static constexpr qint64 defaultListingBytes = 64 * 1024 * 1024;
     static qint64 listingBytes;
-    static constexpr int defaultListingWaitMs = 300000;
+    static constexpr int defaultListingWaitMs = 60000;
     static int listingWaitMs;
     static constexpr int defaultListingPages = 1000;
     static int listingPages;

@@ -144,6 +144,7 @@ void QDropbox::clearError()
     m_errorState = ErrorNone;
     m_errorText.clear();
     m_replyRefused = false;
+    m_replyWaitEnded = false;
 }
 
 bool QDropbox::setApiVersion(const QString &version)
@@ -398,6 +399,7 @@ void QDropbox::networkReplyFinished(QNetworkReply *rply)
     // A reply ended by its byte limit or its wait fails its request.
     const QString fault = WebRules::limitFault(rply);
     if (!m_aborted && nr > 0 && !fault.isEmpty()) {
+        m_replyWaitEnded = WebRules::waitEnded(rply);
         refuseReply(nr, fault);
         rply->deleteLater();
         emit networkReplyFinishedProcessed(true);
@@ -615,7 +617,8 @@ void QDropbox::followRedirection(int nr, QNetworkReply *rply)
         return;
     }
     m_nextByteLimit = origin.byteLimit;
-    m_nextWaitMs = qMax<qint64>(0, origin.deadline - m_clock.elapsed());
+    // At least a millisecond: 0 would be no wait at all.
+    m_nextWaitMs = qMax<qint64>(1, origin.deadline - m_clock.elapsed());
     const int follow = sendRequest(location, origin.method, QByteArray(), origin.host,
                                    QStringLiteral("application/x-www-form-urlencoded"));
     m_nextByteLimit = -1;

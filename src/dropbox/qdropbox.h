@@ -263,7 +263,11 @@ private:
     void followRedirection(int nr, QNetworkReply *rply);
     void refuseReply(int nr, const QString &why);
     int rootOf(int nr) const;
-    QDropboxFileInfo listingFailed(const QString &why);
+    // Ends a listing as refused, for why; announce: errorOccured is emitted
+    // (not when the refusal of its last page has been announced already).
+    QDropboxFileInfo listingFailed(const QString &why, bool announce = true);
+    // Why a listing that ran past its wait was refused.
+    static QString listingTimeText();
     void dispatchByKind(int nr, const QString &response);
     void handleTokenReply(int nr, int status, QNetworkReply *rply, const QString &response);
     int postApi(const QString &path, const QByteArray &body, int kind, bool blocking);
@@ -278,6 +282,8 @@ private:
     QPointer<QNetworkReply> m_currentReply;
     bool m_aborted = false;
     bool m_replyRefused = false;
+    // The last reply was refused because its wait ran out.
+    bool m_replyWaitEnded = false;
     // The byte limit and the wait of the next request sent; the listing sets
     // them to what is left of its own for each page. Negative: the API
     // reply's defaults.

@@ -235,14 +235,20 @@ void QDropbox::parseBlockingRevisions(const QString &response)
 
 // ---- Blocking forms ----
 
-QDropboxFileInfo QDropbox::listingFailed(const QString &why)
+QDropboxFileInfo QDropbox::listingFailed(const QString &why, bool announce)
 {
     qCDebug(lcDropbox) << "listing refused:" << why;
     m_listFolderSuccess = false;
     m_replyRefused = true;
-    setError(ErrorTransport, tr_("Dropbox reply refused: %1").arg(why), true);
+    setError(ErrorTransport, tr_("Dropbox reply refused: %1").arg(why), announce);
     m_lastResponse.clear();
     return QDropboxFileInfo();
+}
+
+QString QDropbox::listingTimeText()
+{
+    return tr_("the listing of the folder did not end within %1 seconds")
+        .arg(QString::number(DropboxLimits::listingWaitMs / 1000.0, 'g', 3));
 }
 
 namespace {
@@ -272,17 +278,28 @@ QDropboxFileInfo QDropbox::requestListFolderAndWait(const QString &path, bool lo
     QElapsedTimer listing;
     listing.start();
     qint64 bytesLeft = DropboxLimits::listingBytes;
+    // Whether the wait of the page asked for last is what is left of the
+    // listing's, shorter than a reply's own.
+    bool pageWaitIsListings = false;
     const auto nextPage = [&] {
+        // Never 0, which would be no wait at all.
+        const qint64 left = qMax<qint64>(1, DropboxLimits::listingWaitMs - listing.elapsed());
         m_nextByteLimit = qMin(bytesLeft, DropboxLimits::apiReplyBytes);
-        m_nextWaitMs = qMin<qint64>(DropboxLimits::apiReplyWaitMs,
-                                    qMax<qint64>(0, DropboxLimits::listingWaitMs - listing.elapsed()));
+        m_nextWaitMs = qMin<qint64>(DropboxLimits::apiReplyWaitMs, left);
+        pageWaitIsListings = left < DropboxLimits::apiReplyWaitMs;
         m_lastBodyBytes = 0;
     };
+    const auto overTime = [&] { return listing.elapsed() >= DropboxLimits::listingWaitMs; };
+    // A page whose wait, what was left of the listing's, ran out: the
+    // listing's own wait is over, and is named so.
+    const auto pageOverTime = [&] { return m_replyWaitEnded && pageWaitIsListings; };
     m_lastResponse.clear();
     nextPage();
     requestListFolder(path, true, login);
     if (m_aborted)
         return QDropboxFileInfo();
+    if (pageOverTime())
+        return listingFailed(listingTimeText(), false);
     // A folder of more entries than the service gives at once comes in
     // pages: follow the cursor until the whole folder is listed. The
     // entries of the pages so far are kept as compact text, about the bytes
@@ -302,8 +319,8 @@ QDropboxFileInfo QDropbox::requestListFolderAndWait(const QString &path, bool lo
             return listingFailed(tr_("the listing goes on past %1 pages").arg(DropboxLimits::listingPages));
         if (bytesLeft <= 0)
             return listingFailed(tr_("the listing is larger than %1 bytes").arg(DropboxLimits::listingBytes));
-        if (listing.elapsed() >= DropboxLimits::listingWaitMs)
-            return listingFailed(tr_("the listing did not end within %1 ms").arg(DropboxLimits::listingWaitMs));
+        if (overTime())
+            return listingFailed(listingTimeText());
         ++pages;
         paged = true;
         appendListingEntries(entries, m_lastResponse);
@@ -315,6 +332,8 @@ QDropboxFileInfo QDropbox::requestListFolderAndWait(const QString &path, bool lo
                 KindMetadataBlocking, true);
         if (m_aborted)
             return QDropboxFileInfo();
+        if (pageOverTime())
+            return listingFailed(listingTimeText(), false);
     }
     if (paged) {
         if (m_errorState != ErrorNone || !m_lastResponse.isValid())

@@ -59,18 +59,35 @@ void RedirectingReply::send(const QUrl &url)
     if (readBufferSize() > 0)
         hop->setReadBufferSize(readBufferSize());
     m_hop = hop;
+    const int number = ++m_hopsSent;
     setUrl(url);
     // A redirect's headers, body and progress are its own: only the last
     // hop speaks for the reply.
-    connect(hop, &QNetworkReply::metaDataChanged, this, [this, hop] {
-        if (isRedirect(hop))
+    connect(hop, &QNetworkReply::metaDataChanged, this, [this, hop, number] {
+        if (isRedirect(hop)) {
+            // Where it leads is known: its body, however large or endless,
+            // is not waited for. Followed on the next turn, out of the
+            // network layer's own signal.
+            QMetaObject::invokeMethod(
+                this,
+                [this, number] {
+                    if (m_hop && m_hopsSent == number && !isFinished())
+                        follow(m_hop);
+                },
+                Qt::QueuedConnection);
             return;
+        }
         takeMetaData();
         emit metaDataChanged();
     });
     connect(hop, &QNetworkReply::readyRead, this, [this, hop] {
-        if (!isRedirect(hop))
+        if (!isRedirect(hop)) {
             emit readyRead();
+            return;
+        }
+        // Whatever of a redirect's body comes before it is followed is
+        // dropped as it comes, and only counted.
+        m_discardedBytes += hop->skip(hop->bytesAvailable());
     });
     connect(hop, &QNetworkReply::downloadProgress, this,
             [this, hop](qint64 received, qint64 total) {
@@ -99,6 +116,11 @@ void RedirectingReply::hopFinished()
         finish(hop->error(), hop->errorString());
         return;
     }
+    follow(hop);
+}
+
+void RedirectingReply::follow(QNetworkReply *hop)
+{
     const QUrl target = hop->url().resolved(
         QUrl::fromEncoded(hop->rawHeader("Location").trimmed(), QUrl::StrictMode));
     const bool fromHttps
@@ -119,6 +141,9 @@ void RedirectingReply::hopFinished()
         qCDebug(lcWeb).noquote() << refusal << WebRules::logAddress(target);
         m_refusal = refusal;
         takeMetaData();
+        // Its body is not read: it is not let come either.
+        hop->disconnect(this);
+        hop->abort();
         finish(refusal == QLatin1String("redirect loop") || refusal.startsWith(QLatin1String("more"))
                    ? TooManyRedirectsError
                    : InsecureRedirectError,
@@ -127,9 +152,12 @@ void RedirectingReply::hopFinished()
     }
     --m_redirectsLeft;
     m_visited.append(target.toString());
-    qCDebug(lcWeb).noquote() << "redirected to" << WebRules::logAddress(target);
+    qCDebug(lcWeb).noquote() << "redirected to" << WebRules::logAddress(target) << "after"
+                             << m_discardedBytes << "bytes of redirect bodies";
     m_hop = nullptr;
     hop->disconnect(this);
+    // A redirect whose body still comes ends here.
+    hop->abort();
     hop->deleteLater();
     emit redirected(target);
     if (!isFinished())

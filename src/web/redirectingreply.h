@@ -11,8 +11,10 @@ class QNetworkAccessManager;
 // hop, and shows its caller one reply throughout: the headers, status and
 // body of the last hop. A hop goes only to a fetchable address not visited
 // before in the same request (and, from https, only to https); another
-// redirect ends the reply, and redirectRefusal() says why. The bodies of
-// the redirects themselves are neither read out nor counted.
+// redirect ends the reply, and redirectRefusal() says why. A redirect is
+// followed as soon as its headers have come: its body, however large or
+// endless, is not waited for, and what of it came is dropped and only
+// counted, neither handed out nor held.
 class RedirectingReply : public QNetworkReply
 {
     Q_OBJECT
@@ -41,12 +43,15 @@ private:
     void send(const QUrl &url);
     bool isRedirect(QNetworkReply *hop) const;
     void hopFinished();
+    void follow(QNetworkReply *hop);
     void takeMetaData();
     void finish(NetworkError code, const QString &text);
 
     QPointer<QNetworkAccessManager> m_manager;
     QNetworkRequest m_request;
     QPointer<QNetworkReply> m_hop;
+    int m_hopsSent = 0;
+    qint64 m_discardedBytes = 0;
     int m_redirectsLeft = 0;
     int m_maxRedirects = 0;
     Reach m_reach = Reach::AnySite;

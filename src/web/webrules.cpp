@@ -148,6 +148,19 @@ void limitBody(QNetworkReply *reply, qint64 maxBytes)
     const qint64 cap = maxBytes + kReadAheadBytes;
     if (reply->readBufferSize() <= 0 || reply->readBufferSize() > cap)
         reply->setReadBufferSize(cap);
+    // Qt hands the size to the network thread as a signal, which reaches it
+    // only once the request has started there; a request with a body (a
+    // POST) starts one turn of the event loop later, and the size set before
+    // is lost: the network thread then reads everything the server sends,
+    // as fast as it comes, whatever this thread is doing. Set again on that
+    // next turn, after the start, it holds.
+    QMetaObject::invokeMethod(
+        reply,
+        [reply] {
+            if (!reply->isFinished() && reply->readBufferSize() > 0)
+                reply->setReadBufferSize(reply->readBufferSize());
+        },
+        Qt::QueuedConnection);
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, maxBytes] {
         if (reply->bytesAvailable() > maxBytes)
             passLimit(reply, maxBytes);

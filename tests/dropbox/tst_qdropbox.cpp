@@ -1,6 +1,7 @@
 #include "cappsettings.h"
 #include "dropboxlimits.h"
 #include "fakedropbox.h"
+#include "httptestserver.h"
 #include "qdropbox.h"
 #include "sanitizerslowdown.h"
 #include "testsupport.h"
@@ -9,14 +10,17 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSslCertificate>
 #include <QSslConfiguration>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 #include <QUrlQuery>
 
+#include <climits>
 #include <malloc.h>
 #include <memory>
 
@@ -68,6 +72,8 @@ private slots:
     void hostileReplies_data();
     void hostileReplies();
     void refusedListingHoldsAboutItsBytes();
+    void fastReplyToABusyReader_data();
+    void fastReplyToABusyReader();
     void abortAfterAFinishedRequest();
     void cleanup();
     void statusTable_data();
@@ -338,6 +344,14 @@ void TstQDropbox::hostileReplies_data()
     }
     QTest::newRow("listing endless pages") << "listing" << "endless pages" << "past 4 pages";
     QTest::newRow("listing large pages") << "listing" << "large pages" << "larger than";
+    // Small pages that come quickly, as many as the service likes: the
+    // listing ends at its own wait.
+    QTest::newRow("listing quick pages")
+        << "listing" << "quick pages" << "the listing of the folder did not end within 0.5 seconds";
+    // A page that never comes, asked for when part of the listing's wait
+    // is gone: the listing's wait ends it.
+    QTest::newRow("listing stalled next page")
+        << "listing" << "stalled next page" << "the listing of the folder did not end within 0.5 seconds";
 }
 
 void TstQDropbox::hostileReplies()
@@ -352,7 +366,11 @@ void TstQDropbox::hostileReplies()
     // to reach their own limit first however slow the machine.
     const bool waits = reply == QLatin1String("slow") || reply == QLatin1String("stalled");
     DropboxLimits::apiReplyWaitMs = waits ? 300 : 60000;
-    DropboxLimits::listingWaitMs = waits ? 300 : 60000;
+    DropboxLimits::listingWaitMs = 60000;
+    if (reply == QLatin1String("quick pages") || reply == QLatin1String("stalled next page")) {
+        DropboxLimits::listingPages = INT_MAX;
+        DropboxLimits::listingWaitMs = 500;
+    }
 
     FakeDropbox fake;
     QVERIFY(fake.start());
@@ -402,6 +420,13 @@ void TstQDropbox::hostileReplies()
             on.status = 302;
             on.location = base + "?step=" + QByteArray::number(++*next);
             return on;
+        });
+    } else if (reply == QLatin1String("stalled next page")) {
+        server.setHandler(path, [](const HttpTestServer::Request &) { return endlessPage(10); });
+        server.setHandler("/2/files/list_folder/continue", [](const HttpTestServer::Request &) {
+            HttpTestServer::Reply stalled;
+            stalled.stall = true;
+            return stalled;
         });
     } else {
         const int entryBytes = reply == QLatin1String("large pages") ? 50 * 1024 : 10;
@@ -474,6 +499,139 @@ void TstQDropbox::refusedListingHoldsAboutItsBytes()
              qPrintable(client->errorString()));
     QVERIFY(fake.requestsTo("/2/files/list_folder/continue").size() >= 30);
     QVERIFY2(most < 2 * limit, qPrintable(QString::number(most)));
+}
+
+namespace {
+
+// Set in a child that runs one case of this test afresh.
+const char kChildCase[] = "KN_TST_QDROPBOX_CHILD";
+
+// A figure of /proc/self/status in kB ("VmSize:", "VmHWM:", ...); -1 when
+// it cannot be read.
+qint64 statusKb(const QByteArray &field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(field.size()).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+// Runs the current case and row again in a fresh process of this test
+// (started anew, never forked), with an address space of at most what this
+// one holds now plus extraBytes, and a minute to end in. Empty when it ran
+// and passed there; otherwise what went wrong, with what the child printed.
+QString runInLimitedChild(qint64 extraBytes)
+{
+    QString testCase = QString::fromLatin1(QTest::currentTestFunction());
+    if (QTest::currentDataTag())
+        testCase += QLatin1Char(':') + QString::fromLatin1(QTest::currentDataTag());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(kChildCase), QStringLiteral("1"));
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // The sanitizers reserve far more address space than they use: the
+    // child's own account of its memory is the bound there.
+    Q_UNUSED(extraBytes)
+    child.start(QCoreApplication::applicationFilePath(), { testCase });
+#else
+    const QString prlimit = QStandardPaths::findExecutable(QStringLiteral("prlimit"));
+    if (prlimit.isEmpty())
+        return QStringLiteral("no prlimit to bound the child's memory");
+    const qint64 limit = statusKb("VmSize:") * 1024 + extraBytes;
+    child.start(prlimit, { QStringLiteral("--as=%1").arg(limit), QStringLiteral("--"),
+                           QCoreApplication::applicationFilePath(), testCase });
+#endif
+    if (!child.waitForFinished(60000 * TestSupport::sanitizerSlowdown)) {
+        child.kill();
+        child.waitForFinished(5000);
+        return QStringLiteral("%1 did not end within a minute:\n%2")
+            .arg(testCase, QString::fromLocal8Bit(child.readAll()));
+    }
+    const QString output = QString::fromLocal8Bit(child.readAll());
+    const QString pass = QStringLiteral("PASS   : TstQDropbox::%1(%2)")
+                             .arg(QString::fromLatin1(QTest::currentTestFunction()),
+                                  QString::fromLatin1(QTest::currentDataTag()));
+    if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0
+        || !output.contains(pass) || !output.contains(QLatin1String(" 0 failed"))) {
+        return QStringLiteral("%1 failed or ran out of memory (exit %2):\n%3")
+            .arg(testCase)
+            .arg(child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1)
+            .arg(output);
+    }
+    return QString();
+}
+
+} // namespace
+
+// A reply that comes faster than the client reads it, from a server in a
+// thread of its own, while the client's thread stands still for two
+// seconds as each reply begins: the network layer may hold only about the reply's
+// byte limit for it, and the reply is then refused at that limit. The
+// requests are POSTs, whose start Qt defers to the next turn of the event
+// loop: a read buffer set on such a reply before then never reached the
+// network thread, which took everything the server sent. The case runs in a
+// child process under an address-space limit, so that a fault fails it
+// without taking the machine's memory.
+void TstQDropbox::fastReplyToABusyReader_data()
+{
+    QTest::addColumn<QString>("request");
+    for (const char *request : { "listing", "metadata", "account", "token" })
+        QTest::newRow(request) << QString::fromLatin1(request);
+}
+
+void TstQDropbox::fastReplyToABusyReader()
+{
+    QFETCH(QString, request);
+    // About three times what the network layer may hold for a reply here.
+    const qint64 heldBytes = 32LL * 1024 * 1024;
+    if (!qEnvironmentVariableIsSet(kChildCase)) {
+        const QString verdict = runInLimitedChild(16 * heldBytes);
+        QVERIFY2(verdict.isEmpty(), qPrintable(verdict));
+        return;
+    }
+    const qint64 limit = 1024 * 1024;
+    DropboxLimits::apiReplyBytes = limit;
+    DropboxLimits::listingBytes = 4 * limit;
+    HttpTestServerThread served;
+    HttpTestServer::Reply endless;
+    endless.contentType = "application/json";
+    endless.body = QByteArray("{\"entries\": [").repeated(80 * 1024);
+    endless.endless = true;
+    endless.endlessLimit = 1LL << 40;
+    served.server().setKeepBodies(false);
+    served.server().setHandler(hostilePath(request),
+                               [endless](const HttpTestServer::Request &) { return endless; });
+    QVERIFY(served.start());
+    QObject reader;
+    connect(
+        &served.server(), &HttpTestServer::requestReceived, &reader,
+        [] { QThread::msleep(2000); }, Qt::QueuedConnection);
+    QDropbox client(QStringLiteral("key"), QString(), QDropbox::Plaintext,
+                    served.server().origin());
+    client.setToken(QStringLiteral("token"));
+    guardWait(client, 60000);
+
+    QFile peak(QStringLiteral("/proc/self/clear_refs"));
+    if (peak.open(QIODevice::WriteOnly))
+        peak.write("5");
+    peak.close();
+    const qint64 before = statusKb("VmRSS:");
+    for (int round = 0; round < 3; ++round) {
+        runRequest(client, request);
+        QVERIFY(!client.isAborted());
+        QCOMPARE(client.error(), QDropbox::ErrorTransport);
+        QVERIFY(client.replyRefused());
+        QVERIFY2(client.errorString().contains(QStringLiteral("reply larger than %1 bytes").arg(limit)),
+                 qPrintable(client.errorString()));
+    }
+    const qint64 grownKb = statusKb("VmHWM:") - before;
+    QVERIFY2(grownKb < heldBytes / 1024, qPrintable(QStringLiteral("%1 kB").arg(grownKb)));
 }
 
 void TstQDropbox::abortAfterAFinishedRequest()

@@ -280,9 +280,10 @@ void HttpTestServer::stream(QTcpSocket *socket, const Reply &reply)
             return;
         }
         if (reply.endless) {
-            // Only as much as the client takes: the socket's own buffer
-            // stays small.
-            if (guard->bytesToWrite() < 4 * reply.body.size() + (1 << 20)) {
+            // As much as the client takes, and no more: the socket's own
+            // buffer stays small.
+            while (guard->bytesToWrite() < 4 * reply.body.size() + (1 << 20)
+                   && *sent < reply.endlessLimit) {
                 guard->write(reply.body);
                 *sent += reply.body.size();
             }
@@ -299,6 +300,35 @@ void HttpTestServer::stream(QTcpSocket *socket, const Reply &reply)
         }
     });
     timer->start(reply.endless ? 1 : reply.dripMs);
+}
+
+HttpTestServerThread::HttpTestServerThread()
+    : m_server(new HttpTestServer)
+{
+}
+
+HttpTestServerThread::~HttpTestServerThread()
+{
+    if (m_thread.isRunning()) {
+        // The server and its sockets go in their own thread.
+        QMetaObject::invokeMethod(
+            m_server, [this] { delete m_server; }, Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+    } else {
+        delete m_server;
+    }
+}
+
+bool HttpTestServerThread::start()
+{
+    m_server->moveToThread(&m_thread);
+    m_thread.start();
+    bool listening = false;
+    QMetaObject::invokeMethod(
+        m_server, [this, &listening] { listening = m_server->start(); },
+        Qt::BlockingQueuedConnection);
+    return listening;
 }
 
 QByteArray testPng(int width, int height)

@@ -6,6 +6,7 @@
 #include <QMap>
 #include <QString>
 #include <QTcpServer>
+#include <QThread>
 #include <QUrl>
 
 #include <functional>
@@ -127,6 +128,28 @@ private:
     QHash<QByteArray, Handler> m_handlers;
     QByteArray m_certificate;
     QByteArray m_key;
+};
+
+// A server that answers from a thread of its own, so that it goes on
+// sending whatever the thread under test does (busy, or blocked for a while).
+// Configure server() before start(); from then on it belongs to its thread:
+// only its origin, url() and signals (queued to the receiver's thread) are
+// used from outside.
+class HttpTestServerThread
+{
+public:
+    HttpTestServerThread();
+    ~HttpTestServerThread();
+    HttpTestServerThread(const HttpTestServerThread &) = delete;
+    HttpTestServerThread &operator=(const HttpTestServerThread &) = delete;
+
+    HttpTestServer &server() { return *m_server; }
+    // Listens on 127.0.0.1 in the server's thread; false when it cannot.
+    bool start();
+
+private:
+    QThread m_thread;
+    HttpTestServer *m_server;
 };
 
 // The bytes of a small PNG picture of the given size.

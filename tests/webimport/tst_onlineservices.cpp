@@ -565,6 +565,59 @@ private slots:
             QCOMPARE(m_server->count(paths.at(i)), hops == 6 && i == 6 ? 0 : 1);
     }
 
+    // (request kind, redirect) -> a redirect with a large body (2 MB, past
+    // the update check's byte limit and the megabyte more the network layer
+    // may hold for it) or one without end is followed as soon as its
+    // headers have come, to the answer that then arrives, each address
+    // asked once. Such a redirect used to be waited for to its end: never
+    // followed, the request failed at its wait.
+    void redirectBodiesAreNotWaitedFor_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("endless");
+        for (const char *kind : { "update check", "update image" }) {
+            QTest::addRow("%s, 307 with 2 MB", kind) << kind << 307 << false;
+            QTest::addRow("%s, 302 with 2 MB", kind) << kind << 302 << false;
+            QTest::addRow("%s, 307 without end", kind) << kind << 307 << true;
+        }
+    }
+    void redirectBodiesAreNotWaitedFor()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, status);
+        QFETCH(bool, endless);
+        const bool image = kind == "update image";
+        const QByteArray first = image ? kImagePath : kCheckPath;
+        HttpTestServer::Reply redirect;
+        redirect.status = status;
+        redirect.location = "/moved";
+        redirect.body = QByteArray(endless ? 64 * 1024 : 2 * 1024 * 1024, 'r');
+        redirect.endless = endless;
+        m_server->setReply(first, redirect);
+        const QByteArray body = image ? QByteArray(64 * 1024, 'i') : QByteArray("60104;x");
+        m_server->setBody("/moved", body, "application/octet-stream");
+        auto rig = makeRig();
+        // Long enough for any machine; a redirect waited for to its end
+        // still fails within the minute.
+        rig->services->setCheckWaitMs(30000);
+        rig->services->setImageWaitMs(30000);
+        if (image) {
+            QVERIFY2(rig->services->OnDownloadUpdate(), qPrintable(rig->services->lastFault()));
+            QCOMPARE(downloads().size(), 1);
+            QCOMPARE(TestSupport::readFile(KnPaths::downloadFolder() + QLatin1Char('/')
+                                           + downloads().first()),
+                     body);
+        } else {
+            rig->services->setSilent(false);
+            rig->services->checkForUpdates();
+            QVERIFY(waitForStart(*rig, 0));
+            QCOMPARE(rig->shown, QStringList { "Update|Your software is up to date" });
+        }
+        QCOMPARE(m_server->count(first), 1);
+        QCOMPARE(m_server->count("/moved"), 1);
+    }
+
     // A body without a length that simply stops may have been cut anywhere:
     // it is not handed over as the new version.
     void imageWithoutLengthIsNotHandedOver()
