@@ -30,6 +30,15 @@ namespace {
 
 const double notANumber = std::numeric_limits<double>::quiet_NaN();
 
+// A case that hangs or grows without end when the watchdog fails runs in a
+// child bounded in time and address space.
+TestSupport::ChildLimits hostileCaseLimits()
+{
+    TestSupport::ChildLimits limits;
+    limits.addressSpaceBytes = qint64(2) << 30;
+    return limits;
+}
+
 // A database whose header is the given (type, identifier) list.
 class FormulaDb
 {
@@ -1028,6 +1037,8 @@ void tst_Formula::hostileResultEndsAtTheWatchdog_data()
 
 void tst_Formula::hostileResultEndsAtTheWatchdog()
 {
+    // A watchdog that fails to stop the script leaves it looping for ever.
+    KN_RUN_CASE_IN_CHILD(hostileCaseLimits());
     QFETCH(QString, script);
     QFETCH(QString, results);
     FormulaDb f({ { DF::TypeString, QStringLiteral("title") },
@@ -1098,6 +1109,9 @@ void tst_Formula::nestedRunKeepsTheOuterLimit_data()
 
 void tst_Formula::nestedRunKeepsTheOuterLimit()
 {
+    // A nested run that loses the outer limit leaves the outer script
+    // looping for ever.
+    KN_RUN_CASE_IN_CHILD(hostileCaseLimits());
     QFETCH(QString, inner);
     QFETCH(QString, outer);
     QFETCH(int, innerResult);
