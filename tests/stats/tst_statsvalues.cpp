@@ -824,15 +824,15 @@ void tst_StatsValues::oneStepAllocationsStayWithinTheBound()
 
     values.model.update({});
     const qint64 peak = peakSinceLastCall();
-    const QList<StatsModel::listValDiag> &r = values.model.results();
-    QCOMPARE(r.at(0).text, error);
-    QCOMPARE(r.at(0).value, 0.0);
-    QCOMPARE(r.at(1).text, QStringLiteral("8"));
     // The bound, the largest buffer made in one step and room for the
     // engine's own.
     const qint64 allowed = bound + ScriptWatchdog::maxBuiltBytes + (qint64(64) << 20);
     QVERIFY2(peak > 0 && peak - before < allowed,
              qPrintable(QStringLiteral("peak %1 MB over the start").arg((peak - before) >> 20)));
+    const QList<StatsModel::listValDiag> &r = values.model.results();
+    QCOMPARE(r.at(0).text, error);
+    QCOMPARE(r.at(0).value, 0.0);
+    QCOMPARE(r.at(1).text, QStringLiteral("8"));
 }
 
 // What a script keeps in its globals stays from one update to the next (in
