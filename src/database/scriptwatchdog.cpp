@@ -34,11 +34,12 @@ std::int64_t nowNs()
 // past the limits and otherwise call the original with the same arguments:
 // strings of more than limit characters, arrays of more than elements (an
 // array with holes costs nothing until such a builder fills it in), buffers
-// of more than bytes. The string builders check only primitive arguments, so
-// that no conversion with side effects runs twice. The constructors of
-// buffers and typed arrays are replaced by proxies that check their
-// arguments before constructing; each prototype's "constructor" names the
-// proxy, so that the species of a typed array's map or slice is checked too.
+// of more than bytes, entries of more than elements / 16. The string
+// builders check only primitive arguments, so that no conversion with side
+// effects runs twice. The constructors of buffers and typed arrays are
+// replaced by proxies that check their arguments before constructing; each
+// prototype's "constructor" names the proxy, so that the species of a typed
+// array's map or slice is checked too.
 const char guardScript[] = R"JS(
 (function (limit, elements, bytes, global) {
     "use strict";
@@ -125,6 +126,18 @@ const char guardScript[] = R"JS(
             total += isArray(args[i]) ? args[i].length : 1;
         return total > elements;
     }, "Invalid array length");
+
+    // An entry per element of a string or array, made in one step: each
+    // entry (a pair, or a string of one character) takes far more memory
+    // than an array's element.
+    function manyEntries(self, args) {
+        var v = args[0];
+        var length = typeof v === "string" || isArray(v) ? v.length
+            : is(typedLength, v) ? apply(typedLength, v, []) : 0;
+        return length > elements / 16;
+    }
+    wrap(Object, "entries", manyEntries, "Invalid array length");
+    wrap(Object, "values", manyEntries, "Invalid array length");
 
     // The elements a typed array is made from: a length, an array or
     // another typed array (whose length is read by the engine's own code),

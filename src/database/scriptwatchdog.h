@@ -54,9 +54,10 @@ struct ScriptResult
 // common runaway cases far from that point and a memory ceiling within
 // reach: string builders (repeat, padStart, padEnd) past maxBuiltLength
 // characters, Array fill, map, filter, splice and concat past
-// maxBuiltElements elements, and the constructors of ArrayBuffer,
-// SharedArrayBuffer and every typed array (with from and of, which use
-// them) past maxBuiltBytes bytes.
+// maxBuiltElements elements, Object.entries and Object.values of a string or
+// array past maxBuiltElements / 16 elements, and the constructors of
+// ArrayBuffer, SharedArrayBuffer and every typed array (with from and of,
+// which use them) past maxBuiltBytes bytes.
 //
 // Runs nest: a run started from inside another (a script calling back into
 // the program, which runs another script) ends by its own limit or the outer

@@ -803,6 +803,10 @@ void tst_Formula::allocationFailureEndsWithError_data()
         << "RangeError: Invalid array length";
     QTest::newRow("splice of a long array with holes") << "Array(2**26).splice(0).length"
                                                        << "RangeError: Invalid array length";
+    QTest::newRow("entries of a long string") << "Object.entries(\"x\".repeat(2**23)).length"
+                                              << "RangeError: Invalid array length";
+    QTest::newRow("values of a long array with holes") << "Object.values(Array(2**26)).length"
+                                                       << "RangeError: Invalid array length";
     QTest::newRow("typed array past the limit") << "new Float64Array(2**28).length"
                                                 << "RangeError: Invalid array buffer length";
     QTest::newRow("typed array from a long array with holes")
@@ -905,6 +909,10 @@ void tst_Formula::guardedBuildersKeepTheirMeaning_data()
            ".filter(function (x) { return x > 2; }).join('-'),"
            " [1, 2, 3, 4].splice(1, 2).join('-'), Array(3).fill(0).join('-')].join()"
         << "4-6-7-8,2-3,0-0-0";
+    QTest::newRow("entries and values")
+        << "[Object.entries({ a: 1, b: 2 }).join(';'), Object.values([3, 4]).join('-'),"
+           " Object.entries('ab').join(';')].join('|')"
+        << "a,1;b,2|3-4|0,a;1,b";
 }
 
 void tst_Formula::guardedBuildersKeepTheirMeaning()
