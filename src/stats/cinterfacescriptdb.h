@@ -35,7 +35,8 @@ class ScriptDBAccess;
 // script runs counts too. A run past the budget ends with the watchdog's
 // memory error; a run stopped in any way (time, memory, an allocation
 // failure) drops its engine so that the memory is given back, and the next
-// run gets a fresh engine with the whole budget.
+// run gets a fresh engine with the whole budget. So does the next run after
+// runs that spent the budget without passing it while being watched.
 class CInterfaceScriptDB : public QObject
 {
     Q_OBJECT
