@@ -29,16 +29,48 @@ std::int64_t nowNs()
         .count();
 }
 
-// Replaces the builders that make a string or fill an array in one native
-// step, which no interrupt reaches, by wrappers that refuse a result longer
-// than the limit and otherwise call the original with the same arguments.
-// Only primitive arguments are checked, so that no conversion with side
-// effects runs twice.
+// Replaces the builders that make a string, an array or a buffer in one
+// native step, which no interrupt reaches, by wrappers that refuse a result
+// past the limits and otherwise call the original with the same arguments:
+// strings of more than limit characters, arrays of more than elements (an
+// array with holes costs nothing until such a builder fills it in), buffers
+// of more than bytes, entries of more than elements / 16. The string
+// builders check only primitive arguments, so that no conversion with side
+// effects runs twice. The constructors of buffers and typed arrays are
+// replaced by proxies that check their arguments before constructing; each
+// prototype's "constructor" names the proxy, so that the species of a typed
+// array's map or slice is checked too.
 const char guardScript[] = R"JS(
-(function (limit) {
+(function (limit, elements, bytes, global) {
     "use strict";
     var apply = Reflect.apply;
+    var construct = Reflect.construct;
     var isArray = Array.isArray;
+    var slice = Array.prototype.slice;
+    var defineProperty = Object.defineProperty;
+    var trunc = Math.trunc;
+    var max = Math.max;
+    var toNumber = Number;
+    var isPrototypeOf = Object.prototype.isPrototypeOf;
+    // The engine's own getters, which throw for anything but their kind.
+    function getter(owner, name) {
+        var d = owner && Object.getOwnPropertyDescriptor(owner.prototype, name);
+        return d ? d.get : undefined;
+    }
+    function is(read, v) {
+        if (read === undefined)
+            return false;
+        try {
+            apply(read, v, []);
+            return true;
+        } catch (e) {
+            return false;
+        }
+    }
+    var bufferLength = getter(ArrayBuffer, "byteLength");
+    var sharedBufferLength = typeof SharedArrayBuffer === "function"
+        ? getter(SharedArrayBuffer, "byteLength") : undefined;
+    var typedLength = getter(Object.getPrototypeOf(Int8Array), "length");
     function primitive(v) {
         var t = typeof v;
         return t === "number" || t === "string" || t === "boolean" || t === "undefined";
@@ -74,11 +106,111 @@ const char guardScript[] = R"JS(
     wrap(String.prototype, "padStart", padTooLong, "Invalid string length");
     wrap(String.prototype, "padEnd", padTooLong, "Invalid string length");
     wrap(Array.prototype, "fill", function (self, args) {
-        if (!isArray(self) || self.length <= limit || !primitive(args[1]) || !primitive(args[2]))
+        if (!isArray(self) || self.length <= elements || !primitive(args[1])
+            || !primitive(args[2]))
             return false;
         var length = self.length;
-        return relative(args[2], length, length) - relative(args[1], length, 0) > limit;
+        return relative(args[2], length, length) - relative(args[1], length, 0) > elements;
     }, "Invalid array length");
+    // These make an array as long as the one they are called on before
+    // looking at its elements.
+    function longArray(self) {
+        return isArray(self) && self.length > elements;
+    }
+    wrap(Array.prototype, "map", longArray, "Invalid array length");
+    wrap(Array.prototype, "filter", longArray, "Invalid array length");
+    wrap(Array.prototype, "splice", longArray, "Invalid array length");
+    wrap(Array.prototype, "concat", function (self, args) {
+        var total = isArray(self) ? self.length : 1;
+        for (var i = 0; i < args.length; ++i)
+            total += isArray(args[i]) ? args[i].length : 1;
+        return total > elements;
+    }, "Invalid array length");
+
+    // An entry per element of a string or array, made in one step: each
+    // entry (a pair, or a string of one character) takes far more memory
+    // than an array's element.
+    function manyEntries(self, args) {
+        var v = args[0];
+        var length = typeof v === "string" || isArray(v) ? v.length
+            : is(typedLength, v) ? apply(typedLength, v, []) : 0;
+        return length > elements / 16;
+    }
+    wrap(Object, "entries", manyEntries, "Invalid array length");
+    wrap(Object, "values", manyEntries, "Invalid array length");
+
+    // The elements a typed array is made from: a length, an array or
+    // another typed array (whose length is read by the engine's own code),
+    // or an object with a length, which is copied into an array of at most
+    // the length read here so that a length that grows when read again
+    // cannot pass.
+    function guardConstructor(name, perElement, tooLarge) {
+        var original = global[name];
+        if (typeof original !== "function")
+            return;
+        // Without a prototype: a trap that a script puts on Object.prototype
+        // is not the handler's.
+        var handler = Object.create(null);
+        handler.construct = function (target, args, newTarget) {
+            var made = perElement ? typedArguments(args, perElement) : args;
+            if (tooLarge(made))
+                throw new RangeError("Invalid array buffer length");
+            return construct(target, made, newTarget === proxy ? target : newTarget);
+        };
+        var proxy = new Proxy(original, handler);
+        // The engine's instanceof refuses a proxy as its right side, and
+        // reads Symbol.hasInstance first: the constructor (and through the
+        // proxy, the proxy and classes that extend it) gets the ordinary
+        // test as its own.
+        defineProperty(original, Symbol.hasInstance, {
+            value: function (v) {
+                var p = typeof this === "function" ? this.prototype : undefined;
+                return p !== null && typeof p === "object" && apply(isPrototypeOf, p, [v]);
+            }
+        });
+        defineProperty(original.prototype, "constructor",
+            { value: proxy, writable: true, enumerable: false, configurable: true });
+        defineProperty(global, name,
+            { value: proxy, writable: true, enumerable: false, configurable: true });
+    }
+    function typedArguments(args, perElement) {
+        var first = args[0];
+        if (first === null || typeof first !== "object" || isBuffer(first) || isArray(first)
+            || is(typedLength, first))
+            return args;
+        var length = trunc(toNumber(first.length)) || 0;
+        if (length * perElement > bytes)
+            return [length];
+        var made = [apply(slice, first, [0, max(length, 0)])];
+        for (var i = 1; i < args.length; ++i)
+            made[i] = args[i];
+        return made;
+    }
+    function isBuffer(v) {
+        return is(bufferLength, v) || is(sharedBufferLength, v);
+    }
+    function bufferTooLarge(args) {
+        return primitive(args[0]) && toNumber(args[0]) > bytes;
+    }
+    guardConstructor("ArrayBuffer", 0, bufferTooLarge);
+    guardConstructor("SharedArrayBuffer", 0, bufferTooLarge);
+    ["Int8Array", "Uint8Array", "Uint8ClampedArray", "Int16Array", "Uint16Array",
+     "Int32Array", "Uint32Array", "Float32Array", "Float64Array"].forEach(function (name) {
+        var perElement = global[name] ? global[name].BYTES_PER_ELEMENT : 1;
+        guardConstructor(name, perElement, function (args) {
+            var first = args[0];
+            var length;
+            if (primitive(first))
+                length = toNumber(first);
+            else if (isArray(first))
+                length = first.length;
+            else if (is(typedLength, first))
+                length = apply(typedLength, first, []);
+            else
+                return false; // a buffer: a view of memory already held
+            return length * perElement > bytes;
+        });
+    });
 })
 )JS";
 
@@ -142,7 +274,9 @@ void ScriptWatchdog::limitStringBuilders()
 {
     try {
         QJSValue install = m_engine->evaluate(QLatin1String(guardScript));
-        const QJSValue done = install.call({ QJSValue(maxBuiltLength) });
+        const QJSValue done
+            = install.call({ QJSValue(maxBuiltLength), QJSValue(maxBuiltElements),
+                             QJSValue(maxBuiltBytes), m_engine->globalObject() });
         if (install.isError() || done.isError())
             qCWarning(lcDatabase) << "script limits not installed:" << done.toString();
     } catch (const std::bad_alloc &) {

@@ -48,10 +48,16 @@ struct ScriptResult
 //
 // An allocation failure inside the engine (std::bad_alloc) ends the run with
 // an error and marks the engine broken: its state is no longer consistent, so
-// the owner must replace it before running anything else in it. String
-// builders that make one long string in a single step (repeat, padStart,
-// padEnd) and Array fill refuse results past maxBuiltLength with a
-// RangeError, which keeps the common runaway cases far from that point.
+// the owner must replace it before running anything else in it. Builders
+// that allocate their whole result in one native step, which no interrupt
+// reaches, refuse results past a limit with a RangeError, which keeps the
+// common runaway cases far from that point and a memory ceiling within
+// reach: string builders (repeat, padStart, padEnd) past maxBuiltLength
+// characters, Array fill, map, filter, splice and concat past
+// maxBuiltElements elements, Object.entries and Object.values of a string or
+// array past maxBuiltElements / 16 elements, and the constructors of
+// ArrayBuffer, SharedArrayBuffer and every typed array (with from and of,
+// which use them) past maxBuiltBytes bytes.
 //
 // Runs nest: a run started from inside another (a script calling back into
 // the program, which runs another script) ends by its own limit or the outer
@@ -81,8 +87,12 @@ public:
     // result.
     enum Read { ReadNothing = 0, ReadNumber = 1, ReadText = 2, ReadTextUnlessNumber = 4 };
 
-    // Longest string or array that the guarded builders make in one step.
+    // Longest string that the guarded builders make in one step.
     static constexpr int maxBuiltLength = 1 << 24;
+    // Longest array that the guarded builders make in one step.
+    static constexpr int maxBuiltElements = 1 << 21;
+    // Largest buffer or typed array made in one step, in bytes.
+    static constexpr int maxBuiltBytes = 1 << 26;
 
     // The watchdog of this engine, made on first use.
     static ScriptWatchdog *forEngine(QJSEngine *engine);

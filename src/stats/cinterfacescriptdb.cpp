@@ -98,17 +98,13 @@ CInterfaceScriptDB::~CInterfaceScriptDB()
     m_engine.reset();
 }
 
-void CInterfaceScriptDB::startMemoryBudget()
-{
-    m_memoryBaseline = ScriptWatchdog::residentBytes();
-}
-
 void CInterfaceScriptDB::dropEngine()
 {
     m_defineTotal = QJSValue();
     m_totals.clear();
     m_engine.reset();
     m_published.clear();
+    m_engineGrowth = 0;
     // The engine's own memory is unmapped with it; what the C library kept
     // of the script's large strings goes back to the system here.
     malloc_trim(0);
@@ -194,15 +190,19 @@ QJSValue CInterfaceScriptDB::fieldTotal(int field)
 double CInterfaceScriptDB::runScript(const QString &script, bool &isError, QString *errorText)
 {
     m_output = 0;
-    if (!m_engine || ScriptWatchdog::forEngine(m_engine.get())->isBroken())
+    // An engine whose runs have spent the budget is not given another run.
+    if (!m_engine || ScriptWatchdog::forEngine(m_engine.get())->isBroken()
+        || (memoryLimitBytes > 0 && m_engineGrowth >= memoryLimitBytes))
         makeEngine();
-    const qint64 baseline
-        = m_memoryBaseline > 0 ? m_memoryBaseline : ScriptWatchdog::residentBytes();
+    const qint64 before = ScriptWatchdog::residentBytes();
     const auto bound = [&](QJSEngine *engine) {
         ScriptWatchdog *watchdog = ScriptWatchdog::forEngine(engine);
-        watchdog->setMemoryCeiling(
-            memoryLimitBytes > 0 && baseline > 0 ? baseline + memoryLimitBytes : 0,
-            memoryLimitBytes);
+        // A fresh engine (publishing may make one) starts with the whole
+        // budget.
+        watchdog->setMemoryCeiling(memoryLimitBytes > 0 && before > 0
+                                       ? before + memoryLimitBytes - m_engineGrowth
+                                       : 0,
+                                   memoryLimitBytes);
         return watchdog;
     };
     // Publishing is meant to reach no script's code; it runs under the
@@ -223,7 +223,7 @@ double CInterfaceScriptDB::runScript(const QString &script, bool &isError, QStri
     m_tooMuchMemory = outcome == ScriptWatchdog::Outcome::TooMuchMemory;
     m_resultText = result.textForm();
     QString text;
-    if (outcome == ScriptWatchdog::Outcome::OutOfMemory || m_tooMuchMemory) {
+    if (outcome != ScriptWatchdog::Outcome::Finished) {
         text = result.text;
         // Whatever the script holds goes with its engine; the next run
         // makes a fresh one.
@@ -232,8 +232,13 @@ double CInterfaceScriptDB::runScript(const QString &script, bool &isError, QStri
                || text == QLatin1String("undefined")) {
         text.clear();
     }
-    if (outcome != ScriptWatchdog::Outcome::Finished)
+    if (outcome != ScriptWatchdog::Outcome::Finished) {
         qCDebug(lcStats) << "statistics script stopped:" << text;
+    } else {
+        const qint64 after = ScriptWatchdog::residentBytes();
+        if (before > 0 && after > 0)
+            m_engineGrowth += after - before;
+    }
     if (errorText)
         *errorText = text;
     return m_output;

@@ -27,11 +27,16 @@ class ScriptDBAccess;
 // interface owns, so a script cannot reach the interface, its slots or its
 // meta-object.
 //
-// A run is bounded in time (timeoutMs) and in memory: the process may grow by
-// at most memoryLimitBytes over what it held when the budget started (or the
-// run, outside a budget). A run past that ends with tooMuchMemory's message,
-// and its engine is dropped so that the memory is given back; the next run
-// gets a fresh engine.
+// A run is bounded in time (timeoutMs) and in memory: the runs in one engine,
+// from its creation on, may grow the process by at most memoryLimitBytes in
+// all, so that what a script keeps in its globals from run to run counts
+// against the same budget. The growth is the process's resident memory after
+// a run less before it, whoever took it: another thread allocating while a
+// script runs counts too. A run past the budget ends with the watchdog's
+// memory error; a run stopped in any way (time, memory, an allocation
+// failure) drops its engine so that the memory is given back, and the next
+// run gets a fresh engine with the whole budget. So does the next run after
+// runs that spent the budget without passing it while being watched.
 class CInterfaceScriptDB : public QObject
 {
     Q_OBJECT
@@ -65,12 +70,8 @@ public:
 
     // The run's limit in milliseconds.
     int timeoutMs = defaultScriptTimeoutMs;
-    // The memory the runs of one budget may add; 0: unbounded.
+    // The memory the runs in one engine may add; 0: unbounded.
     qint64 memoryLimitBytes = defaultMemoryLimitBytes;
-    // Runs from now until endMemoryBudget share memoryLimitBytes over the
-    // memory the process holds now.
-    void startMemoryBudget();
-    void endMemoryBudget() { m_memoryBaseline = 0; }
 
     // What DB's methods do.
     void outRes(double output) { m_output = output; }
@@ -99,5 +100,5 @@ private:
     double m_output = 0;
     bool m_stopped = false;
     bool m_tooMuchMemory = false;
-    qint64 m_memoryBaseline = 0; // resident bytes at the budget's start; 0: none
+    qint64 m_engineGrowth = 0; // resident bytes the runs in this engine added
 };

@@ -130,16 +130,13 @@ void StatsModel::update(const QList<int> &positions, bool deferScripts)
     m_itemsKnown = true;
     m_scriptMsLeft = std::max(0, scriptBudgetMs);
     m_script->memoryLimitBytes = scriptMemoryBytes;
-    m_script->startMemoryBudget();
     countItems(m_items);
     computeDataSets(deferScripts);
     m_items.clear();
     m_itemsKnown = false;
     m_subsetRun = false;
-    if (m_pending.isEmpty()) {
+    if (m_pending.isEmpty())
         m_scriptMsLeft = -1;
-        m_script->endMemoryBudget();
-    }
 }
 
 void StatsModel::runPendingScript()
@@ -155,10 +152,8 @@ void StatsModel::runPendingScript()
         finishSingleValue(pending.item, &result);
         m_results[pending.result] = result;
     }
-    if (m_pending.isEmpty()) {
+    if (m_pending.isEmpty())
         m_scriptMsLeft = -1;
-        m_script->endMemoryBudget();
-    }
 }
 
 void StatsModel::countItems(const QVector<int> &items)

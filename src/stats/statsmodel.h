@@ -34,10 +34,11 @@ bool strCompare321(const itemSet &a, const itemSet &b);
 // Script data sets share one budget per update: each run gets the script
 // limit or what is left of the budget, whichever is less, and once the
 // budget is spent the remaining Script data sets are not run and show the
-// watchdog's error. They also share one bound on memory per update
-// (scriptMemoryBytes over what the process held when the update started): a
-// script that passes it ends with the watchdog's memory error, and its
-// engine is dropped so that the memory is given back. A data set's text (a formula's joined texts,
+// watchdog's error. They also share one bound on memory: the runs in the
+// script engine, across updates, may grow the process by scriptMemoryBytes
+// in all (CInterfaceScriptDB); a script that passes it ends with the
+// watchdog's memory error, and its engine is dropped so that the memory is
+// given back. A data set's text (a formula's joined texts,
 // a script's last value) is bounded by maxTextChars; past it the data set shows tooLongMessage
 // instead.
 class StatsModel
@@ -69,7 +70,7 @@ public:
     static constexpr int defaultMaxTextChars = 1 << 16;
     // Script time of one update, across all Script data sets.
     static constexpr int defaultScriptBudgetMs = 10000;
-    // Memory the Script data sets of one update may add together.
+    // Memory the runs in one script engine may add together.
     static constexpr qint64 defaultScriptMemoryBytes = qint64(256) * 1024 * 1024;
 
     // data and settings are borrowed; either may be null (nothing is

@@ -30,6 +30,15 @@ namespace {
 
 const double notANumber = std::numeric_limits<double>::quiet_NaN();
 
+// A case that hangs or grows without end when the watchdog fails runs in a
+// child bounded in time and address space.
+TestSupport::ChildLimits hostileCaseLimits()
+{
+    TestSupport::ChildLimits limits;
+    limits.addressSpaceBytes = qint64(2) << 30;
+    return limits;
+}
+
 // A database whose header is the given (type, identifier) list.
 class FormulaDb
 {
@@ -191,6 +200,8 @@ private slots:
 
     void allocationFailureEndsWithError_data();
     void allocationFailureEndsWithError();
+    void guardedBuildersKeepTheirMeaning_data();
+    void guardedBuildersKeepTheirMeaning();
     void databaseWithAllocatingFormulaOpens();
 
     void passBudgetSkipsTheRestAndTellsOnce();
@@ -781,6 +792,33 @@ void tst_Formula::allocationFailureEndsWithError_data()
                                     << "RangeError";
     QTest::newRow("fill past the limit") << "Array(2**25).fill(1).length"
                                          << "RangeError";
+    // Arrays with holes cost nothing until these fill them in.
+    QTest::newRow("map over a long array with holes")
+        << "Array(2**27).map(function (x) { return 1; }).length"
+        << "RangeError: Invalid array length";
+    QTest::newRow("concat of a long array with holes") << "Array(2**26).concat([1]).length"
+                                                       << "RangeError: Invalid array length";
+    QTest::newRow("filter of a long array with holes")
+        << "Array(2**26).filter(function (x) { return true; }).length"
+        << "RangeError: Invalid array length";
+    QTest::newRow("splice of a long array with holes") << "Array(2**26).splice(0).length"
+                                                       << "RangeError: Invalid array length";
+    QTest::newRow("entries of a long string") << "Object.entries(\"x\".repeat(2**23)).length"
+                                              << "RangeError: Invalid array length";
+    QTest::newRow("values of a long array with holes") << "Object.values(Array(2**26)).length"
+                                                       << "RangeError: Invalid array length";
+    QTest::newRow("typed array past the limit") << "new Float64Array(2**28).length"
+                                                << "RangeError: Invalid array buffer length";
+    QTest::newRow("typed array from a long array with holes")
+        << "new Float64Array(Array(2**28)).length"
+        << "RangeError: Invalid array buffer length";
+    QTest::newRow("typed array from an object with a length")
+        << "Int32Array.from({ length: 2**28 }).length"
+        << "RangeError: Invalid array buffer length";
+    QTest::newRow("buffer past the limit") << "new ArrayBuffer(2**30).byteLength"
+                                           << "RangeError: Invalid array buffer length";
+    QTest::newRow("shared buffer past the limit") << "new SharedArrayBuffer(2**30).byteLength"
+                                                  << "RangeError: Invalid array buffer length";
     // Doubling a long string gets past those checks; the engine fails to
     // allocate when the string is flattened.
     QTest::newRow("doubled string") << doubledString("s.indexOf(\"y\")") << "out of memory";
@@ -829,6 +867,62 @@ void tst_Formula::allocationFailureEndsWithError()
     } else {
         QCOMPARE(f.global(QStringLiteral("kept")).toInt(), 1);
     }
+}
+
+// Below the limits the guarded builders and constructors give what the
+// engine's own give.
+void tst_Formula::guardedBuildersKeepTheirMeaning_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("typed array kinds") << "[Int8Array, Uint8Array, Uint8ClampedArray, Int16Array,"
+                                          " Uint16Array, Int32Array, Uint32Array, Float32Array,"
+                                          " Float64Array].map(function (T) {"
+                                          " return new T([1, 2]).length * T.BYTES_PER_ELEMENT;"
+                                          " }).join()"
+                                       << "2,2,2,4,4,8,8,8,16";
+    QTest::newRow("instanceof and constructor")
+        << "var a = new Uint8Array(4); [a instanceof Uint8Array, a instanceof Int8Array,"
+           " [] instanceof Uint8Array, a.constructor === Uint8Array,"
+           " Object.getPrototypeOf(a) === Uint8Array.prototype, Uint8Array.name].join()"
+        << "true,false,false,true,true,Uint8Array";
+    QTest::newRow("views of one buffer")
+        << "var b = new ArrayBuffer(8); var u = new Uint8Array(b, 2, 4); u[0] = 7;"
+           " [new Float64Array(b).length, u.length, new Uint8Array(b)[2], b instanceof ArrayBuffer,"
+           " new DataView(b).byteLength].join()"
+        << "1,4,7,true,8";
+    QTest::newRow("from, of, map and slice")
+        << "[Uint16Array.from([1, 2, 3]).join('-'), Int32Array.of(4, 5).join('-'),"
+           " new Uint8Array([1, 2]).map(function (x) { return x * 3; }).join('-'),"
+           " new Float32Array([1, 2, 3]).slice(1) instanceof Float32Array].join()"
+        << "1-2-3,4-5,3-6,true";
+    QTest::newRow("from an object with a length")
+        << "new Int16Array({ length: 3, 0: 5, 2: 6 }).join()"
+        << "5,0,6";
+    QTest::newRow("subclass") << "class Bytes extends Uint8Array {}; var x = new Bytes(3);"
+                                 " [x.length, x instanceof Bytes, x instanceof Uint8Array,"
+                                 " new Uint8Array(1) instanceof Bytes].join()"
+                              << "3,true,true,false";
+    QTest::newRow("array builders")
+        << "[[1, 2, 3].map(function (x) { return x * 2; }).concat([7], 8)"
+           ".filter(function (x) { return x > 2; }).join('-'),"
+           " [1, 2, 3, 4].splice(1, 2).join('-'), Array(3).fill(0).join('-')].join()"
+        << "4-6-7-8,2-3,0-0-0";
+    QTest::newRow("entries and values")
+        << "[Object.entries({ a: 1, b: 2 }).join(';'), Object.values([3, 4]).join('-'),"
+           " Object.entries('ab').join(';')].join('|')"
+        << "a,1;b,2|3-4|0,a;1,b";
+}
+
+void tst_Formula::guardedBuildersKeepTheirMeaning()
+{
+    QFETCH(QString, script);
+    QFETCH(QString, expected);
+    QJSEngine engine;
+    const QJSValue result
+        = ScriptWatchdog::forEngine(&engine)->evaluate(script, TestSupport::eventWait(5000));
+    QCOMPARE(result.toString(), expected);
 }
 
 void tst_Formula::databaseWithAllocatingFormulaOpens()
@@ -1028,6 +1122,8 @@ void tst_Formula::hostileResultEndsAtTheWatchdog_data()
 
 void tst_Formula::hostileResultEndsAtTheWatchdog()
 {
+    // A watchdog that fails to stop the script leaves it looping for ever.
+    KN_RUN_CASE_IN_CHILD(hostileCaseLimits());
     QFETCH(QString, script);
     QFETCH(QString, results);
     FormulaDb f({ { DF::TypeString, QStringLiteral("title") },
@@ -1098,6 +1194,9 @@ void tst_Formula::nestedRunKeepsTheOuterLimit_data()
 
 void tst_Formula::nestedRunKeepsTheOuterLimit()
 {
+    // A nested run that loses the outer limit leaves the outer script
+    // looping for ever.
+    KN_RUN_CASE_IN_CHILD(hostileCaseLimits());
     QFETCH(QString, inner);
     QFETCH(QString, outer);
     QFETCH(int, innerResult);

@@ -16,6 +16,17 @@ quint64 inverseOf(quint64 odd)
     return x;
 }
 
+// The inverse of the set's mixer: unmix(mix(x)) == x.
+quint64 unmix(quint64 x)
+{
+    x ^= x >> 33; // a shift by more than half the width undoes itself
+    x *= inverseOf(0xc4ceb9fe1a85ec53ull);
+    x ^= x >> 33;
+    x *= inverseOf(0xff51afd7ed558ccdull);
+    x ^= x >> 33;
+    return x;
+}
+
 using Shape = std::function<qint64(int)>;
 
 } // namespace
@@ -57,6 +68,11 @@ void TstIdentifierSet::workDoesNotDependOnTheIdentifiers_data()
     QTest::newRow("chosen to meet under a multiplicative hash") << Shape([](int i) {
         return qint64(quint64(i + 1) * inverseOf(0x9E3779B97F4A7C15ull));
     });
+    // The set's mixer is no secret and can be undone: without its keys,
+    // these identifiers all hash to 1, 2, 3 ... and share the first place.
+    QTest::newRow("chosen to meet under the set's own mixer") << Shape([](int i) {
+        return qint64(unmix(unmix(quint64(i) + 1)));
+    });
     QTest::newRow("differing only in the top bits")
         << Shape([](int i) { return qint64((quint64(i) << 44) | 1); });
     QTest::newRow("multiples of a power of two")
@@ -72,12 +88,27 @@ void TstIdentifierSet::workDoesNotDependOnTheIdentifiers()
     QFETCH(Shape, shape);
     const int count = 50000;
     IdentifierSet set(count);
-    for (int i = 0; i < count; ++i)
+    // At most half full, a call looks at two or three places on average;
+    // a few dozen more allow for the first calls' luck. Checked after every
+    // call, so a set whose calls pile up fails within a few of them rather
+    // than working through billions of places.
+    const auto withinBound = [&set](int calls) {
+        return set.probes() <= quint64(calls) * 4 + 64;
+    };
+    for (int i = 0; i < count; ++i) {
         set.insert(shape(i));
-    for (int i = 0; i < count; ++i)
+        QVERIFY2(withinBound(i + 1),
+                 qPrintable(QStringLiteral("%1 places looked at by %2 inserts")
+                                .arg(set.probes())
+                                .arg(i + 1)));
+    }
+    for (int i = 0; i < count; ++i) {
         QVERIFY(set.contains(shape(i)));
-    // At most half full, a call looks at two or three places on average.
-    QVERIFY2(set.probes() <= quint64(2 * count) * 4, qPrintable(QString::number(set.probes())));
+        QVERIFY2(withinBound(count + i + 1),
+                 qPrintable(QStringLiteral("%1 places looked at by %2 calls")
+                                .arg(set.probes())
+                                .arg(count + i + 1)));
+    }
 }
 
 QTEST_GUILESS_MAIN(TstIdentifierSet)

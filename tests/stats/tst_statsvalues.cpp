@@ -52,6 +52,35 @@ itemStats scriptDataSet(const QString &text)
     return s;
 }
 
+// A case whose script grows without end, or in one step beyond any bound,
+// when the memory bound fails runs in a child bounded in time and address
+// space: the machine's memory is not the test's.
+TestSupport::ChildLimits memoryCaseLimits()
+{
+    TestSupport::ChildLimits limits;
+    limits.addressSpaceBytes = qint64(2) << 30;
+    return limits;
+}
+
+// The peak resident memory of this process since the last call, in bytes
+// (0 when it cannot be read).
+qint64 peakSinceLastCall()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    qint64 peak = 0;
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("VmHWM:"))
+                peak = line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+        }
+    }
+    // Starts the next peak from the memory held now.
+    QFile reset(QStringLiteral("/proc/self/clear_refs"));
+    if (reset.open(QIODevice::WriteOnly))
+        reset.write("5");
+    return peak;
+}
+
 QStringList groupTexts(const QList<itemSet> &items)
 {
     QStringList texts;
@@ -93,6 +122,10 @@ private slots:
     void hostileResultsEndAtTheWatchdog_data();
     void hostileResultsEndAtTheWatchdog();
     void scriptMemoryIsBoundedPerUpdate();
+    void oneStepAllocationsStayWithinTheBound_data();
+    void oneStepAllocationsStayWithinTheBound();
+    void keptMemoryCountsAcrossUpdates_data();
+    void keptMemoryCountsAcrossUpdates();
 };
 
 void tst_StatsValues::counters_data()
@@ -705,6 +738,7 @@ void tst_StatsValues::hostileResultsEndAtTheWatchdog()
 // data sets after it still run.
 void tst_StatsValues::scriptMemoryIsBoundedPerUpdate()
 {
+    KN_RUN_CASE_IN_CHILD(memoryCaseLimits());
     StatsDb fixture({ { DF::TypeNumber, QStringLiteral("n") } });
     fixture.addItem({ { "n", "1" } });
     const QString allocating = QStringLiteral(
@@ -735,6 +769,137 @@ void tst_StatsValues::scriptMemoryIsBoundedPerUpdate()
     QCOMPARE(r.at(2).text, QStringLiteral("7"));
     QCOMPARE(r.at(3).text, tooMuch);
     QCOMPARE(r.at(4).text, QStringLiteral("8"));
+    const qint64 after = ScriptWatchdog::residentBytes();
+    QVERIFY2(after - before < bound / 2,
+             qPrintable(QStringLiteral("%1 MB more than before").arg((after - before) >> 20)));
+}
+
+// One native call, which no interrupt reaches, allocating far past the
+// bound: the builders refuse it before they allocate, and what a script
+// builds step by step is stopped at the bound; the process never holds much
+// more than the bound and the one step it was stopped in.
+void tst_StatsValues::oneStepAllocationsStayWithinTheBound_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("error");
+
+    const QString tooLarge = QStringLiteral("RangeError: Invalid array buffer length");
+    QTest::newRow("typed array of 1.5 GB")
+        << "var a = new Uint8Array(1.5 * 2**30); DB.outRes(a.length)" << tooLarge;
+    QTest::newRow("float array of 1 GB") << "DB.outRes(new Float64Array(2**27).length)"
+                                         << tooLarge;
+    QTest::newRow("buffer of 1.5 GB")
+        << "DB.outRes(new ArrayBuffer(1.5 * 2**30).byteLength)" << tooLarge;
+    QTest::newRow("typed array from an array with holes")
+        << "DB.outRes(new Float64Array(Array(2**27)).length)" << tooLarge;
+    QTest::newRow("typed array from an object with a length")
+        << "DB.outRes(Float64Array.from({ length: 2**27 }).length)" << tooLarge;
+    QTest::newRow("concat of an array with holes")
+        << "DB.outRes(Array(2**25).concat([1]).length)"
+        << "RangeError: Invalid array length";
+    QTest::newRow("map over an array with holes")
+        << "DB.outRes(Array(2**26).map(function () { return 1; }).length)"
+        << "RangeError: Invalid array length";
+    QTest::newRow("typed arrays kept one by one")
+        << "var kept = []; for (;;) kept.push(new Float64Array(2**22).fill(1));"
+        << "RangeError: " + ScriptWatchdog::tooMuchMemoryMessage(qint64(64) << 20);
+}
+
+void tst_StatsValues::oneStepAllocationsStayWithinTheBound()
+{
+    KN_RUN_CASE_IN_CHILD(memoryCaseLimits());
+    QFETCH(QString, script);
+    QFETCH(QString, error);
+    StatsDb fixture({ { DF::TypeNumber, QStringLiteral("n") } });
+    fixture.addItem({ { "n", "1" } });
+    Computed values(fixture, { scriptDataSet(script), scriptDataSet("DB.outRes(f_n + 7)") });
+    const qint64 bound = qint64(64) << 20;
+    values.model.scriptMemoryBytes = bound;
+    // Only the memory may stop the scripts, however slow the machine.
+    values.model.scriptInterface()->timeoutMs = TestSupport::eventWait(600000);
+    values.model.scriptBudgetMs = TestSupport::eventWait(600000);
+    const qint64 before = ScriptWatchdog::residentBytes();
+    QVERIFY(before > 0);
+    peakSinceLastCall();
+
+    values.model.update({});
+    const qint64 peak = peakSinceLastCall();
+    // The bound, the largest buffer made in one step and room for the
+    // engine's own.
+    const qint64 allowed = bound + ScriptWatchdog::maxBuiltBytes + (qint64(64) << 20);
+    QVERIFY2(peak > 0 && peak - before < allowed,
+             qPrintable(QStringLiteral("peak %1 MB over the start").arg((peak - before) >> 20)));
+    const QList<StatsModel::listValDiag> &r = values.model.results();
+    QCOMPARE(r.at(0).text, error);
+    QCOMPARE(r.at(0).value, 0.0);
+    QCOMPARE(r.at(1).text, QStringLiteral("8"));
+}
+
+// What a script keeps in its globals stays from one update to the next (in
+// one engine), and counts against the bound until the engine goes: a run
+// that passes it, or is stopped in any other way, drops the engine.
+void tst_StatsValues::keptMemoryCountsAcrossUpdates_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<int>("timeoutMs"); // 0: only the memory stops a run
+
+    // 16 MB more each update.
+    const QString keep = QStringLiteral(
+        "if (!this.kept) kept = []; kept.push(\"x\".repeat(2**23) + kept.length); ");
+    QTest::newRow("kept by runs that finish") << keep + "DB.outRes(kept.length)" << 0;
+    QTest::newRow("kept by runs stopped at their time limit") << keep + "for (;;) {}" << 200;
+}
+
+void tst_StatsValues::keptMemoryCountsAcrossUpdates()
+{
+    KN_RUN_CASE_IN_CHILD(memoryCaseLimits());
+    QFETCH(QString, script);
+    QFETCH(int, timeoutMs);
+    StatsDb fixture({ { DF::TypeNumber, QStringLiteral("n") } });
+    fixture.addItem({ { "n", "1" } });
+    Computed values(fixture, { scriptDataSet(script) });
+    const qint64 bound = qint64(96) << 20;
+    values.model.scriptMemoryBytes = bound;
+    values.model.scriptInterface()->timeoutMs
+        = timeoutMs > 0 ? timeoutMs : TestSupport::eventWait(600000);
+    values.model.scriptBudgetMs = TestSupport::eventWait(600000);
+    const qint64 before = ScriptWatchdog::residentBytes();
+    QVERIFY(before > 0);
+
+    const QString tooMuch
+        = QStringLiteral("RangeError: ") + ScriptWatchdog::tooMuchMemoryMessage(bound);
+    const QString stopped = QStringLiteral("Error: ") + ScriptWatchdog::stoppedMessage(timeoutMs);
+    // Twice the updates that fill the bound.
+    const int updates = 12;
+    int kept = 0; // the runs whose memory the engine holds
+    bool dropped = false;
+    for (int u = 0; u < updates; ++u) {
+        values.model.clearCache(true);
+        values.model.update({});
+        const QString text = values.model.results().at(0).text;
+        if (timeoutMs > 0) {
+            QCOMPARE(text, stopped);
+        } else if (text == tooMuch) {
+            // Stopped at the bound: the engine goes.
+            dropped = true;
+            kept = 0;
+        } else if (kept > 0 && text == QLatin1String("1")) {
+            // The engine had spent its bound: a fresh one ran.
+            dropped = true;
+            kept = 1;
+        } else {
+            // The engine kept what the earlier runs made.
+            QCOMPARE(text, QString::number(++kept));
+        }
+        const qint64 grown = ScriptWatchdog::residentBytes() - before;
+        QVERIFY2(grown < bound + (qint64(64) << 20),
+                 qPrintable(QStringLiteral("%1 MB more after update %2").arg(grown >> 20).arg(u)));
+    }
+    if (timeoutMs == 0) {
+        QVERIFY2(dropped, "the memory the runs kept was never given back");
+        return;
+    }
+    // Each stopped run's engine went with what it kept.
     const qint64 after = ScriptWatchdog::residentBytes();
     QVERIFY2(after - before < bound / 2,
              qPrintable(QStringLiteral("%1 MB more than before").arg((after - before) >> 20)));

@@ -1,4 +1,5 @@
 #include "testsupport.h"
+#include "sanitizerslowdown.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -52,6 +53,30 @@ void openToOthers(const QString &path)
                                                    | QDir::NoDotAndDotDot | QDir::Hidden);
     for (const QString &name : names)
         openToOthers(path + QLatin1Char('/') + name);
+}
+
+// Set in a child that runCaseInChild started: the case runs there.
+const char childCaseVariable[] = "KN_TEST_CHILD_CASE";
+
+// The current test function and data row as QtTest's command line names it.
+QString currentCase()
+{
+    QString testCase = QString::fromLatin1(QTest::currentTestFunction());
+    if (QTest::currentDataTag())
+        testCase += QLatin1Char(':') + QString::fromLatin1(QTest::currentDataTag());
+    return testCase;
+}
+
+// Whether output shows the current case run and passed, not skipped.
+bool printedOwnPass(const QString &output)
+{
+    const QString row = QStringLiteral("::%1(%2)")
+                            .arg(QString::fromLatin1(QTest::currentTestFunction()),
+                                 QString::fromLatin1(QTest::currentDataTag()));
+    return output.contains(QRegularExpression(QStringLiteral("^PASS   : .*")
+                                                  + QRegularExpression::escape(row) + '$',
+                                              QRegularExpression::MultilineOption))
+        && output.contains(QLatin1String(" 0 failed, 0 skipped"));
 }
 
 } // namespace
@@ -146,9 +171,7 @@ bool rerunUnprivileged(bool *passed, QString *output)
         *output = QStringLiteral("no user \"nobody\" or no setpriv to run the case as one");
         return true;
     }
-    QString testCase = QString::fromLatin1(QTest::currentTestFunction());
-    if (QTest::currentDataTag())
-        testCase += QLatin1Char(':') + QString::fromLatin1(QTest::currentDataTag());
+    const QString testCase = currentCase();
     // The build folder may lie where others cannot read (a clone in root's
     // home): the child runs from a copy of this test, the project's
     // libraries and the resources beside it, in a folder everyone may read.
@@ -186,14 +209,82 @@ bool rerunUnprivileged(bool *passed, QString *output)
     const bool ended = child.waitForFinished(-1);
     *output = QString::fromLocal8Bit(child.readAll());
     // The case must have run and passed there, not been skipped.
-    const QString row = QStringLiteral("::%1(%2)")
-                            .arg(QString::fromLatin1(QTest::currentTestFunction()),
-                                 QString::fromLatin1(QTest::currentDataTag()));
     *passed = ended && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0
-        && output->contains(QRegularExpression(QStringLiteral("^PASS   : .*")
-                                                   + QRegularExpression::escape(row) + '$',
-                                               QRegularExpression::MultilineOption))
-        && output->contains(QLatin1String(" 0 failed, 0 skipped"));
+        && printedOwnPass(*output);
+    return true;
+}
+
+QString ChildOutcome::failure() const
+{
+    // The end of the output holds the failure and the summary.
+    const int shown = 4000;
+    QString tail = output.right(shown);
+    if (output.size() > shown)
+        tail.prepend(QLatin1String("..."));
+    return QStringLiteral("%1 in a child: %2; it printed:\n%3").arg(testCase, ending, tail);
+}
+
+bool runCaseInChild(const ChildLimits &limits, ChildOutcome *outcome)
+{
+    *outcome = ChildOutcome();
+    if (qEnvironmentVariableIsSet(childCaseVariable))
+        return false;
+    outcome->testCase = currentCase();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QLatin1String(childCaseVariable), outcome->testCase);
+    QString program = QCoreApplication::applicationFilePath();
+    QStringList arguments { outcome->testCase };
+    if (limits.addressSpaceBytes > 0) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+        // The shadow memory alone takes terabytes of address space: the
+        // sanitizer's own check bounds the resident memory instead.
+#if defined(__SANITIZE_ADDRESS__)
+        const QString options = QStringLiteral("ASAN_OPTIONS");
+#else
+        const QString options = QStringLiteral("TSAN_OPTIONS");
+#endif
+        QString value = environment.value(options);
+        if (!value.isEmpty())
+            value += QLatin1Char(':');
+        environment.insert(options, value + QStringLiteral("hard_rss_limit_mb=%1")
+                                                .arg(limits.addressSpaceBytes >> 20));
+#else
+        const QString prlimit = QStandardPaths::findExecutable(QStringLiteral("prlimit"));
+        if (prlimit.isEmpty()) {
+            outcome->ending = QStringLiteral("not run: no prlimit to bound its memory");
+            return true;
+        }
+        arguments = QStringList { QStringLiteral("--as=%1").arg(limits.addressSpaceBytes),
+                                  QStringLiteral("--"), program }
+            + arguments;
+        program = prlimit;
+#endif
+    }
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(program, arguments);
+    if (!child.waitForStarted(-1)) {
+        outcome->ending = QStringLiteral("not started: ") + child.errorString();
+        return true;
+    }
+    const int wallMs = limits.wallMs * sanitizerSlowdown;
+    if (!child.waitForFinished(wallMs)) {
+        outcome->timedOut = true;
+        child.kill();
+        child.waitForFinished(-1);
+    }
+    outcome->output = QString::fromLocal8Bit(child.readAll());
+    if (outcome->timedOut)
+        outcome->ending = QStringLiteral("did not end within %1 s and was killed").arg(wallMs / 1000);
+    else if (child.exitStatus() != QProcess::NormalExit)
+        outcome->ending = QStringLiteral("ended by a signal (ran out of memory or crashed)");
+    else if (child.exitCode() != 0)
+        outcome->ending = QStringLiteral("ended with exit code %1").arg(child.exitCode());
+    else
+        outcome->ending = QStringLiteral("ended without passing the case (skipped or not run)");
+    outcome->passed = !outcome->timedOut && child.exitStatus() == QProcess::NormalExit
+        && child.exitCode() == 0 && printedOwnPass(outcome->output);
     return true;
 }
 

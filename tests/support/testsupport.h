@@ -66,4 +66,49 @@ void keepPastEngineFailure(const QString &text);
 // returns false and the case runs here.
 bool rerunUnprivileged(bool *passed, QString *output);
 
+// Bounds of a case run in a child by runCaseInChild.
+struct ChildLimits
+{
+    // Wall-clock time after which the child is killed, on a quiet machine
+    // (a sanitizer build stretches it by its slowdown).
+    int wallMs = 40000;
+    // The child's address space in bytes (0: unbounded). In a sanitizer
+    // build, whose shadow memory needs a vast address space, it bounds the
+    // resident memory instead.
+    qint64 addressSpaceBytes = 0;
+};
+
+// How a case run in a child ended.
+struct ChildOutcome
+{
+    bool passed = false; // the child printed the case's own PASS line
+    bool timedOut = false; // it was killed at the wall-clock limit
+    QString testCase; // "function:row" as the child was given it
+    QString ending; // how it ended: its exit code, a signal, the limit
+    QString output; // what it printed
+    // A failure message naming the case and how it ended, with the end of
+    // the output.
+    QString failure() const;
+};
+
+// A case that may hang or eat memory when the code under test is wrong calls
+// this first. In the test process it runs the current test function (and
+// data row) again in a fresh copy of this test binary, started by exec with
+// the limits (never a fork of this threaded process), and returns true with
+// *outcome telling how it ended; the caller ends the case with that verdict
+// (KN_RUN_CASE_IN_CHILD does both). In that child it returns false and the
+// case runs there.
+bool runCaseInChild(const ChildLimits &limits, ChildOutcome *outcome);
+
 } // namespace TestSupport
+
+// Runs the current case in a child with limits (a TestSupport::ChildLimits)
+// and ends it with the child's verdict; in the child it does nothing.
+#define KN_RUN_CASE_IN_CHILD(limits)                                                          \
+    do {                                                                                      \
+        TestSupport::ChildOutcome knChildOutcome_;                                            \
+        if (TestSupport::runCaseInChild((limits), &knChildOutcome_)) {                        \
+            QVERIFY2(knChildOutcome_.passed, qPrintable(knChildOutcome_.failure()));          \
+            return;                                                                           \
+        }                                                                                     \
+    } while (false)
