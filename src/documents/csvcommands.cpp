@@ -3,12 +3,14 @@
 #include "cstorage.h"
 #include "csvformat.h"
 #include "documentslog.h"
+#include "imagehelpers.h"
 #include "statictranslate.h"
 #include "userprompts.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -16,6 +18,9 @@
 #include <QSet>
 #include <QTextDocument>
 #include <QThreadPool>
+
+#include <chrono>
+#include <future>
 
 namespace {
 
@@ -25,29 +30,68 @@ QString tr(const char *text)
 }
 
 // Reports a share of work to the sink only when the whole percent changes,
-// so that a long run makes at most about a hundred repaint waits.
+// so that a long run makes at most about a hundred repaint waits. With a
+// serving interval it also reports once that much time has passed since the
+// last report, so that the box serves its events however slow the steps.
 class Throttle
 {
 public:
-    explicit Throttle(ProgressSink *sink)
+    explicit Throttle(ProgressSink *sink, int servingMs = 0)
         : m_sink(sink)
+        , m_servingMs(servingMs)
     {
+        m_sinceReport.start();
     }
     void set(double value)
     {
         if (!m_sink)
             return;
-        const int whole = int(value);
-        if (whole == m_last)
+        if (int(value) == m_last && (m_servingMs <= 0 || !m_sinceReport.hasExpired(m_servingMs)))
             return;
-        m_last = whole;
-        m_sink->setValue(value);
+        serve(value);
     }
+    // Reports value now: the box repaints and serves its events.
+    void serve(double value)
+    {
+        if (!m_sink)
+            return;
+        m_last = int(value);
+        m_sink->setValue(value);
+        m_sinceReport.restart();
+    }
+    int servingMs() const { return m_servingMs; }
 
 private:
     ProgressSink *m_sink;
+    int m_servingMs;
     int m_last = -1;
+    QElapsedTimer m_sinceReport;
 };
+
+struct PictureCopyJob
+{
+    QString source;
+    QString target;
+};
+
+// Copies the pictures on a worker thread and waits for it, reporting value
+// to the box at the throttle's interval meanwhile: a slow disk holds up the
+// export, not the window.
+void copyPicturesAside(const QVector<PictureCopyJob> &jobs, const CsvCommands::PictureCopy &copy,
+                       Throttle *bar, double value)
+{
+    std::future<void> done = std::async(std::launch::async, [&jobs, &copy] {
+        for (const PictureCopyJob &job : jobs) {
+            // One already there is kept.
+            if (!QFileInfo::exists(job.target))
+                copy(job.source, job.target);
+        }
+    });
+    const std::chrono::milliseconds interval(qMax(1, bar->servingMs()));
+    while (done.wait_for(interval) != std::future_status::ready)
+        bar->serve(value);
+    done.get();
+}
 
 QString folderOf(const QString &path)
 {
@@ -67,6 +111,27 @@ QString CsvCommands::withCsvSuffix(const QString &path)
     if (path.isEmpty() || !QFileInfo(path).suffix().isEmpty())
         return path;
     return path + QLatin1String(".csv");
+}
+
+bool CsvCommands::copyPicture(const QString &source, const QString &target)
+{
+    QFile from;
+    if (!openRegularFile(from, source))
+        return false;
+    QSaveFile to(target);
+    if (!to.open(QIODevice::WriteOnly))
+        return false;
+    QByteArray block;
+    while (!(block = from.read(1 << 20)).isEmpty()) {
+        if (to.write(block) != block.size()) {
+            to.cancelWriting();
+            break;
+        }
+    }
+    // A read error ends the copy unwritten as well.
+    if (from.error() != QFileDevice::NoError)
+        to.cancelWriting();
+    return to.commit();
 }
 
 // ---- Export -------------------------------------------------------------------
@@ -122,7 +187,7 @@ CsvCommands::ExportStatus CsvCommands::writeFile(const QString &path, const QStr
     m_stop = false;
     if (progress)
         progress->begin(tr("Export") + QLatin1String("..."), 0, 100);
-    Throttle bar(progress);
+    Throttle bar(progress, servingInterval);
     bar.set(0);
 
     const QVector<CDataFile::sdtype> &header = m_db->doc.docHeader;
@@ -137,8 +202,10 @@ CsvCommands::ExportStatus CsvCommands::writeFile(const QString &path, const QStr
     file.write(encoder.encode(CsvFormat::csvLine(titles, delimiter)));
 
     const QString folder = folderOf(path);
+    const PictureCopy copy = m_copyPicture ? m_copyPicture : PictureCopy(&CsvCommands::copyPicture);
     QSet<int> copied;
     QList<int> imageIds;
+    QVector<PictureCopyJob> copies;
     // Lines are gathered in one text and encoded a block at a time.
     constexpr int blockSize = 1 << 16;
     QString block;
@@ -165,15 +232,16 @@ CsvCommands::ExportStatus CsvCommands::writeFile(const QString &path, const QStr
                 writeBlock();
             // Pictures go beside the file under their own names; one already
             // there is kept, and a copy that fails is not an error.
+            copies.clear();
             for (const int id : qAsConst(imageIds)) {
                 if (!m_db->storage || copied.contains(id))
                     continue;
                 copied.insert(id);
                 const QString source = m_db->storage->getNamebyID(id, false);
-                const QString target = folder + QFileInfo(source).fileName();
-                if (!QFileInfo::exists(target))
-                    QFile::copy(source, target);
+                copies.append({ source, folder + QFileInfo(source).fileName() });
             }
+            if (!copies.isEmpty())
+                copyPicturesAside(copies, copy, &bar, value);
         }
         if (m_stop || (progress && progress->wasCanceled())) {
             stopped = true;
@@ -215,8 +283,8 @@ CsvCommands::imageCells(const QString &path, const QString &codecName, QChar del
     QVector<ImageCell> cells;
     if (imageColumns.isEmpty())
         return cells;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!openRegularFile(file, path))
         return cells;
     const double size = double(qMax<qint64>(1, file.size()));
     CsvFormat::LineReader lines(&file, codecName);
@@ -350,8 +418,10 @@ CsvCommands::ImportStatus CsvCommands::importFile(const QString &path, const QSt
                                                   ProgressSink *progress)
 {
     m_added = 0;
-    QFile file(path);
-    if (!m_db || !file.open(QIODevice::ReadOnly)) {
+    // Only a regular file: opening a FIFO would wait for a writer with the
+    // window blocked and no box up.
+    QFile file;
+    if (!m_db || !openRegularFile(file, path)) {
         if (m_prompts)
             m_prompts->showInfoMessageBox(tr("Error"), tr("Can't open file!"));
         return ImportStatus::CantOpen;
@@ -370,16 +440,7 @@ CsvCommands::ImportStatus CsvCommands::importFile(const QString &path, const QSt
     m_importedIds.clear();
     m_failures = PictureFailures();
     m_failedPaths.clear();
-    const int nextId = m_db->storage ? m_db->storage->getLastID() : 0;
-    if (!readRecords(path, codecName, delimiter, baseFolder, &records, progress)) {
-        qDeleteAll(records);
-        if (m_db->storage)
-            m_db->storage->withdrawImported(m_importedIds, nextId);
-        m_importedIds.clear();
-        m_failures = PictureFailures();
-        qCDebug(lcDocuments) << "CSV import cancelled";
-        return ImportStatus::Canceled;
-    }
+    readRecords(path, codecName, delimiter, baseFolder, &records, progress);
     m_importedIds.clear();
     m_failedPaths.clear();
     m_db->doc.lines.reserve(m_db->doc.lines.size() + records.size());
@@ -401,24 +462,26 @@ CsvCommands::ImportStatus CsvCommands::importFile(const QString &path, const QSt
     return ImportStatus::Imported;
 }
 
-bool CsvCommands::readRecords(const QString &path, const QString &codecName, QChar delimiter,
+void CsvCommands::readRecords(const QString &path, const QString &codecName, QChar delimiter,
                               const QString &baseFolder, QVector<CDataFile::slinedata *> *records,
                               ProgressSink *progress)
 {
     // The box is on screen before the file is read: the pass over the
     // pictures the lines name takes the first part of the bar, the lines
     // the rest.
-    if (progress)
+    if (progress) {
         progress->begin(tr("File load..."), 0, 100);
+        progress->hideCancelButton();
+    }
     Throttle bar(progress);
     bar.set(0);
-    QFile file(path);
-    const qint64 fileSize = file.size();
-    if (!file.open(QIODevice::ReadOnly)) {
+    QFile file;
+    if (!openRegularFile(file, path)) {
         if (progress)
             progress->end();
-        return true;
+        return;
     }
+    const qint64 fileSize = file.size();
     CsvFormat::LineReader lines(&file, codecName);
     // The cells of the next line, which holds them.
     QString line;
@@ -447,11 +510,6 @@ bool CsvCommands::readRecords(const QString &path, const QString &codecName, QCh
               start = scanShare;
               bar.set(scanShare * done);
           });
-    if (progress && progress->wasCanceled()) {
-        progress->end();
-        m_inside.clear();
-        return false;
-    }
     // One question for the whole file, before anything is added.
     const QStringList outside = outsideImagePaths(pictures, baseFolder);
     m_outsideAllowed
@@ -459,28 +517,15 @@ bool CsvCommands::readRecords(const QString &path, const QString &codecName, QCh
     planPictures(pictures, baseFolder);
 
     const double size = double(qMax<qint64>(1, fileSize));
-    bool canceled = false;
     while (nextLine()) {
         if (CDataFile::slinedata *record = importCSVCells(cells, map, baseFolder))
             records->append(record);
         bar.set(start + (100.0 - start) * lines.bytesTaken() / size);
-        if (progress && progress->wasCanceled()) {
-            canceled = true;
-            break;
-        }
     }
-    if (!canceled)
-        bar.set(100);
-    // On Cancel every picture imported is taken back, taken by a line or
-    // not.
-    if (!canceled)
-        dropPlannedPictures();
-    m_planned.clear();
-    m_plannedNext = 0;
-    m_inside.clear();
+    bar.set(100);
+    dropPlannedPictures();
     if (progress)
         progress->end();
-    return !canceled;
 }
 
 CsvCommands::PictureFailures CsvCommands::takePictureFailures()

@@ -16,6 +16,8 @@
 #include "scriptedreportprompts.h"
 #include "shellworkspace.h"
 
+#include <QLabel>
+
 #include <QPointer>
 #include <QtTest/qtestspontaneevent.h>
 #include <QtTest>
@@ -85,6 +87,8 @@ private slots:
 
     void closingTheBoxKeepsTheGridBlocked_data();
     void closingTheBoxKeepsTheGridBlocked();
+    void importRunsThroughEscapeAndClose_data();
+    void importRunsThroughEscapeAndClose();
 
 private:
     std::unique_ptr<TestSupport::KnHome> m_home;
@@ -203,6 +207,78 @@ void TstProgressBoxes::closingTheBoxKeepsTheGridBlocked()
     QVERIFY(!QApplication::activeModalWidget());
     if (work == QLatin1String("pdf"))
         QVERIFY(m_prompts->opened.isEmpty());
+}
+
+void TstProgressBoxes::importRunsThroughEscapeAndClose_data()
+{
+    QTest::addColumn<bool>("escape");
+    QTest::newRow("Escape") << true;
+    QTest::newRow("close request") << false;
+}
+
+// A CSV import cannot be cancelled: Escape or a close request sent to its
+// box while the lines are read leave the box up, and every line is added.
+// They used to end the import with nothing added and no word said.
+void TstProgressBoxes::importRunsThroughEscapeAndClose()
+{
+    QFETCH(bool, escape);
+    CVirerezuz *ws = m_shell->ws;
+    CDataFile *db = m_shell->db;
+    const int items = db->doc.lines.size();
+    const int rows = 20000;
+    QByteArray csv = "\"" + ItemFixture::idOf(ItemFixture::Title).toUtf8() + "\"\r\n\"Title\"";
+    for (int i = 0; i < rows; ++i)
+        csv += "\r\n\"imported " + QByteArray::number(i) + "\"";
+    const QString path = m_home->filePath(QStringLiteral("in%1.csv").arg(m_run));
+    QVERIFY(TestSupport::writeFile(path, csv));
+    auto chooser = [path](QWidget *, const QString &, const QString &, const QString &) -> QString {
+        return path;
+    };
+    ws->setCsvFileChoosers(chooser, chooser);
+
+    bool stayedUp = false;
+    bool cancelled = true;
+    QString boxLabel;
+    FirstBoxWatcher watcher([&](CProgressDialog *box) {
+        QPointer<CProgressDialog> guard(box);
+        boxLabel = box->m_pLabel->text();
+        if (escape) {
+            QTest::keyClick(box, Qt::Key_Escape);
+        } else {
+            QCloseEvent close;
+            QSpontaneKeyEvent::setSpontaneous(&close);
+            QApplication::instance()->notify(box->windowHandle(), &close);
+        }
+        stayedUp = guard && box->isVisible();
+        cancelled = guard && box->m_bCanceled;
+    });
+    QString reported;
+    ModalTest::whenModal(
+        [&](QWidget *options) {
+            qobject_cast<CCSVTransferDlgWin *>(options)->content()->OnOk();
+            // The count of imported items follows the loading box.
+            ModalTest::whenModal(
+                [&](QWidget *box) {
+                    for (QLabel *label : box->findChildren<QLabel *>())
+                        reported += label->text();
+                    box->close();
+                },
+                [options](QWidget *modal) {
+                    return modal != options && !qobject_cast<CProgressDialog *>(modal);
+                });
+        },
+        [](QWidget *modal) { return qobject_cast<CCSVTransferDlgWin *>(modal) != nullptr; });
+    ws->ribbon()->m_pImportCsvAction->trigger();
+
+    QVERIFY2(watcher.ran, "the import showed no progress box");
+    QCOMPARE(boxLabel, QStringLiteral("File load..."));
+    QVERIFY(stayedUp);
+    QVERIFY(!cancelled);
+    QVERIFY2(reported.contains(QString::number(rows)), qPrintable(reported));
+    QCOMPARE(db->doc.lines.size(), items + rows);
+    QCOMPARE(ItemFixture::title(*db, items + rows - 1),
+             QStringLiteral("imported %1").arg(rows - 1));
+    QVERIFY(!QApplication::activeModalWidget());
 }
 
 KN_WEB_TEST_MAIN(TstProgressBoxes)
