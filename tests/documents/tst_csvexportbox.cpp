@@ -231,9 +231,9 @@ private slots:
         QVERIFY(!QFile::exists(csvFolder + pictureName(3)));
     }
 
-    // A click on the window and Delete, given while the last picture is
-    // copied, wait in the queue until the box has gone unless the box
-    // refuses them first.
+    // A click on the window and Delete given while the export holds the
+    // window, after the box's last event pass: they wait in the queue and
+    // used to act on the window once the box had gone.
     void inputGivenDuringTheExportDoesNotActAfter()
     {
         addPicturedItems(3);
@@ -251,21 +251,38 @@ private slots:
             QCoreApplication::postEvent(handle,
                                         new QKeyEvent(QEvent::KeyRelease, Qt::Key_Delete, {}));
         };
-        const QString last = pictureName(2);
-        std::atomic<bool> given { false };
-        CsvCommands commands(db.get(), &prompts);
-        commands.setPictureCopy([&](const QString &source, const QString &target) {
-            if (QFileInfo(source).fileName() == last) {
-                give();
-                given = true;
+        // The real box; the input comes once the bar is full.
+        struct LateInput : ProgressSink
+        {
+            ProgressDialogSink *box;
+            std::function<void()> give;
+            bool given = false;
+            void begin(const QString &label, int minimum, int maximum) override
+            {
+                box->begin(label, minimum, maximum);
             }
-            return CsvCommands::copyPicture(source, target);
-        });
-        ProgressDialogSink sink(window.get());
+            void setLabelText(const QString &label) override { box->setLabelText(label); }
+            void setValue(double value) override
+            {
+                box->setValue(value);
+                if (value >= 100 && !given) {
+                    given = true;
+                    give();
+                }
+            }
+            void hideCancelButton() override { box->hideCancelButton(); }
+            bool wasCanceled() const override { return box->wasCanceled(); }
+            void end() override { box->end(); }
+        };
+        ProgressDialogSink box(window.get());
+        LateInput sink;
+        sink.box = &box;
+        sink.give = give;
+        CsvCommands commands(db.get(), &prompts);
         const QString path = csvFolder + QStringLiteral("input.csv");
         QCOMPARE(commands.exportAll(path, QStringLiteral("UTF-8"), QLatin1Char(','), &sink),
                  CsvCommands::ExportStatus::Written);
-        QVERIFY(given);
+        QVERIFY(sink.given);
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
         QCOMPARE(window->presses, 0);
