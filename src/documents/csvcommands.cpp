@@ -16,6 +16,7 @@
 #include <QRandomGenerator>
 #include <QSaveFile>
 #include <QSet>
+#include <QTemporaryFile>
 #include <QTextDocument>
 #include <QThreadPool>
 
@@ -118,20 +119,24 @@ bool CsvCommands::copyPicture(const QString &source, const QString &target)
     QFile from;
     if (!openRegularFile(from, source))
         return false;
-    QSaveFile to(target);
-    if (!to.open(QIODevice::WriteOnly))
+    // Written beside the target and renamed into place: a copy cut short
+    // leaves no picture under the name, and a file of that name that came
+    // meanwhile is not replaced. Not synced one by one: these are copies.
+    QTemporaryFile to(target + QLatin1String(".XXXXXX"));
+    if (!to.open())
         return false;
     QByteArray block;
     while (!(block = from.read(1 << 20)).isEmpty()) {
-        if (to.write(block) != block.size()) {
-            to.cancelWriting();
-            break;
-        }
+        if (to.write(block) != block.size())
+            return false;
     }
-    // A read error ends the copy unwritten as well.
-    if (from.error() != QFileDevice::NoError)
-        to.cancelWriting();
-    return to.commit();
+    if (from.error() != QFileDevice::NoError || !to.flush())
+        return false;
+    to.setPermissions(QFileInfo(source).permissions());
+    if (!to.rename(target))
+        return false;
+    to.setAutoRemove(false);
+    return true;
 }
 
 // ---- Export -------------------------------------------------------------------

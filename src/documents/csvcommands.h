@@ -65,7 +65,7 @@ public:
     using PictureCopy = std::function<bool(const QString &source, const QString &target)>;
     void setPictureCopy(PictureCopy copy) { m_copyPicture = std::move(copy); }
     // Copies only a regular file (a FIFO or device could block without end)
-    // and writes the target whole or not at all.
+    // and writes the target whole or not at all, never over an existing file.
     static bool copyPicture(const QString &source, const QString &target);
     // The longest an export goes without letting its progress box serve
     // events, in milliseconds, whatever one item costs.

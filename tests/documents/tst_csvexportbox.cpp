@@ -296,13 +296,18 @@ private slots:
         QCOMPARE(window->keys, 1);
     }
 
-    // The default copy takes regular files only.
+    // The default copy takes regular files only, and never writes over a
+    // file.
     void copyPictureTakesRegularFilesOnly()
     {
         const QString source = csvFolder + QStringLiteral("a.png");
         QVERIFY(TestSupport::writeFile(source, "picture"));
         QVERIFY(CsvCommands::copyPicture(source, csvFolder + QStringLiteral("b.png")));
         QCOMPARE(TestSupport::readFile(csvFolder + QStringLiteral("b.png")), QByteArray("picture"));
+        QVERIFY(TestSupport::writeFile(source, "other"));
+        QVERIFY(!CsvCommands::copyPicture(source, csvFolder + QStringLiteral("b.png")));
+        QCOMPARE(TestSupport::readFile(csvFolder + QStringLiteral("b.png")), QByteArray("picture"));
+        QCOMPARE(QDir(csvFolder).entryList(QDir::Files), QStringList({ "a.png", "b.png" }));
         const QString fifo = csvFolder + QStringLiteral("fifo.png");
         QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
         QVERIFY(!CsvCommands::copyPicture(fifo, csvFolder + QStringLiteral("c.png")));
