@@ -4,6 +4,7 @@
 #include "csvformat.h"
 
 #include <QChar>
+#include <QPoint>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -208,8 +209,9 @@ private:
     // The options dialog in mode; false when it was not confirmed.
     bool askOptions(QWidget *window, CAppSettings *settings, int mode, QString *delimiter,
                     QString *codec);
+    // cancelAt: where the box's Cancel button stands.
     void runExport(QWidget *window, CAppSettings *settings, const QString &caption,
-                   const QString &filter,
+                   const QString &filter, const QPoint &cancelAt,
                    const std::function<ExportStatus(const QString &, const QString &, QChar,
                                                     ProgressSink *)> &write);
 

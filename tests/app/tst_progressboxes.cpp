@@ -17,6 +17,7 @@
 #include "shellworkspace.h"
 
 #include <QLabel>
+#include <QPushButton>
 
 #include <QPointer>
 #include <QtTest/qtestspontaneevent.h>
@@ -89,6 +90,8 @@ private slots:
     void closingTheBoxKeepsTheGridBlocked();
     void importRunsThroughEscapeAndClose_data();
     void importRunsThroughEscapeAndClose();
+    void csvExportStopsAtItsCancelButton_data();
+    void csvExportStopsAtItsCancelButton();
 
 private:
     std::unique_ptr<TestSupport::KnHome> m_home;
@@ -278,6 +281,60 @@ void TstProgressBoxes::importRunsThroughEscapeAndClose()
     QCOMPARE(db->doc.lines.size(), items + rows);
     QCOMPARE(ItemFixture::title(*db, items + rows - 1),
              QStringLiteral("imported %1").arg(rows - 1));
+    QVERIFY(!QApplication::activeModalWidget());
+}
+
+void TstProgressBoxes::csvExportStopsAtItsCancelButton_data()
+{
+    QTest::addColumn<bool>("all");
+    QTest::addColumn<QPoint>("buttonAt");
+    QTest::newRow("all items") << true << QPoint(160, 82);
+    QTest::newRow("visible items") << false << QPoint(165, 60);
+}
+
+// The export's box offers a Cancel button of its own; a click on it ends
+// the export after its current line.
+void TstProgressBoxes::csvExportStopsAtItsCancelButton()
+{
+    QFETCH(bool, all);
+    QFETCH(QPoint, buttonAt);
+    CVirerezuz *ws = m_shell->ws;
+    const QString path = m_home->filePath(QStringLiteral("out%1.csv").arg(m_run));
+    auto chooser = [path](QWidget *, const QString &, const QString &, const QString &) -> QString {
+        return path;
+    };
+    ws->setCsvFileChoosers(chooser, chooser);
+    QRect button;
+    QSize boxSize;
+    FirstBoxWatcher watcher([&](CProgressDialog *box) {
+        boxSize = box->size();
+        for (QPushButton *candidate : box->findChildren<QPushButton *>()) {
+            if (candidate->text() == QLatin1String("Cancel") && candidate->isVisibleTo(box)) {
+                button = candidate->geometry();
+                QTest::mouseClick(candidate, Qt::LeftButton);
+            }
+        }
+    });
+    ModalTest::whenModal(
+        [](QWidget *options) {
+            qobject_cast<CCSVTransferDlgWin *>(options)->content()->OnOk();
+        },
+        [](QWidget *modal) { return qobject_cast<CCSVTransferDlgWin *>(modal) != nullptr; });
+    if (all)
+        ws->ribbon()->m_pExportCsvAction->trigger();
+    else
+        ws->OnExportCSVVisible();
+
+    QVERIFY2(watcher.ran, "the export showed no progress box");
+    QCOMPARE(boxSize, QSize(250, 110));
+    QCOMPARE(button, QRect(buttonAt, QSize(80, 23)));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    // The two header lines and the line under way when Cancel came.
+    const QByteArray bytes = file.readAll();
+    QVERIFY(bytes.endsWith("\"\r\n"));
+    QVERIFY2(bytes.count('\n') < 2 + m_shell->db->doc.lines.size(),
+             qPrintable(QString::number(bytes.count('\n'))));
     QVERIFY(!QApplication::activeModalWidget());
 }
 
