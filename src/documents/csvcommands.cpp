@@ -21,7 +21,9 @@
 #include <QThreadPool>
 
 #include <chrono>
-#include <future>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -75,24 +77,78 @@ struct PictureCopyJob
     QString target;
 };
 
-// Copies the pictures on a worker thread and waits for it, reporting value
-// to the box at the throttle's interval meanwhile: a slow disk holds up the
-// export, not the window.
-void copyPicturesAside(const QVector<PictureCopyJob> &jobs, const CsvCommands::PictureCopy &copy,
-                       Throttle *bar, double value)
+// The export's picture copies on a worker thread of its own: copy() hands
+// it one item's pictures and waits for them, reporting value to the box at
+// the throttle's interval meanwhile, so that a slow disk holds up the
+// export, not the window. One thread for the whole export: starting one
+// per item costs more than a copy on a busy machine.
+class PictureCopier
 {
-    std::future<void> done = std::async(std::launch::async, [&jobs, &copy] {
-        for (const PictureCopyJob &job : jobs) {
-            // One already there is kept.
-            if (!QFileInfo::exists(job.target))
-                copy(job.source, job.target);
+public:
+    explicit PictureCopier(CsvCommands::PictureCopy copy)
+        : m_copy(std::move(copy))
+    {
+    }
+    ~PictureCopier()
+    {
+        if (!m_thread.joinable())
+            return;
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_quit = true;
         }
-    });
-    const std::chrono::milliseconds interval(qMax(1, bar->servingMs()));
-    while (done.wait_for(interval) != std::future_status::ready)
-        bar->serve(value);
-    done.get();
-}
+        m_wake.notify_all();
+        m_thread.join();
+    }
+    PictureCopier(const PictureCopier &) = delete;
+    PictureCopier &operator=(const PictureCopier &) = delete;
+
+    void copy(const QVector<PictureCopyJob> &jobs, Throttle *bar, double value)
+    {
+        std::unique_lock<std::mutex> lock(m_lock);
+        if (!m_thread.joinable())
+            m_thread = std::thread([this] { run(); });
+        m_jobs = &jobs;
+        m_busy = true;
+        m_wake.notify_all();
+        const std::chrono::milliseconds interval(qMax(1, bar->servingMs()));
+        while (!m_done.wait_for(lock, interval, [this] { return !m_busy; })) {
+            lock.unlock();
+            bar->serve(value);
+            lock.lock();
+        }
+    }
+
+private:
+    void run()
+    {
+        std::unique_lock<std::mutex> lock(m_lock);
+        for (;;) {
+            m_wake.wait(lock, [this] { return m_busy || m_quit; });
+            if (m_quit)
+                return;
+            const QVector<PictureCopyJob> &jobs = *m_jobs;
+            lock.unlock();
+            for (const PictureCopyJob &job : jobs) {
+                // One already there is kept.
+                if (!QFileInfo::exists(job.target))
+                    m_copy(job.source, job.target);
+            }
+            lock.lock();
+            m_busy = false;
+            m_done.notify_all();
+        }
+    }
+
+    CsvCommands::PictureCopy m_copy;
+    std::thread m_thread;
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    std::condition_variable m_done;
+    const QVector<PictureCopyJob> *m_jobs = nullptr;
+    bool m_busy = false;
+    bool m_quit = false;
+};
 
 QString folderOf(const QString &path)
 {
@@ -207,7 +263,7 @@ CsvCommands::ExportStatus CsvCommands::writeFile(const QString &path, const QStr
     file.write(encoder.encode(CsvFormat::csvLine(titles, delimiter)));
 
     const QString folder = folderOf(path);
-    const PictureCopy copy = m_copyPicture ? m_copyPicture : PictureCopy(&CsvCommands::copyPicture);
+    PictureCopier copier(m_copyPicture ? m_copyPicture : PictureCopy(&CsvCommands::copyPicture));
     QSet<int> copied;
     QList<int> imageIds;
     QVector<PictureCopyJob> copies;
@@ -246,7 +302,7 @@ CsvCommands::ExportStatus CsvCommands::writeFile(const QString &path, const QStr
                 copies.append({ source, folder + QFileInfo(source).fileName() });
             }
             if (!copies.isEmpty())
-                copyPicturesAside(copies, copy, &bar, value);
+                copier.copy(copies, &bar, value);
         }
         if (m_stop || (progress && progress->wasCanceled())) {
             stopped = true;

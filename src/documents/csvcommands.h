@@ -4,8 +4,8 @@
 #include "csvformat.h"
 
 #include <QChar>
-#include <QPoint>
 #include <QHash>
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 #include <QVector>

@@ -2,7 +2,6 @@
 
 #include "cdatafile_fieldvalues.h"
 #include "charfolding.h"
-#include "templateslog.h"
 #include "userprompts.h"
 
 #include <QDate>
