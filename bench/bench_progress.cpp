@@ -17,8 +17,13 @@
 //    loop that copies the pictures that exist: the ratio of the medians of
 //    alternating pairs, and the longest stall with a box up.
 //
-// Usage: bench_progress [--runs N] [--rows N] [--picture-rows N]
-//                       [--picture-runs N] [--pictures-only]
+// 4. The same longest stall for the CSV export of 100,000 rows whose first
+//    2 % carry a picture each, copied beside the file: once with the copies
+//    as the disk makes them, once with each copy taking N ms more, as on a
+//    slow disk that syncs each small file.
+//
+// Usage: bench_progress [--runs N] [--rows N] [--copy-delay-ms N]
+//                       [--picture-rows N] [--picture-runs N] [--pictures-only]
 
 #include "benchstats.h"
 #include "cappsettings.h"
@@ -36,13 +41,16 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QMap>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
 #include <algorithm>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -429,6 +437,87 @@ void benchPictures(int rows, int runs, QTextStream &out)
                    .arg(it.value(), 0, 'f', 1);
 }
 
+// The first share of the rows gets a picture of its own in the image store.
+void addPictures(CDataFile &db, CStorage &storage, const QString &folder, double share)
+{
+    const int pictured = int(db.doc.lines.size() * share);
+    QImage image(64, 48, QImage::Format_RGB32);
+    for (int i = 0; i < pictured; ++i) {
+        image.fill(qRgb(i % 256, (i / 256) % 256, 128));
+        const QString source = folder + QStringLiteral("/p%1.png").arg(i);
+        if (!image.save(source))
+            qFatal("picture not written");
+        const idNameImg added = storage.addImage(source);
+        if (added.id < 0)
+            qFatal("picture not stored");
+        db.doc.lines.at(i)->setListIdNameImg(5, { idNameImg(added.id, QStringLiteral("p")) },
+                                             QString());
+    }
+}
+
+void benchPictureExport(int rows, int runs, int delayMs, QTextStream &out)
+{
+    QWidget window;
+    window.resize(1000, 700);
+    window.show();
+    StallMeter meter;
+    MeasuredSink sink(&window, &meter);
+    CAppSettings settings;
+    CStorage storage(nullptr, CStorageSettings());
+    CDataFile source(&storage, &settings, false);
+    addHeader(source);
+    fill(source, rows);
+    QTemporaryDir folder;
+    const QString dbPath = folder.filePath(QStringLiteral("db/items.skn"));
+    QDir().mkpath(folder.filePath(QStringLiteral("db")));
+    QDir().mkpath(folder.filePath(QStringLiteral("src")));
+    if (!source.saveToFile(dbPath, false, true))
+        qFatal("database not written");
+    source.setCFilePath(QFileInfo(dbPath).absolutePath());
+    source.setCFileName(QFileInfo(dbPath).fileName());
+    addPictures(source, storage, folder.filePath(QStringLiteral("src")), 0.02);
+    SilentPrompts prompts;
+
+    const auto exportOnce = [&](int delay, int run, double *took) {
+        const QString target = folder.filePath(QStringLiteral("out%1-%2").arg(delay).arg(run));
+        QDir().mkpath(target);
+        CsvCommands writer(&source, &prompts);
+        if (delay > 0) {
+            writer.setPictureCopy([delay](const QString &from, const QString &to) {
+                const bool copied = CsvCommands::copyPicture(from, to);
+                std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+                return copied;
+            });
+        }
+        sink.startCommand();
+        QElapsedTimer timer;
+        timer.start();
+        writer.exportAll(target + QStringLiteral("/rows.csv"), QStringLiteral("UTF-8"),
+                         QLatin1Char(','), &sink);
+        *took = timer.nsecsElapsed() / 1e6;
+        return sink.takeLongest();
+    };
+    out << "CSV export, " << rows << " rows, the first 2 % with a picture each, median of "
+        << runs << " alternating pairs\n";
+    for (const int delay : { 0, delayMs }) {
+        QVector<double> stall, reference, total;
+        for (int run = 0; run < runs; ++run) {
+            double took = 0;
+            stall << exportOnce(delay, run, &took);
+            total << took;
+            reference << idleStallMs(&meter, took);
+        }
+        out << QStringLiteral("  %1: longest stall with the box up %2 ms (idle reference %3 ms); "
+                              "export %4 ms\n")
+                   .arg(delay > 0 ? QStringLiteral("each copy %1 ms slower").arg(delay)
+                                  : QStringLiteral("copies as the disk makes them"))
+                   .arg(median(stall), 0, 'f', 1)
+                   .arg(median(reference), 0, 'f', 1)
+                   .arg(median(total), 0, 'f', 1);
+        out.flush();
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -463,6 +552,8 @@ int main(int argc, char **argv)
     out << "ratio: " << QString::number(r > 0 ? w / r : 0.0, 'f', 2) << "\n";
     out.flush();
     benchStalls(csvRows, csvRuns, out);
+    benchPictureExport(csvRows, csvRuns, benchOption(args, QStringLiteral("--copy-delay-ms"), 5),
+                       out);
     out.flush();
     benchPictures(benchOption(args, QStringLiteral("--picture-rows"), 100000),
                   benchOption(args, QStringLiteral("--picture-runs"), 3), out);

@@ -160,8 +160,7 @@ Figures measure(int items, int runs)
         resetPeak();
         held.append((statusKb("VmRSS:") - empty) / 1024.0);
         timer.restart();
-        if (!TemplateApply::apply(*db, work, db->doc.forms, nullptr))
-            qFatal("apply failed");
+        TemplateApply::apply(*db, work, db->doc.forms, nullptr);
         apply.append(timer.nsecsElapsed() / 1e6);
         peak.append((statusKb("VmHWM:") - empty) / 1024.0);
         if (db->doc.lines.size() != items || db->doc.docHeader.size() != 60)

@@ -3,6 +3,7 @@
 #include "cstorage.h"
 #include "csvformat.h"
 #include "documentslog.h"
+#include "imagehelpers.h"
 #include "parallelwork.h"
 #include "statictranslate.h"
 #include "userprompts.h"
@@ -16,8 +17,14 @@
 #include <QRandomGenerator>
 #include <QSaveFile>
 #include <QSet>
+#include <QTemporaryFile>
 #include <QTextDocument>
 #include <QThreadPool>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -27,28 +34,121 @@ QString tr(const char *text)
 }
 
 // Reports a share of work to the sink only when the whole percent changes,
-// so that a long run makes at most about a hundred repaint waits.
+// so that a long run makes at most about a hundred repaint waits. With a
+// serving interval it also reports once that much time has passed since the
+// last report, so that the box serves its events however slow the steps.
 class Throttle
 {
 public:
-    explicit Throttle(ProgressSink *sink)
+    explicit Throttle(ProgressSink *sink, int servingMs = 0)
         : m_sink(sink)
+        , m_servingMs(servingMs)
     {
+        m_sinceReport.start();
     }
     void set(double value)
     {
         if (!m_sink)
             return;
-        const int whole = int(value);
-        if (whole == m_last)
+        if (int(value) == m_last && (m_servingMs <= 0 || !m_sinceReport.hasExpired(m_servingMs)))
             return;
-        m_last = whole;
-        m_sink->setValue(value);
+        serve(value);
     }
+    // Reports value now: the box repaints and serves its events.
+    void serve(double value)
+    {
+        if (!m_sink)
+            return;
+        m_last = int(value);
+        m_sink->setValue(value);
+        m_sinceReport.restart();
+    }
+    int servingMs() const { return m_servingMs; }
 
 private:
     ProgressSink *m_sink;
+    int m_servingMs;
     int m_last = -1;
+    QElapsedTimer m_sinceReport;
+};
+
+struct PictureCopyJob
+{
+    QString source;
+    QString target;
+};
+
+// The export's picture copies on a worker thread of its own: copy() hands
+// it one item's pictures and waits for them, reporting value to the box at
+// the throttle's interval meanwhile, so that a slow disk holds up the
+// export, not the window. One thread for the whole export: starting one
+// per item costs more than a copy on a busy machine.
+class PictureCopier
+{
+public:
+    explicit PictureCopier(CsvCommands::PictureCopy copy)
+        : m_copy(std::move(copy))
+    {
+    }
+    ~PictureCopier()
+    {
+        if (!m_thread.joinable())
+            return;
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_quit = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+    }
+    PictureCopier(const PictureCopier &) = delete;
+    PictureCopier &operator=(const PictureCopier &) = delete;
+
+    void copy(const QVector<PictureCopyJob> &jobs, Throttle *bar, double value)
+    {
+        std::unique_lock<std::mutex> lock(m_lock);
+        if (!m_thread.joinable())
+            m_thread = std::thread([this] { run(); });
+        m_jobs = &jobs;
+        m_busy = true;
+        m_wake.notify_all();
+        const std::chrono::milliseconds interval(qMax(1, bar->servingMs()));
+        while (!m_done.wait_for(lock, interval, [this] { return !m_busy; })) {
+            lock.unlock();
+            bar->serve(value);
+            lock.lock();
+        }
+    }
+
+private:
+    void run()
+    {
+        std::unique_lock<std::mutex> lock(m_lock);
+        for (;;) {
+            m_wake.wait(lock, [this] { return m_busy || m_quit; });
+            if (m_quit)
+                return;
+            const QVector<PictureCopyJob> &jobs = *m_jobs;
+            lock.unlock();
+            for (const PictureCopyJob &job : jobs) {
+                // One already there is kept.
+                if (!QFileInfo::exists(job.target))
+                    m_copy(job.source, job.target);
+            }
+            lock.lock();
+            m_busy = false;
+            m_done.notify_all();
+        }
+    }
+
+    CsvCommands::PictureCopy m_copy;
+    std::thread m_thread;
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    std::condition_variable m_done;
+    const QVector<PictureCopyJob> *m_jobs = nullptr;
+    bool m_busy = false;
+    bool m_quit = false;
 };
 
 QString folderOf(const QString &path)
@@ -69,6 +169,31 @@ QString CsvCommands::withCsvSuffix(const QString &path)
     if (path.isEmpty() || !QFileInfo(path).suffix().isEmpty())
         return path;
     return path + QLatin1String(".csv");
+}
+
+bool CsvCommands::copyPicture(const QString &source, const QString &target)
+{
+    QFile from;
+    if (!openRegularFile(from, source))
+        return false;
+    // Written beside the target and renamed into place: a copy cut short
+    // leaves no picture under the name, and a file of that name that came
+    // meanwhile is not replaced. Not synced one by one: these are copies.
+    QTemporaryFile to(target + QLatin1String(".XXXXXX"));
+    if (!to.open())
+        return false;
+    QByteArray block;
+    while (!(block = from.read(1 << 20)).isEmpty()) {
+        if (to.write(block) != block.size())
+            return false;
+    }
+    if (from.error() != QFileDevice::NoError || !to.flush())
+        return false;
+    to.setPermissions(QFileInfo(source).permissions());
+    if (!to.rename(target))
+        return false;
+    to.setAutoRemove(false);
+    return true;
 }
 
 // ---- Export -------------------------------------------------------------------
@@ -124,7 +249,7 @@ CsvCommands::ExportStatus CsvCommands::writeFile(const QString &path, const QStr
     m_stop = false;
     if (progress)
         progress->begin(tr("Export") + QLatin1String("..."), 0, 100);
-    Throttle bar(progress);
+    Throttle bar(progress, servingInterval);
     bar.set(0);
 
     const QVector<CDataFile::sdtype> &header = m_db->doc.docHeader;
@@ -139,8 +264,10 @@ CsvCommands::ExportStatus CsvCommands::writeFile(const QString &path, const QStr
     file.write(encoder.encode(CsvFormat::csvLine(titles, delimiter)));
 
     const QString folder = folderOf(path);
+    PictureCopier copier(m_copyPicture ? m_copyPicture : PictureCopy(&CsvCommands::copyPicture));
     QSet<int> copied;
     QList<int> imageIds;
+    QVector<PictureCopyJob> copies;
     // Lines are gathered in one text and encoded a block at a time.
     constexpr int blockSize = 1 << 16;
     QString block;
@@ -167,15 +294,16 @@ CsvCommands::ExportStatus CsvCommands::writeFile(const QString &path, const QStr
                 writeBlock();
             // Pictures go beside the file under their own names; one already
             // there is kept, and a copy that fails is not an error.
+            copies.clear();
             for (const int id : qAsConst(imageIds)) {
                 if (!m_db->storage || copied.contains(id))
                     continue;
                 copied.insert(id);
                 const QString source = m_db->storage->getNamebyID(id, false);
-                const QString target = folder + QFileInfo(source).fileName();
-                if (!QFileInfo::exists(target))
-                    QFile::copy(source, target);
+                copies.append({ source, folder + QFileInfo(source).fileName() });
             }
+            if (!copies.isEmpty())
+                copier.copy(copies, &bar, value);
         }
         if (m_stop || (progress && progress->wasCanceled())) {
             stopped = true;
@@ -217,8 +345,8 @@ CsvCommands::imageCells(const QString &path, const QString &codecName, QChar del
     QVector<ImageCell> cells;
     if (imageColumns.isEmpty())
         return cells;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!openRegularFile(file, path))
         return cells;
     const double size = double(qMax<qint64>(1, file.size()));
     CsvFormat::LineReader lines(&file, codecName);
@@ -361,9 +489,7 @@ bool CsvCommands::takePlannedPicture(const QString &path, idNameImg *added, QStr
             PlannedPicture &planned = m_planned[positions.at(k)];
             planned.added = results.at(k);
             planned.failure = failures.at(k);
-            if (planned.added.id >= 0)
-                m_importedIds.append(planned.added.id);
-            else
+            if (planned.added.id < 0)
                 m_failedPaths.insert(planned.path, planned.failure);
         }
         // The lines between two batches go quickly; the pictures are what
@@ -396,8 +522,10 @@ CsvCommands::ImportStatus CsvCommands::importFile(const QString &path, const QSt
                                                   ProgressSink *progress)
 {
     m_added = 0;
-    QFile file(path);
-    if (!m_db || !file.open(QIODevice::ReadOnly)) {
+    // Only a regular file: opening a FIFO would wait for a writer with the
+    // window blocked and no box up.
+    QFile file;
+    if (!m_db || !openRegularFile(file, path)) {
         if (m_prompts)
             m_prompts->showInfoMessageBox(tr("Error"), tr("Can't open file!"));
         return ImportStatus::CantOpen;
@@ -413,20 +541,9 @@ CsvCommands::ImportStatus CsvCommands::importFile(const QString &path, const QSt
     file.close();
 
     QVector<CDataFile::slinedata *> records;
-    m_importedIds.clear();
     m_failures = PictureFailures();
     m_failedPaths.clear();
-    const int nextId = m_db->storage ? m_db->storage->getLastID() : 0;
-    if (!readRecords(path, codecName, delimiter, baseFolder, &records, progress)) {
-        qDeleteAll(records);
-        if (m_db->storage)
-            m_db->storage->withdrawImported(m_importedIds, nextId);
-        m_importedIds.clear();
-        m_failures = PictureFailures();
-        qCDebug(lcDocuments) << "CSV import cancelled";
-        return ImportStatus::Canceled;
-    }
-    m_importedIds.clear();
+    readRecords(path, codecName, delimiter, baseFolder, &records, progress);
     m_failedPaths.clear();
     m_db->doc.lines.reserve(m_db->doc.lines.size() + records.size());
     for (CDataFile::slinedata *record : qAsConst(records))
@@ -447,24 +564,26 @@ CsvCommands::ImportStatus CsvCommands::importFile(const QString &path, const QSt
     return ImportStatus::Imported;
 }
 
-bool CsvCommands::readRecords(const QString &path, const QString &codecName, QChar delimiter,
+void CsvCommands::readRecords(const QString &path, const QString &codecName, QChar delimiter,
                               const QString &baseFolder, QVector<CDataFile::slinedata *> *records,
                               ProgressSink *progress)
 {
     // The box is on screen before the file is read: the pass over the
     // pictures the lines name takes the first part of the bar, the lines
     // the rest.
-    if (progress)
+    if (progress) {
         progress->begin(tr("File load..."), 0, 100);
+        progress->hideCancelButton();
+    }
     Throttle bar(progress);
     bar.set(0);
-    QFile file(path);
-    const qint64 fileSize = file.size();
-    if (!file.open(QIODevice::ReadOnly)) {
+    QFile file;
+    if (!openRegularFile(file, path)) {
         if (progress)
             progress->end();
-        return true;
+        return;
     }
+    const qint64 fileSize = file.size();
     CsvFormat::LineReader lines(&file, codecName);
     // The cells of the next line, which holds them.
     QString line;
@@ -493,11 +612,6 @@ bool CsvCommands::readRecords(const QString &path, const QString &codecName, QCh
               start = scanShare;
               bar.set(scanShare * done);
           });
-    if (progress && progress->wasCanceled()) {
-        progress->end();
-        m_inside.clear();
-        return false;
-    }
     // One question for the whole file, before anything is added.
     const QStringList outside = outsideImagePaths(pictures, baseFolder);
     m_outsideAllowed
@@ -505,28 +619,15 @@ bool CsvCommands::readRecords(const QString &path, const QString &codecName, QCh
     planPictures(pictures, baseFolder);
 
     const double size = double(qMax<qint64>(1, fileSize));
-    bool canceled = false;
     while (nextLine()) {
         if (CDataFile::slinedata *record = importCSVCells(cells, map, baseFolder))
             records->append(record);
         bar.set(start + (100.0 - start) * lines.bytesTaken() / size);
-        if (progress && progress->wasCanceled()) {
-            canceled = true;
-            break;
-        }
     }
-    if (!canceled)
-        bar.set(100);
-    // On Cancel every picture imported is taken back, taken by a line or
-    // not.
-    if (!canceled)
-        dropPlannedPictures();
-    m_planned.clear();
-    m_plannedNext = 0;
-    m_inside.clear();
+    bar.set(100);
+    dropPlannedPictures();
     if (progress)
         progress->end();
-    return !canceled;
 }
 
 CsvCommands::PictureFailures CsvCommands::takePictureFailures()
@@ -731,9 +832,7 @@ void CsvCommands::importImages(CDataFile::slinedata *record, int field, const QS
                 failure = known.value();
             } else {
                 added = storage->addImage(path);
-                if (added.id >= 0)
-                    m_importedIds.append(added.id);
-                else
+                if (added.id < 0)
                     failure = m_failedPaths.insert(path, storage->importError()).value();
             }
         }

@@ -5,6 +5,7 @@
 
 #include <QChar>
 #include <QHash>
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -58,25 +59,36 @@ public:
     // Ends a running export after its current line (the Cancel button).
     void requestStop() { m_stop = true; }
 
+    // Copies an exported item's picture beside the file: source onto target,
+    // which did not exist. Runs on a worker thread while the progress box
+    // goes on serving its events; false when nothing was copied (a failed
+    // copy is not an error). copyPicture is the default.
+    using PictureCopy = std::function<bool(const QString &source, const QString &target)>;
+    void setPictureCopy(PictureCopy copy) { m_copyPicture = std::move(copy); }
+    // Copies only a regular file (a FIFO or device could block without end)
+    // and writes the target whole or not at all, never over an existing file.
+    static bool copyPicture(const QString &source, const QString &target);
+    // The longest an export goes without letting its progress box serve
+    // events, in milliseconds, whatever one item costs.
+    static constexpr int servingInterval = 20;
+
     // ---- Import ----------------------------------------------------------
 
     enum class ImportStatus {
         Imported, // the file was read; added() records were appended
-        CantOpen, // the user was told
-        EmptyFile, // size 0: nothing happens
-        Canceled // stopped by the user: records and pictures as before
+        CantOpen, // not a readable regular file; the user was told
+        EmptyFile // size 0: nothing happens
     };
 
     // Appends one record per data line of the file. delimiterData is the
     // dialog's entry: "Auto", ",", ";" or a TAB. Pictures named outside the
     // file's folder are read only after the user allowed it once for the
     // whole file. The file is read line by line from its decoded text, and
-    // the new records are appended only once every line has been read: a
-    // Cancel on the progress box takes back the pictures imported so far and
-    // leaves the database as it was. Pictures that could not be imported are
-    // named in one message at the end. Then shows the count, marks the
-    // database modified, gives the new records their uids and rebuilds every
-    // thumbnail.
+    // the new records are appended once every line has been read. An import
+    // cannot be cancelled: its progress boxes offer no Cancel. Pictures that
+    // could not be imported are named in one message at the end. Then shows
+    // the count, marks the database modified, gives the new records their
+    // uids and rebuilds every thumbnail.
     ImportStatus importFile(const QString &path, const QString &codecName,
                             const QString &delimiterData, ProgressSink *progress);
     // Records appended by the last importFile.
@@ -188,8 +200,8 @@ private:
     // deleted.
     void dropPlannedPictures();
     // Reads the data lines of the file into new records, held by records,
-    // converting one line at a time; false when the user cancelled.
-    bool readRecords(const QString &path, const QString &codecName, QChar delimiter,
+    // converting one line at a time.
+    void readRecords(const QString &path, const QString &codecName, QChar delimiter,
                      const QString &baseFolder, QVector<CDataFile::slinedata *> *records,
                      ProgressSink *progress);
     void reportPictureFailures();
@@ -197,11 +209,13 @@ private:
     // The options dialog in mode; false when it was not confirmed.
     bool askOptions(QWidget *window, CAppSettings *settings, int mode, QString *delimiter,
                     QString *codec);
+    // cancelAt: where the box's Cancel button stands.
     void runExport(QWidget *window, CAppSettings *settings, const QString &caption,
-                   const QString &filter,
+                   const QString &filter, const QPoint &cancelAt,
                    const std::function<ExportStatus(const QString &, const QString &, QChar,
                                                     ProgressSink *)> &write);
 
+    PictureCopy m_copyPicture;
     FileChooser m_chooseSaveFile;
     FileChooser m_chooseOpenFile;
     CDataFile *m_db;
@@ -212,10 +226,8 @@ private:
     // database's "Ignore diaeresis"), read once per line.
     bool m_foldText = false;
     int m_added = 0;
-    // Pictures imported by the running import, to take back on Cancel; the
-    // failures not yet reported, and the reason found for each failed path,
-    // so that a name repeated on many lines is tried once.
-    QVector<int> m_importedIds;
+    // The failures not yet reported, and the reason found for each failed
+    // path, so that a name repeated on many lines is tried once.
     // The pictures of the running import in the order the lines name them,
     // with the result of each once imported; the next one to be taken; and
     // whether each path lies inside the file's folder.

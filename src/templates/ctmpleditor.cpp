@@ -646,8 +646,7 @@ void CTmplEditor::OnOk()
     if (m_pDataFile) {
         UserPrompts *boxes = m_pSettings ? m_pSettings->prompts() : nullptr;
         ProgressSink *progress = boxes ? boxes->progress() : nullptr;
-        if (!TemplateApply::apply(*m_pDataFile, workFields, workPages, progress))
-            return;
+        TemplateApply::apply(*m_pDataFile, workFields, workPages, progress);
     }
     result = 0;
     if (QWidget *host = parentWidget())

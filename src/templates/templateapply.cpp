@@ -2,7 +2,6 @@
 
 #include "cdatafile_fieldvalues.h"
 #include "charfolding.h"
-#include "templateslog.h"
 #include "userprompts.h"
 
 #include <QDate>
@@ -394,7 +393,7 @@ Value *makeIn(CDataFileValueArena *arena, int newType, const QString &id,
 
 } // namespace
 
-bool apply(CDataFile &db, const QVector<C::sdtype> &workFields,
+void apply(CDataFile &db, const QVector<C::sdtype> &workFields,
            const QVector<QPair<QString, QIcon>> &workPages, ProgressSink *progress)
 {
     QVector<C::sdtype> defs;
@@ -403,9 +402,9 @@ bool apply(CDataFile &db, const QVector<C::sdtype> &workFields,
     const bool foldedSearch = !db.doc.props.value(QStringLiteral("Ignore diaeresis")).isEmpty();
 
     // First the converted values of every record are made beside the old
-    // ones, so that a cancel can drop them and leave the database
-    // untouched; they are the only copy held. Then each record takes its
-    // new cells and frees what it left behind.
+    // ones; they are the only copy held. Then each record takes its new
+    // cells and frees what it left behind. Once the change was confirmed
+    // nothing stops it: the box offers no Cancel.
     QVector<int> retyped;
     for (int k = 0; k < plans.size(); ++k) {
         if (plans.at(k).retyped())
@@ -414,26 +413,19 @@ bool apply(CDataFile &db, const QVector<C::sdtype> &workFields,
     const int n = db.doc.lines.size();
     const int m = retyped.size();
     const int step = qMax(1, n / 100);
-    if (progress)
+    if (progress) {
         progress->begin(QStringLiteral("Template"), 0, 100);
+        progress->hideCancelButton();
+    }
     // Converted values are made in blocks, not one allocation each.
     CDataFileValueArena arena;
     std::vector<Value *> converted(size_t(n) * size_t(m), nullptr);
     for (int r = 0; r < n; ++r) {
         convertRecord(db.doc.lines.at(r)->getFields(), plans, retyped, foldedSearch, &arena,
                       converted.data() + size_t(r) * size_t(m));
-        if (!progress || (r % step != 0 && r != n - 1))
-            continue;
-        progress->setValue(50.0 * (r + 1) / n);
-        if (progress->wasCanceled()) {
-            for (Value *value : converted)
-                C::freeField(value);
-            progress->end();
-            qCDebug(lcTemplates) << "template apply cancelled; database unchanged";
-            return false;
-        }
+        if (progress && (r % step == 0 || r == n - 1))
+            progress->setValue(50.0 * (r + 1) / n);
     }
-    // Nothing can stop the rest.
     QVector<bool> taken;
     for (int r = 0; r < n; ++r) {
         C::slinedata *record = db.doc.lines.at(r);
@@ -451,7 +443,6 @@ bool apply(CDataFile &db, const QVector<C::sdtype> &workFields,
     db.genLocalData();
     if (progress)
         progress->end();
-    return true;
 }
 
 } // namespace TemplateApply

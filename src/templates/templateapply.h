@@ -40,9 +40,8 @@ CDataFile::SDT_ClassName *make(int newType, const QString &id, const Intermediat
 // definitions keep the database's order less the removed ones, then the
 // new fields in working order; every record ends with one value per
 // definition in that order. The progress sink (may be null) sees rising
-// values; when it reports a cancel, the database is left exactly as it was
-// and the result is false.
-bool apply(CDataFile &db, const QVector<CDataFile::sdtype> &workFields,
+// values and is told to offer no Cancel: the change runs to its end.
+void apply(CDataFile &db, const QVector<CDataFile::sdtype> &workFields,
            const QVector<QPair<QString, QIcon>> &workPages, ProgressSink *progress);
 
 } // namespace TemplateApply

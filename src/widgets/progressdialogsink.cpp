@@ -3,6 +3,8 @@
 #include "cprogressdialog.h"
 #include "dialoghostwindow.h"
 
+#include <QCoreApplication>
+
 ProgressDialogSink::ProgressDialogSink(QWidget *window)
     : m_window(window)
 {
@@ -51,6 +53,11 @@ void ProgressDialogSink::end()
         return;
     CProgressDialog *dialog = m_dialog;
     m_dialog = nullptr;
+    // Input given while the work kept the window busy waits in the queue:
+    // delivered now, with the box still up, it is refused as aimed at the
+    // blocked window; after the box went it would act on the window.
+    if (dialog->isVisible())
+        QCoreApplication::processEvents();
     dialog->close();
     dialog->deleteLater();
 }

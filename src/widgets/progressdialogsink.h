@@ -11,7 +11,8 @@ class QWidget;
 // The progress that the lower layers report to (ProgressSink), shown in a
 // CProgressDialog: begin() opens a fresh box over the given window, each
 // value goes through setValueWait so that the box repaints while the work
-// runs on the GUI thread, and end() closes it.
+// runs on the GUI thread, and end() closes it once the input given to the
+// blocked window meanwhile has been refused.
 class ProgressDialogSink : public ProgressSink
 {
 public:

@@ -16,6 +16,9 @@
 #include "scriptedreportprompts.h"
 #include "shellworkspace.h"
 
+#include <QLabel>
+#include <QPushButton>
+
 #include <QPointer>
 #include <QtTest/qtestspontaneevent.h>
 #include <QtTest>
@@ -87,6 +90,10 @@ private slots:
     void closingTheBoxKeepsTheGridBlocked();
     void escapeOnTheBoxCancelsTheReport_data();
     void escapeOnTheBoxCancelsTheReport();
+    void importRunsThroughEscapeAndClose_data();
+    void importRunsThroughEscapeAndClose();
+    void csvExportStopsAtItsCancelButton_data();
+    void csvExportStopsAtItsCancelButton();
 
 private:
     std::unique_ptr<TestSupport::KnHome> m_home;
@@ -258,6 +265,129 @@ void TstProgressBoxes::escapeOnTheBoxCancelsTheReport()
         QVERIFY(!QFileInfo::exists(target + QStringLiteral(".pdf")));
         QVERIFY(m_prompts->opened.isEmpty());
     }
+void TstProgressBoxes::importRunsThroughEscapeAndClose_data()
+{
+    QTest::addColumn<bool>("escape");
+    QTest::newRow("Escape") << true;
+    QTest::newRow("close request") << false;
+}
+
+// A CSV import cannot be cancelled: Escape or a close request sent to its
+// box while the lines are read leave the box up, and every line is added.
+// They used to end the import with nothing added and no word said.
+void TstProgressBoxes::importRunsThroughEscapeAndClose()
+{
+    QFETCH(bool, escape);
+    CVirerezuz *ws = m_shell->ws;
+    CDataFile *db = m_shell->db;
+    const int items = db->doc.lines.size();
+    const int rows = 20000;
+    QByteArray csv = "\"" + ItemFixture::idOf(ItemFixture::Title).toUtf8() + "\"\r\n\"Title\"";
+    for (int i = 0; i < rows; ++i)
+        csv += "\r\n\"imported " + QByteArray::number(i) + "\"";
+    const QString path = m_home->filePath(QStringLiteral("in%1.csv").arg(m_run));
+    QVERIFY(TestSupport::writeFile(path, csv));
+    auto chooser = [path](QWidget *, const QString &, const QString &, const QString &) -> QString {
+        return path;
+    };
+    ws->setCsvFileChoosers(chooser, chooser);
+
+    bool stayedUp = false;
+    bool cancelled = true;
+    QString boxLabel;
+    FirstBoxWatcher watcher([&](CProgressDialog *box) {
+        QPointer<CProgressDialog> guard(box);
+        boxLabel = box->m_pLabel->text();
+        if (escape) {
+            QTest::keyClick(box, Qt::Key_Escape);
+        } else {
+            QCloseEvent close;
+            QSpontaneKeyEvent::setSpontaneous(&close);
+            QApplication::instance()->notify(box->windowHandle(), &close);
+        }
+        stayedUp = guard && box->isVisible();
+        cancelled = guard && box->m_bCanceled;
+    });
+    QString reported;
+    ModalTest::whenModal(
+        [&](QWidget *options) {
+            qobject_cast<CCSVTransferDlgWin *>(options)->content()->OnOk();
+            // The count of imported items follows the loading box.
+            ModalTest::whenModal(
+                [&](QWidget *box) {
+                    for (QLabel *label : box->findChildren<QLabel *>())
+                        reported += label->text();
+                    box->close();
+                },
+                [options](QWidget *modal) {
+                    return modal != options && !qobject_cast<CProgressDialog *>(modal);
+                });
+        },
+        [](QWidget *modal) { return qobject_cast<CCSVTransferDlgWin *>(modal) != nullptr; });
+    ws->ribbon()->m_pImportCsvAction->trigger();
+
+    QVERIFY2(watcher.ran, "the import showed no progress box");
+    QCOMPARE(boxLabel, QStringLiteral("File load..."));
+    QVERIFY(stayedUp);
+    QVERIFY(!cancelled);
+    QVERIFY2(reported.contains(QString::number(rows)), qPrintable(reported));
+    QCOMPARE(db->doc.lines.size(), items + rows);
+    QCOMPARE(ItemFixture::title(*db, items + rows - 1),
+             QStringLiteral("imported %1").arg(rows - 1));
+    QVERIFY(!QApplication::activeModalWidget());
+}
+
+void TstProgressBoxes::csvExportStopsAtItsCancelButton_data()
+{
+    QTest::addColumn<bool>("all");
+    QTest::addColumn<QPoint>("buttonAt");
+    QTest::newRow("all items") << true << QPoint(160, 82);
+    QTest::newRow("visible items") << false << QPoint(165, 60);
+}
+
+// The export's box offers a Cancel button of its own; a click on it ends
+// the export after its current line.
+void TstProgressBoxes::csvExportStopsAtItsCancelButton()
+{
+    QFETCH(bool, all);
+    QFETCH(QPoint, buttonAt);
+    CVirerezuz *ws = m_shell->ws;
+    const QString path = m_home->filePath(QStringLiteral("out%1.csv").arg(m_run));
+    auto chooser = [path](QWidget *, const QString &, const QString &, const QString &) -> QString {
+        return path;
+    };
+    ws->setCsvFileChoosers(chooser, chooser);
+    QRect button;
+    QSize boxSize;
+    FirstBoxWatcher watcher([&](CProgressDialog *box) {
+        boxSize = box->size();
+        for (QPushButton *candidate : box->findChildren<QPushButton *>()) {
+            if (candidate->text() == QLatin1String("Cancel") && candidate->isVisibleTo(box)) {
+                button = candidate->geometry();
+                QTest::mouseClick(candidate, Qt::LeftButton);
+            }
+        }
+    });
+    ModalTest::whenModal(
+        [](QWidget *options) {
+            qobject_cast<CCSVTransferDlgWin *>(options)->content()->OnOk();
+        },
+        [](QWidget *modal) { return qobject_cast<CCSVTransferDlgWin *>(modal) != nullptr; });
+    if (all)
+        ws->ribbon()->m_pExportCsvAction->trigger();
+    else
+        ws->OnExportCSVVisible();
+
+    QVERIFY2(watcher.ran, "the export showed no progress box");
+    QCOMPARE(boxSize, QSize(250, 110));
+    QCOMPARE(button, QRect(buttonAt, QSize(80, 23)));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    // The two header lines and the line under way when Cancel came.
+    const QByteArray bytes = file.readAll();
+    QVERIFY(bytes.endsWith("\"\r\n"));
+    QVERIFY2(bytes.count('\n') < 2 + m_shell->db->doc.lines.size(),
+             qPrintable(QString::number(bytes.count('\n'))));
     QVERIFY(!QApplication::activeModalWidget());
 }
 

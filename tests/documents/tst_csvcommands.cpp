@@ -25,6 +25,14 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using TestSupport::readFile;
 using TestSupport::writeFile;
@@ -743,24 +751,19 @@ private slots:
         QCOMPARE(value, -1234.5);
     }
 
-    // Cancel in the middle of the file: no record added, the pictures that
-    // were imported so far taken back, the next picture id as before.
-    void cancelledImportLeavesTheDatabaseAsBefore()
+    // An import cannot be cancelled: its boxes offer no Cancel, and one
+    // reported anyway in the middle of the file stops nothing.
+    void importOffersNoCancelAndRunsToItsEnd()
     {
         addRecord(QStringLiteral("kept"));
-        const idNameImg existing = storedPicture(0xff336699);
-        QVERIFY(existing.id >= 0);
-        db->modified = false;
         QImage image(8, 8, QImage::Format_RGB32);
         image.fill(Qt::yellow);
         QVERIFY(image.save(csvFolder + QStringLiteral("pic.png")));
         QByteArray file = "\"title\",\"images\"\r\n\"\",\"\"\r\n";
         for (int i = 0; i < 40; ++i)
             file += "\"row " + QByteArray::number(i) + "\",\"pic.png\"\r\n";
-        const QString path = csvFolder + QStringLiteral("cancel.csv");
+        const QString path = csvFolder + QStringLiteral("nocancel.csv");
         QVERIFY(writeFile(path, file));
-        const QString pictures = storage->getNamebyID(0, true);
-        const QStringList before = QDir(pictures).entryList(QDir::Files);
         const int nextId = storage->getLastID();
         prompts.sink.onValue = [this](double value) {
             if (value >= 50)
@@ -769,24 +772,83 @@ private slots:
         CsvCommands commands(db.get(), &prompts);
         QCOMPARE(
             commands.importFile(path, QStringLiteral("UTF-8"), QStringLiteral(","), &prompts.sink),
-            CsvCommands::ImportStatus::Canceled);
-        QCOMPARE(commands.added(), 0);
-        QCOMPARE(db->doc.lines.size(), 1);
-        QCOMPARE(db->doc.lines.at(0)->getStringValue(3, C::TypeString, QString()),
-                 QStringLiteral("kept"));
-        QCOMPARE(QDir(pictures).entryList(QDir::Files), before);
-        QCOMPARE(storage->getLastID(), nextId);
-        QVERIFY(!db->modified);
-        QVERIFY(prompts.messages.isEmpty());
-        QCOMPARE(prompts.sink.ended, 1);
-        // The next import numbers its pictures from where the store stood.
-        prompts.sink.onValue = nullptr;
-        prompts.sink.canceled = false;
-        QCOMPARE(
-            commands.importFile(path, QStringLiteral("UTF-8"), QStringLiteral(","), &prompts.sink),
             CsvCommands::ImportStatus::Imported);
         QCOMPARE(commands.added(), 40);
+        QCOMPARE(db->doc.lines.size(), 41);
+        QCOMPARE(db->doc.lines.at(40)->getStringValue(3, C::TypeString, QString()),
+                 QStringLiteral("row 39"));
         QCOMPARE(db->doc.lines.at(1)->getListIdNameImgAt(6, 0, QString()).id, nextId);
+        // Both boxes, the loading one and the thumbnails', hide Cancel.
+        QCOMPARE(prompts.sink.labels,
+                 QStringList(
+                     { QStringLiteral("File load..."), QStringLiteral("Updating Icons......") }));
+        QCOMPARE(prompts.sink.cancelHidden, 2);
+        QCOMPARE(prompts.sink.ended, 2);
+        QVERIFY(db->modified);
+    }
+
+    void importOfSomethingElseThanAFileCantOpen_data()
+    {
+        QTest::addColumn<bool>("throughLink");
+        QTest::newRow("FIFO") << false;
+        QTest::newRow("link to a FIFO") << true;
+    }
+    // The file dialog lists a FIFO named like a CSV file. Opening it used to
+    // wait for a writer with the window blocked and no box up, for ever. A
+    // thread here opens the other end once the import has had ample time,
+    // so that the unmended import ends, and fails the test, instead of
+    // hanging it.
+    void importOfSomethingElseThanAFileCantOpen()
+    {
+        QFETCH(bool, throughLink);
+        const QString fifo = csvFolder + QStringLiteral("pipe.csv");
+        QFile::remove(fifo);
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        QString path = fifo;
+        if (throughLink) {
+            path = csvFolder + QStringLiteral("link.csv");
+            QFile::remove(path);
+            QVERIFY(QFile::link(fifo, path));
+        }
+        std::mutex lock;
+        std::condition_variable ended;
+        bool done = false;
+        int writerOpened = 0;
+        std::thread writer([&] {
+            std::unique_lock<std::mutex> held(lock);
+            if (ended.wait_for(held, std::chrono::seconds(20), [&] { return done; }))
+                return;
+            // Every open of the FIFO the import makes gets a writer and a
+            // line, until the import has ended.
+            while (!done) {
+                held.unlock();
+                const int fd = ::open(QFile::encodeName(fifo).constData(),
+                                      O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                if (fd >= 0) {
+                    ++writerOpened;
+                    const char line[] = "\"title\"\r\n\"\"\r\n\"piped\"";
+                    const ssize_t written = ::write(fd, line, sizeof line - 1);
+                    Q_UNUSED(written);
+                    ::close(fd);
+                }
+                held.lock();
+                ended.wait_for(held, std::chrono::milliseconds(20), [&] { return done; });
+            }
+        });
+        CsvCommands commands(db.get(), &prompts);
+        const CsvCommands::ImportStatus status = commands.importFile(
+            path, QStringLiteral("UTF-8"), QStringLiteral("Auto"), &prompts.sink);
+        {
+            std::lock_guard<std::mutex> held(lock);
+            done = true;
+        }
+        ended.notify_all();
+        writer.join();
+        QCOMPARE(writerOpened, 0);
+        QCOMPARE(status, CsvCommands::ImportStatus::CantOpen);
+        QCOMPARE(prompts.messages, QStringList { QStringLiteral("Error / Can't open file!") });
+        QVERIFY(prompts.sink.labels.isEmpty());
+        QVERIFY(db->doc.lines.isEmpty());
     }
 
     void selectionExportWritesCountedRowsOnly()

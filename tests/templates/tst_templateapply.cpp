@@ -1,9 +1,13 @@
 #include "cdatafile.h"
+#include "cprogressdialog.h"
 #include "opendatabase.h"
+#include "progressdialogsink.h"
 #include "templateapply.h"
 #include "templatefixtures.h"
 #include "userprompts.h"
 
+#include <QPointer>
+#include <QtTest/qtestspontaneevent.h>
 #include <QtTest>
 
 using TemplateFixtures::field;
@@ -11,19 +15,21 @@ using C = CDataFile;
 
 namespace {
 
-// Records what the apply reports; cancels once it has seen cancelAt values.
+// Records what the apply reports; says the user cancelled from cancelAt
+// values on.
 class Progress : public ProgressSink
 {
 public:
     void begin(const QString &, int, int) override { ++begun; }
     void setLabelText(const QString &) override { }
     void setValue(double value) override { values.append(value); }
-    void hideCancelButton() override { }
+    void hideCancelButton() override { hidden = begun; }
     bool wasCanceled() const override { return cancelAt > 0 && values.size() >= cancelAt; }
     void end() override { ++ended; }
     QList<double> values;
     int cancelAt = 0;
     int begun = 0;
+    int hidden = 0;
     int ended = 0;
 };
 
@@ -83,7 +89,9 @@ private slots:
     void unchangedApplyChangesNoValue();
     void twoRemovalsLeaveNoValue();
     void savedAndLoadedAfterApply();
-    void progressRisesAndCancelChangesNothing();
+    void progressRisesAndNothingStopsTheChange();
+    void boxRefusesEscapeAndCloseTheChangeRunsThrough_data();
+    void boxRefusesEscapeAndCloseTheChangeRunsThrough();
     void retypedTemplateRecordTakesADefault();
 
 private:
@@ -122,9 +130,9 @@ private:
             out << def.id;
         return out;
     }
-    bool apply(const QVector<C::sdtype> &work, ProgressSink *progress = nullptr)
+    void apply(const QVector<C::sdtype> &work, ProgressSink *progress = nullptr)
     {
-        return TemplateApply::apply(*db, work, db->doc.forms, progress);
+        TemplateApply::apply(*db, work, db->doc.forms, progress);
     }
 };
 
@@ -221,7 +229,7 @@ void TestTemplateApply::conversions()
     }
     QVector<C::sdtype> work = defs;
     work[1].type = to;
-    QVERIFY(apply(work));
+    apply(work);
     QCOMPARE(db->doc.docHeader.at(1).type, to);
     QCOMPARE(db->doc.lines.at(0)->fieldsSize(), 2);
     QCOMPARE(db->doc.lines.at(0)->getEntryType(1), to);
@@ -235,7 +243,7 @@ void TestTemplateApply::sameIdentifierKeepsItsValues()
             [](C::slinedata *r, int i, const QString &id) { r->setDoubleValue(i, 12.5, id); } });
     // Deleted and added again in the editor: last in the working copy, typed
     // String this time.
-    QVERIFY(apply({ field(3, "title"), field(3, "price", "Price again") }));
+    apply({ field(3, "title"), field(3, "price", "Price again") });
     QCOMPARE(ids(), QStringList({ "title", "price" }));
     QCOMPARE(values(), QStringList({ "", "12.5" }));
     QCOMPARE(db->doc.docHeader.at(1).title, QStringLiteral("Price again"));
@@ -246,7 +254,7 @@ void TestTemplateApply::otherIdentifierTakesNone()
     build({ field(3, "title"), field(0, "price") },
           { Setter(),
             [](C::slinedata *r, int i, const QString &id) { r->setDoubleValue(i, 12.5, id); } });
-    QVERIFY(apply({ field(3, "title"), field(0, "cost") }));
+    apply({ field(3, "title"), field(0, "cost") });
     QCOMPARE(ids(), QStringList({ "title", "cost" }));
     QCOMPARE(values(), QStringList({ "", "0" }));
     for (C::SDT_ClassName *v : db->doc.lines.at(0)->getFields())
@@ -259,7 +267,7 @@ void TestTemplateApply::deletingOneAndRetypingALaterOne()
           { [](C::slinedata *r, int i, const QString &id) { r->setDoubleValue(i, 1.5, id); },
             [](C::slinedata *r, int i, const QString &id) { r->setDoubleValue(i, 2.5, id); },
             [](C::slinedata *r, int i, const QString &id) { r->setDoubleValue(i, 3.5, id); } });
-    QVERIFY(apply({ field(0, "a"), field(3, "c") }));
+    apply({ field(0, "a"), field(3, "c") });
     QCOMPARE(ids(), QStringList({ "a", "c" }));
     QCOMPARE(values(), QStringList({ "1.5", "3.5" }));
 }
@@ -273,7 +281,7 @@ void TestTemplateApply::tagsKeepTheDatabaseList()
     C::sdtype edited = tags;
     edited.values = { "changed" };
     edited.title = "Labels";
-    QVERIFY(apply({ edited }));
+    apply({ edited });
     QCOMPARE(db->doc.docHeader.at(0).values, QVector<QString>({ "x", "y" }));
     QCOMPARE(db->doc.docHeader.at(0).title, QStringLiteral("Labels"));
     QCOMPARE(values(), QStringList({ "[1]" }));
@@ -283,7 +291,7 @@ void TestTemplateApply::newDatabaseGetsDefinitionsAndDefaults()
 {
     db->doc.defLine->clearFields();
     QVERIFY(db->isDocEmpty());
-    QVERIFY(apply({ field(3, "title"), field(1, "qty") }));
+    apply({ field(3, "title"), field(1, "qty") });
     QCOMPARE(ids(), QStringList({ "title", "qty" }));
     QCOMPARE(db->doc.defLine->fieldsSize(), 2);
     QCOMPARE(db->doc.defLine->getEntryType(1), int(C::TypeInteger));
@@ -303,7 +311,7 @@ void TestTemplateApply::unchangedApplyChangesNoValue()
           3);
     const QStringList before = values(2);
     const QVector<C::SDT_ClassName *> cells = db->doc.lines.at(2)->getFields();
-    QVERIFY(apply(db->doc.docHeader));
+    apply(db->doc.docHeader);
     QCOMPARE(values(2), before);
     // The very same value objects: nothing was converted or copied.
     QCOMPARE(db->doc.lines.at(2)->getFields(), cells);
@@ -313,7 +321,7 @@ void TestTemplateApply::unchangedApplyChangesNoValue()
 void TestTemplateApply::twoRemovalsLeaveNoValue()
 {
     build({ field(3, "title"), field(0, "a"), field(4, "b"), field(1, "c") }, {}, 4);
-    QVERIFY(apply({ field(3, "title"), field(1, "c") }));
+    apply({ field(3, "title"), field(1, "c") });
     QCOMPARE(ids(), QStringList({ "title", "c" }));
     for (C::slinedata *r : db->doc.lines) {
         QCOMPARE(r->fieldsSize(), 2);
@@ -343,7 +351,7 @@ void TestTemplateApply::savedAndLoadedAfterApply()
     work[0].page = 2;
     work[3].itemPos[1] = 0x0304;
     const QVector<QPair<QString, QIcon>> pages { { "Main", QIcon() }, { "More", QIcon() } };
-    QVERIFY(TemplateApply::apply(*db, work, pages, nullptr));
+    TemplateApply::apply(*db, work, pages, nullptr);
     const QStringList expected { "Stamp", "31.12.1999", "Air", "0" };
     QCOMPARE(values(4), expected);
     const QString path = home->filePath("apply.skn");
@@ -365,37 +373,90 @@ void TestTemplateApply::savedAndLoadedAfterApply()
     }
 }
 
-void TestTemplateApply::progressRisesAndCancelChangesNothing()
+// Once the change is confirmed it runs to its end: the box offers no Cancel,
+// and a cancel reported anyway stops nothing.
+void TestTemplateApply::progressRisesAndNothingStopsTheChange()
 {
     const int items = 100000;
     build({ field(3, "title"), field(0, "n") },
           { Setter(),
             [](C::slinedata *r, int i, const QString &id) { r->setDoubleValue(i, 4.5, id); } },
           items);
-    Progress cancelled;
-    cancelled.cancelAt = 10;
-    const QVector<C::SDT_ClassName *> before = db->doc.lines.at(items - 1)->getFields();
-    QVERIFY(!apply({ field(3, "title"), field(3, "n"), field(1, "extra") }, &cancelled));
-    QCOMPARE(ids(), QStringList({ "title", "n" }));
-    QCOMPARE(db->doc.lines.at(items - 1)->getFields(), before);
-    QCOMPARE(values(0), QStringList({ "", "4.5" }));
-    QCOMPARE(cancelled.ended, 1);
-
     Progress progress;
-    QVERIFY(apply({ field(3, "title"), field(3, "n"), field(1, "extra") }, &progress));
+    progress.cancelAt = 10;
+    apply({ field(3, "title"), field(3, "n"), field(1, "extra") }, &progress);
+    QCOMPARE(progress.begun, 1);
+    QCOMPARE(progress.hidden, 1);
+    QCOMPARE(progress.ended, 1);
     QVERIFY(progress.values.size() >= 50);
     QVERIFY(std::is_sorted(progress.values.begin(), progress.values.end()));
     QCOMPARE(progress.values.last(), 100.0);
-    QCOMPARE(progress.begun, 1);
-    QCOMPARE(progress.ended, 1);
+    QCOMPARE(ids(), QStringList({ "title", "n", "extra" }));
+    QCOMPARE(values(0), QStringList({ "", "4.5", "0" }));
     QCOMPARE(values(items - 1), QStringList({ "", "4.5", "0" }));
+}
+
+void TestTemplateApply::boxRefusesEscapeAndCloseTheChangeRunsThrough_data()
+{
+    QTest::addColumn<bool>("escape");
+    QTest::newRow("Escape") << true;
+    QTest::newRow("close request") << false;
+}
+
+// The real box, sent Escape or the window manager's close while the items
+// are converted: it stays up without cancelling and every item follows.
+void TestTemplateApply::boxRefusesEscapeAndCloseTheChangeRunsThrough()
+{
+    QFETCH(bool, escape);
+    const int items = 100000;
+    build({ field(3, "title"), field(0, "n") },
+          { Setter(),
+            [](C::slinedata *r, int i, const QString &id) { r->setDoubleValue(i, 4.5, id); } },
+          items);
+    QWidget window;
+    window.resize(400, 300);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    ProgressDialogSink sink(&window);
+    bool sent = false;
+    bool stayedUp = false;
+    bool cancelled = true;
+    // Runs at the box's first event pass, with the conversion under way.
+    QTimer poll;
+    poll.setInterval(0);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QPointer<CProgressDialog> box = sink.dialog();
+        if (sent || !box || !box->isVisible())
+            return;
+        sent = true;
+        if (escape) {
+            QTest::keyClick(box.data(), Qt::Key_Escape);
+        } else {
+            QCloseEvent close;
+            QSpontaneKeyEvent::setSpontaneous(&close);
+            QApplication::instance()->notify(box->windowHandle(), &close);
+        }
+        stayedUp = box && box->isVisible();
+        cancelled = box && box->m_bCanceled;
+    });
+    poll.start();
+    apply({ field(3, "title"), field(1, "n"), field(1, "extra") }, &sink);
+    poll.stop();
+    QVERIFY2(sent, "the box served no events while the items were converted");
+    QVERIFY(stayedUp);
+    QVERIFY(!cancelled);
+    QVERIFY(!sink.dialog());
+    QCOMPARE(ids(), QStringList({ "title", "n", "extra" }));
+    QCOMPARE(db->doc.docHeader.at(1).type, int(C::TypeInteger));
+    QCOMPARE(values(0), QStringList({ "", "5", "0" }));
+    QCOMPARE(values(items - 1), QStringList({ "", "5", "0" }));
 }
 
 void TestTemplateApply::retypedTemplateRecordTakesADefault()
 {
     build({ field(3, "title"), field(3, "qty") }, {});
     db->doc.defLine->setStringValue(1, "17", C::TypeString, "qty");
-    QVERIFY(apply({ field(3, "title"), field(1, "qty") }));
+    apply({ field(3, "title"), field(1, "qty") });
     QCOMPARE(db->doc.defLine->getEntryType(1), int(C::TypeInteger));
     QCOMPARE(db->doc.defLine->getIntValue(1, C::TypeInteger, "qty"), 0);
 }
