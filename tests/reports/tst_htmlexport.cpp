@@ -637,10 +637,11 @@ StagedFolder::Calls refusing(Refused refused)
     return calls;
 }
 
-// What is beside folder with its name after a dot: stages and folders
-// moved aside.
+// What is beside folder with its name after a dot (stages and folders
+// moved aside) once the removals handed over so far have ended.
 QStringList besideFolder(const QString &folder)
 {
+    StagedFolder::waitForRemovals();
     return QDir(QFileInfo(folder).absolutePath())
         .entryList({ QLatin1Char('.') + QFileInfo(folder).fileName() + QLatin1Char('*') },
                    QDir::AllEntries | QDir::Hidden | QDir::System);
@@ -737,6 +738,8 @@ void TestHtmlExport::killedExportLeavesOneExportWhole()
     QVERIFY(renewed.contains(QStringLiteral("items/item12.html")));
 
     m_calls = refusing(Refused(refused));
+    // No removal of this process under way when the child is made.
+    StagedFolder::waitForRemovals();
     QVERIFY(killedRun(killAt, out()));
     if (left == QLatin1String("none"))
         QVERIFY(!QFileInfo::exists(out()));
@@ -799,6 +802,7 @@ void TestHtmlExport::foldersTheExportDidNotMakeStay()
     for (const QString &link : links)
         QVERIFY(QFile::link(outside.path(), place(link)));
     if (leftStage) {
+        StagedFolder::waitForRemovals();
         QVERIFY(killedRun(int(StagedFolder::Step::Synced), out()));
         const QStringList stages = besideFolder(out());
         QCOMPARE(stages.size(), 1);
