@@ -21,6 +21,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QHeaderView>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSemaphore>
 #include <QThreadPool>
@@ -130,6 +131,12 @@ private slots:
     void boxServedWhileFilesArePutInPlace();
     void folderQuestionTranslated();
     void folderHoldingOtherFoldersKeepsThem();
+    void killedWhileRemovingTheReplacedCopy_data();
+    void killedWhileRemovingTheReplacedCopy();
+    void exportBeginsWhileLeftStageIsRemoved_data();
+    void exportBeginsWhileLeftStageIsRemoved();
+    void recordLinkLeavesItsFileAlone_data();
+    void recordLinkLeavesItsFileAlone();
     void pagesInTheBrowser();
 
 private:
@@ -155,7 +162,24 @@ private:
     CDataGrid *m_grid = nullptr;
     ScriptedReportPrompts m_prompts;
     QString m_template;
+
+    // The current case run again in a fresh process of this test, whose
+    // export into folder ends by SIGKILL at kill ("step:" and a commit
+    // step, or "removed:" and a number of entries of the replaced copy);
+    // true when it ended there.
+    bool exportKilledInChild(const QString &folder, const QString &kill, int refused);
+    // That process's part of the case.
+    void exportAsChild();
 };
+
+namespace {
+
+bool inExportChild()
+{
+    return qEnvironmentVariableIsSet("KN_HTMLEXPORT_CHILD_FOLDER");
+}
+
+} // namespace
 
 void TestHtmlExport::initTestCase()
 {
@@ -979,6 +1003,207 @@ void TestHtmlExport::folderHoldingOtherFoldersKeepsThem()
     QCOMPARE(QDir(out()).entryList({ QStringLiteral(".export-*") },
                                    QDir::AllEntries | QDir::Hidden),
              QStringList());
+}
+
+bool TestHtmlExport::exportKilledInChild(const QString &folder, const QString &kill, int refused)
+{
+    QString testCase = QString::fromLatin1(QTest::currentTestFunction());
+    if (QTest::currentDataTag())
+        testCase += QLatin1Char(':') + QString::fromLatin1(QTest::currentDataTag());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("KN_HTMLEXPORT_CHILD_FOLDER"), folder);
+    environment.insert(QStringLiteral("KN_HTMLEXPORT_CHILD_KILL"), kill);
+    environment.insert(QStringLiteral("KN_HTMLEXPORT_CHILD_REFUSED"), QString::number(refused));
+    // The record of exports in progress lies in this process's data folder.
+    environment.insert(QStringLiteral("KN_HTMLEXPORT_CHILD_HOME"), m_home.path());
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), { testCase });
+    if (!child.waitForFinished(60000)) {
+        child.kill();
+        child.waitForFinished(-1);
+        qWarning("the export in the child did not end: %s", child.readAll().constData());
+        return false;
+    }
+    if (child.exitStatus() == QProcess::CrashExit && child.exitCode() == SIGKILL)
+        return true;
+    qWarning("the export in the child was not killed at %s: %s", qPrintable(kill),
+             child.readAll().constData());
+    return false;
+}
+
+void TestHtmlExport::exportAsChild()
+{
+    qputenv("KN_HOME", qgetenv("KN_HTMLEXPORT_CHILD_HOME"));
+    CAppSettings settings;
+    const QStringList kill = qEnvironmentVariable("KN_HTMLEXPORT_CHILD_KILL").split(QLatin1Char(':'));
+    QCOMPARE(kill.size(), 2);
+    const int at = kill.at(1).toInt();
+    HtmlExportRun::Context context;
+    m_prompts.folderAnswers = QStringList{ qEnvironmentVariable("KN_HTMLEXPORT_CHILD_FOLDER") };
+    context.grid = m_grid;
+    context.db = &m_db->db;
+    context.settings = &settings;
+    context.storage = m_store.get();
+    context.prompts = &m_prompts;
+    context.templateText = m_template;
+    context.fileCalls = refusing(Refused(qEnvironmentVariableIntValue("KN_HTMLEXPORT_CHILD_REFUSED")));
+    if (kill.at(0) == QLatin1String("step")) {
+        context.onCommitStep = [at](StagedFolder::Step step) {
+            if (int(step) == at)
+                ::raise(SIGKILL);
+        };
+    } else {
+        StagedFolder::setRemovalHook([at](const QString &, int removed) {
+            if (removed == at)
+                ::raise(SIGKILL);
+        });
+    }
+    QVERIFY(HtmlExportRun::run(context));
+    StagedFolder::waitForRemovals();
+    QFAIL("the export ended without being killed");
+}
+
+// A kill while the replaced copy is being removed, after the export ended:
+// the copy left half removed beside the export is still known as the
+// export's own, and the next start or export removes it and says so.
+void TestHtmlExport::killedWhileRemovingTheReplacedCopy_data()
+{
+    QTest::addColumn<int>("refused");
+    QTest::addColumn<QString>("then");
+    for (const QString &then : { QStringLiteral("start"), QStringLiteral("same folder"),
+                                 QStringLiteral("another folder") }) {
+        QTest::newRow(qPrintable(QStringLiteral("then ") + then)) << int(Refused::Nothing) << then;
+        QTest::newRow(qPrintable(QStringLiteral("no exchange, then ") + then))
+            << int(Refused::Exchange) << then;
+    }
+}
+
+void TestHtmlExport::killedWhileRemovingTheReplacedCopy()
+{
+    if (inExportChild())
+        return exportAsChild();
+    QFETCH(int, refused);
+    QFETCH(QString, then);
+    QVERIFY(writeFile(out(QStringLiteral("notes.txt")), "mine"));
+    QVERIFY(run());
+    QCOMPARE(besideFolder(out()), QStringList());
+    // The child exports the same items again: the earlier export is the
+    // copy it replaces, and the child is killed after four of its entries
+    // went.
+    QVERIFY(exportKilledInChild(out(), QStringLiteral("removed:4"), refused));
+    QCOMPARE(besideFolder(out()).size(), 1);
+    const QMap<QString, QByteArray> renewed = contentsUnder(out());
+    QCOMPARE(renewed.value(QStringLiteral("notes.txt")), QByteArray("mine"));
+    QVERIFY(renewed.contains(QStringLiteral("items/item12.html")));
+
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("removed.*\\.export-.*left by an "
+                                                           "export that did not end")));
+    m_prompts = ScriptedReportPrompts();
+    if (then == QLatin1String("start")) {
+        HtmlExportRun::removeLeftStagesLater(m_settings.get());
+        QThreadPool::globalInstance()->waitForDone();
+    } else {
+        QTemporaryDir other;
+        if (then == QLatin1String("another folder"))
+            m_prompts.folderAnswers = QStringList{ other.path() };
+        QVERIFY(run());
+        StagedFolder::waitForRemovals();
+    }
+    QCOMPARE(besideFolder(out()), QStringList());
+    QCOMPARE(contentsUnder(out()), renewed);
+    // Nothing is left to the start after.
+    QVERIFY(!QFileInfo::exists(HtmlExportRun::stageRecord(m_settings.get())));
+}
+
+// The clean-up of a stage a kill left runs while an export begins: the
+// export does not wait for the removal. The removal is held at its first
+// entry until the export has returned (or, when the export waits for it,
+// for half a minute).
+void TestHtmlExport::exportBeginsWhileLeftStageIsRemoved_data()
+{
+    QTest::addColumn<bool>("sameFolder");
+    QTest::newRow("into the same folder") << true;
+    QTest::newRow("into another folder") << false;
+}
+
+void TestHtmlExport::exportBeginsWhileLeftStageIsRemoved()
+{
+    if (inExportChild())
+        return exportAsChild();
+    QFETCH(bool, sameFolder);
+    QVERIFY(run());
+    QVERIFY(exportKilledInChild(out(), QStringLiteral("step:%1").arg(int(StagedFolder::Step::Synced)),
+                                int(Refused::Nothing)));
+    const QStringList left = besideFolder(out());
+    QCOMPARE(left.size(), 1);
+    const QString stage = QFileInfo(out()).absolutePath() + QLatin1Char('/') + left.first();
+
+    QSemaphore entered;
+    QSemaphore released;
+    std::atomic<bool> held{ false };
+    std::atomic<bool> waitedFor{ false };
+    StagedFolder::setRemovalHook([&](const QString &folder, int) {
+        if (folder != stage || held.exchange(true))
+            return;
+        entered.release();
+        if (!released.tryAcquire(1, 30000))
+            waitedFor = true;
+    });
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("removed.*\\.export-.*left by an "
+                                                           "export that did not end")));
+    // The start's clean-up.
+    HtmlExportRun::removeLeftStagesLater(m_settings.get());
+    const bool removing = entered.tryAcquire(1, 30000);
+    QTemporaryDir other;
+    m_prompts = ScriptedReportPrompts();
+    m_prompts.folderAnswers = QStringList{ sameFolder ? out() : other.path() };
+    const bool exported = run();
+    released.release();
+    QThreadPool::globalInstance()->waitForDone();
+    StagedFolder::waitForRemovals();
+    StagedFolder::setRemovalHook(nullptr);
+    QVERIFY(removing);
+    QVERIFY(exported);
+    QVERIFY2(!waitedFor, "the export waited for the removal of the left stage");
+    QCOMPARE(besideFolder(out()), QStringList());
+    QVERIFY(readText(QDir(sameFolder ? out() : other.path()).filePath(QStringLiteral("index.html")))
+                .contains(QStringLiteral("C-11")));
+}
+
+// A link planted at the name of the record of exports in progress: the
+// record is written as a file of its own, and what the link points at
+// stays as it was.
+void TestHtmlExport::recordLinkLeavesItsFileAlone_data()
+{
+    QTest::addColumn<bool>("pointsAtFile");
+    QTest::newRow("link to a file of the user's") << true;
+    QTest::newRow("link to no file") << false;
+}
+
+void TestHtmlExport::recordLinkLeavesItsFileAlone()
+{
+    QFETCH(bool, pointsAtFile);
+    const QString record = HtmlExportRun::stageRecord(m_settings.get());
+    const QString mine = m_home.filePath(QStringLiteral("mine.txt"));
+    if (pointsAtFile)
+        QVERIFY(writeFile(mine, "mine"));
+    QVERIFY(QDir().mkpath(QFileInfo(record).absolutePath()));
+    QVERIFY(QFile::link(mine, record));
+    // Once into a new folder, once over that export.
+    QVERIFY(run());
+    m_prompts = ScriptedReportPrompts();
+    QVERIFY(run());
+    QCOMPARE(besideFolder(out()), QStringList());
+    if (pointsAtFile)
+        QCOMPARE(readText(mine), QStringLiteral("mine"));
+    else
+        QVERIFY(!QFileInfo::exists(mine));
+    QVERIFY(!QFileInfo(record).isSymLink());
+    QFile::remove(mine);
 }
 
 void TestHtmlExport::folderQuestionTranslated()
