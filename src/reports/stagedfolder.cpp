@@ -182,7 +182,12 @@ QSet<QString> stagedFolderActive; // the stages of this process in use
 // entry, and what is left is found by its marker next time.
 struct StagedFolderRemovals
 {
-    StagedFolderRemovals() { pool.setMaxThreadCount(1); }
+    StagedFolderRemovals()
+    {
+        pool.setMaxThreadCount(1);
+        // Made once and kept: no thread comes and goes with each removal.
+        pool.setExpiryTimeout(-1);
+    }
     QThreadPool pool;
     QMutex lock;
     QSet<QString> pending; // queued or being removed

@@ -1189,9 +1189,11 @@ void TestHtmlExport::recordLinkLeavesItsFileAlone()
     QFETCH(bool, pointsAtFile);
     const QString record = HtmlExportRun::stageRecord(m_settings.get());
     const QString mine = m_home.filePath(QStringLiteral("mine.txt"));
+    QFile::remove(mine);
     if (pointsAtFile)
         QVERIFY(writeFile(mine, "mine"));
     QVERIFY(QDir().mkpath(QFileInfo(record).absolutePath()));
+    QFile::remove(record);
     QVERIFY(QFile::link(mine, record));
     // Once into a new folder, once over that export.
     QVERIFY(run());
@@ -1203,7 +1205,6 @@ void TestHtmlExport::recordLinkLeavesItsFileAlone()
     else
         QVERIFY(!QFileInfo::exists(mine));
     QVERIFY(!QFileInfo(record).isSymLink());
-    QFile::remove(mine);
 }
 
 void TestHtmlExport::folderQuestionTranslated()
