@@ -342,9 +342,8 @@ int main(int argc, char *argv[])
                     out << count << " items, " << (pictures ? "with" : "without") << " pictures, "
                         << layoutName << " layout: re-export median " << median(t.job)
                         << " ms, first export " << median(t.reference) << " ms, ratio "
-                        << median(t.job) / median(t.reference)
-                        << " (target at most 1.5); load " << loadBefore << " before, "
-                        << benchLoadAverages() << " after\n";
+                        << median(t.job) / median(t.reference) << " (target at most 1.5); load "
+                        << loadBefore << " before, " << benchLoadAverages() << " after\n";
                     out.flush();
                     QDir(target).removeRecursively();
                     QDir(first).removeRecursively();

@@ -2,16 +2,16 @@
 
 #include "reportslog.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QCoreApplication>
-#include <QThreadPool>
 #include <QSaveFile>
 #include <QSet>
 #include <QStringList>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <atomic>
@@ -192,7 +192,7 @@ struct StagedFolderRemovals
     QMutex lock;
     QSet<QString> pending; // queued or being removed
     std::function<void(const QString &, int)> hook;
-    std::atomic<bool> stopping{ false };
+    std::atomic<bool> stopping { false };
 };
 
 void stagedFolderStopRemovals();
@@ -298,13 +298,13 @@ StagedFolderRemoval stagedFolderRemoveStage(const QString &folder, const QString
     const QByteArray path = stagedFolderNative(folder);
     const QByteArray marker = stagedFolderNative(StagedFolder::markerName());
     int removed = 0;
-    const StagedFolderRemoval under
-        = stagedFolderRemoveUnder(path, marker, folder, &removed, hook);
+    const StagedFolderRemoval under = stagedFolderRemoveUnder(path, marker, folder, &removed, hook);
     if (under != StagedFolderRemoval::Removed)
         return under;
     if (hook)
         hook(folder, removed);
-    if (::unlink(QByteArray(path + '/' + marker).constData()) != 0 || ::rmdir(path.constData()) != 0)
+    if (::unlink(QByteArray(path + '/' + marker).constData()) != 0
+        || ::rmdir(path.constData()) != 0)
         return StagedFolderRemoval::Kept;
     return StagedFolderRemoval::Removed;
 }
@@ -315,8 +315,8 @@ void stagedFolderDropFromRecord(const QString &record, const QString &folder);
 // a removal of the same folder already queued or running is not repeated.
 // With a record, the run it stands for leaves the record once the removal
 // ended (or failed: it is tried once), not when stopped by quitting.
-void stagedFolderRemoveLater(const QString &folder, const QString &target,
-                             const QString &record, bool leftByKill)
+void stagedFolderRemoveLater(const QString &folder, const QString &target, const QString &record,
+                             bool leftByKill)
 {
     StagedFolderRemovals &removals = stagedFolderRemovals();
     {
@@ -419,8 +419,7 @@ void stagedFolderWriteRecord(const QString &record, const QList<QStringList> &en
     // A save follows a link at its name and writes where it points: what
     // is at the name and is no file of its own goes first (a folder stays,
     // and the record is not written).
-    if (::lstat(native.constData(), &own) == 0 && !S_ISREG(own.st_mode)
-        && !S_ISDIR(own.st_mode))
+    if (::lstat(native.constData(), &own) == 0 && !S_ISREG(own.st_mode) && !S_ISDIR(own.st_mode))
         ::unlink(native.constData());
     if (entries.isEmpty()) {
         if (::lstat(native.constData(), &own) == 0 && S_ISREG(own.st_mode))

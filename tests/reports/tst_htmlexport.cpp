@@ -24,12 +24,12 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSemaphore>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QThreadPool>
 #include <QTimer>
-#include <QSignalSpy>
-#include <QWebEnginePage>
 #include <QUrl>
-#include <QTemporaryDir>
+#include <QWebEnginePage>
 #include <QtTest>
 
 #include <atomic>
@@ -1037,18 +1037,20 @@ void TestHtmlExport::exportAsChild()
 {
     qputenv("KN_HOME", qgetenv("KN_HTMLEXPORT_CHILD_HOME"));
     CAppSettings settings;
-    const QStringList kill = qEnvironmentVariable("KN_HTMLEXPORT_CHILD_KILL").split(QLatin1Char(':'));
+    const QStringList kill
+        = qEnvironmentVariable("KN_HTMLEXPORT_CHILD_KILL").split(QLatin1Char(':'));
     QCOMPARE(kill.size(), 2);
     const int at = kill.at(1).toInt();
     HtmlExportRun::Context context;
-    m_prompts.folderAnswers = QStringList{ qEnvironmentVariable("KN_HTMLEXPORT_CHILD_FOLDER") };
+    m_prompts.folderAnswers = QStringList { qEnvironmentVariable("KN_HTMLEXPORT_CHILD_FOLDER") };
     context.grid = m_grid;
     context.db = &m_db->db;
     context.settings = &settings;
     context.storage = m_store.get();
     context.prompts = &m_prompts;
     context.templateText = m_template;
-    context.fileCalls = refusing(Refused(qEnvironmentVariableIntValue("KN_HTMLEXPORT_CHILD_REFUSED")));
+    context.fileCalls
+        = refusing(Refused(qEnvironmentVariableIntValue("KN_HTMLEXPORT_CHILD_REFUSED")));
     if (kill.at(0) == QLatin1String("step")) {
         context.onCommitStep = [at](StagedFolder::Step step) {
             if (int(step) == at)
@@ -1108,7 +1110,7 @@ void TestHtmlExport::killedWhileRemovingTheReplacedCopy()
     } else {
         QTemporaryDir other;
         if (then == QLatin1String("another folder"))
-            m_prompts.folderAnswers = QStringList{ other.path() };
+            m_prompts.folderAnswers = QStringList { other.path() };
         QVERIFY(run());
         StagedFolder::waitForRemovals();
     }
@@ -1135,7 +1137,8 @@ void TestHtmlExport::exportBeginsWhileLeftStageIsRemoved()
         return exportAsChild();
     QFETCH(bool, sameFolder);
     QVERIFY(run());
-    QVERIFY(exportKilledInChild(out(), QStringLiteral("step:%1").arg(int(StagedFolder::Step::Synced)),
+    QVERIFY(exportKilledInChild(out(),
+                                QStringLiteral("step:%1").arg(int(StagedFolder::Step::Synced)),
                                 int(Refused::Nothing)));
     const QStringList left = besideFolder(out());
     QCOMPARE(left.size(), 1);
@@ -1143,8 +1146,8 @@ void TestHtmlExport::exportBeginsWhileLeftStageIsRemoved()
 
     QSemaphore entered;
     QSemaphore released;
-    std::atomic<bool> held{ false };
-    std::atomic<bool> waitedFor{ false };
+    std::atomic<bool> held { false };
+    std::atomic<bool> waitedFor { false };
     StagedFolder::setRemovalHook([&](const QString &folder, int) {
         if (folder != stage || held.exchange(true))
             return;
@@ -1160,7 +1163,7 @@ void TestHtmlExport::exportBeginsWhileLeftStageIsRemoved()
     const bool removing = entered.tryAcquire(1, 30000);
     QTemporaryDir other;
     m_prompts = ScriptedReportPrompts();
-    m_prompts.folderAnswers = QStringList{ sameFolder ? out() : other.path() };
+    m_prompts.folderAnswers = QStringList { sameFolder ? out() : other.path() };
     const bool exported = run();
     released.release();
     QThreadPool::globalInstance()->waitForDone();
