@@ -1016,6 +1016,10 @@ bool TestHtmlExport::exportKilledInChild(const QString &folder, const QString &k
     environment.insert(QStringLiteral("KN_HTMLEXPORT_CHILD_REFUSED"), QString::number(refused));
     // The record of exports in progress lies in this process's data folder.
     environment.insert(QStringLiteral("KN_HTMLEXPORT_CHILD_HOME"), m_home.path());
+    // A killed child leaves its temporary folders: they go with this one's.
+    const QString childTemp = m_home.filePath(QStringLiteral("child-tmp"));
+    QDir().mkpath(childTemp);
+    environment.insert(QStringLiteral("TMPDIR"), childTemp);
     QProcess child;
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::MergedChannels);
