@@ -2,6 +2,7 @@
 
 #include "reportslog.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,11 +12,14 @@
 #include <QSaveFile>
 #include <QSet>
 #include <QStringList>
+#include <QThreadPool>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -183,10 +187,104 @@ bool stagedFolderOnlyOwnFiles(const QString &folder, const QString &target,
 QMutex stagedFolderActiveLock;
 QSet<QString> stagedFolderActive; // the stages of this process in use
 
+// The removals of replaced copies and left stages: one at a time on a
+// thread of their own, so that neither an export nor the GUI waits for
+// them. Never destroyed: at exit the removal in progress stops at its next
+// entry, and what is left is found by its marker next time.
+struct StagedFolderRemovals
+{
+    StagedFolderRemovals()
+    {
+        pool.setMaxThreadCount(1);
+        // Made once and kept: no thread comes and goes with each removal.
+        pool.setExpiryTimeout(-1);
+    }
+    QThreadPool pool;
+    QMutex lock;
+    QSet<QString> pending; // queued or being removed
+    std::function<void(const QString &, int)> hook;
+    std::atomic<bool> stopping { false };
+};
+
+void stagedFolderStopRemovals();
+
+StagedFolderRemovals &stagedFolderRemovals()
+{
+    static StagedFolderRemovals *removals = [] {
+        // Quitting waits for the entry being removed, not for the folder.
+        qAddPostRoutine(stagedFolderStopRemovals);
+        return new StagedFolderRemovals;
+    }();
+    return *removals;
+}
+
+void stagedFolderStopRemovals()
+{
+    StagedFolderRemovals &removals = stagedFolderRemovals();
+    removals.stopping = true;
+    removals.pool.waitForDone();
+}
+
+bool stagedFolderRemovalPending(const QString &folder)
+{
+    StagedFolderRemovals &removals = stagedFolderRemovals();
+    QMutexLocker lock(&removals.lock);
+    return removals.pending.contains(folder);
+}
+
 bool stagedFolderInUse(const QString &stage)
 {
-    QMutexLocker lock(&stagedFolderActiveLock);
-    return stagedFolderActive.contains(stage) || stagedFolderActive.contains(stage + QLatin1String(".old"));
+    {
+        QMutexLocker lock(&stagedFolderActiveLock);
+        if (stagedFolderActive.contains(stage)
+            || stagedFolderActive.contains(stage + QLatin1String(".old")))
+            return true;
+    }
+    return stagedFolderRemovalPending(stage)
+        || stagedFolderRemovalPending(stage + QLatin1String(".old"));
+}
+
+enum class StagedFolderRemoval { Removed, Kept, Stopped };
+
+// Removes what lies under path (links as links, never followed), each
+// folder after its content, except the entry named spared at the top;
+// counts the entries removed in *removed.
+StagedFolderRemoval stagedFolderRemoveUnder(const QByteArray &path, const QByteArray &spared,
+                                            const QString &folder, int *removed,
+                                            const std::function<void(const QString &, int)> &hook)
+{
+    QList<QByteArray> names;
+    if (DIR *dir = ::opendir(path.constData())) {
+        while (const dirent *entry = ::readdir(dir)) {
+            const QByteArray name(entry->d_name);
+            if (name != "." && name != ".." && name != spared)
+                names << name;
+        }
+        ::closedir(dir);
+    } else {
+        return StagedFolderRemoval::Kept;
+    }
+    StagedFolderRemovals &removals = stagedFolderRemovals();
+    for (const QByteArray &name : qAsConst(names)) {
+        if (removals.stopping)
+            return StagedFolderRemoval::Stopped;
+        const QByteArray entry = path + '/' + name;
+        struct stat own;
+        if (::lstat(entry.constData(), &own) != 0)
+            return StagedFolderRemoval::Kept;
+        if (S_ISDIR(own.st_mode)) {
+            const StagedFolderRemoval under
+                = stagedFolderRemoveUnder(entry, QByteArray(), folder, removed, hook);
+            if (under != StagedFolderRemoval::Removed)
+                return under;
+        }
+        if (hook)
+            hook(folder, *removed);
+        if ((S_ISDIR(own.st_mode) ? ::rmdir(entry.constData()) : ::unlink(entry.constData())) != 0)
+            return StagedFolderRemoval::Kept;
+        ++*removed;
+    }
+    return StagedFolderRemoval::Removed;
 }
 
 // An export keeps its stage open with a lock on it for as long as it
@@ -237,8 +335,12 @@ bool stagedFolderAlive(int pid);
 bool stagedFolderLive(const QString &folder, const QList<QStringList> &record)
 {
     const QString stage = folder.endsWith(QLatin1String(".old")) ? folder.chopped(4) : folder;
-    if (stagedFolderInUse(stage))
-        return true;
+    // A replaced copy this process is removing is no export in progress.
+    {
+        QMutexLocker lock(&stagedFolderActiveLock);
+        if (stagedFolderActive.contains(stage))
+            return true;
+    }
     StagedFolderHeld held = stagedFolderHeld(folder);
     if (held == StagedFolderHeld::No && stage != folder)
         held = stagedFolderHeld(stage);
@@ -277,18 +379,66 @@ bool stagedFolderOtherExport(const QString &target, const QString &own,
 }
 
 // Removes folder when it is a stage made for target (a folder, not a link,
-// with the marker) holding nothing but the export's own files; true when
-// it is gone.
-bool stagedFolderRemoveStage(const QString &folder, const QString &target)
+// with the marker) holding nothing but the export's own files. The marker
+// goes last: a folder that a kill leaves half removed is still known as
+// the export's own.
+StagedFolderRemoval stagedFolderRemoveStage(const QString &folder, const QString &target)
 {
     if (!stagedFolderIsRealDir(folder) || !stagedFolderHasMarker(folder, target))
-        return false;
+        return StagedFolderRemoval::Kept;
     if (!stagedFolderOnlyOwnFiles(folder, target, QString())) {
         qCWarning(lcReports) << "kept" << folder
                              << "beside the export: it holds files the export did not write";
-        return false;
+        return StagedFolderRemoval::Kept;
     }
-    return QDir(folder).removeRecursively();
+    StagedFolderRemovals &removals = stagedFolderRemovals();
+    std::function<void(const QString &, int)> hook;
+    {
+        QMutexLocker lock(&removals.lock);
+        hook = removals.hook;
+    }
+    const QByteArray path = stagedFolderNative(folder);
+    const QByteArray marker = stagedFolderNative(StagedFolder::markerName());
+    int removed = 0;
+    const StagedFolderRemoval under = stagedFolderRemoveUnder(path, marker, folder, &removed, hook);
+    if (under != StagedFolderRemoval::Removed)
+        return under;
+    if (hook)
+        hook(folder, removed);
+    if (::unlink(QByteArray(path + '/' + marker).constData()) != 0
+        || ::rmdir(path.constData()) != 0)
+        return StagedFolderRemoval::Kept;
+    return StagedFolderRemoval::Removed;
+}
+
+void stagedFolderDropFromRecord(const QString &record, const QString &folder);
+
+// Removes a stage or a replaced copy of target on the removals' thread;
+// a removal of the same folder already queued or running is not repeated.
+// With a record, the run it stands for leaves the record once the removal
+// ended (or failed: it is tried once), not when stopped by quitting.
+void stagedFolderRemoveLater(const QString &folder, const QString &target, const QString &record,
+                             bool leftByKill)
+{
+    StagedFolderRemovals &removals = stagedFolderRemovals();
+    {
+        QMutexLocker lock(&removals.lock);
+        if (removals.pending.contains(folder))
+            return;
+        removals.pending.insert(folder);
+    }
+    removals.pool.start([folder, target, record, leftByKill] {
+        StagedFolderRemovals &removals = stagedFolderRemovals();
+        const StagedFolderRemoval result = removals.stopping
+            ? StagedFolderRemoval::Stopped
+            : stagedFolderRemoveStage(folder, target);
+        if (result == StagedFolderRemoval::Removed && leftByKill)
+            qCWarning(lcReports) << "removed" << folder << "left by an export that did not end";
+        if (result != StagedFolderRemoval::Stopped && !record.isEmpty())
+            stagedFolderDropFromRecord(record, folder);
+        QMutexLocker lock(&removals.lock);
+        removals.pending.remove(folder);
+    });
 }
 
 // Whether nothing is at path, or only an empty folder (made since the
@@ -304,16 +454,19 @@ bool stagedFolderVacant(const QString &path)
 }
 
 // What killed runs left for target: the earlier folder moved aside is put
-// back when the name is vacant, and the stages are removed. What a live
-// export (of this process, another instance or another user) uses stays.
-void stagedFolderRecover(const QString &target, const QList<QStringList> &record = {})
+// back when the name is vacant, and the stages are removed on the removals'
+// thread (each run leaving record once its stage is gone). What a live
+// export (of this process, another instance or another user) uses stays;
+// entries are the lines of the record.
+void stagedFolderRecover(const QString &target, const QList<QStringList> &entries,
+                         const QString &record)
 {
     const QString parent = QFileInfo(target).absolutePath();
     const QString name = QFileInfo(target).fileName();
     if (name.isEmpty())
         return;
     // An export putting its stage in place right now.
-    if (stagedFolderLive(target, record))
+    if (stagedFolderLive(target, entries))
         return;
     const QString beside = QLatin1Char('.') + name + QLatin1String(".export-");
     const QStringList left = QDir(parent).entryList({ beside + QLatin1Char('*') },
@@ -325,7 +478,8 @@ void stagedFolderRecover(const QString &target, const QList<QStringList> &record
     if (stagedFolderVacant(target)) {
         for (const QString &entry : left) {
             const QString aside = parent + QLatin1Char('/') + entry;
-            if (entry.endsWith(QLatin1String(".old")) && !stagedFolderLive(aside, record)
+            if (entry.endsWith(QLatin1String(".old")) && !stagedFolderLive(aside, entries)
+                && !stagedFolderRemovalPending(aside)
                 && stagedFolderIsRealDir(aside) && stagedFolderHasMarker(aside, target)
                 && ::rename(stagedFolderNative(aside).constData(),
                             stagedFolderNative(target).constData())
@@ -337,30 +491,40 @@ void stagedFolderRecover(const QString &target, const QList<QStringList> &record
     }
     for (const QString &entry : left) {
         const QString stage = parent + QLatin1Char('/') + entry;
-        if (!stagedFolderLive(stage, record) && stagedFolderRemoveStage(stage, target))
-            qCWarning(lcReports) << "removed" << stage << "left by an export that did not end";
+        if (!stagedFolderLive(stage, entries))
+            stagedFolderRemoveLater(stage, target, record, true);
     }
     if (stagedFolderIsRealDir(target)) {
         for (const QString &entry : QDir(target).entryList(
                  { QStringLiteral(".export-*") }, QDir::AllEntries | QDir::Hidden | QDir::System)) {
             const QString stage = target + QLatin1Char('/') + entry;
-            if (!stagedFolderLive(stage, record) && stagedFolderRemoveStage(stage, target))
-                qCWarning(lcReports)
-                    << "removed" << stage << "left by an export that did not end";
+            if (!stagedFolderLive(stage, entries))
+                stagedFolderRemoveLater(stage, target, record, true);
         }
         stagedFolderDropMarker(target);
     }
 }
 
 // The record of stages in progress: one line per stage, "pid\ttarget\tstage".
+// Its lock is held only to read and write it, never while files are
+// removed.
 QMutex stagedFolderRecordLock;
 
 QList<QStringList> stagedFolderReadRecord(const QString &record)
 {
     QList<QStringList> entries;
-    QFile file(record);
-    if (!file.open(QIODevice::ReadOnly))
+    // Only a file of its own is the record, never one a link points at.
+    const int fd = ::open(stagedFolderNative(record).constData(),
+                          O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
         return entries;
+    struct stat own;
+    QFile file;
+    if (::fstat(fd, &own) != 0 || !S_ISREG(own.st_mode)
+        || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return entries;
+    }
     // A small file; anything longer is not this program's record.
     const QByteArray text = file.read(1 << 20);
     for (const QByteArray &line : text.split('\n')) {
@@ -373,18 +537,44 @@ QList<QStringList> stagedFolderReadRecord(const QString &record)
 
 void stagedFolderWriteRecord(const QString &record, const QList<QStringList> &entries)
 {
+    const QByteArray native = stagedFolderNative(record);
+    struct stat own;
+    // A save follows a link at its name and writes where it points: what
+    // is at the name and is no file of its own goes first (a folder stays,
+    // and the record is not written).
+    if (::lstat(native.constData(), &own) == 0 && !S_ISREG(own.st_mode) && !S_ISDIR(own.st_mode))
+        ::unlink(native.constData());
     if (entries.isEmpty()) {
-        QFile::remove(record);
+        if (::lstat(native.constData(), &own) == 0 && S_ISREG(own.st_mode))
+            ::unlink(native.constData());
         return;
     }
     QDir().mkpath(QFileInfo(record).absolutePath());
     QSaveFile file(record);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly)) {
+        qCWarning(lcReports) << "could not write" << record;
         return;
+    }
     for (const QStringList &entry : entries)
         file.write(entry.join(QLatin1Char('\t')).toUtf8() + '\n');
     if (!file.commit())
         qCWarning(lcReports) << "could not write" << record;
+}
+
+// Drops from record the run whose stage or replaced copy folder was.
+void stagedFolderDropFromRecord(const QString &record, const QString &folder)
+{
+    QMutexLocker lock(&stagedFolderRecordLock);
+    QList<QStringList> entries = stagedFolderReadRecord(record);
+    const int before = entries.size();
+    entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                 [&folder](const QStringList &entry) {
+                                     return entry.at(2) == folder
+                                         || entry.at(2) + QLatin1String(".old") == folder;
+                                 }),
+                  entries.end());
+    if (entries.size() != before)
+        stagedFolderWriteRecord(record, entries);
 }
 
 bool stagedFolderAlive(int pid)
@@ -550,7 +740,7 @@ bool StagedFolder::begin()
         m_inUse = true;
         return false;
     }
-    stagedFolderRecover(m_target, recorded());
+    stagedFolderRecover(m_target, recorded(), m_record);
 
     m_whole = !name.isEmpty() && ::access(stagedFolderNative(parent).constData(), W_OK) == 0
         && stagedFolderSwappable(m_target, parent);
@@ -606,44 +796,44 @@ bool StagedFolder::begin()
     return true;
 }
 
-void StagedFolder::forget()
+void StagedFolder::forget(bool fromRecord)
 {
     {
         QMutexLocker lock(&stagedFolderActiveLock);
         stagedFolderActive.remove(m_stage);
     }
-    if (m_record.isEmpty())
-        return;
-    QMutexLocker lock(&stagedFolderRecordLock);
-    QList<QStringList> entries = stagedFolderReadRecord(m_record);
-    const int before = entries.size();
-    entries.erase(std::remove_if(entries.begin(), entries.end(),
-                                 [this](const QStringList &entry) {
-                                     return entry.at(2) == m_stage;
-                                 }),
-                  entries.end());
-    if (entries.size() != before)
-        stagedFolderWriteRecord(m_record, entries);
+    if (!m_record.isEmpty() && fromRecord)
+        stagedFolderDropFromRecord(m_record, m_stage);
 }
 
 void StagedFolder::removeLeftStages(const QString &record)
 {
+    QList<QStringList> left;
+    QList<QStringList> all;
+    {
+        QMutexLocker lock(&stagedFolderRecordLock);
+        all = stagedFolderReadRecord(record);
+        for (const QStringList &entry : qAsConst(all)) {
+            const int pid = entry.at(0).toInt();
+            const QString &stage = entry.at(2);
+            if (!(pid == ::getpid() ? stagedFolderInUse(stage) : stagedFolderAlive(pid)))
+                left << entry;
+        }
+    }
+    if (left.isEmpty())
+        return;
+    // The earlier folders are put back here; the stages are removed on the
+    // removals' thread, which drops each run from the record when done.
+    for (const QStringList &entry : qAsConst(left))
+        stagedFolderRecover(entry.at(1), all, record);
     QMutexLocker lock(&stagedFolderRecordLock);
     const QList<QStringList> entries = stagedFolderReadRecord(record);
-    if (entries.isEmpty())
-        return;
     QList<QStringList> kept;
     for (const QStringList &entry : entries) {
-        const int pid = entry.at(0).toInt();
-        const QString &target = entry.at(1);
-        const QString &stage = entry.at(2);
-        if (pid == ::getpid() ? stagedFolderInUse(stage) : stagedFolderAlive(pid)) {
-            kept << entry;
-            continue;
-        }
         // Once tried, a stage still there (it holds files of the user's)
         // is left to the exports into its target.
-        stagedFolderRecover(target);
+        if (!left.contains(entry) || stagedFolderInUse(entry.at(2)))
+            kept << entry;
     }
     if (kept != entries)
         stagedFolderWriteRecord(record, kept);
@@ -717,13 +907,16 @@ bool StagedFolder::commitWhole()
     unmark();
     stagedFolderSyncEntry(QFileInfo(m_target).absolutePath());
     step(Step::Swapped);
+    // The export ends here; the replaced copy goes on the removals'
+    // thread. The run stays in the record until the copy is gone, so that
+    // after a kill meanwhile the next start or export finishes it.
     if (!old.isEmpty())
-        stagedFolderRemoveStage(old, m_target);
+        stagedFolderRemoveLater(old, m_target, m_record, false);
     {
         QMutexLocker lock(&stagedFolderActiveLock);
         stagedFolderActive.remove(m_stage + QLatin1String(".old"));
     }
-    forget();
+    forget(old.isEmpty());
     step(Step::Done);
     return true;
 }
@@ -781,4 +974,16 @@ void StagedFolder::abandon()
         forget();
     }
     m_stage.clear();
+}
+
+void StagedFolder::waitForRemovals()
+{
+    stagedFolderRemovals().pool.waitForDone();
+}
+
+void StagedFolder::setRemovalHook(std::function<void(const QString &, int)> hook)
+{
+    StagedFolderRemovals &removals = stagedFolderRemovals();
+    QMutexLocker lock(&removals.lock);
+    removals.hook = std::move(hook);
 }

@@ -22,10 +22,12 @@
 //
 // Every stage holds a marker naming its target, written when it is made;
 // only a marked folder whose files are the export's own or links to the
-// target's files is ever removed, and links are never followed. Stages
-// left by a kill are removed, and an earlier folder moved aside is put
-// back, by the next begin() on the same target, or through the record of
-// stages in progress by removeLeftStages().
+// target's files is ever removed, and links are never followed. The
+// earlier folder that a swap replaced is removed after commit() returned,
+// on a thread of its own, its marker last. Stages and replaced copies left
+// by a kill (or by quitting during a removal) are removed, and an earlier
+// folder moved aside is put back, by the next begin() on the same target,
+// or through the record of stages in progress by removeLeftStages().
 //
 // A stage is locked while its export lives (the lock goes with the
 // process, whoever's it is); a locked stage is never removed or put back,
@@ -77,8 +79,19 @@ public:
     Calls calls;
 
     // Cleans up after the runs listed in record that ended without doing
-    // so (killed, crashed): for each, what begin() on its target does.
+    // so (killed, crashed): for each, what begin() on its target does. The
+    // folders are removed on the removals' thread; a run leaves the record
+    // once they are gone.
     static void removeLeftStages(const QString &record);
+    // Waits until the removals of replaced copies and left stages handed
+    // over so far have ended.
+    static void waitForRemovals();
+    // Called on the removals' thread before each entry of a folder being
+    // removed (a replaced copy or a left stage), with the number of its
+    // entries removed so far; the marker is the last entry. For tests,
+    // which may hold the thread or end the process there; set it while no
+    // removal runs.
+    static void setRemovalHook(std::function<void(const QString &folder, int removed)> hook);
     // The name of the marker file inside a stage.
     static QString markerName();
 
@@ -90,7 +103,9 @@ private:
         if (onStep)
             onStep(s);
     }
-    void forget();
+    // Drops the stage from the ones in use, and from the record unless a
+    // removal still stands for the run there.
+    void forget(bool fromRecord = true);
 
     QString m_target;
     QString m_record;

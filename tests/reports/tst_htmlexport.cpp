@@ -24,12 +24,12 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSemaphore>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QThreadPool>
 #include <QTimer>
-#include <QSignalSpy>
-#include <QWebEnginePage>
 #include <QUrl>
-#include <QTemporaryDir>
+#include <QWebEnginePage>
 #include <QtTest>
 
 #include <atomic>
@@ -123,7 +123,8 @@ StagedFolder::Calls refusing(Refused refused)
 // another instance of the program would.
 namespace ExportChild {
 const char folder[] = "KN_TEST_EXPORT_FOLDER";
-// A step of putting it in place, -1: while pages are written, -2: not killed.
+// A step of putting it in place, -1: while pages are written, -2: not
+// killed, or afterRemoving().
 const char killAt[] = "KN_TEST_EXPORT_KILL_AT";
 const char refused[] = "KN_TEST_EXPORT_REFUSED";
 const char rows[] = "KN_TEST_EXPORT_ROWS"; // the first rows of the grid to export
@@ -146,6 +147,13 @@ void say(const QString &line)
     say(QStringLiteral("killed at %1").arg(point));
     ::raise(SIGKILL);
     ::_exit(3);
+}
+
+// The kill point once entries entries of the replaced copy went, after the
+// export returned.
+constexpr int afterRemoving(int entries)
+{
+    return -3 - entries;
 }
 
 } // namespace ExportChild
@@ -187,6 +195,14 @@ private slots:
     void anotherInstanceLeavesTheExportWhole_data();
     void anotherInstanceLeavesTheExportWhole();
     void exportLeavesTheUmaskAlone();
+    void killedWhileRemovingTheReplacedCopy_data();
+    void killedWhileRemovingTheReplacedCopy();
+    void exportBeginsWhileLeftStageIsRemoved_data();
+    void exportBeginsWhileLeftStageIsRemoved();
+    void reExportWhileTheReplacedCopyIsRemoved_data();
+    void reExportWhileTheReplacedCopyIsRemoved();
+    void recordLinkLeavesItsFileAlone_data();
+    void recordLinkLeavesItsFileAlone();
     void pagesInTheBrowser();
 
 private:
@@ -198,10 +214,12 @@ private:
 
     // The fixture's first rows exported into folder by a child process
     // (ExportChild), with the calls refused as refused: killed at killAt (a
-    // step of putting it in place, -1: while pages are written), or with
-    // -2 to its end, what its export said going to *said. ownRecord: the
-    // child keeps its record of stages apart, as another user's is. Returns
-    // why the child did not end as asked, empty when it did.
+    // step of putting it in place, -1: while pages are written, or
+    // ExportChild::afterRemoving()), or with -2 to its end and the removal
+    // of the copy it replaced, what its export said going to *said.
+    // ownRecord: the child keeps its record of stages apart, as another
+    // user's is. Returns why the child did not end as asked, empty when it
+    // did.
     QString childExport(const QString &folder, int killAt, Refused refused = Refused::Nothing,
                         int rows = 12, bool ownRecord = false, QString *said = nullptr);
     [[noreturn]] void exportAsChild();
@@ -325,7 +343,16 @@ void TestHtmlExport::exportAsChild()
         if (int(step) == killAt)
             ExportChild::killHere(killAt);
     };
+    if (killAt <= ExportChild::afterRemoving(0)) {
+        StagedFolder::setRemovalHook([killAt](const QString &, int removed) {
+            if (ExportChild::afterRemoving(removed) == killAt)
+                ExportChild::killHere(killAt);
+        });
+    }
     const bool written = run();
+    // The replaced copy goes (or the kill comes while it goes) before the
+    // child says how its export ended.
+    StagedFolder::waitForRemovals();
     ExportChild::say(written ? QStringLiteral("written")
                              : QStringLiteral("failed: ")
                                  + m_prompts.messages.join(QLatin1String(" | ")));
@@ -335,6 +362,9 @@ void TestHtmlExport::exportAsChild()
 QString TestHtmlExport::childExport(const QString &folder, int killAt, Refused refused, int rows,
                                     bool ownRecord, QString *said)
 {
+    // No removal of this process under way while the child runs: it would
+    // take a copy being removed here for one a kill left, and remove it too.
+    StagedFolder::waitForRemovals();
     // What the child leaves in its temporary folders (a kill leaves them)
     // goes with this one.
     QTemporaryDir scratch;
@@ -730,10 +760,11 @@ void TestHtmlExport::pagesInTheBrowser()
 
 namespace {
 
-// What is beside folder with its name after a dot: stages and folders
-// moved aside.
+// What is beside folder with its name after a dot (stages and folders
+// moved aside) once the removals handed over so far have ended.
 QStringList besideFolder(const QString &folder)
 {
+    StagedFolder::waitForRemovals();
     return QDir(QFileInfo(folder).absolutePath())
         .entryList({ QLatin1Char('.') + QFileInfo(folder).fileName() + QLatin1Char('*') },
                    QDir::AllEntries | QDir::Hidden | QDir::System);
@@ -1082,6 +1113,224 @@ void TestHtmlExport::folderHoldingOtherFoldersKeepsThem()
     QCOMPARE(QDir(out()).entryList({ QStringLiteral(".export-*") },
                                    QDir::AllEntries | QDir::Hidden),
              QStringList());
+}
+
+// A kill while the replaced copy is being removed, after the export ended:
+// the copy left half removed beside the export is still known as the
+// export's own, and the next start or export removes it and says so.
+void TestHtmlExport::killedWhileRemovingTheReplacedCopy_data()
+{
+    QTest::addColumn<int>("refused");
+    QTest::addColumn<QString>("then");
+    for (const QString &then : { QStringLiteral("start"), QStringLiteral("same folder"),
+                                 QStringLiteral("another folder") }) {
+        QTest::newRow(qPrintable(QStringLiteral("then ") + then)) << int(Refused::Nothing) << then;
+        QTest::newRow(qPrintable(QStringLiteral("no exchange, then ") + then))
+            << int(Refused::Exchange) << then;
+    }
+}
+
+void TestHtmlExport::killedWhileRemovingTheReplacedCopy()
+{
+    QFETCH(int, refused);
+    QFETCH(QString, then);
+    QVERIFY(writeFile(out(QStringLiteral("notes.txt")), "mine"));
+    QVERIFY(run());
+    QCOMPARE(besideFolder(out()), QStringList());
+    // The child exports the same items again: the earlier export is the
+    // copy it replaces, and the child is killed after four of its entries
+    // went.
+    const QString why = childExport(out(), ExportChild::afterRemoving(4), Refused(refused));
+    QVERIFY2(why.isEmpty(), qPrintable(why));
+    QCOMPARE(besideFolder(out()).size(), 1);
+    const QMap<QString, QByteArray> renewed = contentsUnder(out());
+    QCOMPARE(renewed.value(QStringLiteral("notes.txt")), QByteArray("mine"));
+    QVERIFY(renewed.contains(QStringLiteral("items/item12.html")));
+
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("removed.*\\.export-.*left by an "
+                                                           "export that did not end")));
+    m_prompts = ScriptedReportPrompts();
+    if (then == QLatin1String("start")) {
+        HtmlExportRun::removeLeftStagesLater(m_settings.get());
+        QThreadPool::globalInstance()->waitForDone();
+    } else {
+        QTemporaryDir other;
+        if (then == QLatin1String("another folder"))
+            m_prompts.folderAnswers = QStringList { other.path() };
+        QVERIFY(run());
+        StagedFolder::waitForRemovals();
+    }
+    QCOMPARE(besideFolder(out()), QStringList());
+    QCOMPARE(contentsUnder(out()), renewed);
+    // Nothing is left to the start after.
+    QVERIFY(!QFileInfo::exists(HtmlExportRun::stageRecord(m_settings.get())));
+}
+
+// The clean-up of a stage a kill left runs while an export begins: the
+// export does not wait for the removal. The removal is held at its first
+// entry until the export has returned (or, when the export waits for it,
+// for half a minute).
+void TestHtmlExport::exportBeginsWhileLeftStageIsRemoved_data()
+{
+    QTest::addColumn<bool>("sameFolder");
+    QTest::newRow("into the same folder") << true;
+    QTest::newRow("into another folder") << false;
+}
+
+void TestHtmlExport::exportBeginsWhileLeftStageIsRemoved()
+{
+    QFETCH(bool, sameFolder);
+    QVERIFY(run());
+    const QString why = childExport(out(), int(StagedFolder::Step::Synced));
+    QVERIFY2(why.isEmpty(), qPrintable(why));
+    const QStringList left = besideFolder(out());
+    QCOMPARE(left.size(), 1);
+    const QString stage = QFileInfo(out()).absolutePath() + QLatin1Char('/') + left.first();
+
+    QSemaphore entered;
+    QSemaphore released;
+    std::atomic<bool> held { false };
+    std::atomic<bool> waitedFor { false };
+    StagedFolder::setRemovalHook([&](const QString &folder, int) {
+        if (folder != stage || held.exchange(true))
+            return;
+        entered.release();
+        if (!released.tryAcquire(1, 30000))
+            waitedFor = true;
+    });
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("removed.*\\.export-.*left by an "
+                                                           "export that did not end")));
+    // The start's clean-up.
+    HtmlExportRun::removeLeftStagesLater(m_settings.get());
+    const bool removing = entered.tryAcquire(1, 30000);
+    QTemporaryDir other;
+    m_prompts = ScriptedReportPrompts();
+    m_prompts.folderAnswers = QStringList { sameFolder ? out() : other.path() };
+    const bool exported = run();
+    released.release();
+    QThreadPool::globalInstance()->waitForDone();
+    StagedFolder::waitForRemovals();
+    StagedFolder::setRemovalHook(nullptr);
+    QVERIFY(removing);
+    QVERIFY(exported);
+    QVERIFY2(!waitedFor, "the export waited for the removal of the left stage");
+    QCOMPARE(besideFolder(out()), QStringList());
+    QVERIFY(readText(QDir(sameFolder ? out() : other.path()).filePath(QStringLiteral("index.html")))
+                .contains(QStringLiteral("C-11")));
+}
+
+// Exporting into the folder again at once, while the copy that the first
+// export replaced is still being removed: that copy is no export in
+// progress and no earlier folder to put back. Both exports end whole and
+// the replaced copies go. The removal is held at its first entry until the
+// second export has returned (or, when the export waits for it, for half a
+// minute).
+void TestHtmlExport::reExportWhileTheReplacedCopyIsRemoved_data()
+{
+    QTest::addColumn<int>("refused");
+    QTest::addColumn<bool>("emptied"); // the folder emptied between the two exports
+
+    QTest::newRow("at once") << int(Refused::Nothing) << false;
+    QTest::newRow("at once, no exchange") << int(Refused::Exchange) << false;
+    QTest::newRow("into the folder emptied meanwhile") << int(Refused::Nothing) << true;
+    QTest::newRow("into the folder emptied meanwhile, no exchange")
+        << int(Refused::Exchange) << true;
+}
+
+void TestHtmlExport::reExportWhileTheReplacedCopyIsRemoved()
+{
+    QFETCH(int, refused);
+    QFETCH(bool, emptied);
+    QVERIFY(writeFile(out(QStringLiteral("notes.txt")), "mine"));
+    QVERIFY(run());
+    QCOMPARE(besideFolder(out()), QStringList());
+
+    QSemaphore entered;
+    QSemaphore released;
+    std::atomic<bool> held { false };
+    std::atomic<bool> waitedFor { false };
+    QString copy;
+    StagedFolder::setRemovalHook([&](const QString &folder, int) {
+        if (held.exchange(true))
+            return;
+        copy = folder;
+        entered.release();
+        if (!released.tryAcquire(1, 30000))
+            waitedFor = true;
+    });
+    for (CDataFile::slinedata *record : m_db->db.doc.lines)
+        m_db->setText(record, QStringLiteral("title"), QStringLiteral("First"));
+    m_calls = refusing(Refused(refused));
+    m_prompts = ScriptedReportPrompts();
+    const bool first = run();
+    const bool removing = entered.tryAcquire(1, 30000);
+    if (emptied) {
+        QDir(out()).removeRecursively();
+        QDir().mkdir(out());
+    }
+    for (CDataFile::slinedata *record : m_db->db.doc.lines)
+        m_db->setText(record, QStringLiteral("title"), QStringLiteral("Second"));
+    m_prompts = ScriptedReportPrompts();
+    const bool second = run();
+    const QStringList said = m_prompts.messages;
+    const bool copyStayed = removing && QFileInfo(copy).isDir();
+    released.release();
+    StagedFolder::waitForRemovals();
+    StagedFolder::setRemovalHook(nullptr);
+    QVERIFY(first);
+    QVERIFY(removing);
+    QVERIFY2(second, qPrintable(said.join(QLatin1String(" | "))));
+    QVERIFY2(!waitedFor, "the export waited for the removal of the replaced copy");
+    // Nothing moved the copy being removed.
+    QVERIFY(copyStayed);
+    QCOMPARE(besideFolder(out()), QStringList());
+    QVERIFY(!QFileInfo::exists(HtmlExportRun::stageRecord(m_settings.get())));
+
+    // The folder is the second export, whole: as one into a folder holding
+    // what the user left there.
+    QTemporaryDir whole;
+    if (!emptied)
+        QVERIFY(writeFile(QDir(whole.path()).filePath(QStringLiteral("notes.txt")), "mine"));
+    m_prompts = ScriptedReportPrompts();
+    m_prompts.folderAnswers = QStringList { whole.path() };
+    QVERIFY(run());
+    QCOMPARE(contentsUnder(out()), contentsUnder(whole.path()));
+    QVERIFY(readText(out(QStringLiteral("items/item1.html"))).contains(QStringLiteral("Second")));
+}
+
+// A link planted at the name of the record of exports in progress: the
+// record is written as a file of its own, and what the link points at
+// stays as it was.
+void TestHtmlExport::recordLinkLeavesItsFileAlone_data()
+{
+    QTest::addColumn<bool>("pointsAtFile");
+    QTest::newRow("link to a file of the user's") << true;
+    QTest::newRow("link to no file") << false;
+}
+
+void TestHtmlExport::recordLinkLeavesItsFileAlone()
+{
+    QFETCH(bool, pointsAtFile);
+    const QString record = HtmlExportRun::stageRecord(m_settings.get());
+    const QString mine = m_home.filePath(QStringLiteral("mine.txt"));
+    QFile::remove(mine);
+    if (pointsAtFile)
+        QVERIFY(writeFile(mine, "mine"));
+    QVERIFY(QDir().mkpath(QFileInfo(record).absolutePath()));
+    QFile::remove(record);
+    QVERIFY(QFile::link(mine, record));
+    // Once into a new folder, once over that export.
+    QVERIFY(run());
+    m_prompts = ScriptedReportPrompts();
+    QVERIFY(run());
+    QCOMPARE(besideFolder(out()), QStringList());
+    if (pointsAtFile)
+        QCOMPARE(readText(mine), QStringLiteral("mine"));
+    else
+        QVERIFY(!QFileInfo::exists(mine));
+    QVERIFY(!QFileInfo(record).isSymLink());
 }
 
 void TestHtmlExport::folderQuestionTranslated()
