@@ -5,6 +5,7 @@
 #include "cdatafile.h"
 #include "ceuladlg.h"
 #include "curieventfilter.h"
+#include "guistallwatch.h"
 #include "cvirerezuz.h"
 #include "kn.h"
 #include "platformshell.h"
@@ -166,6 +167,9 @@ int run(const Options &options)
     QObject::connect(fileOpenFilter, &CURIEventFilter::uriOpened, workspace,
                      &CVirerezuz::enqueueDocument);
 
+    // With "kn.app.stall" on, every gap of the event loop over 250 ms is
+    // logged from here on.
+    GuiStallWatch::startWhenLogging(&window);
     if (options.shown)
         options.shown(&window);
     const int code = QApplication::exec();
