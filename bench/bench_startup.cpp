@@ -200,8 +200,9 @@ void startupWatchViews(QtMsgType type, const QMessageLogContext &context, const 
             // whatever else the open left to run must let the window answer.
             startupStallWatch->restart();
             QTimer::singleShot(startupWatchMs, [] {
-                std::printf("stall %lld %d\n",
+                std::printf("stall %lld %lld %d\n",
                             static_cast<long long>(startupStallWatch->longestGapMs()),
+                            static_cast<long long>(startupStallWatch->longestGapCpuMs()),
                             startupStallWatch->pings());
                 startupReport();
             });
@@ -305,6 +306,8 @@ struct Run
     double ms = 0;
     // The stall child: the longest gap of the event loop after the grid.
     double stallMs = -1;
+    // Of it, the processor time of the GUI thread.
+    double stallCpuMs = -1;
     double peakMb = 0;
     double heldMb = 0;
     double heldAnonymousMb = 0;
@@ -345,8 +348,10 @@ Run timeChild(const QString &mode, const QString &path, int items, const QString
             run.bufferMb = figures.value(3).toDouble() / 1024;
             for (const QByteArray &line : output.left(at).split('\n')) {
                 const QString text = QString::fromLocal8Bit(line);
-                if (text.startsWith(QLatin1String("stall ")))
+                if (text.startsWith(QLatin1String("stall "))) {
                     run.stallMs = text.section(QLatin1Char(' '), 1, 1).toDouble();
+                    run.stallCpuMs = text.section(QLatin1Char(' '), 2, 2).toDouble();
+                }
                 if (text.startsWith(QLatin1String("pages ")))
                     run.pagesRead.append({ text.section(QLatin1Char(' '), 1, 1).toDouble() / 1024,
                                            text.section(QLatin1Char(' '), 2) });

@@ -224,6 +224,11 @@ void CVirerezuz::openAtStartup()
     while (!m_pendingDocuments.isEmpty())
         listenUPDParam(takeNextDocument());
     const bool handedOver = !m_pDataFile->cFileName.isEmpty() || !m_pDataFile->cFilePath.isEmpty();
+    // The preview's web engine starts now, while the start file is still
+    // being read (the open serves events meanwhile) or the database page is
+    // up, not once the grid of a large collection is filled.
+    if (m_pItemPreview)
+        m_pItemPreview->prepareView();
     m_bOpeningStartFile = handedOver;
     OnOpenDoc(handedOver);
     m_bOpeningStartFile = false;

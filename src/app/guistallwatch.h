@@ -26,6 +26,10 @@ public:
     // The longest gap between two pings (or from the last ping to now) since
     // restart(), in milliseconds.
     qint64 longestGapMs() const;
+    // The GUI thread's own processor time within the longest gap, in
+    // milliseconds: the rest of the gap it waited (for a lock, the disk, or
+    // a processor on a busy machine).
+    qint64 longestGapCpuMs() const { return m_longestCpu; }
     // How many pings were served since restart().
     int pings() const { return m_pings; }
 
@@ -39,7 +43,9 @@ private:
     QTimer m_timer;
     QElapsedTimer m_clock;
     qint64 m_last = 0;
+    qint64 m_lastCpu = 0;
     qint64 m_longest = 0;
+    qint64 m_longestCpu = 0;
     int m_threshold;
     int m_pings = 0;
 };
