@@ -192,11 +192,14 @@ void TestPreviewPane::preparedViewComesInTurnsAndKeepsThePage()
 {
     QFETCH(bool, pageFirst);
     int made = 0;
+    std::unique_ptr<QSignalSpy> pageStarts;
     std::unique_ptr<QSignalSpy> pageLoads;
-    connect(m_pane, &CItemPreview::previewViewMade, this, [&made, &pageLoads](CPreviewView *view) {
-        ++made;
-        pageLoads = std::make_unique<QSignalSpy>(view->page(), &QWebEnginePage::loadFinished);
-    });
+    connect(m_pane, &CItemPreview::previewViewMade, this,
+            [&made, &pageStarts, &pageLoads](CPreviewView *view) {
+                ++made;
+                pageStarts = std::make_unique<QSignalSpy>(view->page(), &QWebEnginePage::loadStarted);
+                pageLoads = std::make_unique<QSignalSpy>(view->page(), &QWebEnginePage::loadFinished);
+            });
     m_pane->prepareView();
     QCOMPARE(made, 0);
     bool turnBeforeView = false;
@@ -212,12 +215,17 @@ void TestPreviewPane::preparedViewComesInTurnsAndKeepsThePage()
     QVERIFY2(turnBeforeView, "the view was made in the same turn that started the web engine");
     // The view has started its page process before any record needs it.
     QVERIFY(pageLoads);
+    QTRY_VERIFY_WITH_TIMEOUT(pageStarts->count() > 0, kWait);
+    // A page asked for before the view came stays the page asked for: no
+    // blank page of the preparation goes over it.
+    if (pageFirst)
+        QVERIFY(m_pane->getPreview()->page()->requestedUrl().toString().contains(
+            QStringLiteral("T_title")));
     QTRY_VERIFY_WITH_TIMEOUT(pageLoads->count() > 0, kWait);
     if (!pageFirst) {
         m_pane->setCurrentItem(m_f.db.get(), r);
         m_pane->loadMenuTemplates();
     }
-    // A blank page of the preparation never goes over the record's page.
     QTRY_VERIFY_WITH_TIMEOUT(pageText().contains(QStringLiteral("T_title")), kWait);
     QCOMPARE(made, 1);
 }
