@@ -512,7 +512,7 @@ void benchStalls(QTextStream &out, const QString &folder, int items, int runs, i
     const QString warmHome = qEnvironmentVariable("KN_HOME");
     // The warm home's cache is whole before the first pair.
     timeChild(QStringLiteral("--program-stall"), path, items, warmHome, watchMs);
-    QVector<double> fresh, warm, differences;
+    QVector<double> fresh, warm, differences, freshCpu, warmCpu;
     for (int r = 0; r < runs; ++r) {
         QTemporaryDir freshHome;
         if (!freshHome.isValid())
@@ -531,11 +531,16 @@ void benchStalls(QTextStream &out, const QString &folder, int items, int runs, i
         const Run &w = freshFirst ? second : first;
         fresh << f.stallMs;
         warm << w.stallMs;
+        freshCpu << f.stallCpuMs;
+        warmCpu << w.stallCpuMs;
         differences << f.stallMs - w.stallMs;
-        out << QStringLiteral("  pair %1: fresh data folder %2 ms, warm %3 ms (load %4)\n")
+        out << QStringLiteral("  pair %1: fresh data folder %2 ms (%3 ms of it the GUI thread's "
+                              "processor time), warm %4 ms (%5 ms) (load %6)\n")
                    .arg(r + 1)
                    .arg(f.stallMs, 0, 'f', 0)
+                   .arg(f.stallCpuMs, 0, 'f', 0)
                    .arg(w.stallMs, 0, 'f', 0)
+                   .arg(w.stallCpuMs, 0, 'f', 0)
                    .arg(benchLoadAverages());
         out.flush();
     }
@@ -545,6 +550,11 @@ void benchStalls(QTextStream &out, const QString &folder, int items, int runs, i
                .arg(median(fresh), 0, 'f', 0)
                .arg(median(warm), 0, 'f', 0)
                .arg(median(differences), 0, 'f', 0);
+    out << QStringLiteral("  of which the GUI thread's own processor time: fresh %1 ms, warm %2 ms "
+                          "(the rest it waited: for a processor on a busy machine, the display, "
+                          "a lock)\n")
+               .arg(median(freshCpu), 0, 'f', 0)
+               .arg(median(warmCpu), 0, 'f', 0);
     out << "load after: " << benchLoadAverages() << '\n';
     out.flush();
 }
