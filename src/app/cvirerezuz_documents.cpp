@@ -224,10 +224,10 @@ void CVirerezuz::openAtStartup()
     while (!m_pendingDocuments.isEmpty())
         listenUPDParam(takeNextDocument());
     const bool handedOver = !m_pDataFile->cFileName.isEmpty() || !m_pDataFile->cFilePath.isEmpty();
-    // The preview's web engine starts now, while the start file is still
-    // being read (the open serves events meanwhile) or the database page is
-    // up, not once the grid of a large collection is filled.
-    if (m_pItemPreview)
+    // With the database page up, the preview's web engine starts while the
+    // user chooses, not once the grid of a large collection is filled. (A
+    // start file read ahead starts it from the start-up, during the read.)
+    if (!handedOver && m_pItemPreview)
         m_pItemPreview->prepareView();
     m_bOpeningStartFile = handedOver;
     OnOpenDoc(handedOver);
