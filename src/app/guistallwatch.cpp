@@ -58,8 +58,8 @@ void GuiStallWatch::ping()
         m_longestCpu = gapCpu;
     }
     if (gap > m_threshold)
-        qCDebug(lcStall).nospace() << "the window did not answer for " << gap << " ms ("
-                                   << gapCpu << " ms of processor time on the GUI thread)";
+        qCDebug(lcStall).nospace() << "the window did not answer for " << gap << " ms (" << gapCpu
+                                   << " ms of processor time on the GUI thread)";
 }
 
 GuiStallWatch *GuiStallWatch::startWhenLogging(QObject *parent)
