@@ -25,7 +25,14 @@
 // buffer, made at its first paint during the open, and the files whose
 // pages the open read first (the libraries of the code it runs first).
 //
+// Then, per size, the window after the grid is drawn: the longest time the
+// GUI thread did not serve its event loop over a watch of some seconds (the
+// preview's page, the thumbnails and whatever else the open leaves to run),
+// on a start with a fresh data folder (no thumbnail cache) against a warm
+// start, in alternating pairs.
+//
 // Usage: bench_startup [--runs N] [--sizes 10000,100000] [--home DIR]
+//        [--stall-runs N] [--watch SECONDS] [--stalls-only]
 // --home keeps the settings and the collections in DIR (made when missing,
 // reused when there) instead of a temporary folder, so that a child can be
 // run again by hand, under a profiler:
@@ -48,6 +55,7 @@
 #include "ctab.h"
 #include "cvirerezuz.h"
 #include "dbfolderpaths.h"
+#include "guistallwatch.h"
 #include "kn.h"
 #include "noisyphotograph.h"
 #include "realisticcollection.h"
@@ -67,11 +75,13 @@
 #include <QLoggingCategory>
 #include <QPixmap>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTableView>
 #include <QTextStream>
 #include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
+#include <QTemporaryDir>
 #include <QtConcurrent>
 
 #include <algorithm>
@@ -88,6 +98,11 @@ KN *startupWindow = nullptr;
 int startupItems = 0;
 bool startupGridSeen = false;
 QtMessageHandler startupPreviousHandler = nullptr;
+
+// The stall child watches the event loop from the filled grid on, for this
+// long, and reports the longest gap instead of ending at the grid.
+GuiStallWatch *startupStallWatch = nullptr;
+int startupWatchMs = 0;
 
 // Resident memory when the program's window was shown, before the open, in
 // all and of it the anonymous part (the heap, as against the pages of
@@ -180,6 +195,19 @@ void startupWatchViews(QtMsgType type, const QMessageLogContext &context, const 
     QTimer::singleShot(0, [] {
         if (startupWindow)
             startupWindow->workspace()->listWidget()->grid->viewport()->grab();
+        if (startupStallWatch) {
+            // From the grid on screen: the preview, the thumbnails and
+            // whatever else the open left to run must let the window answer.
+            startupStallWatch->restart();
+            QTimer::singleShot(startupWatchMs, [] {
+                std::printf("stall %lld %lld %d\n",
+                            static_cast<long long>(startupStallWatch->longestGapMs()),
+                            static_cast<long long>(startupStallWatch->longestGapCpuMs()),
+                            startupStallWatch->pings());
+                startupReport();
+            });
+            return;
+        }
         // The whole window as the user sees it, to compare two builds.
         const QByteArray picture = qgetenv("KN_BENCH_STARTUP_GRAB");
         if (startupWindow && !picture.isEmpty()) {
@@ -213,12 +241,23 @@ void startupWatchViews(QtMsgType type, const QMessageLogContext &context, const 
 
 // With handedOverAtStart the file is the program's start file, as on the
 // command line; otherwise it is handed over once the window has shown.
-int programChild(int argc, char **argv, const QString &path, int items, bool handedOverAtStart)
+int programChild(int argc, char **argv, const QString &path, int items, bool handedOverAtStart,
+                 int watchMs = 0)
 {
     Startup::prepareEnvironment();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     startupItems = items;
+    if (watchMs > 0) {
+        // A fresh data folder has no settings yet: those of a program that
+        // has run once, so that no agreement is asked for.
+        if (!QFileInfo::exists(getSettingsLocationFolder() + QStringLiteral("/sknset.cfg"))) {
+            CAppSettings settings;
+            settings.saveSettings();
+        }
+        startupWatchMs = watchMs;
+        startupStallWatch = new GuiStallWatch(&app, 5);
+    }
     QLoggingCategory::setFilterRules(QStringLiteral("kn.views.debug=true"));
     startupPreviousHandler = qInstallMessageHandler(startupWatchViews);
     Startup::Options options;
@@ -265,6 +304,10 @@ constexpr int startPictures = 500;
 struct Run
 {
     double ms = 0;
+    // The stall child: the longest gap of the event loop after the grid.
+    double stallMs = -1;
+    // Of it, the processor time of the GUI thread.
+    double stallCpuMs = -1;
     double peakMb = 0;
     double heldMb = 0;
     double heldAnonymousMb = 0;
@@ -275,13 +318,22 @@ struct Run
 
 // Starts this executable in the given mode and times it from the start to
 // its report line.
-Run timeChild(const QString &mode, const QString &path, int items)
+Run timeChild(const QString &mode, const QString &path, int items, const QString &home = QString(),
+              int watchMs = 0)
 {
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    if (!home.isEmpty()) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("KN_HOME"), home);
+        child.setProcessEnvironment(environment);
+    }
+    QStringList arguments { mode, path, QString::number(items) };
+    if (watchMs > 0)
+        arguments << QString::number(watchMs);
     QElapsedTimer clock;
     clock.start();
-    child.start(QCoreApplication::applicationFilePath(), { mode, path, QString::number(items) });
+    child.start(QCoreApplication::applicationFilePath(), arguments);
     QByteArray output;
     Run run;
     while (child.waitForReadyRead(180000)) {
@@ -296,6 +348,10 @@ Run timeChild(const QString &mode, const QString &path, int items)
             run.bufferMb = figures.value(3).toDouble() / 1024;
             for (const QByteArray &line : output.left(at).split('\n')) {
                 const QString text = QString::fromLocal8Bit(line);
+                if (text.startsWith(QLatin1String("stall "))) {
+                    run.stallMs = text.section(QLatin1Char(' '), 1, 1).toDouble();
+                    run.stallCpuMs = text.section(QLatin1Char(' '), 2, 2).toDouble();
+                }
                 if (text.startsWith(QLatin1String("pages ")))
                     run.pagesRead.append({ text.section(QLatin1Char(' '), 1, 1).toDouble() / 1024,
                                            text.section(QLatin1Char(' '), 2) });
@@ -341,7 +397,8 @@ void preparePictures(const QString &path, int pictures)
     QCoreApplication::sendPostedEvents();
 }
 
-void benchSize(QTextStream &out, const QString &folder, int items, int runs)
+// The collection of the size, its SQLite copy and its pictures, made once.
+void prepareCollection(const QString &folder, int items)
 {
     const QString path = folder + QStringLiteral("/Start %1.skn").arg(items);
     const QString sqlPath = folder + QStringLiteral("/start%1.sqlite").arg(items);
@@ -357,6 +414,13 @@ void benchSize(QTextStream &out, const QString &folder, int items, int runs)
         RealisticCollection::sqliteWrite(sqlPath, generated);
     }
     preparePictures(path, startPictures);
+}
+
+void benchSize(QTextStream &out, const QString &folder, int items, int runs)
+{
+    const QString path = folder + QStringLiteral("/Start %1.skn").arg(items);
+    const QString sqlPath = folder + QStringLiteral("/start%1.sqlite").arg(items);
+    prepareCollection(folder, items);
     out << "\n== " << items << " items, file " << QFileInfo(path).size() / 1048576.0
         << " MB; load before: " << benchLoadAverages() << '\n';
     out.flush();
@@ -435,6 +499,66 @@ void benchSize(QTextStream &out, const QString &folder, int items, int runs)
     out.flush();
 }
 
+// The window after the grid is drawn, on a start with a fresh data folder
+// (no thumbnail cache, no settings but the defaults) against a warm start
+// (the cache made by earlier starts), in alternating pairs: the longest time
+// the GUI thread did not serve its event loop over the watch.
+void benchStalls(QTextStream &out, const QString &folder, int items, int runs, int watchMs)
+{
+    const QString path = folder + QStringLiteral("/Start %1.skn").arg(items);
+    out << "\n== " << items << " items: the longest stall of the window over " << watchMs
+        << " ms after the grid is drawn; load before: " << benchLoadAverages() << '\n';
+    out.flush();
+    const QString warmHome = qEnvironmentVariable("KN_HOME");
+    // The warm home's cache is whole before the first pair.
+    timeChild(QStringLiteral("--program-stall"), path, items, warmHome, watchMs);
+    QVector<double> fresh, warm, differences, freshCpu, warmCpu;
+    for (int r = 0; r < runs; ++r) {
+        QTemporaryDir freshHome;
+        if (!freshHome.isValid())
+            qFatal("cannot make a fresh data folder");
+        const bool freshFirst = r % 2 == 0;
+        const auto runFresh = [&] {
+            return timeChild(QStringLiteral("--program-stall"), path, items, freshHome.path(),
+                             watchMs);
+        };
+        const auto runWarm = [&] {
+            return timeChild(QStringLiteral("--program-stall"), path, items, warmHome, watchMs);
+        };
+        const Run first = freshFirst ? runFresh() : runWarm();
+        const Run second = freshFirst ? runWarm() : runFresh();
+        const Run &f = freshFirst ? first : second;
+        const Run &w = freshFirst ? second : first;
+        fresh << f.stallMs;
+        warm << w.stallMs;
+        freshCpu << f.stallCpuMs;
+        warmCpu << w.stallCpuMs;
+        differences << f.stallMs - w.stallMs;
+        out << QStringLiteral("  pair %1: fresh data folder %2 ms (%3 ms of it the GUI thread's "
+                              "processor time), warm %4 ms (%5 ms) (load %6)\n")
+                   .arg(r + 1)
+                   .arg(f.stallMs, 0, 'f', 0)
+                   .arg(f.stallCpuMs, 0, 'f', 0)
+                   .arg(w.stallMs, 0, 'f', 0)
+                   .arg(w.stallCpuMs, 0, 'f', 0)
+                   .arg(benchLoadAverages());
+        out.flush();
+    }
+    out << QStringLiteral("longest stall after the grid is drawn: fresh data folder %1 ms, warm "
+                          "start (reference) %2 ms; median of the pairs' differences %3 ms "
+                          "(target: no stall over 250 ms)\n")
+               .arg(median(fresh), 0, 'f', 0)
+               .arg(median(warm), 0, 'f', 0)
+               .arg(median(differences), 0, 'f', 0);
+    out << QStringLiteral("  of which the GUI thread's own processor time: fresh %1 ms, warm %2 ms "
+                          "(the rest it waited: for a processor on a busy machine, the display, "
+                          "a lock)\n")
+               .arg(median(freshCpu), 0, 'f', 0)
+               .arg(median(warmCpu), 0, 'f', 0);
+    out << "load after: " << benchLoadAverages() << '\n';
+    out.flush();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -445,6 +569,9 @@ int main(int argc, char **argv)
         return programChild(argc, argv, QString::fromLocal8Bit(argv[2]), atoi(argv[3]), true);
     if (argc >= 4 && qstrcmp(argv[1], "--program-held") == 0)
         return programChild(argc, argv, QString::fromLocal8Bit(argv[2]), atoi(argv[3]), false);
+    if (argc >= 5 && qstrcmp(argv[1], "--program-stall") == 0)
+        return programChild(argc, argv, QString::fromLocal8Bit(argv[2]), atoi(argv[3]), true,
+                            qMax(1, atoi(argv[4])));
     if (argc >= 4 && qstrcmp(argv[1], "--reference") == 0)
         return referenceChild(argc, argv, QString::fromLocal8Bit(argv[2]), atoi(argv[3]));
 
@@ -453,6 +580,9 @@ int main(int argc, char **argv)
     QVector<int> sizes { 10000, 100000 };
     QString homeFolder;
     const QStringList args = app.arguments();
+    const int stallRuns = qMax(1, benchOption(args, QStringLiteral("--stall-runs"), runs));
+    const int watchMs = qMax(1, benchOption(args, QStringLiteral("--watch"), 15)) * 1000;
+    const bool stallsOnly = args.contains(QStringLiteral("--stalls-only"));
     for (int i = 1; i + 1 < args.size(); ++i) {
         if (args.at(i) == QLatin1String("--runs")) {
             runs = qMax(1, args.at(i + 1).toInt());
@@ -481,7 +611,12 @@ int main(int argc, char **argv)
     const QString folder
         = (homeFolder.isEmpty() ? home.path() : homeFolder) + QStringLiteral("/Docs");
     QDir().mkpath(folder);
-    for (const int items : qAsConst(sizes))
-        benchSize(out, folder, items, runs);
+    for (const int items : qAsConst(sizes)) {
+        if (!stallsOnly)
+            benchSize(out, folder, items, runs);
+        else
+            prepareCollection(folder, items);
+        benchStalls(out, folder, items, stallRuns, watchMs);
+    }
     return 0;
 }

@@ -224,6 +224,11 @@ void CVirerezuz::openAtStartup()
     while (!m_pendingDocuments.isEmpty())
         listenUPDParam(takeNextDocument());
     const bool handedOver = !m_pDataFile->cFileName.isEmpty() || !m_pDataFile->cFilePath.isEmpty();
+    // With the database page up, the preview's web engine starts while the
+    // user chooses, not once the grid of a large collection is filled. (A
+    // start file read ahead starts it from the start-up, during the read.)
+    if (!handedOver && m_pItemPreview)
+        m_pItemPreview->prepareView();
     m_bOpeningStartFile = handedOver;
     OnOpenDoc(handedOver);
     m_bOpeningStartFile = false;

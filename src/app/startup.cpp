@@ -5,6 +5,8 @@
 #include "cdatafile.h"
 #include "ceuladlg.h"
 #include "curieventfilter.h"
+#include "guistallwatch.h"
+#include "itempreviewpane.h"
 #include "cvirerezuz.h"
 #include "kn.h"
 #include "platformshell.h"
@@ -146,6 +148,7 @@ int run(const Options &options)
 
     KN window;
     CVirerezuz *workspace = window.workspace();
+    const bool readingAhead = readAhead != nullptr;
     workspace->dataFile()->offerReadAhead(std::move(readAhead));
     workspace->startDocumentCommands();
     if (window.getNeedShowMaximized())
@@ -166,8 +169,17 @@ int run(const Options &options)
     QObject::connect(fileOpenFilter, &CURIEventFilter::uriOpened, workspace,
                      &CVirerezuz::enqueueDocument);
 
+    // With "kn.app.stall" on, every gap of the event loop over 250 ms is
+    // logged from here on.
+    GuiStallWatch::startWhenLogging(&window);
     if (options.shown)
         options.shown(&window);
+    // The preview's web engine starts in turns while the start file is read
+    // (the open serves events until the read ends), instead of after the
+    // grid of a large collection is filled, when its start would hold the
+    // window up.
+    if (readingAhead && workspace->itemPreview())
+        workspace->itemPreview()->prepareView();
     const int code = QApplication::exec();
     QObject::disconnect(fileOpenFilter, nullptr, workspace, nullptr);
     return code;

@@ -932,7 +932,9 @@ public:
     // The next loadFromFile takes the read over instead of reading (and
     // drops it either way) when the read is whole and of the very file its
     // path names by then, unchanged since; otherwise the load reads the file
-    // as always, reporting what it finds. Null drops a read not taken.
+    // as always, reporting what it finds. Null drops a read not taken. On
+    // the GUI thread the load waits for what is left of the read with the
+    // thread's events served, so that the window keeps answering.
     void offerReadAhead(std::shared_ptr<ReadAhead> read);
     // Whether the file at path is a database that reads completely.
     static bool isWholeDatabaseFile(const QString &path);

@@ -24,10 +24,14 @@
 #include <QFileInfo>
 #include <QJSEngine>
 #include <QSet>
+#include <QThread>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <tuple>
@@ -776,6 +780,12 @@ std::function<void()> &readAheadStartHook()
     return hook;
 }
 
+std::function<void()> &readAheadReadHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
 } // namespace
 
 class CDataFile::ReadAhead
@@ -812,7 +822,14 @@ public:
     {
         if (readAheadStartHook())
             readAheadStartHook()();
-        m_thread = std::thread([this] { read(); });
+        m_thread = std::thread([this, hook = readAheadReadHook()] {
+            if (hook)
+                hook();
+            read();
+            std::lock_guard<std::mutex> lock(m_doneMutex);
+            m_done = true;
+            m_doneChanged.notify_all();
+        });
     }
 
     ~ReadAhead() { wait(); }
@@ -845,6 +862,23 @@ public:
     qint32 version() const { return m_version; }
     QSize storedMaxImageSize() const { return m_storedMaxImageSize; }
 
+    // Waits for the read while the calling thread's events are served, in
+    // turns of at most sliceMs: on the GUI thread the window keeps
+    // answering (the progress box paints, timers fire) while a large file
+    // is still being read.
+    void waitServingEvents(int sliceMs)
+    {
+        for (;;) {
+            {
+                std::unique_lock<std::mutex> lock(m_doneMutex);
+                if (m_doneChanged.wait_for(lock, std::chrono::milliseconds(sliceMs),
+                                           [this] { return m_done; }))
+                    return;
+            }
+            QCoreApplication::processEvents(QEventLoop::AllEvents, sliceMs);
+        }
+    }
+
 private:
     void read()
     {
@@ -874,6 +908,9 @@ private:
     FileIdentity m_identity;
     LoadKept m_started;
     std::unique_ptr<CDataFile> m_staged;
+    std::mutex m_doneMutex;
+    std::condition_variable m_doneChanged;
+    bool m_done = false; // under m_doneMutex
     std::thread m_thread; // started once the rest is made
 };
 
@@ -891,6 +928,11 @@ std::shared_ptr<CDataFile::ReadAhead> CDataFile::startReadAhead(const QString &p
 void ReadAheadHook::set(std::function<void()> hook)
 {
     readAheadStartHook() = std::move(hook);
+}
+
+void ReadAheadHook::setOnReadingThread(std::function<void()> hook)
+{
+    readAheadReadHook() = std::move(hook);
 }
 
 void CDataFile::waitForReadAhead(ReadAhead &read)
@@ -914,6 +956,12 @@ int CDataFile::loadFromFile(const QString &path, ProgressSink *progress)
         // Shown while the read ends, as a read of the load's own would be.
         if (progress)
             progress->setValue(0);
+        // The start file is read while the window comes up; what is left of
+        // the read (seconds for a large collection) is waited for with the
+        // window answering. Elsewhere the wait simply blocks.
+        const QCoreApplication *app = QCoreApplication::instance();
+        if (app && QThread::currentThread() == app->thread())
+            ahead->waitServingEvents(10);
         if (const std::unique_ptr<CDataFile> staged = ahead->take(path, *this)) {
             qCDebug(lcDatabase) << "read ahead taken over:" << path;
             commitLoaded(*staged, ahead->version(), info.absolutePath() + QLatin1Char('/'), path,

@@ -11,4 +11,8 @@ namespace ReadAheadHook {
 // std::thread does there. Empty to remove.
 void set(std::function<void()> hook);
 
+// hook is called on the thread of each read ahead started from now on,
+// before it reads. Empty to remove.
+void setOnReadingThread(std::function<void()> hook);
+
 } // namespace ReadAheadHook

@@ -23,6 +23,7 @@
 #include <QScrollBar>
 #include <QStyleOption>
 #include <QTimer>
+#include <QWebEngineProfile>
 #include <QWebEngineSettings>
 
 #include <utility>
@@ -133,6 +134,31 @@ void CItemPreview::makeView()
     }
 }
 
+void CItemPreview::prepareView()
+{
+    if (m_preview || m_preparing)
+        return;
+    m_preparing = true;
+    // Three turns of the event loop, each one piece of the web engine's own
+    // start: the engine and its profile, the view with its drawing context,
+    // and the page process (started by a first page). Made at start-up,
+    // they are over before the records of a large collection fill the heap
+    // that starting the page process has to copy.
+    QTimer::singleShot(0, this, [this] {
+        QWebEngineProfile::defaultProfile();
+        QTimer::singleShot(0, this, [this] {
+            makeView();
+            QTimer::singleShot(0, this, [this] {
+                m_preparing = false;
+                if (m_preview && !m_pageGiven) {
+                    m_pageGiven = true;
+                    m_preview->page()->setHtml(QString());
+                }
+            });
+        });
+    });
+}
+
 void CItemPreview::makeViewLater()
 {
     if (m_viewQueued)
@@ -235,6 +261,7 @@ void CItemPreview::showPage(const QString &html, const QUrl &baseUrl)
         updateSize();
         return;
     }
+    m_pageGiven = true;
     m_preview->setLinkContext(ownFolder(), m_settings ? m_settings->prompts() : nullptr);
     m_preview->setHtml(html, baseUrl, 2);
     updateSize();

@@ -120,6 +120,7 @@ public slots:
     void OnFastEdit(QWidget *widget) { OnFastEdit(widget, true); }
     bool isFastEditActive() const override;
     void clearFastEdit() override;
+    void prepareView() override;
     void updateSize() override;
     void updateHtmlPreivewSize();
     void updateHtmlPreivewSizeAfter(int msec) override;
@@ -151,6 +152,11 @@ private:
     QUrl m_pendingBaseUrl;
     bool m_hasPendingPage = false;
     bool m_viewQueued = false;
+    // prepareView's steps are under way.
+    bool m_preparing = false;
+    // The view has been given a page (its own, or the blank one that starts
+    // its page process).
+    bool m_pageGiven = false;
     double m_zoomFactor = 1.0;
     PreviewScrollArea *m_previewArea = nullptr;
     ScrollArea *m_statArea = nullptr;

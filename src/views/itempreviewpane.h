@@ -43,6 +43,11 @@ public:
     // No record is selected: the fast-edit panel's picture empties and the
     // form it shows is hidden.
     virtual void clearFastEdit() = 0;
+    // Starts what its pages need (a web engine) in short steps at the next
+    // turns of the event loop, so that its first page later does not hold
+    // the window up for it. Called at start-up, while the start file is
+    // still being read.
+    virtual void prepareView() { }
 
 signals:
     // A composition of the page started.

@@ -6,12 +6,16 @@
 #include "legacydbfile.h"
 #include "logcapture.h"
 #include "opendatabase.h"
+#include "readaheadhook.h"
 #include "testsupport.h"
 #include "userprompts.h"
 
 #include <QtTest>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -454,6 +458,34 @@ private slots:
         // Once only: the next open of the file reads it again.
         QCOMPARE(db->loadFromFile(path), 0);
         QCOMPARE(log.count(QStringLiteral("read ahead taken over")), 1);
+    }
+
+    // A large start file is still being read when its open asks for it: the
+    // open used to block the GUI thread until the read ended, so the window
+    // answered nothing for seconds. Here the read does not begin before a
+    // timer of the open's thread has fired: it ends only if the open serves
+    // events while it waits (the limit only keeps a broken open from
+    // hanging the test).
+    void openWaitingForItsReadAheadServesEvents()
+    {
+        writeFile(path, sampleBytes());
+        auto ticked = std::make_shared<std::atomic<bool>>(false);
+        auto readSawTick = std::make_shared<std::atomic<bool>>(false);
+        ReadAheadHook::setOnReadingThread([ticked, readSawTick] {
+            const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (!ticked->load() && std::chrono::steady_clock::now() < limit)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            readSawTick->store(ticked->load());
+        });
+        db->offerReadAhead(C::startReadAhead(path));
+        ReadAheadHook::setOnReadingThread(nullptr);
+        QTimer::singleShot(0, [ticked] { ticked->store(true); });
+
+        LogCapture log("kn.database");
+        QCOMPARE(db->loadFromFile(path), 0);
+        QVERIFY2(readSawTick->load(), "no event was served while the open waited for its read");
+        QCOMPARE(log.count(QStringLiteral("read ahead taken over")), 1);
+        QCOMPARE(db->doc.lines.size(), 3);
     }
 
     // A read whose file has changed since, or that is of another file, or

@@ -14,10 +14,13 @@
 #include "statisticspanel.h"
 
 #include <QAction>
+#include <QTimer>
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
+
+#include <memory>
 
 constexpr quint32 kTestWorld = 42;
 const int kWait = TestSupport::eventWait(30000);
@@ -64,6 +67,8 @@ private slots:
     void delayedSizeUpdateIsReplaced();
     void hiddenViewRendersAndDetailsShowsIt();
     void welcomeHeading();
+    void preparedViewComesInTurnsAndKeepsThePage_data();
+    void preparedViewComesInTurnsAndKeepsThePage();
     void statisticsSettingsChooser();
     void statisticsManagerPausesAutosave();
     void layoutManagerDrivesThePane();
@@ -170,6 +175,59 @@ void TestPreviewPane::layoutMenuStartsAtAValidLayout()
     m_pane->layoutActions().at(1)->trigger();
     QCOMPARE(m_f.db->doc.curLayout, 1);
     QVERIFY(m_pane->templateText().contains(QStringLiteral("%%%VARnotes,1%%%")));
+}
+
+void TestPreviewPane::preparedViewComesInTurnsAndKeepsThePage_data()
+{
+    QTest::addColumn<bool>("pageFirst");
+    QTest::newRow("page asked while the view is being prepared") << true;
+    QTest::newRow("page asked once the view is prepared") << false;
+}
+
+// Start-up prepares the web view while the start file is read, so that the
+// first page of a large collection does not start the web engine with the
+// window held up. The preparation must neither stop the event loop in one
+// piece nor replace the page a record asked for.
+void TestPreviewPane::preparedViewComesInTurnsAndKeepsThePage()
+{
+    QFETCH(bool, pageFirst);
+    int made = 0;
+    std::unique_ptr<QSignalSpy> pageStarts;
+    std::unique_ptr<QSignalSpy> pageLoads;
+    connect(m_pane, &CItemPreview::previewViewMade, this,
+            [&made, &pageStarts, &pageLoads](CPreviewView *view) {
+                ++made;
+                pageStarts = std::make_unique<QSignalSpy>(view->page(), &QWebEnginePage::loadStarted);
+                pageLoads = std::make_unique<QSignalSpy>(view->page(), &QWebEnginePage::loadFinished);
+            });
+    m_pane->prepareView();
+    QCOMPARE(made, 0);
+    bool turnBeforeView = false;
+    QTimer::singleShot(0, this, [&made, &turnBeforeView] { turnBeforeView = made == 0; });
+
+    m_f.db->doc.curLayout = 0;
+    DF::slinedata *r = m_f.addRecord();
+    if (pageFirst) {
+        m_pane->setCurrentItem(m_f.db.get(), r);
+        m_pane->loadMenuTemplates();
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(made, 1, kWait);
+    QVERIFY2(turnBeforeView, "the view was made in the same turn that started the web engine");
+    // The view has started its page process before any record needs it.
+    QVERIFY(pageLoads);
+    QTRY_VERIFY_WITH_TIMEOUT(pageStarts->count() > 0, kWait);
+    // A page asked for before the view came stays the page asked for: no
+    // blank page of the preparation goes over it.
+    if (pageFirst)
+        QVERIFY(m_pane->getPreview()->page()->requestedUrl().toString().contains(
+            QStringLiteral("T_title")));
+    QTRY_VERIFY_WITH_TIMEOUT(pageLoads->count() > 0, kWait);
+    if (!pageFirst) {
+        m_pane->setCurrentItem(m_f.db.get(), r);
+        m_pane->loadMenuTemplates();
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(pageText().contains(QStringLiteral("T_title")), kWait);
+    QCOMPARE(made, 1);
 }
 
 void TestPreviewPane::fastEditWithoutWidgetLaysNothingOut()
