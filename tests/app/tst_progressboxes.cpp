@@ -265,6 +265,8 @@ void TstProgressBoxes::escapeOnTheBoxCancelsTheReport()
         QVERIFY(!QFileInfo::exists(target + QStringLiteral(".pdf")));
         QVERIFY(m_prompts->opened.isEmpty());
     }
+}
+
 void TstProgressBoxes::importRunsThroughEscapeAndClose_data()
 {
     QTest::addColumn<bool>("escape");
