@@ -1,7 +1,9 @@
 #include "cprogressdialog.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
@@ -9,6 +11,7 @@
 #include <QResizeEvent>
 #include <QShowEvent>
 #include <QTimer>
+#include <QWindow>
 #include <cmath>
 
 CProgressDialog::CProgressDialog(QWidget *parent, Qt::WindowFlags)
@@ -217,7 +220,40 @@ void CProgressDialog::showEvent(QShowEvent *event)
     connect(timer, &QTimer::timeout, this, &CProgressDialog::showEventFinished);
     connect(timer, &QTimer::timeout, timer, &QObject::deleteLater);
     timer->start();
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, &CProgressDialog::takeBackFocus,
+            Qt::UniqueConnection);
     event->accept();
+}
+
+void CProgressDialog::hideEvent(QHideEvent *event)
+{
+    disconnect(qApp, &QGuiApplication::focusWindowChanged, this,
+               &CProgressDialog::takeBackFocus);
+    QDialog::hideEvent(event);
+}
+
+bool CProgressDialog::blocks(const QWindow *window) const
+{
+    if (!window || !isVisible() || QApplication::activeModalWidget() != this)
+        return false;
+    const QWindow *own = windowHandle();
+    if (window == own)
+        return false;
+    if (windowModality() == Qt::ApplicationModal)
+        return true;
+    // Window-modal: the owner's window and the windows it stands on.
+    for (const QWidget *owner = parentWidget(); owner; owner = owner->parentWidget()) {
+        owner = owner->window();
+        if (owner->windowHandle() == window)
+            return true;
+    }
+    return false;
+}
+
+void CProgressDialog::takeBackFocus(QWindow *focused)
+{
+    if (blocks(focused))
+        activateWindow();
 }
 
 void CProgressDialog::setVisible(bool visible)

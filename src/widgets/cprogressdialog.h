@@ -6,6 +6,7 @@
 class QLabel;
 class QProgressBar;
 class QPushButton;
+class QWindow;
 
 // The program's progress box: a small window-modal tool window with a label,
 // a bar showing a percentage with a chosen number of decimals, an extra text
@@ -85,10 +86,17 @@ protected:
     // the window under it stays blocked while the work runs.
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void build();
     void requestCancel();
+    bool blocks(const QWindow *window) const;
+    // The keyboard back to the box when the window manager gives it to a
+    // window the box blocks (under X, when a question asked during the work
+    // closes, or while the box comes up): there Qt drops every key, Escape
+    // included, although the box is on top.
+    void takeBackFocus(QWindow *focused);
     // Widens the box when a text does not fit; buttons a caller placed in
     // its right half move with the right edge, and a placed box keeps its
     // centre.

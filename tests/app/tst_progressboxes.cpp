@@ -94,6 +94,8 @@ private slots:
     void importRunsThroughEscapeAndClose();
     void csvExportStopsAtItsCancelButton_data();
     void csvExportStopsAtItsCancelButton();
+    void escapeCancelsAfterTheOwnerTookTheKeyboard_data();
+    void escapeCancelsAfterTheOwnerTookTheKeyboard();
 
 private:
     std::unique_ptr<TestSupport::KnHome> m_home;
@@ -390,6 +392,78 @@ void TstProgressBoxes::csvExportStopsAtItsCancelButton()
     QVERIFY(bytes.endsWith("\"\r\n"));
     QVERIFY2(bytes.count('\n') < 2 + m_shell->db->doc.lines.size(),
              qPrintable(QString::number(bytes.count('\n'))));
+    QVERIFY(!QApplication::activeModalWidget());
+}
+
+void TstProgressBoxes::escapeCancelsAfterTheOwnerTookTheKeyboard_data()
+{
+    escapeOnTheBoxCancelsTheReport_data();
+}
+
+// Under X a window manager hands the keyboard to the box's owner when a
+// question asked during the work closes (the PDF list's page settings) or
+// while the box comes up; Qt drops every key given to the blocked owner. The
+// box takes the keyboard back, so Escape goes to the box the user sees.
+void TstProgressBoxes::escapeCancelsAfterTheOwnerTookTheKeyboard()
+{
+    QFETCH(QString, work);
+    CVirerezuz *ws = m_shell->ws;
+    QWindow *owner = m_shell->window->windowHandle();
+    QString failure;
+    bool cancelled = false;
+    FirstBoxWatcher watcher([&](CProgressDialog *box) {
+        QPointer<CProgressDialog> guard(box);
+        box->activateWindow();
+        if (!QTest::qWaitFor([&] { return guard && QGuiApplication::focusWindow() == box->windowHandle(); })) {
+            failure = QStringLiteral("the box never held the keyboard");
+            return;
+        }
+        bool ownerHadIt = false;
+        QMetaObject::Connection seen = QObject::connect(
+            qApp, &QGuiApplication::focusWindowChanged,
+            [&](QWindow *focused) { ownerHadIt = ownerHadIt || focused == owner; });
+        // As the window manager does: the keyboard goes to the owner.
+        owner->requestActivate();
+        const bool gotIt = QTest::qWaitFor([&] { return ownerHadIt; });
+        QObject::disconnect(seen);
+        if (!gotIt) {
+            failure = QStringLiteral("the owner never got the keyboard");
+            return;
+        }
+        if (!QTest::qWaitFor(
+                [&] { return !guard || QGuiApplication::focusWindow() == box->windowHandle(); },
+                10000)
+            || !guard) {
+            failure = QStringLiteral("the keyboard stayed with the blocked main window");
+            return;
+        }
+        // The key goes to the window holding the keyboard.
+        QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Escape);
+        cancelled = guard && box->m_bCanceled;
+    });
+
+    const QString target = m_home->filePath(QStringLiteral("owner%1").arg(m_run));
+    m_prompts->printChoices = { ReportPrompts::PrintVisible };
+    if (work == QLatin1String("html")) {
+        QVERIFY(QDir().mkpath(target));
+        m_prompts->folderAnswers = QStringList { target };
+        ws->reportActions().value(5)->trigger();
+    } else {
+        m_prompts->saveAnswers = QStringList { target };
+        m_prompts->pageSettingsAnswers = { true };
+        ws->reportActions().value(3)->trigger();
+    }
+
+    QVERIFY2(watcher.ran, "the work showed no progress box");
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QVERIFY2(cancelled, "Escape on the box did not cancel");
+    if (work == QLatin1String("html")) {
+        QCOMPARE(QDir(target).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList());
+    } else {
+        QVERIFY(!QFileInfo::exists(target + QStringLiteral(".pdf")));
+        QVERIFY(m_prompts->opened.isEmpty());
+    }
     QVERIFY(!QApplication::activeModalWidget());
 }
 
