@@ -30,6 +30,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 
 namespace HtmlExport {
@@ -418,18 +419,26 @@ private:
 
 // Runs work on a thread of its own while the GUI thread goes on serving
 // events: the progress box repaints and answers while the files are
-// synced, swapped and removed. Returns once work is done.
-void htmlExportAside(const std::function<void()> &work)
+// synced, swapped and removed. Returns once work is done. With stop, after
+// each pass over the events a true cancelled() is handed to the work
+// through *stop (the box's state is the GUI thread's to read).
+void htmlExportAside(const std::function<void()> &work, std::atomic<bool> *stop = nullptr,
+                     const std::function<bool()> &cancelled = {})
 {
     if (!QCoreApplication::instance()) {
         work();
         return;
     }
     std::unique_ptr<QThread> thread(QThread::create(work));
+    bool finished = false;
     QEventLoop loop;
-    QObject::connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    QObject::connect(thread.get(), &QThread::finished, &loop, [&finished] { finished = true; });
     thread->start();
-    loop.exec();
+    while (!finished) {
+        loop.processEvents(QEventLoop::WaitForMoreEvents);
+        if (stop && !*stop && cancelled && cancelled())
+            *stop = true;
+    }
     thread->wait();
 }
 
@@ -658,8 +667,18 @@ bool HtmlExportRun::run(const Context &context)
             return false;
         }
     }
+    // A Cancel given while the files are carried over and synced still
+    // counts, up to the swap.
     bool committed = false;
-    htmlExportAside([&] { committed = stage.commit(); });
+    std::atomic<bool> stop{ false };
+    stage.stopAsked = [&stop] { return stop.load(); };
+    htmlExportAside([&] { committed = stage.commit(); }, &stop,
+                    [&served] { return !served.step(100.0, false); });
+    if (!committed && stop) {
+        abandon();
+        end();
+        return false;
+    }
     if (!committed)
         return fail();
     end();

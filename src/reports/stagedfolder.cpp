@@ -849,7 +849,7 @@ bool StagedFolder::commit()
     } else {
         ok = placeEachFile();
     }
-    if (!ok)
+    if (!ok && !stopped())
         qCWarning(lcReports) << "the export could not be put in place";
     return ok;
 }
@@ -867,7 +867,7 @@ bool StagedFolder::commitWhole()
         return placeEachFile();
     }
     step(Step::CarriedOver);
-    if (!stagedFolderSync(m_stage))
+    if (stopped() || !stagedFolderSync(m_stage) || stopped())
         return false;
     step(Step::Synced);
     // The earlier folder, wherever a kill leaves it, is known as this
@@ -937,7 +937,7 @@ bool StagedFolder::placeEachFile()
             return false;
     }
     step(Step::CarriedOver);
-    if (!stagedFolderSync(m_stage))
+    if (stopped() || !stagedFolderSync(m_stage) || stopped())
         return false;
     step(Step::Synced);
     for (const QString &folder : qAsConst(folders)) {

@@ -77,6 +77,10 @@ public:
     // Called at each point of commit(), on the thread that runs it.
     std::function<void(Step)> onStep;
     Calls calls;
+    // Asked on the thread that commits, before anything at the target
+    // changes: true ends commit() with false and the target as it was; the
+    // stage stays for abandon().
+    std::function<bool()> stopAsked;
 
     // Cleans up after the runs listed in record that ended without doing
     // so (killed, crashed): for each, what begin() on its target does. The
@@ -103,6 +107,7 @@ private:
         if (onStep)
             onStep(s);
     }
+    bool stopped() const { return stopAsked && stopAsked(); }
     // Drops the stage from the ones in use, and from the record unless a
     // removal still stands for the run there.
     void forget(bool fromRecord = true);

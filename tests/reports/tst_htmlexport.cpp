@@ -1033,50 +1033,77 @@ void TestHtmlExport::boxServedWhileFilesArePutInPlace_data()
 {
     QTest::addColumn<int>("refused");
     QTest::addColumn<bool>("cancel");
+    QTest::addColumn<int>("cancelAt"); // the step Cancel comes in, -1: while pages are written
     QTest::addColumn<QList<int>>("steps");
 
     using Step = StagedFolder::Step;
     QTest::newRow("finishing")
-        << int(Refused::Nothing) << false
+        << int(Refused::Nothing) << false << -1
         << QList<int>{ int(Step::CarriedOver), int(Step::Synced), int(Step::Swapped),
                        int(Step::Done) };
     QTest::newRow("finishing without an exchange")
-        << int(Refused::Exchange) << false
+        << int(Refused::Exchange) << false << -1
         << QList<int>{ int(Step::CarriedOver), int(Step::Synced), int(Step::MovedAside),
                        int(Step::Swapped), int(Step::Done) };
-    QTest::newRow("cancel") << int(Refused::Nothing) << true
+    QTest::newRow("cancel") << int(Refused::Nothing) << true << -1
                             << QList<int>{ int(Step::Discarding) };
+    // Cancel while the files are carried over and synced still counts:
+    // nothing at the target changes.
+    for (const Refused refused : { Refused::Nothing, Refused::Exchange, Refused::Links }) {
+        const char *names[] = { "cancel while synced", "cancel while synced, no exchange",
+                                "cancel while synced, one by one" };
+        QTest::newRow(names[int(refused)])
+            << int(refused) << true << int(Step::CarriedOver)
+            << QList<int>{ int(Step::CarriedOver), int(Step::Discarding) };
+    }
 }
 
 void TestHtmlExport::boxServedWhileFilesArePutInPlace()
 {
     QFETCH(int, refused);
     QFETCH(bool, cancel);
+    QFETCH(int, cancelAt);
     QFETCH(QList<int>, steps);
     QVERIFY(run());
+    // Changed since, so that a later export shows in it.
+    QVERIFY(TestSupport::writeFile(out(QStringLiteral("index.html")), "earlier"));
     QSemaphore ticked;
     std::atomic<bool> armed{ false };
+    std::atomic<bool> cancelNow{ false };
     QTimer ticker;
     ticker.setInterval(0);
     connect(&ticker, &QTimer::timeout, this, [&] {
+        if (cancelNow)
+            m_prompts.sink.canceled = true;
         if (armed.exchange(false))
             ticked.release();
     });
     ticker.start();
     QList<int> served;
     bool frozen = false;
-    m_onStep = [&](StagedFolder::Step step) {
-        if (frozen)
-            return;
+    const auto tick = [&] {
         armed = true;
         // A generous bound: it ends the wait only when the GUI thread is
         // held by the step itself.
-        if (ticked.tryAcquire(1, 30000))
+        return ticked.tryAcquire(1, 30000);
+    };
+    m_onStep = [&](StagedFolder::Step step) {
+        if (frozen)
+            return;
+        if (int(step) == cancelAt) {
+            cancelNow = true;
+            // The second tick comes after the event pass that saw Cancel.
+            if (!tick() || !tick()) {
+                frozen = true;
+                return;
+            }
+        }
+        if (tick())
             served << int(step);
         else
             frozen = true;
     };
-    if (cancel) {
+    if (cancel && cancelAt < 0) {
         m_prompts.sink.onValue = [this](double value) {
             if (value > 30)
                 m_prompts.sink.canceled = true;
@@ -1087,6 +1114,11 @@ void TestHtmlExport::boxServedWhileFilesArePutInPlace()
     QCOMPARE(run(), !cancel);
     QVERIFY(!frozen);
     QCOMPARE(served, steps);
+    QCOMPARE(readText(out(QStringLiteral("index.html"))) == QStringLiteral("earlier"), cancel);
+    QCOMPARE(besideFolder(out()), QStringList());
+    QCOMPARE(QDir(out()).entryList({ QStringLiteral(".export-*") },
+                                   QDir::AllEntries | QDir::Hidden | QDir::System),
+             QStringList());
 }
 
 // A folder that holds more than an export (here a folder of the user's own)
