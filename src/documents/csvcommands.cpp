@@ -72,6 +72,24 @@ private:
     QElapsedTimer m_sinceReport;
 };
 
+// Serves pending events once 40 ms have passed since it last did, for
+// passes over every picture name of a file, which have no bar of their own.
+class EventPasses
+{
+public:
+    EventPasses() { m_since.start(); }
+    void serveWhenDue()
+    {
+        if (m_since.elapsed() < 40)
+            return;
+        QCoreApplication::processEvents();
+        m_since.restart();
+    }
+
+private:
+    QElapsedTimer m_since;
+};
+
 struct PictureCopyJob
 {
     QString source;
@@ -386,7 +404,9 @@ QStringList CsvCommands::outsideImagePaths(const QVector<ImageCell> &cells,
     };
     std::vector<Place> unknown;
     QSet<QString> queued;
+    EventPasses passes;
     for (const ImageCell &cell : cells) {
+        passes.serveWhenDue();
         for (int k = 0; k < cell.paths.size() && k < maxImportedImages; ++k) {
             const QString &path = cell.paths.at(k);
             if (!m_inside.contains(path) && !queued.contains(path)) {
@@ -410,6 +430,7 @@ QStringList CsvCommands::outsideImagePaths(const QVector<ImageCell> &cells,
     }
     QStringList outside;
     for (const ImageCell &cell : cells) {
+        passes.serveWhenDue();
         for (int k = 0; k < cell.paths.size() && k < maxImportedImages; ++k) {
             const QString &path = cell.paths.at(k);
             if (!m_inside.value(path))
@@ -428,7 +449,9 @@ void CsvCommands::planPictures(const QVector<ImageCell> &cells, const QString &b
         return;
     // The steps of importImages: each cell's new record starts with the
     // template's pictures, and every name tried takes a place.
+    EventPasses passes;
     for (const ImageCell &cell : cells) {
+        passes.serveWhenDue();
         int tried = m_db->doc.defLine ? m_db->doc.defLine->getListIdNameImgSize(
                         cell.field, m_db->doc.docHeader.at(cell.field).id)
                                       : 0;
@@ -575,7 +598,9 @@ void CsvCommands::readRecords(const QString &path, const QString &codecName, QCh
         progress->begin(tr("File load..."), 0, 100);
         progress->hideCancelButton();
     }
-    Throttle bar(progress);
+    // Lines naming many pictures take their time: the box is served by the
+    // clock as well as by the percent.
+    Throttle bar(progress, 50);
     bar.set(0);
     QFile file;
     if (!openRegularFile(file, path)) {
