@@ -12,6 +12,7 @@
 // and dies at the step. The parent then checks what the kill left there.
 
 #include "cdatafile.h"
+#include "currentcase.h"
 #include "sanitizerslowdown.h"
 
 #include <QCoreApplication>
@@ -79,9 +80,7 @@ inline QString killedAt(const QString &step, const QString &folder,
     environment.insert(QLatin1String(stepVariable), step);
     environment.insert(QLatin1String(folderVariable), folder);
     environment.insert(QStringLiteral("TMPDIR"), scratch.path());
-    QString testCase = QString::fromLatin1(QTest::currentTestFunction());
-    if (QTest::currentDataTag())
-        testCase += QLatin1Char(':') + QString::fromLatin1(QTest::currentDataTag());
+    const QString testCase = TestSupport::currentCase();
     QProcess child;
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::MergedChannels);

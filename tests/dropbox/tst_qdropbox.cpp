@@ -1,4 +1,5 @@
 #include "cappsettings.h"
+#include "currentcase.h"
 #include "dropboxlimits.h"
 #include "fakedropbox.h"
 #include "httptestserver.h"
@@ -526,9 +527,7 @@ qint64 statusKb(const QByteArray &field)
 // and passed there; otherwise what went wrong, with what the child printed.
 QString runInLimitedChild(qint64 extraBytes)
 {
-    QString testCase = QString::fromLatin1(QTest::currentTestFunction());
-    if (QTest::currentDataTag())
-        testCase += QLatin1Char(':') + QString::fromLatin1(QTest::currentDataTag());
+    const QString testCase = TestSupport::currentCase();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QString::fromLatin1(kChildCase), QStringLiteral("1"));
     QProcess child;

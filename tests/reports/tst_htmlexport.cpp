@@ -2,6 +2,7 @@
 // writes into the chosen folder, and what record text may do in them.
 
 #include "cappsettings.h"
+#include "currentcase.h"
 #include "cdatagrid.h"
 #include "cstorage.h"
 #include "cstoragesettings.h"
@@ -376,9 +377,7 @@ QString TestHtmlExport::childExport(const QString &folder, int killAt, Refused r
     if (!ownRecord)
         environment.insert(QLatin1String(ExportChild::home), m_home.path());
     environment.insert(QStringLiteral("TMPDIR"), scratch.path());
-    QString testCase = QString::fromLatin1(QTest::currentTestFunction());
-    if (QTest::currentDataTag())
-        testCase += QLatin1Char(':') + QString::fromLatin1(QTest::currentDataTag());
+    const QString testCase = TestSupport::currentCase();
     QProcess child;
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::MergedChannels);

@@ -1,4 +1,5 @@
 #include "testsupport.h"
+#include "currentcase.h"
 #include "sanitizerslowdown.h"
 
 #include <QCoreApplication>
@@ -57,15 +58,6 @@ void openToOthers(const QString &path)
 
 // Set in a child that runCaseInChild started: the case runs there.
 const char childCaseVariable[] = "KN_TEST_CHILD_CASE";
-
-// The current test function and data row as QtTest's command line names it.
-QString currentCase()
-{
-    QString testCase = QString::fromLatin1(QTest::currentTestFunction());
-    if (QTest::currentDataTag())
-        testCase += QLatin1Char(':') + QString::fromLatin1(QTest::currentDataTag());
-    return testCase;
-}
 
 // Whether output shows the current case run and passed, not skipped.
 bool printedOwnPass(const QString &output)
