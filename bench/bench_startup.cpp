@@ -116,8 +116,11 @@ class LoadingBoxWatcher : public QObject
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        if (event->type() != QEvent::Show && event->type() != QEvent::Hide)
+            return false;
         auto *box = qobject_cast<CProgressDialog *>(watched);
-        if (!box || box->m_pLabel->text() != QLatin1String("Loading database..."))
+        if (!box || !box->m_pLabel
+            || box->m_pLabel->text() != QLatin1String("Loading database..."))
             return false;
         if (event->type() == QEvent::Show) {
             if (!startupBoxWatch)
