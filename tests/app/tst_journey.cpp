@@ -30,6 +30,7 @@
 #include "citempreview.h"
 #include "clineedit.h"
 #include "clistwidget.h"
+#include "cprogressdialog.h"
 #include "cnewfiledlg.h"
 #include "cnewfiledlgwin.h"
 #include "copenfiledlg.h"
@@ -354,6 +355,9 @@ void TstJourney::answer(QWidget *modal)
         QTest::mouseClick(content->createButton, Qt::LeftButton);
         return;
     }
+    // A progress box asks nothing; it goes when its work ends.
+    if (qobject_cast<CProgressDialog *>(modal))
+        return;
     // Anything else is not part of the journey: note it and close it.
     m_asked << QStringLiteral("unexpected: ") + QString::fromLatin1(modal->metaObject()->className());
     modal->close();
