@@ -51,6 +51,7 @@
 #include "cdatafile.h"
 #include "cdatagrid.h"
 #include "clistwidget.h"
+#include "cprogressdialog.h"
 #include "cstorage.h"
 #include "ctab.h"
 #include "cvirerezuz.h"
@@ -72,16 +73,17 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLoggingCategory>
 #include <QPixmap>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTextStream>
 #include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
-#include <QTemporaryDir>
 #include <QtConcurrent>
 
 #include <algorithm>
@@ -103,6 +105,33 @@ QtMessageHandler startupPreviousHandler = nullptr;
 // long, and reports the longest gap instead of ending at the grid.
 GuiStallWatch *startupStallWatch = nullptr;
 int startupWatchMs = 0;
+
+// The open's "Loading database..." box: the longest time the GUI thread did
+// not serve its event loop while the box was up, -1 where none came.
+GuiStallWatch *startupBoxWatch = nullptr;
+qint64 startupBoxStallMs = -1;
+
+class LoadingBoxWatcher : public QObject
+{
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Show && event->type() != QEvent::Hide)
+            return false;
+        auto *box = qobject_cast<CProgressDialog *>(watched);
+        if (!box || !box->m_pLabel
+            || box->m_pLabel->text() != QLatin1String("Loading database..."))
+            return false;
+        if (event->type() == QEvent::Show) {
+            if (!startupBoxWatch)
+                startupBoxWatch = new GuiStallWatch(qApp, 5);
+            startupBoxWatch->restart();
+        } else if (event->type() == QEvent::Hide && startupBoxWatch) {
+            startupBoxStallMs = qMax(startupBoxStallMs, startupBoxWatch->longestGapMs());
+        }
+        return false;
+    }
+};
 
 // Resident memory when the program's window was shown, before the open, in
 // all and of it the anonymous part (the heap, as against the pages of
@@ -170,6 +199,7 @@ QHash<QByteArray, qint64> residentFileKb()
                             .toLocal8Bit()
                             .constData());
     }
+    std::printf("box %lld\n", static_cast<long long>(startupBoxStallMs));
     std::printf("grid %lld %lld %lld %lld\n", static_cast<long long>(statusKb("VmHWM:")),
                 static_cast<long long>(held), static_cast<long long>(heldAnonymous),
                 static_cast<long long>(bufferKb));
@@ -258,6 +288,10 @@ int programChild(int argc, char **argv, const QString &path, int items, bool han
         startupWatchMs = watchMs;
         startupStallWatch = new GuiStallWatch(&app, 5);
     }
+    // Not in the timed child: the watch's pings would cost the open time.
+    LoadingBoxWatcher boxWatcher;
+    if (watchMs > 0 || !handedOverAtStart)
+        app.installEventFilter(&boxWatcher);
     QLoggingCategory::setFilterRules(QStringLiteral("kn.views.debug=true"));
     startupPreviousHandler = qInstallMessageHandler(startupWatchViews);
     Startup::Options options;
@@ -308,6 +342,9 @@ struct Run
     double stallMs = -1;
     // Of it, the processor time of the GUI thread.
     double stallCpuMs = -1;
+    // The longest gap of the event loop with the open's box up; -1 where
+    // it was not watched or never came.
+    double boxStallMs = -1;
     double peakMb = 0;
     double heldMb = 0;
     double heldAnonymousMb = 0;
@@ -352,6 +389,8 @@ Run timeChild(const QString &mode, const QString &path, int items, const QString
                     run.stallMs = text.section(QLatin1Char(' '), 1, 1).toDouble();
                     run.stallCpuMs = text.section(QLatin1Char(' '), 2, 2).toDouble();
                 }
+                if (text.startsWith(QLatin1String("box ")))
+                    run.boxStallMs = text.section(QLatin1Char(' '), 1, 1).toDouble();
                 if (text.startsWith(QLatin1String("pages ")))
                     run.pagesRead.append({ text.section(QLatin1Char(' '), 1, 1).toDouble() / 1024,
                                            text.section(QLatin1Char(' '), 2) });
@@ -429,7 +468,7 @@ void benchSize(QTextStream &out, const QString &folder, int items, int runs)
     timeChild(QStringLiteral("--program"), path, items);
     timeChild(QStringLiteral("--reference"), sqlPath, items);
     QVector<double> program, reference, ratios, programPeak, referencePeak, programHeld,
-        programHeldAnonymous, programBuffer;
+        programHeldAnonymous, programBuffer, heldBoxStall;
     QVector<QPair<double, QString>> pagesRead;
     for (int r = 0; r < runs; ++r) {
         // Which goes first alternates from pair to pair, so that neither
@@ -450,6 +489,7 @@ void benchSize(QTextStream &out, const QString &folder, int items, int runs)
         programHeld << held.heldMb;
         programHeldAnonymous << held.heldAnonymousMb;
         programBuffer << held.bufferMb;
+        heldBoxStall << held.boxStallMs;
         pagesRead = held.pagesRead;
         referencePeak << q.peakMb;
         out << QStringLiteral("  pair %1: program %2 ms, reference %3 ms, ratio %4\n")
@@ -495,6 +535,10 @@ void benchSize(QTextStream &out, const QString &folder, int items, int runs)
         out << QStringLiteral("  the files whose pages the open read most (last run): %1\n")
                    .arg(files.join(QStringLiteral(", ")));
     }
+    out << QStringLiteral("longest stall with the open's box up, the file handed over once the "
+                          "window has shown (read on the open's own thread): %1 ms (target: "
+                          "none over 250 ms)\n")
+               .arg(median(heldBoxStall), 0, 'f', 0);
     out << "load after: " << benchLoadAverages() << '\n';
     out.flush();
 }
@@ -512,7 +556,7 @@ void benchStalls(QTextStream &out, const QString &folder, int items, int runs, i
     const QString warmHome = qEnvironmentVariable("KN_HOME");
     // The warm home's cache is whole before the first pair.
     timeChild(QStringLiteral("--program-stall"), path, items, warmHome, watchMs);
-    QVector<double> fresh, warm, differences, freshCpu, warmCpu;
+    QVector<double> fresh, warm, differences, freshCpu, warmCpu, boxStalls;
     for (int r = 0; r < runs; ++r) {
         QTemporaryDir freshHome;
         if (!freshHome.isValid())
@@ -534,13 +578,17 @@ void benchStalls(QTextStream &out, const QString &folder, int items, int runs, i
         freshCpu << f.stallCpuMs;
         warmCpu << w.stallCpuMs;
         differences << f.stallMs - w.stallMs;
+        boxStalls << f.boxStallMs << w.boxStallMs;
         out << QStringLiteral("  pair %1: fresh data folder %2 ms (%3 ms of it the GUI thread's "
-                              "processor time), warm %4 ms (%5 ms) (load %6)\n")
+                              "processor time), warm %4 ms (%5 ms); with the open's box up "
+                              "%6 and %7 ms (load %8)\n")
                    .arg(r + 1)
                    .arg(f.stallMs, 0, 'f', 0)
                    .arg(f.stallCpuMs, 0, 'f', 0)
                    .arg(w.stallMs, 0, 'f', 0)
                    .arg(w.stallCpuMs, 0, 'f', 0)
+                   .arg(f.boxStallMs, 0, 'f', 0)
+                   .arg(w.boxStallMs, 0, 'f', 0)
                    .arg(benchLoadAverages());
         out.flush();
     }
@@ -555,6 +603,10 @@ void benchStalls(QTextStream &out, const QString &folder, int items, int runs, i
                           "a lock)\n")
                .arg(median(freshCpu), 0, 'f', 0)
                .arg(median(warmCpu), 0, 'f', 0);
+    out << QStringLiteral("longest stall with the open's box up (the start file): %1 ms, at most "
+                          "%2 ms (target: none over 250 ms)\n")
+               .arg(median(boxStalls), 0, 'f', 0)
+               .arg(*std::max_element(boxStalls.cbegin(), boxStalls.cend()), 0, 'f', 0);
     out << "load after: " << benchLoadAverages() << '\n';
     out.flush();
 }

@@ -225,8 +225,8 @@ void CVirerezuz::openAtStartup()
         listenUPDParam(takeNextDocument());
     const bool handedOver = !m_pDataFile->cFileName.isEmpty() || !m_pDataFile->cFilePath.isEmpty();
     // With the database page up, the preview's web engine starts while the
-    // user chooses, not once the grid of a large collection is filled. (A
-    // start file read ahead starts it from the start-up, during the read.)
+    // user chooses. (An open of a start file starts it once the grid is
+    // filled.)
     if (!handedOver && m_pItemPreview)
         m_pItemPreview->prepareView();
     m_bOpeningStartFile = handedOver;
@@ -602,6 +602,12 @@ void CVirerezuz::showCurrentRowAgain()
 
 void CVirerezuz::finishOpening()
 {
+    // The preview's web engine, not started yet at the start on a file,
+    // starts now that the grid is filled: in turns, with the window
+    // answering between them, while the open lets events run below. Started
+    // during the read it slowed the read of a small collection down.
+    if (m_pItemPreview)
+        m_pItemPreview->prepareView();
     update();
     startTmr();
     m_pDataFile->OnChectDBToUStaticID();

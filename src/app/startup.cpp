@@ -148,7 +148,6 @@ int run(const Options &options)
 
     KN window;
     CVirerezuz *workspace = window.workspace();
-    const bool readingAhead = readAhead != nullptr;
     workspace->dataFile()->offerReadAhead(std::move(readAhead));
     workspace->startDocumentCommands();
     if (window.getNeedShowMaximized())
@@ -174,12 +173,6 @@ int run(const Options &options)
     GuiStallWatch::startWhenLogging(&window);
     if (options.shown)
         options.shown(&window);
-    // The preview's web engine starts in turns while the start file is read
-    // (the open serves events until the read ends), instead of after the
-    // grid of a large collection is filled, when its start would hold the
-    // window up.
-    if (readingAhead && workspace->itemPreview())
-        workspace->itemPreview()->prepareView();
     const int code = QApplication::exec();
     QObject::disconnect(fileOpenFilter, nullptr, workspace, nullptr);
     return code;

@@ -989,6 +989,8 @@ private:
     // GUI thread, by page, in readIcon's form; commitLoaded builds them.
     QVector<QByteArray> m_formIconsLater;
     std::shared_ptr<ReadAhead> m_readAhead;
+    // A read that starts from what a load into kept keeps of its database.
+    static std::shared_ptr<ReadAhead> startReadAhead(const QString &path, const CDataFile *kept);
     // Replaces the open database by what staged has read.
     void commitLoaded(CDataFile &staged, int version, const QString &folder, const QString &path,
                       ProgressSink *progress, const QSize &storedMaxImageSize);

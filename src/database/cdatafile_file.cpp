@@ -27,11 +27,13 @@
 #include <QThread>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <limits>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <tuple>
@@ -122,9 +124,14 @@ LoadKept loadKept(const CDataFile::sdoc &doc)
     return { doc.dateFormat, doc.previewQuality, doc.titleField, doc.fileName };
 }
 
+void setKept(CDataFile::sdoc &to, const LoadKept &kept)
+{
+    std::tie(to.dateFormat, to.previewQuality, to.titleField, to.fileName) = kept;
+}
+
 void keepOnLoad(const CDataFile::sdoc &from, CDataFile::sdoc &to)
 {
-    std::tie(to.dateFormat, to.previewQuality, to.titleField, to.fileName) = loadKept(from);
+    setKept(to, loadKept(from));
 }
 
 // The layout that a file of the version is read in: versions before the
@@ -815,10 +822,34 @@ class CDataFile::ReadAhead
         }
     };
 
+    // The file, counting the bytes read for the thread that waits.
+    class CountingFile : public QFile
+    {
+    public:
+        explicit CountingFile(std::atomic<qint64> &taken)
+            : m_taken(taken)
+        {
+        }
+
+    protected:
+        qint64 readData(char *data, qint64 maxSize) override
+        {
+            const qint64 read = QFile::readData(data, maxSize);
+            if (read > 0)
+                m_taken.fetch_add(read, std::memory_order_relaxed);
+            return read;
+        }
+
+    private:
+        std::atomic<qint64> &m_taken;
+    };
+
 public:
-    // Throws std::system_error when no thread can be made.
-    explicit ReadAhead(const QString &path)
+    // Throws std::system_error when no thread can be made. The read starts
+    // from what a load keeps of kept's database, or of a fresh one.
+    explicit ReadAhead(const QString &path, const CDataFile *kept = nullptr)
         : m_path(path)
+        , m_kept(kept ? std::optional<LoadKept>(loadKept(kept->doc)) : std::nullopt)
     {
         if (readAheadStartHook())
             readAheadStartHook()();
@@ -862,11 +893,21 @@ public:
     qint32 version() const { return m_version; }
     QSize storedMaxImageSize() const { return m_storedMaxImageSize; }
 
+    // The share of the file read so far, 0 to 1.
+    double share() const
+    {
+        const qint64 size = m_size.load(std::memory_order_relaxed);
+        if (size <= 0)
+            return 0.0;
+        return qMin(1.0, double(m_taken.load(std::memory_order_relaxed)) / double(size));
+    }
+
     // Waits for the read while the calling thread's events are served, in
     // turns of at most sliceMs: on the GUI thread the window keeps
     // answering (the progress box paints, timers fire) while a large file
-    // is still being read.
-    void waitServingEvents(int sliceMs)
+    // is still being read. Before each turn the box, when given, shows the
+    // share read on its bar up to readShare.
+    void waitServingEvents(int sliceMs, ProgressSink *progress = nullptr, double readShare = 0)
     {
         for (;;) {
             {
@@ -875,6 +916,8 @@ public:
                                            [this] { return m_done; }))
                     return;
             }
+            if (progress)
+                progress->setValue(readShare * share());
             QCoreApplication::processEvents(QEventLoop::AllEvents, sliceMs);
         }
     }
@@ -882,18 +925,21 @@ public:
 private:
     void read()
     {
-        QFile file;
+        CountingFile file(m_taken);
         if (!openRegularFile(file, m_path))
             return;
         struct stat st;
         if (::fstat(file.handle(), &st) != 0)
             return;
         m_identity = FileIdentity::of(st);
+        m_size.store(st.st_size, std::memory_order_relaxed);
         QDataStream in(&file);
         m_result = readFileStart(in, m_version);
         if (m_result != loadOk)
             return;
         m_staged = std::make_unique<CDataFile>(nullptr, nullptr, false);
+        if (m_kept)
+            setKept(m_staged->doc, *m_kept);
         m_started = loadKept(m_staged->doc);
         m_result = m_staged->readDatabase(in, layoutVersion(m_version), m_storedMaxImageSize);
         if (m_result != loadOk)
@@ -901,6 +947,10 @@ private:
     }
 
     const QString m_path;
+    const std::optional<LoadKept> m_kept;
+    // The file's size and the bytes read of it, while it is read.
+    std::atomic<qint64> m_size { 0 };
+    std::atomic<qint64> m_taken { 0 };
     // Set by the reading thread, read after it has been joined.
     int m_result = loadNotDatabase;
     qint32 m_version = 0;
@@ -916,9 +966,15 @@ private:
 
 std::shared_ptr<CDataFile::ReadAhead> CDataFile::startReadAhead(const QString &path)
 {
+    return startReadAhead(path, nullptr);
+}
+
+std::shared_ptr<CDataFile::ReadAhead> CDataFile::startReadAhead(const QString &path,
+                                                                const CDataFile *kept)
+{
     // Null where no thread can be made: the open then reads the file itself.
     try {
-        return std::make_shared<ReadAhead>(path);
+        return std::make_shared<ReadAhead>(path, kept);
     } catch (const std::system_error &error) {
         qCWarning(lcDatabase) << "no thread to read ahead:" << error.what();
         return nullptr;
@@ -947,21 +1003,27 @@ void CDataFile::offerReadAhead(std::shared_ptr<ReadAhead> read)
 
 int CDataFile::loadFromFile(const QString &path, ProgressSink *progress)
 {
-    const std::shared_ptr<ReadAhead> ahead = std::move(m_readAhead);
+    std::shared_ptr<ReadAhead> ahead = std::move(m_readAhead);
     settleAndTell(path);
     const QFileInfo info(path);
     if (!info.exists() && !info.isSymLink() && !recoverMissingFile(path))
         return loadNotDatabase;
+    const QCoreApplication *app = QCoreApplication::instance();
+    const bool onGuiThread = app && QThread::currentThread() == app->thread();
+    // With its box up on the GUI thread, an open reads the file on a thread
+    // of its own too, so that the box keeps answering through the read.
+    if (!ahead && !light && progress && onGuiThread)
+        ahead = startReadAhead(path, this);
     if (ahead && !light) {
         // Shown while the read ends, as a read of the load's own would be.
         if (progress)
             progress->setValue(0);
         // The start file is read while the window comes up; what is left of
         // the read (seconds for a large collection) is waited for with the
-        // window answering. Elsewhere the wait simply blocks.
-        const QCoreApplication *app = QCoreApplication::instance();
-        if (app && QThread::currentThread() == app->thread())
-            ahead->waitServingEvents(10);
+        // window answering, the first tenth of the bar showing the share
+        // read. Elsewhere the wait simply blocks.
+        if (onGuiThread)
+            ahead->waitServingEvents(10, progress, 10);
         if (const std::unique_ptr<CDataFile> staged = ahead->take(path, *this)) {
             qCDebug(lcDatabase) << "read ahead taken over:" << path;
             commitLoaded(*staged, ahead->version(), info.absolutePath() + QLatin1Char('/'), path,

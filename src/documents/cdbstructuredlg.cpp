@@ -1,6 +1,5 @@
 #include "cdbstructuredlg.h"
 
-#include "readablefiledialog.h"
 #include "appwindowhooks.h"
 #include "aweasomecheckbox.h"
 #include "aweasomecombobox.h"
@@ -13,8 +12,8 @@
 #include "cstorage.h"
 #include "cstoragesettings.h"
 #include "dialoghostwindow.h"
+#include "readablefiledialog.h"
 #include "statictranslate.h"
-#include "userprompts.h"
 
 #include <QFileDialog>
 #include <QHeaderView>
@@ -32,62 +31,6 @@ QImage toIconSize(const QImage &image)
         return image;
     return image.scaled(iconSide, iconSide, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
-
-// The progress of the picture shrinking keeps its Cancel button: a long
-// pass over a big folder can be stopped between two pictures, and each
-// picture is replaced only after its smaller copy is written whole.
-class CancellableProgress : public ProgressSink
-{
-public:
-    explicit CancellableProgress(ProgressSink *inner)
-        : m_inner(inner)
-    {
-    }
-    void begin(const QString &label, int minimum, int maximum) override
-    {
-        m_inner->begin(label, minimum, maximum);
-    }
-    void setLabelText(const QString &label) override { m_inner->setLabelText(label); }
-    void setValue(double value) override { m_inner->setValue(value); }
-    void hideCancelButton() override { }
-    bool wasCanceled() const override { return m_inner->wasCanceled(); }
-    void end() override { m_inner->end(); }
-
-private:
-    ProgressSink *m_inner;
-};
-
-class CancellablePrompts : public UserPrompts
-{
-public:
-    explicit CancellablePrompts(UserPrompts *inner)
-        : m_inner(inner)
-        , m_progress(inner->progress())
-    {
-    }
-    int showInfoMessageBox(const QString &title, const QString &text) override
-    {
-        return m_inner->showInfoMessageBox(title, text);
-    }
-    QString chooseFolder(const QString &title, const QString &startFolder) override
-    {
-        return m_inner->chooseFolder(title, startFolder);
-    }
-    ProgressSink *progress() override { return &m_progress; }
-    bool offerRecoveredDatabase(const QString &path, const QString &copy,
-                                const QDateTime &written) override
-    {
-        return m_inner->offerRecoveredDatabase(path, copy, written);
-    }
-    bool confirmOutsideImages(const QString &folder, const QStringList &paths) override
-    {
-        return m_inner->confirmOutsideImages(folder, paths);
-    }
-
-private:
-    UserPrompts *m_inner;
-    CancellableProgress m_progress;
-};
 
 } // namespace
 
@@ -359,15 +302,10 @@ bool CDBStructureDlg::updateBaseFile()
     }
     if (store) {
         const QString folder = store->getSettings()->getDocFolder();
-        if (!folder.isEmpty() && m_pSettings) {
-            UserPrompts *prompts = m_pSettings->prompts();
-            CancellablePrompts cancellable(prompts);
-            m_pSettings->setPrompts(&cancellable);
+        // Every picture over the new limit is shrunk: the box has no
+        // Cancel and refuses Escape and a close request.
+        if (!folder.isEmpty())
             CStorage::limitationImageSize(folder, m_pDataFile->doc.maxImageSize, m_pSettings);
-            m_pSettings->setPrompts(prompts);
-        } else if (!folder.isEmpty()) {
-            CStorage::limitationImageSize(folder, m_pDataFile->doc.maxImageSize, nullptr);
-        }
     }
     m_pDataFile->doc.docName = m_nameBox->text();
     return true;

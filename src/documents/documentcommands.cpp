@@ -196,9 +196,19 @@ DocumentCommands::LoadResult DocumentCommands::loadDocument(const QString &path,
             result = LoadResult::CannotOpen;
         } else {
             probe.close();
+            // The box is up, with no Cancel, from the read to the last
+            // record taken in; it refuses the window's input meanwhile.
+            if (progress) {
+                progress->begin(tr_("Loading database..."), 0, 100);
+                progress->hideCancelButton();
+            }
             // A missing file may still be recovered from what an interrupted
             // save left beside it; loadFromFile offers that.
             const int code = m_db->loadFromFile(absolute, progress);
+            if (progress) {
+                progress->setValue(100);
+                progress->end();
+            }
             if (code == -1000)
                 result = LoadResult::Newer;
             else if (code != 0)

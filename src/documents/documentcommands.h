@@ -140,7 +140,8 @@ public:
     // gets back the name of the file it was loaded from (or none), so that
     // nothing is ever saved over the refused file; the reason is shown.
     // A protected database whose password was not verified in this run is
-    // asked for it first.
+    // asked for it first. With progress, the "Loading database..." box is
+    // up while the file is read and taken in; it cannot be cancelled.
     LoadResult loadDocument(const QString &path, ProgressSink *progress);
     // The file the open content was last loaded from or saved to; empty when
     // none.

@@ -141,9 +141,8 @@ void CItemPreview::prepareView()
     m_preparing = true;
     // Three turns of the event loop, each one piece of the web engine's own
     // start: the engine and its profile, the view with its drawing context,
-    // and the page process (started by a first page). Made at start-up,
-    // they are over before the records of a large collection fill the heap
-    // that starting the page process has to copy.
+    // and the page process (started by a first page). None of them holds
+    // the window long; made in one turn, they would.
     QTimer::singleShot(0, this, [this] {
         QWebEngineProfile::defaultProfile();
         QTimer::singleShot(0, this, [this] {
@@ -161,7 +160,9 @@ void CItemPreview::prepareView()
 
 void CItemPreview::makeViewLater()
 {
-    if (m_viewQueued)
+    // A preparation under way makes the view in its own turn and shows the
+    // page asked for meanwhile.
+    if (m_viewQueued || m_preparing)
         return;
     m_viewQueued = true;
     // After the work in progress (an open fills and sorts the grid first)

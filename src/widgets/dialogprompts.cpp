@@ -1,7 +1,9 @@
 #include "dialogprompts.h"
 
-#include "readablefiledialog.h"
+#include "cappsettings.h"
+#include "cappstyle.h"
 #include "cinfodlgwin.h"
+#include "readablefiledialog.h"
 #include "statictranslate.h"
 
 #include <QDir>
@@ -13,6 +15,9 @@ DialogPrompts::DialogPrompts(CAppSettings *settings, QWidget *window)
     , m_window(window)
     , m_progress(window)
 {
+    // The program's progress boxes share the style's progress-bar sheet.
+    if (settings && settings->style)
+        m_progress.setStyleSheet(settings->style->progressBarSheet);
 }
 
 int DialogPrompts::showInfoMessageBox(const QString &title, const QString &text)

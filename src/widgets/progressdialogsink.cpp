@@ -19,6 +19,8 @@ void ProgressDialogSink::begin(const QString &label, int minimum, int maximum)
 {
     end();
     m_dialog = new CProgressDialog(label, QString(), minimum, maximum, m_window);
+    if (!m_styleSheet.isEmpty())
+        m_dialog->setStyleSheet(m_styleSheet);
     // Over the window it belongs to, not at the screen's corner.
     DialogHostWindow::centreOverOwner(m_dialog, m_dialog->size());
     m_dialog->show();

@@ -17,6 +17,8 @@ class ProgressDialogSink : public ProgressSink
 {
 public:
     explicit ProgressDialogSink(QWidget *window = nullptr);
+    // The style sheet each new box gets (the style's progress-bar sheet).
+    void setStyleSheet(const QString &sheet) { m_styleSheet = sheet; }
     ~ProgressDialogSink() override;
 
     void begin(const QString &label, int minimum, int maximum) override;
@@ -32,4 +34,5 @@ public:
 private:
     QPointer<QWidget> m_window;
     QPointer<CProgressDialog> m_dialog;
+    QString m_styleSheet;
 };

@@ -34,6 +34,7 @@
 #include "cnewfiledlgwin.h"
 #include "copenfiledlg.h"
 #include "copenfiledlgwin.h"
+#include "cprogressdialog.h"
 #include "cstats.h"
 #include "cstatuswidget.h"
 #include "ctab.h"
@@ -354,6 +355,9 @@ void TstJourney::answer(QWidget *modal)
         QTest::mouseClick(content->createButton, Qt::LeftButton);
         return;
     }
+    // A progress box asks nothing; it goes when its work ends.
+    if (qobject_cast<CProgressDialog *>(modal))
+        return;
     // Anything else is not part of the journey: note it and close it.
     m_asked << QStringLiteral("unexpected: ") + QString::fromLatin1(modal->metaObject()->className());
     modal->close();

@@ -389,7 +389,9 @@ void TstStartup::relativeStartFileOpensInTheWorkspace()
     QCOMPARE(QDir::cleanPath(opened), QDir::cleanPath(folder + QStringLiteral("/coins.skn")));
     QCOMPARE(items, QStringList { QStringLiteral("penny") });
     QCOMPARE(log.count(QStringLiteral("read ahead taken over")), threadFails ? 0 : 1);
-    QCOMPARE(log.count(QStringLiteral("no thread to read ahead")), threadFails ? 1 : 0);
+    // Without a thread neither the start's read nor the open's own one
+    // comes: the open reads the file itself.
+    QCOMPARE(log.count(QStringLiteral("no thread to read ahead")), threadFails ? 2 : 0);
 }
 
 void TstStartup::relaunchEndsThisInstance()

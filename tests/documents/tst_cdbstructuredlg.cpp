@@ -5,42 +5,58 @@
 #include "aweasomecombobox.h"
 #include "aweasomelistwidget.h"
 #include "aweasometablewidget.h"
+#include "cprogressdialog.h"
 #include "dbfixtures.h"
+#include "dialogprompts.h"
 #include "opendatabase.h"
 #include "recordingprogress.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDir>
 #include <QImageReader>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
+#include <QtTest/qtestspontaneevent.h>
 #include <QtTest>
 
 #include <functional>
 
 namespace {
 
-// Cancels the pass once it reports the given step.
-class CancelAtProgress : public RecordingProgress
+// Runs an action once, as soon as the event loop runs after the first
+// progress box came on screen: the work is then under way.
+class FirstBoxAction : public QObject
 {
 public:
-    void setValue(double value) override
+    explicit FirstBoxAction(std::function<void(CProgressDialog *)> action)
+        : m_action(std::move(action))
     {
-        RecordingProgress::setValue(value);
-        if (value >= cancelAt)
-            canceled = true;
+        qApp->installEventFilter(this);
     }
-    double cancelAt = 1e9;
-};
+    ~FirstBoxAction() override { qApp->removeEventFilter(this); }
+    bool ran = false;
 
-class CancelAtPrompts : public UserPrompts
-{
-public:
-    int showInfoMessageBox(const QString &, const QString &) override { return 0; }
-    QString chooseFolder(const QString &, const QString &) override { return QString(); }
-    ProgressSink *progress() override { return &sink; }
-    CancelAtProgress sink;
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *box = qobject_cast<CProgressDialog *>(watched);
+        if (box && event->type() == QEvent::Show && !m_scheduled) {
+            m_scheduled = true;
+            QTimer::singleShot(0, box, [this, box] {
+                ran = true;
+                m_action(box);
+            });
+        }
+        return false;
+    }
+
+private:
+    std::function<void(CProgressDialog *)> m_action;
+    bool m_scheduled = false;
 };
 
 QString pictureName(int id)
@@ -358,41 +374,58 @@ private slots:
         QCOMPARE(storedSize(imageFolder + pictureName(2)), QSize(640, 320));
         QCOMPARE(TestSupport::readFile(imageFolder + pictureName(3)), smallBytes);
         QCOMPARE(prompts.sink.labels.value(0), QStringLiteral("Updating image..."));
+        QVERIFY(prompts.sink.cancelHidden);
         QCOMPARE(prompts.sink.ended, 1);
         QCOMPARE(settings->prompts(), &prompts);
     }
 
-    // Shrinking a large folder shows its progress with a Cancel button; a
-    // cancel stops between two pictures, so every file is either the old
-    // picture or the whole smaller one and no temporary file stays behind.
-    void shrinkingThousandPicturesCanBeCancelled()
+    void shrinkingRunsThroughEscapeAndClose_data()
     {
-        writePictures(1000, 400);
-        CancelAtPrompts prompts;
-        prompts.sink.cancelAt = 300;
-        settings->setPrompts(&prompts);
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("Escape") << true;
+        QTest::newRow("close request") << false;
+    }
+
+    // The shrinking cannot be cancelled: Escape or a close request sent to
+    // the program's own box leave it up, and every picture over the new
+    // limit is shrunk. They used to stop the pass with no word said.
+    void shrinkingRunsThroughEscapeAndClose()
+    {
+        QFETCH(bool, escape);
+        writePictures(300, 400);
         CDBStructureDlgWin win(db.get(), settings.get(), nullptr);
         CDBStructureDlg *dlg = win.content();
+        DialogPrompts prompts(settings.get(), &win);
+        settings->setPrompts(&prompts);
+        QString label;
+        bool stayedUp = false;
+        bool cancelled = true;
+        FirstBoxAction watcher([&](CProgressDialog *box) {
+            QPointer<CProgressDialog> guard(box);
+            label = box->m_pLabel->text();
+            if (escape) {
+                QTest::keyClick(box, Qt::Key_Escape);
+            } else {
+                QCloseEvent close;
+                QSpontaneKeyEvent::setSpontaneous(&close);
+                QApplication::instance()->notify(box->windowHandle(), &close);
+            }
+            stayedUp = guard && box->isVisible();
+            cancelled = guard && box->m_bCanceled;
+        });
         runModal(win, [&] {
             dlg->maxSizeBox()->setCurrentIndex(1); // 320x320
             dlg->OnOk();
         });
-        QCOMPARE(prompts.sink.begun, 1);
-        QCOMPARE(prompts.sink.maximum, 1000);
-        QVERIFY(!prompts.sink.cancelHidden);
-        QCOMPARE(prompts.sink.ended, 1);
+        settings->setPrompts(nullptr);
+        QVERIFY2(watcher.ran, "the shrinking showed no box");
+        QCOMPARE(label, QStringLiteral("Updating image..."));
+        QVERIFY(stayedUp);
+        QVERIFY(!cancelled);
         const QStringList files = QDir(imageFolder).entryList(QDir::Files | QDir::Hidden);
-        QCOMPARE(files.size(), 1000);
-        int shrunk = 0;
-        for (const QString &name : files) {
-            const QSize size = storedSize(imageFolder + name);
-            QVERIFY2(size == QSize(400, 200) || size == QSize(320, 160), qPrintable(name));
-            QVERIFY2(!QImage(imageFolder + name).isNull(), qPrintable(name));
-            if (size == QSize(320, 160))
-                ++shrunk;
-        }
-        QVERIFY(shrunk > 0);
-        QVERIFY(shrunk < 1000);
+        QCOMPARE(files.size(), 300);
+        for (const QString &name : files)
+            QCOMPARE(storedSize(imageFolder + name), QSize(320, 160));
     }
 
     void showAllAddsBuiltInIconsOnce()

@@ -1,0 +1,271 @@
+// The open's "Loading database..." box in the main window the program
+// builds, on every road into the load: the start file, Open on the database
+// page, and a file handed over while the program runs (the reopen that a
+// restored backup, a new database or a template take). The box is up while
+// the file is read, offers no Cancel, ends at 100, and the window under it
+// refuses input: Open clicked during the read does nothing.
+
+#include "../web/webtestmain.h"
+#include "../widgets/modalhelpers.h"
+#include "aweasomelistwidget.h"
+#include "aweasomepushbutton.h"
+#include "celistwidget.h"
+#include "copenfiledlg.h"
+#include "copenfiledlgwin.h"
+#include "cprogressdialog.h"
+#include "cstatuswidget.h"
+#include "readaheadhook.h"
+#include "shellworkspace.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QtTest>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+namespace {
+
+// Holds every read of a database file on its thread until released, so
+// that the test acts while the file is being read.
+class ReadGate
+{
+public:
+    ReadGate()
+    {
+        ReadAheadHook::setOnReadingThread([this] { hold(); });
+    }
+    ~ReadGate()
+    {
+        release();
+        ReadAheadHook::setOnReadingThread({});
+    }
+    bool reading()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_reading;
+    }
+    void release()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_released = true;
+        m_changed.notify_all();
+    }
+
+private:
+    void hold()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_reading = true;
+        // A test that never acts still ends.
+        m_changed.wait_for(lock, std::chrono::seconds(60), [this] { return m_released; });
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_reading = false;
+    bool m_released = false;
+};
+
+// What the user sees of the open's box and what the window does with a
+// click on Open, looked at once while the file is held in its read.
+struct DuringRead
+{
+    bool looked = false;
+    QString label;
+    bool windowModal = false;
+    int visibleButtons = -1;
+    bool stayedAfterEscape = false;
+    bool cancelled = true;
+    bool pageShown = false;
+    int lastValue = -1;
+};
+
+// Records the value a "Loading database..." box shows as it goes.
+class BoxEndWatcher : public QObject
+{
+public:
+    explicit BoxEndWatcher(int *lastValue)
+        : m_lastValue(lastValue)
+    {
+        qApp->installEventFilter(this);
+    }
+    ~BoxEndWatcher() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *box = qobject_cast<CProgressDialog *>(watched);
+        if (box && event->type() == QEvent::Hide
+            && box->m_pLabel->text() == QLatin1String("Loading database..."))
+            *m_lastValue = box->value();
+        return false;
+    }
+
+private:
+    int *m_lastValue;
+};
+
+} // namespace
+
+class TstOpenBox : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+
+    void boxIsUpWhileTheFileIsRead_data();
+    void boxIsUpWhileTheFileIsRead();
+
+private:
+    std::unique_ptr<TestSupport::KnHome> m_home;
+    int m_run = 0;
+};
+
+void TstOpenBox::initTestCase()
+{
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    m_home = std::make_unique<TestSupport::KnHome>();
+    CAppSettings settings;
+    settings.firstRun = false;
+    QVERIFY(settings.saveSettings());
+}
+
+void TstOpenBox::cleanup()
+{
+    ReadAheadHook::setOnReadingThread({});
+}
+
+void TstOpenBox::boxIsUpWhileTheFileIsRead_data()
+{
+    QTest::addColumn<QString>("road");
+    QTest::newRow("start file") << "start";
+    QTest::newRow("Open on the database page") << "page";
+    QTest::newRow("file handed over while running") << "handed";
+}
+
+void TstOpenBox::boxIsUpWhileTheFileIsRead()
+{
+    QFETCH(QString, road);
+    ++m_run;
+    const int items = 40;
+    const QString first = ShellWorkspace::writeCollection(
+        m_home->filePath(QStringLiteral("first%1/First.skn").arg(m_run)), 3);
+    const QString file = ShellWorkspace::writeCollection(
+        m_home->filePath(QStringLiteral("db%1/Items.skn").arg(m_run)), items);
+    QVERIFY(!first.isEmpty() && !file.isEmpty());
+
+    ShellWorkspace shell;
+    shell.window = std::make_unique<KN>();
+    shell.window->resize(1280, 820);
+    CVirerezuz *ws = shell.ws = shell.window->workspace();
+    CDataFile *db = shell.db = ws->dataFile();
+    // The program starts on a file, as the start-up does: read while the
+    // window is built, the open taking the read over.
+    const bool startRoad = road == QLatin1String("start");
+    const QString startFile = startRoad ? file : first;
+    std::unique_ptr<ReadGate> gate;
+    if (startRoad)
+        gate = std::make_unique<ReadGate>();
+    db->offerReadAhead(CDataFile::startReadAhead(startFile));
+    ws->startDocumentCommands();
+    ws->enqueueDocument(QUrl::fromLocalFile(startFile).toString());
+    shell.window->show();
+    ShellInstall::install(shell.window.get());
+    if (!startRoad) {
+        QTRY_COMPARE_WITH_TIMEOUT(db->cFileName, QFileInfo(startFile).fileName(),
+                                  TestSupport::eventWait(20000));
+        QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), TestSupport::eventWait(5000));
+        gate = std::make_unique<ReadGate>();
+    }
+
+    DuringRead seen;
+    int turnsWithoutBox = 0;
+    BoxEndWatcher boxEnd(&seen.lastValue);
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        if (seen.looked || !gate->reading())
+            return;
+        auto *box = qobject_cast<CProgressDialog *>(QApplication::activeModalWidget());
+        if (!box) {
+            // The start file is read before its open begins: the box is
+            // looked for once the open has said it loads, for some turns
+            // of the event loop.
+            const QVector<CStatusWidget::StatusLine> lines = ws->statusWidget()->statusLines();
+            if (lines.isEmpty() || lines.first().text != QLatin1String("Loading database...")
+                || ++turnsWithoutBox < 100)
+                return;
+        }
+        seen.looked = true;
+        if (box) {
+            QPointer<CProgressDialog> guard(box);
+            seen.label = box->m_pLabel->text();
+            seen.windowModal = box->windowModality() == Qt::WindowModal;
+            seen.visibleButtons = 0;
+            for (QPushButton *button : box->findChildren<QPushButton *>())
+                seen.visibleButtons += button->isVisibleTo(box) ? 1 : 0;
+            QTest::keyClick(box, Qt::Key_Escape);
+            seen.stayedAfterEscape = guard && box->isVisible();
+            seen.cancelled = guard && box->m_bCanceled;
+        }
+        // Open clicked on the window, as the user clicks it: the database
+        // page must not come up inside the unfinished open.
+        auto *pageCloser = new QTimer(&look);
+        QObject::connect(pageCloser, &QTimer::timeout, [&] {
+            auto *page = shell.window->findChild<COpenFileDlgWin *>();
+            if (page && page->isVisible()) {
+                seen.pageShown = true;
+                page->close();
+            }
+        });
+        pageCloser->start(20);
+        auto *open = ws->m_pOpenButton;
+        QTest::mouseClick(shell.window->windowHandle(), Qt::LeftButton, {},
+                          open->mapTo(shell.window.get(), open->rect().center()));
+        QTest::qWait(50);
+        gate->release();
+    });
+    look.start(5);
+
+    if (road == QLatin1String("page")) {
+        ws->settings()->databases = QStringList { file };
+        QTimer choose;
+        QObject::connect(&choose, &QTimer::timeout, [&] {
+            auto *win = shell.window->findChild<COpenFileDlgWin *>();
+            if (!win || !win->isVisible() || win->page()->isLoading())
+                return;
+            auto *list = win->page()->listWidget();
+            if (list->count() < 1)
+                return;
+            choose.stop();
+            const QPoint at = list->visualItemRect(list->item(0)).center();
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+            QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+        });
+        choose.start(20);
+        ws->OnOpenDoc();
+    } else if (road == QLatin1String("handed")) {
+        ws->enqueueDocument(QUrl::fromLocalFile(file).toString());
+    }
+
+    QTRY_COMPARE_WITH_TIMEOUT(shell.grid()->rowCount(), items, TestSupport::eventWait(20000));
+    QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), TestSupport::eventWait(5000));
+    QVERIFY2(seen.looked, "the file was never read on a thread of its own");
+    QCOMPARE(seen.label, QStringLiteral("Loading database..."));
+    QVERIFY(seen.windowModal);
+    QCOMPARE(seen.visibleButtons, 0);
+    // No Cancel: Escape leaves the box up and the open goes on.
+    QVERIFY(seen.stayedAfterEscape);
+    QVERIFY(!seen.cancelled);
+    QVERIFY2(!seen.pageShown, "Open during the read showed the database page");
+    QCOMPARE(seen.lastValue, 100);
+    QCOMPARE(db->cFileName, QStringLiteral("Items.skn"));
+    QVERIFY(ModalTest::missingButtons().isEmpty());
+}
+
+KN_WEB_TEST_MAIN(TstOpenBox)
+#include "tst_openbox.moc"
