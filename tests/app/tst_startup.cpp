@@ -10,6 +10,7 @@
 #include "testsupport.h"
 
 #include <QAbstractButton>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QNetworkProxy>
 #include <QProcess>
@@ -163,6 +164,9 @@ void TstStartup::environmentKeepsUserLoggingRules()
 // write fails, the save says so and the old file stays.
 void TstStartup::saveOverFileSizeLimitFailsInsteadOfKilling()
 {
+    // The limit binds the whole process: the case runs in a child started
+    // afresh (a process with threads is never forked) that sets it.
+    KN_RUN_CASE_IN_CHILD(TestSupport::ChildLimits());
     const QString path = m_home->filePath(QStringLiteral("big.skn"));
     CDataFile db(nullptr, nullptr, false);
     db.doc.cfuid = QStringLiteral("id-big");
@@ -173,39 +177,11 @@ void TstStartup::saveOverFileSizeLimitFailsInsteadOfKilling()
     for (int i = 0; i < 200; ++i)
         DiskDatabase::addItem(db, QString(500, QLatin1Char('x')));
 
-    // The limit binds the whole process: the save runs in a child started
-    // afresh (a process with threads is never forked) that checks it there.
-    const char childVariable[] = "KN_TEST_FILE_SIZE_LIMITED";
-    if (qEnvironmentVariableIsSet(childVariable)) {
-        Startup::prepareEnvironment();
-        const rlimit limit { rlim_t(before.size() + 4096), rlim_t(before.size() + 4096) };
-        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limit), 0);
-        QVERIFY(!db.saveToFile(path, false, true)); // the save reported the failure
-        QCOMPARE(TestSupport::readFile(path), before);
-        return;
-    }
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QLatin1String(childVariable), QStringLiteral("1"));
-    QProcess child;
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                { QString::fromLatin1(QTest::currentTestFunction()) });
-    // A generous limit: it ends the wait only when the child hangs.
-    const bool ended = child.waitForFinished(TestSupport::eventWait(15000));
-    if (!ended) {
-        child.kill();
-        child.waitForFinished(-1);
-    }
-    const QString output = QString::fromLocal8Bit(child.readAll());
-    QVERIFY2(ended, qPrintable(QStringLiteral("did not end: ") + output));
-    QVERIFY2(child.exitStatus() == QProcess::NormalExit,
-             qPrintable(QStringLiteral("killed by a signal: ") + output));
-    QVERIFY2(child.exitCode() == 0
-                 && output.contains(QStringLiteral("PASS   : TstStartup::%1()")
-                                        .arg(QString::fromLatin1(QTest::currentTestFunction())))
-                 && output.contains(QLatin1String(" 0 failed, 0 skipped")),
-             qPrintable(output));
+    Startup::prepareEnvironment();
+    const rlimit limit { rlim_t(before.size() + 4096), rlim_t(before.size() + 4096) };
+    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    QVERIFY(!db.saveToFile(path, false, true)); // the save reported the failure
+    QCOMPARE(TestSupport::readFile(path), before);
 }
 
 void TstStartup::relaunchConditions_data()
@@ -513,13 +489,22 @@ void TstStartup::programStartedAsRootStaysUp()
     program.start(QCoreApplication::applicationDirPath() + QStringLiteral("/kestrovanimbel"),
                   { QStringLiteral("/nowhere/none.skn") });
     QVERIFY(program.waitForStarted());
-    // Long enough for the preview's web engine to start its processes.
-    const bool ended = program.waitForFinished(8000);
+    // Long enough for the preview's web engine to start its processes; as
+    // root, until the program has said it runs without the sandbox too,
+    // which a busy machine may take longer to come to.
+    bool ended = program.waitForFinished(8000);
+    QString errors = QString::fromLocal8Bit(program.readAllStandardError());
+    QDeadlineTimer said(TestSupport::eventWait(8000));
+    while (asRoot && !ended && !errors.contains(Startup::rootSandboxWarning())
+           && !said.hasExpired()) {
+        ended = program.waitForFinished(100);
+        errors += QString::fromLocal8Bit(program.readAllStandardError());
+    }
     if (!ended) {
         program.terminate();
         QVERIFY(program.waitForFinished(TestSupport::eventWait(10000)));
     }
-    const QString errors = QString::fromLocal8Bit(program.readAllStandardError());
+    errors += QString::fromLocal8Bit(program.readAllStandardError());
     QVERIFY2(!ended, qPrintable(errors));
     QCOMPARE(errors.contains(Startup::rootSandboxWarning()), asRoot);
 }
