@@ -161,7 +161,7 @@ void TstKN::startGeometry()
 // A request within the window after another is dropped; one after the window
 // is taken. The 5000 ms window is shortened to 500 ms here. The second
 // request comes before the event loop turns again, so within the window
-// however slow the machine; the third after the loop ran for longer than it.
+// however slow the machine; the third once the window's timer has fired.
 void TstKN::fileOpenDebounce()
 {
     CURIEventFilter filter;
@@ -176,7 +176,7 @@ void TstKN::fileOpenDebounce()
     filter.eventFilter(&target, &second);
     QCOMPARE(filter.lastUrl(), QStringLiteral("file:///data/a.skn"));
     QCOMPARE(opened.count(), 1);
-    QTest::qWait(600);
+    QVERIFY(TestSupport::waitPastTimersDueWithin(600));
     filter.eventFilter(&target, &third);
     QCOMPARE(filter.lastUrl(), QStringLiteral("file:///data/c.skn"));
     QCOMPARE(opened.count(), 2);

@@ -8,6 +8,7 @@
 #include "dropboxpacket.h"
 #include "fakedropbox.h"
 #include "modalhelpers.h"
+#include "sanitizerslowdown.h"
 #include "testsupport.h"
 #include "cprogressdialog.h"
 #include "dbfolderpaths.h"
@@ -530,8 +531,9 @@ void TstDropboxManagerDlg::autoPastedCode()
             code = f.fake.approve(catcher.opened.value(0));
         QGuiApplication::clipboard()->setText(code);
         field->setFocus();
-        QTest::qWait(20);
-        seen[index].submittedByItself = !login->isVisible();
+        // A busy machine may take a while to bring the window the focus.
+        seen[index].submittedByItself = QTest::qWaitFor([login] { return !login->isVisible(); },
+                                                        TestSupport::eventWait(500));
         if (login->isVisible()) {
             QVERIFY(field->text().isEmpty());
             click(login, QStringLiteral("Cancel"));

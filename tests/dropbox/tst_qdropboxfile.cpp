@@ -390,8 +390,11 @@ void TstQDropboxFile::downloads()
         received += call.first().toByteArray();
     QVERIFY(received == body);
     QVERIFY(errors.isEmpty());
+    // Streamed, the file is handed on as it comes, in more than one piece:
+    // how many the machine's speed decides, since chunks that came together
+    // are read together.
     if (streaming)
-        QVERIFY(data.size() >= 6); // each chunk as it came, then the rest
+        QVERIFY2(data.size() >= 2, qPrintable(QString::number(data.size())));
     else
         QCOMPARE(data.size(), 1);
     QCOMPARE(file.read(100), QByteArray());
