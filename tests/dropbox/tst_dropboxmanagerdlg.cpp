@@ -28,7 +28,6 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QRegularExpression>
-#include <QScopeGuard>
 #include <QTest>
 #include <QTextDocumentFragment>
 #include <QTimer>
@@ -152,7 +151,9 @@ private:
 
 void TstDropboxManagerDlg::initTestCase()
 {
-    CDropBoxManager::listWatchdogMs = 3000;
+    // The watchdog only ends a hung listing, which a busy machine's slow one
+    // must not be taken for: the login windows run inside the listing's wait.
+    CDropBoxManager::listWatchdogMs = 60000;
     CDropBoxManager::errorPauseMs = 1;
 }
 
@@ -481,11 +482,6 @@ void TstDropboxManagerDlg::autoPastedCode_data()
 void TstDropboxManagerDlg::autoPastedCode()
 {
     QFETCH(bool, accepted);
-    // The login window runs inside the listing's wait: a loaded machine must
-    // not reach the listing's watchdog meanwhile.
-    const int watchdog = CDropBoxManager::listWatchdogMs;
-    CDropBoxManager::listWatchdogMs = 60000;
-    auto restoreWatchdog = qScopeGuard([watchdog] { CDropBoxManager::listWatchdogMs = watchdog; });
     ManagerFixture f;
     QVERIFY(f.start(m_home->path(), false));
     f.fake.codeLength = 43;
