@@ -8,6 +8,7 @@
 #include "sanitizerslowdown.h"
 #include "startup.h"
 #include "testsupport.h"
+#include "../widgets/modalhelpers.h"
 
 #include <QAbstractButton>
 #include <QDeadlineTimer>
@@ -84,10 +85,8 @@ void TstStartup::writeSettings(int windowWidth)
 
 void TstStartup::clickOnModal(const QString &caption)
 {
-    QTimer::singleShot(50, [caption] {
-        QWidget *box = QApplication::activeModalWidget();
-        if (!box)
-            return;
+    // As soon as the box shows, however long a busy machine takes.
+    ModalTest::whenModal([caption](QWidget *box) {
         if (caption == QLatin1String("close")) {
             box->close();
             return;
@@ -359,7 +358,7 @@ void TstStartup::relativeStartFileOpensInTheWorkspace()
         });
         poll->start(20);
         // Gives up (and fails below) when nothing opens.
-        QTimer::singleShot(15000, window, [window] { window->close(); });
+        QTimer::singleShot(TestSupport::eventWait(15000), window, [window] { window->close(); });
     };
     QCOMPARE(Startup::run(options), 0);
     QCOMPARE(QDir::cleanPath(opened), QDir::cleanPath(folder + QStringLiteral("/coins.skn")));

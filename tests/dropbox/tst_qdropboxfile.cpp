@@ -37,8 +37,10 @@ struct FileFixture
         client->setContentUrl(fake.contentOrigin());
         client->setToken(fake.accessToken);
         file = std::make_unique<QDropboxFile>(client.get());
-        // A hang shows as a failed check, not as a hung test.
-        QTimer::singleShot(20000, file.get(), [this] { file->abortTransfer(); });
+        // A hang shows as a failed check, not as a hung test; a busy
+        // machine's slow transfer is not taken for one.
+        QTimer::singleShot(TestSupport::eventWait(20000), file.get(),
+                           [this] { file->abortTransfer(); });
         return true;
     }
 };

@@ -108,7 +108,8 @@ struct ChildStart
 // data row, by exec (a process with threads is never forked: a lock another
 // thread holds at the fork would stay held in the child for ever), waits
 // for its end and tells how it ended. Every child that runs a case of a test
-// is started and judged here.
+// is started here, and judged by outcome.passed; only a child that ends
+// itself on purpose (killed at a step) is judged by its caller instead.
 ChildOutcome runCaseAfresh(const ChildStart &start);
 
 // File permissions do not bind the super-user, and the suite runs as root on
