@@ -1,3 +1,4 @@
+#include "../widgets/modalhelpers.h"
 #include "../widgets/widgettesthelpers.h"
 #include "aweasomeaction.h"
 #include "aweasomedropdownlist.h"
@@ -11,7 +12,6 @@
 #include "cvirerezuz.h"
 #include "kn.h"
 #include "testsupport.h"
-#include "../widgets/modalhelpers.h"
 
 #include "cprogressdialog.h"
 

@@ -425,7 +425,8 @@ void TstProgressBoxes::escapeCancelsAfterTheOwnerTookTheKeyboard()
             [&](QWindow *focused) { ownerHadIt = ownerHadIt || focused == owner; });
         // As the window manager does: the keyboard goes to the owner.
         owner->requestActivate();
-        const bool gotIt = QTest::qWaitFor([&] { return ownerHadIt; }, TestSupport::eventWait(5000));
+        const bool gotIt
+            = QTest::qWaitFor([&] { return ownerHadIt; }, TestSupport::eventWait(5000));
         QObject::disconnect(seen);
         if (!gotIt) {
             failure = QStringLiteral("the owner never got the keyboard");

@@ -1,4 +1,5 @@
 #include "../database/diskdatabase.h"
+#include "../widgets/modalhelpers.h"
 #include "cappsettings.h"
 #include "cdatafile.h"
 #include "cvirerezuz.h"
@@ -8,7 +9,6 @@
 #include "sanitizerslowdown.h"
 #include "startup.h"
 #include "testsupport.h"
-#include "../widgets/modalhelpers.h"
 
 #include <QAbstractButton>
 #include <QDeadlineTimer>

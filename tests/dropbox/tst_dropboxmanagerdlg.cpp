@@ -528,8 +528,8 @@ void TstDropboxManagerDlg::autoPastedCode()
         QGuiApplication::clipboard()->setText(code);
         field->setFocus();
         // A busy machine may take a while to bring the window the focus.
-        seen[index].submittedByItself = QTest::qWaitFor([login] { return !login->isVisible(); },
-                                                        TestSupport::eventWait(500));
+        seen[index].submittedByItself
+            = QTest::qWaitFor([login] { return !login->isVisible(); }, TestSupport::eventWait(500));
         if (login->isVisible()) {
             QVERIFY(field->text().isEmpty());
             click(login, QStringLiteral("Cancel"));

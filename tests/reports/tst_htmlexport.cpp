@@ -7,13 +7,13 @@
 #include "cstoragesettings.h"
 #include "dbfolderpaths.h"
 #include "htmlexport.h"
-#include "stagedfolder.h"
-#include "statictranslate.h"
+#include "pagescript.h"
 #include "recordgridmodel.h"
 #include "sanitizerslowdown.h"
 #include "scriptedreportprompts.h"
+#include "stagedfolder.h"
+#include "statictranslate.h"
 #include "testsupport.h"
-#include "pagescript.h"
 #include "viewfixtures.h"
 #include "webtestmain.h"
 
@@ -390,8 +390,8 @@ QString TestHtmlExport::childExport(const QString &folder, int killAt, Refused r
     // asked to die: the child ends the process itself, never passing a case.
     bool asked;
     if (killAt == -2) {
-        asked = !child.timedOut && child.exitStatus == QProcess::NormalExit
-            && child.exitCode == 0 && !told.isEmpty() && !told.startsWith(QLatin1String("killed"));
+        asked = !child.timedOut && child.exitStatus == QProcess::NormalExit && child.exitCode == 0
+            && !told.isEmpty() && !told.startsWith(QLatin1String("killed"));
     } else {
         asked = child.killed() && told == QStringLiteral("killed at %1").arg(killAt);
     }

@@ -275,8 +275,8 @@ void HttpTestServer::stream(QTcpSocket *socket, const QByteArray &path, const Re
     const bool repeated = reply.endless || reply.repeatedLength > 0;
     // The whole length, -1 for a body without end (or up to its limit).
     const qint64 length = reply.endless ? -1
-        : reply.repeatedLength > 0    ? reply.repeatedLength
-                                      : reply.body.size();
+        : reply.repeatedLength > 0      ? reply.repeatedLength
+                                        : reply.body.size();
     socket->write(head(reply, length));
     if (reply.body.isEmpty()) {
         socket->disconnectFromHost();
@@ -291,36 +291,37 @@ void HttpTestServer::stream(QTcpSocket *socket, const QByteArray &path, const Re
     auto *timer = new QTimer(socket);
     QPointer<QTcpSocket> guard(socket);
     auto sent = std::make_shared<qint64>(0);
-    connect(timer, &QTimer::timeout, socket, [this, guard, timer, reply, sent, repeated, last, path] {
-        if (!guard || guard->state() != QAbstractSocket::ConnectedState) {
-            timer->stop();
-            return;
-        }
-        if (repeated) {
-            // As much as the client takes, and no more: the socket's own
-            // buffer stays small.
-            const qint64 before = *sent;
-            while (guard->bytesToWrite() < 4 * reply.body.size() + (1 << 20)
-                   && (last < 0 || *sent < last)) {
-                const qint64 piece = last < 0 ? reply.body.size()
-                                              : qMin<qint64>(reply.body.size(), last - *sent);
-                guard->write(reply.body.constData(), piece);
-                *sent += piece;
+    connect(
+        timer, &QTimer::timeout, socket, [this, guard, timer, reply, sent, repeated, last, path] {
+            if (!guard || guard->state() != QAbstractSocket::ConnectedState) {
+                timer->stop();
+                return;
             }
-            if (last >= 0 && *sent >= last) {
+            if (repeated) {
+                // As much as the client takes, and no more: the socket's own
+                // buffer stays small.
+                const qint64 before = *sent;
+                while (guard->bytesToWrite() < 4 * reply.body.size() + (1 << 20)
+                       && (last < 0 || *sent < last)) {
+                    const qint64 piece = last < 0 ? reply.body.size()
+                                                  : qMin<qint64>(reply.body.size(), last - *sent);
+                    guard->write(reply.body.constData(), piece);
+                    *sent += piece;
+                }
+                if (last >= 0 && *sent >= last) {
+                    timer->stop();
+                    guard->disconnectFromHost();
+                }
+                if (*sent > before)
+                    emit streamed(path, *sent);
+                return;
+            }
+            guard->write(reply.body.mid(int(*sent), 1));
+            if (++*sent >= reply.body.size()) {
                 timer->stop();
                 guard->disconnectFromHost();
             }
-            if (*sent > before)
-                emit streamed(path, *sent);
-            return;
-        }
-        guard->write(reply.body.mid(int(*sent), 1));
-        if (++*sent >= reply.body.size()) {
-            timer->stop();
-            guard->disconnectFromHost();
-        }
-    });
+        });
     timer->start(repeated ? 1 : reply.dripMs);
 }
 

@@ -209,15 +209,16 @@ ChildOutcome runCaseAfresh(const ChildStart &start)
     outcome.exitStatus = child.exitStatus();
     outcome.exitCode = child.exitCode();
     if (outcome.timedOut)
-        outcome.ending = QStringLiteral("did not end within %1 s and was killed").arg(wallMs / 1000);
+        outcome.ending
+            = QStringLiteral("did not end within %1 s and was killed").arg(wallMs / 1000);
     else if (outcome.exitStatus != QProcess::NormalExit)
         outcome.ending = QStringLiteral("ended by signal %1 (killed, out of memory or crashed)")
                              .arg(outcome.exitCode);
     else if (outcome.exitCode != 0)
         outcome.ending = QStringLiteral("ended with exit code %1").arg(outcome.exitCode);
     else
-        outcome.ending
-            = QStringLiteral("ended with exit code 0 but without the case's own PASS (skipped or not run)");
+        outcome.ending = QStringLiteral(
+            "ended with exit code 0 but without the case's own PASS (skipped or not run)");
     outcome.passed = !outcome.timedOut && outcome.exitStatus == QProcess::NormalExit
         && outcome.exitCode == 0 && printedOwnPass(outcome.output);
     if (outcome.passed)
@@ -234,7 +235,8 @@ bool rerunUnprivileged(ChildOutcome *outcome)
     const struct passwd *nobody = ::getpwnam("nobody");
     const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
     if (!nobody || setpriv.isEmpty()) {
-        outcome->ending = QStringLiteral("not run: no user \"nobody\" or no setpriv to run the case as one");
+        outcome->ending
+            = QStringLiteral("not run: no user \"nobody\" or no setpriv to run the case as one");
         return true;
     }
     // The build folder may lie where others cannot read (a clone in root's
@@ -253,17 +255,18 @@ bool rerunUnprivileged(ChildOutcome *outcome)
             || copyFolder(binDir + QStringLiteral("/kndata"),
                           stage.path() + QStringLiteral("/bin/kndata")));
     if (!staged) {
-        outcome->ending = QStringLiteral("not run: the test could not be copied where \"nobody\" may run it");
+        outcome->ending
+            = QStringLiteral("not run: the test could not be copied where \"nobody\" may run it");
         return true;
     }
     openToOthers(stage.path());
     ChildStart start;
-    start.environment.insert(QStringLiteral("LD_LIBRARY_PATH"), stage.path() + QStringLiteral("/lib"));
+    start.environment.insert(QStringLiteral("LD_LIBRARY_PATH"),
+                             stage.path() + QStringLiteral("/lib"));
     start.environment.insert(QStringLiteral("HOME"), QDir::tempPath());
     start.environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
     start.environment.remove(QStringLiteral("KN_HOME"));
-    start.launcher = QStringList { setpriv,
-                                   QStringLiteral("--reuid=%1").arg(nobody->pw_uid),
+    start.launcher = QStringList { setpriv, QStringLiteral("--reuid=%1").arg(nobody->pw_uid),
                                    QStringLiteral("--regid=%1").arg(nobody->pw_gid),
                                    QStringLiteral("--clear-groups"), QStringLiteral("--") };
     start.program = program;
@@ -305,17 +308,18 @@ bool runCaseInChild(const ChildLimits &limits, ChildOutcome *outcome)
         QString value = start.environment.value(options);
         if (!value.isEmpty())
             value += QLatin1Char(':');
-        start.environment.insert(options, value + QStringLiteral("hard_rss_limit_mb=%1")
-                                                      .arg(limits.addressSpaceBytes >> 20));
+        start.environment.insert(
+            options,
+            value + QStringLiteral("hard_rss_limit_mb=%1").arg(limits.addressSpaceBytes >> 20));
 #else
         const QString prlimit = QStandardPaths::findExecutable(QStringLiteral("prlimit"));
         if (prlimit.isEmpty()) {
             outcome->ending = QStringLiteral("not run: no prlimit to bound its memory");
             return true;
         }
-        start.launcher = QStringList { prlimit,
-                                       QStringLiteral("--as=%1").arg(limits.addressSpaceBytes),
-                                       QStringLiteral("--") };
+        start.launcher
+            = QStringList { prlimit, QStringLiteral("--as=%1").arg(limits.addressSpaceBytes),
+                            QStringLiteral("--") };
 #endif
     }
     *outcome = runCaseAfresh(start);

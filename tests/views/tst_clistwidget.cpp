@@ -1,3 +1,4 @@
+#include "../widgets/modalhelpers.h"
 #include "cappsettings.h"
 #include "cdatafile.h"
 #include "cdatagrid.h"
@@ -6,7 +7,6 @@
 #include "cmenu.h"
 #include "gridfixture.h"
 #include "testsupport.h"
-#include "../widgets/modalhelpers.h"
 #include "viewroles.h"
 
 #include <QDropEvent>

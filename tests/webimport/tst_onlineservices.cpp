@@ -613,14 +613,14 @@ private slots:
         // body.
         const qint64 pastEveryBuffer = 128LL * 1024 * 1024;
         qint64 taken = 0;
-        const QMetaObject::Connection watch = connect(
-            m_server.get(), &HttpTestServer::streamed, this,
-            [&](const QByteArray &path, qint64 bytes) {
-                if (path == first && bytes > pastEveryBuffer && taken == 0) {
-                    taken = bytes;
-                    m_server->abortStreams(first);
-                }
-            });
+        const QMetaObject::Connection watch
+            = connect(m_server.get(), &HttpTestServer::streamed, this,
+                      [&](const QByteArray &path, qint64 bytes) {
+                          if (path == first && bytes > pastEveryBuffer && taken == 0) {
+                              taken = bytes;
+                              m_server->abortStreams(first);
+                          }
+                      });
         auto rig = makeRig();
         // Long enough for any machine: a redirect read to its end fails at
         // the reset above long before.
@@ -635,9 +635,9 @@ private slots:
             QVERIFY(waitForStart(*rig, 0));
         }
         disconnect(watch);
-        QVERIFY2(taken == 0,
-                 qPrintable(QStringLiteral("%1 bytes of the redirect's body were taken")
-                                .arg(taken)));
+        QVERIFY2(
+            taken == 0,
+            qPrintable(QStringLiteral("%1 bytes of the redirect's body were taken").arg(taken)));
         if (image) {
             QVERIFY2(downloaded, qPrintable(rig->services->lastFault()));
             QCOMPARE(downloads().size(), 1);
@@ -745,9 +745,9 @@ private slots:
         int reports = 0;
         connect(rig->services.get(), &OnlineServices::loadedBytes, [&] { ++reports; });
         QTimer::singleShot(0, [&] {
-            const bool shown = QTest::qWaitFor(
-                [&] { return rig->dialog->isVisible() && reports > 3; },
-                TestSupport::eventWait(10000));
+            const bool shown
+                = QTest::qWaitFor([&] { return rig->dialog->isVisible() && reports > 3; },
+                                  TestSupport::eventWait(10000));
             busySeen = shown && rig->dialog->m_pProgressBar->maximum() == 0;
             QTest::mouseClick(rig->cancelButton, Qt::LeftButton);
         });
