@@ -1,3 +1,4 @@
+#include "../widgets/modalhelpers.h"
 #include "../widgets/widgettesthelpers.h"
 #include "aweasomeaction.h"
 #include "aweasomedropdownlist.h"
@@ -161,7 +162,7 @@ void TstKN::startGeometry()
 // A request within the window after another is dropped; one after the window
 // is taken. The 5000 ms window is shortened to 500 ms here. The second
 // request comes before the event loop turns again, so within the window
-// however slow the machine; the third after the loop ran for longer than it.
+// however slow the machine; the third once the window's timer has fired.
 void TstKN::fileOpenDebounce()
 {
     CURIEventFilter filter;
@@ -176,7 +177,7 @@ void TstKN::fileOpenDebounce()
     filter.eventFilter(&target, &second);
     QCOMPARE(filter.lastUrl(), QStringLiteral("file:///data/a.skn"));
     QCOMPARE(opened.count(), 1);
-    QTest::qWait(600);
+    QVERIFY(TestSupport::waitPastTimersDueWithin(600));
     filter.eventFilter(&target, &third);
     QCOMPARE(filter.lastUrl(), QStringLiteral("file:///data/c.skn"));
     QCOMPARE(opened.count(), 2);
@@ -696,21 +697,31 @@ void TstKN::quitWithoutChangesEndsAtOnce()
 }
 
 // Clicks the button with the caption on the next modal box, and notes it.
-static void answerNextBox(const QString &caption, int delay, QStringList *clicked)
+// The shown button of box captioned caption, in any case.
+static QAbstractButton *captioned(QWidget *box, const QString &caption)
 {
-    QTimer::singleShot(delay, [caption, clicked] {
-        QWidget *box = QApplication::activeModalWidget();
-        if (!box)
-            return;
-        for (QAbstractButton *b : box->findChildren<QAbstractButton *>()) {
-            if (b->text().trimmed().compare(caption, Qt::CaseInsensitive) == 0 && b->isVisible()) {
-                *clicked << caption;
-                b->click();
-                return;
-            }
-        }
-        box->close();
-    });
+    for (QAbstractButton *b : box->findChildren<QAbstractButton *>()) {
+        if (b->text().trimmed().compare(caption, Qt::CaseInsensitive) == 0 && b->isVisible())
+            return b;
+    }
+    return nullptr;
+}
+
+// Answers the boxes that come, in order, each with the button of its caption
+// (noted in clicked) as soon as it shows, however long a busy machine takes.
+static void answerBoxes(QStringList captions, QStringList *clicked)
+{
+    if (captions.isEmpty())
+        return;
+    const QString caption = captions.takeFirst();
+    ModalTest::whenModal(
+        [caption, captions, clicked](QWidget *box) {
+            // The next box may come while this click runs.
+            answerBoxes(captions, clicked);
+            *clicked << caption;
+            captioned(box, caption)->click();
+        },
+        [caption](QWidget *box) { return captioned(box, caption) != nullptr; });
 }
 
 // Regression: the quit command used to ignore a failed save and quit, so
@@ -723,8 +734,7 @@ void TstKN::failedSaveOnQuitKeepsWindowOpen()
     QVERIFY(!ws->dataFile()->isDocEmpty());
     ws->setSaveCommand([] { return false; });
     QStringList clicked;
-    answerNextBox(QStringLiteral("Yes"), 50, &clicked);
-    answerNextBox(QStringLiteral("Cancel"), 400, &clicked);
+    answerBoxes({ QStringLiteral("Yes"), QStringLiteral("Cancel") }, &clicked);
     window.show();
     QCloseEvent close;
     QApplication::sendEvent(&window, &close);
@@ -740,8 +750,7 @@ void TstKN::failedSaveOnQuitCanStillQuit()
     makeOpenModified(ws->dataFile(), m_home->path());
     ws->setSaveCommand([] { return false; });
     QStringList clicked;
-    answerNextBox(QStringLiteral("Yes"), 50, &clicked);
-    answerNextBox(QStringLiteral("Quit Without Saving"), 400, &clicked);
+    answerBoxes({ QStringLiteral("Yes"), QStringLiteral("Quit Without Saving") }, &clicked);
     QVERIFY(ws->OnExit());
     clearQuitRequest();
     QCOMPARE(clicked,
@@ -760,7 +769,7 @@ void TstKN::answeringNoQuitsWithoutSaving()
         return true;
     });
     QStringList clicked;
-    answerNextBox(QStringLiteral("No"), 50, &clicked);
+    answerBoxes({ QStringLiteral("No") }, &clicked);
     QVERIFY(ws->OnExit());
     clearQuitRequest();
     QCOMPARE(clicked, QStringList { QStringLiteral("No") });

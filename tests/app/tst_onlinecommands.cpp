@@ -8,6 +8,7 @@
 #include "ctab.h"
 #include "httptestserver.h"
 #include "onlineservices.h"
+#include "sanitizerslowdown.h"
 #include "shellworkspace.h"
 #include "../widgets/modalhelpers.h"
 
@@ -61,7 +62,7 @@ private slots:
     {
         m_server->clearRequests();
         CVirerezuz ws;
-        QVERIFY(QTest::qWaitFor([&] { return ws.hasStartedUp(); }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return ws.hasStartedUp(); }, TestSupport::eventWait(10000)));
         QTest::qWait(300);
         QVERIFY(m_server->requests().isEmpty());
         QVERIFY(!ws.findChild<OnlineServices *>());

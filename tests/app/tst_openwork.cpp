@@ -125,7 +125,8 @@ bool TstOpenWork::start()
     ShellInstall::install(m_window.get());
     // The open runs from the start-up tick in one go: a filled grid is a
     // finished open.
-    return QTest::qWaitFor([this] { return grid()->rowCount() == kOpenWorkItems; }, 30000);
+    return QTest::qWaitFor([this] { return grid()->rowCount() == kOpenWorkItems; },
+                           TestSupport::eventWait(30000));
 }
 
 bool TstOpenWork::openAgain()

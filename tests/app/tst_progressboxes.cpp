@@ -13,6 +13,7 @@
 #include "ctab.h"
 #include "reportcommands.h"
 #include "reportprogressbox.h"
+#include "sanitizerslowdown.h"
 #include "scriptedreportprompts.h"
 #include "shellworkspace.h"
 
@@ -424,7 +425,8 @@ void TstProgressBoxes::escapeCancelsAfterTheOwnerTookTheKeyboard()
             [&](QWindow *focused) { ownerHadIt = ownerHadIt || focused == owner; });
         // As the window manager does: the keyboard goes to the owner.
         owner->requestActivate();
-        const bool gotIt = QTest::qWaitFor([&] { return ownerHadIt; });
+        const bool gotIt
+            = QTest::qWaitFor([&] { return ownerHadIt; }, TestSupport::eventWait(5000));
         QObject::disconnect(seen);
         if (!gotIt) {
             failure = QStringLiteral("the owner never got the keyboard");
@@ -432,7 +434,7 @@ void TstProgressBoxes::escapeCancelsAfterTheOwnerTookTheKeyboard()
         }
         if (!QTest::qWaitFor(
                 [&] { return !guard || QGuiApplication::focusWindow() == box->windowHandle(); },
-                10000)
+                TestSupport::eventWait(10000))
             || !guard) {
             failure = QStringLiteral("the keyboard stayed with the blocked main window");
             return;

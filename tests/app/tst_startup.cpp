@@ -1,4 +1,5 @@
 #include "../database/diskdatabase.h"
+#include "../widgets/modalhelpers.h"
 #include "cappsettings.h"
 #include "cdatafile.h"
 #include "cvirerezuz.h"
@@ -10,6 +11,7 @@
 #include "testsupport.h"
 
 #include <QAbstractButton>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QNetworkProxy>
 #include <QProcess>
@@ -83,10 +85,8 @@ void TstStartup::writeSettings(int windowWidth)
 
 void TstStartup::clickOnModal(const QString &caption)
 {
-    QTimer::singleShot(50, [caption] {
-        QWidget *box = QApplication::activeModalWidget();
-        if (!box)
-            return;
+    // As soon as the box shows, however long a busy machine takes.
+    ModalTest::whenModal([caption](QWidget *box) {
         if (caption == QLatin1String("close")) {
             box->close();
             return;
@@ -163,6 +163,9 @@ void TstStartup::environmentKeepsUserLoggingRules()
 // write fails, the save says so and the old file stays.
 void TstStartup::saveOverFileSizeLimitFailsInsteadOfKilling()
 {
+    // The limit binds the whole process: the case runs in a child started
+    // afresh (a process with threads is never forked) that sets it.
+    KN_RUN_CASE_IN_CHILD(TestSupport::ChildLimits());
     const QString path = m_home->filePath(QStringLiteral("big.skn"));
     CDataFile db(nullptr, nullptr, false);
     db.doc.cfuid = QStringLiteral("id-big");
@@ -173,39 +176,11 @@ void TstStartup::saveOverFileSizeLimitFailsInsteadOfKilling()
     for (int i = 0; i < 200; ++i)
         DiskDatabase::addItem(db, QString(500, QLatin1Char('x')));
 
-    // The limit binds the whole process: the save runs in a child started
-    // afresh (a process with threads is never forked) that checks it there.
-    const char childVariable[] = "KN_TEST_FILE_SIZE_LIMITED";
-    if (qEnvironmentVariableIsSet(childVariable)) {
-        Startup::prepareEnvironment();
-        const rlimit limit { rlim_t(before.size() + 4096), rlim_t(before.size() + 4096) };
-        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limit), 0);
-        QVERIFY(!db.saveToFile(path, false, true)); // the save reported the failure
-        QCOMPARE(TestSupport::readFile(path), before);
-        return;
-    }
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QLatin1String(childVariable), QStringLiteral("1"));
-    QProcess child;
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                { QString::fromLatin1(QTest::currentTestFunction()) });
-    // A generous limit: it ends the wait only when the child hangs.
-    const bool ended = child.waitForFinished(TestSupport::eventWait(15000));
-    if (!ended) {
-        child.kill();
-        child.waitForFinished(-1);
-    }
-    const QString output = QString::fromLocal8Bit(child.readAll());
-    QVERIFY2(ended, qPrintable(QStringLiteral("did not end: ") + output));
-    QVERIFY2(child.exitStatus() == QProcess::NormalExit,
-             qPrintable(QStringLiteral("killed by a signal: ") + output));
-    QVERIFY2(child.exitCode() == 0
-                 && output.contains(QStringLiteral("PASS   : TstStartup::%1()")
-                                        .arg(QString::fromLatin1(QTest::currentTestFunction())))
-                 && output.contains(QLatin1String(" 0 failed, 0 skipped")),
-             qPrintable(output));
+    Startup::prepareEnvironment();
+    const rlimit limit { rlim_t(before.size() + 4096), rlim_t(before.size() + 4096) };
+    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    QVERIFY(!db.saveToFile(path, false, true)); // the save reported the failure
+    QCOMPARE(TestSupport::readFile(path), before);
 }
 
 void TstStartup::relaunchConditions_data()
@@ -383,7 +358,7 @@ void TstStartup::relativeStartFileOpensInTheWorkspace()
         });
         poll->start(20);
         // Gives up (and fails below) when nothing opens.
-        QTimer::singleShot(15000, window, [window] { window->close(); });
+        QTimer::singleShot(TestSupport::eventWait(15000), window, [window] { window->close(); });
     };
     QCOMPARE(Startup::run(options), 0);
     QCOMPARE(QDir::cleanPath(opened), QDir::cleanPath(folder + QStringLiteral("/coins.skn")));
@@ -515,13 +490,22 @@ void TstStartup::programStartedAsRootStaysUp()
     program.start(QCoreApplication::applicationDirPath() + QStringLiteral("/kestrovanimbel"),
                   { QStringLiteral("/nowhere/none.skn") });
     QVERIFY(program.waitForStarted());
-    // Long enough for the preview's web engine to start its processes.
-    const bool ended = program.waitForFinished(8000);
+    // Long enough for the preview's web engine to start its processes; as
+    // root, until the program has said it runs without the sandbox too,
+    // which a busy machine may take longer to come to.
+    bool ended = program.waitForFinished(8000);
+    QString errors = QString::fromLocal8Bit(program.readAllStandardError());
+    QDeadlineTimer said(TestSupport::eventWait(8000));
+    while (asRoot && !ended && !errors.contains(Startup::rootSandboxWarning())
+           && !said.hasExpired()) {
+        ended = program.waitForFinished(100);
+        errors += QString::fromLocal8Bit(program.readAllStandardError());
+    }
     if (!ended) {
         program.terminate();
         QVERIFY(program.waitForFinished(TestSupport::eventWait(10000)));
     }
-    const QString errors = QString::fromLocal8Bit(program.readAllStandardError());
+    errors += QString::fromLocal8Bit(program.readAllStandardError());
     QVERIFY2(!ended, qPrintable(errors));
     QCOMPARE(errors.contains(Startup::rootSandboxWarning()), asRoot);
 }

@@ -163,8 +163,11 @@ private:
 
 void TstWorkspaceDropbox::initTestCase()
 {
-    CDropBoxManager::listWatchdogMs = 3000;
-    CDropBoxManager::sendWatchdogMs = 3000;
+    // Nothing here stalls: the watchdogs only end a hung exchange, and the
+    // sign-in windows run inside the listing's wait, which a busy machine
+    // must not outlast.
+    CDropBoxManager::listWatchdogMs = 60000;
+    CDropBoxManager::sendWatchdogMs = 60000;
     CDropBoxManager::errorPauseMs = 1;
     CDropBoxManager::sendPauseMs = 1;
 }

@@ -1115,10 +1115,9 @@ private slots:
     void unreachableImageFolderLeavesCacheAlone()
     {
         QFETCH(QString, how);
-        bool passed = false;
-        QString output;
-        if (how == "not readable" && TestSupport::rerunUnprivileged(&passed, &output)) {
-            QVERIFY2(passed, qPrintable(output));
+        TestSupport::ChildOutcome child;
+        if (how == "not readable" && TestSupport::rerunUnprivileged(&child)) {
+            QVERIFY2(child.passed, qPrintable(child.failure()));
             return;
         }
         const int id = addPicture(60, 30);

@@ -79,6 +79,8 @@ int settingsInChild()
     return 0;
 }
 
+// Not a case run afresh (TestSupport::runCaseAfresh): the child runs a main
+// of its own and prints lines the test compares, its warnings kept apart.
 QStringList runChild(const char *variable, const QString &value)
 {
     QProcess child;

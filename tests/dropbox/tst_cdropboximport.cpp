@@ -7,20 +7,19 @@
 #include "folderprompts.h"
 #include "dropboxpacket.h"
 #include "fakedropbox.h"
+#include "killedchild.h"
 #include "qdropboxfile.h"
 #include "scripteddropboxprompts.h"
 #include "testsupport.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
-#include <csignal>
 #include <memory>
 #include <tuple>
 
@@ -457,23 +456,6 @@ const QStringList kReplacementSteps = {
     QStringLiteral("import: download folder removed"),
 };
 
-// The child's side of killedReplacementOpensWhole: imports the packet over
-// the package that the parent made in home and dies of SIGKILL at the file
-// step killAt, as a crash or a power cut would stop it.
-int killedImportChild(const QString &home, const QString &killAt)
-{
-    ImportFixture f;
-    if (!f.start(home))
-        return 2;
-    f.settings->databases.append(home + QStringLiteral("/F/Coins.skn/Coins.skn"));
-    CDataFile::setFileStepHook([killAt](const QString &step) {
-        if (step == killAt)
-            ::raise(SIGKILL);
-    });
-    f.engine->sync(f.packetPath);
-    return 3;
-}
-
 } // namespace
 
 void TstCDropBoxImport::replacementStepsInOrder()
@@ -522,12 +504,18 @@ void TstCDropBoxImport::killedReplacementOpensWhole()
     const QByteArray oldDatabase = TestSupport::readFile(d);
     const QMap<QString, QByteArray> oldImages = filesOf(package + QStringLiteral("/Coins"));
 
-    QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(),
-                { QStringLiteral("--killed-import"), home, step });
-    QVERIFY(child.waitForFinished(240000));
-    QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+    // The import over that package, in a child that dies of SIGKILL at the
+    // step as a crash or a power cut would stop it.
+    const QString killed = KilledChild::killedAt(step, home, [](const QString &parentHome) {
+        // Every folder the program derives lies in the parent's home too.
+        qputenv("KN_HOME", QFile::encodeName(parentHome));
+        ImportFixture f;
+        if (!f.start(parentHome))
+            return;
+        f.settings->databases.append(parentHome + QStringLiteral("/F/Coins.skn/Coins.skn"));
+        f.engine->sync(f.packetPath);
+    });
+    QVERIFY2(killed.isEmpty(), qPrintable(killed));
 
     CAppSettings settings;
     TestSupport::FolderPrompts prompts;
@@ -654,12 +642,5 @@ void TstCDropBoxImport::userIsAsked()
         QVERIFY(QFileInfo(m_home->path() + QStringLiteral("/F%1/A.B.skn").arg(i)).isFile());
 }
 
-int main(int argc, char *argv[])
-{
-    if (argc == 4 && qstrcmp(argv[1], "--killed-import") == 0) {
-        QApplication app(argc, argv);
-        return killedImportChild(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
-    }
-    QTEST_MAIN_IMPL(TstCDropBoxImport)
-}
+QTEST_MAIN(TstCDropBoxImport)
 #include "tst_cdropboximport.moc"

@@ -126,8 +126,10 @@ private:
 
 void TstCDropBoxManager::initTestCase()
 {
-    CDropBoxManager::listWatchdogMs = 3000;
-    CDropBoxManager::sendWatchdogMs = 3000;
+    // The watchdogs only end a hung exchange, which a busy machine's slow
+    // one must not be taken for; the stalled listing shortens its own.
+    CDropBoxManager::listWatchdogMs = 60000;
+    CDropBoxManager::sendWatchdogMs = 60000;
     CDropBoxManager::errorPauseMs = 1;
     CDropBoxManager::sendPauseMs = 1;
 }
@@ -272,6 +274,9 @@ void TstCDropBoxManager::stalledListing()
     EngineFixture f;
     QVERIFY(f.start(m_home->path()));
     f.fake.setFailure("/2/files/list_folder", FakeDropbox::Stall);
+    const int watchdog = CDropBoxManager::listWatchdogMs;
+    CDropBoxManager::listWatchdogMs = 3000;
+    auto restoreWatchdog = qScopeGuard([watchdog] { CDropBoxManager::listWatchdogMs = watchdog; });
     QSignalSpy errors(f.engine.get(), &CDropBoxManager::error);
     QSignalSpy progress(f.engine.get(), &CDropBoxManager::progressDropBoxManager);
     f.engine->getDataList();

@@ -8,6 +8,7 @@
 #include "dropboxpacket.h"
 #include "fakedropbox.h"
 #include "modalhelpers.h"
+#include "sanitizerslowdown.h"
 #include "testsupport.h"
 #include "cprogressdialog.h"
 #include "dbfolderpaths.h"
@@ -27,7 +28,6 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QRegularExpression>
-#include <QScopeGuard>
 #include <QTest>
 #include <QTextDocumentFragment>
 #include <QTimer>
@@ -151,7 +151,9 @@ private:
 
 void TstDropboxManagerDlg::initTestCase()
 {
-    CDropBoxManager::listWatchdogMs = 3000;
+    // The watchdog only ends a hung listing, which a busy machine's slow one
+    // must not be taken for: the login windows run inside the listing's wait.
+    CDropBoxManager::listWatchdogMs = 60000;
     CDropBoxManager::errorPauseMs = 1;
 }
 
@@ -480,11 +482,6 @@ void TstDropboxManagerDlg::autoPastedCode_data()
 void TstDropboxManagerDlg::autoPastedCode()
 {
     QFETCH(bool, accepted);
-    // The login window runs inside the listing's wait: a loaded machine must
-    // not reach the listing's watchdog meanwhile.
-    const int watchdog = CDropBoxManager::listWatchdogMs;
-    CDropBoxManager::listWatchdogMs = 60000;
-    auto restoreWatchdog = qScopeGuard([watchdog] { CDropBoxManager::listWatchdogMs = watchdog; });
     ManagerFixture f;
     QVERIFY(f.start(m_home->path(), false));
     f.fake.codeLength = 43;
@@ -530,8 +527,9 @@ void TstDropboxManagerDlg::autoPastedCode()
             code = f.fake.approve(catcher.opened.value(0));
         QGuiApplication::clipboard()->setText(code);
         field->setFocus();
-        QTest::qWait(20);
-        seen[index].submittedByItself = !login->isVisible();
+        // A busy machine may take a while to bring the window the focus.
+        seen[index].submittedByItself
+            = QTest::qWaitFor([login] { return !login->isVisible(); }, TestSupport::eventWait(500));
         if (login->isVisible()) {
             QVERIFY(field->text().isEmpty());
             click(login, QStringLiteral("Cancel"));

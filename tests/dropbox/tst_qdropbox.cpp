@@ -1,5 +1,4 @@
 #include "cappsettings.h"
-#include "currentcase.h"
 #include "dropboxlimits.h"
 #include "fakedropbox.h"
 #include "httptestserver.h"
@@ -11,12 +10,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSslCertificate>
 #include <QSslConfiguration>
-#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 #include <QUrlQuery>
@@ -504,9 +501,6 @@ void TstQDropbox::refusedListingHoldsAboutItsBytes()
 
 namespace {
 
-// Set in a child that runs one case of this test afresh.
-const char kChildCase[] = "KN_TST_QDROPBOX_CHILD";
-
 // A figure of /proc/self/status in kB ("VmSize:", "VmHWM:", ...); -1 when
 // it cannot be read.
 qint64 statusKb(const QByteArray &field)
@@ -519,51 +513,6 @@ qint64 statusKb(const QByteArray &field)
             return line.mid(field.size()).trimmed().split(' ').value(0).toLongLong();
     }
     return -1;
-}
-
-// Runs the current case and row again in a fresh process of this test
-// (started anew, never forked), with an address space of at most what this
-// one holds now plus extraBytes, and a minute to end in. Empty when it ran
-// and passed there; otherwise what went wrong, with what the child printed.
-QString runInLimitedChild(qint64 extraBytes)
-{
-    const QString testCase = TestSupport::currentCase();
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QString::fromLatin1(kChildCase), QStringLiteral("1"));
-    QProcess child;
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    // The sanitizers reserve far more address space than they use: the
-    // child's own account of its memory is the bound there.
-    Q_UNUSED(extraBytes)
-    child.start(QCoreApplication::applicationFilePath(), { testCase });
-#else
-    const QString prlimit = QStandardPaths::findExecutable(QStringLiteral("prlimit"));
-    if (prlimit.isEmpty())
-        return QStringLiteral("no prlimit to bound the child's memory");
-    const qint64 limit = statusKb("VmSize:") * 1024 + extraBytes;
-    child.start(prlimit, { QStringLiteral("--as=%1").arg(limit), QStringLiteral("--"),
-                           QCoreApplication::applicationFilePath(), testCase });
-#endif
-    if (!child.waitForFinished(60000 * TestSupport::sanitizerSlowdown)) {
-        child.kill();
-        child.waitForFinished(5000);
-        return QStringLiteral("%1 did not end within a minute:\n%2")
-            .arg(testCase, QString::fromLocal8Bit(child.readAll()));
-    }
-    const QString output = QString::fromLocal8Bit(child.readAll());
-    const QString pass = QStringLiteral("PASS   : TstQDropbox::%1(%2)")
-                             .arg(QString::fromLatin1(QTest::currentTestFunction()),
-                                  QString::fromLatin1(QTest::currentDataTag()));
-    if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0
-        || !output.contains(pass) || !output.contains(QLatin1String(" 0 failed"))) {
-        return QStringLiteral("%1 failed or ran out of memory (exit %2):\n%3")
-            .arg(testCase)
-            .arg(child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1)
-            .arg(output);
-    }
-    return QString();
 }
 
 } // namespace
@@ -589,11 +538,10 @@ void TstQDropbox::fastReplyToABusyReader()
     QFETCH(QString, request);
     // About three times what the network layer may hold for a reply here.
     const qint64 heldBytes = 32LL * 1024 * 1024;
-    if (!qEnvironmentVariableIsSet(kChildCase)) {
-        const QString verdict = runInLimitedChild(16 * heldBytes);
-        QVERIFY2(verdict.isEmpty(), qPrintable(verdict));
-        return;
-    }
+    TestSupport::ChildLimits limits;
+    limits.wallMs = 60000;
+    limits.addressSpaceBytes = TestSupport::addressSpaceInUse() + 16 * heldBytes;
+    KN_RUN_CASE_IN_CHILD(limits);
     const qint64 limit = 1024 * 1024;
     DropboxLimits::apiReplyBytes = limit;
     DropboxLimits::listingBytes = 4 * limit;
@@ -602,7 +550,6 @@ void TstQDropbox::fastReplyToABusyReader()
     endless.contentType = "application/json";
     endless.body = QByteArray("{\"entries\": [").repeated(80 * 1024);
     endless.endless = true;
-    endless.endlessLimit = 1LL << 40;
     served.server().setKeepBodies(false);
     served.server().setHandler(hostilePath(request),
                                [endless](const HttpTestServer::Request &) { return endless; });
@@ -641,7 +588,7 @@ void TstQDropbox::abortAfterAFinishedRequest()
     auto client = clientOf(fake);
     QSignalSpy processed(client.get(), &QDropbox::networkReplyFinishedProcessed);
     client->requestListFolder(QStringLiteral("Kestrovanimbel"), false);
-    QVERIFY(processed.wait(10000));
+    QVERIFY(processed.wait(TestSupport::eventWait(10000)));
     // The finished reply is freed; the client must not reach it any more.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     client->abortConnection();

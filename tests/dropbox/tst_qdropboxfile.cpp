@@ -37,8 +37,10 @@ struct FileFixture
         client->setContentUrl(fake.contentOrigin());
         client->setToken(fake.accessToken);
         file = std::make_unique<QDropboxFile>(client.get());
-        // A hang shows as a failed check, not as a hung test.
-        QTimer::singleShot(20000, file.get(), [this] { file->abortTransfer(); });
+        // A hang shows as a failed check, not as a hung test; a busy
+        // machine's slow transfer is not taken for one.
+        QTimer::singleShot(TestSupport::eventWait(20000), file.get(),
+                           [this] { file->abortTransfer(); });
         return true;
     }
 };
@@ -390,8 +392,11 @@ void TstQDropboxFile::downloads()
         received += call.first().toByteArray();
     QVERIFY(received == body);
     QVERIFY(errors.isEmpty());
+    // Streamed, the file is handed on as it comes, in more than one piece:
+    // how many the machine's speed decides, since chunks that came together
+    // are read together.
     if (streaming)
-        QVERIFY(data.size() >= 6); // each chunk as it came, then the rest
+        QVERIFY2(data.size() >= 2, qPrintable(QString::number(data.size())));
     else
         QCOMPARE(data.size(), 1);
     QCOMPARE(file.read(100), QByteArray());

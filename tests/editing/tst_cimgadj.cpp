@@ -407,15 +407,19 @@ void tst_CImgAdj::keysDoNothing_data()
 }
 
 // A push button in a dialog presses itself on Return while it holds the
-// focus, before the window could ignore the key.
+// focus, before the window could ignore the key. On the crop page a
+// rectangle is drawn first, so that "Crop" pressed by the key would cut the
+// picture.
 void tst_CImgAdj::keysDoNothing()
 {
     QFETCH(int, key);
     QFETCH(int, page);
     QFETCH(QString, focus);
-    Dialog dialog(m_settings, placedPicture(20, 30), page);
+    Dialog dialog(m_settings, placedPicture(60, 40), page);
     dialog.win.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&dialog.win));
+    if (page == CropPage)
+        dialog.drag(dialog.at(10, 5), dialog.at(40, 35));
     QWidget *target = &dialog.win;
     if (!focus.isEmpty()) {
         target = button(dialog.content, focus);

@@ -521,11 +521,13 @@ void TestCardList::onlyVisibleCardsArePainted()
     const int visible = (viewport.width() / 114 + 1) * (viewport.height() / 114 + 2);
     QVERIFY2(counter.paints > 0 && counter.paints <= visible,
              qPrintable(QString::number(counter.paints)));
-    // Far down the list as well.
-    counter.paints = 0;
+    // Far down the list as well: the paints of one grab, not those of the
+    // turns of the event loop while the view scrolled, which a slow machine
+    // takes more of.
     m_list->cardView->scrollTo(m_list->cardModel->index(15000, 0));
     QTRY_VERIFY(m_list->cardView->viewport()->rect().intersects(
         m_list->cardView->visualRect(m_list->cardModel->index(15000, 0))));
+    counter.paints = 0;
     m_list->cardView->viewport()->grab();
     QVERIFY2(counter.paints > 0 && counter.paints <= visible,
              qPrintable(QString::number(counter.paints)));

@@ -2,19 +2,18 @@
 // writes into the chosen folder, and what record text may do in them.
 
 #include "cappsettings.h"
-#include "currentcase.h"
 #include "cdatagrid.h"
 #include "cstorage.h"
 #include "cstoragesettings.h"
 #include "dbfolderpaths.h"
 #include "htmlexport.h"
-#include "stagedfolder.h"
-#include "statictranslate.h"
+#include "pagescript.h"
 #include "recordgridmodel.h"
 #include "sanitizerslowdown.h"
 #include "scriptedreportprompts.h"
+#include "stagedfolder.h"
+#include "statictranslate.h"
 #include "testsupport.h"
-#include "pagescript.h"
 #include "viewfixtures.h"
 #include "webtestmain.h"
 
@@ -369,27 +368,17 @@ QString TestHtmlExport::childExport(const QString &folder, int killAt, Refused r
     // What the child leaves in its temporary folders (a kill leaves them)
     // goes with this one.
     QTemporaryDir scratch;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QLatin1String(ExportChild::folder), folder);
-    environment.insert(QLatin1String(ExportChild::killAt), QString::number(killAt));
-    environment.insert(QLatin1String(ExportChild::refused), QString::number(int(refused)));
-    environment.insert(QLatin1String(ExportChild::rows), QString::number(rows));
+    TestSupport::ChildStart start;
+    start.environment.insert(QLatin1String(ExportChild::folder), folder);
+    start.environment.insert(QLatin1String(ExportChild::killAt), QString::number(killAt));
+    start.environment.insert(QLatin1String(ExportChild::refused), QString::number(int(refused)));
+    start.environment.insert(QLatin1String(ExportChild::rows), QString::number(rows));
     if (!ownRecord)
-        environment.insert(QLatin1String(ExportChild::home), m_home.path());
-    environment.insert(QStringLiteral("TMPDIR"), scratch.path());
-    const QString testCase = TestSupport::currentCase();
-    QProcess child;
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(), { testCase });
-    // A generous limit: it ends the wait only when the child hangs.
-    if (!child.waitForFinished(TestSupport::eventWait(15000))) {
-        child.kill();
-        child.waitForFinished(-1);
-        return QStringLiteral("the child exporting did not end: ")
-            + QString::fromLocal8Bit(child.readAll());
-    }
-    const QString output = QString::fromLocal8Bit(child.readAll());
+        start.environment.insert(QLatin1String(ExportChild::home), m_home.path());
+    start.environment.insert(QStringLiteral("TMPDIR"), scratch.path());
+    start.wallMs = 15000;
+    const TestSupport::ChildOutcome child = TestSupport::runCaseAfresh(start);
+    const QString &output = child.output;
     const QRegularExpression line(QLatin1Char('^') + QLatin1String(ExportChild::said)
                                       + QStringLiteral("(.*)$"),
                                   QRegularExpression::MultilineOption);
@@ -397,15 +386,17 @@ QString TestHtmlExport::childExport(const QString &folder, int killAt, Refused r
     const QString told = match.hasMatch() ? match.captured(1) : QString();
     if (said)
         *said = told;
+    // Its verdict is what it said of its export, or the kill where it was
+    // asked to die: the child ends the process itself, never passing a case.
     bool asked;
     if (killAt == -2) {
-        asked = child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0
+        asked = !child.timedOut && child.exitStatus == QProcess::NormalExit && child.exitCode == 0
             && !told.isEmpty() && !told.startsWith(QLatin1String("killed"));
     } else {
-        asked = child.exitStatus() == QProcess::CrashExit
-            && told == QStringLiteral("killed at %1").arg(killAt);
+        asked = child.killed() && told == QStringLiteral("killed at %1").arg(killAt);
     }
-    return asked ? QString() : QStringLiteral("the child exporting ended otherwise: ") + output;
+    return asked ? QString()
+                 : QStringLiteral("the child exporting %1: ").arg(child.ending) + output;
 }
 
 void TestHtmlExport::rowsTaken_data()

@@ -562,10 +562,9 @@ void tst_CAppSettings::failedSaveKeepsOldFile_data()
 void tst_CAppSettings::failedSaveKeepsOldFile()
 {
     QFETCH(QString, failure);
-    bool passed = false;
-    QString output;
-    if (failure == QLatin1String("readonly") && TestSupport::rerunUnprivileged(&passed, &output)) {
-        QVERIFY2(passed, qPrintable(output));
+    TestSupport::ChildOutcome child;
+    if (failure == QLatin1String("readonly") && TestSupport::rerunUnprivileged(&child)) {
+        QVERIFY2(child.passed, qPrintable(child.failure()));
         return;
     }
 

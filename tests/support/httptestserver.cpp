@@ -30,6 +30,7 @@ void HttpTestServer::watch(QTcpSocket *socket)
         m_pending.remove(socket);
         for (QList<QTcpSocket *> &held : m_held)
             held.removeAll(socket);
+        m_streaming.remove(socket);
         socket->deleteLater();
     });
 }
@@ -190,7 +191,7 @@ void HttpTestServer::answer(QTcpSocket *socket, const Request &request)
         m_held[request.path].append(socket);
         return;
     }
-    send(socket, reply);
+    send(socket, request.path, reply);
 }
 
 void HttpTestServer::release(const QByteArray &path)
@@ -199,15 +200,23 @@ void HttpTestServer::release(const QByteArray &path)
     Reply reply = m_replies.value(path);
     reply.hold = false;
     for (QTcpSocket *socket : held)
-        send(socket, reply);
+        send(socket, path, reply);
 }
 
-QByteArray HttpTestServer::head(const Reply &reply, bool withLength) const
+void HttpTestServer::abortStreams(const QByteArray &path)
+{
+    const QList<QTcpSocket *> sockets = m_streaming.keys(path);
+    for (QTcpSocket *socket : sockets)
+        socket->abort();
+}
+
+// The head of reply, announcing length when it is not negative.
+QByteArray HttpTestServer::head(const Reply &reply, qint64 length) const
 {
     QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + " X\r\n";
     head += "Content-Type: " + reply.contentType + "\r\n";
-    if (withLength)
-        head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+    if (length >= 0)
+        head += "Content-Length: " + QByteArray::number(length) + "\r\n";
     if (!reply.contentEncoding.isEmpty())
         head += "Content-Encoding: " + reply.contentEncoding + "\r\n";
     if (!reply.location.isEmpty())
@@ -218,24 +227,24 @@ QByteArray HttpTestServer::head(const Reply &reply, bool withLength) const
     return head;
 }
 
-void HttpTestServer::send(QTcpSocket *socket, const Reply &reply)
+void HttpTestServer::send(QTcpSocket *socket, const QByteArray &path, const Reply &reply)
 {
-    if (reply.endless || reply.dripMs > 0) {
-        stream(socket, reply);
+    if (reply.endless || reply.repeatedLength > 0 || reply.dripMs > 0) {
+        stream(socket, path, reply);
         return;
     }
     if (reply.chunkSize > 0) {
         sendChunked(socket, reply);
         return;
     }
-    socket->write(head(reply, !reply.noContentLength));
+    socket->write(head(reply, reply.noContentLength ? -1 : reply.body.size()));
     socket->write(reply.body.left(qMax(0, reply.body.size() - reply.cutShortBy)));
     socket->disconnectFromHost();
 }
 
 void HttpTestServer::sendChunked(QTcpSocket *socket, const Reply &reply)
 {
-    socket->write(head(reply, !reply.noContentLength));
+    socket->write(head(reply, reply.noContentLength ? -1 : reply.body.size()));
     const QByteArray body = reply.body.left(qMax(0, reply.body.size() - reply.cutShortBy));
     auto *timer = new QTimer(socket);
     QPointer<QTcpSocket> guard(socket);
@@ -261,45 +270,59 @@ void HttpTestServer::sendChunked(QTcpSocket *socket, const Reply &reply)
     QTimer::singleShot(0, timer, step);
 }
 
-void HttpTestServer::stream(QTcpSocket *socket, const Reply &reply)
+void HttpTestServer::stream(QTcpSocket *socket, const QByteArray &path, const Reply &reply)
 {
-    socket->write(head(reply, !reply.endless));
+    const bool repeated = reply.endless || reply.repeatedLength > 0;
+    // The whole length, -1 for a body without end (or up to its limit).
+    const qint64 length = reply.endless ? -1
+        : reply.repeatedLength > 0      ? reply.repeatedLength
+                                        : reply.body.size();
+    socket->write(head(reply, length));
     if (reply.body.isEmpty()) {
         socket->disconnectFromHost();
         return;
     }
+    if (repeated)
+        m_streaming.insert(socket, path);
     // The timer lives with the socket: it stops when the client goes, when
     // the server goes, or when the reply has been sent whole (or up to its
     // limit).
+    const qint64 last = length >= 0 ? length : reply.endlessLimit > 0 ? reply.endlessLimit : -1;
     auto *timer = new QTimer(socket);
     QPointer<QTcpSocket> guard(socket);
     auto sent = std::make_shared<qint64>(0);
-    connect(timer, &QTimer::timeout, socket, [guard, timer, reply, sent] {
-        if (!guard || guard->state() != QAbstractSocket::ConnectedState) {
-            timer->stop();
-            return;
-        }
-        if (reply.endless) {
-            // As much as the client takes, and no more: the socket's own
-            // buffer stays small.
-            while (guard->bytesToWrite() < 4 * reply.body.size() + (1 << 20)
-                   && *sent < reply.endlessLimit) {
-                guard->write(reply.body);
-                *sent += reply.body.size();
+    connect(
+        timer, &QTimer::timeout, socket, [this, guard, timer, reply, sent, repeated, last, path] {
+            if (!guard || guard->state() != QAbstractSocket::ConnectedState) {
+                timer->stop();
+                return;
             }
-            if (*sent >= reply.endlessLimit) {
+            if (repeated) {
+                // As much as the client takes, and no more: the socket's own
+                // buffer stays small.
+                const qint64 before = *sent;
+                while (guard->bytesToWrite() < 4 * reply.body.size() + (1 << 20)
+                       && (last < 0 || *sent < last)) {
+                    const qint64 piece = last < 0 ? reply.body.size()
+                                                  : qMin<qint64>(reply.body.size(), last - *sent);
+                    guard->write(reply.body.constData(), piece);
+                    *sent += piece;
+                }
+                if (last >= 0 && *sent >= last) {
+                    timer->stop();
+                    guard->disconnectFromHost();
+                }
+                if (*sent > before)
+                    emit streamed(path, *sent);
+                return;
+            }
+            guard->write(reply.body.mid(int(*sent), 1));
+            if (++*sent >= reply.body.size()) {
                 timer->stop();
                 guard->disconnectFromHost();
             }
-            return;
-        }
-        guard->write(reply.body.mid(int(*sent), 1));
-        if (++*sent >= reply.body.size()) {
-            timer->stop();
-            guard->disconnectFromHost();
-        }
-    });
-    timer->start(reply.endless ? 1 : reply.dripMs);
+        });
+    timer->start(repeated ? 1 : reply.dripMs);
 }
 
 HttpTestServerThread::HttpTestServerThread()

@@ -38,10 +38,16 @@ public:
         bool hold = false; // answer only when release(path) is called
         int cutShortBy = 0; // announce the whole body, send this much less
         QByteArray contentEncoding; // sent as Content-Encoding when not empty
-        // Streams body over and over without a length, every millisecond, until
-        // the client goes or endlessLimit bytes have gone.
+        // Streams body over and over without a length, as fast as the client
+        // takes it, until the client goes: a body without end. A test whose
+        // client should stop by itself may bound it at endlessLimit bytes
+        // (0: none), where the connection closes.
         bool endless = false;
-        qint64 endlessLimit = 2LL * 1024 * 1024 * 1024;
+        qint64 endlessLimit = 0;
+        // More than 0: the body is body over and over up to this many bytes,
+        // announced by that length and streamed as the client takes it (a
+        // large body without holding it).
+        qint64 repeatedLength = 0;
         // Sends the body one byte per dripMs (announcing its whole length).
         int dripMs = 0;
         // Further headers, sent as given (Retry-After, ...).
@@ -98,8 +104,15 @@ public:
     int count(const QByteArray &path) const;
     void clearRequests() { m_requests.clear(); }
 
+    // Resets the connections still streaming a reply (endless or repeated)
+    // to path: its client sees the connection fail, never a body's end.
+    void abortStreams(const QByteArray &path);
+
 signals:
     void requestReceived(const QByteArray &path);
+    // A streamed reply to path has now handed bytes of its body to the
+    // connection in all.
+    void streamed(const QByteArray &path, qint64 bytes);
 
 protected:
     void incomingConnection(qintptr socketDescriptor) override;
@@ -107,10 +120,10 @@ protected:
 private:
     void readRequest(QTcpSocket *socket);
     void answer(QTcpSocket *socket, const Request &request);
-    void send(QTcpSocket *socket, const Reply &reply);
-    void stream(QTcpSocket *socket, const Reply &reply);
+    void send(QTcpSocket *socket, const QByteArray &path, const Reply &reply);
+    void stream(QTcpSocket *socket, const QByteArray &path, const Reply &reply);
     void sendChunked(QTcpSocket *socket, const Reply &reply);
-    QByteArray head(const Reply &reply, bool withLength) const;
+    QByteArray head(const Reply &reply, qint64 length) const;
     void watch(QTcpSocket *socket);
 
     QHash<QByteArray, Reply> m_replies;
@@ -125,6 +138,7 @@ private:
     QHash<QTcpSocket *, PendingRequest> m_pending;
     bool m_keepBodies = true;
     QHash<QByteArray, QList<QTcpSocket *>> m_held;
+    QHash<QTcpSocket *, QByteArray> m_streaming; // socket -> path
     QHash<QByteArray, Handler> m_handlers;
     QByteArray m_certificate;
     QByteArray m_key;

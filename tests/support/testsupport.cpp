@@ -11,7 +11,9 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
+#include <csignal>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -124,6 +126,15 @@ KnHome::~KnHome()
     }
 }
 
+bool waitPastTimersDueWithin(int ms)
+{
+    // The timer goes with this call should the wait give up first.
+    QObject context;
+    bool fired = false;
+    QTimer::singleShot(ms, Qt::PreciseTimer, &context, [&fired] { fired = true; });
+    return QTest::qWaitFor([&fired] { return fired; }, ms + eventWait(5000));
+}
+
 bool writeFile(const QString &path, const QByteArray &bytes)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -151,19 +162,83 @@ void keepPastEngineFailure(const QString &text)
 #endif
 }
 
-bool rerunUnprivileged(bool *passed, QString *output)
+bool ChildOutcome::killed() const
 {
-    *passed = false;
-    output->clear();
+    return !timedOut && exitStatus == QProcess::CrashExit && exitCode == SIGKILL;
+}
+
+QString ChildOutcome::failure() const
+{
+    // The end of the output holds the failure and the summary.
+    const int shown = 4000;
+    QString tail = output.right(shown);
+    if (output.size() > shown)
+        tail.prepend(QLatin1String("..."));
+    return QStringLiteral("%1 in a child: %2; it printed:\n%3").arg(testCase, ending, tail);
+}
+
+ChildOutcome runCaseAfresh(const ChildStart &start)
+{
+    ChildOutcome outcome;
+    outcome.testCase = currentCase();
+    const QString test
+        = start.program.isEmpty() ? QCoreApplication::applicationFilePath() : start.program;
+    QString program = test;
+    QStringList arguments { outcome.testCase };
+    if (!start.launcher.isEmpty()) {
+        program = start.launcher.first();
+        arguments = start.launcher.mid(1) + QStringList { test } + arguments;
+    }
+    QProcess child;
+    child.setProcessEnvironment(start.environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    if (!start.workingDirectory.isEmpty())
+        child.setWorkingDirectory(start.workingDirectory);
+    child.start(program, arguments);
+    if (!child.waitForStarted(-1)) {
+        outcome.ending = QStringLiteral("not started: ") + child.errorString();
+        return outcome;
+    }
+    const int wallMs = eventWait(start.wallMs);
+    if (!child.waitForFinished(wallMs)) {
+        outcome.timedOut = true;
+        child.kill();
+        child.waitForFinished(-1);
+    }
+    outcome.output = QString::fromLocal8Bit(child.readAll());
+    outcome.exitStatus = child.exitStatus();
+    outcome.exitCode = child.exitCode();
+    if (outcome.timedOut)
+        outcome.ending
+            = QStringLiteral("did not end within %1 s and was killed").arg(wallMs / 1000);
+    else if (outcome.exitStatus != QProcess::NormalExit)
+        outcome.ending = QStringLiteral("ended by signal %1 (killed, out of memory or crashed)")
+                             .arg(outcome.exitCode);
+    else if (outcome.exitCode != 0)
+        outcome.ending = QStringLiteral("ended with exit code %1").arg(outcome.exitCode);
+    else
+        outcome.ending = QStringLiteral(
+            "ended with exit code 0 but without the case's own PASS (skipped or not run)");
+    outcome.passed = !outcome.timedOut && outcome.exitStatus == QProcess::NormalExit
+        && outcome.exitCode == 0 && printedOwnPass(outcome.output);
+    if (outcome.passed)
+        outcome.ending = QStringLiteral("passed");
+    return outcome;
+}
+
+bool rerunUnprivileged(ChildOutcome *outcome)
+{
+    *outcome = ChildOutcome();
     if (::geteuid() != 0)
         return false;
+    outcome->testCase = currentCase();
     const struct passwd *nobody = ::getpwnam("nobody");
     const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
     if (!nobody || setpriv.isEmpty()) {
-        *output = QStringLiteral("no user \"nobody\" or no setpriv to run the case as one");
+        outcome->ending
+            = QStringLiteral("not run: no user \"nobody\" or no setpriv to run the case as one");
         return true;
     }
-    const QString testCase = currentCase();
     // The build folder may lie where others cannot read (a clone in root's
     // home): the child runs from a copy of this test, the project's
     // libraries and the resources beside it, in a folder everyone may read.
@@ -180,40 +255,36 @@ bool rerunUnprivileged(bool *passed, QString *output)
             || copyFolder(binDir + QStringLiteral("/kndata"),
                           stage.path() + QStringLiteral("/bin/kndata")));
     if (!staged) {
-        *output = QStringLiteral("the test could not be copied where \"nobody\" may run it");
+        outcome->ending
+            = QStringLiteral("not run: the test could not be copied where \"nobody\" may run it");
         return true;
     }
     openToOthers(stage.path());
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("LD_LIBRARY_PATH"), stage.path() + QStringLiteral("/lib"));
-    environment.insert(QStringLiteral("HOME"), QDir::tempPath());
-    environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
-    environment.remove(QStringLiteral("KN_HOME"));
-    QProcess child;
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.setWorkingDirectory(QDir::tempPath());
-    child.start(setpriv,
-                { QStringLiteral("--reuid=%1").arg(nobody->pw_uid),
-                  QStringLiteral("--regid=%1").arg(nobody->pw_gid),
-                  QStringLiteral("--clear-groups"), QStringLiteral("--"),
-                  program, testCase });
-    const bool ended = child.waitForFinished(-1);
-    *output = QString::fromLocal8Bit(child.readAll());
-    // The case must have run and passed there, not been skipped.
-    *passed = ended && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0
-        && printedOwnPass(*output);
+    ChildStart start;
+    start.environment.insert(QStringLiteral("LD_LIBRARY_PATH"),
+                             stage.path() + QStringLiteral("/lib"));
+    start.environment.insert(QStringLiteral("HOME"), QDir::tempPath());
+    start.environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    start.environment.remove(QStringLiteral("KN_HOME"));
+    start.launcher = QStringList { setpriv, QStringLiteral("--reuid=%1").arg(nobody->pw_uid),
+                                   QStringLiteral("--regid=%1").arg(nobody->pw_gid),
+                                   QStringLiteral("--clear-groups"), QStringLiteral("--") };
+    start.program = program;
+    start.workingDirectory = QDir::tempPath();
+    *outcome = runCaseAfresh(start);
     return true;
 }
 
-QString ChildOutcome::failure() const
+qint64 addressSpaceInUse()
 {
-    // The end of the output holds the failure and the summary.
-    const int shown = 4000;
-    QString tail = output.right(shown);
-    if (output.size() > shown)
-        tail.prepend(QLatin1String("..."));
-    return QStringLiteral("%1 in a child: %2; it printed:\n%3").arg(testCase, ending, tail);
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmSize:"))
+            return line.mid(7).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return 0;
 }
 
 bool runCaseInChild(const ChildLimits &limits, ChildOutcome *outcome)
@@ -222,10 +293,9 @@ bool runCaseInChild(const ChildLimits &limits, ChildOutcome *outcome)
     if (qEnvironmentVariableIsSet(childCaseVariable))
         return false;
     outcome->testCase = currentCase();
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QLatin1String(childCaseVariable), outcome->testCase);
-    QString program = QCoreApplication::applicationFilePath();
-    QStringList arguments { outcome->testCase };
+    ChildStart start;
+    start.environment.insert(QLatin1String(childCaseVariable), outcome->testCase);
+    start.wallMs = limits.wallMs;
     if (limits.addressSpaceBytes > 0) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
         // The shadow memory alone takes terabytes of address space: the
@@ -235,48 +305,24 @@ bool runCaseInChild(const ChildLimits &limits, ChildOutcome *outcome)
 #else
         const QString options = QStringLiteral("TSAN_OPTIONS");
 #endif
-        QString value = environment.value(options);
+        QString value = start.environment.value(options);
         if (!value.isEmpty())
             value += QLatin1Char(':');
-        environment.insert(options, value + QStringLiteral("hard_rss_limit_mb=%1")
-                                                .arg(limits.addressSpaceBytes >> 20));
+        start.environment.insert(
+            options,
+            value + QStringLiteral("hard_rss_limit_mb=%1").arg(limits.addressSpaceBytes >> 20));
 #else
         const QString prlimit = QStandardPaths::findExecutable(QStringLiteral("prlimit"));
         if (prlimit.isEmpty()) {
             outcome->ending = QStringLiteral("not run: no prlimit to bound its memory");
             return true;
         }
-        arguments = QStringList { QStringLiteral("--as=%1").arg(limits.addressSpaceBytes),
-                                  QStringLiteral("--"), program }
-            + arguments;
-        program = prlimit;
+        start.launcher
+            = QStringList { prlimit, QStringLiteral("--as=%1").arg(limits.addressSpaceBytes),
+                            QStringLiteral("--") };
 #endif
     }
-    QProcess child;
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(program, arguments);
-    if (!child.waitForStarted(-1)) {
-        outcome->ending = QStringLiteral("not started: ") + child.errorString();
-        return true;
-    }
-    const int wallMs = limits.wallMs * sanitizerSlowdown;
-    if (!child.waitForFinished(wallMs)) {
-        outcome->timedOut = true;
-        child.kill();
-        child.waitForFinished(-1);
-    }
-    outcome->output = QString::fromLocal8Bit(child.readAll());
-    if (outcome->timedOut)
-        outcome->ending = QStringLiteral("did not end within %1 s and was killed").arg(wallMs / 1000);
-    else if (child.exitStatus() != QProcess::NormalExit)
-        outcome->ending = QStringLiteral("ended by a signal (ran out of memory or crashed)");
-    else if (child.exitCode() != 0)
-        outcome->ending = QStringLiteral("ended with exit code %1").arg(child.exitCode());
-    else
-        outcome->ending = QStringLiteral("ended without passing the case (skipped or not run)");
-    outcome->passed = !outcome->timedOut && child.exitStatus() == QProcess::NormalExit
-        && child.exitCode() == 0 && printedOwnPass(outcome->output);
+    *outcome = runCaseAfresh(start);
     return true;
 }
 

@@ -2,7 +2,10 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 // Helpers shared by the tests.
@@ -44,6 +47,14 @@ private:
     QList<SavedVariable> m_saved;
 };
 
+// Serves events until a timer started now and due in ms has fired. Timers
+// fire in the order they are due, however busy the machine, so every timer
+// of the code under test due before it has fired too (a coarse one may come
+// a twentieth of its interval late: ms must lie past that). A fixed wait
+// (QTest::qWait) may end before a late machine served them. False when the
+// timer did not fire within a generous limit.
+bool waitPastTimersDueWithin(int ms);
+
 // Writes bytes to a file, creating missing parent folders. Returns success.
 bool writeFile(const QString &path, const QByteArray &bytes);
 
@@ -57,20 +68,64 @@ QByteArray readFile(const QString &path);
 // being compiled keeps its source text for good. Nothing in other builds.
 void keepPastEngineFailure(const QString &text);
 
+// How a child process started afresh by runCaseAfresh ended.
+struct ChildOutcome
+{
+    // The child printed the case's own PASS line, and its totals no failure
+    // and no skip: the only verdict of a case run in a child.
+    bool passed = false;
+    bool timedOut = false; // it was killed at the wall-clock limit
+    QProcess::ExitStatus exitStatus = QProcess::NormalExit;
+    int exitCode = -1; // the signal number after a crash
+    QString testCase; // "function:row" as the child was given it
+    QString ending; // how it ended: its exit code, a signal, the limit
+    QString output; // what it printed, standard output and errors together
+    // It died of SIGKILL it did not get from the wall-clock limit.
+    bool killed() const;
+    // A failure message naming the case and how it ended, with the end of
+    // the output.
+    QString failure() const;
+};
+
+// How to start a child by runCaseAfresh.
+struct ChildStart
+{
+    // The child's environment.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // A program that starts the test, with its arguments (prlimit, setpriv);
+    // empty: the test is started itself.
+    QStringList launcher;
+    // The test binary; empty: this one.
+    QString program;
+    QString workingDirectory; // empty: this process's
+    // Wall-clock time after which the child is killed, on a quiet machine;
+    // it grows like any wait for an event (eventWait), since it ends the
+    // wait only when the child hangs.
+    int wallMs = 40000;
+};
+
+// Starts a fresh copy of the test binary on the current test function and
+// data row, by exec (a process with threads is never forked: a lock another
+// thread holds at the fork would stay held in the child for ever), waits
+// for its end and tells how it ended. Every child that runs a case of a test
+// is started here, and judged by outcome.passed; only a child that ends
+// itself on purpose (killed at a step) is judged by its caller instead.
+ChildOutcome runCaseAfresh(const ChildStart &start);
+
 // File permissions do not bind the super-user, and the suite runs as root on
 // CI. A case about a file it may not read or write calls this first: as root
 // it runs the current test function (and data row) again in a child process
-// of this test as the unprivileged user "nobody" and returns true, with
-// *passed telling whether the child passed and *output holding what it
-// printed; the caller then ends the case with that verdict. As anyone else it
-// returns false and the case runs here.
-bool rerunUnprivileged(bool *passed, QString *output);
+// of this test as the unprivileged user "nobody" and returns true with
+// *outcome telling how it ended; the caller then ends the case with that
+// verdict (outcome->passed). As anyone else it returns false and the case
+// runs here.
+bool rerunUnprivileged(ChildOutcome *outcome);
 
 // Bounds of a case run in a child by runCaseInChild.
 struct ChildLimits
 {
     // Wall-clock time after which the child is killed, on a quiet machine
-    // (a sanitizer build stretches it by its slowdown).
+    // (a sanitizer build and a busy machine stretch it like any wait).
     int wallMs = 40000;
     // The child's address space in bytes (0: unbounded). In a sanitizer
     // build, whose shadow memory needs a vast address space, it bounds the
@@ -78,26 +133,17 @@ struct ChildLimits
     qint64 addressSpaceBytes = 0;
 };
 
-// How a case run in a child ended.
-struct ChildOutcome
-{
-    bool passed = false; // the child printed the case's own PASS line
-    bool timedOut = false; // it was killed at the wall-clock limit
-    QString testCase; // "function:row" as the child was given it
-    QString ending; // how it ended: its exit code, a signal, the limit
-    QString output; // what it printed
-    // A failure message naming the case and how it ended, with the end of
-    // the output.
-    QString failure() const;
-};
+// The address space this process holds now, in bytes (0 when it cannot be
+// read): the base of a child's bound that must allow what this process has
+// already taken (the libraries, the fixtures).
+qint64 addressSpaceInUse();
 
 // A case that may hang or eat memory when the code under test is wrong calls
 // this first. In the test process it runs the current test function (and
-// data row) again in a fresh copy of this test binary, started by exec with
-// the limits (never a fork of this threaded process), and returns true with
-// *outcome telling how it ended; the caller ends the case with that verdict
-// (KN_RUN_CASE_IN_CHILD does both). In that child it returns false and the
-// case runs there.
+// data row) again in a fresh copy of this test binary with the limits and
+// returns true with *outcome telling how it ended; the caller ends the case
+// with that verdict (KN_RUN_CASE_IN_CHILD does both). In that child it
+// returns false and the case runs there.
 bool runCaseInChild(const ChildLimits &limits, ChildOutcome *outcome);
 
 } // namespace TestSupport

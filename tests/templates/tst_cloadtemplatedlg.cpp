@@ -10,6 +10,7 @@
 #include "documentcommands.h"
 #include "httptestserver.h"
 #include "opendatabase.h"
+#include "pagescript.h"
 #include "sanitizerslowdown.h"
 #include "scriptedprompts.h"
 #include "templateworkspace.h"
@@ -18,6 +19,7 @@
 #include <QApplication>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QWebEngineScript>
 #include <QWebEngineView>
 #include <QtTest>
 
@@ -230,8 +232,19 @@ void TestCLoadTemplateDlg::realClickDownloadsTheTemplate()
     QTRY_VERIFY_WITH_TIMEOUT(view->url() == page && !loaded.isEmpty()
                                  && loaded.last().at(0).toBool(),
                              TestSupport::eventWait(20000));
-    // Let the page reach the screen before the one click.
-    QTest::qWait(300);
+    // The page reaches the screen before the one click: the page has drawn
+    // a frame once two animation frames have come, however slow the
+    // machine.
+    TestSupport::evaluateInPage(
+        view->page(),
+        QStringLiteral("requestAnimationFrame(() => requestAnimationFrame(() => "
+                       "{ window.knFramed = true; }));"),
+        QWebEngineScript::ApplicationWorld, TestSupport::eventWait(5000));
+    QTRY_VERIFY_WITH_TIMEOUT(TestSupport::evaluateInPage(
+                                 view->page(), QStringLiteral("window.knFramed === true"),
+                                 QWebEngineScript::ApplicationWorld, TestSupport::eventWait(5000))
+                                 .toBool(),
+                             TestSupport::eventWait(20000));
     QVERIFY(view->focusProxy());
     const QPoint at = view->mapTo(window, view->rect().center());
     QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, at);

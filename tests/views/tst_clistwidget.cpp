@@ -1,3 +1,4 @@
+#include "../widgets/modalhelpers.h"
 #include "cappsettings.h"
 #include "cdatafile.h"
 #include "cdatagrid.h"
@@ -22,17 +23,20 @@
 
 namespace {
 
-// Answers the next modal box with the button; records whether one came.
+// Answers the next message box with the button, as soon as it shows however
+// long a busy machine takes; records whether one came. It waits no longer
+// than the test function that made it.
 struct ModalAnswer
 {
     explicit ModalAnswer(QMessageBox::StandardButton button)
     {
-        QTimer::singleShot(50, [this, button] {
-            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+        ModalTest::whenModal(
+            [this, button](QWidget *modal) {
+                auto *box = static_cast<QMessageBox *>(modal);
                 text = box->text();
                 box->button(button)->click();
-            }
-        });
+            },
+            [](QWidget *modal) { return qobject_cast<QMessageBox *>(modal) != nullptr; });
     }
     QString text;
 };

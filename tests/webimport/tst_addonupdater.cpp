@@ -694,7 +694,9 @@ private slots:
         slow.dripMs = 40;
         m_server->setReply("/skn/layouts2/b.html", slow);
         auto rig = makeRig();
-        rig->updater->setStageTimeoutMs(400);
+        // A stalled stage ends at its limit; a cancelled one lets the files
+        // under way finish, however slowly a busy machine serves them.
+        rig->updater->setStageTimeoutMs(stall ? 400 : 30000);
         if (!stall) {
             connect(m_server.get(), &HttpTestServer::requestReceived, rig->dialog,
                     [&](const QByteArray &path) {
@@ -703,6 +705,10 @@ private slots:
                     });
         }
         QVERIFY(runRefresh(*rig, true));
+        QTRY_COMPARE(rig->releases, 1);
+        QTRY_COMPARE(rig->rebuilds, 1);
+        QTRY_VERIFY(!rig->dialog->isVisible());
+        // And nothing more comes.
         QTest::qWait(100);
         QCOMPARE(rig->releases, 1);
         QCOMPARE(rig->rebuilds, 1);

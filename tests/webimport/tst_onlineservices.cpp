@@ -8,6 +8,7 @@
 #include "testsupport.h"
 #include "webrules.h"
 
+#include <QDeadlineTimer>
 #include <QDesktopServices>
 #include <QDir>
 #include <QNetworkAccessManager>
@@ -107,10 +108,17 @@ class TstOnlineServices : public QObject
     {
         return QDir(getTmpPath()).entryList({ QStringLiteral("update-*") }, QDir::Files);
     }
-    // Waits until the rig's autosave was re-armed once more.
+    // Waits until the rig's autosave was re-armed once more, serving events
+    // as they come (QTest::qWaitFor sleeps between its turns, and a body
+    // meanwhile arrives only as fast as those turns take it).
     static bool waitForStart(Rig &rig, int before)
     {
-        return QTest::qWaitFor([&] { return rig.starts > before; }, 10000);
+        QDeadlineTimer deadline(TestSupport::eventWait(10000));
+        while (rig.starts <= before && !deadline.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        return rig.starts > before;
     }
 
 private slots:
@@ -492,7 +500,7 @@ private slots:
         } else if (kind == "announcements") {
             QSignalSpy read(rig->services.get(), &OnlineServices::announcementsRead);
             rig->services->checkForBanners();
-            QVERIFY(read.wait(20000));
+            QVERIFY(read.wait(TestSupport::eventWait(20000)));
             QVERIFY(rig->shown.isEmpty());
         } else {
             QVERIFY(!rig->services->OnDownloadUpdate());
@@ -565,20 +573,23 @@ private slots:
             QCOMPARE(m_server->count(paths.at(i)), hops == 6 && i == 6 ? 0 : 1);
     }
 
-    // (request kind, redirect) -> a redirect with a large body (2 MB, past
-    // the update check's byte limit and the megabyte more the network layer
-    // may hold for it) or one without end is followed as soon as its
-    // headers have come, to the answer that then arrives, each address
+    // (request kind, redirect) -> a redirect with a large body (512 MB, far
+    // past the reply's byte limit) or one without end is followed as soon as
+    // its headers have come, to the answer that then arrives, each address
     // asked once. Such a redirect used to be waited for to its end: never
-    // followed, the request failed at its wait.
+    // followed, the request failed at its wait. Until it is followed the
+    // client drops what comes of the body, but it can have taken no more
+    // than its read buffer, the sockets' buffers and what the server queues
+    // (a few megabytes): a client that has taken far more reads the body
+    // instead of following, and the row fails there, its stream reset.
     void redirectBodiesAreNotWaitedFor_data()
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<int>("status");
         QTest::addColumn<bool>("endless");
         for (const char *kind : { "update check", "update image" }) {
-            QTest::addRow("%s, 307 with 2 MB", kind) << kind << 307 << false;
-            QTest::addRow("%s, 302 with 2 MB", kind) << kind << 302 << false;
+            QTest::addRow("%s, 307 with 512 MB", kind) << kind << 307 << false;
+            QTest::addRow("%s, 302 with 512 MB", kind) << kind << 302 << false;
             QTest::addRow("%s, 307 without end", kind) << kind << 307 << true;
         }
     }
@@ -592,26 +603,48 @@ private slots:
         HttpTestServer::Reply redirect;
         redirect.status = status;
         redirect.location = "/moved";
-        redirect.body = QByteArray(endless ? 64 * 1024 : 2 * 1024 * 1024, 'r');
+        redirect.body = QByteArray(64 * 1024, 'r');
         redirect.endless = endless;
+        redirect.repeatedLength = endless ? 0 : 512LL * 1024 * 1024;
         m_server->setReply(first, redirect);
         const QByteArray body = image ? QByteArray(64 * 1024, 'i') : QByteArray("60104;x");
         m_server->setBody("/moved", body, "application/octet-stream");
+        // Far more than every buffer on the way may hold, far less than the
+        // body.
+        const qint64 pastEveryBuffer = 128LL * 1024 * 1024;
+        qint64 taken = 0;
+        const QMetaObject::Connection watch
+            = connect(m_server.get(), &HttpTestServer::streamed, this,
+                      [&](const QByteArray &path, qint64 bytes) {
+                          if (path == first && bytes > pastEveryBuffer && taken == 0) {
+                              taken = bytes;
+                              m_server->abortStreams(first);
+                          }
+                      });
         auto rig = makeRig();
-        // Long enough for any machine; a redirect waited for to its end
-        // still fails within the minute.
+        // Long enough for any machine: a redirect read to its end fails at
+        // the reset above long before.
         rig->services->setCheckWaitMs(30000);
         rig->services->setImageWaitMs(30000);
+        bool downloaded = false;
         if (image) {
-            QVERIFY2(rig->services->OnDownloadUpdate(), qPrintable(rig->services->lastFault()));
+            downloaded = rig->services->OnDownloadUpdate();
+        } else {
+            rig->services->setSilent(false);
+            rig->services->checkForUpdates();
+            QVERIFY(waitForStart(*rig, 0));
+        }
+        disconnect(watch);
+        QVERIFY2(
+            taken == 0,
+            qPrintable(QStringLiteral("%1 bytes of the redirect's body were taken").arg(taken)));
+        if (image) {
+            QVERIFY2(downloaded, qPrintable(rig->services->lastFault()));
             QCOMPARE(downloads().size(), 1);
             QCOMPARE(TestSupport::readFile(KnPaths::downloadFolder() + QLatin1Char('/')
                                            + downloads().first()),
                      body);
         } else {
-            rig->services->setSilent(false);
-            rig->services->checkForUpdates();
-            QVERIFY(waitForStart(*rig, 0));
             QCOMPARE(rig->shown, QStringList { "Update|Your software is up to date" });
         }
         QCOMPARE(m_server->count(first), 1);
@@ -652,7 +685,7 @@ private slots:
         const auto check = [&] {
             QSignalSpy read(rig->services.get(), &OnlineServices::announcementsRead);
             rig->services->checkForBanners();
-            return read.wait(20000);
+            return read.wait(TestSupport::eventWait(20000));
         };
         QVERIFY(check());
         QCOMPARE(m_opened.urls,
@@ -708,13 +741,14 @@ private slots:
         reply.endlessLimit = 64LL * 1024 * 1024;
         m_server->setReply(kImagePath, reply);
         auto rig = makeRig();
-        rig->services->setFirstBytesWaitMs(300);
         bool busySeen = false;
         int reports = 0;
         connect(rig->services.get(), &OnlineServices::loadedBytes, [&] { ++reports; });
         QTimer::singleShot(0, [&] {
-            QTest::qWaitFor([&] { return rig->dialog->isVisible() && reports > 3; }, 10000);
-            busySeen = rig->dialog->m_pProgressBar->maximum() == 0;
+            const bool shown
+                = QTest::qWaitFor([&] { return rig->dialog->isVisible() && reports > 3; },
+                                  TestSupport::eventWait(10000));
+            busySeen = shown && rig->dialog->m_pProgressBar->maximum() == 0;
             QTest::mouseClick(rig->cancelButton, Qt::LeftButton);
         });
         QVERIFY(!rig->services->OnDownloadUpdate());

@@ -4,6 +4,7 @@
 #include "aweasomepushbutton.h"
 #include "boxlayoutcolor.h"
 #include "sanitizerslowdown.h"
+#include "testsupport.h"
 #include "widgettesthelpers.h"
 
 #include <QElapsedTimer>
@@ -163,7 +164,8 @@ void TestAweasomeDoubleButton::caretOpensAndClosesTheMenu()
     QCOMPARE(movedTo(menu).x(), controlCentre.x() - menu->width() / 2);
     QCOMPARE(movedTo(menu).y(), control->mapToGlobal(QPoint(0, control->height())).y());
 
-    QTest::qWait(250);
+    // Past the pause after the press that opened it.
+    QVERIFY(TestSupport::waitPastTimersDueWithin(250));
     pressLower(*control);
     QVERIFY(!menu->isVisible());
     QVERIFY(!control->getButtonTwo()->getMouseEntered());

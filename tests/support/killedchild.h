@@ -12,12 +12,8 @@
 // and dies at the step. The parent then checks what the kill left there.
 
 #include "cdatafile.h"
-#include "currentcase.h"
-#include "sanitizerslowdown.h"
+#include "testsupport.h"
 
-#include <QCoreApplication>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
@@ -76,38 +72,22 @@ inline QString killedAt(const QString &step, const QString &folder,
     // What the child leaves in its temporary folders (a kill leaves them)
     // goes with this one.
     QTemporaryDir scratch;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QLatin1String(stepVariable), step);
-    environment.insert(QLatin1String(folderVariable), folder);
-    environment.insert(QStringLiteral("TMPDIR"), scratch.path());
-    const QString testCase = TestSupport::currentCase();
-    QProcess child;
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(), { testCase });
-    if (!child.waitForStarted(-1))
-        return QStringLiteral("the child could not be started: ") + child.errorString();
-    // A generous limit: it ends the wait only when the child hangs.
-    if (!child.waitForFinished(TestSupport::eventWait(15000))) {
-        child.kill();
-        child.waitForFinished(-1);
-        return QStringLiteral("the child to be killed at \"%1\" did not end: %2")
-            .arg(step, QString::fromLocal8Bit(child.readAll()));
-    }
-    const QString output = QString::fromLocal8Bit(child.readAll());
+    TestSupport::ChildStart start;
+    start.environment.insert(QLatin1String(stepVariable), step);
+    start.environment.insert(QLatin1String(folderVariable), folder);
+    start.environment.insert(QStringLiteral("TMPDIR"), scratch.path());
+    start.wallMs = 15000;
+    const TestSupport::ChildOutcome child = TestSupport::runCaseAfresh(start);
+    // Its verdict is the kill at the step, not a pass: the case dies there.
     const QRegularExpression killed(
         QLatin1Char('^')
             + QRegularExpression::escape(QLatin1String(said) + QStringLiteral("killed at ") + step)
             + QLatin1Char('$'),
         QRegularExpression::MultilineOption);
-    if (child.exitStatus() == QProcess::CrashExit && child.exitCode() == SIGKILL
-        && killed.match(output).hasMatch())
+    if (child.killed() && killed.match(child.output).hasMatch())
         return QString();
-    return QStringLiteral("the child to be killed at \"%1\" ended otherwise (%2 %3): %4")
-        .arg(step,
-             child.exitStatus() == QProcess::CrashExit ? QStringLiteral("signal")
-                                                       : QStringLiteral("exit code"),
-             QString::number(child.exitCode()), output);
+    return QStringLiteral("the child to be killed at \"%1\" %2: %3")
+        .arg(step, child.ending, child.output);
 }
 
 } // namespace KilledChild
