@@ -23,7 +23,10 @@ constexpr int handleRemovalFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O
 class Handle
 {
 public:
-    explicit Handle(int fd = -1) : m_fd(fd) { }
+    explicit Handle(int fd = -1)
+        : m_fd(fd)
+    {
+    }
     ~Handle()
     {
         if (m_fd >= 0)
@@ -125,8 +128,8 @@ Result handleRemovalList(int fd, const QString &relative, const QByteArray &spar
             const Handle under(handleRemovalOpen(fd, name, node.identity));
             if (!under.valid())
                 return Result::Failed;
-            const Result listed = handleRemovalList(under.fd(), entry.relative, QByteArray(),
-                                                    calls, depth + 1, &node.under);
+            const Result listed = handleRemovalList(under.fd(), entry.relative, QByteArray(), calls,
+                                                    depth + 1, &node.under);
             if (listed != Result::Removed)
                 return listed;
         }
@@ -221,6 +224,14 @@ bool handleRemovalMarked(int fd, const QByteArray &marker, const QByteArray &tex
     return read == text;
 }
 
+void handleRemovalMark(int fd, const QByteArray &marker, const QByteArray &text)
+{
+    const Handle file(::openat(fd, marker.constData(),
+                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (file.valid() && ::write(file.fd(), text.constData(), size_t(text.size())) != text.size())
+        ::ftruncate(file.fd(), 0);
+}
+
 } // namespace
 
 Result remove(const Folder &folder, const Calls &calls)
@@ -230,8 +241,8 @@ Result remove(const Folder &folder, const Calls &calls)
     const QByteArray marker = QFile::encodeName(folder.marker);
     if (name.isEmpty() || name == "." || name == ".." || marker.isEmpty())
         return Result::NotMarked;
-    const Handle parent(
-        ::open(QFile::encodeName(info.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const Handle parent(::open(QFile::encodeName(info.absolutePath()).constData(),
+                               O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!parent.valid())
         return Result::NotMarked;
     // From here on the folder is this handle, whatever comes to its name.
@@ -242,11 +253,10 @@ Result remove(const Folder &folder, const Calls &calls)
         || !handleRemovalMarked(top.fd(), marker, folder.markerText, &markerIdentity))
         return Result::NotMarked;
     std::vector<Node> nodes;
-    const Result listed
-        = handleRemovalList(top.fd(), QString(), marker, calls, 0, &nodes);
+    const Result listed = handleRemovalList(top.fd(), QString(), marker, calls, 0, &nodes);
     if (listed != Result::Removed)
         return listed;
-    HandleRemovalWalk walk{ calls };
+    HandleRemovalWalk walk { calls };
     const Result removed = handleRemovalListed(top.fd(), nodes, &walk);
     if (removed != Result::Removed)
         return removed;
@@ -270,9 +280,13 @@ Result remove(const Folder &folder, const Calls &calls)
         return Result::Left;
     if (::unlinkat(top.fd(), marker.constData(), 0) != 0)
         return Result::Failed;
-    if (::unlinkat(parent.fd(), name.constData(), AT_REMOVEDIR) != 0)
-        return errno == ENOTEMPTY || errno == EEXIST ? Result::Left : Result::Failed;
-    return Result::Removed;
+    if (::unlinkat(parent.fd(), name.constData(), AT_REMOVEDIR) == 0)
+        return Result::Removed;
+    if (errno != ENOTEMPTY && errno != EEXIST)
+        return Result::Failed;
+    // Put in since the look above: marked again.
+    handleRemovalMark(top.fd(), marker, folder.markerText);
+    return Result::Left;
 }
 
 } // namespace HandleRemoval

@@ -1397,6 +1397,8 @@ class RemovalHeld
 public:
     explicit RemovalHeld(int removed)
     {
+        // Not one handed over before.
+        StagedFolder::waitForRemovals();
         StagedFolder::setRemovalHook([this, removed](const QString &folder, int done) {
             if (done != removed || m_held.exchange(true))
                 return;
@@ -1470,11 +1472,9 @@ void TestHtmlExport::replacedCopySwappedRemovesNothingElse()
         if (::rename(QFile::encodeName(copy).constData(), QFile::encodeName(moved).constData())
             != 0)
             swapped = QStringLiteral("the copy could not be moved: ") + copy;
-        else if (put == QLatin1String("mine") ? !QDir().rename(mine, copy)
-                                              : !QFile::link(put == QLatin1String("new export")
-                                                                 ? out()
-                                                                 : mine,
-                                                             copy))
+        else if (put == QLatin1String("mine")
+                     ? !QDir().rename(mine, copy)
+                     : !QFile::link(put == QLatin1String("new export") ? out() : mine, copy))
             swapped = QStringLiteral("nothing put at ") + copy;
     };
     const LogCapture log("kn.reports");
@@ -1546,6 +1546,8 @@ void TestHtmlExport::filesPutIntoTheReplacedCopyStay()
         stayed.insert(name, "put in");
     stayed.insert(StagedFolder::markerName(),
                   "kn-export-stage\n" + QFile::encodeName(out()) + '\n');
+    // Which files, before their bytes.
+    QCOMPARE(contentsUnder(copy).keys(), stayed.keys());
     QCOMPARE(contentsUnder(copy), stayed);
     QCOMPARE(contentsUnder(out()), renewed);
     QCOMPARE(log.count(QStringLiteral("in part")), 1);
