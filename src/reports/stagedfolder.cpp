@@ -20,7 +20,6 @@
 #include <cerrno>
 #include <cstring>
 #include <cstdio>
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -149,7 +148,7 @@ QByteArray stagedFolderReadLink(const QByteArray &path)
 }
 
 // Whether an entry of a stage or replaced copy of target (relative to it)
-// is the export's own (the index, files under "items", the marker) or the
+// is the export's own (the index, files under "items") or the
 // same file as the one at the same place in target (carried over by a
 // link, or a symbolic link made again). Links are never followed.
 bool stagedFolderOwnEntry(const HandleRemoval::Entry &entry, const QString &target)
