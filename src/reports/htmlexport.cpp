@@ -488,6 +488,33 @@ bool HtmlExportRun::run(const Context &context)
         prompts->showMessage(tr_("Error"), tr_("Can't create file!"), context.window);
         return false;
     };
+    // Rows.
+    QVector<int> rows;
+    if (context.isSelected) {
+        rows = context.itemRows;
+    } else {
+        bool selectedOnly = false;
+        if (GridRecordRows::hasSelection(*grid)) {
+            const int choice = prompts->askPrintChoice(context.window);
+            if (choice == ReportPrompts::PrintClosed) {
+                // As before the question: the folders are made.
+                QDir().mkpath(chosen + QLatin1String("/items/images"));
+                end();
+                return false;
+            }
+            selectedOnly = choice == ReportPrompts::PrintSelected;
+        }
+        QVector<QPair<int, int>> byVisual;
+        for (int row = 0; row < grid->rowCount(); ++row) {
+            if (!selectedOnly || grid->isRowSelected(row))
+                byVisual.append({ grid->verticalHeader()->visualIndex(row), row });
+        }
+        std::sort(byVisual.begin(), byVisual.end());
+        for (const auto &entry : qAsConst(byVisual))
+            rows << entry.second;
+    }
+    // The folder is claimed once the writing starts: while the question
+    // above is up, another export may write into it.
     bool begun = false;
     htmlExportAside([&] { begun = stage.begin(); });
     if (!begun && stage.inUse()) {
@@ -509,32 +536,6 @@ bool HtmlExportRun::run(const Context &context)
     if (!htmlExportMakeFolder(images, &created))
         return fail();
 
-    // Rows.
-    QVector<int> rows;
-    if (context.isSelected) {
-        rows = context.itemRows;
-    } else {
-        bool selectedOnly = false;
-        if (GridRecordRows::hasSelection(*grid)) {
-            const int choice = prompts->askPrintChoice(context.window);
-            if (choice == ReportPrompts::PrintClosed) {
-                // As before the question: the folders are made.
-                QDir().mkpath(chosen + QLatin1String("/items/images"));
-                abandon();
-                end();
-                return false;
-            }
-            selectedOnly = choice == ReportPrompts::PrintSelected;
-        }
-        QVector<QPair<int, int>> byVisual;
-        for (int row = 0; row < grid->rowCount(); ++row) {
-            if (!selectedOnly || grid->isRowSelected(row))
-                byVisual.append({ grid->verticalHeader()->visualIndex(row), row });
-        }
-        std::sort(byVisual.begin(), byVisual.end());
-        for (const auto &entry : qAsConst(byVisual))
-            rows << entry.second;
-    }
     QVector<HtmlExportRow> taken;
     taken.reserve(rows.size());
     for (const int row : qAsConst(rows)) {

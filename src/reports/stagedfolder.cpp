@@ -1,5 +1,6 @@
 #include "stagedfolder.h"
 
+#include "handleremoval.h"
 #include "reportslog.h"
 
 #include <QCoreApplication>
@@ -19,7 +20,6 @@
 #include <cerrno>
 #include <cstring>
 #include <cstdio>
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -108,6 +108,16 @@ bool stagedFolderWriteMarker(const QString &folder, const QString &target)
     return ok && marker.error() == QFileDevice::NoError;
 }
 
+// Removes a stage just made whose marker could not be written: empty but
+// for what was written of the marker, which is reached through the stage's
+// handle.
+void stagedFolderDropUnmarked(const QString &stage, int hold)
+{
+    if (hold >= 0)
+        ::unlinkat(hold, stagedFolderNative(StagedFolder::markerName()).constData(), 0);
+    ::rmdir(stagedFolderNative(stage).constData());
+}
+
 // Whether folder carries the marker that this program wrote into the
 // stages it made for target.
 bool stagedFolderHasMarker(const QString &folder, const QString &target)
@@ -137,51 +147,33 @@ QByteArray stagedFolderReadLink(const QByteArray &path)
     return length < 0 ? QByteArray() : QByteArray(buffer, int(length));
 }
 
-// Whether everything under folder + relative is the export's own (the
-// index, files under "items", the marker) or the same file as the one at
-// the same place in target (carried over by a link, or a symbolic link
-// made again). Links are never followed.
-bool stagedFolderOnlyOwnFiles(const QString &folder, const QString &target,
-                              const QString &relative)
+// Whether an entry of a stage or replaced copy of target (relative to it)
+// is the export's own (the index, files under "items") or the
+// same file as the one at the same place in target (carried over by a
+// link, or a symbolic link made again). Links are never followed.
+bool stagedFolderOwnEntry(const HandleRemoval::Entry &entry, const QString &target)
 {
-    const QStringList names = QDir(folder + relative)
-                                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::System
-                                             | QDir::NoDotAndDotDot);
-    for (const QString &entry : names) {
-        const QString name = relative + QLatin1Char('/') + entry;
-        const QByteArray path = stagedFolderNative(folder + name);
-        const QByteArray there = stagedFolderNative(target + name);
-        struct stat own;
-        struct stat theirs;
-        if (::lstat(path.constData(), &own) != 0)
-            return false;
-        if (S_ISDIR(own.st_mode)) {
-            if (!stagedFolderOnlyOwnFiles(folder, target, name))
-                return false;
-            continue;
-        }
-        const bool inTarget = ::lstat(there.constData(), &theirs) == 0;
-        if (inTarget && own.st_dev == theirs.st_dev && own.st_ino == theirs.st_ino)
-            continue;
-        if (S_ISLNK(own.st_mode)) {
-            if (inTarget && S_ISLNK(theirs.st_mode)
-                && stagedFolderReadLink(path) == stagedFolderReadLink(there))
-                continue;
-            return false;
-        }
-        if (!S_ISREG(own.st_mode))
-            return false;
-        // The index, the pages, and under the folders of "items" the
-        // pictures and the layout's resources.
-        if (name == QLatin1String("/index.html")
-            || name == QLatin1Char('/') + StagedFolder::markerName()
-            || (relative == QLatin1String("/items") && entry.startsWith(QLatin1String("item"))
-                && entry.endsWith(QLatin1String(".html")))
-            || relative.startsWith(QLatin1String("/items/")))
-            continue;
+    const struct stat &own = entry.status;
+    if (S_ISDIR(own.st_mode))
+        return true;
+    const QByteArray there = stagedFolderNative(target + entry.relative);
+    struct stat theirs;
+    const bool inTarget = ::lstat(there.constData(), &theirs) == 0;
+    if (inTarget && own.st_dev == theirs.st_dev && own.st_ino == theirs.st_ino)
+        return true;
+    if (S_ISLNK(own.st_mode))
+        return inTarget && S_ISLNK(theirs.st_mode) && entry.linkText == stagedFolderReadLink(there);
+    if (!S_ISREG(own.st_mode))
         return false;
-    }
-    return true;
+    // The index, the pages, and under the folders of "items" the pictures
+    // and the layout's resources.
+    const int slash = entry.relative.lastIndexOf(QLatin1Char('/'));
+    const QStringRef folder = entry.relative.leftRef(slash);
+    const QStringRef name = entry.relative.midRef(slash + 1);
+    return entry.relative == QLatin1String("/index.html")
+        || (folder == QLatin1String("/items") && name.startsWith(QLatin1String("item"))
+            && name.endsWith(QLatin1String(".html")))
+        || folder.startsWith(QLatin1String("/items/"));
 }
 
 QMutex stagedFolderActiveLock;
@@ -245,47 +237,6 @@ bool stagedFolderInUse(const QString &stage)
 }
 
 enum class StagedFolderRemoval { Removed, Kept, Stopped };
-
-// Removes what lies under path (links as links, never followed), each
-// folder after its content, except the entry named spared at the top;
-// counts the entries removed in *removed.
-StagedFolderRemoval stagedFolderRemoveUnder(const QByteArray &path, const QByteArray &spared,
-                                            const QString &folder, int *removed,
-                                            const std::function<void(const QString &, int)> &hook)
-{
-    QList<QByteArray> names;
-    if (DIR *dir = ::opendir(path.constData())) {
-        while (const dirent *entry = ::readdir(dir)) {
-            const QByteArray name(entry->d_name);
-            if (name != "." && name != ".." && name != spared)
-                names << name;
-        }
-        ::closedir(dir);
-    } else {
-        return StagedFolderRemoval::Kept;
-    }
-    StagedFolderRemovals &removals = stagedFolderRemovals();
-    for (const QByteArray &name : qAsConst(names)) {
-        if (removals.stopping)
-            return StagedFolderRemoval::Stopped;
-        const QByteArray entry = path + '/' + name;
-        struct stat own;
-        if (::lstat(entry.constData(), &own) != 0)
-            return StagedFolderRemoval::Kept;
-        if (S_ISDIR(own.st_mode)) {
-            const StagedFolderRemoval under
-                = stagedFolderRemoveUnder(entry, QByteArray(), folder, removed, hook);
-            if (under != StagedFolderRemoval::Removed)
-                return under;
-        }
-        if (hook)
-            hook(folder, *removed);
-        if ((S_ISDIR(own.st_mode) ? ::rmdir(entry.constData()) : ::unlink(entry.constData())) != 0)
-            return StagedFolderRemoval::Kept;
-        ++*removed;
-    }
-    return StagedFolderRemoval::Removed;
-}
 
 // An export keeps its stage open with a lock on it for as long as it
 // lives; the lock goes with its process however that ends, and binds
@@ -379,46 +330,60 @@ bool stagedFolderOtherExport(const QString &target, const QString &own,
 }
 
 // Removes folder when it is a stage made for target (a folder, not a link,
-// with the marker) holding nothing but the export's own files. The marker
-// goes last: a folder that a kill leaves half removed is still known as
-// the export's own.
-StagedFolderRemoval stagedFolderRemoveStage(const QString &folder, const QString &target)
+// with the marker; when identity is known, that folder) holding nothing but
+// the export's own files, through handles (HandleRemoval): a name swapped
+// meanwhile is never followed. The marker goes last: a folder that a kill
+// leaves half removed is still known as the export's own.
+StagedFolderRemoval stagedFolderRemoveStage(const QString &folder, const QString &target,
+                                            HandleRemoval::Identity identity = {})
 {
-    if (!stagedFolderIsRealDir(folder) || !stagedFolderHasMarker(folder, target))
-        return StagedFolderRemoval::Kept;
-    if (!stagedFolderOnlyOwnFiles(folder, target, QString())) {
-        qCWarning(lcReports) << "kept" << folder
-                             << "beside the export: it holds files the export did not write";
-        return StagedFolderRemoval::Kept;
-    }
     StagedFolderRemovals &removals = stagedFolderRemovals();
     std::function<void(const QString &, int)> hook;
     {
         QMutexLocker lock(&removals.lock);
         hook = removals.hook;
     }
-    const QByteArray path = stagedFolderNative(folder);
-    const QByteArray marker = stagedFolderNative(StagedFolder::markerName());
-    int removed = 0;
-    const StagedFolderRemoval under = stagedFolderRemoveUnder(path, marker, folder, &removed, hook);
-    if (under != StagedFolderRemoval::Removed)
-        return under;
+    HandleRemoval::Calls calls;
+    calls.mayGo = [&target](const HandleRemoval::Entry &entry) {
+        return stagedFolderOwnEntry(entry, target);
+    };
     if (hook)
-        hook(folder, removed);
-    if (::unlink(QByteArray(path + '/' + marker).constData()) != 0
-        || ::rmdir(path.constData()) != 0)
-        return StagedFolderRemoval::Kept;
-    return StagedFolderRemoval::Removed;
+        calls.beforeEach = [&hook, &folder](int removed) { hook(folder, removed); };
+    calls.stopping = [&removals] { return removals.stopping.load(); };
+    const HandleRemoval::Result result = HandleRemoval::remove(
+        { folder, StagedFolder::markerName(), stagedFolderMarkerText(target), identity }, calls);
+    switch (result) {
+    case HandleRemoval::Result::Removed:
+        return StagedFolderRemoval::Removed;
+    case HandleRemoval::Result::Stopped:
+        return StagedFolderRemoval::Stopped;
+    case HandleRemoval::Result::Refused:
+        qCWarning(lcReports) << "kept" << folder
+                             << "beside the export: it holds files the export did not write";
+        break;
+    case HandleRemoval::Result::Left:
+        qCWarning(lcReports) << "left" << folder
+                             << "in part: files were put into it or it was moved while it was "
+                                "removed";
+        break;
+    case HandleRemoval::Result::Failed:
+        qCWarning(lcReports) << "could not remove" << folder;
+        break;
+    case HandleRemoval::Result::NotMarked:
+        break;
+    }
+    return StagedFolderRemoval::Kept;
 }
 
 void stagedFolderDropFromRecord(const QString &record, const QString &folder);
 
-// Removes a stage or a replaced copy of target on the removals' thread;
-// a removal of the same folder already queued or running is not repeated.
-// With a record, the run it stands for leaves the record once the removal
-// ended (or failed: it is tried once), not when stopped by quitting.
+// Removes a stage or a replaced copy of target (when identity is known,
+// only that folder) on the removals' thread; a removal of the same folder
+// already queued or running is not repeated. With a record, the run it
+// stands for leaves the record once the removal ended (or failed: it is
+// tried once), not when stopped by quitting.
 void stagedFolderRemoveLater(const QString &folder, const QString &target, const QString &record,
-                             bool leftByKill)
+                             bool leftByKill, HandleRemoval::Identity identity = {})
 {
     StagedFolderRemovals &removals = stagedFolderRemovals();
     {
@@ -427,11 +392,11 @@ void stagedFolderRemoveLater(const QString &folder, const QString &target, const
             return;
         removals.pending.insert(folder);
     }
-    removals.pool.start([folder, target, record, leftByKill] {
+    removals.pool.start([folder, target, record, leftByKill, identity] {
         StagedFolderRemovals &removals = stagedFolderRemovals();
         const StagedFolderRemoval result = removals.stopping
             ? StagedFolderRemoval::Stopped
-            : stagedFolderRemoveStage(folder, target);
+            : stagedFolderRemoveStage(folder, target, identity);
         if (result == StagedFolderRemoval::Removed && leftByKill)
             qCWarning(lcReports) << "removed" << folder << "left by an export that did not end";
         if (result != StagedFolderRemoval::Stopped && !record.isEmpty())
@@ -751,7 +716,7 @@ bool StagedFolder::begin()
         if (!m_stage.isEmpty())
             m_hold = stagedFolderHold(m_stage);
         if (!m_stage.isEmpty() && !stagedFolderWriteMarker(m_stage, m_target)) {
-            QDir(m_stage).removeRecursively();
+            stagedFolderDropUnmarked(m_stage, m_hold);
             m_stage.clear();
         }
     }
@@ -767,7 +732,7 @@ bool StagedFolder::begin()
             return false;
         m_hold = stagedFolderHold(m_stage);
         if (!stagedFolderWriteMarker(m_stage, m_target)) {
-            QDir(m_stage).removeRecursively();
+            stagedFolderDropUnmarked(m_stage, m_hold);
             m_stage.clear();
             return false;
         }
@@ -776,7 +741,7 @@ bool StagedFolder::begin()
     // both give way rather than both write.
     if (stagedFolderOtherExport(m_target, m_stage, recorded())) {
         qCWarning(lcReports) << "another export is writing into" << m_target;
-        QDir(m_stage).removeRecursively();
+        stagedFolderRemoveStage(m_stage, m_target);
         m_stage.clear();
         ::close(m_hold);
         m_hold = -1;
@@ -911,7 +876,7 @@ bool StagedFolder::commitWhole()
     // thread. The run stays in the record until the copy is gone, so that
     // after a kill meanwhile the next start or export finishes it.
     if (!old.isEmpty())
-        stagedFolderRemoveLater(old, m_target, m_record, false);
+        stagedFolderRemoveLater(old, m_target, m_record, false, HandleRemoval::Identity::of(own));
     {
         QMutexLocker lock(&stagedFolderActiveLock);
         stagedFolderActive.remove(m_stage + QLatin1String(".old"));

@@ -22,9 +22,12 @@
 //
 // Every stage holds a marker naming its target, written when it is made;
 // only a marked folder whose files are the export's own or links to the
-// target's files is ever removed, and links are never followed. The
-// earlier folder that a swap replaced is removed after commit() returned,
-// on a thread of its own, its marker last. Stages and replaced copies left
+// target's files is ever removed, through handles opened once
+// (HandleRemoval): a link or another folder put at its name meanwhile is
+// never followed, and what is put into it meanwhile stays. The earlier
+// folder that a swap replaced is removed after commit() returned, on a
+// thread of its own, only when it is the folder swapped out, its marker
+// last. Stages and replaced copies left
 // by a kill (or by quitting during a removal) are removed, and an earlier
 // folder moved aside is put back, by the next begin() on the same target,
 // or through the record of stages in progress by removeLeftStages().

@@ -7,6 +7,7 @@
 #include "cstoragesettings.h"
 #include "dbfolderpaths.h"
 #include "htmlexport.h"
+#include "logcapture.h"
 #include "pagescript.h"
 #include "recordgridmodel.h"
 #include "sanitizerslowdown.h"
@@ -203,10 +204,17 @@ private slots:
     void reExportWhileTheReplacedCopyIsRemoved();
     void recordLinkLeavesItsFileAlone_data();
     void recordLinkLeavesItsFileAlone();
+    void replacedCopySwappedRemovesNothingElse_data();
+    void replacedCopySwappedRemovesNothingElse();
+    void filesPutIntoTheReplacedCopyStay_data();
+    void filesPutIntoTheReplacedCopyStay();
+    void anotherExportWritesWhileTheQuestionIsUp();
     void pagesInTheBrowser();
 
 private:
-    bool run(bool isSelected = false, const QVector<int> &itemRows = {});
+    // prompts: in place of m_prompts.
+    bool run(bool isSelected = false, const QVector<int> &itemRows = {},
+             ScriptedReportPrompts *prompts = nullptr);
     QString out(const QString &name = QString()) const
     {
         return name.isEmpty() ? m_out->path() : m_out->filePath(name);
@@ -306,16 +314,19 @@ void TestHtmlExport::cleanup()
     m_store.reset();
 }
 
-bool TestHtmlExport::run(bool isSelected, const QVector<int> &itemRows)
+bool TestHtmlExport::run(bool isSelected, const QVector<int> &itemRows,
+                         ScriptedReportPrompts *prompts)
 {
-    if (m_prompts.folderAnswers.isEmpty())
-        m_prompts.folderAnswers = QStringList{ out() };
+    if (!prompts)
+        prompts = &m_prompts;
+    if (prompts->folderAnswers.isEmpty())
+        prompts->folderAnswers = QStringList{ out() };
     HtmlExportRun::Context context;
     context.grid = m_grid;
     context.db = &m_db->db;
     context.settings = m_settings.get();
     context.storage = m_store.get();
-    context.prompts = &m_prompts;
+    context.prompts = prompts;
     context.templateText = m_template;
     context.isSelected = isSelected;
     context.itemRows = itemRows;
@@ -1353,6 +1364,220 @@ void TestHtmlExport::recordLinkLeavesItsFileAlone()
     else
         QVERIFY(!QFileInfo::exists(mine));
     QVERIFY(!QFileInfo(record).isSymLink());
+}
+
+namespace {
+
+// A folder of the user's laid out like an export into target, marker and
+// all: only the folder the removal opened tells the replaced copy from it.
+QMap<QString, QByteArray> layOutLikeAnExport(const QString &folder, const QString &target)
+{
+    writeFile(QDir(folder).filePath(StagedFolder::markerName()),
+              "kn-export-stage\n" + QFile::encodeName(target) + '\n');
+    for (const char *name : { "index.html", "items/item1.html", "items/item2.html",
+                              "items/images/thumb-noimage.png", "items/images/mine.jpg" })
+        writeFile(QDir(folder).filePath(QString::fromLatin1(name)), "mine");
+    return contentsUnder(folder);
+}
+
+// Holds the removal of the replaced copy before the entry after removed
+// ones, until released (or, when the test never comes, for half a
+// minute).
+class RemovalHeld
+{
+public:
+    explicit RemovalHeld(int removed)
+    {
+        // Not one handed over before.
+        StagedFolder::waitForRemovals();
+        StagedFolder::setRemovalHook([this, removed](const QString &folder, int done) {
+            if (done != removed || m_held.exchange(true))
+                return;
+            m_folder = folder;
+            m_entered.release();
+            m_released.tryAcquire(1, 30000);
+        });
+    }
+    ~RemovalHeld()
+    {
+        release();
+        StagedFolder::waitForRemovals();
+        StagedFolder::setRemovalHook(nullptr);
+    }
+    // The folder being removed, empty when the removal did not come there.
+    QString waitHeld() { return m_entered.tryAcquire(1, 30000) ? m_folder : QString(); }
+    void release() { m_released.release(); }
+
+private:
+    QSemaphore m_entered;
+    QSemaphore m_released;
+    std::atomic<bool> m_held { false };
+    QString m_folder;
+};
+
+} // namespace
+
+// Another user who may write into the folder holding the export (one
+// without the sticky bit) renames the replaced copy away while it is being
+// removed and puts at its name a link to the new export, a link to a folder
+// of the user's laid out like an export, or that folder itself: the removal
+// goes on in the copy it opened, and nothing else goes.
+void TestHtmlExport::replacedCopySwappedRemovesNothingElse_data()
+{
+    QTest::addColumn<QString>("put"); // "new export", "link to mine", "mine"
+    QTest::addColumn<int>("swapAt"); // entries removed, -1: as the export is put in place
+
+    const struct
+    {
+        const char *name;
+        const char *put;
+    } puts[] = { { "a link to the new export", "new export" },
+                 { "a link to a folder laid out like an export", "link to mine" },
+                 { "a folder laid out like an export", "mine" } };
+    for (const auto &put : puts) {
+        for (const int at : { 0, 6 }) {
+            QTest::newRow(qPrintable(QString::fromLatin1(put.name)
+                                     + (at == 0 ? QStringLiteral(", before the first entry")
+                                                : QStringLiteral(", after six entries"))))
+                << QString::fromLatin1(put.put) << at;
+        }
+    }
+    // The name is checked against the folder swapped out.
+    QTest::newRow("a folder laid out like an export, before the removal began")
+        << QStringLiteral("mine") << -1;
+}
+
+void TestHtmlExport::replacedCopySwappedRemovesNothingElse()
+{
+    QFETCH(QString, put);
+    QFETCH(int, swapAt);
+    QVERIFY(writeFile(out(QStringLiteral("notes.txt")), "mine"));
+    QVERIFY(run());
+    const QString parent = QFileInfo(out()).absolutePath();
+    const QString mine = parent + QStringLiteral("/mine");
+    const QMap<QString, QByteArray> mineBefore = layOutLikeAnExport(mine, out());
+    const QString moved = parent + QStringLiteral("/moved");
+    QString copy;
+    QString swapped; // why the swap failed
+    const auto swap = [&] {
+        if (::rename(QFile::encodeName(copy).constData(), QFile::encodeName(moved).constData())
+            != 0)
+            swapped = QStringLiteral("the copy could not be moved: ") + copy;
+        else if (put == QLatin1String("mine")
+                     ? !QDir().rename(mine, copy)
+                     : !QFile::link(put == QLatin1String("new export") ? out() : mine, copy))
+            swapped = QStringLiteral("nothing put at ") + copy;
+    };
+    const LogCapture log("kn.reports");
+    RemovalHeld held(swapAt);
+    m_prompts = ScriptedReportPrompts();
+    if (swapAt < 0) {
+        m_onStep = [&](StagedFolder::Step step) {
+            if (step != StagedFolder::Step::Swapped)
+                return;
+            const QStringList beside = QDir(parent).entryList(
+                { QLatin1Char('.') + QFileInfo(out()).fileName() + QLatin1String(".export-*") },
+                QDir::AllEntries | QDir::Hidden);
+            copy = beside.size() == 1 ? parent + QLatin1Char('/') + beside.first() : QString();
+            swap();
+        };
+    }
+    QVERIFY(run());
+    const QMap<QString, QByteArray> renewed = contentsUnder(out());
+    if (swapAt >= 0) {
+        copy = held.waitHeld();
+        QVERIFY(!copy.isEmpty());
+        swap();
+    }
+    held.release();
+    StagedFolder::waitForRemovals();
+    QVERIFY2(swapped.isEmpty(), qPrintable(swapped));
+    QCOMPARE(contentsUnder(out()), renewed);
+    QCOMPARE(contentsUnder(put == QLatin1String("mine") ? copy : mine), mineBefore);
+    // Said once when the copy was moved away while it was removed.
+    QCOMPARE(log.count(QStringLiteral("in part")), swapAt < 0 ? 0 : 1);
+}
+
+// Files put into the replaced copy (or put in place of one of its files)
+// while it is being removed stay, with the folders holding them and the
+// marker; the rest of the copy goes, and one line in the log says so.
+void TestHtmlExport::filesPutIntoTheReplacedCopyStay_data()
+{
+    QTest::addColumn<int>("putAt"); // entries of the copy removed
+
+    QTest::newRow("before the first entry") << 0;
+    QTest::newRow("after six entries") << 6;
+}
+
+void TestHtmlExport::filesPutIntoTheReplacedCopyStay()
+{
+    QFETCH(int, putAt);
+    QVERIFY(run());
+    const LogCapture log("kn.reports");
+    RemovalHeld held(putAt);
+    m_prompts = ScriptedReportPrompts();
+    QVERIFY(run());
+    const QMap<QString, QByteArray> renewed = contentsUnder(out());
+    const QString copy = held.waitHeld();
+    QVERIFY(!copy.isEmpty());
+    const QStringList put{ QStringLiteral("new-top.txt"), QStringLiteral("items/new.html"),
+                           QStringLiteral("items/images/new.jpg") };
+    for (const QString &name : put)
+        QVERIFY(writeFile(QDir(copy).filePath(name), "put in"));
+    // A page replaced by a file of the same name.
+    const QString page = QDir(copy).filePath(QStringLiteral("items/item3.html"));
+    QVERIFY(writeFile(page + QStringLiteral(".new"), "put in"));
+    QCOMPARE(::rename(QFile::encodeName(page + QStringLiteral(".new")).constData(),
+                      QFile::encodeName(page).constData()),
+             0);
+    held.release();
+    StagedFolder::waitForRemovals();
+    QMap<QString, QByteArray> stayed;
+    for (const QString &name : put + QStringList{ QStringLiteral("items/item3.html") })
+        stayed.insert(name, "put in");
+    stayed.insert(StagedFolder::markerName(),
+                  "kn-export-stage\n" + QFile::encodeName(out()) + '\n');
+    // Which files, before their bytes.
+    QCOMPARE(contentsUnder(copy).keys(), stayed.keys());
+    QCOMPARE(contentsUnder(copy), stayed);
+    QCOMPARE(contentsUnder(out()), renewed);
+    QCOMPARE(log.count(QStringLiteral("in part")), 1);
+}
+
+// While the "Print Items:" question of an export is up nothing is written
+// yet: another export into the same folder (here another instance of the
+// program) writes, and the first one writes once it is answered.
+void TestHtmlExport::anotherExportWritesWhileTheQuestionIsUp()
+{
+    class AskingPrompts : public ScriptedReportPrompts
+    {
+    public:
+        int askPrintChoice(QWidget *parent) override
+        {
+            if (whileAsked)
+                whileAsked();
+            return ScriptedReportPrompts::askPrintChoice(parent);
+        }
+        std::function<void()> whileAsked;
+    };
+    AskingPrompts prompts;
+    prompts.printChoices = { ReportPrompts::PrintSelected };
+    QString why;
+    QString said;
+    prompts.whileAsked = [&] { why = childExport(out(), -2, Refused::Nothing, 12, false, &said); };
+    for (const int row : { 3, 5 })
+        m_grid->selectionModel()->select(m_grid->model()->index(row, 0),
+                                         QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QVERIFY(run(false, {}, &prompts));
+    QVERIFY2(why.isEmpty(), qPrintable(why));
+    QCOMPARE(said, QStringLiteral("written"));
+    QCOMPARE(prompts.messages, QStringList());
+    // The first export's rows, over the other's pages.
+    const QString index = readText(out(QStringLiteral("index.html")));
+    QVERIFY2(inOrder(index, { "C-3<", "C-5<" }), qPrintable(index));
+    QCOMPARE(index.count(QStringLiteral("<tr>")), 3);
+    QVERIFY(QFileInfo::exists(out(QStringLiteral("items/item12.html"))));
+    QCOMPARE(besideFolder(out()), QStringList());
 }
 
 void TestHtmlExport::folderQuestionTranslated()
