@@ -6,6 +6,7 @@
 #include "dbfileformat.h"
 #include "dbfolderpaths.h"
 #include "dbstream.h"
+#include "eventwaits.h"
 #include "filterelementvalue.h"
 #include "imagehelpers.h"
 #include "knpaths.h"
@@ -868,15 +869,9 @@ public:
     // is still being read.
     void waitServingEvents(int sliceMs)
     {
-        for (;;) {
-            {
-                std::unique_lock<std::mutex> lock(m_doneMutex);
-                if (m_doneChanged.wait_for(lock, std::chrono::milliseconds(sliceMs),
-                                           [this] { return m_done; }))
-                    return;
-            }
-            QCoreApplication::processEvents(QEventLoop::AllEvents, sliceMs);
-        }
+        std::unique_lock<std::mutex> lock(m_doneMutex);
+        ::waitServingEvents(
+            lock, m_doneChanged, [this] { return m_done; }, sliceMs);
     }
 
 private:
