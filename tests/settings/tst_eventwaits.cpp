@@ -1,4 +1,5 @@
 #include "eventwaits.h"
+#include "testsupport.h"
 
 #include <QTest>
 #include <QThread>
@@ -52,8 +53,19 @@ private:
     std::thread m_thread;
 };
 
+// A wait that holds its lock while serving deadlocks with the work; such a
+// case runs in a child that is killed at the limit.
+TestSupport::ChildLimits deadlockLimits()
+{
+    TestSupport::ChildLimits limits;
+    limits.wallMs = 30000;
+    return limits;
+}
+
 } // namespace
 
+// The timers of each case belong to a context object of the case: none that
+// a failed case left pending fires in the next.
 class tst_EventWaits : public QObject
 {
     Q_OBJECT
@@ -71,17 +83,18 @@ private slots:
 
 void tst_EventWaits::serveEventsForDeliversEventsUntilItsEnd()
 {
+    QObject context;
     bool delivered = false;
-    QTimer::singleShot(5, this, [&delivered] { delivered = true; });
+    QTimer::singleShot(5, &context, [&delivered] { delivered = true; });
     bool posted = false;
     QMetaObject::invokeMethod(
-        this, [&posted] { posted = true; }, Qt::QueuedConnection);
+        &context, [&posted] { posted = true; }, Qt::QueuedConnection);
     // Timers fire in the order they are due, however busy the machine. The
     // wait's own timer is precise: one started before the wait and due at
     // nine tenths of it has fired by the wait's end. A wait a sixth short or
     // more returns before it.
     bool nearEnd = false;
-    QTimer::singleShot(180, Qt::PreciseTimer, this, [&nearEnd] { nearEnd = true; });
+    QTimer::singleShot(180, Qt::PreciseTimer, &context, [&nearEnd] { nearEnd = true; });
     serveEventsFor(200);
     QVERIFY(delivered);
     QVERIFY(posted);
@@ -90,8 +103,10 @@ void tst_EventWaits::serveEventsForDeliversEventsUntilItsEnd()
 
 void tst_EventWaits::waitServingEventsServesEventsUntilDone()
 {
+    KN_RUN_CASE_IN_CHILD(deadlockLimits());
+    QObject context;
     WorkNeedingEvents work;
-    QTimer::singleShot(5, this, [&work] { work.go(); });
+    QTimer::singleShot(5, &context, [&work] { work.go(); });
     std::unique_lock<std::mutex> lock(work.mutex);
     waitServingEvents(lock, work.changed, [&work] { return work.done; });
     QVERIFY(lock.owns_lock());
@@ -101,21 +116,31 @@ void tst_EventWaits::waitServingEventsServesEventsUntilDone()
 
 void tst_EventWaits::waitServingEventsUsesTheGivenServing()
 {
+    QObject context;
     // The box's own serving (a progress report) in place of the events:
     // the work ends only once it has run, on the waiting thread, with the
-    // lock free.
+    // lock free (an event may need it). Whether it is free is asked from
+    // another thread: the waiting one would deadlock on a lock it holds.
     WorkNeedingEvents work;
     const Qt::HANDLE waiting = QThread::currentThreadId();
     bool servedHere = true;
+    bool lockFree = false;
     bool timerFired = false;
-    QTimer::singleShot(0, this, [&timerFired] { timerFired = true; });
+    QTimer::singleShot(0, &context, [&timerFired] { timerFired = true; });
     std::unique_lock<std::mutex> lock(work.mutex);
     waitServingEvents(
         lock, work.changed, [&work] { return work.done; }, 1,
         [&] {
             servedHere = servedHere && QThread::currentThreadId() == waiting;
-            work.go(); // takes the lock
+            std::thread([&work, &lockFree] {
+                lockFree = work.mutex.try_lock();
+                if (lockFree)
+                    work.mutex.unlock();
+            }).join();
+            if (lockFree)
+                work.go();
         });
+    QVERIFY(lockFree);
     QVERIFY(work.seenGo);
     QVERIFY(servedHere);
     // Only the given serving ran: the timer's event waits for the loop.
@@ -138,13 +163,15 @@ void tst_EventWaits::waitServingEventsReturnsAtOnceWhenDone()
 
 void tst_EventWaits::nestedWaitsEachEndOnTheirOwn()
 {
+    KN_RUN_CASE_IN_CHILD(deadlockLimits());
+    QObject context;
     // An event served by one wait starts another: the inner ends on its own
     // work, then the outer on its own.
     WorkNeedingEvents outer;
     WorkNeedingEvents inner;
     bool innerEnded = false;
-    QTimer::singleShot(5, this, [&] {
-        QTimer::singleShot(5, this, [&] {
+    QTimer::singleShot(5, &context, [&] {
+        QTimer::singleShot(5, &context, [&] {
             outer.go();
             inner.go();
         });
@@ -160,10 +187,11 @@ void tst_EventWaits::nestedWaitsEachEndOnTheirOwn()
 
 void tst_EventWaits::runServingEventsRunsAsideAndServes()
 {
+    QObject context;
     std::atomic<bool> go { false };
     std::atomic<bool> seenGo { false };
     Qt::HANDLE workThread = nullptr;
-    QTimer::singleShot(5, this, [&go] { go = true; });
+    QTimer::singleShot(5, &context, [&go] { go = true; });
     runServingEvents([&] {
         workThread = QThread::currentThreadId();
         for (int i = 0; i < 2000 && !go; ++i)
