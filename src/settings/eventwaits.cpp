@@ -2,10 +2,12 @@
 
 #include "settingslog.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
 
+#include <atomic>
 #include <chrono>
 #include <system_error>
 #include <thread>
@@ -42,32 +44,30 @@ void runServingEvents(const std::function<void()> &work, const std::function<voi
         work();
         return;
     }
-    std::mutex mutex;
-    std::condition_variable ended;
-    bool done = false;
+    // Made first: it gives the calling thread its event dispatcher.
+    QEventLoop loop;
+    QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
+    std::atomic<bool> done { false };
     std::thread thread;
     try {
         thread = std::thread([&] {
             work();
-            std::lock_guard<std::mutex> lock(mutex);
             done = true;
-            ended.notify_all();
+            // Kept until the next wait for events, so none sleeps past the end.
+            dispatcher->wakeUp();
         });
     } catch (const std::system_error &error) {
         qCWarning(lcSettings) << "no thread for work aside:" << error.what();
         work();
         return;
     }
-    constexpr int sliceMs = 10;
-    std::unique_lock<std::mutex> lock(mutex);
-    waitServingEvents(
-        lock, ended, [&done] { return done; }, sliceMs,
-        [&afterEachTurn] {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, sliceMs);
-            if (afterEachTurn)
-                afterEachTurn();
-        });
-    lock.unlock();
+    // One pass over the events a turn, slept on until they come: a cancel
+    // given in one pass reaches the work before the next.
+    while (!done) {
+        loop.processEvents(QEventLoop::WaitForMoreEvents);
+        if (afterEachTurn)
+            afterEachTurn();
+    }
     thread.join();
 }
 

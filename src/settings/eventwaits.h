@@ -26,8 +26,9 @@ void waitServingEvents(std::unique_lock<std::mutex> &lock, std::condition_variab
                        const std::function<void()> &serve = {});
 
 // Runs work on a thread of its own and returns once it has returned, serving
-// the calling thread's events meanwhile; afterEachTurn runs on the calling
-// thread after each turn of serving them (to hand a cancel to the work, say).
+// the calling thread's events meanwhile, one pass over them a turn, woken by
+// the events or the work's end rather than by a clock; afterEachTurn runs on
+// the calling thread after each pass (to hand a cancel to the work, say).
 // Without an application, or when no thread can be made, work runs on the
 // calling thread.
 void runServingEvents(const std::function<void()> &work,

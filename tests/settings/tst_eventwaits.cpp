@@ -1,6 +1,7 @@
 #include "eventwaits.h"
 #include "testsupport.h"
 
+#include <QSemaphore>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -53,8 +54,9 @@ private:
     std::thread m_thread;
 };
 
-// A wait that holds its lock while serving deadlocks with the work; such a
-// case runs in a child that is killed at the limit.
+// A wait that holds its lock while serving deadlocks with the work, one that
+// misses the work's end sleeps on: such a case runs in a child that is
+// killed at the limit.
 TestSupport::ChildLimits deadlockLimits()
 {
     TestSupport::ChildLimits limits;
@@ -187,6 +189,8 @@ void tst_EventWaits::nestedWaitsEachEndOnTheirOwn()
 
 void tst_EventWaits::runServingEventsRunsAsideAndServes()
 {
+    // A wait that misses the work's end sleeps on: run in a child.
+    KN_RUN_CASE_IN_CHILD(deadlockLimits());
     QObject context;
     std::atomic<bool> go { false };
     std::atomic<bool> seenGo { false };
@@ -204,22 +208,46 @@ void tst_EventWaits::runServingEventsRunsAsideAndServes()
 
 void tst_EventWaits::runServingEventsHandsACancelToTheWork()
 {
-    // The work runs until stopped; only the calling thread's turns stop it.
+    // As the export's Cancel: a click served in one pass over the events is
+    // handed to the work, on the calling thread, before the next pass.
+    QObject context;
+    std::atomic<bool> clickNow { false };
+    std::atomic<bool> armed { false };
+    QSemaphore ticked;
+    bool clicked = false; // the box's state, the calling thread's
+    QTimer ticker;
+    ticker.setInterval(0);
+    connect(&ticker, &QTimer::timeout, &context, [&] {
+        if (clickNow)
+            clicked = true;
+        if (armed.exchange(false))
+            ticked.release();
+    });
+    ticker.start();
+    const auto tick = [&] {
+        armed = true;
+        return ticked.tryAcquire(1, 20000);
+    };
     std::atomic<bool> stop { false };
-    bool stopped = false;
+    bool ticksCame = false;
+    bool stopSeen = false;
     const Qt::HANDLE calling = QThread::currentThreadId();
     bool turnsHere = true;
     runServingEvents(
         [&] {
-            for (int i = 0; i < 2000 && !stop; ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            stopped = stop.load();
+            clickNow = true;
+            // The second tick comes in the pass after the one that saw the
+            // click.
+            ticksCame = tick() && tick();
+            stopSeen = stop;
         },
         [&] {
             turnsHere = turnsHere && QThread::currentThreadId() == calling;
-            stop = true;
+            if (clicked)
+                stop = true;
         });
-    QVERIFY(stopped);
+    QVERIFY(ticksCame);
+    QVERIFY(stopSeen);
     QVERIFY(turnsHere);
 }
 
