@@ -27,6 +27,7 @@
 #include "cstoragesettings.h"
 #include "ctab.h"
 #include "documentcommands.h"
+#include "eventwaits.h"
 #include "filehelpers.h"
 #include "filtercommands.h"
 #include "statictranslate.h"
@@ -73,10 +74,11 @@ private:
 
 // Lets events run until the widget has painted what it shows now, for at
 // most the given time: the whole time when it is hidden or never paints.
+// Not serveEventsFor alone: it ends at the paint, the time only bounds it.
 void letEventsRunUntilPainted(QWidget *widget, int milliseconds)
 {
     if (!widget || !widget->isVisible()) {
-        wait(milliseconds);
+        serveEventsFor(milliseconds);
         return;
     }
     QEventLoop loop;
@@ -436,7 +438,7 @@ bool CVirerezuz::loadDocument(bool withProgress)
     if (m_bOpeningStartFile)
         letEventsRunUntilPainted(m_pStatusWidget, 200);
     else
-        wait(200);
+        serveEventsFor(200);
     m_pCategoryList->OnItemChanged(nullptr, 0);
     ProgressSink *progress = withProgress && m_pSettings->prompts()
         ? m_pSettings->prompts()->progress()
@@ -617,7 +619,7 @@ void CVirerezuz::finishOpening()
     // page of the database that was open before.
     if (const std::function<void()> &welcome = databaseCommands()->hooks().showWelcomeText)
         welcome();
-    wait(300);
+    serveEventsFor(300);
     if (CDataGrid *grid = m_pListWidget->grid) {
         if (grid->rowCount() > 0) {
             // The fill may have left the first row current already; the

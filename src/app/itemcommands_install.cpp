@@ -11,6 +11,7 @@
 #include "ctab.h"
 #include "cvirerezuz.h"
 #include "databasecommands.h"
+#include "eventwaits.h"
 #include "filehelpers.h"
 #include "itemcommands.h"
 #include "viewcommands.h"
@@ -57,10 +58,10 @@ ItemCommands *EntryCommands::installItemCommands(CVirerezuz &workspace,
     };
     ctx.settleLayout = [ws] {
         const QSize size = ws->size();
-        wait(1);
+        serveEventsFor(1);
         ws->QWidget::resize(size.width() + 10, size.height());
         ws->QWidget::resize(size);
-        wait(10);
+        serveEventsFor(10);
     };
     auto *commands = new ItemCommands(std::move(ctx), ws);
     ws->setItemCommands(commands);

@@ -9,6 +9,7 @@
 #include "cprogressdialog.h"
 #include "cstorage.h"
 #include "cthumbicontasks.h"
+#include "eventwaits.h"
 #include "filehelpers.h"
 #include "statictranslate.h"
 
@@ -46,7 +47,7 @@ int ItemsFromImages::run(const QStringList &paths)
     progress->hideCancelButton();
     progress->setValue(0);
     progress->show();
-    wait(200);
+    serveEventsFor(200);
 
     const int n = paths.size();
     progress->calcDecimalSpaces(n);

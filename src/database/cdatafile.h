@@ -1149,8 +1149,6 @@ public:
     // source leaves an empty target and gives true.
     static bool cpDir(const QString &source, const QString &target,
                       CAppSettings *appSettings = nullptr, class QWidget *parent = nullptr);
-    // Returns after the given milliseconds; events are delivered meanwhile.
-    static void pause(int milliseconds);
     // Deletes a ".skn" file with its image folder, and the folder holding it
     // when that folder bears the file's name (the layout a restore into a new
     // place makes).

@@ -6,6 +6,7 @@
 #include "dbfileformat.h"
 #include "dbfolderpaths.h"
 #include "dbstream.h"
+#include "eventwaits.h"
 #include "filterelementvalue.h"
 #include "imagehelpers.h"
 #include "knpaths.h"
@@ -909,17 +910,14 @@ public:
     // share read on its bar up to readShare.
     void waitServingEvents(int sliceMs, ProgressSink *progress = nullptr, double readShare = 0)
     {
-        for (;;) {
-            {
-                std::unique_lock<std::mutex> lock(m_doneMutex);
-                if (m_doneChanged.wait_for(lock, std::chrono::milliseconds(sliceMs),
-                                           [this] { return m_done; }))
-                    return;
-            }
-            if (progress)
-                progress->setValue(readShare * share());
-            QCoreApplication::processEvents(QEventLoop::AllEvents, sliceMs);
-        }
+        std::unique_lock<std::mutex> lock(m_doneMutex);
+        ::waitServingEvents(
+            lock, m_doneChanged, [this] { return m_done; }, sliceMs,
+            [this, sliceMs, progress, readShare] {
+                if (progress)
+                    progress->setValue(readShare * share());
+                QCoreApplication::processEvents(QEventLoop::AllEvents, sliceMs);
+            });
     }
 
 private:

@@ -4,6 +4,7 @@
 #include "cappsettings.h"
 #include "cstorage.h"
 #include "dbfolderpaths.h"
+#include "eventwaits.h"
 #include "statictranslate.h"
 #include "userprompts.h"
 
@@ -11,11 +12,9 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
-#include <QTimer>
 
 namespace {
 
@@ -31,7 +30,7 @@ public:
             return;
         m_sink->begin(StaticTranslate::t(label) + QStringLiteral("..."), 0, 101);
         m_sink->hideCancelButton();
-        CDataFile::pause(100);
+        serveEventsFor(100);
     }
     ~FolderProgress()
     {
@@ -220,13 +219,6 @@ bool CDataFile::cpDir(const QString &source, const QString &target, CAppSettings
         progress.step();
     }
     return true;
-}
-
-void CDataFile::pause(int milliseconds)
-{
-    QEventLoop loop;
-    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
-    loop.exec();
 }
 
 bool CDataFile::removeDBFull(const QString &path)

@@ -1,6 +1,7 @@
 #include "cstorage.h"
 #include "databaselog.h"
 #include "dbfolderpaths.h"
+#include "eventwaits.h"
 
 #include "cappsettings.h"
 #include "imagehelpers.h"
@@ -15,7 +16,6 @@
 #include <QCursor>
 #include <QDebug>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -23,7 +23,6 @@
 #include <QImageWriter>
 #include <QSaveFile>
 #include <QThread>
-#include <QTimer>
 #include <QThreadPool>
 
 #include <cstdio>
@@ -489,7 +488,7 @@ void CStorage::limitationImageSize(const QString &folder, const QSize &maxSize,
                         0, entries.size());
         progress->hideCancelButton();
         progress->setValue(0);
-        pause(100);
+        serveEventsFor(100);
     }
     for (int i = 0; i < entries.size(); ++i) {
         const QString &name = entries.at(i);
@@ -541,13 +540,6 @@ void CStorage::toMaxUpdateImage(const QString &folder, const QSize &maxSize)
         saveImageAtomically(scaled, file.absoluteFilePath(), file.suffix().toLower().toLatin1(),
                             -1);
     }
-}
-
-void CStorage::pause(int milliseconds)
-{
-    QEventLoop loop;
-    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
-    loop.exec();
 }
 
 void CStorage::Clear()

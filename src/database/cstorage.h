@@ -115,8 +115,6 @@ public:
     // Shrinks every image file of the folder in place (format from the file
     // extension, default quality).
     void toMaxUpdateImage(const QString &folder, const QSize &maxSize);
-    // Waits the given milliseconds while the event loop runs.
-    static void pause(int milliseconds);
 
     // Resets the ids and frees the cells for an emptied document. The
     // thumbnail state is cleared separately (clearThumbImage).

@@ -1,19 +1,11 @@
 #include "cthumbicontasks.h"
 
 #include "cstorage.h"
+#include "eventwaits.h"
 #include "threadhandover.h"
 
-#include <QCoreApplication>
 #include <QRunnable>
 #include <QThreadPool>
-
-#include <chrono>
-
-namespace {
-
-constexpr int kPollMs = 10;
-
-} // namespace
 
 class CThumbIconTasks::Task : public QRunnable
 {
@@ -52,8 +44,7 @@ CThumbIconTasks::~CThumbIconTasks()
 
 void CThumbIconTasks::start(const LoadThumbIconArgs &args)
 {
-    while (!waitForRunningBelow(m_maxInFlight, kPollMs))
-        QCoreApplication::processEvents(QEventLoop::AllEvents, kPollMs);
+    waitForRunningBelow(m_maxInFlight);
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         ++m_running;
@@ -66,8 +57,7 @@ void CThumbIconTasks::start(const LoadThumbIconArgs &args)
 
 void CThumbIconTasks::waitForDone()
 {
-    while (!waitForRunningBelow(1, kPollMs))
-        QCoreApplication::processEvents(QEventLoop::AllEvents, kPollMs);
+    waitForRunningBelow(1);
 }
 
 int CThumbIconTasks::peakInFlight() const
@@ -83,9 +73,8 @@ void CThumbIconTasks::taskEnded()
     m_ended.notify_all();
 }
 
-bool CThumbIconTasks::waitForRunningBelow(int limit, int milliseconds)
+void CThumbIconTasks::waitForRunningBelow(int limit)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
-    return m_ended.wait_for(lock, std::chrono::milliseconds(milliseconds),
-                            [this, limit] { return m_running < limit; });
+    waitServingEvents(lock, m_ended, [this, limit] { return m_running < limit; });
 }

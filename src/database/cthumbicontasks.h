@@ -33,7 +33,8 @@ public:
 private:
     class Task;
     void taskEnded();
-    bool waitForRunningBelow(int limit, int milliseconds);
+    // Lets the event loop run until fewer than limit tasks are running.
+    void waitForRunningBelow(int limit);
 
     CStorage *m_storage;
     int m_maxInFlight;

@@ -3,6 +3,7 @@
 #include "cstorage.h"
 #include "csvformat.h"
 #include "documentslog.h"
+#include "eventwaits.h"
 #include "imagehelpers.h"
 #include "parallelwork.h"
 #include "statictranslate.h"
@@ -77,17 +78,14 @@ private:
 class EventPasses
 {
 public:
-    EventPasses() { m_since.start(); }
     void serveWhenDue()
     {
-        if (m_since.elapsed() < 40)
-            return;
-        QCoreApplication::processEvents();
-        m_since.restart();
+        if (m_clock.due())
+            QCoreApplication::processEvents();
     }
 
 private:
-    QElapsedTimer m_since;
+    ServingClock m_clock;
 };
 
 struct PictureCopyJob
@@ -130,12 +128,10 @@ public:
         m_jobs = &jobs;
         m_busy = true;
         m_wake.notify_all();
-        const std::chrono::milliseconds interval(qMax(1, bar->servingMs()));
-        while (!m_done.wait_for(lock, interval, [this] { return !m_busy; })) {
-            lock.unlock();
-            bar->serve(value);
-            lock.lock();
-        }
+        // Served through the box: the sink decides how its events are served.
+        waitServingEvents(
+            lock, m_done, [this] { return !m_busy; }, bar->servingMs(),
+            [bar, value] { bar->serve(value); });
     }
 
 private:

@@ -7,6 +7,7 @@
 #include "dropboxlog.h"
 #include "dropboxpackageswap.h"
 #include "dropboxprompts.h"
+#include "eventwaits.h"
 #include "qdropbox.h"
 #include "qdropboxfile.h"
 #include "statictranslate.h"
@@ -14,7 +15,6 @@
 #include <QDataStream>
 #include <QDesktopServices>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QTimeZone>
 #include <QWidget>
@@ -330,16 +330,9 @@ void CDropBoxManager::connectError()
 {
     emit progressDropBoxManager(100);
     cancelConnect();
-    pause(errorPauseMs);
+    serveEventsFor(errorPauseMs);
     emit error(translated("Connection ERROR"));
     m_watchdog.stop();
-}
-
-void CDropBoxManager::pause(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
 }
 
 QList<QFileInfo> CDropBoxManager::search(const QString &folder)
@@ -463,7 +456,7 @@ void CDropBoxManager::sendDatabase()
     QPointer<QDropbox> client(m_client);
     QPointer<QDropboxFile> transfer(m_transfer);
     emit progressDropBoxManager(0);
-    pause(sendPauseMs);
+    serveEventsFor(sendPauseMs);
 
     auto watchdog = std::make_unique<QTimer>();
     watchdog->setSingleShot(true);
@@ -489,7 +482,7 @@ void CDropBoxManager::sendDatabase()
     if (!client || client->token().isEmpty())
         return;
     emit progressDropBoxManager(0.01);
-    pause(sendPauseMs);
+    serveEventsFor(sendPauseMs);
     if (!client->requestMetadataAndWait(folder, true).isValid()
         && !transfer->createFolder(folder, QString::fromLatin1(kEngineRoot)))
         emit error(translated("Can't create working directory..."));
@@ -647,7 +640,7 @@ bool CDropBoxManager::sync(const QString &path)
     if (transfer->abortedFlag)
         return false;
     emit progressDropBoxManager(100);
-    pause(errorPauseMs);
+    serveEventsFor(errorPauseMs);
     const QByteArray head = m_reader.databaseBytes();
     if (head.isEmpty())
         return false;
@@ -729,7 +722,7 @@ bool CDropBoxManager::syncNewDB(const QString &rawPath, const QString &dbName, c
     m_packetProgress = connect(transfer, &QDropboxFile::progressDropboxFile, this,
                                &CDropBoxManager::calcProgressDownloadPacket);
     emit progressDropBoxManager(0);
-    pause(errorPauseMs);
+    serveEventsFor(errorPauseMs);
     emit setProgresTitle(tr_("Downloading"));
     QString name = dbName;
     m_reader.setHeaderOnly(false);
@@ -804,7 +797,7 @@ bool CDropBoxManager::syncNewDB(const QString &rawPath, const QString &dbName, c
         return importFailed(0, target, package, dbName);
     emit progressDropBoxManager(100);
     emit lock();
-    pause(errorPauseMs);
+    serveEventsFor(errorPauseMs);
 
     const QString d = package + QLatin1Char('/') + dbName + QStringLiteral(".skn");
     const QString i = package + QLatin1Char('/') + dbName;

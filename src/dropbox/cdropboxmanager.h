@@ -68,7 +68,6 @@ public:
     static int headWatchdogMs; // the head download: 6,000,000
     Q_INVOKABLE void logOut();
     static QList<QFileInfo> search(const QString &folder);
-    static void pause(int ms);
 
     QDropboxFile *getDropBoxFile() const { return m_transfer; }
     QDropbox *getPDropBox() const { return m_client; }

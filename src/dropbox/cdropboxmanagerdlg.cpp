@@ -11,6 +11,7 @@
 #include "cinfodlgwin.h"
 #include "cprogressdialog.h"
 #include "dialoghostwindow.h"
+#include "eventwaits.h"
 #include "filehelpers.h"
 #include "pastelineedit.h"
 #include "statictranslate.h"
@@ -470,7 +471,7 @@ bool CDropBoxManagerDlg::submitCode(bool *success)
         code = m_codeField->text();
         if (code.isEmpty()) {
             QApplication::beep();
-            wait(50);
+            serveEventsFor(50);
             return false;
         }
         disconnect(m_rejectedConnection);

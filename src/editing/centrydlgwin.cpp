@@ -4,6 +4,7 @@
 #include "ccamwidget.h"
 #include "centrydlg.h"
 #include "editinglog.h"
+#include "eventwaits.h"
 #include "filehelpers.h"
 #include "iconengine.h"
 #include "scrollarea.h"
@@ -154,7 +155,7 @@ void CEntryDlgWin::resizeEvent(QResizeEvent *event)
 {
     if (m_needRefit) {
         updateSizeToNotSeeScroll();
-        wait(1);
+        serveEventsFor(1);
         return;
     }
     m_lastW = width();

@@ -14,6 +14,7 @@
 #include "clistwidget.h"
 #include "cstorage.h"
 #include "editinglog.h"
+#include "eventwaits.h"
 #include "filehelpers.h"
 #include "itemview.h"
 #include "massedit.h"
@@ -409,7 +410,7 @@ void ItemCommands::editItem(const QModelIndex &cell)
 {
     if (m_ctx.views)
         m_ctx.views->setLastClickedIndex(-1);
-    wait(10);
+    serveEventsFor(10);
     if (!cell.isValid())
         return;
     C *db = m_ctx.db;

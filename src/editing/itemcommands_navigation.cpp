@@ -11,6 +11,7 @@
 #include "citempreview.h"
 #include "clistwidget.h"
 #include "editinglog.h"
+#include "eventwaits.h"
 #include "filehelpers.h"
 #include "statisticspanel.h"
 #include "viewcommands.h"
@@ -155,7 +156,7 @@ void ItemCommands::moveLeft(bool isReverse)
                 qCDebug(lcEditing) << "CVirerezuz::OnMoveLeft(bool isReverse)  ok == false";
                 if (CEntryDlgWin *win = entryWindow()) {
                     win->resize(win->width() - 1, win->height());
-                    wait(10);
+                    serveEventsFor(10);
                     win->resize(win->width() + 1, win->height());
                 }
                 if (m_ctx.views)

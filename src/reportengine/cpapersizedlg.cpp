@@ -5,6 +5,7 @@
 #include "cappsettings.h"
 #include "cappstyle.h"
 #include "dialoghostwindow.h"
+#include "eventwaits.h"
 #include "filehelpers.h"
 #include "statictranslate.h"
 
@@ -365,10 +366,10 @@ void CPaperSizeDlg::blink(QLineEdit *edit)
     QApplication::beep();
     for (int phase = 0; phase < 4; ++phase) {
         edit->setStyleSheet(red);
-        wait(blinkPhaseMs);
+        serveEventsFor(blinkPhaseMs);
         edit->setStyleSheet(previous);
         if (phase < 3)
-            wait(blinkPhaseMs);
+            serveEventsFor(blinkPhaseMs);
     }
     edit->setStyleSheet(previous);
     edit->setFocus();

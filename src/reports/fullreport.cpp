@@ -6,6 +6,7 @@
 #include "citempreview.h"
 #include "cprogressdialog.h"
 #include "cwebpage.h"
+#include "eventwaits.h"
 #include "filehelpers.h"
 #include "gridrecordrows.h"
 #include "reportprogressbox.h"
@@ -15,7 +16,6 @@
 #include "userprompts.h"
 
 #include <QCryptographicHash>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QItemSelectionModel>
@@ -415,18 +415,15 @@ std::unique_ptr<FullReportSpool> FullReport::renderPages(const QVector<int> &pos
         if (box->dialog())
             box->dialog()->calcDecimalSpaces(n);
     }
-    QElapsedTimer clock;
-    clock.start();
+    ServingClock clock;
     const auto page = [db, preview](int position) {
         QString html;
         preview->genItemHTML(html, db, db->doc.lines.at(position), true, true, false, false);
         return html;
     };
     const auto stop = [this, n, &clock](int done) {
-        if (m_progress && (clock.elapsed() >= 40 || done == n)) {
-            clock.restart();
+        if (m_progress && clock.due(done == n))
             m_progress->setValue(97.0 * done / n);
-        }
         return m_stop || (m_progress && m_progress->wasCanceled());
     };
     FullReportSpool *to = spool.get();

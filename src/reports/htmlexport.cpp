@@ -5,6 +5,7 @@
 #include "clocationwidget.h"
 #include "cstorage.h"
 #include "dbfolderpaths.h"
+#include "eventwaits.h"
 #include "gridrecordrows.h"
 #include "htmltext.h"
 #include "pdflistreport.h"
@@ -15,17 +16,13 @@
 #include "statictranslate.h"
 #include "userprompts.h"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QHeaderView>
 #include <QImage>
 #include <QSaveFile>
-#include <QThread>
 #include <QThreadPool>
 #include <QUrl>
 
@@ -399,22 +396,19 @@ public:
     HtmlExportProgress(ProgressSink *sink, std::function<bool()> stop)
         : m_sink(sink), m_stop(std::move(stop))
     {
-        m_clock.start();
     }
     // False once a stop was asked for.
     bool step(double value, bool last)
     {
-        if (m_sink && (last || m_clock.elapsed() >= 40)) {
-            m_clock.restart();
+        if (m_sink && m_clock.due(last))
             m_sink->setValue(value);
-        }
         return !((m_sink && m_sink->wasCanceled()) || (m_stop && m_stop()));
     }
 
 private:
     ProgressSink *m_sink;
     std::function<bool()> m_stop;
-    QElapsedTimer m_clock;
+    ServingClock m_clock;
 };
 
 // Runs work on a thread of its own while the GUI thread goes on serving
@@ -425,21 +419,10 @@ private:
 void htmlExportAside(const std::function<void()> &work, std::atomic<bool> *stop = nullptr,
                      const std::function<bool()> &cancelled = {})
 {
-    if (!QCoreApplication::instance()) {
-        work();
-        return;
-    }
-    std::unique_ptr<QThread> thread(QThread::create(work));
-    bool finished = false;
-    QEventLoop loop;
-    QObject::connect(thread.get(), &QThread::finished, &loop, [&finished] { finished = true; });
-    thread->start();
-    while (!finished) {
-        loop.processEvents(QEventLoop::WaitForMoreEvents);
+    runServingEvents(work, [stop, &cancelled] {
         if (stop && !*stop && cancelled && cancelled())
             *stop = true;
-    }
-    thread->wait();
+    });
 }
 
 struct HtmlExportRow

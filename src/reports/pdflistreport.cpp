@@ -4,6 +4,7 @@
 #include "cdatafile.h"
 #include "cdatagrid.h"
 #include "dbfolderpaths.h"
+#include "eventwaits.h"
 #include "htmltext.h"
 #include "knpaths.h"
 #include "listreportcells.h"
@@ -17,7 +18,6 @@
 
 #include <QAbstractItemModel>
 #include <QAbstractTextDocumentLayout>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetricsF>
@@ -70,7 +70,6 @@ public:
     ListReportProgress(ProgressSink *sink, double from, double to, int steps)
         : m_sink(sink), m_from(from), m_span(to - from), m_steps(std::max(steps, 1))
     {
-        m_clock.start();
     }
 
     // False once a stop was asked for; done counts rows, and parts of a
@@ -79,10 +78,8 @@ public:
     {
         if (!m_sink)
             return true;
-        if (m_clock.elapsed() >= 40 || done >= m_steps) {
-            m_clock.restart();
+        if (m_clock.due(done >= m_steps))
             m_sink->setValue(m_from + m_span * done / m_steps);
-        }
         return !m_sink->wasCanceled();
     }
 
@@ -91,7 +88,7 @@ private:
     double m_from;
     double m_span;
     int m_steps;
-    QElapsedTimer m_clock;
+    ServingClock m_clock;
 };
 
 // The table's HTML with the rows [from, to); each thumbnail is handed to

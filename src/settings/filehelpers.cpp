@@ -5,13 +5,11 @@
 
 #include <QDebug>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QSet>
 #include <QStorageInfo>
-#include <QTimer>
 
 namespace {
 
@@ -222,14 +220,4 @@ QString getKnDataPath()
 QString getApplicationPath()
 {
     return KnPaths::applicationFilePath();
-}
-
-void wait(int milliseconds)
-{
-    QEventLoop loop;
-    QTimer timer;
-    timer.setSingleShot(true);
-    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    timer.start(milliseconds);
-    loop.exec();
 }

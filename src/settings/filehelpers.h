@@ -68,7 +68,3 @@ QString getKnDataPath();
 
 // The path of the program's executable, used to relaunch it.
 QString getApplicationPath();
-
-// Returns after the given milliseconds, processing events (including user
-// input) meanwhile.
-void wait(int milliseconds);

@@ -4,29 +4,21 @@
 #include "aweasomelistwidget.h"
 #include "cappsettings.h"
 #include "cappstyle.h"
+#include "eventwaits.h"
 #include "statictranslate.h"
 
 #include <QApplication>
-#include <QEventLoop>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
-#include <QTimer>
 
 namespace {
 
 constexpr int kPageContentWidth = 250;
 constexpr int kPageContentHeight = 235;
-
-void waitMs(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
 
 } // namespace
 
@@ -100,7 +92,7 @@ void CTEPageDlg::OnOk()
     m_pTitleEdit->setStyleSheet(red);
     QApplication::beep();
     for (int step = 0; step < 7; ++step) {
-        waitMs(flashStepMs);
+        serveEventsFor(flashStepMs);
         m_pTitleEdit->setStyleSheet(step % 2 == 0 ? own : red);
     }
     m_pTitleEdit->setFocus(Qt::OtherFocusReason);

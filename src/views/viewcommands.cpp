@@ -8,6 +8,7 @@
 #include "clistview.h"
 #include "clistwidget.h"
 #include "cprogressdialog.h"
+#include "eventwaits.h"
 #include "listfill.h"
 #include "recordgridmodel.h"
 #include "statictranslate.h"
@@ -128,7 +129,7 @@ void ViewCommands::UpdateList(bool keepView, bool showProgress, const QString &t
         progress->setDecimalPlaces(1);
         progress->show();
         progress->setValue(0);
-        CDataFile::pause(100);
+        serveEventsFor(100);
     }
 
     m_refilling = true;

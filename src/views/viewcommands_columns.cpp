@@ -7,6 +7,7 @@
 #include "clistview.h"
 #include "clistwidget.h"
 #include "ctreewidget.h"
+#include "eventwaits.h"
 #include "statictranslate.h"
 #include "viewroles.h"
 #include "viewslog.h"
@@ -296,10 +297,10 @@ void ViewCommands::OnGridRowListChange()
             m_db->columns[k].lp = position;
             m_hiddenPositions.remove(id);
             g->setColumnHidden(k, false);
-            CDataFile::pause(1);
+            serveEventsFor(1);
             if (k < m_db->columns.size())
                 g->setColumnWidth(k, m_db->columns.at(k).colWidth);
-            CDataFile::pause(1);
+            serveEventsFor(1);
             ++next;
         }
     }

@@ -8,6 +8,7 @@
 #include "cinfodlgwin.h"
 #include "cparsersettings.h"
 #include "cstorage.h"
+#include "eventwaits.h"
 #include "filehelpers.h"
 #include "parsermapping.h"
 #include "script.h"
@@ -633,7 +634,7 @@ void CGetMyCollectionDlg::progressSync(double value, const QString &text)
         m_progress->setFormat(shown + QLatin1Char('%'));
         m_progress->setValue(int(shown.toDouble()));
     }
-    wait(1);
+    serveEventsFor(1);
 }
 
 void CGetMyCollectionDlg::messageSuccessful(const QString &text)

@@ -3,6 +3,7 @@
 #include "aweasomepushbutton.h"
 #include "cappsettings.h"
 #include "cappstyle.h"
+#include "eventwaits.h"
 #include "filehelpers.h"
 #include "iconengine.h"
 #include "scrollarea.h"
@@ -152,7 +153,7 @@ void AweasomeComboBoxAbstract::showPopup()
     QFrame *frame = owner->findChild<QFrame *>();
     if (enablePopupFix && frame) {
         frame->hide();
-        wait(1);
+        serveEventsFor(1);
     }
     callBaseClassShowPopup();
     if (enablePopupFix && frame) {
@@ -180,7 +181,7 @@ void AweasomeComboBoxAbstract::showPopup()
             frame->move(frame->x(), popupTop(y, h, owner->height(), screenHeight));
         }
         frame->show();
-        wait(50);
+        serveEventsFor(50);
     }
     if (enableComboBoxViewHeightAndPositionFix && frame) {
         QAbstractItemView *view = owner->view();

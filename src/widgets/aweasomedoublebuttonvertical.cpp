@@ -73,11 +73,6 @@ QString AweasomeDoubleButtonVertical::paddingStyleForScale(int scalePercent)
     }
 }
 
-void AweasomeDoubleButtonVertical::wait(int milliseconds)
-{
-    ::wait(milliseconds);
-}
-
 void AweasomeDoubleButtonVertical::resize(int width, int height)
 {
     buttonOne->resize(width, int(0.8 * height));

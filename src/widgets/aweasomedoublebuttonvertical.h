@@ -32,9 +32,6 @@ public:
     // The style rule the upper button gets for a display scale percentage.
     static QString paddingStyleForScale(int scalePercent);
 
-    // Returns after the given milliseconds, processing events meanwhile.
-    static void wait(int milliseconds);
-
 public slots:
     void downButtonClick(QMouseEvent *event);
     void processEnterMouse();

@@ -4,6 +4,7 @@
 #include "aweasomemenuactionwidget.h"
 #include "aweasomepushbutton.h"
 #include "columnarmenulayout.h"
+#include "eventwaits.h"
 #include "filehelpers.h"
 #include "stylesheetrules.h"
 #include "widgetslog.h"
@@ -261,7 +262,7 @@ void AweasomePopupMenuColumnar::show(bool layout)
 {
     if (layout) {
         preShow();
-        wait(100);
+        serveEventsFor(100);
     }
     AweasomePopupMenuAbstract::show();
 }

@@ -1,8 +1,9 @@
 #include "cprogressdialog.h"
 
+#include "eventwaits.h"
+
 #include <QApplication>
 #include <QCloseEvent>
-#include <QEventLoop>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -177,14 +178,7 @@ void CProgressDialog::setValueWait(double val, int milisec)
     if (milisec <= kEventInterval && m_sinceEvents.isValid()
         && m_sinceEvents.elapsed() < kEventInterval)
         return;
-    QTimer timer;
-    timer.setSingleShot(true);
-    // Coarse timers may end a wait early.
-    timer.setTimerType(Qt::PreciseTimer);
-    QEventLoop loop;
-    connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    timer.start(qMax(0, milisec));
-    loop.exec();
+    serveEventsFor(milisec);
     m_sinceEvents.start();
 }
 

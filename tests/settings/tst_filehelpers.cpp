@@ -7,7 +7,6 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 #include <csignal>
 #include <sys/resource.h>
@@ -81,7 +80,6 @@ private slots:
     void userName_data();
     void userName();
     void fixedValuesAndPlatformPaths();
-    void waitDeliversEvents();
     void debugOutAppends();
 
 private:
@@ -364,22 +362,6 @@ void tst_FileHelpers::fixedValuesAndPlatformPaths()
     EnvOverride resources("KN_RESOURCES", QFile::encodeName(path(QStringLiteral("res"))), true);
     QCOMPARE(getKnDataPath(), path(QStringLiteral("res/")));
     QCOMPARE(getApplicationPath(), QCoreApplication::applicationFilePath());
-}
-
-void tst_FileHelpers::waitDeliversEvents()
-{
-    bool delivered = false;
-    QTimer::singleShot(5, this, [&delivered] { delivered = true; });
-    // Timers fire in the order they are due, however busy the machine. The
-    // wait's own timer may end it a twentieth of its length (and a
-    // millisecond) early, never more: one started before the wait and due
-    // at nine tenths of it has fired by the wait's end. A wait a sixth short
-    // or more returns before it.
-    bool nearEnd = false;
-    QTimer::singleShot(180, Qt::PreciseTimer, this, [&nearEnd] { nearEnd = true; });
-    wait(200);
-    QVERIFY(delivered);
-    QVERIFY(nearEnd);
 }
 
 void tst_FileHelpers::debugOutAppends()
