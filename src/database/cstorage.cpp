@@ -6,6 +6,7 @@
 #include "imagehelpers.h"
 #include "imageidtext.h"
 #include "parallelwork.h"
+#include "safefile.h"
 #include "statictranslate.h"
 #include "userprompts.h"
 
@@ -116,6 +117,14 @@ QString importErrorText(const QString &name, ImageReadError error)
         break;
     }
     return name + QStringLiteral(": ") + reason;
+}
+
+// Why a picture that was read could not be stored, for the user.
+QString notWrittenText(const QString &name)
+{
+    return name + QStringLiteral(": ")
+        + StaticTranslate::t(
+               QStringLiteral("The picture could not be written to the database's image folder."));
 }
 
 bool exceeds(const QImage &image, const QSize &maxSize)
@@ -232,9 +241,7 @@ idNameImg CStorage::addImage(const QString &path)
                 return idNameImg(id, name);
             }
             qCWarning(lcDatabase) << "CStorage: picture not stored in" << settings.docFolder;
-            lastImportError = name + QStringLiteral(": ")
-                + StaticTranslate::t(QStringLiteral("The picture could not be written to the "
-                                                    "database's image folder."));
+            lastImportError = notWrittenText(name);
             return idNameImg(-1, name);
         }
     }
@@ -307,40 +314,61 @@ QVector<idNameImg> CStorage::addImages(const QStringList &paths, QStringList *er
             int id = lastID;
             import.target = getUniqueNameID(kTemplateName, id);
             if (import.target.isEmpty()) {
-                import.error = import.name + QStringLiteral(": ")
-                    + StaticTranslate::t(QStringLiteral("The picture could not be written to the "
-                                                        "database's image folder."));
+                import.error = notWrittenText(import.name);
                 continue;
             }
             import.id = id;
             lastID = id + 1;
         }
-        // Write the pictures and the thumbnails of the copied ones.
-        forEachInParallel(imports, [this, withThumbnails](Import &import) {
-            if (import.id < 0)
+        // The pictures' bytes: those copied as they are, the others encoded.
+        forEachInParallel(imports, [this](Import &import) {
+            if (import.id < 0 || !import.bytes.isEmpty())
                 return;
-            bool written = false;
-            if (!import.bytes.isEmpty()) {
-                QSaveFile file(import.target);
-                written = file.open(QIODevice::WriteOnly)
-                    && file.write(import.bytes) == import.bytes.size() && file.commit();
-                if (written && withThumbnails)
-                    saveThumbIcon({ import.thumb }, 0, import.id);
-            } else {
-                written = writeStoredPicture(import.picture, import.target);
-            }
-            if (!written) {
-                import.id = -1;
-                import.error = import.name + QStringLiteral(": ")
-                    + StaticTranslate::t(QStringLiteral("The picture could not be written to the "
-                                                        "database's image folder."));
+            QBuffer buffer(&import.bytes);
+            buffer.open(QIODevice::WriteOnly);
+            QImageWriter writer(&buffer, settings.storedFormat());
+            writer.setQuality(settings.imageFormats[0].quality);
+            if (!writer.write(import.picture)) {
+                qCWarning(lcDatabase)
+                    << "CStorage: cannot encode" << import.target << writer.errorString();
+                import.bytes.clear();
             }
         });
+        // Written and synced together: none is counted before it is on
+        // disk, and one that fails leaves no file under its name.
+        std::vector<SafeFile::NewFile> files;
+        std::vector<Import *> written;
+        for (Import &import : imports) {
+            if (import.id < 0)
+                continue;
+            if (import.bytes.isEmpty()) {
+                import.id = -1;
+                import.error = notWrittenText(import.name);
+                continue;
+            }
+            files.push_back({ import.target, import.bytes, false });
+            written.push_back(&import);
+        }
+        SafeFile::writeNewFiles(files);
+        for (size_t k = 0; k < files.size(); ++k) {
+            if (files[k].written)
+                continue;
+            written[k]->id = -1;
+            written[k]->error = notWrittenText(written[k]->name);
+        }
+        files.clear();
+        // The thumbnails of the copied ones, named after the stored files.
+        if (withThumbnails) {
+            forEachInParallel(imports, [this](Import &import) {
+                if (import.id >= 0 && import.picture.isNull())
+                    saveThumbIcon({ import.thumb }, 0, import.id);
+            });
+        }
         for (Import &import : imports) {
             if (import.id < 0) {
                 if (failed++ == 0)
                     firstFailure = import.error;
-            } else if (import.bytes.isEmpty() && !image32Cells.isEmpty()) {
+            } else if (!import.picture.isNull() && !image32Cells.isEmpty()) {
                 QImage *cellImage = copyImage(import.picture);
                 if (fillCell(cellImage, import.id) < 0)
                     delete cellImage;
@@ -380,9 +408,7 @@ idNameImg CStorage::storeLoadBuffer(const QString &name, bool nameFromId)
     const QString path = getUniqueNameID(kTemplateName, id);
     if (path.isEmpty() || !writeStoredPicture(loadBuffer, path)) {
         qCWarning(lcDatabase) << "CStorage: picture not stored in" << settings.docFolder;
-        lastImportError = name + QStringLiteral(": ")
-            + StaticTranslate::t(QStringLiteral("The picture could not be written to the "
-                                                "database's image folder."));
+        lastImportError = notWrittenText(name);
         return idNameImg(-1, nameFromId ? QString() : name);
     }
     lastID = id;

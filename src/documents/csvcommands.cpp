@@ -21,8 +21,10 @@
 #include <QTextDocument>
 #include <QThreadPool>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <exception>
 #include <mutex>
 #include <thread>
 
@@ -89,6 +91,41 @@ public:
 private:
     QElapsedTimer m_since;
 };
+
+// Runs work on a thread of its own and returns once it has returned,
+// reporting value() to the box through bar meanwhile, at each whole percent
+// and at the bar's serving interval: long work in the background, the box
+// and the window answering. An exception of work is thrown here.
+void runServingTheBox(const std::function<void()> &work, Throttle *bar,
+                      const std::function<double()> &value)
+{
+    std::mutex lock;
+    std::condition_variable ended;
+    bool finished = false;
+    std::exception_ptr failure;
+    std::thread worker([&] {
+        try {
+            work();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        std::lock_guard<std::mutex> guard(lock);
+        finished = true;
+        ended.notify_all();
+    });
+    // Often enough to see each percent soon after it is passed.
+    const std::chrono::milliseconds poll(qBound(1, bar->servingMs() / 4, 10));
+    std::unique_lock<std::mutex> guard(lock);
+    while (!ended.wait_for(guard, poll, [&finished] { return finished; })) {
+        guard.unlock();
+        bar->set(value());
+        guard.lock();
+    }
+    guard.unlock();
+    worker.join();
+    if (failure)
+        std::rethrow_exception(failure);
+}
 
 struct PictureCopyJob
 {
@@ -583,7 +620,6 @@ CsvCommands::ImportStatus CsvCommands::importFile(const QString &path, const QSt
                                           + tr("items successfully imported"));
     m_db->modified = true;
     m_db->OnChectDBToUStaticID();
-    rebuildThumbnails(m_db, true, progress);
     return ImportStatus::Imported;
 }
 
@@ -893,29 +929,53 @@ void CsvCommands::rebuildThumbnails(CDataFile *db, bool newUid, ProgressSink *pr
         qCWarning(lcDocuments) << "ERR rebuildThumbnails: database or image store == NULL";
         return;
     }
+    CStorage *storage = db->storage;
     const int iconField = db->indexByFieldType(CDataFile::TypeIcon);
     const int imageField = db->indexByFieldType(CDataFile::TypeImageList);
     if (progress) {
         progress->begin(tr("Updating Icons...") + QLatin1String("..."), 0, 101);
         progress->hideCancelButton();
     }
-    db->storage->clearThumbImage();
-    Throttle bar(progress);
+    storage->clearThumbImage();
+    // Pictures still being copied in are whole before anything reads them.
+    storage->waitForPictures();
+    Throttle bar(progress, servingInterval);
+    bar.set(0);
+    // What each record's thumbnails come from, taken here: the window reads
+    // the records while the box is served.
+    struct Registration
+    {
+        int position = 0;
+        QList<QImage> icons;
+        qint64 uid = 0;
+        QList<idNameImg> pictures;
+    };
     const int count = db->doc.lines.size();
-    const double step = count > 0 ? 100.0 / count : 0;
-    double value = 0;
+    std::vector<Registration> registrations;
+    registrations.reserve(size_t(count));
     const QString none;
     for (int i = 0; i < count; ++i) {
         CDataFile::slinedata *record = db->doc.lines.at(i);
         if (newUid && iconField >= 0)
             record->setIconUid(iconField, newIconUid(), none);
         const CDataFile::SDTIcon icon = record->getSdtIcon(iconField, none);
-        const QList<idNameImg> refs
-            = imageField >= 0 ? record->getListIdNameImg(imageField, none) : QList<idNameImg>();
-        db->storage->loadThumbIcon(i, icon.images, icon.iconUid, refs, false, false, -1);
-        bar.set(value);
-        value += step;
+        registrations.push_back(
+            { i, icon.images, icon.iconUid,
+              imageField >= 0 ? record->getListIdNameImg(imageField, none) : QList<idNameImg>() });
+        bar.set(0);
     }
+    // The thumbnails are read or made on several threads, away from the
+    // window's.
+    std::atomic<int> done { 0 };
+    runServingTheBox(
+        [&] {
+            forEachInParallel(registrations, [storage, &done](Registration &registration) {
+                storage->loadThumbIcon(registration.position, registration.icons, registration.uid,
+                                       registration.pictures, false, false, -1);
+                ++done;
+            });
+        },
+        &bar, [&done, count] { return count > 0 ? 100.0 * done.load() / count : 0.0; });
     if (progress) {
         progress->setValue(100);
         progress->end();
