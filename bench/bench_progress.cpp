@@ -603,13 +603,23 @@ void benchPictures(int rows, int runs, QTextStream &out)
         QDir(cache).removeRecursively();
     };
 
-    QVector<double> importMs, rowsMs, plainMs, referenceMs, ratios, stall, boxStall, refStall;
+    QVector<double> importMs, rowsMs, plainMs, referenceMs, ratios, stall, boxStall, refStall,
+        idleStall;
     for (int run = 0; run < runs; ++run) {
         const auto measureImport = [&]() {
             const QString dbFolder = openEmpty();
             importMs << shell.import(picturesFile, &meter);
             stall << meter.longestMs();
             boxStall << meter.longestBoxedMs();
+            // What the machine itself adds: an idle loop as long as the
+            // import (at most a minute).
+            QEventLoop idle;
+            QTimer::singleShot(int(qMin(60000.0, importMs.last())), Qt::PreciseTimer, &idle,
+                               &QEventLoop::quit);
+            meter.start();
+            idle.exec();
+            meter.stop();
+            idleStall << meter.longestMs();
             CDataFile *db = shell.ws->dataFile();
             if (db->doc.lines.size() != rows || picturesOf(*db) != present.size())
                 out << "  (import added " << db->doc.lines.size() << " rows and " << picturesOf(*db)
@@ -651,10 +661,11 @@ void benchPictures(int rows, int runs, QTextStream &out)
         << " pictures (" << present.size() << " present, 480x360 JPEG), median of " << runs
         << " alternating pairs\n";
     out << QStringLiteral("  import: %1 ms; longest stall with a box up %2 ms, over the whole "
-                          "command %3 ms\n")
+                          "command %3 ms (an idle loop as long: %4 ms)\n")
                .arg(median(importMs), 0, 'f', 1)
                .arg(median(boxStall), 0, 'f', 1)
-               .arg(median(stall), 0, 'f', 1);
+               .arg(median(stall), 0, 'f', 1)
+               .arg(median(idleStall), 0, 'f', 1);
     out << QStringLiteral("  reference: %1 ms (the rows with the picture column empty, through "
                           "the same command, %2 ms; the pictures copied, their thumbnails made "
                           "and all synced, on one thread, %3 ms); longest stall of its import "

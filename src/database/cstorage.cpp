@@ -272,6 +272,8 @@ QVector<idNameImg> CStorage::addImages(const QStringList &paths, QStringList *er
         QString target;
         int id = -1;
         QString error;
+        // Stored as read, its thumbnail made from the read.
+        bool copied = false;
     };
     QVector<idNameImg> results;
     results.reserve(paths.size());
@@ -287,7 +289,58 @@ QVector<idNameImg> CStorage::addImages(const QStringList &paths, QStringList *er
     // One line for the whole call, however many pictures failed.
     int failed = 0;
     QString firstFailure;
-    // A few pictures per thread at a time, so that only they are held.
+    // The decoded pictures go to the cells on the store's thread only.
+    const bool toCells = !image32Cells.isEmpty() && QThread::currentThread() == thread();
+    // Read pictures wait, with their ids and bytes, to be written and synced
+    // together with the others of their group: none is counted before it is
+    // on disk, one that fails leaves no file under its name, and the disk's
+    // waits are shared by the group. A group is bounded in files and bytes.
+    constexpr size_t groupFiles = 256;
+    constexpr qint64 groupBytes = 64 << 20;
+    std::vector<Import> group;
+    qint64 heldBytes = 0;
+    const auto writeGroup = [&]() {
+        std::vector<SafeFile::NewFile> files;
+        std::vector<Import *> written;
+        for (Import &import : group) {
+            if (import.id < 0)
+                continue;
+            files.push_back({ import.target, import.bytes, false });
+            written.push_back(&import);
+        }
+        SafeFile::writeNewFiles(files);
+        for (size_t k = 0; k < files.size(); ++k) {
+            if (files[k].written)
+                continue;
+            written[k]->id = -1;
+            written[k]->error = notWrittenText(written[k]->name);
+        }
+        files.clear();
+        // The thumbnails of the copied ones, named after the stored files.
+        if (withThumbnails) {
+            forEachInParallel(group, [this](Import &import) {
+                if (import.id >= 0 && import.copied)
+                    saveThumbIcon({ import.thumb }, 0, import.id);
+            });
+        }
+        for (Import &import : group) {
+            if (import.id < 0) {
+                if (failed++ == 0)
+                    firstFailure = import.error;
+            } else if (!import.picture.isNull()) {
+                QImage *cellImage = copyImage(import.picture);
+                if (fillCell(cellImage, import.id) < 0)
+                    delete cellImage;
+            }
+            lastImportError = import.error;
+            results.append(idNameImg(import.id, import.name));
+            if (errors)
+                errors->append(import.error);
+        }
+        group.clear();
+        heldBytes = 0;
+    };
+    // A few pictures per thread are read and decoded at a time.
     const int batch = 4 * qMax(1, QThreadPool::globalInstance()->maxThreadCount());
     for (int first = 0; first < paths.size(); first += batch) {
         std::vector<Import> imports(size_t(qMin(batch, paths.size() - first)));
@@ -297,8 +350,10 @@ QVector<idNameImg> CStorage::addImages(const QStringList &paths, QStringList *er
         }
         // Read and decode, each picture on its own.
         forEachInParallel(imports, [this](Import &import) {
-            if (readStorableJpeg(import.path, &import.bytes, &import.thumb))
+            if (readStorableJpeg(import.path, &import.bytes, &import.thumb)) {
+                import.copied = true;
                 return;
+            }
             import.bytes.clear();
             ImageReadError error = ImageReadError::None;
             import.picture = readImageFile(import.path, QSize(), &error);
@@ -320,9 +375,9 @@ QVector<idNameImg> CStorage::addImages(const QStringList &paths, QStringList *er
             import.id = id;
             lastID = id + 1;
         }
-        // The pictures' bytes: those copied as they are, the others encoded.
-        forEachInParallel(imports, [this](Import &import) {
-            if (import.id < 0 || !import.bytes.isEmpty())
+        // The others' bytes encoded; their pictures kept only for the cells.
+        forEachInParallel(imports, [this, toCells](Import &import) {
+            if (import.id < 0 || import.copied)
                 return;
             QBuffer buffer(&import.bytes);
             buffer.open(QIODevice::WriteOnly);
@@ -331,54 +386,20 @@ QVector<idNameImg> CStorage::addImages(const QStringList &paths, QStringList *er
             if (!writer.write(import.picture)) {
                 qCWarning(lcDatabase)
                     << "CStorage: cannot encode" << import.target << writer.errorString();
-                import.bytes.clear();
-            }
-        });
-        // Written and synced together: none is counted before it is on
-        // disk, and one that fails leaves no file under its name.
-        std::vector<SafeFile::NewFile> files;
-        std::vector<Import *> written;
-        for (Import &import : imports) {
-            if (import.id < 0)
-                continue;
-            if (import.bytes.isEmpty()) {
                 import.id = -1;
                 import.error = notWrittenText(import.name);
-                continue;
             }
-            files.push_back({ import.target, import.bytes, false });
-            written.push_back(&import);
-        }
-        SafeFile::writeNewFiles(files);
-        for (size_t k = 0; k < files.size(); ++k) {
-            if (files[k].written)
-                continue;
-            written[k]->id = -1;
-            written[k]->error = notWrittenText(written[k]->name);
-        }
-        files.clear();
-        // The thumbnails of the copied ones, named after the stored files.
-        if (withThumbnails) {
-            forEachInParallel(imports, [this](Import &import) {
-                if (import.id >= 0 && import.picture.isNull())
-                    saveThumbIcon({ import.thumb }, 0, import.id);
-            });
-        }
+            if (!toCells || import.id < 0)
+                import.picture = QImage();
+        });
         for (Import &import : imports) {
-            if (import.id < 0) {
-                if (failed++ == 0)
-                    firstFailure = import.error;
-            } else if (!import.picture.isNull() && !image32Cells.isEmpty()) {
-                QImage *cellImage = copyImage(import.picture);
-                if (fillCell(cellImage, import.id) < 0)
-                    delete cellImage;
-            }
-            lastImportError = import.error;
-            results.append(idNameImg(import.id, import.name));
-            if (errors)
-                errors->append(import.error);
+            heldBytes += import.bytes.size() + import.picture.sizeInBytes();
+            group.push_back(std::move(import));
         }
+        if (group.size() >= groupFiles || heldBytes >= groupBytes)
+            writeGroup();
     }
+    writeGroup();
     // A caller that takes the errors reports them itself.
     if (failed > 0 && errors)
         qCDebug(lcDatabase) << "CStorage:" << failed << "of" << paths.size()

@@ -50,6 +50,7 @@ public:
     }
     void set(double value)
     {
+        m_value = value;
         if (!m_sink)
             return;
         if (int(value) == m_last && (m_servingMs <= 0 || !m_sinceReport.hasExpired(m_servingMs)))
@@ -59,6 +60,7 @@ public:
     // Reports value now: the box repaints and serves its events.
     void serve(double value)
     {
+        m_value = value;
         if (!m_sink)
             return;
         m_last = int(value);
@@ -66,10 +68,13 @@ public:
         m_sinceReport.restart();
     }
     int servingMs() const { return m_servingMs; }
+    // The last value given.
+    double value() const { return m_value; }
 
 private:
     ProgressSink *m_sink;
     int m_servingMs;
+    double m_value = 0;
     int m_last = -1;
     QElapsedTimer m_sinceReport;
 };
@@ -517,8 +522,9 @@ bool CsvCommands::takePlannedPicture(const QString &path, idNameImg *added, QStr
     if (!m_planned.at(m_plannedNext).imported) {
         // The next pictures, several per thread; a path that failed before
         // is not tried again. The batch grows while batches are quick and
-        // shrinks when one is slow (a busy disk), so that the events
-        // served after each batch come often enough.
+        // shrinks when one is slow (a busy disk): large enough that the
+        // disk's waits are shared by many, short enough that the lines
+        // do not wait long for them.
         const int threads = qMax(1, QThreadPool::globalInstance()->maxThreadCount());
         if (m_pictureBatch <= 0)
             m_pictureBatch = 4 * threads;
@@ -537,9 +543,14 @@ bool CsvCommands::takePlannedPicture(const QString &path, idNameImg *added, QStr
             positions.append(k);
         }
         QStringList failures;
+        QVector<idNameImg> results;
         QElapsedTimer took;
         took.start();
-        const QVector<idNameImg> results = m_db->storage->addImages(paths, &failures);
+        const auto importBatch = [&] { results = m_db->storage->addImages(paths, &failures); };
+        if (m_whileImporting)
+            m_whileImporting(importBatch);
+        else
+            importBatch();
         const qint64 ms = took.elapsed();
         if (ms < batchQuickMs && m_pictureBatch < 64 * threads)
             m_pictureBatch *= 2;
@@ -552,9 +563,9 @@ bool CsvCommands::takePlannedPicture(const QString &path, idNameImg *added, QStr
             if (planned.added.id < 0)
                 m_failedPaths.insert(planned.path, planned.failure);
         }
-        // The lines between two batches go quickly; the pictures are what
-        // the box waits on. Served outside the store's import lock, which
-        // an event could otherwise ask for again.
+        // Events are served between the batches too, whatever the box does,
+        // outside the store's import lock, which an event could otherwise
+        // ask for again.
         QCoreApplication::processEvents();
     }
     const PlannedPicture &planned = m_planned.at(m_plannedNext++);
@@ -678,6 +689,10 @@ void CsvCommands::readRecords(const QString &path, const QString &codecName, QCh
     m_outsideAllowed
         = !outside.isEmpty() && m_prompts && m_prompts->confirmOutsideImages(baseFolder, outside);
     planPictures(pictures, baseFolder);
+    // The pictures are imported on other threads while the box is served.
+    m_whileImporting = [&bar](const std::function<void()> &work) {
+        runServingTheBox(work, &bar, [&bar] { return bar.value(); });
+    };
 
     const double size = double(qMax<qint64>(1, fileSize));
     while (nextLine()) {
@@ -686,6 +701,7 @@ void CsvCommands::readRecords(const QString &path, const QString &codecName, QCh
         bar.set(start + (100.0 - start) * lines.bytesTaken() / size);
     }
     bar.set(100);
+    m_whileImporting = nullptr;
     dropPlannedPictures();
     if (progress)
         progress->end();

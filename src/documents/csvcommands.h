@@ -245,8 +245,11 @@ private:
     // Pictures imported together; a batch that took less than batchQuickMs
     // doubles the next one, one over batchSlowMs halves it.
     int m_pictureBatch = 0;
-    static constexpr qint64 batchQuickMs = 15;
-    static constexpr qint64 batchSlowMs = 60;
+    static constexpr qint64 batchQuickMs = 200;
+    static constexpr qint64 batchSlowMs = 800;
+    // Runs a batch of pictures while the running import's box is served;
+    // unset outside the import of the lines.
+    std::function<void(const std::function<void()> &)> m_whileImporting;
     QHash<QString, bool> m_inside;
     // The column readers, the map and date pattern they were made for.
     QVector<ColumnReader> m_columns;
