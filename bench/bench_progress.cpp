@@ -96,8 +96,9 @@ double runOnce(bool wait)
 
 using C = CDataFile;
 
-// Notes the longest time the GUI thread did not run its timers while a box
-// was up.
+// Notes the longest time the GUI thread did not run its timers while it
+// runs, and the longest of those that began or ended with a progress box on
+// screen.
 class StallMeter : public QObject
 {
 public:
@@ -107,11 +108,13 @@ public:
         m_timer.setInterval(1);
         connect(&m_timer, &QTimer::timeout, this, [this] { beat(); });
         m_clock.start();
+        qApp->installEventFilter(this);
     }
     void start()
     {
-        m_longest = 0;
+        m_longest = m_longestBoxed = 0;
         m_last = m_clock.nsecsElapsed();
+        m_boxedAtLast = boxUp();
         m_active = true;
         m_timer.start();
     }
@@ -122,21 +125,46 @@ public:
         m_timer.stop();
     }
     double longestMs() const { return m_longest / 1e6; }
+    double longestBoxedMs() const { return m_longestBoxed / 1e6; }
+
+protected:
+    bool eventFilter(QObject *object, QEvent *event) override
+    {
+        if ((event->type() == QEvent::Show || event->type() == QEvent::Hide)
+            && qobject_cast<CProgressDialog *>(object))
+            beat();
+        return false;
+    }
 
 private:
+    static bool boxUp()
+    {
+        const auto widgets = QApplication::topLevelWidgets();
+        for (QWidget *widget : widgets) {
+            if (qobject_cast<CProgressDialog *>(widget) && widget->isVisible())
+                return true;
+        }
+        return false;
+    }
     void beat()
     {
         if (!m_active)
             return;
         const qint64 now = m_clock.nsecsElapsed();
+        const bool boxed = boxUp();
         m_longest = qMax(m_longest, now - m_last);
+        if (boxed || m_boxedAtLast)
+            m_longestBoxed = qMax(m_longestBoxed, now - m_last);
         m_last = now;
+        m_boxedAtLast = boxed;
     }
 
     QTimer m_timer;
     QElapsedTimer m_clock;
     qint64 m_last = 0;
     qint64 m_longest = 0;
+    qint64 m_longestBoxed = 0;
+    bool m_boxedAtLast = false;
     bool m_active = false;
 };
 
@@ -339,78 +367,6 @@ double smallFileSyncMs(const QString &folder, const QByteArray &bytes)
     return median(took);
 }
 
-// Notes the longest time the GUI thread did not run its timers over a whole
-// command, and the longest of those that began or ended with a progress box
-// on screen.
-class CommandStallMeter : public QObject
-{
-public:
-    CommandStallMeter()
-    {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        m_timer.setInterval(1);
-        connect(&m_timer, &QTimer::timeout, this, [this] { beat(); });
-        m_clock.start();
-        qApp->installEventFilter(this);
-    }
-    void start()
-    {
-        m_longest = m_longestBoxed = 0;
-        m_last = m_clock.nsecsElapsed();
-        m_boxedAtLast = boxUp();
-        m_active = true;
-        m_timer.start();
-    }
-    void stop()
-    {
-        beat();
-        m_active = false;
-        m_timer.stop();
-    }
-    double longestMs() const { return m_longest / 1e6; }
-    double longestBoxedMs() const { return m_longestBoxed / 1e6; }
-
-protected:
-    bool eventFilter(QObject *object, QEvent *event) override
-    {
-        if ((event->type() == QEvent::Show || event->type() == QEvent::Hide)
-            && qobject_cast<CProgressDialog *>(object))
-            beat();
-        return false;
-    }
-
-private:
-    static bool boxUp()
-    {
-        const auto widgets = QApplication::topLevelWidgets();
-        for (QWidget *widget : widgets) {
-            if (qobject_cast<CProgressDialog *>(widget) && widget->isVisible())
-                return true;
-        }
-        return false;
-    }
-    void beat()
-    {
-        if (!m_active)
-            return;
-        const qint64 now = m_clock.nsecsElapsed();
-        const bool boxed = boxUp();
-        m_longest = qMax(m_longest, now - m_last);
-        if (boxed || m_boxedAtLast)
-            m_longestBoxed = qMax(m_longestBoxed, now - m_last);
-        m_last = now;
-        m_boxedAtLast = boxed;
-    }
-
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_last = 0;
-    qint64 m_longest = 0;
-    qint64 m_longestBoxed = 0;
-    bool m_boxedAtLast = false;
-    bool m_active = false;
-};
-
 // Answers the import's windows as a user would: OK on the options, and
 // each message (the pictures not found, the count) closed as it comes.
 class ImportAnswers : public QObject
@@ -460,7 +416,7 @@ struct Workspace
         return ws->dataFile()->cFileName == QFileInfo(path).fileName();
     }
     // The ribbon's import of file, timed; the meter runs meanwhile.
-    double import(const QString &file, CommandStallMeter *meter)
+    double import(const QString &file, StallMeter *meter)
     {
         ws->setCsvFileChoosers(nullptr,
                                [file](QWidget *, const QString &, const QString &,
@@ -526,7 +482,7 @@ int picturesOf(const CDataFile &db)
 void benchPictures(int rows, int runs, QTextStream &out)
 {
     Workspace shell;
-    CommandStallMeter meter;
+    StallMeter meter;
     QTemporaryDir folder;
     const QString csvFolder = folder.filePath(QStringLiteral("csv/"));
     QDir().mkpath(csvFolder + QStringLiteral("pics"));
