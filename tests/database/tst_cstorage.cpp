@@ -2,6 +2,7 @@
 #include "cstorage.h"
 #include "parallelwork.h"
 #include "recordingprogress.h"
+#include "safefile.h"
 #include "sanitizerslowdown.h"
 #include "testsupport.h"
 
@@ -317,6 +318,35 @@ private slots:
         forEachInParallel(next, [](int &item) { ++item; });
         for (const int runs : next)
             QCOMPARE(runs, 1);
+    }
+
+    // Pictures are written and synced together: each one whole under its
+    // name or absent, whatever happened to the others, and no work file
+    // left beside them.
+    void newFilesAreWholeOrAbsent()
+    {
+        const QString folder = home->filePath(QStringLiteral("batch/"));
+        QVERIFY(QDir().mkpath(folder + QStringLiteral("taken/inside")));
+        std::vector<SafeFile::NewFile> files {
+            { folder + QStringLiteral("a.jpg"), QByteArray(100000, 'a'), false },
+            { folder + QStringLiteral("missing/b.jpg"), QByteArray("b"), false },
+            // A folder with something in it cannot be replaced by a file.
+            { folder + QStringLiteral("taken"), QByteArray("c"), false },
+            { folder + QStringLiteral("d.jpg"), QByteArray(), false },
+        };
+        SafeFile::writeNewFiles(files);
+        QVERIFY(files[0].written);
+        QVERIFY(!files[1].written);
+        QVERIFY(!files[2].written);
+        QVERIFY(files[3].written);
+        QFile a(folder + QStringLiteral("a.jpg"));
+        QVERIFY(a.open(QIODevice::ReadOnly));
+        QCOMPARE(a.readAll(), files[0].bytes);
+        QCOMPARE(QFileInfo(folder + QStringLiteral("d.jpg")).size(), qint64(0));
+        QVERIFY(QFileInfo(folder + QStringLiteral("taken")).isDir());
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList({ QStringLiteral("a.jpg"), QStringLiteral("d.jpg"),
+                               QStringLiteral("taken") }));
     }
 
     void importSizeRule_data()
