@@ -12,10 +12,16 @@
 //    reference of each pair is the same timer over an idle event loop as
 //    long as the work, which shows what the machine itself adds.
 // 3. The CSV import of rows naming pictures (2.25 a row on average, two
-//    thirds of them missing, the rest small JPEG files beside the file),
-//    against the same import with the picture column empty plus a plain
-//    loop that copies the pictures that exist: the ratio of the medians of
-//    alternating pairs, and the longest stall with a box up.
+//    thirds of them missing, the rest 480x360 JPEG files beside the file)
+//    through the workspace's import command in the program's main window,
+//    every pass and the thumbnails included, against a plain program doing
+//    the same durable work: the same rows with the picture column empty,
+//    through the same command, plus a plain loop on one thread that copies
+//    the present pictures, makes their thumbnails and syncs it all once.
+//    The medians of alternating pairs and their ratio, and the longest stall
+//    with a box up. The files lie in the temporary folder: run it with
+//    TMPDIR on the disk to measure (the cost of a small file's write and
+//    sync there is printed first).
 //
 // 4. The same longest stall for the CSV export of 100,000 rows whose first
 //    2 % carry a picture each, copied beside the file: once with the copies
@@ -25,13 +31,21 @@
 // Usage: bench_progress [--runs N] [--rows N] [--copy-delay-ms N]
 //                       [--picture-rows N] [--picture-runs N] [--pictures-only]
 
+#include "aweasomeaction.h"
 #include "benchstats.h"
 #include "cappsettings.h"
+#include "ccsvtransferdlg.h"
+#include "ccsvtransferdlgwin.h"
 #include "cdatafile.h"
 #include "cprogressdialog.h"
 #include "cstorage.h"
 #include "csvcommands.h"
+#include "ctab.h"
+#include "cvirerezuz.h"
+#include "kn.h"
 #include "progressdialogsink.h"
+#include "safefile.h"
+#include "shellinstall.h"
 #include "testsupport.h"
 #include "userprompts.h"
 
@@ -43,10 +57,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QImageReader>
 #include <QMap>
+#include <QRandomGenerator>
+#include <QSaveFile>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextStream>
 #include <QTimer>
+#include <QUrl>
 #include <algorithm>
 #include <chrono>
 #include <memory>
@@ -77,8 +96,9 @@ double runOnce(bool wait)
 
 using C = CDataFile;
 
-// Notes the longest time the GUI thread did not run its timers while a box
-// was up.
+// Notes the longest time the GUI thread did not run its timers while it
+// runs, and the longest of those that began or ended with a progress box on
+// screen.
 class StallMeter : public QObject
 {
 public:
@@ -88,11 +108,13 @@ public:
         m_timer.setInterval(1);
         connect(&m_timer, &QTimer::timeout, this, [this] { beat(); });
         m_clock.start();
+        qApp->installEventFilter(this);
     }
     void start()
     {
-        m_longest = 0;
+        m_longest = m_longestBoxed = 0;
         m_last = m_clock.nsecsElapsed();
+        m_boxedAtLast = boxUp();
         m_active = true;
         m_timer.start();
     }
@@ -103,21 +125,46 @@ public:
         m_timer.stop();
     }
     double longestMs() const { return m_longest / 1e6; }
+    double longestBoxedMs() const { return m_longestBoxed / 1e6; }
+
+protected:
+    bool eventFilter(QObject *object, QEvent *event) override
+    {
+        if ((event->type() == QEvent::Show || event->type() == QEvent::Hide)
+            && qobject_cast<CProgressDialog *>(object))
+            beat();
+        return false;
+    }
 
 private:
+    static bool boxUp()
+    {
+        const auto widgets = QApplication::topLevelWidgets();
+        for (QWidget *widget : widgets) {
+            if (qobject_cast<CProgressDialog *>(widget) && widget->isVisible())
+                return true;
+        }
+        return false;
+    }
     void beat()
     {
         if (!m_active)
             return;
         const qint64 now = m_clock.nsecsElapsed();
+        const bool boxed = boxUp();
         m_longest = qMax(m_longest, now - m_last);
+        if (boxed || m_boxedAtLast)
+            m_longestBoxed = qMax(m_longestBoxed, now - m_last);
         m_last = now;
+        m_boxedAtLast = boxed;
     }
 
     QTimer m_timer;
     QElapsedTimer m_clock;
     qint64 m_last = 0;
     qint64 m_longest = 0;
+    qint64 m_longestBoxed = 0;
+    bool m_boxedAtLast = false;
     bool m_active = false;
 };
 
@@ -292,59 +339,175 @@ void addPictureHeader(CDataFile &db)
     C::sdtype title;
     title.type = C::TypeString;
     title.id = QStringLiteral("title");
+    title.title = QStringLiteral("Title");
     C::sdtype pictures;
     pictures.type = C::TypeImageList;
     pictures.id = QStringLiteral("pictures");
+    pictures.title = QStringLiteral("Pictures");
     db.doc.docHeader << title << pictures;
     db.doc.defLine->clearFields();
     db.construcDataLine(db.doc.defLine);
 }
 
-void emptyFolder(const QString &path)
+// What writing a small file and syncing it costs in folder: the median of
+// 40 pictures written through a hidden name, synced and renamed.
+double smallFileSyncMs(const QString &folder, const QByteArray &bytes)
 {
-    QDir(path).removeRecursively();
-    QDir().mkpath(path);
+    QVector<double> took;
+    for (int k = 0; k < 40; ++k) {
+        const QString path = folder + QStringLiteral("/sync%1.jpg").arg(k);
+        QElapsedTimer timer;
+        timer.start();
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+            qFatal("cannot write in %s", qPrintable(folder));
+        took << timer.nsecsElapsed() / 1e6;
+        QFile::remove(path);
+    }
+    return median(took);
+}
+
+// Answers the import's windows as a user would: OK on the options, and
+// each message (the pictures not found, the count) closed as it comes.
+class ImportAnswers : public QObject
+{
+public:
+    ImportAnswers()
+    {
+        m_timer.setInterval(5);
+        connect(&m_timer, &QTimer::timeout, this, [] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (!modal || qobject_cast<CProgressDialog *>(modal))
+                return;
+            if (auto *options = qobject_cast<CCSVTransferDlgWin *>(modal))
+                options->content()->OnOk();
+            else
+                modal->close();
+        });
+        m_timer.start();
+    }
+
+private:
+    QTimer m_timer;
+};
+
+// The program's main window with everything the shell installs, as main()
+// builds it.
+struct Workspace
+{
+    std::unique_ptr<KN> window;
+    CVirerezuz *ws = nullptr;
+
+    Workspace()
+    {
+        window = std::make_unique<KN>();
+        window->resize(1280, 820);
+        window->show();
+        QTest::qWaitForWindowExposed(window.get());
+        ShellInstall::install(window.get());
+        ws = window->workspace();
+    }
+    // Opens the collection at path as the open command does.
+    bool open(const QString &path)
+    {
+        ws->dataFile()->modified = false;
+        ws->listenUPDParam(QUrl::fromLocalFile(path).toString());
+        ws->OnOpenDoc(true);
+        return ws->dataFile()->cFileName == QFileInfo(path).fileName();
+    }
+    // The ribbon's import of file, timed; the meter runs meanwhile.
+    double import(const QString &file, StallMeter *meter)
+    {
+        ws->setCsvFileChoosers(nullptr,
+                               [file](QWidget *, const QString &, const QString &,
+                                      const QString &) -> QString { return file; });
+        ImportAnswers answers;
+        QElapsedTimer took;
+        took.start();
+        meter->start();
+        ws->ribbon()->m_pImportCsvAction->trigger();
+        meter->stop();
+        return took.nsecsElapsed() / 1e6;
+    }
+};
+
+// The durable work of the picture import done plainly, on one thread: each
+// present picture read and written under a stored picture's name, its
+// thumbnail decoded at the thumbnail size, encoded and written to the
+// cache, then everything synced to the disk at once.
+double plainPictureWork(const QStringList &present, const QString &images, const QString &cache,
+                        const QSize &thumbSize)
+{
+    QElapsedTimer took;
+    took.start();
+    int id = 1;
+    for (const QString &source : present) {
+        QFile from(source);
+        if (!from.open(QIODevice::ReadOnly))
+            qFatal("picture not read");
+        const QByteArray bytes = from.readAll();
+        const QString name = QStringLiteral("img%1.jpg").arg(id++, 8, 16, QLatin1Char('0'));
+        QFile to(images + name);
+        if (!to.open(QIODevice::WriteOnly) || to.write(bytes) != bytes.size())
+            qFatal("picture not written");
+        to.close();
+        QBuffer buffer;
+        buffer.setData(bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer, "jpeg");
+        reader.setScaledSize(reader.size().scaled(thumbSize, Qt::KeepAspectRatio));
+        const QImage thumb = reader.read();
+        if (thumb.isNull() || !thumb.save(cache + name, "JPG"))
+            qFatal("thumbnail not made");
+    }
+    SafeFile::syncFileSystemOf(images);
+    return took.nsecsElapsed() / 1e6;
 }
 
 int picturesOf(const CDataFile &db)
 {
+    const int field = db.indexByFieldID(QStringLiteral("pictures"));
     int count = 0;
     for (C::slinedata *record : db.doc.lines)
-        count += record->getListIdNameImgSize(1, QString());
+        count += record->getListIdNameImgSize(field, QString());
     return count;
 }
 
+// The import of rows naming pictures through the workspace's command, as the
+// user runs it (every pass, its thumbnails included), against a plain
+// program doing the same durable work: the same rows imported with an empty
+// picture column, plus the present pictures copied, their thumbnails made,
+// and all synced. Everything lies in the temporary folder ($TMPDIR): put it
+// on the disk to be measured.
 void benchPictures(int rows, int runs, QTextStream &out)
 {
-    QWidget window;
-    window.resize(1000, 700);
-    window.show();
+    Workspace shell;
     StallMeter meter;
-    MeasuredSink sink(&window, &meter);
-    CAppSettings settings;
-    SilentPrompts prompts;
     QTemporaryDir folder;
     const QString csvFolder = folder.filePath(QStringLiteral("csv/"));
-    const QString images = folder.filePath(QStringLiteral("db/images/"));
-    const QString cache = folder.filePath(QStringLiteral("db/cache/"));
-    const QString copies = folder.filePath(QStringLiteral("copies/"));
     QDir().mkpath(csvFolder + QStringLiteral("pics"));
-    CStorageSettings storageSettings;
-    storageSettings.setDocFolder(images);
-    storageSettings.setCacheFolder(cache);
-    CStorage storage(nullptr, storageSettings);
 
-    QImage image(48, 36, QImage::Format_RGB32);
+    // A 480x360 photograph-like picture: gradients with grain.
+    QImage image(480, 360, QImage::Format_RGB32);
+    QRandomGenerator grain(7);
     for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            image.setPixel(x, y, qRgb(x * 5, y * 7, (x + y) * 3));
+        for (int x = 0; x < image.width(); ++x) {
+            const int noise = int(grain.bounded(24));
+            image.setPixel(x, y,
+                           qRgb((x / 2 + noise) % 256, (y / 2 + noise) % 256, (x + y) / 4 % 256));
+        }
     QByteArray jpeg;
     {
         QBuffer buffer(&jpeg);
         buffer.open(QIODevice::WriteOnly);
         image.save(&buffer, "JPG", 85);
     }
-    const QByteArray head = "\"title\",\"pictures\"\r\n\"\",\"\"\r\n";
+    out << "disk of " << QDir::tempPath() << ": writing and syncing a " << jpeg.size() / 1024
+        << " KB picture takes " << QString::number(smallFileSyncMs(folder.path(), jpeg), 'f', 2)
+        << " ms (median of 40)\n";
+    out.flush();
+
+    const QByteArray head = "\"title\",\"pictures\"\r\n\"Title\",\"Pictures\"\r\n";
     QByteArray withPictures = head;
     QByteArray withoutPictures = head;
     QStringList present;
@@ -357,8 +520,8 @@ void benchPictures(int rows, int runs, QTextStream &out)
             cell += name.toUtf8() + (k > 1 ? "\n" : "");
             if (picture % 3 == 0) {
                 QFile file(csvFolder + name);
-                if (file.open(QIODevice::WriteOnly))
-                    file.write(jpeg);
+                if (!file.open(QIODevice::WriteOnly) || file.write(jpeg) != jpeg.size())
+                    qFatal("source picture not written");
                 present << csvFolder + name;
             }
         }
@@ -370,71 +533,106 @@ void benchPictures(int rows, int runs, QTextStream &out)
     for (const auto &file :
          { qMakePair(picturesFile, withPictures), qMakePair(plainFile, withoutPictures) }) {
         QFile csv(file.first);
-        if (csv.open(QIODevice::WriteOnly))
-            csv.write(file.second);
+        if (!csv.open(QIODevice::WriteOnly) || csv.write(file.second) != file.second.size())
+            qFatal("CSV file not written");
     }
+    SafeFile::syncFileSystemOf(csvFolder);
 
-    const auto freshStore = [&] {
-        emptyFolder(images);
-        emptyFolder(cache);
-        emptyFolder(copies);
-        storage.Clear();
-        storage.clearThumbImage();
+    // Each import goes into an empty collection of its own.
+    int opened = 0;
+    const auto openEmpty = [&]() {
+        const QString dbFolder = folder.filePath(QStringLiteral("db%1/").arg(++opened));
+        QDir().mkpath(dbFolder);
+        CDataFile source(nullptr, nullptr, false);
+        source.doc.cfuid = QStringLiteral("bench%1").arg(opened);
+        source.doc.docName = source.doc.cfuid;
+        addPictureHeader(source);
+        const QString path = dbFolder + source.doc.cfuid + QStringLiteral(".skn");
+        if (!source.saveToFile(path, false, true) || !shell.open(path))
+            qFatal("collection not opened");
+        return dbFolder;
     };
-    QVector<double> importMs, referenceMs, ratios, importStall, referenceStall;
+    const auto forget = [&](const QString &dbFolder) {
+        const QString cache = shell.ws->storage()->getNamePreviewbyID(0, true);
+        shell.ws->dataFile()->modified = false;
+        QDir(dbFolder).removeRecursively();
+        QDir(cache).removeRecursively();
+    };
+
+    QVector<double> importMs, rowsMs, plainMs, referenceMs, ratios, stall, boxStall, refStall,
+        idleStall;
     for (int run = 0; run < runs; ++run) {
-        freshStore();
-        {
-            CDataFile target(&storage, &settings, false);
-            addPictureHeader(target);
-            CsvCommands reader(&target, &prompts);
-            sink.startCommand();
-            QElapsedTimer took;
-            took.start();
-            reader.importFile(picturesFile, QStringLiteral("UTF-8"), QStringLiteral(","), &sink);
-            importMs << took.nsecsElapsed() / 1e6;
-            importStall << sink.takeLongest();
-            if (target.doc.lines.size() != rows || picturesOf(target) != present.size())
-                out << "  (import added " << target.doc.lines.size() << " rows and "
-                    << picturesOf(target) << " pictures of " << present.size() << ")\n";
-        }
-        freshStore();
-        {
-            CDataFile target(&storage, &settings, false);
-            addPictureHeader(target);
-            CsvCommands reader(&target, &prompts);
-            sink.startCommand();
-            QElapsedTimer took;
-            took.start();
-            reader.importFile(plainFile, QStringLiteral("UTF-8"), QStringLiteral(","), &sink);
-            int id = 1;
-            for (const QString &source : qAsConst(present))
-                QFile::copy(source,
-                            copies
-                                + QStringLiteral("img%1.jpg").arg(id++, 8, 16, QLatin1Char('0')));
-            referenceMs << took.nsecsElapsed() / 1e6;
-            referenceStall << sink.takeLongest();
+        const auto measureImport = [&]() {
+            const QString dbFolder = openEmpty();
+            importMs << shell.import(picturesFile, &meter);
+            stall << meter.longestMs();
+            boxStall << meter.longestBoxedMs();
+            // What the machine itself adds: an idle loop as long as the
+            // import (at most a minute).
+            QEventLoop idle;
+            QTimer::singleShot(int(qMin(60000.0, importMs.last())), Qt::PreciseTimer, &idle,
+                               &QEventLoop::quit);
+            meter.start();
+            idle.exec();
+            meter.stop();
+            idleStall << meter.longestMs();
+            CDataFile *db = shell.ws->dataFile();
+            if (db->doc.lines.size() != rows || picturesOf(*db) != present.size())
+                out << "  (import added " << db->doc.lines.size() << " rows and " << picturesOf(*db)
+                    << " pictures of " << present.size() << ")\n";
+            forget(dbFolder);
+        };
+        const auto measureReference = [&]() {
+            const QString dbFolder = openEmpty();
+            rowsMs << shell.import(plainFile, &meter);
+            refStall << meter.longestBoxedMs();
+            CStorage *storage = shell.ws->storage();
+            const QString images = storage->getNamebyID(0, true);
+            const QString cache = storage->getNamePreviewbyID(0, true);
+            QDir().mkpath(images);
+            QDir().mkpath(cache);
+            plainMs << plainPictureWork(present, images, cache, storage->getImageSize());
+            referenceMs << rowsMs.last() + plainMs.last();
+            forget(dbFolder);
+        };
+        // Alternating which goes first, so that a drift of the machine
+        // weighs on both.
+        if (run % 2 == 0) {
+            measureImport();
+            measureReference();
+        } else {
+            measureReference();
+            measureImport();
         }
         ratios << importMs.last() / qMax(1e-3, referenceMs.last());
+        out << QStringLiteral("  pair %1: import %2 ms, reference %3 ms (rows %4 + pictures %5)\n")
+                   .arg(run + 1)
+                   .arg(importMs.last(), 0, 'f', 0)
+                   .arg(referenceMs.last(), 0, 'f', 0)
+                   .arg(rowsMs.last(), 0, 'f', 0)
+                   .arg(plainMs.last(), 0, 'f', 0);
+        out.flush();
     }
-    freshStore();
-    out << "CSV import of " << rows << " rows naming " << picture << " pictures (" << present.size()
-        << " present), median of " << runs << " alternating pairs\n";
-    out << QStringLiteral("  import: %1 ms, longest stall with a box up %2 ms\n")
+    out << "CSV import through the workspace's command of " << rows << " rows naming " << picture
+        << " pictures (" << present.size() << " present, 480x360 JPEG), median of " << runs
+        << " alternating pairs\n";
+    out << QStringLiteral("  import: %1 ms; longest stall with a box up %2 ms, over the whole "
+                          "command %3 ms (an idle loop as long: %4 ms)\n")
                .arg(median(importMs), 0, 'f', 1)
-               .arg(median(importStall), 0, 'f', 1);
-    out << QStringLiteral("  reference (picture column empty, then the present pictures "
-                          "copied): %1 ms, longest stall %2 ms\n")
+               .arg(median(boxStall), 0, 'f', 1)
+               .arg(median(stall), 0, 'f', 1)
+               .arg(median(idleStall), 0, 'f', 1);
+    out << QStringLiteral("  reference: %1 ms (the rows with the picture column empty, through "
+                          "the same command, %2 ms; the pictures copied, their thumbnails made "
+                          "and all synced, on one thread, %3 ms); longest stall of its import "
+                          "%4 ms\n")
                .arg(median(referenceMs), 0, 'f', 1)
-               .arg(median(referenceStall), 0, 'f', 1);
+               .arg(median(rowsMs), 0, 'f', 1)
+               .arg(median(plainMs), 0, 'f', 1)
+               .arg(median(refStall), 0, 'f', 1);
     out << QStringLiteral("  ratio: %1 (median of the pairs' ratios %2)\n")
                .arg(median(importMs) / qMax(1e-3, median(referenceMs)), 0, 'f', 2)
                .arg(median(ratios), 0, 'f', 2);
-    const QMap<QString, double> boxes = sink.perBox();
-    for (auto it = boxes.cbegin(); it != boxes.cend(); ++it)
-        out << QStringLiteral("  box \"%1\": longest stall over the runs %2 ms\n")
-                   .arg(it.key())
-                   .arg(it.value(), 0, 'f', 1);
 }
 
 // The first share of the rows gets a picture of its own in the image store.
@@ -524,6 +722,9 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The main window's web views, when run as root.
+    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     TestSupport::KnHome home;
     QApplication app(argc, argv);
     QTextStream out(stdout);

@@ -111,9 +111,10 @@ void CVirerezuz::OnImportCSV()
             m_pViewCommands->OnThumb();
         updateControlStatus(false, false);
         m_pDataFile->OnChectDBToUStaticID();
-        addThumbToCash(true);
         if (const auto &reload = databaseCommands()->hooks().reloadStatistics)
             reload();
+        // The thumbnails once, after the views were refreshed.
+        addThumbToCash(true);
     }
     startTmr();
 }

@@ -7,6 +7,7 @@
 #include "imagehelpers.h"
 #include "imageidtext.h"
 #include "parallelwork.h"
+#include "safefile.h"
 #include "statictranslate.h"
 #include "userprompts.h"
 
@@ -115,6 +116,14 @@ QString importErrorText(const QString &name, ImageReadError error)
         break;
     }
     return name + QStringLiteral(": ") + reason;
+}
+
+// Why a picture that was read could not be stored, for the user.
+QString notWrittenText(const QString &name)
+{
+    return name + QStringLiteral(": ")
+        + StaticTranslate::t(
+               QStringLiteral("The picture could not be written to the database's image folder."));
 }
 
 bool exceeds(const QImage &image, const QSize &maxSize)
@@ -231,9 +240,7 @@ idNameImg CStorage::addImage(const QString &path)
                 return idNameImg(id, name);
             }
             qCWarning(lcDatabase) << "CStorage: picture not stored in" << settings.docFolder;
-            lastImportError = name + QStringLiteral(": ")
-                + StaticTranslate::t(QStringLiteral("The picture could not be written to the "
-                                                    "database's image folder."));
+            lastImportError = notWrittenText(name);
             return idNameImg(-1, name);
         }
     }
@@ -264,6 +271,8 @@ QVector<idNameImg> CStorage::addImages(const QStringList &paths, QStringList *er
         QString target;
         int id = -1;
         QString error;
+        // Stored as read, its thumbnail made from the read.
+        bool copied = false;
     };
     QVector<idNameImg> results;
     results.reserve(paths.size());
@@ -279,7 +288,58 @@ QVector<idNameImg> CStorage::addImages(const QStringList &paths, QStringList *er
     // One line for the whole call, however many pictures failed.
     int failed = 0;
     QString firstFailure;
-    // A few pictures per thread at a time, so that only they are held.
+    // The decoded pictures go to the cells on the store's thread only.
+    const bool toCells = !image32Cells.isEmpty() && QThread::currentThread() == thread();
+    // Read pictures wait, with their ids and bytes, to be written and synced
+    // together with the others of their group: none is counted before it is
+    // on disk, one that fails leaves no file under its name, and the disk's
+    // waits are shared by the group. A group is bounded in files and bytes.
+    constexpr size_t groupFiles = 256;
+    constexpr qint64 groupBytes = 64 << 20;
+    std::vector<Import> group;
+    qint64 heldBytes = 0;
+    const auto writeGroup = [&]() {
+        std::vector<SafeFile::NewFile> files;
+        std::vector<Import *> written;
+        for (Import &import : group) {
+            if (import.id < 0)
+                continue;
+            files.push_back({ import.target, import.bytes, false });
+            written.push_back(&import);
+        }
+        SafeFile::writeNewFiles(files);
+        for (size_t k = 0; k < files.size(); ++k) {
+            if (files[k].written)
+                continue;
+            written[k]->id = -1;
+            written[k]->error = notWrittenText(written[k]->name);
+        }
+        files.clear();
+        // The thumbnails of the copied ones, named after the stored files.
+        if (withThumbnails) {
+            forEachInParallel(group, [this](Import &import) {
+                if (import.id >= 0 && import.copied)
+                    saveThumbIcon({ import.thumb }, 0, import.id);
+            });
+        }
+        for (Import &import : group) {
+            if (import.id < 0) {
+                if (failed++ == 0)
+                    firstFailure = import.error;
+            } else if (!import.picture.isNull()) {
+                QImage *cellImage = copyImage(import.picture);
+                if (fillCell(cellImage, import.id) < 0)
+                    delete cellImage;
+            }
+            lastImportError = import.error;
+            results.append(idNameImg(import.id, import.name));
+            if (errors)
+                errors->append(import.error);
+        }
+        group.clear();
+        heldBytes = 0;
+    };
+    // A few pictures per thread are read and decoded at a time.
     const int batch = 4 * qMax(1, QThreadPool::globalInstance()->maxThreadCount());
     for (int first = 0; first < paths.size(); first += batch) {
         std::vector<Import> imports(size_t(qMin(batch, paths.size() - first)));
@@ -289,8 +349,10 @@ QVector<idNameImg> CStorage::addImages(const QStringList &paths, QStringList *er
         }
         // Read and decode, each picture on its own.
         forEachInParallel(imports, [this](Import &import) {
-            if (readStorableJpeg(import.path, &import.bytes, &import.thumb))
+            if (readStorableJpeg(import.path, &import.bytes, &import.thumb)) {
+                import.copied = true;
                 return;
+            }
             import.bytes.clear();
             ImageReadError error = ImageReadError::None;
             import.picture = readImageFile(import.path, QSize(), &error);
@@ -306,50 +368,37 @@ QVector<idNameImg> CStorage::addImages(const QStringList &paths, QStringList *er
             int id = lastID;
             import.target = getUniqueNameID(kTemplateName, id);
             if (import.target.isEmpty()) {
-                import.error = import.name + QStringLiteral(": ")
-                    + StaticTranslate::t(QStringLiteral("The picture could not be written to the "
-                                                        "database's image folder."));
+                import.error = notWrittenText(import.name);
                 continue;
             }
             import.id = id;
             lastID = id + 1;
         }
-        // Write the pictures and the thumbnails of the copied ones.
-        forEachInParallel(imports, [this, withThumbnails](Import &import) {
-            if (import.id < 0)
+        // The others' bytes encoded; their pictures kept only for the cells.
+        forEachInParallel(imports, [this, toCells](Import &import) {
+            if (import.id < 0 || import.copied)
                 return;
-            bool written = false;
-            if (!import.bytes.isEmpty()) {
-                QSaveFile file(import.target);
-                written = file.open(QIODevice::WriteOnly)
-                    && file.write(import.bytes) == import.bytes.size() && file.commit();
-                if (written && withThumbnails)
-                    saveThumbIcon({ import.thumb }, 0, import.id);
-            } else {
-                written = writeStoredPicture(import.picture, import.target);
-            }
-            if (!written) {
+            QBuffer buffer(&import.bytes);
+            buffer.open(QIODevice::WriteOnly);
+            QImageWriter writer(&buffer, settings.storedFormat());
+            writer.setQuality(settings.imageFormats[0].quality);
+            if (!writer.write(import.picture)) {
+                qCWarning(lcDatabase)
+                    << "CStorage: cannot encode" << import.target << writer.errorString();
                 import.id = -1;
-                import.error = import.name + QStringLiteral(": ")
-                    + StaticTranslate::t(QStringLiteral("The picture could not be written to the "
-                                                        "database's image folder."));
+                import.error = notWrittenText(import.name);
             }
+            if (!toCells || import.id < 0)
+                import.picture = QImage();
         });
         for (Import &import : imports) {
-            if (import.id < 0) {
-                if (failed++ == 0)
-                    firstFailure = import.error;
-            } else if (import.bytes.isEmpty() && !image32Cells.isEmpty()) {
-                QImage *cellImage = copyImage(import.picture);
-                if (fillCell(cellImage, import.id) < 0)
-                    delete cellImage;
-            }
-            lastImportError = import.error;
-            results.append(idNameImg(import.id, import.name));
-            if (errors)
-                errors->append(import.error);
+            heldBytes += import.bytes.size() + import.picture.sizeInBytes();
+            group.push_back(std::move(import));
         }
+        if (group.size() >= groupFiles || heldBytes >= groupBytes)
+            writeGroup();
     }
+    writeGroup();
     // A caller that takes the errors reports them itself.
     if (failed > 0 && errors)
         qCDebug(lcDatabase) << "CStorage:" << failed << "of" << paths.size()
@@ -379,9 +428,7 @@ idNameImg CStorage::storeLoadBuffer(const QString &name, bool nameFromId)
     const QString path = getUniqueNameID(kTemplateName, id);
     if (path.isEmpty() || !writeStoredPicture(loadBuffer, path)) {
         qCWarning(lcDatabase) << "CStorage: picture not stored in" << settings.docFolder;
-        lastImportError = name + QStringLiteral(": ")
-            + StaticTranslate::t(QStringLiteral("The picture could not be written to the "
-                                                "database's image folder."));
+        lastImportError = notWrittenText(name);
         return idNameImg(-1, nameFromId ? QString() : name);
     }
     lastID = id;

@@ -82,7 +82,9 @@ public:
     // of paths; result k is what addImage would give for paths[k], and
     // errors (when given) receives importError()'s text for each, empty for a
     // success. A picture whose file could not be written leaves its id
-    // unused.
+    // unused. The pictures are written and synced in groups, each counted
+    // only once on disk. May run away from the store's thread (then the
+    // decoded pictures are not put in the cells).
     QVector<idNameImg> addImages(const QStringList &paths, QStringList *errors = nullptr);
     // Imports an image held in memory (the caller keeps it). The name is the
     // given one, or the new id in decimal. A null image gives id -1 and an

@@ -38,12 +38,22 @@ void ParallelWorkers::run(const std::function<void()> &drain, size_t helpers)
         m_jobWaiting.notify_one();
     else
         m_jobWaiting.notify_all();
-    drain();
     // No worker joins once the job is off the list; those that did are
     // waited for, since drain and the items live on this thread's stack.
-    std::unique_lock<std::mutex> lock(m_mutex);
-    m_jobs.erase(std::find(m_jobs.begin(), m_jobs.end(), &job));
-    m_helperDone.wait(lock, [&job] { return job.running == 0; });
+    // The same holds when drain throws here (memory running out): the job
+    // must be gone before the exception takes the stack with it.
+    const auto finish = [this, &job] {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_jobs.erase(std::find(m_jobs.begin(), m_jobs.end(), &job));
+        m_helperDone.wait(lock, [&job] { return job.running == 0; });
+    };
+    try {
+        drain();
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
 }
 
 ParallelWorkers::Job *ParallelWorkers::openJob()

@@ -28,6 +28,8 @@ public:
     // safe to run on several threads at once and must not return before no
     // work is left for it. A call from inside a drain is allowed: the
     // calling thread always takes part, so nothing waits for a free worker.
+    // An exception from the calling thread's drain leaves only after the
+    // workers that joined have returned from theirs.
     void run(const std::function<void()> &drain, size_t helpers);
 
     // Threads started so far.

@@ -1,5 +1,6 @@
 #include "safefile.h"
 #include "databaselog.h"
+#include "parallelwork.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -7,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <set>
 #include <unistd.h>
 
 namespace {
@@ -19,9 +21,86 @@ bool removeIfPresent(const QString &path)
     return !info.isDir() && QFile::remove(path);
 }
 
+// Writes all of bytes to fd.
+bool writeAll(int fd, const QByteArray &bytes)
+{
+    const char *data = bytes.constData();
+    qint64 left = bytes.size();
+    while (left > 0) {
+        const ssize_t wrote = ::write(fd, data, size_t(left));
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0)
+            return false;
+        data += wrote;
+        left -= wrote;
+    }
+    return true;
+}
+
 } // namespace
 
 namespace SafeFile {
+
+void writeNewFiles(std::vector<NewFile> &files)
+{
+    struct Pending
+    {
+        NewFile *file = nullptr;
+        QByteArray hidden;
+        int fd = -1;
+    };
+    std::vector<Pending> pending(files.size());
+    const QString purpose = QStringLiteral("new-") + QString::number(::getpid());
+    for (size_t k = 0; k < files.size(); ++k) {
+        files[k].written = false;
+        pending[k].file = &files[k];
+        pending[k].hidden = QFile::encodeName(siblingWorkPath(files[k].path, purpose));
+    }
+    // Written and handed to the disk without waiting for it, so that the
+    // syncs below find most of the data already there.
+    forEachInParallel(pending, [](Pending &item) {
+        const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+        item.fd = ::open(item.hidden.constData(), flags, 0666);
+        // A leftover of a run that ended before its rename.
+        if (item.fd < 0 && errno == EEXIST && ::unlink(item.hidden.constData()) == 0)
+            item.fd = ::open(item.hidden.constData(), flags, 0666);
+        if (item.fd < 0)
+            return;
+        if (!writeAll(item.fd, item.file->bytes)) {
+            ::close(item.fd);
+            item.fd = -1;
+            ::unlink(item.hidden.constData());
+            return;
+        }
+        ::sync_file_range(item.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    });
+    forEachInParallel(pending, [](Pending &item) {
+        if (item.fd < 0)
+            return;
+        const bool synced = ::fdatasync(item.fd) == 0;
+        const bool closed = ::close(item.fd) == 0;
+        item.fd = -1;
+        if (synced && closed)
+            item.file->written = true;
+        else
+            ::unlink(item.hidden.constData());
+    });
+    std::set<QString> folders;
+    for (Pending &item : pending) {
+        if (!item.file->written)
+            continue;
+        if (::rename(item.hidden.constData(), QFile::encodeName(item.file->path).constData())
+            != 0) {
+            item.file->written = false;
+            ::unlink(item.hidden.constData());
+            continue;
+        }
+        folders.insert(QFileInfo(item.file->path).absolutePath());
+    }
+    for (const QString &folder : folders)
+        syncFolder(folder);
+}
 
 void syncFolder(const QString &folder)
 {

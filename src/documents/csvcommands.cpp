@@ -22,8 +22,10 @@
 #include <QTextDocument>
 #include <QThreadPool>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <exception>
 #include <mutex>
 #include <thread>
 
@@ -49,6 +51,7 @@ public:
     }
     void set(double value)
     {
+        m_value = value;
         if (!m_sink)
             return;
         if (int(value) == m_last && (m_servingMs <= 0 || !m_sinceReport.hasExpired(m_servingMs)))
@@ -58,6 +61,7 @@ public:
     // Reports value now: the box repaints and serves its events.
     void serve(double value)
     {
+        m_value = value;
         if (!m_sink)
             return;
         m_last = int(value);
@@ -65,10 +69,13 @@ public:
         m_sinceReport.restart();
     }
     int servingMs() const { return m_servingMs; }
+    // The last value given.
+    double value() const { return m_value; }
 
 private:
     ProgressSink *m_sink;
     int m_servingMs;
+    double m_value = 0;
     int m_last = -1;
     QElapsedTimer m_sinceReport;
 };
@@ -87,6 +94,41 @@ public:
 private:
     ServingClock m_clock;
 };
+
+// Runs work on a thread of its own and returns once it has returned,
+// reporting value() to the box through bar meanwhile, at each whole percent
+// and at the bar's serving interval: long work in the background, the box
+// and the window answering. An exception of work is thrown here.
+void runServingTheBox(const std::function<void()> &work, Throttle *bar,
+                      const std::function<double()> &value)
+{
+    std::mutex lock;
+    std::condition_variable ended;
+    bool finished = false;
+    std::exception_ptr failure;
+    std::thread worker([&] {
+        try {
+            work();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        std::lock_guard<std::mutex> guard(lock);
+        finished = true;
+        ended.notify_all();
+    });
+    // Often enough to see each percent soon after it is passed.
+    const std::chrono::milliseconds poll(qBound(1, bar->servingMs() / 4, 10));
+    std::unique_lock<std::mutex> guard(lock);
+    while (!ended.wait_for(guard, poll, [&finished] { return finished; })) {
+        guard.unlock();
+        bar->set(value());
+        guard.lock();
+    }
+    guard.unlock();
+    worker.join();
+    if (failure)
+        std::rethrow_exception(failure);
+}
 
 struct PictureCopyJob
 {
@@ -476,8 +518,9 @@ bool CsvCommands::takePlannedPicture(const QString &path, idNameImg *added, QStr
     if (!m_planned.at(m_plannedNext).imported) {
         // The next pictures, several per thread; a path that failed before
         // is not tried again. The batch grows while batches are quick and
-        // shrinks when one is slow (a busy disk), so that the events
-        // served after each batch come often enough.
+        // shrinks when one is slow (a busy disk): large enough that the
+        // disk's waits are shared by many, short enough that the lines
+        // do not wait long for them.
         const int threads = qMax(1, QThreadPool::globalInstance()->maxThreadCount());
         if (m_pictureBatch <= 0)
             m_pictureBatch = 4 * threads;
@@ -496,9 +539,14 @@ bool CsvCommands::takePlannedPicture(const QString &path, idNameImg *added, QStr
             positions.append(k);
         }
         QStringList failures;
+        QVector<idNameImg> results;
         QElapsedTimer took;
         took.start();
-        const QVector<idNameImg> results = m_db->storage->addImages(paths, &failures);
+        const auto importBatch = [&] { results = m_db->storage->addImages(paths, &failures); };
+        if (m_whileImporting)
+            m_whileImporting(importBatch);
+        else
+            importBatch();
         const qint64 ms = took.elapsed();
         if (ms < batchQuickMs && m_pictureBatch < 64 * threads)
             m_pictureBatch *= 2;
@@ -511,9 +559,9 @@ bool CsvCommands::takePlannedPicture(const QString &path, idNameImg *added, QStr
             if (planned.added.id < 0)
                 m_failedPaths.insert(planned.path, planned.failure);
         }
-        // The lines between two batches go quickly; the pictures are what
-        // the box waits on. Served outside the store's import lock, which
-        // an event could otherwise ask for again.
+        // Events are served between the batches too, whatever the box does,
+        // outside the store's import lock, which an event could otherwise
+        // ask for again.
         QCoreApplication::processEvents();
     }
     const PlannedPicture &planned = m_planned.at(m_plannedNext++);
@@ -579,7 +627,6 @@ CsvCommands::ImportStatus CsvCommands::importFile(const QString &path, const QSt
                                           + tr("items successfully imported"));
     m_db->modified = true;
     m_db->OnChectDBToUStaticID();
-    rebuildThumbnails(m_db, true, progress);
     return ImportStatus::Imported;
 }
 
@@ -638,6 +685,10 @@ void CsvCommands::readRecords(const QString &path, const QString &codecName, QCh
     m_outsideAllowed
         = !outside.isEmpty() && m_prompts && m_prompts->confirmOutsideImages(baseFolder, outside);
     planPictures(pictures, baseFolder);
+    // The pictures are imported on other threads while the box is served.
+    m_whileImporting = [&bar](const std::function<void()> &work) {
+        runServingTheBox(work, &bar, [&bar] { return bar.value(); });
+    };
 
     const double size = double(qMax<qint64>(1, fileSize));
     while (nextLine()) {
@@ -646,6 +697,7 @@ void CsvCommands::readRecords(const QString &path, const QString &codecName, QCh
         bar.set(start + (100.0 - start) * lines.bytesTaken() / size);
     }
     bar.set(100);
+    m_whileImporting = nullptr;
     dropPlannedPictures();
     if (progress)
         progress->end();
@@ -889,29 +941,53 @@ void CsvCommands::rebuildThumbnails(CDataFile *db, bool newUid, ProgressSink *pr
         qCWarning(lcDocuments) << "ERR rebuildThumbnails: database or image store == NULL";
         return;
     }
+    CStorage *storage = db->storage;
     const int iconField = db->indexByFieldType(CDataFile::TypeIcon);
     const int imageField = db->indexByFieldType(CDataFile::TypeImageList);
     if (progress) {
         progress->begin(tr("Updating Icons...") + QLatin1String("..."), 0, 101);
         progress->hideCancelButton();
     }
-    db->storage->clearThumbImage();
-    Throttle bar(progress);
+    storage->clearThumbImage();
+    // Pictures still being copied in are whole before anything reads them.
+    storage->waitForPictures();
+    Throttle bar(progress, servingInterval);
+    bar.set(0);
+    // What each record's thumbnails come from, taken here: the window reads
+    // the records while the box is served.
+    struct Registration
+    {
+        int position = 0;
+        QList<QImage> icons;
+        qint64 uid = 0;
+        QList<idNameImg> pictures;
+    };
     const int count = db->doc.lines.size();
-    const double step = count > 0 ? 100.0 / count : 0;
-    double value = 0;
+    std::vector<Registration> registrations;
+    registrations.reserve(size_t(count));
     const QString none;
     for (int i = 0; i < count; ++i) {
         CDataFile::slinedata *record = db->doc.lines.at(i);
         if (newUid && iconField >= 0)
             record->setIconUid(iconField, newIconUid(), none);
         const CDataFile::SDTIcon icon = record->getSdtIcon(iconField, none);
-        const QList<idNameImg> refs
-            = imageField >= 0 ? record->getListIdNameImg(imageField, none) : QList<idNameImg>();
-        db->storage->loadThumbIcon(i, icon.images, icon.iconUid, refs, false, false, -1);
-        bar.set(value);
-        value += step;
+        registrations.push_back(
+            { i, icon.images, icon.iconUid,
+              imageField >= 0 ? record->getListIdNameImg(imageField, none) : QList<idNameImg>() });
+        bar.set(0);
     }
+    // The thumbnails are read or made on several threads, away from the
+    // window's.
+    std::atomic<int> done { 0 };
+    runServingTheBox(
+        [&] {
+            forEachInParallel(registrations, [storage, &done](Registration &registration) {
+                storage->loadThumbIcon(registration.position, registration.icons, registration.uid,
+                                       registration.pictures, false, false, -1);
+                ++done;
+            });
+        },
+        &bar, [&done, count] { return count > 0 ? 100.0 * done.load() / count : 0.0; });
     if (progress) {
         progress->setValue(100);
         progress->end();

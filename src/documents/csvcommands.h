@@ -85,10 +85,11 @@ public:
     // file's folder are read only after the user allowed it once for the
     // whole file. The file is read line by line from its decoded text, and
     // the new records are appended once every line has been read. An import
-    // cannot be cancelled: its progress boxes offer no Cancel. Pictures that
+    // cannot be cancelled: its progress box offers no Cancel. Pictures that
     // could not be imported are named in one message at the end. Then shows
-    // the count, marks the database modified, gives the new records their
-    // uids and rebuilds every thumbnail.
+    // the count, marks the database modified and gives the new records their
+    // uids; the caller refreshes its views, then rebuilds the thumbnails
+    // (rebuildThumbnails).
     ImportStatus importFile(const QString &path, const QString &codecName,
                             const QString &delimiterData, ProgressSink *progress);
     // Records appended by the last importFile.
@@ -132,6 +133,7 @@ public:
 
     // Rebuilds the thumbnails of every record in the image store's cache;
     // with newUid, each record's first Icon value gets a fresh uid first.
+    // The thumbnails are made on other threads while the box is served.
     static void rebuildThumbnails(CDataFile *db, bool newUid, ProgressSink *progress);
     // A fresh Icon uid: the clock in milliseconds plus a random multiple of
     // 2^24, in 64 bits.
@@ -243,8 +245,11 @@ private:
     // Pictures imported together; a batch that took less than batchQuickMs
     // doubles the next one, one over batchSlowMs halves it.
     int m_pictureBatch = 0;
-    static constexpr qint64 batchQuickMs = 15;
-    static constexpr qint64 batchSlowMs = 60;
+    static constexpr qint64 batchQuickMs = 200;
+    static constexpr qint64 batchSlowMs = 800;
+    // Runs a batch of pictures while the running import's box is served;
+    // unset outside the import of the lines.
+    std::function<void(const std::function<void()> &)> m_whileImporting;
     QHash<QString, bool> m_inside;
     // The column readers, the map and date pattern they were made for.
     QVector<ColumnReader> m_columns;

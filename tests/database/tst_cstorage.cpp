@@ -2,6 +2,7 @@
 #include "cstorage.h"
 #include "parallelwork.h"
 #include "recordingprogress.h"
+#include "safefile.h"
 #include "sanitizerslowdown.h"
 #include "testsupport.h"
 
@@ -265,6 +266,87 @@ private slots:
         QVERIFY2(threadsSeen.load() <= 1 + std::max(3, maxThreads),
                  qPrintable(
                      QStringLiteral("%1 threads for %2 calls").arg(threadsSeen.load()).arg(calls)));
+    }
+
+    // Memory running out on the calling thread throws there: the helpers
+    // that joined must be done with the items before the exception leaves
+    // (the items and the job die with the caller's stack), and the next
+    // call must run as usual. The helpers hold their first item until the
+    // exception was caught, or for a second: an exception that leaves while
+    // they still work finds them at work.
+    void parallelWorkEndsItsHelpersBeforeAnExceptionLeaves()
+    {
+        QThreadPool *pool = QThreadPool::globalInstance();
+        const int maxThreads = pool->maxThreadCount();
+        pool->setMaxThreadCount(3);
+        const auto restore
+            = qScopeGuard([pool, maxThreads] { pool->setMaxThreadCount(maxThreads); });
+        const std::thread::id caller = std::this_thread::get_id();
+        std::atomic<int> helpersStarted { 0 };
+        std::atomic<int> atWork { 0 };
+        std::atomic<bool> caught { false };
+        // Two helpers each hold one item, so the caller takes the third.
+        std::vector<int> items(3);
+        int atWorkWhenCaught = -1;
+        try {
+            forEachInParallel(items, [&](int &item) {
+                ++item;
+                if (std::this_thread::get_id() == caller) {
+                    QDeadlineTimer deadline(TestSupport::eventWait(5000));
+                    while (helpersStarted.load() == 0 && !deadline.hasExpired())
+                        std::this_thread::sleep_for(std::chrono::microseconds(100));
+                    throw std::bad_alloc();
+                }
+                ++atWork;
+                ++helpersStarted;
+                QDeadlineTimer hold(1000);
+                while (!caught.load() && !hold.hasExpired())
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                --atWork;
+            });
+        } catch (const std::bad_alloc &) {
+            atWorkWhenCaught = atWork.load();
+            caught = true;
+        }
+        QVERIFY2(atWorkWhenCaught >= 0, "the exception did not reach the caller");
+        QVERIFY(helpersStarted.load() > 0);
+        QCOMPARE(atWorkWhenCaught, 0);
+        for (const int runs : items)
+            QCOMPARE(runs, 1);
+
+        std::vector<int> next(100);
+        forEachInParallel(next, [](int &item) { ++item; });
+        for (const int runs : next)
+            QCOMPARE(runs, 1);
+    }
+
+    // Pictures are written and synced together: each one whole under its
+    // name or absent, whatever happened to the others, and no work file
+    // left beside them.
+    void newFilesAreWholeOrAbsent()
+    {
+        const QString folder = home->filePath(QStringLiteral("batch/"));
+        QVERIFY(QDir().mkpath(folder + QStringLiteral("taken/inside")));
+        std::vector<SafeFile::NewFile> files {
+            { folder + QStringLiteral("a.jpg"), QByteArray(100000, 'a'), false },
+            { folder + QStringLiteral("missing/b.jpg"), QByteArray("b"), false },
+            // A folder with something in it cannot be replaced by a file.
+            { folder + QStringLiteral("taken"), QByteArray("c"), false },
+            { folder + QStringLiteral("d.jpg"), QByteArray(), false },
+        };
+        SafeFile::writeNewFiles(files);
+        QVERIFY(files[0].written);
+        QVERIFY(!files[1].written);
+        QVERIFY(!files[2].written);
+        QVERIFY(files[3].written);
+        QFile a(folder + QStringLiteral("a.jpg"));
+        QVERIFY(a.open(QIODevice::ReadOnly));
+        QCOMPARE(a.readAll(), files[0].bytes);
+        QCOMPARE(QFileInfo(folder + QStringLiteral("d.jpg")).size(), qint64(0));
+        QVERIFY(QFileInfo(folder + QStringLiteral("taken")).isDir());
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList({ QStringLiteral("a.jpg"), QStringLiteral("d.jpg"),
+                               QStringLiteral("taken") }));
     }
 
     void importSizeRule_data()

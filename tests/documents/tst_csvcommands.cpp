@@ -12,6 +12,7 @@
 #include "testsupport.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
@@ -500,20 +501,12 @@ private slots:
         QVERIFY(file.size() < CsvFormat::LineReader::defaultBlockBytes);
         const QString path = csvFolder + QStringLiteral("block.csv");
         QVERIFY(writeFile(path, file));
-        QList<double> loading;
-        bool iconsBegun = false;
-        prompts.sink.onValue = [&](double value) {
-            if (prompts.sink.labels.size() == 1)
-                loading.append(value);
-            else
-                iconsBegun = true;
-        };
         CsvCommands commands(db.get(), &prompts);
         QCOMPARE(
             commands.importFile(path, QStringLiteral("UTF-8"), QStringLiteral(","), &prompts.sink),
             CsvCommands::ImportStatus::Imported);
-        prompts.sink.onValue = nullptr;
-        QVERIFY(iconsBegun);
+        QCOMPARE(prompts.sink.labels, QStringList { QStringLiteral("File load...") });
+        const QList<double> &loading = prompts.sink.values;
         QVERIFY2(loading.size() >= 90, qPrintable(QString::number(loading.size())));
         QVERIFY(std::is_sorted(loading.cbegin(), loading.cend()));
         QCOMPARE(loading.last(), 100.0);
@@ -778,12 +771,11 @@ private slots:
         QCOMPARE(db->doc.lines.at(40)->getStringValue(3, C::TypeString, QString()),
                  QStringLiteral("row 39"));
         QCOMPARE(db->doc.lines.at(1)->getListIdNameImgAt(6, 0, QString()).id, nextId);
-        // Both boxes, the loading one and the thumbnails', hide Cancel.
-        QCOMPARE(prompts.sink.labels,
-                 QStringList(
-                     { QStringLiteral("File load..."), QStringLiteral("Updating Icons......") }));
-        QCOMPARE(prompts.sink.cancelHidden, 2);
-        QCOMPARE(prompts.sink.ended, 2);
+        // The loading box hides Cancel; the thumbnails are the caller's,
+        // once its views show the new items.
+        QCOMPARE(prompts.sink.labels, QStringList { QStringLiteral("File load...") });
+        QCOMPARE(prompts.sink.cancelHidden, 1);
+        QCOMPARE(prompts.sink.ended, 1);
         QVERIFY(db->modified);
     }
 
@@ -914,13 +906,17 @@ private slots:
         QCOMPARE(prompts.messages.size(), 2);
     }
 
-    void thumbnailRebuildStepsPerRecord_data()
+    void thumbnailRebuildRegistersEveryRecord_data()
     {
         QTest::addColumn<bool>("withIcon");
         QTest::newRow("icon field") << true;
         QTest::newRow("no icon field") << false;
     }
-    void thumbnailRebuildStepsPerRecord()
+    // Every record's thumbnails, made on other threads while the box is
+    // served: each picture's thumbnail file registered for its record, a
+    // fresh Icon uid for each record, and a box without Cancel whose bar
+    // only moves forward and ends at 100.
+    void thumbnailRebuildRegistersEveryRecord()
     {
         QFETCH(bool, withIcon);
         if (!withIcon) {
@@ -929,16 +925,45 @@ private slots:
             db->doc.defLine->clearFields();
             db->construcDataLine(db->doc.defLine);
         }
-        for (int i = 0; i < 3; ++i)
-            addRecord(QStringLiteral("r%1").arg(i))->setIconUid(11, 7, QString());
+        constexpr int records = 40;
+        QVector<int> pictures;
+        for (int i = 0; i < records; ++i) {
+            C::slinedata *record = addRecord(QStringLiteral("r%1").arg(i));
+            record->setIconUid(11, 7, QString());
+            // Every third record without a picture.
+            if (i % 3 == 2) {
+                pictures << -1;
+                continue;
+            }
+            const idNameImg picture = storedPicture(qRgb(i, 128, 255 - i));
+            QVERIFY(picture.id >= 0);
+            record->setListIdNameImg(6, { picture }, QString());
+            pictures << picture.id;
+        }
+        // Made anew: none is left from the imports above.
+        QDir(storage->getNamePreviewbyID(0, true)).removeRecursively();
+        QVERIFY(QDir().mkpath(storage->getNamePreviewbyID(0, true)));
         CsvCommands::rebuildThumbnails(db.get(), true, &prompts.sink);
-        QCOMPARE(prompts.sink.values.size(), 4);
-        QCOMPARE(prompts.sink.values.at(0), 0.0);
-        QCOMPARE(qRound(prompts.sink.values.at(1) * 10), 333);
-        QCOMPARE(qRound(prompts.sink.values.at(2) * 10), 667);
-        QCOMPARE(prompts.sink.values.at(3), 100.0);
+
+        QCOMPARE(prompts.sink.labels, QStringList { QStringLiteral("Updating Icons......") });
         QCOMPARE(prompts.sink.ranges.last(), qMakePair(0, 101));
-        for (int i = 0; i < 3; ++i) {
+        QCOMPARE(prompts.sink.cancelHidden, 1);
+        QCOMPARE(prompts.sink.ended, 1);
+        QVERIFY(!prompts.sink.values.isEmpty());
+        QCOMPARE(prompts.sink.values.first(), 0.0);
+        QCOMPARE(prompts.sink.values.last(), 100.0);
+        for (int k = 1; k < prompts.sink.values.size(); ++k)
+            QVERIFY(prompts.sink.values.at(k) >= prompts.sink.values.at(k - 1));
+        const QHash<int, QStringList> names = storage->getThumbFileName();
+        for (int i = 0; i < records; ++i) {
+            const QStringList files = names.value(i);
+            if (pictures.at(i) < 0) {
+                QVERIFY2(files.isEmpty(), qPrintable(QString::number(i)));
+                continue;
+            }
+            QCOMPARE(files.size(), 1);
+            QCOMPARE(files.first(), storage->genNamebyID(pictures.at(i)));
+            QVERIFY2(!QImage(files.first(), "JPG").isNull(), qPrintable(files.first()));
             const qint64 uid = db->doc.lines.at(i)->getSdtIcon(11, QString()).iconUid;
             if (withIcon)
                 QVERIFY(uid > QDateTime::currentMSecsSinceEpoch() - 60000);
@@ -1011,7 +1036,12 @@ private slots:
         QVERIFY(prompts.outsideImageQuestions.isEmpty());
     }
 
-    // A large import reports progress by the percent, not by the cell.
+    // A large import reports its progress by the percent, not by the row:
+    // the bar only moves forward and reaches 100, and within a whole percent
+    // a value comes again only once the box has waited its serving interval
+    // (the box is also served by the clock, however slow the machine).
+    // Reported per row, values follow each other within the same percent at
+    // once; a bar stopping short of 100 fails as well.
     void largeImportReportsProgressByThePercent()
     {
         QByteArray file = "\"title\",\"num\",\"int\",\"tags\"\r\n\"\",\"\",\"\",\"\"\r\n";
@@ -1022,17 +1052,42 @@ private slots:
                 + QByteArray::number(-i) + "\",\"Mint; \"\r\n";
         const QString path = csvFolder + QStringLiteral("large.csv");
         QVERIFY(writeFile(path, file));
+        // Each value with the time since the one before it.
+        QElapsedTimer clock;
+        clock.start();
+        qint64 last = 0;
+        QList<qint64> gaps;
+        prompts.sink.onValue = [&](double) {
+            const qint64 now = clock.nsecsElapsed();
+            gaps.append(now - last);
+            last = now;
+        };
         CsvCommands commands(db.get(), &prompts);
         QCOMPARE(commands.importFile(path, QStringLiteral("UTF-8"), QStringLiteral("Auto"),
                                      &prompts.sink),
                  CsvCommands::ImportStatus::Imported);
+        prompts.sink.onValue = nullptr;
         QCOMPARE(commands.added(), rows);
         QCOMPARE(db->doc.lines.last()->getIntValue(1, C::TypeInteger, QString()), -(rows - 1));
-        QVERIFY(prompts.sink.labels.contains(QStringLiteral("File load...")));
-        QVERIFY(prompts.sink.labels.contains(QStringLiteral("Updating Icons......")));
-        QVERIFY2(prompts.sink.values.size() <= 2 * 102 + 2,
-                 qPrintable(QString::number(prompts.sink.values.size())));
-        QCOMPARE(prompts.sink.values.last(), 100.0);
+        QCOMPARE(prompts.sink.labels, QStringList { QStringLiteral("File load...") });
+
+        const QList<double> &values = prompts.sink.values;
+        QVERIFY(!values.isEmpty());
+        QCOMPARE(values.last(), 100.0);
+        for (int k = 1; k < values.size(); ++k) {
+            QVERIFY2(
+                values.at(k) >= values.at(k - 1),
+                qPrintable(QStringLiteral("%1 after %2").arg(values.at(k)).arg(values.at(k - 1))));
+            if (int(values.at(k)) != int(values.at(k - 1)))
+                continue;
+            // The serving interval is tens of milliseconds; a value per row
+            // comes within microseconds.
+            QVERIFY2(gaps.at(k) >= 5 * 1000 * 1000,
+                     qPrintable(QStringLiteral("value %1 of %2 came %3 us after the one before")
+                                    .arg(k)
+                                    .arg(values.size())
+                                    .arg(gaps.at(k) / 1000)));
+        }
         QVERIFY(db->modified);
     }
 };
