@@ -93,6 +93,12 @@ public:
     static constexpr int maxBuiltElements = 1 << 21;
     // Largest buffer or typed array made in one step, in bytes.
     static constexpr int maxBuiltBytes = 1 << 26;
+    // Most separators of lines, statements and list items (",", ";", "{"
+    // and line ends, wherever they stand) in a script's text.
+    static constexpr int maxScriptParts = 1 << 14;
+    // Most arguments a bound function holds, over all the binds that made
+    // it.
+    static constexpr int maxBoundArguments = 1 << 12;
 
     // The watchdog of this engine, made on first use.
     static ScriptWatchdog *forEngine(QJSEngine *engine);
@@ -147,9 +153,17 @@ public:
     // The text that a run interrupted at the memory ceiling gives; bytes is
     // the memory it was allowed.
     static QString tooMuchMemoryMessage(qint64 bytes);
+    // The message of the RangeError that a script with more than
+    // maxScriptParts separators gives, without being compiled.
+    static QString tooManyPartsMessage();
+    // True when text has more than maxScriptParts separators.
+    static bool hasTooManyParts(const QString &text);
 
 private:
     QJSValue compiled(const QString &script);
+    // Evaluates script, or gives the RangeError of a text with too many
+    // separators without compiling it.
+    QJSValue evaluateChecked(const QString &script);
     template<typename Body>
     QJSValue guarded(int timeoutMs, Outcome *outcome, int reads, ScriptResult *read, bool isWork,
                      Body body);
