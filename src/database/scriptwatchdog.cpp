@@ -166,11 +166,11 @@ const char guardScript[] = R"JS(
     // The matches of a global expression in a long string, counted up to
     // entries + 1 by a split that stops there: a split gives a part per
     // match, one per group of each match, and one more.
-    function manyMatches(text, rx) {
+    function matchCount(text, rx) {
         var source = apply(regExpSource, rx, []);
         var groups = apply(exec, new RegExp(source + "|"), [""]).length - 1;
         var made = apply(split, text, [rx, (entries + 1) * (groups + 1) + 1]);
-        return (made.length - 1) / (groups + 1) > entries;
+        return trunc((made.length - 1) / (groups + 1));
     }
     var splitWrapper = function (separator, most) {
         if (typeof this !== "string" || this.length <= entries)
@@ -188,19 +188,24 @@ const char guardScript[] = R"JS(
         { value: splitWrapper, writable: true, enumerable: false, configurable: true });
     wrap(String.prototype, "match", function (self, args) {
         return typeof self === "string" && self.length > entries && globalRegExp(args[0])
-            && manyMatches(self, args[0]);
+            && matchCount(self, args[0]) > entries;
     }, "Invalid array length: match makes at most " + entries + " matches in a long string");
-    // A replacement text is copied once per match, and each "$" in it may
-    // copy up to the whole text once more.
+    // A replacement text is copied once per match. Each "$&" or "$1" in it
+    // copies parts of the text that do not overlap from match to match: at
+    // most the text once more. Each "$`" or "$'" may copy the whole text
+    // once per match.
     wrap(String.prototype, "replace", function (self, args) {
         var by = args[1];
         if (typeof self !== "string" || self.length <= entries || !globalRegExp(args[0])
             || typeof by !== "string")
             return false;
-        if (manyMatches(self, args[0]))
+        var matches = matchCount(self, args[0]);
+        if (matches > entries)
             return true;
-        var dollars = by.split("$").length - 1;
-        return self.length * (dollars + 1) + (entries + 1) * by.length > limit;
+        var dollars = apply(split, by, ["$"]).length - 1;
+        var wholeText = apply(split, by, [/\$[`']/]).length - 1;
+        return self.length * (dollars + 1) + matches * (by.length + self.length * wholeText)
+            > limit;
     }, "Invalid string length: replace makes at most " + limit + " characters and "
        + entries + " replacements in a long string");
     wrap(Array.prototype, "join", function (self, args) {
