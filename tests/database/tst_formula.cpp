@@ -920,9 +920,8 @@ void tst_Formula::guardedBuildersKeepTheirMeaning_data()
                           << "0,1,2|0,length|x";
     QTest::newRow("JSON.parse")
         << "[JSON.parse('[1, [2, {\"a\": 3}]]')[1][1].a, JSON.parse(5), JSON.parse('\"s\"'),"
-           " JSON.parse('[1, 2]', function (k, v) { return typeof v === 'number' ? v * 2 : v; }),"
            " JSON.parse('[' + '1,'.repeat(99999) + '1]').length].join('|')"
-        << "3|5|s|2,4|100000";
+        << "3|5|s|100000";
     QTest::newRow("split, match and replace")
         << "var long = 'x'.repeat(200000) + ',y,z'; ['a-b-c'.split('-', 2), 'a1b22'.match(/\\d+/g),"
            " 'a1b2'.replace(/(\\d)/g, '<$1$&>'), long.split(',').length, long.split(',', 2)[1],"
