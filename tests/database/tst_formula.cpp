@@ -925,8 +925,8 @@ void tst_Formula::guardedBuildersKeepTheirMeaning_data()
     QTest::newRow("split, match and replace")
         << "var long = 'x'.repeat(200000) + ',y,z'; ['a-b-c'.split('-', 2), 'a1b22'.match(/\\d+/g),"
            " 'a1b2'.replace(/(\\d)/g, '<$1$&>'), long.split(',').length, long.split(',', 2)[1],"
-           " long.match(/y|z/g), long.replace(/x/, '').length, long.replace(/[yz]/g, '$&$&').length,"
-           " 'ab'.split('')].join('|')"
+           " long.match(/y|z/g), long.replace(/x/, '').length,"
+           " long.replace(/[yz]/g, '$&$&').length, 'ab'.split('')].join('|')"
         << "a,b|1,22|a<11>b<22>|3|y|y,z|200003|200006|a,b";
     QTest::newRow("join") << "[[1, 'x', null, [2, 3]].join('+'), String([4, [5]]), [].join(),"
                              " Array(3).join('ab')].join('|')"
@@ -948,8 +948,8 @@ void tst_Formula::guardedBuildersKeepTheirMeaning_data()
            " [Function('a', 'b', 'return a + b')(2, 3), new Function('return 7')(), eval('6 * 7'),"
            " eval(8), g(21).next().value, (function () {}) instanceof Function,"
            " Function instanceof Function, ({}) instanceof Function, g instanceof Function,"
-           " (function () {}).constructor === Function, eval('[' + '0,'.repeat(16000) + '0]').length"
-           "].join()"
+           " (function () {}).constructor === Function,"
+           " eval('[' + '0,'.repeat(16000) + '0]').length].join()"
         << "5,7,42,8,42,true,true,false,true,true,16001";
 }
 
