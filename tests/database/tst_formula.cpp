@@ -976,8 +976,8 @@ void tst_Formula::oneStepOfAHostileScriptEndsInAValue_data()
     const QString stackFull = QStringLiteral("RangeError: Maximum call stack size exceeded.");
     const QString tooManyParts
         = QStringLiteral("RangeError: ") + ScriptWatchdog::tooManyPartsMessage();
-    const QString tooManyValues
-        = QStringLiteral("RangeError: Invalid array length: JSON.parse reads at most 131072 values");
+    const QString tooManyValues = QStringLiteral(
+        "RangeError: Invalid array length: JSON.parse reads at most 131072 values");
     const QString tooManyEntries
         = QStringLiteral("RangeError: Invalid array length: more than 131072 entries at once");
     // The value stack holds a little over 555,000 values.
@@ -1037,10 +1037,10 @@ void tst_Formula::oneStepOfAHostileScriptEndsInAValue_data()
     QTest::newRow("keys of a long string") << longest + "Object.keys(s).length" << tooManyEntries;
     QTest::newRow("property names of a long string")
         << longest + "Object.getOwnPropertyNames(s).length" << tooManyEntries;
-    QTest::newRow("entries of a long string") << longest + "Object.entries(s).length"
-                                              << tooManyEntries;
-    QTest::newRow("values of a long array with holes") << "Object.values(Array(2**26)).length"
-                                                       << tooManyEntries;
+    QTest::newRow("entries of a long string")
+        << longest + "Object.entries(s).length" << tooManyEntries;
+    QTest::newRow("values of a long array with holes")
+        << "Object.values(Array(2**26)).length" << tooManyEntries;
     QTest::newRow("every match in a long string")
         << longest + "s.match(/x/g).length"
         << "RangeError: Invalid array length: match makes at most 131072 matches";
@@ -1053,12 +1053,10 @@ void tst_Formula::oneStepOfAHostileScriptEndsInAValue_data()
     QTest::newRow("replacement copying the text")
         << "('x'.repeat(2000) + '\\n').repeat(1000).replace(/^/gm, \"$'\").length"
         << "RangeError: Invalid string length: replace makes at most";
-    QTest::newRow("joining long strings")
-        << "Array(20).fill('x'.repeat(2**24)).join('').length"
-        << "RangeError: Invalid string length";
-    QTest::newRow("joining with a long separator")
-        << "Array(2000).join('x'.repeat(2**24)).length"
-        << "RangeError: Invalid string length";
+    QTest::newRow("joining long strings") << "Array(20).fill('x'.repeat(2**24)).join('').length"
+                                          << "RangeError: Invalid string length";
+    QTest::newRow("joining with a long separator") << "Array(2000).join('x'.repeat(2**24)).length"
+                                                   << "RangeError: Invalid string length";
 }
 
 void tst_Formula::oneStepOfAHostileScriptEndsInAValue()
