@@ -41,9 +41,17 @@ std::int64_t nowNs()
 // prototype's "constructor" names the proxy, so that the species of a typed
 // array's map or slice is checked too.
 const char guardScript[] = R"JS(
-(function (limit, elements, bytes, global) {
+(function (limit, elements, bytes, parts, bound, partsMessage, global) {
     "use strict";
-    var apply = Reflect.apply;
+    var reflectApply = Reflect.apply;
+    var fnApply = Function.prototype.apply;
+    // Calls f with the elements of args. Function.prototype.apply makes
+    // sure the engine's value stack has room for them, which
+    // Reflect.apply does not: a wrapper handed a long argument list by
+    // apply passes it on safely.
+    function apply(f, self, args) {
+        return reflectApply(fnApply, f, [self, args]);
+    }
     var construct = Reflect.construct;
     var isArray = Array.isArray;
     var slice = Array.prototype.slice;
@@ -136,8 +144,163 @@ const char guardScript[] = R"JS(
             : is(typedLength, v) ? apply(typedLength, v, []) : 0;
         return length > elements / 16;
     }
-    wrap(Object, "entries", manyEntries, "Invalid array length");
-    wrap(Object, "values", manyEntries, "Invalid array length");
+    var entries = elements / 16;
+    var tooManyEntries = "Invalid array length: more than " + entries + " entries at once";
+    wrap(Object, "entries", manyEntries, tooManyEntries);
+    wrap(Object, "values", manyEntries, tooManyEntries);
+    // A string's keys are strings of their own, an array's too.
+    wrap(Object, "keys", manyEntries, tooManyEntries);
+    wrap(Object, "getOwnPropertyNames", manyEntries, tooManyEntries);
+    wrap(Reflect, "ownKeys", manyEntries, tooManyEntries);
+
+    // Built-ins over a long string whose result holds a string per part or
+    // match, made in one native step.
+    var split = String.prototype.split;
+    var replace = String.prototype.replace;
+    var exec = RegExp.prototype.exec;
+    var regExpSource = getter(RegExp, "source");
+    var regExpGlobal = getter(RegExp, "global");
+    function globalRegExp(v) {
+        return is(regExpSource, v) && apply(regExpGlobal, v, []);
+    }
+    // The matches of a global expression in a long string, counted up to
+    // entries + 1 by a split that stops there: a split gives a part per
+    // match, one per group of each match, and one more.
+    function matchCount(text, rx) {
+        var source = apply(regExpSource, rx, []);
+        var groups = apply(exec, new RegExp(source + "|"), [""]).length - 1;
+        var made = apply(split, text, [rx, (entries + 1) * (groups + 1) + 1]);
+        return trunc((made.length - 1) / (groups + 1));
+    }
+    var splitWrapper = function (separator, most) {
+        if (typeof this !== "string" || this.length <= entries)
+            return apply(split, this, arguments);
+        var wanted = most === undefined ? 4294967295 : toNumber(most) >>> 0;
+        var made = apply(split, this, [separator, wanted > entries ? entries + 1 : wanted]);
+        if (made.length > entries)
+            throw new RangeError("Invalid array length: split makes at most " + entries
+                                 + " parts of a long string");
+        return made;
+    };
+    defineProperty(splitWrapper, "name", { value: "split" });
+    defineProperty(splitWrapper, "length", { value: split.length });
+    defineProperty(String.prototype, "split",
+        { value: splitWrapper, writable: true, enumerable: false, configurable: true });
+    wrap(String.prototype, "match", function (self, args) {
+        return typeof self === "string" && self.length > entries && globalRegExp(args[0])
+            && matchCount(self, args[0]) > entries;
+    }, "Invalid array length: match makes at most " + entries + " matches in a long string");
+    // A replacement text is copied once per match. Each "$&" or "$1" in it
+    // copies parts of the text that do not overlap from match to match: at
+    // most the text once more. Each "$`" or "$'" may copy the whole text
+    // once per match.
+    wrap(String.prototype, "replace", function (self, args) {
+        var by = args[1];
+        if (typeof self !== "string" || self.length <= entries || !globalRegExp(args[0])
+            || typeof by !== "string")
+            return false;
+        var matches = matchCount(self, args[0]);
+        if (matches > entries)
+            return true;
+        var dollars = apply(split, by, ["$"]).length - 1;
+        var wholeText = apply(split, by, [/\$[`']/]).length - 1;
+        return self.length * (dollars + 1) + matches * (by.length + self.length * wholeText)
+            > limit;
+    }, "Invalid string length: replace makes at most " + limit + " characters and "
+       + entries + " replacements in a long string");
+    wrap(Array.prototype, "join", function (self, args) {
+        if (!isArray(self))
+            return false;
+        var separator = args[0] === undefined ? 1
+            : typeof args[0] === "string" ? args[0].length : 0;
+        var length = self.length;
+        var total = length > 0 ? (length - 1) * separator : 0;
+        // Numbers take at most 24 characters; other elements' text comes
+        // from their own code, or from a join of their own.
+        for (var i = 0; i < length && total <= limit; ++i) {
+            var v = self[i];
+            total += typeof v === "string" ? v.length : typeof v === "number" ? 24 : 0;
+        }
+        return total > limit;
+    }, "Invalid string length");
+
+    // The engine's value stack. Some of its built-ins put a value per
+    // element on it without asking whether it has room: JSON.parse a value
+    // per element of every array it is in, a spread call and a rest element
+    // a value per element the iterator gives, Reflect.apply and
+    // Reflect.construct their argument list, a bound function its bound
+    // arguments. Function.prototype.apply asks: a call through it tells
+    // whether the stack holds count more values.
+    function noop() {}
+    function stackHolds(count) {
+        try {
+            apply(noop, undefined, new Array(count));
+            return true;
+        } catch (e) {
+            return false;
+        }
+    }
+    var stackFull = "Maximum call stack size exceeded.";
+    // The values of a JSON text, or more: every array element but an
+    // array's first follows a comma.
+    function jsonValues(text) {
+        return text.length <= 4096 ? text.length
+            : apply(replace, text, [/[^,[]+/g, ""]).length;
+    }
+    var parse = JSON.parse;
+    defineProperty(JSON, "parse", { writable: true, enumerable: false, configurable: true,
+        value: { parse: function (text, reviver) {
+            var t = typeof text === "string" ? text : `${text}`;
+            var values = jsonValues(t);
+            if (values > entries)
+                throw new RangeError("Invalid array length: JSON.parse reads at most " + entries
+                                     + " values at once");
+            if (!stackHolds(values + 64))
+                throw new RangeError(stackFull);
+            return apply(parse, JSON, arguments.length > 1 ? [t, reviver] : [t]);
+        } }.parse });
+    // Each element an iterator gives passes through a call of this
+    // script's, which the engine refuses once the stack is full.
+    [[], "", new Map(), new Set()].forEach(function (v) {
+        var prototype = Object.getPrototypeOf(v[Symbol.iterator]());
+        var next = prototype.next;
+        defineProperty(prototype, "next", { writable: true, enumerable: false, configurable: true,
+            value: { next: function () { return apply(next, this, []); } }.next });
+    });
+    function listLength(list) {
+        return list !== null && (typeof list === "object" || typeof list === "function")
+            ? trunc(toNumber(list.length)) || 0 : 0;
+    }
+    var reflectConstruct = Reflect.construct;
+    defineProperty(Reflect, "apply", { writable: true, enumerable: false, configurable: true,
+        value: { apply: function (target, self, list) {
+            if (!stackHolds(listLength(list) + 64))
+                throw new RangeError(stackFull);
+            return reflectApply(target, self, list);
+        } }.apply });
+    defineProperty(Reflect, "construct", { writable: true, enumerable: false, configurable: true,
+        value: { construct: function (target, list) {
+            if (!stackHolds(listLength(list) + 64))
+                throw new RangeError(stackFull);
+            return apply(reflectConstruct, Reflect, arguments);
+        } }.construct });
+    // A bound function keeps the arguments of every bind that made it.
+    var boundCounts = new WeakMap();
+    var weakGet = WeakMap.prototype.get;
+    var weakSet = WeakMap.prototype.set;
+    var bind = Function.prototype.bind;
+    defineProperty(Function.prototype, "bind", { writable: true, enumerable: false,
+        configurable: true, value: { bind: function () {
+            var count = max(arguments.length - 1, 0)
+                + ((typeof this === "function" && apply(weakGet, boundCounts, [this])) || 0);
+            if (count > bound)
+                throw new RangeError("Invalid array length: a bound function holds at most "
+                                     + bound + " arguments");
+            var made = apply(bind, this, arguments);
+            if (count > 0)
+                apply(weakSet, boundCounts, [made, count]);
+            return made;
+        } }.bind });
 
     // The elements a typed array is made from: a length, an array or
     // another typed array (whose length is read by the engine's own code),
@@ -158,19 +321,24 @@ const char guardScript[] = R"JS(
             return construct(target, made, newTarget === proxy ? target : newTarget);
         };
         var proxy = new Proxy(original, handler);
-        // The engine's instanceof refuses a proxy as its right side, and
-        // reads Symbol.hasInstance first: the constructor (and through the
-        // proxy, the proxy and classes that extend it) gets the ordinary
-        // test as its own.
+        standIn(original, proxy);
+        defineProperty(global, name,
+            { value: proxy, writable: true, enumerable: false, configurable: true });
+    }
+    // Makes proxy stand for the constructor original. The engine's
+    // instanceof refuses a proxy as its right side, and reads
+    // Symbol.hasInstance first: the constructor (and through the proxy, the
+    // proxy and classes that extend it) gets the ordinary test as its own.
+    function standIn(original, proxy) {
         defineProperty(original, Symbol.hasInstance, {
             value: function (v) {
                 var p = typeof this === "function" ? this.prototype : undefined;
-                return p !== null && typeof p === "object" && apply(isPrototypeOf, p, [v]);
+                // Function.prototype is a function itself.
+                return p !== null && (typeof p === "object" || typeof p === "function")
+                    && apply(isPrototypeOf, p, [v]);
             }
         });
         defineProperty(original.prototype, "constructor",
-            { value: proxy, writable: true, enumerable: false, configurable: true });
-        defineProperty(global, name,
             { value: proxy, writable: true, enumerable: false, configurable: true });
     }
     function typedArguments(args, perElement) {
@@ -211,6 +379,57 @@ const char guardScript[] = R"JS(
             return length * perElement > bytes;
         });
     });
+
+    // Source text. A function takes a slot of the value stack for each of
+    // its locals and of the elements of every list it makes (an array, an
+    // object, the arguments of a call) when it starts, and the engine only
+    // asks beforehand whether the stack is full, not whether it has room
+    // for that many. Texts that may need too many are refused before they
+    // are compiled: those with more than parts separators of lines,
+    // statements and list items. The program checks its own scripts so.
+    var separators = /[,;{\n\r\u2028\u2029]/g;
+    function tooManyParts(text) {
+        if (text.length <= parts)
+            return false;
+        separators.lastIndex = 0;
+        for (var count = 0; apply(exec, separators, [text]) !== null;) {
+            if (++count > parts)
+                return true;
+        }
+        return false;
+    }
+    var evaluate = global.eval;
+    defineProperty(global, "eval", { writable: true, enumerable: false, configurable: true,
+        value: { eval: function (text) {
+            if (typeof text === "string" && tooManyParts(text))
+                throw new RangeError(partsMessage);
+            return evaluate(text);
+        } }.eval });
+    // The constructors that compile their arguments: Function, and the one
+    // of generator functions, reached through their prototypes.
+    function guardCompiler(original) {
+        function texts(args) {
+            var made = [];
+            for (var i = 0; i < args.length; ++i)
+                made[i] = typeof args[i] === "string" ? args[i] : `${args[i]}`;
+            if (tooManyParts(made.join("\n")))
+                throw new RangeError(partsMessage);
+            return made;
+        }
+        var handler = Object.create(null);
+        handler.apply = function (target, self, args) {
+            return apply(target, self, texts(args));
+        };
+        handler.construct = function (target, args, newTarget) {
+            return construct(target, texts(args), newTarget === proxy ? target : newTarget);
+        };
+        var proxy = new Proxy(original, handler);
+        standIn(original, proxy);
+        return proxy;
+    }
+    defineProperty(global, "Function", { value: guardCompiler(Function), writable: true,
+        enumerable: false, configurable: true });
+    guardCompiler(Object.getPrototypeOf(function* () {}).constructor);
 })
 )JS";
 
@@ -270,13 +489,44 @@ QString ScriptWatchdog::outOfMemoryMessage()
     return QStringLiteral("RangeError: the script ran out of memory");
 }
 
+QString ScriptWatchdog::tooManyPartsMessage()
+{
+    return QStringLiteral("the script has more than %1 lines, statements and list items")
+        .arg(maxScriptParts);
+}
+
+bool ScriptWatchdog::hasTooManyParts(const QString &text)
+{
+    if (text.size() <= maxScriptParts)
+        return false;
+    int count = 0;
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case ',':
+        case ';':
+        case '{':
+        case '\n':
+        case '\r':
+        case 0x2028:
+        case 0x2029:
+            if (++count > maxScriptParts)
+                return true;
+            break;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
 void ScriptWatchdog::limitStringBuilders()
 {
     try {
         QJSValue install = m_engine->evaluate(QLatin1String(guardScript));
-        const QJSValue done
-            = install.call({ QJSValue(maxBuiltLength), QJSValue(maxBuiltElements),
-                             QJSValue(maxBuiltBytes), m_engine->globalObject() });
+        const QJSValue done = install.call(
+            { QJSValue(maxBuiltLength), QJSValue(maxBuiltElements), QJSValue(maxBuiltBytes),
+              QJSValue(maxScriptParts), QJSValue(maxBoundArguments),
+              QJSValue(tooManyPartsMessage()), m_engine->globalObject() });
         if (install.isError() || done.isError())
             qCWarning(lcDatabase) << "script limits not installed:" << done.toString();
     } catch (const std::bad_alloc &) {
@@ -409,15 +659,21 @@ QJSValue ScriptWatchdog::guarded(int timeoutMs, Outcome *outcome, int reads, Scr
 QJSValue ScriptWatchdog::evaluate(const QString &script, int timeoutMs, Outcome *outcome)
 {
     return guarded(timeoutMs, outcome, ReadNothing, nullptr, false,
-                   [&] { return m_engine->evaluate(script, QString(), 1); });
+                   [&] { return evaluateChecked(script); });
 }
 
 ScriptResult ScriptWatchdog::evaluateAndRead(const QString &script, int timeoutMs, int reads)
 {
     ScriptResult read;
-    guarded(timeoutMs, nullptr, reads, &read, false,
-            [&] { return m_engine->evaluate(script, QString(), 1); });
+    guarded(timeoutMs, nullptr, reads, &read, false, [&] { return evaluateChecked(script); });
     return read;
+}
+
+QJSValue ScriptWatchdog::evaluateChecked(const QString &script)
+{
+    if (hasTooManyParts(script))
+        return m_engine->newErrorObject(QJSValue::RangeError, tooManyPartsMessage());
+    return m_engine->evaluate(script, QString(), 1);
 }
 
 QJSValue ScriptWatchdog::run(const QString &script, int timeoutMs, Outcome *outcome)
@@ -459,7 +715,7 @@ QJSValue ScriptWatchdog::runBody(const QString &script, int timeoutMs, Outcome *
         return guarded(timeoutMs, outcome, reads, read, false, [&] {
             if (before)
                 (*before)();
-            return m_engine->evaluate(script, QString(), 1);
+            return evaluateChecked(script);
         });
     }
     return guarded(timeoutMs, outcome, reads, read, false, [&] {
@@ -502,7 +758,8 @@ QJSValue ScriptWatchdog::compiled(const QString &script)
         return !f.isError() && f.isCallable();
     };
     QJSValue function;
-    const ScriptShape shape = scriptShape(script);
+    // A text refused unread is refused again on every run, as text.
+    const ScriptShape shape = hasTooManyParts(script) ? ScriptShape() : scriptShape(script);
     // Each part compiling on its own means its brackets balance, so the
     // expression inside "return (...)" is the whole final statement.
     if (shape.usable && builds(script) && builds(shape.expression)

@@ -52,12 +52,25 @@ struct ScriptResult
 // that allocate their whole result in one native step, which no interrupt
 // reaches, refuse results past a limit with a RangeError, which keeps the
 // common runaway cases far from that point and a memory ceiling within
-// reach: string builders (repeat, padStart, padEnd) past maxBuiltLength
-// characters, Array fill, map, filter, splice and concat past
-// maxBuiltElements elements, Object.entries and Object.values of a string or
-// array past maxBuiltElements / 16 elements, and the constructors of
-// ArrayBuffer, SharedArrayBuffer and every typed array (with from and of,
-// which use them) past maxBuiltBytes bytes.
+// reach: string builders (repeat, padStart, padEnd, join, replace) past
+// maxBuiltLength characters, Array fill, map, filter, splice and concat past
+// maxBuiltElements elements, Object.entries, values, keys,
+// getOwnPropertyNames and Reflect.ownKeys of a string or array, split, match
+// and replace of a long string and JSON.parse past maxBuiltElements / 16
+// strings, entries, matches or values, and the constructors of ArrayBuffer,
+// SharedArrayBuffer and every typed array (with from and of, which use them)
+// past maxBuiltBytes bytes.
+//
+// The engine's value stack has a small reserve past its limit, and some of
+// its native steps fill it without asking for room; past the reserve the
+// program ends. JSON.parse, Reflect.apply and Reflect.construct are refused
+// when the stack lacks room for their values (Function.prototype.apply,
+// which asks, tells), the iterators' next goes through a script function
+// (whose call the engine refuses once the stack is full) so that a spread
+// or rest element stops there, bind keeps at most maxBoundArguments, and a
+// script text with more than maxScriptParts separators, which a function
+// would need more slots than the reserve for, is refused unread: here and
+// in eval, Function and the generator functions' constructor.
 //
 // Runs nest: a run started from inside another (a script calling back into
 // the program, which runs another script) ends by its own limit or the outer
@@ -93,6 +106,12 @@ public:
     static constexpr int maxBuiltElements = 1 << 21;
     // Largest buffer or typed array made in one step, in bytes.
     static constexpr int maxBuiltBytes = 1 << 26;
+    // Most separators of lines, statements and list items (",", ";", "{"
+    // and line ends, wherever they stand) in a script's text.
+    static constexpr int maxScriptParts = 1 << 14;
+    // Most arguments a bound function holds, over all the binds that made
+    // it.
+    static constexpr int maxBoundArguments = 1 << 12;
 
     // The watchdog of this engine, made on first use.
     static ScriptWatchdog *forEngine(QJSEngine *engine);
@@ -147,9 +166,17 @@ public:
     // The text that a run interrupted at the memory ceiling gives; bytes is
     // the memory it was allowed.
     static QString tooMuchMemoryMessage(qint64 bytes);
+    // The message of the RangeError that a script with more than
+    // maxScriptParts separators gives, without being compiled.
+    static QString tooManyPartsMessage();
+    // True when text has more than maxScriptParts separators.
+    static bool hasTooManyParts(const QString &text);
 
 private:
     QJSValue compiled(const QString &script);
+    // Evaluates script, or gives the RangeError of a text with too many
+    // separators without compiling it.
+    QJSValue evaluateChecked(const QString &script);
     template<typename Body>
     QJSValue guarded(int timeoutMs, Outcome *outcome, int reads, ScriptResult *read, bool isWork,
                      Body body);

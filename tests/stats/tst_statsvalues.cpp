@@ -800,6 +800,27 @@ void tst_StatsValues::oneStepAllocationsStayWithinTheBound_data()
     QTest::newRow("map over an array with holes")
         << "DB.outRes(Array(2**26).map(function () { return 1; }).length)"
         << "RangeError: Invalid array length";
+    // Built-ins that make a value per element in one native step.
+    QTest::newRow("JSON array of a million elements")
+        << "DB.outRes(JSON.parse('[' + '0,'.repeat(1000000) + '0]').length)"
+        << "RangeError: Invalid array length: JSON.parse reads at most 131072 values at once";
+    const QString longest = QStringLiteral("var s = 'x'.repeat(16000000); ");
+    QTest::newRow("split into characters")
+        << longest + "DB.outRes(s.split('').length)"
+        << "RangeError: Invalid array length: split makes at most 131072 parts of a long string";
+    QTest::newRow("keys of a long string")
+        << longest + "DB.outRes(Object.keys(s).length)"
+        << "RangeError: Invalid array length: more than 131072 entries at once";
+    QTest::newRow("every match in a long string")
+        << longest + "DB.outRes(s.match(/x/g).length)"
+        << "RangeError: Invalid array length: match makes at most 131072 matches in a long string";
+    QTest::newRow("replacing every character")
+        << longest + "DB.outRes(s.replace(/x/g, 'yy').length)"
+        << "RangeError: Invalid string length: replace makes at most 16777216 characters and "
+           "131072 replacements in a long string";
+    QTest::newRow("joining long strings")
+        << longest + "DB.outRes(Array(20).fill(s).join('').length)"
+        << "RangeError: Invalid string length";
     QTest::newRow("typed arrays kept one by one")
         << "var kept = []; for (;;) kept.push(new Float64Array(2**22).fill(1));"
         << "RangeError: " + ScriptWatchdog::tooMuchMemoryMessage(qint64(64) << 20);
