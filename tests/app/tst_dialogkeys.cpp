@@ -364,7 +364,9 @@ void TstDialogKeys::dialogKeysOnAFocusedControlEndNothing()
     const QByteArray before = snapshot(m_home->path(), m_shell->db);
     BoxCatcher catcher(window);
     for (const QPointer<QWidget> &control : controls) {
-        if (!control || !control->isVisible() || !control->isEnabled())
+        // The edit of a spin box or date edit gets its keys through its
+        // owner, which is a control of the list itself.
+        if (!control || !control->isVisible() || !control->isEnabled() || control->focusProxy())
             continue;
         const QString name = describe(control);
         for (Qt::Key key : { Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter }) {

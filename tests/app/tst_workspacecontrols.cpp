@@ -584,14 +584,15 @@ void TstWorkspaceControls::preferencesTextScaleSizesTheRowsAtOnce()
     ModalTest::whenModal(
         [&chosen](QWidget *modal) {
             CSettingsDlg *dialog = static_cast<CSettingsDlgWin *>(modal)->content();
-            // "Big" picked from the drop-down's list, as the user picks it.
+            // "Big" picked from the drop-down's list, two entries below
+            // "Normal".
             AweasomeComboBox *scale = dialog->m_pScaleBox;
             QTest::mouseClick(scale, Qt::LeftButton);
             QAbstractItemView *list = scale->view();
             if (QTest::qWaitFor([list] { return list->isVisible(); })) {
-                const QModelIndex big = list->model()->index(2, 0);
-                QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
-                                  list->visualRect(big).center());
+                QTest::keyClick(list, Qt::Key_Down);
+                QTest::keyClick(list, Qt::Key_Down);
+                QTest::keyClick(list, Qt::Key_Return);
                 chosen = QTest::qWaitFor([scale] { return !scale->view()->isVisible(); })
                     && scale->currentText() == QStringLiteral("Big");
             }
