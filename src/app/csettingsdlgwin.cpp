@@ -1,12 +1,10 @@
 #include "csettingsdlgwin.h"
 
-#include "appwindowhooks.h"
 #include "csettingsdlg.h"
 
 CSettingsDlgWin::CSettingsDlgWin(CAppSettings *settings, CDataFile *dataFile, QWidget *parent)
-    : QDialog(parent)
+    : DialogHostWindow(parent)
 {
-    ASCreateWindow(this);
     m_pContent = new CSettingsDlg(settings, dataFile, this);
 }
 

@@ -461,6 +461,9 @@ public slots:
     // The zoom popup's sliders (cvirerezuz_zoom.cpp).
     void slotScaledGrid(int value);
     void slotScaledThumbs(int value);
+    // Gives the grid's rows and pictures the row height at the text scale;
+    // the argument is not used.
+    void OnRowList(bool skipSwitch);
     // Grid mode of the record views (the ribbon's "List" button).
     void OnList();
 

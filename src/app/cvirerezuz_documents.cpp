@@ -195,6 +195,8 @@ void CVirerezuz::initDocuments()
         return CInfoDlgWin::showReqPasswordDlg(m_pSettings, password, this) == 0;
     });
     setSaveCommand([this] { return m_documents->saveDocument(false); });
+    // A new password is saved as Save saves.
+    m_documents->setSaveCommand([this] { OnSaveDoc(); });
 
     if (m_pOpenButton)
         connect(m_pOpenButton, &QAbstractButton::clicked, this, [this] { OnOpenDoc(); });

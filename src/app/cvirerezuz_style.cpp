@@ -81,6 +81,7 @@ void CVirerezuz::initStyle()
     if (!m_pSettings || !m_pSettings->style) {
         qCDebug(lcApp) << (m_pSettings ? "ERR 1232121321 settings->appstyle == NULL"
                                        : "ERR 1232121321 settings == NULL");
+        OnRowList(false);
         return;
     }
     const CAppStyle *style = m_pSettings->style;
@@ -163,6 +164,9 @@ void CVirerezuz::initStyle()
     }
     if (m_pCategoryList)
         styleCategoryPanel(scale);
+    // The rows take the height for the text scale now, not at the next
+    // refill.
+    OnRowList(false);
 }
 
 QString CVirerezuz::ownStyleSheet() const

@@ -114,17 +114,17 @@ void CVirerezuz::slotScaledGrid(int value)
     if (value == m_nRowHeight || !m_pListWidget)
         return;
     m_nRowHeight = value;
-    const double scale = m_pSettings ? m_pSettings->textScale : 1.0;
     if (m_pViewCommands)
         m_pViewCommands->setRowHeight(value);
-    if (CDataGrid *grid = m_pListWidget->grid) {
-        QHeaderView *rows = grid->verticalHeader();
-        const int height = int(value * scale);
-        rows->setMinimumSectionSize(std::min(rows->minimumSectionSize(), height));
-        // Every row has the default height: setting it sizes them all.
-        rows->setDefaultSectionSize(height);
-    }
+    OnRowList(false);
+    const double scale = m_pSettings ? m_pSettings->textScale : 1.0;
     updateZoomLabel(m_pListWidget->rowHeightLabel, int(value * scale));
+}
+
+void CVirerezuz::OnRowList(bool)
+{
+    if (m_pViewCommands)
+        m_pViewCommands->applyRowHeight();
     if (m_pDataFile)
         m_pDataFile->modified = true;
 }

@@ -428,7 +428,11 @@ DocumentCommands::PasswordResult DocumentCommands::changePassword(const QString 
     }
     if (!m_db->setPassword(newPassword))
         return PasswordResult::NotStored;
-    if (!m_db->isDocEmpty())
+    if (m_db->isDocEmpty())
+        return PasswordResult::Changed;
+    if (m_saveCommand)
+        m_saveCommand();
+    else
         saveDocument(false);
     return PasswordResult::Changed;
 }

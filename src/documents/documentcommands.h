@@ -100,6 +100,10 @@ public:
     // in password, false when the user cancelled.
     using PasswordQuestion = std::function<bool(const QString &path, QString &password)>;
     void setPasswordQuestion(PasswordQuestion ask) { m_askPassword = std::move(ask); }
+    // The program's Save command, which a command that saves at once goes
+    // through (so that the user sees the save as after Save); without it
+    // such a command writes the file itself.
+    void setSaveCommand(std::function<void()> save) { m_saveCommand = std::move(save); }
 
     // ---- Pure rules -------------------------------------------------------
 
@@ -270,6 +274,7 @@ private:
     CStorageSettings *m_storageSettings;
     std::function<ViewState()> m_viewState;
     PasswordQuestion m_askPassword;
+    std::function<void()> m_saveCommand;
     QString m_loadedPath;
     QSet<QString> m_verified;
     QByteArray m_templateBuffer;

@@ -182,8 +182,6 @@ void ViewCommands::UpdateList(bool keepView, bool showProgress, const QString &t
                                       .arg(filledMs)
                                       .arg(timer.elapsed());
 
-    const double scale = m_settings ? m_settings->textScale : 1.0;
-    g->setIconSize(QSize(m_db->doc.previewImages * 80 - 2, int(m_rowHeight * scale - 2)));
     if (progress)
         progress->setValue(99);
     if (keepView)
@@ -311,15 +309,26 @@ QVector<int> ViewCommands::shownRecords(CProgressDialog *progress)
     return records;
 }
 
-void ViewCommands::fillRows(const QVector<int> &records)
+void ViewCommands::applyRowHeight()
 {
     CDataGrid *g = grid();
+    if (!g)
+        return;
     const double scale = m_settings ? m_settings->textScale : 1.0;
     QHeaderView *rows = g->verticalHeader();
     const int height = int(m_rowHeight * scale);
     rows->setMinimumSectionSize(std::min(rows->minimumSectionSize(), height));
+    // Every row has the default height: setting it sizes them all.
     if (rows->defaultSectionSize() != height)
         rows->setDefaultSectionSize(height);
+    const int images = m_db ? m_db->doc.previewImages : 0;
+    g->setIconSize(QSize(images * 80 - 2, int(m_rowHeight * scale - 2)));
+}
+
+void ViewCommands::fillRows(const QVector<int> &records)
+{
+    CDataGrid *g = grid();
+    applyRowHeight();
     RecordGridModel *model = g->gridModel();
     model->setReverseAuthors(m_reverseAuthors);
     // Records may have changed in place since the last refill.

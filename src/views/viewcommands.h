@@ -76,6 +76,9 @@ public:
     // Grid row height in pixels (22 to 176) before the text scale.
     int rowHeight() const { return m_rowHeight; }
     void setRowHeight(int pixels) { m_rowHeight = pixels; }
+    // Gives the grid's rows and their pictures the row height at the text
+    // scale.
+    void applyRowHeight();
     // The database's current-record index; -1 makes the next grid click
     // show its record again.
     int currentRecordIndex() const { return m_currentRecord; }

@@ -1,7 +1,8 @@
-// Return and Enter in the program's dialog windows: they end nothing, also
-// while one of the window's push buttons holds the focus (a push button in
-// a dialog presses itself on Return before the window sees the key) and
-// while a line edit does. The space bar still presses a focused button.
+// Escape, Return and Enter in the program's dialog windows: they end
+// nothing, whichever control holds the focus (a push button in a dialog
+// presses itself on Return before the window sees the key, a line edit, a
+// drop-down or a tick box passes the keys on to the window). The space bar
+// still presses a focused button.
 // The windows are the real ones, on a collection opened by the real main
 // window.
 
@@ -23,6 +24,7 @@
 #include "cpapersizedlgwin.h"
 #include "creportcreator.h"
 #include "creportpe.h"
+#include "csettingsdlgwin.h"
 #include "ctagsdlg.h"
 #include "cwizardcontentlist.h"
 #include "cwizardcontentlistwin.h"
@@ -151,6 +153,14 @@ const QMap<QString, Maker> &makers()
         { QStringLiteral("currency and date"), plain<CCurSettingsDlgWin> },
         { QStringLiteral("database settings"), plain<CDBStructureDlgWin> },
         { QStringLiteral("category manager"), plain<CCatManagerDlgWin> },
+        { QStringLiteral("preferences"),
+          [](ShellWorkspace &s) {
+              Hosted hosted;
+              auto *win = new CSettingsDlgWin(s.ws->settings(), s.db, s.ws);
+              hosted.window.reset(win);
+              hosted.result = [win] { return QString::number(win->getResult()); };
+              return hosted;
+          } },
         { QStringLiteral("CSV options"),
           [](ShellWorkspace &s) {
               Hosted hosted;
@@ -225,8 +235,23 @@ QString describe(const QWidget *control)
 {
     if (const auto *button = qobject_cast<const QPushButton *>(control))
         return QStringLiteral("button \"%1\"").arg(button->text());
-    return QStringLiteral("%1 \"%2\"")
-        .arg(QString::fromLatin1(control->metaObject()->className()), control->objectName());
+    const QPoint at = control->mapTo(control->window(), QPoint());
+    return QStringLiteral("%1 \"%2\" at %3,%4")
+        .arg(QString::fromLatin1(control->metaObject()->className()), control->objectName())
+        .arg(at.x())
+        .arg(at.y());
+}
+
+QString keyName(Qt::Key key)
+{
+    switch (key) {
+    case Qt::Key_Escape:
+        return QStringLiteral("Escape");
+    case Qt::Key_Return:
+        return QStringLiteral("Return");
+    default:
+        return QStringLiteral("Enter");
+    }
 }
 
 // The window's controls of type T that a user can reach with the keyboard.
@@ -263,10 +288,10 @@ private slots:
     void init();
     void cleanup();
 
-    void returnOnAFocusedButtonPressesNothing_data();
-    void returnOnAFocusedButtonPressesNothing();
-    void returnInALineEditEndsNothing_data();
-    void returnInALineEditEndsNothing();
+    void dialogKeysOnAFocusedControlEndNothing_data();
+    void dialogKeysOnAFocusedControlEndNothing();
+    void dialogKeysInALineEditEndNothing_data();
+    void dialogKeysInALineEditEndNothing();
     void spaceStillPressesTheFocusedButton_data();
     void spaceStillPressesTheFocusedButton();
 
@@ -317,7 +342,7 @@ bool TstDialogKeys::focusOn(QWidget *control)
     return QApplication::focusWidget() == control;
 }
 
-void TstDialogKeys::returnOnAFocusedButtonPressesNothing_data()
+void TstDialogKeys::dialogKeysOnAFocusedControlEndNothing_data()
 {
     QTest::addColumn<QString>("dialog");
     const auto names = makers().keys();
@@ -325,27 +350,30 @@ void TstDialogKeys::returnOnAFocusedButtonPressesNothing_data()
         QTest::newRow(qPrintable(name)) << name;
 }
 
-void TstDialogKeys::returnOnAFocusedButtonPressesNothing()
+// Every control the keyboard reaches: push buttons, line edits, drop-downs,
+// tick boxes, lists and sliders alike.
+void TstDialogKeys::dialogKeysOnAFocusedControlEndNothing()
 {
     QFETCH(QString, dialog);
     Hosted hosted = makers().value(dialog)(*m_shell);
     QWidget *window = hosted.window.get();
     QVERIFY(showActive(window));
-    const auto buttons = reachable<QPushButton>(window);
-    QVERIFY2(!buttons.isEmpty(), "the window offers no push button");
+    QVERIFY2(!reachable<QPushButton>(window).isEmpty(), "the window offers no push button");
+    const auto controls = reachable<QWidget>(window);
     const QString result = hosted.result();
     const QByteArray before = snapshot(m_home->path(), m_shell->db);
     BoxCatcher catcher(window);
-    for (const QPointer<QPushButton> &button : buttons) {
-        if (!button || !button->isVisible() || !button->isEnabled())
+    for (const QPointer<QWidget> &control : controls) {
+        // The edit of a spin box or date edit gets its keys through its
+        // owner, which is a control of the list itself.
+        if (!control || !control->isVisible() || !control->isEnabled() || control->focusProxy())
             continue;
-        const QString name = describe(button);
-        for (Qt::Key key : { Qt::Key_Return, Qt::Key_Enter }) {
-            QVERIFY2(focusOn(button), qPrintable(name + QLatin1String(" takes no focus")));
-            QTest::keyClick(button.data(), key);
+        const QString name = describe(control);
+        for (Qt::Key key : { Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter }) {
+            QVERIFY2(focusOn(control), qPrintable(name + QLatin1String(" takes no focus")));
+            QTest::keyClick(control.data(), key);
             catcher.sweep();
-            const QString after = name
-                + (key == Qt::Key_Return ? QLatin1String(", Return") : QLatin1String(", Enter"));
+            const QString after = name + QLatin1String(", ") + keyName(key);
             QVERIFY2(window->isVisible(), qPrintable(after + QLatin1String(": the window closed")));
             QVERIFY2(catcher.boxes.isEmpty(),
                      qPrintable(after + QLatin1String(": it opened ") + catcher.boxes.join(", ")));
@@ -357,14 +385,14 @@ void TstDialogKeys::returnOnAFocusedButtonPressesNothing()
     }
 }
 
-void TstDialogKeys::returnInALineEditEndsNothing_data()
+void TstDialogKeys::dialogKeysInALineEditEndNothing_data()
 {
-    returnOnAFocusedButtonPressesNothing_data();
+    dialogKeysOnAFocusedControlEndNothing_data();
 }
 
-// A line edit passes Return on to its window, where the dialog's default
-// button would take it.
-void TstDialogKeys::returnInALineEditEndsNothing()
+// A line edit passes Escape and Return on to its window, where the dialog would
+// reject or press its default button.
+void TstDialogKeys::dialogKeysInALineEditEndNothing()
 {
     QFETCH(QString, dialog);
     Hosted hosted = makers().value(dialog)(*m_shell);
@@ -382,7 +410,7 @@ void TstDialogKeys::returnInALineEditEndsNothing()
         QWidget *holder = edit;
         while (holder->focusProxy())
             holder = holder->focusProxy();
-        for (Qt::Key key : { Qt::Key_Return, Qt::Key_Enter }) {
+        for (Qt::Key key : { Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter }) {
             QVERIFY2(focusOn(holder), qPrintable(name + QLatin1String(" takes no focus")));
             QTest::keyClick(holder, key);
             catcher.sweep();
@@ -410,6 +438,12 @@ void TstDialogKeys::spaceStillPressesTheFocusedButton_data()
     QTest::newRow("paper size, Cancel") << "paper size"
                                         << "Cancel"
                                         << "-1";
+    QTest::newRow("preferences, Ok") << "preferences"
+                                     << "Ok"
+                                     << "0";
+    QTest::newRow("preferences, Cancel") << "preferences"
+                                         << "Cancel"
+                                         << "1";
 }
 
 void TstDialogKeys::spaceStillPressesTheFocusedButton()

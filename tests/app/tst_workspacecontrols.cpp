@@ -26,6 +26,7 @@
 #include "clayoutmanagerdlg.h"
 #include "csettingsdlg.h"
 #include "csettingsdlgwin.h"
+#include "cstatuswidget.h"
 #include "cstorage.h"
 #include "cstoragesettings.h"
 #include "ctab.h"
@@ -112,6 +113,8 @@ private slots:
     void openingRestoresTheStoredPage_data();
     void openingRestoresTheStoredPage();
     void preferencesOkFollowsThroughThePanels();
+    void preferencesTextScaleSizesTheRowsAtOnce();
+    void passwordChangeSavesAsSaveDoes();
     void fastEditTypedAfterAThemeChangeIsSaved();
     void databaseSettingsLocalizeTranslatesTheFields();
     void checklistWizardWritesAReport();
@@ -543,6 +546,109 @@ void TstWorkspaceControls::preferencesOkFollowsThroughThePanels()
     QTRY_VERIFY(preview->isFastEditActive()
                 && preview->fastEditWidget() == static_cast<QWidget *>(entry->mainWidget.data()));
     QVERIFY(preview->fastEditWidget() != oldForm.data());
+}
+
+// A new text scale used to leave the grid's rows at their old height, the
+// larger text cut, until the next refill of the grid.
+void TstWorkspaceControls::preferencesTextScaleSizesTheRowsAtOnce()
+{
+    // A main window started with the normal text scale. The tests after
+    // this one start with it too: the window writes its settings as it
+    // closes.
+    struct NormalScaleAfter
+    {
+        std::unique_ptr<ShellWorkspace> &shell;
+        ~NormalScaleAfter()
+        {
+            if (shell)
+                shell->ws->settings()->textScale = 1.0;
+        }
+    } normalAfter { m_shell };
+    m_shell.reset();
+    {
+        CAppSettings settings;
+        settings.loadSettings();
+        settings.textScale = 1.0;
+        QVERIFY(settings.saveSettings());
+    }
+    m_shell = std::make_unique<ShellWorkspace>();
+    QVERIFY(m_shell->build());
+    openCollection();
+    CVirerezuz *ws = m_shell->ws;
+    CDataGrid *grid = m_shell->grid();
+    QCOMPARE(ws->settings()->textScale, 1.0);
+    const int unscaled = ws->rowHeight();
+    QCOMPARE(grid->rowHeight(0), unscaled);
+
+    bool chosen = false;
+    ModalTest::whenModal(
+        [&chosen](QWidget *modal) {
+            CSettingsDlg *dialog = static_cast<CSettingsDlgWin *>(modal)->content();
+            // "Big" picked from the drop-down's list, two entries below
+            // "Normal".
+            AweasomeComboBox *scale = dialog->m_pScaleBox;
+            QTest::mouseClick(scale, Qt::LeftButton);
+            QAbstractItemView *list = scale->view();
+            if (QTest::qWaitFor([list] { return list->isVisible(); })) {
+                QTest::keyClick(list, Qt::Key_Down);
+                QTest::keyClick(list, Qt::Key_Down);
+                QTest::keyClick(list, Qt::Key_Return);
+                chosen = QTest::qWaitFor([scale] { return !scale->view()->isVisible(); })
+                    && scale->currentText() == QStringLiteral("Big");
+            }
+            QTest::mouseClick(dialog->m_pOkButton, Qt::LeftButton);
+        },
+        [](QWidget *modal) { return qobject_cast<CSettingsDlgWin *>(modal) != nullptr; });
+    ws->m_pSettingButton->click();
+    QTest::mouseClick(ws->ribbon()->m_pPreferencesButton, Qt::LeftButton);
+    QTRY_COMPARE(ws->settings()->textScale, 2.0);
+    QVERIFY(chosen);
+
+    // Every row and its pictures take the scaled height, high enough for the
+    // text the cells now draw.
+    const int scaled = int(unscaled * 2.0);
+    QFont cellFont = grid->font();
+    cellFont.setPixelSize(24);
+    QVERIFY(scaled >= QFontMetrics(cellFont).height());
+    for (int row = 0; row < grid->rowCount(); ++row)
+        QCOMPARE(grid->rowHeight(row), scaled);
+    QCOMPARE(grid->rowViewportPosition(1) - grid->rowViewportPosition(0), scaled);
+    QCOMPARE(grid->iconSize().height(), scaled - 2);
+}
+
+// The new password used to be written past the Save command: the status
+// line never told that the database was saved.
+void TstWorkspaceControls::passwordChangeSavesAsSaveDoes()
+{
+    openCollection();
+    CVirerezuz *ws = m_shell->ws;
+    CDataFile *db = m_shell->db;
+    const QString file = db->cFilePath + QLatin1Char('/') + db->cFileName;
+    ModalTest::whenModal(
+        [](QWidget *modal) {
+            // Old password (none yet), new one, and its repetition.
+            const auto edits = modal->findChildren<QLineEdit *>();
+            if (edits.size() == 3) {
+                QTest::keyClicks(edits.at(1), QStringLiteral("s3cret"));
+                QTest::keyClicks(edits.at(2), QStringLiteral("s3cret"));
+            }
+            ModalTest::click(modal, QStringLiteral("Ok"));
+        },
+        [](QWidget *modal) { return qobject_cast<CInfoDlgWin *>(modal) != nullptr; });
+    ws->m_pToolsButton->click();
+    QTest::mouseClick(ws->ribbon()->m_pPasswordButton, Qt::LeftButton);
+
+    // The command has run when the click returns; the newest status line
+    // is the save's.
+    QVERIFY(ModalTest::missingButtons().isEmpty());
+    const QVector<CStatusWidget::StatusLine> lines = ws->statusWidget()->statusLines();
+    QVERIFY(!lines.isEmpty());
+    QCOMPARE(lines.first().text, QStringLiteral("Saving database...done"));
+    QVERIFY(!db->modified);
+    CDataFile::sDBFile header;
+    QVERIFY(CDataFile::loadDBPreview(file, header, QString()));
+    QVERIFY(header.accessMode != 0);
+    QVERIFY(db->checkPassword(QStringLiteral("s3cret"), header.password));
 }
 
 // Another colour theme picked with fast edit open used to leave the old
