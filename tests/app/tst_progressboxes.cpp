@@ -11,6 +11,7 @@
 #include "ccsvtransferdlgwin.h"
 #include "cprogressdialog.h"
 #include "ctab.h"
+#include "firstboxwatcher.h"
 #include "reportcommands.h"
 #include "reportprogressbox.h"
 #include "sanitizerslowdown.h"
@@ -42,38 +43,6 @@ public:
 
 private:
     ReportProgressBox m_box;
-};
-
-// Runs an action once, as soon as the event loop runs after the first
-// progress box of the work came on screen: the work is then under way.
-class FirstBoxWatcher : public QObject
-{
-public:
-    explicit FirstBoxWatcher(std::function<void(CProgressDialog *)> action)
-        : m_action(std::move(action))
-    {
-        qApp->installEventFilter(this);
-    }
-    ~FirstBoxWatcher() override { qApp->removeEventFilter(this); }
-    bool ran = false;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        auto *box = qobject_cast<CProgressDialog *>(watched);
-        if (box && event->type() == QEvent::Show && !m_scheduled) {
-            m_scheduled = true;
-            QTimer::singleShot(0, box, [this, box] {
-                ran = true;
-                m_action(box);
-            });
-        }
-        return false;
-    }
-
-private:
-    std::function<void(CProgressDialog *)> m_action;
-    bool m_scheduled = false;
 };
 
 } // namespace

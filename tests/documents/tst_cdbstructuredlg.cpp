@@ -8,6 +8,7 @@
 #include "cprogressdialog.h"
 #include "dbfixtures.h"
 #include "dialogprompts.h"
+#include "firstboxwatcher.h"
 #include "opendatabase.h"
 #include "recordingprogress.h"
 
@@ -26,38 +27,6 @@
 #include <functional>
 
 namespace {
-
-// Runs an action once, as soon as the event loop runs after the first
-// progress box came on screen: the work is then under way.
-class FirstBoxAction : public QObject
-{
-public:
-    explicit FirstBoxAction(std::function<void(CProgressDialog *)> action)
-        : m_action(std::move(action))
-    {
-        qApp->installEventFilter(this);
-    }
-    ~FirstBoxAction() override { qApp->removeEventFilter(this); }
-    bool ran = false;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        auto *box = qobject_cast<CProgressDialog *>(watched);
-        if (box && event->type() == QEvent::Show && !m_scheduled) {
-            m_scheduled = true;
-            QTimer::singleShot(0, box, [this, box] {
-                ran = true;
-                m_action(box);
-            });
-        }
-        return false;
-    }
-
-private:
-    std::function<void(CProgressDialog *)> m_action;
-    bool m_scheduled = false;
-};
 
 QString pictureName(int id)
 {
@@ -400,7 +369,7 @@ private slots:
         QString label;
         bool stayedUp = false;
         bool cancelled = true;
-        FirstBoxAction watcher([&](CProgressDialog *box) {
+        FirstBoxWatcher watcher([&](CProgressDialog *box) {
             QPointer<CProgressDialog> guard(box);
             label = box->m_pLabel->text();
             if (escape) {

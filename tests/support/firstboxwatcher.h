@@ -1,0 +1,41 @@
+#pragma once
+
+#include "cprogressdialog.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QTimer>
+
+#include <functional>
+
+// Runs an action once, as soon as the event loop runs after the first
+// progress box of the work came on screen: the work is then under way.
+class FirstBoxWatcher : public QObject
+{
+public:
+    explicit FirstBoxWatcher(std::function<void(CProgressDialog *)> action)
+        : m_action(std::move(action))
+    {
+        qApp->installEventFilter(this);
+    }
+    ~FirstBoxWatcher() override { qApp->removeEventFilter(this); }
+    bool ran = false;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *box = qobject_cast<CProgressDialog *>(watched);
+        if (box && event->type() == QEvent::Show && !m_scheduled) {
+            m_scheduled = true;
+            QTimer::singleShot(0, box, [this, box] {
+                ran = true;
+                m_action(box);
+            });
+        }
+        return false;
+    }
+
+private:
+    std::function<void(CProgressDialog *)> m_action;
+    bool m_scheduled = false;
+};
