@@ -104,4 +104,6 @@ private:
 
     QElapsedTimer m_sinceEvents;
     bool m_cancelOffered = true;
+    // The window the box stands over had the keyboard when the box showed.
+    bool m_ownerHadKeyboard = false;
 };

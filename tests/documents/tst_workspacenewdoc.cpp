@@ -370,10 +370,11 @@ void TestWorkspaceNewDoc::templateCopyIsReadOnceAndWrittenWithItsIdentity()
     ws->OnNewDoc(true);
 
     QVERIFY2(prompts.messages.isEmpty(), qPrintable(prompts.messages.join(QLatin1Char('|'))));
-    // One load: its progress starts at 0 once, and nothing begins a
-    // thumbnail rebuild.
+    // One load: its progress starts at 0 once, and the only box begun is the
+    // load's own: nothing begins a thumbnail rebuild.
     QCOMPARE(prompts.log.entries.count(QStringLiteral("0")), 1);
-    QVERIFY2(prompts.log.entries.filter(QStringLiteral("begin")).isEmpty(),
+    QVERIFY2(prompts.log.entries.filter(QStringLiteral("begin"))
+                 == QStringList { QStringLiteral("begin Loading database...") },
              qPrintable(prompts.log.entries.join(QLatin1Char(' '))));
     CDataFile *db = ws->dataFile();
     QCOMPARE(db->cFileName, QStringLiteral("Mine.skn"));
