@@ -208,8 +208,7 @@ void CProgressDialog::showEvent(QShowEvent *event)
 {
     // A style sheet set since the texts may have widened them.
     fitText();
-    m_ownerHadKeyboard
-        = parentWidget() && QApplication::activeWindow() == parentWidget()->window();
+    m_ownerHadKeyboard = parentWidget() && QApplication::activeWindow() == parentWidget()->window();
     auto *timer = new QTimer(this);
     timer->setSingleShot(true);
     timer->setInterval(0);
@@ -223,8 +222,7 @@ void CProgressDialog::showEvent(QShowEvent *event)
 
 void CProgressDialog::hideEvent(QHideEvent *event)
 {
-    disconnect(qApp, &QGuiApplication::focusWindowChanged, this,
-               &CProgressDialog::takeBackFocus);
+    disconnect(qApp, &QGuiApplication::focusWindowChanged, this, &CProgressDialog::takeBackFocus);
     // The keyboard goes back to the window the box stood over when that had
     // it before, whether or not a window manager hands it there (the box
     // may go before it was ever given the keyboard).

@@ -5,8 +5,8 @@
 #include "cappsettings.h"
 #include "cdatafile.h"
 #include "cdatagrid.h"
-#include "cstorage.h"
 #include "clistwidget.h"
+#include "cstorage.h"
 #include "cvirerezuz.h"
 #include "diskdatabase.h"
 #include "documentcommands.h"
@@ -18,10 +18,10 @@
 
 #include <QApplication>
 #include <QBuffer>
-#include <QElapsedTimer>
-#include <QThread>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 
@@ -344,7 +344,8 @@ void TestWorkspaceNewDoc::templateWritesBufferPicturesAndNewIdentity()
 // and the file written holds the wizard's identity.
 void TestWorkspaceNewDoc::templateCopyIsReadOnceAndWrittenWithItsIdentity()
 {
-    const QString source = writeDb(QStringLiteral("once/src/Stamps.skn"), QStringLiteral("Stamps"), 3);
+    const QString source
+        = writeDb(QStringLiteral("once/src/Stamps.skn"), QStringLiteral("Stamps"), 3);
     QVERIFY(!source.isEmpty());
     CDataFile header(nullptr, nullptr, false);
     QCOMPARE(header.loadFromFile(source), 0);
@@ -502,8 +503,11 @@ void TestWorkspaceNewDoc::templatePictureArrivingLateStillGetsItsThumbnail()
                  pictures.at(id - 1));
     CStorage *store = ws->storage();
     for (int position = 0; position < 3; ++position) {
-        const int id = ws->dataFile()->doc.lines.at(position)->getListIdNameImg(
-                DiskDatabase::ImagesField, QStringLiteral("images")).value(0).id;
+        const int id = ws->dataFile()
+                           ->doc.lines.at(position)
+                           ->getListIdNameImg(DiskDatabase::ImagesField, QStringLiteral("images"))
+                           .value(0)
+                           .id;
         QVERIFY(id >= 1 && id <= 3);
         QTRY_VERIFY_WITH_TIMEOUT(!store->getThumbImage(position).value(0).isNull(),
                                  TestSupport::eventWait(10000));

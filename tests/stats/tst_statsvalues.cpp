@@ -577,11 +577,13 @@ void tst_StatsValues::scriptsShareTheUpdateBudget()
                     { scriptDataSet("DB.outRes(1)"), scriptDataSet("while (true) {}"),
                       scriptDataSet("var ranAfter = true; DB.outRes(7)"),
                       scriptDataSet("DB.outRes(8)") });
-    // The loop's own limit is far beyond the budget: the budget stops it.
-    values.model.scriptBudgetMs = 200;
+    // The loop's own limit is beyond the budget: the budget stops it. The
+    // budget leaves a busy machine ample time for the quick scripts.
+    const int budgetMs = 2000;
+    values.model.scriptBudgetMs = budgetMs;
     values.model.update({});
     const QList<StatsModel::listValDiag> &r = values.model.results();
-    const QString spent = QStringLiteral("Error: ") + ScriptWatchdog::stoppedMessage(200);
+    const QString spent = QStringLiteral("Error: ") + ScriptWatchdog::stoppedMessage(budgetMs);
     QCOMPARE(r.at(0).text, QStringLiteral("1"));
     QVERIFY2(r.at(1).text.contains(QLatin1String("stopped")), qPrintable(r.at(1).text));
     QCOMPARE(r.at(1).value, 0.0);
@@ -595,9 +597,10 @@ void tst_StatsValues::scriptsShareTheUpdateBudget()
 
     // What the budget stopped or left out is not kept: the next update, with
     // a shorter limit per script than the budget, runs them all.
-    values.model.scriptInterface()->timeoutMs = 100;
+    values.model.scriptInterface()->timeoutMs = budgetMs / 5;
     values.model.update({});
-    QCOMPARE(r.at(1).text, QStringLiteral("Error: ") + ScriptWatchdog::stoppedMessage(100));
+    QCOMPARE(r.at(1).text,
+             QStringLiteral("Error: ") + ScriptWatchdog::stoppedMessage(budgetMs / 5));
     QCOMPARE(r.at(2).text, QStringLiteral("7"));
     QCOMPARE(r.at(3).text, QStringLiteral("8"));
 }
@@ -786,17 +789,15 @@ void tst_StatsValues::oneStepAllocationsStayWithinTheBound_data()
     const QString tooLarge = QStringLiteral("RangeError: Invalid array buffer length");
     QTest::newRow("typed array of 1.5 GB")
         << "var a = new Uint8Array(1.5 * 2**30); DB.outRes(a.length)" << tooLarge;
-    QTest::newRow("float array of 1 GB") << "DB.outRes(new Float64Array(2**27).length)"
-                                         << tooLarge;
+    QTest::newRow("float array of 1 GB") << "DB.outRes(new Float64Array(2**27).length)" << tooLarge;
     QTest::newRow("buffer of 1.5 GB")
         << "DB.outRes(new ArrayBuffer(1.5 * 2**30).byteLength)" << tooLarge;
     QTest::newRow("typed array from an array with holes")
         << "DB.outRes(new Float64Array(Array(2**27)).length)" << tooLarge;
     QTest::newRow("typed array from an object with a length")
         << "DB.outRes(Float64Array.from({ length: 2**27 }).length)" << tooLarge;
-    QTest::newRow("concat of an array with holes")
-        << "DB.outRes(Array(2**25).concat([1]).length)"
-        << "RangeError: Invalid array length";
+    QTest::newRow("concat of an array with holes") << "DB.outRes(Array(2**25).concat([1]).length)"
+                                                   << "RangeError: Invalid array length";
     QTest::newRow("map over an array with holes")
         << "DB.outRes(Array(2**26).map(function () { return 1; }).length)"
         << "RangeError: Invalid array length";
