@@ -270,17 +270,10 @@ void TstProgressBoxes::importRunsThroughEscapeAndClose()
     bool cancelled = true;
     QString boxLabel;
     FirstBoxWatcher watcher([&](CProgressDialog *box) {
-        QPointer<CProgressDialog> guard(box);
         boxLabel = box->m_pLabel->text();
-        if (escape) {
-            QTest::keyClick(box, Qt::Key_Escape);
-        } else {
-            QCloseEvent close;
-            QSpontaneKeyEvent::setSpontaneous(&close);
-            QApplication::instance()->notify(box->windowHandle(), &close);
-        }
-        stayedUp = guard && box->isVisible();
-        cancelled = guard && box->m_bCanceled;
+        const StopAttempt attempt = tryToStopBox(box, escape);
+        stayedUp = attempt.stayedUp;
+        cancelled = attempt.cancelled;
     });
     QString reported;
     ModalTest::whenModal(
@@ -343,9 +336,7 @@ void TstProgressBoxes::csvExportStopsAtItsCancelButton()
         }
     });
     ModalTest::whenModal(
-        [](QWidget *options) {
-            qobject_cast<CCSVTransferDlgWin *>(options)->content()->OnOk();
-        },
+        [](QWidget *options) { qobject_cast<CCSVTransferDlgWin *>(options)->content()->OnOk(); },
         [](QWidget *modal) { return qobject_cast<CCSVTransferDlgWin *>(modal) != nullptr; });
     if (all)
         ws->ribbon()->m_pExportCsvAction->trigger();
@@ -384,14 +375,16 @@ void TstProgressBoxes::escapeCancelsAfterTheOwnerTookTheKeyboard()
     FirstBoxWatcher watcher([&](CProgressDialog *box) {
         QPointer<CProgressDialog> guard(box);
         box->activateWindow();
-        if (!QTest::qWaitFor([&] { return guard && QGuiApplication::focusWindow() == box->windowHandle(); })) {
+        if (!QTest::qWaitFor(
+                [&] { return guard && QGuiApplication::focusWindow() == box->windowHandle(); })) {
             failure = QStringLiteral("the box never held the keyboard");
             return;
         }
         bool ownerHadIt = false;
-        QMetaObject::Connection seen = QObject::connect(
-            qApp, &QGuiApplication::focusWindowChanged,
-            [&](QWindow *focused) { ownerHadIt = ownerHadIt || focused == owner; });
+        QMetaObject::Connection seen
+            = QObject::connect(qApp, &QGuiApplication::focusWindowChanged, [&](QWindow *focused) {
+                  ownerHadIt = ownerHadIt || focused == owner;
+              });
         // As the window manager does: the keyboard goes to the owner.
         owner->requestActivate();
         const bool gotIt

@@ -370,17 +370,10 @@ private slots:
         bool stayedUp = false;
         bool cancelled = true;
         FirstBoxWatcher watcher([&](CProgressDialog *box) {
-            QPointer<CProgressDialog> guard(box);
             label = box->m_pLabel->text();
-            if (escape) {
-                QTest::keyClick(box, Qt::Key_Escape);
-            } else {
-                QCloseEvent close;
-                QSpontaneKeyEvent::setSpontaneous(&close);
-                QApplication::instance()->notify(box->windowHandle(), &close);
-            }
-            stayedUp = guard && box->isVisible();
-            cancelled = guard && box->m_bCanceled;
+            const StopAttempt attempt = tryToStopBox(box, escape);
+            stayedUp = attempt.stayedUp;
+            cancelled = attempt.cancelled;
         });
         runModal(win, [&] {
             dlg->maxSizeBox()->setCurrentIndex(1); // 320x320

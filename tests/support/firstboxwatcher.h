@@ -3,8 +3,12 @@
 #include "cprogressdialog.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QEvent>
+#include <QPointer>
+#include <QTest>
 #include <QTimer>
+#include <QtTest/qtestspontaneevent.h>
 
 #include <functional>
 
@@ -39,3 +43,24 @@ private:
     std::function<void(CProgressDialog *)> m_action;
     bool m_scheduled = false;
 };
+
+// What a box did when a user tried to stop it: Escape on it, or a close
+// request from the window manager.
+struct StopAttempt
+{
+    bool stayedUp = false;
+    bool cancelled = false;
+};
+
+inline StopAttempt tryToStopBox(CProgressDialog *box, bool escape)
+{
+    QPointer<CProgressDialog> guard(box);
+    if (escape) {
+        QTest::keyClick(box, Qt::Key_Escape);
+    } else {
+        QCloseEvent close;
+        QSpontaneKeyEvent::setSpontaneous(&close);
+        QApplication::instance()->notify(box->windowHandle(), &close);
+    }
+    return { guard && box->isVisible(), guard && box->m_bCanceled };
+}
