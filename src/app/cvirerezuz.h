@@ -716,7 +716,9 @@ private:
     // views are filled from it.
     void openDocument(bool isSkipDlg, const std::function<void()> &whenLoaded);
     void restoreViewState();
-    void finishOpening();
+    // thumbnailsHeld: a hold on the thumbnail jobs, dropped once the preview
+    // no longer needs the processors to itself.
+    void finishOpening(std::shared_ptr<void> thumbnailsHeld = {});
     std::shared_ptr<DocumentCommands> m_documents;
     NewFileWizard m_newFileWizard;
     NewDatabaseChooser m_newDatabaseChooser;

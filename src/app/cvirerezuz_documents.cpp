@@ -312,12 +312,17 @@ void CVirerezuz::openDocument(bool isSkipDlg, const std::function<void()> &whenL
     } else {
         load = runDatabaseManager();
     }
+    // The thumbnails the open starts wait for the preview's web engine (see
+    // finishOpening).
+    std::shared_ptr<void> thumbnailsHeld;
+    if (load && m_pStorage)
+        thumbnailsHeld = m_pStorage->holdThumbJobs();
     if (load && loadDocument(true)) {
         if (whenLoaded)
             whenLoaded();
         restoreViewState();
     }
-    finishOpening();
+    finishOpening(std::move(thumbnailsHeld));
     if (!isSkipDlg && m_pOpenFileDlgWin
         && m_pOpenFileDlgWin->page()->resultCode == COpenFileDlg::ResultNew) {
         m_pOpenFileDlgWin->page()->resultCode = COpenFileDlg::ResultNone;
@@ -604,14 +609,19 @@ void CVirerezuz::showCurrentRowAgain()
     m_pViewCommands->OnGridItemChanged(grid->currentIndex());
 }
 
-void CVirerezuz::finishOpening()
+void CVirerezuz::finishOpening(std::shared_ptr<void> thumbnailsHeld)
 {
     // The preview's web engine, not started yet at the start on a file,
     // starts now that the grid is filled: in turns, with the window
     // answering between them, while the open lets events run below. Started
-    // during the read it slowed the read of a small collection down.
+    // during the read it slowed the read of a small collection down. The
+    // engine's own start waits for its helper processes to come up; the
+    // thumbnails a fresh cache makes for the whole collection would share
+    // the processors with them and hold the window longer, so they wait
+    // for that step (at once when the engine runs already).
     if (m_pItemPreview)
-        m_pItemPreview->prepareView();
+        m_pItemPreview->prepareView(std::move(thumbnailsHeld));
+    thumbnailsHeld.reset();
     update();
     startTmr();
     m_pDataFile->OnChectDBToUStaticID();

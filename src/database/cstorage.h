@@ -225,6 +225,10 @@ public:
     // thumbnails that waited. At once when nothing is awaited, or when
     // called away from the store's thread.
     void waitForPictures();
+    // Thumbnail jobs wait while a hold lives, then start (GUI thread: the
+    // hold is made and dropped there). For a short piece of work that
+    // needs the processors more than the background thumbnails do.
+    std::shared_ptr<void> holdThumbJobs();
     // Forgets all registered names and decoded thumbnails; background jobs
     // still queued are dropped and no longer reported.
     void clearThumbImage();
@@ -397,8 +401,12 @@ private:
     QHash<QString, QVector<int>> pendingThumbs;
     QVector<ThumbJob> deferredJobs;
     bool deferJobs = false;
-    // Under thumbMutex: awaitPictures() holds every job back.
+    // Under thumbMutex: awaitPictures() holds every job back, and so does
+    // each hold of holdThumbJobs().
     bool picturesAwaited = false;
+    int jobHolds = 0;
+    // Under thumbMutex: raised whenever records' positions move down.
+    quint64 positionShifts = 0;
     // Store's thread only: the wait of awaitPictures, and the check of a
     // load that ended meanwhile (made then: the store may be pointed at
     // other folders before the wait ends).

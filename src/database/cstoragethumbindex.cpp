@@ -657,17 +657,22 @@ void CStorage::runCacheCheck(CacheCheck &check)
 void CStorage::renameRegistrations(const CacheCheck &check,
                                    const std::vector<CheckedPicture> &pictures)
 {
+    // The lock is held for the table's own walk and then for groups of
+    // announcements: the window paints thumbnails under it, and a fresh
+    // cache lacks one a picture.
     struct Missing
     {
-        ThumbJob job;
+        ThumbNameTable::Ref ref;
         int position;
     };
-    QVector<Missing> missing;
+    std::vector<Missing> missing;
     QVector<int> renamed;
+    quint64 shifts;
     {
         std::lock_guard<std::mutex> lock(thumbMutex);
         if (check.generation != thumbGeneration)
             return;
+        shifts = positionShifts;
         thumbFileName.forEach([&](int position, ThumbNameTable::Ref &ref) {
             if (thumbFileName.isWhole(ref) || thumbFileName.text(ref) != check.cacheFolder)
                 return;
@@ -679,53 +684,63 @@ void CStorage::renameRegistrations(const CacheCheck &check,
             const bool changed = std::memcmp(ref.digest, digest, 16) != 0;
             if (changed)
                 std::memcpy(ref.digest, digest, 16);
-            if (exists && !found->present) {
-                Missing make;
-                make.job.picture = check.docFolder + QStringLiteral("img")
-                    + ImageIdText::hex(ref.id, 8) + QStringLiteral(".jpg");
-                make.job.thumb = thumbFileName.name(ref);
-                make.job.size = check.size;
-                make.job.generation = check.generation;
-                make.position = position;
-                missing.append(make);
-            } else if (changed) {
+            // Its folder is the cache folder: the name is made without the
+            // lock.
+            if (exists && !found->present)
+                missing.push_back({ ref, position });
+            else if (changed)
                 renamed.append(position);
-            }
         });
-        // Pictures of the records past those they list: made when missing,
-        // announced to no record.
-        for (const int id : check.unregistered) {
-            const auto found = std::lower_bound(
-                pictures.begin(), pictures.end(), id,
-                [](const CheckedPicture &p, int wanted) { return p.id < wanted; });
-            if (found == pictures.end() || found->id != id || !found->regular || found->present)
-                continue;
-            ThumbNameTable::Ref ref;
-            ref.id = id;
-            std::memcpy(ref.digest, found->digest, 16);
-            Missing make;
-            make.job.picture = check.docFolder + QStringLiteral("img") + ImageIdText::hex(id, 8)
-                + QStringLiteral(".jpg");
-            make.job.thumb = ThumbNameTable::name(check.cacheFolder, ref);
-            make.job.size = check.size;
-            make.job.generation = check.generation;
-            make.position = -1;
-            missing.append(make);
-        }
-        // Thumbnails to make are announced when they arrive.
-        for (const Missing &make : qAsConst(missing)) {
-            auto pending = pendingThumbs.find(make.job.thumb);
+    }
+    // Pictures of the records past those they list: made when missing,
+    // announced to no record.
+    for (const int id : check.unregistered) {
+        const auto found
+            = std::lower_bound(pictures.begin(), pictures.end(), id,
+                               [](const CheckedPicture &p, int wanted) { return p.id < wanted; });
+        if (found == pictures.end() || found->id != id || !found->regular || found->present)
+            continue;
+        Missing make;
+        make.ref.id = id;
+        std::memcpy(make.ref.digest, found->digest, 16);
+        make.position = -1;
+        missing.push_back(make);
+    }
+    QVector<ThumbJob> jobs;
+    jobs.reserve(int(missing.size()));
+    for (const Missing &make : missing) {
+        ThumbJob job;
+        job.picture = check.docFolder + QStringLiteral("img") + ImageIdText::hex(make.ref.id, 8)
+            + QStringLiteral(".jpg");
+        job.thumb = ThumbNameTable::name(check.cacheFolder, make.ref);
+        job.size = check.size;
+        job.generation = check.generation;
+        jobs.append(job);
+    }
+    // Thumbnails to make are announced when they arrive: to the records
+    // found above, unless records were deleted meanwhile (then to those
+    // that ask again).
+    constexpr int group = 256;
+    for (int first = 0; first < jobs.size(); first += group) {
+        std::lock_guard<std::mutex> lock(thumbMutex);
+        if (check.generation != thumbGeneration)
+            return;
+        const bool samePositions = positionShifts == shifts;
+        for (int k = first; k < qMin(first + group, jobs.size()); ++k) {
+            const ThumbJob &job = jobs.at(k);
+            const int position = samePositions ? missing[size_t(k)].position : -1;
+            auto pending = pendingThumbs.find(job.thumb);
             if (pending != pendingThumbs.end()) {
-                if (make.position >= 0 && !pending->contains(make.position))
-                    pending->append(make.position);
+                if (position >= 0 && !pending->contains(position))
+                    pending->append(position);
                 continue;
             }
-            pendingThumbs.insert(make.job.thumb, make.position >= 0 ? QVector<int> { make.position }
-                                                                   : QVector<int>());
-            if (deferJobs || picturesAwaited)
-                deferredJobs.append(make.job);
+            pendingThumbs.insert(job.thumb,
+                                 position >= 0 ? QVector<int> { position } : QVector<int>());
+            if (deferJobs || picturesAwaited || jobHolds > 0)
+                deferredJobs.append(job);
             else
-                startThumbJobLocked(make.job);
+                startThumbJobLocked(job);
         }
     }
     if (renamed.isEmpty())

@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QPointer>
 #include <QRunnable>
 #include <QThread>
 #include <QThreadPool>
@@ -348,7 +349,7 @@ void CStorage::queueThumbJob(int id, const QString &thumb, int position)
     job.thumb = thumb;
     job.size = getImageSize();
     job.generation = thumbGeneration;
-    if (deferJobs || picturesAwaited)
+    if (deferJobs || picturesAwaited || jobHolds > 0)
         deferredJobs.append(job);
     else
         startThumbJobLocked(job);
@@ -409,11 +410,50 @@ void CStorage::startDeferredThumbJobs()
 {
     std::lock_guard<std::mutex> lock(thumbMutex);
     deferJobs = false;
-    if (picturesAwaited)
+    if (picturesAwaited || jobHolds > 0 || deferredJobs.isEmpty())
         return;
-    for (const ThumbJob &job : qAsConst(deferredJobs))
-        startThumbJobLocked(job);
-    deferredJobs.clear();
+    // A fresh cache waits for a job a picture: queued from a pool thread, in
+    // groups, so that neither the caller (the window, often) nor a painting
+    // that takes the lock waits for all of them. The queuing counts as a
+    // job, so that the store outlives it.
+    ++runningJobs;
+    auto *task = new ThumbRunnable([this, jobs = std::exchange(deferredJobs, {})] {
+        constexpr int group = 256;
+        for (int first = 0; first < jobs.size(); first += group) {
+            std::lock_guard<std::mutex> lock(thumbMutex);
+            for (int k = first; k < qMin(first + group, jobs.size()); ++k) {
+                // A clear since drops them.
+                if (jobs.at(k).generation == thumbGeneration)
+                    startThumbJobLocked(jobs.at(k));
+            }
+        }
+        std::lock_guard<std::mutex> lock(thumbMutex);
+        --runningJobs;
+        jobsEnded.notify_all();
+    });
+    KN_HANDOVER_RELEASE(task);
+    QThreadPool::globalInstance()->start(task);
+}
+
+std::shared_ptr<void> CStorage::holdThumbJobs()
+{
+    {
+        std::lock_guard<std::mutex> lock(thumbMutex);
+        ++jobHolds;
+    }
+    const QPointer<CStorage> store(this);
+    return std::shared_ptr<void>(nullptr, [store](void *) {
+        if (!store)
+            return;
+        bool start;
+        {
+            std::lock_guard<std::mutex> lock(store->thumbMutex);
+            start = --store->jobHolds == 0 && !store->deferJobs;
+        }
+        // Otherwise the load that defers them starts them when it ends.
+        if (start)
+            store->startDeferredThumbJobs();
+    });
 }
 
 void CStorage::reserveThumbRegistrations(int records, int pictures)
@@ -684,6 +724,7 @@ void CStorage::delImageIds(const QVector<int> &positions)
     };
     {
         std::lock_guard<std::mutex> lock(thumbMutex);
+        ++positionShifts;
         thumbFileName.removePositions(positions);
         for (QVector<int> &waiting : pendingThumbs) {
             QVector<int> shifted;
@@ -706,6 +747,7 @@ void CStorage::updateFileNameHash(int position)
 
 void CStorage::shiftNamesDown(int position)
 {
+    ++positionShifts;
     thumbFileName.shiftDown(position);
     // Records waiting for a background thumbnail move with their names.
     for (QVector<int> &waiting : pendingThumbs) {

@@ -108,11 +108,19 @@ CPreviewView *CItemPreview::getPreview()
     return m_preview;
 }
 
+void CItemPreview::engineStarted()
+{
+    QWebEngineProfile::defaultProfile();
+    m_engineStarted = true;
+    m_heldUntilStarted.clear();
+}
+
 void CItemPreview::makeView()
 {
     if (m_preview)
         return;
     qCDebug(lcPreview) << "CItemPreview: web view made";
+    engineStarted();
     m_preview = new CPreviewView(m_data, this);
     securePreviewPage(m_preview->page());
     m_previewArea->setWidget(m_preview);
@@ -134,9 +142,12 @@ void CItemPreview::makeView()
     }
 }
 
-void CItemPreview::prepareView()
+void CItemPreview::prepareView(std::shared_ptr<void> heldUntilStarted)
 {
-    if (m_preview || m_preparing)
+    if (m_preview || m_engineStarted)
+        return;
+    m_heldUntilStarted.push_back(std::move(heldUntilStarted));
+    if (m_preparing)
         return;
     m_preparing = true;
     // Three turns of the event loop, each one piece of the web engine's own
@@ -144,7 +155,7 @@ void CItemPreview::prepareView()
     // and the page process (started by a first page). None of them holds
     // the window long; made in one turn, they would.
     QTimer::singleShot(0, this, [this] {
-        QWebEngineProfile::defaultProfile();
+        engineStarted();
         QTimer::singleShot(0, this, [this] {
             makeView();
             QTimer::singleShot(0, this, [this] {

@@ -12,6 +12,8 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 class CAppSettings;
 class CFastEdit;
@@ -120,7 +122,7 @@ public slots:
     void OnFastEdit(QWidget *widget) { OnFastEdit(widget, true); }
     bool isFastEditActive() const override;
     void clearFastEdit() override;
-    void prepareView() override;
+    void prepareView(std::shared_ptr<void> heldUntilStarted = {}) override;
     void updateSize() override;
     void updateHtmlPreivewSize();
     void updateHtmlPreivewSizeAfter(int msec) override;
@@ -141,6 +143,8 @@ private:
     ItemHtml::Context renderContext() const;
     void showPage(const QString &html, const QUrl &baseUrl);
     QString ownFolder() const;
+    // The web engine and its profile, started when not yet; the holds go.
+    void engineStarted();
     void makeView();
     void makeViewLater();
 
@@ -154,6 +158,9 @@ private:
     bool m_viewQueued = false;
     // prepareView's steps are under way.
     bool m_preparing = false;
+    // The holds handed to prepareView, dropped once the engine has started.
+    std::vector<std::shared_ptr<void>> m_heldUntilStarted;
+    bool m_engineStarted = false;
     // The view has been given a page (its own, or the blank one that starts
     // its page process).
     bool m_pageGiven = false;

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <memory>
+
 class QMenu;
 
 // What the workspace needs of the item preview pane right of the record
@@ -45,9 +47,15 @@ public:
     virtual void clearFastEdit() = 0;
     // Starts what its pages need (a web engine) in short steps at the next
     // turns of the event loop, so that its first page later does not hold
-    // the window up for it. Called at start-up, while the start file is
-    // still being read.
-    virtual void prepareView() { }
+    // the window up for it. Called once the open's grid is filled, or at
+    // start-up with the database page up. heldUntilStarted is kept until
+    // the engine's own start, the one step that holds the window longest,
+    // has run (dropped at once when it ran before, and with the pane): a
+    // hold on other work that would share the processors meanwhile.
+    virtual void prepareView(std::shared_ptr<void> heldUntilStarted = {})
+    {
+        Q_UNUSED(heldUntilStarted)
+    }
 
 signals:
     // A composition of the page started.

@@ -868,6 +868,47 @@ private slots:
         QCOMPARE(sizes(store->getThumbImage(0)), QList<QSize> { QSize(256, 128) });
     }
 
+    // While a hold lives no thumbnail is made; once it goes, every one the
+    // open found missing is, and each record waiting for one is told. Many
+    // pictures take the queuing and the announcements in several groups.
+    void heldThumbnailsAreMadeOnceTheHoldGoes_data()
+    {
+        QTest::addColumn<int>("pictures");
+        QTest::newRow("a few") << 3;
+        QTest::newRow("several groups") << 700;
+    }
+    void heldThumbnailsAreMadeOnceTheHoldGoes()
+    {
+        QFETCH(int, pictures);
+        QList<QList<idNameImg>> records;
+        for (int i = 0; i < pictures; ++i)
+            records.append(refs({ addPicture(8 + i % 5, 4) }));
+        QSignalSpy ready(store.get(), &CStorage::thumbnailReady);
+        std::shared_ptr<void> hold = store->holdThumbJobs();
+        openRecords(records);
+        settle();
+        QVERIFY(cacheFiles().filter(QStringLiteral("ij")).isEmpty());
+        QVERIFY(ready.isEmpty());
+
+        hold.reset();
+        settle();
+        for (int r = 0; r < pictures; ++r)
+            QVERIFY2(QFileInfo(store->getThumbFileName().value(r).value(0)).size() > 0,
+                     qPrintable(QString::number(r)));
+        QSet<int> told;
+        for (const QList<QVariant> &signal : qAsConst(ready))
+            told.insert(signal.at(0).toInt());
+        QCOMPARE(told.size(), pictures);
+    }
+
+    // A hold that outlives its store is dropped without effect.
+    void holdOutlivingTheStoreIsHarmless()
+    {
+        std::shared_ptr<void> hold = store->holdThumbJobs();
+        store.reset();
+        hold.reset();
+    }
+
     // Pictures deleted from the folder leave gaps in the ids: a warm open
     // still names every thumbnail from the index, and a picture between the
     // gaps is not taken for its neighbour.
