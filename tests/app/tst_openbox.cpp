@@ -1,7 +1,8 @@
 // The open's "Loading database..." box in the main window the program
 // builds, on every road into the load: the start file, Open on the database
-// page, and a file handed over while the program runs (the reopen that a
-// restored backup, a new database or a template take). The box is up while
+// page, a file handed over while the program runs, and the reopen after the
+// backup manager's Restore (a new database and a template take the same
+// reopen). The box is up while
 // the file is read, offers no Cancel, ends at 100, and the window under it
 // refuses input: Open clicked during the read does nothing.
 
@@ -9,11 +10,15 @@
 #include "../widgets/modalhelpers.h"
 #include "aweasomelistwidget.h"
 #include "aweasomepushbutton.h"
+#include "cbackupmanagerdlg.h"
+#include "cbackupmanagerdlgwin.h"
 #include "celistwidget.h"
+#include "cinfodlgwin.h"
 #include "copenfiledlg.h"
 #include "copenfiledlgwin.h"
 #include "cprogressdialog.h"
 #include "cstatuswidget.h"
+#include "ctab.h"
 #include "readaheadhook.h"
 #include "shellworkspace.h"
 
@@ -146,6 +151,7 @@ void TstOpenBox::boxIsUpWhileTheFileIsRead_data()
     QTest::newRow("start file") << "start";
     QTest::newRow("Open on the database page") << "page";
     QTest::newRow("file handed over while running") << "handed";
+    QTest::newRow("backup restored") << "restore";
 }
 
 void TstOpenBox::boxIsUpWhileTheFileIsRead()
@@ -167,7 +173,8 @@ void TstOpenBox::boxIsUpWhileTheFileIsRead()
     // The program starts on a file, as the start-up does: read while the
     // window is built, the open taking the read over.
     const bool startRoad = road == QLatin1String("start");
-    const QString startFile = startRoad ? file : first;
+    const bool restoreRoad = road == QLatin1String("restore");
+    const QString startFile = startRoad || restoreRoad ? file : first;
     std::unique_ptr<ReadGate> gate;
     if (startRoad)
         gate = std::make_unique<ReadGate>();
@@ -180,6 +187,12 @@ void TstOpenBox::boxIsUpWhileTheFileIsRead()
         QTRY_COMPARE_WITH_TIMEOUT(db->cFileName, QFileInfo(startFile).fileName(),
                                   TestSupport::eventWait(20000));
         QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), TestSupport::eventWait(5000));
+        if (restoreRoad) {
+            const QString backups = m_home->filePath(QStringLiteral("backups%1").arg(m_run));
+            QVERIFY(QDir().mkpath(backups));
+            ws->settings()->backupFolder = backups;
+            db->manualBackup(backups);
+        }
         gate = std::make_unique<ReadGate>();
     }
 
@@ -250,6 +263,38 @@ void TstOpenBox::boxIsUpWhileTheFileIsRead()
         ws->OnOpenDoc();
     } else if (road == QLatin1String("handed")) {
         ws->enqueueDocument(QUrl::fromLocalFile(file).toString());
+    } else if (restoreRoad) {
+        // The backup picked in the manager, Restore DB clicked, the warning
+        // answered Yes: the restored file is opened again.
+        bool restoreClicked = false;
+        ModalTest::whenModal(
+            [&](QWidget *modal) {
+                auto *manager = static_cast<CBackupManagerDlgWin *>(modal)->content();
+                AweasomeListWidget *list = manager->backupList();
+                if (list->count() < 1) {
+                    modal->close();
+                    return;
+                }
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                                  list->visualItemRect(list->item(0)).center());
+                if (QAbstractButton *restore
+                    = ModalTest::button(manager, QStringLiteral("Restore DB"))) {
+                    restoreClicked = true;
+                    QTest::mouseClick(restore, Qt::LeftButton);
+                }
+            },
+            [](QWidget *modal) { return qobject_cast<CBackupManagerDlgWin *>(modal) != nullptr; });
+        ModalTest::whenModal(
+            [](QWidget *modal) {
+                if (QAbstractButton *yes = ModalTest::button(modal, QStringLiteral("Yes")))
+                    QTest::mouseClick(yes, Qt::LeftButton);
+            },
+            [](QWidget *modal) { return qobject_cast<CInfoDlgWin *>(modal) != nullptr; });
+        ws->ribbon()->m_pBackupManagerButton->click();
+        QVERIFY2(restoreClicked, "the backup manager listed no backup");
+        const QVector<CStatusWidget::StatusLine> lines = ws->statusWidget()->statusLines();
+        QVERIFY(!lines.isEmpty());
+        QCOMPARE(lines.first().text, QStringLiteral("Backup database restored!"));
     }
 
     QTRY_COMPARE_WITH_TIMEOUT(shell.grid()->rowCount(), items, TestSupport::eventWait(20000));
