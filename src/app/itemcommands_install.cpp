@@ -12,7 +12,6 @@
 #include "cvirerezuz.h"
 #include "databasecommands.h"
 #include "eventwaits.h"
-#include "filehelpers.h"
 #include "itemcommands.h"
 #include "viewcommands.h"
 

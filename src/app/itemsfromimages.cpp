@@ -10,7 +10,6 @@
 #include "cstorage.h"
 #include "cthumbicontasks.h"
 #include "eventwaits.h"
-#include "filehelpers.h"
 #include "statictranslate.h"
 
 #include <QFileInfo>

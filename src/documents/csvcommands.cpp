@@ -17,13 +17,13 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTemporaryFile>
 #include <QTextDocument>
 #include <QThreadPool>
 
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
@@ -117,13 +117,10 @@ void runServingTheBox(const std::function<void()> &work, Throttle *bar,
         ended.notify_all();
     });
     // Often enough to see each percent soon after it is passed.
-    const std::chrono::milliseconds poll(qBound(1, bar->servingMs() / 4, 10));
     std::unique_lock<std::mutex> guard(lock);
-    while (!ended.wait_for(guard, poll, [&finished] { return finished; })) {
-        guard.unlock();
-        bar->set(value());
-        guard.lock();
-    }
+    waitServingEvents(
+        guard, ended, [&finished] { return finished; }, qBound(1, bar->servingMs() / 4, 10),
+        [bar, &value] { bar->set(value()); });
     guard.unlock();
     worker.join();
     if (failure)
@@ -689,6 +686,7 @@ void CsvCommands::readRecords(const QString &path, const QString &codecName, QCh
     m_whileImporting = [&bar](const std::function<void()> &work) {
         runServingTheBox(work, &bar, [&bar] { return bar.value(); });
     };
+    const auto importingEnds = qScopeGuard([this] { m_whileImporting = nullptr; });
 
     const double size = double(qMax<qint64>(1, fileSize));
     while (nextLine()) {
@@ -697,7 +695,6 @@ void CsvCommands::readRecords(const QString &path, const QString &codecName, QCh
         bar.set(start + (100.0 - start) * lines.bytesTaken() / size);
     }
     bar.set(100);
-    m_whileImporting = nullptr;
     dropPlannedPictures();
     if (progress)
         progress->end();

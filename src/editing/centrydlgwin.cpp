@@ -5,7 +5,6 @@
 #include "centrydlg.h"
 #include "editinglog.h"
 #include "eventwaits.h"
-#include "filehelpers.h"
 #include "iconengine.h"
 #include "scrollarea.h"
 

@@ -15,7 +15,6 @@
 #include "cstorage.h"
 #include "editinglog.h"
 #include "eventwaits.h"
-#include "filehelpers.h"
 #include "itemview.h"
 #include "massedit.h"
 #include "scrollarea.h"

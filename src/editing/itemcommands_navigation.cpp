@@ -12,7 +12,6 @@
 #include "clistwidget.h"
 #include "editinglog.h"
 #include "eventwaits.h"
-#include "filehelpers.h"
 #include "statisticspanel.h"
 #include "viewcommands.h"
 

@@ -6,7 +6,6 @@
 #include "cappstyle.h"
 #include "dialoghostwindow.h"
 #include "eventwaits.h"
-#include "filehelpers.h"
 #include "statictranslate.h"
 
 #include <QApplication>

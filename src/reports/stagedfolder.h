@@ -27,10 +27,10 @@
 // never followed, and what is put into it meanwhile stays. The earlier
 // folder that a swap replaced is removed after commit() returned, on a
 // thread of its own, only when it is the folder swapped out, its marker
-// last. Stages and replaced copies left
-// by a kill (or by quitting during a removal) are removed, and an earlier
-// folder moved aside is put back, by the next begin() on the same target,
-// or through the record of stages in progress by removeLeftStages().
+// last. Stages and replaced copies left by a kill (or by quitting during a
+// removal) are removed, and an earlier folder moved aside is put back, by
+// the next begin() on the same target, or through the record of stages in
+// progress by removeLeftStages().
 //
 // A stage is locked while its export lives (the lock goes with the
 // process, whoever's it is); a locked stage is never removed or put back,

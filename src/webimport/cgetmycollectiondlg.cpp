@@ -9,7 +9,6 @@
 #include "cparsersettings.h"
 #include "cstorage.h"
 #include "eventwaits.h"
-#include "filehelpers.h"
 #include "parsermapping.h"
 #include "script.h"
 #include "statictranslate.h"

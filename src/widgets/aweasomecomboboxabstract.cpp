@@ -4,7 +4,6 @@
 #include "cappsettings.h"
 #include "cappstyle.h"
 #include "eventwaits.h"
-#include "filehelpers.h"
 #include "iconengine.h"
 #include "scrollarea.h"
 #include "widgetslog.h"

@@ -5,7 +5,6 @@
 #include "aweasomepushbutton.h"
 #include "columnarmenulayout.h"
 #include "eventwaits.h"
-#include "filehelpers.h"
 #include "stylesheetrules.h"
 #include "widgetslog.h"
 
