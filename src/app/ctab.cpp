@@ -247,50 +247,53 @@ void CTab::placePage(QWidget *page)
 }
 
 AweasomePushButton *CTab::copyButton(AweasomePushButton *templ, const QString &caption,
-                                     fa::icon glyph)
+                                     fa::icon glyph, QWidget *parent)
 {
-    auto *button = new AweasomePushButton(templ, caption, this);
+    auto *button = new AweasomePushButton(templ, caption, parent ? parent : this);
     button->setFaIcon(glyph);
     return button;
 }
 
 void CTab::buildHomePage(AweasomePushButton *templA)
 {
+    // Made in the page that shows them: moved there later, each would be
+    // restyled once more.
+    QWidget *const page = m_pPageHome;
     const QSize doubleSize = templA->minimumSize();
 
-    m_pListButton
-        = copyButton(templA, QLatin1Char(' ') + tr_("List") + QLatin1Char(' '), ShellGlyph::th);
+    m_pListButton = copyButton(templA, QLatin1Char(' ') + tr_("List") + QLatin1Char(' '),
+                               ShellGlyph::th, page);
     m_pListButton->setCheckable(true);
     m_pListButton->setCheckedColor(kCheckedGrey, Qt::white);
-    m_pListArrow = new AweasomePushButton(templA, QString(), ShellGlyph::caretdown, this);
-    m_pListDouble = new AweasomeDoubleButtonVertical(m_pListButton, m_pListArrow, this);
+    m_pListArrow = new AweasomePushButton(templA, QString(), ShellGlyph::caretdown, page);
+    m_pListDouble = new AweasomeDoubleButtonVertical(m_pListButton, m_pListArrow, page);
     m_pListDouble->resize(doubleSize);
 
-    auto *cardsButton = copyButton(templA, tr_("Cards"), ShellGlyph::pictureo);
+    auto *cardsButton = copyButton(templA, tr_("Cards"), ShellGlyph::pictureo, page);
     cardsButton->setObjectName(QStringLiteral("m_pThumbButton_1"));
     cardsButton->setCheckedColor(kCheckedGrey, Qt::white);
-    auto *cardsArrow = new AweasomePushButton(templA, QString(), ShellGlyph::caretdown, this);
+    auto *cardsArrow = new AweasomePushButton(templA, QString(), ShellGlyph::caretdown, page);
     cardsArrow->setCheckedColor(cardsButton);
-    m_pCardsDouble = new AweasomeDoubleButtonVertical(cardsButton, cardsArrow, this);
+    m_pCardsDouble = new AweasomeDoubleButtonVertical(cardsButton, cardsArrow, page);
     m_pCardsDouble->resize(doubleSize);
 
-    m_pDetailsButton = copyButton(templA, tr_("Details"), ShellGlyph::idcardo);
+    m_pDetailsButton = copyButton(templA, tr_("Details"), ShellGlyph::idcardo, page);
     m_pDetailsButton->setCheckable(true);
     m_pDetailsButton->setCheckedColor(kCheckedGrey, Qt::white, Qt::white);
-    m_pDetailsDouble = new AweasomeDoubleButtonVertical_PopupMenu(m_pDetailsButton, this);
+    m_pDetailsDouble = new AweasomeDoubleButtonVertical_PopupMenu(m_pDetailsButton, page);
     m_pDetailsDouble->setMenuXoffset(30);
     m_pDetailsDouble->resize(doubleSize);
     m_pDetailsMenu = m_pDetailsDouble->getMenu();
     m_pDetailsMenu->setIconScale(0.8);
 
-    m_pEditButton = copyButton(templA, tr_("Edit"), ShellGlyph::idcardo);
+    m_pEditButton = copyButton(templA, tr_("Edit"), ShellGlyph::idcardo, page);
     m_pEditButton->setCheckable(true);
     m_pEditButton->setCheckedColor(kCheckedGrey, Qt::white);
 
-    m_pStatButton = copyButton(templA, tr_("Statistic"), ShellGlyph::piechart);
+    m_pStatButton = copyButton(templA, tr_("Statistic"), ShellGlyph::piechart, page);
     m_pStatButton->setCheckable(true);
     m_pStatButton->setCheckedColor(kCheckedGrey, Qt::white);
-    m_pStatDouble = new AweasomeDoubleButtonVertical_PopupMenu(m_pStatButton, this);
+    m_pStatDouble = new AweasomeDoubleButtonVertical_PopupMenu(m_pStatButton, page);
     m_pStatDouble->resize(doubleSize);
     AweasomePopupMenuColumnar *statMenu = m_pStatDouble->getMenu();
     statMenu->setIconScale(m_pDetailsMenu->getIconScale());
@@ -298,9 +301,9 @@ void CTab::buildHomePage(AweasomePushButton *templA)
     m_pStatManagerAction
         = statMenu->addAction(ShellGlyph::cogs, tr_("Manager") + QStringLiteral("  "));
 
-    m_pRefreshButton = copyButton(templA, tr_("Refresh"), ShellGlyph::refresh);
-    m_pFilterButton = copyButton(templA, tr_("Filter"), ShellGlyph::filter);
-    m_pTagsButton = copyButton(templA, tr_("TAGs"), ShellGlyph::checksquare);
+    m_pRefreshButton = copyButton(templA, tr_("Refresh"), ShellGlyph::refresh, page);
+    m_pFilterButton = copyButton(templA, tr_("Filter"), ShellGlyph::filter, page);
+    m_pTagsButton = copyButton(templA, tr_("TAGs"), ShellGlyph::checksquare, page);
 
     // The entries of the Cards and Details popups, in the menus' item font.
     const QFont itemFont = m_pDetailsMenu->getFontItem();
@@ -341,7 +344,7 @@ void CTab::buildSortPanel()
     m_pSubSortCombo->setNeedEmitSizeChanged(true);
     connectSortWidths(true);
 
-    m_pFastSearch = new AweasomeFastSearch(m_pDataFile, this);
+    m_pFastSearch = new AweasomeFastSearch(m_pDataFile, m_pPageHome);
     m_pFastSearch->setFixedSize(150, kRibbonHeight);
 }
 

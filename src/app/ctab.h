@@ -262,8 +262,9 @@ private:
     void colourButton(AweasomePushButton *button) const;
     void colourListTitle(AweasomeDropDownList *list) const;
     void connectSortWidths(bool connectNow);
+    // A button like templ, made in parent (the ribbon when null).
     AweasomePushButton *copyButton(AweasomePushButton *templ, const QString &caption,
-                                   fa::icon glyph);
+                                   fa::icon glyph, QWidget *parent = nullptr);
     // Puts a page into the ribbon, at its place among the pages, as it is
     // first shown; the home page is there from the start.
     void placePage(QWidget *page);

@@ -59,7 +59,11 @@ CVirerezuz::CVirerezuz(QWidget *parent)
     // first shown, it restyles nothing).
     setStyleSheet(ownStyleSheet());
 
-    m_pTab = new CTab(m_pDataFile, this);
+    // The ribbon is made in the column that shows it: made elsewhere and
+    // moved in, all of it would be restyled once more.
+    m_pRightColumn = new QWidget(this);
+    m_pRightColumn->setStyleSheet(QStringLiteral("background: white;"));
+    m_pTab = new CTab(m_pDataFile, m_pRightColumn);
     // The ribbon's pages other than home are built when first shown or asked
     // for; their controls are connected then.
     connect(m_pTab, &CTab::pageBuilt, this, &CVirerezuz::wireRibbonPage);

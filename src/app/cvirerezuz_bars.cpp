@@ -38,8 +38,6 @@ void CVirerezuz::createLayout()
     initMainMenu_leftBar();
     m_pMainLayout->addWidget(m_pLeftBar);
 
-    m_pRightColumn = new QWidget(this);
-    m_pRightColumn->setStyleSheet(QStringLiteral("background: white;"));
     m_pMainLayout->addWidget(m_pRightColumn);
     m_pRightColumnLayout = new QVBoxLayout();
     m_pRightColumnLayout->setContentsMargins(0, 0, 0, 0);

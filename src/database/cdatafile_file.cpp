@@ -761,10 +761,10 @@ void CDataFile::commitLoaded(CDataFile &staged, int version, const QString &fold
         if (!progress)
             continue;
         const int value = int(((98 * i) / count + 1) * 0.9 + 10);
+        // The sink serves the window's events by the clock.
         if (value != shown) {
             shown = value;
             progress->setValue(value);
-            QCoreApplication::processEvents();
         }
     }
     // The records are in: thumbnails found missing are made from now on, in
