@@ -174,10 +174,17 @@ void CProgressDialog::setValue(int val)
 
 void CProgressDialog::setValueWait(double val, int milisec)
 {
-    setValue(val);
     if (milisec <= kEventInterval && m_sinceEvents.isValid()
-        && m_sinceEvents.elapsed() < kEventInterval)
+        && m_sinceEvents.elapsed() < kEventInterval) {
+        // The bar repaints at once for each new value it is given; a loop
+        // that reports every step would spend its time on those paints. It
+        // takes the value now and shows it when the events run next.
+        m_pProgressBar->setUpdatesEnabled(false);
+        setValue(val);
+        m_pProgressBar->setUpdatesEnabled(true);
         return;
+    }
+    setValue(val);
     serveEventsFor(milisec);
     m_sinceEvents.start();
 }

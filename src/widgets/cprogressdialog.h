@@ -65,7 +65,8 @@ public slots:
     void setValue(int val);
     // Sets the value, then runs the event loop for milisec milliseconds. Waits
     // of up to kEventInterval ms are skipped while the loop ran less than
-    // kEventInterval ms ago; longer waits always run.
+    // kEventInterval ms ago; longer waits always run. A value set in a
+    // skipped wait is painted when the loop runs next.
     void setValueWait(double val, int milisec);
     void setValueWait(double val);
     void setAdvStr(const QString &str);

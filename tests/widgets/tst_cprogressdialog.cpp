@@ -9,9 +9,11 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QThread>
 #include <QTimer>
+#include <QWindow>
 #include <QtTest/qtestspontaneevent.h>
 #include <QtTest>
 
@@ -41,6 +43,26 @@ protected:
         return true;
     }
 };
+
+class PaintCounter : public QObject
+{
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// The box as the screen shows it.
+QImage shownBox(const CProgressDialog &dialog)
+{
+    return dialog.windowHandle()->screen()->grabWindow(dialog.winId()).toImage();
+}
 } // namespace
 
 class TestCProgressDialog : public QObject
@@ -57,6 +79,7 @@ private slots:
     void showReportsWhenOnScreen();
     void setValueWaitLetsEventsRun();
     void setValueWaitDoesNotProcessEventsPerCall();
+    void setValueWaitPaintsTheBarWhenEventsRun();
     void waitLastsItsWholeLength_data();
     void waitLastsItsWholeLength();
     void closeRequestsLeaveTheBoxUp_data();
@@ -230,6 +253,36 @@ void TestCProgressDialog::setValueWaitDoesNotProcessEventsPerCall()
         counter.callsThatRan.size() <= runsAllowed,
         qPrintable(QStringLiteral("%1 runs in %2 ms").arg(counter.callsThatRan.size()).arg(ms)));
     QCOMPARE(dialog.value(), 1999);
+}
+
+void TestCProgressDialog::setValueWaitPaintsTheBarWhenEventsRun()
+{
+    // A loop that reports every percent (as the open of a database does)
+    // must not repaint the bar for each. The bar is painted as the events
+    // run, and the screen then shows the last value.
+    CProgressDialog dialog;
+    dialog.setRange(0, 100);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    PaintCounter counted;
+    dialog.m_pProgressBar->installEventFilter(&counted);
+    EventCounter counter;
+    for (int i = 1; i < 100; ++i) {
+        counter.call = i;
+        QCoreApplication::postEvent(&counter, new QEvent(QEvent::User));
+        dialog.setValueWait(i);
+    }
+    // Each run of the events paints the bar at most twice: as it takes the
+    // value, and with the update the calls before left.
+    const int runs = counter.callsThatRan.size();
+    QVERIFY2(counted.paints <= 2 * runs + 1,
+             qPrintable(QStringLiteral("%1 paints in %2 runs").arg(counted.paints).arg(runs)));
+    QCOMPARE(dialog.m_pProgressBar->text(), QStringLiteral("99.0%"));
+
+    QCoreApplication::processEvents();
+    const QImage shown = shownBox(dialog);
+    dialog.m_pProgressBar->repaint();
+    QCOMPARE(shown, shownBox(dialog));
 }
 
 void TestCProgressDialog::waitLastsItsWholeLength_data()
