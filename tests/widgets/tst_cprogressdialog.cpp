@@ -4,6 +4,7 @@
 #include "progressdialogsink.h"
 #include "sanitizerslowdown.h"
 #include "testsupport.h"
+#include "widgettesthelpers.h"
 
 #include <QElapsedTimer>
 #include <QLabel>
@@ -41,20 +42,6 @@ protected:
             return QObject::event(event);
         callsThatRan.insert(call);
         return true;
-    }
-};
-
-class PaintCounter : public QObject
-{
-public:
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return QObject::eventFilter(watched, event);
     }
 };
 
@@ -264,8 +251,7 @@ void TestCProgressDialog::setValueWaitPaintsTheBarWhenEventsRun()
     dialog.setRange(0, 100);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    PaintCounter counted;
-    dialog.m_pProgressBar->installEventFilter(&counted);
+    const WidgetTest::EventTypeCounter paints(dialog.m_pProgressBar, QEvent::Paint);
     EventCounter counter;
     for (int i = 1; i < 100; ++i) {
         counter.call = i;
@@ -275,8 +261,8 @@ void TestCProgressDialog::setValueWaitPaintsTheBarWhenEventsRun()
     // Each run of the events paints the bar at most twice: as it takes the
     // value, and with the update the calls before left.
     const int runs = counter.callsThatRan.size();
-    QVERIFY2(counted.paints <= 2 * runs + 1,
-             qPrintable(QStringLiteral("%1 paints in %2 runs").arg(counted.paints).arg(runs)));
+    QVERIFY2(paints.count <= 2 * runs + 1,
+             qPrintable(QStringLiteral("%1 paints in %2 runs").arg(paints.count).arg(runs)));
     QCOMPARE(dialog.m_pProgressBar->text(), QStringLiteral("99.0%"));
 
     QCoreApplication::processEvents();

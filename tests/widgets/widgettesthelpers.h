@@ -51,19 +51,36 @@ inline void unhover(QWidget *widget)
     QApplication::sendEvent(widget, &leave);
 }
 
-// Counts the restyles (style changes) a widget is sent.
-class StyleChangeCounter : public QObject
+// Counts the events of one type a widget is sent.
+class EventTypeCounter : public QObject
 {
 public:
-    explicit StyleChangeCounter(QWidget *widget) { widget->installEventFilter(this); }
+    EventTypeCounter(QWidget *widget, QEvent::Type type)
+        : m_type(type)
+    {
+        widget->installEventFilter(this);
+    }
     int count = 0;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::StyleChange)
+        if (event->type() == m_type)
             ++count;
         return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QEvent::Type m_type;
+};
+
+// Counts the restyles (style changes) a widget is sent.
+class StyleChangeCounter : public EventTypeCounter
+{
+public:
+    explicit StyleChangeCounter(QWidget *widget)
+        : EventTypeCounter(widget, QEvent::StyleChange)
+    {
     }
 };
 
