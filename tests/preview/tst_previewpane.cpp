@@ -74,6 +74,9 @@ private slots:
     void layoutManagerDrivesThePane();
 
 private:
+    // The page's text as it is now. A wait for a text looks at each answer
+    // once (QTest::qWaitFor): a page that has just shown it may be loading
+    // again when asked a second time.
     QString pageText();
     bool waitLoaded();
 
@@ -169,7 +172,8 @@ void TestPreviewPane::layoutMenuStartsAtAValidLayout()
     QVERIFY(m_pane->templateText().contains(QStringLiteral("%%%VAR") + ids[expected]
                                             + QStringLiteral(",1%%%")));
     QVERIFY(waitLoaded());
-    QTRY_VERIFY_WITH_TIMEOUT(pageText().contains(QStringLiteral("T_") + ids[expected]), kWait);
+    QVERIFY(QTest::qWaitFor(
+        [&] { return pageText().contains(QStringLiteral("T_") + ids[expected]); }, kWait));
 
     // Another entry of the menu shows its layout.
     m_pane->layoutActions().at(1)->trigger();
@@ -226,7 +230,7 @@ void TestPreviewPane::preparedViewComesInTurnsAndKeepsThePage()
         m_pane->setCurrentItem(m_f.db.get(), r);
         m_pane->loadMenuTemplates();
     }
-    QTRY_VERIFY_WITH_TIMEOUT(pageText().contains(QStringLiteral("T_title")), kWait);
+    QVERIFY(QTest::qWaitFor([&] { return pageText().contains(QStringLiteral("T_title")); }, kWait));
     QCOMPARE(made, 1);
 }
 
@@ -273,7 +277,8 @@ void TestPreviewPane::hiddenViewRendersAndDetailsShowsIt()
     m_f.setString(r, QStringLiteral("title"), QStringLiteral("Hidden penny"));
     m_pane->setCurrentItem(m_f.db.get(), r);
     QVERIFY(waitLoaded());
-    QTRY_VERIFY_WITH_TIMEOUT(pageText().contains(QStringLiteral("Hidden penny")), kWait);
+    QVERIFY(QTest::qWaitFor([&] { return pageText().contains(QStringLiteral("Hidden penny")); },
+                            kWait));
     m_pane->OnDetails();
     QVERIFY(m_pane->previewScrollArea()->isVisible());
     QVERIFY(!m_panel->isVisible());

@@ -240,11 +240,14 @@ void TestCLoadTemplateDlg::realClickDownloadsTheTemplate()
         QStringLiteral("requestAnimationFrame(() => requestAnimationFrame(() => "
                        "{ window.knFramed = true; }));"),
         QWebEngineScript::ApplicationWorld, TestSupport::eventWait(5000));
-    QTRY_VERIFY_WITH_TIMEOUT(TestSupport::evaluateInPage(
-                                 view->page(), QStringLiteral("window.knFramed === true"),
-                                 QWebEngineScript::ApplicationWorld, TestSupport::eventWait(5000))
-                                 .toBool(),
-                             TestSupport::eventWait(20000));
+    QVERIFY(QTest::qWaitFor(
+        [view] {
+            return TestSupport::evaluateInPage(
+                       view->page(), QStringLiteral("window.knFramed === true"),
+                       QWebEngineScript::ApplicationWorld, TestSupport::eventWait(5000))
+                .toBool();
+        },
+        TestSupport::eventWait(20000)));
     QVERIFY(view->focusProxy());
     const QPoint at = view->mapTo(window, view->rect().center());
     QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, at);

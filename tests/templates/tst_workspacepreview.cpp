@@ -115,6 +115,9 @@ private:
     void showItems(const QString &mode);
     // What still holds a record that is not one of the open database's.
     QStringList staleHolders() const;
+    // The page's text as it is now. A wait for a text looks at each answer
+    // once (QTest::qWaitFor): a page that has just shown it may be loading
+    // again when asked a second time.
     QString pageText() const;
 
     std::unique_ptr<TestSupport::KnHome> m_home;
@@ -236,7 +239,8 @@ void TestWorkspacePreview::newCollectionWhileItemsShow()
     QVERIFY(!w.preview->currentItem());
     QVERIFY(w.ws->listWidget()->cardItems().isEmpty());
     QVERIFY2(staleHolders().isEmpty(), qPrintable(staleHolders().join(QLatin1Char(','))));
-    QTRY_VERIFY_WITH_TIMEOUT(pageText().contains(QStringLiteral("Welcome to")), kWait);
+    QVERIFY(
+        QTest::qWaitFor([&] { return pageText().contains(QStringLiteral("Welcome to")); }, kWait));
     QVERIFY(!pageText().contains(QStringLiteral("Item 2")));
     QVERIFY2(prompts.messages.isEmpty(), qPrintable(prompts.messages.join(QLatin1Char('|'))));
 }
@@ -296,7 +300,7 @@ void TestWorkspacePreview::openingAnotherWhileItemsShow()
     QVERIFY2(staleHolders().isEmpty(), qPrintable(staleHolders().join(QLatin1Char(','))));
     // The first row of the database now open is the item shown.
     QCOMPARE(w.preview->currentItem(), w.db->doc.lines.at(w.positionOfRow(0)));
-    QTRY_VERIFY_WITH_TIMEOUT(pageText().contains(QStringLiteral("Other")), kWait);
+    QVERIFY(QTest::qWaitFor([&] { return pageText().contains(QStringLiteral("Other")); }, kWait));
     QVERIFY2(prompts.messages.isEmpty(), qPrintable(prompts.messages.join(QLatin1Char('|'))));
 }
 
@@ -325,7 +329,7 @@ void TestWorkspacePreview::commandEndingOnTheFirstRowShowsItsItem()
     QCOMPARE(w.db->doc.lines.size(), 6);
     w.clickRow(3);
     const QString shownTitle = ItemFixture::title(*w.db, w.positionOfRow(3));
-    QTRY_VERIFY_WITH_TIMEOUT(pageText().contains(shownTitle), kWait);
+    QVERIFY(QTest::qWaitFor([&] { return pageText().contains(shownTitle); }, kWait));
     DatabaseCommands::Hooks &hooks = w.ws->databaseCommands()->hooks();
     hooks.ask = [](const QString &, const QString &) { return 0; };
     CTab *ribbon = w.ws->ribbon();
@@ -354,7 +358,7 @@ void TestWorkspacePreview::commandEndingOnTheFirstRowShowsItsItem()
     QVERIFY2(firstTitle.startsWith(titleStart), qPrintable(firstTitle));
     QVERIFY(firstTitle != shownTitle);
     QCOMPARE(w.preview->currentItem(), w.db->doc.lines.at(w.positionOfRow(0)));
-    QTRY_VERIFY_WITH_TIMEOUT(pageText().contains(firstTitle), kWait);
+    QVERIFY(QTest::qWaitFor([&] { return pageText().contains(firstTitle); }, kWait));
     QVERIFY(!pageText().contains(shownTitle));
 }
 
