@@ -277,12 +277,17 @@ void TestWorkspacePreview::openingAnotherWhileItemsShow()
     HolderWatch prompts;
     int looks = 0;
     QStringList stale;
+    // The records go once the other file is read: a slow read shows its
+    // progress while the tree still rightly holds the records it shows.
+    QObject releaseWatch;
+    bool released = false;
+    w.db->setRecordsReleasedListener(&releaseWatch, [&released] { released = true; });
     prompts.steps.look = [&] {
         ++looks;
         stale << staleHolders();
         // Between the records' release and the refill the tree holds no
         // record id of either database.
-        if (!w.ws->categoryList()->treeIds().empty())
+        if (released && !w.ws->categoryList()->treeIds().empty())
             stale << QStringLiteral("category tree");
     };
     w.ws->settings()->setPrompts(&prompts);
@@ -295,6 +300,7 @@ void TestWorkspacePreview::openingAnotherWhileItemsShow()
 
     QCOMPARE(w.db->doc.docName, QStringLiteral("Other"));
     QCOMPARE(w.db->doc.lines.size(), 3);
+    QVERIFY(released);
     QVERIFY(looks > 0);
     QVERIFY2(stale.isEmpty(), qPrintable(stale.join(QLatin1Char(','))));
     QVERIFY2(staleHolders().isEmpty(), qPrintable(staleHolders().join(QLatin1Char(','))));
