@@ -251,7 +251,7 @@ void TestCProgressDialog::setValueWaitPaintsTheBarWhenEventsRun()
     dialog.setRange(0, 100);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    const WidgetTest::EventTypeCounter paints(dialog.m_pProgressBar, QEvent::Paint);
+    WidgetTest::EventTypeCounter paints(dialog.m_pProgressBar, QEvent::Paint);
     EventCounter counter;
     for (int i = 1; i < 100; ++i) {
         counter.call = i;
