@@ -118,6 +118,8 @@ function(kn_add_test name)
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} kn_test_support
         Qt5::Test Qt5::Network Qt5::Widgets Qt5::Gui Qt5::Core)
+    # Scripts run in the helper program beside the test.
+    add_dependencies(${name} knscripthost)
     kn_apply_defaults(${name})
     target_compile_options(${name} PRIVATE -Og)
     set_target_properties(${name} PROPERTIES AUTOMOC_EXECUTABLE ${KN_TEST_MOC})
@@ -153,6 +155,7 @@ function(kn_add_bench name)
     cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} kn_test_support)
+    add_dependencies(${name} knscripthost)
     kn_apply_defaults(${name})
     # AUTOMOC (on for every target) follows the sources at build time: moc
     # runs for a benchmark that declares a class of its own, also one that

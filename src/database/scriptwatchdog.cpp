@@ -458,14 +458,15 @@ ScriptWatchdog *ScriptWatchdog::forEngine(QJSEngine *engine)
     return watchdog;
 }
 
-ScriptWatchdog::ScriptWatchdog(QJSEngine *engine)
+ScriptWatchdog::ScriptWatchdog(QJSEngine *engine, Guards guards)
     : QObject(engine)
     , m_engine(engine)
 {
     m_global = engine->globalObject();
     // Kept from the start: a script may replace the global "Function".
     m_functionConstructor = m_global.property(QStringLiteral("Function"));
-    limitStringBuilders();
+    if (guards == Guards::Installed)
+        limitStringBuilders();
     m_thread = std::thread([this] { watch(); });
 }
 
@@ -662,10 +663,15 @@ QJSValue ScriptWatchdog::evaluate(const QString &script, int timeoutMs, Outcome 
                    [&] { return evaluateChecked(script); });
 }
 
-ScriptResult ScriptWatchdog::evaluateAndRead(const QString &script, int timeoutMs, int reads)
+ScriptResult ScriptWatchdog::evaluateAndRead(const QString &script, int timeoutMs, int reads,
+                                             const std::function<void()> *before)
 {
     ScriptResult read;
-    guarded(timeoutMs, nullptr, reads, &read, false, [&] { return evaluateChecked(script); });
+    guarded(timeoutMs, nullptr, reads, &read, false, [&] {
+        if (before)
+            (*before)();
+        return evaluateChecked(script);
+    });
     return read;
 }
 

@@ -116,7 +116,10 @@ public:
     // The watchdog of this engine, made on first use.
     static ScriptWatchdog *forEngine(QJSEngine *engine);
 
-    explicit ScriptWatchdog(QJSEngine *engine);
+    // Whether the builders are guarded (see above). A helper process whose
+    // whole life is its scripts' needs no guards: a runaway step ends it.
+    enum class Guards { Installed, None };
+    explicit ScriptWatchdog(QJSEngine *engine, Guards guards = Guards::Installed);
     ~ScriptWatchdog() override;
 
     // Evaluates script as global code (file name empty, line 1) and stops it
@@ -134,7 +137,8 @@ public:
 
     // As evaluate and run, with the result read as reads asks (ReadNumber,
     // ReadText) before the run's limit is lifted.
-    ScriptResult evaluateAndRead(const QString &script, int timeoutMs, int reads);
+    ScriptResult evaluateAndRead(const QString &script, int timeoutMs, int reads,
+                                 const std::function<void()> *before = nullptr);
     // before, when given, is called in the run's window ahead of the
     // script: it sets what the script reads (which may reach a script's
     // setters).

@@ -1,0 +1,635 @@
+#include "scripthost.h"
+#include "databaselog.h"
+
+#include <QCoreApplication>
+#include <QDataStream>
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/mman.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
+
+namespace {
+
+using namespace ScriptHostProtocol;
+
+// Runs sent ahead of their results, and runs per frame.
+constexpr size_t maxInFlight = 1024;
+constexpr size_t runsPerFrame = 128;
+// How long a helper may take to say it is ready.
+constexpr qint64 startupLimitNs = qint64(30) * 1000000000;
+
+// A run after which its helper ends by itself: its engine failed to
+// allocate or holds more than it may.
+bool endsHelper(const ScriptResult &result)
+{
+    return result.outcome == int(ScriptWatchdog::Outcome::OutOfMemory)
+        || result.outcome == int(ScriptWatchdog::Outcome::TooMuchMemory);
+}
+
+ScriptResult readResult(QDataStream &in)
+{
+    ScriptResult result;
+    quint8 outcome = 0;
+    quint8 isError = 0;
+    Value value;
+    in >> outcome >> isError >> result.number >> result.text;
+    readValue(in, &value);
+    result.outcome = outcome;
+    result.isError = isError != 0;
+    switch (value.kind) {
+    case Value::Null:
+        result.value = QJSValue(QJSValue::NullValue);
+        break;
+    case Value::Bool:
+        result.value = QJSValue(value.number != 0);
+        break;
+    case Value::Number:
+        result.value = QJSValue(value.number);
+        break;
+    case Value::String:
+        result.value = QJSValue(value.text);
+        break;
+    default:
+        // An object stays in the helper: what the caller reads of it is
+        // its number and its text, read there.
+        result.value = QJSValue();
+        break;
+    }
+    return result;
+}
+
+} // namespace
+
+struct ScriptHost::Process
+{
+    pid_t pid = 0;
+    int fd = -1;
+    Shared *shared = nullptr;
+    FrameReader reader;
+    QByteArray out; // bytes for the helper not sent yet
+    qint64 spawnedNs = 0;
+    bool ready = false;
+    bool failed = false;
+    QHash<QString, quint32> scripts;
+    QHash<QString, quint32> names;
+    QString lastScript;
+    quint32 lastScriptId = 0;
+
+    void spawn(const QString &path, qint64 memoryLimitBytes);
+    void end(bool kill);
+    ~Process() { end(true); }
+};
+
+void ScriptHost::Process::spawn(const QString &path, qint64 memoryLimitBytes)
+{
+    spawnedNs = monotonicNs();
+    int pair[2] = { -1, -1 };
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
+        failed = true;
+        return;
+    }
+    const int page = ::memfd_create("knscripthost", MFD_CLOEXEC);
+    void *mapped = MAP_FAILED;
+    if (page >= 0 && ::ftruncate(page, 4096) == 0)
+        mapped = ::mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED, page, 0);
+    if (mapped == MAP_FAILED) {
+        if (page >= 0)
+            ::close(page);
+        ::close(pair[0]);
+        ::close(pair[1]);
+        failed = true;
+        return;
+    }
+    shared = static_cast<Shared *>(mapped);
+
+    const QByteArray program = QFile::encodeName(path);
+    const QByteArray parent = QByteArray::number(qint64(::getpid()));
+    const QByteArray memory = QByteArray::number(memoryLimitBytes);
+    char *argv[] = { const_cast<char *>(program.constData()), const_cast<char *>("--parent"),
+                     const_cast<char *>(parent.constData()),  const_cast<char *>("--memory"),
+                     const_cast<char *>(memory.constData()),  nullptr };
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    // dup2 leaves the copies open across the exec.
+    posix_spawn_file_actions_adddup2(&actions, pair[1], 3);
+    posix_spawn_file_actions_adddup2(&actions, page, 4);
+    const int spawned = posix_spawn(&pid, program.constData(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pair[1]);
+    ::close(page);
+    if (spawned != 0) {
+        pid = 0;
+        ::close(pair[0]);
+        failed = true;
+        return;
+    }
+    fd = pair[0];
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+}
+
+void ScriptHost::Process::end(bool kill)
+{
+    if (fd >= 0) {
+        ::close(fd);
+        fd = -1;
+    }
+    if (pid > 0) {
+        // Closing the socket ends a helper that waits for work; one that
+        // runs is ended.
+        if (kill)
+            ::kill(pid, SIGKILL);
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
+        pid = 0;
+    }
+    if (shared) {
+        ::munmap(shared, 4096);
+        shared = nullptr;
+    }
+}
+
+ScriptHost::ScriptHost()
+    : ScriptHost(Options())
+{
+}
+
+ScriptHost::ScriptHost(const Options &options)
+    : m_options(options)
+{
+    startSpare();
+}
+
+ScriptHost::~ScriptHost()
+{
+    if (m_spawner.joinable())
+        m_spawner.join();
+}
+
+QString ScriptHost::helperPath()
+{
+    const QByteArray named = qgetenv("KN_SCRIPT_HOST");
+    if (!named.isEmpty())
+        return QFile::decodeName(named);
+    static const QString name = QStringLiteral("knscripthost");
+    if (QCoreApplication::instance()) {
+        const QString beside = QCoreApplication::applicationDirPath() + QLatin1Char('/') + name;
+        if (QFileInfo(beside).isExecutable())
+            return beside;
+    }
+#ifdef KN_SCRIPT_HOST_BUILD_PATH
+    return QStringLiteral(KN_SCRIPT_HOST_BUILD_PATH);
+#else
+    return name;
+#endif
+}
+
+QString ScriptHost::helperEndedMessage()
+{
+    return ScriptWatchdog::outOfMemoryMessage();
+}
+
+QString ScriptHost::helperMissingMessage()
+{
+    return QStringLiteral("Error: scripts cannot run: the script helper could not be started");
+}
+
+qint64 ScriptHost::helperPid() const
+{
+    return m_process ? qint64(m_process->pid) : 0;
+}
+
+void ScriptHost::addInstall(const QString &script)
+{
+    m_installs.append(script);
+    // A helper already running gets it now; one being started, with the
+    // others when it is taken.
+    if (m_process && !m_process->failed) {
+        QByteArray frame;
+        QDataStream out(&frame, QIODevice::WriteOnly);
+        out << quint8(Install) << script;
+        const quint32 size = quint32(frame.size());
+        m_process->out.append(reinterpret_cast<const char *>(&size), 4).append(frame);
+    }
+}
+
+void ScriptHost::startSpare()
+{
+    if (m_spawner.joinable())
+        m_spawner.join();
+    if (m_missing)
+        return;
+    m_spare = std::make_unique<Process>();
+    // Started off the caller's thread: the caller may be the window's.
+    m_spawner = std::thread([spare = m_spare.get(), path = helperPath(),
+                             memory = m_options.memoryLimitBytes] { spare->spawn(path, memory); });
+}
+
+bool ScriptHost::takeProcess()
+{
+    if (m_process)
+        return !m_process->failed;
+    if (!m_spare)
+        startSpare();
+    if (m_spawner.joinable())
+        m_spawner.join();
+    if (!m_spare || m_spare->failed) {
+        m_spare.reset();
+        m_missing = true;
+        return false;
+    }
+    m_process = std::move(m_spare);
+    ++m_started;
+    for (const QString &install : qAsConst(m_installs)) {
+        QByteArray frame;
+        QDataStream out(&frame, QIODevice::WriteOnly);
+        out << quint8(Install) << install;
+        const quint32 size = quint32(frame.size());
+        m_process->out.append(reinterpret_cast<const char *>(&size), 4).append(frame);
+    }
+    return true;
+}
+
+void ScriptHost::endProcess(bool kill)
+{
+    if (!m_process)
+        return;
+    m_process->end(kill);
+    m_process.reset();
+    // The next run finds its helper started.
+    startSpare();
+}
+
+void ScriptHost::reset()
+{
+    endProcess(true);
+}
+
+ScriptHost::Result ScriptHost::failedResult(const Run &run, int outcome, const QString &text) const
+{
+    Result result;
+    result.first.outcome = outcome;
+    result.first.isError = true;
+    result.first.number = std::nan("");
+    result.first.text = text;
+    result.first.value = QJSValue(text);
+    result.helperEnded = true;
+    result.elapsedNs = qint64(run.limitMs) * 1000000;
+    return result;
+}
+
+void ScriptHost::sendRuns(std::deque<Pending> &pending, qint64 budgetNs)
+{
+    Process &p = *m_process;
+    auto from = pending.begin();
+    for (;;) {
+        while (from != pending.end() && (from->sent || from->preset))
+            ++from;
+        if (from == pending.end())
+            break;
+        std::vector<Pending *> group;
+        for (auto k = from; k != pending.end() && group.size() < runsPerFrame; ++k) {
+            if (!k->sent && !k->preset)
+                group.push_back(&*k);
+            from = k + 1;
+        }
+        QByteArray frame;
+        QDataStream out(&frame, QIODevice::WriteOnly);
+        out << quint8(Runs) << budgetNs << quint32(group.size());
+        budgetNs = -1; // the group's budget goes on
+        for (Pending *entry : group) {
+            entry->sent = true;
+            const Run &run = entry->run;
+            out << entry->seq;
+            // The same text in memory is the same script: a pass sends one
+            // script for every item.
+            quint32 scriptId = 0;
+            bool newScript = false;
+            if (run.script.constData() == p.lastScript.constData()
+                && run.script.size() == p.lastScript.size()) {
+                scriptId = p.lastScriptId;
+            } else {
+                auto found = p.scripts.constFind(run.script);
+                if (found == p.scripts.constEnd()) {
+                    found = p.scripts.insert(run.script, quint32(p.scripts.size() + 1));
+                    newScript = true;
+                }
+                scriptId = found.value();
+                p.lastScript = run.script;
+                p.lastScriptId = scriptId;
+            }
+            out << scriptId << quint8(newScript);
+            if (newScript)
+                out << run.script;
+            out << qint32(run.limitMs) << quint8(run.reads) << run.flags;
+            if (run.flags & HasDbTotal)
+                out << qint32(run.dbTotal);
+            out << quint16(run.globals.size());
+            for (const Global &global : run.globals) {
+                auto found = p.names.constFind(global.name);
+                const bool newName = found == p.names.constEnd();
+                if (newName)
+                    found = p.names.insert(global.name, quint32(p.names.size() + 1));
+                out << found.value() << quint8(newName);
+                if (newName)
+                    out << global.name;
+                writeValue(out, global.value);
+            }
+        }
+        const quint32 size = quint32(frame.size());
+        p.out.append(reinterpret_cast<const char *>(&size), 4).append(frame);
+    }
+}
+
+void ScriptHost::answerCall(const QByteArray &frame)
+{
+    QDataStream in(frame);
+    quint8 type = 0;
+    QString name;
+    quint16 count = 0;
+    in >> type >> name >> count;
+    QVector<Value> arguments;
+    for (int i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
+        Value value;
+        if (!readValue(in, &value))
+            break;
+        arguments.append(value);
+    }
+    const Value answer = m_hostCall ? m_hostCall(name, arguments) : Value();
+    QByteArray reply;
+    QDataStream out(&reply, QIODevice::WriteOnly);
+    out << quint8(Return);
+    writeValue(out, answer);
+    const quint32 size = quint32(reply.size());
+    m_process->out.append(reinterpret_cast<const char *>(&size), 4).append(reply);
+}
+
+// Sends what waits, waits for the helper (at most until the running run's
+// end is due) and takes what it says. False when the helper was ended: the
+// run it was in has its result, and the runs after it are to be sent again.
+bool ScriptHost::pump(std::deque<Pending> &pending, const std::function<void(Result &)> &done,
+                      qint64 *budgetLeftNs)
+{
+    Process &p = *m_process;
+    const qint64 now = monotonicNs();
+    // When the helper must have answered or be ended.
+    qint64 dueNs = 0;
+    int runningLimitMs = 0;
+    quint32 runningSeq = 0;
+    if (!p.ready) {
+        dueNs = p.spawnedNs + startupLimitNs;
+    } else {
+        runningSeq = p.shared->seq.load();
+        if (runningSeq == installSeq) {
+            runningLimitMs = installLimitMs;
+        } else if (runningSeq != 0) {
+            for (const Pending &entry : pending) {
+                if (entry.seq == runningSeq) {
+                    runningLimitMs = entry.run.limitMs;
+                    break;
+                }
+            }
+        }
+        if (runningSeq != 0)
+            dueNs
+                = p.shared->startNs.load() + (qint64(runningLimitMs) + m_options.graceMs) * 1000000;
+    }
+    int waitMs = -1;
+    if (dueNs > 0)
+        waitMs = int(qBound<qint64>(0, (dueNs - now) / 1000000 + 1, 100));
+    else if (!pending.empty())
+        waitMs = 100; // the running seq is looked at again
+
+    pollfd poller { p.fd, short(POLLIN | (p.out.isEmpty() ? 0 : POLLOUT)), 0 };
+    int polled = ::poll(&poller, 1, waitMs);
+    if (polled < 0 && errno != EINTR)
+        polled = 0;
+    bool alive = true;
+    if (polled > 0 && (poller.revents & POLLOUT) && !p.out.isEmpty()) {
+        const ssize_t sent
+            = ::send(p.fd, p.out.constData(), size_t(p.out.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (sent > 0)
+            p.out.remove(0, int(sent));
+        else if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+            alive = false;
+    }
+    if (polled > 0 && (poller.revents & (POLLIN | POLLHUP | POLLERR)))
+        alive = p.reader.feed(p.fd) && alive;
+
+    QByteArray frame;
+    while (p.reader.next(&frame)) {
+        if (frame.isEmpty())
+            continue;
+        switch (quint8(frame.at(0))) {
+        case Hello:
+            p.ready = true;
+            break;
+        case Call:
+            answerCall(frame);
+            break;
+        case Results: {
+            QDataStream in(frame);
+            quint8 type = 0;
+            quint32 count = 0;
+            in >> type >> count;
+            for (quint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
+                quint32 seq = 0;
+                quint8 flags = 0;
+                qint64 elapsed = 0;
+                in >> seq >> flags >> elapsed;
+                Result result;
+                result.first = readResult(in);
+                if (flags & HasSecond) {
+                    result.hasSecond = true;
+                    result.second = readResult(in);
+                }
+                result.settingStopped = flags & SettingStopped;
+                result.budgetLimited = flags & BudgetLimited;
+                result.skipped = flags & Skipped;
+                result.elapsedNs = elapsed;
+                deliverPresets(pending, done);
+                if (pending.empty() || pending.front().seq != seq
+                    || in.status() != QDataStream::Ok) {
+                    alive = false;
+                    break;
+                }
+                pending.pop_front();
+                if (*budgetLeftNs > 0)
+                    *budgetLeftNs = std::max<qint64>(1, *budgetLeftNs - elapsed);
+                const bool memory = endsHelper(result.first) || endsHelper(result.second);
+                done(result);
+                deliverPresets(pending, done);
+                if (memory) {
+                    // The helper ends after such a run: the runs sent after
+                    // it go to the next one.
+                    endProcess(true);
+                    return false;
+                }
+            }
+            break;
+        }
+        default:
+            alive = false;
+            break;
+        }
+    }
+    if (p.reader.broken())
+        alive = false;
+
+    const qint64 after = monotonicNs();
+    bool overdue = dueNs > 0 && after > dueNs;
+    if (overdue && p.ready) {
+        // Still the same run, started at the same moment?
+        overdue = p.shared->seq.load() == runningSeq
+            && p.shared->startNs.load() + (qint64(runningLimitMs) + m_options.graceMs) * 1000000
+                == dueNs;
+    }
+    if (alive && !overdue)
+        return true;
+
+    // The helper is gone or is ended now. The run it was in gets the
+    // error; results it had not sent yet are lost, and their runs go again
+    // to the next helper.
+    const bool wasReady = p.ready;
+    quint32 inRun = p.shared ? p.shared->seq.load() : 0;
+    const bool stopped = overdue && alive;
+    if (stopped)
+        qCWarning(lcDatabase) << "a script did not stop at its limit; its helper was ended";
+    else
+        qCWarning(lcDatabase) << "a script's helper ended during a run";
+    endProcess(true);
+    if (!wasReady) {
+        // A helper that cannot start: nothing will run.
+        m_missing = true;
+        m_spare.reset();
+    }
+    if (pending.empty())
+        return false;
+    // Runs before the one it was in finished: they go again.
+    auto it = pending.begin();
+    if (inRun != 0 && inRun != installSeq) {
+        while (it != pending.end() && it->seq != inRun)
+            ++it;
+    } else {
+        it = pending.end();
+    }
+    if (it == pending.end()) {
+        // It died between runs or in the installs: the first run takes it.
+        it = pending.begin();
+        while (it != pending.end() && it->preset)
+            ++it;
+        if (it == pending.end())
+            return false;
+    }
+    Result result;
+    if (!wasReady)
+        result = failedResult(it->run, int(ScriptWatchdog::Outcome::OutOfMemory),
+                              helperMissingMessage());
+    else if (stopped)
+        result = failedResult(it->run, int(ScriptWatchdog::Outcome::Stopped),
+                              QLatin1String("Error: ")
+                                  + ScriptWatchdog::stoppedMessage(it->run.limitMs));
+    else
+        result = failedResult(it->run, int(ScriptWatchdog::Outcome::OutOfMemory),
+                              helperEndedMessage());
+    if (*budgetLeftNs > 0)
+        *budgetLeftNs = std::max<qint64>(1, *budgetLeftNs - result.elapsedNs);
+    // The runs before it go again, to the next helper; its own result waits
+    // for theirs, so that results keep their order.
+    it->preset = std::make_shared<Result>(std::move(result));
+    return false;
+}
+
+void ScriptHost::deliverPresets(std::deque<Pending> &pending,
+                                const std::function<void(Result &)> &done)
+{
+    while (!pending.empty() && pending.front().preset) {
+        const std::shared_ptr<Result> result = pending.front().preset;
+        pending.pop_front();
+        done(*result);
+    }
+}
+
+ScriptHost::Result ScriptHost::run(const Run &run)
+{
+    Result result;
+    bool given = false;
+    runMany(
+        [&](Run *next) {
+            if (given)
+                return false;
+            *next = run;
+            given = true;
+            return true;
+        },
+        [&](Result &r) { result = std::move(r); });
+    return result;
+}
+
+void ScriptHost::runMany(const std::function<bool(Run *)> &next,
+                         const std::function<void(Result &)> &done, qint64 budgetMs)
+{
+    std::deque<Pending> pending;
+    bool exhausted = false;
+    qint64 budgetLeftNs = budgetMs > 0 ? budgetMs * 1000000 : 0;
+    bool budgetSent = false;
+    for (;;) {
+        deliverPresets(pending, done);
+        if (!m_process && !takeProcess()) {
+            // No helper: every run fails with the same message.
+            for (const Pending &entry : pending) {
+                Result result = entry.preset
+                    ? *entry.preset
+                    : failedResult(entry.run, int(ScriptWatchdog::Outcome::OutOfMemory),
+                                   helperMissingMessage());
+                done(result);
+            }
+            pending.clear();
+            Run run;
+            while (!exhausted && next(&run)) {
+                Result result = failedResult(run, int(ScriptWatchdog::Outcome::OutOfMemory),
+                                             helperMissingMessage());
+                done(result);
+            }
+            return;
+        }
+        if (!exhausted && pending.size() < maxInFlight) {
+            const size_t until = std::min(maxInFlight, pending.size() + runsPerFrame);
+            while (pending.size() < until) {
+                Pending entry;
+                if (!next(&entry.run)) {
+                    exhausted = true;
+                    break;
+                }
+                entry.seq = m_nextSeq++;
+                if (m_nextSeq == installSeq || m_nextSeq == 0)
+                    m_nextSeq = 1;
+                pending.push_back(std::move(entry));
+            }
+        }
+        if (pending.empty() && exhausted && m_process->out.isEmpty())
+            return;
+        // A group's budget is given with its first runs, and again to a
+        // new helper with what is left of it.
+        sendRuns(pending, budgetSent ? -1 : (budgetMs > 0 ? std::max<qint64>(1, budgetLeftNs) : 0));
+        budgetSent = true;
+        if (!pump(pending, done, &budgetLeftNs)) {
+            for (Pending &entry : pending)
+                entry.sent = false;
+            budgetSent = false;
+        }
+    }
+}

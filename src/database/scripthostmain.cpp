@@ -1,0 +1,47 @@
+// knscripthost: runs the scripts of one ScriptHost of the program (see
+// scripthost.h). Started by the program with the socket as descriptor 3 and
+// the shared page as descriptor 4; ends with the program.
+
+#include "scripthostserver.h"
+
+#include <QCoreApplication>
+
+#include <cstdlib>
+#include <cstring>
+
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+int main(int argc, char *argv[])
+{
+    qint64 parent = 0;
+    qint64 memory = 0;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (std::strcmp(argv[i], "--parent") == 0)
+            parent = std::strtoll(argv[i + 1], nullptr, 10);
+        else if (std::strcmp(argv[i], "--memory") == 0)
+            memory = std::strtoll(argv[i + 1], nullptr, 10);
+    }
+    // Ends with the program, also when it is killed.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (parent <= 0 || ::getppid() != pid_t(parent))
+        return 2;
+    // A crash here is an expected end of a script's run, not worth a core.
+    const rlimit noCore { 0, 0 };
+    ::setrlimit(RLIMIT_CORE, &noCore);
+    // Nothing of the program's but the socket and the page.
+    ::close(0);
+    ::close_range(5, ~0u, 0);
+
+    void *page = ::mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED, 4, 0);
+    if (page == MAP_FAILED)
+        return 3;
+    ::close(4);
+
+    QCoreApplication app(argc, argv);
+    ScriptHostServer server(3, static_cast<ScriptHostProtocol::Shared *>(page), memory);
+    return server.serve();
+}

@@ -1,0 +1,141 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDataStream>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <atomic>
+#include <cstdint>
+
+class QJSEngine;
+class QJSValue;
+
+// What the program and its script helper process (knscripthost) say to each
+// other over a stream socket: frames of a 32-bit length and a QDataStream
+// payload whose first byte names the message.
+//
+// The program sends runs in groups; the helper answers each run with a
+// result, in order, grouping results while more runs wait. A run in the
+// helper may call back into the program (a host call) and waits for its
+// answer. Beside the socket, the two share one page (ScriptHostShared) where
+// the helper writes which run it is in and since when, so that the program
+// can tell a runaway run from a slow group without a message per run.
+namespace ScriptHostProtocol {
+
+enum Message : quint8 {
+    Hello = 'H', // helper: ready; pid
+    Runs = 'R', // program: a group of runs
+    Results = 'r', // helper: the results of runs, in order
+    Install = 'I', // program: a script run in every engine before anything else
+    Call = 'c', // helper: a host call from a running script
+    Return = 'C', // program: the host call's answer
+};
+
+// A value that crosses the process boundary: primitives, the program's own
+// shapes of item values, and lists for host calls' answers. An object stays
+// in the helper; only its kind crosses.
+struct Value
+{
+    enum Kind : quint8 {
+        Undefined,
+        Null,
+        Bool,
+        Number,
+        String,
+        Date, // number: milliseconds since the epoch in UTC; NaN: an invalid date
+        TextOrNumber, // text: a number when it reads whole as a float (ScriptNumber)
+        Object,
+        NumberList,
+        TextList,
+    };
+    Kind kind = Undefined;
+    double number = 0;
+    QString text;
+    QVector<double> numbers;
+    QStringList texts;
+
+    static Value fromNumber(double n)
+    {
+        Value v;
+        v.kind = Number;
+        v.number = n;
+        return v;
+    }
+    static Value fromText(const QString &t)
+    {
+        Value v;
+        v.kind = String;
+        v.text = t;
+        return v;
+    }
+    static Value fromBool(bool b)
+    {
+        Value v;
+        v.kind = Bool;
+        v.number = b ? 1 : 0;
+        return v;
+    }
+};
+
+void writeValue(QDataStream &out, const Value &value);
+// False on a malformed value.
+bool readValue(QDataStream &in, Value *value);
+
+// The seq the helper writes while it runs the installs, and their limit.
+constexpr quint32 installSeq = 0xffffffffu;
+constexpr int installLimitMs = 5000;
+
+// Run flags.
+enum RunFlag : quint8 {
+    Compile = 1, // run through the compiled form (a function body) when it can be made
+    TextRunAfter = 2, // a finished first run is followed by a second reading its text
+    HasDbTotal = 4, // "db_total" is set with the globals
+};
+
+// Result flags.
+enum ResultFlag : quint8 {
+    SettingStopped = 1, // setting the globals ran into the limit
+    BudgetLimited = 2, // the run's limit was the group's budget, not its own
+    Skipped = 4, // the group's budget was spent before the run: nothing ran
+    HasSecond = 8,
+    SecondSkipped = 16, // the budget was spent before the second run
+    SecondBudgetLimited = 32,
+};
+
+// The page the helper writes while it runs, read by the program. seq is the
+// run in progress (0: none), startNs its start on CLOCK_MONOTONIC.
+struct Shared
+{
+    std::atomic<quint32> seq;
+    std::atomic<qint64> startNs;
+};
+
+// Nanoseconds on CLOCK_MONOTONIC, the clock both processes share.
+qint64 monotonicNs();
+
+// Writes a whole frame; false when the peer is gone.
+bool writeFrame(int fd, const QByteArray &payload);
+
+// Frames read from a socket as they come. Reading never blocks: feed reads
+// what is there, next hands out whole frames.
+class FrameReader
+{
+public:
+    // Reads what the socket holds; false when the peer closed it or it
+    // failed (frames already read can still be taken).
+    bool feed(int fd);
+    // The next whole frame, if one is there.
+    bool next(QByteArray *payload);
+    // Frames past this size end the connection.
+    static constexpr quint32 maxFrameBytes = 1u << 30;
+    bool broken() const { return m_broken; }
+
+private:
+    QByteArray m_buffer;
+    int m_offset = 0;
+    bool m_broken = false;
+};
+
+} // namespace ScriptHostProtocol

@@ -1,0 +1,461 @@
+#include "scripthostserver.h"
+
+#include "scriptnumber.h"
+#include "scriptwatchdog.h"
+
+#include <QDataStream>
+#include <QDateTime>
+#include <QJSEngine>
+#include <QQmlEngine>
+
+#include <cerrno>
+#include <cmath>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace ScriptHostProtocol;
+
+// Results are sent in groups: at most this many, or as old.
+constexpr quint32 resultsPerFrame = 256;
+constexpr qint64 resultDelayNs = 2000000;
+// Past the memory the runs may take, the address space the engine may
+// reserve on top (its collector's blocks, the threads' stacks).
+constexpr qint64 addressSlackBytes = qint64(512) * 1024 * 1024;
+
+qint64 virtualBytes()
+{
+    const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    char buffer[128];
+    const ssize_t size = ::read(fd, buffer, sizeof buffer - 1);
+    ::close(fd);
+    if (size <= 0)
+        return 0;
+    buffer[size] = 0;
+    qint64 pages = 0;
+    for (const char *p = buffer; *p >= '0' && *p <= '9'; ++p)
+        pages = pages * 10 + (*p - '0');
+    return pages * ::sysconf(_SC_PAGESIZE);
+}
+
+void writeResult(QDataStream &out, const ScriptResult &result)
+{
+    out << quint8(result.outcome) << quint8(result.isError) << result.number << result.text;
+    Value value;
+    const QJSValue &v = result.value;
+    if (result.outcome != int(ScriptWatchdog::Outcome::Finished) || v.isUndefined()) {
+        value.kind = Value::Undefined;
+    } else if (v.isNull()) {
+        value.kind = Value::Null;
+    } else if (v.isBool()) {
+        value = Value::fromBool(v.toBool());
+    } else if (v.isNumber()) {
+        value = Value::fromNumber(v.toNumber());
+    } else if (v.isString()) {
+        value = Value::fromText(v.toString());
+    } else {
+        value.kind = Value::Object;
+    }
+    writeValue(out, value);
+}
+
+} // namespace
+
+ScriptHostServer::ScriptHostServer(int fd, Shared *shared, qint64 memoryLimitBytes)
+    : m_fd(fd)
+    , m_shared(shared)
+    , m_memoryLimit(memoryLimitBytes)
+{
+    // Handed to the installs' functions; never the engine's to collect.
+    QQmlEngine::setObjectOwnership(this, QQmlEngine::CppOwnership);
+    makeEngine();
+    limitAddressSpace();
+}
+
+ScriptHostServer::~ScriptHostServer() = default;
+
+void ScriptHostServer::makeEngine()
+{
+    m_setters.clear();
+    m_global = QJSValue();
+    m_watchdog = nullptr;
+    m_engine.reset();
+    m_engine = std::make_unique<QJSEngine>();
+    // The builders are not guarded: a runaway step ends this process only.
+    m_watchdog = new ScriptWatchdog(m_engine.get(), ScriptWatchdog::Guards::None);
+    const qint64 resident = ScriptWatchdog::residentBytes();
+    if (m_memoryLimit > 0 && resident > 0)
+        m_watchdog->setMemoryCeiling(resident + m_memoryLimit, m_memoryLimit);
+    m_global = m_engine->globalObject();
+}
+
+void ScriptHostServer::limitAddressSpace()
+{
+    const qint64 reserved = virtualBytes();
+    if (m_memoryLimit <= 0 || reserved <= 0)
+        return;
+    rlimit limit {};
+    limit.rlim_cur = limit.rlim_max = rlim_t(reserved + m_memoryLimit + addressSlackBytes);
+    m_addressSpaceLimited = ::setrlimit(RLIMIT_AS, &limit) == 0;
+}
+
+int ScriptHostServer::serve()
+{
+    {
+        QByteArray hello;
+        QDataStream out(&hello, QIODevice::WriteOnly);
+        out << quint8(Hello) << qint64(::getpid());
+        if (!writeFrame(m_fd, hello))
+            return 1;
+    }
+    while (!m_closed) {
+        QByteArray frame;
+        if (!m_queued.empty()) {
+            frame = std::move(m_queued.front());
+            m_queued.pop_front();
+        } else if (!m_reader.next(&frame)) {
+            // Nothing more to do for now: what was run goes out first.
+            flushResults();
+            if (!readMore(true))
+                break;
+            continue;
+        }
+        handle(frame);
+    }
+    flushResults();
+    return 0;
+}
+
+bool ScriptHostServer::readMore(bool wait)
+{
+    pollfd poller { m_fd, POLLIN, 0 };
+    const int polled = ::poll(&poller, 1, wait ? -1 : 0);
+    if (polled < 0 && errno == EINTR)
+        return true;
+    if (polled <= 0)
+        return polled == 0;
+    if (!m_reader.feed(m_fd) || m_reader.broken()) {
+        m_closed = true;
+        return false;
+    }
+    return true;
+}
+
+void ScriptHostServer::handle(const QByteArray &frame)
+{
+    if (frame.isEmpty())
+        return;
+    switch (quint8(frame.at(0))) {
+    case Install: {
+        QDataStream in(frame);
+        quint8 type = 0;
+        QString script;
+        in >> type >> script;
+        m_installs.append(script);
+        m_shared->startNs.store(monotonicNs());
+        m_shared->seq.store(installSeq);
+        m_watchdog->within(installLimitMs, [&] {
+            QJSValue install = m_engine->evaluate(script);
+            if (install.isCallable())
+                install.callWithInstance(m_global, { m_engine->newQObject(this) });
+        });
+        m_shared->seq.store(0);
+        break;
+    }
+    case Runs:
+        runGroup(frame);
+        break;
+    default:
+        m_closed = true;
+        break;
+    }
+}
+
+QJSValue ScriptHostServer::toScript(const Value &value)
+{
+    switch (value.kind) {
+    case Value::Null:
+        return QJSValue(QJSValue::NullValue);
+    case Value::Bool:
+        return QJSValue(value.number != 0);
+    case Value::Number:
+        return QJSValue(value.number);
+    case Value::String:
+        return m_engine->toScriptValue(value.text);
+    case Value::Date:
+        if (std::isnan(value.number))
+            return m_engine->toScriptValue(QDateTime());
+        return m_engine->toScriptValue(
+            QDateTime::fromMSecsSinceEpoch(qint64(value.number), Qt::UTC));
+    case Value::TextOrNumber:
+        return ScriptNumber::textOrNumber(value.text, m_engine.get());
+    case Value::NumberList: {
+        QJSValue list = m_engine->newArray(uint(value.numbers.size()));
+        for (int i = 0; i < value.numbers.size(); ++i)
+            list.setProperty(quint32(i), value.numbers.at(i));
+        return list;
+    }
+    case Value::TextList: {
+        QJSValue list = m_engine->newArray(uint(value.texts.size()));
+        for (int i = 0; i < value.texts.size(); ++i)
+            list.setProperty(quint32(i), value.texts.at(i));
+        return list;
+    }
+    case Value::Object:
+    case Value::Undefined:
+        break;
+    }
+    return QJSValue();
+}
+
+// A script function that sets the named globals from its arguments, each in
+// its own try, made once per list of names: names set from outside would
+// each be a new script string every time.
+ScriptHostServer::Setter &ScriptHostServer::setterFor(const QVector<quint32> &names)
+{
+    auto found = m_setters.find(names);
+    if (found != m_setters.end())
+        return found.value();
+    if (m_setters.size() > 64)
+        m_setters.clear();
+    QString parameters;
+    QString body;
+    for (int k = 0; k < names.size(); ++k) {
+        const QString parameter = QLatin1Char('v') + QString::number(k);
+        parameters += (k > 0 ? QLatin1String(", ") : QLatin1String("")) + parameter;
+        QString literal = QStringLiteral("\"");
+        for (const QChar c : m_names.value(names.at(k))) {
+            if (c.isLetterOrNumber() && c.unicode() < 128)
+                literal += c;
+            else
+                literal += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+        }
+        literal += QLatin1Char('"');
+        body += QStringLiteral("try { this[%1] = %2; } catch (e) {}\n").arg(literal, parameter);
+    }
+    Setter setter;
+    setter.function = m_engine->evaluate(QLatin1String("(function (") + parameters
+                                         + QLatin1String(") {\n") + body + QLatin1String("})"));
+    if (!setter.function.isCallable())
+        setter.function = QJSValue();
+    for (int k = 0; k < names.size(); ++k)
+        setter.arguments.append(QJSValue());
+    return m_setters.insert(names, setter).value();
+}
+
+void ScriptHostServer::runGroup(const QByteArray &frame)
+{
+    QDataStream in(frame);
+    quint8 type = 0;
+    qint64 budgetNs = 0;
+    quint32 count = 0;
+    in >> type >> budgetNs >> count;
+    if (budgetNs >= 0)
+        m_budgetLeftNs = budgetNs; // 0: none; -1 keeps the group's
+    QVector<quint32> names;
+    QVector<Value> values;
+    for (quint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
+        quint32 seq = 0;
+        quint32 scriptId = 0;
+        quint8 newScript = 0;
+        in >> seq >> scriptId >> newScript;
+        if (newScript) {
+            QString text;
+            in >> text;
+            m_scripts.insert(scriptId, text);
+        }
+        qint32 limitMs = 0;
+        quint8 reads = 0;
+        quint8 flags = 0;
+        qint32 dbTotal = 0;
+        quint16 globals = 0;
+        in >> limitMs >> reads >> flags;
+        if (flags & HasDbTotal)
+            in >> dbTotal;
+        in >> globals;
+        names.resize(globals);
+        values.resize(globals);
+        for (int k = 0; k < globals; ++k) {
+            quint32 name = 0;
+            quint8 newName = 0;
+            in >> name >> newName;
+            if (newName) {
+                QString text;
+                in >> text;
+                m_names.insert(name, text);
+                m_setters.clear(); // a name id is never reused; nothing to drop really
+            }
+            names[k] = name;
+            readValue(in, &values[k]);
+        }
+        if (in.status() != QDataStream::Ok) {
+            m_closed = true;
+            return;
+        }
+        const QString script = m_scripts.value(scriptId);
+
+        // The run's limit, cut by what is left of the group's budget.
+        quint8 resultFlags = 0;
+        const auto limitFor = [&](quint8 limitedFlag, quint8 skippedFlag, int *limit) {
+            *limit = limitMs;
+            if (m_budgetLeftNs <= 0)
+                return true;
+            const qint64 leftMs = m_budgetLeftNs / 1000000;
+            if (leftMs <= 0) {
+                resultFlags |= skippedFlag;
+                return false;
+            }
+            if (leftMs < limitMs) {
+                *limit = int(leftMs);
+                resultFlags |= limitedFlag;
+            }
+            return true;
+        };
+        const qint64 started = monotonicNs();
+        bool settingStopped = false;
+        const std::function<void()> before = [&] {
+            Setter &setter = setterFor(names);
+            for (int k = 0; k < names.size(); ++k)
+                setter.arguments[k] = toScript(values.at(k));
+            if (setter.function.isCallable()) {
+                setter.function.callWithInstance(m_global, setter.arguments);
+            } else {
+                for (int k = 0; k < names.size(); ++k)
+                    m_global.setProperty(m_names.value(names.at(k)), setter.arguments.at(k));
+            }
+            for (QJSValue &value : setter.arguments)
+                value = QJSValue();
+            if (flags & HasDbTotal)
+                m_global.setProperty(QStringLiteral("db_total"), dbTotal);
+            settingStopped = m_engine->isInterrupted();
+        };
+        ScriptResult first;
+        ScriptResult second;
+        bool hasSecond = false;
+        int limit = 0;
+        // Results wait at most resultDelayNs before a run that may be long.
+        if (m_resultCount > 0 && started - m_firstResultNs > resultDelayNs)
+            flushResults();
+        if (limitFor(BudgetLimited, Skipped, &limit)) {
+            m_shared->startNs.store(started);
+            m_shared->seq.store(seq);
+            first = (flags & Compile) ? m_watchdog->runAndRead(script, limit, reads, &before)
+                                      : m_watchdog->evaluateAndRead(script, limit, reads, &before);
+            if ((flags & TextRunAfter) && first.outcome == int(ScriptWatchdog::Outcome::Finished)) {
+                hasSecond = true;
+                if (m_budgetLeftNs > 0)
+                    m_budgetLeftNs -= monotonicNs() - started;
+                if (limitFor(SecondBudgetLimited, SecondSkipped, &limit)) {
+                    m_shared->startNs.store(monotonicNs());
+                    second = m_watchdog->runAndRead(script, limit,
+                                                    ScriptWatchdog::ReadTextUnlessNumber);
+                }
+                if (m_budgetLeftNs > 0)
+                    m_budgetLeftNs
+                        = std::max<qint64>(1, m_budgetLeftNs - (monotonicNs() - started));
+            } else if (m_budgetLeftNs > 0) {
+                m_budgetLeftNs = std::max<qint64>(1, m_budgetLeftNs - (monotonicNs() - started));
+            }
+            m_shared->seq.store(0);
+        }
+        if (settingStopped)
+            resultFlags |= SettingStopped;
+        if (hasSecond)
+            resultFlags |= HasSecond;
+        const qint64 elapsed = monotonicNs() - started;
+
+        if (m_resultCount == 0) {
+            m_results.clear();
+            m_firstResultNs = monotonicNs();
+        }
+        QDataStream out(&m_results, QIODevice::WriteOnly | QIODevice::Append);
+        out << seq << resultFlags << elapsed;
+        writeResult(out, first);
+        if (hasSecond)
+            writeResult(out, second);
+        ++m_resultCount;
+
+        // A broken engine (an allocation failed in it), or one holding more
+        // than it may, is not used again: the program gets the result, then
+        // the helper ends and gives its memory back.
+        if (m_watchdog->isBroken() || first.outcome == int(ScriptWatchdog::Outcome::TooMuchMemory)
+            || second.outcome == int(ScriptWatchdog::Outcome::TooMuchMemory)) {
+            flushResults();
+            m_closed = true;
+            return;
+        }
+        // What the results hold goes now: they were read as texts.
+        first = ScriptResult();
+        second = ScriptResult();
+        if (m_resultCount >= resultsPerFrame)
+            flushResults();
+    }
+}
+
+void ScriptHostServer::flushResults()
+{
+    if (m_resultCount == 0)
+        return;
+    QByteArray frame;
+    QDataStream out(&frame, QIODevice::WriteOnly);
+    out << quint8(Results) << m_resultCount;
+    frame.append(m_results);
+    m_results.clear();
+    m_resultCount = 0;
+    if (!writeFrame(m_fd, frame))
+        m_closed = true;
+}
+
+QJSValue ScriptHostServer::call(const QString &name, const QJSValue &arguments)
+{
+    flushResults();
+    QByteArray frame;
+    QDataStream out(&frame, QIODevice::WriteOnly);
+    const quint32 count
+        = arguments.isArray() ? arguments.property(QStringLiteral("length")).toUInt() : 0;
+    out << quint8(Call) << name << quint16(qMin<quint32>(count, 64));
+    for (quint32 i = 0; i < count && i < 64; ++i) {
+        const QJSValue argument = arguments.property(i);
+        Value value;
+        if (argument.isNumber())
+            value = Value::fromNumber(argument.toNumber());
+        else if (argument.isString())
+            value = Value::fromText(argument.toString());
+        else if (argument.isBool())
+            value = Value::fromBool(argument.toBool());
+        else if (argument.isNull())
+            value.kind = Value::Null;
+        else if (argument.isUndefined())
+            value.kind = Value::Undefined;
+        else
+            value.kind = Value::Object; // not converted: that would run its code
+        writeValue(out, value);
+    }
+    if (!writeFrame(m_fd, frame)) {
+        m_closed = true;
+        return QJSValue();
+    }
+    for (;;) {
+        QByteArray reply;
+        while (m_reader.next(&reply)) {
+            if (!reply.isEmpty() && quint8(reply.at(0)) == Return) {
+                QDataStream in(reply);
+                quint8 type = 0;
+                Value value;
+                in >> type;
+                if (!readValue(in, &value))
+                    return QJSValue();
+                return toScript(value);
+            }
+            m_queued.push_back(reply);
+        }
+        if (!readMore(true) || m_closed)
+            return QJSValue();
+    }
+}

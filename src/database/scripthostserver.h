@@ -1,0 +1,73 @@
+#pragma once
+
+#include "scripthostprotocol.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QJSValue>
+#include <QObject>
+#include <QString>
+#include <QVector>
+
+#include <deque>
+#include <memory>
+
+class QJSEngine;
+class ScriptWatchdog;
+
+// The script helper's side of ScriptHost: one engine, the runs the program
+// sends and their results, and the host calls of running scripts. Its whole
+// process is given over to it (knscripthost's main).
+class ScriptHostServer : public QObject
+{
+    Q_OBJECT
+
+public:
+    // fd: the socket to the program; shared: the page both see;
+    // memoryLimitBytes: what runs may grow the helper by over what its fresh
+    // engine holds.
+    ScriptHostServer(int fd, ScriptHostProtocol::Shared *shared, qint64 memoryLimitBytes);
+    ~ScriptHostServer() override;
+
+    // Serves the program until it closes the socket. The exit status.
+    int serve();
+
+    // The host call a script makes through the object its interface was
+    // installed with.
+    Q_INVOKABLE QJSValue call(const QString &name, const QJSValue &arguments);
+
+private:
+    struct Setter
+    {
+        QJSValue function;
+        QJSValueList arguments;
+    };
+
+    void makeEngine();
+    bool readMore(bool wait);
+    void handle(const QByteArray &frame);
+    void runGroup(const QByteArray &frame);
+    QJSValue toScript(const ScriptHostProtocol::Value &value);
+    Setter &setterFor(const QVector<quint32> &names);
+    void flushResults();
+    void limitAddressSpace();
+
+    int m_fd;
+    ScriptHostProtocol::Shared *m_shared;
+    qint64 m_memoryLimit;
+    std::unique_ptr<QJSEngine> m_engine;
+    ScriptWatchdog *m_watchdog = nullptr;
+    QJSValue m_global;
+    QStringList m_installs;
+    QHash<quint32, QString> m_scripts;
+    QHash<quint32, QString> m_names;
+    QHash<QVector<quint32>, Setter> m_setters;
+    ScriptHostProtocol::FrameReader m_reader;
+    std::deque<QByteArray> m_queued; // frames read while a host call waited
+    qint64 m_budgetLeftNs = 0; // 0: the runs have no shared budget
+    QByteArray m_results; // results not sent yet
+    quint32 m_resultCount = 0;
+    qint64 m_firstResultNs = 0;
+    bool m_addressSpaceLimited = false;
+    bool m_closed = false;
+};

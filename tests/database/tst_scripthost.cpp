@@ -1,0 +1,272 @@
+#include "scripthost.h"
+#include "scriptwatchdog.h"
+
+#include <QtTest>
+
+#include <cmath>
+
+#include <signal.h>
+
+// The helper process that runs scripts: what a script keeps, the limits a
+// runaway script ends at, and that a run ending its helper ends nothing else.
+class tst_scripthost : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void runsKeepTheirGlobals();
+    void globalsArriveInTheirShapes();
+    void hostileScriptsEndInAnErrorAndTheNextRunComputes_data();
+    void hostileScriptsEndInAnErrorAndTheNextRunComputes();
+    void resultsKeepTheirOrderAroundAnEndedHelper();
+    void helperKilledDuringARun();
+    void hostCallsReachOnlyTheInstalledInterface();
+    void missingHelperGivesAnErrorForEveryRun();
+};
+
+namespace {
+
+ScriptHost::Run scriptRun(const QString &script, int limitMs = 5000,
+                          int reads = ScriptWatchdog::ReadNumber | ScriptWatchdog::ReadText)
+{
+    ScriptHost::Run run;
+    run.script = script;
+    run.limitMs = limitMs;
+    run.reads = reads;
+    return run;
+}
+
+} // namespace
+
+void tst_scripthost::runsKeepTheirGlobals()
+{
+    ScriptHost host;
+    const QString counter = QStringLiteral("var n = (typeof n === 'undefined' ? 0 : n) + 1; n");
+    for (int expected = 1; expected <= 4; ++expected) {
+        ScriptHost::Run run = scriptRun(counter);
+        // Compiled after its first runs: the counter goes on all the same.
+        run.flags = ScriptHostProtocol::Compile;
+        const ScriptHost::Result result = host.run(run);
+        QCOMPARE(result.first.outcome, int(ScriptWatchdog::Outcome::Finished));
+        QCOMPARE(result.first.number, double(expected));
+    }
+    QCOMPARE(host.helpersStarted(), 1);
+    // A fresh engine forgets them.
+    host.reset();
+    QCOMPARE(host.run(scriptRun(counter)).first.number, 1.0);
+}
+
+void tst_scripthost::globalsArriveInTheirShapes()
+{
+    ScriptHost host;
+    ScriptHost::Run run = scriptRun(QStringLiteral(
+        "[typeof f_n, f_n, typeof f_t, f_t, typeof f_tn, f_tn.toFixed(1), f_d.getUTCFullYear(), "
+        "isNaN(f_bad.getTime()), db_total, f_s].join('|')"));
+    run.flags = ScriptHostProtocol::HasDbTotal | ScriptHostProtocol::TextRunAfter;
+    run.dbTotal = 12;
+    ScriptHost::Value date;
+    date.kind = ScriptHost::Value::Date;
+    date.number = double(QDateTime(QDate(1999, 7, 1), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch());
+    ScriptHost::Value invalidDate;
+    invalidDate.kind = ScriptHost::Value::Date;
+    invalidDate.number = std::nan("");
+    ScriptHost::Value textOrNumber;
+    textOrNumber.kind = ScriptHost::Value::TextOrNumber;
+    textOrNumber.text = QStringLiteral("2.5");
+    ScriptHost::Value textOnly = textOrNumber;
+    textOnly.text = QStringLiteral("2.5 grams");
+    run.globals
+        = { { QStringLiteral("f_n"), ScriptHost::Value::fromNumber(7) },
+            { QStringLiteral("f_t"), textOnly },
+            { QStringLiteral("f_tn"), textOrNumber },
+            { QStringLiteral("f_d"), date },
+            { QStringLiteral("f_bad"), invalidDate },
+            { QStringLiteral("f_s"), ScriptHost::Value::fromText(QStringLiteral("é\"\\")) } };
+    const ScriptHost::Result result = host.run(run);
+    QCOMPARE(result.first.outcome, int(ScriptWatchdog::Outcome::Finished));
+    const QString expected
+        = QStringLiteral("number|7|string|2.5 grams|number|2.5|1999|true|12|é\"\\");
+    QCOMPARE(result.first.text, expected);
+    // The second run reads the text of what is no number.
+    QVERIFY(result.hasSecond);
+    QCOMPARE(result.second.text, expected);
+    QVERIFY(result.second.value.isString());
+}
+
+void tst_scripthost::hostileScriptsEndInAnErrorAndTheNextRunComputes_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<bool>("mayFinish");
+
+    // Each of these ended or froze the program while scripts ran in it.
+    QTest::newRow("endless loop") << QStringLiteral("for (;;) {}") << false;
+    QTest::newRow("stringify of deep nesting")
+        << QStringLiteral("var o = {}; for (var i = 0; i < 60000; ++i) o = { a: o }; "
+                          "JSON.stringify(o).length")
+        << false;
+    QTest::newRow("toString of deep nesting")
+        << QStringLiteral("var a = []; for (var i = 0; i < 200000; ++i) a = [a]; String(a).length")
+        << true;
+    QTest::newRow("proxy chain") << QStringLiteral(
+        "var p = {}; for (var i = 0; i < 1000000; ++i) p = new Proxy(p, {}); p.x")
+                                 << false;
+    QTest::newRow("prototype chain")
+        << QStringLiteral("var o = {}; for (var i = 0; i < 1000000; ++i) o = Object.create(o); "
+                          "o.missing")
+        << true;
+    QTest::newRow("assign of a huge string")
+        << QStringLiteral("Object.assign([], 'x'.repeat(16000000)).length") << true;
+    QTest::newRow("replace through its symbol")
+        << QStringLiteral("/x/g[Symbol.replace]('x'.repeat(16000000), 'yy').length") << true;
+    QTest::newRow("repeat through call")
+        << QStringLiteral("String.prototype.repeat.call(Object('ab'), 2 ** 28).length") << false;
+    QTest::newRow("repeat through apply")
+        << QStringLiteral("String.prototype.repeat.apply('ab', [2 ** 29]).length") << false;
+    QTest::newRow("fill through call")
+        << QStringLiteral("Array.prototype.fill.call({ length: 2 ** 31 - 1 }, 0).length") << false;
+    QTest::newRow("huge sort") << QStringLiteral(
+        "var a = []; for (var i = 0; i < 500000; ++i) a.push(Math.random() * 1e9); "
+        "a.sort(); a.length") << true;
+    QTest::newRow("backtracking expression")
+        << QStringLiteral("/(a+)+b/.test('a'.repeat(40))") << true;
+    QTest::newRow("growing without end")
+        << QStringLiteral("var keep = []; for (;;) keep.push('x'.repeat(1000) + keep.length)")
+        << false;
+}
+
+void tst_scripthost::hostileScriptsEndInAnErrorAndTheNextRunComputes()
+{
+    QFETCH(QString, script);
+    QFETCH(bool, mayFinish);
+
+    ScriptHost::Options options;
+    options.memoryLimitBytes = qint64(128) * 1024 * 1024;
+    ScriptHost host(options);
+    const qint64 residentBefore = ScriptWatchdog::residentBytes();
+    const ScriptHost::Result result = host.run(scriptRun(script, 2000));
+    const qint64 residentAfter = ScriptWatchdog::residentBytes();
+    if (!mayFinish || result.first.outcome != int(ScriptWatchdog::Outcome::Finished)) {
+        QVERIFY2(result.first.isError, qPrintable(result.first.text));
+        QVERIFY(std::isnan(result.first.number));
+        const QStringList endings
+            = { QStringLiteral("Error: ") + ScriptWatchdog::stoppedMessage(2000),
+                QStringLiteral("RangeError: ")
+                    + ScriptWatchdog::tooMuchMemoryMessage(options.memoryLimitBytes),
+                ScriptHost::helperEndedMessage() };
+        // A script error of the engine's own (a RangeError of its stack)
+        // is an ending too, as long as it is one.
+        QVERIFY2(endings.contains(result.first.text)
+                     || result.first.text.contains(QLatin1String("Error")),
+                 qPrintable(result.first.text));
+    }
+    // The program does not carry what the script took.
+    QVERIFY2(residentAfter - residentBefore < qint64(64) * 1024 * 1024,
+             qPrintable(QString::number(residentAfter - residentBefore)));
+
+    const ScriptHost::Result next = host.run(scriptRun(QStringLiteral("6 * 7")));
+    QCOMPARE(next.first.outcome, int(ScriptWatchdog::Outcome::Finished));
+    QCOMPARE(next.first.number, 42.0);
+}
+
+void tst_scripthost::resultsKeepTheirOrderAroundAnEndedHelper()
+{
+    ScriptHost host;
+    const QStringList scripts = { QStringLiteral("1"), QStringLiteral("2"),
+                                  QStringLiteral("/x/g[Symbol.replace]('x'.repeat(16000000), "
+                                                 "'yy').length"),
+                                  QStringLiteral("4"), QStringLiteral("5") };
+    int given = 0;
+    QVector<ScriptHost::Result> results;
+    host.runMany(
+        [&](ScriptHost::Run *run) {
+            if (given == scripts.size())
+                return false;
+            *run = scriptRun(scripts.at(given++), 500);
+            return true;
+        },
+        [&](ScriptHost::Result &result) { results.append(result); });
+    QCOMPARE(results.size(), scripts.size());
+    for (int i : { 0, 1, 3, 4 })
+        QCOMPARE(results.at(i).first.number, double(i + 1));
+    QVERIFY(results.at(2).first.isError);
+    QCOMPARE(results.at(2).first.text,
+             QStringLiteral("Error: ") + ScriptWatchdog::stoppedMessage(500));
+    QCOMPARE(host.helpersStarted(), 2);
+}
+
+void tst_scripthost::helperKilledDuringARun()
+{
+    ScriptHost host;
+    host.addInstall(
+        QStringLiteral("(function (host) { this.killMe = function () { host.call('kill', []); "
+                       "for (;;) {} }; })"));
+    host.setHostCall([&](const QString &name, const QVector<ScriptHost::Value> &) {
+        if (name == QLatin1String("kill"))
+            ::kill(pid_t(host.helperPid()), SIGKILL);
+        return ScriptHost::Value();
+    });
+    const ScriptHost::Result killed = host.run(scriptRun(QStringLiteral("killMe()"), 5000));
+    QVERIFY(killed.first.isError);
+    QVERIFY(killed.helperEnded);
+    QCOMPARE(killed.first.text, ScriptHost::helperEndedMessage());
+    // The next helper has the interface installed as well.
+    const ScriptHost::Result next
+        = host.run(scriptRun(QStringLiteral("typeof killMe + ' ' + (2 + 2)")));
+    QCOMPARE(next.first.text, QStringLiteral("function 4"));
+    QCOMPARE(host.helpersStarted(), 2);
+}
+
+void tst_scripthost::hostCallsReachOnlyTheInstalledInterface()
+{
+    ScriptHost host;
+    host.addInstall(QStringLiteral(
+        "(function (host) { this.twice = function (x) { return host.call('twice', [x]); }; "
+        "this.column = function () { return host.call('column', []); }; })"));
+    QVector<QVector<ScriptHost::Value>> calls;
+    host.setHostCall([&](const QString &name, const QVector<ScriptHost::Value> &arguments) {
+        calls.append(arguments);
+        if (name == QLatin1String("twice"))
+            return ScriptHost::Value::fromNumber(arguments.value(0).number * 2);
+        ScriptHost::Value list;
+        list.kind = ScriptHost::Value::NumberList;
+        list.numbers = { 1, 2, 3.5 };
+        return list;
+    });
+    const ScriptHost::Result twice = host.run(scriptRun(QStringLiteral("twice(21)")));
+    QVERIFY2(twice.first.number == 42.0, qPrintable(twice.first.text));
+    QCOMPARE(host.run(scriptRun(QStringLiteral("column().join(',')"))).first.text,
+             QStringLiteral("1,2,3.5"));
+    // The object behind the calls is nowhere in the scripts' reach.
+    const ScriptHost::Result globals = host.run(scriptRun(
+        QStringLiteral("Object.getOwnPropertyNames(this).filter(function (n) { "
+                       "var v = this[n]; return v && typeof v === 'object' && typeof v.call === "
+                       "'function' && typeof v.deleteLater === 'function'; }, this).length")));
+    QCOMPARE(globals.first.number, 0.0);
+    QCOMPARE(calls.size(), 2);
+}
+
+void tst_scripthost::missingHelperGivesAnErrorForEveryRun()
+{
+    qputenv("KN_SCRIPT_HOST", "/nonexistent/knscripthost");
+    ScriptHost host;
+    qunsetenv("KN_SCRIPT_HOST");
+    int answered = 0;
+    int given = 0;
+    host.runMany(
+        [&](ScriptHost::Run *run) {
+            if (given == 3)
+                return false;
+            ++given;
+            *run = scriptRun(QStringLiteral("1"));
+            return true;
+        },
+        [&](ScriptHost::Result &result) {
+            ++answered;
+            QVERIFY(result.first.isError);
+            QCOMPARE(result.first.text, ScriptHost::helperMissingMessage());
+        });
+    QCOMPARE(answered, 3);
+}
+
+QTEST_GUILESS_MAIN(tst_scripthost)
+#include "tst_scripthost.moc"
