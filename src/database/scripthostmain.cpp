@@ -6,12 +6,14 @@
 
 #include <QCoreApplication>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
-#include <signal.h>
+#include <poll.h>
+
 #include <sys/mman.h>
-#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -25,8 +27,6 @@ int main(int argc, char *argv[])
         else if (std::strcmp(argv[i], "--memory") == 0)
             memory = std::strtoll(argv[i + 1], nullptr, 10);
     }
-    // Ends with the program, also when it is killed.
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (parent <= 0 || ::getppid() != pid_t(parent))
         return 2;
     // A crash here is an expected end of a script's run, not worth a core.
@@ -40,6 +40,17 @@ int main(int argc, char *argv[])
     if (page == MAP_FAILED)
         return 3;
     ::close(4);
+
+    // Ends with the program, also when it is killed, and when it drops this
+    // helper: its end of the socket closes, whatever a script is doing here.
+    // (A parent-death signal would follow the thread that started the
+    // helper, which ends at once.)
+    std::thread([] {
+        pollfd hangUp { 3, POLLRDHUP, 0 };
+        while (::poll(&hangUp, 1, -1) < 0 && errno == EINTR) {
+        }
+        ::_exit(0);
+    }).detach();
 
     QCoreApplication app(argc, argv);
     ScriptHostServer server(3, static_cast<ScriptHostProtocol::Shared *>(page), memory);
