@@ -4,6 +4,10 @@
 #include <QtTest>
 
 #include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <thread>
 
 #include <signal.h>
 
@@ -25,6 +29,40 @@ private slots:
 };
 
 namespace {
+
+// Ends the test with a failure when the case it guards has not ended within
+// a minute: a run the program fails to stop would otherwise keep the test
+// until CTest's limit.
+class HangGuard
+{
+public:
+    HangGuard()
+        : m_thread([this] {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            if (!m_done.wait_for(lock, std::chrono::seconds(60), [this] { return m_over; })) {
+                std::fprintf(stderr, "FAIL!  : %s(%s) did not end within a minute\n",
+                             QTest::currentTestFunction(), QTest::currentDataTag());
+                std::_Exit(1);
+            }
+        })
+    {
+    }
+    ~HangGuard()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_over = true;
+        }
+        m_done.notify_one();
+        m_thread.join();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_done;
+    bool m_over = false;
+    std::thread m_thread;
+};
 
 ScriptHost::Run scriptRun(const QString &script, int limitMs = 5000,
                           int reads = ScriptWatchdog::ReadNumber | ScriptWatchdog::ReadText)
@@ -124,9 +162,11 @@ void tst_scripthost::hostileScriptsEndInAnErrorAndTheNextRunComputes_data()
         << QStringLiteral("String.prototype.repeat.apply('ab', [2 ** 29]).length") << false;
     QTest::newRow("fill through call")
         << QStringLiteral("Array.prototype.fill.call({ length: 2 ** 31 - 1 }, 0).length") << false;
+    // One native step of many seconds, which no interrupt reaches: the
+    // program ends its helper.
     QTest::newRow("huge sort") << QStringLiteral(
-        "var a = []; for (var i = 0; i < 500000; ++i) a.push(Math.random() * 1e9); "
-        "a.sort(); a.length") << true;
+        "var a = []; for (var i = 0; i < 1000000; ++i) a.push(Math.random() * 1e9); "
+        "a.sort(); a.length") << false;
     QTest::newRow("backtracking expression")
         << QStringLiteral("/(a+)+b/.test('a'.repeat(40))") << true;
     QTest::newRow("growing without end")
@@ -139,6 +179,7 @@ void tst_scripthost::hostileScriptsEndInAnErrorAndTheNextRunComputes()
     QFETCH(QString, script);
     QFETCH(bool, mayFinish);
 
+    const HangGuard guard;
     ScriptHost::Options options;
     options.memoryLimitBytes = qint64(128) * 1024 * 1024;
     ScriptHost host(options);
@@ -170,6 +211,7 @@ void tst_scripthost::hostileScriptsEndInAnErrorAndTheNextRunComputes()
 
 void tst_scripthost::resultsKeepTheirOrderAroundAnEndedHelper()
 {
+    const HangGuard guard;
     ScriptHost host;
     const QStringList scripts = { QStringLiteral("1"), QStringLiteral("2"),
                                   QStringLiteral("/x/g[Symbol.replace]('x'.repeat(16000000), "
@@ -196,6 +238,7 @@ void tst_scripthost::resultsKeepTheirOrderAroundAnEndedHelper()
 
 void tst_scripthost::helperKilledDuringARun()
 {
+    const HangGuard guard;
     ScriptHost host;
     host.addInstall(
         QStringLiteral("(function (host) { this.killMe = function () { host.call('kill', []); "
