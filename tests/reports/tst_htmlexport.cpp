@@ -1524,8 +1524,14 @@ void TestHtmlExport::filesPutIntoTheReplacedCopyStay()
                            QStringLiteral("items/images/new.jpg") };
     for (const QString &name : put)
         QVERIFY(writeFile(QDir(copy).filePath(name), "put in"));
-    // A page replaced by a file of the same name.
-    const QString page = QDir(copy).filePath(QStringLiteral("items/item3.html"));
+    // A page the removal listed and has not reached yet, replaced by a file
+    // of the same name: only the file listed may go. (One it removed
+    // already and that is put back is not listed, and stays anyway.)
+    const QStringList pages = QDir(QDir(copy).filePath(QStringLiteral("items")))
+                                  .entryList({ QStringLiteral("item*.html") }, QDir::Files);
+    QVERIFY(!pages.isEmpty());
+    const QString replaced = QStringLiteral("items/") + pages.first();
+    const QString page = QDir(copy).filePath(replaced);
     QVERIFY(writeFile(page + QStringLiteral(".new"), "put in"));
     QCOMPARE(::rename(QFile::encodeName(page + QStringLiteral(".new")).constData(),
                       QFile::encodeName(page).constData()),
@@ -1533,7 +1539,7 @@ void TestHtmlExport::filesPutIntoTheReplacedCopyStay()
     held.release();
     StagedFolder::waitForRemovals();
     QMap<QString, QByteArray> stayed;
-    for (const QString &name : put + QStringList{ QStringLiteral("items/item3.html") })
+    for (const QString &name : put + QStringList { replaced })
         stayed.insert(name, "put in");
     stayed.insert(StagedFolder::markerName(),
                   "kn-export-stage\n" + QFile::encodeName(out()) + '\n');
