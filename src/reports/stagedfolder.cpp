@@ -156,7 +156,7 @@ bool stagedFolderOwnEntry(const HandleRemoval::Entry &entry, const QString &targ
     const struct stat &own = entry.status;
     if (S_ISDIR(own.st_mode))
         return true;
-    const QByteArray there = stagedFolderNative(target + entry.relative);
+    const QByteArray there = stagedFolderNative(target) + entry.relative;
     struct stat theirs;
     const bool inTarget = ::lstat(there.constData(), &theirs) == 0;
     if (inTarget && own.st_dev == theirs.st_dev && own.st_ino == theirs.st_ino)
@@ -167,13 +167,12 @@ bool stagedFolderOwnEntry(const HandleRemoval::Entry &entry, const QString &targ
         return false;
     // The index, the pages, and under the folders of "items" the pictures
     // and the layout's resources.
-    const int slash = entry.relative.lastIndexOf(QLatin1Char('/'));
-    const QStringRef folder = entry.relative.leftRef(slash);
-    const QStringRef name = entry.relative.midRef(slash + 1);
-    return entry.relative == QLatin1String("/index.html")
-        || (folder == QLatin1String("/items") && name.startsWith(QLatin1String("item"))
-            && name.endsWith(QLatin1String(".html")))
-        || folder.startsWith(QLatin1String("/items/"));
+    const int slash = entry.relative.lastIndexOf('/');
+    const QByteArray folder = entry.relative.left(slash);
+    const QByteArray name = entry.relative.mid(slash + 1);
+    return entry.relative == "/index.html"
+        || (folder == "/items" && name.startsWith("item") && name.endsWith(".html"))
+        || folder.startsWith("/items/");
 }
 
 QMutex stagedFolderActiveLock;
