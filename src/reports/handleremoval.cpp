@@ -1,11 +1,14 @@
 #include "handleremoval.h"
 
+#include "reportslog.h"
+
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -66,29 +69,6 @@ int handleRemovalOpen(int at, const QByteArray &name, Identity expected)
     return -1;
 }
 
-// The names in the folder held by fd, read through a description of their
-// own so that the handle itself is left as it was.
-bool handleRemovalNames(int fd, std::vector<QByteArray> *names)
-{
-    const int own = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (own < 0)
-        return false;
-    DIR *dir = ::fdopendir(own);
-    if (!dir) {
-        ::close(own);
-        return false;
-    }
-    errno = 0;
-    while (const dirent *entry = ::readdir(dir)) {
-        const QByteArray name(entry->d_name);
-        if (name != "." && name != "..")
-            names->push_back(name);
-    }
-    const bool ok = errno == 0;
-    ::closedir(dir);
-    return ok;
-}
-
 QByteArray handleRemovalLinkText(int at, const QByteArray &name)
 {
     char buffer[4096];
@@ -96,15 +76,46 @@ QByteArray handleRemovalLinkText(int at, const QByteArray &name)
     return length < 0 ? QByteArray() : QByteArray(buffer, int(length));
 }
 
+// The file system a folder or entry lies on: its device, and the mount
+// (a bind mount of a folder of the same device has the device's number).
+struct Mount
+{
+    dev_t device = 0;
+    quint64 id = 0;
+    bool idKnown = false;
+
+    // The mount of name in the folder held by at ("" with AT_EMPTY_PATH:
+    // the folder itself), status being its own.
+    static Mount of(int at, const char *name, int flags, const struct stat &status)
+    {
+        Mount mount;
+        mount.device = status.st_dev;
+        struct statx extended;
+        if (::statx(at, name, flags | AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_MNT_ID,
+                    &extended)
+                == 0
+            && (extended.stx_mask & STATX_MNT_ID)) {
+            mount.id = extended.stx_mnt_id;
+            mount.idKnown = true;
+        }
+        return mount;
+    }
+    bool same(const Mount &other) const
+    {
+        return device == other.device && (!idKnown || !other.idKnown || id == other.id);
+    }
+};
+
 // Lists the tree under the folder held by fd into *nodes, each entry
-// checked by the calls.
-Result handleRemovalList(int fd, const QString &relative, const QByteArray &spared,
-                         const Calls &calls, int depth, std::vector<Node> *nodes)
+// checked by the calls. An entry on another file system than top is left
+// out, and so stays.
+Result handleRemovalList(int fd, const QByteArray &relative, const QByteArray &spared,
+                         const Calls &calls, const Mount &top, int depth, std::vector<Node> *nodes)
 {
     if (depth > handleRemovalDepth)
         return Result::Failed;
     std::vector<QByteArray> names;
-    if (!handleRemovalNames(fd, &names))
+    if (!readNames(fd, &names))
         return Result::Failed;
     for (const QByteArray &name : names) {
         if (name == spared)
@@ -115,7 +126,13 @@ Result handleRemovalList(int fd, const QString &relative, const QByteArray &spar
                 continue;
             return Result::Failed;
         }
-        entry.relative = relative + QLatin1Char('/') + QFile::decodeName(name);
+        entry.relative = relative + '/' + name;
+        if (!Mount::of(fd, name.constData(), 0, entry.status).same(top)) {
+            qCWarning(lcReports) << "left" << QFile::decodeName(entry.relative)
+                                 << "where it is removed from: another file system is mounted "
+                                    "there";
+            continue;
+        }
         if (S_ISLNK(entry.status.st_mode))
             entry.linkText = handleRemovalLinkText(fd, name);
         if (calls.mayGo && !calls.mayGo(entry))
@@ -129,7 +146,7 @@ Result handleRemovalList(int fd, const QString &relative, const QByteArray &spar
             if (!under.valid())
                 return Result::Failed;
             const Result listed = handleRemovalList(under.fd(), entry.relative, QByteArray(), calls,
-                                                    depth + 1, &node.under);
+                                                    top, depth + 1, &node.under);
             if (listed != Result::Removed)
                 return listed;
         }
@@ -253,7 +270,8 @@ Result remove(const Folder &folder, const Calls &calls)
         || !handleRemovalMarked(top.fd(), marker, folder.markerText, &markerIdentity))
         return Result::NotMarked;
     std::vector<Node> nodes;
-    const Result listed = handleRemovalList(top.fd(), QString(), marker, calls, 0, &nodes);
+    const Result listed = handleRemovalList(top.fd(), QByteArray(), marker, calls,
+                                            Mount::of(top.fd(), "", AT_EMPTY_PATH, own), 0, &nodes);
     if (listed != Result::Removed)
         return listed;
     HandleRemovalWalk walk { calls };
@@ -266,7 +284,7 @@ Result remove(const Folder &folder, const Calls &calls)
     // not at its name (moved away meanwhile): it is still known as marked.
     std::vector<QByteArray> rest;
     struct stat there;
-    if (!handleRemovalNames(top.fd(), &rest))
+    if (!readNames(top.fd(), &rest))
         return Result::Failed;
     if (rest.size() != 1 || rest.front() != marker
         || ::fstatat(parent.fd(), name.constData(), &there, AT_SYMLINK_NOFOLLOW) != 0
@@ -287,6 +305,27 @@ Result remove(const Folder &folder, const Calls &calls)
     // Put in since the look above: marked again.
     handleRemovalMark(top.fd(), marker, folder.markerText);
     return Result::Left;
+}
+
+bool readNames(int fd, std::vector<QByteArray> *names)
+{
+    const int own = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (own < 0)
+        return false;
+    DIR *dir = ::fdopendir(own);
+    if (!dir) {
+        ::close(own);
+        return false;
+    }
+    errno = 0;
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
+            names->push_back(name);
+    }
+    const bool ok = errno == 0;
+    ::closedir(dir);
+    return ok;
 }
 
 } // namespace HandleRemoval

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <sys/stat.h>
+#include <vector>
 
 // Removes a folder tree that this program made and marked, through handles
 // rather than paths: the folder is opened once, relative to its parent's
@@ -19,7 +20,9 @@
 // only what was listed is removed, each entry only while it is still the
 // one listed. What appears in the folder afterwards stays, with the
 // folders that hold it and the marker, so that the folder is still known
-// as a marked one.
+// as a marked one. Nothing on another file system (a mount inside the
+// folder, also a bind mount of the same device) is entered or removed: it
+// stays, with the folders holding it, and the log says so.
 namespace HandleRemoval {
 
 // Which folder a handle or a name stands for.
@@ -52,7 +55,9 @@ struct Folder
 // One entry under the folder as listed, for the check.
 struct Entry
 {
-    QString relative; // from the folder, "/" first: "/items/item1.html"
+    // From the folder, "/" first: "/items/item1.html"; the names' bytes as
+    // the file system has them.
+    QByteArray relative;
     struct stat status; // the entry's own, not a link's target
     QByteArray linkText; // what a symbolic link holds
 };
@@ -79,5 +84,10 @@ struct Calls
 };
 
 Result remove(const Folder &folder, const Calls &calls);
+
+// The names in the folder held by fd as the file system has them (no "."
+// or ".."), read through a description of their own so that the handle is
+// left as it was; false when the folder could not be read.
+bool readNames(int fd, std::vector<QByteArray> *names);
 
 } // namespace HandleRemoval

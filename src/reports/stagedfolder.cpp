@@ -2,15 +2,16 @@
 
 #include "handleremoval.h"
 #include "reportslog.h"
+#include "stagerecord.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QRandomGenerator>
-#include <QSaveFile>
 #include <QSet>
 #include <QStringList>
 #include <QThreadPool>
@@ -18,12 +19,15 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -34,10 +38,95 @@ constexpr int stagedFolderOtherFiles = 64;
 
 const char stagedFolderMarkerHead[] = "kn-export-stage\n";
 
+// How long an export waits for the lock on the parent folder that another
+// export holds while it looks at the folders and makes its stage, or while
+// it swaps: moments. One held longer is taken for a folder in use.
+constexpr int stagedFolderClaimWaitMs = 5000;
+
+// Deeper than any export: each level holds two descriptors while the
+// levels under it are carried over.
+constexpr int stagedFolderDepth = 128;
+
+constexpr int stagedFolderFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
 QByteArray stagedFolderNative(const QString &path)
 {
     return QFile::encodeName(path);
 }
+
+// A descriptor, closed with its scope.
+class StagedFolderHandle
+{
+public:
+    explicit StagedFolderHandle(int fd)
+        : m_fd(fd)
+    {
+    }
+    ~StagedFolderHandle()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    StagedFolderHandle(const StagedFolderHandle &) = delete;
+    StagedFolderHandle &operator=(const StagedFolderHandle &) = delete;
+    int fd() const { return m_fd; }
+    bool valid() const { return m_fd >= 0; }
+
+private:
+    int m_fd;
+};
+
+// The lock on a parent folder (flock: it binds every other open of the
+// folder, in this process, other instances and other users alike, and goes
+// with the process however it ends) held while an export looks for other
+// exports into a folder in it and makes and locks its stage, or swaps its
+// stage in: a look never falls between another export's look and its
+// stage's lock, nor into a swap. Where the file system has no such locks
+// nothing is held.
+class StagedFolderClaim
+{
+public:
+    StagedFolderClaim(const QString &parent, const std::function<void()> &waiting)
+        : m_fd(::open(stagedFolderNative(parent).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+        if (m_fd < 0)
+            return;
+        QElapsedTimer waited;
+        for (;;) {
+            if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0)
+                return;
+            if (errno == EINTR)
+                continue;
+            if (errno != EWOULDBLOCK) {
+                qCDebug(lcReports) << "no lock on" << parent << strerror(errno);
+                return;
+            }
+            if (!waited.isValid()) {
+                if (waiting)
+                    waiting();
+                waited.start();
+            }
+            if (waited.hasExpired(stagedFolderClaimWaitMs)) {
+                m_busy = true;
+                return;
+            }
+            ::usleep(2000);
+        }
+    }
+    ~StagedFolderClaim()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    StagedFolderClaim(const StagedFolderClaim &) = delete;
+    StagedFolderClaim &operator=(const StagedFolderClaim &) = delete;
+    // Another export held the lock for longer than an export's look.
+    bool busy() const { return m_busy; }
+
+private:
+    int m_fd;
+    bool m_busy = false;
+};
 
 bool stagedFolderSync(const QString &folder)
 {
@@ -156,7 +245,7 @@ bool stagedFolderOwnEntry(const HandleRemoval::Entry &entry, const QString &targ
     const struct stat &own = entry.status;
     if (S_ISDIR(own.st_mode))
         return true;
-    const QByteArray there = stagedFolderNative(target + entry.relative);
+    const QByteArray there = stagedFolderNative(target) + entry.relative;
     struct stat theirs;
     const bool inTarget = ::lstat(there.constData(), &theirs) == 0;
     if (inTarget && own.st_dev == theirs.st_dev && own.st_ino == theirs.st_ino)
@@ -167,13 +256,12 @@ bool stagedFolderOwnEntry(const HandleRemoval::Entry &entry, const QString &targ
         return false;
     // The index, the pages, and under the folders of "items" the pictures
     // and the layout's resources.
-    const int slash = entry.relative.lastIndexOf(QLatin1Char('/'));
-    const QStringRef folder = entry.relative.leftRef(slash);
-    const QStringRef name = entry.relative.midRef(slash + 1);
-    return entry.relative == QLatin1String("/index.html")
-        || (folder == QLatin1String("/items") && name.startsWith(QLatin1String("item"))
-            && name.endsWith(QLatin1String(".html")))
-        || folder.startsWith(QLatin1String("/items/"));
+    const int slash = entry.relative.lastIndexOf('/');
+    const QByteArray folder = entry.relative.left(slash);
+    const QByteArray name = entry.relative.mid(slash + 1);
+    return entry.relative == "/index.html"
+        || (folder == "/items" && name.startsWith("item") && name.endsWith(".html"))
+        || folder.startsWith("/items/");
 }
 
 QMutex stagedFolderActiveLock;
@@ -413,9 +501,11 @@ bool stagedFolderVacant(const QString &path)
     struct stat own;
     if (::lstat(stagedFolderNative(path).constData(), &own) != 0)
         return errno == ENOENT;
-    return S_ISDIR(own.st_mode)
-        && QDir(path).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System
-                              | QDir::NoDotAndDotDot);
+    const StagedFolderHandle folder(
+        ::open(stagedFolderNative(path).constData(), stagedFolderFolderFlags));
+    std::vector<QByteArray> names;
+    return S_ISDIR(own.st_mode) && folder.valid() && HandleRemoval::readNames(folder.fd(), &names)
+        && names.empty();
 }
 
 // What killed runs left for target: the earlier folder moved aside is put
@@ -470,67 +560,11 @@ void stagedFolderRecover(const QString &target, const QList<QStringList> &entrie
     }
 }
 
-// The record of stages in progress: one line per stage, "pid\ttarget\tstage".
-// Its lock is held only to read and write it, never while files are
-// removed.
-QMutex stagedFolderRecordLock;
-
-QList<QStringList> stagedFolderReadRecord(const QString &record)
-{
-    QList<QStringList> entries;
-    // Only a file of its own is the record, never one a link points at.
-    const int fd = ::open(stagedFolderNative(record).constData(),
-                          O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return entries;
-    struct stat own;
-    QFile file;
-    if (::fstat(fd, &own) != 0 || !S_ISREG(own.st_mode)
-        || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return entries;
-    }
-    // A small file; anything longer is not this program's record.
-    const QByteArray text = file.read(1 << 20);
-    for (const QByteArray &line : text.split('\n')) {
-        const QStringList fields = QString::fromUtf8(line).split(QLatin1Char('\t'));
-        if (fields.size() == 3 && fields.at(0).toInt() > 0)
-            entries << fields;
-    }
-    return entries;
-}
-
-void stagedFolderWriteRecord(const QString &record, const QList<QStringList> &entries)
-{
-    const QByteArray native = stagedFolderNative(record);
-    struct stat own;
-    // A save follows a link at its name and writes where it points: what
-    // is at the name and is no file of its own goes first (a folder stays,
-    // and the record is not written).
-    if (::lstat(native.constData(), &own) == 0 && !S_ISREG(own.st_mode) && !S_ISDIR(own.st_mode))
-        ::unlink(native.constData());
-    if (entries.isEmpty()) {
-        if (::lstat(native.constData(), &own) == 0 && S_ISREG(own.st_mode))
-            ::unlink(native.constData());
-        return;
-    }
-    QDir().mkpath(QFileInfo(record).absolutePath());
-    QSaveFile file(record);
-    if (!file.open(QIODevice::WriteOnly)) {
-        qCWarning(lcReports) << "could not write" << record;
-        return;
-    }
-    for (const QStringList &entry : entries)
-        file.write(entry.join(QLatin1Char('\t')).toUtf8() + '\n');
-    if (!file.commit())
-        qCWarning(lcReports) << "could not write" << record;
-}
-
 // Drops from record the run whose stage or replaced copy folder was.
 void stagedFolderDropFromRecord(const QString &record, const QString &folder)
 {
-    QMutexLocker lock(&stagedFolderRecordLock);
-    QList<QStringList> entries = stagedFolderReadRecord(record);
+    QMutexLocker lock(&StageRecord::lock());
+    QList<QStringList> entries = StageRecord::read(record);
     const int before = entries.size();
     entries.erase(std::remove_if(entries.begin(), entries.end(),
                                  [&folder](const QStringList &entry) {
@@ -539,7 +573,7 @@ void stagedFolderDropFromRecord(const QString &record, const QString &folder)
                                  }),
                   entries.end());
     if (entries.size() != before)
-        stagedFolderWriteRecord(record, entries);
+        StageRecord::write(record, entries);
 }
 
 bool stagedFolderAlive(int pid)
@@ -569,7 +603,8 @@ void stagedFolderFiles(const QString &folder, const QString &relative, QStringLi
 }
 
 // Whether the folder may be swapped whole: not a mount point, and nothing
-// in it but "index.html", "items" and a few other plain files.
+// in it but "index.html", "items" and a few other plain files (counted by
+// the names as the file system has them).
 bool stagedFolderSwappable(const QString &target, const QString &parent)
 {
     struct stat own;
@@ -579,81 +614,89 @@ bool stagedFolderSwappable(const QString &target, const QString &parent)
     if (!S_ISDIR(own.st_mode) || ::stat(stagedFolderNative(parent).constData(), &above) != 0
         || own.st_dev != above.st_dev)
         return false;
-    const QFileInfoList entries = QDir(target).entryInfoList(QDir::AllEntries | QDir::Hidden
-                                                             | QDir::System | QDir::NoDotAndDotDot);
+    const StagedFolderHandle folder(
+        ::open(stagedFolderNative(target).constData(), stagedFolderFolderFlags));
+    std::vector<QByteArray> names;
+    if (!folder.valid() || !HandleRemoval::readNames(folder.fd(), &names))
+        return false;
     int others = 0;
-    for (const QFileInfo &entry : entries) {
-        if (entry.fileName() == QLatin1String("items") && entry.isDir() && !entry.isSymLink())
+    for (const QByteArray &name : names) {
+        struct stat entry;
+        if (::fstatat(folder.fd(), name.constData(), &entry, AT_SYMLINK_NOFOLLOW) != 0)
+            return false;
+        if ((name == "items" && S_ISDIR(entry.st_mode)) || name == "index.html")
             continue;
-        if (entry.fileName() == QLatin1String("index.html"))
-            continue;
-        if (!entry.isFile() || entry.isSymLink() || ++others > stagedFolderOtherFiles)
+        if (!S_ISREG(entry.st_mode) || ++others > stagedFolderOtherFiles)
             return false;
     }
     return true;
 }
 
-// The folder copy takes the owner and mode of the folder it replaces.
-bool stagedFolderKeepOwner(const QByteArray &from, const QByteArray &copy)
+// The folder held by copy takes the owner and mode of the one held by from.
+bool stagedFolderKeepOwner(int from, int copy)
 {
     struct stat old;
     struct stat made;
-    if (::lstat(from.constData(), &old) != 0 || ::lstat(copy.constData(), &made) != 0)
+    if (::fstat(from, &old) != 0 || ::fstat(copy, &made) != 0)
         return false;
     if ((old.st_uid != made.st_uid || old.st_gid != made.st_gid)
-        && ::lchown(copy.constData(), old.st_uid, old.st_gid) != 0)
+        && ::fchown(copy, old.st_uid, old.st_gid) != 0)
         return false;
     return (made.st_mode & 07777) == (old.st_mode & 07777)
-        || ::chmod(copy.constData(), old.st_mode & 07777) == 0;
+        || ::fchmod(copy, old.st_mode & 07777) == 0;
 }
 
-// Links into stage every entry under target/relative that the stage does
-// not hold, and gives the stage's folders the owner and mode of the
-// target's; false when one could not be carried over.
-bool stagedFolderCarryOver(const QString &target, const QString &stage, const QString &relative,
-                           const StagedFolder::Calls &calls)
+// Links into the stage held by stage every entry of the target folder held
+// by target that the stage does not hold, name by name as the file system
+// has them, each reached through its folder's handle, and gives the stage's
+// folders the owner and mode of the target's; false when one could not be
+// carried over. At the top (depth 0) the marker stays behind.
+bool stagedFolderCarryOver(int target, int stage, const StagedFolder::Calls &calls, int depth)
 {
-    const QString from = target + relative;
-    const QFileInfoList entries = QDir(from).entryInfoList(QDir::AllEntries | QDir::Hidden
-                                                           | QDir::System | QDir::NoDotAndDotDot);
-    for (const QFileInfo &entry : entries) {
-        const QString name = relative + QLatin1Char('/') + entry.fileName();
-        if (name == QLatin1Char('/') + StagedFolder::markerName())
+    std::vector<QByteArray> names;
+    if (depth > stagedFolderDepth || !HandleRemoval::readNames(target, &names))
+        return false;
+    const QByteArray marker = stagedFolderNative(StagedFolder::markerName());
+    for (const QByteArray &name : names) {
+        if (depth == 0 && name == marker)
             continue;
-        const QByteArray source = stagedFolderNative(target + name);
-        const QByteArray copy = stagedFolderNative(stage + name);
-        struct stat made;
-        const bool inStage = ::lstat(copy.constData(), &made) == 0;
         struct stat old;
-        if (::lstat(source.constData(), &old) != 0)
+        if (::fstatat(target, name.constData(), &old, AT_SYMLINK_NOFOLLOW) != 0)
             return false;
+        struct stat made;
+        const bool inStage = ::fstatat(stage, name.constData(), &made, AT_SYMLINK_NOFOLLOW) == 0;
         // A folder where the new files want a file, or the other way
         // round: nothing of the earlier folder is dropped.
         if (inStage && S_ISDIR(old.st_mode) != S_ISDIR(made.st_mode))
             return false;
         if (S_ISDIR(old.st_mode)) {
-            if (!inStage && ::mkdir(copy.constData(), 0700) != 0)
+            if (!inStage && ::mkdirat(stage, name.constData(), 0700) != 0)
                 return false;
-            if (!stagedFolderCarryOver(target, stage, name, calls))
+            const StagedFolderHandle from(
+                ::openat(target, name.constData(), stagedFolderFolderFlags));
+            const StagedFolderHandle to(::openat(stage, name.constData(), stagedFolderFolderFlags));
+            if (!from.valid() || !to.valid()
+                || !stagedFolderCarryOver(from.fd(), to.fd(), calls, depth + 1))
                 return false;
         } else if (!inStage) {
             if (S_ISREG(old.st_mode)) {
-                if (!calls.link(source, copy))
+                if (!calls.link(target, stage, name))
                     return false;
             } else if (S_ISLNK(old.st_mode)) {
                 char buffer[4096];
-                const ssize_t length = ::readlink(source.constData(), buffer, sizeof buffer - 1);
+                const ssize_t length
+                    = ::readlinkat(target, name.constData(), buffer, sizeof buffer - 1);
                 if (length < 0)
                     return false;
                 buffer[length] = 0;
-                if (::symlink(buffer, copy.constData()) != 0)
+                if (::symlinkat(buffer, stage, name.constData()) != 0)
                     return false;
             } else {
                 return false;
             }
         }
     }
-    return stagedFolderKeepOwner(stagedFolderNative(from), stagedFolderNative(stage + relative));
+    return stagedFolderKeepOwner(target, stage);
 }
 
 } // namespace
@@ -665,8 +708,8 @@ StagedFolder::StagedFolder(const QString &target, const QString &record)
         return ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE)
             == 0;
     };
-    calls.link = [](const QByteArray &from, const QByteArray &to) {
-        return ::link(from.constData(), to.constData()) == 0;
+    calls.link = [](int from, int to, const QByteArray &name) {
+        return ::linkat(from, name.constData(), to, name.constData(), 0) == 0;
     };
 }
 
@@ -696,11 +739,14 @@ bool StagedFolder::begin()
     if (!m_record.isEmpty())
         removeLeftStages(m_record);
     const auto recorded = [this] {
-        return m_record.isEmpty() ? QList<QStringList>() : stagedFolderReadRecord(m_record);
+        return m_record.isEmpty() ? QList<QStringList>() : StageRecord::read(m_record);
     };
+    // From the look for other exports until the stage is locked, no other
+    // export looks or makes its stage: the first to look claims the folder.
+    const StagedFolderClaim claim(parent, [this] { step(Step::Waiting); });
     // Another instance (or user) exporting into the folder: its stage and
     // its earlier folder stay as they are.
-    if (stagedFolderOtherExport(m_target, QString(), recorded())) {
+    if (claim.busy() || stagedFolderOtherExport(m_target, QString(), recorded())) {
         qCWarning(lcReports) << "another export is writing into" << m_target;
         m_inUse = true;
         return false;
@@ -713,8 +759,10 @@ bool StagedFolder::begin()
         const QString beside = QLatin1Char('.') + name + QLatin1String(".export-XXXXXX");
         m_stage = stagedFolderMake(parent + QLatin1Char('/') + beside);
         // Held before it is marked: no other export takes it for one left.
-        if (!m_stage.isEmpty())
+        if (!m_stage.isEmpty()) {
+            step(Step::Made);
             m_hold = stagedFolderHold(m_stage);
+        }
         if (!m_stage.isEmpty() && !stagedFolderWriteMarker(m_stage, m_target)) {
             stagedFolderDropUnmarked(m_stage, m_hold);
             m_stage.clear();
@@ -730,6 +778,7 @@ bool StagedFolder::begin()
         m_stage = stagedFolderMake(m_target + QLatin1String("/.export-XXXXXX"));
         if (m_stage.isEmpty())
             return false;
+        step(Step::Made);
         m_hold = stagedFolderHold(m_stage);
         if (!stagedFolderWriteMarker(m_stage, m_target)) {
             stagedFolderDropUnmarked(m_stage, m_hold);
@@ -737,8 +786,8 @@ bool StagedFolder::begin()
             return false;
         }
     }
-    // Two exports begun at the same moment each see the other's stage:
-    // both give way rather than both write.
+    // Where the parent takes no lock, two exports begun at the same moment
+    // each see the other's stage: both give way rather than both write.
     if (stagedFolderOtherExport(m_target, m_stage, recorded())) {
         qCWarning(lcReports) << "another export is writing into" << m_target;
         stagedFolderRemoveStage(m_stage, m_target);
@@ -753,10 +802,10 @@ bool StagedFolder::begin()
         stagedFolderActive.insert(m_stage);
     }
     if (!m_record.isEmpty()) {
-        QMutexLocker lock(&stagedFolderRecordLock);
-        QList<QStringList> entries = stagedFolderReadRecord(m_record);
+        QMutexLocker lock(&StageRecord::lock());
+        QList<QStringList> entries = StageRecord::read(m_record);
         entries << QStringList{ QString::number(::getpid()), m_target, m_stage };
-        stagedFolderWriteRecord(m_record, entries);
+        StageRecord::write(m_record, entries);
     }
     return true;
 }
@@ -776,8 +825,8 @@ void StagedFolder::removeLeftStages(const QString &record)
     QList<QStringList> left;
     QList<QStringList> all;
     {
-        QMutexLocker lock(&stagedFolderRecordLock);
-        all = stagedFolderReadRecord(record);
+        QMutexLocker lock(&StageRecord::lock());
+        all = StageRecord::read(record);
         for (const QStringList &entry : qAsConst(all)) {
             const int pid = entry.at(0).toInt();
             const QString &stage = entry.at(2);
@@ -789,19 +838,27 @@ void StagedFolder::removeLeftStages(const QString &record)
         return;
     // The earlier folders are put back here; the stages are removed on the
     // removals' thread, which drops each run from the record when done.
-    for (const QStringList &entry : qAsConst(left))
+    // Each as an export's look at its target, between no other's look and
+    // its stage's lock.
+    QList<QStringList> tried;
+    for (const QStringList &entry : qAsConst(left)) {
+        const StagedFolderClaim claim(QFileInfo(entry.at(1)).absolutePath(), {});
+        if (claim.busy())
+            continue;
         stagedFolderRecover(entry.at(1), all, record);
-    QMutexLocker lock(&stagedFolderRecordLock);
-    const QList<QStringList> entries = stagedFolderReadRecord(record);
+        tried << entry;
+    }
+    QMutexLocker lock(&StageRecord::lock());
+    const QList<QStringList> entries = StageRecord::read(record);
     QList<QStringList> kept;
     for (const QStringList &entry : entries) {
         // Once tried, a stage still there (it holds files of the user's)
         // is left to the exports into its target.
-        if (!left.contains(entry) || stagedFolderInUse(entry.at(2)))
+        if (!tried.contains(entry) || stagedFolderInUse(entry.at(2)))
             kept << entry;
     }
     if (kept != entries)
-        stagedFolderWriteRecord(record, kept);
+        StageRecord::write(record, kept);
 }
 
 bool StagedFolder::commit()
@@ -827,18 +884,29 @@ bool StagedFolder::commitWhole()
     const bool existed = ::lstat(target.constData(), &own) == 0;
     // Without hard links, or where the folders' owner cannot be kept, the
     // new files take their places one by one.
-    if (existed && !stagedFolderCarryOver(m_target, m_stage, QString(), calls)) {
-        qCDebug(lcReports) << "placing each file of the export:" << strerror(errno);
-        return placeEachFile();
+    if (existed) {
+        const StagedFolderHandle from(::open(target.constData(), stagedFolderFolderFlags));
+        const StagedFolderHandle opened(
+            m_hold >= 0 ? -1 : ::open(stage.constData(), stagedFolderFolderFlags));
+        const int into = m_hold >= 0 ? m_hold : opened.fd();
+        if (!from.valid() || into < 0 || !stagedFolderCarryOver(from.fd(), into, calls, 0)) {
+            qCDebug(lcReports) << "placing each file of the export:" << strerror(errno);
+            return placeEachFile();
+        }
     }
     step(Step::CarriedOver);
     if (stopped() || !stagedFolderSync(m_stage) || stopped())
         return false;
     step(Step::Synced);
+    // No other export looks at the folders while they are swapped.
+    std::unique_ptr<StagedFolderClaim> claim = std::make_unique<StagedFolderClaim>(
+        QFileInfo(m_target).absolutePath(), [this] { step(Step::Waiting); });
     // The earlier folder, wherever a kill leaves it, is known as this
     // program's by the marker.
-    if (existed && !stagedFolderWriteMarker(m_target, m_target))
+    if (existed && !stagedFolderWriteMarker(m_target, m_target)) {
+        claim.reset();
         return placeEachFile();
+    }
     const auto unmark = [this] { stagedFolderDropMarker(m_target); };
     QString old;
     if (!existed) {
@@ -870,6 +938,7 @@ bool StagedFolder::commitWhole()
     m_committed = true;
     // The stage's own marker, now in the target.
     unmark();
+    claim.reset();
     stagedFolderSyncEntry(QFileInfo(m_target).absolutePath());
     step(Step::Swapped);
     // The export ends here; the replaced copy goes on the removals'

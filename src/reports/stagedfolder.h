@@ -34,14 +34,23 @@
 //
 // A stage is locked while its export lives (the lock goes with the
 // process, whoever's it is); a locked stage is never removed or put back,
-// and begin() refuses a target that another export is writing into.
+// and begin() refuses a target that another export is writing into. The
+// look for other exports and the making and locking of the stage are one
+// step for all exports into folders of the same parent (instances and
+// users alike): begin() holds a lock on the parent folder through them, as
+// commit() does while it swaps the folders, so no export sees another's
+// stage made and not yet locked, or a folder half swapped. Carried over
+// are the names as the file system has them, also ones that are no text.
 class StagedFolder
 {
 public:
     // The points of commit(), in order; a test may stop the process there.
     // MovedAside only where the file system cannot exchange two folders;
-    // Discarding before abandon() removes a stage.
-    enum class Step { CarriedOver, Synced, MovedAside, Swapped, Done, Discarding };
+    // Discarding before abandon() removes a stage. Of begin(): Waiting when
+    // another export holds the parent's lock (begin() gives up after a few
+    // seconds, as when the folder is in use), Made once the stage is made
+    // and before it is locked.
+    enum class Step { CarriedOver, Synced, MovedAside, Swapped, Done, Discarding, Waiting, Made };
 
     // The calls that some file systems refuse; each returns false with
     // errno set. A test may replace them to act as such a file system.
@@ -49,11 +58,13 @@ public:
     {
         // Exchanges two folders in one step (renameat2 RENAME_EXCHANGE).
         std::function<bool(const QByteArray &, const QByteArray &)> exchange;
-        // Makes a hard link.
-        std::function<bool(const QByteArray &, const QByteArray &)> link;
+        // Makes a hard link to the file name in the folder held by the
+        // first handle, under the same name in the folder of the second.
+        std::function<bool(int, int, const QByteArray &)> link;
     };
 
-    // record: a small file listing the stages in progress (empty: none).
+    // record: a small file listing the stages in progress (empty: none),
+    // any folder name the file system allows.
     explicit StagedFolder(const QString &target, const QString &record = QString());
     ~StagedFolder(); // abandons a stage not committed
     StagedFolder(const StagedFolder &) = delete;
@@ -77,7 +88,8 @@ public:
     // Whether commit() swaps the folder whole.
     bool swapsWhole() const { return m_whole; }
 
-    // Called at each point of commit(), on the thread that runs it.
+    // Called at each point of begin() and commit(), on the thread that
+    // runs it.
     std::function<void(Step)> onStep;
     Calls calls;
     // Asked on the thread that commits, before anything at the target

@@ -24,6 +24,7 @@
 #include <QHeaderView>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -111,7 +112,7 @@ StagedFolder::Calls refusing(Refused refused)
     if (refused == Refused::Exchange)
         calls.exchange = refuse;
     if (refused == Refused::Links)
-        calls.link = [](const QByteArray &, const QByteArray &) {
+        calls.link = [](int, int, const QByteArray &) {
             errno = EPERM;
             return false;
         };
@@ -209,6 +210,9 @@ private slots:
     void filesPutIntoTheReplacedCopyStay_data();
     void filesPutIntoTheReplacedCopyStay();
     void anotherExportWritesWhileTheQuestionIsUp();
+    void twoExportsClaimTheFolderOnce();
+    void userFilesNamedInAnyBytesStay_data();
+    void userFilesNamedInAnyBytesStay();
     void pagesInTheBrowser();
 
 private:
@@ -217,7 +221,8 @@ private:
              ScriptedReportPrompts *prompts = nullptr);
     QString out(const QString &name = QString()) const
     {
-        return name.isEmpty() ? m_out->path() : m_out->filePath(name);
+        const QString folder = m_outPath.isEmpty() ? m_out->path() : m_outPath;
+        return name.isEmpty() ? folder : folder + QLatin1Char('/') + name;
     }
 
     // The fixture's first rows exported into folder by a child process
@@ -240,6 +245,7 @@ private:
     std::unique_ptr<ViewFixtures::Db> m_db;
     std::unique_ptr<QTemporaryDir> m_outParent;
     std::unique_ptr<QTemporaryDir> m_out;
+    QString m_outPath; // in place of m_out, a folder in m_outParent
     CDataGrid *m_grid = nullptr;
     ScriptedReportPrompts m_prompts;
     QString m_template;
@@ -295,6 +301,7 @@ void TestHtmlExport::init()
     // with it.
     m_outParent = std::make_unique<QTemporaryDir>();
     m_out = std::make_unique<QTemporaryDir>(m_outParent->filePath(QStringLiteral("export-XXXXXX")));
+    m_outPath.clear();
     m_prompts = ScriptedReportPrompts();
     m_calls = StagedFolder::Calls();
     m_onStep = nullptr;
@@ -1027,9 +1034,10 @@ void TestHtmlExport::folderKeepsOwnerAndMode()
     QCOMPARE(besideFolder(out()), QStringList());
 }
 
-// While the files are synced, put in place and removed (on finishing and
-// on Cancel) the GUI thread goes on serving events: a timer fires during
-// each of those steps, so the progress box repaints and answers.
+// While the stage is made, and while the files are synced, put in place and
+// removed (on finishing and on Cancel), the GUI thread goes on serving
+// events: a timer fires during each of those steps, so the progress box
+// repaints and answers.
 void TestHtmlExport::boxServedWhileFilesArePutInPlace_data()
 {
     QTest::addColumn<int>("refused");
@@ -1038,16 +1046,16 @@ void TestHtmlExport::boxServedWhileFilesArePutInPlace_data()
     QTest::addColumn<QList<int>>("steps");
 
     using Step = StagedFolder::Step;
-    QTest::newRow("finishing")
-        << int(Refused::Nothing) << false << -1
-        << QList<int>{ int(Step::CarriedOver), int(Step::Synced), int(Step::Swapped),
-                       int(Step::Done) };
+    QTest::newRow("finishing") << int(Refused::Nothing) << false << -1
+                               << QList<int> { int(Step::Made), int(Step::CarriedOver),
+                                               int(Step::Synced), int(Step::Swapped),
+                                               int(Step::Done) };
     QTest::newRow("finishing without an exchange")
         << int(Refused::Exchange) << false << -1
-        << QList<int>{ int(Step::CarriedOver), int(Step::Synced), int(Step::MovedAside),
-                       int(Step::Swapped), int(Step::Done) };
+        << QList<int> { int(Step::Made),       int(Step::CarriedOver), int(Step::Synced),
+                        int(Step::MovedAside), int(Step::Swapped),     int(Step::Done) };
     QTest::newRow("cancel") << int(Refused::Nothing) << true << -1
-                            << QList<int>{ int(Step::Discarding) };
+                            << QList<int> { int(Step::Made), int(Step::Discarding) };
     // Cancel while the files are carried over and synced still counts:
     // nothing at the target changes.
     for (const Refused refused : { Refused::Nothing, Refused::Exchange, Refused::Links }) {
@@ -1055,7 +1063,7 @@ void TestHtmlExport::boxServedWhileFilesArePutInPlace_data()
                                 "cancel while synced, one by one" };
         QTest::newRow(names[int(refused)])
             << int(refused) << true << int(Step::CarriedOver)
-            << QList<int>{ int(Step::CarriedOver), int(Step::Discarding) };
+            << QList<int> { int(Step::Made), int(Step::CarriedOver), int(Step::Discarding) };
     }
 }
 
@@ -1155,18 +1163,58 @@ void TestHtmlExport::killedWhileRemovingTheReplacedCopy_data()
 {
     QTest::addColumn<int>("refused");
     QTest::addColumn<QString>("then");
+    QTest::addColumn<QString>("folder"); // the export folder's name, empty: the fixture's
+    QTest::addColumn<bool>("earlierRecord"); // the record as the earlier form wrote it
     for (const QString &then : { QStringLiteral("start"), QStringLiteral("same folder"),
                                  QStringLiteral("another folder") }) {
-        QTest::newRow(qPrintable(QStringLiteral("then ") + then)) << int(Refused::Nothing) << then;
+        QTest::newRow(qPrintable(QStringLiteral("then ") + then))
+            << int(Refused::Nothing) << then << QString() << false;
         QTest::newRow(qPrintable(QStringLiteral("no exchange, then ") + then))
-            << int(Refused::Exchange) << then;
+            << int(Refused::Exchange) << then << QString() << false;
     }
+    // The record of stages holds any name a folder may have.
+    const QString odd = QStringLiteral("line\nend\ttab 100%25 \\ export");
+    QTest::newRow("a folder named with a line end and a tab, then start")
+        << int(Refused::Nothing) << QStringLiteral("start") << odd << false;
+    QTest::newRow("a folder named with a line end and a tab, then same folder")
+        << int(Refused::Nothing) << QStringLiteral("same folder") << odd << false;
+    QTest::newRow("the record in the earlier form, then start")
+        << int(Refused::Nothing) << QStringLiteral("start") << QString() << true;
 }
+
+namespace {
+
+// The record of stages rewritten as the earlier form wrote it: no first
+// line, and one line per stage, "pid\ttarget\tstage" in UTF-8.
+bool recordInEarlierForm(const QString &record)
+{
+    QFile file(record);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray earlier;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.split('\t');
+        if (fields.size() == 3)
+            earlier += fields.at(0) + '\t' + QByteArray::fromPercentEncoding(fields.at(1)) + '\t'
+                + QByteArray::fromPercentEncoding(fields.at(2)) + '\n';
+    }
+    file.close();
+    return !earlier.isEmpty() && file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        && file.write(earlier) == earlier.size();
+}
+
+} // namespace
 
 void TestHtmlExport::killedWhileRemovingTheReplacedCopy()
 {
     QFETCH(int, refused);
     QFETCH(QString, then);
+    QFETCH(QString, folder);
+    QFETCH(bool, earlierRecord);
+    if (!folder.isEmpty()) {
+        m_outPath = m_outParent->filePath(folder);
+        QVERIFY(QDir().mkpath(m_outPath));
+    }
     QVERIFY(writeFile(out(QStringLiteral("notes.txt")), "mine"));
     QVERIFY(run());
     QCOMPARE(besideFolder(out()), QStringList());
@@ -1176,6 +1224,8 @@ void TestHtmlExport::killedWhileRemovingTheReplacedCopy()
     const QString why = childExport(out(), ExportChild::afterRemoving(4), Refused(refused));
     QVERIFY2(why.isEmpty(), qPrintable(why));
     QCOMPARE(besideFolder(out()).size(), 1);
+    if (earlierRecord)
+        QVERIFY(recordInEarlierForm(HtmlExportRun::stageRecord(m_settings.get())));
     const QMap<QString, QByteArray> renewed = contentsUnder(out());
     QCOMPARE(renewed.value(QStringLiteral("notes.txt")), QByteArray("mine"));
     QVERIFY(renewed.contains(QStringLiteral("items/item12.html")));
@@ -1524,8 +1574,14 @@ void TestHtmlExport::filesPutIntoTheReplacedCopyStay()
                            QStringLiteral("items/images/new.jpg") };
     for (const QString &name : put)
         QVERIFY(writeFile(QDir(copy).filePath(name), "put in"));
-    // A page replaced by a file of the same name.
-    const QString page = QDir(copy).filePath(QStringLiteral("items/item3.html"));
+    // A page the removal listed and has not reached yet, replaced by a file
+    // of the same name: only the file listed may go. (One it removed
+    // already and that is put back is not listed, and stays anyway.)
+    const QStringList pages = QDir(QDir(copy).filePath(QStringLiteral("items")))
+                                  .entryList({ QStringLiteral("item*.html") }, QDir::Files);
+    QVERIFY(!pages.isEmpty());
+    const QString replaced = QStringLiteral("items/") + pages.first();
+    const QString page = QDir(copy).filePath(replaced);
     QVERIFY(writeFile(page + QStringLiteral(".new"), "put in"));
     QCOMPARE(::rename(QFile::encodeName(page + QStringLiteral(".new")).constData(),
                       QFile::encodeName(page).constData()),
@@ -1533,7 +1589,7 @@ void TestHtmlExport::filesPutIntoTheReplacedCopyStay()
     held.release();
     StagedFolder::waitForRemovals();
     QMap<QString, QByteArray> stayed;
-    for (const QString &name : put + QStringList{ QStringLiteral("items/item3.html") })
+    for (const QString &name : put + QStringList { replaced })
         stayed.insert(name, "put in");
     stayed.insert(StagedFolder::markerName(),
                   "kn-export-stage\n" + QFile::encodeName(out()) + '\n');
@@ -1578,6 +1634,138 @@ void TestHtmlExport::anotherExportWritesWhileTheQuestionIsUp()
     QCOMPARE(index.count(QStringLiteral("<tr>")), 3);
     QVERIFY(QFileInfo::exists(out(QStringLiteral("items/item12.html"))));
     QCOMPARE(besideFolder(out()), QStringList());
+}
+
+// Two exports into one folder begun at the same moment (two windows of the
+// program here; other instances and users take the same lock): the second
+// looks at the folder while the first has made its stage and not yet
+// locked it, and the removals' thread is busy meanwhile with a stage a kill
+// left. One export writes, the other says the folder is in use, and the
+// folder ends as the one export, whole, with the user's file, nothing left
+// beside it.
+void TestHtmlExport::twoExportsClaimTheFolderOnce()
+{
+    using Step = StagedFolder::Step;
+    QVERIFY(writeFile(out(QStringLiteral("notes.txt")), "mine"));
+    const QString left = QFileInfo(out()).absolutePath() + QStringLiteral("/.")
+        + QFileInfo(out()).fileName() + QStringLiteral(".export-zzzzzz");
+    QVERIFY(writeFile(left + QLatin1Char('/') + StagedFolder::markerName(),
+                      "kn-export-stage\n" + QFile::encodeName(out()) + '\n'));
+    QVERIFY(writeFile(left + QStringLiteral("/index.html"), "left"));
+    QSemaphore leftGo;
+    StagedFolder::waitForRemovals();
+    StagedFolder::setRemovalHook([&](const QString &folder, int removed) {
+        if (folder == left && removed == 0)
+            leftGo.tryAcquire(1, 30000);
+    });
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("removed.*export-zzzzzz.*left by an "
+                                                           "export that did not end")));
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("another export is writing into")));
+
+    StagedFolder first(out());
+    StagedFolder second(out());
+    QSemaphore firstMade;
+    QSemaphore firstGo;
+    first.onStep = [&](Step step) {
+        if (step == Step::Made) {
+            firstMade.release();
+            firstGo.tryAcquire(1, 30000);
+        }
+    };
+    // The second stops where it waits for the first, or else once its
+    // stage is made.
+    QSemaphore secondThere;
+    QSemaphore secondGo;
+    std::atomic<bool> secondTold { false };
+    second.onStep = [&](Step step) {
+        if ((step == Step::Waiting || step == Step::Made) && !secondTold.exchange(true)) {
+            secondThere.release();
+            if (step == Step::Made)
+                secondGo.tryAcquire(1, 30000);
+        }
+    };
+    bool firstBegun = false;
+    bool secondBegun = false;
+    std::thread firstThread([&] { firstBegun = first.begin(); });
+    const bool firstStopped = firstMade.tryAcquire(1, 30000);
+    std::thread secondThread([&] {
+        secondBegun = second.begin();
+        if (!secondTold.exchange(true))
+            secondThere.release();
+    });
+    const bool secondStopped = secondThere.tryAcquire(1, 30000);
+    firstGo.release();
+    firstThread.join();
+    secondGo.release();
+    secondThread.join();
+    QVERIFY(firstStopped);
+    QVERIFY(secondStopped);
+    QVERIFY(firstBegun != secondBegun);
+    StagedFolder &writer = firstBegun ? first : second;
+    QVERIFY((firstBegun ? second : first).inUse());
+
+    // The one that began writes its export, once the removals went on.
+    QVERIFY(writeFile(writer.path() + QStringLiteral("/index.html"), "whole"));
+    QVERIFY(writeFile(writer.path() + QStringLiteral("/items/item1.html"), "whole"));
+    leftGo.release();
+    StagedFolder::waitForRemovals();
+    StagedFolder::setRemovalHook(nullptr);
+    QVERIFY(writer.commit());
+    QMap<QString, QByteArray> whole;
+    whole.insert(QStringLiteral("index.html"), "whole");
+    whole.insert(QStringLiteral("items/item1.html"), "whole");
+    whole.insert(QStringLiteral("notes.txt"), "mine");
+    QCOMPARE(contentsUnder(out()), whole);
+    QCOMPARE(besideFolder(out()), QStringList());
+}
+
+// A file of the user's in the export folder whose name is no UTF-8 text
+// stays there at a re-export, under the bytes of its name, and no copy of
+// the earlier export stays beside it.
+void TestHtmlExport::userFilesNamedInAnyBytesStay_data()
+{
+    QTest::addColumn<QByteArray>("name"); // under the export folder
+    QTest::addColumn<bool>("link"); // a symbolic link to "notes.txt"
+
+    QTest::newRow("at the top") << QByteArray("notes-\xff\xfe.txt") << false;
+    QTest::newRow("among the pages") << QByteArray("items/mine-\xe9.html") << false;
+    QTest::newRow("among the pictures") << QByteArray("items/images/photo-\xc3.jpg") << false;
+    QTest::newRow("a symbolic link among the pages") << QByteArray("items/link-\x80") << true;
+}
+
+void TestHtmlExport::userFilesNamedInAnyBytesStay()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(bool, link);
+    QVERIFY(run());
+    const QByteArray path = QFile::encodeName(out()) + '/' + name;
+    // Qt does not see the name, so it would not remove the folders.
+    const auto removeIt = qScopeGuard([&path] { ::unlink(path.constData()); });
+    if (link) {
+        QCOMPARE(::symlink("notes.txt", path.constData()), 0);
+    } else {
+        const int fd = ::open(path.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0644);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::write(fd, "mine", 4), ssize_t(4));
+        ::close(fd);
+    }
+    struct stat before;
+    QCOMPARE(::lstat(path.constData(), &before), 0);
+    m_prompts = ScriptedReportPrompts();
+    QVERIFY(run());
+    QCOMPARE(besideFolder(out()), QStringList());
+    struct stat after;
+    QCOMPARE(::lstat(path.constData(), &after), 0);
+    if (link) {
+        char text[64] = {};
+        QCOMPARE(::readlink(path.constData(), text, sizeof text - 1), ssize_t(9));
+        QCOMPARE(QByteArray(text), QByteArray("notes.txt"));
+    } else {
+        QCOMPARE(after.st_ino, before.st_ino);
+    }
+    QVERIFY(readText(out(QStringLiteral("index.html"))).contains(QStringLiteral("C-11")));
 }
 
 void TestHtmlExport::folderQuestionTranslated()
