@@ -200,7 +200,8 @@ public:
     // the thread pool: registrations of changed or vanished pictures are
     // renamed (announced through thumbnailReady), missing thumbnails made,
     // stale cache files deleted and the index written again. A missing or
-    // damaged index is rebuilt by that check.
+    // damaged index is rebuilt by that check. The check also removes the
+    // hidden files of pictures that a killed import was writing.
     void openThumbIndex();
     // A load about to register the names of this many records, with this
     // many pictures in all: the table takes the room at once.
@@ -363,7 +364,8 @@ private:
     };
     // The pictures of the folder by id with their hashes, their entries
     // appended to the index (when given); false when the folder cannot be
-    // read.
+    // read. The same listing removes the pictures in writing that imports
+    // of processes no longer running left in the folder.
     static bool scanPictures(const QString &docFolder, const QString &key,
                              std::vector<CheckedPicture> *pictures, IndexWriter *index);
     // Marks the pictures whose thumbnail is in the cache and deletes every

@@ -7,8 +7,11 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
+#include <limits>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -227,6 +230,40 @@ QString siblingWorkPath(const QString &path, const QString &purpose)
     const QFileInfo info(path);
     return info.absolutePath() + QStringLiteral("/.") + info.fileName() + QLatin1Char('.')
         + purpose;
+}
+
+pid_t newFileLeftBy(const char *name, QByteArray *target)
+{
+    // "." + target + ".new-" + a process id written as QString::number
+    // does: digits without a leading zero.
+    const size_t length = std::strlen(name);
+    const char *purpose = nullptr;
+    for (const char *found = std::strstr(name, ".new-"); found;
+         found = std::strstr(found + 1, ".new-"))
+        purpose = found;
+    if (name[0] != '.' || !purpose || purpose == name + 1)
+        return 0;
+    const char *digits = purpose + 1 + std::strlen(kNewPurpose);
+    const size_t count = size_t(name + length - digits);
+    if (count == 0 || count > 10 || digits[0] == '0')
+        return 0;
+    qint64 pid = 0;
+    for (size_t i = 0; i < count; ++i) {
+        if (digits[i] < '0' || digits[i] > '9')
+            return 0;
+        pid = pid * 10 + (digits[i] - '0');
+    }
+    if (pid > std::numeric_limits<pid_t>::max())
+        return 0;
+    if (target)
+        *target = QByteArray(name + 1, int(purpose - name - 1));
+    return pid_t(pid);
+}
+
+bool processRuns(pid_t pid)
+{
+    // Never 0 or below: kill would then speak of process groups.
+    return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM);
 }
 
 DiskCalls::~DiskCalls() = default;

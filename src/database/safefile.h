@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <sys/types.h>
 #include <vector>
 
 // File steps that keep a path holding a whole file at every instant: a second
@@ -59,13 +60,23 @@ struct NewFile
 // and their folders synced once. The waits of the disk are shared by the
 // lot rather than paid per file. A file that could not be written whole
 // leaves nothing behind. Works on several threads; files must not share a
-// path.
+// path. The hidden sibling is named with the purpose "new-" and the process
+// id (siblingWorkPath): one that a killed process left behind is found by
+// newFileLeftBy.
 void writeNewFiles(std::vector<NewFile> &files);
 
 // The hidden sibling a new copy of path is built in (or the old one kept
 // in) while it is being replaced: "." + file name + "." + purpose. No base
 // name starts with ".", so it never passes for a database or a backup.
 QString siblingWorkPath(const QString &path, const QString &purpose);
+
+// The id of the process whose writeNewFiles made the hidden sibling named
+// name (a bare file name, "." + file name + ".new-" + the id in decimal)
+// for the file named target; 0 when name is not such a sibling.
+pid_t newFileLeftBy(const char *name, QByteArray *target);
+
+// Whether the process pid runs on this machine (as this user or another).
+bool processRuns(pid_t pid);
 
 // The calls through which the steps above reach the disk. The default makes
 // the system calls; a test installs its own to see the order of the syncs
