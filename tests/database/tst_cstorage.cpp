@@ -570,6 +570,23 @@ private slots:
         QCOMPARE(store.getSettings()->maxImageSize, maxAfter);
     }
 
+    // An import away from the store's thread (the CSV import's) only reads
+    // the settings, which the window reads meanwhile: the size it met as
+    // (-1, -1) is settled on the store's thread, for the imports after it.
+    void importAwayFromTheStoreSettlesTheSizeOnItsThread()
+    {
+        CStorage store(nullptr, settingsWith());
+        const QString file = source(QStringLiteral("wide.png"), 5000, 2500);
+        QVector<idNameImg> added;
+        std::thread importer([&] { added = store.addImages({ file }); });
+        importer.join();
+        QCOMPARE(added.size(), 1);
+        QCOMPARE(added.first().id, 1);
+        QCOMPARE(storedSize(store.getNamebyID(1)), QSize(4096, 2048));
+        QCOMPARE(store.getSettings()->maxImageSize, QSize(-1, -1));
+        QTRY_COMPARE(store.getSettings()->maxImageSize, QSize(4096, 4096));
+    }
+
     void importWritesJpegAtQuality100()
     {
         CStorage store(nullptr, settingsWith());
