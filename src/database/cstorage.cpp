@@ -25,6 +25,7 @@
 #include <QSaveFile>
 #include <QThread>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <cstdio>
 #include <mutex>
@@ -39,6 +40,8 @@ std::mutex addImageMutex;
 std::mutex addToCacheMutex;
 
 const QString kTemplateName = QStringLiteral("img.jpg");
+// What a maximum image size of (-1, -1) stands for.
+constexpr QSize kDefaultMaxImageSize(4096, 4096);
 
 // Shows the wait cursor for its lifetime, when there is a GUI application and
 // we are on its thread.
@@ -186,7 +189,40 @@ QString CStorage::getUniqueNameID(const QString &templateName, int &id) const
     return QString();
 }
 
-bool CStorage::readStorableJpeg(const QString &path, QByteArray *bytes, QImage *thumb) const
+QSize CStorage::storedSizeLimit() const
+{
+    return settings.maxImageSize == QSize(-1, -1) ? kDefaultMaxImageSize : settings.maxImageSize;
+}
+
+void CStorage::settleStoredSizeLimit()
+{
+    if (settings.maxImageSize != QSize(-1, -1))
+        return;
+    if (QThread::currentThread() == thread()) {
+        settings.maxImageSize = kDefaultMaxImageSize;
+        return;
+    }
+    // Away from the store's thread the settings are only read: the window
+    // reads them meanwhile. The store's thread settles the size.
+    QMetaObject::invokeMethod(
+        this, [this] { settleStoredSizeLimitLater(); }, Qt::QueuedConnection);
+}
+
+void CStorage::settleStoredSizeLimitLater()
+{
+    // An import on another thread reads the size under the import lock;
+    // the window does not wait for it to end, it comes back.
+    std::unique_lock<std::mutex> importLock(addImageMutex, std::try_to_lock);
+    if (!importLock.owns_lock()) {
+        QTimer::singleShot(20, this, [this] { settleStoredSizeLimitLater(); });
+        return;
+    }
+    if (settings.maxImageSize == QSize(-1, -1))
+        settings.maxImageSize = kDefaultMaxImageSize;
+}
+
+bool CStorage::readStorableJpeg(const QString &path, const QSize &maxSize, QByteArray *bytes,
+                                QImage *thumb) const
 {
     const QByteArray format = settings.storedFormat().toLower();
     if (format != "jpg" && format != "jpeg")
@@ -203,9 +239,6 @@ bool CStorage::readStorableJpeg(const QString &path, QByteArray *bytes, QImage *
     if (reader.format() != "jpeg" || !size.isValid() || size.isEmpty()
         || qint64(size.width()) * size.height() > MaxDecodePixels)
         return false;
-    QSize maxSize = settings.maxImageSize;
-    if (maxSize == QSize(-1, -1))
-        maxSize = QSize(4096, 4096);
     if (maxSize.width() > 0 && maxSize.height() > 0
         && (size.width() > maxSize.width() || size.height() > maxSize.height()))
         return false;
@@ -226,8 +259,9 @@ idNameImg CStorage::addImage(const QString &path)
     {
         QByteArray bytes;
         QImage thumb;
-        if (readStorableJpeg(path, &bytes, &thumb)) {
+        if (readStorableJpeg(path, storedSizeLimit(), &bytes, &thumb)) {
             std::lock_guard<std::mutex> importLock(addImageMutex);
+            settleStoredSizeLimit();
             lastImportError.clear();
             int id = lastID;
             const QString target = getUniqueNameID(kTemplateName, id);
@@ -280,10 +314,10 @@ QVector<idNameImg> CStorage::addImages(const QStringList &paths, QStringList *er
         errors->clear();
     std::lock_guard<std::mutex> importLock(addImageMutex);
     WaitCursor waitCursor;
-    // Settled once here, as scaledToStoredSize would, so that the workers
-    // only read the settings.
-    if (settings.maxImageSize == QSize(-1, -1))
-        settings.maxImageSize = QSize(4096, 4096);
+    // Read once here: the workers take it from the call, not from the
+    // settings.
+    const QSize maxSize = storedSizeLimit();
+    settleStoredSizeLimit();
     const bool withThumbnails = getImageSize().isValid();
     // One line for the whole call, however many pictures failed.
     int failed = 0;
@@ -348,8 +382,8 @@ QVector<idNameImg> CStorage::addImages(const QStringList &paths, QStringList *er
             imports[k].name = QFileInfo(imports[k].path).fileName();
         }
         // Read and decode, each picture on its own.
-        forEachInParallel(imports, [this](Import &import) {
-            if (readStorableJpeg(import.path, &import.bytes, &import.thumb)) {
+        forEachInParallel(imports, [this, maxSize](Import &import) {
+            if (readStorableJpeg(import.path, maxSize, &import.bytes, &import.thumb)) {
                 import.copied = true;
                 return;
             }
@@ -359,7 +393,7 @@ QVector<idNameImg> CStorage::addImages(const QStringList &paths, QStringList *er
             if (import.picture.isNull())
                 import.error = importErrorText(import.name, error);
             else
-                import.picture = scaledToStoredSize(import.picture);
+                import.picture = scaledToStoredSize(import.picture, maxSize);
         });
         // Ids in order, taken before any file is written.
         for (Import &import : imports) {
@@ -423,7 +457,8 @@ idNameImg CStorage::addImage(const QImage *image, const QString &name)
 
 idNameImg CStorage::storeLoadBuffer(const QString &name, bool nameFromId)
 {
-    loadBuffer = scaledToStoredSize(loadBuffer);
+    loadBuffer = scaledToStoredSize(loadBuffer, storedSizeLimit());
+    settleStoredSizeLimit();
     int id = lastID;
     const QString path = getUniqueNameID(kTemplateName, id);
     if (path.isEmpty() || !writeStoredPicture(loadBuffer, path)) {
@@ -441,15 +476,11 @@ idNameImg CStorage::storeLoadBuffer(const QString &name, bool nameFromId)
     return idNameImg(id, nameFromId ? QString::number(id) : name);
 }
 
-QImage CStorage::scaledToStoredSize(const QImage &image)
+QImage CStorage::scaledToStoredSize(const QImage &image, const QSize &maxSize)
 {
-    if (settings.maxImageSize == QSize(-1, -1))
-        settings.maxImageSize = QSize(4096, 4096);
-    else if (settings.maxImageSize.width() <= 0 || settings.maxImageSize.height() <= 0)
+    if (maxSize.width() <= 0 || maxSize.height() <= 0 || !exceeds(image, maxSize))
         return image;
-    if (!exceeds(image, settings.maxImageSize))
-        return image;
-    return image.scaled(settings.maxImageSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return image.scaled(maxSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }
 
 bool CStorage::writeStoredPicture(const QImage &image, const QString &path) const

@@ -84,7 +84,8 @@ public:
     // success. A picture whose file could not be written leaves its id
     // unused. The pictures are written and synced in groups, each counted
     // only once on disk. May run away from the store's thread (then the
-    // decoded pictures are not put in the cells).
+    // decoded pictures are not put in the cells, and the settings are only
+    // read: settleStoredSizeLimit).
     QVector<idNameImg> addImages(const QStringList &paths, QStringList *errors = nullptr);
     // Imports an image held in memory (the caller keeps it). The name is the
     // given one, or the new id in decimal. A null image gives id -1 and an
@@ -200,7 +201,8 @@ public:
     // the thread pool: registrations of changed or vanished pictures are
     // renamed (announced through thumbnailReady), missing thumbnails made,
     // stale cache files deleted and the index written again. A missing or
-    // damaged index is rebuilt by that check.
+    // damaged index is rebuilt by that check. The check also removes the
+    // hidden files of pictures that a killed import was writing.
     void openThumbIndex();
     // A load about to register the names of this many records, with this
     // many pictures in all: the table takes the room at once.
@@ -278,11 +280,21 @@ protected:
 private:
     // Largest picture file whose bytes an import copies as they are.
     static constexpr qint64 kMaxCopiedBytes = 256 * 1024 * 1024;
-    // Reads a picture that can be stored as it is: a whole JPEG within the
-    // maximum image size, when pictures are stored as JPEG. Gives its bytes
-    // and its thumbnail; false otherwise.
-    bool readStorableJpeg(const QString &path, QByteArray *bytes, QImage *thumb) const;
-    QImage scaledToStoredSize(const QImage &image);
+    // The maximum image size that imports apply: (-1, -1) stands for
+    // 4096 x 4096; a width or height of 0 or below for no limit. Read under
+    // the import lock.
+    QSize storedSizeLimit() const;
+    // An import met the size (-1, -1): the settings take 4096 x 4096 for
+    // later imports, written on the store's thread only (at once there,
+    // otherwise once no import runs). Called under the import lock.
+    void settleStoredSizeLimit();
+    void settleStoredSizeLimitLater();
+    // Reads a picture that can be stored as it is: a whole JPEG within
+    // maxSize (storedSizeLimit), when pictures are stored as JPEG. Gives its
+    // bytes and its thumbnail; false otherwise.
+    bool readStorableJpeg(const QString &path, const QSize &maxSize, QByteArray *bytes,
+                          QImage *thumb) const;
+    static QImage scaledToStoredSize(const QImage &image, const QSize &maxSize);
     bool writeStoredPicture(const QImage &image, const QString &path) const;
     idNameImg storeLoadBuffer(const QString &name, bool nameFromId);
     int fillCell(QImage *image, int id);
@@ -363,7 +375,8 @@ private:
     };
     // The pictures of the folder by id with their hashes, their entries
     // appended to the index (when given); false when the folder cannot be
-    // read.
+    // read. The same listing removes the pictures in writing that imports
+    // of processes no longer running left in the folder.
     static bool scanPictures(const QString &docFolder, const QString &key,
                              std::vector<CheckedPicture> *pictures, IndexWriter *index);
     // Marks the pictures whose thumbnail is in the cache and deletes every

@@ -14,6 +14,7 @@
 #include "databaselog.h"
 
 #include "imageidtext.h"
+#include "safefile.h"
 #include "threadhandover.h"
 #include "userprompts.h"
 
@@ -32,6 +33,7 @@
 #include <cstring>
 #include <ctime>
 #include <limits>
+#include <map>
 #include <memory>
 #include <thread>
 
@@ -112,6 +114,49 @@ bool parseLowerHex(const char *text, int length, int &id)
     }
     id = int(value);
     return true;
+}
+
+// Whether name is the hidden file that a picture import writes a picture in
+// before it gives it its name: "." + "img" + 8 hex digits + ".jpg.new-" +
+// the importing process's id.
+bool isPictureInWriting(const char *name)
+{
+    QByteArray target;
+    if (SafeFile::newFileLeftBy(name, &target) == 0 || target.size() != 15
+        || !target.startsWith("img") || !target.endsWith(".jpg"))
+        return false;
+    for (int i = 3; i < 11; ++i) {
+        if (thumbHexValue(target.at(i)) < 0)
+            return false;
+    }
+    return true;
+}
+
+// Removes the pictures in writing that processes gone left in the folder
+// (open as folderFd): an import killed before it named them. Those of a
+// running process stay, whoever runs it: another instance may be writing
+// them. Only regular files go; a link is never followed.
+void removeLeftPictures(int folderFd, const QString &folder, const std::vector<QByteArray> &names)
+{
+    std::map<pid_t, bool> running;
+    int removed = 0;
+    qint64 bytes = 0;
+    for (const QByteArray &name : names) {
+        const pid_t pid = SafeFile::newFileLeftBy(name.constData(), nullptr);
+        auto known = running.find(pid);
+        if (known == running.end())
+            known = running.emplace(pid, SafeFile::processRuns(pid)).first;
+        struct stat info;
+        if (known->second || ::fstatat(folderFd, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0
+            || !S_ISREG(info.st_mode) || ::unlinkat(folderFd, name.constData(), 0) != 0)
+            continue;
+        ++removed;
+        bytes += qint64(info.st_size);
+    }
+    if (removed > 0)
+        qCWarning(lcDatabase).nospace()
+            << "removed " << removed << " unfinished pictures (" << bytes
+            << " bytes) that imports which did not end left in " << folder;
 }
 
 // A growing array of plain values in room mapped from the system and
@@ -398,10 +443,18 @@ bool CStorage::scanPictures(const QString &docFolder, const QString &key,
     if (!pictureDir)
         return false;
     // The pictures by id: the names that getNamebyID gives. The ids first,
-    // so that the pictures take no more room than they need.
+    // so that the pictures take no more room than they need. The same
+    // listing finds what killed imports left.
     SystemArray<int> ids;
+    std::vector<QByteArray> leftPictures;
     while (const dirent *entry = ::readdir(pictureDir)) {
         const char *name = entry->d_name;
+        if (name[0] == '.') {
+            if ((entry->d_type == DT_REG || entry->d_type == DT_UNKNOWN)
+                && isPictureInWriting(name))
+                leftPictures.emplace_back(name);
+            continue;
+        }
         if (std::strlen(name) != 15 || std::strncmp(name, "img", 3) != 0
             || std::strcmp(name + 11, ".jpg") != 0
             || (entry->d_type != DT_REG && entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN))
@@ -412,6 +465,8 @@ bool CStorage::scanPictures(const QString &docFolder, const QString &key,
             return false;
         }
     }
+    removeLeftPictures(::dirfd(pictureDir), docFolder, leftPictures);
+    std::vector<QByteArray>().swap(leftPictures);
     std::sort(ids.begin(), ids.end());
     pictures->resize(ids.size());
     for (size_t i = 0; i < ids.size(); ++i)

@@ -5,13 +5,47 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
+#include <limits>
 #include <set>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
+
+SafeFile::DiskCalls systemCalls;
+std::atomic<SafeFile::DiskCalls *> installedCalls { &systemCalls };
+
+SafeFile::DiskCalls &disk()
+{
+    return *installedCalls.load(std::memory_order_acquire);
+}
+
+const char kNewPurpose[] = "new-";
+
+// The file system does not offer the call or its flag.
+bool unsupported(int error)
+{
+    return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP || error == ENOTSUP;
+}
+
+// The rename that never replaces, where the file system lacks it: a link
+// fails when anything lies at to, and it leaves from whole.
+bool linkInstead(const QByteArray &from, const QByteArray &to)
+{
+    if (disk().link(from.constData(), to.constData()) != 0)
+        return false;
+    // The file is whole under its name; a second name left by a failed
+    // removal only takes room.
+    if (::unlink(from.constData()) != 0)
+        qCWarning(lcDatabase) << "cannot remove" << from << "errno" << errno;
+    return true;
+}
 
 bool removeIfPresent(const QString &path)
 {
@@ -51,7 +85,7 @@ void writeNewFiles(std::vector<NewFile> &files)
         int fd = -1;
     };
     std::vector<Pending> pending(files.size());
-    const QString purpose = QStringLiteral("new-") + QString::number(::getpid());
+    const QString purpose = QLatin1String(kNewPurpose) + QString::number(::getpid());
     for (size_t k = 0; k < files.size(); ++k) {
         files[k].written = false;
         pending[k].file = &files[k];
@@ -78,7 +112,7 @@ void writeNewFiles(std::vector<NewFile> &files)
     forEachInParallel(pending, [](Pending &item) {
         if (item.fd < 0)
             return;
-        const bool synced = ::fdatasync(item.fd) == 0;
+        const bool synced = disk().fdatasync(item.fd) == 0;
         const bool closed = ::close(item.fd) == 0;
         item.fd = -1;
         if (synced && closed)
@@ -90,8 +124,9 @@ void writeNewFiles(std::vector<NewFile> &files)
     for (Pending &item : pending) {
         if (!item.file->written)
             continue;
-        if (::rename(item.hidden.constData(), QFile::encodeName(item.file->path).constData())
-            != 0) {
+        // A file that lies at the path meanwhile (another instance's, or
+        // the user's) is kept; the new one is not counted.
+        if (!renameWithoutReplacing(item.hidden, QFile::encodeName(item.file->path))) {
             item.file->written = false;
             ::unlink(item.hidden.constData());
             continue;
@@ -107,7 +142,7 @@ void syncFolder(const QString &folder)
     const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
     if (fd < 0)
         return;
-    ::fsync(fd);
+    disk().fsync(fd);
     ::close(fd);
 }
 
@@ -116,16 +151,30 @@ void syncFileSystemOf(const QString &path)
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
     if (fd < 0)
         return;
-    ::syncfs(fd);
+    disk().syncfs(fd);
     ::close(fd);
 }
 
 bool move(const QString &from, const QString &to)
 {
     const QFileInfo target(to);
-    if (target.exists() || target.isSymLink())
-        return false;
-    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
+    const QByteArray fromName = QFile::encodeName(from);
+    const QByteArray toName = QFile::encodeName(to);
+    bool moved = disk().renameNoReplace(fromName.constData(), toName.constData()) == 0;
+    if (!moved && unsupported(errno)) {
+        // A folder cannot be linked, nor a file where the file system has
+        // no links: a look first, as the swaps that move things need them
+        // to work there. rename(2) never puts a folder over a file or over
+        // a folder that holds anything.
+        struct stat source;
+        struct stat existing;
+        const bool folder = ::lstat(fromName.constData(), &source) == 0 && S_ISDIR(source.st_mode);
+        moved = !folder && linkInstead(fromName, toName);
+        if (!moved && (folder || errno != EEXIST))
+            moved = ::lstat(toName.constData(), &existing) != 0 && errno == ENOENT
+                && disk().rename(fromName.constData(), toName.constData()) == 0;
+    }
+    if (!moved)
         return false;
     const QString fromFolder = QFileInfo(from).absolutePath();
     syncFolder(target.absolutePath());
@@ -140,7 +189,7 @@ bool keepSecondName(const QString &path, const QString &secondName)
         return false;
     const QByteArray from = QFile::encodeName(path);
     const QByteArray to = QFile::encodeName(secondName);
-    if (::link(from.constData(), to.constData()) == 0)
+    if (disk().link(from.constData(), to.constData()) == 0)
         return true;
     qCDebug(lcDatabase) << "no hard link for" << secondName << "errno" << errno << "; copying";
     // QFile::copy builds the copy under a temporary name and renames it, so
@@ -151,10 +200,29 @@ bool keepSecondName(const QString &path, const QString &secondName)
 bool replace(const QString &from, const QString &to)
 {
     // QFile::rename refuses an existing target; rename(2) replaces it atomically.
-    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
+    if (disk().rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
         return false;
     syncFolder(QFileInfo(to).absolutePath());
     return true;
+}
+
+bool renameWithoutReplacing(const QByteArray &from, const QByteArray &to)
+{
+    if (disk().renameNoReplace(from.constData(), to.constData()) == 0)
+        return true;
+    if (!unsupported(errno))
+        return false;
+    if (linkInstead(from, to))
+        return true;
+    // Refused rather than renamed over what may lie there.
+    const int error = errno;
+    static std::atomic<bool> told { false };
+    if (error != EEXIST && !told.exchange(true))
+        qCWarning(lcDatabase) << "files are not put at" << to
+                              << "and the like: the file system can neither rename without"
+                              << "replacing nor link, errno" << error;
+    errno = error;
+    return false;
 }
 
 QString siblingWorkPath(const QString &path, const QString &purpose)
@@ -162,6 +230,78 @@ QString siblingWorkPath(const QString &path, const QString &purpose)
     const QFileInfo info(path);
     return info.absolutePath() + QStringLiteral("/.") + info.fileName() + QLatin1Char('.')
         + purpose;
+}
+
+pid_t newFileLeftBy(const char *name, QByteArray *target)
+{
+    // "." + target + ".new-" + a process id written as QString::number
+    // does: digits without a leading zero.
+    const size_t length = std::strlen(name);
+    const char *purpose = nullptr;
+    for (const char *found = std::strstr(name, ".new-"); found;
+         found = std::strstr(found + 1, ".new-"))
+        purpose = found;
+    if (name[0] != '.' || !purpose || purpose == name + 1)
+        return 0;
+    const char *digits = purpose + 1 + std::strlen(kNewPurpose);
+    const size_t count = size_t(name + length - digits);
+    if (count == 0 || count > 10 || digits[0] == '0')
+        return 0;
+    qint64 pid = 0;
+    for (size_t i = 0; i < count; ++i) {
+        if (digits[i] < '0' || digits[i] > '9')
+            return 0;
+        pid = pid * 10 + (digits[i] - '0');
+    }
+    if (pid > std::numeric_limits<pid_t>::max())
+        return 0;
+    if (target)
+        *target = QByteArray(name + 1, int(purpose - name - 1));
+    return pid_t(pid);
+}
+
+bool processRuns(pid_t pid)
+{
+    // Never 0 or below: kill would then speak of process groups.
+    return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM);
+}
+
+DiskCalls::~DiskCalls() = default;
+
+int DiskCalls::fdatasync(int fd)
+{
+    return ::fdatasync(fd);
+}
+
+int DiskCalls::fsync(int fd)
+{
+    return ::fsync(fd);
+}
+
+int DiskCalls::syncfs(int fd)
+{
+    return ::syncfs(fd);
+}
+
+int DiskCalls::renameNoReplace(const char *from, const char *to)
+{
+    return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+}
+
+int DiskCalls::rename(const char *from, const char *to)
+{
+    return ::rename(from, to);
+}
+
+int DiskCalls::link(const char *from, const char *to)
+{
+    return ::link(from, to);
+}
+
+DiskCalls *setDiskCalls(DiskCalls *calls)
+{
+    DiskCalls *previous = installedCalls.exchange(calls ? calls : &systemCalls);
+    return previous == &systemCalls ? nullptr : previous;
 }
 
 } // namespace SafeFile

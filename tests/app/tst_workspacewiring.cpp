@@ -194,6 +194,44 @@ private:
     TestSupport::KnHome *m_home = nullptr;
     QTemporaryDir m_dir;
 
+    // The workspace's three items exported to CSV and imported again
+    // through the ribbon, the count of imported items confirmed; boxes,
+    // when given, notes only the boxes of the import.
+    void importRoundTrip(CVirerezuz &ws, BoxWatcher *boxes)
+    {
+        fillDatabase(ws, m_dir.path());
+        const QString path = m_dir.filePath(QStringLiteral("roundtrip"));
+        QFile::remove(path + QStringLiteral(".csv"));
+        // "-> QString": the sum would otherwise be a string builder that
+        // refers to a temporary gone once the lambda returns.
+        auto chooser = [path](QWidget *, const QString &, const QString &,
+                              const QString &) -> QString { return path + QStringLiteral(".csv"); };
+        ws.setCsvFileChoosers(chooser, chooser);
+        ModalTest::whenModal(acceptCsvOptions);
+        ws.ribbon()->m_pExportCsvAction->trigger();
+        QVERIFY(QFile::exists(path + QStringLiteral(".csv")));
+
+        ws.dataFile()->modified = false;
+        QString reported;
+        ModalTest::whenModal([&](QWidget *window) {
+            acceptCsvOptions(window);
+            // The count of imported items follows, after the progress window.
+            ModalTest::whenModal(
+                [&](QWidget *box) {
+                    for (QLabel *label : box->findChildren<QLabel *>())
+                        reported += label->text();
+                    box->close();
+                },
+                [window](QWidget *modal) {
+                    return modal != window && !qobject_cast<CProgressDialog *>(modal);
+                });
+        });
+        if (boxes)
+            boxes->shown.clear();
+        ws.ribbon()->m_pImportCsvAction->trigger();
+        QVERIFY2(reported.contains(QStringLiteral("3")), qPrintable(reported));
+    }
+
 private slots:
     void initTestCase()
     {
@@ -302,45 +340,11 @@ private slots:
     void importCsvRefillsGrid()
     {
         CVirerezuz ws;
-        fillDatabase(ws, m_dir.path());
-        const QString path = m_dir.filePath(QStringLiteral("roundtrip"));
-        QFile::remove(path + QStringLiteral(".csv"));
-        // "-> QString": the sum would otherwise be a string builder that
-        // refers to a temporary gone once the lambda returns.
-        auto chooser = [path](QWidget *, const QString &, const QString &,
-                              const QString &) -> QString {
-            return path + QStringLiteral(".csv");
-        };
-        ws.setCsvFileChoosers(chooser, chooser);
-        ModalTest::whenModal(acceptCsvOptions);
-        ws.ribbon()->m_pExportCsvAction->trigger();
-        QVERIFY(QFile::exists(path + QStringLiteral(".csv")));
-
-        ws.dataFile()->modified = false;
-        QString reported;
-        ModalTest::whenModal([&](QWidget *window) {
-            acceptCsvOptions(window);
-            // The count of imported items follows, after the progress window.
-            ModalTest::whenModal(
-                [&](QWidget *box) {
-                    for (QLabel *label : box->findChildren<QLabel *>())
-                        reported += label->text();
-                    box->close();
-                },
-                [window](QWidget *modal) {
-                    return modal != window && !qobject_cast<CProgressDialog *>(modal);
-                });
-        });
-        // Each box as it comes up, with the rows the grid shows then.
-        BoxWatcher boxes([&ws] { return ws.listWidget()->grid->rowCount(); });
-        ws.ribbon()->m_pImportCsvAction->trigger();
-        QVERIFY2(reported.contains(QStringLiteral("3")), qPrintable(reported));
+        importRoundTrip(ws, nullptr);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(ws.dataFile()->doc.lines.size(), 6);
         QCOMPARE(ws.listWidget()->grid->rowCount(), 6);
-        // The thumbnails are made once, after the grid shows the new items.
-        QCOMPARE(boxes.shown,
-                 (QList<QPair<QString, int>> { { QStringLiteral("File load..."), 3 },
-                                               { QStringLiteral("Updating Icons......"), 6 } }));
         QVERIFY(ws.dataFile()->modified);
         // The new items got their own static ids.
         QSet<qint64> ids;
@@ -348,6 +352,23 @@ private slots:
             ids.insert(record->uid);
         QCOMPARE(ids.size(), 6);
         QVERIFY(!ids.contains(0));
+    }
+
+    // The thumbnails of an import are made once, after the grid shows the
+    // new items: a second pass (the import's own rebuild, put back before
+    // the workspace's) made each twice, the first behind a grid that did
+    // not show the items yet.
+    void importCsvMakesThumbnailsOnceAfterTheGridShows()
+    {
+        CVirerezuz ws;
+        // Each box as it comes up, with the rows the grid shows then.
+        BoxWatcher boxes([&ws] { return ws.listWidget()->grid->rowCount(); });
+        importRoundTrip(ws, &boxes);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(boxes.shown,
+                 (QList<QPair<QString, int>> { { QStringLiteral("File load..."), 3 },
+                                               { QStringLiteral("Updating Icons......"), 6 } }));
     }
 
     void rowHeightSliderResizesGridRows()

@@ -59,6 +59,97 @@ QString sha1Hex(const QString &text)
         QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha1).toHex());
 }
 
+// The image store's disk calls, recorded in order as "sync <file>",
+// "rename <from> <to>", "link <from> <to>" and "syncfolder <folder>". It can
+// fail the sync of one file, and play a file system whose rename cannot
+// refuse to replace (EINVAL) or that has no links (EPERM).
+class RecordedDisk : public SafeFile::DiskCalls
+{
+public:
+    RecordedDisk() { m_previous = SafeFile::setDiskCalls(this); }
+    ~RecordedDisk() override { SafeFile::setDiskCalls(m_previous); }
+
+    QStringList events() const
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_events;
+    }
+    // Each file whose name ends with failSyncOf fails its sync.
+    QString failSyncOf;
+    bool noReplaceUnsupported = false;
+    bool linksUnsupported = false;
+
+    int fdatasync(int fd) override
+    {
+        const QString file = pathOf(fd);
+        note(QStringLiteral("sync ") + file);
+        if (!failSyncOf.isEmpty() && file.endsWith(failSyncOf)) {
+            errno = EIO;
+            return -1;
+        }
+        return SafeFile::DiskCalls::fdatasync(fd);
+    }
+    int fsync(int fd) override
+    {
+        note(QStringLiteral("syncfolder ") + pathOf(fd));
+        return SafeFile::DiskCalls::fsync(fd);
+    }
+    int renameNoReplace(const char *from, const char *to) override
+    {
+        if (noReplaceUnsupported) {
+            errno = EINVAL;
+            return -1;
+        }
+        const int result = SafeFile::DiskCalls::renameNoReplace(from, to);
+        if (result == 0)
+            note(QStringLiteral("rename ") + QFile::decodeName(from) + QLatin1Char(' ')
+                 + QFile::decodeName(to));
+        return result;
+    }
+    int rename(const char *from, const char *to) override
+    {
+        note(QStringLiteral("rename ") + QFile::decodeName(from) + QLatin1Char(' ')
+             + QFile::decodeName(to));
+        return SafeFile::DiskCalls::rename(from, to);
+    }
+    int link(const char *from, const char *to) override
+    {
+        if (linksUnsupported) {
+            errno = EPERM;
+            return -1;
+        }
+        const int result = SafeFile::DiskCalls::link(from, to);
+        if (result == 0)
+            note(QStringLiteral("link ") + QFile::decodeName(from) + QLatin1Char(' ')
+                 + QFile::decodeName(to));
+        return result;
+    }
+
+private:
+    static QString pathOf(int fd)
+    {
+        return QFileInfo(QStringLiteral("/proc/self/fd/") + QString::number(fd)).symLinkTarget();
+    }
+    void note(const QString &event)
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_events.append(event);
+    }
+    SafeFile::DiskCalls *m_previous = nullptr;
+    mutable std::mutex m_lock;
+    QStringList m_events;
+};
+
+// The position of the first event starting with prefix, or -1.
+int eventAt(const QStringList &events, const QString &prefix)
+{
+    for (int k = 0; k < events.size(); ++k) {
+        if (events.at(k).startsWith(prefix))
+            return k;
+    }
+    return -1;
+}
+
 } // namespace
 
 class TestCStorage : public QObject
@@ -322,7 +413,8 @@ private slots:
 
     // Pictures are written and synced together: each one whole under its
     // name or absent, whatever happened to the others, and no work file
-    // left beside them.
+    // left beside them. Each is synced before it gets its name, and the
+    // folder after the names: a name never stands for data still in memory.
     void newFilesAreWholeOrAbsent()
     {
         const QString folder = home->filePath(QStringLiteral("batch/"));
@@ -334,6 +426,7 @@ private slots:
             { folder + QStringLiteral("taken"), QByteArray("c"), false },
             { folder + QStringLiteral("d.jpg"), QByteArray(), false },
         };
+        RecordedDisk disk;
         SafeFile::writeNewFiles(files);
         QVERIFY(files[0].written);
         QVERIFY(!files[1].written);
@@ -347,6 +440,100 @@ private slots:
         QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList({ QStringLiteral("a.jpg"), QStringLiteral("d.jpg"),
                                QStringLiteral("taken") }));
+
+        // The syncs name files as the system does, without links in the path.
+        const QStringList events = disk.events();
+        const QString real = QFileInfo(folder).canonicalFilePath();
+        const QString work = QStringLiteral(".new-") + QString::number(::getpid());
+        const int folderSynced = eventAt(events, QStringLiteral("syncfolder ") + real);
+        for (const QString &name : { QStringLiteral("a.jpg"), QStringLiteral("d.jpg") }) {
+            const QString hidden = QLatin1Char('.') + name + work;
+            const int synced
+                = eventAt(events, QStringLiteral("sync ") + real + QLatin1Char('/') + hidden);
+            const int named = eventAt(events,
+                                      QStringLiteral("rename ") + folder + hidden + QLatin1Char(' ')
+                                          + folder + name);
+            QVERIFY2(synced >= 0 && named > synced, qPrintable(events.join(QLatin1Char('\n'))));
+            QVERIFY2(folderSynced > named, qPrintable(events.join(QLatin1Char('\n'))));
+        }
+    }
+
+    // A file whose sync fails is not counted as written, nor found under
+    // its name: the disk may not hold it.
+    void newFileIsCountedOnlyOnceSynced()
+    {
+        const QString folder = home->filePath(QStringLiteral("batch/"));
+        QVERIFY(QDir().mkpath(folder));
+        std::vector<SafeFile::NewFile> files {
+            { folder + QStringLiteral("a.jpg"), QByteArray("a"), false },
+            { folder + QStringLiteral("b.jpg"), QByteArray("b"), false },
+        };
+        RecordedDisk disk;
+        disk.failSyncOf = QStringLiteral(".b.jpg.new-") + QString::number(::getpid());
+        SafeFile::writeNewFiles(files);
+        QVERIFY(files[0].written);
+        QVERIFY(!files[1].written);
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList { QStringLiteral("a.jpg") });
+
+        // The same through the import: the picture gets no id.
+        disk.failSyncOf = QStringLiteral(".img00000002.jpg.new-") + QString::number(::getpid());
+        CStorage store(nullptr, settingsWith());
+        QStringList errors;
+        const QVector<idNameImg> added = store.addImages(
+            { source(QStringLiteral("a.png"), 8, 8), source(QStringLiteral("b.png"), 8, 8) },
+            &errors);
+        QCOMPARE(added.size(), 2);
+        QCOMPARE(added.at(0).id, 1);
+        QCOMPARE(added.at(1).id, -1);
+        QVERIFY2(errors.at(1).startsWith(QStringLiteral("b.png: ")), qPrintable(errors.at(1)));
+        QCOMPARE(QDir(docFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList { QStringLiteral("img00000001.jpg") });
+    }
+
+    // A new file never replaces what lies at its path (another instance's
+    // picture, the user's file): the call fails and that file stays as it
+    // was. Where the file system cannot rename without replacing, a link
+    // does it; where it has no links either, the new file is refused.
+    void newFileNeverReplacesWhatLiesAtItsPath_data()
+    {
+        QTest::addColumn<bool>("noReplace");
+        QTest::addColumn<bool>("links");
+        QTest::newRow("rename that refuses") << true << true;
+        QTest::newRow("link where the rename cannot refuse") << false << true;
+        QTest::newRow("neither: refused") << false << false;
+    }
+    void newFileNeverReplacesWhatLiesAtItsPath()
+    {
+        QFETCH(bool, noReplace);
+        QFETCH(bool, links);
+        const QString folder = home->filePath(QStringLiteral("batch/"));
+        QVERIFY(TestSupport::writeFile(folder + QStringLiteral("taken.jpg"), "theirs"));
+        QVERIFY(TestSupport::writeFile(folder + QStringLiteral("moved.jpg"), "moved"));
+        RecordedDisk disk;
+        disk.noReplaceUnsupported = !noReplace;
+        disk.linksUnsupported = !links;
+        std::vector<SafeFile::NewFile> files {
+            { folder + QStringLiteral("taken.jpg"), QByteArray("new"), false },
+            { folder + QStringLiteral("free.jpg"), QByteArray("free"), false },
+        };
+        SafeFile::writeNewFiles(files);
+        QVERIFY(!files[0].written);
+        QCOMPARE(TestSupport::readFile(folder + QStringLiteral("taken.jpg")), QByteArray("theirs"));
+        QCOMPARE(files[1].written, noReplace || links);
+        QCOMPARE(QFileInfo::exists(folder + QStringLiteral("free.jpg")), noReplace || links);
+        if (files[1].written)
+            QCOMPARE(TestSupport::readFile(folder + QStringLiteral("free.jpg")),
+                     QByteArray("free"));
+        // A move does not replace either.
+        QVERIFY(!SafeFile::move(folder + QStringLiteral("moved.jpg"),
+                                folder + QStringLiteral("taken.jpg")));
+        QCOMPARE(TestSupport::readFile(folder + QStringLiteral("taken.jpg")), QByteArray("theirs"));
+        QStringList expected { QStringLiteral("moved.jpg"), QStringLiteral("taken.jpg") };
+        if (noReplace || links)
+            expected.prepend(QStringLiteral("free.jpg"));
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 expected);
     }
 
     void importSizeRule_data()
@@ -381,6 +568,23 @@ private slots:
         QCOMPARE(ref.id, 1);
         QCOMPARE(storedSize(store.getNamebyID(ref.id)), stored);
         QCOMPARE(store.getSettings()->maxImageSize, maxAfter);
+    }
+
+    // An import away from the store's thread (the CSV import's) only reads
+    // the settings, which the window reads meanwhile: the size it met as
+    // (-1, -1) is settled on the store's thread, for the imports after it.
+    void importAwayFromTheStoreSettlesTheSizeOnItsThread()
+    {
+        CStorage store(nullptr, settingsWith());
+        const QString file = source(QStringLiteral("wide.png"), 5000, 2500);
+        QVector<idNameImg> added;
+        std::thread importer([&] { added = store.addImages({ file }); });
+        importer.join();
+        QCOMPARE(added.size(), 1);
+        QCOMPARE(added.first().id, 1);
+        QCOMPARE(storedSize(store.getNamebyID(1)), QSize(4096, 2048));
+        QCOMPARE(store.getSettings()->maxImageSize, QSize(-1, -1));
+        QTRY_COMPARE(store.getSettings()->maxImageSize, QSize(4096, 4096));
     }
 
     void importWritesJpegAtQuality100()

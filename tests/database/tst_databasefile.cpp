@@ -19,6 +19,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using C = CDataFile;
 using namespace DbFileHelpers;
@@ -938,6 +939,61 @@ private slots:
         // Formulas hold fresh results, whatever the file said.
         QCOMPARE(db->doc.lines.at(2)->getSdtFormula(14, QStringLiteral("formula")).numberResult,
                  29.0);
+    }
+
+    // A picture import killed while it wrote a group of pictures leaves them
+    // hidden in the image folder (up to 256 files or 64 MB): the next open
+    // removes those of processes that are gone, with one line in the log.
+    // A running process's stay, whoever runs it: another instance may be
+    // writing them. Names only like them stay, and a link is not followed.
+    void loadRemovesPicturesThatKilledImportsLeft()
+    {
+        QCOMPARE(load(*db, sampleBytes()), 0);
+        storage->waitForThumbJobs();
+        const QString images = storage->getSettings()->getDocFolder();
+        QProcess child;
+        child.start(QStringLiteral("true"), QStringList());
+        QVERIFY(child.waitForStarted());
+        const QString gone = QString::number(child.processId());
+        QVERIFY(child.waitForFinished());
+        const QString work = QStringLiteral(".jpg.new-");
+        const QStringList removed { QStringLiteral(".img00000001") + work + gone,
+                                    QStringLiteral(".img0000abcd") + work + gone };
+        QStringList kept {
+            QStringLiteral(".img00000002") + work + QString::number(::getpid()),
+            QStringLiteral(".img00000003") + work + QString::number(::getppid()),
+            QStringLiteral(".img00000004") + work + QLatin1Char('0') + gone,
+            QStringLiteral(".img00000004") + work + gone + QLatin1Char('x'),
+            QStringLiteral(".img0000004") + work + gone,
+            QStringLiteral(".img0000004G") + work + gone,
+            QStringLiteral(".img00000004.png.new-") + gone,
+            QStringLiteral("img00000004") + work + gone,
+            QStringLiteral(".img00000004.jpg.tmp"),
+        };
+        for (const QString &name : removed + kept)
+            writeFile(images + name, QByteArray(100, 'x'));
+        const QString outside = home->filePath(QStringLiteral("outside.jpg"));
+        writeFile(outside, "the user's");
+        kept << QStringLiteral(".img00000005") + work + gone
+             << QStringLiteral(".img00000006") + work + gone;
+        QVERIFY(QFile::link(outside, images + kept.at(kept.size() - 2)));
+        QVERIFY(QDir().mkdir(images + kept.last()));
+
+        LogCapture log("kn.database");
+        QCOMPARE(load(*db, sampleBytes()), 0);
+        storage->waitForThumbJobs();
+        for (const QString &name : removed) {
+            struct stat info;
+            QVERIFY2(::lstat(QFile::encodeName(images + name).constData(), &info) != 0,
+                     qPrintable(name));
+        }
+        for (const QString &name : kept)
+            QVERIFY2(QFileInfo(images + name).isSymLink() || QFileInfo::exists(images + name),
+                     qPrintable(name));
+        QCOMPARE(TestSupport::readFile(outside), QByteArray("the user's"));
+        QCOMPARE(log.count(QStringLiteral("unfinished pictures")), 1);
+        QVERIFY2(log.count(QStringLiteral("removed 2 unfinished pictures (200 bytes)")) == 1,
+                 qPrintable(log.lines.join(QLatin1Char('\n'))));
     }
 
     void lightObjectReadsHeaderOnly()

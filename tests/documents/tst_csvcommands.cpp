@@ -771,12 +771,36 @@ private slots:
         QCOMPARE(db->doc.lines.at(40)->getStringValue(3, C::TypeString, QString()),
                  QStringLiteral("row 39"));
         QCOMPARE(db->doc.lines.at(1)->getListIdNameImgAt(6, 0, QString()).id, nextId);
-        // The loading box hides Cancel; the thumbnails are the caller's,
-        // once its views show the new items.
+        // The loading box, without Cancel, is the only one.
         QCOMPARE(prompts.sink.labels, QStringList { QStringLiteral("File load...") });
         QCOMPARE(prompts.sink.cancelHidden, 1);
         QCOMPARE(prompts.sink.ended, 1);
         QVERIFY(db->modified);
+    }
+
+    // The import makes no thumbnails: its caller rebuilds them once, after
+    // its views show the new items (the workspace's test
+    // importCsvMakesThumbnailsOnceAfterTheGridShows). A rebuild here as well
+    // made every thumbnail twice, the first time while the grid did not
+    // show the new items yet.
+    void importLeavesTheThumbnailsToItsCaller()
+    {
+        QImage image(8, 8, QImage::Format_RGB32);
+        image.fill(Qt::magenta);
+        QVERIFY(image.save(csvFolder + QStringLiteral("pic.png")));
+        const QString path = csvFolder + QStringLiteral("thumbs.csv");
+        QVERIFY(writeFile(path,
+                          "\"title\",\"images\"\r\n\"\",\"\"\r\n"
+                          "\"a\",\"pic.png\"\r\n\"b\",\"pic.png\"\r\n"));
+        CsvCommands commands(db.get(), &prompts);
+        QCOMPARE(
+            commands.importFile(path, QStringLiteral("UTF-8"), QStringLiteral(","), &prompts.sink),
+            CsvCommands::ImportStatus::Imported);
+        QCOMPARE(db->doc.lines.size(), 2);
+        for (C::slinedata *record : qAsConst(db->doc.lines))
+            QCOMPARE(record->getListIdNameImgSize(6, QString()), 1);
+        QCOMPARE(prompts.sink.labels, QStringList { QStringLiteral("File load...") });
+        QCOMPARE(storage->getThumbFileName(), (QHash<int, QStringList>()));
     }
 
     void importOfSomethingElseThanAFileCantOpen_data()
