@@ -144,10 +144,9 @@ int main(int argc, char **argv)
             out << "  different values: " << ours << " against " << theirs << "\n";
         const double ma = median(a);
         const double mb = median(b);
-        out << "  " << (text == kSum ? "getItemNumber sum " : "getItemString scan")
-            << ": program " << QString::number(ma, 'f', 1) << " ms, plain engine "
-            << QString::number(mb, 'f', 1) << " ms, ratio " << QString::number(ma / mb, 'f', 2)
-            << "\n";
+        out << "  " << (text == kSum ? "getItemNumber sum " : "getItemString scan") << ": program "
+            << QString::number(ma, 'f', 1) << " ms, plain engine " << QString::number(mb, 'f', 1)
+            << " ms, ratio " << QString::number(ma / mb, 'f', 2) << "\n";
     }
     out << "load after " << benchLoadAverages() << "\n";
     return 0;

@@ -114,8 +114,8 @@ void tst_ScriptInterface::runs_data()
         << "function f() { var local = 6; return eval('local * 7'); } DB.outRes(f())" << 42.0
         << false << "";
     QTest::newRow("text of many list items")
-        << "DB.outRes([" + QString(QStringLiteral("1,")).repeated(20000) + "1].length)"
-        << 20001.0 << false << "";
+        << "DB.outRes([" + QString(QStringLiteral("1,")).repeated(20000) + "1].length)" << 20001.0
+        << false << "";
 }
 
 void tst_ScriptInterface::runs()

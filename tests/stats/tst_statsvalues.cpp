@@ -800,11 +800,9 @@ void tst_StatsValues::hostileScriptsEndOnlyTheirRun_data()
     QTest::newRow("assign of a huge string") << "Object.assign([], 'x'.repeat(16000000))";
     QTest::newRow("replace through its symbol") << longest + "/x/g[Symbol.replace](s, 'yy')";
     QTest::newRow("split through its symbol") << longest + "/(?:)/[Symbol.split](s)";
-    QTest::newRow("repeat through call")
-        << "String.prototype.repeat.call(Object('ab'), 2 ** 28)";
+    QTest::newRow("repeat through call") << "String.prototype.repeat.call(Object('ab'), 2 ** 28)";
     QTest::newRow("repeat through apply") << "String.prototype.repeat.apply('ab', [2 ** 29])";
-    QTest::newRow("fill through call")
-        << "Array.prototype.fill.call({ length: 2 ** 31 - 1 }, 0)";
+    QTest::newRow("fill through call") << "Array.prototype.fill.call({ length: 2 ** 31 - 1 }, 0)";
     QTest::newRow("typed array of 1.5 GB") << "new Uint8Array(1.5 * 2 ** 30)";
     QTest::newRow("huge sort")
         << "var a = []; for (var i = 0; i < 3000000; ++i) a.push(Math.random() * 1e9); a.sort()";
@@ -823,8 +821,9 @@ void tst_StatsValues::hostileScriptsEndOnlyTheirRun()
     StatsDb fixture({ { DF::TypeNumber, QStringLiteral("n") } });
     fixture.addItem({ { "n", "1" } });
     // A run that finishes gives 1.
-    Computed values(fixture, { scriptDataSet(script + QStringLiteral("; DB.outRes(1)")),
-                               scriptDataSet("DB.outRes(f_n + 7)") });
+    Computed values(fixture,
+                    { scriptDataSet(script + QStringLiteral("; DB.outRes(1)")),
+                      scriptDataSet("DB.outRes(f_n + 7)") });
     const qint64 bound = qint64(64) << 20;
     values.model.scriptMemoryBytes = bound;
     const int limitMs = 1000;
