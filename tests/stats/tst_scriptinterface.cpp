@@ -180,6 +180,11 @@ void tst_ScriptInterface::totalsAreCurrentInEveryRun_data()
         << "Object.freeze(this)"
         << "number"
         << "var g = this; DB.outRes(g['f_' + 'num'])" << 9.5;
+    // A field's column is read once per run, never kept for the next.
+    QTest::newRow("item read in an earlier run")
+        << "DB.outRes(DB.getItemNumber('num', 0))"
+        << "number"
+        << "DB.outRes(DB.getItemNumber('num', 0) - 1)" << 9.5;
     QTest::newRow("field removed since")
         << "function kind() { return typeof f_fix; } DB.outRes(kind() == 'string' ? 1 : 0)"
         << "drop"
