@@ -83,6 +83,7 @@ ScriptHostServer::~ScriptHostServer() = default;
 void ScriptHostServer::makeEngine()
 {
     m_setters.clear();
+    m_runHooks.clear();
     m_global = QJSValue();
     m_watchdog = nullptr;
     m_engine.reset();
@@ -333,6 +334,8 @@ void ScriptHostServer::runGroup(const QByteArray &frame)
                 value = QJSValue();
             if (flags & HasDbTotal)
                 m_global.setProperty(QStringLiteral("db_total"), dbTotal);
+            for (QJSValue &hook : m_runHooks)
+                hook.call();
             settingStopped = m_engine->isInterrupted();
         };
         ScriptResult first;
@@ -410,6 +413,12 @@ void ScriptHostServer::flushResults()
     m_resultCount = 0;
     if (!writeFrame(m_fd, frame))
         m_closed = true;
+}
+
+void ScriptHostServer::onRun(const QJSValue &function)
+{
+    if (function.isCallable())
+        m_runHooks.append(function);
 }
 
 QJSValue ScriptHostServer::call(const QString &name, const QJSValue &arguments)

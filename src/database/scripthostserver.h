@@ -35,6 +35,10 @@ public:
     // The host call a script makes through the object its interface was
     // installed with.
     Q_INVOKABLE QJSValue call(const QString &name, const QJSValue &arguments);
+    // For the installs: function is called at the start of every run, once
+    // its globals are set and before its script, within the run's limit
+    // (for an interface that keeps what it fetched for one run only).
+    Q_INVOKABLE void onRun(const QJSValue &function);
 
 private:
     struct Setter
@@ -58,6 +62,7 @@ private:
     std::unique_ptr<QJSEngine> m_engine;
     ScriptWatchdog *m_watchdog = nullptr;
     QJSValue m_global;
+    QJSValueList m_runHooks;
     QStringList m_installs;
     QHash<quint32, QString> m_scripts;
     QHash<quint32, QString> m_names;

@@ -461,6 +461,7 @@ ScriptWatchdog *ScriptWatchdog::forEngine(QJSEngine *engine)
 ScriptWatchdog::ScriptWatchdog(QJSEngine *engine, Guards guards)
     : QObject(engine)
     , m_engine(engine)
+    , m_guarded(guards == Guards::Installed)
 {
     m_global = engine->globalObject();
     // Kept from the start: a script may replace the global "Function".
@@ -677,7 +678,7 @@ ScriptResult ScriptWatchdog::evaluateAndRead(const QString &script, int timeoutM
 
 QJSValue ScriptWatchdog::evaluateChecked(const QString &script)
 {
-    if (hasTooManyParts(script))
+    if (m_guarded && hasTooManyParts(script))
         return m_engine->newErrorObject(QJSValue::RangeError, tooManyPartsMessage());
     return m_engine->evaluate(script, QString(), 1);
 }
@@ -765,7 +766,8 @@ QJSValue ScriptWatchdog::compiled(const QString &script)
     };
     QJSValue function;
     // A text refused unread is refused again on every run, as text.
-    const ScriptShape shape = hasTooManyParts(script) ? ScriptShape() : scriptShape(script);
+    const ScriptShape shape
+        = m_guarded && hasTooManyParts(script) ? ScriptShape() : scriptShape(script);
     // Each part compiling on its own means its brackets balance, so the
     // expression inside "return (...)" is the whole final statement.
     if (shape.usable && builds(script) && builds(shape.expression)

@@ -116,8 +116,10 @@ public:
     // The watchdog of this engine, made on first use.
     static ScriptWatchdog *forEngine(QJSEngine *engine);
 
-    // Whether the builders are guarded (see above). A helper process whose
-    // whole life is its scripts' needs no guards: a runaway step ends it.
+    // Whether the builders are guarded and texts with too many parts
+    // refused (see above). A helper process whose whole life is its
+    // scripts' needs neither: a runaway step ends it, and its scripts run
+    // as in a plain engine.
     enum class Guards { Installed, None };
     explicit ScriptWatchdog(QJSEngine *engine, Guards guards = Guards::Installed);
     ~ScriptWatchdog() override;
@@ -194,6 +196,8 @@ private:
     void limitStringBuilders();
 
     QJSEngine *m_engine;
+    // Guards::Installed: also texts with too many parts are refused.
+    bool m_guarded = true;
     QJSValue m_global;
     QJSValue m_functionConstructor;
     QHash<QString, QJSValue> m_compiled; // undefined: evaluated as text

@@ -1,19 +1,130 @@
 #include "cinterfacescriptdb.h"
 
 #include "cdatafile.h"
-#include "scriptdbaccess_p.h"
 #include "scriptnumber.h"
 #include "scriptwatchdog.h"
 #include "statslog.h"
 
-#include <QJSEngine>
-#include <QQmlEngine>
-
-#include <malloc.h>
-
 namespace {
 
 using DF = CDataFile;
+using Value = ScriptHost::Value;
+
+// The interface the scripts see, built in every engine of the helper. It
+// reaches the program through host calls: "run" at the start of each run
+// (the previous run's output goes with it; the answer is db_total and the
+// field identifiers, or nothing for a closing run), "total" for a field's
+// total, "numbers" and "strings" for a field's column over every item, and
+// "stale" when a total could not be made current. What it fetched is kept
+// for one run. The built-ins it uses are taken before any script runs, and
+// its descriptors and tables have no prototype, so that what a script
+// replaces or puts on Object.prototype is not reached.
+const char installScript[] = R"JS(
+(function (host) {
+    "use strict";
+    var g = this;
+    var define = Object.defineProperty;
+    var make = Object.create;
+    var freeze = Object.freeze;
+    var toText = String;
+    var output = 0;
+    var outputSet = false;
+    var numbers = make(null);
+    var texts = make(null);
+    var totals = make(null);
+    var published = make(null);
+    function fieldName(field) {
+        return field === undefined || field === null ? "" : toText(field);
+    }
+    function column(cache, call, field, index) {
+        var name = fieldName(field);
+        index = index | 0;
+        var values = cache[name];
+        if (values === undefined) {
+            values = host.call(call, [name]) || [];
+            cache[name] = values;
+        }
+        return index >= 0 && index < values.length ? values[index] : undefined;
+    }
+    function total(field) {
+        var value = totals[field];
+        if (value === undefined) {
+            value = host.call("total", [field]);
+            totals[field] = value;
+        }
+        return value;
+    }
+    // Descriptors without a prototype, filled in by assignment, which
+    // reaches no setter.
+    function plain(value) {
+        var d = make(null);
+        d.value = value;
+        d.writable = true;
+        d.configurable = true;
+        d.enumerable = true;
+        return d;
+    }
+    function totalGlobal(name, field) {
+        var d = make(null);
+        d.configurable = true;
+        d.enumerable = true;
+        d.get = function () { return total(field); };
+        d.set = function (v) { define(g, name, plain(v)); };
+        return d;
+    }
+    define(g, "DB", plain(freeze({
+        outRes: function (value) {
+            output = +value;
+            outputSet = true;
+        },
+        getItemNumber: function (field, index) {
+            var value = column(numbers, "numbers", field, index);
+            return value === undefined ? 0 : value;
+        },
+        getItemString: function (field, index) {
+            var value = column(texts, "strings", field, index);
+            return value === undefined ? "" : value;
+        }
+    })));
+    host.onRun(function () {
+        var fields = host.call("run", [outputSet, output]);
+        output = 0;
+        outputSet = false;
+        numbers = make(null);
+        texts = make(null);
+        totals = make(null);
+        if (!fields || fields.length === 0)
+            return;
+        var stale = false;
+        var names = make(null);
+        for (var i = 1; i < fields.length; ++i) {
+            var name = "f_" + fields[i];
+            names[name] = true;
+            try {
+                define(g, name, totalGlobal(name, i - 1));
+            } catch (e) {
+                stale = true;
+            }
+        }
+        for (var old in published) {
+            if (!names[old]) {
+                try {
+                    delete g[old];
+                } catch (e) {
+                }
+            }
+        }
+        published = names;
+        try {
+            define(g, "db_total", plain(+fields[0]));
+        } catch (e) {
+            stale = true;
+        }
+        if (stale)
+            host.call("stale", []);
+    });
+})
+)JS";
 
 // Seconds of a packed time (hours << 16 | minutes << 8 | seconds).
 double scriptDbTimeSeconds(qint32 packed)
@@ -22,7 +133,7 @@ double scriptDbTimeSeconds(qint32 packed)
 }
 
 // The total of field i over every item, as the script sees it.
-QJSValue scriptDbFieldTotal(const DF &db, int i)
+Value scriptDbFieldTotal(const DF &db, int i)
 {
     const DF::sdtype &def = db.doc.docHeader.at(i);
     const DF::RecordList &lines = db.doc.lines;
@@ -31,7 +142,7 @@ QJSValue scriptDbFieldTotal(const DF &db, int i)
         double sum = 0;
         for (const DF::slinedata *ld : lines)
             sum += ld->getDoubleValue(i, DF::TypeNumber, def.id);
-        return QJSValue(sum);
+        return Value::fromNumber(sum);
     }
     case DF::TypeInteger:
     case DF::TypeRating:
@@ -39,7 +150,7 @@ QJSValue scriptDbFieldTotal(const DF &db, int i)
         double sum = 0;
         for (const DF::slinedata *ld : lines)
             sum += ld->getIntValue(i, DF::EntryTypes(def.type), def.id);
-        return QJSValue(sum);
+        return Value::fromNumber(sum);
     }
     case DF::TypeString:
     case DF::TypeText:
@@ -47,176 +158,133 @@ QJSValue scriptDbFieldTotal(const DF &db, int i)
         QString joined;
         for (const DF::slinedata *ld : lines)
             joined += ld->getStringValue(i, DF::EntryTypes(def.type), def.id);
-        return joined.isEmpty() ? QJSValue(0) : QJSValue(joined);
+        return joined.isEmpty() ? Value::fromNumber(0) : Value::fromText(joined);
     }
     default:
-        return lines.isEmpty() ? QJSValue(0) : QJSValue(def.id);
+        return lines.isEmpty() ? Value::fromNumber(0) : Value::fromText(def.id);
     }
 }
 
 } // namespace
 
-ScriptDBAccess::ScriptDBAccess(CInterfaceScriptDB *owner)
-    : QObject(owner)
-    , m_owner(owner)
-{
-}
-
-void ScriptDBAccess::outRes(double output)
-{
-    m_owner->outRes(output);
-}
-
-double ScriptDBAccess::getItemNumber(const QString &field, int index)
-{
-    return m_owner->getItemNumber(field, index);
-}
-
-QString ScriptDBAccess::getItemString(const QString &field, int index)
-{
-    return m_owner->getItemString(field, index);
-}
-
-QJSValue ScriptDBAccess::fieldTotal(int field)
-{
-    return m_owner->fieldTotal(field);
-}
-
-// The script engine is made by the first run: a statistics page without a
-// formula data set never needs one.
+// The helper is started by the first run: a statistics page without a
+// Script data set never needs one.
 CInterfaceScriptDB::CInterfaceScriptDB(CDataFile *db, QObject *parent)
     : QObject(parent)
     , m_db(db)
 {
 }
 
-CInterfaceScriptDB::~CInterfaceScriptDB()
-{
-    // The engine goes before the helper it wraps.
-    m_defineTotal = QJSValue();
-    m_totals.clear();
-    m_engine.reset();
-}
+CInterfaceScriptDB::~CInterfaceScriptDB() = default;
 
-void CInterfaceScriptDB::dropEngine()
+ScriptHost &CInterfaceScriptDB::host()
 {
-    m_defineTotal = QJSValue();
-    m_totals.clear();
-    m_engine.reset();
-    m_published.clear();
-    m_engineGrowth = 0;
-    // The engine's own memory is unmapped with it; what the C library kept
-    // of the script's large strings goes back to the system here.
-    malloc_trim(0);
-}
-
-void CInterfaceScriptDB::makeEngine()
-{
-    dropEngine();
-    delete m_access;
-    m_engine = std::make_unique<QJSEngine>();
-    m_access = new ScriptDBAccess(this);
-    QQmlEngine::setObjectOwnership(m_access, QQmlEngine::CppOwnership);
-    const QJSValue wrapped = m_engine->newQObject(m_access);
-    // The helper stays in the closure; "DB" holds only the three functions.
-    QJSValue factory = m_engine->evaluate(QStringLiteral(
-        "(function (o) { return Object.freeze({"
-        " outRes: function (output) { o.outRes(output); },"
-        " getItemNumber: function (field, index) { return o.getItemNumber(field, index); },"
-        " getItemString: function (field, index) { return o.getItemString(field, index); }"
-        " }); })"));
-    QJSValue global = m_engine->globalObject();
-    global.setProperty(QStringLiteral("DB"), factory.call({ wrapped }));
-    // A field's total is a property of the global object that reads the
-    // total when the script reads it, so that a function kept from an
-    // earlier run sees the current one too. A script may assign to it; the
-    // next run brings the total back.
-    // Publishing reaches no script's code: defineProperty is the one the
-    // engine started with, and the descriptors have no prototype, so that
-    // no getter a script put on Object.prototype is read. "db_total" is
-    // published the same way, as a plain value.
-    m_defineTotal
-        = m_engine
-              ->evaluate(QStringLiteral(
-                  "(function (o, g) { var define = Object.defineProperty;"
-                  " return function (name, field, value) {"
-                  "  if (field < 0) { define(g, name, { __proto__: null, value: value,"
-                  "   writable: true, configurable: true, enumerable: true }); return; }"
-                  "  define(g, name, { __proto__: null, configurable: true, enumerable: true,"
-                  "  get: function () { return o.fieldTotal(field); },"
-                  "  set: function (v) { define(g, name, { __proto__: null, value: v, writable: "
-                  "true,"
-                  "   configurable: true, enumerable: true }); } }); }; })"))
-              .call({ wrapped, global });
-    m_published.clear();
-}
-
-bool CInterfaceScriptDB::publishGlobals()
-{
-    m_fieldMap.clear();
-    m_totals.clear();
-    QJSValue global = m_engine->globalObject();
-    const QVector<DF::sdtype> &header = m_db->doc.docHeader;
-    QStringList names;
-    for (int i = 0; i < header.size(); ++i) {
-        const QString &id = header.at(i).id;
-        m_fieldMap.insert(id, i);
-        const QString name = QLatin1String("f_") + id;
-        names.append(name);
-        // A script that made the name unchangeable (or froze the global
-        // object) leaves an engine that can no longer show current totals.
-        if (m_defineTotal.call({ name, i }).isError())
-            return false;
+    const qint64 limit = qMax<qint64>(0, memoryLimitBytes);
+    if (!m_host || m_hostMemoryLimit != limit) {
+        ScriptHost::Options options;
+        options.memoryLimitBytes = limit;
+        m_host = std::make_unique<ScriptHost>(options);
+        m_hostMemoryLimit = limit;
+        m_host->addInstall(QLatin1String(installScript));
+        m_host->setHostCall([this](const QString &name, const QVector<Value> &arguments) {
+            return answer(name, arguments);
+        });
     }
-    // Fields removed since the last run leave no total behind.
-    for (const QString &name : qAsConst(m_published))
-        if (!names.contains(name))
-            global.deleteProperty(name);
-    m_published = names;
-    return !m_defineTotal.call({ QStringLiteral("db_total"), -1, m_db->doc.lines.size() })
-                .isError();
+    return *m_host;
 }
 
-QJSValue CInterfaceScriptDB::fieldTotal(int field)
+void CInterfaceScriptDB::reset()
 {
-    if (field < 0 || field >= m_db->doc.docHeader.size())
-        return QJSValue(0);
-    auto found = m_totals.constFind(field);
-    if (found == m_totals.constEnd())
-        found = m_totals.insert(field, scriptDbFieldTotal(*m_db, field));
-    return found.value();
+    host().reset();
+}
+
+Value CInterfaceScriptDB::runStart()
+{
+    Value fields;
+    fields.kind = Value::TextList;
+    m_fieldMap.clear();
+    const QVector<DF::sdtype> &header = m_db->doc.docHeader;
+    fields.texts.reserve(header.size() + 1);
+    fields.texts.append(QString::number(m_db->doc.lines.size()));
+    for (int i = 0; i < header.size(); ++i) {
+        m_fieldMap.insert(header.at(i).id, i);
+        fields.texts.append(header.at(i).id);
+    }
+    return fields;
+}
+
+Value CInterfaceScriptDB::answer(const QString &name, const QVector<Value> &arguments)
+{
+    if (name == QLatin1String("numbers") || name == QLatin1String("strings")) {
+        const QString field = arguments.value(0).text;
+        const int count = m_db->doc.lines.size();
+        Value column;
+        if (name == QLatin1String("numbers")) {
+            column.kind = Value::NumberList;
+            column.numbers.resize(count);
+            for (int i = 0; i < count; ++i)
+                column.numbers[i] = getItemNumber(field, i);
+        } else {
+            column.kind = Value::TextList;
+            column.texts.reserve(count);
+            for (int i = 0; i < count; ++i)
+                column.texts.append(getItemString(field, i));
+        }
+        return column;
+    }
+    if (name == QLatin1String("total")) {
+        const int field = int(arguments.value(0).number);
+        if (field < 0 || field >= m_db->doc.docHeader.size())
+            return Value::fromNumber(0);
+        return scriptDbFieldTotal(*m_db, field);
+    }
+    if (name == QLatin1String("run")) {
+        // The script's run sets up; the closing run after it reports.
+        if (m_runStarts++ == 0)
+            return runStart();
+        if (arguments.value(0).number != 0)
+            m_output = arguments.value(1).number;
+        Value nothing;
+        nothing.kind = Value::TextList;
+        return nothing;
+    }
+    if (name == QLatin1String("stale"))
+        m_stale = true;
+    return Value();
+}
+
+bool CInterfaceScriptDB::runOnce(const QString &script, ScriptHost::Result *result)
+{
+    m_output = 0;
+    m_runStarts = 0;
+    m_stale = false;
+    ScriptHost::Run run;
+    run.script = script;
+    run.limitMs = timeoutMs;
+    run.reads = ScriptWatchdog::ReadTextUnlessNumber;
+    *result = host().run(run);
+    // The output stays in the engine until a closing run reports it; an
+    // engine that went with its run took it along.
+    if (!result->helperEnded && m_host->helperPid() != 0) {
+        ScriptHost::Run closing;
+        closing.limitMs = timeoutMs;
+        m_host->run(closing);
+    }
+    // A setting-up that did not finish in time reached a script's code.
+    return !m_stale && !result->settingStopped;
 }
 
 double CInterfaceScriptDB::runScript(const QString &script, bool &isError, QString *errorText)
 {
-    m_output = 0;
-    // An engine whose runs have spent the budget is not given another run.
-    if (!m_engine || ScriptWatchdog::forEngine(m_engine.get())->isBroken()
-        || (memoryLimitBytes > 0 && m_engineGrowth >= memoryLimitBytes))
-        makeEngine();
-    const qint64 before = ScriptWatchdog::residentBytes();
-    const auto bound = [&](QJSEngine *engine) {
-        ScriptWatchdog *watchdog = ScriptWatchdog::forEngine(engine);
-        // A fresh engine (publishing may make one) starts with the whole
-        // budget.
-        watchdog->setMemoryCeiling(memoryLimitBytes > 0 && before > 0
-                                       ? before + memoryLimitBytes - m_engineGrowth
-                                       : 0,
-                                   memoryLimitBytes);
-        return watchdog;
-    };
-    // Publishing is meant to reach no script's code; it runs under the
-    // limit all the same, and an engine it fails in is replaced.
-    bool published = false;
-    const ScriptResult publishing
-        = bound(m_engine.get())->within(timeoutMs, [&] { published = publishGlobals(); });
-    if (!published || publishing.outcome != int(ScriptWatchdog::Outcome::Finished)) {
-        makeEngine();
-        publishGlobals();
+    ScriptHost::Result run;
+    if (!runOnce(script, &run)) {
+        // An earlier script made a total unchangeable or its setting-up
+        // endless: the script runs again in a fresh engine, which shows
+        // current totals.
+        reset();
+        runOnce(script, &run);
     }
-    const ScriptResult result
-        = bound(m_engine.get())
-              ->evaluateAndRead(script, timeoutMs, ScriptWatchdog::ReadTextUnlessNumber);
+    const ScriptResult &result = run.first;
     const auto outcome = ScriptWatchdog::Outcome(result.outcome);
     isError = result.isError;
     m_stopped = outcome == ScriptWatchdog::Outcome::Stopped;
@@ -226,18 +294,12 @@ double CInterfaceScriptDB::runScript(const QString &script, bool &isError, QStri
     if (outcome != ScriptWatchdog::Outcome::Finished) {
         text = result.text;
         // Whatever the script holds goes with its engine; the next run
-        // makes a fresh one.
-        dropEngine();
+        // gets a fresh one.
+        reset();
+        qCDebug(lcStats) << "statistics script stopped:" << text;
     } else if (ScriptNumber::resultReadsAsFloat(result, &text)
                || text == QLatin1String("undefined")) {
         text.clear();
-    }
-    if (outcome != ScriptWatchdog::Outcome::Finished) {
-        qCDebug(lcStats) << "statistics script stopped:" << text;
-    } else {
-        const qint64 after = ScriptWatchdog::residentBytes();
-        if (before > 0 && after > 0)
-            m_engineGrowth += after - before;
     }
     if (errorText)
         *errorText = text;

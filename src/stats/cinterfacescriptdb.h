@@ -1,42 +1,36 @@
 #pragma once
 
+#include "scripthost.h"
+
 #include <QHash>
-#include <QJSValue>
 #include <QMap>
 #include <QObject>
 #include <QString>
-#include <QStringList>
+#include <QVector>
 
 #include <memory>
 
 class CDataFile;
-class QJSEngine;
-class ScriptDBAccess;
 
-// The database as statistics scripts see it. The interface owns one script
-// engine in which every run of runScript is evaluated under the engine's
-// watchdog. Before each run it publishes the globals "f_" + field identifier
-// (the field's total over all items, worked out when a script reads it) and
-// "db_total" (the number of items).
-// Scripts reach the database through the global object "DB", which has only
-// three methods:
+// The database as statistics scripts see it. The scripts run in a helper
+// process (ScriptHost), in one engine that keeps what they leave in their
+// globals from run to run; a crash, a runaway native step or a runaway
+// allocation there ends only that run. Each run sees the globals "f_" +
+// field identifier (the field's total over all items, worked out when a
+// script reads it) and "db_total" (the number of items), and the object
+// "DB" with three methods:
 //   DB.outRes(output)                 the value the run returns
 //   DB.getItemNumber(field, index)    the number of a field of item index
 //   DB.getItemString(field, index)    the text of a field of item index
-// "DB" is a plain script object whose methods call into a helper that the
-// interface owns, so a script cannot reach the interface, its slots or its
-// meta-object.
+// "DB" is a frozen script object whose methods read a field's whole column,
+// fetched from the program once per run on first use: a run sees the
+// database as it is when it starts.
 //
-// A run is bounded in time (timeoutMs) and in memory: the runs in one engine,
-// from its creation on, may grow the process by at most memoryLimitBytes in
-// all, so that what a script keeps in its globals from run to run counts
-// against the same budget. The growth is the process's resident memory after
-// a run less before it, whoever took it: another thread allocating while a
-// script runs counts too. A run past the budget ends with the watchdog's
-// memory error; a run stopped in any way (time, memory, an allocation
-// failure) drops its engine so that the memory is given back, and the next
-// run gets a fresh engine with the whole budget. So does the next run after
-// runs that spent the budget without passing it while being watched.
+// A run is bounded in time (timeoutMs) and in memory: the runs in one
+// engine, from its creation on, may grow the helper by memoryLimitBytes
+// over what its fresh engine held. A run past it ends with the memory error
+// and its helper; a run stopped in any way (time, memory, a crash) drops its
+// engine, and the next run gets a fresh one with the whole budget.
 class CInterfaceScriptDB : public QObject
 {
     Q_OBJECT
@@ -44,24 +38,27 @@ class CInterfaceScriptDB : public QObject
 public:
     // Longest time one run may take before it is stopped with an error.
     static constexpr int defaultScriptTimeoutMs = 5000;
-    // Most memory the runs of one budget may add to the process.
+    // Most memory the runs of one engine may add to its helper.
     static constexpr qint64 defaultMemoryLimitBytes = qint64(256) * 1024 * 1024;
 
     // db is borrowed; it must outlive the interface.
     explicit CInterfaceScriptDB(CDataFile *db, QObject *parent = nullptr);
     ~CInterfaceScriptDB() override;
 
-    // Publishes the globals, evaluates script and returns the value of its
-    // last DB.outRes call in this run (0 without one). isError tells whether
-    // the run ended in an error (a script error, or the time limit, with the
-    // watchdog's message). *errorText, when given, receives the result's text
-    // unless that text reads as a number or is "undefined": so an error's
-    // message, or the text of a non-numeric last expression, survives.
+    // Evaluates script and returns the value of its last DB.outRes call in
+    // this run (0 without one). isError tells whether the run ended in an
+    // error (a script error, the time or memory limit, a crash, with their
+    // messages). *errorText, when given, receives the result's text unless
+    // that text reads as a number or is "undefined": so an error's message,
+    // or the text of a non-numeric last expression, survives.
     double runScript(const QString &script, bool &isError, QString *errorText = nullptr);
 
-    // The text of what the last evaluation returned, read within the run's
-    // limit (an error's message, a stopped run's); empty before the first
-    // run.
+    // Drops the engine and what the scripts kept in it; the next run gets a
+    // fresh one (started in the background now).
+    void reset();
+
+    // The text of what the last evaluation returned (an error's message, a
+    // stopped run's); empty before the first run.
     QString evaluationText() const { return m_resultText; }
     // True when the last run was stopped at its time limit.
     bool lastRunStopped() const { return m_stopped; }
@@ -73,32 +70,31 @@ public:
     // The memory the runs in one engine may add; 0: unbounded.
     qint64 memoryLimitBytes = defaultMemoryLimitBytes;
 
-    // What DB's methods do.
-    void outRes(double output) { m_output = output; }
+    // What DB.getItemNumber and DB.getItemString give for one item.
     double getItemNumber(const QString &field, int index) const;
     QString getItemString(const QString &field, int index) const;
-    // The total of field (a template position) over every item, as "f_"
-    // + identifier gives it; worked out once per run, when first read.
-    QJSValue fieldTotal(int field);
 
 private:
-    void makeEngine();
-    // Drops the engine and hands the memory it held back to the system.
-    void dropEngine();
-    // False when a total could not be made current in this engine.
-    bool publishGlobals();
-    int fieldIndex(const QString &field) const;
+    using Value = ScriptHost::Value;
 
+    ScriptHost &host();
+    // Answers the host calls of the interface installed in the helper.
+    Value answer(const QString &name, const QVector<Value> &arguments);
+    Value runStart();
+    int fieldIndex(const QString &field) const;
+    // The number of run + a closing run that reports the output; false when
+    // the engine could not show current totals (the run is to go again in
+    // a fresh one).
+    bool runOnce(const QString &script, ScriptHost::Result *result);
+
+    CDataFile *m_db = nullptr;
+    std::unique_ptr<ScriptHost> m_host;
+    qint64 m_hostMemoryLimit = 0;
     QString m_resultText;
     QMap<QString, int> m_fieldMap;
-    CDataFile *m_db = nullptr;
-    std::unique_ptr<QJSEngine> m_engine;
-    ScriptDBAccess *m_access = nullptr; // owned (child)
-    QJSValue m_defineTotal; // (name, field): makes a total's global
-    QStringList m_published; // the totals' names of the last run
-    QHash<int, QJSValue> m_totals; // of the run that goes on
+    int m_runStarts = 0; // the runs of runOnce that have started
+    bool m_stale = false;
     double m_output = 0;
     bool m_stopped = false;
     bool m_tooMuchMemory = false;
-    qint64 m_engineGrowth = 0; // resident bytes the runs in this engine added
 };

@@ -80,6 +80,9 @@ CScriptDlg::CScriptDlg(CDataFile *dataFile, CAppSettings *settings, CSDLItem *it
         m_run = new QPushButton(QStringLiteral("Run"), this);
         connect(m_run, &QPushButton::clicked, this, &CScriptDlg::slotRunScript);
         m_consoleLabel = new QLabel(QStringLiteral("Console out"), this);
+        // The helper of the first run starts now, in the background.
+        m_scriptDb = new CInterfaceScriptDB(dataFile, this);
+        m_scriptDb->reset();
     }
 
     if (dataFile)
@@ -257,13 +260,14 @@ void CScriptDlg::slotRunScript()
 {
     if (!m_console)
         return;
-    // A fresh interface per run: a fresh engine, an output of 0, and the
-    // watchdog's limit on a text that never ends.
-    CInterfaceScriptDB db(m_dataFile);
+    // Each run in a fresh engine, with an output of 0 and the limit on a
+    // text that never ends; the next run's engine starts meanwhile.
+    CInterfaceScriptDB &db = *m_scriptDb;
     db.timeoutMs = runTimeoutMs;
     bool isError = false;
     QString errorText;
     const double value = db.runScript(m_editor->toPlainText(), isError, &errorText);
+    db.reset();
     QString shown;
     if (!errorText.isEmpty()) {
         shown = errorText;

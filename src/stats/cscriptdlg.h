@@ -13,6 +13,7 @@
 class AweasomeListWidget;
 class AweasomePlainTextEdit;
 class CAppSettings;
+class CInterfaceScriptDB;
 class CSDLItem;
 class QLabel;
 class QLineEdit;
@@ -90,6 +91,8 @@ private:
     QPushButton *m_run = nullptr;
     CAppSettings *m_settings = nullptr;
     CDataFile *m_dataFile = nullptr;
+    // Runs the script of Run, each time in a fresh engine (child).
+    CInterfaceScriptDB *m_scriptDb = nullptr;
     CSDLItem *m_item = nullptr;
     bool m_dragging = false;
     QPoint m_pressPos;

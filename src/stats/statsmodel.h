@@ -35,10 +35,10 @@ bool strCompare321(const itemSet &a, const itemSet &b);
 // limit or what is left of the budget, whichever is less, and once the
 // budget is spent the remaining Script data sets are not run and show the
 // watchdog's error. They also share one bound on memory: the runs in the
-// script engine, across updates, may grow the process by scriptMemoryBytes
-// in all (CInterfaceScriptDB); a script that passes it ends with the
-// watchdog's memory error, and its engine is dropped so that the memory is
-// given back. A data set's text (a formula's joined texts,
+// script engine, across updates, may grow the script helper process by
+// scriptMemoryBytes in all (CInterfaceScriptDB); a script that passes it
+// ends with the memory error, and its engine and helper go with what they
+// held. A data set's text (a formula's joined texts,
 // a script's last value) is bounded by maxTextChars; past it the data set shows tooLongMessage
 // instead.
 class StatsModel
@@ -70,7 +70,7 @@ public:
     static constexpr int defaultMaxTextChars = 1 << 16;
     // Script time of one update, across all Script data sets.
     static constexpr int defaultScriptBudgetMs = 10000;
-    // Memory the runs in one script engine may add together.
+    // Memory the runs in one script engine may add to its helper together.
     static constexpr qint64 defaultScriptMemoryBytes = qint64(256) * 1024 * 1024;
 
     // data and settings are borrowed; either may be null (nothing is

@@ -105,6 +105,17 @@ void tst_ScriptInterface::runs_data()
     QTest::newRow("beyond single precision") << "1e39" << 0.0 << false << "1e+39";
     QTest::newRow("property of an undefined name") << "nothing.here" << 0.0 << true << "*";
     QTest::newRow("syntax error") << "DB.outRes(" << 0.0 << true << "*";
+    // Scripts read as in a plain engine: no wrapper counts what a text
+    // holds or runs eval as global code.
+    QTest::newRow("JSON text with commas inside its strings")
+        << "DB.outRes(JSON.parse(JSON.stringify([','.repeat(300000)]))[0].length)" << 300000.0
+        << false << "";
+    QTest::newRow("eval sees its caller's variables")
+        << "function f() { var local = 6; return eval('local * 7'); } DB.outRes(f())" << 42.0
+        << false << "";
+    QTest::newRow("text of many list items")
+        << "DB.outRes([" + QString(QStringLiteral("1,")).repeated(20000) + "1].length)" << 20001.0
+        << false << "";
 }
 
 void tst_ScriptInterface::runs()
@@ -169,6 +180,11 @@ void tst_ScriptInterface::totalsAreCurrentInEveryRun_data()
         << "Object.freeze(this)"
         << "number"
         << "var g = this; DB.outRes(g['f_' + 'num'])" << 9.5;
+    // A field's column is read once per run, never kept for the next.
+    QTest::newRow("item read in an earlier run")
+        << "DB.outRes(DB.getItemNumber('num', 0))"
+        << "number"
+        << "DB.outRes(DB.getItemNumber('num', 0) - 1)" << 9.5;
     QTest::newRow("field removed since")
         << "function kind() { return typeof f_fix; } DB.outRes(kind() == 'string' ? 1 : 0)"
         << "drop"

@@ -122,8 +122,8 @@ private slots:
     void hostileResultsEndAtTheWatchdog_data();
     void hostileResultsEndAtTheWatchdog();
     void scriptMemoryIsBoundedPerUpdate();
-    void oneStepAllocationsStayWithinTheBound_data();
-    void oneStepAllocationsStayWithinTheBound();
+    void hostileScriptsEndOnlyTheirRun_data();
+    void hostileScriptsEndOnlyTheirRun();
     void keptMemoryCountsAcrossUpdates_data();
     void keptMemoryCountsAcrossUpdates();
 };
@@ -777,68 +777,57 @@ void tst_StatsValues::scriptMemoryIsBoundedPerUpdate()
              qPrintable(QStringLiteral("%1 MB more than before").arg((after - before) >> 20)));
 }
 
-// One native call, which no interrupt reaches, allocating far past the
-// bound: the builders refuse it before they allocate, and what a script
-// builds step by step is stopped at the bound; the process never holds much
-// more than the bound and the one step it was stopped in.
-void tst_StatsValues::oneStepAllocationsStayWithinTheBound_data()
+// Scripts that ended the program, froze it far past the limit or took
+// gigabytes while statistics scripts ran in it: a native recursion, a native
+// step that allocates or runs without end, a built-in reached under another
+// name. Each ends only its own run, with the data set's failed value and an
+// error; the program's own memory stays where it was, and the next data set
+// gives its value.
+void tst_StatsValues::hostileScriptsEndOnlyTheirRun_data()
 {
     QTest::addColumn<QString>("script");
-    QTest::addColumn<QString>("error");
 
-    const QString tooLarge = QStringLiteral("RangeError: Invalid array buffer length");
-    QTest::newRow("typed array of 1.5 GB")
-        << "var a = new Uint8Array(1.5 * 2**30); DB.outRes(a.length)" << tooLarge;
-    QTest::newRow("float array of 1 GB") << "DB.outRes(new Float64Array(2**27).length)" << tooLarge;
-    QTest::newRow("buffer of 1.5 GB")
-        << "DB.outRes(new ArrayBuffer(1.5 * 2**30).byteLength)" << tooLarge;
-    QTest::newRow("typed array from an array with holes")
-        << "DB.outRes(new Float64Array(Array(2**27)).length)" << tooLarge;
-    QTest::newRow("typed array from an object with a length")
-        << "DB.outRes(Float64Array.from({ length: 2**27 }).length)" << tooLarge;
-    QTest::newRow("concat of an array with holes") << "DB.outRes(Array(2**25).concat([1]).length)"
-                                                   << "RangeError: Invalid array length";
-    QTest::newRow("map over an array with holes")
-        << "DB.outRes(Array(2**26).map(function () { return 1; }).length)"
-        << "RangeError: Invalid array length";
-    // Built-ins that make a value per element in one native step.
-    QTest::newRow("JSON array of a million elements")
-        << "DB.outRes(JSON.parse('[' + '0,'.repeat(1000000) + '0]').length)"
-        << "RangeError: Invalid array length: JSON.parse reads at most 131072 values at once";
     const QString longest = QStringLiteral("var s = 'x'.repeat(16000000); ");
-    QTest::newRow("split into characters")
-        << longest + "DB.outRes(s.split('').length)"
-        << "RangeError: Invalid array length: split makes at most 131072 parts of a long string";
-    QTest::newRow("keys of a long string")
-        << longest + "DB.outRes(Object.keys(s).length)"
-        << "RangeError: Invalid array length: more than 131072 entries at once";
-    QTest::newRow("every match in a long string")
-        << longest + "DB.outRes(s.match(/x/g).length)"
-        << "RangeError: Invalid array length: match makes at most 131072 matches in a long string";
-    QTest::newRow("replacing every character")
-        << longest + "DB.outRes(s.replace(/x/g, 'yy').length)"
-        << "RangeError: Invalid string length: replace makes at most 16777216 characters and "
-           "131072 replacements in a long string";
-    QTest::newRow("joining long strings")
-        << longest + "DB.outRes(Array(20).fill(s).join('').length)"
-        << "RangeError: Invalid string length";
-    QTest::newRow("typed arrays kept one by one")
-        << "var kept = []; for (;;) kept.push(new Float64Array(2**22).fill(1));"
-        << "RangeError: " + ScriptWatchdog::tooMuchMemoryMessage(qint64(64) << 20);
+    QTest::newRow("stringify of deep nesting")
+        << "var o = {}; for (var i = 0; i < 60000; ++i) o = { a: o }; JSON.stringify(o)";
+    QTest::newRow("toString of deep nesting")
+        << "var a = []; for (var i = 0; i < 1000000; ++i) a = [a]; String(a)";
+    QTest::newRow("proxy chain")
+        << "var p = {}; for (var i = 0; i < 1000000; ++i) p = new Proxy(p, {}); p.x";
+    QTest::newRow("prototype chain of proxies")
+        << "var o = {}; for (var i = 0; i < 1000000; ++i)"
+           " o = Object.create(new Proxy(o, {})); o.missing";
+    QTest::newRow("assign of a huge string") << "Object.assign([], 'x'.repeat(16000000))";
+    QTest::newRow("replace through its symbol") << longest + "/x/g[Symbol.replace](s, 'yy')";
+    QTest::newRow("split through its symbol") << longest + "/(?:)/[Symbol.split](s)";
+    QTest::newRow("repeat through call") << "String.prototype.repeat.call(Object('ab'), 2 ** 28)";
+    QTest::newRow("repeat through apply") << "String.prototype.repeat.apply('ab', [2 ** 29])";
+    QTest::newRow("fill through call") << "Array.prototype.fill.call({ length: 2 ** 31 - 1 }, 0)";
+    QTest::newRow("typed array of 1.5 GB") << "new Uint8Array(1.5 * 2 ** 30)";
+    QTest::newRow("huge sort")
+        << "var a = []; for (var i = 0; i < 3000000; ++i) a.push(Math.random() * 1e9); a.sort()";
+    // The engine gives up on one text after so many steps back: over a
+    // million texts in one native call it never ends.
+    QTest::newRow("backtracking expression")
+        << "Array(1000000).fill('a'.repeat(60)).filter(RegExp.prototype.test, /(a+)+b/)";
+    QTest::newRow("growing without end")
+        << "var kept = []; for (;;) kept.push(new Array(100000).fill(Math.random()))";
 }
 
-void tst_StatsValues::oneStepAllocationsStayWithinTheBound()
+void tst_StatsValues::hostileScriptsEndOnlyTheirRun()
 {
     KN_RUN_CASE_IN_CHILD(memoryCaseLimits());
     QFETCH(QString, script);
-    QFETCH(QString, error);
     StatsDb fixture({ { DF::TypeNumber, QStringLiteral("n") } });
     fixture.addItem({ { "n", "1" } });
-    Computed values(fixture, { scriptDataSet(script), scriptDataSet("DB.outRes(f_n + 7)") });
+    // A run that finishes gives 1.
+    Computed values(fixture,
+                    { scriptDataSet(script + QStringLiteral("; DB.outRes(1)")),
+                      scriptDataSet("DB.outRes(f_n + 7)") });
     const qint64 bound = qint64(64) << 20;
     values.model.scriptMemoryBytes = bound;
-    // Only the memory may stop the scripts, however slow the machine.
-    values.model.scriptInterface()->timeoutMs = TestSupport::eventWait(600000);
+    const int limitMs = 1000;
+    values.model.scriptInterface()->timeoutMs = limitMs;
     values.model.scriptBudgetMs = TestSupport::eventWait(600000);
     const qint64 before = ScriptWatchdog::residentBytes();
     QVERIFY(before > 0);
@@ -846,13 +835,12 @@ void tst_StatsValues::oneStepAllocationsStayWithinTheBound()
 
     values.model.update({});
     const qint64 peak = peakSinceLastCall();
-    // The bound, the largest buffer made in one step and room for the
-    // engine's own.
-    const qint64 allowed = bound + ScriptWatchdog::maxBuiltBytes + (qint64(64) << 20);
-    QVERIFY2(peak > 0 && peak - before < allowed,
+    QVERIFY2(peak > 0 && peak - before < (qint64(32) << 20),
              qPrintable(QStringLiteral("peak %1 MB over the start").arg((peak - before) >> 20)));
     const QList<StatsModel::listValDiag> &r = values.model.results();
-    QCOMPARE(r.at(0).text, error);
+    // The engine's own RangeError (of its stack, of a length) is an ending
+    // as good as the limits'.
+    QVERIFY2(r.at(0).text.contains(QLatin1String("Error")), qPrintable(r.at(0).text));
     QCOMPARE(r.at(0).value, 0.0);
     QCOMPARE(r.at(1).text, QStringLiteral("8"));
 }
