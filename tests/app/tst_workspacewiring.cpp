@@ -17,6 +17,7 @@
 #include "ctab.h"
 #include "ctagsdlg.h"
 #include "filtercommands.h"
+#include "firstboxwatcher.h"
 #include "itemcontextmenu.h"
 #include "pixlabel.h"
 #include "testsupport.h"
@@ -41,33 +42,6 @@ namespace {
 
 // Title (String), Country (Category), Topics (Tags) in the workspace's own
 // database, with three items, shown in the grid.
-// Notes each progress box as it comes up: its label and what probe() says
-// at that moment.
-class BoxWatcher : public QObject
-{
-public:
-    explicit BoxWatcher(std::function<int()> probe)
-        : m_probe(std::move(probe))
-    {
-        qApp->installEventFilter(this);
-    }
-    ~BoxWatcher() override { qApp->removeEventFilter(this); }
-
-    QList<QPair<QString, int>> shown;
-
-protected:
-    bool eventFilter(QObject *object, QEvent *event) override
-    {
-        auto *box = qobject_cast<CProgressDialog *>(object);
-        if (box && event->type() == QEvent::Show)
-            shown.append({ box->m_pLabel->text(), m_probe() });
-        return false;
-    }
-
-private:
-    std::function<int()> m_probe;
-};
-
 void fillDatabase(CVirerezuz &ws, const QString &folder)
 {
     DF &db = *ws.dataFile();
@@ -332,13 +306,16 @@ private slots:
                 });
         });
         // Each box as it comes up, with the rows the grid shows then.
-        BoxWatcher boxes([&ws] { return ws.listWidget()->grid->rowCount(); });
+        QList<QPair<QString, int>> shown;
+        BoxWatcher boxes([&](CProgressDialog *box) {
+            shown.append({ box->m_pLabel->text(), ws.listWidget()->grid->rowCount() });
+        });
         ws.ribbon()->m_pImportCsvAction->trigger();
         QVERIFY2(reported.contains(QStringLiteral("3")), qPrintable(reported));
         QCOMPARE(ws.dataFile()->doc.lines.size(), 6);
         QCOMPARE(ws.listWidget()->grid->rowCount(), 6);
         // The thumbnails are made once, after the grid shows the new items.
-        QCOMPARE(boxes.shown,
+        QCOMPARE(shown,
                  (QList<QPair<QString, int>> { { QStringLiteral("File load..."), 3 },
                                                { QStringLiteral("Updating Icons......"), 6 } }));
         QVERIFY(ws.dataFile()->modified);
