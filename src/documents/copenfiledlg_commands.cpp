@@ -39,9 +39,14 @@ void COpenFileDlg::OnOpen()
     const sDBFileExt entry = entries.at(r);
     if (!entry.readable) {
         // A database whose file is missing or cannot be read: say so instead
-        // of handing the workspace a path it cannot open.
-        CInfoDlgWin::showInfoMessageBox(tr_("Error"), tr_("The database file cannot be read!"),
-                                        m_pSettings, this);
+        // of handing the workspace a path it cannot open. A name that is not
+        // a regular file (a FIFO, a device, a folder) is refused as every
+        // open refuses it.
+        const QFileInfo info(entry.path);
+        const QString text = info.exists() && !info.isFile()
+            ? tr_("Can't open file!")
+            : tr_("The database file cannot be read!");
+        CInfoDlgWin::showInfoMessageBox(tr_("Error"), text, m_pSettings, this);
         return;
     }
     if (entry.accessMode != 0) {

@@ -25,7 +25,6 @@
 
 #include <atomic>
 #include <condition_variable>
-#include <exception>
 #include <mutex>
 #include <thread>
 
@@ -95,36 +94,15 @@ private:
     ServingClock m_clock;
 };
 
-// Runs work on a thread of its own and returns once it has returned,
-// reporting value() to the box through bar meanwhile, at each whole percent
-// and at the bar's serving interval: long work in the background, the box
-// and the window answering. An exception of work is thrown here.
+// Runs work aside as runServingEvents does, reporting value() to the box
+// through bar after each turn, at each whole percent and at the bar's
+// serving interval: long work in the background, the box and the window
+// answering. Often enough to see each percent soon after it is passed.
 void runServingTheBox(const std::function<void()> &work, Throttle *bar,
                       const std::function<double()> &value)
 {
-    std::mutex lock;
-    std::condition_variable ended;
-    bool finished = false;
-    std::exception_ptr failure;
-    std::thread worker([&] {
-        try {
-            work();
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        std::lock_guard<std::mutex> guard(lock);
-        finished = true;
-        ended.notify_all();
-    });
-    // Often enough to see each percent soon after it is passed.
-    std::unique_lock<std::mutex> guard(lock);
-    waitServingEvents(
-        guard, ended, [&finished] { return finished; }, qBound(1, bar->servingMs() / 4, 10),
-        [bar, &value] { bar->set(value()); });
-    guard.unlock();
-    worker.join();
-    if (failure)
-        std::rethrow_exception(failure);
+    runServingEvents(
+        work, [bar, &value] { bar->set(value()); }, qBound(1, bar->servingMs() / 4, 10));
 }
 
 struct PictureCopyJob

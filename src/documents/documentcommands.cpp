@@ -5,6 +5,7 @@
 #include "cstoragesettings.h"
 #include "dbfolderpaths.h"
 #include "documentslog.h"
+#include "imagehelpers.h"
 #include "statictranslate.h"
 #include "tagvaluecodec.h"
 #include "userprompts.h"
@@ -173,11 +174,19 @@ DocumentCommands::LoadResult DocumentCommands::loadDocument(const QString &path,
     const QString absolute = QFileInfo(path).absoluteFilePath();
     LoadResult result = LoadResult::Loaded;
 
+    // Only a regular file is read: a FIFO under the name would block its
+    // open until a writer came, a device its reads. Such a name is refused
+    // before the box comes up. A missing file may still be recovered from
+    // what an interrupted save left beside it.
+    const QFileInfo target(absolute);
+    if (target.exists() && !target.isFile())
+        result = LoadResult::CannotOpen;
+
     // A protected file is opened only with its password, however it was
     // handed over, unless it was given already in this run.
     CDataFile::sDBFile header;
-    if (QFileInfo(absolute).isFile() && readAccessMode(absolute, header) && header.accessMode != 0
-        && !header.password.isEmpty() && !isPasswordVerified(absolute)) {
+    if (result == LoadResult::Loaded && target.isFile() && readAccessMode(absolute, header)
+        && header.accessMode != 0 && !header.password.isEmpty() && !isPasswordVerified(absolute)) {
         QString entered;
         if (!m_askPassword || !m_askPassword(absolute, entered)) {
             result = LoadResult::PasswordRefused;
@@ -190,9 +199,9 @@ DocumentCommands::LoadResult DocumentCommands::loadDocument(const QString &path,
     }
 
     if (result == LoadResult::Loaded) {
-        QFile probe(absolute);
-        const bool exists = probe.exists();
-        if (exists && !probe.open(QIODevice::ReadOnly)) {
+        // Opened without waiting: the name may have become a FIFO since.
+        QFile probe;
+        if (target.exists() && !openRegularFile(probe, absolute)) {
             result = LoadResult::CannotOpen;
         } else {
             probe.close();

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <exception>
 #include <system_error>
 #include <thread>
 
@@ -38,7 +39,8 @@ void waitServingEvents(std::unique_lock<std::mutex> &lock, std::condition_variab
     }
 }
 
-void runServingEvents(const std::function<void()> &work, const std::function<void()> &afterEachTurn)
+void runServingEvents(const std::function<void()> &work, const std::function<void()> &afterEachTurn,
+                      int turnMs)
 {
     if (!QCoreApplication::instance()) {
         work();
@@ -48,10 +50,15 @@ void runServingEvents(const std::function<void()> &work, const std::function<voi
     QEventLoop loop;
     QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
     std::atomic<bool> done { false };
+    std::exception_ptr failure;
     std::thread thread;
     try {
         thread = std::thread([&] {
-            work();
+            try {
+                work();
+            } catch (...) {
+                failure = std::current_exception();
+            }
             done = true;
             // Kept until the next wait for events, so none sleeps past the end.
             dispatcher->wakeUp();
@@ -61,6 +68,10 @@ void runServingEvents(const std::function<void()> &work, const std::function<voi
         work();
         return;
     }
+    // Its timeouts only end the turn that waits for events.
+    QTimer turns;
+    if (turnMs > 0)
+        turns.start(turnMs);
     // One pass over the events a turn, slept on until they come: a cancel
     // given in one pass reaches the work before the next.
     while (!done) {
@@ -69,6 +80,8 @@ void runServingEvents(const std::function<void()> &work, const std::function<voi
             afterEachTurn();
     }
     thread.join();
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 ServingClock::ServingClock(int intervalMs)

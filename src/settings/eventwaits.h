@@ -27,12 +27,15 @@ void waitServingEvents(std::unique_lock<std::mutex> &lock, std::condition_variab
 
 // Runs work on a thread of its own and returns once it has returned, serving
 // the calling thread's events meanwhile, one pass over them a turn, woken by
-// the events or the work's end rather than by a clock; afterEachTurn runs on
-// the calling thread after each pass (to hand a cancel to the work, say).
-// Without an application, or when no thread can be made, work runs on the
-// calling thread.
+// the events or the work's end; afterEachTurn runs on the calling thread
+// after each pass (to hand a cancel to the work, or to show how far it got).
+// With turnMs > 0 a turn also ends once that many milliseconds have passed
+// without an event, so that afterEachTurn runs that often at least. An
+// exception of work is thrown here, once it has ended. Without an
+// application, or when no thread can be made, work runs on the calling
+// thread.
 void runServingEvents(const std::function<void()> &work,
-                      const std::function<void()> &afterEachTurn = {});
+                      const std::function<void()> &afterEachTurn = {}, int turnMs = 0);
 
 // For work on the GUI thread that waits on nothing and serves its window
 // itself (a progress report, a pass over the events): says when that is due

@@ -216,6 +216,7 @@ void CProgressDialog::showEvent(QShowEvent *event)
     // A style sheet set since the texts may have widened them.
     fitText();
     m_ownerHadKeyboard = parentWidget() && QApplication::activeWindow() == parentWidget()->window();
+    m_heldKeyboard = false;
     auto *timer = new QTimer(this);
     timer->setSingleShot(true);
     timer->setInterval(0);
@@ -230,13 +231,17 @@ void CProgressDialog::showEvent(QShowEvent *event)
 void CProgressDialog::hideEvent(QHideEvent *event)
 {
     disconnect(qApp, &QGuiApplication::focusWindowChanged, this, &CProgressDialog::takeBackFocus);
-    // The keyboard goes back to the window the box stood over when that had
-    // it before, whether or not a window manager hands it there (the box
-    // may go before it was ever given the keyboard).
-    const QWidget *active = QApplication::activeWindow();
-    if (m_ownerHadKeyboard && (!active || active == this))
+    if (m_handBackKeyboard && parentWidget())
         parentWidget()->window()->activateWindow();
+    m_handBackKeyboard = false;
     QDialog::hideEvent(event);
+}
+
+void CProgressDialog::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ActivationChange && isVisible() && isActiveWindow())
+        m_heldKeyboard = true;
+    QDialog::changeEvent(event);
 }
 
 bool CProgressDialog::blocks(const QWindow *window) const
@@ -267,6 +272,16 @@ void CProgressDialog::setVisible(bool visible)
 {
     if (visible && !parentWidget() && windowModality() == Qt::WindowModal)
         setWindowModality(Qt::ApplicationModal);
+    // The keyboard goes back to the window the box stood over when that had
+    // it before and the program still has it: the box holds it, or no
+    // window does because the box goes before the window system gave it the
+    // keyboard. No window active after the box held the keyboard means that
+    // another program has it now, and keeps it. Looked at before the hide,
+    // which takes the box's activation away.
+    if (!visible && isVisible()) {
+        const QWidget *active = QApplication::activeWindow();
+        m_handBackKeyboard = m_ownerHadKeyboard && (active == this || (!active && !m_heldKeyboard));
+    }
     QDialog::setVisible(visible);
 }
 

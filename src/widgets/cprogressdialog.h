@@ -88,6 +88,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void build();
@@ -107,4 +108,8 @@ private:
     bool m_cancelOffered = true;
     // The window the box stands over had the keyboard when the box showed.
     bool m_ownerHadKeyboard = false;
+    // The box has held the keyboard since it showed.
+    bool m_heldKeyboard = false;
+    // Its hide hands the keyboard to the window the box stood over.
+    bool m_handBackKeyboard = false;
 };

@@ -14,6 +14,7 @@
 #include "shellworkspace.h"
 #include "../widgets/modalhelpers.h"
 
+#include "cappstyle.h"
 #include <QAbstractButton>
 #include <QActionGroup>
 #include <QApplication>
@@ -21,15 +22,15 @@
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QLabel>
-#include <QPainter>
-#include <QPushButton>
-#include <QToolButton>
-#include "cappstyle.h"
 #include <QLineEdit>
 #include <QMenu>
 #include <QMetaMethod>
+#include <QNetworkReply>
+#include <QPainter>
 #include <QPointer>
+#include <QPushButton>
 #include <QTimer>
+#include <QToolButton>
 #include <QtTest>
 
 #include <functional>
@@ -45,6 +46,11 @@
 // to themselves cannot see a control that never made it into the table.
 
 namespace {
+
+// The limit of a wait for a popup a click opens: it ends as soon as the
+// popup shows, so it is met only when the program is wrong. A shorter one
+// left a busy machine's popup unopened, its entries unpressable.
+const int kPopupWait = TestSupport::eventWait(5000);
 
 // Reads how many connections a signal has; the counts are the object's own
 // business, which the census has to look into.
@@ -110,6 +116,22 @@ bool isPopup(QWidget *widget)
 {
     return widget && widget->isVisible()
         && (qobject_cast<QMenu *>(widget) || qobject_cast<AweasomePopupMenuColumnar *>(widget));
+}
+
+// A request of the program whose answer has not come yet: its answer may
+// still show something. Every network manager of the program is a child of
+// the application or of one of its windows.
+bool requestsUnderWay()
+{
+    QList<QObject *> roots { QCoreApplication::instance() };
+    for (QWidget *top : QApplication::topLevelWidgets())
+        roots << top;
+    for (QObject *root : qAsConst(roots)) {
+        for (QNetworkReply *reply : root->findChildren<QNetworkReply *>())
+            if (reply->isRunning())
+                return true;
+    }
+    return false;
 }
 
 // Any other window that closes when the user clicks elsewhere (a zoom
@@ -444,12 +466,21 @@ bool TstControlCensus::pressAndLook(const Container &container, int index, QStri
     }
     Snapshot after;
     QStringList seen;
-    // What a press shows can take longer on a busy machine (a submenu opens
-    // after its delay): nothing seen is looked at again for a while before
-    // it counts as nothing.
-    const int nothingAfter = TestSupport::eventWait(look == Look::AtLength ? 1000 : 100);
+    // What a press leaves for later comes through the events: a timer (a
+    // submenu's delay, a window shown a turn later) or the answer to a
+    // request. Nothing seen counts as nothing only once every timer due
+    // within the look's span after the press has fired and no request is
+    // under way; a busy machine makes that take longer, never shorter. A
+    // clock ended the look after a fixed time, which on a busy machine
+    // covered a grab or two and left the effect for the next press.
+    QObject lookContext;
+    bool spanPassed = false;
+    QTimer::singleShot(look == Look::AtLength ? 4000 : 400, &lookContext,
+                       [&spanPassed] { spanPassed = true; });
+    // Bounds only a request that never ends.
     QElapsedTimer looking;
     looking.start();
+    const int requestLimit = TestSupport::eventWait(30000);
     for (;;) {
         QTest::qWait(20);
         after = snapshot(guard.data());
@@ -465,7 +496,9 @@ bool TstControlCensus::pressAndLook(const Container &container, int index, QStri
             seen << QStringLiteral("document");
         if (after.window != before.window)
             seen << QStringLiteral("view");
-        if (!seen.isEmpty() || looking.elapsed() > nothingAfter)
+        if (!seen.isEmpty())
+            break;
+        if (spanPassed && (!requestsUnderWay() || looking.elapsed() > requestLimit))
             break;
     }
     // An entry with a submenu may show something else first (its row lit),
@@ -496,10 +529,11 @@ bool TstControlCensus::pressAndLook(const Container &container, int index, QStri
                            [this, parent, opener, menu]() -> QWidget * {
                                QWidget *parentPopup = parent.open();
                                QTest::qWait(20);
-                               if (opener)
-                                   press(opener, parentPopup);
-                               QTest::qWaitFor([menu] { return menu && menu->isVisible(); },
-                                               TestSupport::eventWait(150));
+                               // The popup comes when the events are served; a
+                               // limit only for an opener that opens nothing.
+                               if (opener && press(opener, parentPopup))
+                                   QTest::qWaitFor([menu] { return menu && menu->isVisible(); },
+                                                   kPopupWait);
                                return menu && menu->isVisible() ? menu.data() : nullptr;
                            },
                            [menu]() { return menu ? controlsOf(menu) : QList<QObject *>(); } });
@@ -521,9 +555,9 @@ bool TstControlCensus::pressAndLook(const Container &container, int index, QStri
                                        if (!subMenu)
                                            return nullptr;
                                        subMenu->popup(QPoint(300, 300));
-                                       QTest::qWaitFor([subMenu] {
-                                           return subMenu && subMenu->isVisible();
-                                       }, TestSupport::eventWait(50));
+                                       QTest::qWaitFor(
+                                           [subMenu] { return subMenu && subMenu->isVisible(); },
+                                           kPopupWait);
                                        return subMenu;
                                    },
                                    [subMenu]() {
@@ -662,7 +696,7 @@ void TstControlCensus::everyControlLeadsToACommand()
               const QRect cell = grid->visualRect(grid->model()->index(0, 0));
               QTest::mousePress(grid->viewport(), Qt::RightButton, Qt::NoModifier, cell.center());
               QTest::qWaitFor([ws] { return ws->itemMenu() && ws->itemMenu()->isVisible(); },
-                              TestSupport::eventWait(100));
+                              kPopupWait);
               return ws->itemMenu() && ws->itemMenu()->isVisible() ? ws->itemMenu() : nullptr;
           },
           [ws] { return ws->itemMenu() ? controlsOf(ws->itemMenu()) : QList<QObject *>(); } });
@@ -679,9 +713,8 @@ void TstControlCensus::everyControlLeadsToACommand()
                       title = k;
               const QPoint at(header->sectionViewportPosition(title) + 5, header->height() / 2);
               QTest::mousePress(header->viewport(), Qt::RightButton, Qt::NoModifier, at);
-              QTest::qWaitFor(
-                  [ws] { return ws->columnPopup() && ws->columnPopup()->isVisible(); },
-                  TestSupport::eventWait(150));
+              QTest::qWaitFor([ws] { return ws->columnPopup() && ws->columnPopup()->isVisible(); },
+                              kPopupWait);
               return ws->columnPopup() && ws->columnPopup()->isVisible() ? ws->columnPopup()
                                                                          : nullptr;
           },

@@ -6,6 +6,7 @@
 #include "clistwidget.h"
 #include "cprogressdialog.h"
 #include "cstorage.h"
+#include "firstboxwatcher.h"
 #include "itembatchfixture.h"
 #include "itemsfromimages.h"
 #include "noisyphotograph.h"
@@ -144,24 +145,13 @@ void TstItemsFromImages::filesBecomeItemsInDropOrder()
             picture(QStringLiteral("mid.png"), 3) };
     // The bar's value when the progress box goes away.
     int lastValue = -1;
-    struct HideSpy : QObject
     {
-        int *value;
-        bool eventFilter(QObject *o, QEvent *e) override
-        {
-            if (e->type() == QEvent::Hide)
-                if (auto *progress = qobject_cast<CProgressDialog *>(o))
-                    *value = progress->value();
-            return false;
-        }
-    } spy;
-    spy.value = &lastValue;
-    qApp->installEventFilter(&spy);
-    BoxDriver driver;
-    m_ws->createItemFromImage(files);
-    qApp->removeEventFilter(&spy);
+        BoxWatcher boxes({}, [&lastValue](CProgressDialog *box) { lastValue = box->value(); });
+        BoxDriver driver;
+        m_ws->createItemFromImage(files);
+        QVERIFY2(driver.seen.isEmpty(), qPrintable(driver.seen.join(QLatin1Char('|'))));
+    }
 
-    QVERIFY2(driver.seen.isEmpty(), qPrintable(driver.seen.join(QLatin1Char('|'))));
     QCOMPARE(lastValue, 99);
     DF &db = *m_ws->dataFile();
     QCOMPARE(db.doc.lines.size(), 4);

@@ -19,6 +19,7 @@
 #include "cprogressdialog.h"
 #include "cstatuswidget.h"
 #include "ctab.h"
+#include "firstboxwatcher.h"
 #include "readaheadhook.h"
 #include "shellworkspace.h"
 
@@ -86,31 +87,6 @@ struct DuringRead
     bool cancelled = true;
     bool pageShown = false;
     int lastValue = -1;
-};
-
-// Records the value a "Loading database..." box shows as it goes.
-class BoxEndWatcher : public QObject
-{
-public:
-    explicit BoxEndWatcher(int *lastValue)
-        : m_lastValue(lastValue)
-    {
-        qApp->installEventFilter(this);
-    }
-    ~BoxEndWatcher() override { qApp->removeEventFilter(this); }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        auto *box = qobject_cast<CProgressDialog *>(watched);
-        if (box && event->type() == QEvent::Hide
-            && box->m_pLabel->text() == QLatin1String("Loading database..."))
-            *m_lastValue = box->value();
-        return false;
-    }
-
-private:
-    int *m_lastValue;
 };
 
 } // namespace
@@ -198,7 +174,11 @@ void TstOpenBox::boxIsUpWhileTheFileIsRead()
 
     DuringRead seen;
     int turnsWithoutBox = 0;
-    BoxEndWatcher boxEnd(&seen.lastValue);
+    // The value the "Loading database..." box shows as it goes.
+    BoxWatcher boxEnd({}, [&seen](CProgressDialog *box) {
+        if (box->m_pLabel->text() == QLatin1String("Loading database..."))
+            seen.lastValue = box->value();
+    });
     QTimer look;
     QObject::connect(&look, &QTimer::timeout, [&] {
         if (seen.looked || !gate->reading())

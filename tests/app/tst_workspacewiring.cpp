@@ -17,6 +17,7 @@
 #include "ctab.h"
 #include "ctagsdlg.h"
 #include "filtercommands.h"
+#include "firstboxwatcher.h"
 #include "itemcontextmenu.h"
 #include "pixlabel.h"
 #include "testsupport.h"
@@ -41,33 +42,6 @@ namespace {
 
 // Title (String), Country (Category), Topics (Tags) in the workspace's own
 // database, with three items, shown in the grid.
-// Notes each progress box as it comes up: its label and what probe() says
-// at that moment.
-class BoxWatcher : public QObject
-{
-public:
-    explicit BoxWatcher(std::function<int()> probe)
-        : m_probe(std::move(probe))
-    {
-        qApp->installEventFilter(this);
-    }
-    ~BoxWatcher() override { qApp->removeEventFilter(this); }
-
-    QList<QPair<QString, int>> shown;
-
-protected:
-    bool eventFilter(QObject *object, QEvent *event) override
-    {
-        auto *box = qobject_cast<CProgressDialog *>(object);
-        if (box && event->type() == QEvent::Show)
-            shown.append({ box->m_pLabel->text(), m_probe() });
-        return false;
-    }
-
-private:
-    std::function<int()> m_probe;
-};
-
 void fillDatabase(CVirerezuz &ws, const QString &folder)
 {
     DF &db = *ws.dataFile();
@@ -195,9 +169,10 @@ private:
     QTemporaryDir m_dir;
 
     // The workspace's three items exported to CSV and imported again
-    // through the ribbon, the count of imported items confirmed; boxes,
-    // when given, notes only the boxes of the import.
-    void importRoundTrip(CVirerezuz &ws, BoxWatcher *boxes)
+    // through the ribbon, the count of imported items confirmed; shown, when
+    // given, notes each box of the import as it comes up, with the rows the
+    // grid shows then.
+    void importRoundTrip(CVirerezuz &ws, QList<QPair<QString, int>> *shown)
     {
         fillDatabase(ws, m_dir.path());
         const QString path = m_dir.filePath(QStringLiteral("roundtrip"));
@@ -226,8 +201,10 @@ private:
                     return modal != window && !qobject_cast<CProgressDialog *>(modal);
                 });
         });
-        if (boxes)
-            boxes->shown.clear();
+        BoxWatcher boxes([&](CProgressDialog *box) {
+            if (shown)
+                shown->append({ box->m_pLabel->text(), ws.listWidget()->grid->rowCount() });
+        });
         ws.ribbon()->m_pImportCsvAction->trigger();
         QVERIFY2(reported.contains(QStringLiteral("3")), qPrintable(reported));
     }
@@ -361,12 +338,11 @@ private slots:
     void importCsvMakesThumbnailsOnceAfterTheGridShows()
     {
         CVirerezuz ws;
-        // Each box as it comes up, with the rows the grid shows then.
-        BoxWatcher boxes([&ws] { return ws.listWidget()->grid->rowCount(); });
-        importRoundTrip(ws, &boxes);
+        QList<QPair<QString, int>> shown;
+        importRoundTrip(ws, &shown);
         if (QTest::currentTestFailed())
             return;
-        QCOMPARE(boxes.shown,
+        QCOMPARE(shown,
                  (QList<QPair<QString, int>> { { QStringLiteral("File load..."), 3 },
                                                { QStringLiteral("Updating Icons......"), 6 } }));
     }

@@ -20,6 +20,7 @@
 #include <QJsonDocument>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QSemaphore>
 #include <QStandardPaths>
 #include <QThreadPool>
 #include <QTimer>
@@ -29,9 +30,11 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -994,6 +997,64 @@ private slots:
             else
                 QCOMPARE(uid, qint64(0));
         }
+    }
+
+    // Where no thread can be made the import and the thumbnails it leads to
+    // do their work on the calling thread and end as they would otherwise:
+    // the import's own way of running work aside threw instead. The
+    // process may start no thread (RLIMIT_NPROC, which binds no super-user)
+    // once the pool's one thread is up, which Qt's image code may need.
+    void importWithoutAThreadToSpareEndsAsUsual()
+    {
+        TestSupport::ChildOutcome outcome;
+        if (TestSupport::rerunUnprivileged(&outcome)) {
+            QVERIFY2(outcome.passed, qPrintable(outcome.failure()));
+            return;
+        }
+        TestSupport::ChildLimits limits;
+        limits.wallMs = 15000;
+        KN_RUN_CASE_IN_CHILD(limits);
+        QImage image(8, 8, QImage::Format_RGB32);
+        image.fill(Qt::darkGreen);
+        QVERIFY(image.save(csvFolder + QStringLiteral("pic.png")));
+        constexpr int lines = 20;
+        QByteArray file = "\"title\",\"images\"\r\n\"\",\"\"\r\n";
+        for (int i = 0; i < lines; ++i)
+            file += "\"row " + QByteArray::number(i) + "\",\"pic.png\"\r\n";
+        const QString path = csvFolder + QStringLiteral("threadless.csv");
+        QVERIFY(writeFile(path, file));
+        const int firstId = storage->getLastID();
+
+        QThreadPool *pool = QThreadPool::globalInstance();
+        pool->setMaxThreadCount(1);
+        pool->setExpiryTimeout(-1);
+        QSemaphore poolStarted;
+        pool->start([&poolStarted] { poolStarted.release(); });
+        poolStarted.acquire();
+        const rlimit none = { 0, 0 };
+        QCOMPARE(::setrlimit(RLIMIT_NPROC, &none), 0);
+        bool refused = false;
+        try {
+            std::thread([] {}).join();
+        } catch (const std::system_error &) {
+            refused = true;
+        }
+        QVERIFY2(refused, "a thread could still be made");
+
+        CsvCommands commands(db.get(), &prompts);
+        QCOMPARE(
+            commands.importFile(path, QStringLiteral("UTF-8"), QStringLiteral(","), &prompts.sink),
+            CsvCommands::ImportStatus::Imported);
+        QCOMPARE(commands.added(), lines);
+        QCOMPARE(storage->getLastID(), firstId + lines);
+        for (int i = 0; i < lines; ++i)
+            QCOMPARE(db->doc.lines.at(i)->getListIdNameImgAt(6, 0, QString()).id, firstId + i);
+        CsvCommands::rebuildThumbnails(db.get(), true, &prompts.sink);
+        QCOMPARE(prompts.sink.ended, 2);
+        QCOMPARE(prompts.sink.values.last(), 100.0);
+        const QHash<int, QStringList> names = storage->getThumbFileName();
+        for (int i = 0; i < lines; ++i)
+            QCOMPARE(names.value(i), QStringList { storage->genNamebyID(firstId + i) });
     }
 
     // The Icon in second place takes the first imported picture, with a uid

@@ -8,20 +8,21 @@
 #include "cappstyle.h"
 #include "cbackupmanagerdlgwin.h"
 #include "ccategorylist.h"
-#include "ctreewidget.h"
 #include "cdatafile.h"
 #include "cdatagrid.h"
-#include "cinfodlgwin.h"
 #include "celistwidget.h"
+#include "cinfodlgwin.h"
 #include "clistwidget.h"
-#include "cstatuswidget.h"
-#include "ctab.h"
 #include "copenfiledlg.h"
 #include "copenfiledlgwin.h"
+#include "cstatuswidget.h"
+#include "ctab.h"
+#include "ctreewidget.h"
 #include "cvirerezuz.h"
 #include "dbmanagerfixtures.h"
 #include "diskdatabase.h"
 #include "documentcommands.h"
+#include "firstboxwatcher.h"
 #include "kn.h"
 #include "modalhelpers.h"
 #include "sanitizerslowdown.h"
@@ -31,15 +32,22 @@
 
 #include <QApplication>
 #include <QGuiApplication>
-#include <QScreen>
+#include <QLabel>
 #include <QListWidget>
+#include <QScopeGuard>
+#include <QScreen>
+#include <QSemaphore>
 #include <QSplitter>
 #include <QTest>
+#include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
 
 #include <functional>
 #include <memory>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -108,6 +116,8 @@ private slots:
     void autosaveTickDuringModalCommandSavesOnceAfterIt();
     void autosaveTickSkipsUnmodifiedDatabase();
     void refusedHandedOverFileKeepsOpenDatabase();
+    void notARegularFileIsRefusedAtOnce_data();
+    void notARegularFileIsRefusedAtOnce();
     void managerBarAddDeleteAndNewReachThePage();
     void managerPageListsDatabaseOpenedMeanwhile();
     void openAppliesTheDatabaseTheme_data();
@@ -265,6 +275,117 @@ void TestWorkspaceDocuments::refusedHandedOverFileKeepsOpenDatabase()
     ws->OnSaveDoc();
     QCOMPARE(TestSupport::readFile(bad), badBytes);
     QCOMPARE(saves(), 2);
+}
+
+void TestWorkspaceDocuments::notARegularFileIsRefusedAtOnce_data()
+{
+    QTest::addColumn<QString>("road");
+    QTest::addColumn<QString>("kind");
+    for (const char *road : { "start file", "Open", "handed over while running" }) {
+        for (const char *kind : { "FIFO", "folder", "device" })
+            QTest::addRow("%s, %s", road, kind)
+                << QString::fromLatin1(road) << QString::fromLatin1(kind);
+    }
+}
+
+// A FIFO given as the start file blocked the window for good: the check
+// before the read opened it and waited for a writer, with no box and no
+// message. A device was taken as far as the read behind the open's box. On
+// every road a name that is not a regular file gets "Can't open file!"
+// before any box, and the open database stays. A FIFO hangs an open that is
+// wrong: the case runs in a child killed at its limit.
+void TestWorkspaceDocuments::notARegularFileIsRefusedAtOnce()
+{
+    TestSupport::ChildLimits limits;
+    limits.wallMs = 15000;
+    KN_RUN_CASE_IN_CHILD(limits);
+    QFETCH(QString, road);
+    QFETCH(QString, kind);
+    const bool startRoad = road == QLatin1String("start file");
+    const QString kept = writeDb(QStringLiteral("Kept.skn"), 2);
+    QVERIFY(!kept.isEmpty());
+    const QString odd = m_home->filePath(QStringLiteral("odd/Odd.skn"));
+    QVERIFY(QDir().mkpath(QFileInfo(odd).absolutePath()));
+    const QByteArray oddName = QFile::encodeName(odd);
+    if (kind == QLatin1String("FIFO"))
+        QCOMPARE(::mkfifo(oddName.constData(), 0600), 0);
+    else if (kind == QLatin1String("folder"))
+        QVERIFY(QDir().mkpath(odd));
+    else
+        QCOMPARE(::symlink("/dev/zero", oddName.constData()), 0);
+
+    QStringList messages;
+    ModalCloser closer([&messages](QWidget *modal) {
+        for (QLabel *label : modal->findChildren<QLabel *>())
+            if (!label->text().isEmpty())
+                messages << label->text();
+    });
+    int boxes = 0;
+    BoxWatcher boxWatcher([&boxes](CProgressDialog *) { ++boxes; });
+    const QString refused = StaticTranslate::t(QStringLiteral("Can't open file!"));
+    KN window;
+    CVirerezuz *ws = window.workspace();
+    ws->settings()->databases.clear();
+    ws->startDocumentCommands();
+    // The start file is read ahead while the window comes up, as the
+    // program's start does.
+    const QString start = startRoad ? odd : kept;
+    ws->dataFile()->offerReadAhead(CDataFile::startReadAhead(start));
+    ws->enqueueDocument(QUrl::fromLocalFile(start).toString());
+    window.show();
+    if (!startRoad) {
+        QTRY_COMPARE_WITH_TIMEOUT(ws->listWidget()->grid->rowCount(), 2,
+                                  TestSupport::eventWait(15000));
+        boxes = 0;
+        messages.clear();
+    }
+    if (road == QLatin1String("Open")) {
+        // The page drops a card whose header cannot be read: the user can
+        // pick it only before its read came. The reads are held back (the
+        // pool's one thread is busy) until the card is picked.
+        QThreadPool *pool = QThreadPool::globalInstance();
+        pool->setMaxThreadCount(1);
+        // Shared with the task: it is still waking when this scope ends.
+        const auto held = std::make_shared<QSemaphore>();
+        pool->start([held] { held->acquire(); });
+        const auto release = qScopeGuard([held] { held->release(); });
+        ws->settings()->databases = QStringList { odd };
+        QTimer driver;
+        bool picked = false;
+        QObject::connect(&driver, &QTimer::timeout, [&] {
+            auto *win = window.findChild<COpenFileDlgWin *>();
+            if (!win || !win->isVisible() || QApplication::activeModalWidget())
+                return;
+            if (picked) {
+                win->close();
+                return;
+            }
+            QListWidget *list = win->page()->listWidget();
+            if (list->count() < 1)
+                return;
+            picked = true;
+            const QPoint at = list->visualItemRect(list->item(0)).center();
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+            QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+        });
+        driver.start(30);
+        ws->OnOpenDoc();
+        QVERIFY(picked);
+    } else if (!startRoad) {
+        ws->enqueueDocument(QUrl::fromLocalFile(odd).toString());
+    }
+    // At once: a wait as long as the child's limit would hide the wrong
+    // message behind the kill.
+    QTRY_VERIFY2_WITH_TIMEOUT(messages.contains(refused),
+                              qPrintable(messages.join(QLatin1Char('|'))),
+                              TestSupport::eventWait(2000));
+    QCOMPARE(boxes, 0);
+    if (startRoad) {
+        QVERIFY(ws->dataFile()->doc.lines.isEmpty());
+    } else {
+        QCOMPARE(ws->dataFile()->cFileName, QStringLiteral("Kept.skn"));
+        QCOMPARE(ws->listWidget()->grid->rowCount(), 2);
+    }
 }
 
 // On a fresh install the manager bar is the only way to a database: its Add,

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <stdexcept>
 #include <thread>
 
 namespace {
@@ -80,6 +81,8 @@ private slots:
     void nestedWaitsEachEndOnTheirOwn();
     void runServingEventsRunsAsideAndServes();
     void runServingEventsHandsACancelToTheWork();
+    void runServingEventsTurnsWithoutEvents();
+    void runServingEventsThrowsWhatTheWorkThrew();
     void servingClockIsDueOnceItsIntervalPassed();
 };
 
@@ -249,6 +252,30 @@ void tst_EventWaits::runServingEventsHandsACancelToTheWork()
     QVERIFY(ticksCame);
     QVERIFY(stopSeen);
     QVERIFY(turnsHere);
+}
+
+// A box shows how far work got that posts no event: with a turn length the
+// turns come without events, and the work sees them.
+void tst_EventWaits::runServingEventsTurnsWithoutEvents()
+{
+    // A turn that waits for an event that never comes sleeps on: run in a
+    // child.
+    KN_RUN_CASE_IN_CHILD(deadlockLimits());
+    QSemaphore turns;
+    bool turnsCame = false;
+    runServingEvents([&] { turnsCame = turns.tryAcquire(3, 20000); }, [&] { turns.release(); }, 5);
+    QVERIFY(turnsCame);
+}
+
+void tst_EventWaits::runServingEventsThrowsWhatTheWorkThrew()
+{
+    bool caught = false;
+    try {
+        runServingEvents([] { throw std::runtime_error("work failed"); });
+    } catch (const std::runtime_error &error) {
+        caught = QByteArray(error.what()) == "work failed";
+    }
+    QVERIFY(caught);
 }
 
 void tst_EventWaits::servingClockIsDueOnceItsIntervalPassed()

@@ -177,6 +177,12 @@ QString ChildOutcome::failure() const
     return QStringLiteral("%1 in a child: %2; it printed:\n%3").arg(testCase, ending, tail);
 }
 
+int childWallMs(int quietMs)
+{
+    const int stretched = eventWait(quietMs);
+    return sanitizerSlowdown > 1 ? stretched : qMin(stretched, childWallCapMs);
+}
+
 ChildOutcome runCaseAfresh(const ChildStart &start)
 {
     ChildOutcome outcome;
@@ -199,7 +205,7 @@ ChildOutcome runCaseAfresh(const ChildStart &start)
         outcome.ending = QStringLiteral("not started: ") + child.errorString();
         return outcome;
     }
-    const int wallMs = eventWait(start.wallMs);
+    const int wallMs = childWallMs(start.wallMs);
     if (!child.waitForFinished(wallMs)) {
         outcome.timedOut = true;
         child.kill();

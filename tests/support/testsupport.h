@@ -99,10 +99,19 @@ struct ChildStart
     QString program;
     QString workingDirectory; // empty: this process's
     // Wall-clock time after which the child is killed, on a quiet machine;
-    // it grows like any wait for an event (eventWait), since it ends the
-    // wait only when the child hangs.
+    // it grows as childWallMs says, since it ends the wait only when the
+    // child hangs.
     int wallMs = 40000;
 };
+
+// Outside the sanitizer builds no child runs longer than this: a hung child
+// fails its own row well inside the time limit of the whole test.
+constexpr int childWallCapMs = 60000;
+
+// The wall-clock limit of a child that takes at most quietMs on a quiet
+// machine: stretched like any wait for an event (eventWait), up to
+// childWallCapMs outside the sanitizer builds.
+int childWallMs(int quietMs);
 
 // Starts a fresh copy of the test binary on the current test function and
 // data row, by exec (a process with threads is never forked: a lock another
@@ -125,7 +134,7 @@ bool rerunUnprivileged(ChildOutcome *outcome);
 struct ChildLimits
 {
     // Wall-clock time after which the child is killed, on a quiet machine
-    // (a sanitizer build and a busy machine stretch it like any wait).
+    // (a sanitizer build and a busy machine stretch it: childWallMs).
     int wallMs = 40000;
     // The child's address space in bytes (0: unbounded). In a sanitizer
     // build, whose shadow memory needs a vast address space, it bounds the

@@ -8,6 +8,7 @@
 
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -76,6 +77,8 @@ private slots:
 
     void sinkShowsAndClosesTheBox();
 
+    void keyboardGoesBackOnlyWhileTheProgramHasIt_data();
+    void keyboardGoesBackOnlyWhileTheProgramHasIt();
     void fastEditFrozenMinimum_data();
     void fastEditFrozenMinimum();
     void fastEditKeepsItsLeftEdgeAtZero();
@@ -455,6 +458,68 @@ void TestCProgressDialog::sinkShowsAndClosesTheBox()
     QVERIFY(box);
     QCOMPARE(box->pos(), QPoint(300 + (800 - box->width()) / 2, 200 + (600 - box->height()) / 2));
     sink->end();
+}
+
+void TestCProgressDialog::keyboardGoesBackOnlyWhileTheProgramHasIt_data()
+{
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<bool>("handedBack");
+    QTest::newRow("the box holds the keyboard") << "box" << true;
+    QTest::newRow("the box goes before it got the keyboard") << "never" << true;
+    QTest::newRow("another program holds the keyboard") << "other" << false;
+    QTest::newRow("the keyboard left the program") << "left" << false;
+}
+
+// A long import or export started, the user types on in another program;
+// the end of the box used to take the keyboard from it for the window the
+// box stood over. Under the offscreen platform every window is this
+// program's: a window of its own stands for the other program; under X the
+// program sees no window of its own active once another program has the
+// keyboard, which the last row plays.
+void TestCProgressDialog::keyboardGoesBackOnlyWhileTheProgramHasIt()
+{
+    QFETCH(QString, meanwhile);
+    QFETCH(bool, handedBack);
+    QWidget owner;
+    owner.setGeometry(100, 100, 400, 300);
+    owner.show();
+    QApplication::setActiveWindow(&owner);
+    QVERIFY(QTest::qWaitForWindowActive(&owner));
+    QWidget other;
+    other.setGeometry(600, 100, 300, 200);
+    auto *box = new CProgressDialog(QStringLiteral("Working"), QString(), 0, 100, &owner);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<CProgressDialog> guard(box);
+    box->show();
+    if (meanwhile == QLatin1String("never")) {
+        // The window system took the keyboard from the owner for the box,
+        // which ends before it is given the keyboard.
+        QApplication::setActiveWindow(nullptr);
+    } else {
+        QApplication::setActiveWindow(box);
+        QVERIFY(QTest::qWaitForWindowActive(box));
+        if (meanwhile == QLatin1String("other")) {
+            other.show();
+            QApplication::setActiveWindow(&other);
+            QVERIFY(QTest::qWaitForWindowActive(&other));
+        } else if (meanwhile == QLatin1String("left")) {
+            QApplication::setActiveWindow(nullptr);
+            QVERIFY(!QApplication::activeWindow());
+        }
+    }
+    const QWidget *before = QApplication::activeWindow();
+    WidgetTest::EventTypeCounter activations(&owner, QEvent::WindowActivate);
+    box->close();
+    QVERIFY(guard && !box->isVisible());
+    // An activation asked for is delivered once the events are served.
+    QVERIFY(TestSupport::waitPastTimersDueWithin(0));
+    if (handedBack) {
+        QCOMPARE(QApplication::activeWindow(), &owner);
+    } else {
+        QCOMPARE(activations.count, 0);
+        QCOMPARE(QApplication::activeWindow(), before);
+    }
+    delete guard.data();
 }
 
 void TestCProgressDialog::fastEditFrozenMinimum_data()
