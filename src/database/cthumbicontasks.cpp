@@ -52,7 +52,7 @@ void CThumbIconTasks::start(const LoadThumbIconArgs &args)
     }
     auto *task = new Task(this, args);
     KN_HANDOVER_RELEASE(task);
-    QThreadPool::globalInstance()->start(task);
+    m_storage->thumbnailPool()->start(task);
 }
 
 void CThumbIconTasks::waitForDone()
