@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -37,7 +38,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
@@ -132,6 +135,7 @@ public:
     void run() override
     {
         KN_HANDOVER_ACQUIRE(this);
+        ThumbFiles::lowerThisThread();
         m_work();
     }
 
@@ -199,6 +203,21 @@ void ThumbFiles::thumbDigest(const QString &key, const QString &stamp, unsigned 
     const QByteArray bytes
         = QCryptographicHash::hash((key + stamp).toUtf8(), QCryptographicHash::Md5);
     std::memcpy(digest, bytes.constData(), 16);
+}
+
+void ThumbFiles::lowerThisThread()
+{
+    static thread_local bool lowered = false;
+    if (lowered)
+        return;
+    lowered = true;
+    // The nice value of this thread alone (Linux keeps one per thread);
+    // raising it needs no privilege.
+    const id_t thread = id_t(::syscall(SYS_gettid));
+    errno = 0;
+    const int nice = ::getpriority(PRIO_PROCESS, thread);
+    if (errno == 0)
+        ::setpriority(PRIO_PROCESS, thread, qMin(19, nice + 10));
 }
 
 void ThumbFiles::startOnPool(QThreadPool *pool, std::function<void()> work, int priority)

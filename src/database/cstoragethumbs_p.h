@@ -19,6 +19,10 @@ void toHex(const unsigned char *digest, char *hex);
 bool fromHex(const char *hex, unsigned char *digest);
 // The digest of thumbHash.
 void thumbDigest(const QString &key, const QString &stamp, unsigned char *digest);
+// Gives the calling thread (one of the store's pool) a lower share of the
+// processors than the window's own threads, once per thread: on a busy
+// machine the thumbnails wait for the window, not the window for them.
+void lowerThisThread();
 // Runs the work on the pool (the store's own, never Qt's global one).
 void startOnPool(QThreadPool *pool, std::function<void()> work, int priority = 0);
 
