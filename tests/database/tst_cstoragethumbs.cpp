@@ -940,7 +940,13 @@ private slots:
         }
         QSignalSpy ready(store.get(), &CStorage::thumbnailReady);
         std::shared_ptr<void> hold = store->holdThumbJobs();
-        openRecords(records);
+        // Registered after a look at the folder: every missing thumbnail is
+        // queued, behind the hold.
+        store->clearThumbImage();
+        store->syncThumbsFolderImage(nullptr);
+        for (int r = 0; r < records.size(); ++r)
+            store->loadThumbIcon(r, {}, 0, records.at(r), false, true, -1);
+        store->finishThumbRegistration();
         QCoreApplication::processEvents();
         QCOMPARE(fileState(store->genNamebyID(ids[7])), FileState());
         // Asked twice: made once.
