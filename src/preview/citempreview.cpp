@@ -242,8 +242,12 @@ void CItemPreview::thumbnailMade(int position)
         m_thumbnailTimer->setSingleShot(true);
         m_thumbnailTimer->setInterval(30);
         connect(m_thumbnailTimer, &QTimer::timeout, this, [this] {
-            if (m_currentLine && m_waitingPosition >= 0)
+            if (!m_currentLine || m_waitingPosition < 0)
+                return;
+            if (m_waitingPageHidesScrollBar)
                 setCurrentItem(m_data, m_currentLine);
+            else
+                setHTMLPreviewSlot();
         });
     }
     m_thumbnailTimer->start();
@@ -301,6 +305,7 @@ void CItemPreview::setCurrentItem(CDataFile *data, CDataFile::slinedata *line)
     m_currentLine = line;
     // The page made now asks again for what it still lacks.
     m_waitingPosition = -1;
+    m_waitingPageHidesScrollBar = true;
     if (!line)
         return;
     QString html;
@@ -311,6 +316,7 @@ void CItemPreview::setCurrentItem(CDataFile *data, CDataFile::slinedata *line)
 void CItemPreview::setHTMLPreviewSlot()
 {
     m_waitingPosition = -1;
+    m_waitingPageHidesScrollBar = false;
     QString html;
     genItemHTML(html, m_data, m_currentLine, false, false, true, false);
     showPage(html, m_baseUrl);

@@ -187,6 +187,9 @@ private:
     // The position of the record shown while its page waits for thumbnails
     // being made; -1 otherwise.
     int m_waitingPosition = -1;
+    // That page is made again as it was made: by setCurrentItem (true) or
+    // by setHTMLPreviewSlot.
+    bool m_waitingPageHidesScrollBar = true;
     QTimer *m_thumbnailTimer = nullptr;
     CDataFile *m_data = nullptr;
     QMenu *m_statMenu = nullptr;
