@@ -341,8 +341,9 @@ qint64 qtSqlRead(const QString &path)
 // The background work an open starts (the thumbnail cache's check, the
 // thumbnails it makes) ended and its reports delivered, as the program's
 // event loop would.
-void settle()
+void settle(CStorage &storage)
 {
+    storage.waitForThumbJobs();
     QThreadPool::globalInstance()->waitForDone();
     QCoreApplication::sendPostedEvents();
 }
@@ -366,7 +367,7 @@ int peakChild(const QString &path, int expected, bool withStore)
     const qint64 before = statusKb("VmRSS:");
     const qint64 privateBefore = privateKb();
     auto db = open(folder, path, withStore ? &storage : nullptr, &settings, expected);
-    settle();
+    settle(storage);
     QTextStream(stdout) << before << ' ' << statusKb("VmHWM:") << ' ' << statusKb("VmRSS:") << ' '
                         << privateBefore << ' ' << privateKb() << '\n';
     return 0;
@@ -490,7 +491,7 @@ void profileOpens(QTextStream &out, const QString &root, int count, const Option
         writePictures(storage, distinct ? qMax(options.distinct, references) : options.pictures,
                       distinct);
     }
-    auto wait = [] { settle(); };
+    auto wait = [&storage] { settle(storage); };
     open(folder, path, &storage, &settings, count).reset();
     wait();
     std::unique_ptr<C> held;
@@ -548,7 +549,7 @@ void benchSize(QTextStream &out, const QString &root, int count, const Options &
     // Opens: warm cache, cold cache, no image store. The warm open alternates
     // with SQLite's read of the same rows, so that both see the same load on
     // a shared machine: the median of the pairs' ratios is the figure.
-    auto wait = [] { settle(); };
+    auto wait = [&storage] { settle(storage); };
     open(folder, path, &storage, &settings, count).reset();
     wait();
     std::unique_ptr<C> held;

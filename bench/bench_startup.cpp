@@ -29,10 +29,13 @@
 // GUI thread did not serve its event loop over a watch of some seconds (the
 // preview's page, the thumbnails and whatever else the open leaves to run),
 // on a start with a fresh data folder (no thumbnail cache) against a warm
-// start, in alternating pairs.
+// start, in alternating pairs. The same again on a collector's collection:
+// a picture or more of its own per item (1.5 on average, 480 x 360 JPEG)
+// on disk beside the file, with the time from the grid drawn until the
+// first item's preview shows its picture.
 //
 // Usage: bench_startup [--runs N] [--sizes 10000,100000] [--home DIR]
-//        [--stall-runs N] [--watch SECONDS] [--stalls-only]
+//        [--stall-runs N] [--watch SECONDS] [--stalls-only] [--no-collector]
 // --home keeps the settings and the collections in DIR (made when missing,
 // reused when there) instead of a temporary folder, so that a child can be
 // run again by hand, under a profiler:
@@ -51,6 +54,7 @@
 #include "cdatafile.h"
 #include "cdatagrid.h"
 #include "clistwidget.h"
+#include "cpreviewview.h"
 #include "cprogressdialog.h"
 #include "cstorage.h"
 #include "ctab.h"
@@ -84,11 +88,13 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
+#include <QWebEnginePage>
 #include <QtConcurrent>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 namespace {
 
@@ -105,6 +111,39 @@ QtMessageHandler startupPreviousHandler = nullptr;
 // long, and reports the longest gap instead of ending at the grid.
 GuiStallWatch *startupStallWatch = nullptr;
 int startupWatchMs = 0;
+
+// The time from the grid drawn until the preview first showed a picture
+// file of the database (the first item's), -1 where it never did.
+qint64 startupPreviewMs = -1;
+QElapsedTimer startupSinceGrid;
+
+// Asks the preview's page, every few milliseconds from the grid drawn on,
+// whether a picture of the database shows (a file decoded by the page), and
+// notes when one first does. One question at a time.
+void startupWatchPreview()
+{
+    auto *poll = new QTimer(qApp);
+    auto asking = std::make_shared<bool>(false);
+    QObject::connect(poll, &QTimer::timeout, [poll, asking] {
+        if (*asking || !startupWindow)
+            return;
+        auto *view = startupWindow->workspace()->findChild<CPreviewView *>();
+        if (!view || !view->page())
+            return;
+        *asking = true;
+        view->page()->runJavaScript(
+            QStringLiteral("Array.from(document.images).filter(i => i.src.startsWith('file:')"
+                           " && i.complete && i.naturalWidth > 0).length"),
+            77, [poll, asking](const QVariant &shown) {
+                *asking = false;
+                if (shown.toInt() > 0 && startupPreviewMs < 0) {
+                    startupPreviewMs = startupSinceGrid.elapsed();
+                    poll->stop();
+                }
+            });
+    });
+    poll->start(10);
+}
 
 // The open's "Loading database..." box: the longest time the GUI thread did
 // not serve its event loop while the box was up, -1 where none came.
@@ -229,7 +268,10 @@ void startupWatchViews(QtMsgType type, const QMessageLogContext &context, const 
             // From the grid on screen: the preview, the thumbnails and
             // whatever else the open left to run must let the window answer.
             startupStallWatch->restart();
+            startupSinceGrid.start();
+            startupWatchPreview();
             QTimer::singleShot(startupWatchMs, [] {
+                std::printf("preview %lld\n", static_cast<long long>(startupPreviewMs));
                 std::printf("stall %lld %lld %d\n",
                             static_cast<long long>(startupStallWatch->longestGapMs()),
                             static_cast<long long>(startupStallWatch->longestGapCpuMs()),
@@ -345,6 +387,9 @@ struct Run
     // The longest gap of the event loop with the open's box up; -1 where
     // it was not watched or never came.
     double boxStallMs = -1;
+    // The stall child: from the grid drawn to the first item's picture in
+    // the preview; -1 where none showed.
+    double previewMs = -1;
     double peakMb = 0;
     double heldMb = 0;
     double heldAnonymousMb = 0;
@@ -389,6 +434,8 @@ Run timeChild(const QString &mode, const QString &path, int items, const QString
                     run.stallMs = text.section(QLatin1Char(' '), 1, 1).toDouble();
                     run.stallCpuMs = text.section(QLatin1Char(' '), 2, 2).toDouble();
                 }
+                if (text.startsWith(QLatin1String("preview ")))
+                    run.previewMs = text.section(QLatin1Char(' '), 1, 1).toDouble();
                 if (text.startsWith(QLatin1String("box ")))
                     run.boxStallMs = text.section(QLatin1Char(' '), 1, 1).toDouble();
                 if (text.startsWith(QLatin1String("pages ")))
@@ -404,10 +451,11 @@ Run timeChild(const QString &mode, const QString &path, int items, const QString
     return run;
 }
 
-// The pictures the items name (noisy photographs), on disk in the image
-// folder beside the file as a collector keeps them, and their thumbnails in
-// the cache, as every open after the first finds them. Made once.
-void preparePictures(const QString &path, int pictures)
+// The pictures the items name (noisy photographs of the size), on disk in
+// the image folder beside the file as a collector keeps them, and their
+// thumbnails in the cache, as every open after the first finds them. Made
+// once.
+void preparePictures(const QString &path, int pictures, int width = 1024, int height = 768)
 {
     CStorageSettings names;
     names.setDocFolder(QFileInfo(path).absolutePath() + QLatin1Char('/')
@@ -421,8 +469,8 @@ void preparePictures(const QString &path, int pictures)
     }
     if (missing.isEmpty())
         return;
-    QtConcurrent::blockingMap(missing, [&store](int id) {
-        if (!TestSupport::noisyPhotograph(id, 1024, 768).save(store.getNamebyID(id), "JPG", 88))
+    QtConcurrent::blockingMap(missing, [&store, width, height](int id) {
+        if (!TestSupport::noisyPhotograph(id, width, height).save(store.getNamebyID(id), "JPG", 88))
             qFatal("cannot write picture %d", id);
     });
     // An open makes the thumbnails in the background, as the program's first
@@ -432,8 +480,11 @@ void preparePictures(const QString &path, int pictures)
     CDataFile db(&storage, &settings, false);
     if (db.loadFromFile(path) != 0)
         qFatal("cannot open %s", qPrintable(path));
-    QThreadPool::globalInstance()->waitForDone();
-    QCoreApplication::sendPostedEvents();
+    // The check's findings arrive as events and start the jobs they call for.
+    for (int round = 0; round < 2; ++round) {
+        storage.waitForThumbJobs();
+        QCoreApplication::sendPostedEvents();
+    }
 }
 
 // The collection of the size, its SQLite copy and its pictures, made once.
@@ -453,6 +504,28 @@ void prepareCollection(const QString &folder, int items)
         RealisticCollection::sqliteWrite(sqlPath, generated);
     }
     preparePictures(path, startPictures);
+}
+
+// A collector's collection of the size: each item with pictures of its own
+// (1.5 per item), 480 x 360 JPEG, made once. Its path.
+QString prepareCollectorCollection(const QString &folder, int items)
+{
+    const QString path = folder + QStringLiteral("/Collector %1.skn").arg(items);
+    const QVector<Item> generated = RealisticCollection::generate(items, 0, true);
+    int pictures = 0;
+    for (const Item &item : generated)
+        pictures += item.images.size();
+    if (!QFileInfo::exists(path)) {
+        CAppSettings settings;
+        CDataFile made(nullptr, &settings, false);
+        RealisticCollection::fillDatabase(made, generated, true);
+        for (int i = 0; i < made.doc.lines.size(); ++i)
+            made.calcFormula(made.doc.lines.at(i), i);
+        if (!made.saveToFile(path))
+            qFatal("cannot save %s", qPrintable(path));
+    }
+    preparePictures(path, pictures, 480, 360);
+    return path;
 }
 
 void benchSize(QTextStream &out, const QString &folder, int items, int runs)
@@ -547,16 +620,17 @@ void benchSize(QTextStream &out, const QString &folder, int items, int runs)
 // (no thumbnail cache, no settings but the defaults) against a warm start
 // (the cache made by earlier starts), in alternating pairs: the longest time
 // the GUI thread did not serve its event loop over the watch.
-void benchStalls(QTextStream &out, const QString &folder, int items, int runs, int watchMs)
+void benchStalls(QTextStream &out, const QString &path, const QString &what, int items, int runs,
+                 int watchMs)
 {
-    const QString path = folder + QStringLiteral("/Start %1.skn").arg(items);
-    out << "\n== " << items << " items: the longest stall of the window over " << watchMs
-        << " ms after the grid is drawn; load before: " << benchLoadAverages() << '\n';
+    out << "\n== " << items << " items" << what << ": the longest stall of the window over "
+        << watchMs << " ms after the grid is drawn; load before: " << benchLoadAverages() << '\n';
     out.flush();
     const QString warmHome = qEnvironmentVariable("KN_HOME");
     // The warm home's cache is whole before the first pair.
     timeChild(QStringLiteral("--program-stall"), path, items, warmHome, watchMs);
-    QVector<double> fresh, warm, differences, freshCpu, warmCpu, boxStalls;
+    QVector<double> fresh, warm, differences, freshCpu, warmCpu, boxStalls, freshPreview,
+        warmPreview;
     for (int r = 0; r < runs; ++r) {
         QTemporaryDir freshHome;
         if (!freshHome.isValid())
@@ -579,9 +653,12 @@ void benchStalls(QTextStream &out, const QString &folder, int items, int runs, i
         warmCpu << w.stallCpuMs;
         differences << f.stallMs - w.stallMs;
         boxStalls << f.boxStallMs << w.boxStallMs;
+        freshPreview << f.previewMs;
+        warmPreview << w.previewMs;
         out << QStringLiteral("  pair %1: fresh data folder %2 ms (%3 ms of it the GUI thread's "
                               "processor time), warm %4 ms (%5 ms); with the open's box up "
-                              "%6 and %7 ms (load %8)\n")
+                              "%6 and %7 ms; the first item's picture after %8 and %9 ms "
+                              "(load %10)\n")
                    .arg(r + 1)
                    .arg(f.stallMs, 0, 'f', 0)
                    .arg(f.stallCpuMs, 0, 'f', 0)
@@ -589,6 +666,8 @@ void benchStalls(QTextStream &out, const QString &folder, int items, int runs, i
                    .arg(w.stallCpuMs, 0, 'f', 0)
                    .arg(f.boxStallMs, 0, 'f', 0)
                    .arg(w.boxStallMs, 0, 'f', 0)
+                   .arg(f.previewMs, 0, 'f', 0)
+                   .arg(w.previewMs, 0, 'f', 0)
                    .arg(benchLoadAverages());
         out.flush();
     }
@@ -603,6 +682,11 @@ void benchStalls(QTextStream &out, const QString &folder, int items, int runs, i
                           "a lock)\n")
                .arg(median(freshCpu), 0, 'f', 0)
                .arg(median(warmCpu), 0, 'f', 0);
+    out << QStringLiteral("the first item's picture in the preview, from the grid drawn: fresh "
+                          "data folder %1 ms, warm %2 ms (-1: none showed within the watch; the "
+                          "preview comes after the open's 300 ms run of events)\n")
+               .arg(median(freshPreview), 0, 'f', 0)
+               .arg(median(warmPreview), 0, 'f', 0);
     out << QStringLiteral("longest stall with the open's box up (the start file): %1 ms, at most "
                           "%2 ms (target: none over 250 ms)\n")
                .arg(median(boxStalls), 0, 'f', 0)
@@ -635,6 +719,7 @@ int main(int argc, char **argv)
     const int stallRuns = qMax(1, benchOption(args, QStringLiteral("--stall-runs"), runs));
     const int watchMs = qMax(1, benchOption(args, QStringLiteral("--watch"), 15)) * 1000;
     const bool stallsOnly = args.contains(QStringLiteral("--stalls-only"));
+    const bool collector = !args.contains(QStringLiteral("--no-collector"));
     for (int i = 1; i + 1 < args.size(); ++i) {
         if (args.at(i) == QLatin1String("--runs")) {
             runs = qMax(1, args.at(i + 1).toInt());
@@ -668,7 +753,12 @@ int main(int argc, char **argv)
             benchSize(out, folder, items, runs);
         else
             prepareCollection(folder, items);
-        benchStalls(out, folder, items, stallRuns, watchMs);
+        benchStalls(out, folder + QStringLiteral("/Start %1.skn").arg(items),
+                    QStringLiteral(" (500 photographs shared)"), items, stallRuns, watchMs);
+        if (collector)
+            benchStalls(out, prepareCollectorCollection(folder, items),
+                        QStringLiteral(" of a collector (pictures of their own, 1.5 per item)"),
+                        items, stallRuns, watchMs);
     }
     return 0;
 }

@@ -365,8 +365,19 @@ bool CVirerezuz::saveDocument()
 void CVirerezuz::updateKnTitle()
 {
     m_sWindowTitle = QStringLiteral("Varozo Kestrovanimbel");
-    if (QWidget *window = parentWidget())
-        window->setWindowTitle(m_sWindowTitle);
+    QWidget *window = parentWidget();
+    if (!window)
+        return;
+    // The whole title each time: the program's name alone while a database
+    // is open dropped the collection's name from the title bar until the
+    // next paint put it back.
+    QString title = m_sWindowTitle;
+    if (!m_pDataFile->isDocEmpty()) {
+        title += QStringLiteral(" - ") + m_pDataFile->doc.docName;
+        if (m_pDataFile->modified)
+            title += QLatin1Char('*');
+    }
+    window->setWindowTitle(title);
 }
 
 void CVirerezuz::updateControlStatus()

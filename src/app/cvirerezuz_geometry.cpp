@@ -91,14 +91,10 @@ void CVirerezuz::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     m_pSettings->style->drawMainDlg(painter, this, DialogsID(0), false);
-    if (!m_pDataFile->isDocEmpty()) {
-        if (QWidget *window = parentWidget()) {
-            QString title = m_sWindowTitle + QStringLiteral(" - ") + m_pDataFile->doc.docName;
-            if (m_pDataFile->modified)
-                title += QLatin1Char('*');
-            window->setWindowTitle(title);
-        }
-    }
+    // The database's name and its modification, which change in many
+    // places, reach the title here (unchanged, the title is left alone).
+    if (!m_pDataFile->isDocEmpty())
+        updateKnTitle();
 }
 
 void CVirerezuz::resize(QSize size)

@@ -139,9 +139,12 @@ bool exceeds(const QImage &image, const QSize &maxSize)
 CStorage::CStorage(QObject *parent, const CStorageSettings &storageSettings)
     : QObject(parent)
     , settings(storageSettings)
+    , thumbPool(std::make_unique<QThreadPool>())
 {
     for (int i = 0; i < settings.cellCount; ++i)
         image32Cells.append(new CStorageImage32Cell(&settings));
+    // One processor is left to the window's own work.
+    thumbPool->setMaxThreadCount(qMax(1, QThread::idealThreadCount() - 1));
 }
 
 CStorage::~CStorage()
@@ -155,6 +158,7 @@ CStorage::~CStorage()
         pendingThumbs.clear();
     }
     waitForThumbJobs();
+    thumbPool->waitForDone();
     qDeleteAll(image32Cells);
 }
 

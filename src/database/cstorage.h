@@ -29,6 +29,7 @@
 
 class CAppSettings;
 class ProgressSink;
+class QThreadPool;
 
 // The image store of the open database. Each picture is a JPEG file
 // "img" + 8 lower-case hex digits + ".jpg" in the database's image folder,
@@ -214,6 +215,17 @@ public:
     // Blocks until the background thumbnail jobs and cache checks started so
     // far have ended.
     void waitForThumbJobs();
+    // Asks for the missing thumbnails of the pictures of the record at
+    // position ahead of every other background thumbnail, and
+    // returns at once; thumbnailReady(position) follows each one made. Never
+    // makes a thumbnail on the calling thread (GUI thread only). True when
+    // at least one is on its way.
+    bool requestThumbnails(int position, const QList<idNameImg> &vals);
+    // The pool the store's background work runs on (the thumbnail jobs, the
+    // cache check and CThumbIconTasks): its own, never Qt's global pool, on
+    // which Qt's smooth scaling on the GUI thread waits for its pieces. A
+    // collection's thousands of thumbnails queued there held the window.
+    QThreadPool *thumbnailPool() const { return thumbPool.get(); }
     // Pictures are still being written into the image folder (those of a
     // new database, copied while it opens); untilWritten blocks until they
     // are all in place. Until waitForPictures() has run it, the check that
@@ -390,8 +402,10 @@ private:
     void runCacheCheck(CacheCheck &check);
     void renameRegistrations(const CacheCheck &check, const std::vector<CheckedPicture> &pictures);
     bool cacheCheckEvent(QEvent *event);
-    void queueThumbJob(int id, const QString &thumb, int position);
-    void startThumbJobLocked(const ThumbJob &job);
+    // urgent: started at once, ahead of the queued ones, held back by
+    // nothing but the pictures awaited.
+    void queueThumbJob(int id, const QString &thumb, int position, bool urgent = false);
+    void startThumbJobLocked(const ThumbJob &job, int priority = 0);
     void runThumbJob(const ThumbJob &job);
     void thumbJobEnded(const QString &thumb, quint64 generation, bool made);
     void startDeferredThumbJobs();
@@ -412,6 +426,10 @@ private:
     // registers; jobs queued or running; the generation that clearThumbImage
     // raises to drop what is still queued.
     QHash<QString, QVector<int>> pendingThumbs;
+    // Under thumbMutex: the thumbnails a job is making or has made and not
+    // yet reported, so that an urgent job and a queued one for the same
+    // thumbnail make it once.
+    QSet<QString> claimedThumbs;
     QVector<ThumbJob> deferredJobs;
     bool deferJobs = false;
     // Under thumbMutex: awaitPictures() holds every job back, and so does
@@ -453,4 +471,7 @@ private:
     QVector<CStorageImage32Cell *> image32Cells;
     CStorageSettings settings;
     QImage loadBuffer;
+    // Last, so that it goes first: its threads have ended before anything
+    // they use.
+    std::unique_ptr<QThreadPool> thumbPool;
 };

@@ -687,7 +687,7 @@ void CStorage::startCacheCheck(std::shared_ptr<CacheCheck> check)
 {
     std::lock_guard<std::mutex> lock(thumbMutex);
     ++runningJobs;
-    ThumbFiles::startOnPool([this, check] { runCacheCheck(*check); });
+    ThumbFiles::startOnPool(thumbPool.get(), [this, check] { runCacheCheck(*check); });
 }
 
 void CStorage::runCacheCheck(CacheCheck &check)

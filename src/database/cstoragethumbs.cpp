@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -37,7 +38,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
@@ -132,6 +135,7 @@ public:
     void run() override
     {
         KN_HANDOVER_ACQUIRE(this);
+        ThumbFiles::lowerThisThread();
         m_work();
     }
 
@@ -201,11 +205,26 @@ void ThumbFiles::thumbDigest(const QString &key, const QString &stamp, unsigned 
     std::memcpy(digest, bytes.constData(), 16);
 }
 
-void ThumbFiles::startOnPool(std::function<void()> work)
+void ThumbFiles::lowerThisThread()
+{
+    static thread_local bool lowered = false;
+    if (lowered)
+        return;
+    lowered = true;
+    // The nice value of this thread alone (Linux keeps one per thread);
+    // raising it needs no privilege.
+    const id_t thread = id_t(::syscall(SYS_gettid));
+    errno = 0;
+    const int nice = ::getpriority(PRIO_PROCESS, thread);
+    if (errno == 0)
+        ::setpriority(PRIO_PROCESS, thread, qMin(19, nice + 10));
+}
+
+void ThumbFiles::startOnPool(QThreadPool *pool, std::function<void()> work, int priority)
 {
     auto *task = new ThumbRunnable(std::move(work));
     KN_HANDOVER_RELEASE(task);
-    QThreadPool::globalInstance()->start(task);
+    pool->start(task, priority);
 }
 
 void CStorage::customEvent(QEvent *event)
@@ -334,33 +353,55 @@ void CStorage::loadThumbIconThread(LoadThumbIconArgs args)
 
 // ---- Background thumbnails ---------------------------------------------------
 
-void CStorage::queueThumbJob(int id, const QString &thumb, int position)
+void CStorage::queueThumbJob(int id, const QString &thumb, int position, bool urgent)
 {
     std::lock_guard<std::mutex> lock(thumbMutex);
     auto pending = pendingThumbs.find(thumb);
-    if (pending != pendingThumbs.end()) {
+    const bool queued = pending != pendingThumbs.end();
+    if (queued) {
         if (!pending->contains(position))
             pending->append(position);
-        return;
+        // A job that has the thumbnail in hand reports it; one still queued
+        // or held back is overtaken by an urgent one (the second to run
+        // finds the thumbnail claimed and does nothing).
+        if (!urgent || claimedThumbs.contains(thumb))
+            return;
+    } else {
+        pendingThumbs.insert(thumb, { position });
     }
-    pendingThumbs.insert(thumb, { position });
     ThumbJob job;
     job.picture = getNamebyID(id);
     job.thumb = thumb;
     job.size = getImageSize();
     job.generation = thumbGeneration;
-    if (deferJobs || picturesAwaited || jobHolds > 0)
+    if (urgent && !picturesAwaited)
+        startThumbJobLocked(job, 1);
+    else if (!queued && (deferJobs || picturesAwaited || jobHolds > 0))
         deferredJobs.append(job);
-    else
+    else if (!queued)
         startThumbJobLocked(job);
 }
 
-void CStorage::startThumbJobLocked(const ThumbJob &job)
+void CStorage::startThumbJobLocked(const ThumbJob &job, int priority)
 {
     ++runningJobs;
-    auto *task = new ThumbRunnable([this, job] { runThumbJob(job); });
-    KN_HANDOVER_RELEASE(task);
-    QThreadPool::globalInstance()->start(task);
+    ThumbFiles::startOnPool(
+        thumbPool.get(), [this, job] { runThumbJob(job); }, priority);
+}
+
+bool CStorage::requestThumbnails(int position, const QList<idNameImg> &vals)
+{
+    bool coming = false;
+    for (const idNameImg &val : vals) {
+        const int id = val.id;
+        const QString thumb = genNamebyID(id);
+        if (QFileInfo::exists(thumb)
+            || ImageIdText::pictureStamp(getNamebyID(id)) == ImageIdText::missingStamp())
+            continue;
+        queueThumbJob(id, thumb, position, true);
+        coming = true;
+    }
+    return coming;
 }
 
 void CStorage::runThumbJob(const ThumbJob &job)
@@ -368,11 +409,19 @@ void CStorage::runThumbJob(const ThumbJob &job)
     bool current;
     {
         std::lock_guard<std::mutex> lock(thumbMutex);
-        current = job.generation == thumbGeneration;
+        // Made once: by the first of an urgent and a queued job to run, and
+        // not again once reported.
+        current = job.generation == thumbGeneration && pendingThumbs.contains(job.thumb)
+            && !claimedThumbs.contains(job.thumb);
+        if (current)
+            claimedThumbs.insert(job.thumb);
     }
     bool made = false;
     // A picture deleted since the job was queued gets no file.
-    if (current && ImageIdText::pictureStamp(job.picture) != ImageIdText::missingStamp()) {
+    if (current && ImageIdText::pictureStamp(job.picture) == ImageIdText::missingStamp()) {
+        std::lock_guard<std::mutex> lock(thumbMutex);
+        claimedThumbs.remove(job.thumb);
+    } else if (current) {
         const QImage thumb = thumbnailOfFile(job.picture, job.size);
         // An unreadable picture gets an empty file, so that the next open
         // does not try again until the picture changes.
@@ -397,6 +446,7 @@ void CStorage::thumbJobEnded(const QString &thumb, quint64 generation, bool made
         if (generation != thumbGeneration)
             return;
         positions = pendingThumbs.take(thumb);
+        claimedThumbs.remove(thumb);
     }
     if (!made)
         return;
@@ -417,7 +467,7 @@ void CStorage::startDeferredThumbJobs()
     // that takes the lock waits for all of them. The queuing counts as a
     // job, so that the store outlives it.
     ++runningJobs;
-    auto *task = new ThumbRunnable([this, jobs = std::exchange(deferredJobs, {})] {
+    ThumbFiles::startOnPool(thumbPool.get(), [this, jobs = std::exchange(deferredJobs, {})] {
         constexpr int group = 256;
         for (int first = 0; first < jobs.size(); first += group) {
             std::lock_guard<std::mutex> lock(thumbMutex);
@@ -431,8 +481,6 @@ void CStorage::startDeferredThumbJobs()
         --runningJobs;
         jobsEnded.notify_all();
     });
-    KN_HANDOVER_RELEASE(task);
-    QThreadPool::globalInstance()->start(task);
 }
 
 std::shared_ptr<void> CStorage::holdThumbJobs()
@@ -647,8 +695,11 @@ QString CStorage::getNamePreviewbyID(int id, bool folderOnly) const
     const QString expected = genNamebyID(id);
     const QDir cache(settings.cacheFolder);
     if (!settings.cacheFolder.isEmpty() && cache.exists()) {
-        const QStringList entries = cache.entryList(QDir::AllEntries | QDir::NoDotAndDotDot,
-                                                    QDir::Name | QDir::IgnoreCase);
+        // Only names that start with the expected one are sorted: the folder
+        // holds a thumbnail per picture of the collection.
+        const QStringList entries = cache.entryList(
+            { QFileInfo(expected).fileName() + QLatin1Char('*') },
+            QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
         for (const QString &entry : entries) {
             const QString candidate = settings.cacheFolder + entry;
             if (candidate.size() > 17 && candidate.left(candidate.size() - 17) == expected)
@@ -676,6 +727,7 @@ void CStorage::clearThumbImage()
         std::lock_guard<std::mutex> lock(thumbMutex);
         thumbFileName.clear();
         pendingThumbs.clear();
+        claimedThumbs.clear();
         deferredJobs.clear();
         deferJobs = false;
         ++thumbGeneration;

@@ -4,6 +4,8 @@
 
 #include <functional>
 
+class QThreadPool;
+
 // Helpers shared by the two halves of the thumbnail cache (the files and the
 // check against the image folder).
 namespace ThumbFiles {
@@ -17,7 +19,11 @@ void toHex(const unsigned char *digest, char *hex);
 bool fromHex(const char *hex, unsigned char *digest);
 // The digest of thumbHash.
 void thumbDigest(const QString &key, const QString &stamp, unsigned char *digest);
-// Runs the work on Qt's global thread pool.
-void startOnPool(std::function<void()> work);
+// Gives the calling thread (one of the store's pool) a lower share of the
+// processors than the window's own threads, once per thread: on a busy
+// machine the thumbnails wait for the window, not the window for them.
+void lowerThisThread();
+// Runs the work on the pool (the store's own, never Qt's global one).
+void startOnPool(QThreadPool *pool, std::function<void()> work, int priority = 0);
 
 } // namespace ThumbFiles

@@ -1,6 +1,7 @@
 #include "cthumbicontasks.h"
 
 #include "cstorage.h"
+#include "cstoragethumbs_p.h"
 #include "eventwaits.h"
 #include "threadhandover.h"
 
@@ -20,6 +21,7 @@ public:
     void run() override
     {
         KN_HANDOVER_ACQUIRE(this);
+        ThumbFiles::lowerThisThread();
         m_owner->m_storage->loadThumbIconThread(m_args);
         m_owner->taskEnded();
     }
@@ -52,7 +54,7 @@ void CThumbIconTasks::start(const LoadThumbIconArgs &args)
     }
     auto *task = new Task(this, args);
     KN_HANDOVER_RELEASE(task);
-    QThreadPool::globalInstance()->start(task);
+    m_storage->thumbnailPool()->start(task);
 }
 
 void CThumbIconTasks::waitForDone()

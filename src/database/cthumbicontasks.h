@@ -7,7 +7,7 @@
 
 class CStorage;
 
-// Runs thumbnail tasks (CStorage::loadThumbIconThread) on Qt's global thread
+// Runs thumbnail tasks (CStorage::loadThumbIconThread) on the store's thread
 // pool with a bounded number in flight, as the batch import of items from
 // picture files needs. Used from one thread (the GUI thread); the store must
 // outlive the tasks, which the destructor waits for.

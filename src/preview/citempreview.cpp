@@ -206,31 +206,51 @@ QString CItemPreview::ownFolder() const
     return DbFolderPaths::imageFolderOf(m_data->cFilePath + QLatin1Char('/') + m_data->cFileName);
 }
 
-ItemHtml::Context CItemPreview::renderContext() const
+ItemHtml::Context CItemPreview::renderContext()
 {
     ItemHtml::Context context;
     context.textScale = textScale();
     context.hideEmptyFields = m_data && m_data->hideEmptyFields;
     CDataFile *db = m_data;
-    context.rebuildThumbnails = [db](CDataFile::slinedata *record) {
+    context.requestThumbnails = [this, db](CDataFile::slinedata *record) {
         if (!db || !db->storage || !record)
             return;
-        QList<QImage> icons;
-        qint64 uid = 0;
-        const int iconField = db->indexByFieldType(CDataFile::TypeIcon);
-        if (iconField >= 0) {
-            const CDataFile::SDTIcon icon
-                = record->getSdtIcon(iconField, db->doc.docHeader.at(iconField).id);
-            icons = icon.images;
-            uid = icon.iconUid;
-        }
-        QList<idNameImg> images;
         const int listField = db->indexByFieldType(CDataFile::TypeImageList);
-        if (listField >= 0)
-            images = record->getListIdNameImg(listField, db->doc.docHeader.at(listField).id);
-        db->storage->loadThumbIcon(db->getIndex(record->id), icons, uid, images, false, false, -1);
+        if (listField < 0)
+            return;
+        const QList<idNameImg> images
+            = record->getListIdNameImg(listField, db->doc.docHeader.at(listField).id);
+        const int position = db->getIndex(record->id);
+        if (!db->storage->requestThumbnails(position, images))
+            return;
+        m_waitingPosition = position;
+        connect(db->storage, &CStorage::thumbnailReady, this, &CItemPreview::thumbnailMade,
+                Qt::UniqueConnection);
     };
     return context;
+}
+
+void CItemPreview::thumbnailMade(int position)
+{
+    // Compared, not looked up: every thumbnail of the collection passes by.
+    if (position < 0 || position != m_waitingPosition || !m_currentLine)
+        return;
+    if (!m_thumbnailTimer) {
+        // The thumbnails of one record arrive together: the page is made
+        // again once for them.
+        m_thumbnailTimer = new QTimer(this);
+        m_thumbnailTimer->setSingleShot(true);
+        m_thumbnailTimer->setInterval(30);
+        connect(m_thumbnailTimer, &QTimer::timeout, this, [this] {
+            if (!m_currentLine || m_waitingPosition < 0)
+                return;
+            if (m_waitingPageHidesScrollBar)
+                setCurrentItem(m_data, m_currentLine);
+            else
+                setHTMLPreviewSlot();
+        });
+    }
+    m_thumbnailTimer->start();
 }
 
 void CItemPreview::genItemHTML(QString &htmlRes, CDataFile *data, CDataFile::slinedata *ld,
@@ -283,6 +303,9 @@ void CItemPreview::setCurrentItem(CDataFile *data, CDataFile::slinedata *line)
 {
     m_data = data;
     m_currentLine = line;
+    // The page made now asks again for what it still lacks.
+    m_waitingPosition = -1;
+    m_waitingPageHidesScrollBar = true;
     if (!line)
         return;
     QString html;
@@ -292,6 +315,8 @@ void CItemPreview::setCurrentItem(CDataFile *data, CDataFile::slinedata *line)
 
 void CItemPreview::setHTMLPreviewSlot()
 {
+    m_waitingPosition = -1;
+    m_waitingPageHidesScrollBar = false;
     QString html;
     genItemHTML(html, m_data, m_currentLine, false, false, true, false);
     showPage(html, m_baseUrl);

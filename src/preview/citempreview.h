@@ -89,7 +89,11 @@ public:
     QMenu *statSettingsMenu() const { return m_statMenu; }
     CDataFile::slinedata *currentItem() const { return m_currentLine; }
     // Forgets the record shown (a database closes).
-    void forgetCurrentItem() { m_currentLine = nullptr; }
+    void forgetCurrentItem()
+    {
+        m_currentLine = nullptr;
+        m_waitingPosition = -1;
+    }
     QWidget *fastEditWidget() const { return m_fastEditWidget; }
     void forgetFastEditWidget() { m_fastEditWidget = nullptr; }
     CFastEdit *fastEditHost() const { return m_fastEditHost; }
@@ -140,7 +144,10 @@ protected:
 
 private:
     double textScale() const;
-    ItemHtml::Context renderContext() const;
+    ItemHtml::Context renderContext();
+    // A thumbnail of the record at position has been made: the page of the
+    // record shown is made again when it waited for one.
+    void thumbnailMade(int position);
     void showPage(const QString &html, const QUrl &baseUrl);
     QString ownFolder() const;
     // The web engine and its profile, started when not yet; the holds go.
@@ -177,6 +184,13 @@ private:
     QActionGroup *m_layoutGroup = nullptr;
     QActionGroup *m_statGroup = nullptr;
     CDataFile::slinedata *m_currentLine = nullptr;
+    // The position of the record shown while its page waits for thumbnails
+    // being made; -1 otherwise.
+    int m_waitingPosition = -1;
+    // That page is made again as it was made: by setCurrentItem (true) or
+    // by setHTMLPreviewSlot.
+    bool m_waitingPageHidesScrollBar = true;
+    QTimer *m_thumbnailTimer = nullptr;
     CDataFile *m_data = nullptr;
     QMenu *m_statMenu = nullptr;
     QWidget *m_leftStrip = nullptr;

@@ -17,6 +17,10 @@ namespace {
 
 const QString kMarkColour = QStringLiteral("#F6CA29");
 
+// A transparent one-pixel picture: where a thumbnail is still being made.
+constexpr char kWaitingPicture[]
+    = "data:image/gif;base64,R0lGODlhAQABAIAAAAAAAP///yH5BAEAAAAALAAAAAABAAEAAAIBRAA7";
+
 QString ownFolderOf(const CDataFile *db)
 {
     if (!db || db->cFilePath.isEmpty() || db->cFileName.isEmpty())
@@ -309,16 +313,25 @@ QString imageListHtml(CDataFile *data, CDataFile::slinedata *record, int field,
     const QString trailer = HtmlText::sanitize(params.at(7));
     const QString ownFolder = ownFolderOf(data);
     QString out;
-    bool rebuilt = false;
+    bool requested = false;
     for (const idNameImg &image : images) {
         const QString full = data->storage->getNamebyID(image.id, false);
-        const QString thumb = data->storage->getNamePreviewbyID(image.id, false);
-        if (!flags.useRealImageSize && !rebuilt && !QFileInfo::exists(thumb)
-            && context.rebuildThumbnails) {
-            context.rebuildThumbnails(record);
-            rebuilt = true;
+        QString shown;
+        if (flags.useRealImageSize) {
+            shown = localhostUrl(full);
+        } else {
+            const QString thumb = data->storage->getNamePreviewbyID(image.id, false);
+            // Made in the background, never here: the window does not wait
+            // for a picture's decoding.
+            if (!QFileInfo::exists(thumb) && QFileInfo::exists(full)) {
+                if (!requested && context.requestThumbnails)
+                    context.requestThumbnails(record);
+                requested = true;
+                shown = QLatin1String(kWaitingPicture);
+            } else {
+                shown = localhostUrl(thumb);
+            }
         }
-        const QString shown = localhostUrl(flags.useRealImageSize ? full : thumb);
         const QString fullAttr = HtmlText::escape(full);
         const QString name = HtmlText::sanitize(image.name, ownFolder);
         if (params.at(6) == QLatin1String("top"))

@@ -27,9 +27,10 @@ struct Context
 {
     double textScale = 1.0;
     bool hideEmptyFields = false;
-    // Makes the record's missing thumbnail files (the image store's
-    // loadThumbIcon); may be empty.
-    std::function<void(CDataFile::slinedata *record)> rebuildThumbnails;
+    // Asks for the record's missing thumbnail files to be made in the
+    // background (the image store's requestThumbnails), without waiting for
+    // them: the page is made again when they come. May be empty.
+    std::function<void(CDataFile::slinedata *record)> requestThumbnails;
 };
 
 // Appends the page of record to htmlRes. Nothing for a null record or
@@ -48,6 +49,8 @@ QString textToHtml(const QString &text, CDataFile *data);
 
 // The thumbnails of an Image List value for a marker split into its eight
 // parameters; "" when there are no images or the marker has another shape.
+// A thumbnail not made yet of a picture that is there shows as an empty
+// picture until the page is made again, never as a broken one.
 QString imageListHtml(CDataFile *data, CDataFile::slinedata *record, int field,
                       const QStringList &params, const Flags &flags, const Context &context);
 

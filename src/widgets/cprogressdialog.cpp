@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QShowEvent>
+#include <QStyle>
+#include <QStyleOption>
 #include <QTimer>
 #include <QWindow>
 #include <cmath>
@@ -62,11 +64,34 @@ void CProgressDialog::setAdvStr(const QString &str)
     fitText();
 }
 
+int CProgressDialog::titleLabelWidth(int w) const
+{
+    QStyleOptionTitleBar bar;
+    bar.initFrom(this);
+    bar.text = windowTitle();
+    bar.titleBarFlags = Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+        | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint;
+    bar.rect = QRect(0, 0, w, style()->pixelMetric(QStyle::PM_TitleBarHeight, &bar, this));
+    return style()
+        ->subControlRect(QStyle::CC_TitleBar, &bar, QStyle::SC_TitleBarLabel, this)
+        .width();
+}
+
 int CProgressDialog::widthForText() const
 {
     int needed = m_pLabel->text().isEmpty() ? 0 : m_pLabel->sizeHint().width() + 10;
     if (!m_pAdvLabel->text().isEmpty())
         needed = qMax(needed, m_pAdvLabel->sizeHint().width() + 100);
+    // The title bar's font is the window manager's: bold, a little larger
+    // than the box's own text at most. A box given a fixed size keeps it
+    // for its title.
+    if (!windowTitle().isEmpty() && minimumWidth() != maximumWidth()) {
+        QFont titleFont = font();
+        titleFont.setBold(true);
+        const int title = QFontMetrics(titleFont).horizontalAdvance(windowTitle()) * 5 / 4;
+        const int reference = 400;
+        needed = qMax(needed, title + reference - titleLabelWidth(reference));
+    }
     return needed;
 }
 

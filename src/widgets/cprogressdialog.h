@@ -38,8 +38,13 @@ public:
     static QString percentText(double value, int maximum, int decimals);
 
     // The width the box needs to show its main label (w - 10 wide) and its
-    // extra line (w - 100 wide) whole.
+    // extra line (w - 100 wide) whole, and, unless its width is fixed, its
+    // title whole in a title bar as Qt's style draws one, with a system
+    // menu, minimise, maximise and close buttons beside it (what window
+    // managers commonly give a box).
     int widthForText() const;
+    // The width of the title's label in such a title bar of a box of width w.
+    int titleLabelWidth(int w) const;
 
     // setValueWait lets the event loop run only when this much time has
     // passed since it last ran, so that a loop calling it once per item

@@ -25,6 +25,12 @@ CStatusWidget::~CStatusWidget()
 
 void CStatusWidget::addStatus(const QString &text)
 {
+    // The same message again while it is still shown starts it over: two
+    // of them would stand one on the other.
+    if (!m_lines.isEmpty() && m_lines.first().text == text) {
+        m_lines.first().age = 0;
+        return;
+    }
     m_lines.prepend(StatusLine { text, 0 });
 }
 
@@ -33,6 +39,8 @@ void CStatusWidget::updateLastStatus(const QString &text)
     if (!m_lines.isEmpty() && m_lines.first().age <= kReplaceMs) {
         m_lines.first().text = text;
         m_lines.first().age = 0;
+        if (m_lines.size() > 1 && m_lines.at(1).text == text)
+            m_lines.remove(1);
         return;
     }
     addStatus(text);

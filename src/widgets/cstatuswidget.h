@@ -7,9 +7,10 @@
 class QTimer;
 
 // A transparent overlay that shows the workspace's short status messages
-// as a stack of lines, newest at the bottom. A line stays still for a
-// second, then rises and fades, and is dropped after two seconds. The owner
-// places and sizes the overlay.
+// as a stack of lines, newest at the bottom (a message repeated while it
+// is shown is shown once). A line stays still for a second, then rises and
+// fades, and is dropped after two seconds. The owner places and sizes the
+// overlay.
 class CStatusWidget : public QWidget
 {
     Q_OBJECT

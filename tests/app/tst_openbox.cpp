@@ -26,6 +26,8 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOption>
 #include <QtTest>
 
 #include <chrono>
@@ -87,7 +89,28 @@ struct DuringRead
     bool cancelled = true;
     bool pageShown = false;
     int lastValue = -1;
+    // The box's title as a title bar of the box's width shows it.
+    QString titleShown;
 };
+
+// The title as a title bar drawn by Qt's style shows it at the box's width,
+// beside a system menu, minimise, maximise and close buttons: in the bold
+// font window managers give titles, cut in the middle when it does not fit.
+QString titleAsShown(const QWidget *box)
+{
+    QStyleOptionTitleBar bar;
+    bar.initFrom(box);
+    bar.text = box->windowTitle();
+    bar.titleBarFlags = Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+        | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint;
+    bar.rect = QRect(0, 0, box->width(),
+                     box->style()->pixelMetric(QStyle::PM_TitleBarHeight, &bar, box));
+    const QRect label
+        = box->style()->subControlRect(QStyle::CC_TitleBar, &bar, QStyle::SC_TitleBarLabel, box);
+    QFont font = box->font();
+    font.setBold(true);
+    return QFontMetrics(font).elidedText(box->windowTitle(), Qt::ElideMiddle, label.width());
+}
 
 } // namespace
 
@@ -197,6 +220,7 @@ void TstOpenBox::boxIsUpWhileTheFileIsRead()
         if (box) {
             QPointer<CProgressDialog> guard(box);
             seen.label = box->m_pLabel->text();
+            seen.titleShown = titleAsShown(box);
             seen.windowModal = box->windowModality() == Qt::WindowModal;
             seen.visibleButtons = 0;
             for (QPushButton *button : box->findChildren<QPushButton *>())
@@ -281,6 +305,7 @@ void TstOpenBox::boxIsUpWhileTheFileIsRead()
     QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), TestSupport::eventWait(5000));
     QVERIFY2(seen.looked, "the file was never read on a thread of its own");
     QCOMPARE(seen.label, QStringLiteral("Loading database..."));
+    QCOMPARE(seen.titleShown, QStringLiteral("Loading database..."));
     QVERIFY(seen.windowModal);
     QCOMPARE(seen.visibleButtons, 0);
     // No Cancel: Escape leaves the box up and the open goes on.

@@ -1,3 +1,4 @@
+#include "busyqtpool.h"
 #include "cstorage.h"
 #include "cthumbicontasks.h"
 #include "recordingprogress.h"
@@ -866,6 +867,109 @@ private slots:
         // Only the first picture of a record is registered.
         QCOMPARE(store->getThumbFileName().value(0), QStringList { store->genNamebyID(ids[0]) });
         QCOMPARE(sizes(store->getThumbImage(0)), QList<QSize> { QSize(256, 128) });
+    }
+
+    // The background thumbnails never queue on Qt's global pool: Qt's smooth
+    // scaling on the GUI thread waits there for its pieces, and an open's
+    // thousands of thumbnail jobs held the window for seconds. With that
+    // pool held busy, every road to a background thumbnail still makes it.
+    void backgroundThumbnailsLeaveQtsPoolFree_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::newRow("an open's jobs") << "open";
+        QTest::newRow("an open's check of the cache") << "check";
+        QTest::newRow("the preview's request") << "request";
+        QTest::newRow("tasks of items made from pictures") << "tasks";
+    }
+    void backgroundThumbnailsLeaveQtsPoolFree()
+    {
+        QFETCH(QString, road);
+        // Small pictures: making their thumbnails needs no pool at all.
+        const QList<int> ids = { addPicture(40, 20), addPicture(50, 20), addPicture(60, 20) };
+        if (road == QLatin1String("check")) {
+            // Registered from the index, which names thumbnails that are
+            // gone: the check of the cache in the background finds them
+            // missing.
+            openRecords({ refs({ ids[0] }), refs({ ids[1] }), refs({ ids[2] }) });
+            settle();
+            for (const int id : ids)
+                QVERIFY(QFile::remove(store->genNamebyID(id)));
+        }
+        QSignalSpy ready(store.get(), &CStorage::thumbnailReady);
+        TestSupport::BusyQtPool busy;
+        std::unique_ptr<CThumbIconTasks> tasks;
+        if (road == QLatin1String("open") || road == QLatin1String("check")) {
+            openRecords({ refs({ ids[0] }), refs({ ids[1] }), refs({ ids[2] }) });
+        } else if (road == QLatin1String("request")) {
+            QVERIFY(store->requestThumbnails(4, refs({ ids[0], ids[1], ids[2] })));
+        } else {
+            tasks = std::make_unique<CThumbIconTasks>(store.get());
+            for (int r = 0; r < ids.size(); ++r) {
+                LoadThumbIconArgs args;
+                args.thumbId = r;
+                args.vals = refs({ ids[r] });
+                args.imageSource = 0;
+                tasks->start(args);
+            }
+        }
+        for (const int id : ids)
+            QTRY_VERIFY2_WITH_TIMEOUT(QFileInfo(store->genNamebyID(id)).size() > 0,
+                                      "a thumbnail waited behind Qt's busy pool",
+                                      TestSupport::eventWait(3000));
+        QVERIFY(!busy.expired());
+        busy.release();
+        if (tasks)
+            tasks->waitForDone();
+        if (road == QLatin1String("request")) {
+            QTRY_COMPARE(ready.size(), ids.size());
+            for (const QList<QVariant> &signal : qAsConst(ready))
+                QCOMPARE(signal.at(0).toInt(), 4);
+        }
+    }
+
+    // The preview's request goes ahead of the thumbnails an open holds back
+    // (while the window starts), makes each thumbnail once, and tells every
+    // record waiting for it.
+    void requestedThumbnailsComeWhileTheOpensWait()
+    {
+        QList<int> ids;
+        QList<QList<idNameImg>> records;
+        for (int i = 0; i < 40; ++i) {
+            ids.append(addPicture(20 + i, 10));
+            records.append(refs({ ids.last() }));
+        }
+        QSignalSpy ready(store.get(), &CStorage::thumbnailReady);
+        std::shared_ptr<void> hold = store->holdThumbJobs();
+        // Registered after a look at the folder: every missing thumbnail is
+        // queued, behind the hold.
+        store->clearThumbImage();
+        store->syncThumbsFolderImage(nullptr);
+        for (int r = 0; r < records.size(); ++r)
+            store->loadThumbIcon(r, {}, 0, records.at(r), false, true, -1);
+        store->finishThumbRegistration();
+        QCoreApplication::processEvents();
+        QCOMPARE(fileState(store->genNamebyID(ids[7])), FileState());
+        // Asked twice: made once.
+        QVERIFY(store->requestThumbnails(7, refs({ ids[7] })));
+        QVERIFY(store->requestThumbnails(7, refs({ ids[7] })));
+        QTRY_VERIFY(QFileInfo(store->genNamebyID(ids[7])).size() > 0);
+        QTRY_COMPARE(ready.size(), 1);
+        QCOMPARE(ready.at(0).at(0).toInt(), 7);
+        const FileState made = fileState(store->genNamebyID(ids[7]));
+        // The others still wait for the hold.
+        QCOMPARE(cacheFiles().filter(QStringLiteral("ij")).size(), 1);
+        // A thumbnail that is there is not asked for again.
+        QVERIFY(!store->requestThumbnails(7, refs({ ids[7] })));
+
+        hold.reset();
+        settle();
+        QCOMPARE(cacheFiles().filter(QStringLiteral("ij")).size(), ids.size());
+        QCOMPARE(fileState(store->genNamebyID(ids[7])), made);
+        QSet<int> told;
+        for (const QList<QVariant> &signal : qAsConst(ready))
+            told.insert(signal.at(0).toInt());
+        QCOMPARE(told.size(), ids.size());
+        QCOMPARE(ready.size(), ids.size());
     }
 
     // While a hold lives no thumbnail is made; once it goes, every one the

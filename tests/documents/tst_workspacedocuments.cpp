@@ -127,6 +127,7 @@ private slots:
     void deleteQuestionIsCentredOverTheWindow();
     void loadStartsWithLoadingStatusPainted();
     void recordViewsComeUpAtStartWithoutRestyle();
+    void titleKeepsTheCollectionsNameAfterTheOpen();
 
 private:
     QString writeDb(const QString &name, int items);
@@ -767,6 +768,61 @@ void TestWorkspaceDocuments::recordViewsComeUpAtStartWithoutRestyle()
     QCOMPARE(restylesAtLoad, (QList<int> { 0, 0 }));
     QVERIFY(cell->isVisible());
     QVERIFY(ws->contentHolder()->isAncestorOf(cell));
+}
+
+namespace {
+
+// Every title the window is given, in order.
+class TitleRecorder : public QObject
+{
+public:
+    explicit TitleRecorder(QWidget *window)
+        : m_window(window)
+    {
+        window->installEventFilter(this);
+    }
+    QStringList titles;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_window && event->type() == QEvent::WindowTitleChange)
+            titles.append(m_window->windowTitle());
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWidget *m_window;
+};
+
+} // namespace
+
+// Once the title bar names the collection opened, it keeps naming it: the
+// end of the open set the program's name alone, and the name came back only
+// with the next paint of the workspace.
+void TestWorkspaceDocuments::titleKeepsTheCollectionsNameAfterTheOpen()
+{
+    const QString first = writeDb(QStringLiteral("Coins 3.skn"), 2);
+    const QString file = writeDb(QStringLiteral("Stamps 8.skn"), 3);
+    QVERIFY(!first.isEmpty() && !file.isEmpty());
+    ModalCloser closer;
+    KN window;
+    CVirerezuz *ws = window.workspace();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    open(ws, first);
+    TitleRecorder recorder(&window);
+    open(ws, file);
+    // The window painted after the open, as it is on the screen.
+    window.repaint();
+    QCoreApplication::processEvents();
+    const QString named = QStringLiteral("Varozo Kestrovanimbel - Stamps 8.skn");
+    QCOMPARE(window.windowTitle(), named);
+    const int shown = recorder.titles.indexOf(named);
+    QVERIFY2(shown >= 0, qPrintable(recorder.titles.join(QLatin1Char('|'))));
+    for (int i = shown; i < recorder.titles.size(); ++i)
+        QVERIFY2(recorder.titles.at(i) == named,
+                 qPrintable(recorder.titles.join(QLatin1Char('|'))));
 }
 
 QTEST_MAIN(TestWorkspaceDocuments)

@@ -6,6 +6,7 @@
 #include "cdatafile.h"
 #include "cdatagrid.h"
 #include "clistwidget.h"
+#include "cstatuswidget.h"
 #include "cstorage.h"
 #include "cvirerezuz.h"
 #include "diskdatabase.h"
@@ -169,6 +170,9 @@ void TestWorkspaceNewDoc::blankDatabaseIsCreatedSavedAndReopened()
     prompts.folder = folder;
 
     QString askedFolder;
+    // The status lines stay as they come (no ageing): what the overlay
+    // shows at the end of New, whatever the time the opens took.
+    ws->statusWidget()->timer()->stop();
     ws->setNewFileWizard([&](const QString &chosen, bool fromTemplate) {
         askedFolder = chosen;
         NewFileChoice choice;
@@ -204,6 +208,13 @@ void TestWorkspaceNewDoc::blankDatabaseIsCreatedSavedAndReopened()
     QVERIFY(!ws->isAutosavePaused());
     QVERIFY2(prompts.messages.isEmpty(), qPrintable(prompts.messages.join(QLatin1Char('|'))));
     QCOMPARE(TestSupport::readFile(old), oldBytes);
+    // One line says the load is done, however often the new file was read
+    // (two of them stood one on the other under the category tree).
+    QStringList shown;
+    for (const CStatusWidget::StatusLine &line : ws->statusWidget()->statusLines())
+        shown.append(line.text);
+    QCOMPARE(shown.count(QStringLiteral("Loading database...done")), 1);
+    QCOMPARE(shown.first(), QStringLiteral("New document created"));
 
     // What was written reads back as the new collection.
     CDataFile check(nullptr, nullptr, false);

@@ -554,16 +554,16 @@ void TestPreviewCompose::imageListRealSizeAndScale()
     const QString full = m_f.storage->getNamebyID(a.id);
     const QString thumb = m_f.storage->getNamePreviewbyID(a.id);
     QFile::remove(thumb);
-    int rebuilds = 0;
+    int requests = 0;
     ItemHtml::Context context;
     context.textScale = 2.0;
-    context.rebuildThumbnails = [&rebuilds](DF::slinedata *) { ++rebuilds; };
+    context.requestThumbnails = [&requests](DF::slinedata *) { ++requests; };
 
     ItemHtml::Flags real;
     real.useRealImageSize = true;
     QString html;
     ItemHtml::genItemHTML(html, composed.text, m_f.db.get(), r, real, context);
-    QCOMPARE(rebuilds, 0);
+    QCOMPARE(requests, 0);
     QCOMPARE(html.count(QStringLiteral("src=\"") + ItemHtml::localhostUrl(full) + "\""), 2);
     QVERIFY(html.contains(QStringLiteral("max-width: 400px; max-height: 400px;")));
     // The path is escaped in its attribute and encoded in the address.
@@ -573,9 +573,19 @@ void TestPreviewCompose::imageListRealSizeAndScale()
     QVERIFY(
         ItemHtml::localhostUrl(full).contains(QStringLiteral("John's%20%231%20100%25%20%22db%22")));
 
+    // A thumbnail not made yet is asked for and left out of the page
+    // (no address of a file that is not there: a broken picture), an
+    // empty picture in its place until the page is made again.
     html.clear();
     ItemHtml::genItemHTML(html, composed.text, m_f.db.get(), r, {}, context);
-    QCOMPARE(rebuilds, 1);
+    QCOMPARE(requests, 1);
+    QVERIFY(!html.contains(ItemHtml::localhostUrl(thumb)));
+    QCOMPARE(html.count(QStringLiteral("src=\"data:image/gif;base64,")), 2);
+
+    QVERIFY(QFile::copy(full, thumb));
+    html.clear();
+    ItemHtml::genItemHTML(html, composed.text, m_f.db.get(), r, {}, context);
+    QCOMPARE(requests, 1);
     QCOMPARE(html.count(QStringLiteral("src=\"") + ItemHtml::localhostUrl(thumb) + "\""), 2);
 }
 

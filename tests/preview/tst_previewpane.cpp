@@ -1,5 +1,6 @@
 #include "../web/webtestmain.h"
 #include "aweasomecheckbox.h"
+#include "busyqtpool.h"
 #include "cfastedit.h"
 #include "citempreview.h"
 #include "clayoutmanagerdlg.h"
@@ -66,6 +67,7 @@ private slots:
     void fastEditWithoutWidgetLaysNothingOut();
     void delayedSizeUpdateIsReplaced();
     void hiddenViewRendersAndDetailsShowsIt();
+    void thumbnailsStillBeingMadeShowOnceMade();
     void welcomeHeading();
     void preparedViewComesInTurnsAndKeepsThePage_data();
     void preparedViewComesInTurnsAndKeepsThePage();
@@ -288,6 +290,67 @@ void TestPreviewPane::hiddenViewRendersAndDetailsShowsIt()
     // No record keeps the page.
     m_pane->setCurrentItem(m_f.db.get(), nullptr);
     QVERIFY(pageText().contains(QStringLiteral("Hidden penny")));
+}
+
+// The first item's preview after an open whose thumbnails are not made yet:
+// the page comes at once, without waiting for the thumbnails (whose making
+// needs Qt's global pool, held busy here, as an open's background work held
+// it), shows no broken picture meanwhile, and shows each picture once made.
+void TestPreviewPane::thumbnailsStillBeingMadeShowOnceMade()
+{
+    m_f.setLayouts({ PreviewFixture::layout(QStringLiteral("P"),
+                                            { QStringLiteral("title"), QStringLiteral("pics") }) });
+    m_f.db->doc.curLayout = 0;
+    m_pane->loadMenuTemplates();
+    QList<idNameImg> images;
+    for (int i = 0; i < 2; ++i) {
+        QImage small(8, 6, QImage::Format_RGB32);
+        small.fill(Qt::blue);
+        const idNameImg image = m_f.storage->addImage(&small, QStringLiteral("scan"));
+        QVERIFY(image.id >= 0);
+        QFile::remove(m_f.storage->genNamebyID(image.id));
+        // A large picture of a format without a scaled decode: Qt scales it
+        // smoothly after decoding, in pieces on its global pool.
+        QImage large(1200, 900, QImage::Format_RGB32);
+        large.fill(QColor(20 + 100 * i, 140, 60));
+        QVERIFY(large.save(m_f.storage->getNamebyID(image.id), "BMP"));
+        images.append(image);
+    }
+    DF::slinedata *r = m_f.addRecord();
+    m_f.setString(r, QStringLiteral("title"), QStringLiteral("Penny black"));
+    r->setListIdNameImg(m_f.field(QStringLiteral("pics")), images, QStringLiteral("pics"));
+    m_pane->setDefaulText();
+    QVERIFY(waitLoaded());
+
+    const QString shownPictures
+        = QStringLiteral("Array.from(document.images).filter(i => i.src.startsWith('file:')"
+                         " && i.complete && i.naturalWidth > 0).length");
+    const QString brokenPictures = QStringLiteral(
+        "Array.from(document.images).filter(i => i.complete && i.naturalWidth == 0).length");
+    {
+        TestSupport::BusyQtPool busy;
+        m_pane->setCurrentItem(m_f.db.get(), r);
+        QVERIFY2(!busy.expired(), "the preview waited for a thumbnail");
+        QVERIFY(QTest::qWaitFor([&] { return pageText().contains(QStringLiteral("Penny black")); },
+                                kWait));
+        QCOMPARE(TestSupport::evaluateInPage(m_pane->getPreview()->page(), brokenPictures,
+                                             kTestWorld, kWait)
+                     .toInt(),
+                 0);
+        QVERIFY(!busy.expired());
+    }
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            return TestSupport::evaluateInPage(m_pane->getPreview()->page(), shownPictures,
+                                               kTestWorld, kWait)
+                       .toInt()
+                == 4;
+        },
+        TestSupport::eventWait(10000)));
+    QCOMPARE(
+        TestSupport::evaluateInPage(m_pane->getPreview()->page(), brokenPictures, kTestWorld, kWait)
+            .toInt(),
+        0);
 }
 
 void TestPreviewPane::welcomeHeading()
