@@ -267,6 +267,7 @@ void ScriptHost::endProcess(bool kill)
 {
     if (!m_process)
         return;
+    ++m_generation;
     m_process->end(kill);
     m_process.reset();
     // The next run finds its helper started.
@@ -368,7 +369,11 @@ void ScriptHost::answerCall(const QByteArray &frame)
             break;
         arguments.append(value);
     }
+    const quint64 generation = m_generation;
     const Value answer = m_hostCall ? m_hostCall(name, arguments) : Value();
+    // The answer may have run scripts that ended the helper which asked.
+    if (generation != m_generation || !m_process)
+        return;
     QByteArray reply;
     QDataStream out(&reply, QIODevice::WriteOnly);
     out << quint8(Return);
@@ -396,12 +401,9 @@ bool ScriptHost::pump(std::deque<Pending> &pending, const std::function<void(Res
         if (runningSeq == installSeq) {
             runningLimitMs = installLimitMs;
         } else if (runningSeq != 0) {
-            for (const Pending &entry : pending) {
-                if (entry.seq == runningSeq) {
-                    runningLimitMs = entry.run.limitMs;
-                    break;
-                }
-            }
+            // The run may be one that waits for a host call whose answer
+            // runs this group (a nested run).
+            runningLimitMs = limitOf(runningSeq);
         }
         if (runningSeq != 0)
             dueNs
@@ -430,6 +432,8 @@ bool ScriptHost::pump(std::deque<Pending> &pending, const std::function<void(Res
         alive = p.reader.feed(p.fd) && alive;
 
     QByteArray frame;
+    const quint64 generation = m_generation;
+    bool answered = false;
     while (p.reader.next(&frame)) {
         if (frame.isEmpty())
             continue;
@@ -439,6 +443,24 @@ bool ScriptHost::pump(std::deque<Pending> &pending, const std::function<void(Res
             break;
         case Call:
             answerCall(frame);
+            answered = true;
+            if (generation != m_generation) {
+                // The answer ran scripts that ended the helper: p is gone,
+                // and the run that asked (the first without a result, as
+                // the helper sends the results before a call) ends with it.
+                // The runs after it go to the next helper.
+                auto it = pending.begin();
+                while (it != pending.end() && it->preset)
+                    ++it;
+                if (it != pending.end()) {
+                    Result result = failedResult(it->run, int(ScriptWatchdog::Outcome::OutOfMemory),
+                                                 helperEndedMessage());
+                    if (*budgetLeftNs > 0)
+                        *budgetLeftNs = std::max<qint64>(1, *budgetLeftNs - result.elapsedNs);
+                    it->preset = std::make_shared<Result>(std::move(result));
+                }
+                return false;
+            }
             break;
         case Results: {
             QDataStream in(frame);
@@ -490,7 +512,8 @@ bool ScriptHost::pump(std::deque<Pending> &pending, const std::function<void(Res
         alive = false;
 
     const qint64 after = monotonicNs();
-    bool overdue = dueNs > 0 && after > dueNs;
+    // Time spent answering is the program's: the run is looked at again.
+    bool overdue = !answered && dueNs > 0 && after > dueNs;
     if (overdue && p.ready) {
         // Still the same run, started at the same moment?
         overdue = p.shared->seq.load() == runningSeq
@@ -579,10 +602,28 @@ ScriptHost::Result ScriptHost::run(const Run &run)
     return result;
 }
 
+int ScriptHost::limitOf(quint32 seq) const
+{
+    for (const std::deque<Pending> *pending : m_pendingStack) {
+        for (const Pending &entry : *pending) {
+            if (entry.seq == seq)
+                return entry.run.limitMs;
+        }
+    }
+    return 0;
+}
+
 void ScriptHost::runMany(const std::function<bool(Run *)> &next,
                          const std::function<void(Result &)> &done, qint64 budgetMs)
 {
     std::deque<Pending> pending;
+    // Runs nest when a host call's answer runs scripts of this host.
+    m_pendingStack.push_back(&pending);
+    struct Unstack
+    {
+        std::vector<const std::deque<Pending> *> &stack;
+        ~Unstack() { stack.pop_back(); }
+    } unstack { m_pendingStack };
     bool exhausted = false;
     qint64 budgetLeftNs = budgetMs > 0 ? budgetMs * 1000000 : 0;
     bool budgetSent = false;

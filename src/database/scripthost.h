@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <thread>
+#include <vector>
 
 // Runs scripts that come with a database or a download in a helper process
 // of the program's own (knscripthost), one engine per ScriptHost. A script
@@ -28,7 +29,9 @@
 // ends the helper on a single step that would take more.
 //
 // Not thread-safe: one thread at a time uses a ScriptHost; its calls wait for
-// their results (serving host calls meanwhile).
+// their results (serving host calls meanwhile). A host call's answer may run
+// scripts of the same host: they run in the same engine, nested in the run
+// that made the call.
 class ScriptHost
 {
 public:
@@ -87,7 +90,9 @@ public:
     // installing function only, never to a script's globals.
     void addInstall(const QString &script);
 
-    // Answers the host calls of running scripts; arguments are primitives.
+    // Answers the host calls of running scripts; arguments are primitives
+    // (with callWithData, also plain data). An Error answer throws in the
+    // script.
     using HostCall = std::function<Value(const QString &name, const QVector<Value> &arguments)>;
     void setHostCall(HostCall call) { m_hostCall = std::move(call); }
 
@@ -141,6 +146,7 @@ private:
               qint64 *budgetLeftNs);
     Result failedResult(const Run &run, int outcome, const QString &text) const;
     void answerCall(const QByteArray &frame);
+    int limitOf(quint32 seq) const;
 
     Options m_options;
     QStringList m_installs;
@@ -148,6 +154,10 @@ private:
     std::unique_ptr<Process> m_process;
     std::unique_ptr<Process> m_spare;
     std::thread m_spawner;
+    std::vector<const std::deque<Pending> *> m_pendingStack;
+    // Counts the helpers ended: a pump whose helper was replaced while it
+    // answered a host call does not touch it again.
+    quint64 m_generation = 0;
     quint32 m_nextSeq = 1;
     int m_started = 0;
     bool m_missing = false;

@@ -21,7 +21,11 @@ void writeValue(QDataStream &out, const Value &value)
     case Value::String:
     case Value::TextOrNumber:
     case Value::Object:
+    case Value::Error:
         out << value.text;
+        break;
+    case Value::Variant:
+        out << value.variant;
         break;
     case Value::NumberList:
         out << value.numbers;
@@ -39,7 +43,7 @@ bool readValue(QDataStream &in, Value *value)
 {
     quint8 kind = 0;
     in >> kind;
-    if (kind > Value::TextList)
+    if (kind > Value::Error)
         return false;
     value->kind = Value::Kind(kind);
     switch (value->kind) {
@@ -51,7 +55,11 @@ bool readValue(QDataStream &in, Value *value)
     case Value::String:
     case Value::TextOrNumber:
     case Value::Object:
+    case Value::Error:
         in >> value->text;
+        break;
+    case Value::Variant:
+        in >> value->variant;
         break;
     case Value::NumberList:
         in >> value->numbers;

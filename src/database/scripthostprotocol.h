@@ -4,6 +4,7 @@
 #include <QDataStream>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <QVector>
 
 #include <atomic>
@@ -35,7 +36,9 @@ enum Message : quint8 {
 
 // A value that crosses the process boundary: primitives, the program's own
 // shapes of item values, and lists for host calls' answers. An object stays
-// in the helper; only its kind crosses.
+// in the helper; only its kind crosses, unless an interface asks for its
+// plain data (Variant: maps, lists and primitives, as QJSValue::toVariant
+// makes them).
 struct Value
 {
     enum Kind : quint8 {
@@ -49,12 +52,15 @@ struct Value
         Object,
         NumberList,
         TextList,
+        Variant, // variant: plain data
+        Error, // text: a host call's answer that throws this message in the script
     };
     Kind kind = Undefined;
     double number = 0;
     QString text;
     QVector<double> numbers;
     QStringList texts;
+    QVariant variant;
 
     static Value fromNumber(double n)
     {
@@ -68,6 +74,20 @@ struct Value
         Value v;
         v.kind = String;
         v.text = t;
+        return v;
+    }
+    static Value fromVariant(const QVariant &data)
+    {
+        Value v;
+        v.kind = Variant;
+        v.variant = data;
+        return v;
+    }
+    static Value fromError(const QString &message)
+    {
+        Value v;
+        v.kind = Error;
+        v.text = message;
         return v;
     }
     static Value fromBool(bool b)

@@ -208,6 +208,12 @@ QJSValue ScriptHostServer::toScript(const Value &value)
             list.setProperty(quint32(i), value.texts.at(i));
         return list;
     }
+    case Value::Variant:
+        return m_engine->toScriptValue(value.variant);
+    case Value::Error:
+        // Thrown once the host call returns to the script.
+        m_engine->throwError(value.text);
+        break;
     case Value::Object:
     case Value::Undefined:
         break;
@@ -345,6 +351,10 @@ void ScriptHostServer::runGroup(const QByteArray &frame)
         // Results wait at most resultDelayNs before a run that may be long.
         if (m_resultCount > 0 && started - m_firstResultNs > resultDelayNs)
             flushResults();
+        // A run nested in a host call gives the page back to the run it
+        // was called from.
+        const quint32 outerSeq = m_shared->seq.load();
+        const qint64 outerStartNs = m_shared->startNs.load();
         if (limitFor(BudgetLimited, Skipped, &limit)) {
             m_shared->startNs.store(started);
             m_shared->seq.store(seq);
@@ -365,7 +375,8 @@ void ScriptHostServer::runGroup(const QByteArray &frame)
             } else if (m_budgetLeftNs > 0) {
                 m_budgetLeftNs = std::max<qint64>(1, m_budgetLeftNs - (monotonicNs() - started));
             }
-            m_shared->seq.store(0);
+            m_shared->startNs.store(outerStartNs);
+            m_shared->seq.store(outerSeq);
         }
         if (settingStopped)
             resultFlags |= SettingStopped;
@@ -423,6 +434,16 @@ void ScriptHostServer::onRun(const QJSValue &function)
 
 QJSValue ScriptHostServer::call(const QString &name, const QJSValue &arguments)
 {
+    return hostCall(name, arguments, false);
+}
+
+QJSValue ScriptHostServer::callWithData(const QString &name, const QJSValue &arguments)
+{
+    return hostCall(name, arguments, true);
+}
+
+QJSValue ScriptHostServer::hostCall(const QString &name, const QJSValue &arguments, bool withData)
+{
     flushResults();
     QByteArray frame;
     QDataStream out(&frame, QIODevice::WriteOnly);
@@ -442,6 +463,9 @@ QJSValue ScriptHostServer::call(const QString &name, const QJSValue &arguments)
             value.kind = Value::Null;
         else if (argument.isUndefined())
             value.kind = Value::Undefined;
+        else if (withData && !argument.isCallable())
+            // Within the calling run's limit: reading it may run its code.
+            value = Value::fromVariant(argument.toVariant());
         else
             value.kind = Value::Object; // not converted: that would run its code
         writeValue(out, value);
@@ -461,6 +485,17 @@ QJSValue ScriptHostServer::call(const QString &name, const QJSValue &arguments)
                 if (!readValue(in, &value))
                     return QJSValue();
                 return toScript(value);
+            }
+            if (!reply.isEmpty() && quint8(reply.at(0)) == Runs) {
+                // The program runs another script while it answers: a
+                // nested run in this engine, whose results go out at once.
+                const qint64 budget = m_budgetLeftNs;
+                runGroup(reply);
+                flushResults();
+                m_budgetLeftNs = budget;
+                if (m_closed)
+                    return QJSValue();
+                continue;
             }
             m_queued.push_back(reply);
         }

@@ -34,7 +34,11 @@ public:
 
     // The host call a script makes through the object its interface was
     // installed with.
+    // Arguments cross as primitives; an object only as its kind. While the
+    // program answers, it may run further scripts here (nested runs).
     Q_INVOKABLE QJSValue call(const QString &name, const QJSValue &arguments);
+    // As call, but objects cross as their plain data (Value::Variant).
+    Q_INVOKABLE QJSValue callWithData(const QString &name, const QJSValue &arguments);
     // For the installs: function is called at the start of every run, once
     // its globals are set and before its script, within the run's limit
     // (for an interface that keeps what it fetched for one run only).
@@ -47,6 +51,7 @@ private:
         QJSValueList arguments;
     };
 
+    QJSValue hostCall(const QString &name, const QJSValue &arguments, bool withData);
     void makeEngine();
     bool readMore(bool wait);
     void handle(const QByteArray &frame);

@@ -44,11 +44,11 @@ void ParserHtmlApi::setRequest(const QJSValue &value)
     if (m_parser->m_type == RequestSearch) {
         QList<QMap<QString, QString>> rows;
         if (value.isArray()) {
-            // Called from a piece, within its limit: a sparse array that
-            // claims billions of rows is read only until the limit passes.
-            QJSEngine *engine = qjsEngine(this);
+            // The rows arrive as plain data, read in the piece's helper
+            // within its limit: a sparse array that claims billions of rows
+            // ends that helper there, never reaching this.
             const quint32 length = value.property(QStringLiteral("length")).toUInt();
-            for (quint32 i = 0; i < length && !(engine && engine->isInterrupted()); ++i)
+            for (quint32 i = 0; i < length; ++i)
                 rows.append(rowOf(value.property(i)));
         }
         emit m_parser->finishParserCommon(rows);

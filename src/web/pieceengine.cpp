@@ -1,37 +1,60 @@
 #include "pieceengine.h"
 
+#include "scripthost.h"
 #include "scriptwatchdog.h"
 #include "weblog.h"
 
 #include <QFile>
 #include <QJSEngine>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QMetaMethod>
 #include <QMetaProperty>
 #include <QQmlEngine>
-#include <QStringList>
+#include <QVector>
 
 namespace {
 
-const char kBuilder[] = "(function (impl, methods, props, writable) {\n"
-                        "  var o = {};\n"
-                        "  methods.forEach(function (m) {\n"
-                        "    o[m] = function () { return impl[m].apply(impl, arguments); };\n"
-                        "  });\n"
-                        "  props.forEach(function (p, i) {\n"
-                        "    var d = { enumerable: true, get: function () { return impl[p]; } };\n"
-                        "    if (writable[i]) d.set = function (v) { impl[p] = v; };\n"
-                        "    Object.defineProperty(o, p, d);\n"
-                        "  });\n"
-                        "  return Object.freeze(o);\n"
-                        "})";
+using Value = ScriptHostProtocol::Value;
+
+// Builds "ROdozo" in the helper's engine: every member a host call, named by
+// its kind ('m' method, 'g' read, 's' write) and the member's name. A
+// property without a setter refuses writes as a getter-only accessor does.
+const char kInstall[]
+    = "(function (host) {\n"
+      "  var methods = %1, props = %2, writable = %3;\n"
+      "  var o = {};\n"
+      "  methods.forEach(function (m) {\n"
+      "    o[m] = function () {\n"
+      "      var a = [];\n"
+      "      for (var i = 0; i < arguments.length; ++i) a[i] = arguments[i];\n"
+      "      return host.callWithData('m' + m, a);\n"
+      "    };\n"
+      "  });\n"
+      "  props.forEach(function (p, i) {\n"
+      "    var d = { enumerable: true,\n"
+      "              get: function () { return host.callWithData('g' + p, []); } };\n"
+      "    if (writable[i]) d.set = function (v) { host.callWithData('s' + p, [v]); };\n"
+      "    Object.defineProperty(o, p, d);\n"
+      "  });\n"
+      "  this.ROdozo = Object.freeze(o);\n"
+      "})";
+
+// Most arguments QMetaMethod::invoke passes.
+constexpr int maxArguments = 10;
+
+bool isOwnMethod(const QMetaMethod &method)
+{
+    return method.access() == QMetaMethod::Public
+        && method.methodType() != QMetaMethod::Constructor;
+}
 
 QStringList ownMethods(const QMetaObject *meta)
 {
     QStringList names;
     for (int i = meta->methodOffset(); i < meta->methodCount(); ++i) {
         const QMetaMethod method = meta->method(i);
-        if (method.access() != QMetaMethod::Public
-            || method.methodType() == QMetaMethod::Constructor)
+        if (!isOwnMethod(method))
             continue;
         const QString name = QString::fromLatin1(method.name());
         if (!names.contains(name))
@@ -40,36 +63,254 @@ QStringList ownMethods(const QMetaObject *meta)
     return names;
 }
 
+bool isNumeric(int type)
+{
+    switch (type) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
+
+// The program's side of "ROdozo": answers the helper's host calls by calling
+// the interface object. Values for parameters of script types are made in
+// an engine of its own, which never runs a piece's code.
+class PieceEngine::Bridge
+{
+public:
+    explicit Bridge(QObject *api)
+        : m_api(api)
+    {
+        QQmlEngine::setObjectOwnership(m_api, QQmlEngine::CppOwnership);
+        // The interface's methods that make script values find this engine
+        // through qjsEngine(api).
+        m_apiValue = m_engine.newQObject(m_api);
+    }
+
+    Value answer(const QString &name, const QVector<Value> &arguments);
+
+private:
+    QJSValue toScript(const Value &value);
+    QVariant toParameter(const Value &value, int type);
+    Value fromResult(const QVariant &result);
+    Value callMethod(const QByteArray &name, const QVector<Value> &arguments);
+
+    QObject *m_api;
+    QJSEngine m_engine;
+    QJSValue m_apiValue;
+};
+
+QJSValue PieceEngine::Bridge::toScript(const Value &value)
+{
+    switch (value.kind) {
+    case Value::Null:
+        return QJSValue(QJSValue::NullValue);
+    case Value::Bool:
+        return QJSValue(value.number != 0);
+    case Value::Number:
+        return QJSValue(value.number);
+    case Value::String:
+    case Value::TextOrNumber:
+        return QJSValue(value.text);
+    case Value::Variant:
+        return m_engine.toScriptValue(value.variant);
+    case Value::TextList:
+        return m_engine.toScriptValue(value.texts);
+    default:
+        return QJSValue();
+    }
+}
+
+// What the script engine would have given the parameter for this argument.
+QVariant PieceEngine::Bridge::toParameter(const Value &value, int type)
+{
+    if (type == QMetaType::QVariant && value.kind == Value::Variant)
+        return value.variant;
+    const QJSValue script = toScript(value);
+    QVariant converted;
+    switch (type) {
+    case QMetaType::QString:
+        converted = script.toString();
+        break;
+    case QMetaType::Int:
+        converted = script.toInt();
+        break;
+    case QMetaType::UInt:
+        converted = script.toUInt();
+        break;
+    case QMetaType::Bool:
+        converted = script.toBool();
+        break;
+    case QMetaType::Double:
+        converted = script.toNumber();
+        break;
+    case QMetaType::QVariant:
+        converted = script.toVariant();
+        break;
+    case QMetaType::QStringList:
+        converted = m_engine.fromScriptValue<QStringList>(script);
+        break;
+    default:
+        if (type == qMetaTypeId<QJSValue>())
+            converted = QVariant::fromValue(script);
+        else
+            converted = script.toVariant();
+        break;
+    }
+    if (type != QMetaType::QVariant && converted.userType() != type && !converted.convert(type))
+        converted = QVariant(type, nullptr);
+    return converted;
+}
+
+Value PieceEngine::Bridge::fromResult(const QVariant &result)
+{
+    QVariant data = result;
+    if (data.userType() == qMetaTypeId<QJSValue>()) {
+        const QJSValue script = data.value<QJSValue>();
+        if (script.isUndefined())
+            return Value();
+        if (script.isNull()) {
+            Value null;
+            null.kind = Value::Null;
+            return null;
+        }
+        data = script.toVariant();
+    }
+    if (!data.isValid())
+        return Value();
+    const int type = data.userType();
+    if (type == QMetaType::Bool)
+        return Value::fromBool(data.toBool());
+    if (isNumeric(type))
+        return Value::fromNumber(data.toDouble());
+    if (type == QMetaType::QString)
+        return Value::fromText(data.toString());
+    if (type == QMetaType::Nullptr) {
+        Value null;
+        null.kind = Value::Null;
+        return null;
+    }
+    return Value::fromVariant(data);
+}
+
+Value PieceEngine::Bridge::callMethod(const QByteArray &name, const QVector<Value> &arguments)
+{
+    // Of the overloads, the one the script engine picks: the most
+    // parameters the arguments fill, then the closest parameter types.
+    const QMetaObject *meta = m_api->metaObject();
+    int best = -1;
+    int bestCount = -1;
+    int bestScore = -1;
+    for (int i = meta->methodOffset(); i < meta->methodCount(); ++i) {
+        const QMetaMethod method = meta->method(i);
+        if (!isOwnMethod(method) || method.name() != name)
+            continue;
+        const int count = method.parameterCount();
+        if (count > arguments.size() || count > maxArguments || count < bestCount)
+            continue;
+        int score = 0;
+        for (int k = 0; k < count; ++k) {
+            const int type = method.parameterType(k);
+            const Value::Kind kind = arguments.at(k).kind;
+            if ((kind == Value::Number && isNumeric(type))
+                || (kind == Value::String && type == QMetaType::QString)
+                || (kind == Value::Bool && type == QMetaType::Bool))
+                ++score;
+        }
+        if (count > bestCount || score > bestScore) {
+            best = i;
+            bestCount = count;
+            bestScore = score;
+        }
+    }
+    if (best < 0)
+        return Value::fromError(QStringLiteral("Insufficient arguments"));
+    const QMetaMethod method = meta->method(best);
+    QVariant values[maxArguments];
+    QByteArray typeNames[maxArguments];
+    QGenericArgument passed[maxArguments];
+    for (int k = 0; k < bestCount; ++k) {
+        const int type = method.parameterType(k);
+        values[k] = toParameter(arguments.at(k), type);
+        typeNames[k] = method.parameterTypes().at(k);
+        passed[k]
+            = QGenericArgument(typeNames[k].constData(),
+                               type == QMetaType::QVariant ? static_cast<const void *>(&values[k])
+                                                           : values[k].constData());
+    }
+    const int returnType = method.returnType();
+    QVariant result;
+    QGenericReturnArgument returned;
+    if (returnType == QMetaType::QVariant) {
+        returned = QGenericReturnArgument("QVariant", &result);
+    } else if (returnType != QMetaType::Void && returnType != QMetaType::UnknownType) {
+        result = QVariant(returnType, nullptr);
+        returned = QGenericReturnArgument(method.typeName(), result.data());
+    }
+    if (!method.invoke(m_api, Qt::DirectConnection, returned, passed[0], passed[1], passed[2],
+                       passed[3], passed[4], passed[5], passed[6], passed[7], passed[8], passed[9]))
+        return Value::fromError(QStringLiteral("Error: ") + QString::fromLatin1(name)
+                                + QStringLiteral(" could not be called"));
+    return fromResult(result);
+}
+
+Value PieceEngine::Bridge::answer(const QString &name, const QVector<Value> &arguments)
+{
+    if (name.size() < 2)
+        return Value();
+    const QByteArray member = name.mid(1).toLatin1();
+    const QChar kind = name.at(0);
+    if (kind == QLatin1Char('m'))
+        return callMethod(member, arguments);
+    const QMetaObject *meta = m_api->metaObject();
+    const int index = meta->indexOfProperty(member.constData());
+    if (index < meta->propertyOffset())
+        return Value();
+    const QMetaProperty property = meta->property(index);
+    if (kind == QLatin1Char('g'))
+        return fromResult(property.read(m_api));
+    if (kind == QLatin1Char('s') && property.isWritable())
+        property.write(m_api, toParameter(arguments.value(0), property.userType()));
+    return Value();
+}
 
 PieceEngine::PieceEngine(QObject *api)
     : m_api(api)
+    , m_bridge(std::make_unique<Bridge>(api))
+    , m_host(std::make_unique<ScriptHost>())
 {
-    build();
+    const QMetaObject *meta = m_api->metaObject();
+    QJsonArray props;
+    QJsonArray writable;
+    for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
+        const QMetaProperty property = meta->property(i);
+        props.append(QString::fromLatin1(property.name()));
+        writable.append(property.isWritable());
+    }
+    const auto json = [](const QJsonArray &array) {
+        return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
+    };
+    m_host->addInstall(QString::fromLatin1(kInstall).arg(
+        json(QJsonArray::fromStringList(ownMethods(meta))), json(props), json(writable)));
+    m_host->setHostCall(
+        [bridge = m_bridge.get()](const QString &name, const QVector<Value> &arguments) {
+            return bridge->answer(name, arguments);
+        });
 }
 
 PieceEngine::~PieceEngine() = default;
-
-void PieceEngine::build()
-{
-    m_engine = std::make_unique<QJSEngine>();
-    QQmlEngine::setObjectOwnership(m_api, QQmlEngine::CppOwnership);
-    const QMetaObject *meta = m_api->metaObject();
-    QStringList props;
-    QJSValue writable = m_engine->newArray();
-    for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
-        const QMetaProperty property = meta->property(i);
-        writable.setProperty(quint32(props.size()), property.isWritable());
-        props.append(QString::fromLatin1(property.name()));
-    }
-    QJSValue builder = m_engine->evaluate(QString::fromLatin1(kBuilder));
-    const QJSValue proxy
-        = builder.call({ m_engine->newQObject(m_api), m_engine->toScriptValue(ownMethods(meta)),
-                         m_engine->toScriptValue(props), writable });
-    if (proxy.isError())
-        qCWarning(lcWeb) << "script interface not built:" << proxy.toString();
-    m_engine->globalObject().setProperty(QStringLiteral("ROdozo"), proxy);
-}
 
 QStringList PieceEngine::interfaceNames() const
 {
@@ -83,20 +324,23 @@ QStringList PieceEngine::interfaceNames() const
 QJSValue PieceEngine::run(const QString &code, const QString &label, int limitMs, bool *failed)
 {
     qCDebug(lcWeb).noquote() << "run" << label;
-    // An error's text is read within the run's limit: a piece may throw an
-    // object whose toString never ends.
-    const ScriptResult result = ScriptWatchdog::forEngine(m_engine.get())
-                                    ->runAndRead(code, limitMs, ScriptWatchdog::ReadNothing);
-    const auto outcome = ScriptWatchdog::Outcome(result.outcome);
-    if (outcome == ScriptWatchdog::Outcome::OutOfMemory) {
-        qCWarning(lcWeb).noquote() << "Script error:" << label << "ran out of memory";
-        build();
-    } else if (result.isError) {
-        qCDebug(lcWeb).noquote() << "Script error:" << label << result.text;
+    ScriptHost::Run run;
+    run.script = code;
+    run.limitMs = limitMs;
+    run.reads = ScriptWatchdog::ReadNothing;
+    run.flags = ScriptHostProtocol::Compile;
+    const ScriptHost::Result result = m_host->run(run);
+    const auto outcome = ScriptWatchdog::Outcome(result.first.outcome);
+    if (result.helperEnded || outcome == ScriptWatchdog::Outcome::OutOfMemory
+        || outcome == ScriptWatchdog::Outcome::TooMuchMemory) {
+        // The helper ended: the next piece runs in a fresh engine.
+        qCWarning(lcWeb).noquote() << "Script error:" << label << result.first.text;
+    } else if (result.first.isError) {
+        qCDebug(lcWeb).noquote() << "Script error:" << label << result.first.text;
     }
     if (failed)
-        *failed = result.isError;
-    return result.value;
+        *failed = result.first.isError;
+    return result.first.value;
 }
 
 QJSValue PieceEngine::evaluateFile(const QString &path, int limitMs)

@@ -2,21 +2,30 @@
 
 #include <QJSValue>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
 class QJSEngine;
 class QObject;
+class ScriptHost;
 
-// A JavaScript engine for parser pieces. Its only global of the program's is
-// "ROdozo": a frozen plain object whose members forward to the signals,
-// slots, invokable methods and properties that the interface object declares
+// Runs parser pieces in a script helper process (ScriptHost), one engine per
+// PieceEngine, so that a piece that crashes the engine, runs away inside one
+// native step or allocates without end ends only that helper. Its only
+// global of the program's is "ROdozo": a frozen plain object, built in the
+// helper, whose members forward through host calls to the signals, slots,
+// invokable methods and properties that the interface object declares
 // itself, and to nothing it inherits (no deleteLater, no objectName), so a
 // piece reaches exactly the interface and never the object behind it.
+// Arguments cross as plain data (objects as maps and lists) and are given
+// to the interface's methods converted to their parameter types.
 //
-// Every run goes through the engine's ScriptWatchdog with a time limit. An
-// engine that ran out of memory is replaced by a fresh one (its globals are
-// lost).
+// A piece's call into the program may run another piece: it runs in the
+// same engine, nested in the calling one, and each is bound by its own
+// limit. What the pieces keep in their globals is lost when the helper is
+// replaced (a piece crashed it, ran past its limit in a native step, or
+// took more memory than it may).
 class PieceEngine
 {
 public:
@@ -27,24 +36,21 @@ public:
 
     // Runs code with the limit; label names the piece in the debug log (never
     // its text). A script error or a stopped run writes "Script error:" and
-    // the message; failed, when given, says so. A piece that calls back into
-    // the program, which runs another piece, is still bound by its own limit.
-    // The result is the piece's to convert only when it is no object: an
-    // object's conversion runs the piece's code outside any limit.
+    // the message; failed, when given, says so. The result is a primitive
+    // (an object's stays in the helper: undefined here).
     QJSValue run(const QString &code, const QString &label, int limitMs, bool *failed = nullptr);
 
     // Evaluates a script file (bytes up to the first NUL, as Latin-1) with
     // its path as file name.
     QJSValue evaluateFile(const QString &path, int limitMs);
 
-    QJSEngine *engine() const { return m_engine.get(); }
-
     // The names "ROdozo" offers: methods first, then properties.
     QStringList interfaceNames() const;
 
 private:
-    void build();
+    class Bridge;
 
     QObject *m_api;
-    std::unique_ptr<QJSEngine> m_engine;
+    std::unique_ptr<Bridge> m_bridge;
+    std::unique_ptr<ScriptHost> m_host;
 };

@@ -107,7 +107,8 @@ QString logAddress(const QUrl &url);
 // Each starts at its default; tests shorten them.
 struct WebLimits
 {
-    // One run of a parser piece, in any of the three engines.
+    // One run of a parser piece, in any of the parsers' engines (each in a
+    // script helper).
     static constexpr int defaultPieceRunMs = 4000;
     static int pieceRunMs;
     // All piece runs of one XML reply together; the read ends as failed

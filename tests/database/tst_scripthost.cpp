@@ -25,6 +25,7 @@ private slots:
     void resultsKeepTheirOrderAroundAnEndedHelper();
     void helperKilledDuringARun();
     void hostCallsReachOnlyTheInstalledInterface();
+    void hostCallAnswersRunNestedScriptsAndCarryData();
     void missingHelperGivesAnErrorForEveryRun();
 };
 
@@ -286,6 +287,37 @@ void tst_scripthost::hostCallsReachOnlyTheInstalledInterface()
                        "'function' && typeof v.deleteLater === 'function'; }, this).length")));
     QCOMPARE(globals.first.number, 0.0);
     QCOMPARE(calls.size(), 2);
+}
+
+// An answer may run scripts of the same host: they run in the same engine
+// while the calling script waits. Objects cross as plain data, and an error
+// answer throws in the script.
+void tst_scripthost::hostCallAnswersRunNestedScriptsAndCarryData()
+{
+    const HangGuard guard;
+    ScriptHost host;
+    host.addInstall(QStringLiteral(
+        "(function (host) { this.ask = function (x) { return host.callWithData('nest', [x]); };"
+        " this.fail = function () { return host.callWithData('fail', []); }; })"));
+    QVariant given;
+    host.setHostCall([&](const QString &name, const QVector<ScriptHost::Value> &arguments) {
+        if (name != QLatin1String("nest"))
+            return ScriptHost::Value::fromError(QStringLiteral("refused"));
+        given = arguments.value(0).variant;
+        const ScriptHost::Result inner = host.run(
+            scriptRun(QStringLiteral("var inner = 'set inside'; seen.push('inner'); 7")));
+        return ScriptHost::Value::fromVariant(
+            QVariantMap { { "got", given }, { "inner", inner.first.number } });
+    });
+    const ScriptHost::Result outer = host.run(scriptRun(QStringLiteral(
+        "var seen = ['outer']; var r = ask({ a: [1, 'b'], n: null });"
+        " seen.push('after'); [r.got.a[1], r.inner, inner, seen.join('+')].join(' ')")));
+    QCOMPARE(outer.first.text, QStringLiteral("b 7 set inside outer+inner+after"));
+    QCOMPARE(given.toMap().value("a").toList().value(0).toInt(), 1);
+    QCOMPARE(host.run(scriptRun(QStringLiteral("try { fail(); 'went on' } catch (e) { e.message }")))
+                 .first.text,
+             QStringLiteral("refused"));
+    QCOMPARE(host.helpersStarted(), 1);
 }
 
 void tst_scripthost::missingHelperGivesAnErrorForEveryRun()

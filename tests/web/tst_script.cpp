@@ -4,6 +4,7 @@
 #include "parserfixtures.h"
 #include "sanitizerslowdown.h"
 #include "script.h"
+#include "scriptwatchdog.h"
 #include "testsupport.h"
 #include "webrules.h"
 #include "webtestmain.h"
@@ -32,6 +33,10 @@ private slots:
     void abortedAndReplacedSearchesAreDropped();
     void endlessPieceIsStoppedEachTime();
     void pieceSeesOnlyTheInterface();
+    void nestedPiecesShareTheEngine();
+    void nestedPieceThatEndsTheHelper();
+    void hostilePieceEndsOnlyItself_data();
+    void hostilePieceEndsOnlyItself();
 
 private:
     // The pieces' own report channel: what they wrote with setParserList.
@@ -286,6 +291,117 @@ void TestScript::pieceSeesOnlyTheInterface()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(host.callScript(0, 3));
     QCOMPARE(host.getParserIndex(), QStringList({ "alive" }));
+}
+
+// A piece's call into the program runs other pieces of the parser in the
+// same engine while the calling piece waits, and the calling piece goes on
+// with what they did.
+void TestScript::nestedPiecesShareTheEngine()
+{
+    Script host(nullptr);
+    WebLogCapture log;
+    host.setScript(makeParser(
+        { { "Init", { "var seen = ['init'];" } },
+          { "Site",
+            { "seen.push('site'); var fromSite = 1;", "", "", "", "", "",
+              "seen.push('detail ' + ROdozo.detailData.Title);"
+              " var d = ROdozo.detailData; d.Year = 1990; ROdozo.detailData = d;" } },
+          { "Go",
+            { "var outer = 'kept'; ROdozo.setTypeOperation('Site');"
+              " ROdozo.finishParserDetail({ Title: 'T', Pages: 12 });"
+              " seen.push(outer, typeof fromSite); ROdozo.setParserList(seen);" } } }));
+    QVERIFY(host.callScript(2, 0));
+    QCOMPARE(log.count(QStringLiteral("Script error:")), 0);
+    QCOMPARE(reported(host),
+             QStringList({ "init", "site", "detail T", "kept", "number" }));
+    const QMap<QString, QString> values = host.getPres().values;
+    QCOMPARE(values.value(QStringLiteral("Title")), QStringLiteral("T"));
+    QCOMPARE(values.value(QStringLiteral("Pages")), QStringLiteral("12"));
+    QCOMPARE(values.value(QStringLiteral("Year")), QStringLiteral("1990"));
+}
+
+// A nested piece that crashes the engine ends the piece that called it too
+// (their engine is gone), and the next piece runs in a fresh one.
+void TestScript::nestedPieceThatEndsTheHelper()
+{
+    TestSupport::ChildLimits limits;
+    limits.wallMs = 30000;
+    KN_RUN_CASE_IN_CHILD(limits);
+    WebLimits::pieceRunMs = 2000;
+    Script host(nullptr);
+    WebLogCapture log;
+    host.setScript(makeParser(
+        { { "Init", { "" } },
+          { "Crash",
+            { "var o = {}; for (var i = 0; i < 200000; ++i) o = { a: o }; JSON.stringify(o);" } },
+          { "Go",
+            { "ROdozo.setParserList(['before']); ROdozo.setTypeOperation('Crash');"
+              " ROdozo.setParserList(['after']);",
+              "ROdozo.setParserList(['next', typeof seen]); var seen = 1;",
+              "ROdozo.setParserList(['again', typeof seen]);" } } }));
+    QVERIFY(host.callScript(2, 0));
+    QCOMPARE(reported(host), QStringList({ "before" }));
+    QCOMPARE(log.count(QStringLiteral("Script error:")), 2);
+    QVERIFY(host.callScript(2, 1));
+    QCOMPARE(reported(host), QStringList({ "next", "undefined" }));
+    QVERIFY(host.callScript(2, 2));
+    QCOMPARE(reported(host), QStringList({ "again", "number" }));
+    QCOMPARE(log.count(QStringLiteral("Script error:")), 2);
+}
+
+void TestScript::hostilePieceEndsOnlyItself_data()
+{
+    QTest::addColumn<QString>("piece");
+    QTest::addColumn<int>("limitMs");
+    QTest::addColumn<QString>("message"); // part of the error, when only one can be
+    QTest::newRow("deep JSON.stringify")
+        << "var o = {}; for (var i = 0; i < 200000; ++i) o = { a: o }; JSON.stringify(o);" << 500 << "";
+    QTest::newRow("deep toString")
+        << "var a = []; for (var i = 0; i < 200000; ++i) a = [a]; String(a);" << 500 << "";
+    QTest::newRow("huge sort")
+        << "var a = []; for (var i = 0; i < 3000000; ++i) a.push(Math.random()); a.sort();" << 500 << "";
+    QTest::newRow("fill through call")
+        << "Array.prototype.fill.call({ length: 2147483647 }, 0);" << 500 << "";
+    QTest::newRow("repeat through call") << "String.prototype.repeat.call(Object('ab'), 2 ** 28);" << 500 << "";
+    QTest::newRow("growing memory")
+        << "var a = []; for (;;) a.push('x'.repeat(1 << 20) + a.length);"
+        << 10000 << "the script used more than"; // long before its time
+    QTest::newRow("endless loop") << "for (;;) {}" << 500
+                                  << "the script was stopped after running for 500 ms";
+}
+
+// A piece that crashes the engine, runs away in one native step, allocates
+// without end or loops for ever ends with an error, this process's memory
+// stays where it was, and the next piece runs.
+void TestScript::hostilePieceEndsOnlyItself()
+{
+    TestSupport::ChildLimits limits;
+    limits.wallMs = 30000;
+    limits.addressSpaceBytes = TestSupport::addressSpaceInUse() + qint64(3) * 1024 * 1024 * 1024;
+    KN_RUN_CASE_IN_CHILD(limits);
+    QFETCH(QString, piece);
+    QFETCH(int, limitMs);
+    QFETCH(QString, message);
+    WebLimits::pieceRunMs = limitMs;
+    Script host(nullptr);
+    WebLogCapture log;
+    host.setScript(makeParser(
+        { { "Init", { "ROdozo.setParserList(['ready'])" } },
+          { "Site",
+            { "ROdozo.setParserList(['ran']); " + piece + " ROdozo.setParserList(['finished']);",
+              "ROdozo.setParserList(['next'])" } } }));
+    QCOMPARE(reported(host), QStringList({ "ready" }));
+    const qint64 before = ScriptWatchdog::residentBytes();
+    QVERIFY(host.callScript(1, 0));
+    QCOMPARE(reported(host), QStringList({ "ran" }));
+    QCOMPARE(log.count(QStringLiteral("Script error:")), 1);
+    if (!message.isEmpty())
+        QCOMPARE(log.count(message), 1);
+    QVERIFY(host.callScript(1, 1));
+    QCOMPARE(reported(host), QStringList({ "next" }));
+    QCOMPARE(log.count(QStringLiteral("Script error:")), 1);
+    QVERIFY2(ScriptWatchdog::residentBytes() < before + qint64(64) * 1024 * 1024,
+             qPrintable(QString::number(ScriptWatchdog::residentBytes() - before)));
 }
 
 KN_WEB_TEST_MAIN(TestScript)
