@@ -29,8 +29,9 @@ using namespace ScriptHostProtocol;
 // Runs sent ahead of their results, and runs per frame.
 constexpr size_t maxInFlight = 1024;
 constexpr size_t runsPerFrame = 128;
-// How long a helper may take to say it is ready.
-constexpr qint64 startupLimitNs = qint64(30) * 1000000000;
+// How long a helper may take to say it is ready: generous, since a start on
+// a machine that is very busy can take many seconds.
+constexpr qint64 startupLimitNs = qint64(120) * 1000000000;
 
 // A run after which its helper ends by itself: its engine failed to
 // allocate or holds more than it may.
@@ -226,11 +227,17 @@ void ScriptHost::addInstall(const QString &script)
     }
 }
 
+bool ScriptHost::canStart() const
+{
+    return m_startFailedNs == 0
+        || monotonicNs() - m_startFailedNs >= qint64(m_options.retryStartMs) * 1000000;
+}
+
 void ScriptHost::startSpare()
 {
     if (m_spawner.joinable())
         m_spawner.join();
-    if (m_missing)
+    if (!canStart())
         return;
     m_spare = std::make_unique<Process>();
     // Started off the caller's thread: the caller may be the window's.
@@ -247,8 +254,9 @@ bool ScriptHost::takeProcess()
     if (m_spawner.joinable())
         m_spawner.join();
     if (!m_spare || m_spare->failed) {
+        if (m_spare)
+            m_startFailedNs = monotonicNs();
         m_spare.reset();
-        m_missing = true;
         return false;
     }
     m_process = std::move(m_spare);
@@ -535,8 +543,11 @@ bool ScriptHost::pump(std::deque<Pending> &pending, const std::function<void(Res
         qCWarning(lcDatabase) << "a script's helper ended during a run";
     endProcess(true);
     if (!wasReady) {
-        // A helper that cannot start: nothing will run.
-        m_missing = true;
+        // A helper that cannot start: runs fail for a while, then a start
+        // is tried again.
+        m_startFailedNs = monotonicNs();
+        if (m_spawner.joinable())
+            m_spawner.join();
         m_spare.reset();
     }
     if (pending.empty())

@@ -75,6 +75,10 @@ public:
         // How long past a run's limit the helper may take to stop it before
         // it is ended.
         int graceMs = 500;
+        // After a helper could not be started, runs fail at once for this
+        // long before a start is tried again, so that a pass over many
+        // items does not try once per item.
+        int retryStartMs = 10000;
     };
 
     ScriptHost();
@@ -136,6 +140,7 @@ private:
         std::shared_ptr<Result> preset;
     };
 
+    bool canStart() const;
     void startSpare();
     bool takeProcess();
     void endProcess(bool kill);
@@ -160,5 +165,6 @@ private:
     quint64 m_generation = 0;
     quint32 m_nextSeq = 1;
     int m_started = 0;
-    bool m_missing = false;
+    // When a helper last failed to start (monotonic ns); 0: never.
+    qint64 m_startFailedNs = 0;
 };

@@ -214,17 +214,24 @@ void tst_scripthost::resultsKeepTheirOrderAroundAnEndedHelper()
 {
     const HangGuard guard;
     ScriptHost host;
-    const QStringList scripts = { QStringLiteral("1"), QStringLiteral("2"),
-                                  QStringLiteral("/x/g[Symbol.replace]('x'.repeat(16000000), "
-                                                 "'yy').length"),
-                                  QStringLiteral("4"), QStringLiteral("5") };
+    // The third run sorts the array the first made: one native step of many
+    // seconds, which only the helper's end stops.
+    const QVector<QPair<QString, int>> scripts
+        = { { QStringLiteral("var a = []; for (var i = 0; i < 1000000; ++i) "
+                             "a.push(Math.random() * 1e9); 1"),
+              60000 },
+            { QStringLiteral("2"), 500 },
+            { QStringLiteral("a.sort(); a.length"), 500 },
+            { QStringLiteral("4"), 500 },
+            { QStringLiteral("5"), 500 } };
     int given = 0;
     QVector<ScriptHost::Result> results;
     host.runMany(
         [&](ScriptHost::Run *run) {
             if (given == scripts.size())
                 return false;
-            *run = scriptRun(scripts.at(given++), 500);
+            *run = scriptRun(scripts.at(given).first, scripts.at(given).second);
+            ++given;
             return true;
         },
         [&](ScriptHost::Result &result) { results.append(result); });
@@ -323,8 +330,9 @@ void tst_scripthost::hostCallAnswersRunNestedScriptsAndCarryData()
 void tst_scripthost::missingHelperGivesAnErrorForEveryRun()
 {
     qputenv("KN_SCRIPT_HOST", "/nonexistent/knscripthost");
-    ScriptHost host;
-    qunsetenv("KN_SCRIPT_HOST");
+    ScriptHost::Options options;
+    options.retryStartMs = 0;
+    ScriptHost host(options);
     int answered = 0;
     int given = 0;
     host.runMany(
@@ -341,6 +349,9 @@ void tst_scripthost::missingHelperGivesAnErrorForEveryRun()
             QCOMPARE(result.first.text, ScriptHost::helperMissingMessage());
         });
     QCOMPARE(answered, 3);
+    // A helper that could not be started once is tried again later.
+    qunsetenv("KN_SCRIPT_HOST");
+    QCOMPARE(host.run(scriptRun(QStringLiteral("6 * 7"))).first.number, 42.0);
 }
 
 QTEST_GUILESS_MAIN(tst_scripthost)
