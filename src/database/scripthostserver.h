@@ -44,6 +44,7 @@ private:
     };
 
     void makeEngine();
+    void install(const QString &script);
     bool readMore(bool wait);
     void handle(const QByteArray &frame);
     void runGroup(const QByteArray &frame);

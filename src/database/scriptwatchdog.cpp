@@ -465,6 +465,7 @@ ScriptWatchdog::ScriptWatchdog(QJSEngine *engine, Guards guards)
     m_global = engine->globalObject();
     // Kept from the start: a script may replace the global "Function".
     m_functionConstructor = m_global.property(QStringLiteral("Function"));
+    m_guarded = guards == Guards::Installed;
     if (guards == Guards::Installed)
         limitStringBuilders();
     m_thread = std::thread([this] { watch(); });
@@ -677,7 +678,9 @@ ScriptResult ScriptWatchdog::evaluateAndRead(const QString &script, int timeoutM
 
 QJSValue ScriptWatchdog::evaluateChecked(const QString &script)
 {
-    if (hasTooManyParts(script))
+    // Unguarded, a script that overruns the engine's stack ends its
+    // process only: it is run as a plain engine would.
+    if (m_guarded && hasTooManyParts(script))
         return m_engine->newErrorObject(QJSValue::RangeError, tooManyPartsMessage());
     return m_engine->evaluate(script, QString(), 1);
 }

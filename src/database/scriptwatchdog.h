@@ -203,6 +203,7 @@ private:
     QString m_lastScript;
     QJSValue m_lastCompiled;
     bool m_broken = false;
+    bool m_guarded = true; // Guards::Installed
 
     // Steady-clock nanoseconds of the armed run's deadline; 0 when no run is
     // armed, firedMark once the thread has interrupted the run.
