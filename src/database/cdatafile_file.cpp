@@ -806,7 +806,7 @@ void CDataFile::commitLoaded(CDataFile &staged, int version, const QString &fold
                 ++next;
                 return true;
             },
-            [&](int items) { showStep(count + items); });
+            [&](int items) { showStep(count + qMax(0, items - 2)); });
     }
     // The records are in: thumbnails found missing are made from now on, in
     // the background.

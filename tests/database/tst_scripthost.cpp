@@ -172,8 +172,9 @@ void tst_scripthost::resultsKeepTheirOrderAroundAnEndedHelper()
 {
     ScriptHost host;
     const QStringList scripts = { QStringLiteral("1"), QStringLiteral("2"),
-                                  QStringLiteral("/x/g[Symbol.replace]('x'.repeat(16000000), "
-                                                 "'yy').length"),
+                                  // One native step that no interrupt reaches.
+                                  QStringLiteral("var a = []; for (var i = 0; i < 500000; ++i) "
+                                                 "a.push(Math.random() * 1e9); a.sort(); 3"),
                                   QStringLiteral("4"), QStringLiteral("5") };
     int given = 0;
     QVector<ScriptHost::Result> results;
