@@ -15,12 +15,13 @@
 #include <QLoggingCategory>
 #include <QtTest>
 
-#include <sys/resource.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <thread>
 
 // Formula fields, the script runner, the field calculator and the lenient
 // number reader.
@@ -218,6 +219,9 @@ private slots:
     void oneStepOfAHostileScriptEndsInAValue_data();
     void oneStepOfAHostileScriptEndsInAValue();
     void databaseWithAllocatingFormulaOpens();
+    void hostileFormulaEndsOnlyItsHelper_data();
+    void hostileFormulaEndsOnlyItsHelper();
+    void helperKilledDuringAFormulaGivesTheFieldsError();
 
     void passBudgetSkipsTheRestAndTellsOnce();
     void passBudgetBoundsSlowScriptsRunTwice();
@@ -1049,6 +1053,115 @@ void tst_Formula::databaseWithAllocatingFormulaOpens()
     QVERIFY2(result(1).textResult.startsWith(QLatin1String("RangeError: the script")),
              qPrintable(result(1).textResult));
     QCOMPARE(result(2).numberResult, 6.0);
+}
+
+// Formulas of one line, stored in a database, that ended or froze the
+// program while formulas ran in its own engine: a native recursion, a native
+// step that no interrupt reaches, an allocation without end. In the
+// formulas' helper each ends in the field's error text (or, where the engine
+// finishes within the limit, in its value), the program's memory stays its
+// own, and the next formula computes.
+void tst_Formula::hostileFormulaEndsOnlyItsHelper_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<bool>("mayFinish");
+
+    QTest::newRow("stringify of deep nesting")
+        << "var o = {}; for (var i = 0; i < 60000; ++i) o = { a: o }; JSON.stringify(o).length"
+        << false;
+    QTest::newRow("toString of deep nesting")
+        << "var a = []; for (var i = 0; i < 200000; ++i) a = [a]; String(a).length" << true;
+    QTest::newRow("proxy chain")
+        << "var p = {}; for (var i = 0; i < 1000000; ++i) p = new Proxy(p, {}); p.x" << false;
+    QTest::newRow("prototype chain")
+        << "var o = {}; for (var i = 0; i < 1000000; ++i) o = Object.create(o); o.missing"
+        << true;
+    QTest::newRow("assign of a huge string")
+        << "Object.assign([], 'x'.repeat(16000000)).length" << true;
+    QTest::newRow("replace through its symbol")
+        << "/x/g[Symbol.replace]('x'.repeat(16000000), 'yy').length" << true;
+    QTest::newRow("repeat through call")
+        << "String.prototype.repeat.call(Object('ab'), 2 ** 28).length" << false;
+    QTest::newRow("repeat through apply")
+        << "String.prototype.repeat.apply('ab', [2 ** 29]).length" << false;
+    QTest::newRow("fill through call")
+        << "Array.prototype.fill.call({ length: 2 ** 31 - 1 }, 0).length" << false;
+    QTest::newRow("huge sort") << "var a = []; for (var i = 0; i < 500000; ++i)"
+                                  " a.push(Math.random() * 1e9); a.sort(); a.length"
+                               << true;
+    QTest::newRow("backtracking expression") << "/(a+)+b/.test('a'.repeat(40))" << true;
+    QTest::newRow("array literal of a million elements")
+        << QLatin1String("[") + QStringLiteral("0,").repeated(1000000) + QLatin1String("0].length")
+        << true;
+    QTest::newRow("endless loop") << "for (;;) {}" << false;
+    QTest::newRow("growing without end")
+        << "var keep = []; for (;;) keep.push('x'.repeat(1000) + keep.length)" << false;
+}
+
+void tst_Formula::hostileFormulaEndsOnlyItsHelper()
+{
+    // Run in this process, a row ends the child with a crash, or at its
+    // limits of time and address space.
+    KN_RUN_CASE_IN_CHILD(hostileCaseLimits());
+    QFETCH(QString, script);
+    QFETCH(bool, mayFinish);
+    FormulaDb f(
+        { { DF::TypeNumber, QStringLiteral("n") }, { DF::TypeFormula, QStringLiteral("r") } });
+    f.db.doc.docHeader[1].values = { QStringLiteral("f_n * 7") };
+    f.db.formulaTimeoutMs = 2000;
+    DF::slinedata *item = f.addItem();
+    f.set(item, QStringLiteral("n"), QStringLiteral("6"));
+    item->setFormulaValue(1, script, QStringLiteral("r"));
+
+    const qint64 residentBefore = ScriptWatchdog::residentBytes();
+    f.db.calcFormula(item, 0);
+    const qint64 residentAfter = ScriptWatchdog::residentBytes();
+    const DF::SDTFormula result = f.formula(item, QStringLiteral("r"));
+    if (!mayFinish || std::isnan(result.numberResult)) {
+        QVERIFY2(std::isnan(result.numberResult), qPrintable(QString::number(result.numberResult)));
+        QVERIFY2(result.textResult.contains(QLatin1String("Error")) || result.textResult
+                     == QLatin1String("undefined"),
+                 qPrintable(result.textResult.left(200)));
+    }
+    // What the script took stays in the helper.
+    QVERIFY2(residentAfter - residentBefore < qint64(64) * 1024 * 1024,
+             qPrintable(QString::number(residentAfter - residentBefore)));
+
+    item->setFormulaValue(1, QString(), QStringLiteral("r"));
+    f.db.calcFormula(item, 0);
+    QCOMPARE(f.formula(item, QStringLiteral("r")).numberResult, 42.0);
+}
+
+void tst_Formula::helperKilledDuringAFormulaGivesTheFieldsError()
+{
+    FormulaDb f(
+        { { DF::TypeNumber, QStringLiteral("n") }, { DF::TypeFormula, QStringLiteral("r") } });
+    f.db.doc.docHeader[1].values = { QStringLiteral("kept = 1; for (;;) {}") };
+    f.db.formulaTimeoutMs = TestSupport::eventWait(600000);
+    DF::slinedata *item = f.addItem();
+    f.set(item, QStringLiteral("n"), QStringLiteral("6"));
+    f.run(QStringLiteral("0"));
+    ScriptHost *host = f.db.scriptHost();
+    const qint64 pid = host->helperPid();
+    QVERIFY(pid > 0);
+    // Killed while the formula runs (or, on a machine too busy to have
+    // started it, before: the run gets the same error).
+    std::thread killer([pid] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ::kill(pid_t(pid), SIGKILL);
+    });
+    f.db.calcFormula(item, 0);
+    killer.join();
+    const DF::SDTFormula result = f.formula(item, QStringLiteral("r"));
+    QVERIFY(std::isnan(result.numberResult));
+    QCOMPARE(result.textResult, ScriptHost::helperEndedMessage());
+
+    // The next formula runs in a fresh helper, without what the old one kept.
+    f.db.doc.docHeader[1].values = { QStringLiteral("f_n * 7") };
+    f.db.calcFormula(item, 0);
+    QCOMPARE(f.formula(item, QStringLiteral("r")).numberResult, 42.0);
+    QCOMPARE(host->helpersStarted(), 2);
+    QVERIFY(f.global(QStringLiteral("kept")).isUndefined());
 }
 
 void tst_Formula::passBudgetSkipsTheRestAndTellsOnce()
