@@ -380,8 +380,11 @@ void ScriptHostServer::runGroup(const QByteArray &frame)
         if (m_resultCount == 0) {
             m_results.clear();
             m_firstResultNs = monotonicNs();
+            // The results of a frame go into one stream: a stream made per
+            // result (with its device) costs more than a quick run.
+            m_resultOut = std::make_unique<QDataStream>(&m_results, QIODevice::WriteOnly);
         }
-        QDataStream out(&m_results, QIODevice::WriteOnly | QIODevice::Append);
+        QDataStream &out = *m_resultOut;
         out << seq << resultFlags << elapsed;
         writeResult(out, first);
         if (hasSecond)
@@ -419,6 +422,7 @@ void ScriptHostServer::flushResults()
     QByteArray frame;
     QDataStream out(&frame, QIODevice::WriteOnly);
     out << quint8(Results) << m_resultCount;
+    m_resultOut.reset();
     frame.append(m_results);
     m_results.clear();
     m_resultCount = 0;
