@@ -31,9 +31,8 @@ void fill(C &db, int count)
     {
         C::EntryTypes type;
         const char *id;
-    } fields[] = { { C::TypeString, "title" },
-                   { C::TypeNumber, "price" },
-                   { C::TypeFormula, "label" } };
+    } fields[]
+        = { { C::TypeString, "title" }, { C::TypeNumber, "price" }, { C::TypeFormula, "label" } };
     for (const auto &field : fields) {
         C::sdtype def;
         def.type = field.type;
@@ -81,7 +80,8 @@ int main(int argc, char **argv)
         timer.start();
         db.calcFormulaAll();
         const double passMs = timer.nsecsElapsed() / 1e6;
-        checksum += db.doc.lines.last()->getSdtFormula(2, QStringLiteral("label")).textResult2.size();
+        checksum
+            += db.doc.lines.last()->getSdtFormula(2, QStringLiteral("label")).textResult2.size();
 
         QJSEngine engine;
         QJSValue global = engine.globalObject();
@@ -104,8 +104,8 @@ int main(int argc, char **argv)
         << "\" (median of " << runs << " alternating pairs)" << Qt::endl;
     out << "  pass through the formulas' helper (calcFormulaAll): " << median(pass) << " ms"
         << Qt::endl;
-    out << "  reference, a plain QJSEngine in this process, same calls: " << median(plain)
-        << " ms" << Qt::endl;
+    out << "  reference, a plain QJSEngine in this process, same calls: " << median(plain) << " ms"
+        << Qt::endl;
     out << "  ratio (median of the pairs' ratios): " << median(ratios) << Qt::endl;
     out << "  load averages: " << benchLoadAverages() << Qt::endl;
     out << "  (checksum " << checksum << ")" << Qt::endl;

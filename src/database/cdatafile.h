@@ -849,8 +849,9 @@ public:
     // batch, and hands each result to done with its item; size becomes
     // "db_total" when the script names it. Once done returns false, no more
     // items are taken (runs already sent ahead still run, unseen).
+    using ScriptRunDone = std::function<bool(const FormulaItem &, const ScriptRunResult &)>;
     void runScriptOver(const QString &script, int size, const FormulaItems &next,
-                       const std::function<bool(const FormulaItem &, const ScriptRunResult &)> &done);
+                       const ScriptRunDone &done);
 
     // Recalculates every Formula field of ld in definition order; id is the
     // item's position in doc.lines.
@@ -931,8 +932,7 @@ private:
     bool foldsTextSearchForms() const;
     // The part of loadDataLine that follows a successful read; without
     // formulas, the caller runs them (a load, in one batch).
-    void finishLoadedLine(slinedata *record, int formulaIndex, int thumbId,
-                          bool formulas = true);
+    void finishLoadedLine(slinedata *record, int formulaIndex, int thumbId, bool formulas = true);
     // Fewest bytes a record of the current definitions takes in a file of
     // the version; bounds a stored record count.
     qint64 minDataLineBytes(int version) const;

@@ -631,8 +631,7 @@ bool CDataFile::readDataLines(DbStream::BufferReader &reader, qint32 count, int 
     return reader.ok();
 }
 
-void CDataFile::finishLoadedLine(slinedata *record, int formulaIndex, int thumbId,
-                                 bool formulas)
+void CDataFile::finishLoadedLine(slinedata *record, int formulaIndex, int thumbId, bool formulas)
 {
     if (!record)
         return;

@@ -17,13 +17,13 @@
 #include "userprompts.h"
 
 #include <QBuffer>
-#include <QPair>
 #include <QCoreApplication>
 #include <QDataStream>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPair>
 #include <QSet>
 #include <QThread>
 

@@ -150,8 +150,8 @@ ScriptHost::Value dateGlobal(qint32 packed)
     const qint64 msecs = passMidnight(packed);
     ScriptHost::Value value;
     value.kind = ScriptHost::Value::Date;
-    value.number = msecs == invalidMidnight ? std::numeric_limits<double>::quiet_NaN()
-                                            : double(msecs);
+    value.number
+        = msecs == invalidMidnight ? std::numeric_limits<double>::quiet_NaN() : double(msecs);
     return value;
 }
 
@@ -230,8 +230,7 @@ ScriptHost::Value fieldGlobal(const DF &db, const DF::slinedata *ld, int i)
         return ScriptHost::Value::fromNumber(ld->getDoubleValue(i, DF::TypeNumber, def.id));
     case DF::TypeInteger:
     case DF::TypeRating:
-        return ScriptHost::Value::fromNumber(
-            ld->getIntValue(i, DF::EntryTypes(def.type), def.id));
+        return ScriptHost::Value::fromNumber(ld->getIntValue(i, DF::EntryTypes(def.type), def.id));
     case DF::TypeDate:
         return dateGlobal(ld->getIntValue(i, DF::TypeDate, def.id));
     case DF::TypeString:
@@ -439,8 +438,8 @@ void formulaFieldRun(const DF &db, const DF::slinedata *ld, int id, const QStrin
 // The run of the script runner for one item: the globals of the fields it
 // names, "item_id" and, when it names it, "db_total". True when a String
 // field it names holds a text that is no number: the run is in text mode.
-bool scriptRunnerRun(const DF &db, const DF::slinedata *ld, int id, int size,
-                     const QString &script, int limitMs, ScriptHost::Run *run)
+bool scriptRunnerRun(const DF &db, const DF::slinedata *ld, int id, int size, const QString &script,
+                     int limitMs, ScriptHost::Run *run)
 {
     const GlobalNames &globals = globalNames(db.doc.docHeader);
     const QVector<int> &fields = namedFields(script, globals, db.doc.docHeader);
@@ -724,8 +723,8 @@ void CDataFile::calcFormulas(const FormulaItems &next, const std::function<void(
                 pass.usedNs += result.elapsedNs;
             const sdtype &def = doc.docHeader.at(job.idx);
             const QString title = def.title.isEmpty() ? def.id : def.title;
-            FormulaRun how = settleFormulaRun(result.first, result.skipped, result.budgetLimited,
-                                              title);
+            FormulaRun how
+                = settleFormulaRun(result.first, result.skipped, result.budgetLimited, title);
             if (how == FormulaRun::Skipped)
                 return;
             SDTFormula value = job.ld->getSdtFormula(job.idx, def.id);
@@ -743,8 +742,8 @@ void CDataFile::calcFormulas(const FormulaItems &next, const std::function<void(
                 return;
             }
             // The text form comes from the second run.
-            how = settleFormulaRun(result.second, result.secondSkipped,
-                                   result.secondBudgetLimited, title);
+            how = settleFormulaRun(result.second, result.secondSkipped, result.secondBudgetLimited,
+                                   title);
             if (how == FormulaRun::Skipped)
                 return;
             QString text;
@@ -755,9 +754,8 @@ void CDataFile::calcFormulas(const FormulaItems &next, const std::function<void(
         qMax<qint64>(0, budgetMs));
 }
 
-void CDataFile::runScriptOver(
-    const QString &script, int size, const FormulaItems &next,
-    const std::function<bool(const FormulaItem &, const ScriptRunResult &)> &done)
+void CDataFile::runScriptOver(const QString &script, int size, const FormulaItems &next,
+                              const ScriptRunDone &done)
 {
     const qint64 budgetMs = formulaBudgetLeftMs();
     FormulaPassState &pass = m_formulaPass;
@@ -815,8 +813,8 @@ void CDataFile::runScriptOver(
             run.textMode = job.textMode;
             run.failed = how != FormulaRun::Finished;
             run.skipped = how == FormulaRun::Skipped;
-            run.number = run.failed ? std::numeric_limits<double>::quiet_NaN()
-                                    : result.first.number;
+            run.number
+                = run.failed ? std::numeric_limits<double>::quiet_NaN() : result.first.number;
             if (!run.skipped)
                 run.text = result.first.textForm();
             stopped = !done(job.item, run);
@@ -918,8 +916,8 @@ int CDataFile::calcFormulaField(const QString &formula, const QString &nameField
                 const double whole = std::trunc(run.number);
                 if (whole < std::numeric_limits<qint32>::min()
                     || whole > std::numeric_limits<qint32>::max()) {
-                    report(at, QStringLiteral("the number is too large for the field: ")
-                               + run.text);
+                    report(at,
+                           QStringLiteral("the number is too large for the field: ") + run.text);
                     return true;
                 }
                 ld->setIntValue(idx, int(whole), TypeInteger, nameField);

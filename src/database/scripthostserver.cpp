@@ -356,7 +356,8 @@ void ScriptHostServer::runGroup(const QByteArray &frame)
                 hasSecond = true;
                 const qint64 secondStarted = monotonicNs();
                 if (m_budgetLeftNs > 0)
-                    m_budgetLeftNs = std::max<qint64>(1, m_budgetLeftNs - (secondStarted - started));
+                    m_budgetLeftNs
+                        = std::max<qint64>(1, m_budgetLeftNs - (secondStarted - started));
                 if (limitFor(SecondBudgetLimited, SecondSkipped, &limit)) {
                     m_shared->startNs.store(secondStarted);
                     second = m_watchdog->runAndRead(script, limit,

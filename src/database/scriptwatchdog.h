@@ -116,8 +116,9 @@ public:
     // The watchdog of this engine, made on first use.
     static ScriptWatchdog *forEngine(QJSEngine *engine);
 
-    // Whether the builders are guarded (see above). A helper process whose
-    // whole life is its scripts' needs no guards: a runaway step ends it.
+    // Whether the builders are guarded (see above), and a script text of
+    // more than maxScriptParts separators refused. A helper process whose
+    // whole life is its scripts' needs neither: a runaway step ends it.
     enum class Guards { Installed, None };
     explicit ScriptWatchdog(QJSEngine *engine, Guards guards = Guards::Installed);
     ~ScriptWatchdog() override;

@@ -1074,8 +1074,7 @@ void tst_Formula::hostileFormulaEndsOnlyItsHelper_data()
     QTest::newRow("proxy chain")
         << "var p = {}; for (var i = 0; i < 1000000; ++i) p = new Proxy(p, {}); p.x" << false;
     QTest::newRow("prototype chain")
-        << "var o = {}; for (var i = 0; i < 1000000; ++i) o = Object.create(o); o.missing"
-        << true;
+        << "var o = {}; for (var i = 0; i < 1000000; ++i) o = Object.create(o); o.missing" << true;
     QTest::newRow("assign of a huge string")
         << "Object.assign([], 'x'.repeat(16000000)).length" << true;
     QTest::newRow("replace through its symbol")
@@ -1119,8 +1118,8 @@ void tst_Formula::hostileFormulaEndsOnlyItsHelper()
     const DF::SDTFormula result = f.formula(item, QStringLiteral("r"));
     if (!mayFinish || std::isnan(result.numberResult)) {
         QVERIFY2(std::isnan(result.numberResult), qPrintable(QString::number(result.numberResult)));
-        QVERIFY2(result.textResult.contains(QLatin1String("Error")) || result.textResult
-                     == QLatin1String("undefined"),
+        QVERIFY2(result.textResult.contains(QLatin1String("Error"))
+                     || result.textResult == QLatin1String("undefined"),
                  qPrintable(result.textResult.left(200)));
     }
     // What the script took stays in the helper.

@@ -333,9 +333,8 @@ void TestDocumentCommands::databaseWhoseFormulaCrashesTheHelperOpens()
 
     QCOMPARE(m_commands->loadDocument(file, nullptr), DocumentCommands::LoadResult::Loaded);
     QCOMPARE(m_db->doc.lines.size(), 3);
-    const auto result = [&](int j) {
-        return m_db->doc.lines.at(j)->getSdtFormula(r, QStringLiteral("r"));
-    };
+    const auto result
+        = [&](int j) { return m_db->doc.lines.at(j)->getSdtFormula(r, QStringLiteral("r")); };
     QCOMPARE(result(0).numberResult, 0.0);
     QVERIFY(std::isnan(result(1).numberResult));
     QVERIFY2(result(1).textResult.contains(QLatin1String("Error")),
