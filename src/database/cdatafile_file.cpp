@@ -945,12 +945,17 @@ public:
     // answering (the progress box paints, timers fire) while a large file
     // is still being read. Before each turn the box, when given, shows the
     // share read on its bar up to readShare.
-    void waitServingEvents(int sliceMs, ProgressSink *progress = nullptr, double readShare = 0)
+    // formulaFields, when given, is called on the waiting thread once the
+    // read has found Formula fields in the file's header.
+    void waitServingEvents(int sliceMs, ProgressSink *progress = nullptr, double readShare = 0,
+                           const std::function<void()> &formulaFields = nullptr)
     {
         std::unique_lock<std::mutex> lock(m_doneMutex);
         ::waitServingEvents(
             lock, m_doneChanged, [this] { return m_done; }, sliceMs,
-            [this, sliceMs, progress, readShare] {
+            [this, sliceMs, progress, readShare, &formulaFields] {
+                if (formulaFields && m_formulaFields.exchange(false))
+                    formulaFields();
                 if (progress)
                     progress->setValue(readShare * share());
                 QCoreApplication::processEvents(QEventLoop::AllEvents, sliceMs);
@@ -973,6 +978,8 @@ private:
         if (m_result != loadOk)
             return;
         m_staged = std::make_unique<CDataFile>(nullptr, nullptr, false);
+        // Only told: the formulas' helper is started by the waiting thread.
+        m_staged->m_formulaFieldsRead = [this] { m_formulaFields.store(true); };
         if (m_kept)
             setKept(m_staged->doc, *m_kept);
         m_started = loadKept(m_staged->doc);
@@ -986,6 +993,7 @@ private:
     // The file's size and the bytes read of it, while it is read.
     std::atomic<qint64> m_size { 0 };
     std::atomic<qint64> m_taken { 0 };
+    std::atomic<bool> m_formulaFields { false }; // the header has Formula fields
     // Set by the reading thread, read after it has been joined.
     int m_result = loadNotDatabase;
     qint32 m_version = 0;
@@ -1058,7 +1066,7 @@ int CDataFile::loadFromFile(const QString &path, ProgressSink *progress)
         // window answering, the first tenth of the bar showing the share
         // read. Elsewhere the wait simply blocks.
         if (onGuiThread)
-            ahead->waitServingEvents(10, progress, 10);
+            ahead->waitServingEvents(10, progress, 10, [this] { scriptHost()->prepare(); });
         if (const std::unique_ptr<CDataFile> staged = ahead->take(path, *this)) {
             qCDebug(lcDatabase) << "read ahead taken over:" << path;
             commitLoaded(*staged, ahead->version(), info.absolutePath() + QLatin1Char('/'), path,
