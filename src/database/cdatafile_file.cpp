@@ -928,6 +928,10 @@ public:
         return staged;
     }
 
+    // The helper host started for the formulas of the database read, once
+    // the read was taken; null when none was started.
+    std::unique_ptr<ScriptHost> takeHost() { return std::move(m_host); }
+
     qint32 version() const { return m_version; }
     QSize storedMaxImageSize() const { return m_storedMaxImageSize; }
 
@@ -945,17 +949,12 @@ public:
     // answering (the progress box paints, timers fire) while a large file
     // is still being read. Before each turn the box, when given, shows the
     // share read on its bar up to readShare.
-    // formulaFields, when given, is called on the waiting thread once the
-    // read has found Formula fields in the file's header.
-    void waitServingEvents(int sliceMs, ProgressSink *progress = nullptr, double readShare = 0,
-                           const std::function<void()> &formulaFields = nullptr)
+    void waitServingEvents(int sliceMs, ProgressSink *progress = nullptr, double readShare = 0)
     {
         std::unique_lock<std::mutex> lock(m_doneMutex);
         ::waitServingEvents(
             lock, m_doneChanged, [this] { return m_done; }, sliceMs,
-            [this, sliceMs, progress, readShare, &formulaFields] {
-                if (formulaFields && m_formulaFields.exchange(false))
-                    formulaFields();
+            [this, sliceMs, progress, readShare] {
                 if (progress)
                     progress->setValue(readShare * share());
                 QCoreApplication::processEvents(QEventLoop::AllEvents, sliceMs);
@@ -978,8 +977,10 @@ private:
         if (m_result != loadOk)
             return;
         m_staged = std::make_unique<CDataFile>(nullptr, nullptr, false);
-        // Only told: the formulas' helper is started by the waiting thread.
-        m_staged->m_formulaFieldsRead = [this] { m_formulaFields.store(true); };
+        // The formulas' helper starts as soon as the header shows Formula
+        // fields, while the records are read and the window is built; the
+        // database it is taken over by gets it with the records.
+        m_staged->m_formulaFieldsRead = [this] { m_host = std::make_unique<ScriptHost>(); };
         if (m_kept)
             setKept(m_staged->doc, *m_kept);
         m_started = loadKept(m_staged->doc);
@@ -993,7 +994,6 @@ private:
     // The file's size and the bytes read of it, while it is read.
     std::atomic<qint64> m_size { 0 };
     std::atomic<qint64> m_taken { 0 };
-    std::atomic<bool> m_formulaFields { false }; // the header has Formula fields
     // Set by the reading thread, read after it has been joined.
     int m_result = loadNotDatabase;
     qint32 m_version = 0;
@@ -1001,6 +1001,7 @@ private:
     FileIdentity m_identity;
     LoadKept m_started;
     std::unique_ptr<CDataFile> m_staged;
+    std::unique_ptr<ScriptHost> m_host; // started for the staged database's formulas
     std::mutex m_doneMutex;
     std::condition_variable m_doneChanged;
     bool m_done = false; // under m_doneMutex
@@ -1066,9 +1067,13 @@ int CDataFile::loadFromFile(const QString &path, ProgressSink *progress)
         // window answering, the first tenth of the bar showing the share
         // read. Elsewhere the wait simply blocks.
         if (onGuiThread)
-            ahead->waitServingEvents(10, progress, 10, [this] { scriptHost()->prepare(); });
+            ahead->waitServingEvents(10, progress, 10);
         if (const std::unique_ptr<CDataFile> staged = ahead->take(path, *this)) {
             qCDebug(lcDatabase) << "read ahead taken over:" << path;
+            // Its helper is fresh: what the formulas of the database open
+            // until now kept goes with the helper replaced.
+            if (std::unique_ptr<ScriptHost> host = ahead->takeHost())
+                m_scriptHost = std::move(host);
             commitLoaded(*staged, ahead->version(), info.absolutePath() + QLatin1Char('/'), path,
                          progress, ahead->storedMaxImageSize());
             return loadOk;
