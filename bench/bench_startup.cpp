@@ -11,9 +11,10 @@
 // Program and reference run in turn (alternating pairs, each going first in
 // every other pair), so that both see the same load on a shared machine;
 // the benchmark prints the medians, the median of the pairs' ratios, the
-// peak memory of both processes, the memory the open holds in the program
-// (from its window shown to the filled grid) against the file's size, and
-// the machine's load before and after.
+// peak memory of both processes (the program's with its formulas' helper),
+// the memory the open holds in the program (from its window shown to the
+// filled grid) against the file's size, and the machine's load before and
+// after.
 //
 // The program reads the file handed over at start while it builds its
 // window, so in a timed child part of the open's memory is in use before the
@@ -95,6 +96,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+
+#include <unistd.h>
 
 namespace {
 
@@ -205,11 +208,41 @@ QHash<QByteArray, qint64> residentFileKb()
     return resident;
 }
 
-// Prints the peak memory, the memory the open added since the window was
-// shown, the anonymous part of that (0 where nothing opens) and the size of
-// the window's own buffer, all in kB, and ends the process at once: the
-// parent has its time when the line arrives. The memory child first prints
-// the files whose pages the open read most.
+// The peak memory (kB) of this process's children: the formulas' helper
+// process, whose memory counts with the program's.
+qint64 childrenPeakKb()
+{
+    qint64 total = 0;
+    const QByteArray self = QByteArray::number(qint64(::getpid()));
+    const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString &pid : pids) {
+        if (pid.isEmpty() || !pid.at(0).isDigit())
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        // "pid (comm) state ppid ...": the name may hold blanks.
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.value(1) != self)
+            continue;
+        QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+        if (!status.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &entry : status.readAll().split('\n')) {
+            if (entry.startsWith("VmHWM:"))
+                total += entry.mid(6).trimmed().split(' ').value(0).toLongLong();
+        }
+    }
+    return total;
+}
+
+// Prints the peak memory (the program's and its helper's), the memory the
+// open added since the window was shown, the anonymous part of that (0
+// where nothing opens) and the size of the window's own buffer, all in kB,
+// and ends the process at once: the parent has its time when the line
+// arrives. The memory child first prints the files whose pages the open
+// read most.
 [[noreturn]] void startupReport()
 {
     const qint64 held = startupShownKb < 0 ? 0 : statusKb("VmRSS:") - startupShownKb;
@@ -239,7 +272,8 @@ QHash<QByteArray, qint64> residentFileKb()
                             .constData());
     }
     std::printf("box %lld\n", static_cast<long long>(startupBoxStallMs));
-    std::printf("grid %lld %lld %lld %lld\n", static_cast<long long>(statusKb("VmHWM:")),
+    std::printf("grid %lld %lld %lld %lld\n",
+                static_cast<long long>(statusKb("VmHWM:") + childrenPeakKb()),
                 static_cast<long long>(held), static_cast<long long>(heldAnonymous),
                 static_cast<long long>(bufferKb));
     std::fflush(stdout);

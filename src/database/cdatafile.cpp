@@ -4,10 +4,10 @@
 
 #include "cappsettings.h"
 #include "cstorage.h"
+#include "scripthost.h"
 #include "userprompts.h"
 
 #include <QFileInfo>
-#include <QJSEngine>
 
 #include <cmath>
 
@@ -44,16 +44,12 @@ CDataFile::~CDataFile()
     layouts.clear();
 }
 
-QJSEngine *CDataFile::formulaEngine()
+ScriptHost *CDataFile::scriptHost()
 {
-    if (!m_formulaEngine)
-        m_formulaEngine = std::make_unique<QJSEngine>();
-    return m_formulaEngine.get();
-}
-
-void CDataFile::resetFormulaEngine()
-{
-    m_formulaEngine.reset();
+    // Its constructor starts the helper on a thread of its own.
+    if (!m_scriptHost)
+        m_scriptHost = std::make_unique<ScriptHost>();
+    return m_scriptHost.get();
 }
 
 void CDataFile::setRecordsReleasedListener(QObject *owner, std::function<void()> listener)
@@ -122,7 +118,8 @@ void CDataFile::clearDoc()
 
     // Globals of the database that was open must not reach the next one's
     // formulas.
-    resetFormulaEngine();
+    if (m_scriptHost)
+        m_scriptHost->reset();
 }
 
 // ---- Records --------------------------------------------------------------

@@ -30,14 +30,13 @@ namespace DbStream {
 class BufferReader;
 }
 class ProgressSink;
-class QJSEngine;
 class QJSValue;
-class ScriptWatchdog;
+class ScriptHost;
 struct ScriptResult;
 
 // One open collection database held in memory: header, field definitions,
-// template record, items, filters, per-database settings and the formula
-// engine. The workspace keeps one object for the whole run and loads every
+// template record, items, filters, per-database settings and the host its
+// formulas run in. The workspace keeps one object for the whole run and loads every
 // database into it. Everything runs on the GUI thread.
 class CDataFile
 {
@@ -694,11 +693,12 @@ public:
     static int indexByFieldID(const QVector<sdtype> *header, const QString &id);
     int indexByFieldType(EntryTypes t) const;
 
-    // The engine that formulas run in. It is made on first use and replaced
-    // by a fresh one whenever the document is cleared, so a formula never
-    // sees the globals of a database opened before.
-    QJSEngine *formulaEngine();
-    void resetFormulaEngine();
+    // The host that formulas run in: a helper process (ScriptHost), so that
+    // a formula from a database file that crashes or runs away ends only
+    // that helper. Made on first use; its engine is replaced by a fresh one
+    // whenever the document is cleared, so a formula never sees the globals
+    // of a database opened before. Tests reach the helper through it.
+    ScriptHost *scriptHost();
 
     // Whatever keeps a record, its position or its record id across events
     // (the preview, the entry form, fast edit, the cards, the category tree)
@@ -730,7 +730,10 @@ public:
 private:
     QImage m_smallIconSource; // the icon genLocalData saw
     mutable QImage m_smallIcon; // made from it by smallIcon()
-    std::unique_ptr<QJSEngine> m_formulaEngine;
+    std::unique_ptr<ScriptHost> m_scriptHost;
+    // Set on a load's staged copy: called once its header shows Formula
+    // fields, so that the helper starts while the records are read.
+    std::function<void()> m_formulaFieldsRead;
     // The pass over every item that formulas run in (FormulaPass).
     struct FormulaPassState
     {
@@ -741,6 +744,9 @@ private:
         int skipped = 0; // evaluations skipped or cut short
     };
     FormulaPassState m_formulaPass;
+    // What is left of the current pass's budget for the next batch: 0
+    // outside a pass (no budget), -1 when it is spent.
+    qint64 formulaBudgetLeftMs();
     // The last filter checked, prepared for checking many items: condition
     // texts folded, numbers parsed, field types looked up. It is checked
     // against the filter and the properties at every use and made again when
@@ -775,10 +781,11 @@ public:
 
 public:
     // -- formulas --
-    // Formula fields run in formulaEngine(). Number, Integer, Date, String,
+    // Formula fields run in scriptHost(). Number, Integer, Date, String,
     // Category and Rating fields are exposed as the globals "f_" + field
     // identifier, the item's position as "item_id"; globals keep their last
-    // value until set again.
+    // value until set again, or until the helper is replaced (after a run
+    // that crashed it, ran out of memory or did not stop at its limit).
 
     // Longest time one script run may take before it is stopped with an error.
     static constexpr int defaultFormulaTimeoutMs = 5000;
@@ -808,15 +815,43 @@ public:
     void calcFormulaAll();
     // How a formula run under the pass budget ended.
     enum class FormulaRun { Finished, Stopped, Skipped, OutOfMemory };
-    // Runs script in the formula engine under its time limit and the budget
-    // of the current pass, compiled once per engine, and reads its result
-    // within the same limit as reads asks (ScriptWatchdog::Read). before,
-    // when given, is called first in the same window: it sets what the
-    // script reads, which may reach a script's setters. A skipped run gives
-    // an empty result; a run that ran out of memory replaces the engine.
-    // title names the formula to the user if it is stopped.
-    ScriptResult runFormulaScript(const QString &script, const QString &title, int reads,
-                                  FormulaRun &how, const std::function<void()> *before = nullptr);
+
+    // An item for a batch of formula runs: the record, its position in
+    // doc.lines ("item_id"), and for calcFormulas the Formula field to run
+    // (-1: every one, in definition order).
+    struct FormulaItem
+    {
+        slinedata *ld = nullptr;
+        int id = 0;
+        int field = -1;
+    };
+    // Gives the next item of a batch; false when there is none.
+    using FormulaItems = std::function<bool(FormulaItem *)>;
+    // Recalculates the Formula fields of each item that next gives, in
+    // order, as calcFormula does one: the runs go to the helper ahead of
+    // their results. progress, when given, is told how many items were
+    // taken so far.
+    void calcFormulas(const FormulaItems &next,
+                      const std::function<void(int items)> &progress = nullptr);
+
+    // What the script runner gave for one item.
+    struct ScriptRunResult
+    {
+        // A String field that the script names holds a text: the result is
+        // a text.
+        bool textMode = false;
+        bool failed = false; // stopped, skipped or out of memory
+        bool skipped = false; // the pass had no time left: nothing ran
+        double number = 0; // NaN when failed
+        QString text; // the result's text form; empty when skipped
+    };
+    // Runs script against each item that next gives, in order, as one
+    // batch, and hands each result to done with its item; size becomes
+    // "db_total" when the script names it. Once done returns false, no more
+    // items are taken (runs already sent ahead still run, unseen).
+    using ScriptRunDone = std::function<bool(const FormulaItem &, const ScriptRunResult &)>;
+    void runScriptOver(const QString &script, int size, const FormulaItems &next,
+                       const ScriptRunDone &done);
 
     // Recalculates every Formula field of ld in definition order; id is the
     // item's position in doc.lines.
@@ -840,6 +875,14 @@ public:
     // *errorText (when given) receives a description of the first problem.
     int calcFormulaField(const QString &formula, const QString &nameField,
                          QString *errorText = nullptr);
+
+private:
+    // How a run of a batch went under the current pass, which it updates;
+    // title names the formula to the user if it was stopped.
+    FormulaRun settleFormulaRun(const ScriptResult &result, bool skipped, bool budgetLimited,
+                                const QString &title);
+
+public:
     // -- Category pick lists (categoryvalueindex.cpp) --
     // The entry form's list of a Category field: its value list and every
     // item's value of 1 to 127 characters, sorted by UTF-16 code units, each
@@ -887,8 +930,9 @@ private:
     // Whether Text values get a folded search form ("Ignore diaeresis" and
     // "searchedString" both set).
     bool foldsTextSearchForms() const;
-    // The part of loadDataLine that follows a successful read.
-    void finishLoadedLine(slinedata *record, int formulaIndex, int thumbId);
+    // The part of loadDataLine that follows a successful read; without
+    // formulas, the caller runs them (a load, in one batch).
+    void finishLoadedLine(slinedata *record, int formulaIndex, int thumbId, bool formulas = true);
     // Fewest bytes a record of the current definitions takes in a file of
     // the version; bounds a stored record count.
     qint64 minDataLineBytes(int version) const;

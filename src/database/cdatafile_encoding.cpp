@@ -631,7 +631,7 @@ bool CDataFile::readDataLines(DbStream::BufferReader &reader, qint32 count, int 
     return reader.ok();
 }
 
-void CDataFile::finishLoadedLine(slinedata *record, int formulaIndex, int thumbId)
+void CDataFile::finishLoadedLine(slinedata *record, int formulaIndex, int thumbId, bool formulas)
 {
     if (!record)
         return;
@@ -655,5 +655,6 @@ void CDataFile::finishLoadedLine(slinedata *record, int formulaIndex, int thumbI
                                    false, true, -1);
         }
     }
-    calcFormula(record, formulaIndex);
+    if (formulas)
+        calcFormula(record, formulaIndex);
 }

@@ -12,18 +12,18 @@
 #include "knpaths.h"
 #include "readaheadhook.h"
 #include "safefile.h"
+#include "scripthost.h"
 #include "statictranslate.h"
 #include "userprompts.h"
 
 #include <QBuffer>
-#include <QPair>
 #include <QCoreApplication>
 #include <QDataStream>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QJSEngine>
+#include <QPair>
 #include <QSet>
 #include <QThread>
 
@@ -615,6 +615,17 @@ void CDataFile::updateDB()
 
 // ---- Loading ----------------------------------------------------------------
 
+namespace {
+
+bool hasFormulaFields(const QVector<CDataFile::sdtype> &header)
+{
+    return std::any_of(header.cbegin(), header.cend(), [](const CDataFile::sdtype &def) {
+        return def.type == CDataFile::TypeFormula;
+    });
+}
+
+} // namespace
+
 int CDataFile::load(QDataStream &in, const QString &folder, const QString &path,
                     ProgressSink *progress)
 {
@@ -629,6 +640,9 @@ int CDataFile::load(QDataStream &in, const QString &folder, const QString &path,
     }
 
     CDataFile staged(nullptr, settings, light);
+    // The formulas' helper starts while the records are read.
+    if (!light)
+        staged.m_formulaFieldsRead = [this] { scriptHost()->prepare(); };
     keepOnLoad(doc, staged.doc);
     if (light) {
         // A light object is not cleared: what its file lacks stays.
@@ -659,6 +673,8 @@ int CDataFile::readDatabase(QDataStream &in, int version, QSize &storedMaxImageS
     storedMaxImageSize = doc.maxImageSize;
     if (!readDefinitions(in, version, fieldCount, doc) || !readForms(in, doc, m_formIconsLater))
         return loadNotDatabase;
+    if (m_formulaFieldsRead && hasFormulaFields(doc.docHeader))
+        m_formulaFieldsRead();
 
     qint32 recordCount = 0;
     qint32 valueCount = 0; // informational only
@@ -706,6 +722,10 @@ void CDataFile::commitLoaded(CDataFile &staged, int version, const QString &fold
         return;
     }
 
+    // A helper for the formulas, when they have none waiting yet, starts
+    // while the records are finished.
+    if (hasFormulaFields(staged.doc.docHeader))
+        scriptHost()->prepare();
     clearDoc();
     // The template record object stays the same for the whole run; only its
     // values come from the file.
@@ -743,7 +763,7 @@ void CDataFile::commitLoaded(CDataFile &staged, int version, const QString &fold
 
     // The formulas of the whole load share one time budget.
     const FormulaPass formulaPass(this);
-    finishLoadedLine(doc.defLine, 0, 0);
+    finishLoadedLine(doc.defLine, 0, 0, false);
     if (storage) {
         storage->clearThumbImage();
         if (!folder.isEmpty() && !path.isEmpty())
@@ -755,26 +775,43 @@ void CDataFile::commitLoaded(CDataFile &staged, int version, const QString &fold
             = registeredPictureCount(doc, storage->getSettings()->previewImages);
         storage->reserveThumbRegistrations(registered.first, registered.second);
     }
+    // With Formula fields, the records' formulas take the second half of
+    // the bar, in one batch after the records.
+    const bool formulas = hasFormulaFields(doc.docHeader);
+    const int steps = formulas ? 2 * count : count;
     int shown = 1;
-    for (int i = 0; i < count; ++i) {
-        finishLoadedLine(doc.lines.at(i), i, i);
-        if (!progress)
-            continue;
-        const int value = int(((98 * i) / count + 1) * 0.9 + 10);
+    const auto showStep = [&](int step) {
+        if (!progress || steps <= 0)
+            return;
+        const int value = int(((98 * qint64(step)) / steps + 1) * 0.9 + 10);
         // The sink serves the window's events by the clock.
         if (value != shown) {
             shown = value;
             progress->setValue(value);
         }
+    };
+    for (int i = 0; i < count; ++i) {
+        finishLoadedLine(doc.lines.at(i), i, i, false);
+        showStep(i);
+    }
+    if (formulas) {
+        // The template record first, at position 0, then every item.
+        int next = -1;
+        calcFormulas(
+            [&](FormulaItem *item) {
+                if (next >= count)
+                    return false;
+                item->ld = next < 0 ? doc.defLine : doc.lines.at(next);
+                item->id = qMax(0, next);
+                ++next;
+                return true;
+            },
+            [&](int items) { showStep(count + qMax(0, items - 2)); });
     }
     // The records are in: thumbnails found missing are made from now on, in
     // the background.
     if (storage)
         storage->finishThumbRegistration();
-    // The items' formulas have run: what their runs left in the script
-    // engine goes now rather than while the collection is in use.
-    if (m_formulaEngine)
-        m_formulaEngine->collectGarbage();
     genLocalData();
 }
 
@@ -891,6 +928,10 @@ public:
         return staged;
     }
 
+    // The helper host started for the formulas of the database read, once
+    // the read was taken; null when none was started.
+    std::unique_ptr<ScriptHost> takeHost() { return std::move(m_host); }
+
     qint32 version() const { return m_version; }
     QSize storedMaxImageSize() const { return m_storedMaxImageSize; }
 
@@ -936,6 +977,10 @@ private:
         if (m_result != loadOk)
             return;
         m_staged = std::make_unique<CDataFile>(nullptr, nullptr, false);
+        // The formulas' helper starts as soon as the header shows Formula
+        // fields, while the records are read and the window is built; the
+        // database it is taken over by gets it with the records.
+        m_staged->m_formulaFieldsRead = [this] { m_host = std::make_unique<ScriptHost>(); };
         if (m_kept)
             setKept(m_staged->doc, *m_kept);
         m_started = loadKept(m_staged->doc);
@@ -956,6 +1001,7 @@ private:
     FileIdentity m_identity;
     LoadKept m_started;
     std::unique_ptr<CDataFile> m_staged;
+    std::unique_ptr<ScriptHost> m_host; // started for the staged database's formulas
     std::mutex m_doneMutex;
     std::condition_variable m_doneChanged;
     bool m_done = false; // under m_doneMutex
@@ -1024,6 +1070,10 @@ int CDataFile::loadFromFile(const QString &path, ProgressSink *progress)
             ahead->waitServingEvents(10, progress, 10);
         if (const std::unique_ptr<CDataFile> staged = ahead->take(path, *this)) {
             qCDebug(lcDatabase) << "read ahead taken over:" << path;
+            // Its helper is fresh: what the formulas of the database open
+            // until now kept goes with the helper replaced.
+            if (std::unique_ptr<ScriptHost> host = ahead->takeHost())
+                m_scriptHost = std::move(host);
             commitLoaded(*staged, ahead->version(), info.absolutePath() + QLatin1Char('/'), path,
                          progress, ahead->storedMaxImageSize());
             return loadOk;

@@ -2,25 +2,26 @@
 #include "databaselog.h"
 
 #include "lenientnumber.h"
+#include "scripthost.h"
 #include "scriptnumber.h"
 #include "scriptwatchdog.h"
 #include "statictranslate.h"
 #include "userprompts.h"
 
-#include <QElapsedTimer>
 #include <QHash>
-#include <QJSEngine>
-#include <QPointer>
 #include <QSet>
 
 #include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <deque>
 #include <limits>
 
-// Formula fields and the script runner. Every run goes through the engine's
-// watchdog, so a formula from a database file cannot hang the program, and
-// a pass over every item shares one time budget.
+// Formula fields and the script runner. Every run goes to the database's
+// script host, a helper process with a time and a memory limit, so a
+// formula from a database file cannot end or hang the program; a pass over
+// every item shares one time budget. Passes over many items are sent as
+// batches: the helper runs while the next items' globals are made here.
 
 namespace {
 
@@ -142,15 +143,16 @@ qint64 passMidnight(qint32 packed)
     return msecs;
 }
 
-// A packed date as a JavaScript Date at local midnight; a missing year, month
-// or day gives an invalid Date. A Date holds only its instant, so it is made
-// from the instant in UTC, which needs no time-zone lookup.
-QJSValue dateValue(QJSEngine *engine, qint32 packed)
+// A packed date as the global of a Date field: local midnight as an
+// instant; a missing year, month or day gives an invalid Date.
+ScriptHost::Value dateGlobal(qint32 packed)
 {
     const qint64 msecs = passMidnight(packed);
-    if (msecs == invalidMidnight)
-        return engine->toScriptValue(QDateTime());
-    return engine->toScriptValue(QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC));
+    ScriptHost::Value value;
+    value.kind = ScriptHost::Value::Date;
+    value.number
+        = msecs == invalidMidnight ? std::numeric_limits<double>::quiet_NaN() : double(msecs);
+    return value;
 }
 
 // The global names of the field definitions, made again only when the
@@ -218,96 +220,34 @@ const GlobalNames &globalNames(const QVector<DF::sdtype> &header)
     return c.names;
 }
 
-// The value of field i of ld as its global holds it, made in the engine
-// (a value made without one keeps a heap copy until it is converted).
-QJSValue fieldValue(const DF &db, QJSEngine *engine, const DF::slinedata *ld, int i)
+// The value of field i of ld as a Formula field's global holds it.
+ScriptHost::Value fieldGlobal(const DF &db, const DF::slinedata *ld, int i)
 {
     const DF::sdtype &def = db.doc.docHeader.at(i);
+    ScriptHost::Value value;
     switch (def.type) {
     case DF::TypeNumber:
-        return engine->toScriptValue(ld->getDoubleValue(i, DF::TypeNumber, def.id));
+        return ScriptHost::Value::fromNumber(ld->getDoubleValue(i, DF::TypeNumber, def.id));
     case DF::TypeInteger:
     case DF::TypeRating:
-        return engine->toScriptValue(ld->getIntValue(i, DF::EntryTypes(def.type), def.id));
+        return ScriptHost::Value::fromNumber(ld->getIntValue(i, DF::EntryTypes(def.type), def.id));
     case DF::TypeDate:
-        return dateValue(engine, ld->getIntValue(i, DF::TypeDate, def.id));
+        return dateGlobal(ld->getIntValue(i, DF::TypeDate, def.id));
     case DF::TypeString:
     case DF::TypeCategory:
-        return ScriptNumber::textOrNumber(ld->getStringValue(i, DF::EntryTypes(def.type), def.id),
-                                          engine);
+        // Made a number in the helper when the whole text reads as one.
+        value.kind = ScriptHost::Value::TextOrNumber;
+        value.text = ld->getStringValue(i, DF::EntryTypes(def.type), def.id);
+        return value;
     default:
-        return QJSValue();
+        return value;
     }
 }
 
-// A name as a script string literal that spells it whatever it holds.
-QString scriptStringLiteral(const QString &text)
+const QString &itemIdName()
 {
-    QString literal = QStringLiteral("\"");
-    for (const QChar c : text) {
-        if ((c >= QLatin1Char('a') && c <= QLatin1Char('z'))
-            || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
-            || (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('_'))
-            literal += c;
-        else
-            literal += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
-    }
-    return literal + QLatin1Char('"');
-}
-
-// A script function that sets the globals of the given fields and
-// "item_id" from its arguments, in that order, each on its own as a property
-// set from outside would (a failing one does not keep the others from being
-// set). Setting a global from outside the engine names the property with a
-// new script string every time, which the engine allocates and collects
-// again; the function's names are made once. Kept per engine and field list,
-// with the list its arguments are passed in, so that a call makes no list.
-struct GlobalsSetter
-{
-    QJSValue function; // not callable when it could not be made
-    QJSValue global;
-    QJSValueList arguments;
-};
-
-GlobalsSetter &globalsSetter(QJSEngine *engine, const GlobalNames &names,
-                             const QVector<int> &fields)
-{
-    struct Setters
-    {
-        QPointer<QJSEngine> engine;
-        quint64 generation = 0;
-        QHash<QVector<int>, GlobalsSetter> functions;
-    };
-    thread_local Setters setters;
-    if (setters.engine != engine || setters.generation != names.generation
-        || setters.functions.size() > 64) {
-        setters.functions.clear();
-        setters.engine = engine;
-        setters.generation = names.generation;
-    }
-    auto found = setters.functions.find(fields);
-    if (found != setters.functions.end())
-        return found.value();
-    QString parameters;
-    QString body;
-    for (int k = 0; k <= fields.size(); ++k) {
-        const QString name
-            = k < fields.size() ? names.names.at(fields.at(k)) : QStringLiteral("item_id");
-        const QString parameter = QLatin1Char('v') + QString::number(k);
-        parameters += (k > 0 ? QLatin1String(", ") : QLatin1String("")) + parameter;
-        body += QStringLiteral("try { this[%1] = %2; } catch (e) {}\n")
-                    .arg(scriptStringLiteral(name), parameter);
-    }
-    const QString source = QLatin1String("(function (") + parameters + QLatin1String(") {\n") + body
-        + QLatin1String("})");
-    GlobalsSetter setter;
-    setter.function = engine->evaluate(source);
-    if (!setter.function.isCallable())
-        setter.function = QJSValue();
-    setter.global = engine->globalObject();
-    for (int k = 0; k <= fields.size(); ++k)
-        setter.arguments.append(QJSValue());
-    return setters.functions.insert(fields, setter).value();
+    static const QString name = QStringLiteral("item_id");
+    return name;
 }
 
 // The fields a formula needs: those whose global names it spells out, or
@@ -413,79 +353,12 @@ const FieldUse &fieldUse(const QString &script, const GlobalNames &names)
     c.last = &found.value();
     return found.value();
 }
-
-// Calls setter with the item's values as the script's globals. A script may
-// have given a global a setter of its own (or the global object a prototype
-// with one), so this runs inside the run's window, under its limit. True
-// when the setting was stopped there.
-bool setGlobals(QJSEngine *engine, GlobalsSetter &setter, const QVector<QString> &names,
-                const QVector<int> &fields, int dbTotal = -1)
-{
-    QJSValueList &values = setter.arguments;
-    const int count = fields.size();
-    QJSValue global = setter.global;
-    if (setter.function.isCallable()) {
-        setter.function.callWithInstance(global, values);
-    } else {
-        for (int k = 0; k < count; ++k)
-            global.setProperty(names.at(fields.at(k)), values.at(k));
-        global.setProperty(QStringLiteral("item_id"), values.at(count));
-    }
-    if (dbTotal >= 0)
-        global.setProperty(QStringLiteral("db_total"), dbTotal);
-    // The item's values are the globals' now; the list keeps none alive.
-    for (QJSValue &value : values)
-        value = QJSValue();
-    return engine->isInterrupted();
-}
-
-// Sets the globals of the exposed fields that the script uses (every one
-// when it may reach them without their names) and "item_id". True when the
-// setting was stopped.
-bool exposeItem(const DF &db, QJSEngine *engine, const DF::slinedata *ld, int id,
-                const QString &script)
-{
-    const GlobalNames &names = globalNames(db.doc.docHeader);
-    const FieldUse &use = fieldUse(script, names);
-    GlobalsSetter &setter = globalsSetter(engine, names, use.exposed);
-    QJSValueList &values = setter.arguments;
-    const int count = use.exposed.size();
-    for (int k = 0; k < count; ++k)
-        values[k] = fieldValue(db, engine, ld, use.exposed.at(k));
-    values[count] = engine->toScriptValue(id);
-    return setGlobals(engine, setter, names.names, use.exposed);
-}
-
-// After a run in which setting the globals was stopped: the script left
-// code behind that runs whenever an item is set up, and every later formula
-// would wait for it to the limit. The next one gets a fresh engine. A value
-// of an engine that is gone cannot even be copied: the result keeps its
-// text only.
-void dropPoisonedEngine(DF &db, ScriptResult &result)
-{
-    result.value = QJSValue();
-    db.resetFormulaEngine();
-}
-
 // The script runner's name for a formula in a message to the user.
 QString scriptTitle(const QString &script)
 {
     const QString oneLine = script.simplified();
     return oneLine.size() <= 60 ? oneLine : oneLine.left(57) + QLatin1String("...");
 }
-
-// What one run of the script runner gave.
-struct RunResult
-{
-    bool textMode = false;
-    bool failed = false; // stopped, skipped or out of memory
-    bool skipped = false; // the pass had no time left: nothing was computed
-    double number = 0;
-    ScriptResult result; // read within the run's limit
-    // The result's text form.
-    QString text() const { return skipped ? QString() : result.textForm(); }
-};
-
 // The fields whose global names a script holds (a plain substring search:
 // "f_1" is also found inside "f_12") and that the script runner sets,
 // remembered for the scripts seen lately.
@@ -536,83 +409,99 @@ const QString &lastScriptTitle(const QString &script)
     return title;
 }
 
-RunResult runScript(DF &db, DF::slinedata *ld, const QString &script, int size, int id)
+// The run of a Formula field's script for one item: the globals of the
+// exposed fields that the script uses (every one when it may reach them
+// without their names) and "item_id". Number mode runs it again for the
+// result's text: scripts that count their runs in a global rely on that.
+void formulaFieldRun(const DF &db, const DF::slinedata *ld, int id, const QString &script,
+                     bool textMode, int limitMs, ScriptHost::Run *run)
 {
-    QJSEngine *engine = db.formulaEngine();
-    RunResult run;
+    const GlobalNames &names = globalNames(db.doc.docHeader);
+    const FieldUse &use = fieldUse(script, names);
+    run->script = script;
+    run->limitMs = limitMs;
+    run->reads = textMode ? ScriptWatchdog::ReadText : ScriptWatchdog::ReadNumber;
+    run->flags = ScriptHostProtocol::Compile | ScriptHostProtocol::FreshEngineAfterStoppedSetting
+        | (textMode ? 0 : ScriptHostProtocol::TextRunAfter);
+    const int count = use.exposed.size();
+    run->globals.resize(count + 1);
+    ScriptHost::Global *globals = run->globals.data();
+    for (int k = 0; k < count; ++k) {
+        const int i = use.exposed.at(k);
+        globals[k].name = names.names.at(i);
+        globals[k].value = fieldGlobal(db, ld, i);
+    }
+    globals[count].name = itemIdName();
+    globals[count].value = ScriptHost::Value::fromNumber(id);
+}
+
+// The run of the script runner for one item: the globals of the fields it
+// names, "item_id" and, when it names it, "db_total". True when a String
+// field it names holds a text that is no number: the run is in text mode.
+bool scriptRunnerRun(const DF &db, const DF::slinedata *ld, int id, int size, const QString &script,
+                     int limitMs, ScriptHost::Run *run)
+{
     const GlobalNames &globals = globalNames(db.doc.docHeader);
     const QVector<int> &fields = namedFields(script, globals, db.doc.docHeader);
-    // The globals are set in one call of a script function: set one by one
-    // from outside, each would name its property with a new script string.
-    GlobalsSetter &setter = globalsSetter(engine, globals, fields);
-    QJSValueList &values = setter.arguments;
+    bool textMode = false;
     const int count = fields.size();
+    run->globals.resize(count + 1);
+    ScriptHost::Global *out = run->globals.data();
     for (int k = 0; k < count; ++k) {
         const int i = fields.at(k);
         const DF::sdtype &def = db.doc.docHeader.at(i);
         const auto t = DF::EntryTypes(def.type);
+        out[k].name = globals.names.at(i);
+        ScriptHost::Value &value = out[k].value;
         switch (t) {
         case DF::TypeNumber:
-            values[k] = QJSValue(ld->getDoubleValue(i, t, def.id));
+            value = ScriptHost::Value::fromNumber(ld->getDoubleValue(i, t, def.id));
             break;
         case DF::TypeInteger:
         case DF::TypeRating:
-            values[k] = QJSValue(ld->getIntValue(i, t, def.id));
+            value = ScriptHost::Value::fromNumber(ld->getIntValue(i, t, def.id));
             break;
         case DF::TypeDate:
-            values[k] = dateValue(engine, ld->getIntValue(i, t, def.id));
+            value = dateGlobal(ld->getIntValue(i, t, def.id));
             break;
         case DF::TypeString: {
             const QString text = ld->getStringValue(i, t, def.id);
             bool ok = false;
             text.toDouble(&ok);
             if (!text.isEmpty() && !ok) {
-                values[k] = engine->toScriptValue(text);
-                run.textMode = true;
+                value = ScriptHost::Value::fromText(text);
+                textMode = true;
             } else {
-                values[k] = QJSValue(double(DF::toNumber(text)));
+                value = ScriptHost::Value::fromNumber(double(DF::toNumber(text)));
             }
             break;
         }
         default: // Category
-            values[k] = QJSValue(double(DF::toNumber(ld->getStringValue(i, t, def.id))));
+            value = ScriptHost::Value::fromNumber(
+                double(DF::toNumber(ld->getStringValue(i, t, def.id))));
             break;
         }
     }
-    values[count] = QJSValue(id);
-    const QString &title = lastScriptTitle(script);
-    const bool namesTotal = script.contains(QLatin1String("db_total"));
-    // What the call in the run's window needs, behind one pointer, so that
-    // the call is made without an allocation per item.
-    struct
-    {
-        QJSEngine *engine;
-        GlobalsSetter *setter;
-        const QVector<QString> *names;
-        const QVector<int> *fields;
-        int dbTotal;
-        bool stopped = false;
-    } set { engine, &setter, &globals.names, &fields, namesTotal ? size : -1 };
-    const std::function<void()> before = [p = &set] {
-        p->stopped = setGlobals(p->engine, *p->setter, *p->names, *p->fields, p->dbTotal);
-    };
+    out[count].name = itemIdName();
+    out[count].value = ScriptHost::Value::fromNumber(id);
+    run->script = script;
+    run->limitMs = limitMs;
     // A text-mode run reads the text of any result; a number-mode run needs
     // it only to tell why a result is no number.
-    const int reads = ScriptWatchdog::ReadNumber
-        | (run.textMode ? ScriptWatchdog::ReadText : ScriptWatchdog::ReadTextUnlessNumber);
-    DF::FormulaRun how = DF::FormulaRun::Finished;
-    run.result = db.runFormulaScript(script, title, reads, how, &before);
-    if (set.stopped && how == DF::FormulaRun::Stopped)
-        dropPoisonedEngine(db, run.result);
-    if (how == DF::FormulaRun::Skipped) {
-        // Not set: the list keeps none of the item's values alive.
-        for (QJSValue &value : values)
-            value = QJSValue();
+    run->reads = ScriptWatchdog::ReadNumber
+        | (textMode ? ScriptWatchdog::ReadText : ScriptWatchdog::ReadTextUnlessNumber);
+    run->flags = ScriptHostProtocol::Compile | ScriptHostProtocol::FreshEngineAfterStoppedSetting;
+    if (script.contains(QLatin1String("db_total"))) {
+        run->flags |= ScriptHostProtocol::HasDbTotal;
+        run->dbTotal = size;
     }
-    run.failed = how != DF::FormulaRun::Finished;
-    run.skipped = how == DF::FormulaRun::Skipped;
-    run.number = run.failed ? std::numeric_limits<double>::quiet_NaN() : run.result.number;
-    return run;
+    return textMode;
+}
+
+bool hasFormulaField(const QVector<DF::sdtype> &header)
+{
+    return std::any_of(header.cbegin(), header.cend(),
+                       [](const DF::sdtype &def) { return def.type == DF::TypeFormula; });
 }
 
 } // namespace
@@ -650,154 +539,287 @@ CDataFile::FormulaPass::~FormulaPass()
 void CDataFile::calcFormulaAll()
 {
     const FormulaPass pass(this);
-    for (int i = 0; i < doc.lines.size(); ++i)
-        calcFormula(doc.lines.at(i), i);
+    int next = 0;
+    calcFormulas([&](FormulaItem *item) {
+        if (next >= doc.lines.size())
+            return false;
+        item->ld = doc.lines.at(next);
+        item->id = next++;
+        return true;
+    });
 }
 
-ScriptResult CDataFile::runFormulaScript(const QString &script, const QString &title, int reads,
-                                         FormulaRun &how, const std::function<void()> *before)
+qint64 CDataFile::formulaBudgetLeftMs()
+{
+    FormulaPassState &pass = m_formulaPass;
+    if (pass.depth == 0)
+        return 0;
+    const qint64 leftMs = formulaPassBudgetMs - pass.usedNs / 1000000;
+    if (leftMs <= 0)
+        pass.spent = true;
+    return pass.spent ? -1 : leftMs;
+}
+
+CDataFile::FormulaRun CDataFile::settleFormulaRun(const ScriptResult &result, bool skipped,
+                                                  bool budgetLimited, const QString &title)
 {
     FormulaPassState &pass = m_formulaPass;
     const bool inPass = pass.depth > 0;
-    int limitMs = formulaTimeoutMs;
-    bool budgetLimits = false;
-    if (inPass) {
-        const qint64 leftMs = formulaPassBudgetMs - pass.usedNs / 1000000;
-        if (leftMs <= 0)
+    if (skipped) {
+        if (inPass) {
             pass.spent = true;
-        if (pass.spent) {
             ++pass.skipped;
-            how = FormulaRun::Skipped;
-            return ScriptResult();
         }
-        if (leftMs < limitMs) {
-            limitMs = int(leftMs);
-            budgetLimits = true;
-        }
+        return FormulaRun::Skipped;
     }
-
-    ScriptWatchdog *watchdog = ScriptWatchdog::forEngine(formulaEngine());
-    QElapsedTimer clock;
-    clock.start();
-    ScriptResult result = watchdog->runAndRead(script, limitMs, reads, before);
-    if (inPass)
-        pass.usedNs += clock.nsecsElapsed();
-
     switch (ScriptWatchdog::Outcome(result.outcome)) {
     case ScriptWatchdog::Outcome::Finished:
-        how = FormulaRun::Finished;
-        break;
+        return FormulaRun::Finished;
     case ScriptWatchdog::Outcome::Stopped:
         if (inPass && pass.stoppedField.isNull())
             pass.stoppedField = title;
-        if (budgetLimits) {
+        if (budgetLimited && inPass) {
             // Stopped by the pass's budget, not by its own limit: the item
             // keeps its result like the ones after it.
             pass.spent = true;
             ++pass.skipped;
-            how = FormulaRun::Skipped;
-            result = ScriptResult();
-        } else {
-            how = FormulaRun::Stopped;
+            return FormulaRun::Skipped;
         }
-        break;
+        return FormulaRun::Stopped;
     case ScriptWatchdog::Outcome::OutOfMemory:
     case ScriptWatchdog::Outcome::TooMuchMemory:
-        // The engine's state is lost, or holds too much; the next script
-        // gets a fresh one. A value of an engine that is gone cannot even be
-        // copied: the result keeps its text.
-        result.value = QJSValue();
-        resetFormulaEngine();
-        how = FormulaRun::OutOfMemory;
+        // The helper has ended (or was ended); the next run gets a fresh one.
         break;
     }
-    return result;
+    return FormulaRun::OutOfMemory;
 }
 
 void CDataFile::calcFormula(slinedata *ld, int id)
 {
     if (!ld)
         return;
-    for (int i = 0; i < doc.docHeader.size(); ++i) {
-        if (doc.docHeader.at(i).type == TypeFormula)
-            calcFormula(ld, i, id);
-    }
+    bool given = false;
+    calcFormulas([&](FormulaItem *item) {
+        if (given)
+            return false;
+        item->ld = ld;
+        item->id = id;
+        given = true;
+        return true;
+    });
 }
 
 void CDataFile::calcFormula(slinedata *ld, int idx, int id)
 {
-    if (!ld || idx < 0 || idx >= doc.docHeader.size() || idx >= ld->fieldsSize()
-        || ld->isFieldNull(idx))
+    if (!ld || idx < 0)
         return;
-    const sdtype &def = doc.docHeader.at(idx);
-    if (def.type != TypeFormula)
-        return;
-    const QString title = def.title.isEmpty() ? def.id : def.title;
+    bool given = false;
+    calcFormulas([&](FormulaItem *item) {
+        if (given)
+            return false;
+        item->ld = ld;
+        item->id = id;
+        item->field = idx;
+        given = true;
+        return true;
+    });
+}
 
-    QString script = ld->getFormulaValue(idx, def.id);
-    if (script.isEmpty())
-        script = def.values.value(0);
-
-    // A pass that has spent its budget leaves the item as it is.
-    if (m_formulaPass.depth > 0 && m_formulaPass.spent) {
-        ++m_formulaPass.skipped;
+void CDataFile::calcFormulas(const FormulaItems &next, const std::function<void(int)> &progress)
+{
+    if (!hasFormulaField(doc.docHeader))
         return;
+    QVector<int> formulaFields;
+    for (int i = 0; i < doc.docHeader.size(); ++i) {
+        if (doc.docHeader.at(i).type == TypeFormula)
+            formulaFields.append(i);
     }
-    SDTFormula value = ld->getSdtFormula(idx, def.id);
-    FormulaRun how = FormulaRun::Finished;
-    // The item's globals are set in the first run's window.
-    struct
+    // A pass that has spent its budget leaves the items as they are.
+    const qint64 budgetMs = formulaBudgetLeftMs();
+    FormulaPassState &pass = m_formulaPass;
+    const bool inPass = pass.depth > 0;
+
+    struct Job
     {
-        CDataFile *db;
-        QJSEngine *engine;
         slinedata *ld;
-        int id;
-        const QString *script;
-        bool stopped = false;
-    } expose { this, formulaEngine(), ld, id, &script };
-    // One pointer: the call is made without an allocation per item.
-    const std::function<void()> before
-        = [p = &expose] { p->stopped = exposeItem(*p->db, p->engine, p->ld, p->id, *p->script); };
-
-    if (def.flags & 2) {
-        ScriptResult result
-            = runFormulaScript(script, title, ScriptWatchdog::ReadText, how, &before);
-        if (expose.stopped && how == FormulaRun::Stopped)
-            dropPoisonedEngine(*this, result);
-        if (how == FormulaRun::Skipped)
-            return;
-        value.textResult2 = result.text;
-        ld->setSdtFormula(idx, value, def.id);
-        return;
-    }
-
-    {
-        ScriptResult first
-            = runFormulaScript(script, title, ScriptWatchdog::ReadNumber, how, &before);
-        if (expose.stopped && how == FormulaRun::Stopped)
-            dropPoisonedEngine(*this, first);
-        if (how == FormulaRun::Skipped)
-            return;
-        value.numberResult = first.number;
-        value.textResult = QLatin1String("");
-        if (how != FormulaRun::Finished) {
-            // A second run would only fail again.
-            value.textResult = first.text;
-            ld->setSdtFormula(idx, value, def.id);
-            return;
+        int idx;
+        bool textMode;
+    };
+    // The runs sent, waiting for their results (which come in order).
+    std::deque<Job> sent;
+    FormulaItem item;
+    bool haveItem = false;
+    int fieldAt = 0;
+    int items = 0;
+    const auto nextJob = [&](Job *job, int *id) {
+        for (;;) {
+            if (!haveItem) {
+                item = FormulaItem();
+                if (!next(&item))
+                    return false;
+                haveItem = true;
+                fieldAt = 0;
+                if (progress)
+                    progress(++items);
+            }
+            int idx = -1;
+            if (item.field >= 0) {
+                if (fieldAt > 0) {
+                    haveItem = false;
+                    continue;
+                }
+                idx = item.field;
+                fieldAt = 1;
+            } else {
+                if (fieldAt >= formulaFields.size()) {
+                    haveItem = false;
+                    continue;
+                }
+                idx = formulaFields.at(fieldAt++);
+            }
+            slinedata *ld = item.ld;
+            if (!ld || idx < 0 || idx >= doc.docHeader.size() || idx >= ld->fieldsSize()
+                || ld->isFieldNull(idx) || doc.docHeader.at(idx).type != TypeFormula)
+                continue;
+            if (budgetMs < 0 || (inPass && pass.spent)) {
+                ++pass.skipped;
+                continue;
+            }
+            *job = Job { ld, idx, (doc.docHeader.at(idx).flags & 2) != 0 };
+            *id = item.id;
+            return true;
         }
-    }
-
-    // The text form comes from a second run, as it always has: scripts that
-    // count their runs in a global rely on it.
-    const ScriptResult second
-        = runFormulaScript(script, title, ScriptWatchdog::ReadTextUnlessNumber, how);
-    if (how == FormulaRun::Skipped)
+    };
+    // Nothing to run (every item skipped, or none): no helper is started.
+    Job first {};
+    int firstId = 0;
+    if (!nextJob(&first, &firstId))
         return;
-    QString text;
-    if (!ScriptNumber::resultReadsAsFloat(second, &text))
-        value.textResult = text;
-    ld->setSdtFormula(idx, value, def.id);
+    bool firstTaken = false;
+
+    scriptHost()->runMany(
+        [&](ScriptHost::Run *run) {
+            Job job {};
+            int id = 0;
+            if (!firstTaken) {
+                job = first;
+                id = firstId;
+                firstTaken = true;
+            } else if (!nextJob(&job, &id)) {
+                return false;
+            }
+            const sdtype &def = doc.docHeader.at(job.idx);
+            QString script = job.ld->getFormulaValue(job.idx, def.id);
+            if (script.isEmpty())
+                script = def.values.value(0);
+            formulaFieldRun(*this, job.ld, id, script, job.textMode, formulaTimeoutMs, run);
+            sent.push_back(job);
+            return true;
+        },
+        [&](ScriptHost::Result &result) {
+            const Job job = sent.front();
+            sent.pop_front();
+            if (inPass)
+                pass.usedNs += result.elapsedNs;
+            const sdtype &def = doc.docHeader.at(job.idx);
+            const QString title = def.title.isEmpty() ? def.id : def.title;
+            FormulaRun how
+                = settleFormulaRun(result.first, result.skipped, result.budgetLimited, title);
+            if (how == FormulaRun::Skipped)
+                return;
+            SDTFormula value = job.ld->getSdtFormula(job.idx, def.id);
+            if (job.textMode) {
+                value.textResult2 = result.first.text;
+                job.ld->setSdtFormula(job.idx, value, def.id);
+                return;
+            }
+            value.numberResult = result.first.number;
+            value.textResult = QLatin1String("");
+            if (how != FormulaRun::Finished || !result.hasSecond) {
+                // A second run would only fail again.
+                value.textResult = result.first.text;
+                job.ld->setSdtFormula(job.idx, value, def.id);
+                return;
+            }
+            // The text form comes from the second run.
+            how = settleFormulaRun(result.second, result.secondSkipped, result.secondBudgetLimited,
+                                   title);
+            if (how == FormulaRun::Skipped)
+                return;
+            QString text;
+            if (!ScriptNumber::resultReadsAsFloat(result.second, &text))
+                value.textResult = text;
+            job.ld->setSdtFormula(job.idx, value, def.id);
+        },
+        qMax<qint64>(0, budgetMs));
+}
+
+void CDataFile::runScriptOver(const QString &script, int size, const FormulaItems &next,
+                              const ScriptRunDone &done)
+{
+    const qint64 budgetMs = formulaBudgetLeftMs();
+    FormulaPassState &pass = m_formulaPass;
+    const bool inPass = pass.depth > 0;
+    const QString &title = lastScriptTitle(script);
+    struct Job
+    {
+        FormulaItem item;
+        bool textMode;
+    };
+    std::deque<Job> sent;
+    bool stopped = false;
+    if (budgetMs < 0) {
+        // The pass has no time left: nothing runs.
+        ScriptRunResult skipped;
+        skipped.failed = skipped.skipped = true;
+        skipped.number = std::numeric_limits<double>::quiet_NaN();
+        FormulaItem item;
+        while (!stopped && next(&item)) {
+            ++pass.skipped;
+            stopped = !done(item, skipped);
+            item = FormulaItem();
+        }
+        return;
+    }
+    scriptHost()->runMany(
+        [&](ScriptHost::Run *run) {
+            Job job { FormulaItem(), false };
+            if (stopped || !next(&job.item))
+                return false;
+            if (!job.item.ld) {
+                // Runs with no globals of an item: a run all the same, as
+                // an item without fields would be.
+                run->script = script;
+                run->limitMs = formulaTimeoutMs;
+                run->reads = ScriptWatchdog::ReadNumber | ScriptWatchdog::ReadTextUnlessNumber;
+                run->flags = ScriptHostProtocol::Compile;
+            } else {
+                job.textMode = scriptRunnerRun(*this, job.item.ld, job.item.id, size, script,
+                                               formulaTimeoutMs, run);
+            }
+            sent.push_back(job);
+            return true;
+        },
+        [&](ScriptHost::Result &result) {
+            const Job job = sent.front();
+            sent.pop_front();
+            if (inPass)
+                pass.usedNs += result.elapsedNs;
+            if (stopped)
+                return;
+            const FormulaRun how
+                = settleFormulaRun(result.first, result.skipped, result.budgetLimited, title);
+            ScriptRunResult run;
+            run.textMode = job.textMode;
+            run.failed = how != FormulaRun::Finished;
+            run.skipped = how == FormulaRun::Skipped;
+            run.number
+                = run.failed ? std::numeric_limits<double>::quiet_NaN() : result.first.number;
+            if (!run.skipped)
+                run.text = result.first.textForm();
+            stopped = !done(job.item, run);
+        },
+        qMax<qint64>(0, budgetMs));
 }
 
 double CDataFile::calcFormula(slinedata *ld, QString &script, int size, bool &isError, int id,
@@ -809,7 +831,22 @@ double CDataFile::calcFormula(slinedata *ld, QString &script, int size, bool &is
         isError = true;
         return std::numeric_limits<double>::quiet_NaN();
     }
-    const RunResult run = runScript(*this, ld, script, size, id);
+    ScriptRunResult run;
+    bool given = false;
+    runScriptOver(
+        script, size,
+        [&](FormulaItem *item) {
+            if (given)
+                return false;
+            item->ld = ld;
+            item->id = id;
+            given = true;
+            return true;
+        },
+        [&](const FormulaItem &, const ScriptRunResult &result) {
+            run = result;
+            return true;
+        });
     if (run.failed) {
         isError = true;
         return run.number;
@@ -817,7 +854,7 @@ double CDataFile::calcFormula(slinedata *ld, QString &script, int size, bool &is
     if (run.textMode) {
         isError = false;
         if (stringResultValue)
-            *stringResultValue = run.text();
+            *stringResultValue = run.text;
         return 0;
     }
     isError = std::isnan(run.number);
@@ -843,39 +880,53 @@ int CDataFile::calcFormulaField(const QString &formula, const QString &nameField
         ++unchanged;
     };
     const int size = doc.lines.size();
-    for (int j = 0; j < size; ++j) {
-        slinedata *ld = doc.lines.at(j);
-        if (!ld)
-            continue;
-        const RunResult run = runScript(*this, ld, formula, size, j);
-        if (run.skipped) {
-            report(j, QStringLiteral("the formula was not run: the time for formulas ran out"));
-            continue;
-        }
-        // A failed run, a text or a number the field cannot hold must not
-        // overwrite the item's value with NaN or 0.
-        if (run.textMode) {
-            report(j, QStringLiteral("the formula gives a text: ") + run.text());
-            continue;
-        }
-        if (!std::isfinite(run.number)) {
-            report(j, QStringLiteral("the formula gives no number: ") + run.text());
-            continue;
-        }
-        if (t == TypeNumber) {
-            ld->setDoubleValue(idx, run.number, nameField);
-        } else if (t == TypeInteger) {
-            const double whole = std::trunc(run.number);
-            if (whole < std::numeric_limits<qint32>::min()
-                || whole > std::numeric_limits<qint32>::max()) {
-                report(j, QStringLiteral("the number is too large for the field: ") + run.text());
-                continue;
+    int j = 0;
+    runScriptOver(
+        formula, size,
+        [&](FormulaItem *item) {
+            while (j < size && !doc.lines.at(j))
+                ++j;
+            if (j >= size)
+                return false;
+            item->ld = doc.lines.at(j);
+            item->id = j++;
+            return true;
+        },
+        [&](const FormulaItem &item, const ScriptRunResult &run) {
+            slinedata *ld = item.ld;
+            const int at = item.id;
+            if (run.skipped) {
+                report(at,
+                       QStringLiteral("the formula was not run: the time for formulas ran out"));
+                return true;
             }
-            ld->setIntValue(idx, int(whole), TypeInteger, nameField);
-        } else {
-            ld->setRatingIntValue(idx, int(std::trunc(qBound(0.0, run.number, 5.0))), nameField);
-        }
-    }
+            // A failed run, a text or a number the field cannot hold must not
+            // overwrite the item's value with NaN or 0.
+            if (run.textMode) {
+                report(at, QStringLiteral("the formula gives a text: ") + run.text);
+                return true;
+            }
+            if (!std::isfinite(run.number)) {
+                report(at, QStringLiteral("the formula gives no number: ") + run.text);
+                return true;
+            }
+            if (t == TypeNumber) {
+                ld->setDoubleValue(idx, run.number, nameField);
+            } else if (t == TypeInteger) {
+                const double whole = std::trunc(run.number);
+                if (whole < std::numeric_limits<qint32>::min()
+                    || whole > std::numeric_limits<qint32>::max()) {
+                    report(at,
+                           QStringLiteral("the number is too large for the field: ") + run.text);
+                    return true;
+                }
+                ld->setIntValue(idx, int(whole), TypeInteger, nameField);
+            } else {
+                ld->setRatingIntValue(idx, int(std::trunc(qBound(0.0, run.number, 5.0))),
+                                      nameField);
+            }
+            return true;
+        });
     return unchanged;
 }
 

@@ -279,12 +279,19 @@ void ScriptHost::endProcess(bool kill)
     m_process->end(kill);
     m_process.reset();
     // The next run finds its helper started.
-    startSpare();
+    if (!m_spare && !m_missing)
+        startSpare();
 }
 
 void ScriptHost::reset()
 {
     endProcess(true);
+}
+
+void ScriptHost::prepare()
+{
+    if (!m_spare && !m_missing)
+        startSpare();
 }
 
 ScriptHost::Result ScriptHost::failedResult(const Run &run, int outcome, const QString &text) const
@@ -489,6 +496,8 @@ bool ScriptHost::pump(std::deque<Pending> &pending, const std::function<void(Res
                 result.settingStopped = flags & SettingStopped;
                 result.budgetLimited = flags & BudgetLimited;
                 result.skipped = flags & Skipped;
+                result.secondBudgetLimited = flags & SecondBudgetLimited;
+                result.secondSkipped = flags & SecondSkipped;
                 result.elapsedNs = elapsed;
                 deliverPresets(pending, done);
                 if (pending.empty() || pending.front().seq != seq

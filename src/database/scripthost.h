@@ -65,6 +65,9 @@ public:
         bool settingStopped = false; // setting the globals ran into the limit
         bool budgetLimited = false; // stopped by the group's budget
         bool skipped = false; // the group's budget was spent: nothing ran
+        // The same of the second run (TextRunAfter).
+        bool secondBudgetLimited = false;
+        bool secondSkipped = false;
         bool helperEnded = false; // the helper was ended during this run
         qint64 elapsedNs = 0;
     };
@@ -114,6 +117,10 @@ public:
     // Drops the engine with all that its scripts kept; the next run gets a
     // fresh one.
     void reset();
+    // Starts a helper in the background, when none is waiting, for the run
+    // after the next reset(): a caller that is about to reset (a database
+    // being opened) lets the helper start while it does other work.
+    void prepare();
 
     // How many helpers this host has started (the first counts).
     int helpersStarted() const { return m_started; }

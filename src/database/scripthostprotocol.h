@@ -112,6 +112,10 @@ enum RunFlag : quint8 {
     Compile = 1, // run through the compiled form (a function body) when it can be made
     TextRunAfter = 2, // a finished first run is followed by a second reading its text
     HasDbTotal = 4, // "db_total" is set with the globals
+    // A run stopped while its globals were set met code a script left
+    // behind (a setter on a global) that every later run would meet too:
+    // the runs after it get a fresh engine.
+    FreshEngineAfterStoppedSetting = 8,
 };
 
 // Result flags.

@@ -159,14 +159,7 @@ void ScriptHostServer::handle(const QByteArray &frame)
         QString script;
         in >> type >> script;
         m_installs.append(script);
-        m_shared->startNs.store(monotonicNs());
-        m_shared->seq.store(installSeq);
-        m_watchdog->within(installLimitMs, [&] {
-            QJSValue install = m_engine->evaluate(script);
-            if (install.isCallable())
-                install.callWithInstance(m_global, { m_engine->newQObject(this) });
-        });
-        m_shared->seq.store(0);
+        install(script);
         break;
     }
     case Runs:
@@ -176,6 +169,18 @@ void ScriptHostServer::handle(const QByteArray &frame)
         m_closed = true;
         break;
     }
+}
+
+void ScriptHostServer::install(const QString &script)
+{
+    m_shared->startNs.store(monotonicNs());
+    m_shared->seq.store(installSeq);
+    m_watchdog->within(installLimitMs, [&] {
+        QJSValue install = m_engine->evaluate(script);
+        if (install.isCallable())
+            install.callWithInstance(m_global, { m_engine->newQObject(this) });
+    });
+    m_shared->seq.store(0);
 }
 
 QJSValue ScriptHostServer::toScript(const Value &value)
@@ -362,16 +367,19 @@ void ScriptHostServer::runGroup(const QByteArray &frame)
                                       : m_watchdog->evaluateAndRead(script, limit, reads, &before);
             if ((flags & TextRunAfter) && first.outcome == int(ScriptWatchdog::Outcome::Finished)) {
                 hasSecond = true;
+                const qint64 secondStarted = monotonicNs();
                 if (m_budgetLeftNs > 0)
-                    m_budgetLeftNs -= monotonicNs() - started;
+                    m_budgetLeftNs
+                        = std::max<qint64>(1, m_budgetLeftNs - (secondStarted - started));
                 if (limitFor(SecondBudgetLimited, SecondSkipped, &limit)) {
-                    m_shared->startNs.store(monotonicNs());
+                    m_shared->startNs.store(secondStarted);
                     second = m_watchdog->runAndRead(script, limit,
                                                     ScriptWatchdog::ReadTextUnlessNumber);
                 }
+                // The second run's time only: the first's is counted.
                 if (m_budgetLeftNs > 0)
                     m_budgetLeftNs
-                        = std::max<qint64>(1, m_budgetLeftNs - (monotonicNs() - started));
+                        = std::max<qint64>(1, m_budgetLeftNs - (monotonicNs() - secondStarted));
             } else if (m_budgetLeftNs > 0) {
                 m_budgetLeftNs = std::max<qint64>(1, m_budgetLeftNs - (monotonicNs() - started));
             }
@@ -387,8 +395,11 @@ void ScriptHostServer::runGroup(const QByteArray &frame)
         if (m_resultCount == 0) {
             m_results.clear();
             m_firstResultNs = monotonicNs();
+            // The results of a frame go into one stream: a stream made per
+            // result (with its device) costs more than a quick run.
+            m_resultOut = std::make_unique<QDataStream>(&m_results, QIODevice::WriteOnly);
         }
-        QDataStream out(&m_results, QIODevice::WriteOnly | QIODevice::Append);
+        QDataStream &out = *m_resultOut;
         out << seq << resultFlags << elapsed;
         writeResult(out, first);
         if (hasSecond)
@@ -405,8 +416,15 @@ void ScriptHostServer::runGroup(const QByteArray &frame)
             return;
         }
         // What the results hold goes now: they were read as texts.
+        const bool poisoned = (flags & FreshEngineAfterStoppedSetting) && settingStopped
+            && first.outcome == int(ScriptWatchdog::Outcome::Stopped);
         first = ScriptResult();
         second = ScriptResult();
+        if (poisoned) {
+            makeEngine();
+            for (const QString &installed : qAsConst(m_installs))
+                install(installed);
+        }
         if (m_resultCount >= resultsPerFrame)
             flushResults();
     }
@@ -419,6 +437,7 @@ void ScriptHostServer::flushResults()
     QByteArray frame;
     QDataStream out(&frame, QIODevice::WriteOnly);
     out << quint8(Results) << m_resultCount;
+    m_resultOut.reset();
     frame.append(m_results);
     m_results.clear();
     m_resultCount = 0;

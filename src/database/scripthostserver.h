@@ -53,6 +53,7 @@ private:
 
     QJSValue hostCall(const QString &name, const QJSValue &arguments, bool withData);
     void makeEngine();
+    void install(const QString &script);
     bool readMore(bool wait);
     void handle(const QByteArray &frame);
     void runGroup(const QByteArray &frame);
@@ -76,6 +77,7 @@ private:
     std::deque<QByteArray> m_queued; // frames read while a host call waited
     qint64 m_budgetLeftNs = 0; // 0: the runs have no shared budget
     QByteArray m_results; // results not sent yet
+    std::unique_ptr<QDataStream> m_resultOut; // writes m_results
     quint32 m_resultCount = 0;
     qint64 m_firstResultNs = 0;
     bool m_addressSpaceLimited = false;

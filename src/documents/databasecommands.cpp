@@ -226,8 +226,14 @@ void DatabaseCommands::refreshAll()
     }
     m_pStorage->fullRemoveCahce();
     const CDataFile::RecordList &lines = m_pDataFile->doc.lines;
-    for (int i = 0; i < lines.size(); ++i)
-        m_pDataFile->calcFormula(lines.at(i), i);
+    int next = 0;
+    m_pDataFile->calcFormulas([&](CDataFile::FormulaItem *item) {
+        if (next >= lines.size())
+            return false;
+        item->ld = lines.at(next);
+        item->id = next++;
+        return true;
+    });
     call(m_hooks.refreshStatistics);
     changeStructure(true);
     const bool selected = m_hooks.selectFirstItem && m_hooks.selectFirstItem();

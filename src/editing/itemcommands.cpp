@@ -367,9 +367,7 @@ void ItemCommands::runAdd(C::slinedata *record, bool isMassEdit, bool isWeb,
     const bool refreshed = r != 10 && (added || (isMassEdit && r == 0));
     if (refreshed) {
         if (isMassEdit) {
-            C::FormulaPass pass(db);
-            for (int p = 0; p < db->doc.lines.size(); ++p)
-                db->calcFormula(db->doc.lines.at(p), p);
+            db->calcFormulaAll();
         }
         refreshViews();
     }

@@ -240,8 +240,14 @@ void ItemCommands::deleteItems()
         : *std::min_element(positions.cbegin(), positions.cend());
     {
         C::FormulaPass pass(db);
-        for (int p = firstMoved; p < db->doc.lines.size(); ++p)
-            db->calcFormula(db->doc.lines.at(p), p);
+        int p = firstMoved;
+        db->calcFormulas([&](C::FormulaItem *item) {
+            if (p >= db->doc.lines.size())
+                return false;
+            item->ld = db->doc.lines.at(p);
+            item->id = p++;
+            return true;
+        });
     }
     // The deleted rows leave the selection: the refill would otherwise look
     // for each of them again, and the row that takes their place is

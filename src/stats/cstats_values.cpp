@@ -12,6 +12,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 // The values of data sets: groupings, sums and averages, formulas and
@@ -151,27 +152,49 @@ void StatsModel::calcCache(itemStats *item, listValDiag *result, bool textIfNotC
 
 void StatsModel::calcFormula(const itemStats &item, listValDiag *result, bool textIfNotConvertible)
 {
+    Q_UNUSED(textIfNotConvertible)
     const QVector<int> &items = considered();
     const int count = items.size();
     bool error = false;
+    bool tooLong = false;
     double value = 0;
     QString accumulated;
-    QString script = item.script;
     CDataFile::FormulaPass pass(m_data);
-    for (const int position : items) {
-        QString text;
-        value += m_data->calcFormula(m_data->doc.lines.at(position), script, count, error, position,
-                                     textIfNotConvertible, &text);
-        if (!text.isEmpty()) {
-            if (text.size() > maxTextChars - accumulated.size()) {
-                result->value = 0;
-                result->text = tooLongMessage(maxTextChars);
-                return;
+    int next = 0;
+    // One batch: the items' runs go to the formulas' helper ahead of their
+    // results. The first error or a text too long ends it.
+    m_data->runScriptOver(
+        item.script, count,
+        [&](CDataFile::FormulaItem *formulaItem) {
+            if (next >= count)
+                return false;
+            const int position = items.at(next++);
+            formulaItem->ld = m_data->doc.lines.at(position);
+            formulaItem->id = position;
+            return true;
+        },
+        [&](const CDataFile::FormulaItem &, const CDataFile::ScriptRunResult &run) {
+            if (run.failed || (!run.textMode && std::isnan(run.number))) {
+                error = true;
+                return false;
             }
-            accumulated += text;
-        }
-        if (error)
-            break;
+            if (run.textMode) {
+                if (!run.text.isEmpty()) {
+                    if (run.text.size() > maxTextChars - accumulated.size()) {
+                        tooLong = true;
+                        return false;
+                    }
+                    accumulated += run.text;
+                }
+                return true;
+            }
+            value += run.number;
+            return true;
+        });
+    if (tooLong) {
+        result->value = 0;
+        result->text = tooLongMessage(maxTextChars);
+        return;
     }
     result->value = error ? 0 : value;
     result->text = accumulated;

@@ -1,10 +1,11 @@
 #include "cappsettings.h"
 #include "cdatafile.h"
 #include "cstorage.h"
+#include "scripthost.h"
+#include "scriptwatchdog.h"
 #include "testsupport.h"
 #include "userprompts.h"
 
-#include <QJSEngine>
 #include <QtTest>
 
 #include <algorithm>
@@ -148,7 +149,6 @@ void tst_CDataFile::constructionDefaults()
     QVERIFY(db.cFileName.isEmpty());
     QVERIFY(db.isDocEmpty());
     QVERIFY(db.isNewDoc());
-    QVERIFY(db.formulaEngine());
 }
 
 void tst_CDataFile::lightObjectHasNoTemplateRecord()
@@ -230,11 +230,16 @@ void tst_CDataFile::clearDocResetsAndKeeps()
 // in the engine's globals.
 void tst_CDataFile::clearDocGivesFormulasAFreshEngine()
 {
-    m_db->formulaEngine()->globalObject().setProperty(QStringLiteral("f_price"), 12);
-    QCOMPARE(m_db->formulaEngine()->evaluate(QStringLiteral("f_price")).toInt(), 12);
+    const auto run = [this](const QString &script) {
+        ScriptHost::Run run;
+        run.script = script;
+        run.reads = ScriptWatchdog::ReadText;
+        return m_db->scriptHost()->run(run).first.text;
+    };
+    run(QStringLiteral("f_price = 12"));
+    QCOMPARE(run(QStringLiteral("f_price")), QStringLiteral("12"));
     m_db->clearDoc();
-    QVERIFY(m_db->formulaEngine()->evaluate(QStringLiteral("typeof f_price")).toString()
-            == QLatin1String("undefined"));
+    QCOMPARE(run(QStringLiteral("typeof f_price")), QStringLiteral("undefined"));
 }
 
 void tst_CDataFile::construcDataLineWithoutFields()

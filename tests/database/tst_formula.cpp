@@ -3,6 +3,7 @@
 #include "lenientnumber.h"
 #include "sanitizerslowdown.h"
 #include "scriptedprompts.h"
+#include "scripthost.h"
 #include "scriptwatchdog.h"
 #include "testsupport.h"
 
@@ -14,12 +15,13 @@
 #include <QLoggingCategory>
 #include <QtTest>
 
-#include <sys/resource.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <thread>
 
 // Formula fields, the script runner, the field calculator and the lenient
 // number reader.
@@ -106,9 +108,21 @@ public:
         return item->getSdtFormula(index(id), id);
     }
 
+    // A global as the formulas' engine holds it (primitives only).
     QJSValue global(const QString &name)
     {
-        return db.formulaEngine()->globalObject().property(name);
+        // ["name"] reads the property of that name.
+        const QByteArray key = QJsonDocument(QJsonArray { name }).toJson(QJsonDocument::Compact);
+        return run(QLatin1String("this") + QString::fromUtf8(key));
+    }
+
+    // What a script gives in the formulas' engine.
+    QJSValue run(const QString &script)
+    {
+        ScriptHost::Run run;
+        run.script = script;
+        run.reads = ScriptWatchdog::ReadNumber | ScriptWatchdog::ReadText;
+        return db.scriptHost()->run(run).first.value;
     }
 
     TestSupport::KnHome home;
@@ -205,6 +219,9 @@ private slots:
     void oneStepOfAHostileScriptEndsInAValue_data();
     void oneStepOfAHostileScriptEndsInAValue();
     void databaseWithAllocatingFormulaOpens();
+    void hostileFormulaEndsOnlyItsHelper_data();
+    void hostileFormulaEndsOnlyItsHelper();
+    void helperKilledDuringAFormulaGivesTheFieldsError();
 
     void passBudgetSkipsTheRestAndTellsOnce();
     void passBudgetBoundsSlowScriptsRunTwice();
@@ -719,59 +736,13 @@ void tst_Formula::scriptStoppedForOneItemStillRunsForOthers()
              qPrintable(f.prompts.messages.first()));
 }
 
-// The engine fails to allocate a string when memory runs out, or past the
-// longest string there is (2^30 characters). Plain builds reach the first
-// quickly: the process is given little more address space than it uses while
-// the script runs, and the script asks for a 256 MB string. Sanitizer builds
-// reserve address space of their own and cannot be limited so: they build
-// the longest string, which takes a minute.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kLimitedAddressSpace = false;
-constexpr int kDoublings = 6;
-#else
-constexpr bool kLimitedAddressSpace = true;
-constexpr int kDoublings = 3;
-#endif
-
+// A string of 2^27 characters (256 MB), past the formulas' helper's memory
+// limit, made by doubling: each step is a small one.
 QString doubledString(const char *end)
 {
-    return QStringLiteral("s = \"x\".repeat(2**24); for (i = 0; i < %1; ++i) s += s; %2")
-        .arg(kDoublings)
+    return QStringLiteral("s = \"x\".repeat(2**24); for (i = 0; i < 3; ++i) s += s; %1")
         .arg(QLatin1String(end));
 }
-
-// While it lives, the process may map only a little more than it has mapped:
-// room for the engine's own small allocations, not for a string of 256 MB.
-class AddressSpaceLimit
-{
-public:
-    AddressSpaceLimit()
-    {
-        if (!kLimitedAddressSpace || ::getrlimit(RLIMIT_AS, &m_previous) != 0)
-            return;
-        QFile statm(QStringLiteral("/proc/self/statm"));
-        if (!statm.open(QIODevice::ReadOnly))
-            return;
-        const qint64 pages = statm.readAll().split(' ').value(0).toLongLong();
-        if (pages <= 0)
-            return;
-        struct rlimit limit = m_previous;
-        limit.rlim_cur = rlim_t(pages) * rlim_t(::sysconf(_SC_PAGESIZE)) + kRoom;
-        m_set = ::setrlimit(RLIMIT_AS, &limit) == 0;
-    }
-    ~AddressSpaceLimit()
-    {
-        if (m_set)
-            ::setrlimit(RLIMIT_AS, &m_previous);
-    }
-    // Without the limit the script still fails, only slowly.
-    bool isSet() const { return m_set || !kLimitedAddressSpace; }
-
-private:
-    static constexpr rlim_t kRoom = 160 * 1024 * 1024;
-    struct rlimit m_previous = {};
-    bool m_set = false;
-};
 
 // Long enough for a script that builds the longest string to fail for want
 // of memory rather than of time, however busy the machine.
@@ -780,56 +751,38 @@ const int SlowAllocationLimitMs = TestSupport::eventWait(90000);
 void tst_Formula::allocationFailureEndsWithError_data()
 {
     QTest::addColumn<QString>("script");
-    QTest::addColumn<QString>("error");
-    // Builders that make the string in one native step are refused before
-    // they allocate; neither reached the program's end or ran for seconds
-    // beyond the time limit.
-    QTest::newRow("repeat to 2^30") << "\"x\".repeat(2**30).length"
-                                    << "RangeError";
-    QTest::newRow("repeat to 2^29") << "\"x\".repeat(2**29)"
-                                    << "RangeError";
-    QTest::newRow("padStart to 2^30") << "\"x\".padStart(2**30).length"
-                                      << "RangeError";
-    QTest::newRow("padEnd to 2^29") << "\"x\".padEnd(2**29)"
-                                    << "RangeError";
-    QTest::newRow("fill past the limit") << "Array(2**25).fill(1).length"
-                                         << "RangeError";
+    // Builders that make a huge result in one native step: in the formulas'
+    // helper each ends in the engine's own RangeError or at the helper's
+    // memory limit ("RangeError: the script used more than 256 MB of
+    // memory", or "... ran out of memory" when the step failed to allocate),
+    // never at the time limit.
+    QTest::newRow("repeat to 2^30") << "\"x\".repeat(2**30).length";
+    QTest::newRow("repeat to 2^29") << "\"x\".repeat(2**29)";
+    QTest::newRow("padStart to 2^30") << "\"x\".padStart(2**30).length";
+    QTest::newRow("padEnd to 2^29") << "\"x\".padEnd(2**29)";
+    QTest::newRow("fill past the limit") << "Array(2**25).fill(1).length";
     // Arrays with holes cost nothing until these fill them in.
     QTest::newRow("map over a long array with holes")
-        << "Array(2**27).map(function (x) { return 1; }).length"
-        << "RangeError: Invalid array length";
-    QTest::newRow("concat of a long array with holes") << "Array(2**26).concat([1]).length"
-                                                       << "RangeError: Invalid array length";
+        << "Array(2**27).map(function (x) { return 1; }).length";
+    QTest::newRow("concat of a long array with holes") << "Array(2**26).concat([1]).length";
     QTest::newRow("filter of a long array with holes")
-        << "Array(2**26).filter(function (x) { return true; }).length"
-        << "RangeError: Invalid array length";
-    QTest::newRow("splice of a long array with holes") << "Array(2**26).splice(0).length"
-                                                       << "RangeError: Invalid array length";
-    QTest::newRow("entries of a long string") << "Object.entries(\"x\".repeat(2**23)).length"
-                                              << "RangeError: Invalid array length";
-    QTest::newRow("values of a long array with holes") << "Object.values(Array(2**26)).length"
-                                                       << "RangeError: Invalid array length";
-    QTest::newRow("typed array past the limit") << "new Float64Array(2**28).length"
-                                                << "RangeError: Invalid array buffer length";
+        << "Array(2**26).filter(function (x) { return true; }).length";
+    QTest::newRow("splice of a long array with holes") << "Array(2**26).splice(0).length";
+    QTest::newRow("entries of a long string") << "Object.entries(\"x\".repeat(2**23)).length";
+    QTest::newRow("typed array past the limit") << "new Float64Array(2**28).length";
     QTest::newRow("typed array from a long array with holes")
-        << "new Float64Array(Array(2**28)).length"
-        << "RangeError: Invalid array buffer length";
+        << "new Float64Array(Array(2**28)).length";
     QTest::newRow("typed array from an object with a length")
-        << "Int32Array.from({ length: 2**28 }).length"
-        << "RangeError: Invalid array buffer length";
-    QTest::newRow("buffer past the limit") << "new ArrayBuffer(2**30).byteLength"
-                                           << "RangeError: Invalid array buffer length";
-    QTest::newRow("shared buffer past the limit") << "new SharedArrayBuffer(2**30).byteLength"
-                                                  << "RangeError: Invalid array buffer length";
-    // Doubling a long string gets past those checks; the engine fails to
-    // allocate when the string is flattened.
-    QTest::newRow("doubled string") << doubledString("s.indexOf(\"y\")") << "out of memory";
+        << "Int32Array.from({ length: 2**28 }).length";
+    QTest::newRow("buffer past the limit") << "new ArrayBuffer(2**30).byteLength";
+    QTest::newRow("shared buffer past the limit") << "new SharedArrayBuffer(2**30).byteLength";
+    QTest::newRow("doubled string") << doubledString("s.indexOf(\"y\")");
 }
 
 void tst_Formula::allocationFailureEndsWithError()
 {
     QFETCH(QString, script);
-    QFETCH(QString, error);
+    const QString error = QStringLiteral("RangeError");
     FormulaDb f({ { DF::TypeNumber, QStringLiteral("n") },
                   { DF::TypeFormula, QStringLiteral("r") },
                   { DF::TypeFormula, QStringLiteral("t") } });
@@ -838,19 +791,16 @@ void tst_Formula::allocationFailureEndsWithError()
     f.db.doc.docHeader[2].values = { script };
     DF::slinedata *item = f.addItem();
     f.set(item, QStringLiteral("n"), QStringLiteral("6"));
-    f.db.formulaEngine()->globalObject().setProperty(QStringLiteral("kept"), 1);
-    // The run must reach the allocation failure, not the time limit.
+    f.run(QStringLiteral("kept = 1"));
+    const int helpers = f.db.scriptHost()->helpersStarted();
+    // The run must reach the memory limit, not the time limit.
     f.db.formulaTimeoutMs = SlowAllocationLimitMs;
     f.db.formulaPassBudgetMs = SlowAllocationLimitMs;
 
     bool failed = false;
     QString received;
-    {
-        const AddressSpaceLimit limit;
-        QVERIFY(limit.isSet());
-        f.db.calcFormula(item, 0);
-        f.db.calcFormula(item, script, 1, failed, 0, false, &received);
-    }
+    f.db.calcFormula(item, 0);
+    f.db.calcFormula(item, script, 1, failed, 0, false, &received);
     const DF::SDTFormula number = f.formula(item, QStringLiteral("r"));
     QVERIFY(std::isnan(number.numberResult));
     QVERIFY2(number.textResult.contains(error), qPrintable(number.textResult.left(200)));
@@ -859,16 +809,15 @@ void tst_Formula::allocationFailureEndsWithError()
 
     QVERIFY(failed);
 
-    // The next formula runs, in a fresh engine after an allocation failure.
+    // The next formula runs, in a fresh helper after one that ran out of
+    // memory. A global a formula keeps lives as long as its helper.
     f.db.doc.docHeader[1].values = { QStringLiteral("f_n * 7") };
     f.db.calcFormula(item, 1, 0);
     QCOMPARE(f.formula(item, QStringLiteral("r")).numberResult, 42.0);
-    if (error == QLatin1String("out of memory")) {
-        QVERIFY(f.global(QStringLiteral("kept")).isUndefined());
-        TestSupport::keepPastEngineFailure(script);
-    } else {
+    if (f.db.scriptHost()->helpersStarted() == helpers)
         QCOMPARE(f.global(QStringLiteral("kept")).toInt(), 1);
-    }
+    else
+        QVERIFY(f.global(QStringLiteral("kept")).isUndefined());
 }
 
 // Below the limits the guarded builders and constructors give what the
@@ -1094,21 +1043,124 @@ void tst_Formula::databaseWithAllocatingFormulaOpens()
     DF loaded(nullptr, &f.settings, false);
     loaded.formulaTimeoutMs = SlowAllocationLimitMs;
     loaded.formulaPassBudgetMs = SlowAllocationLimitMs;
-    {
-        const AddressSpaceLimit limit;
-        QVERIFY(limit.isSet());
-        QCOMPARE(loadBytes(loaded, bytes), 0);
-    }
+    QCOMPARE(loadBytes(loaded, bytes), 0);
     QCOMPARE(loaded.doc.lines.size(), 3);
     const auto result
         = [&](int j) { return loaded.doc.lines.at(j)->getSdtFormula(1, QStringLiteral("r")); };
     QCOMPARE(result(0).numberResult, 2.0);
     QVERIFY(std::isnan(result(1).numberResult));
-    QVERIFY2(result(1).textResult.contains(QLatin1String("out of memory")),
+    // The helper's memory limit, or its end for want of address space.
+    QVERIFY2(result(1).textResult.startsWith(QLatin1String("RangeError: the script")),
              qPrintable(result(1).textResult));
     QCOMPARE(result(2).numberResult, 6.0);
-    TestSupport::keepPastEngineFailure(
-        loaded.doc.lines.at(1)->getFormulaValue(1, QStringLiteral("r")));
+}
+
+// Formulas of one line, stored in a database, that ended or froze the
+// program while formulas ran in its own engine: a native recursion, a native
+// step that no interrupt reaches, an allocation without end. In the
+// formulas' helper each ends in the field's error text (or, where the engine
+// finishes within the limit, in its value), the program's memory stays its
+// own, and the next formula computes.
+void tst_Formula::hostileFormulaEndsOnlyItsHelper_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<bool>("mayFinish");
+
+    QTest::newRow("stringify of deep nesting")
+        << "var o = {}; for (var i = 0; i < 60000; ++i) o = { a: o }; JSON.stringify(o).length"
+        << false;
+    QTest::newRow("toString of deep nesting")
+        << "var a = []; for (var i = 0; i < 200000; ++i) a = [a]; String(a).length" << true;
+    QTest::newRow("proxy chain")
+        << "var p = {}; for (var i = 0; i < 1000000; ++i) p = new Proxy(p, {}); p.x" << false;
+    QTest::newRow("prototype chain")
+        << "var o = {}; for (var i = 0; i < 1000000; ++i) o = Object.create(o); o.missing" << true;
+    QTest::newRow("assign of a huge string")
+        << "Object.assign([], 'x'.repeat(16000000)).length" << true;
+    QTest::newRow("replace through its symbol")
+        << "/x/g[Symbol.replace]('x'.repeat(16000000), 'yy').length" << true;
+    QTest::newRow("repeat through call")
+        << "String.prototype.repeat.call(Object('ab'), 2 ** 28).length" << false;
+    QTest::newRow("repeat through apply")
+        << "String.prototype.repeat.apply('ab', [2 ** 29]).length" << false;
+    QTest::newRow("fill through call")
+        << "Array.prototype.fill.call({ length: 2 ** 31 - 1 }, 0).length" << false;
+    QTest::newRow("huge sort") << "var a = []; for (var i = 0; i < 500000; ++i)"
+                                  " a.push(Math.random() * 1e9); a.sort(); a.length"
+                               << true;
+    QTest::newRow("backtracking expression") << "/(a+)+b/.test('a'.repeat(40))" << true;
+    QTest::newRow("array literal of a million elements")
+        << QLatin1String("[") + QStringLiteral("0,").repeated(1000000) + QLatin1String("0].length")
+        << true;
+    QTest::newRow("endless loop") << "for (;;) {}" << false;
+    QTest::newRow("growing without end")
+        << "var keep = []; for (;;) keep.push('x'.repeat(1000) + keep.length)" << false;
+}
+
+void tst_Formula::hostileFormulaEndsOnlyItsHelper()
+{
+    // Run in this process, a row ends the child with a crash, or at its
+    // limits of time and address space.
+    KN_RUN_CASE_IN_CHILD(hostileCaseLimits());
+    QFETCH(QString, script);
+    QFETCH(bool, mayFinish);
+    FormulaDb f(
+        { { DF::TypeNumber, QStringLiteral("n") }, { DF::TypeFormula, QStringLiteral("r") } });
+    f.db.doc.docHeader[1].values = { QStringLiteral("f_n * 7") };
+    f.db.formulaTimeoutMs = 2000;
+    DF::slinedata *item = f.addItem();
+    f.set(item, QStringLiteral("n"), QStringLiteral("6"));
+    item->setFormulaValue(1, script, QStringLiteral("r"));
+
+    const qint64 residentBefore = ScriptWatchdog::residentBytes();
+    f.db.calcFormula(item, 0);
+    const qint64 residentAfter = ScriptWatchdog::residentBytes();
+    const DF::SDTFormula result = f.formula(item, QStringLiteral("r"));
+    if (!mayFinish || std::isnan(result.numberResult)) {
+        QVERIFY2(std::isnan(result.numberResult), qPrintable(QString::number(result.numberResult)));
+        QVERIFY2(result.textResult.contains(QLatin1String("Error"))
+                     || result.textResult == QLatin1String("undefined"),
+                 qPrintable(result.textResult.left(200)));
+    }
+    // What the script took stays in the helper.
+    QVERIFY2(residentAfter - residentBefore < qint64(64) * 1024 * 1024,
+             qPrintable(QString::number(residentAfter - residentBefore)));
+
+    item->setFormulaValue(1, QString(), QStringLiteral("r"));
+    f.db.calcFormula(item, 0);
+    QCOMPARE(f.formula(item, QStringLiteral("r")).numberResult, 42.0);
+}
+
+void tst_Formula::helperKilledDuringAFormulaGivesTheFieldsError()
+{
+    FormulaDb f(
+        { { DF::TypeNumber, QStringLiteral("n") }, { DF::TypeFormula, QStringLiteral("r") } });
+    f.db.doc.docHeader[1].values = { QStringLiteral("kept = 1; for (;;) {}") };
+    f.db.formulaTimeoutMs = TestSupport::eventWait(600000);
+    DF::slinedata *item = f.addItem();
+    f.set(item, QStringLiteral("n"), QStringLiteral("6"));
+    f.run(QStringLiteral("0"));
+    ScriptHost *host = f.db.scriptHost();
+    const qint64 pid = host->helperPid();
+    QVERIFY(pid > 0);
+    // Killed while the formula runs (or, on a machine too busy to have
+    // started it, before: the run gets the same error).
+    std::thread killer([pid] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ::kill(pid_t(pid), SIGKILL);
+    });
+    f.db.calcFormula(item, 0);
+    killer.join();
+    const DF::SDTFormula result = f.formula(item, QStringLiteral("r"));
+    QVERIFY(std::isnan(result.numberResult));
+    QCOMPARE(result.textResult, ScriptHost::helperEndedMessage());
+
+    // The next formula runs in a fresh helper, without what the old one kept.
+    f.db.doc.docHeader[1].values = { QStringLiteral("f_n * 7") };
+    f.db.calcFormula(item, 0);
+    QCOMPARE(f.formula(item, QStringLiteral("r")).numberResult, 42.0);
+    QCOMPARE(host->helpersStarted(), 2);
+    QVERIFY(f.global(QStringLiteral("kept")).isUndefined());
 }
 
 void tst_Formula::passBudgetSkipsTheRestAndTellsOnce()

@@ -1,5 +1,6 @@
 #include "scripthost.h"
 #include "scriptwatchdog.h"
+#include "testsupport.h"
 
 #include <QtTest>
 
@@ -214,28 +215,30 @@ void tst_scripthost::resultsKeepTheirOrderAroundAnEndedHelper()
 {
     const HangGuard guard;
     ScriptHost host;
-    // The third run sorts the array the first made: one native step of many
-    // seconds, which only the helper's end stops.
-    const QVector<QPair<QString, int>> scripts
-        = { { QStringLiteral("var a = []; for (var i = 0; i < 1000000; ++i) "
-                             "a.push(Math.random() * 1e9); 1"),
-              60000 },
-            { QStringLiteral("2"), 500 },
-            { QStringLiteral("a.sort(); a.length"), 500 },
-            { QStringLiteral("4"), 500 },
-            { QStringLiteral("5"), 500 } };
+    // The third run is one native step that no interrupt reaches: a default
+    // sort of half a million numbers, made by the second run with time to
+    // spare however busy the machine.
+    const QVector<QPair<QString, int>> runs = {
+        { QStringLiteral("1"), 5000 },
+        { QStringLiteral("var a = []; for (var i = 0; i < 500000; ++i) a.push(Math.random() * 1e9);"
+                         " 2"),
+          TestSupport::eventWait(60000) },
+        { QStringLiteral("a.sort(); 3"), 500 },
+        { QStringLiteral("4"), 5000 },
+        { QStringLiteral("5"), 5000 },
+    };
     int given = 0;
     QVector<ScriptHost::Result> results;
     host.runMany(
         [&](ScriptHost::Run *run) {
-            if (given == scripts.size())
+            if (given == runs.size())
                 return false;
-            *run = scriptRun(scripts.at(given).first, scripts.at(given).second);
+            *run = scriptRun(runs.at(given).first, runs.at(given).second);
             ++given;
             return true;
         },
         [&](ScriptHost::Result &result) { results.append(result); });
-    QCOMPARE(results.size(), scripts.size());
+    QCOMPARE(results.size(), runs.size());
     for (int i : { 0, 1, 3, 4 })
         QCOMPARE(results.at(i).first.number, double(i + 1));
     QVERIFY(results.at(2).first.isError);

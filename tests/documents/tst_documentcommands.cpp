@@ -17,6 +17,7 @@
 #include <QSet>
 #include <QTest>
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -50,6 +51,7 @@ private slots:
 
     // Loading.
     void loadSetsNameAndClearsModified();
+    void databaseWhoseFormulaCrashesTheHelperOpens();
     void refusedFileKeepsPreviousDocument_data();
     void refusedFileKeepsPreviousDocument();
     void refusedFileWithNothingOpenLeavesNoName();
@@ -297,6 +299,47 @@ void TestDocumentCommands::loadSetsNameAndClearsModified()
     QVERIFY(!m_db->modified);
     QVERIFY(m_db->doc.props.contains(QStringLiteral("Ignore diaeresis init")));
     QCOMPARE(m_commands->loadedPath(), file);
+}
+
+// A formula stored in the file that ends its engine with a native recursion
+// used to end the program on open. Now the file opens, every item is there
+// and the field shows the error; the other items' formulas compute.
+void TestDocumentCommands::databaseWhoseFormulaCrashesTheHelperOpens()
+{
+    const QString file = path(QStringLiteral("db/Crash.skn"));
+    CDataFile source(nullptr, nullptr, false);
+    source.doc.cfuid = QStringLiteral("id-crash");
+    source.doc.docName = QStringLiteral("Crash");
+    DiskDatabase::addHeader(source);
+    CDataFile::sdtype formula;
+    formula.type = CDataFile::TypeFormula;
+    formula.id = QStringLiteral("r");
+    formula.title = QStringLiteral("r");
+    formula.values = { QStringLiteral("item_id * 10") };
+    source.doc.docHeader.append(formula);
+    const int r = source.doc.docHeader.size() - 1;
+    CDataFile::freeFields(source.doc.defLine->getFields());
+    source.doc.defLine->clearFields();
+    source.construcDataLine(source.doc.defLine);
+    for (const QString &title : { QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c") })
+        DiskDatabase::addItem(source, title);
+    source.doc.lines.at(1)->setFormulaValue(
+        r,
+        QStringLiteral(
+            "var o = {}; for (var i = 0; i < 200000; ++i) o = { a: o }; JSON.stringify(o).length"),
+        QStringLiteral("r"));
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    QVERIFY(source.saveToFile(file, false, true));
+
+    QCOMPARE(m_commands->loadDocument(file, nullptr), DocumentCommands::LoadResult::Loaded);
+    QCOMPARE(m_db->doc.lines.size(), 3);
+    const auto result
+        = [&](int j) { return m_db->doc.lines.at(j)->getSdtFormula(r, QStringLiteral("r")); };
+    QCOMPARE(result(0).numberResult, 0.0);
+    QVERIFY(std::isnan(result(1).numberResult));
+    QVERIFY2(result(1).textResult.contains(QLatin1String("Error")),
+             qPrintable(result(1).textResult));
+    QCOMPARE(result(2).numberResult, 20.0);
 }
 
 void TestDocumentCommands::refusedFileKeepsPreviousDocument_data()

@@ -1,0 +1,113 @@
+// The formula pass of an open: a collection (100,000 items by default) with
+// a text Formula field whose script splits, replaces and joins the item's
+// title, recalculated as one pass (the batch a load sends to the formulas'
+// helper process). Reference: a plain QJSEngine in this process doing the
+// same calls per item (the title set as a global, the script compiled once
+// and called, its result read as text). Prints the median of alternating
+// pairs, their ratio and the load.
+//
+// Usage: bench_formulapass [--items N] [--runs N]
+
+#include "benchstats.h"
+#include "cdatafile.h"
+#include "testsupport.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QJSEngine>
+#include <QTextStream>
+
+namespace {
+
+using C = CDataFile;
+
+const QString kScript
+    = QStringLiteral("f_title.split(' ').map(function (w) { return w.replace(/e/g, 'E'); })"
+                     ".join('-')");
+
+void fill(C &db, int count)
+{
+    const struct
+    {
+        C::EntryTypes type;
+        const char *id;
+    } fields[]
+        = { { C::TypeString, "title" }, { C::TypeNumber, "price" }, { C::TypeFormula, "label" } };
+    for (const auto &field : fields) {
+        C::sdtype def;
+        def.type = field.type;
+        def.id = QLatin1String(field.id);
+        def.title = def.id;
+        db.doc.docHeader.append(def);
+    }
+    db.doc.docHeader.last().values = { kScript };
+    db.doc.docHeader.last().flags = 2; // a text result
+    db.doc.lines.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        auto *record = new C::slinedata;
+        db.construcDataLine(record);
+        record->setStringValue(0, QStringLiteral("Silver coin %1 of the seventeen sets").arg(i),
+                               C::TypeString, QStringLiteral("title"));
+        record->setDoubleValue(1, i % 997, QStringLiteral("price"));
+        db.doc.lines.append(record);
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const int count = qMax(1, benchOption(args, QStringLiteral("--items"), 100000));
+    const int runs = qMax(1, benchOption(args, QStringLiteral("--runs"), 5));
+    TestSupport::KnHome home;
+    QTextStream out(stdout);
+
+    C db(nullptr, nullptr, false);
+    fill(db, count);
+    QVector<QString> titles(count);
+    for (int i = 0; i < count; ++i)
+        titles[i] = db.doc.lines.at(i)->getStringValue(0, C::TypeString, QStringLiteral("title"));
+    // The helper is started before the first pair, as an open starts it
+    // while the file is read.
+    db.calcFormula(db.doc.lines.first(), 0);
+
+    QVector<double> pass, plain, ratios;
+    qint64 checksum = 0;
+    for (int run = 0; run < runs; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        db.calcFormulaAll();
+        const double passMs = timer.nsecsElapsed() / 1e6;
+        checksum
+            += db.doc.lines.last()->getSdtFormula(2, QStringLiteral("label")).textResult2.size();
+
+        QJSEngine engine;
+        QJSValue global = engine.globalObject();
+        QJSValue function
+            = engine.evaluate(QStringLiteral("(function () { return (%1); })").arg(kScript));
+        const QString title = QStringLiteral("f_title");
+        const QString itemId = QStringLiteral("item_id");
+        timer.restart();
+        for (int i = 0; i < count; ++i) {
+            global.setProperty(title, titles.at(i));
+            global.setProperty(itemId, i);
+            checksum += function.call().toString().size();
+        }
+        const double plainMs = timer.nsecsElapsed() / 1e6;
+        pass.append(passMs);
+        plain.append(plainMs);
+        ratios.append(plainMs > 0 ? passMs / plainMs : 0);
+    }
+    out << "formula pass of " << count << " items, text Formula field \"" << kScript
+        << "\" (median of " << runs << " alternating pairs)" << Qt::endl;
+    out << "  pass through the formulas' helper (calcFormulaAll): " << median(pass) << " ms"
+        << Qt::endl;
+    out << "  reference, a plain QJSEngine in this process, same calls: " << median(plain) << " ms"
+        << Qt::endl;
+    out << "  ratio (median of the pairs' ratios): " << median(ratios) << Qt::endl;
+    out << "  load averages: " << benchLoadAverages() << Qt::endl;
+    out << "  (checksum " << checksum << ")" << Qt::endl;
+    return 0;
+}
