@@ -110,7 +110,7 @@ int main(int argc, char **argv)
         bare.append(timer.nsecsElapsed() / 1e6);
 
         QJSEngine textEngine;
-        ScriptWatchdog *watchdog = ScriptWatchdog::forEngine(&textEngine);
+        auto *watchdog = new ScriptWatchdog(&textEngine);
         QJSValue textGlobal = textEngine.globalObject();
         timer.restart();
         for (int i = 0; i < count; ++i) {

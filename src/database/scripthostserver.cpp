@@ -88,8 +88,8 @@ void ScriptHostServer::makeEngine()
     m_watchdog = nullptr;
     m_engine.reset();
     m_engine = std::make_unique<QJSEngine>();
-    // The builders are not guarded: a runaway step ends this process only.
-    m_watchdog = new ScriptWatchdog(m_engine.get(), ScriptWatchdog::Guards::None);
+    // A runaway native step ends this process only.
+    m_watchdog = new ScriptWatchdog(m_engine.get());
     const qint64 resident = ScriptWatchdog::residentBytes();
     if (m_memoryLimit > 0 && resident > 0)
         m_watchdog->setMemoryCeiling(resident + m_memoryLimit, m_memoryLimit);

@@ -41,36 +41,21 @@ struct ScriptResult
 
 // Runs scripts in one QJSEngine with a time limit. A helper thread interrupts
 // the engine (QJSEngine::setInterrupted) when a run passes its limit, so a
-// script with an endless loop ends with an error instead of hanging the GUI
+// script with an endless loop ends with an error instead of hanging its
 // thread. Arming a run only stores its deadline: the thread sleeps until the
 // earliest deadline and is woken only when it was idle or the new deadline
 // comes sooner than the one it sleeps to.
 //
 // An allocation failure inside the engine (std::bad_alloc) ends the run with
 // an error and marks the engine broken: its state is no longer consistent, so
-// the owner must replace it before running anything else in it. Builders
-// that allocate their whole result in one native step, which no interrupt
-// reaches, refuse results past a limit with a RangeError, which keeps the
-// common runaway cases far from that point and a memory ceiling within
-// reach: string builders (repeat, padStart, padEnd, join, replace) past
-// maxBuiltLength characters, Array fill, map, filter, splice and concat past
-// maxBuiltElements elements, Object.entries, values, keys,
-// getOwnPropertyNames and Reflect.ownKeys of a string or array, split, match
-// and replace of a long string and JSON.parse past maxBuiltElements / 16
-// strings, entries, matches or values, and the constructors of ArrayBuffer,
-// SharedArrayBuffer and every typed array (with from and of, which use them)
-// past maxBuiltBytes bytes.
+// the owner must replace it before running anything else in it.
 //
-// The engine's value stack has a small reserve past its limit, and some of
-// its native steps fill it without asking for room; past the reserve the
-// program ends. JSON.parse, Reflect.apply and Reflect.construct are refused
-// when the stack lacks room for their values (Function.prototype.apply,
-// which asks, tells), the iterators' next goes through a script function
-// (whose call the engine refuses once the stack is full) so that a spread
-// or rest element stops there, bind keeps at most maxBoundArguments, and a
-// script text with more than maxScriptParts separators, which a function
-// would need more slots than the reserve for, is refused unread: here and
-// in eval, Function and the generator functions' constructor.
+// The watchdog runs scripts as a plain engine does: it wraps no built-in and
+// refuses no text. Scripts from outside run in a helper process, which
+// bounds what a runaway native step can do; the watchdog stops ordinary runs
+// at their limit so that the engine and its globals stay for the next run,
+// which killing the helper would lose, and ends a run past the memory
+// ceiling with a clear message before the helper's address-space limit does.
 //
 // Runs nest: a run started from inside another (a script calling back into
 // the program, which runs another script) ends by its own limit or the outer
@@ -100,28 +85,7 @@ public:
     // result.
     enum Read { ReadNothing = 0, ReadNumber = 1, ReadText = 2, ReadTextUnlessNumber = 4 };
 
-    // Longest string that the guarded builders make in one step.
-    static constexpr int maxBuiltLength = 1 << 24;
-    // Longest array that the guarded builders make in one step.
-    static constexpr int maxBuiltElements = 1 << 21;
-    // Largest buffer or typed array made in one step, in bytes.
-    static constexpr int maxBuiltBytes = 1 << 26;
-    // Most separators of lines, statements and list items (",", ";", "{"
-    // and line ends, wherever they stand) in a script's text.
-    static constexpr int maxScriptParts = 1 << 14;
-    // Most arguments a bound function holds, over all the binds that made
-    // it.
-    static constexpr int maxBoundArguments = 1 << 12;
-
-    // The watchdog of this engine, made on first use.
-    static ScriptWatchdog *forEngine(QJSEngine *engine);
-
-    // Whether the builders are guarded and texts with too many parts
-    // refused (see above). A helper process whose whole life is its
-    // scripts' needs neither: a runaway step ends it, and its scripts run
-    // as in a plain engine.
-    enum class Guards { Installed, None };
-    explicit ScriptWatchdog(QJSEngine *engine, Guards guards = Guards::Installed);
+    explicit ScriptWatchdog(QJSEngine *engine);
     ~ScriptWatchdog() override;
 
     // Evaluates script as global code (file name empty, line 1) and stops it
@@ -172,17 +136,9 @@ public:
     // The text that a run interrupted at the memory ceiling gives; bytes is
     // the memory it was allowed.
     static QString tooMuchMemoryMessage(qint64 bytes);
-    // The message of the RangeError that a script with more than
-    // maxScriptParts separators gives, without being compiled.
-    static QString tooManyPartsMessage();
-    // True when text has more than maxScriptParts separators.
-    static bool hasTooManyParts(const QString &text);
 
 private:
     QJSValue compiled(const QString &script);
-    // Evaluates script, or gives the RangeError of a text with too many
-    // separators without compiling it.
-    QJSValue evaluateChecked(const QString &script);
     template<typename Body>
     QJSValue guarded(int timeoutMs, Outcome *outcome, int reads, ScriptResult *read, bool isWork,
                      Body body);
@@ -193,11 +149,8 @@ private:
     Fired disarm(std::int64_t outer);
     void setDeadline(std::int64_t deadline);
     void watch();
-    void limitStringBuilders();
 
     QJSEngine *m_engine;
-    // Guards::Installed: also texts with too many parts are refused.
-    bool m_guarded = true;
     QJSValue m_global;
     QJSValue m_functionConstructor;
     QHash<QString, QJSValue> m_compiled; // undefined: evaluated as text

@@ -214,10 +214,6 @@ private slots:
 
     void allocationFailureEndsWithError_data();
     void allocationFailureEndsWithError();
-    void guardedBuildersKeepTheirMeaning_data();
-    void guardedBuildersKeepTheirMeaning();
-    void oneStepOfAHostileScriptEndsInAValue_data();
-    void oneStepOfAHostileScriptEndsInAValue();
     void databaseWithAllocatingFormulaOpens();
     void hostileFormulaEndsOnlyItsHelper_data();
     void hostileFormulaEndsOnlyItsHelper();
@@ -236,7 +232,6 @@ private slots:
     void compiledRunMatchesEvaluation();
     void compiledRunKeepsGlobalsOfEveryItem();
     void compiledRunsFollowTheScriptText();
-    void watchdogBelongsToItsEngine();
     void fieldsReachedWithoutTheirNamesAreSeen_data();
     void fieldsReachedWithoutTheirNamesAreSeen();
     void globalsOfAnyFieldIdentifierAreSet_data();
@@ -820,213 +815,6 @@ void tst_Formula::allocationFailureEndsWithError()
         QVERIFY(f.global(QStringLiteral("kept")).isUndefined());
 }
 
-// Below the limits the guarded builders and constructors give what the
-// engine's own give.
-void tst_Formula::guardedBuildersKeepTheirMeaning_data()
-{
-    QTest::addColumn<QString>("script");
-    QTest::addColumn<QString>("expected");
-
-    QTest::newRow("typed array kinds") << "[Int8Array, Uint8Array, Uint8ClampedArray, Int16Array,"
-                                          " Uint16Array, Int32Array, Uint32Array, Float32Array,"
-                                          " Float64Array].map(function (T) {"
-                                          " return new T([1, 2]).length * T.BYTES_PER_ELEMENT;"
-                                          " }).join()"
-                                       << "2,2,2,4,4,8,8,8,16";
-    QTest::newRow("instanceof and constructor")
-        << "var a = new Uint8Array(4); [a instanceof Uint8Array, a instanceof Int8Array,"
-           " [] instanceof Uint8Array, a.constructor === Uint8Array,"
-           " Object.getPrototypeOf(a) === Uint8Array.prototype, Uint8Array.name].join()"
-        << "true,false,false,true,true,Uint8Array";
-    QTest::newRow("views of one buffer")
-        << "var b = new ArrayBuffer(8); var u = new Uint8Array(b, 2, 4); u[0] = 7;"
-           " [new Float64Array(b).length, u.length, new Uint8Array(b)[2], b instanceof ArrayBuffer,"
-           " new DataView(b).byteLength].join()"
-        << "1,4,7,true,8";
-    QTest::newRow("from, of, map and slice")
-        << "[Uint16Array.from([1, 2, 3]).join('-'), Int32Array.of(4, 5).join('-'),"
-           " new Uint8Array([1, 2]).map(function (x) { return x * 3; }).join('-'),"
-           " new Float32Array([1, 2, 3]).slice(1) instanceof Float32Array].join()"
-        << "1-2-3,4-5,3-6,true";
-    QTest::newRow("from an object with a length")
-        << "new Int16Array({ length: 3, 0: 5, 2: 6 }).join()"
-        << "5,0,6";
-    QTest::newRow("subclass") << "class Bytes extends Uint8Array {}; var x = new Bytes(3);"
-                                 " [x.length, x instanceof Bytes, x instanceof Uint8Array,"
-                                 " new Uint8Array(1) instanceof Bytes].join()"
-                              << "3,true,true,false";
-    QTest::newRow("array builders")
-        << "[[1, 2, 3].map(function (x) { return x * 2; }).concat([7], 8)"
-           ".filter(function (x) { return x > 2; }).join('-'),"
-           " [1, 2, 3, 4].splice(1, 2).join('-'), Array(3).fill(0).join('-')].join()"
-        << "4-6-7-8,2-3,0-0-0";
-    QTest::newRow("entries and values")
-        << "[Object.entries({ a: 1, b: 2 }).join(';'), Object.values([3, 4]).join('-'),"
-           " Object.entries('ab').join(';')].join('|')"
-        << "a,1;b,2|3-4|0,a;1,b";
-    QTest::newRow("keys") << "[Object.keys('abc'), Object.getOwnPropertyNames([5]),"
-                             " Reflect.ownKeys({ x: 1 })].join('|')"
-                          << "0,1,2|0,length|x";
-    QTest::newRow("JSON.parse")
-        << "[JSON.parse('[1, [2, {\"a\": 3}]]')[1][1].a, JSON.parse(5), JSON.parse('\"s\"'),"
-           " JSON.parse('[' + '1,'.repeat(99999) + '1]').length].join('|')"
-        << "3|5|s|100000";
-    QTest::newRow("split, match and replace")
-        << "var long = 'x'.repeat(200000) + ',y,z'; ['a-b-c'.split('-', 2), 'a1b22'.match(/\\d+/g),"
-           " 'a1b2'.replace(/(\\d)/g, '<$1$&>'), long.split(',').length, long.split(',', 2)[1],"
-           " long.match(/y|z/g), long.replace(/x/, '').length,"
-           " long.replace(/[yz]/g, '$&$&').length, 'ab'.split('')].join('|')"
-        << "a,b|1,22|a<11>b<22>|3|y|y,z|200003|200006|a,b";
-    QTest::newRow("join") << "[[1, 'x', null, [2, 3]].join('+'), String([4, [5]]), [].join(),"
-                             " Array(3).join('ab')].join('|')"
-                          << "1+x++2,3|4,5||abab";
-    QTest::newRow("spread, rest and iterators")
-        << "var [first, ...rest] = [1, 2, 3]; var seen = [];"
-           " for (var c of 'ab') seen.push(c); new Map([[1, 2]]).forEach(function (v, k) {"
-           " seen.push(k + v); }); [Math.max(...[4, 9, 2]), first, rest, seen,"
-           " Array.from(new Set([7, 7, 8])), [...'hi']].join('|')"
-        << "9|1|2,3|a,b,3|7,8|h,i";
-    QTest::newRow("apply, construct and bind")
-        << "function add(a, b, c) { return a + b + c; } [Reflect.apply(add, null, [1, 2, 3]),"
-           " Reflect.construct(Date, [2020, 0, 2]).getDate(), add.bind(null, 1).bind(null, 2)(4),"
-           " add.apply(null, Array(50000).fill(0)), Math.max.apply(null, Array(50000).fill(1)),"
-           " new (add.bind(null, 1))() instanceof add].join()"
-        << "6,2,7,0,1,true";
-    QTest::newRow("compiled text")
-        << "var g = Object.getPrototypeOf(function* () {}).constructor('a', 'yield a * 2');"
-           " [Function('a', 'b', 'return a + b')(2, 3), new Function('return 7')(), eval('6 * 7'),"
-           " eval(8), g(21).next().value, (function () {}) instanceof Function,"
-           " Function instanceof Function, ({}) instanceof Function, g instanceof Function,"
-           " (function () {}).constructor === Function,"
-           " eval('[' + '0,'.repeat(16000) + '0]').length].join()"
-        << "5,7,42,8,42,true,true,false,true,true,16001";
-}
-
-void tst_Formula::guardedBuildersKeepTheirMeaning()
-{
-    QFETCH(QString, script);
-    QFETCH(QString, expected);
-    QJSEngine engine;
-    const QJSValue result
-        = ScriptWatchdog::forEngine(&engine)->evaluate(script, TestSupport::eventWait(5000));
-    QCOMPARE(result.toString(), expected);
-}
-
-// One step of a script that the engine makes in native code, where no
-// interrupt reaches: an array literal, JSON text, a spread or an argument
-// list that would overrun the engine's value stack (which ended the program)
-// and built-ins over a long string that would run for a minute and take
-// gigabytes. Each is refused before it starts, or given the room it needs.
-void tst_Formula::oneStepOfAHostileScriptEndsInAValue_data()
-{
-    QTest::addColumn<QString>("script");
-    QTest::addColumn<QString>("result"); // what the result's text holds
-
-    const QString stackFull = QStringLiteral("RangeError: Maximum call stack size exceeded.");
-    const QString tooManyParts
-        = QStringLiteral("RangeError: ") + ScriptWatchdog::tooManyPartsMessage();
-    const QString tooManyValues = QStringLiteral(
-        "RangeError: Invalid array length: JSON.parse reads at most 131072 values");
-    const QString tooManyEntries
-        = QStringLiteral("RangeError: Invalid array length: more than 131072 entries at once");
-    // The value stack holds a little over 555,000 values.
-    const QString million = QStringLiteral("'[' + '0,'.repeat(1000000) + '0]'");
-    QTest::newRow("JSON array of a million elements")
-        << "JSON.parse(" + million + ").length" << tooManyValues;
-    QTest::newRow("JSON arrays nested")
-        << "JSON.parse('[' + '[0, 0],'.repeat(300000) + '0]').length" << tooManyValues;
-    QTest::newRow("array literal in the script")
-        << QLatin1String("[") + QStringLiteral("0,").repeated(1000000) + QLatin1String("0].length")
-        << tooManyParts;
-    QTest::newRow("array literal in eval") << "eval(" + million + ").length" << tooManyParts;
-    QTest::newRow("array literal in Function")
-        << "Function('return ' + " + million + ")().length" << tooManyParts;
-    QTest::newRow("array literal in a generator function")
-        << "Object.getPrototypeOf(function* () {}).constructor('yield ' + " + million
-            + ")().next().value.length"
-        << tooManyParts;
-    QTest::newRow("spread call of a long array") << "Math.max(...Array(1000000).fill(0))"
-                                                 << "RangeError";
-    QTest::newRow("spread call of a long string") << "Math.max(...'x'.repeat(1000000))"
-                                                  << "RangeError";
-    QTest::newRow("rest element of a long array")
-        << "var [first, ...rest] = Array(1000000).fill(0); rest.length"
-        << "RangeError";
-    QTest::newRow("Reflect.apply of a long list")
-        << "Reflect.apply(Math.max, null, Array(600000).fill(0))" << stackFull;
-    QTest::newRow("Reflect.construct of a long list")
-        << "Reflect.construct(Array, Array(600000).fill(0)).length" << stackFull;
-    QTest::newRow("bound arguments piled up")
-        << "var g = function () { return arguments.length; }; var a = Array(4096).fill(0);"
-           " for (var i = 0; i < 200; i++) g = g.bind.apply(g, [null].concat(a)); g()"
-        << "RangeError: Invalid array length: a bound function holds at most 4096 arguments";
-    // Near a full stack, a callback that a frame of 2,000 slots each calls
-    // when its deeper call fails: a step that needs more room than is left
-    // fails there too, and succeeds a few frames up.
-    const QString nearlyFull = QStringLiteral(
-        "var frame = Function('deeper', 'then', 'try { return deeper(deeper, then); }"
-        " catch (e) { return then(); } return [' + '0,'.repeat(2000) + '];');"
-        " frame(frame, function () { return %1; })");
-    QTest::newRow("JSON.parse near a full stack")
-        << nearlyFull.arg(QLatin1String("JSON.parse('[' + '0,'.repeat(40000) + '0]').length"))
-        << "40001";
-    QTest::newRow("Reflect.apply near a full stack")
-        << nearlyFull.arg(QLatin1String("Reflect.apply(Math.max, null, Array(40000).fill(1))"))
-        << "1";
-    QTest::newRow("Reflect.construct near a full stack")
-        << nearlyFull.arg(QLatin1String("Reflect.construct(Array, Array(40000).fill(0)).length"))
-        << "40000";
-    QTest::newRow("spread near a full stack")
-        << nearlyFull.arg(QLatin1String("Math.max(...Array(40000).fill(1))")) << "1";
-    // The longest string repeat makes.
-    const QString longest = QStringLiteral("var s = 'x'.repeat(16000000); ");
-    QTest::newRow("split into characters")
-        << longest + "s.split('').length"
-        << "RangeError: Invalid array length: split makes at most 131072 parts";
-    QTest::newRow("keys of a long string") << longest + "Object.keys(s).length" << tooManyEntries;
-    QTest::newRow("property names of a long string")
-        << longest + "Object.getOwnPropertyNames(s).length" << tooManyEntries;
-    QTest::newRow("entries of a long string")
-        << longest + "Object.entries(s).length" << tooManyEntries;
-    QTest::newRow("values of a long array with holes")
-        << "Object.values(Array(2**26)).length" << tooManyEntries;
-    QTest::newRow("every match in a long string")
-        << longest + "s.match(/x/g).length"
-        << "RangeError: Invalid array length: match makes at most 131072 matches";
-    QTest::newRow("every match with groups")
-        << longest + "s.match(/(x)(x)/g).length"
-        << "RangeError: Invalid array length: match makes at most 131072 matches";
-    QTest::newRow("replacing every character")
-        << longest + "s.replace(/x/g, 'yy').length"
-        << "RangeError: Invalid string length: replace makes at most";
-    QTest::newRow("replacement copying the text")
-        << "('x'.repeat(2000) + '\\n').repeat(1000).replace(/^/gm, \"$'\").length"
-        << "RangeError: Invalid string length: replace makes at most";
-    QTest::newRow("joining long strings") << "Array(20).fill('x'.repeat(2**24)).join('').length"
-                                          << "RangeError: Invalid string length";
-    QTest::newRow("joining with a long separator") << "Array(2000).join('x'.repeat(2**24)).length"
-                                                   << "RangeError: Invalid string length";
-}
-
-void tst_Formula::oneStepOfAHostileScriptEndsInAValue()
-{
-    // Without its guard, a row ends the child with a crash, or at its
-    // limits of time and address space.
-    KN_RUN_CASE_IN_CHILD(hostileCaseLimits());
-    QFETCH(QString, script);
-    QFETCH(QString, result);
-    QJSEngine engine;
-    ScriptWatchdog *watchdog = ScriptWatchdog::forEngine(&engine);
-    // Only a guard may end these runs, not the time limit.
-    const ScriptResult read = watchdog->evaluateAndRead(script, TestSupport::eventWait(600000),
-                                                        ScriptWatchdog::ReadText);
-    QCOMPARE(read.outcome, int(ScriptWatchdog::Outcome::Finished));
-    QVERIFY2(read.text.contains(result), qPrintable(read.text.left(300)));
-    // The engine goes on.
-    QCOMPARE(watchdog->evaluate(QStringLiteral("[6 * 7].join()"), 5000).toString(),
-             QStringLiteral("42"));
-}
-
 void tst_Formula::databaseWithAllocatingFormulaOpens()
 {
     // Opening such a database used to end the program: the allocation
@@ -1407,7 +1195,7 @@ void tst_Formula::nestedRunKeepsTheOuterLimit()
     QFETCH(int, innerResult);
     QJSEngine engine;
     NestedRunner runner;
-    runner.watchdog = ScriptWatchdog::forEngine(&engine);
+    runner.watchdog = new ScriptWatchdog(&engine);
     runner.script = inner;
     // The inner run's own limit is far beyond the outer one's.
     runner.limitMs = TestSupport::eventWait(600000);
@@ -1567,7 +1355,7 @@ void tst_Formula::compiledRunMatchesEvaluation_data()
     QTest::newRow("stack of an error") << "new Error('x').stack" << none;
     QTest::newRow("error message") << "new Error('x' + f_n).message" << none;
     QTest::newRow("item id") << "item_id + 1" << none;
-    QTest::newRow("long string refused") << "\"x\".repeat(2**30).length" << none;
+    QTest::newRow("engine's range error") << "\"x\".repeat(-1).length" << none;
 }
 
 void tst_Formula::compiledRunMatchesEvaluation()
@@ -1578,8 +1366,8 @@ void tst_Formula::compiledRunMatchesEvaluation()
     QJSEngine compiled;
     setFormulaGlobals(evaluated);
     setFormulaGlobals(compiled);
-    ScriptWatchdog *byText = ScriptWatchdog::forEngine(&evaluated);
-    ScriptWatchdog *byFunction = ScriptWatchdog::forEngine(&compiled);
+    ScriptWatchdog *byText = new ScriptWatchdog(&evaluated);
+    ScriptWatchdog *byFunction = new ScriptWatchdog(&compiled);
     // Runs as for consecutive items: a script is compiled at its third run
     // and then reused.
     for (int run = 0; run < 5; ++run) {
@@ -1613,7 +1401,7 @@ void tst_Formula::compiledRunKeepsGlobalsOfEveryItem()
 void tst_Formula::compiledRunsFollowTheScriptText()
 {
     QJSEngine engine;
-    ScriptWatchdog *watchdog = ScriptWatchdog::forEngine(&engine);
+    ScriptWatchdog *watchdog = new ScriptWatchdog(&engine);
     const QString one = QStringLiteral("1 + 1");
     const QString other = QStringLiteral("2 + 3");
     for (int run = 0; run < 6; ++run) {
@@ -1626,22 +1414,6 @@ void tst_Formula::compiledRunsFollowTheScriptText()
     edited[0] = QLatin1Char('4');
     QCOMPARE(watchdog->run(edited, 200).toInt(), 7);
     QCOMPARE(watchdog->run(one, 200).toInt(), 2);
-}
-
-// Each engine has its own watchdog, also an engine made where one that is
-// gone was.
-void tst_Formula::watchdogBelongsToItsEngine()
-{
-    for (int round = 0; round < 4; ++round) {
-        auto engine = std::make_unique<QJSEngine>();
-        QJSEngine second;
-        ScriptWatchdog *watchdog = ScriptWatchdog::forEngine(engine.get());
-        QCOMPARE(watchdog->parent(), engine.get());
-        QCOMPARE(ScriptWatchdog::forEngine(engine.get()), watchdog);
-        QCOMPARE(ScriptWatchdog::forEngine(&second)->parent(), &second);
-        QCOMPARE(ScriptWatchdog::forEngine(engine.get()), watchdog);
-        QCOMPARE(watchdog->run(QStringLiteral("6 * 7"), 200).toInt(), 42);
-    }
 }
 
 // A field's global is "f_" and its identifier, whatever characters that
@@ -1789,7 +1561,7 @@ void tst_Formula::watchdogThreadSleepsDuringQuickRuns()
 #endif
     // Waking the watchdog thread for every run cost a switch per item.
     QJSEngine engine;
-    ScriptWatchdog *watchdog = ScriptWatchdog::forEngine(&engine);
+    ScriptWatchdog *watchdog = new ScriptWatchdog(&engine);
     engine.globalObject().setProperty(QStringLiteral("f_n"), 2);
     watchdog->run(QStringLiteral("f_n * 2"), 5000);
     const qint64 before = otherThreadSwitches();
