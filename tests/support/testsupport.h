@@ -61,6 +61,9 @@ bool writeFile(const QString &path, const QByteArray &bytes);
 // Reads a whole file; an empty array when it cannot be read.
 QByteArray readFile(const QString &path);
 
+// Every file under folder (hidden ones too), relative to it, sorted.
+QStringList filesUnder(const QString &folder);
+
 // Under the leak check, the block holding text is not reported as leaked.
 // For a text a library keeps a reference to that it can never drop: the
 // script engine is built without exception support, so an allocation
