@@ -279,7 +279,7 @@ void ScriptHost::endProcess(bool kill)
     m_process->end(kill);
     m_process.reset();
     // The next run finds its helper started.
-    if (!m_spare && !m_missing)
+    if (!m_spare && canStart())
         startSpare();
 }
 
@@ -290,7 +290,7 @@ void ScriptHost::reset()
 
 void ScriptHost::prepare()
 {
-    if (!m_spare && !m_missing)
+    if (!m_spare && canStart())
         startSpare();
 }
 
