@@ -76,8 +76,9 @@ private:
     ScriptHostProtocol::FrameReader m_reader;
     std::deque<QByteArray> m_queued; // frames read while a host call waited
     qint64 m_budgetLeftNs = 0; // 0: the runs have no shared budget
-    QByteArray m_results; // results not sent yet
-    std::unique_ptr<QDataStream> m_resultOut; // writes m_results
+    // The frame of the results not sent yet (its type and count are
+    // written when it goes).
+    QByteArray m_results;
     quint32 m_resultCount = 0;
     qint64 m_firstResultNs = 0;
     bool m_addressSpaceLimited = false;
