@@ -27,8 +27,8 @@ namespace {
 using namespace ScriptHostProtocol;
 
 // Runs sent ahead of their results, and runs per frame.
-constexpr size_t maxInFlight = 1024;
-constexpr size_t runsPerFrame = 128;
+constexpr size_t maxInFlight = 2048;
+constexpr size_t runsPerFrame = 512;
 // How long a helper may take to say it is ready: generous, since a start on
 // a machine that is very busy can take many seconds.
 constexpr qint64 startupLimitNs = qint64(120) * 1000000000;

@@ -21,7 +21,7 @@ namespace {
 using namespace ScriptHostProtocol;
 
 // Results are sent in groups: at most this many, or as old.
-constexpr quint32 resultsPerFrame = 256;
+constexpr quint32 resultsPerFrame = 512;
 constexpr qint64 resultDelayNs = 2000000;
 // Past the memory the runs may take, the address space the engine may
 // reserve on top (its collector's blocks, the threads' stacks).
@@ -86,9 +86,15 @@ ScriptHostServer::ScriptHostServer(int fd, Shared *shared, qint64 memoryLimitByt
 
 ScriptHostServer::~ScriptHostServer() = default;
 
+void ScriptHostServer::clearSetters()
+{
+    m_lastSetter = nullptr;
+    m_setters.clear();
+}
+
 void ScriptHostServer::makeEngine()
 {
-    m_setters.clear();
+    clearSetters();
     m_runHooks.clear();
     m_global = QJSValue();
     m_watchdog = nullptr;
@@ -241,11 +247,17 @@ QJSValue ScriptHostServer::toScript(const Value &value)
 // each be a new script string every time.
 ScriptHostServer::Setter &ScriptHostServer::setterFor(const QVector<quint32> &names)
 {
+    // A pass sets the same names for every item.
+    if (m_lastSetter && names == m_lastSetterNames)
+        return *m_lastSetter;
     auto found = m_setters.find(names);
-    if (found != m_setters.end())
+    if (found != m_setters.end()) {
+        m_lastSetterNames = names;
+        m_lastSetter = &found.value();
         return found.value();
+    }
     if (m_setters.size() > 64)
-        m_setters.clear();
+        clearSetters();
     QString parameters;
     QString body;
     for (int k = 0; k < names.size(); ++k) {
@@ -268,7 +280,9 @@ ScriptHostServer::Setter &ScriptHostServer::setterFor(const QVector<quint32> &na
         setter.function = QJSValue();
     for (int k = 0; k < names.size(); ++k)
         setter.arguments.append(QJSValue());
-    return m_setters.insert(names, setter).value();
+    m_lastSetterNames = names;
+    m_lastSetter = &m_setters.insert(names, setter).value();
+    return *m_lastSetter;
 }
 
 void ScriptHostServer::runGroup(const QByteArray &frame)
@@ -303,7 +317,7 @@ void ScriptHostServer::runGroup(const QByteArray &frame)
             const quint32 name = in.u32();
             if (in.u8() != 0) {
                 m_names.insert(name, in.text());
-                m_setters.clear(); // a name id is never reused; nothing to drop really
+                clearSetters(); // a name id is never reused; nothing to drop really
             }
             names[k] = name;
             in.value(&values[k]);
@@ -362,6 +376,10 @@ void ScriptHostServer::runGroup(const QByteArray &frame)
         // was called from.
         const quint32 outerSeq = m_shared->seq.load();
         const qint64 outerStartNs = m_shared->startNs.load();
+        // One reading of the clock serves the budget, the run's time and
+        // the results' age: on some machines the clock costs as much as a
+        // quick run's part of the protocol.
+        qint64 ended = 0;
         if (limitFor(BudgetLimited, Skipped, &limit)) {
             m_shared->startNs.store(started);
             m_shared->seq.store(seq);
@@ -379,25 +397,33 @@ void ScriptHostServer::runGroup(const QByteArray &frame)
                                                     ScriptWatchdog::ReadTextUnlessNumber);
                 }
                 // The second run's time only: the first's is counted.
+                ended = monotonicNs();
                 if (m_budgetLeftNs > 0)
-                    m_budgetLeftNs
-                        = std::max<qint64>(1, m_budgetLeftNs - (monotonicNs() - secondStarted));
-            } else if (m_budgetLeftNs > 0) {
-                m_budgetLeftNs = std::max<qint64>(1, m_budgetLeftNs - (monotonicNs() - started));
+                    m_budgetLeftNs = std::max<qint64>(1, m_budgetLeftNs - (ended - secondStarted));
+            } else {
+                ended = monotonicNs();
+                if (m_budgetLeftNs > 0)
+                    m_budgetLeftNs = std::max<qint64>(1, m_budgetLeftNs - (ended - started));
             }
-            m_shared->startNs.store(outerStartNs);
+            // The seq goes back first: the program reads the seq, then the
+            // start, and a start older than the seq it read would make the
+            // run it saw look overdue. Between runs the start is not read.
             m_shared->seq.store(outerSeq);
+            if (outerSeq != 0)
+                m_shared->startNs.store(outerStartNs);
         }
         if (settingStopped)
             resultFlags |= SettingStopped;
         if (hasSecond)
             resultFlags |= HasSecond;
-        const qint64 elapsed = monotonicNs() - started;
+        if (ended == 0)
+            ended = monotonicNs();
+        const qint64 elapsed = ended - started;
 
         if (m_resultCount == 0) {
             // Room for the message's type and count, written when it goes.
             m_results.resize(5);
-            m_firstResultNs = monotonicNs();
+            m_firstResultNs = ended;
         }
         Writer out(&m_results);
         out.u32(seq);
