@@ -147,8 +147,7 @@ public:
     bool ok() const { return m_ok; }
 
 private:
-    template<typename T>
-    T raw()
+    template<typename T> T raw()
     {
         T v {};
         if (m_end - m_at < qptrdiff(sizeof v)) {

@@ -8,8 +8,8 @@
 #include <QQmlEngine>
 
 #include <cerrno>
-#include <cstring>
 #include <cmath>
+#include <cstring>
 
 #include <fcntl.h>
 #include <poll.h>
