@@ -67,8 +67,7 @@ QString Reader::text()
     if (size == 0xffffffffu || !m_ok)
         return QString();
     if (quint64(m_end - m_at) < quint64(size) * sizeof(QChar)) {
-        m_ok = false;
-        m_at = m_end;
+        fail();
         return QString();
     }
     QString t(int(size), Qt::Uninitialized);
@@ -81,7 +80,7 @@ bool Reader::value(Value *value)
 {
     const quint8 kind = u8();
     if (!m_ok || kind > Value::Error) {
-        m_ok = false;
+        fail();
         return false;
     }
     value->kind = Value::Kind(kind);
@@ -100,20 +99,20 @@ bool Reader::value(Value *value)
     case Value::Variant: {
         const quint32 size = u32();
         if (!m_ok || quint64(m_end - m_at) < size) {
-            m_ok = false;
+            fail();
             return false;
         }
         QDataStream in(QByteArray::fromRawData(m_at, int(size)));
         in >> value->variant;
         m_at += size;
         if (in.status() != QDataStream::Ok)
-            m_ok = false;
+            fail();
         break;
     }
     case Value::NumberList: {
         const quint32 count = u32();
         if (!m_ok || quint64(m_end - m_at) < quint64(count) * sizeof(double)) {
-            m_ok = false;
+            fail();
             return false;
         }
         value->numbers.resize(int(count));
@@ -125,7 +124,7 @@ bool Reader::value(Value *value)
         const quint32 count = u32();
         // Each text takes at least its length.
         if (!m_ok || quint64(m_end - m_at) < quint64(count) * 4) {
-            m_ok = false;
+            fail();
             return false;
         }
         value->texts.clear();

@@ -151,13 +151,18 @@ private:
     {
         T v {};
         if (m_end - m_at < qptrdiff(sizeof v)) {
-            m_ok = false;
-            m_at = m_end;
+            fail();
             return v;
         }
         std::memcpy(&v, m_at, sizeof v);
         m_at += sizeof v;
         return v;
+    }
+    // Nothing more is read once a read failed.
+    void fail()
+    {
+        m_ok = false;
+        m_at = m_end;
     }
     const char *m_at;
     const char *m_end;
