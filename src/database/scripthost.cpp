@@ -2,7 +2,6 @@
 #include "databaselog.h"
 
 #include <QCoreApplication>
-#include <QDataStream>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
@@ -10,6 +9,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -27,8 +27,8 @@ namespace {
 using namespace ScriptHostProtocol;
 
 // Runs sent ahead of their results, and runs per frame.
-constexpr size_t maxInFlight = 1024;
-constexpr size_t runsPerFrame = 128;
+constexpr size_t maxInFlight = 2048;
+constexpr size_t runsPerFrame = 512;
 // How long a helper may take to say it is ready: generous, since a start on
 // a machine that is very busy can take many seconds.
 constexpr qint64 startupLimitNs = qint64(120) * 1000000000;
@@ -41,16 +41,14 @@ bool endsHelper(const ScriptResult &result)
         || result.outcome == int(ScriptWatchdog::Outcome::TooMuchMemory);
 }
 
-ScriptResult readResult(QDataStream &in)
+ScriptResult readResult(Reader &in, Value &value)
 {
     ScriptResult result;
-    quint8 outcome = 0;
-    quint8 isError = 0;
-    Value value;
-    in >> outcome >> isError >> result.number >> result.text;
-    readValue(in, &value);
-    result.outcome = outcome;
-    result.isError = isError != 0;
+    result.outcome = in.u8();
+    result.isError = in.u8() != 0;
+    result.number = in.f64();
+    result.text = in.text();
+    in.value(&value);
     switch (value.kind) {
     case Value::Null:
         result.value = QJSValue(QJSValue::NullValue);
@@ -62,7 +60,7 @@ ScriptResult readResult(QDataStream &in)
         result.value = QJSValue(value.number);
         break;
     case Value::String:
-        result.value = QJSValue(value.text);
+        result.value = QJSValue(std::move(value.text));
         break;
     default:
         // An object stays in the helper: what the caller reads of it is
@@ -71,6 +69,29 @@ ScriptResult readResult(QDataStream &in)
         break;
     }
     return result;
+}
+
+// A frame's length, written once its payload is complete.
+int beginFrame(QByteArray *out)
+{
+    const int at = out->size();
+    out->append(4, '\0');
+    return at;
+}
+
+void endFrame(QByteArray *out, int at)
+{
+    const quint32 size = quint32(out->size() - at - 4);
+    std::memcpy(out->data() + at, &size, sizeof size);
+}
+
+void appendInstall(QByteArray *out, const QString &script)
+{
+    const int at = beginFrame(out);
+    Writer w(out);
+    w.u8(Install);
+    w.text(script);
+    endFrame(out, at);
 }
 
 } // namespace
@@ -89,6 +110,37 @@ struct ScriptHost::Process
     QHash<QString, quint32> names;
     QString lastScript;
     quint32 lastScriptId = 0;
+    // The names of the last runs, held (so that their texts stay where
+    // they are) and found by where their text is: a pass names the same
+    // few globals for every item, from the same strings.
+    struct RecentName
+    {
+        QString name;
+        quint32 id = 0;
+    };
+    RecentName recentNames[16];
+    int nextRecent = 0;
+
+    // The id of a global's name; newName when the helper has not seen it.
+    quint32 nameId(const QString &name, bool *newName)
+    {
+        *newName = false;
+        for (const RecentName &recent : recentNames) {
+            if (recent.id != 0 && recent.name.constData() == name.constData()
+                && recent.name.size() == name.size())
+                return recent.id;
+        }
+        auto found = names.constFind(name);
+        if (found == names.constEnd()) {
+            found = names.insert(name, quint32(names.size() + 1));
+            *newName = true;
+        }
+        RecentName &slot = recentNames[nextRecent];
+        nextRecent = (nextRecent + 1) % int(std::size(recentNames));
+        slot.name = name;
+        slot.id = found.value();
+        return slot.id;
+    }
 
     void spawn(const QString &path, qint64 memoryLimitBytes);
     void end(bool kill);
@@ -218,13 +270,8 @@ void ScriptHost::addInstall(const QString &script)
     m_installs.append(script);
     // A helper already running gets it now; one being started, with the
     // others when it is taken.
-    if (m_process && !m_process->failed) {
-        QByteArray frame;
-        QDataStream out(&frame, QIODevice::WriteOnly);
-        out << quint8(Install) << script;
-        const quint32 size = quint32(frame.size());
-        m_process->out.append(reinterpret_cast<const char *>(&size), 4).append(frame);
-    }
+    if (m_process && !m_process->failed)
+        appendInstall(&m_process->out, script);
 }
 
 bool ScriptHost::canStart() const
@@ -261,13 +308,8 @@ bool ScriptHost::takeProcess()
     }
     m_process = std::move(m_spare);
     ++m_started;
-    for (const QString &install : qAsConst(m_installs)) {
-        QByteArray frame;
-        QDataStream out(&frame, QIODevice::WriteOnly);
-        out << quint8(Install) << install;
-        const quint32 size = quint32(frame.size());
-        m_process->out.append(reinterpret_cast<const char *>(&size), 4).append(frame);
-    }
+    for (const QString &install : qAsConst(m_installs))
+        appendInstall(&m_process->out, install);
     return true;
 }
 
@@ -322,14 +364,18 @@ void ScriptHost::sendRuns(std::deque<Pending> &pending, qint64 budgetNs)
                 group.push_back(&*k);
             from = k + 1;
         }
-        QByteArray frame;
-        QDataStream out(&frame, QIODevice::WriteOnly);
-        out << quint8(Runs) << budgetNs << quint32(group.size());
+        // Straight into what waits to be sent: no copy of the frame.
+        QByteArray &frame = p.out;
+        const int at = beginFrame(&frame);
+        Writer out(&frame);
+        out.u8(Runs);
+        out.i64(budgetNs);
+        out.u32(quint32(group.size()));
         budgetNs = -1; // the group's budget goes on
         for (Pending *entry : group) {
             entry->sent = true;
             const Run &run = entry->run;
-            out << entry->seq;
+            out.u32(entry->seq);
             // The same text in memory is the same script: a pass sends one
             // script for every item.
             quint32 scriptId = 0;
@@ -347,40 +393,39 @@ void ScriptHost::sendRuns(std::deque<Pending> &pending, qint64 budgetNs)
                 p.lastScript = run.script;
                 p.lastScriptId = scriptId;
             }
-            out << scriptId << quint8(newScript);
+            out.u32(scriptId);
+            out.u8(quint8(newScript));
             if (newScript)
-                out << run.script;
-            out << qint32(run.limitMs) << quint8(run.reads) << run.flags;
+                out.text(run.script);
+            out.i32(qint32(run.limitMs));
+            out.u8(quint8(run.reads));
+            out.u8(run.flags);
             if (run.flags & HasDbTotal)
-                out << qint32(run.dbTotal);
-            out << quint16(run.globals.size());
+                out.i32(qint32(run.dbTotal));
+            out.u16(quint16(run.globals.size()));
             for (const Global &global : run.globals) {
-                auto found = p.names.constFind(global.name);
-                const bool newName = found == p.names.constEnd();
+                bool newName = false;
+                out.u32(p.nameId(global.name, &newName));
+                out.u8(quint8(newName));
                 if (newName)
-                    found = p.names.insert(global.name, quint32(p.names.size() + 1));
-                out << found.value() << quint8(newName);
-                if (newName)
-                    out << global.name;
-                writeValue(out, global.value);
+                    out.text(global.name);
+                out.value(global.value);
             }
         }
-        const quint32 size = quint32(frame.size());
-        p.out.append(reinterpret_cast<const char *>(&size), 4).append(frame);
+        endFrame(&frame, at);
     }
 }
 
 void ScriptHost::answerCall(const QByteArray &frame)
 {
-    QDataStream in(frame);
-    quint8 type = 0;
-    QString name;
-    quint16 count = 0;
-    in >> type >> name >> count;
+    Reader in(frame);
+    in.u8();
+    const QString name = in.text();
+    const quint16 count = in.u16();
     QVector<Value> arguments;
-    for (int i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
+    for (int i = 0; i < count && in.ok(); ++i) {
         Value value;
-        if (!readValue(in, &value))
+        if (!in.value(&value))
             break;
         arguments.append(value);
     }
@@ -389,12 +434,12 @@ void ScriptHost::answerCall(const QByteArray &frame)
     // The answer may have run scripts that ended the helper which asked.
     if (generation != m_generation || !m_process)
         return;
-    QByteArray reply;
-    QDataStream out(&reply, QIODevice::WriteOnly);
-    out << quint8(Return);
-    writeValue(out, answer);
-    const quint32 size = quint32(reply.size());
-    m_process->out.append(reinterpret_cast<const char *>(&size), 4).append(reply);
+    QByteArray &out = m_process->out;
+    const int at = beginFrame(&out);
+    Writer reply(&out);
+    reply.u8(Return);
+    reply.value(answer);
+    endFrame(&out, at);
 }
 
 // Sends what waits, waits for the helper (at most until the running run's
@@ -478,20 +523,19 @@ bool ScriptHost::pump(std::deque<Pending> &pending, const std::function<void(Res
             }
             break;
         case Results: {
-            QDataStream in(frame);
-            quint8 type = 0;
-            quint32 count = 0;
-            in >> type >> count;
-            for (quint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
-                quint32 seq = 0;
-                quint8 flags = 0;
-                qint64 elapsed = 0;
-                in >> seq >> flags >> elapsed;
+            Reader in(frame);
+            in.u8();
+            const quint32 count = in.u32();
+            Value value; // its text's storage serves every result
+            for (quint32 i = 0; i < count && in.ok(); ++i) {
+                const quint32 seq = in.u32();
+                const quint8 flags = in.u8();
+                const qint64 elapsed = in.i64();
                 Result result;
-                result.first = readResult(in);
+                result.first = readResult(in, value);
                 if (flags & HasSecond) {
                     result.hasSecond = true;
-                    result.second = readResult(in);
+                    result.second = readResult(in, value);
                 }
                 result.settingStopped = flags & SettingStopped;
                 result.budgetLimited = flags & BudgetLimited;
@@ -500,8 +544,7 @@ bool ScriptHost::pump(std::deque<Pending> &pending, const std::function<void(Res
                 result.secondSkipped = flags & SecondSkipped;
                 result.elapsedNs = elapsed;
                 deliverPresets(pending, done);
-                if (pending.empty() || pending.front().seq != seq
-                    || in.status() != QDataStream::Ok) {
+                if (pending.empty() || pending.front().seq != seq || !in.ok()) {
                     alive = false;
                     break;
                 }

@@ -1,37 +1,59 @@
 #include "scripthostprotocol.h"
 
+#include <QDataStream>
+
 #include <cerrno>
 #include <cstring>
 #include <ctime>
 
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace ScriptHostProtocol {
 
-void writeValue(QDataStream &out, const Value &value)
+void Writer::text(const QString &t)
 {
-    out << quint8(value.kind);
+    if (t.isNull()) {
+        u32(0xffffffffu);
+        return;
+    }
+    u32(quint32(t.size()));
+    raw(t.constData(), t.size() * int(sizeof(QChar)));
+}
+
+void Writer::value(const Value &value)
+{
+    u8(quint8(value.kind));
     switch (value.kind) {
     case Value::Bool:
     case Value::Number:
     case Value::Date:
-        out << value.number;
+        f64(value.number);
         break;
     case Value::String:
     case Value::TextOrNumber:
     case Value::Object:
     case Value::Error:
-        out << value.text;
+        text(value.text);
         break;
-    case Value::Variant:
+    case Value::Variant: {
+        // Plain data is rare (host calls' arguments): the stream's own form.
+        QByteArray data;
+        QDataStream out(&data, QIODevice::WriteOnly);
         out << value.variant;
+        u32(quint32(data.size()));
+        raw(data.constData(), data.size());
         break;
+    }
     case Value::NumberList:
-        out << value.numbers;
+        u32(quint32(value.numbers.size()));
+        raw(value.numbers.constData(), value.numbers.size() * int(sizeof(double)));
         break;
     case Value::TextList:
-        out << value.texts;
+        u32(quint32(value.texts.size()));
+        for (const QString &t : value.texts)
+            text(t);
         break;
     case Value::Undefined:
     case Value::Null:
@@ -39,39 +61,83 @@ void writeValue(QDataStream &out, const Value &value)
     }
 }
 
-bool readValue(QDataStream &in, Value *value)
+QString Reader::text()
 {
-    quint8 kind = 0;
-    in >> kind;
-    if (kind > Value::Error)
+    const quint32 size = u32();
+    if (size == 0xffffffffu || !m_ok)
+        return QString();
+    if (quint64(m_end - m_at) < quint64(size) * sizeof(QChar)) {
+        fail();
+        return QString();
+    }
+    QString t(int(size), Qt::Uninitialized);
+    std::memcpy(t.data(), m_at, size * sizeof(QChar));
+    m_at += size * sizeof(QChar);
+    return t;
+}
+
+bool Reader::value(Value *value)
+{
+    const quint8 kind = u8();
+    if (!m_ok || kind > Value::Error) {
+        fail();
         return false;
+    }
     value->kind = Value::Kind(kind);
     switch (value->kind) {
     case Value::Bool:
     case Value::Number:
     case Value::Date:
-        in >> value->number;
+        value->number = f64();
         break;
     case Value::String:
     case Value::TextOrNumber:
     case Value::Object:
     case Value::Error:
-        in >> value->text;
+        value->text = text();
         break;
-    case Value::Variant:
+    case Value::Variant: {
+        const quint32 size = u32();
+        if (!m_ok || quint64(m_end - m_at) < size) {
+            fail();
+            return false;
+        }
+        QDataStream in(QByteArray::fromRawData(m_at, int(size)));
         in >> value->variant;
+        m_at += size;
+        if (in.status() != QDataStream::Ok)
+            fail();
         break;
-    case Value::NumberList:
-        in >> value->numbers;
+    }
+    case Value::NumberList: {
+        const quint32 count = u32();
+        if (!m_ok || quint64(m_end - m_at) < quint64(count) * sizeof(double)) {
+            fail();
+            return false;
+        }
+        value->numbers.resize(int(count));
+        std::memcpy(value->numbers.data(), m_at, count * sizeof(double));
+        m_at += count * sizeof(double);
         break;
-    case Value::TextList:
-        in >> value->texts;
+    }
+    case Value::TextList: {
+        const quint32 count = u32();
+        // Each text takes at least its length.
+        if (!m_ok || quint64(m_end - m_at) < quint64(count) * 4) {
+            fail();
+            return false;
+        }
+        value->texts.clear();
+        value->texts.reserve(int(count));
+        for (quint32 i = 0; i < count && m_ok; ++i)
+            value->texts.append(text());
         break;
+    }
     case Value::Undefined:
     case Value::Null:
         break;
     }
-    return in.status() == QDataStream::Ok;
+    return m_ok;
 }
 
 qint64 monotonicNs()
@@ -83,22 +149,31 @@ qint64 monotonicNs()
 
 bool writeFrame(int fd, const QByteArray &payload)
 {
-    const quint32 size = quint32(payload.size());
-    char head[4];
-    std::memcpy(head, &size, sizeof size);
-    const auto sendAll = [fd](const char *data, size_t left) {
-        while (left > 0) {
-            const ssize_t sent = ::send(fd, data, left, MSG_NOSIGNAL);
-            if (sent < 0 && errno == EINTR)
-                continue;
-            if (sent <= 0)
-                return false;
-            data += sent;
-            left -= size_t(sent);
+    quint32 size = quint32(payload.size());
+    // The length and the payload in one call when the socket takes them.
+    iovec parts[2] = { { &size, sizeof size },
+                       { const_cast<char *>(payload.constData()), size_t(payload.size()) } };
+    int first = 0;
+    while (first < 2) {
+        msghdr message {};
+        message.msg_iov = parts + first;
+        message.msg_iovlen = size_t(2 - first);
+        const ssize_t sent = ::sendmsg(fd, &message, MSG_NOSIGNAL);
+        if (sent < 0 && errno == EINTR)
+            continue;
+        if (sent <= 0)
+            return false;
+        size_t left = size_t(sent);
+        while (first < 2 && left >= parts[first].iov_len) {
+            left -= parts[first].iov_len;
+            ++first;
         }
-        return true;
-    };
-    return sendAll(head, sizeof head) && sendAll(payload.constData(), size_t(payload.size()));
+        if (first < 2) {
+            parts[first].iov_base = static_cast<char *>(parts[first].iov_base) + left;
+            parts[first].iov_len -= left;
+        }
+    }
+    return true;
 }
 
 bool FrameReader::feed(int fd)

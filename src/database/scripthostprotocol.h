@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QDataStream>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -9,13 +8,16 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 
 class QJSEngine;
 class QJSValue;
 
 // What the program and its script helper process (knscripthost) say to each
-// other over a stream socket: frames of a 32-bit length and a QDataStream
-// payload whose first byte names the message.
+// other over a stream socket: frames of a 32-bit length and a payload whose
+// first byte names the message, written by Writer and read by Reader (plain
+// integers and doubles in the machine's order, as both ends run on it, and
+// texts as UTF-16: a run costs a few copies, not a stream per value).
 //
 // The program sends runs in groups; the helper answers each run with a
 // result, in order, grouping results while more runs wait. A run in the
@@ -99,9 +101,73 @@ struct Value
     }
 };
 
-void writeValue(QDataStream &out, const Value &value);
-// False on a malformed value.
-bool readValue(QDataStream &in, Value *value);
+// Appends the fields of a message to a frame.
+class Writer
+{
+public:
+    explicit Writer(QByteArray *out)
+        : m_out(out)
+    {
+    }
+    void u8(quint8 v) { m_out->append(char(v)); }
+    void u16(quint16 v) { raw(&v, sizeof v); }
+    void u32(quint32 v) { raw(&v, sizeof v); }
+    void i32(qint32 v) { raw(&v, sizeof v); }
+    void i64(qint64 v) { raw(&v, sizeof v); }
+    void f64(double v) { raw(&v, sizeof v); }
+    // Its length in UTF-16 units (0xffffffff: a null text), then the units.
+    void text(const QString &t);
+    void value(const Value &value);
+
+private:
+    void raw(const void *data, int size) { m_out->append(static_cast<const char *>(data), size); }
+    QByteArray *m_out;
+};
+
+// Reads the fields of a frame. A read past its end, or of a field that
+// cannot be what it claims, gives zeros and leaves the reader failed: a
+// peer's frame is never trusted.
+class Reader
+{
+public:
+    explicit Reader(const QByteArray &frame)
+        : m_at(frame.constData())
+        , m_end(frame.constData() + frame.size())
+    {
+    }
+    quint8 u8() { return raw<quint8>(); }
+    quint16 u16() { return raw<quint16>(); }
+    quint32 u32() { return raw<quint32>(); }
+    qint32 i32() { return raw<qint32>(); }
+    qint64 i64() { return raw<qint64>(); }
+    double f64() { return raw<double>(); }
+    QString text();
+    // False on a malformed value.
+    bool value(Value *value);
+    bool ok() const { return m_ok; }
+
+private:
+    template<typename T> T raw()
+    {
+        T v {};
+        if (m_end - m_at < qptrdiff(sizeof v)) {
+            fail();
+            return v;
+        }
+        std::memcpy(&v, m_at, sizeof v);
+        m_at += sizeof v;
+        return v;
+    }
+    // Nothing more is read once a read failed.
+    void fail()
+    {
+        m_ok = false;
+        m_at = m_end;
+    }
+    const char *m_at;
+    const char *m_end;
+    bool m_ok = true;
+};
 
 // The seq the helper writes while it runs the installs, and their limit.
 constexpr quint32 installSeq = 0xffffffffu;

@@ -3,13 +3,13 @@
 #include "scriptnumber.h"
 #include "scriptwatchdog.h"
 
-#include <QDataStream>
 #include <QDateTime>
 #include <QJSEngine>
 #include <QQmlEngine>
 
 #include <cerrno>
 #include <cmath>
+#include <cstring>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -21,7 +21,7 @@ namespace {
 using namespace ScriptHostProtocol;
 
 // Results are sent in groups: at most this many, or as old.
-constexpr quint32 resultsPerFrame = 256;
+constexpr quint32 resultsPerFrame = 512;
 constexpr qint64 resultDelayNs = 2000000;
 // Past the memory the runs may take, the address space the engine may
 // reserve on top (its collector's blocks, the threads' stacks).
@@ -44,25 +44,31 @@ qint64 virtualBytes()
     return pages * ::sysconf(_SC_PAGESIZE);
 }
 
-void writeResult(QDataStream &out, const ScriptResult &result)
+void writeResult(Writer &out, const ScriptResult &result)
 {
-    out << quint8(result.outcome) << quint8(result.isError) << result.number << result.text;
-    Value value;
+    out.u8(quint8(result.outcome));
+    out.u8(quint8(result.isError));
+    out.f64(result.number);
+    out.text(result.text);
+    // The value as Writer::value writes it, without a Value between.
     const QJSValue &v = result.value;
     if (result.outcome != int(ScriptWatchdog::Outcome::Finished) || v.isUndefined()) {
-        value.kind = Value::Undefined;
+        out.u8(Value::Undefined);
     } else if (v.isNull()) {
-        value.kind = Value::Null;
+        out.u8(Value::Null);
     } else if (v.isBool()) {
-        value = Value::fromBool(v.toBool());
+        out.u8(Value::Bool);
+        out.f64(v.toBool() ? 1 : 0);
     } else if (v.isNumber()) {
-        value = Value::fromNumber(v.toNumber());
+        out.u8(Value::Number);
+        out.f64(v.toNumber());
     } else if (v.isString()) {
-        value = Value::fromText(v.toString());
+        out.u8(Value::String);
+        out.text(v.toString());
     } else {
-        value.kind = Value::Object;
+        out.u8(Value::Object);
+        out.text(QString());
     }
-    writeValue(out, value);
 }
 
 } // namespace
@@ -80,9 +86,15 @@ ScriptHostServer::ScriptHostServer(int fd, Shared *shared, qint64 memoryLimitByt
 
 ScriptHostServer::~ScriptHostServer() = default;
 
+void ScriptHostServer::clearSetters()
+{
+    m_lastSetter = nullptr;
+    m_setters.clear();
+}
+
 void ScriptHostServer::makeEngine()
 {
-    m_setters.clear();
+    clearSetters();
     m_runHooks.clear();
     m_global = QJSValue();
     m_watchdog = nullptr;
@@ -110,8 +122,9 @@ int ScriptHostServer::serve()
 {
     {
         QByteArray hello;
-        QDataStream out(&hello, QIODevice::WriteOnly);
-        out << quint8(Hello) << qint64(::getpid());
+        Writer out(&hello);
+        out.u8(Hello);
+        out.i64(qint64(::getpid()));
         if (!writeFrame(m_fd, hello))
             return 1;
     }
@@ -154,10 +167,13 @@ void ScriptHostServer::handle(const QByteArray &frame)
         return;
     switch (quint8(frame.at(0))) {
     case Install: {
-        QDataStream in(frame);
-        quint8 type = 0;
-        QString script;
-        in >> type >> script;
+        Reader in(frame);
+        in.u8();
+        const QString script = in.text();
+        if (!in.ok()) {
+            m_closed = true;
+            break;
+        }
         m_installs.append(script);
         install(script);
         break;
@@ -231,11 +247,17 @@ QJSValue ScriptHostServer::toScript(const Value &value)
 // each be a new script string every time.
 ScriptHostServer::Setter &ScriptHostServer::setterFor(const QVector<quint32> &names)
 {
+    // A pass sets the same names for every item.
+    if (m_lastSetter && names == m_lastSetterNames)
+        return *m_lastSetter;
     auto found = m_setters.find(names);
-    if (found != m_setters.end())
+    if (found != m_setters.end()) {
+        m_lastSetterNames = names;
+        m_lastSetter = &found.value();
         return found.value();
+    }
     if (m_setters.size() > 64)
-        m_setters.clear();
+        clearSetters();
     QString parameters;
     QString body;
     for (int k = 0; k < names.size(); ++k) {
@@ -258,55 +280,49 @@ ScriptHostServer::Setter &ScriptHostServer::setterFor(const QVector<quint32> &na
         setter.function = QJSValue();
     for (int k = 0; k < names.size(); ++k)
         setter.arguments.append(QJSValue());
-    return m_setters.insert(names, setter).value();
+    m_lastSetterNames = names;
+    m_lastSetter = &m_setters.insert(names, setter).value();
+    return *m_lastSetter;
 }
 
 void ScriptHostServer::runGroup(const QByteArray &frame)
 {
-    QDataStream in(frame);
-    quint8 type = 0;
-    qint64 budgetNs = 0;
-    quint32 count = 0;
-    in >> type >> budgetNs >> count;
+    Reader in(frame);
+    in.u8();
+    const qint64 budgetNs = in.i64();
+    const quint32 count = in.u32();
+    if (!in.ok()) {
+        m_closed = true;
+        return;
+    }
     if (budgetNs >= 0)
         m_budgetLeftNs = budgetNs; // 0: none; -1 keeps the group's
     QVector<quint32> names;
     QVector<Value> values;
-    for (quint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
-        quint32 seq = 0;
-        quint32 scriptId = 0;
-        quint8 newScript = 0;
-        in >> seq >> scriptId >> newScript;
-        if (newScript) {
-            QString text;
-            in >> text;
-            m_scripts.insert(scriptId, text);
+    for (quint32 i = 0; i < count && in.ok(); ++i) {
+        const quint32 seq = in.u32();
+        const quint32 scriptId = in.u32();
+        if (in.u8() != 0)
+            m_scripts.insert(scriptId, in.text());
+        const qint32 limitMs = in.i32();
+        const quint8 reads = in.u8();
+        const quint8 flags = in.u8();
+        const qint32 dbTotal = (flags & HasDbTotal) ? in.i32() : 0;
+        const quint16 globals = in.u16();
+        if (names.size() != globals) {
+            names.resize(globals);
+            values.resize(globals);
         }
-        qint32 limitMs = 0;
-        quint8 reads = 0;
-        quint8 flags = 0;
-        qint32 dbTotal = 0;
-        quint16 globals = 0;
-        in >> limitMs >> reads >> flags;
-        if (flags & HasDbTotal)
-            in >> dbTotal;
-        in >> globals;
-        names.resize(globals);
-        values.resize(globals);
-        for (int k = 0; k < globals; ++k) {
-            quint32 name = 0;
-            quint8 newName = 0;
-            in >> name >> newName;
-            if (newName) {
-                QString text;
-                in >> text;
-                m_names.insert(name, text);
-                m_setters.clear(); // a name id is never reused; nothing to drop really
+        for (int k = 0; k < globals && in.ok(); ++k) {
+            const quint32 name = in.u32();
+            if (in.u8() != 0) {
+                m_names.insert(name, in.text());
+                clearSetters(); // a name id is never reused; nothing to drop really
             }
             names[k] = name;
-            readValue(in, &values[k]);
+            in.value(&values[k]);
         }
-        if (in.status() != QDataStream::Ok) {
+        if (!in.ok()) {
             m_closed = true;
             return;
         }
@@ -360,6 +376,10 @@ void ScriptHostServer::runGroup(const QByteArray &frame)
         // was called from.
         const quint32 outerSeq = m_shared->seq.load();
         const qint64 outerStartNs = m_shared->startNs.load();
+        // One reading of the clock serves the budget, the run's time and
+        // the results' age: on some machines the clock costs as much as a
+        // quick run's part of the protocol.
+        qint64 ended = 0;
         if (limitFor(BudgetLimited, Skipped, &limit)) {
             m_shared->startNs.store(started);
             m_shared->seq.store(seq);
@@ -377,30 +397,38 @@ void ScriptHostServer::runGroup(const QByteArray &frame)
                                                     ScriptWatchdog::ReadTextUnlessNumber);
                 }
                 // The second run's time only: the first's is counted.
+                ended = monotonicNs();
                 if (m_budgetLeftNs > 0)
-                    m_budgetLeftNs
-                        = std::max<qint64>(1, m_budgetLeftNs - (monotonicNs() - secondStarted));
-            } else if (m_budgetLeftNs > 0) {
-                m_budgetLeftNs = std::max<qint64>(1, m_budgetLeftNs - (monotonicNs() - started));
+                    m_budgetLeftNs = std::max<qint64>(1, m_budgetLeftNs - (ended - secondStarted));
+            } else {
+                ended = monotonicNs();
+                if (m_budgetLeftNs > 0)
+                    m_budgetLeftNs = std::max<qint64>(1, m_budgetLeftNs - (ended - started));
             }
-            m_shared->startNs.store(outerStartNs);
+            // The seq goes back first: the program reads the seq, then the
+            // start, and a start older than the seq it read would make the
+            // run it saw look overdue. Between runs the start is not read.
             m_shared->seq.store(outerSeq);
+            if (outerSeq != 0)
+                m_shared->startNs.store(outerStartNs);
         }
         if (settingStopped)
             resultFlags |= SettingStopped;
         if (hasSecond)
             resultFlags |= HasSecond;
-        const qint64 elapsed = monotonicNs() - started;
+        if (ended == 0)
+            ended = monotonicNs();
+        const qint64 elapsed = ended - started;
 
         if (m_resultCount == 0) {
-            m_results.clear();
-            m_firstResultNs = monotonicNs();
-            // The results of a frame go into one stream: a stream made per
-            // result (with its device) costs more than a quick run.
-            m_resultOut = std::make_unique<QDataStream>(&m_results, QIODevice::WriteOnly);
+            // Room for the message's type and count, written when it goes.
+            m_results.resize(5);
+            m_firstResultNs = ended;
         }
-        QDataStream &out = *m_resultOut;
-        out << seq << resultFlags << elapsed;
+        Writer out(&m_results);
+        out.u32(seq);
+        out.u8(resultFlags);
+        out.i64(elapsed);
         writeResult(out, first);
         if (hasSecond)
             writeResult(out, second);
@@ -434,14 +462,13 @@ void ScriptHostServer::flushResults()
 {
     if (m_resultCount == 0)
         return;
-    QByteArray frame;
-    QDataStream out(&frame, QIODevice::WriteOnly);
-    out << quint8(Results) << m_resultCount;
-    m_resultOut.reset();
-    frame.append(m_results);
-    m_results.clear();
+    m_results[0] = char(Results);
+    std::memcpy(m_results.data() + 1, &m_resultCount, sizeof m_resultCount);
     m_resultCount = 0;
-    if (!writeFrame(m_fd, frame))
+    // Kept for the next results: its storage is reused.
+    const bool sent = writeFrame(m_fd, m_results);
+    m_results.resize(0);
+    if (!sent)
         m_closed = true;
 }
 
@@ -465,10 +492,12 @@ QJSValue ScriptHostServer::hostCall(const QString &name, const QJSValue &argumen
 {
     flushResults();
     QByteArray frame;
-    QDataStream out(&frame, QIODevice::WriteOnly);
+    Writer out(&frame);
     const quint32 count
         = arguments.isArray() ? arguments.property(QStringLiteral("length")).toUInt() : 0;
-    out << quint8(Call) << name << quint16(qMin<quint32>(count, 64));
+    out.u8(Call);
+    out.text(name);
+    out.u16(quint16(qMin<quint32>(count, 64)));
     for (quint32 i = 0; i < count && i < 64; ++i) {
         const QJSValue argument = arguments.property(i);
         Value value;
@@ -487,7 +516,7 @@ QJSValue ScriptHostServer::hostCall(const QString &name, const QJSValue &argumen
             value = Value::fromVariant(argument.toVariant());
         else
             value.kind = Value::Object; // not converted: that would run its code
-        writeValue(out, value);
+        out.value(value);
     }
     if (!writeFrame(m_fd, frame)) {
         m_closed = true;
@@ -497,12 +526,13 @@ QJSValue ScriptHostServer::hostCall(const QString &name, const QJSValue &argumen
         QByteArray reply;
         while (m_reader.next(&reply)) {
             if (!reply.isEmpty() && quint8(reply.at(0)) == Return) {
-                QDataStream in(reply);
-                quint8 type = 0;
+                Reader in(reply);
+                in.u8();
                 Value value;
-                in >> type;
-                if (!readValue(in, &value))
+                if (!in.value(&value)) {
+                    m_closed = true;
                     return QJSValue();
+                }
                 return toScript(value);
             }
             if (!reply.isEmpty() && quint8(reply.at(0)) == Runs) {

@@ -59,6 +59,7 @@ private:
     void runGroup(const QByteArray &frame);
     QJSValue toScript(const ScriptHostProtocol::Value &value);
     Setter &setterFor(const QVector<quint32> &names);
+    void clearSetters();
     void flushResults();
     void limitAddressSpace();
 
@@ -73,11 +74,15 @@ private:
     QHash<quint32, QString> m_scripts;
     QHash<quint32, QString> m_names;
     QHash<QVector<quint32>, Setter> m_setters;
+    // The setter found last and its names (a node of m_setters).
+    QVector<quint32> m_lastSetterNames;
+    Setter *m_lastSetter = nullptr;
     ScriptHostProtocol::FrameReader m_reader;
     std::deque<QByteArray> m_queued; // frames read while a host call waited
     qint64 m_budgetLeftNs = 0; // 0: the runs have no shared budget
-    QByteArray m_results; // results not sent yet
-    std::unique_ptr<QDataStream> m_resultOut; // writes m_results
+    // The frame of the results not sent yet (its type and count are
+    // written when it goes).
+    QByteArray m_results;
     quint32 m_resultCount = 0;
     qint64 m_firstResultNs = 0;
     bool m_addressSpaceLimited = false;

@@ -28,6 +28,8 @@ private slots:
     void hostCallsReachOnlyTheInstalledInterface();
     void hostCallAnswersRunNestedScriptsAndCarryData();
     void missingHelperGivesAnErrorForEveryRun();
+    void framesReadBackAndCutOrLyingFramesAreRefused_data();
+    void framesReadBackAndCutOrLyingFramesAreRefused();
 };
 
 namespace {
@@ -355,6 +357,96 @@ void tst_scripthost::missingHelperGivesAnErrorForEveryRun()
     // A helper that could not be started once is tried again later.
     qunsetenv("KN_SCRIPT_HOST");
     QCOMPARE(host.run(scriptRun(QStringLiteral("6 * 7"))).first.number, 42.0);
+}
+
+// What one end writes the other reads back as it was, and a frame cut
+// anywhere, or one whose lengths claim more than it holds, leaves the reader
+// failed without reading past its end: the helper is a peer not trusted.
+void tst_scripthost::framesReadBackAndCutOrLyingFramesAreRefused_data()
+{
+    using ScriptHostProtocol::Value;
+    QTest::addColumn<int>("kind");
+    QTest::newRow("number") << int(Value::Number);
+    QTest::newRow("text") << int(Value::String);
+    QTest::newRow("null text") << int(Value::TextOrNumber);
+    QTest::newRow("number list") << int(Value::NumberList);
+    QTest::newRow("text list") << int(Value::TextList);
+    QTest::newRow("plain data") << int(Value::Variant);
+}
+
+void tst_scripthost::framesReadBackAndCutOrLyingFramesAreRefused()
+{
+    using namespace ScriptHostProtocol;
+    TestSupport::ChildLimits limits;
+    limits.wallMs = 20000;
+    limits.addressSpaceBytes = TestSupport::addressSpaceInUse() + qint64(256) * 1024 * 1024;
+    KN_RUN_CASE_IN_CHILD(limits);
+    QFETCH(int, kind);
+    Value value;
+    value.kind = Value::Kind(kind);
+    value.number = 2.5;
+    value.text = kind == Value::TextOrNumber ? QString() : QStringLiteral("d\u00e9j\u00e0 vu");
+    value.numbers = { 1.5, -0.0, 1e300 };
+    value.texts = QStringList { QStringLiteral("a"), QString(), QStringLiteral("\u4e2d") };
+    value.variant = QVariantMap { { QStringLiteral("k"), QVariantList { 1, QStringLiteral("v") } } };
+
+    QByteArray frame;
+    Writer out(&frame);
+    out.u32(7);
+    out.value(value);
+    out.i64(-3);
+    {
+        Reader in(frame);
+        Value back;
+        QCOMPARE(in.u32(), 7u);
+        QVERIFY(in.value(&back));
+        QCOMPARE(in.i64(), qint64(-3));
+        QVERIFY(in.ok());
+        QCOMPARE(int(back.kind), kind);
+        switch (value.kind) {
+        case Value::Number:
+            QCOMPARE(back.number, value.number);
+            break;
+        case Value::String:
+        case Value::TextOrNumber:
+            QCOMPARE(back.text, value.text);
+            QCOMPARE(back.text.isNull(), value.text.isNull());
+            break;
+        case Value::NumberList:
+            QCOMPARE(back.numbers, value.numbers);
+            break;
+        case Value::TextList:
+            QCOMPARE(back.texts, value.texts);
+            QVERIFY(back.texts.at(1).isNull());
+            break;
+        default:
+            QCOMPARE(back.variant, value.variant);
+            break;
+        }
+    }
+    // Every cut of the frame, each in a copy of its own that ends there.
+    for (int size = 0; size < frame.size(); ++size) {
+        const QByteArray cut(frame.constData(), size);
+        Reader in(cut);
+        Value back;
+        in.u32();
+        in.value(&back);
+        in.i64();
+        QVERIFY2(!in.ok(), qPrintable(QStringLiteral("cut at %1 read whole").arg(size)));
+    }
+    // A length or a count past the frame's end, and a kind there is not.
+    for (const quint32 claimed : { 0x7fffffffu, 0xfffffffeu, 100u }) {
+        QByteArray lying;
+        Writer w(&lying);
+        w.u8(quint8(kind == Value::Number ? 0xee : kind));
+        w.u32(claimed);
+        lying.append(16, 'x');
+        Reader in(lying);
+        Value back;
+        QVERIFY(!in.value(&back));
+        QVERIFY(!in.ok());
+        QCOMPARE(in.u8(), quint8(0)); // and it stays failed
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_scripthost)
