@@ -27,23 +27,6 @@ constexpr qint64 resultDelayNs = 2000000;
 // reserve on top (its collector's blocks, the threads' stacks).
 constexpr qint64 addressSlackBytes = qint64(512) * 1024 * 1024;
 
-qint64 virtualBytes()
-{
-    const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return 0;
-    char buffer[128];
-    const ssize_t size = ::read(fd, buffer, sizeof buffer - 1);
-    ::close(fd);
-    if (size <= 0)
-        return 0;
-    buffer[size] = 0;
-    qint64 pages = 0;
-    for (const char *p = buffer; *p >= '0' && *p <= '9'; ++p)
-        pages = pages * 10 + (*p - '0');
-    return pages * ::sysconf(_SC_PAGESIZE);
-}
-
 void writeResult(Writer &out, const ScriptResult &result)
 {
     out.u8(quint8(result.outcome));
@@ -110,7 +93,7 @@ void ScriptHostServer::makeEngine()
 
 void ScriptHostServer::limitAddressSpace()
 {
-    const qint64 reserved = virtualBytes();
+    const qint64 reserved = ScriptWatchdog::virtualBytes();
     if (m_memoryLimit <= 0 || reserved <= 0)
         return;
     rlimit limit {};

@@ -76,10 +76,13 @@ void ScriptWatchdog::setMemoryCeiling(qint64 bytes, qint64 allowed)
     m_wake.notify_one();
 }
 
-qint64 ScriptWatchdog::residentBytes()
+namespace {
+
+// Field (0: size, 1: resident) of /proc/self/statm in bytes; 0 when it
+// cannot be read. Plain system calls: the watchdog's thread samples it while
+// a run goes on, and must not allocate in the meantime.
+qint64 statmBytes(int field)
 {
-    // Read with plain system calls: the watchdog's thread samples it while
-    // a run goes on, and must not allocate in the meantime.
     const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return 0;
@@ -91,13 +94,29 @@ qint64 ScriptWatchdog::residentBytes()
     buffer[size] = 0;
     // "size resident shared ...", in pages.
     const char *p = buffer;
-    while (*p && *p != ' ')
-        ++p;
+    for (int skip = 0; skip < field; ++skip) {
+        while (*p && *p != ' ')
+            ++p;
+        if (*p)
+            ++p;
+    }
     qint64 pages = 0;
-    for (++p; *p >= '0' && *p <= '9'; ++p)
+    for (; *p >= '0' && *p <= '9'; ++p)
         pages = pages * 10 + (*p - '0');
     static const long pageSize = ::sysconf(_SC_PAGESIZE);
     return pages * qint64(pageSize > 0 ? pageSize : 4096);
+}
+
+} // namespace
+
+qint64 ScriptWatchdog::residentBytes()
+{
+    return statmBytes(1);
+}
+
+qint64 ScriptWatchdog::virtualBytes()
+{
+    return statmBytes(0);
 }
 
 template<typename Body>

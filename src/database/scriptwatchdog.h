@@ -125,6 +125,9 @@ public:
     static constexpr int memorySampleMs = 5;
     // The process's resident memory in bytes; 0 when it cannot be read.
     static qint64 residentBytes();
+    // The process's address space in bytes (what it has reserved, used or
+    // not); 0 when it cannot be read.
+    static qint64 virtualBytes();
 
     // True once the engine failed to allocate; nothing may run in it again.
     bool isBroken() const { return m_broken; }
