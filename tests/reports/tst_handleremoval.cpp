@@ -2,6 +2,7 @@
 
 #include "handleremoval.h"
 #include "logcapture.h"
+#include "testsupport.h"
 
 #include <QDir>
 #include <QDirIterator>
