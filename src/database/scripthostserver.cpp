@@ -207,10 +207,9 @@ QJSValue ScriptHostServer::toScript(const Value &value)
         return list;
     }
     case Value::TextList: {
-        QJSValue list = m_engine->newArray(uint(value.texts.size()));
-        for (int i = 0; i < value.texts.size(); ++i)
-            list.setProperty(quint32(i), value.texts.at(i));
-        return list;
+        // Made by the engine in one step: a property set per element costs
+        // several times more for a column of a whole collection.
+        return m_engine->toScriptValue(value.texts);
     }
     case Value::Variant:
         return m_engine->toScriptValue(value.variant);
