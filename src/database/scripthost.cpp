@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <thread>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -142,34 +143,50 @@ struct ScriptHost::Process
         return slot.id;
     }
 
-    void spawn(const QString &path, qint64 memoryLimitBytes);
+    int startError = 0; // errno of a start that failed
+
+    void spawn(const QString &path, const QByteArrayList &environment, qint64 memoryLimitBytes);
+    int trySpawn(const QByteArray &program, char *const envp[], qint64 memoryLimitBytes);
     void end(bool kill);
     ~Process() { end(true); }
 };
 
-void ScriptHost::Process::spawn(const QString &path, qint64 memoryLimitBytes)
+// Attempts to start the helper; an errno on failure, 0 once started.
+int ScriptHost::Process::trySpawn(const QByteArray &program, char *const envp[],
+                                  qint64 memoryLimitBytes)
 {
-    spawnedNs = monotonicNs();
     int pair[2] = { -1, -1 };
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
-        failed = true;
-        return;
-    }
-    const int page = ::memfd_create("knscripthost", MFD_CLOEXEC);
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
+        return errno;
+    int page = ::memfd_create("knscripthost", MFD_CLOEXEC);
     void *mapped = MAP_FAILED;
     if (page >= 0 && ::ftruncate(page, 4096) == 0)
         mapped = ::mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED, page, 0);
-    if (mapped == MAP_FAILED) {
+    int error = errno;
+    // The helper's end and the page go to descriptors 3 and 4 in that
+    // order. Other threads open and close files meanwhile, so the page may
+    // have got 3, which the first move would overwrite: both are first
+    // moved above 4.
+    int child = -1;
+    if (mapped != MAP_FAILED) {
+        child = ::fcntl(pair[1], F_DUPFD_CLOEXEC, 5);
+        const int movedPage = ::fcntl(page, F_DUPFD_CLOEXEC, 5);
+        error = errno;
+        ::close(page);
+        page = movedPage;
+    }
+    ::close(pair[1]);
+    if (mapped == MAP_FAILED || child < 0 || page < 0) {
+        if (mapped != MAP_FAILED)
+            ::munmap(mapped, 4096);
+        if (child >= 0)
+            ::close(child);
         if (page >= 0)
             ::close(page);
         ::close(pair[0]);
-        ::close(pair[1]);
-        failed = true;
-        return;
+        return error != 0 ? error : EMFILE;
     }
-    shared = static_cast<Shared *>(mapped);
 
-    const QByteArray program = QFile::encodeName(path);
     const QByteArray parent = QByteArray::number(qint64(::getpid()));
     const QByteArray memory = QByteArray::number(memoryLimitBytes);
     char *argv[] = { const_cast<char *>(program.constData()), const_cast<char *>("--parent"),
@@ -178,20 +195,51 @@ void ScriptHost::Process::spawn(const QString &path, qint64 memoryLimitBytes)
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     // dup2 leaves the copies open across the exec.
-    posix_spawn_file_actions_adddup2(&actions, pair[1], 3);
+    posix_spawn_file_actions_adddup2(&actions, child, 3);
     posix_spawn_file_actions_adddup2(&actions, page, 4);
-    const int spawned = posix_spawn(&pid, program.constData(), &actions, nullptr, argv, environ);
+    const int spawned = posix_spawn(&pid, program.constData(), &actions, nullptr, argv, envp);
     posix_spawn_file_actions_destroy(&actions);
-    ::close(pair[1]);
+    ::close(child);
     ::close(page);
     if (spawned != 0) {
         pid = 0;
+        ::munmap(mapped, 4096);
         ::close(pair[0]);
-        failed = true;
-        return;
+        return spawned;
     }
+    shared = static_cast<Shared *>(mapped);
     fd = pair[0];
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    return 0;
+}
+
+void ScriptHost::Process::spawn(const QString &path, const QByteArrayList &environment,
+                                qint64 memoryLimitBytes)
+{
+    spawnedNs = monotonicNs();
+    const QByteArray program = QFile::encodeName(path);
+    std::vector<char *> envp;
+    envp.reserve(size_t(environment.size()) + 1);
+    for (const QByteArray &entry : environment)
+        envp.push_back(const_cast<char *>(entry.constData()));
+    envp.push_back(nullptr);
+    // A shortage of the moment (processes, descriptors, memory, all taken
+    // by another program's start) passes: a few more attempts, soon after.
+    static const int pausesMs[] = { 10, 50, 200 };
+    for (int attempt = 0;; ++attempt) {
+        startError = trySpawn(program, envp.data(), memoryLimitBytes);
+        if (startError == 0)
+            return;
+        const bool passing = startError == EAGAIN || startError == ENOMEM
+            || startError == EMFILE || startError == ENFILE || startError == EINTR
+            || startError == ETXTBSY;
+        if (!passing || attempt == int(std::size(pausesMs)))
+            break;
+        qCDebug(lcDatabase).noquote() << "the script helper could not be started, trying again:"
+                                      << QString::fromLocal8Bit(::strerrordesc_np(startError));
+        std::this_thread::sleep_for(std::chrono::milliseconds(pausesMs[attempt]));
+    }
+    failed = true;
 }
 
 void ScriptHost::Process::end(bool kill)
@@ -287,9 +335,18 @@ void ScriptHost::startSpare()
     if (!canStart())
         return;
     m_spare = std::make_unique<Process>();
+    // The environment is read here, on the caller's thread, where the
+    // program and the web engine set their variables; the start, beside
+    // them on its own thread, could read a table being moved.
+    QByteArrayList environment;
+    for (char **entry = environ; *entry; ++entry)
+        environment.append(QByteArray(*entry));
     // Started off the caller's thread: the caller may be the window's.
     m_spawner = std::thread([spare = m_spare.get(), path = helperPath(),
-                             memory = m_options.memoryLimitBytes] { spare->spawn(path, memory); });
+                             environment = std::move(environment),
+                             memory = m_options.memoryLimitBytes] {
+        spare->spawn(path, environment, memory);
+    });
 }
 
 bool ScriptHost::takeProcess()
@@ -301,8 +358,12 @@ bool ScriptHost::takeProcess()
     if (m_spawner.joinable())
         m_spawner.join();
     if (!m_spare || m_spare->failed) {
-        if (m_spare)
+        if (m_spare) {
+            qCWarning(lcDatabase).noquote() << "the script helper" << helperPath()
+                                            << "could not be started:"
+                                            << QString::fromLocal8Bit(::strerrordesc_np(m_spare->startError));
             m_startFailedNs = monotonicNs();
+        }
         m_spare.reset();
         return false;
     }
@@ -490,6 +551,8 @@ bool ScriptHost::pump(std::deque<Pending> &pending, const std::function<void(Res
     }
     if (polled > 0 && (poller.revents & (POLLIN | POLLHUP | POLLERR)))
         alive = p.reader.feed(p.fd) && alive;
+    if (polled > 0 && (poller.revents & POLLNVAL))
+        alive = false;
 
     QByteArray frame;
     const quint64 generation = m_generation;

@@ -11,6 +11,8 @@
 #include <thread>
 
 #include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 // The helper process that runs scripts: what a script keeps, the limits a
 // runaway script ends at, and that a run ending its helper ends nothing else.
@@ -28,6 +30,7 @@ private slots:
     void hostCallsReachOnlyTheInstalledInterface();
     void hostCallAnswersRunNestedScriptsAndCarryData();
     void missingHelperGivesAnErrorForEveryRun();
+    void helperStartsAfterAShortageOfTheMoment();
     void framesReadBackAndCutOrLyingFramesAreRefused_data();
     void framesReadBackAndCutOrLyingFramesAreRefused();
 };
@@ -337,6 +340,10 @@ void tst_scripthost::missingHelperGivesAnErrorForEveryRun()
     qputenv("KN_SCRIPT_HOST", "/nonexistent/knscripthost");
     ScriptHost::Options options;
     options.retryStartMs = 0;
+    // Why it could not is told, once.
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral(
+                             "script helper .*knscripthost could not be started: No such file")));
     ScriptHost host(options);
     int answered = 0;
     int given = 0;
@@ -357,6 +364,43 @@ void tst_scripthost::missingHelperGivesAnErrorForEveryRun()
     // A helper that could not be started once is tried again later.
     qunsetenv("KN_SCRIPT_HOST");
     QCOMPARE(host.run(scriptRun(QStringLiteral("6 * 7"))).first.number, 42.0);
+}
+
+namespace {
+
+rlimit g_descriptors {};
+
+void restoreDescriptorsOnRetry(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    if (message.contains(QLatin1String("trying again")))
+        ::setrlimit(RLIMIT_NOFILE, &g_descriptors);
+}
+
+} // namespace
+
+// A start that meets a shortage of the moment (here no descriptor is free
+// until the first attempt has failed, as when another program's start takes
+// them all) is tried again soon, not given up for a while.
+void tst_scripthost::helperStartsAfterAShortageOfTheMoment()
+{
+    QVERIFY(::getrlimit(RLIMIT_NOFILE, &g_descriptors) == 0);
+    const int lowestFree = ::dup(0);
+    QVERIFY(lowestFree > 0);
+    ::close(lowestFree);
+    QLoggingCategory::setFilterRules(QStringLiteral("kn.database.debug=true"));
+    const QtMessageHandler previous = qInstallMessageHandler(restoreDescriptorsOnRetry);
+    rlimit none = g_descriptors;
+    none.rlim_cur = rlim_t(lowestFree);
+    QVERIFY(::setrlimit(RLIMIT_NOFILE, &none) == 0);
+    double computed = 0;
+    {
+        ScriptHost host;
+        computed = host.run(scriptRun(QStringLiteral("6 * 7"))).first.number;
+    }
+    ::setrlimit(RLIMIT_NOFILE, &g_descriptors);
+    qInstallMessageHandler(previous);
+    QLoggingCategory::setFilterRules(QStringLiteral("kn.database.debug=false"));
+    QCOMPARE(computed, 42.0);
 }
 
 // What one end writes the other reads back as it was, and a frame cut
