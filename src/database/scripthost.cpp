@@ -230,9 +230,8 @@ void ScriptHost::Process::spawn(const QString &path, const QByteArrayList &envir
         startError = trySpawn(program, envp.data(), memoryLimitBytes);
         if (startError == 0)
             return;
-        const bool passing = startError == EAGAIN || startError == ENOMEM
-            || startError == EMFILE || startError == ENFILE || startError == EINTR
-            || startError == ETXTBSY;
+        const bool passing = startError == EAGAIN || startError == ENOMEM || startError == EMFILE
+            || startError == ENFILE || startError == EINTR || startError == ETXTBSY;
         if (!passing || attempt == int(std::size(pausesMs)))
             break;
         qCDebug(lcDatabase).noquote() << "the script helper could not be started, trying again:"
@@ -342,11 +341,9 @@ void ScriptHost::startSpare()
     for (char **entry = environ; *entry; ++entry)
         environment.append(QByteArray(*entry));
     // Started off the caller's thread: the caller may be the window's.
-    m_spawner = std::thread([spare = m_spare.get(), path = helperPath(),
-                             environment = std::move(environment),
-                             memory = m_options.memoryLimitBytes] {
-        spare->spawn(path, environment, memory);
-    });
+    m_spawner = std::thread(
+        [spare = m_spare.get(), path = helperPath(), environment = std::move(environment),
+         memory = m_options.memoryLimitBytes] { spare->spawn(path, environment, memory); });
 }
 
 bool ScriptHost::takeProcess()
@@ -359,9 +356,9 @@ bool ScriptHost::takeProcess()
         m_spawner.join();
     if (!m_spare || m_spare->failed) {
         if (m_spare) {
-            qCWarning(lcDatabase).noquote() << "the script helper" << helperPath()
-                                            << "could not be started:"
-                                            << QString::fromLocal8Bit(::strerrordesc_np(m_spare->startError));
+            qCWarning(lcDatabase).noquote()
+                << "the script helper" << helperPath() << "could not be started:"
+                << QString::fromLocal8Bit(::strerrordesc_np(m_spare->startError));
             m_startFailedNs = monotonicNs();
         }
         m_spare.reset();
