@@ -521,6 +521,18 @@ void preparePictures(const QString &path, int pictures, int width = 1024, int he
     }
 }
 
+// The generated items saved as a database at path, their formulas computed.
+void saveCollection(const QString &path, const QVector<Item> &generated)
+{
+    CAppSettings settings;
+    CDataFile made(nullptr, &settings, false);
+    RealisticCollection::fillDatabase(made, generated, true);
+    for (int i = 0; i < made.doc.lines.size(); ++i)
+        made.calcFormula(made.doc.lines.at(i), i);
+    if (!made.saveToFile(path))
+        qFatal("cannot save %s", qPrintable(path));
+}
+
 // The collection of the size, its SQLite copy and its pictures, made once.
 void prepareCollection(const QString &folder, int items)
 {
@@ -528,13 +540,7 @@ void prepareCollection(const QString &folder, int items)
     const QString sqlPath = folder + QStringLiteral("/start%1.sqlite").arg(items);
     if (!QFileInfo::exists(path) || !QFileInfo::exists(sqlPath)) {
         const QVector<Item> generated = RealisticCollection::generate(items, startPictures);
-        CAppSettings settings;
-        CDataFile made(nullptr, &settings, false);
-        RealisticCollection::fillDatabase(made, generated, true);
-        for (int i = 0; i < made.doc.lines.size(); ++i)
-            made.calcFormula(made.doc.lines.at(i), i);
-        if (!made.saveToFile(path))
-            qFatal("cannot save %s", qPrintable(path));
+        saveCollection(path, generated);
         RealisticCollection::sqliteWrite(sqlPath, generated);
     }
     preparePictures(path, startPictures);
@@ -549,15 +555,8 @@ QString prepareCollectorCollection(const QString &folder, int items)
     int pictures = 0;
     for (const Item &item : generated)
         pictures += item.images.size();
-    if (!QFileInfo::exists(path)) {
-        CAppSettings settings;
-        CDataFile made(nullptr, &settings, false);
-        RealisticCollection::fillDatabase(made, generated, true);
-        for (int i = 0; i < made.doc.lines.size(); ++i)
-            made.calcFormula(made.doc.lines.at(i), i);
-        if (!made.saveToFile(path))
-            qFatal("cannot save %s", qPrintable(path));
-    }
+    if (!QFileInfo::exists(path))
+        saveCollection(path, generated);
     preparePictures(path, pictures, 480, 360);
     return path;
 }
