@@ -46,7 +46,7 @@ CDataFile::~CDataFile()
 
 ScriptHost *CDataFile::scriptHost()
 {
-    // Its constructor starts the helper on a thread of its own.
+    // Its first run starts the helper (or prepare(), ahead of it).
     if (!m_scriptHost)
         m_scriptHost = std::make_unique<ScriptHost>();
     return m_scriptHost.get();
@@ -120,6 +120,7 @@ void CDataFile::clearDoc()
     // formulas.
     if (m_scriptHost)
         m_scriptHost->reset();
+    forgetEngineFields();
 }
 
 // ---- Records --------------------------------------------------------------

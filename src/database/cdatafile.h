@@ -32,6 +32,7 @@ class BufferReader;
 class ProgressSink;
 class QJSValue;
 class ScriptHost;
+struct ScriptHostResult;
 struct ScriptResult;
 
 // One open collection database held in memory: header, field definitions,
@@ -741,12 +742,18 @@ private:
         qint64 usedNs = 0; // time spent in formulas so far
         bool spent = false; // the budget ran out: the rest is skipped
         QString stoppedField; // title of the first formula that was stopped
-        int skipped = 0; // evaluations skipped or cut short
+        int skipped = 0; // results not computed: skipped or cut short by the budget
     };
     FormulaPassState m_formulaPass;
     // What is left of the current pass's budget for the next batch: 0
     // outside a pass (no budget), -1 when it is spent.
     qint64 formulaBudgetLeftMs();
+    // The fields whose globals a Formula field's run sets, after taking in
+    // what script names (cdatafile_formula.cpp); forgotten with the engine.
+    struct EngineFields;
+    std::shared_ptr<EngineFields> m_engineFields;
+    const QVector<int> &engineFields(const QString &script);
+    void forgetEngineFields();
     // The last filter checked, prepared for checking many items: condition
     // texts folded, numbers parsed, field types looked up. It is checked
     // against the filter and the properties at every use and made again when
@@ -844,14 +851,18 @@ public:
         bool skipped = false; // the pass had no time left: nothing ran
         double number = 0; // NaN when failed
         QString text; // the result's text form; empty when skipped
+        // The result was longer than a result may be: text says so.
+        bool tooLong = false;
     };
     // Runs script against each item that next gives, in order, as one
     // batch, and hands each result to done with its item; size becomes
     // "db_total" when the script names it. Once done returns false, no more
-    // items are taken (runs already sent ahead still run, unseen).
+    // items are taken and the runs sent ahead are not run. endAtFirstError:
+    // the batch ends after the first run that fails or, in number mode,
+    // gives NaN, before any run after it.
     using ScriptRunDone = std::function<bool(const FormulaItem &, const ScriptRunResult &)>;
     void runScriptOver(const QString &script, int size, const FormulaItems &next,
-                       const ScriptRunDone &done);
+                       const ScriptRunDone &done, bool endAtFirstError = false);
 
     // Recalculates every Formula field of ld in definition order; id is the
     // item's position in doc.lines.
@@ -881,6 +892,12 @@ private:
     // title names the formula to the user if it was stopped.
     FormulaRun settleFormulaRun(const ScriptResult &result, bool skipped, bool budgetLimited,
                                 const QString &title);
+    // The same for a batch's result, whose time counts against the pass.
+    FormulaRun settleBatchRun(qint64 elapsedNs, const ScriptResult &first, bool skipped,
+                              bool budgetLimited, const QString &title);
+    void storeFormulaResult(slinedata *ld, int idx, bool textMode,
+                            const ScriptHostResult &result);
+    void skipScriptRuns(const FormulaItems &next, const ScriptRunDone &done);
 
 public:
     // -- Category pick lists (categoryvalueindex.cpp) --

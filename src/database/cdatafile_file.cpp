@@ -980,7 +980,10 @@ private:
         // The formulas' helper starts as soon as the header shows Formula
         // fields, while the records are read and the window is built; the
         // database it is taken over by gets it with the records.
-        m_staged->m_formulaFieldsRead = [this] { m_host = std::make_unique<ScriptHost>(); };
+        m_staged->m_formulaFieldsRead = [this] {
+            m_host = std::make_unique<ScriptHost>();
+            m_host->prepare();
+        };
         if (m_kept)
             setKept(m_staged->doc, *m_kept);
         m_started = loadKept(m_staged->doc);

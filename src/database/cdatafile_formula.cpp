@@ -257,7 +257,6 @@ struct FieldUse
 {
     bool all = false;
     QVector<int> fields;
-    QVector<int> exposed; // what exposeItem sets: fields (or all) of exposed types
 };
 
 FieldUse analyseFieldUse(const QString &script, const QVector<QString> &names)
@@ -341,14 +340,8 @@ const FieldUse &fieldUse(const QString &script, const GlobalNames &names)
         c.generation = names.generation;
     }
     auto found = c.uses.find(script);
-    if (found == c.uses.end()) {
-        FieldUse use = analyseFieldUse(script, names.names);
-        for (int i = 0; i < names.names.size(); ++i) {
-            if (names.exposed.at(i) && (use.all || use.fields.contains(i)))
-                use.exposed.append(i);
-        }
-        found = c.uses.insert(script, use);
-    }
+    if (found == c.uses.end())
+        found = c.uses.insert(script, analyseFieldUse(script, names.names));
     c.lastScript = script;
     c.last = &found.value();
     return found.value();
@@ -409,25 +402,93 @@ const QString &lastScriptTitle(const QString &script)
     return title;
 }
 
+} // namespace
+
+// The fields whose globals a Formula field's run sets: those that any script
+// run in the formulas' engine has named, since a function that one script
+// leaves there reads the globals it names whenever another script calls it;
+// every exposed field once a script could reach the globals without naming
+// them. Runs are made in the order they run, so a function is always named
+// by a script made before the run that calls it.
+struct CDataFile::EngineFields
+{
+    quint64 namesGeneration = 0; // of the GlobalNames the lists are made for
+    QSet<QString> named; // global names
+    bool all = false;
+    QVector<int> exposed; // fields of exposed types to set, in order
+    // The scripts taken in under these names, held so that the same text in
+    // memory is known at once: a pass runs the same few scripts for every
+    // item.
+    QVector<QString> taken;
+};
+
+const QVector<int> &CDataFile::engineFields(const QString &script)
+{
+    if (!m_engineFields)
+        m_engineFields = std::make_shared<EngineFields>();
+    EngineFields &e = *m_engineFields;
+    const GlobalNames &names = globalNames(doc.docHeader);
+    const bool sameNames = e.namesGeneration == names.generation;
+    if (sameNames) {
+        for (const QString &taken : qAsConst(e.taken)) {
+            if (script.constData() == taken.constData() && script.size() == taken.size())
+                return e.exposed;
+        }
+    } else {
+        e.taken.clear();
+    }
+    const FieldUse &use = fieldUse(script, names);
+    bool changed = !sameNames;
+    if (use.all && !e.all) {
+        e.all = true;
+        changed = true;
+    }
+    for (const int i : use.fields) {
+        const QString &name = names.names.at(i);
+        if (!e.named.contains(name)) {
+            e.named.insert(name);
+            changed = true;
+        }
+    }
+    if (changed) {
+        e.exposed.clear();
+        for (int i = 0; i < names.names.size(); ++i) {
+            if (names.exposed.at(i) && (e.all || e.named.contains(names.names.at(i))))
+                e.exposed.append(i);
+        }
+        e.namesGeneration = names.generation;
+    }
+    if (e.taken.size() >= 64)
+        e.taken.clear();
+    e.taken.append(script);
+    return e.exposed;
+}
+
+void CDataFile::forgetEngineFields()
+{
+    m_engineFields.reset();
+}
+
+namespace {
+
 // The run of a Formula field's script for one item: the globals of the
-// exposed fields that the script uses (every one when it may reach them
-// without their names) and "item_id". Number mode runs it again for the
-// result's text: scripts that count their runs in a global rely on that.
+// exposed fields that scripts in the engine use (fields) and "item_id".
+// Number mode runs it again for the result's text: scripts that count their
+// runs in a global rely on that.
 void formulaFieldRun(const DF &db, const DF::slinedata *ld, int id, const QString &script,
-                     bool textMode, int limitMs, ScriptHost::Run *run)
+                     const QVector<int> &fields, bool textMode, int limitMs, ScriptHost::Run *run)
 {
     const GlobalNames &names = globalNames(db.doc.docHeader);
-    const FieldUse &use = fieldUse(script, names);
     run->script = script;
     run->limitMs = limitMs;
     run->reads = textMode ? ScriptWatchdog::ReadText : ScriptWatchdog::ReadNumber;
     run->flags = ScriptHostProtocol::Compile | ScriptHostProtocol::FreshEngineAfterStoppedSetting
         | (textMode ? 0 : ScriptHostProtocol::TextRunAfter);
-    const int count = use.exposed.size();
+    const int count = fields.size();
     run->globals.resize(count + 1);
     ScriptHost::Global *globals = run->globals.data();
     for (int k = 0; k < count; ++k) {
-        const int i = use.exposed.at(k);
+        const int i = fields.at(k);
         globals[k].name = names.names.at(i);
         globals[k].value = fieldGlobal(db, ld, i);
     }
@@ -521,19 +582,23 @@ CDataFile::FormulaPass::~FormulaPass()
     FormulaPassState &pass = m_db->m_formulaPass;
     if (--passesOnThread == 0)
         currentPass = 0;
-    if (--pass.depth > 0 || pass.stoppedField.isNull())
+    if (--pass.depth > 0 || (pass.stoppedField.isNull() && pass.skipped == 0))
         return;
-    QString text = StaticTranslate::t(QStringLiteral("The formula \"%1\" took too long and was "
-                                                     "stopped."))
-                       .arg(pass.stoppedField);
+    QStringList text;
+    if (!pass.stoppedField.isNull()) {
+        text << StaticTranslate::t(QStringLiteral("The formula \"%1\" took too long and was "
+                                                  "stopped."))
+                    .arg(pass.stoppedField);
+    }
     if (pass.skipped > 0) {
-        text += QLatin1Char(' ')
-            + StaticTranslate::t(QStringLiteral("The time for formulas ran out: %1 results were "
-                                                "not computed and keep their previous values."))
-                  .arg(pass.skipped);
+        text << StaticTranslate::t(QStringLiteral("The time for formulas ran out: %1 results were "
+                                                  "not computed and keep their previous values."))
+                    .arg(pass.skipped);
     }
     pass.stoppedField = QString();
-    m_db->userPrompts()->showInfoMessageBox(StaticTranslate::t(QStringLiteral("Formula")), text);
+    pass.skipped = 0;
+    m_db->userPrompts()->showInfoMessageBox(StaticTranslate::t(QStringLiteral("Formula")),
+                                            text.join(QLatin1Char(' ')));
 }
 
 void CDataFile::calcFormulaAll()
@@ -594,6 +659,15 @@ CDataFile::FormulaRun CDataFile::settleFormulaRun(const ScriptResult &result, bo
     return FormulaRun::OutOfMemory;
 }
 
+CDataFile::FormulaRun CDataFile::settleBatchRun(qint64 elapsedNs, const ScriptResult &first,
+                                                bool skipped, bool budgetLimited,
+                                                const QString &title)
+{
+    if (m_formulaPass.depth > 0)
+        m_formulaPass.usedNs += elapsedNs;
+    return settleFormulaRun(first, skipped, budgetLimited, title);
+}
+
 void CDataFile::calcFormula(slinedata *ld, int id)
 {
     if (!ld)
@@ -625,166 +699,191 @@ void CDataFile::calcFormula(slinedata *ld, int idx, int id)
     });
 }
 
+namespace {
+
+// The Formula fields to run for the items a batch gives, in order: each
+// item's every Formula field in definition order, or the one it names.
+// Fields that cannot run (no such field, an empty slot) are passed over.
+class FormulaJobs
+{
+public:
+    struct Job
+    {
+        DF::slinedata *ld = nullptr;
+        int idx = -1;
+        int id = 0;
+        bool textMode = false;
+    };
+
+    FormulaJobs(const DF &db, const DF::FormulaItems &next,
+                const std::function<void(int)> &progress)
+        : m_db(db)
+        , m_next(next)
+        , m_progress(progress)
+    {
+        for (int i = 0; i < db.doc.docHeader.size(); ++i) {
+            if (db.doc.docHeader.at(i).type == DF::TypeFormula)
+                m_fields.append(i);
+        }
+    }
+
+    bool next(Job *job)
+    {
+        for (;;) {
+            int idx = -1;
+            if (!nextField(&idx))
+                return false;
+            const DF::slinedata *ld = m_item.ld;
+            const QVector<DF::sdtype> &header = m_db.doc.docHeader;
+            if (!ld || idx < 0 || idx >= header.size() || idx >= ld->fieldsSize()
+                || ld->isFieldNull(idx) || header.at(idx).type != DF::TypeFormula)
+                continue;
+            *job = Job { m_item.ld, idx, m_item.id, (header.at(idx).flags & 2) != 0 };
+            return true;
+        }
+    }
+
+private:
+    // The next field index of the current item, taking the next item when
+    // the current one has none left.
+    bool nextField(int *idx)
+    {
+        for (;;) {
+            if (!m_haveItem) {
+                m_item = DF::FormulaItem();
+                if (!m_next(&m_item))
+                    return false;
+                m_haveItem = true;
+                m_fieldAt = 0;
+                if (m_progress)
+                    m_progress(++m_items);
+            }
+            if (m_item.field >= 0 ? m_fieldAt == 0 : m_fieldAt < m_fields.size()) {
+                *idx = m_item.field >= 0 ? m_item.field : m_fields.at(m_fieldAt);
+                ++m_fieldAt;
+                return true;
+            }
+            m_haveItem = false;
+        }
+    }
+
+    const DF &m_db;
+    const DF::FormulaItems &m_next;
+    const std::function<void(int)> &m_progress;
+    QVector<int> m_fields;
+    DF::FormulaItem m_item;
+    bool m_haveItem = false;
+    int m_fieldAt = 0;
+    int m_items = 0;
+};
+
+} // namespace
+
 void CDataFile::calcFormulas(const FormulaItems &next, const std::function<void(int)> &progress)
 {
     if (!hasFormulaField(doc.docHeader))
         return;
-    QVector<int> formulaFields;
-    for (int i = 0; i < doc.docHeader.size(); ++i) {
-        if (doc.docHeader.at(i).type == TypeFormula)
-            formulaFields.append(i);
-    }
     // A pass that has spent its budget leaves the items as they are.
     const qint64 budgetMs = formulaBudgetLeftMs();
     FormulaPassState &pass = m_formulaPass;
     const bool inPass = pass.depth > 0;
-
-    struct Job
-    {
-        slinedata *ld;
-        int idx;
-        bool textMode;
-    };
-    // The runs sent, waiting for their results (which come in order).
-    std::deque<Job> sent;
-    FormulaItem item;
-    bool haveItem = false;
-    int fieldAt = 0;
-    int items = 0;
-    const auto nextJob = [&](Job *job, int *id) {
-        for (;;) {
-            if (!haveItem) {
-                item = FormulaItem();
-                if (!next(&item))
-                    return false;
-                haveItem = true;
-                fieldAt = 0;
-                if (progress)
-                    progress(++items);
-            }
-            int idx = -1;
-            if (item.field >= 0) {
-                if (fieldAt > 0) {
-                    haveItem = false;
-                    continue;
-                }
-                idx = item.field;
-                fieldAt = 1;
-            } else {
-                if (fieldAt >= formulaFields.size()) {
-                    haveItem = false;
-                    continue;
-                }
-                idx = formulaFields.at(fieldAt++);
-            }
-            slinedata *ld = item.ld;
-            if (!ld || idx < 0 || idx >= doc.docHeader.size() || idx >= ld->fieldsSize()
-                || ld->isFieldNull(idx) || doc.docHeader.at(idx).type != TypeFormula)
-                continue;
-            if (budgetMs < 0 || (inPass && pass.spent)) {
-                ++pass.skipped;
-                continue;
-            }
-            *job = Job { ld, idx, (doc.docHeader.at(idx).flags & 2) != 0 };
-            *id = item.id;
-            return true;
+    FormulaJobs jobs(*this, next, progress);
+    const auto nextJob = [&](FormulaJobs::Job *job) {
+        while (jobs.next(job)) {
+            if (budgetMs >= 0 && !(inPass && pass.spent))
+                return true;
+            ++pass.skipped;
         }
+        return false;
     };
     // Nothing to run (every item skipped, or none): no helper is started.
-    Job first {};
-    int firstId = 0;
-    if (!nextJob(&first, &firstId))
+    FormulaJobs::Job first;
+    if (!nextJob(&first))
         return;
     bool firstTaken = false;
-
+    // The runs sent, waiting for their results (which come in order).
+    std::deque<FormulaJobs::Job> sent;
     scriptHost()->runMany(
         [&](ScriptHost::Run *run) {
-            Job job {};
-            int id = 0;
-            if (!firstTaken) {
-                job = first;
-                id = firstId;
-                firstTaken = true;
-            } else if (!nextJob(&job, &id)) {
+            FormulaJobs::Job job = first;
+            if (firstTaken && !nextJob(&job))
                 return false;
-            }
+            firstTaken = true;
             const sdtype &def = doc.docHeader.at(job.idx);
             QString script = job.ld->getFormulaValue(job.idx, def.id);
             if (script.isEmpty())
                 script = def.values.value(0);
-            formulaFieldRun(*this, job.ld, id, script, job.textMode, formulaTimeoutMs, run);
+            formulaFieldRun(*this, job.ld, job.id, script, engineFields(script), job.textMode,
+                            formulaTimeoutMs, run);
             sent.push_back(job);
             return true;
         },
         [&](ScriptHost::Result &result) {
-            const Job job = sent.front();
+            const FormulaJobs::Job job = sent.front();
             sent.pop_front();
-            if (inPass)
-                pass.usedNs += result.elapsedNs;
-            const sdtype &def = doc.docHeader.at(job.idx);
-            const QString title = def.title.isEmpty() ? def.id : def.title;
-            FormulaRun how
-                = settleFormulaRun(result.first, result.skipped, result.budgetLimited, title);
-            if (how == FormulaRun::Skipped)
-                return;
-            SDTFormula value = job.ld->getSdtFormula(job.idx, def.id);
-            if (job.textMode) {
-                value.textResult2 = result.first.text;
-                job.ld->setSdtFormula(job.idx, value, def.id);
-                return;
-            }
-            value.numberResult = result.first.number;
-            value.textResult = QLatin1String("");
-            if (how != FormulaRun::Finished || !result.hasSecond) {
-                // A second run would only fail again.
-                value.textResult = result.first.text;
-                job.ld->setSdtFormula(job.idx, value, def.id);
-                return;
-            }
-            // The text form comes from the second run.
-            how = settleFormulaRun(result.second, result.secondSkipped, result.secondBudgetLimited,
-                                   title);
-            if (how == FormulaRun::Skipped)
-                return;
-            QString text;
-            if (!ScriptNumber::resultReadsAsFloat(result.second, &text))
-                value.textResult = text;
-            job.ld->setSdtFormula(job.idx, value, def.id);
+            storeFormulaResult(job.ld, job.idx, job.textMode, result);
+            return true;
         },
         qMax<qint64>(0, budgetMs));
 }
 
+// Stores what a Formula field's run gave in its item: in text mode the
+// text as the second text result; in number mode the number, and the text
+// of the second run when it is no number (a failed run's error text).
+void CDataFile::storeFormulaResult(slinedata *ld, int idx, bool textMode,
+                                   const ScriptHost::Result &result)
+{
+    const sdtype &def = doc.docHeader.at(idx);
+    const QString title = def.title.isEmpty() ? def.id : def.title;
+    FormulaRun how = settleBatchRun(result.elapsedNs, result.first, result.skipped,
+                                    result.budgetLimited, title);
+    if (how == FormulaRun::Skipped)
+        return;
+    SDTFormula value = ld->getSdtFormula(idx, def.id);
+    if (textMode) {
+        value.textResult2 = result.first.text;
+        ld->setSdtFormula(idx, value, def.id);
+        return;
+    }
+    value.numberResult = result.first.number;
+    value.textResult = QLatin1String("");
+    if (how != FormulaRun::Finished || !result.hasSecond) {
+        // A second run would only fail again.
+        value.textResult = result.first.text;
+        ld->setSdtFormula(idx, value, def.id);
+        return;
+    }
+    // The text form comes from the second run.
+    how = settleFormulaRun(result.second, result.secondSkipped, result.secondBudgetLimited, title);
+    if (how == FormulaRun::Skipped)
+        return;
+    QString text;
+    if (!ScriptNumber::resultReadsAsFloat(result.second, &text))
+        value.textResult = text;
+    ld->setSdtFormula(idx, value, def.id);
+}
+
 void CDataFile::runScriptOver(const QString &script, int size, const FormulaItems &next,
-                              const ScriptRunDone &done)
+                              const ScriptRunDone &done, bool endAtFirstError)
 {
     const qint64 budgetMs = formulaBudgetLeftMs();
-    FormulaPassState &pass = m_formulaPass;
-    const bool inPass = pass.depth > 0;
+    if (budgetMs < 0) {
+        skipScriptRuns(next, done);
+        return;
+    }
     const QString &title = lastScriptTitle(script);
+    // What it names, functions it leaves in the engine may read later.
+    engineFields(script);
     struct Job
     {
         FormulaItem item;
         bool textMode;
     };
     std::deque<Job> sent;
-    bool stopped = false;
-    if (budgetMs < 0) {
-        // The pass has no time left: nothing runs.
-        ScriptRunResult skipped;
-        skipped.failed = skipped.skipped = true;
-        skipped.number = std::numeric_limits<double>::quiet_NaN();
-        FormulaItem item;
-        while (!stopped && next(&item)) {
-            ++pass.skipped;
-            stopped = !done(item, skipped);
-            item = FormulaItem();
-        }
-        return;
-    }
     scriptHost()->runMany(
         [&](ScriptHost::Run *run) {
             Job job { FormulaItem(), false };
-            if (stopped || !next(&job.item))
+            if (!next(&job.item))
                 return false;
             if (!job.item.ld) {
                 // Runs with no globals of an item: a run all the same, as
@@ -797,18 +896,19 @@ void CDataFile::runScriptOver(const QString &script, int size, const FormulaItem
                 job.textMode = scriptRunnerRun(*this, job.item.ld, job.item.id, size, script,
                                                formulaTimeoutMs, run);
             }
+            // The helper ends the batch itself at the error, so that no run
+            // sent ahead runs after it.
+            if (endAtFirstError)
+                run->flags |= job.textMode ? ScriptHostProtocol::EndsGroupIfFailed
+                                           : ScriptHostProtocol::EndsGroupIfNaN;
             sent.push_back(job);
             return true;
         },
         [&](ScriptHost::Result &result) {
             const Job job = sent.front();
             sent.pop_front();
-            if (inPass)
-                pass.usedNs += result.elapsedNs;
-            if (stopped)
-                return;
-            const FormulaRun how
-                = settleFormulaRun(result.first, result.skipped, result.budgetLimited, title);
+            const FormulaRun how = settleBatchRun(result.elapsedNs, result.first, result.skipped,
+                                                  result.budgetLimited, title);
             ScriptRunResult run;
             run.textMode = job.textMode;
             run.failed = how != FormulaRun::Finished;
@@ -817,9 +917,25 @@ void CDataFile::runScriptOver(const QString &script, int size, const FormulaItem
                 = run.failed ? std::numeric_limits<double>::quiet_NaN() : result.first.number;
             if (!run.skipped)
                 run.text = result.first.textForm();
-            stopped = !done(job.item, run);
+            run.tooLong = result.first.tooLong;
+            return done(job.item, run);
         },
         qMax<qint64>(0, budgetMs));
+}
+
+// Hands every item of a batch on as skipped: the pass has no time left.
+void CDataFile::skipScriptRuns(const FormulaItems &next, const ScriptRunDone &done)
+{
+    ScriptRunResult skipped;
+    skipped.failed = skipped.skipped = true;
+    skipped.number = std::numeric_limits<double>::quiet_NaN();
+    FormulaItem item;
+    while (next(&item)) {
+        ++m_formulaPass.skipped;
+        if (!done(item, skipped))
+            return;
+        item = FormulaItem();
+    }
 }
 
 double CDataFile::calcFormula(slinedata *ld, QString &script, int size, bool &isError, int id,

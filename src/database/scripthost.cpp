@@ -2,14 +2,19 @@
 #include "databaselog.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QThread>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <iterator>
+#include <mutex>
+#include <system_error>
 #include <thread>
 
 #include <fcntl.h>
@@ -18,6 +23,7 @@
 #include <spawn.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,46 +36,47 @@ using namespace ScriptHostProtocol;
 // Runs sent ahead of their results, and runs per frame.
 constexpr size_t maxInFlight = 2048;
 constexpr size_t runsPerFrame = 512;
-// How long a helper may take to say it is ready: generous, since a start on
-// a machine that is very busy can take many seconds.
-constexpr qint64 startupLimitNs = qint64(120) * 1000000000;
+// The longest single wait for the helper between looks at the page.
+constexpr int maxPollMs = 100;
 
-// A run after which its helper ends by itself: its engine failed to
-// allocate or holds more than it may.
-bool endsHelper(const ScriptResult &result)
+qint64 msToNs(qint64 ms)
 {
-    return result.outcome == int(ScriptWatchdog::Outcome::OutOfMemory)
-        || result.outcome == int(ScriptWatchdog::Outcome::TooMuchMemory);
+    return ms * 1000000;
 }
 
-ScriptResult readResult(Reader &in, Value &value)
+bool onGuiThread()
 {
-    ScriptResult result;
-    result.outcome = in.u8();
-    result.isError = in.u8() != 0;
-    result.number = in.f64();
-    result.text = in.text();
-    in.value(&value);
-    switch (value.kind) {
-    case Value::Null:
-        result.value = QJSValue(QJSValue::NullValue);
-        break;
-    case Value::Bool:
-        result.value = QJSValue(value.number != 0);
-        break;
-    case Value::Number:
-        result.value = QJSValue(value.number);
-        break;
-    case Value::String:
-        result.value = QJSValue(std::move(value.text));
-        break;
-    default:
-        // An object stays in the helper: what the caller reads of it is
-        // its number and its text, read there.
-        result.value = QJSValue();
-        break;
-    }
-    return result;
+    const QCoreApplication *app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+bool onMainThread()
+{
+    return ::getpid() == pid_t(::syscall(SYS_gettid));
+}
+
+// The environment the helpers get. Read only on the program's main thread,
+// where the program and the web engine set their variables: another thread
+// reading the table while it is being moved could crash. Other threads take
+// the copy made last (at the latest when the program was loaded).
+std::vector<QByteArray> readEnvironment()
+{
+    std::vector<QByteArray> environment;
+    for (char **entry = environ; *entry; ++entry)
+        environment.emplace_back(*entry);
+    return environment;
+}
+
+std::mutex environmentMutex;
+std::shared_ptr<const std::vector<QByteArray>> environmentCopy
+    = std::make_shared<const std::vector<QByteArray>>(readEnvironment());
+
+std::shared_ptr<const std::vector<QByteArray>> helperEnvironment()
+{
+    std::lock_guard<std::mutex> lock(environmentMutex);
+    if (onMainThread())
+        environmentCopy = std::make_shared<const std::vector<QByteArray>>(readEnvironment());
+    return environmentCopy;
 }
 
 // A frame's length, written once its payload is complete.
@@ -95,6 +102,15 @@ void appendInstall(QByteArray *out, const QString &script)
     endFrame(out, at);
 }
 
+// Why helpers run without their system-call filter is told once a run.
+void warnUnconfined(const QString &why)
+{
+    static std::atomic<bool> told { false };
+    if (!told.exchange(true))
+        qCWarning(lcDatabase).noquote()
+            << "scripts run without the script helper's system-call filter:" << why;
+}
+
 } // namespace
 
 struct ScriptHost::Process
@@ -102,11 +118,25 @@ struct ScriptHost::Process
     pid_t pid = 0;
     int fd = -1;
     Shared *shared = nullptr;
-    FrameReader reader;
+    FrameReader reader { maxHelperFrameBytes };
     QByteArray out; // bytes for the helper not sent yet
     qint64 spawnedNs = 0;
+    qint64 takenNs = 0; // when a run first needed it
     bool ready = false;
-    bool failed = false;
+    bool alive = true;
+    int results = 0; // results it sent
+    // Time the program waited on it between runs without a byte either way.
+    qint64 idleWaitedNs = 0;
+    qint64 installSeenNs = 0; // when the program first saw it in the installs
+
+    // The start, on a thread of its own (the caller may be the window's).
+    std::thread starter;
+    std::mutex startMutex;
+    std::condition_variable startChanged;
+    bool startEnded = false; // under startMutex
+    bool failed = false; // read once startEnded
+    int startError = 0; // errno of a start that failed
+
     QHash<QString, quint32> scripts;
     QHash<QString, quint32> names;
     QString lastScript;
@@ -143,12 +173,23 @@ struct ScriptHost::Process
         return slot.id;
     }
 
-    int startError = 0; // errno of a start that failed
-
-    void spawn(const QString &path, const QByteArrayList &environment, qint64 memoryLimitBytes);
+    void start(const QString &path, qint64 memoryLimitBytes);
+    bool startHasEnded()
+    {
+        std::lock_guard<std::mutex> lock(startMutex);
+        return startEnded;
+    }
+    void waitForStart(bool serving);
+    void spawn(const QByteArray &program, const std::vector<QByteArray> &environment,
+               qint64 memoryLimitBytes);
     int trySpawn(const QByteArray &program, char *const envp[], qint64 memoryLimitBytes);
-    void end(bool kill);
-    ~Process() { end(true); }
+    void end();
+    ~Process()
+    {
+        if (starter.joinable())
+            starter.join();
+        end();
+    }
 };
 
 // Attempts to start the helper; an errno on failure, 0 once started.
@@ -197,29 +238,28 @@ int ScriptHost::Process::trySpawn(const QByteArray &program, char *const envp[],
     // dup2 leaves the copies open across the exec.
     posix_spawn_file_actions_adddup2(&actions, child, 3);
     posix_spawn_file_actions_adddup2(&actions, page, 4);
-    const int spawned = posix_spawn(&pid, program.constData(), &actions, nullptr, argv, envp);
+    pid_t started = 0;
+    const int spawned = posix_spawn(&started, program.constData(), &actions, nullptr, argv, envp);
     posix_spawn_file_actions_destroy(&actions);
     ::close(child);
     ::close(page);
     if (spawned != 0) {
-        pid = 0;
         ::munmap(mapped, 4096);
         ::close(pair[0]);
         return spawned;
     }
+    pid = started;
     shared = static_cast<Shared *>(mapped);
     fd = pair[0];
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
     return 0;
 }
 
-void ScriptHost::Process::spawn(const QString &path, const QByteArrayList &environment,
-                                qint64 memoryLimitBytes)
+void ScriptHost::Process::spawn(const QByteArray &program,
+                                const std::vector<QByteArray> &environment, qint64 memoryLimitBytes)
 {
-    spawnedNs = monotonicNs();
-    const QByteArray program = QFile::encodeName(path);
     std::vector<char *> envp;
-    envp.reserve(size_t(environment.size()) + 1);
+    envp.reserve(environment.size() + 1);
     for (const QByteArray &entry : environment)
         envp.push_back(const_cast<char *>(entry.constData()));
     envp.push_back(nullptr);
@@ -241,7 +281,51 @@ void ScriptHost::Process::spawn(const QString &path, const QByteArrayList &envir
     failed = true;
 }
 
-void ScriptHost::Process::end(bool kill)
+void ScriptHost::Process::start(const QString &path, qint64 memoryLimitBytes)
+{
+    spawnedNs = monotonicNs();
+    const auto finish = [this] {
+        {
+            std::lock_guard<std::mutex> lock(startMutex);
+            startEnded = true;
+        }
+        startChanged.notify_all();
+    };
+    try {
+        starter = std::thread([this, finish, program = QFile::encodeName(path),
+                               environment = helperEnvironment(), memoryLimitBytes] {
+            spawn(program, *environment, memoryLimitBytes);
+            finish();
+        });
+    } catch (const std::system_error &error) {
+        // No thread can be made: no helper either.
+        startError = error.code().value() != 0 ? error.code().value() : EAGAIN;
+        failed = true;
+        finish();
+    }
+}
+
+void ScriptHost::Process::waitForStart(bool serving)
+{
+    std::unique_lock<std::mutex> lock(startMutex);
+    while (!startEnded) {
+        if (!serving) {
+            startChanged.wait(lock);
+            continue;
+        }
+        startChanged.wait_for(lock, std::chrono::milliseconds(10));
+        if (startEnded)
+            break;
+        lock.unlock();
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        lock.lock();
+    }
+    lock.unlock();
+    if (starter.joinable())
+        starter.join();
+}
+
+void ScriptHost::Process::end()
 {
     if (fd >= 0) {
         ::close(fd);
@@ -249,9 +333,8 @@ void ScriptHost::Process::end(bool kill)
     }
     if (pid > 0) {
         // Closing the socket ends a helper that waits for work; one that
-        // runs is ended.
-        if (kill)
-            ::kill(pid, SIGKILL);
+        // runs or does not answer is ended.
+        ::kill(pid, SIGKILL);
         int status = 0;
         while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
         pid = 0;
@@ -270,14 +353,12 @@ ScriptHost::ScriptHost()
 ScriptHost::ScriptHost(const Options &options)
     : m_options(options)
 {
-    startSpare();
+    // The environment the helpers of this host will get, read here while
+    // the caller may be on the main thread.
+    helperEnvironment();
 }
 
-ScriptHost::~ScriptHost()
-{
-    if (m_spawner.joinable())
-        m_spawner.join();
-}
+ScriptHost::~ScriptHost() = default;
 
 QString ScriptHost::helperPath()
 {
@@ -317,84 +398,90 @@ void ScriptHost::addInstall(const QString &script)
     m_installs.append(script);
     // A helper already running gets it now; one being started, with the
     // others when it is taken.
-    if (m_process && !m_process->failed)
+    if (m_process)
         appendInstall(&m_process->out, script);
 }
 
 bool ScriptHost::canStart() const
 {
     return m_startFailedNs == 0
-        || monotonicNs() - m_startFailedNs >= qint64(m_options.retryStartMs) * 1000000;
+        || monotonicNs() - m_startFailedNs >= msToNs(m_options.retryStartMs);
 }
 
 void ScriptHost::startSpare()
 {
-    if (m_spawner.joinable())
-        m_spawner.join();
-    if (!canStart())
+    if (m_spare || !canStart())
         return;
     m_spare = std::make_unique<Process>();
-    // The environment is read here, on the caller's thread, where the
-    // program and the web engine set their variables; the start, beside
-    // them on its own thread, could read a table being moved.
-    QByteArrayList environment;
-    for (char **entry = environ; *entry; ++entry)
-        environment.append(QByteArray(*entry));
-    // Started off the caller's thread: the caller may be the window's.
-    m_spawner = std::thread(
-        [spare = m_spare.get(), path = helperPath(), environment = std::move(environment),
-         memory = m_options.memoryLimitBytes] { spare->spawn(path, environment, memory); });
+    m_spare->start(helperPath(), m_options.memoryLimitBytes);
+}
+
+void ScriptHost::prepare()
+{
+    if (!m_process)
+        startSpare();
 }
 
 bool ScriptHost::takeProcess()
 {
     if (m_process)
-        return !m_process->failed;
+        return true;
+    startSpare();
     if (!m_spare)
-        startSpare();
-    if (m_spawner.joinable())
-        m_spawner.join();
-    if (!m_spare || m_spare->failed) {
-        if (m_spare) {
-            qCWarning(lcDatabase).noquote()
-                << "the script helper" << helperPath() << "could not be started:"
-                << QString::fromLocal8Bit(::strerrordesc_np(m_spare->startError));
-            m_startFailedNs = monotonicNs();
-        }
+        return false;
+    const qint64 waitFrom = monotonicNs();
+    m_spare->waitForStart(onGuiThread());
+    if (m_spare->failed) {
+        qCWarning(lcDatabase).noquote()
+            << "the script helper" << helperPath() << "could not be started:"
+            << QString::fromLocal8Bit(::strerrordesc_np(m_spare->startError));
+        m_startFailedNs = monotonicNs();
         m_spare.reset();
         return false;
     }
     m_process = std::move(m_spare);
+    m_process->takenNs = monotonicNs();
     ++m_started;
     for (const QString &install : qAsConst(m_installs))
         appendInstall(&m_process->out, install);
+    // Waiting for a start is time of the runs that wait.
+    if (!m_batches.empty()) {
+        Batch &batch = *m_batches.back();
+        if (batch.budgetLeftNs > 0)
+            batch.budgetLeftNs
+                = std::max<qint64>(1, batch.budgetLeftNs - (monotonicNs() - waitFrom));
+    }
     return true;
 }
 
-void ScriptHost::endProcess(bool kill)
+ScriptHost::Pending *ScriptHost::findPending(quint32 seq)
 {
-    if (!m_process)
-        return;
-    ++m_generation;
-    m_process->end(kill);
-    m_process.reset();
-    // The next run finds its helper started.
-    if (!m_spare && canStart())
-        startSpare();
+    if (seq == 0 || seq == installSeq)
+        return nullptr;
+    for (auto batch = m_batches.rbegin(); batch != m_batches.rend(); ++batch) {
+        for (Pending &entry : (*batch)->pending) {
+            if (entry.seq == seq)
+                return &entry;
+        }
+    }
+    return nullptr;
 }
 
-void ScriptHost::reset()
+// The run a helper ended between runs is charged with: the first sent
+// without a result, in the innermost batch that has one.
+ScriptHost::Pending *ScriptHost::firstAwaiting()
 {
-    endProcess(true);
+    for (auto batch = m_batches.rbegin(); batch != m_batches.rend(); ++batch) {
+        for (Pending &entry : (*batch)->pending) {
+            if (entry.sent && !entry.preset)
+                return &entry;
+        }
+    }
+    return nullptr;
 }
 
-void ScriptHost::prepare()
-{
-    if (!m_spare && canStart())
-        startSpare();
-}
-
-ScriptHost::Result ScriptHost::failedResult(const Run &run, int outcome, const QString &text) const
+ScriptHost::Result ScriptHost::failedResult(int outcome, const QString &text,
+                                            qint64 elapsedNs) const
 {
     Result result;
     result.first.outcome = outcome;
@@ -403,21 +490,237 @@ ScriptHost::Result ScriptHost::failedResult(const Run &run, int outcome, const Q
     result.first.text = text;
     result.first.value = QJSValue(text);
     result.helperEnded = true;
-    result.elapsedNs = qint64(run.limitMs) * 1000000;
+    result.elapsedNs = std::max<qint64>(0, elapsedNs);
     return result;
 }
 
-void ScriptHost::sendRuns(std::deque<Pending> &pending, qint64 budgetNs)
+void ScriptHost::presetFailure(Pending *entry, Ending ending, qint64 elapsedNs)
+{
+    if (!entry || entry->preset)
+        return;
+    Result result;
+    switch (ending) {
+    case Ending::Stopped:
+        result = failedResult(int(ScriptWatchdog::Outcome::Stopped),
+                              QLatin1String("Error: ")
+                                  + ScriptWatchdog::stoppedMessage(entry->run.limitMs),
+                              elapsedNs);
+        break;
+    case Ending::StartFailed:
+        result = failedResult(int(ScriptWatchdog::Outcome::OutOfMemory), helperMissingMessage(),
+                              elapsedNs);
+        break;
+    default:
+        result = failedResult(int(ScriptWatchdog::Outcome::OutOfMemory), helperEndedMessage(),
+                              elapsedNs);
+        break;
+    }
+    entry->preset = std::make_shared<Result>(std::move(result));
+}
+
+// Ends the helper. The run it was in gets the error of the ending, and so do
+// the runs waiting in it for an answer; the other runs sent to it go again,
+// to the next helper, each after the runs before it (results keep their
+// order).
+void ScriptHost::endProcess(Ending ending)
+{
+    if (!m_process)
+        return;
+    Process &p = *m_process;
+    const qint64 now = monotonicNs();
+    if (ending != Ending::Finished && p.shared) {
+        const quint32 inRun = p.shared->seq.load();
+        const qint64 startNs = p.shared->startNs.load();
+        Pending *running = findPending(inRun);
+        if (running) {
+            const qint64 from
+                = running->firstSeenNs > 0 ? std::min(startNs, running->firstSeenNs) : startNs;
+            presetFailure(running, ending, now - from - running->answeredNs);
+        } else if (ending != Ending::Reset && (inRun == 0 || inRun == installSeq)) {
+            // Between runs, or in the installs: the first run waiting for
+            // its result takes it. A helper that never gave a result counts
+            // as one that could not be started.
+            Ending charged = ending == Ending::Stopped ? Ending::Died : ending;
+            if (ending == Ending::Stalled && p.results == 0)
+                charged = Ending::StartFailed;
+            presetFailure(firstAwaiting(), charged, p.idleWaitedNs);
+        }
+    }
+    for (const quint32 seq : m_callingSeqs)
+        presetFailure(findPending(seq), Ending::Died, 0);
+    if (ending == Ending::StartFailed || (ending == Ending::Stalled && p.results == 0)) {
+        // A helper that cannot start or does not work: runs fail for a
+        // while, then a start is tried again.
+        m_startFailedNs = now;
+        m_spare.reset();
+    }
+    switch (ending) {
+    case Ending::Reset:
+    case Ending::Finished:
+        break;
+    case Ending::Stopped:
+        qCWarning(lcDatabase) << "a script did not stop at its limit; its helper was ended";
+        break;
+    case Ending::Stalled:
+    case Ending::StartFailed:
+        qCWarning(lcDatabase) << "a script helper did not answer in time and was ended";
+        break;
+    case Ending::Died:
+        qCWarning(lcDatabase) << "a script's helper ended during a run";
+        break;
+    }
+    ++m_generation;
+    m_process.reset();
+    for (Batch *batch : m_batches) {
+        batch->budgetSent = false;
+        for (Pending &entry : batch->pending) {
+            entry.sent = false;
+            entry.firstSeenNs = entry.seenStartNs = entry.answeredNs = 0;
+            entry.secondWindow = false;
+        }
+    }
+    // The next run finds its helper started.
+    if (m_started > 0)
+        startSpare();
+}
+
+void ScriptHost::reset()
+{
+    endProcess(Ending::Reset);
+}
+
+ScriptHost::Result ScriptHost::run(const Run &run)
+{
+    Result result;
+    bool given = false;
+    runMany(
+        [&](Run *next) {
+            if (given)
+                return false;
+            *next = run;
+            given = true;
+            return true;
+        },
+        [&](Result &r) {
+            result = std::move(r);
+            return true;
+        });
+    return result;
+}
+
+void ScriptHost::hand(Batch &batch, Result &result)
+{
+    if (batch.budgetLeftNs > 0)
+        batch.budgetLeftNs = std::max<qint64>(1, batch.budgetLeftNs - result.elapsedNs);
+    if (batch.ended || (*batch.done)(result))
+        return;
+    batch.ended = true;
+    // The runs sent ahead are not run: the helper finds the group ended.
+    if (m_process && m_process->shared)
+        m_process->shared->endedGroup.store(batch.group);
+    // Those not sent never will be.
+    batch.pending.erase(std::remove_if(batch.pending.begin(), batch.pending.end(),
+                                       [](const Pending &entry) { return !entry.sent; }),
+                        batch.pending.end());
+}
+
+void ScriptHost::deliverPresets(Batch &batch)
+{
+    while (!batch.pending.empty() && batch.pending.front().preset) {
+        const std::shared_ptr<Result> result = batch.pending.front().preset;
+        const bool dropped = batch.pending.front().dropResult;
+        batch.pending.pop_front();
+        if (!dropped)
+            hand(batch, *result);
+    }
+}
+
+void ScriptHost::take(Batch &batch, const std::function<bool(Run *)> &next)
+{
+    if (batch.exhausted || batch.ended || batch.pending.size() >= maxInFlight)
+        return;
+    const size_t until = std::min(maxInFlight, batch.pending.size() + runsPerFrame);
+    while (batch.pending.size() < until) {
+        Pending entry;
+        if (!next(&entry.run)) {
+            batch.exhausted = true;
+            return;
+        }
+        entry.seq = m_nextSeq++;
+        if (m_nextSeq == installSeq || m_nextSeq == 0)
+            m_nextSeq = 1;
+        batch.pending.push_back(std::move(entry));
+    }
+}
+
+// Without a helper every run fails with the same message.
+void ScriptHost::failRemaining(Batch &batch, const std::function<bool(Run *)> &next)
+{
+    while (!batch.pending.empty() && !batch.ended) {
+        Pending entry = std::move(batch.pending.front());
+        batch.pending.pop_front();
+        if (entry.dropResult)
+            continue;
+        Result result = entry.preset
+            ? *entry.preset
+            : failedResult(int(ScriptWatchdog::Outcome::OutOfMemory), helperMissingMessage(), 0);
+        hand(batch, result);
+    }
+    batch.pending.clear();
+    Run run;
+    while (!batch.exhausted && !batch.ended) {
+        if (!next(&run)) {
+            batch.exhausted = true;
+            break;
+        }
+        Result result
+            = failedResult(int(ScriptWatchdog::Outcome::OutOfMemory), helperMissingMessage(), 0);
+        hand(batch, result);
+    }
+}
+
+void ScriptHost::runMany(const std::function<bool(Run *)> &next, const Done &done, qint64 budgetMs)
+{
+    Batch batch;
+    batch.done = &done;
+    batch.group = m_nextGroup++;
+    if (m_nextGroup == 0)
+        m_nextGroup = 1;
+    batch.budgetMs = budgetMs;
+    batch.budgetLeftNs = budgetMs > 0 ? msToNs(budgetMs) : 0;
+    if (m_batches.empty())
+        m_sinceServed.start();
+    m_batches.push_back(&batch);
+    struct Unstack
+    {
+        std::vector<Batch *> &stack;
+        ~Unstack() { stack.pop_back(); }
+    } unstack { m_batches };
+    for (;;) {
+        deliverPresets(batch);
+        take(batch, next);
+        if (batch.pending.empty())
+            return;
+        if (!m_process && !takeProcess()) {
+            failRemaining(batch, next);
+            return;
+        }
+        sendRuns(batch);
+        pump();
+    }
+}
+
+void ScriptHost::sendRuns(Batch &batch)
 {
     Process &p = *m_process;
-    auto from = pending.begin();
+    auto from = batch.pending.begin();
     for (;;) {
-        while (from != pending.end() && (from->sent || from->preset))
+        while (from != batch.pending.end() && (from->sent || from->preset))
             ++from;
-        if (from == pending.end())
+        if (from == batch.pending.end())
             break;
         std::vector<Pending *> group;
-        for (auto k = from; k != pending.end() && group.size() < runsPerFrame; ++k) {
+        for (auto k = from; k != batch.pending.end() && group.size() < runsPerFrame; ++k) {
             if (!k->sent && !k->preset)
                 group.push_back(&*k);
             from = k + 1;
@@ -427,9 +730,14 @@ void ScriptHost::sendRuns(std::deque<Pending> &pending, qint64 budgetNs)
         const int at = beginFrame(&frame);
         Writer out(&frame);
         out.u8(Runs);
-        out.i64(budgetNs);
+        out.u32(batch.group);
+        // A group's budget is given with its first runs, and again to a
+        // new helper with what is left of it; -1 keeps it.
+        out.i64(batch.budgetSent
+                    ? -1
+                    : (batch.budgetMs > 0 ? std::max<qint64>(1, batch.budgetLeftNs) : 0));
+        batch.budgetSent = true;
         out.u32(quint32(group.size()));
-        budgetNs = -1; // the group's budget goes on
         for (Pending *entry : group) {
             entry->sent = true;
             const Run &run = entry->run;
@@ -474,7 +782,107 @@ void ScriptHost::sendRuns(std::deque<Pending> &pending, qint64 budgetNs)
     }
 }
 
-void ScriptHost::answerCall(const QByteArray &frame)
+// What the program waits for the helper to do next, and its deadline.
+ScriptHost::Deadline ScriptHost::deadline(Process &p, qint64 now)
+{
+    Deadline due;
+    if (!p.ready) {
+        due.kind = Deadline::Start;
+        due.dueNs = p.spawnedNs + msToNs(m_options.startLimitMs);
+        return due;
+    }
+    const quint32 seq = p.shared->seq.load();
+    const qint64 startNs = p.shared->startNs.load();
+    const qint64 grace = msToNs(m_options.graceMs);
+    if (seq == installSeq) {
+        if (p.installSeenNs == 0)
+            p.installSeenNs = now;
+        p.idleWaitedNs = 0;
+        due.kind = Deadline::Run;
+        due.dueNs = std::min(startNs, p.installSeenNs) + msToNs(installLimitMs) + grace;
+        return due;
+    }
+    if (Pending *run = findPending(seq)) {
+        // The page says which run and since when; the program's own watch
+        // bounds it, so that no page makes a run last for ever.
+        if (run->firstSeenNs == 0) {
+            run->firstSeenNs = now;
+            run->seenStartNs = startNs;
+        } else if ((run->run.flags & TextRunAfter) && !run->secondWindow
+                   && startNs > run->seenStartNs) {
+            // The second run has a limit of its own.
+            run->secondWindow = true;
+            run->firstSeenNs = now;
+            run->seenStartNs = startNs;
+            run->answeredNs = 0;
+        }
+        p.idleWaitedNs = 0;
+        due.kind = Deadline::Run;
+        due.run = run;
+        due.dueNs = std::min(startNs, run->firstSeenNs) + msToNs(run->run.limitMs) + grace
+            + run->answeredNs;
+        return due;
+    }
+    const bool expecting = !p.out.isEmpty() || p.reader.midFrame() || firstAwaiting();
+    if (expecting) {
+        due.kind = Deadline::Idle;
+        due.dueNs = now - p.idleWaitedNs + msToNs(m_options.idleLimitMs);
+    }
+    return due;
+}
+
+// Serves the window's events when the caller is the GUI thread and they
+// have waited long enough (or force). Input waits: the code that waits is
+// in the middle of its work.
+void ScriptHost::serveEvents(bool force)
+{
+    if (!onGuiThread()
+        || (!force && m_sinceServed.isValid() && m_sinceServed.elapsed() < servingIntervalMs))
+        return;
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    m_sinceServed.start();
+}
+
+// Waits for the helper (at most until due, and on the GUI thread until the
+// window's events are due), moves what waits either way, and serves the
+// window's events when they are due.
+void ScriptHost::wait(Process &p, const Deadline &due)
+{
+    const qint64 now = monotonicNs();
+    int waitMs = maxPollMs;
+    if (due.dueNs > 0)
+        waitMs = int(qBound<qint64>(0, (due.dueNs - now) / 1000000 + 1, maxPollMs));
+    const bool gui = onGuiThread();
+    if (gui && m_sinceServed.isValid())
+        waitMs = int(qBound<qint64>(0, servingIntervalMs - m_sinceServed.elapsed(), waitMs));
+    pollfd poller { p.fd, short(POLLIN | (p.out.isEmpty() ? 0 : POLLOUT)), 0 };
+    int polled = ::poll(&poller, 1, waitMs);
+    if (polled < 0 && errno != EINTR)
+        p.alive = false;
+    bool moved = false;
+    if (polled > 0 && (poller.revents & POLLOUT) && !p.out.isEmpty()) {
+        const ssize_t sent
+            = ::send(p.fd, p.out.constData(), size_t(p.out.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (sent > 0) {
+            p.out.remove(0, int(sent));
+            moved = true;
+        } else if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+            p.alive = false;
+        }
+    }
+    if (polled > 0 && (poller.revents & (POLLIN | POLLHUP | POLLERR))) {
+        moved = true;
+        if (!p.reader.feed(p.fd))
+            p.alive = false;
+    }
+    if (polled > 0 && (poller.revents & POLLNVAL))
+        p.alive = false;
+    p.idleWaitedNs = moved ? 0 : p.idleWaitedNs + (monotonicNs() - now);
+    if (gui)
+        serveEvents(false);
+}
+
+void ScriptHost::answerCall(Process &p, const QByteArray &frame)
 {
     Reader in(frame);
     in.u8();
@@ -487,12 +895,21 @@ void ScriptHost::answerCall(const QByteArray &frame)
             break;
         arguments.append(value);
     }
+    // The run that asked waits in the helper: the time of the answer is not
+    // its own.
+    const quint32 caller = p.shared->seq.load();
     const quint64 generation = m_generation;
+    const qint64 asked = monotonicNs();
+    m_callingSeqs.push_back(caller);
     const Value answer = m_hostCall ? m_hostCall(name, arguments) : Value();
+    m_callingSeqs.pop_back();
     // The answer may have run scripts that ended the helper which asked.
-    if (generation != m_generation || !m_process)
+    if (generation != m_generation)
         return;
-    QByteArray &out = m_process->out;
+    if (Pending *run = findPending(caller))
+        run->answeredNs += monotonicNs() - asked;
+    p.idleWaitedNs = 0;
+    QByteArray &out = p.out;
     const int at = beginFrame(&out);
     Writer reply(&out);
     reply.u8(Return);
@@ -500,300 +917,139 @@ void ScriptHost::answerCall(const QByteArray &frame)
     endFrame(&out, at);
 }
 
-// Sends what waits, waits for the helper (at most until the running run's
-// end is due) and takes what it says. False when the helper was ended: the
-// run it was in has its result, and the runs after it are to be sent again.
-bool ScriptHost::pump(std::deque<Pending> &pending, const std::function<void(Result &)> &done,
-                      qint64 *budgetLeftNs)
+void ScriptHost::readResults(const QByteArray &frame)
 {
-    Process &p = *m_process;
-    const qint64 now = monotonicNs();
-    // When the helper must have answered or be ended.
-    qint64 dueNs = 0;
-    int runningLimitMs = 0;
-    quint32 runningSeq = 0;
-    if (!p.ready) {
-        dueNs = p.spawnedNs + startupLimitNs;
-    } else {
-        runningSeq = p.shared->seq.load();
-        if (runningSeq == installSeq) {
-            runningLimitMs = installLimitMs;
-        } else if (runningSeq != 0) {
-            // The run may be one that waits for a host call whose answer
-            // runs this group (a nested run).
-            runningLimitMs = limitOf(runningSeq);
-        }
-        if (runningSeq != 0)
-            dueNs
-                = p.shared->startNs.load() + (qint64(runningLimitMs) + m_options.graceMs) * 1000000;
-    }
-    int waitMs = -1;
-    if (dueNs > 0)
-        waitMs = int(qBound<qint64>(0, (dueNs - now) / 1000000 + 1, 100));
-    else if (!pending.empty())
-        waitMs = 100; // the running seq is looked at again
-
-    pollfd poller { p.fd, short(POLLIN | (p.out.isEmpty() ? 0 : POLLOUT)), 0 };
-    int polled = ::poll(&poller, 1, waitMs);
-    if (polled < 0 && errno != EINTR)
-        polled = 0;
-    bool alive = true;
-    if (polled > 0 && (poller.revents & POLLOUT) && !p.out.isEmpty()) {
-        const ssize_t sent
-            = ::send(p.fd, p.out.constData(), size_t(p.out.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (sent > 0)
-            p.out.remove(0, int(sent));
-        else if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
-            alive = false;
-    }
-    if (polled > 0 && (poller.revents & (POLLIN | POLLHUP | POLLERR)))
-        alive = p.reader.feed(p.fd) && alive;
-    if (polled > 0 && (poller.revents & POLLNVAL))
-        alive = false;
-
-    QByteArray frame;
+    Reader in(frame);
+    in.u8();
+    const quint32 count = in.u32();
     const quint64 generation = m_generation;
-    bool answered = false;
-    while (p.reader.next(&frame)) {
+    for (quint32 i = 0; i < count && in.ok(); ++i) {
+        const quint32 seq = in.u32();
+        const quint8 flags = in.u8();
+        Result result;
+        result.elapsedNs = in.i64();
+        bool wellFormed = readResult(in, &result.first);
+        if (flags & HasSecond) {
+            result.hasSecond = true;
+            wellFormed = readResult(in, &result.second) && wellFormed;
+        }
+        result.settingStopped = flags & SettingStopped;
+        result.budgetLimited = flags & BudgetLimited;
+        result.skipped = flags & Skipped;
+        result.secondBudgetLimited = flags & SecondBudgetLimited;
+        result.secondSkipped = flags & SecondSkipped;
+        // The result is the next one of one of the batches under way: the
+        // first of its runs that has no result yet. It is handed on after
+        // the results before it.
+        Pending *entry = nullptr;
+        Batch *owner = nullptr;
+        for (Batch *batch : m_batches) {
+            const auto first = std::find_if(batch->pending.begin(), batch->pending.end(),
+                                            [](const Pending &entry) { return !entry.preset; });
+            if (first != batch->pending.end() && first->seq == seq && first->sent) {
+                entry = &*first;
+                owner = batch;
+                break;
+            }
+        }
+        if (!wellFormed || !entry) {
+            m_process->alive = false;
+            return;
+        }
+        ++m_process->results;
+        entry->dropResult = flags & GroupEnded;
+        entry->preset = std::make_shared<Result>(std::move(result));
+        deliverPresets(*owner);
+        if (generation != m_generation)
+            return;
+        if (flags & HelperEnds) {
+            // The runs sent after it go to the next helper.
+            endProcess(Ending::Finished);
+            return;
+        }
+    }
+    if (!in.ok())
+        m_process->alive = false;
+}
+
+void ScriptHost::readFrames(Process &p)
+{
+    const quint64 generation = m_generation;
+    QByteArray frame;
+    while (p.alive && p.reader.next(&frame)) {
         if (frame.isEmpty())
             continue;
         switch (quint8(frame.at(0))) {
-        case Hello:
-            p.ready = true;
-            break;
-        case Call:
-            answerCall(frame);
-            answered = true;
-            if (generation != m_generation) {
-                // The answer ran scripts that ended the helper: p is gone,
-                // and the run that asked (the first without a result, as
-                // the helper sends the results before a call) ends with it.
-                // The runs after it go to the next helper.
-                auto it = pending.begin();
-                while (it != pending.end() && it->preset)
-                    ++it;
-                if (it != pending.end()) {
-                    Result result = failedResult(it->run, int(ScriptWatchdog::Outcome::OutOfMemory),
-                                                 helperEndedMessage());
-                    if (*budgetLeftNs > 0)
-                        *budgetLeftNs = std::max<qint64>(1, *budgetLeftNs - result.elapsedNs);
-                    it->preset = std::make_shared<Result>(std::move(result));
-                }
-                return false;
-            }
-            break;
-        case Results: {
+        case Hello: {
             Reader in(frame);
             in.u8();
-            const quint32 count = in.u32();
-            Value value; // its text's storage serves every result
-            for (quint32 i = 0; i < count && in.ok(); ++i) {
-                const quint32 seq = in.u32();
-                const quint8 flags = in.u8();
-                const qint64 elapsed = in.i64();
-                Result result;
-                result.first = readResult(in, value);
-                if (flags & HasSecond) {
-                    result.hasSecond = true;
-                    result.second = readResult(in, value);
-                }
-                result.settingStopped = flags & SettingStopped;
-                result.budgetLimited = flags & BudgetLimited;
-                result.skipped = flags & Skipped;
-                result.secondBudgetLimited = flags & SecondBudgetLimited;
-                result.secondSkipped = flags & SecondSkipped;
-                result.elapsedNs = elapsed;
-                deliverPresets(pending, done);
-                if (pending.empty() || pending.front().seq != seq || !in.ok()) {
-                    alive = false;
-                    break;
-                }
-                pending.pop_front();
-                if (*budgetLeftNs > 0)
-                    *budgetLeftNs = std::max<qint64>(1, *budgetLeftNs - elapsed);
-                const bool memory = endsHelper(result.first) || endsHelper(result.second);
-                done(result);
-                deliverPresets(pending, done);
-                if (memory) {
-                    // The helper ends after such a run: the runs sent after
-                    // it go to the next one.
-                    endProcess(true);
-                    return false;
-                }
+            in.i64();
+            const QString unconfined = in.text();
+            if (!in.ok() || p.ready) {
+                p.alive = false;
+                break;
+            }
+            p.ready = true;
+            if (!unconfined.isEmpty())
+                warnUnconfined(unconfined);
+            // Waiting for a start is time of the runs that wait.
+            if (!m_batches.empty() && m_batches.back()->budgetLeftNs > 0) {
+                Batch &batch = *m_batches.back();
+                const qint64 waited = monotonicNs() - std::max(p.takenNs, p.spawnedNs);
+                batch.budgetLeftNs = std::max<qint64>(1, batch.budgetLeftNs - waited);
             }
             break;
         }
+        case Call:
+            if (!p.ready) {
+                p.alive = false;
+                break;
+            }
+            answerCall(p, frame);
+            break;
+        case Results:
+            readResults(frame);
+            break;
         default:
-            alive = false;
+            p.alive = false;
             break;
         }
+        if (generation != m_generation)
+            return;
     }
     if (p.reader.broken())
-        alive = false;
-
-    const qint64 after = monotonicNs();
-    // Time spent answering is the program's: the run is looked at again.
-    bool overdue = !answered && dueNs > 0 && after > dueNs;
-    if (overdue && p.ready) {
-        // Still the same run, started at the same moment?
-        overdue = p.shared->seq.load() == runningSeq
-            && p.shared->startNs.load() + (qint64(runningLimitMs) + m_options.graceMs) * 1000000
-                == dueNs;
-    }
-    if (alive && !overdue)
-        return true;
-
-    // The helper is gone or is ended now. The run it was in gets the
-    // error; results it had not sent yet are lost, and their runs go again
-    // to the next helper.
-    const bool wasReady = p.ready;
-    quint32 inRun = p.shared ? p.shared->seq.load() : 0;
-    const bool stopped = overdue && alive;
-    if (stopped)
-        qCWarning(lcDatabase) << "a script did not stop at its limit; its helper was ended";
-    else
-        qCWarning(lcDatabase) << "a script's helper ended during a run";
-    endProcess(true);
-    if (!wasReady) {
-        // A helper that cannot start: runs fail for a while, then a start
-        // is tried again.
-        m_startFailedNs = monotonicNs();
-        if (m_spawner.joinable())
-            m_spawner.join();
-        m_spare.reset();
-    }
-    if (pending.empty())
-        return false;
-    // Runs before the one it was in finished: they go again.
-    auto it = pending.begin();
-    if (inRun != 0 && inRun != installSeq) {
-        while (it != pending.end() && it->seq != inRun)
-            ++it;
-    } else {
-        it = pending.end();
-    }
-    if (it == pending.end()) {
-        // It died between runs or in the installs: the first run takes it.
-        it = pending.begin();
-        while (it != pending.end() && it->preset)
-            ++it;
-        if (it == pending.end())
-            return false;
-    }
-    Result result;
-    if (!wasReady)
-        result = failedResult(it->run, int(ScriptWatchdog::Outcome::OutOfMemory),
-                              helperMissingMessage());
-    else if (stopped)
-        result = failedResult(it->run, int(ScriptWatchdog::Outcome::Stopped),
-                              QLatin1String("Error: ")
-                                  + ScriptWatchdog::stoppedMessage(it->run.limitMs));
-    else
-        result = failedResult(it->run, int(ScriptWatchdog::Outcome::OutOfMemory),
-                              helperEndedMessage());
-    if (*budgetLeftNs > 0)
-        *budgetLeftNs = std::max<qint64>(1, *budgetLeftNs - result.elapsedNs);
-    // The runs before it go again, to the next helper; its own result waits
-    // for theirs, so that results keep their order.
-    it->preset = std::make_shared<Result>(std::move(result));
-    return false;
+        p.alive = false;
 }
 
-void ScriptHost::deliverPresets(std::deque<Pending> &pending,
-                                const std::function<void(Result &)> &done)
+// One step of waiting for the helper: sends what waits, waits for it (at
+// most until what it is doing is due), takes what it says, and ends it when
+// it is gone or overdue.
+void ScriptHost::pump()
 {
-    while (!pending.empty() && pending.front().preset) {
-        const std::shared_ptr<Result> result = pending.front().preset;
-        pending.pop_front();
-        done(*result);
+    Process &p = *m_process;
+    const quint64 generation = m_generation;
+    wait(p, deadline(p, monotonicNs()));
+    if (generation != m_generation)
+        return;
+    readFrames(p);
+    if (generation != m_generation)
+        return;
+    if (!p.alive) {
+        endProcess(p.ready ? Ending::Died : Ending::StartFailed);
+        return;
     }
-}
-
-ScriptHost::Result ScriptHost::run(const Run &run)
-{
-    Result result;
-    bool given = false;
-    runMany(
-        [&](Run *next) {
-            if (given)
-                return false;
-            *next = run;
-            given = true;
-            return true;
-        },
-        [&](Result &r) { result = std::move(r); });
-    return result;
-}
-
-int ScriptHost::limitOf(quint32 seq) const
-{
-    for (const std::deque<Pending> *pending : m_pendingStack) {
-        for (const Pending &entry : *pending) {
-            if (entry.seq == seq)
-                return entry.run.limitMs;
-        }
-    }
-    return 0;
-}
-
-void ScriptHost::runMany(const std::function<bool(Run *)> &next,
-                         const std::function<void(Result &)> &done, qint64 budgetMs)
-{
-    std::deque<Pending> pending;
-    // Runs nest when a host call's answer runs scripts of this host.
-    m_pendingStack.push_back(&pending);
-    struct Unstack
-    {
-        std::vector<const std::deque<Pending> *> &stack;
-        ~Unstack() { stack.pop_back(); }
-    } unstack { m_pendingStack };
-    bool exhausted = false;
-    qint64 budgetLeftNs = budgetMs > 0 ? budgetMs * 1000000 : 0;
-    bool budgetSent = false;
-    for (;;) {
-        deliverPresets(pending, done);
-        if (!m_process && !takeProcess()) {
-            // No helper: every run fails with the same message.
-            for (const Pending &entry : pending) {
-                Result result = entry.preset
-                    ? *entry.preset
-                    : failedResult(entry.run, int(ScriptWatchdog::Outcome::OutOfMemory),
-                                   helperMissingMessage());
-                done(result);
-            }
-            pending.clear();
-            Run run;
-            while (!exhausted && next(&run)) {
-                Result result = failedResult(run, int(ScriptWatchdog::Outcome::OutOfMemory),
-                                             helperMissingMessage());
-                done(result);
-            }
-            return;
-        }
-        if (!exhausted && pending.size() < maxInFlight) {
-            const size_t until = std::min(maxInFlight, pending.size() + runsPerFrame);
-            while (pending.size() < until) {
-                Pending entry;
-                if (!next(&entry.run)) {
-                    exhausted = true;
-                    break;
-                }
-                entry.seq = m_nextSeq++;
-                if (m_nextSeq == installSeq || m_nextSeq == 0)
-                    m_nextSeq = 1;
-                pending.push_back(std::move(entry));
-            }
-        }
-        if (pending.empty() && exhausted && m_process->out.isEmpty())
-            return;
-        // A group's budget is given with its first runs, and again to a
-        // new helper with what is left of it.
-        sendRuns(pending, budgetSent ? -1 : (budgetMs > 0 ? std::max<qint64>(1, budgetLeftNs) : 0));
-        budgetSent = true;
-        if (!pump(pending, done, &budgetLeftNs)) {
-            for (Pending &entry : pending)
-                entry.sent = false;
-            budgetSent = false;
-        }
+    const Deadline due = deadline(p, monotonicNs());
+    if (due.dueNs == 0 || monotonicNs() <= due.dueNs)
+        return;
+    switch (due.kind) {
+    case Deadline::Start:
+        endProcess(Ending::StartFailed);
+        break;
+    case Deadline::Run:
+        endProcess(Ending::Stopped);
+        break;
+    default:
+        endProcess(Ending::Stalled);
+        break;
     }
 }

@@ -3,6 +3,7 @@
 #include "scripthostprotocol.h"
 #include "scriptwatchdog.h"
 
+#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -10,8 +11,27 @@
 #include <deque>
 #include <functional>
 #include <memory>
-#include <thread>
 #include <vector>
+
+// What one run of a ScriptHost gave.
+struct ScriptHostResult
+{
+    ScriptResult first;
+    // With TextRunAfter, when the first run finished: the second run,
+    // read as ReadTextUnlessNumber.
+    ScriptResult second;
+    bool hasSecond = false;
+    bool settingStopped = false; // setting the globals ran into the limit
+    bool budgetLimited = false; // stopped by the group's budget
+    bool skipped = false; // the group's budget was spent: nothing ran
+    // The same of the second run (TextRunAfter).
+    bool secondBudgetLimited = false;
+    bool secondSkipped = false;
+    bool helperEnded = false; // the helper was ended during this run
+    // The time the run took: its scripts' own time, or for a run whose
+    // helper was ended, from its start to the end.
+    qint64 elapsedNs = 0;
+};
 
 // Runs scripts that come with a database or a download in a helper process
 // of the program's own (knscripthost), one engine per ScriptHost. A script
@@ -19,19 +39,27 @@
 // without end ends only that helper: its run gives an error, and the next
 // run goes to a fresh helper, started in the background as soon as the old
 // one is gone. What the scripts keep in their globals lives in the helper's
-// engine, from run to run, until the helper is replaced.
+// engine, from run to run, until the helper is replaced. A host starts its
+// first helper when a script first runs (or when prepare() asks).
 //
-// Each run has a time limit: the helper interrupts a script at its limit
-// (the engine then stays, with its globals), and the program ends the helper
-// when a run is still going graceMs later. A helper has a memory limit: a run
-// that grows it past memoryLimitBytes over what its fresh engine held is
-// interrupted with the memory error, and an address-space limit past that
-// ends the helper on a single step that would take more.
+// Each run has a time limit, which counts only the time its own script runs:
+// the time the program spends answering its host calls is not the run's.
+// The helper interrupts a script at its limit (the engine then stays, with
+// its globals), and the program ends the helper when a run is still going
+// graceMs later. A helper has a memory limit: a run that grows it past
+// memoryLimitBytes over what its fresh engine held is interrupted with the
+// memory error, and an address-space limit past that ends the helper on a
+// single step that would take more. Every wait on a helper has a deadline:
+// one that does not say it is ready within startLimitMs, or that neither
+// reads nor writes for idleLimitMs between runs while the program waits for
+// it, is ended too.
 //
 // Not thread-safe: one thread at a time uses a ScriptHost; its calls wait for
-// their results (serving host calls meanwhile). A host call's answer may run
-// scripts of the same host: they run in the same engine, nested in the run
-// that made the call.
+// their results, serving host calls meanwhile, and on the GUI thread serving
+// the window's events (not its input) at least every servingIntervalMs. A
+// host call's answer, or an event served, may run scripts of the same host:
+// they run in the same engine, nested in the waiting run or queued after
+// the runs already sent.
 class ScriptHost
 {
 public:
@@ -55,22 +83,7 @@ public:
         QVector<Global> globals;
     };
 
-    struct Result
-    {
-        ScriptResult first;
-        // With TextRunAfter, when the first run finished: the second run,
-        // read as ReadTextUnlessNumber.
-        ScriptResult second;
-        bool hasSecond = false;
-        bool settingStopped = false; // setting the globals ran into the limit
-        bool budgetLimited = false; // stopped by the group's budget
-        bool skipped = false; // the group's budget was spent: nothing ran
-        // The same of the second run (TextRunAfter).
-        bool secondBudgetLimited = false;
-        bool secondSkipped = false;
-        bool helperEnded = false; // the helper was ended during this run
-        qint64 elapsedNs = 0;
-    };
+    using Result = ScriptHostResult;
 
     struct Options
     {
@@ -82,7 +95,18 @@ public:
         // long before a start is tried again, so that a pass over many
         // items does not try once per item.
         int retryStartMs = 10000;
+        // A helper that has not said it is ready this long after its start
+        // is ended, and counts as one that could not be started.
+        int startLimitMs = 10000;
+        // A helper between runs that the program waits for (a result, a
+        // frame's rest, the bytes it sends) and that neither reads nor
+        // writes for this long is ended.
+        int idleLimitMs = 5000;
     };
+
+    // How often, at least, the window's events are served while the GUI
+    // thread waits for a helper.
+    static constexpr int servingIntervalMs = 40;
 
     ScriptHost();
     explicit ScriptHost(const Options &options);
@@ -92,9 +116,9 @@ public:
 
     // A script run in every engine of this host before anything else, for
     // the interface its scripts see. It is evaluated and must give a
-    // function, which is called on the global object with one argument: an object whose
-    // call(name, [arguments]) makes a host call. The object is given to the
-    // installing function only, never to a script's globals.
+    // function, which is called on the global object with one argument: an
+    // object whose call(name, [arguments]) makes a host call. The object is
+    // given to the installing function only, never to a script's globals.
     void addInstall(const QString &script);
 
     // Answers the host calls of running scripts; arguments are primitives
@@ -109,20 +133,24 @@ public:
     // Runs what next gives, in order, until it gives false; each result is
     // handed to done in the same order, as it comes. Runs are sent ahead
     // while earlier ones run, so the helper works while the caller makes the
-    // next runs and takes the results. budgetMs > 0: all the runs together
-    // may take that long; the runs after it are skipped (Result::skipped).
-    void runMany(const std::function<bool(Run *)> &next, const std::function<void(Result &)> &done,
-                 qint64 budgetMs = 0);
+    // next runs and takes the results. done gives false to end the batch:
+    // nothing more is taken from next, the runs sent ahead are not run (or
+    // their results are dropped), and no more results are handed on.
+    // budgetMs > 0: all the runs together may take that long; the runs
+    // after it are skipped (Result::skipped).
+    using Done = std::function<bool(Result &)>;
+    void runMany(const std::function<bool(Run *)> &next, const Done &done, qint64 budgetMs = 0);
 
     // Drops the engine with all that its scripts kept; the next run gets a
     // fresh one.
     void reset();
-    // Starts a helper in the background, when none is waiting, for the run
-    // after the next reset(): a caller that is about to reset (a database
-    // being opened) lets the helper start while it does other work.
+    // Starts a helper in the background, when none is waiting, for the next
+    // run: a caller that is about to run scripts (a database being opened)
+    // lets the helper start while it does other work. May be called on
+    // any thread.
     void prepare();
 
-    // How many helpers this host has started (the first counts).
+    // How many helpers this host has started for runs (the first counts).
     int helpersStarted() const { return m_started; }
     // The process id of the running helper; 0 without one.
     qint64 helperPid() const;
@@ -145,33 +173,77 @@ private:
         // The result, already known (the run that ended a helper), given
         // once the runs before it have theirs.
         std::shared_ptr<Result> preset;
+        // Its result is not handed on: its group had ended.
+        bool dropResult = false;
+        // The program's own watch of the run while the helper is in it:
+        // when it first saw it there (and the start the page gave), and the
+        // time it spent answering its calls since.
+        qint64 firstSeenNs = 0;
+        qint64 seenStartNs = 0;
+        qint64 answeredNs = 0;
+        bool secondWindow = false; // the second run of TextRunAfter is watched
+    };
+    // One runMany: its runs in order, and how it stands.
+    struct Batch
+    {
+        std::deque<Pending> pending;
+        const Done *done = nullptr;
+        quint32 group = 0;
+        qint64 budgetMs = 0;
+        qint64 budgetLeftNs = 0;
+        bool budgetSent = false; // to the current helper
+        bool exhausted = false; // next gave false
+        bool ended = false; // done gave false
+    };
+    // Why a helper is ended.
+    enum class Ending { Reset, Died, Stopped, Stalled, StartFailed, Finished };
+    // What the program waits for the helper to do, and until when.
+    struct Deadline
+    {
+        enum Kind { None, Start, Run, Idle } kind = None;
+        qint64 dueNs = 0;
+        Pending *run = nullptr; // with Run: the run, when it is one of ours
     };
 
     bool canStart() const;
     void startSpare();
     bool takeProcess();
-    void endProcess(bool kill);
-    void sendRuns(std::deque<Pending> &pending, qint64 budgetNs);
-    static void deliverPresets(std::deque<Pending> &pending,
-                               const std::function<void(Result &)> &done);
-    bool pump(std::deque<Pending> &pending, const std::function<void(Result &)> &done,
-              qint64 *budgetLeftNs);
-    Result failedResult(const Run &run, int outcome, const QString &text) const;
-    void answerCall(const QByteArray &frame);
-    int limitOf(quint32 seq) const;
+    void endProcess(Ending ending);
+    Pending *findPending(quint32 seq);
+    Pending *firstAwaiting();
+    void presetFailure(Pending *entry, Ending ending, qint64 elapsedNs);
+    void take(Batch &batch, const std::function<bool(Run *)> &next);
+    void failRemaining(Batch &batch, const std::function<bool(Run *)> &next);
+    void sendRuns(Batch &batch);
+    void hand(Batch &batch, Result &result);
+    void deliverPresets(Batch &batch);
+    void pump();
+    Deadline deadline(Process &p, qint64 now);
+    void wait(Process &p, const Deadline &due);
+    void readFrames(Process &p);
+    void readResults(const QByteArray &frame);
+    void answerCall(Process &p, const QByteArray &frame);
+    void serveEvents(bool force);
+    Result failedResult(int outcome, const QString &text, qint64 elapsedNs) const;
 
     Options m_options;
     QStringList m_installs;
     HostCall m_hostCall;
     std::unique_ptr<Process> m_process;
     std::unique_ptr<Process> m_spare;
-    std::thread m_spawner;
-    std::vector<const std::deque<Pending> *> m_pendingStack;
-    // Counts the helpers ended: a pump whose helper was replaced while it
-    // answered a host call does not touch it again.
+    // The runMany calls under way, outermost first.
+    std::vector<Batch *> m_batches;
+    // The runs waiting in the helper for the program's answer to a call,
+    // outermost first.
+    std::vector<quint32> m_callingSeqs;
+    // Counts the helpers ended: code that served a host call or events
+    // checks it to know whether the helper it had is gone.
     quint64 m_generation = 0;
     quint32 m_nextSeq = 1;
+    quint32 m_nextGroup = 1;
     int m_started = 0;
     // When a helper last failed to start (monotonic ns); 0: never.
     qint64 m_startFailedNs = 0;
+    // Since the window's events were last served by a wait of this host.
+    QElapsedTimer m_sinceServed;
 };

@@ -2,6 +2,7 @@
 // scripthost.h). Started by the program with the socket as descriptor 3 and
 // the shared page as descriptor 4; ends with the program.
 
+#include "scripthostsandbox.h"
 #include "scripthostserver.h"
 
 #include <QCoreApplication>
@@ -47,12 +48,13 @@ int main(int argc, char *argv[])
     // helper, which ends at once.)
     std::thread([] {
         pollfd hangUp { 3, POLLRDHUP, 0 };
-        while (::poll(&hangUp, 1, -1) < 0 && errno == EINTR) {
-        }
+        while (::poll(&hangUp, 1, -1) < 0 && errno == EINTR) { }
         ::_exit(0);
     }).detach();
 
     QCoreApplication app(argc, argv);
     ScriptHostServer server(3, static_cast<ScriptHostProtocol::Shared *>(page), memory);
-    return server.serve();
+    // From here on a script, or a flaw of the engine it reaches, can use
+    // only what running scripts needs.
+    return server.serve(confineScriptHelper());
 }

@@ -1,8 +1,14 @@
 #include "scripthostprotocol.h"
 
+#include "scriptnumber.h"
+#include "scriptwatchdog.h"
+
 #include <QDataStream>
+#include <QDateTime>
+#include <QJSEngine>
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <ctime>
 
@@ -11,6 +17,71 @@
 #include <unistd.h>
 
 namespace ScriptHostProtocol {
+
+QString resultTooLongMessage()
+{
+    return QStringLiteral("RangeError: the result is longer than %1 characters")
+        .arg(maxResultChars);
+}
+
+QJSValue toScriptValue(const Value &value, QJSEngine *engine)
+{
+    switch (value.kind) {
+    case Value::Null:
+        return QJSValue(QJSValue::NullValue);
+    case Value::Bool:
+        return QJSValue(value.number != 0);
+    case Value::Number:
+        return QJSValue(value.number);
+    case Value::String:
+        return engine->toScriptValue(value.text);
+    case Value::Date:
+        if (std::isnan(value.number))
+            return engine->toScriptValue(QDateTime());
+        return engine->toScriptValue(QDateTime::fromMSecsSinceEpoch(qint64(value.number), Qt::UTC));
+    case Value::TextOrNumber:
+        return ScriptNumber::textOrNumber(value.text, engine);
+    case Value::NumberList: {
+        QJSValue list = engine->newArray(uint(value.numbers.size()));
+        for (int i = 0; i < value.numbers.size(); ++i)
+            list.setProperty(quint32(i), value.numbers.at(i));
+        return list;
+    }
+    case Value::TextList:
+        // Made by the engine in one step: a property set per element costs
+        // several times more for a column of a whole collection.
+        return engine->toScriptValue(value.texts);
+    case Value::Variant:
+        return engine->toScriptValue(value.variant);
+    case Value::Error:
+        engine->throwError(value.text);
+        break;
+    case Value::Object:
+    case Value::Undefined:
+        break;
+    }
+    return QJSValue();
+}
+
+Value fromScriptValue(const QJSValue &value, bool withData)
+{
+    Value crossing;
+    if (value.isNumber())
+        crossing = Value::fromNumber(value.toNumber());
+    else if (value.isString())
+        crossing = Value::fromText(value.toString());
+    else if (value.isBool())
+        crossing = Value::fromBool(value.toBool());
+    else if (value.isNull())
+        crossing.kind = Value::Null;
+    else if (value.isUndefined())
+        crossing.kind = Value::Undefined;
+    else if (withData && !value.isCallable())
+        crossing = Value::fromVariant(value.toVariant());
+    else
+        crossing.kind = Value::Object; // not converted: that would run its code
+    return crossing;
+}
 
 void Writer::text(const QString &t)
 {
@@ -140,6 +211,104 @@ bool Reader::value(Value *value)
     return m_ok;
 }
 
+namespace {
+
+// How a result's text is sent after its value.
+enum TextForm : quint8 { NullText, ValueText, OwnText };
+
+} // namespace
+
+void writeResult(Writer &out, const ScriptResult &result)
+{
+    const QJSValue &v = result.value;
+    const bool finished = result.outcome == int(ScriptWatchdog::Outcome::Finished);
+    const bool isString = finished && v.isString();
+    const QString string = isString ? v.toString() : QString();
+    if (string.size() > maxResultChars || result.text.size() > maxResultChars) {
+        out.u8(quint8(result.outcome));
+        out.u8(2); // an error, for its length
+        out.f64(std::nan(""));
+        out.u8(Value::Object);
+        out.u8(OwnText);
+        out.text(resultTooLongMessage());
+        return;
+    }
+    out.u8(quint8(result.outcome));
+    out.u8(quint8(result.isError));
+    out.f64(result.number);
+    if (!finished || v.isUndefined()) {
+        out.u8(Value::Undefined);
+    } else if (v.isNull()) {
+        out.u8(Value::Null);
+    } else if (v.isBool()) {
+        out.u8(Value::Bool);
+        out.f64(v.toBool() ? 1 : 0);
+    } else if (v.isNumber()) {
+        out.u8(Value::Number);
+        out.f64(v.toNumber());
+    } else if (isString) {
+        out.u8(Value::String);
+        out.text(string);
+    } else {
+        out.u8(Value::Object);
+    }
+    if (result.text.isNull()) {
+        out.u8(NullText);
+    } else if (isString && result.text == string) {
+        out.u8(ValueText);
+    } else {
+        out.u8(OwnText);
+        out.text(result.text);
+    }
+}
+
+bool readResult(Reader &in, ScriptResult *result)
+{
+    result->outcome = in.u8();
+    const quint8 error = in.u8();
+    result->isError = error != 0;
+    result->tooLong = error == 2;
+    result->number = in.f64();
+    QString string;
+    switch (in.u8()) {
+    case Value::Undefined:
+    case Value::Object:
+        result->value = QJSValue();
+        break;
+    case Value::Null:
+        result->value = QJSValue(QJSValue::NullValue);
+        break;
+    case Value::Bool:
+        result->value = QJSValue(in.f64() != 0);
+        break;
+    case Value::Number:
+        result->value = QJSValue(in.f64());
+        break;
+    case Value::String:
+        string = in.text();
+        result->value = QJSValue(string);
+        break;
+    default:
+        return false;
+    }
+    switch (in.u8()) {
+    case NullText:
+        result->text = QString();
+        break;
+    case ValueText:
+        if (!result->value.isString())
+            return false;
+        result->text = string;
+        break;
+    case OwnText:
+        result->text = in.text();
+        break;
+    default:
+        return false;
+    }
+    return in.ok() && result->outcome <= int(ScriptWatchdog::Outcome::TooMuchMemory);
+}
+
 qint64 monotonicNs()
 {
     timespec now {};
@@ -205,7 +374,7 @@ bool FrameReader::next(QByteArray *payload)
         return false;
     quint32 size = 0;
     std::memcpy(&size, m_buffer.constData() + m_offset, sizeof size);
-    if (size > maxFrameBytes) {
+    if (size > m_maxFrameBytes) {
         m_broken = true;
         return false;
     }

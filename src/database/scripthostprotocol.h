@@ -12,6 +12,7 @@
 
 class QJSEngine;
 class QJSValue;
+struct ScriptResult;
 
 // What the program and its script helper process (knscripthost) say to each
 // other over a stream socket: frames of a 32-bit length and a payload whose
@@ -19,8 +20,9 @@ class QJSValue;
 // integers and doubles in the machine's order, as both ends run on it, and
 // texts as UTF-16: a run costs a few copies, not a stream per value).
 //
-// The program sends runs in groups; the helper answers each run with a
-// result, in order, grouping results while more runs wait. A run in the
+// The program sends runs in groups (a group id and a shared time budget per
+// frame); the helper answers each run with a result, in order, grouping
+// results while more runs wait. A run in the
 // helper may call back into the program (a host call) and waits for its
 // answer. Beside the socket, the two share one page (ScriptHostShared) where
 // the helper writes which run it is in and since when, so that the program
@@ -28,7 +30,7 @@ class QJSValue;
 namespace ScriptHostProtocol {
 
 enum Message : quint8 {
-    Hello = 'H', // helper: ready; pid
+    Hello = 'H', // helper: ready; pid, and why it runs without its filter (empty: it has it)
     Runs = 'R', // program: a group of runs
     Results = 'r', // helper: the results of runs, in order
     Install = 'I', // program: a script run in every engine before anything else
@@ -101,6 +103,17 @@ struct Value
     }
 };
 
+// The value a script in engine sees for value. An Error value throws its
+// message in the engine (a host call's answer that fails) and gives
+// undefined; an Object value, whose object stayed where it was made, gives
+// undefined too.
+QJSValue toScriptValue(const Value &value, QJSEngine *engine);
+// What crosses for a script's value: a primitive as it is; an object only as
+// its kind, or with withData as its plain data (maps, lists and primitives).
+// Reading plain data may run the object's own code: only within a run's
+// limit.
+Value fromScriptValue(const QJSValue &value, bool withData);
+
 // Appends the fields of a message to a frame.
 class Writer
 {
@@ -169,6 +182,14 @@ private:
     bool m_ok = true;
 };
 
+// A run's result as the helper writes it and the program reads it: its text
+// crosses once (a text result's text is its value), and a text or value past
+// maxResultChars crosses as an error with resultTooLongMessage. An object
+// value stays in the helper: the program reads undefined. False: the frame
+// is malformed.
+void writeResult(Writer &out, const ScriptResult &result);
+bool readResult(Reader &in, ScriptResult *result);
+
 // The seq the helper writes while it runs the installs, and their limit.
 constexpr quint32 installSeq = 0xffffffffu;
 constexpr int installLimitMs = 5000;
@@ -180,8 +201,14 @@ enum RunFlag : quint8 {
     HasDbTotal = 4, // "db_total" is set with the globals
     // A run stopped while its globals were set met code a script left
     // behind (a setter on a global) that every later run would meet too:
-    // the runs after it get a fresh engine.
+    // the helper ends after its result, and the runs after it get a fresh
+    // engine in the next one.
     FreshEngineAfterStoppedSetting = 8,
+    // The group ends after this run when it did not finish (it was stopped
+    // or ran out of memory): the group's runs after it are not run.
+    EndsGroupIfFailed = 16,
+    // The same, also when it finished with a number that is NaN.
+    EndsGroupIfNaN = 32,
 };
 
 // Result flags.
@@ -192,15 +219,33 @@ enum ResultFlag : quint8 {
     HasSecond = 8,
     SecondSkipped = 16, // the budget was spent before the second run
     SecondBudgetLimited = 32,
+    GroupEnded = 64, // the group had ended before the run: nothing ran
+    // The helper ends after this result: the runs after it go to a fresh
+    // one (its engine failed, holds too much, or meets a script's code
+    // whenever globals are set).
+    HelperEnds = 128,
 };
 
 // The page the helper writes while it runs, read by the program. seq is the
-// run in progress (0: none), startNs its start on CLOCK_MONOTONIC.
+// run in progress (0: none), startNs its start on CLOCK_MONOTONIC. The
+// program writes endedGroup: the runs of that group not run yet are not run.
 struct Shared
 {
     std::atomic<quint32> seq;
     std::atomic<qint64> startNs;
+    std::atomic<quint32> endedGroup;
 };
+
+// The longest text a run's result may have, in UTF-16 units: what a field
+// or a data set can use. A longer one gives resultTooLongMessage.
+constexpr int maxResultChars = 1 << 20;
+QString resultTooLongMessage();
+// The largest frame the helper sends; a host call whose arguments do not fit
+// throws in the script. Results go out once a frame holds resultFrameBytes.
+constexpr quint32 maxHelperFrameBytes = 16u << 20;
+constexpr int resultFrameBytes = 4 << 20;
+// The largest frame the program sends (columns of a whole collection).
+constexpr quint32 maxProgramFrameBytes = 1u << 30;
 
 // Nanoseconds on CLOCK_MONOTONIC, the clock both processes share.
 qint64 monotonicNs();
@@ -213,16 +258,22 @@ bool writeFrame(int fd, const QByteArray &payload);
 class FrameReader
 {
 public:
+    // Frames past maxFrameBytes end the connection.
+    explicit FrameReader(quint32 maxFrameBytes)
+        : m_maxFrameBytes(maxFrameBytes)
+    {
+    }
     // Reads what the socket holds; false when the peer closed it or it
     // failed (frames already read can still be taken).
     bool feed(int fd);
     // The next whole frame, if one is there.
     bool next(QByteArray *payload);
-    // Frames past this size end the connection.
-    static constexpr quint32 maxFrameBytes = 1u << 30;
     bool broken() const { return m_broken; }
+    // True while part of a frame has come and the rest has not.
+    bool midFrame() const { return m_buffer.size() > m_offset; }
 
 private:
+    quint32 m_maxFrameBytes;
     QByteArray m_buffer;
     int m_offset = 0;
     bool m_broken = false;

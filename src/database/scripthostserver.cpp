@@ -1,17 +1,15 @@
 #include "scripthostserver.h"
 
-#include "scriptnumber.h"
 #include "scriptwatchdog.h"
 
-#include <QDateTime>
 #include <QJSEngine>
 #include <QQmlEngine>
 
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <ctime>
 
-#include <fcntl.h>
 #include <poll.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -26,35 +24,29 @@ constexpr qint64 resultDelayNs = 2000000;
 // Past the memory the runs may take, the address space the engine may
 // reserve on top (its collector's blocks, the threads' stacks).
 constexpr qint64 addressSlackBytes = qint64(512) * 1024 * 1024;
+// Groups remembered for runs still to come; a group's runs come together.
+constexpr size_t groupsKept = 64;
 
-void writeResult(Writer &out, const ScriptResult &result)
-{
-    out.u8(quint8(result.outcome));
-    out.u8(quint8(result.isError));
-    out.f64(result.number);
-    out.text(result.text);
-    // The value as Writer::value writes it, without a Value between.
-    const QJSValue &v = result.value;
-    if (result.outcome != int(ScriptWatchdog::Outcome::Finished) || v.isUndefined()) {
-        out.u8(Value::Undefined);
-    } else if (v.isNull()) {
-        out.u8(Value::Null);
-    } else if (v.isBool()) {
-        out.u8(Value::Bool);
-        out.f64(v.toBool() ? 1 : 0);
-    } else if (v.isNumber()) {
-        out.u8(Value::Number);
-        out.f64(v.toNumber());
-    } else if (v.isString()) {
-        out.u8(Value::String);
-        out.text(v.toString());
-    } else {
-        out.u8(Value::Object);
-        out.text(QString());
-    }
-}
+// What the engine reads from the system the first time it is asked (the
+// time zone, the locale's forms, the random seed), read before the helper
+// may no longer open files.
+const char warmUpScript[] = "(function () { var d = new Date(0); d.toString();"
+                            " d.toLocaleString(); d.getTimezoneOffset(); (1.5).toLocaleString();"
+                            " 'a'.localeCompare('b'); 'A'.toLocaleLowerCase(); Math.random(); })()";
 
 } // namespace
+
+struct ScriptHostServer::RunOutcome
+{
+    ScriptResult first;
+    ScriptResult second;
+    bool hasSecond = false;
+    quint8 flags = 0; // ResultFlag
+    qint64 elapsedNs = 0; // the script's own time, without host calls
+    qint64 endedNs = 0;
+    // The engine is not to be used again: the helper ends after the result.
+    bool endsHelper = false;
+};
 
 ScriptHostServer::ScriptHostServer(int fd, Shared *shared, qint64 memoryLimitBytes)
     : m_fd(fd)
@@ -63,7 +55,9 @@ ScriptHostServer::ScriptHostServer(int fd, Shared *shared, qint64 memoryLimitByt
 {
     // Handed to the installs' functions; never the engine's to collect.
     QQmlEngine::setObjectOwnership(this, QQmlEngine::CppOwnership);
+    ::tzset();
     makeEngine();
+    m_engine->evaluate(QLatin1String(warmUpScript));
     limitAddressSpace();
 }
 
@@ -83,7 +77,6 @@ void ScriptHostServer::makeEngine()
     m_watchdog = nullptr;
     m_engine.reset();
     m_engine = std::make_unique<QJSEngine>();
-    // A runaway native step ends this process only.
     m_watchdog = new ScriptWatchdog(m_engine.get());
     const qint64 resident = ScriptWatchdog::residentBytes();
     if (m_memoryLimit > 0 && resident > 0)
@@ -101,13 +94,14 @@ void ScriptHostServer::limitAddressSpace()
     m_addressSpaceLimited = ::setrlimit(RLIMIT_AS, &limit) == 0;
 }
 
-int ScriptHostServer::serve()
+int ScriptHostServer::serve(const QString &sandbox)
 {
     {
         QByteArray hello;
         Writer out(&hello);
         out.u8(Hello);
         out.i64(qint64(::getpid()));
+        out.text(sandbox);
         if (!writeFrame(m_fd, hello))
             return 1;
     }
@@ -157,7 +151,6 @@ void ScriptHostServer::handle(const QByteArray &frame)
             m_closed = true;
             break;
         }
-        m_installs.append(script);
         install(script);
         break;
     }
@@ -180,48 +173,6 @@ void ScriptHostServer::install(const QString &script)
             install.callWithInstance(m_global, { m_engine->newQObject(this) });
     });
     m_shared->seq.store(0);
-}
-
-QJSValue ScriptHostServer::toScript(const Value &value)
-{
-    switch (value.kind) {
-    case Value::Null:
-        return QJSValue(QJSValue::NullValue);
-    case Value::Bool:
-        return QJSValue(value.number != 0);
-    case Value::Number:
-        return QJSValue(value.number);
-    case Value::String:
-        return m_engine->toScriptValue(value.text);
-    case Value::Date:
-        if (std::isnan(value.number))
-            return m_engine->toScriptValue(QDateTime());
-        return m_engine->toScriptValue(
-            QDateTime::fromMSecsSinceEpoch(qint64(value.number), Qt::UTC));
-    case Value::TextOrNumber:
-        return ScriptNumber::textOrNumber(value.text, m_engine.get());
-    case Value::NumberList: {
-        QJSValue list = m_engine->newArray(uint(value.numbers.size()));
-        for (int i = 0; i < value.numbers.size(); ++i)
-            list.setProperty(quint32(i), value.numbers.at(i));
-        return list;
-    }
-    case Value::TextList: {
-        // Made by the engine in one step: a property set per element costs
-        // several times more for a column of a whole collection.
-        return m_engine->toScriptValue(value.texts);
-    }
-    case Value::Variant:
-        return m_engine->toScriptValue(value.variant);
-    case Value::Error:
-        // Thrown once the host call returns to the script.
-        m_engine->throwError(value.text);
-        break;
-    case Value::Object:
-    case Value::Undefined:
-        break;
-    }
-    return QJSValue();
 }
 
 // A script function that sets the named globals from its arguments, each in
@@ -267,177 +218,216 @@ ScriptHostServer::Setter &ScriptHostServer::setterFor(const QVector<quint32> &na
     return *m_lastSetter;
 }
 
+ScriptHostServer::Group &ScriptHostServer::group(quint32 id)
+{
+    for (auto it = m_groups.rbegin(); it != m_groups.rend(); ++it) {
+        if (it->id == id)
+            return *it;
+    }
+    Group added;
+    added.id = id;
+    m_groups.push_back(added);
+    return m_groups.back();
+}
+
+bool ScriptHostServer::readRun(Reader &in, RunRequest *run)
+{
+    run->seq = in.u32();
+    const quint32 scriptId = in.u32();
+    if (in.u8() != 0)
+        m_scripts.insert(scriptId, in.text());
+    run->limitMs = in.i32();
+    run->reads = in.u8();
+    run->flags = in.u8();
+    run->dbTotal = (run->flags & HasDbTotal) ? in.i32() : 0;
+    const quint16 globals = in.u16();
+    if (m_globalNames.size() != globals) {
+        m_globalNames.resize(globals);
+        m_globalValues.resize(globals);
+    }
+    for (int k = 0; k < globals && in.ok(); ++k) {
+        const quint32 name = in.u32();
+        if (in.u8() != 0)
+            m_names.insert(name, in.text());
+        m_globalNames[k] = name;
+        in.value(&m_globalValues[k]);
+    }
+    run->script = m_scripts.value(scriptId);
+    return in.ok();
+}
+
 void ScriptHostServer::runGroup(const QByteArray &frame)
 {
     Reader in(frame);
     in.u8();
+    const quint32 groupId = in.u32();
     const qint64 budgetNs = in.i64();
     const quint32 count = in.u32();
     if (!in.ok()) {
         m_closed = true;
         return;
     }
+    // Groups nested in a host call's answer come and go within it; the
+    // oldest are forgotten only between top-level frames, so that no group
+    // in use goes.
+    if (m_groupDepth == 0) {
+        while (m_groups.size() > groupsKept)
+            m_groups.pop_front();
+    }
+    ++m_groupDepth;
+    Group &runs = group(groupId);
     if (budgetNs >= 0)
-        m_budgetLeftNs = budgetNs; // 0: none; -1 keeps the group's
-    QVector<quint32> names;
-    QVector<Value> values;
-    for (quint32 i = 0; i < count && in.ok(); ++i) {
-        const quint32 seq = in.u32();
-        const quint32 scriptId = in.u32();
-        if (in.u8() != 0)
-            m_scripts.insert(scriptId, in.text());
-        const qint32 limitMs = in.i32();
-        const quint8 reads = in.u8();
-        const quint8 flags = in.u8();
-        const qint32 dbTotal = (flags & HasDbTotal) ? in.i32() : 0;
-        const quint16 globals = in.u16();
-        if (names.size() != globals) {
-            names.resize(globals);
-            values.resize(globals);
-        }
-        for (int k = 0; k < globals && in.ok(); ++k) {
-            const quint32 name = in.u32();
-            if (in.u8() != 0) {
-                m_names.insert(name, in.text());
-                clearSetters(); // a name id is never reused; nothing to drop really
-            }
-            names[k] = name;
-            in.value(&values[k]);
-        }
-        if (!in.ok()) {
+        runs.budgetLeftNs = budgetNs; // 0: none; -1 keeps the group's
+    for (quint32 i = 0; i < count && !m_closed; ++i) {
+        RunRequest run;
+        if (!readRun(in, &run)) {
             m_closed = true;
-            return;
+            break;
         }
-        const QString script = m_scripts.value(scriptId);
-
-        // The run's limit, cut by what is left of the group's budget.
-        quint8 resultFlags = 0;
-        const auto limitFor = [&](quint8 limitedFlag, quint8 skippedFlag, int *limit) {
-            *limit = limitMs;
-            if (m_budgetLeftNs <= 0)
-                return true;
-            const qint64 leftMs = m_budgetLeftNs / 1000000;
-            if (leftMs <= 0) {
-                resultFlags |= skippedFlag;
-                return false;
-            }
-            if (leftMs < limitMs) {
-                *limit = int(leftMs);
-                resultFlags |= limitedFlag;
-            }
-            return true;
-        };
-        const qint64 started = monotonicNs();
-        bool settingStopped = false;
-        const std::function<void()> before = [&] {
-            Setter &setter = setterFor(names);
-            for (int k = 0; k < names.size(); ++k)
-                setter.arguments[k] = toScript(values.at(k));
-            if (setter.function.isCallable()) {
-                setter.function.callWithInstance(m_global, setter.arguments);
-            } else {
-                for (int k = 0; k < names.size(); ++k)
-                    m_global.setProperty(m_names.value(names.at(k)), setter.arguments.at(k));
-            }
-            for (QJSValue &value : setter.arguments)
-                value = QJSValue();
-            if (flags & HasDbTotal)
-                m_global.setProperty(QStringLiteral("db_total"), dbTotal);
-            for (QJSValue &hook : m_runHooks)
-                hook.call();
-            settingStopped = m_engine->isInterrupted();
-        };
-        ScriptResult first;
-        ScriptResult second;
-        bool hasSecond = false;
-        int limit = 0;
-        // Results wait at most resultDelayNs before a run that may be long.
-        if (m_resultCount > 0 && started - m_firstResultNs > resultDelayNs)
-            flushResults();
-        // A run nested in a host call gives the page back to the run it
-        // was called from.
-        const quint32 outerSeq = m_shared->seq.load();
-        const qint64 outerStartNs = m_shared->startNs.load();
-        // One reading of the clock serves the budget, the run's time and
-        // the results' age: on some machines the clock costs as much as a
-        // quick run's part of the protocol.
-        qint64 ended = 0;
-        if (limitFor(BudgetLimited, Skipped, &limit)) {
-            m_shared->startNs.store(started);
-            m_shared->seq.store(seq);
-            first = (flags & Compile) ? m_watchdog->runAndRead(script, limit, reads, &before)
-                                      : m_watchdog->evaluateAndRead(script, limit, reads, &before);
-            if ((flags & TextRunAfter) && first.outcome == int(ScriptWatchdog::Outcome::Finished)) {
-                hasSecond = true;
-                const qint64 secondStarted = monotonicNs();
-                if (m_budgetLeftNs > 0)
-                    m_budgetLeftNs
-                        = std::max<qint64>(1, m_budgetLeftNs - (secondStarted - started));
-                if (limitFor(SecondBudgetLimited, SecondSkipped, &limit)) {
-                    m_shared->startNs.store(secondStarted);
-                    second = m_watchdog->runAndRead(script, limit,
-                                                    ScriptWatchdog::ReadTextUnlessNumber);
-                }
-                // The second run's time only: the first's is counted.
-                ended = monotonicNs();
-                if (m_budgetLeftNs > 0)
-                    m_budgetLeftNs = std::max<qint64>(1, m_budgetLeftNs - (ended - secondStarted));
-            } else {
-                ended = monotonicNs();
-                if (m_budgetLeftNs > 0)
-                    m_budgetLeftNs = std::max<qint64>(1, m_budgetLeftNs - (ended - started));
-            }
-            // The seq goes back first: the program reads the seq, then the
-            // start, and a start older than the seq it read would make the
-            // run it saw look overdue. Between runs the start is not read.
-            m_shared->seq.store(outerSeq);
-            if (outerSeq != 0)
-                m_shared->startNs.store(outerStartNs);
-        }
-        if (settingStopped)
-            resultFlags |= SettingStopped;
-        if (hasSecond)
-            resultFlags |= HasSecond;
-        if (ended == 0)
-            ended = monotonicNs();
-        const qint64 elapsed = ended - started;
-
-        if (m_resultCount == 0) {
-            // Room for the message's type and count, written when it goes.
-            m_results.resize(5);
-            m_firstResultNs = ended;
-        }
-        Writer out(&m_results);
-        out.u32(seq);
-        out.u8(resultFlags);
-        out.i64(elapsed);
-        writeResult(out, first);
-        if (hasSecond)
-            writeResult(out, second);
-        ++m_resultCount;
-
-        // A broken engine (an allocation failed in it), or one holding more
-        // than it may, is not used again: the program gets the result, then
-        // the helper ends and gives its memory back.
-        if (m_watchdog->isBroken() || first.outcome == int(ScriptWatchdog::Outcome::TooMuchMemory)
-            || second.outcome == int(ScriptWatchdog::Outcome::TooMuchMemory)) {
+        RunOutcome outcome;
+        runOne(run, runs, &outcome);
+        addResult(run, outcome);
+        if (outcome.endsHelper) {
             flushResults();
             m_closed = true;
-            return;
+            break;
         }
-        // What the results hold goes now: they were read as texts.
-        const bool poisoned = (flags & FreshEngineAfterStoppedSetting) && settingStopped
-            && first.outcome == int(ScriptWatchdog::Outcome::Stopped);
-        first = ScriptResult();
-        second = ScriptResult();
-        if (poisoned) {
-            makeEngine();
-            for (const QString &installed : qAsConst(m_installs))
-                install(installed);
-        }
-        if (m_resultCount >= resultsPerFrame)
+        if (m_resultCount >= resultsPerFrame || m_results.size() >= resultFrameBytes)
             flushResults();
     }
+    --m_groupDepth;
+}
+
+void ScriptHostServer::setGlobals(const RunRequest &run)
+{
+    Setter &setter = setterFor(m_globalNames);
+    for (int k = 0; k < m_globalNames.size(); ++k)
+        setter.arguments[k] = toScriptValue(m_globalValues.at(k), m_engine.get());
+    if (setter.function.isCallable()) {
+        setter.function.callWithInstance(m_global, setter.arguments);
+    } else {
+        for (int k = 0; k < m_globalNames.size(); ++k)
+            m_global.setProperty(m_names.value(m_globalNames.at(k)), setter.arguments.at(k));
+    }
+    for (QJSValue &value : setter.arguments)
+        value = QJSValue();
+    if (run.flags & HasDbTotal)
+        m_global.setProperty(QStringLiteral("db_total"), run.dbTotal);
+    for (QJSValue &hook : m_runHooks)
+        hook.call();
+}
+
+void ScriptHostServer::runOne(const RunRequest &run, Group &runs, RunOutcome *outcome)
+{
+    const qint64 started = monotonicNs();
+    if (runs.ended || m_shared->endedGroup.load() == runs.id) {
+        runs.ended = true;
+        outcome->flags |= GroupEnded;
+        outcome->endedNs = started;
+        return;
+    }
+    // Results wait at most resultDelayNs before a run that may be long.
+    if (m_resultCount > 0 && started - m_firstResultNs > resultDelayNs)
+        flushResults();
+    // The run's limit, cut by what is left of the group's budget.
+    const auto limitFor = [&](quint8 limitedFlag, quint8 skippedFlag, int *limit) {
+        *limit = run.limitMs;
+        if (runs.budgetLeftNs <= 0)
+            return true;
+        const qint64 leftMs = runs.budgetLeftNs / 1000000;
+        if (leftMs <= 0) {
+            outcome->flags |= skippedFlag;
+            return false;
+        }
+        if (leftMs < run.limitMs) {
+            *limit = int(leftMs);
+            outcome->flags |= limitedFlag;
+        }
+        return true;
+    };
+    const auto spend = [&](qint64 ns) {
+        outcome->elapsedNs += ns;
+        if (runs.budgetLeftNs > 0)
+            runs.budgetLeftNs = std::max<qint64>(1, runs.budgetLeftNs - ns);
+    };
+    bool settingStopped = false;
+    const std::function<void()> before = [&] {
+        setGlobals(run);
+        settingStopped = m_engine->isInterrupted();
+    };
+    // A run nested in a host call gives the page back to the run it was
+    // called from, and its calls' time to that run's.
+    const quint32 outerSeq = m_shared->seq.load();
+    const qint64 outerStartNs = m_shared->startNs.load();
+    const qint64 outerCallNs = m_callNs;
+    m_callNs = 0;
+    int limit = 0;
+    qint64 ended = started;
+    if (limitFor(BudgetLimited, Skipped, &limit)) {
+        m_shared->startNs.store(started);
+        m_shared->seq.store(run.seq);
+        outcome->first = (run.flags & Compile)
+            ? m_watchdog->runAndRead(run.script, limit, run.reads, &before)
+            : m_watchdog->evaluateAndRead(run.script, limit, run.reads, &before);
+        ended = monotonicNs();
+        spend(ended - started - m_callNs);
+        if ((run.flags & TextRunAfter)
+            && outcome->first.outcome == int(ScriptWatchdog::Outcome::Finished)) {
+            outcome->hasSecond = true;
+            outcome->flags |= HasSecond;
+            const qint64 secondStarted = ended;
+            m_callNs = 0;
+            if (limitFor(SecondBudgetLimited, SecondSkipped, &limit)) {
+                m_shared->startNs.store(secondStarted);
+                outcome->second = m_watchdog->runAndRead(run.script, limit,
+                                                         ScriptWatchdog::ReadTextUnlessNumber);
+                ended = monotonicNs();
+                spend(ended - secondStarted - m_callNs);
+            }
+        }
+        // The seq goes back first: the program reads the seq, then the
+        // start, and a start older than the seq it read would make the run
+        // it saw look overdue. Between runs the start is not read.
+        m_shared->seq.store(outerSeq);
+        if (outerSeq != 0)
+            m_shared->startNs.store(outerStartNs);
+    }
+    m_callNs = outerCallNs;
+    outcome->endedNs = ended;
+    if (settingStopped)
+        outcome->flags |= SettingStopped;
+
+    const int firstOutcome = outcome->first.outcome;
+    const bool failed = firstOutcome != int(ScriptWatchdog::Outcome::Finished);
+    if (((run.flags & (EndsGroupIfFailed | EndsGroupIfNaN)) && failed)
+        || ((run.flags & EndsGroupIfNaN) && std::isnan(outcome->first.number)))
+        runs.ended = true;
+    // A broken engine (an allocation failed in it), one holding more than it
+    // may, or one where a script left code that every run's globals meet, is
+    // not used again: the program gets the result, then the helper ends and
+    // gives its memory back.
+    const bool tooMuch = firstOutcome == int(ScriptWatchdog::Outcome::TooMuchMemory)
+        || outcome->second.outcome == int(ScriptWatchdog::Outcome::TooMuchMemory);
+    const bool poisoned = (run.flags & FreshEngineAfterStoppedSetting) && settingStopped
+        && firstOutcome == int(ScriptWatchdog::Outcome::Stopped);
+    outcome->endsHelper = m_watchdog->isBroken() || tooMuch || poisoned;
+}
+
+void ScriptHostServer::addResult(const RunRequest &run, const RunOutcome &outcome)
+{
+    if (m_resultCount == 0) {
+        // Room for the message's type and count, written when it goes.
+        m_results.resize(5);
+        m_firstResultNs = outcome.endedNs;
+    }
+    Writer out(&m_results);
+    out.u32(run.seq);
+    out.u8(outcome.flags | (outcome.endsHelper ? HelperEnds : 0));
+    out.i64(outcome.elapsedNs);
+    writeResult(out, outcome.first);
+    if (outcome.hasSecond)
+        writeResult(out, outcome.second);
+    ++m_resultCount;
 }
 
 void ScriptHostServer::flushResults()
@@ -480,30 +470,30 @@ QJSValue ScriptHostServer::hostCall(const QString &name, const QJSValue &argumen
     out.u8(Call);
     out.text(name);
     out.u16(quint16(qMin<quint32>(count, 64)));
-    for (quint32 i = 0; i < count && i < 64; ++i) {
-        const QJSValue argument = arguments.property(i);
-        Value value;
-        if (argument.isNumber())
-            value = Value::fromNumber(argument.toNumber());
-        else if (argument.isString())
-            value = Value::fromText(argument.toString());
-        else if (argument.isBool())
-            value = Value::fromBool(argument.toBool());
-        else if (argument.isNull())
-            value.kind = Value::Null;
-        else if (argument.isUndefined())
-            value.kind = Value::Undefined;
-        else if (withData && !argument.isCallable())
-            // Within the calling run's limit: reading it may run its code.
-            value = Value::fromVariant(argument.toVariant());
-        else
-            value.kind = Value::Object; // not converted: that would run its code
-        out.value(value);
+    // Within the calling run's limit: reading plain data may run its code.
+    for (quint32 i = 0; i < count && i < 64 && frame.size() <= int(maxHelperFrameBytes); ++i)
+        out.value(fromScriptValue(arguments.property(i), withData));
+    if (frame.size() > int(maxHelperFrameBytes)) {
+        m_engine->throwError(QJSValue::RangeError,
+                             QStringLiteral("the arguments of a call are longer than %1 bytes")
+                                 .arg(maxHelperFrameBytes));
+        return QJSValue();
     }
     if (!writeFrame(m_fd, frame)) {
         m_closed = true;
         return QJSValue();
     }
+    // The program's time is not the run's.
+    const ScriptWatchdog::Paused paused = m_watchdog->pause();
+    const qint64 called = monotonicNs();
+    const QJSValue answer = awaitReturn();
+    m_callNs += monotonicNs() - called;
+    m_watchdog->resume(paused);
+    return answer;
+}
+
+QJSValue ScriptHostServer::awaitReturn()
+{
     for (;;) {
         QByteArray reply;
         while (m_reader.next(&reply)) {
@@ -515,15 +505,13 @@ QJSValue ScriptHostServer::hostCall(const QString &name, const QJSValue &argumen
                     m_closed = true;
                     return QJSValue();
                 }
-                return toScript(value);
+                return toScriptValue(value, m_engine.get());
             }
             if (!reply.isEmpty() && quint8(reply.at(0)) == Runs) {
                 // The program runs another script while it answers: a
                 // nested run in this engine, whose results go out at once.
-                const qint64 budget = m_budgetLeftNs;
                 runGroup(reply);
                 flushResults();
-                m_budgetLeftNs = budget;
                 if (m_closed)
                     return QJSValue();
                 continue;

@@ -10,10 +10,12 @@
 #include <QVector>
 
 #include <deque>
+#include <functional>
 #include <memory>
 
 class QJSEngine;
 class ScriptWatchdog;
+struct ScriptResult;
 
 // The script helper's side of ScriptHost: one engine, the runs the program
 // sends and their results, and the host calls of running scripts. Its whole
@@ -25,17 +27,20 @@ class ScriptHostServer : public QObject
 public:
     // fd: the socket to the program; shared: the page both see;
     // memoryLimitBytes: what runs may grow the helper by over what its fresh
-    // engine holds.
+    // engine holds. The engine is made here.
     ScriptHostServer(int fd, ScriptHostProtocol::Shared *shared, qint64 memoryLimitBytes);
     ~ScriptHostServer() override;
 
-    // Serves the program until it closes the socket. The exit status.
-    int serve();
+    // Serves the program until it closes the socket. sandbox: why the
+    // helper runs without its system-call filter; empty when it has one.
+    // The exit status.
+    int serve(const QString &sandbox);
 
     // The host call a script makes through the object its interface was
     // installed with.
     // Arguments cross as primitives; an object only as its kind. While the
-    // program answers, it may run further scripts here (nested runs).
+    // program answers, it may run further scripts here (nested runs); the
+    // calling run's limit is paused meanwhile.
     Q_INVOKABLE QJSValue call(const QString &name, const QJSValue &arguments);
     // As call, but objects cross as their plain data (Value::Variant).
     Q_INVOKABLE QJSValue callWithData(const QString &name, const QJSValue &arguments);
@@ -50,14 +55,38 @@ private:
         QJSValue function;
         QJSValueList arguments;
     };
+    // A group of runs the program sent (one ScriptHost::runMany): the time
+    // its runs may still take together, and whether it has ended.
+    struct Group
+    {
+        quint32 id = 0;
+        qint64 budgetLeftNs = 0; // 0: no shared budget
+        bool ended = false;
+    };
+    // One run as the frame gives it.
+    struct RunRequest
+    {
+        quint32 seq = 0;
+        QString script;
+        qint32 limitMs = 0;
+        quint8 reads = 0;
+        quint8 flags = 0;
+        qint32 dbTotal = 0;
+    };
+    struct RunOutcome;
 
     QJSValue hostCall(const QString &name, const QJSValue &arguments, bool withData);
+    QJSValue awaitReturn();
     void makeEngine();
     void install(const QString &script);
     bool readMore(bool wait);
     void handle(const QByteArray &frame);
     void runGroup(const QByteArray &frame);
-    QJSValue toScript(const ScriptHostProtocol::Value &value);
+    bool readRun(ScriptHostProtocol::Reader &in, RunRequest *run);
+    Group &group(quint32 id);
+    void runOne(const RunRequest &run, Group &group, RunOutcome *outcome);
+    void setGlobals(const RunRequest &run);
+    void addResult(const RunRequest &run, const RunOutcome &outcome);
     Setter &setterFor(const QVector<quint32> &names);
     void clearSetters();
     void flushResults();
@@ -70,16 +99,23 @@ private:
     ScriptWatchdog *m_watchdog = nullptr;
     QJSValue m_global;
     QJSValueList m_runHooks;
-    QStringList m_installs;
     QHash<quint32, QString> m_scripts;
     QHash<quint32, QString> m_names;
     QHash<QVector<quint32>, Setter> m_setters;
     // The setter found last and its names (a node of m_setters).
     QVector<quint32> m_lastSetterNames;
     Setter *m_lastSetter = nullptr;
-    ScriptHostProtocol::FrameReader m_reader;
+    // The globals of the run being read: names and values.
+    QVector<quint32> m_globalNames;
+    QVector<ScriptHostProtocol::Value> m_globalValues;
+    // The groups seen lately, newest last, and how deep runGroup is nested
+    // (in host calls' answers).
+    std::deque<Group> m_groups;
+    int m_groupDepth = 0;
+    ScriptHostProtocol::FrameReader m_reader { ScriptHostProtocol::maxProgramFrameBytes };
     std::deque<QByteArray> m_queued; // frames read while a host call waited
-    qint64 m_budgetLeftNs = 0; // 0: the runs have no shared budget
+    // Time the running run's script spent waiting for host calls' answers.
+    qint64 m_callNs = 0;
     // The frame of the results not sent yet (its type and count are
     // written when it goes).
     QByteArray m_results;

@@ -4,6 +4,7 @@
 
 #include <QJSEngine>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <new>
@@ -80,15 +81,16 @@ namespace {
 
 // Field (0: size, 1: resident) of /proc/self/statm in bytes; 0 when it
 // cannot be read. Plain system calls: the watchdog's thread samples it while
-// a run goes on, and must not allocate in the meantime.
+// a run goes on, and must not allocate in the meantime. The file is opened
+// once and read again from its start each time, so that a process that may
+// no longer open files (the script helper) still reads it.
 qint64 statmBytes(int field)
 {
-    const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+    static const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return 0;
     char buffer[128];
-    const ssize_t size = ::read(fd, buffer, sizeof buffer - 1);
-    ::close(fd);
+    const ssize_t size = ::pread(fd, buffer, sizeof buffer - 1, 0);
     if (size <= 0)
         return 0;
     buffer[size] = 0;
@@ -315,6 +317,27 @@ QJSValue ScriptWatchdog::compiled(const QString &script)
     }
     m_compiled.insert(script, function);
     return function;
+}
+
+ScriptWatchdog::Paused ScriptWatchdog::pause()
+{
+    Paused paused;
+    const std::int64_t deadline = m_deadline.exchange(0);
+    if (deadline == firedMark) {
+        // Interrupted already: it stays so, and runs nested meanwhile end at
+        // once.
+        m_deadline.store(firedMark);
+    } else if (deadline > 0) {
+        paused.armed = true;
+        paused.leftNs = std::max<std::int64_t>(0, deadline - nowNs());
+    }
+    return paused;
+}
+
+void ScriptWatchdog::resume(const Paused &paused)
+{
+    if (paused.armed && m_deadline.load() == 0)
+        setDeadline(nowNs() + paused.leftNs);
 }
 
 std::int64_t ScriptWatchdog::arm(int timeoutMs)

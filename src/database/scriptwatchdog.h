@@ -28,6 +28,9 @@ struct ScriptResult
     QJSValue value;
     // A script error, a stopped run or an allocation failure.
     bool isError = false;
+    // The result's text or value was longer than a result may be: an error
+    // whose text says so (ScriptHostProtocol::maxResultChars).
+    bool tooLong = false;
     // The forms asked for (ScriptWatchdog::ReadNumber, ReadText). Every
     // failed run and every error gives its message as text and NaN.
     double number = 0;
@@ -57,9 +60,11 @@ struct ScriptResult
 // which killing the helper would lose, and ends a run past the memory
 // ceiling with a clear message before the helper's address-space limit does.
 //
-// Runs nest: a run started from inside another (a script calling back into
-// the program, which runs another script) ends by its own limit or the outer
-// one, whichever comes first, and the outer run is watched again after it.
+// A run's limit counts only the time its own script runs: while the script
+// waits for something that is not its work (the program's answer to a call
+// into it), the run is paused, and runs started meanwhile (nested in the
+// waiting one) have limits of their own. A run nested without a pause ends
+// by its own limit or the outer one, whichever comes first.
 //
 // A run may also be bounded in memory: with a memory ceiling set, the thread
 // samples the process's resident memory while a run is armed and interrupts
@@ -115,6 +120,17 @@ public:
     // given setters. The result holds the outcome, and the stopped or
     // allocation message as its text when the work did not finish.
     ScriptResult within(int timeoutMs, const std::function<void()> &body);
+
+    // Lifts the armed run's limit while its script waits for what is not its
+    // own work; resume arms it again with the time that was left. A run
+    // already interrupted stays so.
+    struct Paused
+    {
+        bool armed = false;
+        std::int64_t leftNs = 0;
+    };
+    Paused pause();
+    void resume(const Paused &paused);
 
     // The resident memory (bytes) past which a run is interrupted; 0: no
     // ceiling. Checked every memorySampleMs while a run is armed. allowed is

@@ -289,6 +289,7 @@ double CInterfaceScriptDB::runScript(const QString &script, bool &isError, QStri
     isError = result.isError;
     m_stopped = outcome == ScriptWatchdog::Outcome::Stopped;
     m_tooMuchMemory = outcome == ScriptWatchdog::Outcome::TooMuchMemory;
+    m_tooLong = result.tooLong;
     m_resultText = result.textForm();
     QString text;
     if (outcome != ScriptWatchdog::Outcome::Finished) {

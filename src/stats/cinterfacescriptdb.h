@@ -64,6 +64,8 @@ public:
     bool lastRunStopped() const { return m_stopped; }
     // True when the last run was stopped for the memory it took.
     bool lastRunTookTooMuchMemory() const { return m_tooMuchMemory; }
+    // True when the last run's result was longer than a result may be.
+    bool lastResultTooLong() const { return m_tooLong; }
 
     // The run's limit in milliseconds.
     int timeoutMs = defaultScriptTimeoutMs;
@@ -96,5 +98,6 @@ private:
     bool m_stale = false;
     double m_output = 0;
     bool m_stopped = false;
+    bool m_tooLong = false;
     bool m_tooMuchMemory = false;
 };

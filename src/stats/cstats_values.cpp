@@ -162,7 +162,8 @@ void StatsModel::calcFormula(const itemStats &item, listValDiag *result, bool te
     CDataFile::FormulaPass pass(m_data);
     int next = 0;
     // One batch: the items' runs go to the formulas' helper ahead of their
-    // results. The first error or a text too long ends it.
+    // results. The first error or a text too long ends it: no run after it
+    // runs.
     m_data->runScriptOver(
         item.script, count,
         [&](CDataFile::FormulaItem *formulaItem) {
@@ -174,6 +175,10 @@ void StatsModel::calcFormula(const itemStats &item, listValDiag *result, bool te
             return true;
         },
         [&](const CDataFile::FormulaItem &, const CDataFile::ScriptRunResult &run) {
+            if (run.tooLong) {
+                tooLong = true;
+                return false;
+            }
             if (run.failed || (!run.textMode && std::isnan(run.number))) {
                 error = true;
                 return false;
@@ -190,7 +195,8 @@ void StatsModel::calcFormula(const itemStats &item, listValDiag *result, bool te
             }
             value += run.number;
             return true;
-        });
+        },
+        true);
     if (tooLong) {
         result->value = 0;
         result->text = tooLongMessage(maxTextChars);
@@ -230,7 +236,7 @@ bool StatsModel::calcScript(const itemStats &item, listValDiag *result)
         m_scriptMsLeft = cut ? 0 : std::max<qint64>(0, m_scriptMsLeft - clock.elapsed());
         keep = !cut;
     }
-    if (text.size() > maxTextChars) {
+    if (text.size() > maxTextChars || m_script->lastResultTooLong()) {
         result->value = 0;
         result->text = tooLongMessage(maxTextChars);
         return keep;

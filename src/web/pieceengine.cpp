@@ -102,7 +102,6 @@ public:
     Value answer(const QString &name, const QVector<Value> &arguments);
 
 private:
-    QJSValue toScript(const Value &value);
     QVariant toParameter(const Value &value, int type);
     Value fromResult(const QVariant &result);
     Value callMethod(const QByteArray &name, const QVector<Value> &arguments);
@@ -112,33 +111,15 @@ private:
     QJSValue m_apiValue;
 };
 
-QJSValue PieceEngine::Bridge::toScript(const Value &value)
-{
-    switch (value.kind) {
-    case Value::Null:
-        return QJSValue(QJSValue::NullValue);
-    case Value::Bool:
-        return QJSValue(value.number != 0);
-    case Value::Number:
-        return QJSValue(value.number);
-    case Value::String:
-    case Value::TextOrNumber:
-        return QJSValue(value.text);
-    case Value::Variant:
-        return m_engine.toScriptValue(value.variant);
-    case Value::TextList:
-        return m_engine.toScriptValue(value.texts);
-    default:
-        return QJSValue();
-    }
-}
-
 // What the script engine would have given the parameter for this argument.
 QVariant PieceEngine::Bridge::toParameter(const Value &value, int type)
 {
     if (type == QMetaType::QVariant && value.kind == Value::Variant)
         return value.variant;
-    const QJSValue script = toScript(value);
+    // An argument is never an error to throw: that is for answers.
+    const QJSValue script = value.kind == Value::Error
+        ? QJSValue()
+        : ScriptHostProtocol::toScriptValue(value, &m_engine);
     QVariant converted;
     switch (type) {
     case QMetaType::QString:

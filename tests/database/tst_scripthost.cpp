@@ -242,7 +242,10 @@ void tst_scripthost::resultsKeepTheirOrderAroundAnEndedHelper()
             ++given;
             return true;
         },
-        [&](ScriptHost::Result &result) { results.append(result); });
+        [&](ScriptHost::Result &result) {
+            results.append(result);
+            return true;
+        });
     QCOMPARE(results.size(), runs.size());
     for (int i : { 0, 1, 3, 4 })
         QCOMPARE(results.at(i).first.number, double(i + 1));
@@ -357,8 +360,7 @@ void tst_scripthost::missingHelperGivesAnErrorForEveryRun()
         },
         [&](ScriptHost::Result &result) {
             ++answered;
-            QVERIFY(result.first.isError);
-            QCOMPARE(result.first.text, ScriptHost::helperMissingMessage());
+            return result.first.isError && result.first.text == ScriptHost::helperMissingMessage();
         });
     QCOMPARE(answered, 3);
     // A helper that could not be started once is tried again later.
