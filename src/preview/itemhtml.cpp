@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QUrl>
+#include <QtMath>
 
 namespace ItemHtml {
 
@@ -20,6 +21,30 @@ const QString kMarkColour = QStringLiteral("#F6CA29");
 // A transparent one-pixel picture: where a thumbnail is still being made.
 constexpr char kWaitingPicture[]
     = "data:image/gif;base64,R0lGODlhAQABAIAAAAAAAP///yH5BAEAAAAALAAAAAABAAEAAAIBRAA7";
+
+// A side of a size fitted into the page's box, in whole pixels: the
+// product can fall a hair short of the box's own value.
+int wholePixels(double side)
+{
+    return qMax(1, qFloor(side + 1e-6));
+}
+
+// The size a thumbnail is shown at, given to its picture as width and height
+// while the thumbnail is still being made and again once it is there, so
+// that it comes into the very space held for it: the thumbnail the store
+// makes (the picture scaled to the thumbnail size, up or down, aspect kept),
+// shrunk to fit the page's max-width x max-height box. The box itself when
+// the picture's size cannot be read.
+QSize shownThumbnailSize(const QSize &picture, const QSize &thumbnail, double boxW, double boxH)
+{
+    if (!picture.isValid() || picture.isEmpty())
+        return QSize(wholePixels(boxW), wholePixels(boxH));
+    const bool made = thumbnail.isValid() && !thumbnail.isEmpty();
+    QSizeF shown(made ? picture.scaled(thumbnail, Qt::KeepAspectRatio) : picture);
+    if (shown.width() > boxW || shown.height() > boxH)
+        shown.scale(boxW, boxH, Qt::KeepAspectRatio);
+    return QSize(wholePixels(shown.width()), wholePixels(shown.height()));
+}
 
 QString ownFolderOf(const CDataFile *db)
 {
@@ -317,13 +342,25 @@ QString imageListHtml(CDataFile *data, CDataFile::slinedata *record, int field,
     for (const idNameImg &image : images) {
         const QString full = data->storage->getNamebyID(image.id, false);
         QString shown;
+        QString sizeAttributes;
         if (flags.useRealImageSize) {
             shown = localhostUrl(full);
         } else {
             const QString thumb = data->storage->getNamePreviewbyID(image.id, false);
+            // Only the picture's header is read here (the store keeps the
+            // size); an unreadable one gets the box while it waits, and no
+            // size once its file is there.
+            const QSize picture = data->storage->getImageFullSize(image.id);
+            const bool waiting = !QFileInfo::exists(thumb) && QFileInfo::exists(full);
+            if ((waiting || picture.isValid()) && w > 0 && h > 0) {
+                const QSize size = shownThumbnailSize(picture, data->storage->getImageSize(), w, h);
+                sizeAttributes = QLatin1String("width=\"") + QString::number(size.width())
+                    + QLatin1String("\" height=\"") + QString::number(size.height())
+                    + QLatin1String("\" ");
+            }
             // Made in the background, never here: the window does not wait
             // for a picture's decoding.
-            if (!QFileInfo::exists(thumb) && QFileInfo::exists(full)) {
+            if (waiting) {
                 if (!requested && context.requestThumbnails)
                     context.requestThumbnails(record);
                 requested = true;
@@ -343,9 +380,9 @@ QString imageListHtml(CDataFile *data, CDataFile::slinedata *record, int field,
             + QLatin1String("/></span>");
         out += QLatin1String("<img style=\"max-width: ") + QString::number(w, 'g', 6)
             + QLatin1String("px; max-height: ") + QString::number(h, 'g', 6)
-            + QLatin1String("px;\" ") + QLatin1String("src=\"") + shown + QLatin1String("\" ")
-            + QLatin1String(" data-srcFull='") + fullAttr + QLatin1String("' ")
-            + QLatin1String("/>");
+            + QLatin1String("px;\" ") + sizeAttributes + QLatin1String("src=\"") + shown
+            + QLatin1String("\" ") + QLatin1String(" data-srcFull='") + fullAttr
+            + QLatin1String("' ") + QLatin1String("/>");
         out += QLatin1String("</div>");
         if (params.at(6) == QLatin1String("bottom"))
             out += name + QLatin1String("<br>");

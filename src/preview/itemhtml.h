@@ -50,7 +50,10 @@ QString textToHtml(const QString &text, CDataFile *data);
 // The thumbnails of an Image List value for a marker split into its eight
 // parameters; "" when there are no images or the marker has another shape.
 // A thumbnail not made yet of a picture that is there shows as an empty
-// picture until the page is made again, never as a broken one.
+// picture until the page is made again, never as a broken one; it holds the
+// width and height the thumbnail is then given (the store's thumbnail fitted
+// into the marker's box, or the box when the picture's size cannot be read),
+// so that nothing around it moves when the thumbnail comes.
 QString imageListHtml(CDataFile *data, CDataFile::slinedata *record, int field,
                       const QStringList &params, const Flags &flags, const Context &context);
 

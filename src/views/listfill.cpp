@@ -17,7 +17,9 @@ QStringList nameParts(const QString &name)
 }
 
 // "Last First Middle...": the last word first, then the others in order.
-// Two and three words give part 2 + part 1 and part 3 + part 1 + part 2.
+// Two and three words give part 2 + part 1 and part 3 + part 1 + part 2; a
+// longer name keeps every word too, since a word left out of the cell would
+// be lost to the reader.
 QString lastNameFirst(const QStringList &parts)
 {
     if (parts.size() < 2)

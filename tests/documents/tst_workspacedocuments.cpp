@@ -282,23 +282,37 @@ void TestWorkspaceDocuments::notARegularFileIsRefusedAtOnce_data()
 {
     QTest::addColumn<QString>("road");
     QTest::addColumn<QString>("kind");
-    for (const char *road : { "start file", "Open", "handed over while running" }) {
+    // The start file and a file handed over while the program runs reach
+    // the workspace's own check, before the open's box: these rows fail
+    // without it.
+    // Open: the database page refuses the card itself, before the workspace
+    // sees the name, and stays up for another pick; these rows fail without
+    // the page's check (the workspace's would still refuse the name, with
+    // the page gone).
+    const struct
+    {
+        const char *road;
+        const char *check;
+    } roads[] = { { "start file", "workspace check" },
+                  { "Open", "page check" },
+                  { "handed over while running", "workspace check" } };
+    for (const auto &road : roads) {
         for (const char *kind : { "FIFO", "folder", "device" })
-            QTest::addRow("%s, %s", road, kind)
-                << QString::fromLatin1(road) << QString::fromLatin1(kind);
+            QTest::addRow("%s, %s (%s)", road.road, kind, road.check)
+                << QString::fromLatin1(road.road) << QString::fromLatin1(kind);
     }
 }
 
-// A FIFO given as the start file blocked the window for good: the check
-// before the read opened it and waited for a writer, with no box and no
-// message. A device was taken as far as the read behind the open's box. On
-// every road a name that is not a regular file gets "Can't open file!"
-// before any box, and the open database stays. A FIFO hangs an open that is
-// wrong: the case runs in a child killed at its limit.
+// On every road a name that is not a regular file (a FIFO, a folder, a
+// device) gets "Can't open file!" at once, before any box, and the open
+// database stays: the check never opens the name (a FIFO would wait for a
+// writer for good) and no read of it starts (a device never ends). A FIFO
+// hangs an open that is wrong: the case, which needs well under a second,
+// runs in a child killed at a limit of a few seconds.
 void TestWorkspaceDocuments::notARegularFileIsRefusedAtOnce()
 {
     TestSupport::ChildLimits limits;
-    limits.wallMs = 15000;
+    limits.wallMs = 3000;
     KN_RUN_CASE_IN_CHILD(limits);
     QFETCH(QString, road);
     QFETCH(QString, kind);
@@ -315,16 +329,25 @@ void TestWorkspaceDocuments::notARegularFileIsRefusedAtOnce()
     else
         QCOMPARE(::symlink("/dev/zero", oddName.constData()), 0);
 
+    const QString refused = StaticTranslate::t(QStringLiteral("Can't open file!"));
     QStringList messages;
-    ModalCloser closer([&messages](QWidget *modal) {
+    // Whether the database page was still up when the refusal was shown.
+    bool refusedOnThePage = false;
+    QWidget *shell = nullptr;
+    ModalCloser closer([&](QWidget *modal) {
+        QStringList texts;
         for (QLabel *label : modal->findChildren<QLabel *>())
             if (!label->text().isEmpty())
-                messages << label->text();
+                texts << label->text();
+        const auto *page = shell ? shell->findChild<COpenFileDlgWin *>() : nullptr;
+        refusedOnThePage
+            = refusedOnThePage || (texts.contains(refused) && page && page->isVisible());
+        messages << texts;
     });
     int boxes = 0;
     BoxWatcher boxWatcher([&boxes](CProgressDialog *) { ++boxes; });
-    const QString refused = StaticTranslate::t(QStringLiteral("Can't open file!"));
     KN window;
+    shell = &window;
     CVirerezuz *ws = window.workspace();
     ws->settings()->databases.clear();
     ws->startDocumentCommands();
@@ -381,6 +404,8 @@ void TestWorkspaceDocuments::notARegularFileIsRefusedAtOnce()
                               qPrintable(messages.join(QLatin1Char('|'))),
                               TestSupport::eventWait(2000));
     QCOMPARE(boxes, 0);
+    if (road == QLatin1String("Open"))
+        QVERIFY2(refusedOnThePage, "the page handed the name on");
     if (startRoad) {
         QVERIFY(ws->dataFile()->doc.lines.isEmpty());
     } else {

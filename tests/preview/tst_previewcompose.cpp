@@ -6,6 +6,7 @@
 #include "previewfixture.h"
 #include "previewtemplate.h"
 
+#include <QImageReader>
 #include <QPushButton>
 #include <QtTest>
 
@@ -50,6 +51,8 @@ private slots:
     void imageListNamePositions_data();
     void imageListNamePositions();
     void imageListRealSizeAndScale();
+    void waitingThumbnailHoldsItsShownSize_data();
+    void waitingThumbnailHoldsItsShownSize();
 
     void regionDialog_data();
     void regionDialog();
@@ -587,6 +590,80 @@ void TestPreviewCompose::imageListRealSizeAndScale()
     ItemHtml::genItemHTML(html, composed.text, m_f.db.get(), r, {}, context);
     QCOMPARE(requests, 1);
     QCOMPARE(html.count(QStringLiteral("src=\"") + ItemHtml::localhostUrl(thumb) + "\""), 2);
+}
+
+void TestPreviewCompose::waitingThumbnailHoldsItsShownSize_data()
+{
+    // The store's thumbnails fit a 256-pixel square (quality 1), up or down;
+    // the page shows them within its max-width x max-height box.
+    QTest::addColumn<QSize>("picture"); // invalid: a file that is no picture
+    QTest::addColumn<int>("boxWidth");
+    QTest::addColumn<int>("boxHeight");
+    QTest::addColumn<QSize>("thumbnail"); // as the store makes it
+    QTest::addColumn<QSize>("shown");
+    QTest::newRow("landscape, shrunk to the box's width")
+        << QSize(1000, 500) << 200 << 150 << QSize(256, 128) << QSize(200, 100);
+    QTest::newRow("portrait, shrunk to the box's height")
+        << QSize(300, 900) << 200 << 150 << QSize(85, 256) << QSize(49, 150);
+    QTest::newRow("landscape in a box larger than the thumbnail")
+        << QSize(1000, 500) << 400 << 400 << QSize(256, 128) << QSize(256, 128);
+    QTest::newRow("small picture, enlarged like its thumbnail")
+        << QSize(40, 30) << 400 << 400 << QSize(256, 192) << QSize(256, 192);
+    QTest::newRow("unreadable picture holds the box")
+        << QSize() << 200 << 150 << QSize() << QSize(200, 150);
+}
+
+// The caption under a picture whose thumbnail is still being made must not
+// jump when the thumbnail comes: the empty picture in its place holds the
+// size the thumbnail is shown at, and the thumbnail is given that same size.
+void TestPreviewCompose::waitingThumbnailHoldsItsShownSize()
+{
+    QFETCH(QSize, picture);
+    QFETCH(int, boxWidth);
+    QFETCH(int, boxHeight);
+    QFETCH(QSize, thumbnail);
+    QFETCH(QSize, shown);
+    QImage content(picture.isValid() ? picture : QSize(8, 6), QImage::Format_RGB32);
+    content.fill(Qt::red);
+    const idNameImg image = m_f.storage->addImage(&content, QStringLiteral("n1"));
+    QVERIFY(image.id >= 0);
+    const QString full = m_f.storage->getNamebyID(image.id);
+    if (!picture.isValid()) {
+        QFile file(full);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QVERIFY(file.write("no picture at all") > 0);
+    }
+    const QString thumb = m_f.storage->getNamePreviewbyID(image.id);
+    QFile::remove(thumb);
+    DF::slinedata *r = m_f.addRecord();
+    r->setListIdNameImg(m_f.field(QStringLiteral("pics")), { image }, QStringLiteral("pics"));
+    const QStringList params { QStringLiteral("VARpics"),  QStringLiteral("1"),
+                               QStringLiteral("1"),        QString::number(boxWidth),
+                               QString::number(boxHeight), QString(),
+                               QStringLiteral("bottom"),   QStringLiteral("<br>") };
+    const QString sized = QStringLiteral("<img style=\"max-width: %1px; max-height: %2px;\" "
+                                         "width=\"%3\" height=\"%4\" src=\"%5")
+                              .arg(boxWidth)
+                              .arg(boxHeight)
+                              .arg(shown.width())
+                              .arg(shown.height());
+    int requests = 0;
+    ItemHtml::Context context;
+    context.requestThumbnails = [&requests](DF::slinedata *) { ++requests; };
+    const int pics = m_f.field(QStringLiteral("pics"));
+    QString html = ItemHtml::imageListHtml(m_f.db.get(), r, pics, params, {}, context);
+    QCOMPARE(requests, 1);
+    QVERIFY2(html.contains(sized.arg(QStringLiteral("data:image/gif;base64,"))), qPrintable(html));
+    if (!thumbnail.isValid())
+        return;
+
+    // The thumbnail the store makes, and the page made again once it is
+    // there: the same place.
+    QVERIFY(!m_f.storage->getScaledThumbImage(image.id, 0, 1, 1).isNull());
+    QCOMPARE(QImageReader(thumb).size(), thumbnail);
+    html = ItemHtml::imageListHtml(m_f.db.get(), r, pics, params, {}, context);
+    QCOMPARE(requests, 1);
+    QVERIFY2(html.contains(sized.arg(ItemHtml::localhostUrl(thumb) + '"')), qPrintable(html));
 }
 
 // ---- Region settings dialog ----------------------------------------------------------

@@ -29,6 +29,7 @@ private slots:
     void styleFilePictureLoads();
     void styleFileScriptReadsNothing();
     void thumbnailShowsAndReportsItsPath();
+    void thumbnailComesIntoTheSpaceHeldForIt();
 
 private:
     bool load(MyQWebEnginePage &page, const QString &html, const QUrl &base);
@@ -215,6 +216,55 @@ void TestPreviewPage::thumbnailShowsAndReportsItsPath()
     QTRY_VERIFY_WITH_TIMEOUT(clicked.count() >= 1, kWait);
     QCOMPARE(clicked.first().at(0).toString(), QString());
     QCOMPARE(clicked.first().at(1).toString(), QStringLiteral("file://") + full);
+}
+
+// A picture whose thumbnail is still being made holds the space the
+// thumbnail takes when the page is made again with it: the caption under it
+// stays where it is.
+void TestPreviewPage::thumbnailComesIntoTheSpaceHeldForIt()
+{
+    QImage picture(300, 900, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    const idNameImg image = m_f.storage->addImage(&picture, QStringLiteral("caption"));
+    QVERIFY(image.id >= 0);
+    const QString thumb = m_f.storage->getNamePreviewbyID(image.id);
+    QFile::remove(thumb);
+    DF::slinedata *r = m_f.addRecord();
+    r->setListIdNameImg(m_f.field(QStringLiteral("pics")), { image }, QStringLiteral("pics"));
+    DF::layoutType layout = PreviewFixture::layout(QStringLiteral("L"), { QStringLiteral("pics") });
+    layout.fields[0].alignNameImage = QStringLiteral("bottom");
+    const QString place = QStringLiteral(
+        "(function () { var img = document.querySelector('.thumbnail > img');"
+        " var r = img.getBoundingClientRect();"
+        " var c = document.querySelector('.thumbnail').nextSibling;"
+        " var range = document.createRange(); range.selectNode(c);"
+        " return [r.left, r.top, r.width, r.height, range.getBoundingClientRect().top,"
+        " img.naturalWidth].join(' '); })()");
+
+    QUrl base;
+    const QString waitingHtml = render(r, layout, &base);
+    MyQWebEnginePage waiting;
+    securePreviewPage(&waiting);
+    QVERIFY(load(waiting, waitingHtml, base));
+    const QStringList held = evaluate(waiting, place).toString().split(QLatin1Char(' '));
+    QCOMPARE(held.size(), 6);
+    QCOMPARE(held.at(5), QStringLiteral("1"));
+
+    QVERIFY(!m_f.storage->getScaledThumbImage(image.id, 0, 1, 1).isNull());
+    const QString madeHtml = render(r, layout, &base);
+    MyQWebEnginePage made;
+    securePreviewPage(&made);
+    QVERIFY(load(made, madeHtml, base));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        evaluate(made, QStringLiteral("document.querySelector('.thumbnail > img').complete"))
+            .toBool(),
+        kWait);
+    const QStringList taken = evaluate(made, place).toString().split(QLatin1Char(' '));
+    QCOMPARE(taken.size(), 6);
+    QCOMPARE(taken.at(5), QStringLiteral("85")); // the thumbnail itself, 85 x 256
+    QCOMPARE(taken.mid(0, 5), held.mid(0, 5));
+    // The box is 200 x 200: the thumbnail is shrunk to its height.
+    QCOMPARE(held.at(3), QStringLiteral("200"));
 }
 
 KN_WEB_TEST_MAIN(TestPreviewPage)

@@ -188,10 +188,10 @@ QString ChildOutcome::failure() const
     return QStringLiteral("%1 in a child: %2; it printed:\n%3").arg(testCase, ending, tail);
 }
 
-int childWallMs(int quietMs)
+int childWallMs(int quietMs, int capMs)
 {
     const int stretched = eventWait(quietMs);
-    return sanitizerSlowdown > 1 ? stretched : qMin(stretched, childWallCapMs);
+    return sanitizerSlowdown > 1 ? stretched : qMin(stretched, capMs);
 }
 
 ChildOutcome runCaseAfresh(const ChildStart &start)
@@ -216,7 +216,7 @@ ChildOutcome runCaseAfresh(const ChildStart &start)
         outcome.ending = QStringLiteral("not started: ") + child.errorString();
         return outcome;
     }
-    const int wallMs = childWallMs(start.wallMs);
+    const int wallMs = childWallMs(start.wallMs, start.capMs);
     if (!child.waitForFinished(wallMs)) {
         outcome.timedOut = true;
         child.kill();

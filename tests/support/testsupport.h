@@ -90,6 +90,15 @@ struct ChildOutcome
     QString failure() const;
 };
 
+// Outside the sanitizer builds no child runs longer than this: a hung child
+// fails its own row well inside the time limit of the whole test.
+constexpr int childWallCapMs = 60000;
+
+// The wall-clock limit of a child that takes at most quietMs on a quiet
+// machine: stretched like any wait for an event (eventWait), up to capMs
+// outside the sanitizer builds.
+int childWallMs(int quietMs, int capMs = childWallCapMs);
+
 // How to start a child by runCaseAfresh.
 struct ChildStart
 {
@@ -105,16 +114,10 @@ struct ChildStart
     // it grows as childWallMs says, since it ends the wait only when the
     // child hangs.
     int wallMs = 40000;
+    // The most the grown limit may come to outside the sanitizer builds;
+    // smaller only in the test of the limit itself.
+    int capMs = childWallCapMs;
 };
-
-// Outside the sanitizer builds no child runs longer than this: a hung child
-// fails its own row well inside the time limit of the whole test.
-constexpr int childWallCapMs = 60000;
-
-// The wall-clock limit of a child that takes at most quietMs on a quiet
-// machine: stretched like any wait for an event (eventWait), up to
-// childWallCapMs outside the sanitizer builds.
-int childWallMs(int quietMs);
 
 // Starts a fresh copy of the test binary on the current test function and
 // data row, by exec (a process with threads is never forked: a lock another

@@ -10,6 +10,7 @@
 namespace {
 
 const char hangVariable[] = "KN_TEST_HANG_IN_CHILD";
+const char loadVariable[] = "KN_TEST_LOAD_FACTOR";
 
 } // namespace
 
@@ -18,62 +19,59 @@ class tst_ChildLimits : public QObject
     Q_OBJECT
 
 private slots:
-    void childWallLimit_data();
-    void childWallLimit();
+    void hungChildIsKilledAtItsLimit_data();
     void hungChildIsKilledAtItsLimit();
 };
 
-void tst_ChildLimits::childWallLimit_data()
+void tst_ChildLimits::hungChildIsKilledAtItsLimit_data()
 {
-    QTest::addColumn<int>("loadFactor");
     QTest::addColumn<int>("quietMs");
-    QTest::addColumn<int>("plainBuildMs");
-    QTest::newRow("quiet machine") << 1 << 40000 << 40000;
-    QTest::newRow("busy machine, a short case") << 4 << 5000 << 20000;
-    QTest::newRow("busy machine, the usual case") << 4 << 40000 << 60000;
-    QTest::newRow("busy machine, a long case") << 4 << 60000 << 60000;
+    QTest::addColumn<int>("loadFactor");
+    QTest::addColumn<int>("capMs");
+    QTest::addColumn<int>("plainBuildS"); // the limit outside the sanitizer builds
+    // A short case: its own limit, stretched by the machine's load.
+    QTest::newRow("stretched limit under the cap") << 1000 << 3 << 10000 << 3;
+    // A long case on a busy machine would wait 15 s: it is stopped at the
+    // cap, so that a hang fails its own row well inside the test's limit.
+    // The cap stands in small for childWallCapMs.
+    QTest::newRow("stretched limit past the cap") << 2500 << 6 << 2000 << 2;
 }
 
-// A hung child cost 40 s times CTest's factor of 4 before its row failed:
-// outside the sanitizer builds a child is stopped at 60 s, well inside the
-// test's own limit, so that the hang names its row.
-void tst_ChildLimits::childWallLimit()
-{
-    QFETCH(int, loadFactor);
-    QFETCH(int, quietMs);
-    QFETCH(int, plainBuildMs);
-    const QByteArray saved = qgetenv("KN_TEST_LOAD_FACTOR");
-    const bool wasSet = qEnvironmentVariableIsSet("KN_TEST_LOAD_FACTOR");
-    const auto restore = qScopeGuard([&] {
-        if (wasSet)
-            qputenv("KN_TEST_LOAD_FACTOR", saved);
-        else
-            qunsetenv("KN_TEST_LOAD_FACTOR");
-    });
-    qputenv("KN_TEST_LOAD_FACTOR", QByteArray::number(loadFactor));
-    const int expected = TestSupport::sanitizerSlowdown > 1
-        ? quietMs * loadFactor * TestSupport::sanitizerSlowdown
-        : plainBuildMs;
-    QCOMPARE(TestSupport::childWallMs(quietMs), expected);
-}
-
-// The limit is the one the child is held to, and its failure names it.
+// A hung child is killed at the limit it is held to, and its failure names
+// that limit. A sanitizer build has no cap: the child gets its whole
+// stretched wait.
 void tst_ChildLimits::hungChildIsKilledAtItsLimit()
 {
     if (qEnvironmentVariableIsSet(hangVariable)) {
         for (;;)
             QThread::sleep(60);
     }
+    QFETCH(int, quietMs);
+    QFETCH(int, loadFactor);
+    QFETCH(int, capMs);
+    QFETCH(int, plainBuildS);
+    // The load this process is told of stretches the limit it holds the
+    // child to.
+    const QByteArray saved = qgetenv(loadVariable);
+    const bool wasSet = qEnvironmentVariableIsSet(loadVariable);
+    const auto restore = qScopeGuard([&] {
+        if (wasSet)
+            qputenv(loadVariable, saved);
+        else
+            qunsetenv(loadVariable);
+    });
+    qputenv(loadVariable, QByteArray::number(loadFactor));
     TestSupport::ChildStart start;
     start.environment.insert(QLatin1String(hangVariable), QStringLiteral("1"));
-    start.environment.insert(QStringLiteral("KN_TEST_LOAD_FACTOR"), QStringLiteral("1"));
-    start.wallMs = 1000;
-    const int limitMs = TestSupport::childWallMs(start.wallMs);
+    start.wallMs = quietMs;
+    start.capMs = capMs;
     const TestSupport::ChildOutcome child = TestSupport::runCaseAfresh(start);
     QVERIFY(child.timedOut);
     QVERIFY(!child.passed);
-    QCOMPARE(child.ending,
-             QStringLiteral("did not end within %1 s and was killed").arg(limitMs / 1000));
+    const int limitS = TestSupport::sanitizerSlowdown > 1
+        ? quietMs * loadFactor * TestSupport::sanitizerSlowdown / 1000
+        : plainBuildS;
+    QCOMPARE(child.ending, QStringLiteral("did not end within %1 s and was killed").arg(limitS));
 }
 
 QTEST_GUILESS_MAIN(tst_ChildLimits)

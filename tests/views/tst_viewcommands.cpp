@@ -17,8 +17,8 @@
 #include <QAction>
 #include <QHeaderView>
 #include <QLabel>
-#include <QSignalSpy>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QtTest>
 
@@ -162,6 +162,8 @@ private slots:
 
     void cells_data();
     void cells();
+    void reversedAuthorNameKeepsEveryWord_data();
+    void reversedAuthorNameKeepsEveryWord();
     void emptyColumnListGivesRowsWithoutCells();
 
     void pickedNodeShowsExactlyItsCountedItems();
@@ -268,6 +270,49 @@ void TestViewCommands::cells()
     QCOMPARE(cell.text, text);
     QCOMPARE(cell.sortKey.userType(), key.userType());
     QCOMPARE(cell.sortKey, key);
+}
+
+void TestViewCommands::reversedAuthorNameKeepsEveryWord_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("key");
+    QTest::newRow("two words") << "Ann Lee"
+                               << "Lee Ann"
+                               << "Lee Ann";
+    QTest::newRow("three words") << "John Ronald Vazadid"
+                                 << "Vazadid John Ronald"
+                                 << "Vazadid John";
+    // No word of a longer name is dropped from the cell: the last one comes
+    // first and the others follow in their order. The sort key takes the
+    // last and the first word, as for three.
+    QTest::newRow("four words") << "Maria  de la Cruz"
+                                << "Cruz Maria de la"
+                                << "Cruz Maria";
+    QTest::newRow("five words") << "Jan Pieter van der Berg"
+                                << "Berg Jan Pieter van der"
+                                << "Berg Jan";
+}
+
+// The grid's Authors cell with the database's reverse-author setting on.
+void TestViewCommands::reversedAuthorNameKeepsEveryWord()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, shown);
+    QFETCH(QString, key);
+    Db fixture({ { C::TypeString, QStringLiteral("title") },
+                 { C::TypeAuthors, QStringLiteral("authors") } });
+    fixture.db.doc.props[QStringLiteral("rew_author_name")] = QStringLiteral("true");
+    C::slinedata *record = fixture.add();
+    fixture.setText(record, QStringLiteral("title"), QStringLiteral("Atlas"));
+    record->setListStringValue(1, { name }, QStringLiteral("authors"));
+    fixture.db.genLocalData();
+
+    Views views(m_settings, &fixture.db);
+    views.commands.UpdateList(false, false, QString());
+    QCOMPARE(views.column(1), QStringList { shown });
+    const ListFill::Cell cell = ListFill::cell(fixture.db, record, fixture.db.columns.at(1), true);
+    QCOMPARE(cell.sortKey, QVariant(QStringList { key }));
 }
 
 void TestViewCommands::emptyColumnListGivesRowsWithoutCells()

@@ -464,18 +464,27 @@ void TestCProgressDialog::keyboardGoesBackOnlyWhileTheProgramHasIt_data()
 {
     QTest::addColumn<QString>("meanwhile");
     QTest::addColumn<bool>("handedBack");
-    QTest::newRow("the box holds the keyboard") << "box" << true;
-    QTest::newRow("the box goes before it got the keyboard") << "never" << true;
-    QTest::newRow("another program holds the keyboard") << "other" << false;
-    QTest::newRow("the keyboard left the program") << "left" << false;
+    // Guards the hand-back itself: the box has the keyboard at its end.
+    QTest::newRow("box has it, handed back") << "box" << true;
+    // Guards a box that the window system never gave the keyboard: no window
+    // is active, yet the program still has the keyboard.
+    QTest::newRow("box ends before it gets it, handed back") << "never" << true;
+    // Guards another window of this program: the keyboard stays where the
+    // user put it (a window of the same process, so it does not stand for
+    // another program).
+    QTest::newRow("another window of the program has it, kept") << "other" << false;
+    // Guards the keyboard of another program: after the box has held the
+    // keyboard, no window of this program is active. The only row that
+    // fails when the box hands back whenever no window is active.
+    QTest::newRow("keyboard left the program, kept") << "left" << false;
 }
 
-// A long import or export started, the user types on in another program;
-// the end of the box used to take the keyboard from it for the window the
-// box stood over. Under the offscreen platform every window is this
-// program's: a window of its own stands for the other program; under X the
-// program sees no window of its own active once another program has the
-// keyboard, which the last row plays.
+// A long import or export runs while the user types on in another program
+// or window: the end of the box gives the keyboard back to the window the
+// box stood over only while this program has it and no other of its
+// windows does. Under X the program sees no window of its own active once
+// another program has the keyboard, which the last row plays by making no
+// window active.
 void TestCProgressDialog::keyboardGoesBackOnlyWhileTheProgramHasIt()
 {
     QFETCH(QString, meanwhile);
