@@ -14,8 +14,8 @@
 
 namespace {
 
-// Tries to take a stage's lock while another thread or instance removes
-// the file it found (a kill's leftover of a folder with the same inode).
+// How often hold() tries again while another export lets go of the file it
+// found, or removes it (a kill's leftover for a folder of the same inode).
 constexpr int exportLockAttempts = 100;
 
 QString exportLockFolder()
@@ -23,12 +23,14 @@ QString exportLockFolder()
     return KnPaths::dataFolder() + QStringLiteral("/export-locks");
 }
 
-bool exportLockWhole(int fd, short type, int command)
+// Takes the lock on the whole file, without waiting (a lock of the open
+// file description: it binds other threads of this process too).
+bool exportLockTake(int fd)
 {
     struct flock lock = {};
-    lock.l_type = type;
+    lock.l_type = F_WRLCK;
     lock.l_whence = SEEK_SET;
-    return ::fcntl(fd, command, &lock) == 0;
+    return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
 }
 
 // Whether the file held by fd is still the one at path: one removed
@@ -66,7 +68,8 @@ int open(Kind kind, const HandleRemoval::Identity &of)
     const int fd = ::open(file.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return -1;
-    // The umask may take away more; the user's own reopen needs both.
+    // With less (a umask that takes more away) the user's own next open,
+    // for reading and writing, would be refused.
     struct stat own;
     if (::fstat(fd, &own) == 0 && (own.st_mode & 07777) != 0600)
         ::fchmod(fd, 0600);
@@ -80,7 +83,7 @@ int hold(const HandleRemoval::Identity &stage)
         const int fd = open(Kind::Stage, stage);
         if (fd < 0)
             break;
-        if (exportLockWhole(fd, F_WRLCK, F_OFD_SETLK) && exportLockStillThere(fd, file))
+        if (exportLockTake(fd) && exportLockStillThere(fd, file))
             return fd;
         const bool busy = errno == EAGAIN || errno == EACCES;
         ::close(fd);
@@ -130,7 +133,7 @@ void reap(const HandleRemoval::Identity &stage)
     if (fd < 0)
         return;
     // Taken, it is no live export's; removed while taken, as release() does.
-    if (exportLockWhole(fd, F_WRLCK, F_OFD_SETLK) && exportLockStillThere(fd, file))
+    if (exportLockTake(fd) && exportLockStillThere(fd, file))
         ::unlink(file.constData());
     ::close(fd);
 }

@@ -1030,6 +1030,8 @@ bool StagedFolder::placeEachFile()
     stagedFolderSync(m_target);
     step(Step::Swapped);
     stagedFolderRemoveStage(m_stage, m_target);
+    // Its lock goes with it, not left for a kill to keep.
+    letGo();
     forget();
     step(Step::Done);
     return true;
@@ -1040,6 +1042,7 @@ void StagedFolder::abandon()
     if (!m_stage.isEmpty() && !m_committed) {
         step(Step::Discarding);
         stagedFolderRemoveStage(m_stage, m_target);
+        letGo();
         forget();
     }
     m_stage.clear();

@@ -876,6 +876,10 @@ void TestHtmlExport::killedExportLeavesOneExportWhole()
     QCOMPARE(renewed.value(QStringLiteral("todo.txt")), QByteArray("mine"));
     QVERIFY(renewed.contains(QStringLiteral("items/item12.html")));
 
+    const auto stageLocks = [] {
+        return QDir(ExportLock::folder()).entryList({ QStringLiteral("stage-*") }, QDir::Files);
+    };
+    const QStringList locksBefore = stageLocks();
     const QString why = childExport(out(), killAt, Refused(refused), 10);
     QVERIFY2(why.isEmpty(), qPrintable(why));
     if (left == QLatin1String("none"))
@@ -903,6 +907,10 @@ void TestHtmlExport::killedExportLeavesOneExportWhole()
         QCOMPARE(contentsUnder(out()), left == QLatin1String("new") ? renewed : earlier);
     }
     QCOMPARE(besideFolder(out()), QStringList());
+    // The locks that the kill left go with the folders they stood for once
+    // the folder is looked at again.
+    if (then != QLatin1String("another folder"))
+        QCOMPARE(stageLocks(), locksBefore);
 }
 
 // Folders named like the export's stages that the export did not make, or
@@ -1655,6 +1663,13 @@ void TestHtmlExport::twoExportsClaimTheFolderOnce()
         if (folder == left && removed == 0)
             leftGo.tryAcquire(1, 30000);
     });
+    // A failure below leaves no removal waiting, nor the hook, to the next
+    // cases.
+    const auto unhook = qScopeGuard([&leftGo] {
+        leftGo.release();
+        StagedFolder::waitForRemovals();
+        StagedFolder::setRemovalHook(nullptr);
+    });
     QTest::ignoreMessage(QtWarningMsg,
                          QRegularExpression(QStringLiteral("removed.*export-zzzzzz.*left by an "
                                                            "export that did not end")));
@@ -1837,6 +1852,8 @@ void TestHtmlExport::exportIntoShared(const QString &shared)
     QVERIFY(run());
     QCOMPARE(m_prompts.messages, QStringList());
     QVERIFY(readText(target + QStringLiteral("/index.html")).contains(QStringLiteral("C-11")));
+    // The copy it replaced is gone before the shared folder goes.
+    StagedFolder::waitForRemovals();
 }
 
 // The locks that keep the user's exports apart are files of the user's
