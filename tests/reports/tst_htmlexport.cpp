@@ -125,7 +125,8 @@ const char folder[] = "KN_TEST_EXPORT_FOLDER";
 const char killAt[] = "KN_TEST_EXPORT_KILL_AT";
 const char refused[] = "KN_TEST_EXPORT_REFUSED";
 const char rows[] = "KN_TEST_EXPORT_ROWS"; // the first rows of the grid to export
-const char home[] = "KN_TEST_EXPORT_HOME"; // the parent's home: its record of stages
+// The parent's home: its record of stages and its locks.
+const char home[] = "KN_TEST_EXPORT_HOME";
 const char said[] = "kn-export-child: "; // how the child's own lines begin
 
 bool isChild()
@@ -251,8 +252,8 @@ private:
 
 void TestHtmlExport::initTestCase()
 {
-    // A child keeps its stages in the parent's record, as another run of
-    // the same user's program does.
+    // A child keeps its stages in the parent's record and takes the
+    // parent's locks, as another run of the same user's program does.
     if (qEnvironmentVariableIsSet(ExportChild::home))
         qputenv("KN_HOME", qgetenv(ExportChild::home));
     m_settings = std::make_unique<CAppSettings>();
