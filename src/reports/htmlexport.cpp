@@ -501,7 +501,7 @@ bool HtmlExportRun::run(const Context &context)
     bool begun = false;
     htmlExportAside([&] { begun = stage.begin(); });
     if (!begun && stage.inUse()) {
-        // Another window of the program, or another user, exports there.
+        // Another window or instance of the program exports there.
         end();
         prompts->showMessage(
             tr_("Error"),

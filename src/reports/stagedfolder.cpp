@@ -1,5 +1,6 @@
 #include "stagedfolder.h"
 
+#include "exportlock.h"
 #include "handleremoval.h"
 #include "reportslog.h"
 #include "stagerecord.h"
@@ -76,21 +77,25 @@ private:
     int m_fd;
 };
 
-// The lock on a parent folder (flock: it binds every other open of the
-// folder, in this process, other instances and other users alike, and goes
-// with the process however it ends) held while an export looks for other
-// exports into a folder in it and makes and locks its stage, or swaps its
-// stage in: a look never falls between another export's look and its
-// stage's lock, nor into a swap. Where the file system has no such locks
-// nothing is held.
+// The lock of a parent folder (a flock on the user's lock file of the
+// folder, ExportLock: it binds every other open of the file, in this
+// process and other instances alike, and goes with the process however it
+// ends) held while an export looks for other exports into a folder in it
+// and makes and locks its stage, or swaps its stage in: a look never falls
+// between another export's look and its stage's lock, nor into a swap.
+// Where no lock file can be had nothing is held.
 class StagedFolderClaim
 {
 public:
     StagedFolderClaim(const QString &parent, const std::function<void()> &waiting)
-        : m_fd(::open(stagedFolderNative(parent).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
     {
-        if (m_fd < 0)
+        struct stat folder;
+        if (::stat(stagedFolderNative(parent).constData(), &folder) == 0)
+            m_fd = ExportLock::open(ExportLock::Kind::Parent, HandleRemoval::Identity::of(folder));
+        if (m_fd < 0) {
+            qCDebug(lcReports) << "no lock for" << parent << strerror(errno);
             return;
+        }
         QElapsedTimer waited;
         for (;;) {
             if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0)
@@ -124,7 +129,7 @@ public:
     bool busy() const { return m_busy; }
 
 private:
-    int m_fd;
+    int m_fd = -1;
     bool m_busy = false;
 };
 
@@ -326,43 +331,57 @@ bool stagedFolderInUse(const QString &stage)
 
 enum class StagedFolderRemoval { Removed, Kept, Stopped };
 
-// An export keeps its stage open with a lock on it for as long as it
-// lives; the lock goes with its process however that ends, and binds
-// other instances and other users alike. The descriptor, -1 when the
-// stage could not be opened.
-int stagedFolderHold(const QString &stage)
+// An export keeps its stage open, and holds the stage's lock (the user's
+// lock file of the folder, ExportLock) for as long as it lives; the lock
+// goes with its process however that ends. The stage's descriptor, -1 when
+// it could not be opened; *lock the lock's, -1 when it could not be taken.
+int stagedFolderHold(const QString &stage, int *lock, HandleRemoval::Identity *identity)
 {
-    const int fd = ::open(stagedFolderNative(stage).constData(),
-                          O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return -1;
-    struct flock hold = {};
-    hold.l_type = F_RDLCK;
-    hold.l_whence = SEEK_SET;
-    if (::fcntl(fd, F_OFD_SETLK, &hold) != 0)
-        qCDebug(lcReports) << "no lock on" << stage << strerror(errno);
+    *lock = -1;
+    const int fd = ::open(stagedFolderNative(stage).constData(), stagedFolderFolderFlags);
+    struct stat own;
+    if (fd < 0 || ::fstat(fd, &own) != 0)
+        return fd;
+    *identity = HandleRemoval::Identity::of(own);
+    *lock = ExportLock::hold(*identity);
     return fd;
 }
 
 enum class StagedFolderHeld { No, Yes, Unknown };
 
-// Whether a live export holds folder, asked without taking a lock.
+// Whether a live export of the user's holds folder, asked without taking
+// its lock. What other users hold on the folder itself does not count.
 StagedFolderHeld stagedFolderHeld(const QString &folder)
 {
-    const int fd = ::open(stagedFolderNative(folder).constData(),
-                          O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-        const bool none = errno == ENOENT || errno == ENOTDIR || errno == ELOOP;
+    struct stat own;
+    if (::lstat(stagedFolderNative(folder).constData(), &own) != 0) {
+        const bool none = errno == ENOENT || errno == ENOTDIR;
         return none ? StagedFolderHeld::No : StagedFolderHeld::Unknown;
     }
-    struct flock probe = {};
-    probe.l_type = F_WRLCK;
-    probe.l_whence = SEEK_SET;
-    const int asked = ::fcntl(fd, F_OFD_GETLK, &probe);
-    ::close(fd);
-    if (asked != 0)
+    if (!S_ISDIR(own.st_mode))
+        return StagedFolderHeld::No;
+    switch (ExportLock::held(HandleRemoval::Identity::of(own))) {
+    case ExportLock::Held::Yes:
+        return StagedFolderHeld::Yes;
+    case ExportLock::Held::Unknown:
         return StagedFolderHeld::Unknown;
-    return probe.l_type == F_UNLCK ? StagedFolderHeld::No : StagedFolderHeld::Yes;
+    case ExportLock::Held::None:
+    case ExportLock::Held::Left:
+        break;
+    }
+    return StagedFolderHeld::No;
+}
+
+// Whether folder may be taken for one that an export of the user's left:
+// the user's own, or one whose lock the user left (a stage given the
+// target's owner). Another user's export may be writing into theirs.
+bool stagedFolderOurs(const QString &folder)
+{
+    struct stat own;
+    if (::lstat(stagedFolderNative(folder).constData(), &own) != 0)
+        return false;
+    return own.st_uid == ::geteuid()
+        || ExportLock::held(HandleRemoval::Identity::of(own)) == ExportLock::Held::Left;
 }
 
 bool stagedFolderAlive(int pid);
@@ -482,9 +501,16 @@ void stagedFolderRemoveLater(const QString &folder, const QString &target, const
     }
     removals.pool.start([folder, target, record, leftByKill, identity] {
         StagedFolderRemovals &removals = stagedFolderRemovals();
+        HandleRemoval::Identity removed = identity;
+        struct stat own;
+        if (!removed.known() && ::lstat(stagedFolderNative(folder).constData(), &own) == 0)
+            removed = HandleRemoval::Identity::of(own);
         const StagedFolderRemoval result = removals.stopping
             ? StagedFolderRemoval::Stopped
             : stagedFolderRemoveStage(folder, target, identity);
+        // The lock a kill left with the folder goes with it.
+        if (result == StagedFolderRemoval::Removed && removed.known())
+            ExportLock::reap(removed);
         if (result == StagedFolderRemoval::Removed && leftByKill)
             qCWarning(lcReports) << "removed" << folder << "left by an export that did not end";
         if (result != StagedFolderRemoval::Stopped && !record.isEmpty())
@@ -511,8 +537,8 @@ bool stagedFolderVacant(const QString &path)
 // What killed runs left for target: the earlier folder moved aside is put
 // back when the name is vacant, and the stages are removed on the removals'
 // thread (each run leaving record once its stage is gone). What a live
-// export (of this process, another instance or another user) uses stays;
-// entries are the lines of the record.
+// export of the user's (of this process or another instance) uses stays,
+// and so do another user's folders; entries are the lines of the record.
 void stagedFolderRecover(const QString &target, const QList<QStringList> &entries,
                          const QString &record)
 {
@@ -523,6 +549,10 @@ void stagedFolderRecover(const QString &target, const QList<QStringList> &entrie
     // An export putting its stage in place right now.
     if (stagedFolderLive(target, entries))
         return;
+    // The lock of a stage swapped in by an export killed before it ended.
+    struct stat own;
+    if (::lstat(stagedFolderNative(target).constData(), &own) == 0 && S_ISDIR(own.st_mode))
+        ExportLock::reap(HandleRemoval::Identity::of(own));
     const QString beside = QLatin1Char('.') + name + QLatin1String(".export-");
     const QStringList left = QDir(parent).entryList({ beside + QLatin1Char('*') },
                                                     QDir::AllEntries | QDir::Hidden
@@ -546,14 +576,14 @@ void stagedFolderRecover(const QString &target, const QList<QStringList> &entrie
     }
     for (const QString &entry : left) {
         const QString stage = parent + QLatin1Char('/') + entry;
-        if (!stagedFolderLive(stage, entries))
+        if (!stagedFolderLive(stage, entries) && stagedFolderOurs(stage))
             stagedFolderRemoveLater(stage, target, record, true);
     }
     if (stagedFolderIsRealDir(target)) {
         for (const QString &entry : QDir(target).entryList(
                  { QStringLiteral(".export-*") }, QDir::AllEntries | QDir::Hidden | QDir::System)) {
             const QString stage = target + QLatin1Char('/') + entry;
-            if (!stagedFolderLive(stage, entries))
+            if (!stagedFolderLive(stage, entries) && stagedFolderOurs(stage))
                 stagedFolderRemoveLater(stage, target, record, true);
         }
         stagedFolderDropMarker(target);
@@ -717,8 +747,16 @@ StagedFolder::~StagedFolder()
 {
     if (!m_committed)
         abandon();
+    letGo();
+}
+
+void StagedFolder::letGo()
+{
+    ExportLock::release(m_lock, m_lockOf);
+    m_lock = -1;
     if (m_hold >= 0)
         ::close(m_hold);
+    m_hold = -1;
 }
 
 QString StagedFolder::markerName()
@@ -744,7 +782,7 @@ bool StagedFolder::begin()
     // From the look for other exports until the stage is locked, no other
     // export looks or makes its stage: the first to look claims the folder.
     const StagedFolderClaim claim(parent, [this] { step(Step::Waiting); });
-    // Another instance (or user) exporting into the folder: its stage and
+    // Another window or instance exporting into the folder: its stage and
     // its earlier folder stay as they are.
     if (claim.busy() || stagedFolderOtherExport(m_target, QString(), recorded())) {
         qCWarning(lcReports) << "another export is writing into" << m_target;
@@ -761,7 +799,7 @@ bool StagedFolder::begin()
         // Held before it is marked: no other export takes it for one left.
         if (!m_stage.isEmpty()) {
             step(Step::Made);
-            m_hold = stagedFolderHold(m_stage);
+            m_hold = stagedFolderHold(m_stage, &m_lock, &m_lockOf);
         }
         if (!m_stage.isEmpty() && !stagedFolderWriteMarker(m_stage, m_target)) {
             stagedFolderDropUnmarked(m_stage, m_hold);
@@ -770,16 +808,14 @@ bool StagedFolder::begin()
     }
     if (m_stage.isEmpty()) {
         m_whole = false;
-        if (m_hold >= 0)
-            ::close(m_hold);
-        m_hold = -1;
+        letGo();
         if (!QDir().mkpath(m_target))
             return false;
         m_stage = stagedFolderMake(m_target + QLatin1String("/.export-XXXXXX"));
         if (m_stage.isEmpty())
             return false;
         step(Step::Made);
-        m_hold = stagedFolderHold(m_stage);
+        m_hold = stagedFolderHold(m_stage, &m_lock, &m_lockOf);
         if (!stagedFolderWriteMarker(m_stage, m_target)) {
             stagedFolderDropUnmarked(m_stage, m_hold);
             m_stage.clear();
@@ -792,8 +828,7 @@ bool StagedFolder::begin()
         qCWarning(lcReports) << "another export is writing into" << m_target;
         stagedFolderRemoveStage(m_stage, m_target);
         m_stage.clear();
-        ::close(m_hold);
-        m_hold = -1;
+        letGo();
         m_inUse = true;
         return false;
     }
@@ -995,6 +1030,8 @@ bool StagedFolder::placeEachFile()
     stagedFolderSync(m_target);
     step(Step::Swapped);
     stagedFolderRemoveStage(m_stage, m_target);
+    // Its lock goes with it, not left for a kill to keep.
+    letGo();
     forget();
     step(Step::Done);
     return true;
@@ -1005,6 +1042,7 @@ void StagedFolder::abandon()
     if (!m_stage.isEmpty() && !m_committed) {
         step(Step::Discarding);
         stagedFolderRemoveStage(m_stage, m_target);
+        letGo();
         forget();
     }
     m_stage.clear();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "handleremoval.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -33,14 +35,18 @@
 // progress by removeLeftStages().
 //
 // A stage is locked while its export lives (the lock goes with the
-// process, whoever's it is); a locked stage is never removed or put back,
-// and begin() refuses a target that another export is writing into. The
-// look for other exports and the making and locking of the stage are one
-// step for all exports into folders of the same parent (instances and
-// users alike): begin() holds a lock on the parent folder through them, as
-// commit() does while it swaps the folders, so no export sees another's
-// stage made and not yet locked, or a folder half swapped. Carried over
-// are the names as the file system has them, also ones that are no text.
+// process however it ends); a locked stage is never removed or put back,
+// and begin() refuses a target that another export of the user's is
+// writing into. The locks are the user's own (ExportLock): nothing another
+// user holds, on the folders or elsewhere, stops an export, and another
+// user's exports are not waited for; a folder of another user's is never
+// taken for a stage that a kill left. The look for other exports and the
+// making and locking of the stage are one step for all of the user's
+// exports into folders of the same parent: begin() holds the parent's lock
+// through them, as commit() does while it swaps the folders, so no export
+// sees another's stage made and not yet locked, or a folder half swapped.
+// Carried over are the names as the file system has them, also ones that
+// are no text.
 class StagedFolder
 {
 public:
@@ -72,7 +78,8 @@ public:
 
     // Puts back and removes what killed runs left for the target, then
     // makes the stage; false when it could not be made, or when another
-    // export (another instance or user) is writing into the target.
+    // export of the user's (another window or instance) is writing into
+    // the target.
     bool begin();
     // Whether begin() refused because another export writes into the target.
     bool inUse() const { return m_inUse; }
@@ -126,6 +133,8 @@ private:
     // Drops the stage from the ones in use, and from the record unless a
     // removal still stands for the run there.
     void forget(bool fromRecord = true);
+    // Lets go of the stage's lock and descriptor.
+    void letGo();
 
     QString m_target;
     QString m_record;
@@ -133,5 +142,7 @@ private:
     bool m_whole = false;
     bool m_committed = false;
     bool m_inUse = false;
-    int m_hold = -1; // the open stage holding its lock
+    int m_hold = -1; // the open stage
+    int m_lock = -1; // the stage's lock, held
+    HandleRemoval::Identity m_lockOf; // the stage the lock stands for
 };

@@ -6,7 +6,9 @@
 #include "cstorage.h"
 #include "cstoragesettings.h"
 #include "dbfolderpaths.h"
+#include "exportlock.h"
 #include "htmlexport.h"
+#include "knpaths.h"
 #include "logcapture.h"
 #include "pagescript.h"
 #include "recordgridmodel.h"
@@ -39,6 +41,8 @@
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -121,7 +125,8 @@ const char folder[] = "KN_TEST_EXPORT_FOLDER";
 const char killAt[] = "KN_TEST_EXPORT_KILL_AT";
 const char refused[] = "KN_TEST_EXPORT_REFUSED";
 const char rows[] = "KN_TEST_EXPORT_ROWS"; // the first rows of the grid to export
-const char home[] = "KN_TEST_EXPORT_HOME"; // the parent's home: its record of stages
+// The parent's home: its record of stages and its locks.
+const char home[] = "KN_TEST_EXPORT_HOME";
 const char said[] = "kn-export-child: "; // how the child's own lines begin
 
 bool isChild()
@@ -202,6 +207,9 @@ private slots:
     void filesPutIntoTheReplacedCopyStay();
     void anotherExportWritesWhileTheQuestionIsUp();
     void twoExportsClaimTheFolderOnce();
+    void anotherUsersLocksStopNoExport_data();
+    void anotherUsersLocksStopNoExport();
+    void exportLocksLieInTheUsersDataFolder();
     void userFilesNamedInAnyBytesStay_data();
     void userFilesNamedInAnyBytesStay();
     void pagesInTheBrowser();
@@ -221,12 +229,12 @@ private:
     // step of putting it in place, -1: while pages are written, or
     // ExportChild::afterRemoving()), or with -2 to its end and the removal
     // of the copy it replaced, what its export said going to *said.
-    // ownRecord: the child keeps its record of stages apart, as another
-    // user's is. Returns why the child did not end as asked, empty when it
-    // did.
+    // Returns why the child did not end as asked, empty when it did.
     QString childExport(const QString &folder, int killAt, Refused refused = Refused::Nothing,
-                        int rows = 12, bool ownRecord = false, QString *said = nullptr);
+                        int rows = 12, QString *said = nullptr);
     [[noreturn]] void exportAsChild();
+    // Exports into the folder "export" of the shared folder; no message.
+    void exportIntoShared(const QString &shared);
 
     TestSupport::KnHome m_home;
     StagedFolder::Calls m_calls;
@@ -244,8 +252,8 @@ private:
 
 void TestHtmlExport::initTestCase()
 {
-    // A child keeps its stages in the parent's record, as another run of
-    // the same user's program does.
+    // A child keeps its stages in the parent's record and takes the
+    // parent's locks, as another run of the same user's program does.
     if (qEnvironmentVariableIsSet(ExportChild::home))
         qputenv("KN_HOME", qgetenv(ExportChild::home));
     m_settings = std::make_unique<CAppSettings>();
@@ -369,7 +377,7 @@ void TestHtmlExport::exportAsChild()
 }
 
 QString TestHtmlExport::childExport(const QString &folder, int killAt, Refused refused, int rows,
-                                    bool ownRecord, QString *said)
+                                    QString *said)
 {
     // No removal of this process under way while the child runs: it would
     // take a copy being removed here for one a kill left, and remove it too.
@@ -382,8 +390,7 @@ QString TestHtmlExport::childExport(const QString &folder, int killAt, Refused r
     start.environment.insert(QLatin1String(ExportChild::killAt), QString::number(killAt));
     start.environment.insert(QLatin1String(ExportChild::refused), QString::number(int(refused)));
     start.environment.insert(QLatin1String(ExportChild::rows), QString::number(rows));
-    if (!ownRecord)
-        start.environment.insert(QLatin1String(ExportChild::home), m_home.path());
+    start.environment.insert(QLatin1String(ExportChild::home), m_home.path());
     start.environment.insert(QStringLiteral("TMPDIR"), scratch.path());
     start.wallMs = 15000;
     const TestSupport::ChildOutcome child = TestSupport::runCaseAfresh(start);
@@ -870,6 +877,10 @@ void TestHtmlExport::killedExportLeavesOneExportWhole()
     QCOMPARE(renewed.value(QStringLiteral("todo.txt")), QByteArray("mine"));
     QVERIFY(renewed.contains(QStringLiteral("items/item12.html")));
 
+    const auto stageLocks = [] {
+        return QDir(ExportLock::folder()).entryList({ QStringLiteral("stage-*") }, QDir::Files);
+    };
+    const QStringList locksBefore = stageLocks();
     const QString why = childExport(out(), killAt, Refused(refused), 10);
     QVERIFY2(why.isEmpty(), qPrintable(why));
     if (left == QLatin1String("none"))
@@ -897,6 +908,10 @@ void TestHtmlExport::killedExportLeavesOneExportWhole()
         QCOMPARE(contentsUnder(out()), left == QLatin1String("new") ? renewed : earlier);
     }
     QCOMPARE(besideFolder(out()), QStringList());
+    // The locks that the kill left go with the folders they stood for once
+    // the folder is looked at again.
+    if (then != QLatin1String("another folder"))
+        QCOMPARE(stageLocks(), locksBefore);
 }
 
 // Folders named like the export's stages that the export did not make, or
@@ -1611,7 +1626,7 @@ void TestHtmlExport::anotherExportWritesWhileTheQuestionIsUp()
     prompts.printChoices = { ReportPrompts::PrintSelected };
     QString why;
     QString said;
-    prompts.whileAsked = [&] { why = childExport(out(), -2, Refused::Nothing, 12, false, &said); };
+    prompts.whileAsked = [&] { why = childExport(out(), -2, Refused::Nothing, 12, &said); };
     for (const int row : { 3, 5 })
         m_grid->selectionModel()->select(m_grid->model()->index(row, 0),
                                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
@@ -1628,12 +1643,12 @@ void TestHtmlExport::anotherExportWritesWhileTheQuestionIsUp()
 }
 
 // Two exports into one folder begun at the same moment (two windows of the
-// program here; other instances and users take the same lock): the second
-// looks at the folder while the first has made its stage and not yet
-// locked it, and the removals' thread is busy meanwhile with a stage a kill
-// left. One export writes, the other says the folder is in use, and the
-// folder ends as the one export, whole, with the user's file, nothing left
-// beside it.
+// program here; the user's other instances take the same lock): the second
+// comes while the first has made its stage and not yet locked it, and the
+// removals' thread is busy meanwhile with a stage a kill left. The second
+// waits for the first to lock its stage before it looks at the folder; one
+// export writes, the other says the folder is in use, and the folder ends
+// as the one export, whole, with the user's file, nothing left beside it.
 void TestHtmlExport::twoExportsClaimTheFolderOnce()
 {
     using Step = StagedFolder::Step;
@@ -1648,6 +1663,13 @@ void TestHtmlExport::twoExportsClaimTheFolderOnce()
     StagedFolder::setRemovalHook([&](const QString &folder, int removed) {
         if (folder == left && removed == 0)
             leftGo.tryAcquire(1, 30000);
+    });
+    // A failure below leaves no removal waiting, nor the hook, to the next
+    // cases.
+    const auto unhook = qScopeGuard([&leftGo] {
+        leftGo.release();
+        StagedFolder::waitForRemovals();
+        StagedFolder::setRemovalHook(nullptr);
     });
     QTest::ignoreMessage(QtWarningMsg,
                          QRegularExpression(QStringLiteral("removed.*export-zzzzzz.*left by an "
@@ -1670,8 +1692,10 @@ void TestHtmlExport::twoExportsClaimTheFolderOnce()
     QSemaphore secondThere;
     QSemaphore secondGo;
     std::atomic<bool> secondTold { false };
+    std::atomic<int> secondFirstStep { -1 };
     second.onStep = [&](Step step) {
         if ((step == Step::Waiting || step == Step::Made) && !secondTold.exchange(true)) {
+            secondFirstStep = int(step);
             secondThere.release();
             if (step == Step::Made)
                 secondGo.tryAcquire(1, 30000);
@@ -1693,6 +1717,7 @@ void TestHtmlExport::twoExportsClaimTheFolderOnce()
     secondThread.join();
     QVERIFY(firstStopped);
     QVERIFY(secondStopped);
+    QCOMPARE(secondFirstStep.load(), int(Step::Waiting));
     QVERIFY(firstBegun != secondBegun);
     StagedFolder &writer = firstBegun ? first : second;
     QVERIFY((firstBegun ? second : first).inUse());
@@ -1710,6 +1735,205 @@ void TestHtmlExport::twoExportsClaimTheFolderOnce()
     whole.insert(QStringLiteral("notes.txt"), "mine");
     QCOMPARE(contentsUnder(out()), whole);
     QCOMPARE(besideFolder(out()), QStringList());
+}
+
+namespace {
+
+// The shared folder that another user (this process, as root) holds a
+// lock in, for the case run as "nobody".
+const char sharedFolderVariable[] = "KN_TEST_SHARED_FOLDER";
+
+// Takes the lock of the kind named on shared, a folder everyone may write
+// into, or on the folders in it that an export looks at: "shared" the
+// flock on the folder that holds the export folder, "export" a lock on
+// the export folder, "stage" a lock on a folder beside it named and
+// marked as a stage (open to all, with a file in it). The descriptor
+// holding it, -1 when it could not be taken.
+int lockAsAnotherUser(const QString &shared, const QString &locked)
+{
+    const QString target = shared + QStringLiteral("/export");
+    const QString stage = shared + QStringLiteral("/.export.export-theirs");
+    if (!QDir().mkpath(target))
+        return -1;
+    // The export folder is the exporting user's: only the superuser can
+    // give it away.
+    const struct passwd *nobody = ::getpwnam("nobody");
+    if (::geteuid() == 0
+        && (!nobody
+            || ::chown(QFile::encodeName(target).constData(), nobody->pw_uid, nobody->pw_gid) != 0))
+        return -1;
+    if (locked == QLatin1String("stage")) {
+        QFile marker(stage + QLatin1Char('/') + StagedFolder::markerName());
+        QFile page(stage + QStringLiteral("/index.html"));
+        if (!QDir().mkpath(stage) || ::chmod(QFile::encodeName(stage).constData(), 0777) != 0
+            || !marker.open(QIODevice::WriteOnly)
+            || marker.write("kn-export-stage\n" + QFile::encodeName(target) + '\n') < 0
+            || !page.open(QIODevice::WriteOnly) || page.write("theirs") != 6)
+            return -1;
+    }
+    const QString folder = locked == QLatin1String("shared") ? shared
+        : locked == QLatin1String("export")                  ? target
+                                                             : stage;
+    const int fd
+        = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    bool taken;
+    if (locked == QLatin1String("shared")) {
+        taken = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    } else {
+        struct flock hold = {};
+        hold.l_type = F_RDLCK;
+        hold.l_whence = SEEK_SET;
+        taken = ::fcntl(fd, F_OFD_SETLK, &hold) == 0;
+    }
+    if (!taken) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+} // namespace
+
+// Another user of a shared folder (mode 1777, as /tmp) holds a lock in
+// it: one on the folder that holds the export folder, of the kind that
+// any user who may read a folder can take, or one on a folder an export
+// looks at for another export in progress. This user's export writes all
+// the same, at once, with no message; another user's folder named as a
+// stage stays as it is.
+void TestHtmlExport::anotherUsersLocksStopNoExport_data()
+{
+    QTest::addColumn<QString>("locked");
+
+    QTest::newRow("the shared folder") << QStringLiteral("shared");
+    QTest::newRow("the export folder") << QStringLiteral("export");
+    QTest::newRow("a stage of theirs beside the export folder") << QStringLiteral("stage");
+}
+
+void TestHtmlExport::anotherUsersLocksStopNoExport()
+{
+    QFETCH(QString, locked);
+    const QString given = qEnvironmentVariable(sharedFolderVariable);
+    if (!given.isEmpty()) {
+        exportIntoShared(given);
+        return;
+    }
+    QTemporaryDir shared(QDir::tempPath() + QStringLiteral("/kn-shared-XXXXXX"));
+    QVERIFY(shared.isValid());
+    QCOMPARE(::chmod(QFile::encodeName(shared.path()).constData(), 01777), 0);
+    const int fd = lockAsAnotherUser(shared.path(), locked);
+    QVERIFY(fd >= 0);
+    const auto letGo = qScopeGuard([fd] { ::close(fd); });
+    // As root this process is the other user, and the export runs as
+    // "nobody"; as anyone else the lock is taken here, by the same user.
+    qputenv(sharedFolderVariable, QFile::encodeName(shared.path()));
+    TestSupport::ChildOutcome child;
+    const bool inChild = TestSupport::rerunUnprivileged(&child);
+    qunsetenv(sharedFolderVariable);
+    if (inChild) {
+        QVERIFY2(child.passed, qPrintable(child.failure()));
+        if (locked == QLatin1String("stage"))
+            QCOMPARE(
+                contentsUnder(shared.filePath(QStringLiteral(".export.export-theirs"))),
+                (QMap<QString, QByteArray> {
+                    { StagedFolder::markerName(),
+                      "kn-export-stage\n"
+                          + QFile::encodeName(shared.filePath(QStringLiteral("export"))) + '\n' },
+                    { QStringLiteral("index.html"), "theirs" } }));
+        return;
+    }
+    exportIntoShared(shared.path());
+}
+
+void TestHtmlExport::exportIntoShared(const QString &shared)
+{
+    const QString target = shared + QStringLiteral("/export");
+    m_prompts.folderAnswers = QStringList { target };
+    QVERIFY(run());
+    QCOMPARE(m_prompts.messages, QStringList());
+    QVERIFY(readText(target + QStringLiteral("/index.html")).contains(QStringLiteral("C-11")));
+    // The copy it replaced is gone before the shared folder goes.
+    StagedFolder::waitForRemovals();
+}
+
+// The locks that keep the user's exports apart are files of the user's
+// own in the user's data folder (mode 0600, in a folder of mode 0700),
+// named by the device and inode of the folder they stand for: the
+// folder's that holds the export folder while the export looks at it, the
+// stage's while the export writes. None is made in or beside the export
+// folder, and the stage's goes with the export.
+void TestHtmlExport::exportLocksLieInTheUsersDataFolder()
+{
+    using Step = StagedFolder::Step;
+    const QString parent = QFileInfo(out()).absolutePath();
+    struct stat folder;
+    QCOMPARE(::stat(QFile::encodeName(parent).constData(), &folder), 0);
+    const QString parentLock
+        = ExportLock::path(ExportLock::Kind::Parent, HandleRemoval::Identity::of(folder));
+    const QString locks = KnPaths::dataFolder() + QStringLiteral("/export-locks");
+    QCOMPARE(QFileInfo(parentLock).absolutePath(), locks);
+    QVERIFY(locks.startsWith(m_home.path() + QLatin1Char('/')));
+    const QString named
+        = QStringLiteral("-%1-%2").arg(quint64(folder.st_dev)).arg(quint64(folder.st_ino));
+    QVERIFY2(parentLock.endsWith(named), qPrintable(parentLock));
+
+    const auto mode = [](const QString &path) {
+        struct stat own;
+        return ::lstat(QFile::encodeName(path).constData(), &own) == 0 && own.st_uid == ::geteuid()
+            ? int(own.st_mode & 07777)
+            : -1;
+    };
+    bool parentHeld = false;
+    QString stageLock;
+    bool stageHeld = false;
+    QStringList modes;
+    m_onStep = [&](Step step) {
+        if (step == Step::Made) {
+            // Another open of the file cannot take it meanwhile.
+            const int fd = ::open(QFile::encodeName(parentLock).constData(), O_RDONLY | O_CLOEXEC);
+            parentHeld = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+            if (fd >= 0)
+                ::close(fd);
+            modes << QString::number(mode(parentLock), 8);
+        } else if (step == Step::Synced) {
+            const QStringList stages
+                = QDir(parent).entryList({ QStringLiteral(".*.export-*") },
+                                         QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+            struct stat stage;
+            if (stages.size() != 1
+                || ::lstat(
+                       QFile::encodeName(parent + QLatin1Char('/') + stages.first()).constData(),
+                       &stage)
+                    != 0)
+                return;
+            stageLock
+                = ExportLock::path(ExportLock::Kind::Stage, HandleRemoval::Identity::of(stage));
+            const int fd = ::open(QFile::encodeName(stageLock).constData(), O_RDONLY | O_CLOEXEC);
+            struct flock probe = {};
+            probe.l_type = F_WRLCK;
+            probe.l_whence = SEEK_SET;
+            stageHeld = fd >= 0 && ::fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
+            if (fd >= 0)
+                ::close(fd);
+            modes << QString::number(mode(stageLock), 8);
+        }
+    };
+    QVERIFY(run());
+    QVERIFY(parentHeld);
+    QVERIFY(stageHeld);
+    QCOMPARE(modes, (QStringList { "600", "600" }));
+    QCOMPARE(mode(locks), 0700);
+    QVERIFY(QFileInfo::exists(parentLock));
+    QVERIFY(!QFileInfo::exists(stageLock));
+    // Nothing but the export in the export folder, nothing beside it.
+    StagedFolder::waitForRemovals();
+    for (const QString &file : filesUnder(out()))
+        QVERIFY2(file == QLatin1String("index.html") || file.startsWith(QLatin1String("items/")),
+                 qPrintable(file));
+    QCOMPARE(QDir(parent).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
+                                    | QDir::NoDotAndDotDot),
+             QStringList { QFileInfo(out()).fileName() });
 }
 
 // A file of the user's in the export folder whose name is no UTF-8 text
@@ -1780,7 +2004,7 @@ void TestHtmlExport::folderQuestionTranslated()
     QCOMPARE(m_prompts.questions, QStringList{ QStringLiteral("folder: Zielordner") });
 }
 
-// Another instance of the program, or another user, exporting into the
+// Another instance of the program (the same user's) exporting into the
 // folder while this export runs: it says the folder is in use and leaves
 // this export's stage and the folder moved aside alone, and the folder
 // ends as this export, whole, with every file of the user's in place.
@@ -1788,26 +2012,20 @@ void TestHtmlExport::anotherInstanceLeavesTheExportWhole_data()
 {
     QTest::addColumn<int>("refused");
     QTest::addColumn<int>("startAt"); // a step of putting it in place, -1: while pages are written
-    QTest::addColumn<bool>("ownRecord"); // the other keeps its own record of stages
     QTest::addColumn<bool>("userFolder"); // the folder holds one of the user's: stage inside
 
     using Step = StagedFolder::Step;
-    QTest::newRow("while pages are written") << int(Refused::Nothing) << -1 << false << false;
-    QTest::newRow("while pages are written, another user")
-        << int(Refused::Nothing) << -1 << true << false;
+    QTest::newRow("while pages are written") << int(Refused::Nothing) << -1 << false;
     QTest::newRow("between the renames")
-        << int(Refused::Exchange) << int(Step::MovedAside) << false << false;
-    QTest::newRow("between the renames, another user")
-        << int(Refused::Exchange) << int(Step::MovedAside) << true << false;
+        << int(Refused::Exchange) << int(Step::MovedAside) << false;
     QTest::newRow("stage inside the folder, synced")
-        << int(Refused::Nothing) << int(Step::Synced) << false << true;
+        << int(Refused::Nothing) << int(Step::Synced) << true;
 }
 
 void TestHtmlExport::anotherInstanceLeavesTheExportWhole()
 {
     QFETCH(int, refused);
     QFETCH(int, startAt);
-    QFETCH(bool, ownRecord);
     QFETCH(bool, userFolder);
     for (const char *name : { "notes.txt", "todo.txt", "list.csv", "items/mine.html" })
         QVERIFY(writeFile(out(QString::fromLatin1(name)), "mine"));
@@ -1832,7 +2050,7 @@ void TestHtmlExport::anotherInstanceLeavesTheExportWhole()
         if (started)
             return;
         started = true;
-        why = childExport(out(), -2, Refused::Nothing, 12, ownRecord, &said);
+        why = childExport(out(), -2, Refused::Nothing, 12, &said);
     };
     m_prompts = ScriptedReportPrompts();
     if (startAt == -1) {
