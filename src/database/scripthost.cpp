@@ -802,7 +802,12 @@ ScriptHost::Deadline ScriptHost::deadline(Process &p, qint64 now)
         due.dueNs = std::min(startNs, p.installSeenNs) + msToNs(installLimitMs) + grace;
         return due;
     }
-    if (Pending *run = findPending(seq)) {
+    // A run waiting for the program's answer to its call is not running;
+    // what the helper does next (read the answer, or runs nested in it) is.
+    const bool waiting
+        = std::find(m_callingSeqs.begin(), m_callingSeqs.end(), seq) != m_callingSeqs.end();
+    Pending *run = waiting ? nullptr : findPending(seq);
+    if (run) {
         // The page says which run and since when; the program's own watch
         // bounds it, so that no page makes a run last for ever.
         if (run->firstSeenNs == 0) {

@@ -220,6 +220,11 @@ private slots:
     void helperKilledDuringAFormulaGivesTheFieldsError();
 
     void passBudgetSkipsTheRestAndTellsOnce();
+    void passTellsHowManyResultsWereNotComputed_data();
+    void passTellsHowManyResultsWereNotComputed();
+    void crashedHelpersChargeTheirRealTime();
+    void passServesTheWindowWhileItWaits();
+    void formulaCallingAnotherFormulasFunctionSeesItsItem();
     void passBudgetBoundsSlowScriptsRunTwice();
     void loadOfEndlessLoopsIsBoundedByBudget();
     void runOutsidePassHasOnlyItsOwnLimit();
@@ -852,37 +857,51 @@ void tst_Formula::databaseWithAllocatingFormulaOpens()
 void tst_Formula::hostileFormulaEndsOnlyItsHelper_data()
 {
     QTest::addColumn<QString>("script");
-    QTest::addColumn<bool>("mayFinish");
+    // How the run may end: "stopped" (the stopped message: interrupted at
+    // its limit, or its helper ended there), "memory" (the memory
+    // ceiling's message), "out of memory" (the engine failed to allocate,
+    // or its helper died), "engine error" (an error of the engine's own) or
+    // "result".
+    QTest::addColumn<QStringList>("endings");
 
+    const QStringList stopped { QStringLiteral("stopped") };
+    const QStringList oneStep { QStringLiteral("stopped"), QStringLiteral("out of memory") };
+    const QStringList anyError { QStringLiteral("engine error"), QStringLiteral("stopped"),
+                                 QStringLiteral("memory"), QStringLiteral("out of memory") };
+    const QStringList mayFinish = anyError + QStringList { QStringLiteral("result") };
     QTest::newRow("stringify of deep nesting")
         << "var o = {}; for (var i = 0; i < 60000; ++i) o = { a: o }; JSON.stringify(o).length"
-        << false;
+        << anyError;
     QTest::newRow("toString of deep nesting")
-        << "var a = []; for (var i = 0; i < 200000; ++i) a = [a]; String(a).length" << true;
+        << "var a = []; for (var i = 0; i < 200000; ++i) a = [a]; String(a).length" << mayFinish;
     QTest::newRow("proxy chain")
-        << "var p = {}; for (var i = 0; i < 1000000; ++i) p = new Proxy(p, {}); p.x" << false;
+        << "var p = {}; for (var i = 0; i < 1000000; ++i) p = new Proxy(p, {}); p.x" << anyError;
     QTest::newRow("prototype chain")
-        << "var o = {}; for (var i = 0; i < 1000000; ++i) o = Object.create(o); o.missing" << true;
+        << "var o = {}; for (var i = 0; i < 1000000; ++i) o = Object.create(o); o.missing"
+        << mayFinish;
     QTest::newRow("assign of a huge string")
-        << "Object.assign([], 'x'.repeat(16000000)).length" << true;
+        << "Object.assign([], 'x'.repeat(16000000)).length" << (oneStep + mayFinish);
     QTest::newRow("replace through its symbol")
-        << "/x/g[Symbol.replace]('x'.repeat(16000000), 'yy').length" << true;
+        << "/x/g[Symbol.replace]('x'.repeat(16000000), 'yy').length" << (oneStep + mayFinish);
     QTest::newRow("repeat through call")
-        << "String.prototype.repeat.call(Object('ab'), 2 ** 28).length" << false;
+        << "String.prototype.repeat.call(Object('ab'), 2 ** 28).length" << anyError;
     QTest::newRow("repeat through apply")
-        << "String.prototype.repeat.apply('ab', [2 ** 29]).length" << false;
+        << "String.prototype.repeat.apply('ab', [2 ** 29]).length" << anyError;
     QTest::newRow("fill through call")
-        << "Array.prototype.fill.call({ length: 2 ** 31 - 1 }, 0).length" << false;
-    QTest::newRow("huge sort") << "var a = []; for (var i = 0; i < 500000; ++i)"
+        << "Array.prototype.fill.call({ length: 2 ** 31 - 1 }, 0).length" << anyError;
+    // One native step of many seconds: its helper is ended at the limit and
+    // the grace.
+    QTest::newRow("huge sort") << "var a = []; for (var i = 0; i < 1000000; ++i)"
                                   " a.push(Math.random() * 1e9); a.sort(); a.length"
-                               << true;
-    QTest::newRow("backtracking expression") << "/(a+)+b/.test('a'.repeat(40))" << true;
+                               << stopped;
+    QTest::newRow("backtracking expression") << "/(a+)+b/.test('a'.repeat(40))" << mayFinish;
     QTest::newRow("array literal of a million elements")
         << QLatin1String("[") + QStringLiteral("0,").repeated(1000000) + QLatin1String("0].length")
-        << true;
-    QTest::newRow("endless loop") << "for (;;) {}" << false;
+        << mayFinish;
+    QTest::newRow("endless loop") << "for (;;) {}" << stopped;
     QTest::newRow("growing without end")
-        << "var keep = []; for (;;) keep.push('x'.repeat(1000) + keep.length)" << false;
+        << "var keep = []; for (;;) keep.push('x'.repeat(1000) + keep.length)"
+        << QStringList { QStringLiteral("memory"), QStringLiteral("stopped") };
 }
 
 void tst_Formula::hostileFormulaEndsOnlyItsHelper()
@@ -891,25 +910,47 @@ void tst_Formula::hostileFormulaEndsOnlyItsHelper()
     // limits of time and address space.
     KN_RUN_CASE_IN_CHILD(hostileCaseLimits());
     QFETCH(QString, script);
-    QFETCH(bool, mayFinish);
+    QFETCH(QStringList, endings);
     FormulaDb f(
         { { DF::TypeNumber, QStringLiteral("n") }, { DF::TypeFormula, QStringLiteral("r") } });
     f.db.doc.docHeader[1].values = { QStringLiteral("f_n * 7") };
-    f.db.formulaTimeoutMs = 2000;
+    const int limitMs = 2000;
+    f.db.formulaTimeoutMs = limitMs;
     DF::slinedata *item = f.addItem();
     f.set(item, QStringLiteral("n"), QStringLiteral("6"));
     item->setFormulaValue(1, script, QStringLiteral("r"));
 
     const qint64 residentBefore = ScriptWatchdog::residentBytes();
+    QElapsedTimer clock;
+    clock.start();
     f.db.calcFormula(item, 0);
+    const qint64 tookMs = clock.elapsed();
     const qint64 residentAfter = ScriptWatchdog::residentBytes();
     const DF::SDTFormula result = f.formula(item, QStringLiteral("r"));
-    if (!mayFinish || std::isnan(result.numberResult)) {
-        QVERIFY2(std::isnan(result.numberResult), qPrintable(QString::number(result.numberResult)));
-        QVERIFY2(result.textResult.contains(QLatin1String("Error"))
-                     || result.textResult == QLatin1String("undefined"),
-                 qPrintable(result.textResult.left(200)));
+    const QMap<QString, QString> messages {
+        { QStringLiteral("Error: ") + ScriptWatchdog::stoppedMessage(limitMs),
+          QStringLiteral("stopped") },
+        { QStringLiteral("RangeError: ")
+              + ScriptWatchdog::tooMuchMemoryMessage(ScriptHost::Options().memoryLimitBytes),
+          QStringLiteral("memory") },
+        { ScriptHost::helperEndedMessage(), QStringLiteral("out of memory") },
+    };
+    QString ending = QStringLiteral("result");
+    if (std::isnan(result.numberResult)) {
+        ending = messages.value(result.textResult, QStringLiteral("engine error"));
+        if (ending == QLatin1String("engine error"))
+            QVERIFY2(result.textResult.contains(QLatin1String("Error")),
+                     qPrintable(result.textResult.left(200)));
     }
+    const QByteArray why
+        = (result.textResult.left(200) + QStringLiteral(" after %1 ms").arg(tookMs)).toUtf8();
+    QVERIFY2(endings.contains(ending), why.constData());
+    // Within the limit and the grace the program gives a helper to stop it
+    // (a finished run's second run, in number mode, has a limit of its own).
+    const int runs = ending == QLatin1String("result") ? 2 : 1;
+    QVERIFY2(tookMs
+                 <= runs * limitMs + ScriptHost::Options().graceMs + TestSupport::eventWait(2000),
+             why.constData());
     // What the script took stays in the helper.
     QVERIFY2(residentAfter - residentBefore < qint64(64) * 1024 * 1024,
              qPrintable(QString::number(residentAfter - residentBefore)));
@@ -986,6 +1027,110 @@ void tst_Formula::passBudgetSkipsTheRestAndTellsOnce()
     for (int j = 0; j < 6; ++j)
         QCOMPARE(result(j).numberResult, 5.0);
     QCOMPARE(f.prompts.messages.size(), 1);
+}
+
+void tst_Formula::passTellsHowManyResultsWereNotComputed_data()
+{
+    QTest::addColumn<bool>("calculator");
+    QTest::newRow("recalculation") << false;
+    QTest::newRow("field calculator") << true;
+}
+
+// Whenever a pass leaves results not computed, for whatever cause, its
+// message says how many, though no formula was stopped.
+void tst_Formula::passTellsHowManyResultsWereNotComputed()
+{
+    QFETCH(bool, calculator);
+    FormulaDb f(
+        { { DF::TypeNumber, QStringLiteral("n") }, { DF::TypeFormula, QStringLiteral("r") } });
+    f.db.doc.docHeader[1].values = { QStringLiteral("f_n") };
+    for (int j = 0; j < 4; ++j)
+        f.set(f.addItem(), QStringLiteral("n"), QStringLiteral("3"));
+    // A pass whose time is spent before its first run.
+    f.db.formulaPassBudgetMs = 0;
+    if (calculator) {
+        QCOMPARE(f.db.calcFormulaField(QStringLiteral("f_n * 2"), QStringLiteral("n")), 4);
+        QCOMPARE(f.db.doc.lines.at(0)->getDoubleValue(0, DF::TypeNumber, QStringLiteral("n")), 3.0);
+    } else {
+        f.db.calcFormulaAll();
+    }
+    QCOMPARE(f.prompts.messages.size(), 1);
+    QVERIFY2(f.prompts.messages.first().contains(QLatin1String("4 results were not computed")),
+             qPrintable(f.prompts.messages.first()));
+    QVERIFY(!f.prompts.messages.first().contains(QLatin1String("stopped")));
+}
+
+// A helper's death costs the pass the time its run took, not the run's
+// whole limit: the formulas after two crashes still compute.
+void tst_Formula::crashedHelpersChargeTheirRealTime()
+{
+    KN_RUN_CASE_IN_CHILD(hostileCaseLimits());
+    FormulaDb f(
+        { { DF::TypeNumber, QStringLiteral("n") }, { DF::TypeFormula, QStringLiteral("r") } });
+    f.db.doc.docHeader[1].values = { QStringLiteral(
+        "if (f_n < 0) { var o = {}; for (var i = 0; i < 100000; ++i) o = { a: o };"
+        " JSON.stringify(o); } f_n * 10") };
+    const QList<int> values { -1, 1, -1, 2, -1, 3, 4, 5 };
+    for (const int n : values)
+        f.set(f.addItem(), QStringLiteral("n"), QString::number(n));
+    f.db.calcFormulaAll();
+    for (int j = 0; j < values.size(); ++j) {
+        const DF::SDTFormula result = f.formula(f.db.doc.lines.at(j), QStringLiteral("r"));
+        if (values.at(j) < 0) {
+            QVERIFY(std::isnan(result.numberResult));
+            QVERIFY2(result.textResult.contains(QLatin1String("Error")),
+                     qPrintable(result.textResult));
+        } else {
+            QCOMPARE(result.numberResult, values.at(j) * 10.0);
+        }
+    }
+    QCOMPARE(f.prompts.messages, QStringList());
+}
+
+// While the pass waits for its helper on the GUI thread, the window's events
+// are served (its timers fire, its box paints), also while a formula runs to
+// its limit.
+void tst_Formula::passServesTheWindowWhileItWaits()
+{
+    FormulaDb f({ { DF::TypeFormula, QStringLiteral("r") } });
+    f.db.doc.docHeader[0].values = { QStringLiteral("while (true) {}") };
+    f.db.formulaTimeoutMs = 500;
+    for (int j = 0; j < 3; ++j)
+        f.addItem();
+    bool passEnded = false;
+    bool servedInPass = false;
+    QTimer::singleShot(100, [&] { servedInPass = !passEnded; });
+    f.db.calcFormulaAll();
+    passEnded = true;
+    QVERIFY(servedInPass);
+    // Each stopped run gives the failed value and its error.
+    for (int j = 0; j < 3; ++j) {
+        const DF::SDTFormula result = f.formula(f.db.doc.lines.at(j), QStringLiteral("r"));
+        QVERIFY(std::isnan(result.numberResult));
+        QCOMPARE(result.textResult,
+                 QStringLiteral("Error: ") + ScriptWatchdog::stoppedMessage(500));
+    }
+}
+
+// Every field's global is set before each run: a formula that calls a
+// function another formula left in the engine reads its own item's fields.
+void tst_Formula::formulaCallingAnotherFormulasFunctionSeesItsItem()
+{
+    FormulaDb f({ { DF::TypeNumber, QStringLiteral("num") },
+                  { DF::TypeFormula, QStringLiteral("a") },
+                  { DF::TypeFormula, QStringLiteral("b") } });
+    f.db.doc.docHeader[1].values = { QStringLiteral("g()") };
+    f.db.doc.docHeader[2].values = { QStringLiteral("function g() { return f_num * 2 } 0") };
+    for (const char *n : { "2", "3", "4" })
+        f.set(f.addItem(), QStringLiteral("num"), QString::fromLatin1(n));
+    // The first pass defines g (its first item's "a" runs before it does);
+    // a refresh then finds it.
+    f.db.calcFormulaAll();
+    f.db.calcFormulaAll();
+    QList<double> results;
+    for (DF::slinedata *item : f.db.doc.lines)
+        results.append(f.formula(item, QStringLiteral("a")).numberResult);
+    QCOMPARE(results, QList<double>({ 4, 6, 8 }));
 }
 
 void tst_Formula::passBudgetBoundsSlowScriptsRunTwice()

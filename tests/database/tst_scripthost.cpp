@@ -1,7 +1,9 @@
+#include "sanitizerslowdown.h"
 #include "scripthost.h"
 #include "scriptwatchdog.h"
 #include "testsupport.h"
 
+#include <QJSEngine>
 #include <QtTest>
 
 #include <cmath>
@@ -33,6 +35,16 @@ private slots:
     void helperStartsAfterAShortageOfTheMoment();
     void framesReadBackAndCutOrLyingFramesAreRefused_data();
     void framesReadBackAndCutOrLyingFramesAreRefused();
+    void helperStartsWithTheFirstRun();
+    void helperIsConfined();
+    void runKeepsItsTimeWhileTheProgramAnswers();
+    void groupEndsAtItsFirstError();
+    void resultsCrossOnceAndBounded_data();
+    void resultsCrossOnceAndBounded();
+    void everyWaitOnAHelperHasADeadline_data();
+    void everyWaitOnAHelperHasADeadline();
+    void noThreadForAHelperGivesTheMissingHelperError();
+    void helperStartedOffTheMainThreadGetsTheMainThreadsEnvironment();
 };
 
 namespace {
@@ -141,72 +153,109 @@ void tst_scripthost::globalsArriveInTheirShapes()
 void tst_scripthost::hostileScriptsEndInAnErrorAndTheNextRunComputes_data()
 {
     QTest::addColumn<QString>("script");
-    QTest::addColumn<bool>("mayFinish");
+    QTest::addColumn<int>("limitMs");
+    // How the run may end: "stopped" (the stopped message: interrupted at
+    // its limit, or its helper ended there), "memory" (the memory ceiling's
+    // message), "out of memory" (the engine's allocation failed at the
+    // address-space limit, or its helper died), "engine error" (an error of
+    // the engine's own, its stack's say) or "result".
+    QTest::addColumn<QStringList>("endings");
 
-    // Each of these ended or froze the program while scripts ran in it.
-    QTest::newRow("endless loop") << QStringLiteral("for (;;) {}") << false;
+    const QStringList stopped { QStringLiteral("stopped") };
+    const QStringList oneStep { QStringLiteral("stopped"), QStringLiteral("out of memory") };
+    const QStringList anyError { QStringLiteral("engine error"), QStringLiteral("stopped"),
+                                 QStringLiteral("memory"), QStringLiteral("out of memory") };
+    const QStringList mayFinish = anyError + QStringList { QStringLiteral("result") };
+    // Each ended or froze the program while scripts ran in it.
+    QTest::newRow("endless loop") << QStringLiteral("for (;;) {}") << 2000 << stopped;
     QTest::newRow("stringify of deep nesting")
         << QStringLiteral("var o = {}; for (var i = 0; i < 60000; ++i) o = { a: o }; "
                           "JSON.stringify(o).length")
-        << false;
+        << 2000 << anyError;
     QTest::newRow("toString of deep nesting")
         << QStringLiteral("var a = []; for (var i = 0; i < 200000; ++i) a = [a]; String(a).length")
-        << true;
+        << 2000 << mayFinish;
     QTest::newRow("proxy chain") << QStringLiteral(
         "var p = {}; for (var i = 0; i < 1000000; ++i) p = new Proxy(p, {}); p.x")
-                                 << false;
+                                 << 2000 << anyError;
     QTest::newRow("prototype chain")
         << QStringLiteral("var o = {}; for (var i = 0; i < 1000000; ++i) o = Object.create(o); "
                           "o.missing")
-        << true;
-    QTest::newRow("assign of a huge string")
-        << QStringLiteral("Object.assign([], 'x'.repeat(16000000)).length") << true;
-    QTest::newRow("replace through its symbol")
-        << QStringLiteral("/x/g[Symbol.replace]('x'.repeat(16000000), 'yy').length") << true;
-    QTest::newRow("repeat through call")
-        << QStringLiteral("String.prototype.repeat.call(Object('ab'), 2 ** 28).length") << false;
-    QTest::newRow("repeat through apply")
-        << QStringLiteral("String.prototype.repeat.apply('ab', [2 ** 29]).length") << false;
-    QTest::newRow("fill through call")
-        << QStringLiteral("Array.prototype.fill.call({ length: 2 ** 31 - 1 }, 0).length") << false;
+        << 2000 << mayFinish;
+    QTest::newRow("backtracking expression")
+        << QStringLiteral("/(a+)+b/.test('a'.repeat(40))") << 2000 << mayFinish;
     // One native step of many seconds, which no interrupt reaches: the
-    // program ends its helper.
+    // program ends its helper at the limit and its grace (unless the step
+    // runs into the address-space limit first).
     QTest::newRow("huge sort") << QStringLiteral(
         "var a = []; for (var i = 0; i < 1000000; ++i) a.push(Math.random() * 1e9); "
-        "a.sort(); a.length") << false;
-    QTest::newRow("backtracking expression")
-        << QStringLiteral("/(a+)+b/.test('a'.repeat(40))") << true;
+        "a.sort(); a.length") << 2000
+                               << stopped;
+    QTest::newRow("assign of a huge string")
+        << QStringLiteral("Object.assign([], 'x'.repeat(16000000)).length") << 2000 << oneStep;
+    QTest::newRow("replace through its symbol")
+        << QStringLiteral("/x/g[Symbol.replace]('x'.repeat(16000000), 'yy').length") << 2000
+        << oneStep;
+    QTest::newRow("fill through call")
+        << QStringLiteral("Array.prototype.fill.call({ length: 2 ** 31 - 1 }, 0).length") << 2000
+        << anyError;
+    // A time limit far away: only the memory limits can end these.
     QTest::newRow("growing without end")
         << QStringLiteral("var keep = []; for (;;) keep.push('x'.repeat(1000) + keep.length)")
-        << false;
+        << 120000 << QStringList { QStringLiteral("memory") };
+    QTest::newRow("one step past the address space")
+        << QStringLiteral("'x'.repeat(2 ** 29).length") << 120000
+        << QStringList { QStringLiteral("out of memory") };
+    QTest::newRow("repeat through call")
+        << QStringLiteral("String.prototype.repeat.call(Object('ab'), 2 ** 28).length") << 120000
+        << QStringList { QStringLiteral("out of memory") };
 }
 
 void tst_scripthost::hostileScriptsEndInAnErrorAndTheNextRunComputes()
 {
+    // In a child of its own, whose helpers are its only children (their
+    // peak is read when they have gone), with room for a helper whose
+    // limits failed, but not for one without end.
+    TestSupport::ChildLimits limits;
+    limits.addressSpaceBytes = TestSupport::addressSpaceInUse() + qint64(6) * 1024 * 1024 * 1024;
+    KN_RUN_CASE_IN_CHILD(limits);
     QFETCH(QString, script);
-    QFETCH(bool, mayFinish);
+    QFETCH(int, limitMs);
+    QFETCH(QStringList, endings);
 
     const HangGuard guard;
     ScriptHost::Options options;
     options.memoryLimitBytes = qint64(128) * 1024 * 1024;
     ScriptHost host(options);
+    host.run(scriptRun(QStringLiteral("0")));
     const qint64 residentBefore = ScriptWatchdog::residentBytes();
-    const ScriptHost::Result result = host.run(scriptRun(script, 2000));
+    QElapsedTimer clock;
+    clock.start();
+    const ScriptHost::Result result = host.run(scriptRun(script, limitMs));
+    const qint64 tookMs = clock.elapsed();
     const qint64 residentAfter = ScriptWatchdog::residentBytes();
-    if (!mayFinish || result.first.outcome != int(ScriptWatchdog::Outcome::Finished)) {
-        QVERIFY2(result.first.isError, qPrintable(result.first.text));
+    const QMap<QString, QString> messages {
+        { QStringLiteral("Error: ") + ScriptWatchdog::stoppedMessage(limitMs),
+          QStringLiteral("stopped") },
+        { QStringLiteral("RangeError: ")
+              + ScriptWatchdog::tooMuchMemoryMessage(options.memoryLimitBytes),
+          QStringLiteral("memory") },
+        { ScriptHost::helperEndedMessage(), QStringLiteral("out of memory") },
+    };
+    QString ending = QStringLiteral("result");
+    if (result.first.isError) {
+        ending = messages.value(result.first.text, QStringLiteral("engine error"));
         QVERIFY(std::isnan(result.first.number));
-        const QStringList endings
-            = { QStringLiteral("Error: ") + ScriptWatchdog::stoppedMessage(2000),
-                QStringLiteral("RangeError: ")
-                    + ScriptWatchdog::tooMuchMemoryMessage(options.memoryLimitBytes),
-                ScriptHost::helperEndedMessage() };
-        // A script error of the engine's own (a RangeError of its stack)
-        // is an ending too, as long as it is one.
-        QVERIFY2(endings.contains(result.first.text)
-                     || result.first.text.contains(QLatin1String("Error")),
-                 qPrintable(result.first.text));
     }
+    const QByteArray why
+        = (result.first.text + QStringLiteral(" after %1 ms").arg(tookMs)).toUtf8();
+    QVERIFY2(endings.contains(ending), why.constData());
+    // Within the run's limit and the grace the program gives a helper to
+    // stop it; the memory limits long before a time limit far away.
+    const int boundMs = limitMs > 60000
+        ? TestSupport::eventWait(20000)
+        : limitMs + ScriptHost::Options().graceMs + TestSupport::eventWait(2000);
+    QVERIFY2(tookMs <= boundMs, why.constData());
     // The program does not carry what the script took.
     QVERIFY2(residentAfter - residentBefore < qint64(64) * 1024 * 1024,
              qPrintable(QString::number(residentAfter - residentBefore)));
@@ -214,20 +263,41 @@ void tst_scripthost::hostileScriptsEndInAnErrorAndTheNextRunComputes()
     const ScriptHost::Result next = host.run(scriptRun(QStringLiteral("6 * 7")));
     QCOMPARE(next.first.outcome, int(ScriptWatchdog::Outcome::Finished));
     QCOMPARE(next.first.number, 42.0);
+    host.reset();
+
+    // A helper's address space ends it on a single step that would take
+    // more than the memory limit and 512 MB over what its fresh engine had
+    // reserved (allowed for here as 512 MB); the ceiling stops a run that
+    // grows step by step soon after it passes the limit.
+    rusage helpers {};
+    QVERIFY(::getrusage(RUSAGE_CHILDREN, &helpers) == 0);
+    const qint64 peak = qint64(helpers.ru_maxrss) * 1024;
+    const qint64 megabyte = 1024 * 1024;
+    const qint64 peakBound = options.memoryLimitBytes
+        + (endings == QStringList { QStringLiteral("memory") } ? 256 * megabyte : 1024 * megabyte);
+    QVERIFY2(peak < peakBound,
+             qPrintable(QStringLiteral("a helper's peak: %1 MB").arg(peak / megabyte)));
 }
 
 void tst_scripthost::resultsKeepTheirOrderAroundAnEndedHelper()
 {
     const HangGuard guard;
     ScriptHost host;
+    host.addInstall(
+        QStringLiteral("(function (host) { this.ran = function () { host.call('ran', []); }; })"));
+    int firstRuns = 0;
+    host.setHostCall([&](const QString &, const QVector<ScriptHost::Value> &) {
+        ++firstRuns;
+        return ScriptHost::Value();
+    });
     // The third run is one native step that no interrupt reaches: a default
-    // sort of half a million numbers, made by the second run with time to
-    // spare however busy the machine.
+    // sort of half a million numbers that the first run makes. The results
+    // of the first two wait in the helper's batch when it is ended.
     const QVector<QPair<QString, int>> runs = {
-        { QStringLiteral("1"), 5000 },
-        { QStringLiteral("var a = []; for (var i = 0; i < 500000; ++i) a.push(Math.random() * 1e9);"
-                         " 2"),
+        { QStringLiteral("ran(); var a = []; for (var i = 0; i < 500000; ++i) "
+                         "a.push(Math.random() * 1e9); 1"),
           TestSupport::eventWait(60000) },
+        { QStringLiteral("2"), 5000 },
         { QStringLiteral("a.sort(); 3"), 500 },
         { QStringLiteral("4"), 5000 },
         { QStringLiteral("5"), 5000 },
@@ -253,6 +323,8 @@ void tst_scripthost::resultsKeepTheirOrderAroundAnEndedHelper()
     QCOMPARE(results.at(2).first.text,
              QStringLiteral("Error: ") + ScriptWatchdog::stoppedMessage(500));
     QCOMPARE(host.helpersStarted(), 2);
+    // The first run's result went with the ended helper: it ran again.
+    QCOMPARE(firstRuns, 2);
 }
 
 void tst_scripthost::helperKilledDuringARun()
@@ -298,12 +370,16 @@ void tst_scripthost::hostCallsReachOnlyTheInstalledInterface()
     QVERIFY2(twice.first.number == 42.0, qPrintable(twice.first.text));
     QCOMPARE(host.run(scriptRun(QStringLiteral("column().join(',')"))).first.text,
              QStringLiteral("1,2,3.5"));
-    // The object behind the calls is nowhere in the scripts' reach.
-    const ScriptHost::Result globals = host.run(scriptRun(
-        QStringLiteral("Object.getOwnPropertyNames(this).filter(function (n) { "
-                       "var v = this[n]; return v && typeof v === 'object' && typeof v.call === "
-                       "'function' && typeof v.deleteLater === 'function'; }, this).length")));
-    QCOMPARE(globals.first.number, 0.0);
+    // The scripts' globals are a fresh engine's and the installed
+    // interface: the object behind the calls is nowhere in their reach.
+    const QString globalsScript
+        = QStringLiteral("Object.getOwnPropertyNames(this).sort().join(' ')");
+    QJSEngine fresh;
+    QStringList expected = fresh.evaluate(globalsScript).toString().split(QLatin1Char(' '));
+    expected << QStringLiteral("column") << QStringLiteral("twice");
+    expected.sort();
+    const ScriptHost::Result globals = host.run(scriptRun(globalsScript));
+    QCOMPARE(globals.first.text.split(QLatin1Char(' ')), expected);
     QCOMPARE(calls.size(), 2);
 }
 
@@ -332,9 +408,10 @@ void tst_scripthost::hostCallAnswersRunNestedScriptsAndCarryData()
         " seen.push('after'); [r.got.a[1], r.inner, inner, seen.join('+')].join(' ')")));
     QCOMPARE(outer.first.text, QStringLiteral("b 7 set inside outer+inner+after"));
     QCOMPARE(given.toMap().value("a").toList().value(0).toInt(), 1);
-    QCOMPARE(host.run(scriptRun(QStringLiteral("try { fail(); 'went on' } catch (e) { e.message }")))
-                 .first.text,
-             QStringLiteral("refused"));
+    QCOMPARE(
+        host.run(scriptRun(QStringLiteral("try { fail(); 'went on' } catch (e) { e.message }")))
+            .first.text,
+        QStringLiteral("refused"));
     QCOMPARE(host.helpersStarted(), 1);
 }
 
@@ -434,7 +511,8 @@ void tst_scripthost::framesReadBackAndCutOrLyingFramesAreRefused()
     value.text = kind == Value::TextOrNumber ? QString() : QStringLiteral("d\u00e9j\u00e0 vu");
     value.numbers = { 1.5, -0.0, 1e300 };
     value.texts = QStringList { QStringLiteral("a"), QString(), QStringLiteral("\u4e2d") };
-    value.variant = QVariantMap { { QStringLiteral("k"), QVariantList { 1, QStringLiteral("v") } } };
+    value.variant
+        = QVariantMap { { QStringLiteral("k"), QVariantList { 1, QStringLiteral("v") } } };
 
     QByteArray frame;
     Writer out(&frame);
@@ -493,6 +571,329 @@ void tst_scripthost::framesReadBackAndCutOrLyingFramesAreRefused()
         QVERIFY(!in.ok());
         QCOMPARE(in.u8(), quint8(0)); // and it stays failed
     }
+}
+
+namespace {
+
+// A line of a process's status, such as "Seccomp".
+QString statusLine(qint64 pid, const QString &name)
+{
+    const QString status
+        = QString::fromUtf8(TestSupport::readFile(QStringLiteral("/proc/%1/status").arg(pid)));
+    for (const QString &line : status.split(QLatin1Char('\n'))) {
+        if (line.startsWith(name + QLatin1Char(':')))
+            return line.mid(name.size() + 1).trimmed();
+    }
+    return QString();
+}
+
+} // namespace
+
+// A host starts no helper until a script runs; once its scripts have run, a
+// helper that ends is followed by a spare started at once.
+void tst_scripthost::helperStartsWithTheFirstRun()
+{
+    TestSupport::ChildLimits limits;
+    limits.wallMs = 20000;
+    KN_RUN_CASE_IN_CHILD(limits);
+    {
+        ScriptHost idle;
+        idle.addInstall(QStringLiteral("(function (host) {})"));
+        idle.reset();
+        QVERIFY(TestSupport::waitPastTimersDueWithin(300));
+        QCOMPARE(TestSupport::childProcesses(), QList<qint64>());
+    }
+    ScriptHost host;
+    QCOMPARE(host.run(scriptRun(QStringLiteral("6 * 7"))).first.number, 42.0);
+    QCOMPARE(TestSupport::childProcesses(), QList<qint64> { host.helperPid() });
+    host.reset();
+    QTRY_COMPARE(TestSupport::childProcesses().size(), 1);
+    QCOMPARE(host.helpersStarted(), 1);
+}
+
+// A flaw of the engine that a script reaches runs in a helper that may gain
+// no privileges and may make only the system calls running scripts needs.
+void tst_scripthost::helperIsConfined()
+{
+    ScriptHost host;
+    QCOMPARE(host.run(scriptRun(QStringLiteral("'ok'"))).first.text, QStringLiteral("ok"));
+    const qint64 pid = host.helperPid();
+    QVERIFY(pid > 0);
+    QCOMPARE(statusLine(pid, QStringLiteral("NoNewPrivs")), QStringLiteral("1"));
+    QCOMPARE(statusLine(pid, QStringLiteral("Seccomp")), QStringLiteral("2"));
+    // Confined, it still runs what scripts do.
+    QCOMPARE(host.run(scriptRun(QStringLiteral(
+                          "var d = new Date(2020, 0, 1); [d.getFullYear(), Math.random() < 1,"
+                          " 'b'.localeCompare('a'), (1.5).toFixed(1), JSON.stringify({a: [1]})]"
+                          ".join(' ')")))
+                 .first.text,
+             QStringLiteral("2020 true 1 1.5 {\"a\":[1]}"));
+}
+
+// A run's limit counts only its own script's time: the program's time to
+// answer its call is not the run's, on either side, and a run nested in the
+// answer has a limit of its own.
+void tst_scripthost::runKeepsItsTimeWhileTheProgramAnswers()
+{
+    const HangGuard guard;
+    ScriptHost host;
+    host.addInstall(QStringLiteral(
+        "(function (host) { this.slowAnswer = function () { return host.call('slow', []); }; })"));
+    const QString spin = QStringLiteral("var t = Date.now(); while (Date.now() - t < 600) {} ");
+    host.setHostCall([&](const QString &, const QVector<ScriptHost::Value> &) {
+        // Longer than the calling run's limit and the grace together.
+        QThread::msleep(1800);
+        const ScriptHost::Result nested
+            = host.run(scriptRun(spin + QStringLiteral("'nested'"), 1000));
+        return ScriptHost::Value::fromText(nested.first.text);
+    });
+    const ScriptHost::Result outer
+        = host.run(scriptRun(spin + QStringLiteral("slowAnswer() + ' ' + typeof t"), 1000));
+    QCOMPARE(outer.first.text, QStringLiteral("nested number"));
+    QCOMPARE(host.helpersStarted(), 1);
+    // The run's own time does not hold the program's.
+    QVERIFY2(outer.elapsedNs < qint64(1000) * 1000000,
+             qPrintable(QString::number(outer.elapsedNs / 1000000)));
+}
+
+// A group whose runs end it at their first error runs nothing after it,
+// though many more were sent ahead; a caller that ends a batch gets no more
+// results.
+void tst_scripthost::groupEndsAtItsFirstError()
+{
+    const HangGuard guard;
+    ScriptHost host;
+    const QString counting
+        = QStringLiteral("var runs = (typeof runs === 'undefined' ? 0 : runs) + 1; ");
+    int given = 0;
+    int handed = 0;
+    host.runMany(
+        [&](ScriptHost::Run *run) {
+            if (given == 3000)
+                return false;
+            *run = scriptRun(counting + (given == 2 ? QStringLiteral("NaN") : QStringLiteral("1")));
+            run->flags = ScriptHostProtocol::EndsGroupIfNaN;
+            ++given;
+            return true;
+        },
+        [&](ScriptHost::Result &) {
+            ++handed;
+            return true;
+        });
+    QCOMPARE(handed, 3);
+    QCOMPARE(host.run(scriptRun(QStringLiteral("runs"))).first.number, 3.0);
+
+    given = 0;
+    handed = 0;
+    host.runMany(
+        [&](ScriptHost::Run *run) {
+            ++given;
+            *run = scriptRun(QString::number(given));
+            return given <= 3000;
+        },
+        [&](ScriptHost::Result &result) {
+            ++handed;
+            return result.first.number < 5;
+        });
+    QCOMPARE(handed, 5);
+}
+
+void tst_scripthost::resultsCrossOnceAndBounded_data()
+{
+    using ScriptHostProtocol::maxResultChars;
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<int>("reads");
+    QTest::addColumn<int>("length"); // -1: too long
+
+    const int text = ScriptWatchdog::ReadText;
+    const int number = ScriptWatchdog::ReadNumber | ScriptWatchdog::ReadTextUnlessNumber;
+    QTest::newRow("at the bound") << QStringLiteral("'x'.repeat(%1)").arg(maxResultChars) << text
+                                  << maxResultChars;
+    QTest::newRow("past the bound")
+        << QStringLiteral("'x'.repeat(%1)").arg(maxResultChars + 1) << text << -1;
+    QTest::newRow("fifty million") << QStringLiteral("'x'.repeat(50000000)") << text << -1;
+    QTest::newRow("fifty million, read as a number")
+        << QStringLiteral("'x'.repeat(50000000)") << number << -1;
+    QTest::newRow("the text of an object")
+        << QStringLiteral("var a = []; a.length = 50000000; a") << text << -1;
+}
+
+// A result's text crosses once and no longer than a field or a data set can
+// use: the program does not swell with a script's result.
+void tst_scripthost::resultsCrossOnceAndBounded()
+{
+    QFETCH(QString, script);
+    QFETCH(int, reads);
+    QFETCH(int, length);
+    const HangGuard guard;
+    ScriptHost host;
+    host.run(scriptRun(QStringLiteral("0")));
+    const qint64 before = ScriptWatchdog::residentBytes();
+    const ScriptHost::Result result = host.run(scriptRun(script, 20000, reads));
+    const qint64 grown = ScriptWatchdog::residentBytes() - before;
+    if (length < 0) {
+        QVERIFY(result.first.isError);
+        QVERIFY(result.first.tooLong);
+        QVERIFY(std::isnan(result.first.number));
+        QCOMPARE(result.first.text, ScriptHostProtocol::resultTooLongMessage());
+    } else {
+        QVERIFY(!result.first.isError);
+        QCOMPARE(result.first.text.size(), length);
+        // The text is the value's, not a copy of its own.
+        QCOMPARE(result.first.value.toString().constData(), result.first.text.constData());
+    }
+    QVERIFY2(grown < qint64(32) * 1024 * 1024, qPrintable(QString::number(grown >> 20)));
+    QCOMPARE(host.run(scriptRun(QStringLiteral("6 * 7"))).first.number, 42.0);
+    QCOMPARE(host.helpersStarted(), 1);
+}
+
+namespace {
+
+// A stand-in for the helper program that misbehaves as KN_FAKE_HELPER says:
+// it never says it is ready, says so and never reads, sends part of a frame,
+// or announces a frame of a gigabyte.
+const char fakeHelper[] = R"(#!/bin/bash
+hello() { printf '\x0d\x00\x00\x00H\x01\x00\x00\x00\x00\x00\x00\x00\xff\xff\xff\xff' >&3; }
+case "$KN_FAKE_HELPER" in
+silent) ;;
+deaf) hello ;;
+partial) hello; printf '\x64\x00\x00\x00r\x01\x00' >&3 ;;
+huge) hello; printf '\x00\x00\x00\x40r' >&3 ;;
+esac
+exec sleep 600
+)";
+
+} // namespace
+
+void tst_scripthost::everyWaitOnAHelperHasADeadline_data()
+{
+    QTest::addColumn<QString>("fake"); // empty: the real helper
+    QTest::addColumn<QString>("stop"); // the real helper stopped "in a run" or "between runs"
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("deadlineMs");
+
+    const ScriptHost::Options options;
+    const QString missing = ScriptHost::helperMissingMessage();
+    QTest::newRow("never says it is ready") << "silent"
+                                            << "" << missing << 1000;
+    QTest::newRow("ready, never reads") << "deaf"
+                                        << "" << missing << 1000;
+    QTest::newRow("part of a frame") << "partial"
+                                     << "" << missing << 1000;
+    QTest::newRow("a frame of a gigabyte") << "huge"
+                                           << "" << ScriptHost::helperEndedMessage() << 0;
+    QTest::newRow("stopped in a run")
+        << ""
+        << "in a run" << QStringLiteral("Error: ") + ScriptWatchdog::stoppedMessage(1000)
+        << 1000 + options.graceMs;
+    QTest::newRow("stopped between runs")
+        << ""
+        << "between runs" << ScriptHost::helperEndedMessage() << 1000;
+}
+
+// A helper that does not answer, hangs mid-frame or stops is ended at the
+// deadline of what the program waits for, its run gives the error, and the
+// window's events are served meanwhile; the next run computes.
+void tst_scripthost::everyWaitOnAHelperHasADeadline()
+{
+    QFETCH(QString, fake);
+    QFETCH(QString, stop);
+    QFETCH(QString, message);
+    QFETCH(int, deadlineMs);
+    const HangGuard guard;
+    QTemporaryDir folder;
+    const QString fakePath = folder.filePath(QStringLiteral("knscripthost"));
+    const auto unset = qScopeGuard([] {
+        qunsetenv("KN_SCRIPT_HOST");
+        qunsetenv("KN_FAKE_HELPER");
+    });
+    if (!fake.isEmpty()) {
+        QVERIFY(TestSupport::writeFile(fakePath, fakeHelper));
+        QVERIFY(QFile::setPermissions(fakePath, QFile::ReadOwner | QFile::ExeOwner));
+        qputenv("KN_SCRIPT_HOST", QFile::encodeName(fakePath));
+        qputenv("KN_FAKE_HELPER", fake.toUtf8());
+    }
+    ScriptHost::Options options;
+    options.startLimitMs = 1000;
+    options.idleLimitMs = 1000;
+    options.retryStartMs = 0;
+    ScriptHost host(options);
+    host.addInstall(QStringLiteral(
+        "(function (host) { this.stopMe = function () { host.call('stop', []); }; })"));
+    host.setHostCall([&](const QString &, const QVector<ScriptHost::Value> &) {
+        ::kill(pid_t(host.helperPid()), SIGSTOP);
+        return ScriptHost::Value();
+    });
+    QString script = QStringLiteral("1");
+    if (stop == QLatin1String("in a run")) {
+        script = QStringLiteral("stopMe(); 1");
+    } else if (stop == QLatin1String("between runs")) {
+        QCOMPARE(host.run(scriptRun(QStringLiteral("1"))).first.number, 1.0);
+        ::kill(pid_t(host.helperPid()), SIGSTOP);
+    }
+    bool served = false;
+    QTimer::singleShot(50, [&] { served = true; });
+    QElapsedTimer clock;
+    clock.start();
+    const ScriptHost::Result result = host.run(scriptRun(script, 1000));
+    const qint64 tookMs = clock.elapsed();
+    QCOMPARE(result.first.text, message);
+    QVERIFY(result.helperEnded);
+    QVERIFY2(tookMs >= deadlineMs && tookMs <= deadlineMs + TestSupport::eventWait(2000),
+             qPrintable(QString::number(tookMs)));
+    if (deadlineMs > 0)
+        QVERIFY(served);
+    if (fake.isEmpty()) {
+        QCOMPARE(host.run(scriptRun(QStringLiteral("6 * 7"))).first.number, 42.0);
+    } else {
+        // Its next helper is the same program: the next run ends as well.
+        clock.restart();
+        QCOMPARE(host.run(scriptRun(QStringLiteral("6 * 7"))).first.text, message);
+        QVERIFY(clock.elapsed() <= deadlineMs + TestSupport::eventWait(2000));
+    }
+}
+
+// Where no thread or process can be made for a helper, scripts give the
+// error of a helper that could not be started, and the program goes on.
+void tst_scripthost::noThreadForAHelperGivesTheMissingHelperError()
+{
+    TestSupport::ChildOutcome outcome;
+    if (TestSupport::rerunUnprivileged(&outcome)) {
+        QVERIFY2(outcome.passed, qPrintable(outcome.failure()));
+        return;
+    }
+    rlimit saved {};
+    QVERIFY(::getrlimit(RLIMIT_NPROC, &saved) == 0);
+    rlimit none = saved;
+    none.rlim_cur = 0;
+    QVERIFY(::setrlimit(RLIMIT_NPROC, &none) == 0);
+    QString text;
+    {
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("script helper .* could not be "
+                                                               "started")));
+        ScriptHost host;
+        text = host.run(scriptRun(QStringLiteral("6 * 7"))).first.text;
+    }
+    ::setrlimit(RLIMIT_NPROC, &saved);
+    QCOMPARE(text, ScriptHost::helperMissingMessage());
+}
+
+// The environment is read only on the main thread, where the program and
+// the web engine change it: a helper started from another thread gets the
+// copy made there.
+void tst_scripthost::helperStartedOffTheMainThreadGetsTheMainThreadsEnvironment()
+{
+    qputenv("KN_TEST_ENVIRONMENT_MARK", "read on the main thread");
+    ScriptHost host;
+    qputenv("KN_TEST_ENVIRONMENT_MARK", "changed since");
+    std::thread([&] { host.prepare(); }).join();
+    qunsetenv("KN_TEST_ENVIRONMENT_MARK");
+    QCOMPARE(host.run(scriptRun(QStringLiteral("1"))).first.number, 1.0);
+    const QByteArrayList environment
+        = TestSupport::readFile(QStringLiteral("/proc/%1/environ").arg(host.helperPid()))
+              .split('\0');
+    QVERIFY(environment.contains("KN_TEST_ENVIRONMENT_MARK=read on the main thread"));
 }
 
 QTEST_GUILESS_MAIN(tst_scripthost)

@@ -1,5 +1,6 @@
 #include "cappsettings.h"
 #include "cinterfacescriptdb.h"
+#include "scripthost.h"
 #include "scriptwatchdog.h"
 #include "statsfixture.h"
 #include "statsmodel.h"
@@ -124,6 +125,8 @@ private slots:
     void scriptMemoryIsBoundedPerUpdate();
     void hostileScriptsEndOnlyTheirRun_data();
     void hostileScriptsEndOnlyTheirRun();
+    void formulaDataSetRunsNothingAfterItsError_data();
+    void formulaDataSetRunsNothingAfterItsError();
     void keptMemoryCountsAcrossUpdates_data();
     void keptMemoryCountsAcrossUpdates();
 };
@@ -786,38 +789,57 @@ void tst_StatsValues::scriptMemoryIsBoundedPerUpdate()
 void tst_StatsValues::hostileScriptsEndOnlyTheirRun_data()
 {
     QTest::addColumn<QString>("script");
+    // How the run may end: "stopped" (the stopped message: interrupted at
+    // its limit, or its helper ended there), "memory" (the memory
+    // ceiling's message), "out of memory" (the engine failed to allocate,
+    // or its helper died) or "engine error" (an error of the engine's own).
+    QTest::addColumn<QStringList>("endings");
 
+    const QStringList stopped { QStringLiteral("stopped") };
+    const QStringList anyError { QStringLiteral("engine error"), QStringLiteral("stopped"),
+                                 QStringLiteral("memory"), QStringLiteral("out of memory") };
     const QString longest = QStringLiteral("var s = 'x'.repeat(16000000); ");
     QTest::newRow("stringify of deep nesting")
-        << "var o = {}; for (var i = 0; i < 60000; ++i) o = { a: o }; JSON.stringify(o)";
+        << "var o = {}; for (var i = 0; i < 60000; ++i) o = { a: o }; JSON.stringify(o)"
+        << anyError;
     QTest::newRow("toString of deep nesting")
-        << "var a = []; for (var i = 0; i < 1000000; ++i) a = [a]; String(a)";
+        << "var a = []; for (var i = 0; i < 1000000; ++i) a = [a]; String(a)" << anyError;
     QTest::newRow("proxy chain")
-        << "var p = {}; for (var i = 0; i < 1000000; ++i) p = new Proxy(p, {}); p.x";
-    QTest::newRow("prototype chain of proxies")
-        << "var o = {}; for (var i = 0; i < 1000000; ++i)"
-           " o = Object.create(new Proxy(o, {})); o.missing";
-    QTest::newRow("assign of a huge string") << "Object.assign([], 'x'.repeat(16000000))";
-    QTest::newRow("replace through its symbol") << longest + "/x/g[Symbol.replace](s, 'yy')";
-    QTest::newRow("split through its symbol") << longest + "/(?:)/[Symbol.split](s)";
-    QTest::newRow("repeat through call") << "String.prototype.repeat.call(Object('ab'), 2 ** 28)";
-    QTest::newRow("repeat through apply") << "String.prototype.repeat.apply('ab', [2 ** 29])";
-    QTest::newRow("fill through call") << "Array.prototype.fill.call({ length: 2 ** 31 - 1 }, 0)";
-    QTest::newRow("typed array of 1.5 GB") << "new Uint8Array(1.5 * 2 ** 30)";
+        << "var p = {}; for (var i = 0; i < 1000000; ++i) p = new Proxy(p, {}); p.x" << anyError;
+    QTest::newRow("prototype chain of proxies") << "var o = {}; for (var i = 0; i < 1000000; ++i)"
+                                                   " o = Object.create(new Proxy(o, {})); o.missing"
+                                                << anyError;
+    QTest::newRow("assign of a huge string")
+        << "Object.assign([], 'x'.repeat(16000000))" << anyError;
+    QTest::newRow("replace through its symbol")
+        << longest + "/x/g[Symbol.replace](s, 'yy')" << anyError;
+    QTest::newRow("split through its symbol") << longest + "/(?:)/[Symbol.split](s)" << anyError;
+    QTest::newRow("repeat through call")
+        << "String.prototype.repeat.call(Object('ab'), 2 ** 28)" << anyError;
+    QTest::newRow("repeat through apply")
+        << "String.prototype.repeat.apply('ab', [2 ** 29])" << anyError;
+    QTest::newRow("fill through call")
+        << "Array.prototype.fill.call({ length: 2 ** 31 - 1 }, 0)" << anyError;
+    QTest::newRow("typed array of 1.5 GB") << "new Uint8Array(1.5 * 2 ** 30)" << anyError;
+    // One native step of many seconds, which no interrupt reaches: its
+    // helper is ended at the limit and the grace.
     QTest::newRow("huge sort")
-        << "var a = []; for (var i = 0; i < 3000000; ++i) a.push(Math.random() * 1e9); a.sort()";
+        << "var a = []; for (var i = 0; i < 1000000; ++i) a.push(Math.random() * 1e9); a.sort()"
+        << stopped;
     // The engine gives up on one text after so many steps back: over a
     // million texts in one native call it never ends.
     QTest::newRow("backtracking expression")
-        << "Array(1000000).fill('a'.repeat(60)).filter(RegExp.prototype.test, /(a+)+b/)";
+        << "Array(1000000).fill('a'.repeat(60)).filter(RegExp.prototype.test, /(a+)+b/)" << stopped;
     QTest::newRow("growing without end")
-        << "var kept = []; for (;;) kept.push(new Array(100000).fill(Math.random()))";
+        << "var kept = []; for (;;) kept.push(new Array(100000).fill(Math.random()))"
+        << QStringList { QStringLiteral("memory") };
 }
 
 void tst_StatsValues::hostileScriptsEndOnlyTheirRun()
 {
     KN_RUN_CASE_IN_CHILD(memoryCaseLimits());
     QFETCH(QString, script);
+    QFETCH(QStringList, endings);
     StatsDb fixture({ { DF::TypeNumber, QStringLiteral("n") } });
     fixture.addItem({ { "n", "1" } });
     // A run that finishes gives 1.
@@ -833,16 +855,73 @@ void tst_StatsValues::hostileScriptsEndOnlyTheirRun()
     QVERIFY(before > 0);
     peakSinceLastCall();
 
+    QElapsedTimer clock;
+    clock.start();
     values.model.update({});
+    const qint64 tookMs = clock.elapsed();
     const qint64 peak = peakSinceLastCall();
     QVERIFY2(peak > 0 && peak - before < (qint64(32) << 20),
              qPrintable(QStringLiteral("peak %1 MB over the start").arg((peak - before) >> 20)));
     const QList<StatsModel::listValDiag> &r = values.model.results();
-    // The engine's own RangeError (of its stack, of a length) is an ending
-    // as good as the limits'.
-    QVERIFY2(r.at(0).text.contains(QLatin1String("Error")), qPrintable(r.at(0).text));
+    const QMap<QString, QString> messages {
+        { QStringLiteral("Error: ") + ScriptWatchdog::stoppedMessage(limitMs),
+          QStringLiteral("stopped") },
+        { QStringLiteral("RangeError: ") + ScriptWatchdog::tooMuchMemoryMessage(bound),
+          QStringLiteral("memory") },
+        { ScriptHost::helperEndedMessage(), QStringLiteral("out of memory") },
+    };
+    const QString ending = messages.value(r.at(0).text, QStringLiteral("engine error"));
+    const QByteArray why = (r.at(0).text + QStringLiteral(" after %1 ms").arg(tookMs)).toUtf8();
+    QVERIFY2(endings.contains(ending), why.constData());
+    if (ending == QLatin1String("engine error"))
+        QVERIFY2(r.at(0).text.contains(QLatin1String("Error")), why.constData());
     QCOMPARE(r.at(0).value, 0.0);
     QCOMPARE(r.at(1).text, QStringLiteral("8"));
+    // Within the limit and the grace the program gives a helper to stop it
+    // (and the other data set's quick run).
+    QVERIFY2(tookMs <= limitMs + ScriptHost::Options().graceMs + TestSupport::eventWait(3000),
+             why.constData());
+}
+
+void tst_StatsValues::formulaDataSetRunsNothingAfterItsError_data()
+{
+    QTest::addColumn<QString>("failing"); // the third item's result
+    QTest::addColumn<QString>("title"); // the items' String field: text mode when not a number
+
+    QTest::newRow("NaN in number mode") << "NaN"
+                                        << "1";
+    QTest::newRow("stopped in number mode") << "(function () { for (;;) {} })()"
+                                            << "1";
+    QTest::newRow("stopped in text mode") << "(function () { for (;;) {} })()"
+                                          << "a";
+}
+
+// The Formula data set stops after the first item that raises the error
+// flag: of the thousands of runs sent ahead to the formulas' helper, none
+// after it runs (they would change globals that Formula fields share, and
+// spend the pass's time).
+void tst_StatsValues::formulaDataSetRunsNothingAfterItsError()
+{
+    QFETCH(QString, failing);
+    QFETCH(QString, title);
+    StatsDb fixture({ { DF::TypeNumber, QStringLiteral("price") },
+                      { DF::TypeString, QStringLiteral("title") } });
+    for (int i = 0; i < 3000; ++i)
+        fixture.addItem({ { "price", "1" }, { "title", title } });
+    fixture.db.formulaTimeoutMs = 300;
+    itemStats counting = dataSet(itemStats::Formula);
+    counting.script
+        = QStringLiteral("f_title; var runs = (typeof runs === 'undefined' ? 0 : runs) + 1;"
+                         " item_id == 2 ? %1 : f_price")
+              .arg(failing);
+    Computed values(fixture, { counting });
+    const StatsModel::listValDiag &result = values.update();
+    ScriptHost::Run read;
+    read.script = QStringLiteral("runs");
+    read.reads = ScriptWatchdog::ReadNumber;
+    QCOMPARE(fixture.db.scriptHost()->run(read).first.number, 3.0);
+    if (title == QLatin1String("1"))
+        QCOMPARE(result.value, 0.0);
 }
 
 // What a script keeps in its globals stays from one update to the next (in

@@ -22,7 +22,6 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
-
 namespace {
 
 // Copies folder from into to, files and sub-folders, following links.
@@ -30,8 +29,8 @@ bool copyFolder(const QString &from, const QString &to)
 {
     if (!QDir().mkpath(to))
         return false;
-    const QFileInfoList entries = QDir(from).entryInfoList(
-        QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    const QFileInfoList entries
+        = QDir(from).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
     for (const QFileInfo &entry : entries) {
         const QString target = to + QLatin1Char('/') + entry.fileName();
         const bool copied = entry.isDir() ? copyFolder(entry.absoluteFilePath(), target)
@@ -46,15 +45,15 @@ bool copyFolder(const QString &from, const QString &to)
 void openToOthers(const QString &path)
 {
     const QFileInfo info(path);
-    QFile::Permissions permissions = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
-        | QFile::ReadOther;
+    QFile::Permissions permissions
+        = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
     if (info.isDir() || info.isExecutable())
         permissions |= QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
     QFile::setPermissions(path, permissions);
     if (!info.isDir())
         return;
-    const QStringList names = QDir(path).entryList(QDir::Files | QDir::Dirs
-                                                   | QDir::NoDotAndDotDot | QDir::Hidden);
+    const QStringList names
+        = QDir(path).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
     for (const QString &name : names)
         openToOthers(path + QLatin1Char('/') + name);
 }
@@ -87,16 +86,18 @@ QByteArray KnHome::closedAddress()
 
 QList<QByteArray> KnHome::serviceVariables()
 {
-    return { "KN_UPDATE_SERVER_URL", "KN_WEB_SITE_URL", "KN_COLNECT_URL", "KN_COLNECT_IMAGE_URL",
-             "KN_AMAZON_URL", "KN_WEB_SEARCH_START_URL", "KN_MAP_SERVICE_URL",
-             "KN_DELCAMPE_URL", "KN_EBAY_COM_URL", "KN_EBAY_CO_UK_URL", "KN_EBAY_FR_URL",
-             "KN_EBAY_DE_URL", "KN_EBAY_ES_URL", "KN_EBAY_IT_URL", "KN_SW_URL",
-             "KN_DROPBOX_API_URL", "KN_DROPBOX_CONTENT_URL", "KN_DROPBOX_WEB_URL" };
+    return { "KN_UPDATE_SERVER_URL", "KN_WEB_SITE_URL",        "KN_COLNECT_URL",
+             "KN_COLNECT_IMAGE_URL", "KN_AMAZON_URL",          "KN_WEB_SEARCH_START_URL",
+             "KN_MAP_SERVICE_URL",   "KN_DELCAMPE_URL",        "KN_EBAY_COM_URL",
+             "KN_EBAY_CO_UK_URL",    "KN_EBAY_FR_URL",         "KN_EBAY_DE_URL",
+             "KN_EBAY_ES_URL",       "KN_EBAY_IT_URL",         "KN_SW_URL",
+             "KN_DROPBOX_API_URL",   "KN_DROPBOX_CONTENT_URL", "KN_DROPBOX_WEB_URL" };
 }
 
 void KnHome::saveAndSet(const QByteArray &name, const QByteArray *value)
 {
-    m_saved.append({ name, qgetenv(name.constData()), qEnvironmentVariableIsSet(name.constData()) });
+    m_saved.append(
+        { name, qgetenv(name.constData()), qEnvironmentVariableIsSet(name.constData()) });
     if (value)
         qputenv(name.constData(), *value);
     else
@@ -143,6 +144,21 @@ bool writeFile(const QString &path, const QByteArray &bytes)
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
     return file.write(bytes) == bytes.size();
+}
+
+QList<qint64> childProcesses()
+{
+    QList<qint64> children;
+    const QStringList tasks
+        = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &task : tasks) {
+        const QByteArray listed = readFile(QStringLiteral("/proc/self/task/%1/children").arg(task));
+        for (const QByteArray &pid : listed.split(' ')) {
+            if (!pid.trimmed().isEmpty())
+                children.append(pid.trimmed().toLongLong());
+        }
+    }
+    return children;
 }
 
 QByteArray readFile(const QString &path)
@@ -264,8 +280,7 @@ bool rerunUnprivileged(ChildOutcome *outcome)
     const QString binDir = QCoreApplication::applicationDirPath();
     const QString program = stage.path() + QStringLiteral("/bin/")
         + QFileInfo(QCoreApplication::applicationFilePath()).fileName();
-    const bool staged = stage.isValid()
-        && QDir().mkpath(stage.path() + QStringLiteral("/bin"))
+    const bool staged = stage.isValid() && QDir().mkpath(stage.path() + QStringLiteral("/bin"))
         && QFile::copy(QCoreApplication::applicationFilePath(), program)
         && copyFolder(binDir + QStringLiteral("/../lib"), stage.path() + QStringLiteral("/lib"))
         && (!QFileInfo(binDir + QStringLiteral("/kndata")).isDir()

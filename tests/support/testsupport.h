@@ -61,6 +61,9 @@ bool writeFile(const QString &path, const QByteArray &bytes);
 // Reads a whole file; an empty array when it cannot be read.
 QByteArray readFile(const QString &path);
 
+// The process ids of this process's children that have not been waited for.
+QList<qint64> childProcesses();
+
 // Every file under folder (hidden ones too), relative to it, sorted.
 QStringList filesUnder(const QString &folder);
 
@@ -165,11 +168,11 @@ bool runCaseInChild(const ChildLimits &limits, ChildOutcome *outcome);
 
 // Runs the current case in a child with limits (a TestSupport::ChildLimits)
 // and ends it with the child's verdict; in the child it does nothing.
-#define KN_RUN_CASE_IN_CHILD(limits)                                                          \
-    do {                                                                                      \
-        TestSupport::ChildOutcome knChildOutcome_;                                            \
-        if (TestSupport::runCaseInChild((limits), &knChildOutcome_)) {                        \
-            QVERIFY2(knChildOutcome_.passed, qPrintable(knChildOutcome_.failure()));          \
-            return;                                                                           \
-        }                                                                                     \
+#define KN_RUN_CASE_IN_CHILD(limits)                                                               \
+    do {                                                                                           \
+        TestSupport::ChildOutcome knChildOutcome_;                                                 \
+        if (TestSupport::runCaseInChild((limits), &knChildOutcome_)) {                             \
+            QVERIFY2(knChildOutcome_.passed, qPrintable(knChildOutcome_.failure()));               \
+            return;                                                                                \
+        }                                                                                          \
     } while (false)

@@ -9,6 +9,7 @@
 #include "webrules.h"
 #include "webtestmain.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 
 using Values = QMap<QString, QString>;
@@ -37,6 +38,7 @@ private slots:
     void itemPage_data();
     void itemPage();
     void pageTextsStartEmptyForEachItem();
+    void slowItemPageIsNotThePiecesTime();
     void pictures_data();
     void pictures();
 
@@ -317,6 +319,44 @@ void TestParserFields::pageTextsStartEmptyForEachItem()
     QCOMPARE(host->getPres().values.value(QStringLiteral("Country")), QString());
     QCOMPARE(host->getPres().values.value(QStringLiteral("Links")), link(QStringLiteral("12")));
     QCOMPARE(host->getParserList(), QStringList({ "no country here" }));
+}
+
+// The time the program spends on a piece's call (the item page's download,
+// the page piece it runs) is not the calling piece's: a page slower than a
+// piece's limit costs it nothing, the page piece has a limit of its own,
+// and what Init defined stays for the pieces after.
+void TestParserFields::slowItemPageIsNotThePiecesTime()
+{
+    WebLimits::pieceRunMs = 1000;
+    HttpTestServer::Reply slow;
+    slow.body = "country:Land";
+    // Longer than the calling piece's limit and the grace together.
+    slow.dripMs = 2500 / slow.body.size();
+    m_server.setRedirect("/item/21", "/page/21");
+    m_server.setReply("/page/21", slow);
+    m_server.setBody("/detail/21", "[\"row\"]", "application/json");
+    const QString spin = QStringLiteral("var t = Date.now(); while (Date.now() - t < 600) {} ");
+    auto *host = new Script(m_data, this);
+    const auto drop = qScopeGuard([host] { delete host; });
+    host->setScript(makeParser({ { "Init", { "var kept = 1;" } },
+                                 { "Colnect",
+                                   { "", "", "",
+                                     spin
+                                         + "ROdozo.setFields({ Themes: 'T' }, '', '');"
+                                           " ROdozo.setParserList(['after', typeof kept]);",
+                                     "", "",
+                                     spin
+                                         + "var m = /country:(\\w+)/.exec(ROdozo.getHtmlPage());"
+                                           " if (m) ROdozo.setCountry(m[1]);" } } }));
+    host->setNameAndCode(QString(), QString(), QStringLiteral("Colnect"), QStringLiteral("Cat"),
+                         QStringLiteral("English"));
+    host->api()->setRequest(QString(), m_server.url("/item/").toString(),
+                            m_server.url("/detail/").toString());
+    WebLogCapture log;
+    QVERIFY(runDetail(host, QStringLiteral("21")));
+    QCOMPARE(host->getPres().values.value(QStringLiteral("Country")), QStringLiteral("Land"));
+    QCOMPARE(host->getParserList(), QStringList({ "after", "number" }));
+    QCOMPARE(log.count(QStringLiteral("Script error:")), 0);
 }
 
 void TestParserFields::pictures_data()

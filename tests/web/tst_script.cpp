@@ -37,6 +37,7 @@ private slots:
     void nestedPieceThatEndsTheHelper();
     void hostilePieceEndsOnlyItself_data();
     void hostilePieceEndsOnlyItself();
+    void helpersStartOnlyForPiecesThatRun();
 
 private:
     // The pieces' own report channel: what they wrote with setParserList.
@@ -300,20 +301,19 @@ void TestScript::nestedPiecesShareTheEngine()
 {
     Script host(nullptr);
     WebLogCapture log;
-    host.setScript(makeParser(
-        { { "Init", { "var seen = ['init'];" } },
-          { "Site",
-            { "seen.push('site'); var fromSite = 1;", "", "", "", "", "",
-              "seen.push('detail ' + ROdozo.detailData.Title);"
-              " var d = ROdozo.detailData; d.Year = 1990; ROdozo.detailData = d;" } },
-          { "Go",
-            { "var outer = 'kept'; ROdozo.setTypeOperation('Site');"
-              " ROdozo.finishParserDetail({ Title: 'T', Pages: 12 });"
-              " seen.push(outer, typeof fromSite); ROdozo.setParserList(seen);" } } }));
+    host.setScript(
+        makeParser({ { "Init", { "var seen = ['init'];" } },
+                     { "Site",
+                       { "seen.push('site'); var fromSite = 1;", "", "", "", "", "",
+                         "seen.push('detail ' + ROdozo.detailData.Title);"
+                         " var d = ROdozo.detailData; d.Year = 1990; ROdozo.detailData = d;" } },
+                     { "Go",
+                       { "var outer = 'kept'; ROdozo.setTypeOperation('Site');"
+                         " ROdozo.finishParserDetail({ Title: 'T', Pages: 12 });"
+                         " seen.push(outer, typeof fromSite); ROdozo.setParserList(seen);" } } }));
     QVERIFY(host.callScript(2, 0));
     QCOMPARE(log.count(QStringLiteral("Script error:")), 0);
-    QCOMPARE(reported(host),
-             QStringList({ "init", "site", "detail T", "kept", "number" }));
+    QCOMPARE(reported(host), QStringList({ "init", "site", "detail T", "kept", "number" }));
     const QMap<QString, QString> values = host.getPres().values;
     QCOMPARE(values.value(QStringLiteral("Title")), QStringLiteral("T"));
     QCOMPARE(values.value(QStringLiteral("Pages")), QStringLiteral("12"));
@@ -355,17 +355,20 @@ void TestScript::hostilePieceEndsOnlyItself_data()
     QTest::addColumn<int>("limitMs");
     QTest::addColumn<QString>("message"); // part of the error, when only one can be
     QTest::newRow("deep JSON.stringify")
-        << "var o = {}; for (var i = 0; i < 200000; ++i) o = { a: o }; JSON.stringify(o);" << 500 << "";
+        << "var o = {}; for (var i = 0; i < 200000; ++i) o = { a: o }; JSON.stringify(o);" << 500
+        << "";
     QTest::newRow("deep toString")
         << "var a = []; for (var i = 0; i < 200000; ++i) a = [a]; String(a);" << 500 << "";
     QTest::newRow("huge sort")
-        << "var a = []; for (var i = 0; i < 3000000; ++i) a.push(Math.random()); a.sort();" << 500 << "";
+        << "var a = []; for (var i = 0; i < 3000000; ++i) a.push(Math.random()); a.sort();" << 500
+        << "";
     QTest::newRow("fill through call")
         << "Array.prototype.fill.call({ length: 2147483647 }, 0);" << 500 << "";
-    QTest::newRow("repeat through call") << "String.prototype.repeat.call(Object('ab'), 2 ** 28);" << 500 << "";
+    QTest::newRow("repeat through call")
+        << "String.prototype.repeat.call(Object('ab'), 2 ** 28);" << 500 << "";
     QTest::newRow("growing memory")
-        << "var a = []; for (;;) a.push('x'.repeat(1 << 20) + a.length);"
-        << 10000 << "the script used more than"; // long before its time
+        << "var a = []; for (;;) a.push('x'.repeat(1 << 20) + a.length);" << 10000
+        << "the script used more than"; // long before its time
     QTest::newRow("endless loop") << "for (;;) {}" << 500
                                   << "the script was stopped after running for 500 ms";
 }
@@ -402,6 +405,37 @@ void TestScript::hostilePieceEndsOnlyItself()
     QCOMPARE(log.count(QStringLiteral("Script error:")), 1);
     QVERIFY2(ScriptWatchdog::residentBytes() < before + qint64(64) * 1024 * 1024,
              qPrintable(QString::number(ScriptWatchdog::residentBytes() - before)));
+}
+
+namespace {
+
+// This process's script helpers (its web engine has children too).
+int scriptHelpers()
+{
+    int helpers = 0;
+    for (const qint64 pid : TestSupport::childProcesses()) {
+        const QByteArray name = TestSupport::readFile(QStringLiteral("/proc/%1/comm").arg(pid));
+        if (name.trimmed() == "knscripthost")
+            ++helpers;
+    }
+    return helpers;
+}
+
+} // namespace
+
+// A host and its companions (the XML handler, the page parser) each run
+// pieces in an engine of their own, but start its helper only when a piece
+// first runs there: setting a parser runs Init in the host's alone.
+void TestScript::helpersStartOnlyForPiecesThatRun()
+{
+    const int before = scriptHelpers();
+    {
+        Script host(m_data, nullptr);
+        host.setScript(makeParser({ { "Init", { "var ready = 1;" } } }));
+        QVERIFY(TestSupport::waitPastTimersDueWithin(500));
+        QCOMPARE(scriptHelpers(), before + 1);
+    }
+    QTRY_COMPARE(scriptHelpers(), before);
 }
 
 KN_WEB_TEST_MAIN(TestScript)
