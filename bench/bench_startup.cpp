@@ -26,6 +26,9 @@
 // buffer, made at its first paint during the open, and the files whose
 // pages the open read first (the libraries of the code it runs first).
 //
+// First, a start whose every formula runs to its limit: the longest stall
+// with the open's box up while the formulas take their whole budget.
+//
 // Then, per size, the window after the grid is drawn: the longest time the
 // GUI thread did not serve its event loop over a watch of some seconds (the
 // preview's page, the thumbnails and whatever else the open leaves to run),
@@ -161,8 +164,7 @@ protected:
         if (event->type() != QEvent::Show && event->type() != QEvent::Hide)
             return false;
         auto *box = qobject_cast<CProgressDialog *>(watched);
-        if (!box || !box->m_pLabel
-            || box->m_pLabel->text() != QLatin1String("Loading database..."))
+        if (!box || !box->m_pLabel || box->m_pLabel->text() != QLatin1String("Loading database..."))
             return false;
         if (event->type() == QEvent::Show) {
             if (!startupBoxWatch)
@@ -728,6 +730,53 @@ void benchStalls(QTextStream &out, const QString &path, const QString &what, int
     out.flush();
 }
 
+// A start whose every formula runs to its limit (a file someone sent, with
+// "while (true) {}" for each item's Formula field): the open's formula pass
+// takes its whole budget, and the window must answer all the while, its box
+// painting and moving as during any other open. The longest stall with the
+// box up, and the time to the grid (the budget bounds it).
+void benchRunawayFormulas(QTextStream &out, const QString &folder, int runs)
+{
+    const int items = 200;
+    const QString path = folder + QStringLiteral("/Runaway %1.skn").arg(items);
+    if (!QFileInfo::exists(path)) {
+        CAppSettings settings;
+        CDataFile made(nullptr, &settings, false);
+        RealisticCollection::fillDatabase(made, RealisticCollection::generate(items, 0), true);
+        const int field = made.indexByFieldType(CDataFile::TypeFormula);
+        const QString id = made.doc.docHeader.at(field).id;
+        for (CDataFile::slinedata *item : qAsConst(made.doc.lines))
+            item->setFormulaValue(field, QStringLiteral("while (true) {}"), id);
+        if (!made.saveToFile(path))
+            qFatal("cannot save %s", qPrintable(path));
+    }
+    out << "\n== " << items << " items whose formulas run to their limit, as the start file; "
+        << "load before: " << benchLoadAverages() << '\n';
+    out.flush();
+    const QString home = qEnvironmentVariable("KN_HOME");
+    QVector<double> boxStalls, starts;
+    for (int r = 0; r < runs; ++r) {
+        const Run run = timeChild(QStringLiteral("--program-stall"), path, items, home, 1000);
+        boxStalls << run.boxStallMs;
+        starts << run.ms;
+        out << QStringLiteral("  run %1: longest stall with the open's box up %2 ms, the grid "
+                              "after %3 ms\n")
+                   .arg(r + 1)
+                   .arg(run.boxStallMs, 0, 'f', 0)
+                   .arg(run.ms, 0, 'f', 0);
+        out.flush();
+    }
+    out << QStringLiteral("longest stall with the open's box up while formulas run to their "
+                          "limit: %1 ms, at most %2 ms (target: none over 250 ms); start to the "
+                          "grid %3 ms (the formulas' budget: %4 ms)\n")
+               .arg(median(boxStalls), 0, 'f', 0)
+               .arg(*std::max_element(boxStalls.cbegin(), boxStalls.cend()), 0, 'f', 0)
+               .arg(median(starts), 0, 'f', 0)
+               .arg(CDataFile::defaultFormulaPassBudgetMs);
+    out << "load after: " << benchLoadAverages() << '\n';
+    out.flush();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -781,6 +830,7 @@ int main(int argc, char **argv)
     const QString folder
         = (homeFolder.isEmpty() ? home.path() : homeFolder) + QStringLiteral("/Docs");
     QDir().mkpath(folder);
+    benchRunawayFormulas(out, folder, stallRuns);
     for (const int items : qAsConst(sizes)) {
         if (!stallsOnly)
             benchSize(out, folder, items, runs);

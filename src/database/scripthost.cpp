@@ -412,7 +412,7 @@ void ScriptHost::startSpare()
 {
     if (m_spare || !canStart())
         return;
-    m_spare = std::make_unique<Process>();
+    m_spare = std::make_shared<Process>();
     m_spare->start(helperPath(), m_options.memoryLimitBytes);
 }
 
@@ -427,14 +427,20 @@ bool ScriptHost::takeProcess()
     if (m_process)
         return true;
     startSpare();
-    if (!m_spare)
+    const std::shared_ptr<Process> spare = m_spare;
+    if (!spare)
         return false;
     const qint64 waitFrom = monotonicNs();
-    m_spare->waitForStart(onGuiThread());
-    if (m_spare->failed) {
+    spare->waitForStart(onGuiThread());
+    // Events served meanwhile may have taken it, or ended it.
+    if (m_process)
+        return true;
+    if (m_spare != spare)
+        return takeProcess();
+    if (spare->failed) {
         qCWarning(lcDatabase).noquote()
             << "the script helper" << helperPath() << "could not be started:"
-            << QString::fromLocal8Bit(::strerrordesc_np(m_spare->startError));
+            << QString::fromLocal8Bit(::strerrordesc_np(spare->startError));
         m_startFailedNs = monotonicNs();
         m_spare.reset();
         return false;
@@ -570,6 +576,8 @@ void ScriptHost::endProcess(Ending ending)
         break;
     }
     ++m_generation;
+    // Ended now: a wait that still holds it finds it gone.
+    p.end();
     m_process.reset();
     for (Batch *batch : m_batches) {
         batch->budgetSent = false;
@@ -1031,7 +1039,8 @@ void ScriptHost::readFrames(Process &p)
 // it is gone or overdue.
 void ScriptHost::pump()
 {
-    Process &p = *m_process;
+    const std::shared_ptr<Process> held = m_process;
+    Process &p = *held;
     const quint64 generation = m_generation;
     wait(p, deadline(p, monotonicNs()));
     if (generation != m_generation)

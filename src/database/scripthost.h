@@ -229,8 +229,10 @@ private:
     Options m_options;
     QStringList m_installs;
     HostCall m_hostCall;
-    std::unique_ptr<Process> m_process;
-    std::unique_ptr<Process> m_spare;
+    // Shared with the waits that use them: code that an event or a host
+    // call runs meanwhile may end them.
+    std::shared_ptr<Process> m_process;
+    std::shared_ptr<Process> m_spare;
     // The runMany calls under way, outermost first.
     std::vector<Batch *> m_batches;
     // The runs waiting in the helper for the program's answer to a call,

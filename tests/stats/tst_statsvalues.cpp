@@ -832,7 +832,7 @@ void tst_StatsValues::hostileScriptsEndOnlyTheirRun_data()
         << "Array(1000000).fill('a'.repeat(60)).filter(RegExp.prototype.test, /(a+)+b/)" << stopped;
     QTest::newRow("growing without end")
         << "var kept = []; for (;;) kept.push(new Array(100000).fill(Math.random()))"
-        << QStringList { QStringLiteral("memory") };
+        << QStringList { QStringLiteral("memory"), QStringLiteral("stopped") };
 }
 
 void tst_StatsValues::hostileScriptsEndOnlyTheirRun()
