@@ -521,6 +521,10 @@ void ScriptHost::presetFailure(Pending *entry, Ending ending, qint64 elapsedNs)
                               elapsedNs);
         break;
     }
+    Batch &batch = *entry->batch;
+    if (batch.budgetLeftNs > 0)
+        batch.budgetLeftNs = std::max<qint64>(1, batch.budgetLeftNs - result.elapsedNs);
+    entry->charged = true;
     entry->preset = std::make_shared<Result>(std::move(result));
 }
 
@@ -616,9 +620,9 @@ ScriptHost::Result ScriptHost::run(const Run &run)
     return result;
 }
 
-void ScriptHost::hand(Batch &batch, Result &result)
+void ScriptHost::hand(Batch &batch, Result &result, bool charged)
 {
-    if (batch.budgetLeftNs > 0)
+    if (batch.budgetLeftNs > 0 && !charged)
         batch.budgetLeftNs = std::max<qint64>(1, batch.budgetLeftNs - result.elapsedNs);
     if (batch.ended || (*batch.done)(result))
         return;
@@ -637,9 +641,10 @@ void ScriptHost::deliverPresets(Batch &batch)
     while (!batch.pending.empty() && batch.pending.front().preset) {
         const std::shared_ptr<Result> result = batch.pending.front().preset;
         const bool dropped = batch.pending.front().dropResult;
+        const bool charged = batch.pending.front().charged;
         batch.pending.pop_front();
         if (!dropped)
-            hand(batch, *result);
+            hand(batch, *result, charged);
     }
 }
 
@@ -654,6 +659,7 @@ void ScriptHost::take(Batch &batch, const std::function<bool(Run *)> &next)
             batch.exhausted = true;
             return;
         }
+        entry.batch = &batch;
         entry.seq = m_nextSeq++;
         if (m_nextSeq == installSeq || m_nextSeq == 0)
             m_nextSeq = 1;
@@ -672,7 +678,7 @@ void ScriptHost::failRemaining(Batch &batch, const std::function<bool(Run *)> &n
         Result result = entry.preset
             ? *entry.preset
             : failedResult(int(ScriptWatchdog::Outcome::OutOfMemory), helperMissingMessage(), 0);
-        hand(batch, result);
+        hand(batch, result, entry.charged);
     }
     batch.pending.clear();
     Run run;

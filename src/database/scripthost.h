@@ -165,9 +165,11 @@ public:
 
 private:
     struct Process;
+    struct Batch;
     struct Pending
     {
         Run run;
+        Batch *batch = nullptr; // the batch it belongs to
         quint32 seq = 0;
         bool sent = false; // to the current helper
         // The result, already known (the run that ended a helper), given
@@ -175,6 +177,9 @@ private:
         std::shared_ptr<Result> preset;
         // Its result is not handed on: its group had ended.
         bool dropResult = false;
+        // Its result's time was taken from the batch's budget when it was
+        // set, so that the runs sent again get only what is left.
+        bool charged = false;
         // The program's own watch of the run while the helper is in it:
         // when it first saw it there (and the start the page gave), and the
         // time it spent answering its calls since.
@@ -215,7 +220,8 @@ private:
     void take(Batch &batch, const std::function<bool(Run *)> &next);
     void failRemaining(Batch &batch, const std::function<bool(Run *)> &next);
     void sendRuns(Batch &batch);
-    void hand(Batch &batch, Result &result);
+    // Hands a result on; charged: its time was taken from the budget.
+    void hand(Batch &batch, Result &result, bool charged = false);
     void deliverPresets(Batch &batch);
     void pump();
     Deadline deadline(Process &p, qint64 now);

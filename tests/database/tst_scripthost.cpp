@@ -760,7 +760,7 @@ deaf) hello ;;
 partial) hello; printf '\x64\x00\x00\x00r\x01\x00' >&3 ;;
 huge) hello; printf '\x00\x00\x00\x40r' >&3 ;;
 esac
-exec sleep 600
+exec sleep 600 </dev/null >/dev/null 2>&1
 )";
 
 } // namespace
