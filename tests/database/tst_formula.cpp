@@ -1,5 +1,6 @@
 #include "cappsettings.h"
 #include "cdatafile.h"
+#include "hostileendings.h"
 #include "lenientnumber.h"
 #include "sanitizerslowdown.h"
 #include "scriptedprompts.h"
@@ -857,18 +858,12 @@ void tst_Formula::databaseWithAllocatingFormulaOpens()
 void tst_Formula::hostileFormulaEndsOnlyItsHelper_data()
 {
     QTest::addColumn<QString>("script");
-    // How the run may end: "stopped" (the stopped message: interrupted at
-    // its limit, or its helper ended there), "memory" (the memory
-    // ceiling's message), "out of memory" (the engine failed to allocate,
-    // or its helper died), "engine error" (an error of the engine's own) or
-    // "result".
-    QTest::addColumn<QStringList>("endings");
+    QTest::addColumn<QStringList>("endings"); // HostileEndings
 
-    const QStringList stopped { QStringLiteral("stopped") };
-    const QStringList oneStep { QStringLiteral("stopped"), QStringLiteral("out of memory") };
-    const QStringList anyError { QStringLiteral("engine error"), QStringLiteral("stopped"),
-                                 QStringLiteral("memory"), QStringLiteral("out of memory") };
-    const QStringList mayFinish = anyError + QStringList { QStringLiteral("result") };
+    const QStringList stopped = HostileEndings::stopped();
+    const QStringList oneStep = HostileEndings::oneStep();
+    const QStringList anyError = HostileEndings::anyError();
+    const QStringList mayFinish = HostileEndings::mayFinish();
     QTest::newRow("stringify of deep nesting")
         << "var o = {}; for (var i = 0; i < 60000; ++i) o = { a: o }; JSON.stringify(o).length"
         << anyError;
@@ -927,21 +922,11 @@ void tst_Formula::hostileFormulaEndsOnlyItsHelper()
     const qint64 tookMs = clock.elapsed();
     const qint64 residentAfter = ScriptWatchdog::residentBytes();
     const DF::SDTFormula result = f.formula(item, QStringLiteral("r"));
-    const QMap<QString, QString> messages {
-        { QStringLiteral("Error: ") + ScriptWatchdog::stoppedMessage(limitMs),
-          QStringLiteral("stopped") },
-        { QStringLiteral("RangeError: ")
-              + ScriptWatchdog::tooMuchMemoryMessage(ScriptHost::Options().memoryLimitBytes),
-          QStringLiteral("memory") },
-        { ScriptHost::helperEndedMessage(), QStringLiteral("out of memory") },
-    };
-    QString ending = QStringLiteral("result");
-    if (std::isnan(result.numberResult)) {
-        ending = messages.value(result.textResult, QStringLiteral("engine error"));
-        if (ending == QLatin1String("engine error"))
-            QVERIFY2(result.textResult.contains(QLatin1String("Error")),
-                     qPrintable(result.textResult.left(200)));
-    }
+    const QString ending = HostileEndings::of(std::isnan(result.numberResult), result.textResult,
+                                              limitMs, ScriptHost::Options().memoryLimitBytes);
+    if (ending == QLatin1String("engine error"))
+        QVERIFY2(result.textResult.contains(QLatin1String("Error")),
+                 qPrintable(result.textResult.left(200)));
     const QByteArray why
         = (result.textResult.left(200) + QStringLiteral(" after %1 ms").arg(tookMs)).toUtf8();
     QVERIFY2(endings.contains(ending), why.constData());

@@ -1,3 +1,4 @@
+#include "hostileendings.h"
 #include "sanitizerslowdown.h"
 #include "scripthost.h"
 #include "scriptwatchdog.h"
@@ -154,18 +155,12 @@ void tst_scripthost::hostileScriptsEndInAnErrorAndTheNextRunComputes_data()
 {
     QTest::addColumn<QString>("script");
     QTest::addColumn<int>("limitMs");
-    // How the run may end: "stopped" (the stopped message: interrupted at
-    // its limit, or its helper ended there), "memory" (the memory ceiling's
-    // message), "out of memory" (the engine's allocation failed at the
-    // address-space limit, or its helper died), "engine error" (an error of
-    // the engine's own, its stack's say) or "result".
-    QTest::addColumn<QStringList>("endings");
+    QTest::addColumn<QStringList>("endings"); // HostileEndings
 
-    const QStringList stopped { QStringLiteral("stopped") };
-    const QStringList oneStep { QStringLiteral("stopped"), QStringLiteral("out of memory") };
-    const QStringList anyError { QStringLiteral("engine error"), QStringLiteral("stopped"),
-                                 QStringLiteral("memory"), QStringLiteral("out of memory") };
-    const QStringList mayFinish = anyError + QStringList { QStringLiteral("result") };
+    const QStringList stopped = HostileEndings::stopped();
+    const QStringList oneStep = HostileEndings::oneStep();
+    const QStringList anyError = HostileEndings::anyError();
+    const QStringList mayFinish = HostileEndings::mayFinish();
     // Each ended or froze the program while scripts ran in it.
     QTest::newRow("endless loop") << QStringLiteral("for (;;) {}") << 2000 << stopped;
     QTest::newRow("stringify of deep nesting")
@@ -234,19 +229,10 @@ void tst_scripthost::hostileScriptsEndInAnErrorAndTheNextRunComputes()
     const ScriptHost::Result result = host.run(scriptRun(script, limitMs));
     const qint64 tookMs = clock.elapsed();
     const qint64 residentAfter = ScriptWatchdog::residentBytes();
-    const QMap<QString, QString> messages {
-        { QStringLiteral("Error: ") + ScriptWatchdog::stoppedMessage(limitMs),
-          QStringLiteral("stopped") },
-        { QStringLiteral("RangeError: ")
-              + ScriptWatchdog::tooMuchMemoryMessage(options.memoryLimitBytes),
-          QStringLiteral("memory") },
-        { ScriptHost::helperEndedMessage(), QStringLiteral("out of memory") },
-    };
-    QString ending = QStringLiteral("result");
-    if (result.first.isError) {
-        ending = messages.value(result.first.text, QStringLiteral("engine error"));
+    const QString ending = HostileEndings::of(result.first.isError, result.first.text, limitMs,
+                                              options.memoryLimitBytes);
+    if (result.first.isError)
         QVERIFY(std::isnan(result.first.number));
-    }
     const QByteArray why
         = (result.first.text + QStringLiteral(" after %1 ms").arg(tookMs)).toUtf8();
     QVERIFY2(endings.contains(ending), why.constData());

@@ -1,5 +1,6 @@
 #include "cappsettings.h"
 #include "cinterfacescriptdb.h"
+#include "hostileendings.h"
 #include "scripthost.h"
 #include "scriptwatchdog.h"
 #include "statsfixture.h"
@@ -789,15 +790,10 @@ void tst_StatsValues::scriptMemoryIsBoundedPerUpdate()
 void tst_StatsValues::hostileScriptsEndOnlyTheirRun_data()
 {
     QTest::addColumn<QString>("script");
-    // How the run may end: "stopped" (the stopped message: interrupted at
-    // its limit, or its helper ended there), "memory" (the memory
-    // ceiling's message), "out of memory" (the engine failed to allocate,
-    // or its helper died) or "engine error" (an error of the engine's own).
-    QTest::addColumn<QStringList>("endings");
+    QTest::addColumn<QStringList>("endings"); // HostileEndings
 
-    const QStringList stopped { QStringLiteral("stopped") };
-    const QStringList anyError { QStringLiteral("engine error"), QStringLiteral("stopped"),
-                                 QStringLiteral("memory"), QStringLiteral("out of memory") };
+    const QStringList stopped = HostileEndings::stopped();
+    const QStringList anyError = HostileEndings::anyError();
     const QString longest = QStringLiteral("var s = 'x'.repeat(16000000); ");
     QTest::newRow("stringify of deep nesting")
         << "var o = {}; for (var i = 0; i < 60000; ++i) o = { a: o }; JSON.stringify(o)"
@@ -863,14 +859,8 @@ void tst_StatsValues::hostileScriptsEndOnlyTheirRun()
     QVERIFY2(peak > 0 && peak - before < (qint64(32) << 20),
              qPrintable(QStringLiteral("peak %1 MB over the start").arg((peak - before) >> 20)));
     const QList<StatsModel::listValDiag> &r = values.model.results();
-    const QMap<QString, QString> messages {
-        { QStringLiteral("Error: ") + ScriptWatchdog::stoppedMessage(limitMs),
-          QStringLiteral("stopped") },
-        { QStringLiteral("RangeError: ") + ScriptWatchdog::tooMuchMemoryMessage(bound),
-          QStringLiteral("memory") },
-        { ScriptHost::helperEndedMessage(), QStringLiteral("out of memory") },
-    };
-    const QString ending = messages.value(r.at(0).text, QStringLiteral("engine error"));
+    // The data set's value is 0 whatever: its text tells.
+    const QString ending = HostileEndings::of(true, r.at(0).text, limitMs, bound);
     const QByteArray why = (r.at(0).text + QStringLiteral(" after %1 ms").arg(tookMs)).toUtf8();
     QVERIFY2(endings.contains(ending), why.constData());
     if (ending == QLatin1String("engine error"))
