@@ -643,13 +643,11 @@ CDataFile::FormulaRun CDataFile::settleFormulaRun(const ScriptResult &result, bo
     case ScriptWatchdog::Outcome::Stopped:
         if (inPass && pass.stoppedField.isNull())
             pass.stoppedField = title;
-        if (budgetLimited && inPass) {
-            // Stopped by the pass's budget, not by its own limit: the item
-            // keeps its result like the ones after it.
+        // Cut short by the pass's budget, it ran and was stopped all the
+        // same: it gives the failed value and its error; the runs after it
+        // are skipped.
+        if (budgetLimited && inPass)
             pass.spent = true;
-            ++pass.skipped;
-            return FormulaRun::Skipped;
-        }
         return FormulaRun::Stopped;
     case ScriptWatchdog::Outcome::OutOfMemory:
     case ScriptWatchdog::Outcome::TooMuchMemory:

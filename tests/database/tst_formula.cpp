@@ -994,16 +994,22 @@ void tst_Formula::passBudgetSkipsTheRestAndTellsOnce()
 
     f.db.calcFormulaAll();
     // The first item used its own limit, the second what was left of the
-    // budget; the others were not run and keep what they held.
+    // budget: both were stopped, and give the failed value with their
+    // error. The others were not run and keep what they held.
     const auto result = [&](int j) { return f.formula(f.db.doc.lines.at(j), QStringLiteral("r")); };
     QVERIFY(std::isnan(result(0).numberResult));
-    QVERIFY(result(0).textResult.contains(QLatin1String("stopped")));
-    for (int j = 1; j < 6; ++j) {
+    QCOMPARE(result(0).textResult,
+             QStringLiteral("Error: ") + ScriptWatchdog::stoppedMessage(300));
+    QVERIFY(std::isnan(result(1).numberResult));
+    QVERIFY2(result(1).textResult.startsWith(QLatin1String("Error: the script was stopped")),
+             qPrintable(result(1).textResult));
+    for (int j = 2; j < 6; ++j) {
         QCOMPARE(result(j).numberResult, 7.0);
         QCOMPARE(result(j).textResult, QStringLiteral("stored"));
     }
     QCOMPARE(f.prompts.messages.size(), 1);
-    QVERIFY2(f.prompts.messages.first().contains(QLatin1String("\"Loop\"")),
+    QVERIFY2(f.prompts.messages.first().contains(QLatin1String("\"Loop\""))
+                 && f.prompts.messages.first().contains(QLatin1String("4 results were not")),
              qPrintable(f.prompts.messages.first()));
 
     // A later pass has a budget of its own.
@@ -1144,14 +1150,18 @@ void tst_Formula::passBudgetBoundsSlowScriptsRunTwice()
     f.db.calcFormulaAll();
     const auto result = [&](int j) { return f.formula(f.db.doc.lines.at(j), QStringLiteral("r")); };
     QCOMPARE(result(0).numberResult, 1.0);
-    for (int j = 1; j < 5; ++j)
+    // Stopped by what was left of the budget: the failed value and its error.
+    QVERIFY(std::isnan(result(1).numberResult));
+    QVERIFY2(result(1).textResult.startsWith(QLatin1String("Error: the script was stopped")),
+             qPrintable(result(1).textResult));
+    for (int j = 2; j < 5; ++j)
         QCOMPARE(result(j).numberResult, -1.0);
     QCOMPARE(f.prompts.messages.size(), 1);
 }
 
 void tst_Formula::loadOfEndlessLoopsIsBoundedByBudget()
 {
-    // Six items with endless loops used to hold the open for six full
+    // Six items with endless loops must not hold the open for six full
     // limits. The load is one pass: the items past the budget keep the
     // results stored in the file.
     FormulaDb f(
@@ -1178,8 +1188,10 @@ void tst_Formula::loadOfEndlessLoopsIsBoundedByBudget()
         = [&](int j) { return loaded.doc.lines.at(j)->getSdtFormula(1, QStringLiteral("r")); };
     QCOMPARE(result(0).numberResult, 0.0);
     QCOMPARE(result(1).numberResult, 2.0);
+    // Stopped at its own limit, then at what was left of the budget.
     QVERIFY(std::isnan(result(2).numberResult));
-    for (int j = 3; j < 8; ++j)
+    QVERIFY(std::isnan(result(3).numberResult));
+    for (int j = 4; j < 8; ++j)
         QCOMPARE(result(j).numberResult, 100.0 + j);
     QCOMPARE(f.prompts.messages.size(), 1);
     QVERIFY2(f.prompts.messages.first().contains(QLatin1String("\"Total\"")),
