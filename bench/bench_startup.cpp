@@ -78,6 +78,7 @@
 #include <QApplication>
 #include <QBackingStore>
 #include <QDate>
+#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -158,13 +159,26 @@ qint64 startupBoxStallMs = -1;
 
 class LoadingBoxWatcher : public QObject
 {
+public:
+    // Whether the box's stalls are watched (not in the timed child: the
+    // watch's pings would cost the open time).
+    bool watchBox = false;
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (event->type() != QEvent::Show && event->type() != QEvent::Hide)
             return false;
+        // The message of formulas stopped during the open is answered, as a
+        // user would.
+        auto *dialog = qobject_cast<QDialog *>(watched);
+        if (dialog && event->type() == QEvent::Show
+            && dialog->windowTitle() == QLatin1String("Formula")) {
+            QTimer::singleShot(0, dialog, &QDialog::accept);
+            return false;
+        }
         auto *box = qobject_cast<CProgressDialog *>(watched);
-        if (!box || !box->m_pLabel || box->m_pLabel->text() != QLatin1String("Loading database..."))
+        if (!watchBox || !box || !box->m_pLabel || box->m_pLabel->text() != QLatin1String("Loading database..."))
             return false;
         if (event->type() == QEvent::Show) {
             if (!startupBoxWatch)
@@ -366,10 +380,9 @@ int programChild(int argc, char **argv, const QString &path, int items, bool han
         startupWatchMs = watchMs;
         startupStallWatch = new GuiStallWatch(&app, 5);
     }
-    // Not in the timed child: the watch's pings would cost the open time.
     LoadingBoxWatcher boxWatcher;
-    if (watchMs > 0 || !handedOverAtStart)
-        app.installEventFilter(&boxWatcher);
+    boxWatcher.watchBox = watchMs > 0 || !handedOverAtStart;
+    app.installEventFilter(&boxWatcher);
     QLoggingCategory::setFilterRules(QStringLiteral("kn.views.debug=true"));
     startupPreviousHandler = qInstallMessageHandler(startupWatchViews);
     Startup::Options options;
