@@ -710,8 +710,8 @@ void tst_Formula::engineWorksAfterStoppedRun()
 
 void tst_Formula::scriptStoppedForOneItemStillRunsForOthers()
 {
-    // A stopped script used to be refused for every later item, so a
-    // formula that loops only for some items gave an error for all of them.
+    // A script stopped for one item still runs for the others: a formula
+    // that loops only for some items gives an error for those alone.
     FormulaDb f(
         { { DF::TypeInteger, QStringLiteral("int") }, { DF::TypeFormula, QStringLiteral("r") } });
     f.db.formulaTimeoutMs = 200;
@@ -823,8 +823,8 @@ void tst_Formula::allocationFailureEndsWithError()
 
 void tst_Formula::databaseWithAllocatingFormulaOpens()
 {
-    // Opening such a database used to end the program: the allocation
-    // failure escaped from the record reader.
+    // Opening such a database must not end the program: the allocation
+    // failure stays in the formulas' helper.
     FormulaDb f(
         { { DF::TypeNumber, QStringLiteral("n") }, { DF::TypeFormula, QStringLiteral("r") } });
     f.db.doc.docHeader[1].values = { QStringLiteral("f_n * 2") };
@@ -1221,8 +1221,8 @@ void tst_Formula::runOutsidePassHasOnlyItsOwnLimit()
 // the program reads it: converting the result to a number or a text
 // (valueOf, toString, Symbol.toPrimitive, a getter on one of them, an
 // error's own toString), or setting the next item's globals (a setter on an
-// item global). Such a formula inside a database file used to make the open
-// never end; now each read ends at the formula's limit with its error.
+// item global). Such a formula inside a database file must not make the open
+// never end: each read ends at the formula's limit with its error.
 void tst_Formula::hostileResultEndsAtTheWatchdog_data()
 {
     QTest::addColumn<QString>("script");

@@ -570,9 +570,9 @@ void TestWorkspaceDocuments::ribbonTabEndsThePageRunAndOpenShowsItAgain_data()
 }
 
 // Help or Home while the database page shows: the page closes and the
-// ribbon shows. The page's run used to go on behind the ribbon, and the
-// next Open ran it a second time inside the first ("QDialog::exec:
-// Recursive call detected"), which did nothing.
+// ribbon shows. The page's run ends with it: a run going on behind the
+// ribbon would make the next Open run it a second time inside the first
+// ("QDialog::exec: Recursive call detected"), which does nothing.
 void TestWorkspaceDocuments::ribbonTabEndsThePageRunAndOpenShowsItAgain()
 {
     QFETCH(QString, tab);

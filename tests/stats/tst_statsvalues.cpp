@@ -650,10 +650,10 @@ void tst_StatsValues::valuesOutsideAnUpdateCoverTheRecordsOfTheirCall()
 }
 
 // Data sets whose result, or what they leave in their engine, runs code of
-// theirs when the program reads it. Each such read used to run outside the
-// watchdog, so the statistics of a database holding one never ended. Each
-// row is a hostile data set followed by a plain one of the same kind, which
-// must still give its value.
+// theirs when the program reads it. Each such read runs within the
+// watchdog's limit, or the statistics of a database holding one would never
+// end. Each row is a hostile data set followed by a plain one of the same
+// kind, which must still give its value.
 void tst_StatsValues::hostileResultsEndAtTheWatchdog_data()
 {
     QTest::addColumn<int>("kind");
@@ -739,7 +739,7 @@ void tst_StatsValues::hostileResultsEndAtTheWatchdog()
     QCOMPARE(r.at(1).text, QLatin1String(kind == itemStats::Script ? "9" : "6"));
 }
 
-// Script data sets that allocate without end used to take the process's
+// Script data sets that allocate without end must not take the process's
 // memory update after update. One that passes the update's bound ends with
 // the memory error, its engine goes and gives the memory back, and the
 // data sets after it still run.
