@@ -601,6 +601,8 @@ void tst_scripthost::helperStartsWithTheFirstRun()
 // no privileges and may make only the system calls running scripts needs.
 void tst_scripthost::helperIsConfined()
 {
+    if (statusLine(::getpid(), QStringLiteral("Seccomp")).isEmpty())
+        QSKIP("this kernel has no system-call filters");
     ScriptHost host;
     QCOMPARE(host.run(scriptRun(QStringLiteral("'ok'"))).first.text, QStringLiteral("ok"));
     const qint64 pid = host.helperPid();
