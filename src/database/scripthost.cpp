@@ -179,7 +179,8 @@ struct ScriptHost::Process
         std::lock_guard<std::mutex> lock(startMutex);
         return startEnded;
     }
-    void waitForStart(bool serving);
+    // Waits for the start to end; serve, when given, runs between turns.
+    void waitForStart(const std::function<void()> &serve);
     void spawn(const QByteArray &program, const std::vector<QByteArray> &environment,
                qint64 memoryLimitBytes);
     int trySpawn(const QByteArray &program, char *const envp[], qint64 memoryLimitBytes);
@@ -305,11 +306,11 @@ void ScriptHost::Process::start(const QString &path, qint64 memoryLimitBytes)
     }
 }
 
-void ScriptHost::Process::waitForStart(bool serving)
+void ScriptHost::Process::waitForStart(const std::function<void()> &serve)
 {
     std::unique_lock<std::mutex> lock(startMutex);
     while (!startEnded) {
-        if (!serving) {
+        if (!serve) {
             startChanged.wait(lock);
             continue;
         }
@@ -317,7 +318,7 @@ void ScriptHost::Process::waitForStart(bool serving)
         if (startEnded)
             break;
         lock.unlock();
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        serve();
         lock.lock();
     }
     lock.unlock();
@@ -431,7 +432,8 @@ bool ScriptHost::takeProcess()
     if (!spare)
         return false;
     const qint64 waitFrom = monotonicNs();
-    spare->waitForStart(onGuiThread());
+    spare->waitForStart(onGuiThread() ? std::function<void()>([this] { serveEvents(); })
+                                      : std::function<void()>());
     // Events served meanwhile may have taken it, or ended it.
     if (m_process)
         return true;
@@ -702,8 +704,10 @@ void ScriptHost::runMany(const std::function<bool(Run *)> &next, const Done &don
         m_nextGroup = 1;
     batch.budgetMs = budgetMs;
     batch.budgetLeftNs = budgetMs > 0 ? msToNs(budgetMs) : 0;
-    if (m_batches.empty())
+    if (m_batches.empty()) {
         m_sinceServed.start();
+        m_servingDueMs = servingDelayMs;
+    }
     m_batches.push_back(&batch);
     struct Unstack
     {
@@ -850,16 +854,15 @@ ScriptHost::Deadline ScriptHost::deadline(Process &p, qint64 now)
     return due;
 }
 
-// Serves the window's events when the caller is the GUI thread and they
-// have waited long enough (or force). Input waits: the code that waits is
-// in the middle of its work.
-void ScriptHost::serveEvents(bool force)
+// Serves the window's events when the caller is the GUI thread and they are
+// due. Input waits: the code that waits is in the middle of its work.
+void ScriptHost::serveEvents()
 {
-    if (!onGuiThread()
-        || (!force && m_sinceServed.isValid() && m_sinceServed.elapsed() < servingIntervalMs))
+    if (!onGuiThread() || (m_sinceServed.isValid() && m_sinceServed.elapsed() < m_servingDueMs))
         return;
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     m_sinceServed.start();
+    m_servingDueMs = servingIntervalMs;
 }
 
 // Waits for the helper (at most until due, and on the GUI thread until the
@@ -873,7 +876,7 @@ void ScriptHost::wait(Process &p, const Deadline &due)
         waitMs = int(qBound<qint64>(0, (due.dueNs - now) / 1000000 + 1, maxPollMs));
     const bool gui = onGuiThread();
     if (gui && m_sinceServed.isValid())
-        waitMs = int(qBound<qint64>(0, servingIntervalMs - m_sinceServed.elapsed(), waitMs));
+        waitMs = int(qBound<qint64>(0, m_servingDueMs - m_sinceServed.elapsed(), waitMs));
     pollfd poller { p.fd, short(POLLIN | (p.out.isEmpty() ? 0 : POLLOUT)), 0 };
     int polled = ::poll(&poller, 1, waitMs);
     if (polled < 0 && errno != EINTR)
@@ -898,7 +901,7 @@ void ScriptHost::wait(Process &p, const Deadline &due)
         p.alive = false;
     p.idleWaitedNs = moved ? 0 : p.idleWaitedNs + (monotonicNs() - now);
     if (gui)
-        serveEvents(false);
+        serveEvents();
 }
 
 void ScriptHost::answerCall(Process &p, const QByteArray &frame)

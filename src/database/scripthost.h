@@ -56,7 +56,7 @@ struct ScriptHostResult
 //
 // Not thread-safe: one thread at a time uses a ScriptHost; its calls wait for
 // their results, serving host calls meanwhile, and on the GUI thread serving
-// the window's events (not its input) at least every servingIntervalMs. A
+// the window's events (not its input) once a wait has gone on a moment. A
 // host call's answer, or an event served, may run scripts of the same host:
 // they run in the same engine, nested in the waiting run or queued after
 // the runs already sent.
@@ -104,8 +104,11 @@ public:
         int idleLimitMs = 5000;
     };
 
-    // How often, at least, the window's events are served while the GUI
-    // thread waits for a helper.
+    // While the GUI thread waits for a helper, the window's events are
+    // served once the wait has lasted servingDelayMs, then every
+    // servingIntervalMs: a quick run (a formula, a parser's piece) ends
+    // before any is, so what its caller started comes after it, as always.
+    static constexpr int servingDelayMs = 100;
     static constexpr int servingIntervalMs = 40;
 
     ScriptHost();
@@ -229,7 +232,7 @@ private:
     void readFrames(Process &p);
     void readResults(const QByteArray &frame);
     void answerCall(Process &p, const QByteArray &frame);
-    void serveEvents(bool force);
+    void serveEvents();
     Result failedResult(int outcome, const QString &text, qint64 elapsedNs) const;
 
     Options m_options;
@@ -252,6 +255,8 @@ private:
     int m_started = 0;
     // When a helper last failed to start (monotonic ns); 0: never.
     qint64 m_startFailedNs = 0;
-    // Since the window's events were last served by a wait of this host.
+    // Since the window's events were last served by a wait of this host, or
+    // its outermost wait began; what is due then.
     QElapsedTimer m_sinceServed;
+    int m_servingDueMs = servingDelayMs;
 };

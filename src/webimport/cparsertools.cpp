@@ -133,7 +133,16 @@ scriptStruct CParserTools::loadParsers(const QString &localFolder, const QString
 
 QJSValue CParserTools::runPiece(const QString &code, const QString &label, bool *failed)
 {
-    return m_engine->run(code, label, WebLimits::pieceRunMs, failed);
+    // A piece that runs a while lets the window's events through, answers
+    // to its requests among them: the pictures are reported once it ends.
+    ++m_piecesRunning;
+    const QJSValue result = m_engine->run(code, label, WebLimits::pieceRunMs, failed);
+    if (--m_piecesRunning == 0 && m_answeredInPiece) {
+        m_answeredInPiece = false;
+        if (pendingImages == 0)
+            emit loadedImage();
+    }
+    return result;
 }
 
 QStringList CParserTools::scriptInterfaceNames() const
@@ -467,7 +476,11 @@ void CParserTools::imageAnswered(const QImage &image)
     if (pendingImages <= 0)
         return;
     --pendingImages;
-    if (pendingImages == 0)
+    if (pendingImages > 0)
+        return;
+    if (m_piecesRunning > 0)
+        m_answeredInPiece = true;
+    else
         emit loadedImage();
 }
 

@@ -180,7 +180,7 @@ public:
 
 signals:
     // The last outstanding getImg/getImg2 request has been answered (or
-    // refused, or timed out).
+    // refused, or timed out), and no piece is running.
     void loadedImage();
 
 public slots:
@@ -215,4 +215,8 @@ private:
     };
     PreparedMapping m_prepared;
     std::unique_ptr<PieceEngine> m_engine;
+    // Pieces running now, and whether the last picture was answered while
+    // one ran (it is reported once they have ended).
+    int m_piecesRunning = 0;
+    bool m_answeredInPiece = false;
 };

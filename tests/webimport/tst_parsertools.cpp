@@ -222,6 +222,12 @@ void TestParserTools::imageRequests_data()
                                   << 0;
     QTest::newRow("stalled reply")
         << QStringList { "/stall", "/a.png" } << false << QList<QSize> { QSize(4, 3) } << 2;
+    // The window's events are served while a piece runs a while: the refused
+    // address is answered before the piece ends, and the pictures are still
+    // reported once, after it.
+    QTest::newRow("refused, then a piece that runs a while")
+        << QStringList { "file:///etc/hostname", "spin", "/a.png" } << false
+        << QList<QSize> { QSize(4, 3) } << 1;
 }
 
 void TestParserTools::imageRequests()
@@ -234,13 +240,18 @@ void TestParserTools::imageRequests()
     QSignalSpy loaded(&tools, &CParserTools::loadedImage);
     QString code;
     for (const QString &address : addresses) {
+        if (address == QLatin1String("spin")) {
+            code += QStringLiteral("var t = Date.now(); while (Date.now() - t < 400) {}");
+            continue;
+        }
         const QString url = address.startsWith('/') ? m_server.url(address).toString() : address;
         code += QStringLiteral("ROdozo.%1('%2');").arg(second ? "getImg2" : "getImg", url);
     }
     bool failed = true;
     tools.runPiece(code, QStringLiteral("images"), &failed);
     QVERIFY(!failed);
-    QCOMPARE(tools.pendingImages, addresses.size());
+    // Nothing is reported before the piece has made all its requests.
+    QCOMPARE(loaded.count(), 0);
     QVERIFY(loaded.wait(TestSupport::eventWait(5000)));
     QTest::qWait(50);
     QCOMPARE(loaded.count(), 1);
