@@ -178,7 +178,8 @@ protected:
             return false;
         }
         auto *box = qobject_cast<CProgressDialog *>(watched);
-        if (!watchBox || !box || !box->m_pLabel || box->m_pLabel->text() != QLatin1String("Loading database..."))
+        if (!watchBox || !box || !box->m_pLabel
+            || box->m_pLabel->text() != QLatin1String("Loading database..."))
             return false;
         if (event->type() == QEvent::Show) {
             if (!startupBoxWatch)

@@ -895,8 +895,7 @@ private:
     // The same for a batch's result, whose time counts against the pass.
     FormulaRun settleBatchRun(qint64 elapsedNs, const ScriptResult &first, bool skipped,
                               bool budgetLimited, const QString &title);
-    void storeFormulaResult(slinedata *ld, int idx, bool textMode,
-                            const ScriptHostResult &result);
+    void storeFormulaResult(slinedata *ld, int idx, bool textMode, const ScriptHostResult &result);
     void skipScriptRuns(const FormulaItems &next, const ScriptRunDone &done);
 
 public:

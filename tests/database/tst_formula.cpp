@@ -998,8 +998,7 @@ void tst_Formula::passBudgetSkipsTheRestAndTellsOnce()
     // error. The others were not run and keep what they held.
     const auto result = [&](int j) { return f.formula(f.db.doc.lines.at(j), QStringLiteral("r")); };
     QVERIFY(std::isnan(result(0).numberResult));
-    QCOMPARE(result(0).textResult,
-             QStringLiteral("Error: ") + ScriptWatchdog::stoppedMessage(300));
+    QCOMPARE(result(0).textResult, QStringLiteral("Error: ") + ScriptWatchdog::stoppedMessage(300));
     QVERIFY(std::isnan(result(1).numberResult));
     QVERIFY2(result(1).textResult.startsWith(QLatin1String("Error: the script was stopped")),
              qPrintable(result(1).textResult));
