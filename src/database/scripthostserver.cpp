@@ -396,7 +396,13 @@ void ScriptHostServer::runOne(const RunRequest &run, Group &runs, RunOutcome *ou
     outcome->endedNs = ended;
     if (settingStopped)
         outcome->flags |= SettingStopped;
+    settle(run, runs, outcome);
+}
 
+// What a run's outcome means for its group and for this helper.
+void ScriptHostServer::settle(const RunRequest &run, Group &runs, RunOutcome *outcome)
+{
+    const bool settingStopped = outcome->flags & SettingStopped;
     const int firstOutcome = outcome->first.outcome;
     const bool failed = firstOutcome != int(ScriptWatchdog::Outcome::Finished);
     if (((run.flags & (EndsGroupIfFailed | EndsGroupIfNaN)) && failed)

@@ -85,6 +85,7 @@ private:
     bool readRun(ScriptHostProtocol::Reader &in, RunRequest *run);
     Group &group(quint32 id);
     void runOne(const RunRequest &run, Group &group, RunOutcome *outcome);
+    void settle(const RunRequest &run, Group &group, RunOutcome *outcome);
     void setGlobals(const RunRequest &run);
     void addResult(const RunRequest &run, const RunOutcome &outcome);
     Setter &setterFor(const QVector<quint32> &names);
