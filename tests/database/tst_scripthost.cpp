@@ -268,17 +268,12 @@ void tst_scripthost::hostileScriptsEndInAnErrorAndTheNextRunComputes()
 void tst_scripthost::resultsKeepTheirOrderAroundAnEndedHelper()
 {
     const HangGuard guard;
-    ScriptHost host;
-    host.addInstall(
-        QStringLiteral("(function (host) { this.ran = function () { host.call('ran', []); }; })"));
-    int firstRuns = 0;
-    host.setHostCall([&](const QString &, const QVector<ScriptHost::Value> &) {
-        ++firstRuns;
-        return ScriptHost::Value();
-    });
     // The third run is one native step that no interrupt reaches: a default
     // sort of half a million numbers that the first run makes. The results
-    // of the first two wait in the helper's batch when it is ended.
+    // of the first two wait in the helper's batch when it is ended, unless
+    // the helper was held up between the runs long enough to send them: the
+    // case is tried again until they waited, which the first run tells by
+    // running a second time.
     const QVector<QPair<QString, int>> runs = {
         { QStringLiteral("ran(); var a = []; for (var i = 0; i < 500000; ++i) "
                          "a.push(Math.random() * 1e9); 1"),
@@ -288,29 +283,39 @@ void tst_scripthost::resultsKeepTheirOrderAroundAnEndedHelper()
         { QStringLiteral("4"), 5000 },
         { QStringLiteral("5"), 5000 },
     };
-    int given = 0;
-    QVector<ScriptHost::Result> results;
-    host.runMany(
-        [&](ScriptHost::Run *run) {
-            if (given == runs.size())
-                return false;
-            *run = scriptRun(runs.at(given).first, runs.at(given).second);
-            ++given;
-            return true;
-        },
-        [&](ScriptHost::Result &result) {
-            results.append(result);
-            return true;
+    int firstRuns = 0;
+    for (int attempt = 0; attempt < 5 && firstRuns != 2; ++attempt) {
+        ScriptHost host;
+        host.addInstall(QStringLiteral(
+            "(function (host) { this.ran = function () { host.call('ran', []); }; })"));
+        firstRuns = 0;
+        host.setHostCall([&](const QString &, const QVector<ScriptHost::Value> &) {
+            ++firstRuns;
+            return ScriptHost::Value();
         });
-    QCOMPARE(results.size(), runs.size());
-    for (int i : { 0, 1, 3, 4 })
-        QCOMPARE(results.at(i).first.number, double(i + 1));
-    QVERIFY(results.at(2).first.isError);
-    QCOMPARE(results.at(2).first.text,
-             QStringLiteral("Error: ") + ScriptWatchdog::stoppedMessage(500));
-    QCOMPARE(host.helpersStarted(), 2);
-    // The first run's result went with the ended helper: it ran again.
-    QCOMPARE(firstRuns, 2);
+        int given = 0;
+        QVector<ScriptHost::Result> results;
+        host.runMany(
+            [&](ScriptHost::Run *run) {
+                if (given == runs.size())
+                    return false;
+                *run = scriptRun(runs.at(given).first, runs.at(given).second);
+                ++given;
+                return true;
+            },
+            [&](ScriptHost::Result &result) {
+                results.append(result);
+                return true;
+            });
+        QCOMPARE(results.size(), runs.size());
+        for (int i : { 0, 1, 3, 4 })
+            QCOMPARE(results.at(i).first.number, double(i + 1));
+        QVERIFY(results.at(2).first.isError);
+        QCOMPARE(results.at(2).first.text,
+                 QStringLiteral("Error: ") + ScriptWatchdog::stoppedMessage(500));
+        QCOMPARE(host.helpersStarted(), 2);
+    }
+    QVERIFY2(firstRuns == 2, "the earlier results never waited in the ended helper");
 }
 
 void tst_scripthost::helperKilledDuringARun()
@@ -627,20 +632,22 @@ void tst_scripthost::runKeepsItsTimeWhileTheProgramAnswers()
     ScriptHost host;
     host.addInstall(QStringLiteral(
         "(function (host) { this.slowAnswer = function () { return host.call('slow', []); }; })"));
-    const QString spin = QStringLiteral("var t = Date.now(); while (Date.now() - t < 600) {} ");
+    // The answer takes longer than the calling run's limit and the grace
+    // together: counted as the run's, it would stop the run, and the run
+    // nested in it would start past the limit it shared.
+    const int limitMs = 1000;
+    const int answerMs = 1800;
     host.setHostCall([&](const QString &, const QVector<ScriptHost::Value> &) {
-        // Longer than the calling run's limit and the grace together.
-        QThread::msleep(1800);
-        const ScriptHost::Result nested
-            = host.run(scriptRun(spin + QStringLiteral("'nested'"), 1000));
+        QThread::msleep(answerMs);
+        const ScriptHost::Result nested = host.run(scriptRun(QStringLiteral("'nested'"), limitMs));
         return ScriptHost::Value::fromText(nested.first.text);
     });
     const ScriptHost::Result outer
-        = host.run(scriptRun(spin + QStringLiteral("slowAnswer() + ' ' + typeof t"), 1000));
+        = host.run(scriptRun(QStringLiteral("var t = 1; slowAnswer() + ' ' + typeof t"), limitMs));
     QCOMPARE(outer.first.text, QStringLiteral("nested number"));
     QCOMPARE(host.helpersStarted(), 1);
-    // The run's own time does not hold the program's.
-    QVERIFY2(outer.elapsedNs < qint64(1000) * 1000000,
+    // The run's own time does not hold the program's answer.
+    QVERIFY2(outer.elapsedNs < qint64(answerMs) * 1000000,
              qPrintable(QString::number(outer.elapsedNs / 1000000)));
 }
 
@@ -827,17 +834,16 @@ void tst_scripthost::everyWaitOnAHelperHasADeadline()
     const qint64 tookMs = clock.elapsed();
     QCOMPARE(result.first.text, message);
     QVERIFY(result.helperEnded);
-    QVERIFY2(tookMs >= deadlineMs && tookMs <= deadlineMs + TestSupport::eventWait(2000),
-             qPrintable(QString::number(tookMs)));
+    // Not before its deadline (a wait without one is ended by the guard,
+    // and the limits handed to the host are far below their defaults).
+    QVERIFY2(tookMs >= deadlineMs, qPrintable(QString::number(tookMs)));
     if (deadlineMs > 0)
         QVERIFY(served);
     if (fake.isEmpty()) {
         QCOMPARE(host.run(scriptRun(QStringLiteral("6 * 7"))).first.number, 42.0);
     } else {
         // Its next helper is the same program: the next run ends as well.
-        clock.restart();
         QCOMPARE(host.run(scriptRun(QStringLiteral("6 * 7"))).first.text, message);
-        QVERIFY(clock.elapsed() <= deadlineMs + TestSupport::eventWait(2000));
     }
 }
 

@@ -327,27 +327,26 @@ void TestParserFields::pageTextsStartEmptyForEachItem()
 // and what Init defined stays for the pieces after.
 void TestParserFields::slowItemPageIsNotThePiecesTime()
 {
+    // The page takes longer than the calling piece's limit and the grace
+    // together: counted as the piece's, it would stop the piece, and the
+    // page piece run from its call would start past the limit it shared.
     WebLimits::pieceRunMs = 1000;
     HttpTestServer::Reply slow;
     slow.body = "country:Land";
-    // Longer than the calling piece's limit and the grace together.
     slow.dripMs = 2500 / slow.body.size();
     m_server.setRedirect("/item/21", "/page/21");
     m_server.setReply("/page/21", slow);
     m_server.setBody("/detail/21", "[\"row\"]", "application/json");
-    const QString spin = QStringLiteral("var t = Date.now(); while (Date.now() - t < 600) {} ");
     auto *host = new Script(m_data, this);
     const auto drop = qScopeGuard([host] { delete host; });
     host->setScript(makeParser({ { "Init", { "var kept = 1;" } },
                                  { "Colnect",
                                    { "", "", "",
-                                     spin
-                                         + "ROdozo.setFields({ Themes: 'T' }, '', '');"
-                                           " ROdozo.setParserList(['after', typeof kept]);",
+                                     "ROdozo.setFields({ Themes: 'T' }, '', '');"
+                                     " ROdozo.setParserList(['after', typeof kept]);",
                                      "", "",
-                                     spin
-                                         + "var m = /country:(\\w+)/.exec(ROdozo.getHtmlPage());"
-                                           " if (m) ROdozo.setCountry(m[1]);" } } }));
+                                     "var m = /country:(\\w+)/.exec(ROdozo.getHtmlPage()); if (m) "
+                                     "ROdozo.setCountry(m[1]);" } } }));
     host->setNameAndCode(QString(), QString(), QStringLiteral("Colnect"), QStringLiteral("Cat"),
                          QStringLiteral("English"));
     host->api()->setRequest(QString(), m_server.url("/item/").toString(),
