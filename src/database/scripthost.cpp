@@ -528,6 +528,18 @@ void ScriptHost::presetFailure(Pending *entry, Ending ending, qint64 elapsedNs)
         batch.budgetLeftNs = std::max<qint64>(1, batch.budgetLeftNs - result.elapsedNs);
     entry->charged = true;
     entry->preset = std::make_shared<Result>(std::move(result));
+    // A failed run that ends its group ends it here too: the runs after it
+    // are not sent to the next helper, which does not know the group ended.
+    if (entry->run.flags & (EndsGroupIfFailed | EndsGroupIfNaN)) {
+        const auto after = std::find_if(batch.pending.begin(), batch.pending.end(),
+                                        [entry](const Pending &e) { return &e == entry; });
+        for (auto it = after + 1; it < batch.pending.end(); ++it) {
+            if (!it->preset) {
+                it->dropResult = true;
+                it->preset = entry->preset;
+            }
+        }
+    }
 }
 
 // Ends the helper. The run it was in gets the error of the ending, and so do

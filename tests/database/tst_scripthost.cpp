@@ -678,6 +678,38 @@ void tst_scripthost::groupEndsAtItsFirstError()
     QCOMPARE(handed, 3);
     QCOMPARE(host.run(scriptRun(QStringLiteral("runs"))).first.number, 3.0);
 
+    // The same when the failed run ends its helper: the runs after it are
+    // not sent to the next one.
+    ScriptHost crashing;
+    crashing.addInstall(QStringLiteral(
+        "(function (host) { this.after = function () { host.call('after', []); }; })"));
+    int after = 0;
+    crashing.setHostCall([&](const QString &, const QVector<ScriptHost::Value> &) {
+        ++after;
+        return ScriptHost::Value();
+    });
+    given = 0;
+    handed = 0;
+    crashing.runMany(
+        [&](ScriptHost::Run *run) {
+            if (given == 100)
+                return false;
+            *run = scriptRun(given == 1 ? QStringLiteral(
+                                 "var o = {}; for (var i = 0; i < 100000; ++i) o = { a: o };"
+                                 " JSON.stringify(o)")
+                                 : given == 0 ? QStringLiteral("1")
+                                              : QStringLiteral("after(); 1"));
+            run->flags = ScriptHostProtocol::EndsGroupIfFailed;
+            ++given;
+            return true;
+        },
+        [&](ScriptHost::Result &) {
+            ++handed;
+            return true;
+        });
+    QCOMPARE(handed, 2);
+    QCOMPARE(after, 0);
+
     given = 0;
     handed = 0;
     host.runMany(
