@@ -120,7 +120,7 @@ void CDataFile::clearDoc()
     // formulas.
     if (m_scriptHost)
         m_scriptHost->reset();
-    forgetEngineFields();
+    m_engineFields.reset();
 }
 
 // ---- Records --------------------------------------------------------------

@@ -749,11 +749,10 @@ private:
     // outside a pass (no budget), -1 when it is spent.
     qint64 formulaBudgetLeftMs();
     // The fields whose globals a Formula field's run sets, after taking in
-    // what script names (cdatafile_formula.cpp); forgotten with the engine.
+    // what script names (cdatafile_formula.cpp); dropped with the engine.
     struct EngineFields;
     std::shared_ptr<EngineFields> m_engineFields;
     const QVector<int> &engineFields(const QString &script);
-    void forgetEngineFields();
     // The last filter checked, prepared for checking many items: condition
     // texts folded, numbers parsed, field types looked up. It is checked
     // against the filter and the properties at every use and made again when

@@ -464,11 +464,6 @@ const QVector<int> &CDataFile::engineFields(const QString &script)
     return e.exposed;
 }
 
-void CDataFile::forgetEngineFields()
-{
-    m_engineFields.reset();
-}
-
 namespace {
 
 // The run of a Formula field's script for one item: the globals of the

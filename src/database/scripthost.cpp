@@ -853,7 +853,6 @@ ScriptHost::Deadline ScriptHost::deadline(Process &p, qint64 now)
         }
         p.idleWaitedNs = 0;
         due.kind = Deadline::Run;
-        due.run = run;
         due.dueNs = std::min(startNs, run->firstSeenNs) + msToNs(run->run.limitMs) + grace
             + run->answeredNs;
         return due;

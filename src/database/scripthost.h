@@ -210,7 +210,6 @@ private:
     {
         enum Kind { None, Start, Run, Idle } kind = None;
         qint64 dueNs = 0;
-        Pending *run = nullptr; // with Run: the run, when it is one of ours
     };
 
     bool canStart() const;

@@ -91,7 +91,7 @@ void ScriptHostServer::limitAddressSpace()
         return;
     rlimit limit {};
     limit.rlim_cur = limit.rlim_max = rlim_t(reserved + m_memoryLimit + addressSlackBytes);
-    m_addressSpaceLimited = ::setrlimit(RLIMIT_AS, &limit) == 0;
+    ::setrlimit(RLIMIT_AS, &limit);
 }
 
 int ScriptHostServer::serve(const QString &sandbox)

@@ -122,6 +122,5 @@ private:
     QByteArray m_results;
     quint32 m_resultCount = 0;
     qint64 m_firstResultNs = 0;
-    bool m_addressSpaceLimited = false;
     bool m_closed = false;
 };
