@@ -26,9 +26,6 @@
 // buffer, made at its first paint during the open, and the files whose
 // pages the open read first (the libraries of the code it runs first).
 //
-// First, a start whose every formula runs to its limit: the longest stall
-// with the open's box up while the formulas take their whole budget.
-//
 // Then, per size, the window after the grid is drawn: the longest time the
 // GUI thread did not serve its event loop over a watch of some seconds (the
 // preview's page, the thumbnails and whatever else the open leaves to run),
@@ -36,7 +33,10 @@
 // start, in alternating pairs. The same again on a collector's collection:
 // a picture or more of its own per item (1.5 on average, 480 x 360 JPEG)
 // on disk beside the file, with the time from the grid drawn until the
-// first item's preview shows its picture.
+// first item's preview shows its picture. Last, the same collection with a
+// formula in every item that runs to its limit: the longest stall with the
+// open's box up while the formulas take their whole budget, against the
+// collector's own start.
 //
 // Usage: bench_startup [--runs N] [--sizes 10000,100000] [--home DIR]
 //        [--stall-runs N] [--watch SECONDS] [--stalls-only] [--no-collector]
@@ -745,47 +745,72 @@ void benchStalls(QTextStream &out, const QString &path, const QString &what, int
 }
 
 // A start whose every formula runs to its limit (a file someone sent, with
-// "while (true) {}" for each item's Formula field): the open's formula pass
-// takes its whole budget, and the window must answer all the while, its box
-// painting and moving as during any other open. The longest stall with the
-// box up, and the time to the grid (the budget bounds it).
-void benchRunawayFormulas(QTextStream &out, const QString &folder, int runs)
+// "while (true) {}" for each item's Formula field): the collector's
+// collection of the size, its pictures shared (its image folder is the
+// collector's), with that formula in every item. The open's formula pass
+// takes its whole budget, and the window must answer all the while, its
+// box painting and moving as during any other open. Against the same start
+// of the collector's own collection, in alternating pairs: the longest stall
+// with the box up, and the time to the grid (the budget bounds it).
+void benchRunawayFormulas(QTextStream &out, const QString &collectorPath, int items, int runs)
 {
-    const int items = 200;
-    const QString path = folder + QStringLiteral("/Runaway %1.skn").arg(items);
+    const QString path
+        = QFileInfo(collectorPath).absolutePath() + QStringLiteral("/Runaway %1.skn").arg(items);
     if (!QFileInfo::exists(path)) {
         CAppSettings settings;
         CDataFile made(nullptr, &settings, false);
-        RealisticCollection::fillDatabase(made, RealisticCollection::generate(items, 0), true);
+        if (made.loadFromFile(collectorPath) != 0)
+            qFatal("cannot open %s", qPrintable(collectorPath));
         const int field = made.indexByFieldType(CDataFile::TypeFormula);
         const QString id = made.doc.docHeader.at(field).id;
         for (CDataFile::slinedata *item : qAsConst(made.doc.lines))
             item->setFormulaValue(field, QStringLiteral("while (true) {}"), id);
         if (!made.saveToFile(path))
             qFatal("cannot save %s", qPrintable(path));
+        QFile::link(DbFolderPaths::imageFolderOf(collectorPath),
+                    DbFolderPaths::imageFolderOf(path));
     }
-    out << "\n== " << items << " items whose formulas run to their limit, as the start file; "
-        << "load before: " << benchLoadAverages() << '\n';
+    out << "\n== " << items << " items of a collector whose formulas run to their limit, as the "
+        << "start file, against the collector's own start; load before: " << benchLoadAverages()
+        << '\n';
     out.flush();
     const QString home = qEnvironmentVariable("KN_HOME");
-    QVector<double> boxStalls, starts;
+    QVector<double> runawayStalls, plainStalls, runawayStarts, plainStarts, ratios;
     for (int r = 0; r < runs; ++r) {
-        const Run run = timeChild(QStringLiteral("--program-stall"), path, items, home, 1000);
-        boxStalls << run.boxStallMs;
-        starts << run.ms;
-        out << QStringLiteral("  run %1: longest stall with the open's box up %2 ms, the grid "
-                              "after %3 ms\n")
+        const auto runaway
+            = [&] { return timeChild(QStringLiteral("--program-stall"), path, items, home, 1000); };
+        const auto plain = [&] {
+            return timeChild(QStringLiteral("--program-stall"), collectorPath, items, home, 1000);
+        };
+        const bool runawayFirst = r % 2 == 0;
+        const Run first = runawayFirst ? runaway() : plain();
+        const Run second = runawayFirst ? plain() : runaway();
+        const Run &a = runawayFirst ? first : second;
+        const Run &b = runawayFirst ? second : first;
+        runawayStalls << a.boxStallMs;
+        plainStalls << b.boxStallMs;
+        runawayStarts << a.ms;
+        plainStarts << b.ms;
+        ratios << (b.boxStallMs > 0 ? a.boxStallMs / b.boxStallMs : 0);
+        out << QStringLiteral("  pair %1: longest stall with the open's box up %2 ms (the "
+                              "collector's own start %3 ms), the grid after %4 ms (%5 ms)\n")
                    .arg(r + 1)
-                   .arg(run.boxStallMs, 0, 'f', 0)
-                   .arg(run.ms, 0, 'f', 0);
+                   .arg(a.boxStallMs, 0, 'f', 0)
+                   .arg(b.boxStallMs, 0, 'f', 0)
+                   .arg(a.ms, 0, 'f', 0)
+                   .arg(b.ms, 0, 'f', 0);
         out.flush();
     }
     out << QStringLiteral("longest stall with the open's box up while formulas run to their "
-                          "limit: %1 ms, at most %2 ms (target: none over 250 ms); start to the "
-                          "grid %3 ms (the formulas' budget: %4 ms)\n")
-               .arg(median(boxStalls), 0, 'f', 0)
-               .arg(*std::max_element(boxStalls.cbegin(), boxStalls.cend()), 0, 'f', 0)
-               .arg(median(starts), 0, 'f', 0)
+                          "limit: %1 ms, at most %2 ms (target: none over 250 ms); the collector's "
+                          "own start %3 ms; median of the pairs' ratios %4. Start to the grid "
+                          "%5 ms against %6 ms (the formulas' budget: %7 ms)\n")
+               .arg(median(runawayStalls), 0, 'f', 0)
+               .arg(*std::max_element(runawayStalls.cbegin(), runawayStalls.cend()), 0, 'f', 0)
+               .arg(median(plainStalls), 0, 'f', 0)
+               .arg(median(ratios), 0, 'f', 2)
+               .arg(median(runawayStarts), 0, 'f', 0)
+               .arg(median(plainStarts), 0, 'f', 0)
                .arg(CDataFile::defaultFormulaPassBudgetMs);
     out << "load after: " << benchLoadAverages() << '\n';
     out.flush();
@@ -844,7 +869,6 @@ int main(int argc, char **argv)
     const QString folder
         = (homeFolder.isEmpty() ? home.path() : homeFolder) + QStringLiteral("/Docs");
     QDir().mkpath(folder);
-    benchRunawayFormulas(out, folder, stallRuns);
     for (const int items : qAsConst(sizes)) {
         if (!stallsOnly)
             benchSize(out, folder, items, runs);
@@ -852,10 +876,13 @@ int main(int argc, char **argv)
             prepareCollection(folder, items);
         benchStalls(out, folder + QStringLiteral("/Start %1.skn").arg(items),
                     QStringLiteral(" (500 photographs shared)"), items, stallRuns, watchMs);
-        if (collector)
-            benchStalls(out, prepareCollectorCollection(folder, items),
+        if (collector) {
+            const QString collectorPath = prepareCollectorCollection(folder, items);
+            benchStalls(out, collectorPath,
                         QStringLiteral(" of a collector (pictures of their own, 1.5 per item)"),
                         items, stallRuns, watchMs);
+            benchRunawayFormulas(out, collectorPath, items, stallRuns);
+        }
     }
     return 0;
 }
