@@ -710,6 +710,9 @@ private:
     void openAtStartup();
     void openQueuedDocuments();
     bool runDatabaseManager();
+    // Runs the Preferences window and applies what it changed, autosave left
+    // as it is; false when the user cancelled.
+    bool runPreferences();
     // Makes the workspace and the manager page lay themselves out again.
     void relayoutManagerPage();
     // OnOpenDoc, with whenLoaded run once the file is read and before the

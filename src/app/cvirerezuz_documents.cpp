@@ -30,6 +30,7 @@
 #include "eventwaits.h"
 #include "filehelpers.h"
 #include "filtercommands.h"
+#include "helpactions.h"
 #include "statictranslate.h"
 #include "userprompts.h"
 #include "viewcommands.h"
@@ -37,6 +38,7 @@
 #include "workspacestyle.h"
 
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QEvent>
 #include <QDir>
 #include <QEventLoop>
@@ -225,6 +227,10 @@ void CVirerezuz::startDocumentCommands()
 void CVirerezuz::openAtStartup()
 {
     m_bStartupDone = true;
+    // A first start (no settings file at launch) shows the maker's set-up
+    // page in the browser, once.
+    if (m_pSettings->firstRun)
+        QDesktopServices::openUrl(HelpActions::setupUrl(m_pSettings));
     while (!m_pendingDocuments.isEmpty())
         listenUPDParam(takeNextDocument());
     const bool handedOver = !m_pDataFile->cFileName.isEmpty() || !m_pDataFile->cFilePath.isEmpty();
@@ -370,6 +376,11 @@ void CVirerezuz::OnDeleteWrapper()
 
 bool CVirerezuz::runDatabaseManager()
 {
+    // On a first start the preferences come before the first database page.
+    // The open keeps autosave paused through both.
+    if (m_pSettings->firstRun && runPreferences())
+        if (const auto &follow = databaseCommands()->hooks().followFastEdit)
+            follow();
     if (!m_pOpenFileDlgWin) {
         m_pOpenFileDlgWin = new COpenFileDlgWin(m_pDataFile, m_pSettings, this);
         m_pOpenFileDlgWin->hide();

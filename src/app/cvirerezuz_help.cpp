@@ -67,14 +67,22 @@ void CVirerezuz::OnLogo()
 void CVirerezuz::OnPreferences()
 {
     stopTmr();
+    const bool applied = runPreferences();
+    startTmr();
+    // The rebuilt entry window takes the fast-edit panel back.
+    if (applied)
+        if (const auto &follow = databaseCommands()->hooks().followFastEdit)
+            follow();
+}
+
+bool CVirerezuz::runPreferences()
+{
     auto *window = new CSettingsDlgWin(m_pSettings, m_pDataFile, this);
     window->exec();
     const int result = window->getResult();
     delete window;
-    if (result != 0) {
-        startTmr();
-        return;
-    }
+    if (result != 0)
+        return false;
     // The entry window, the styles, the preview's layouts and size, the
     // category panel and the statistics panel follow the new scale.
     rebuildEntryDialog();
@@ -88,8 +96,5 @@ void CVirerezuz::OnPreferences()
     if (const auto &statistics = databaseCommands()->hooks().updateStatistics)
         statistics();
     update();
-    startTmr();
-    // The rebuilt entry window takes the fast-edit panel back.
-    if (const auto &follow = databaseCommands()->hooks().followFastEdit)
-        follow();
+    return true;
 }

@@ -8,6 +8,7 @@ namespace HelpActions {
 namespace {
 const char kDefaultSupportMail[] = "support@tavrin-kestrovanimbel.com";
 const char kManualPage[] = "varozo-collecting-software-manual.html";
+const char kSetupPage[] = "varozo-collecting-software-setup.html";
 } // namespace
 
 QString productText()
@@ -52,6 +53,11 @@ QUrl requestUrl(const QString &address, bool isContact)
 QUrl manualUrl(const CAppSettings *settings)
 {
     return MakerSite::webSiteUrl(settings).resolved(QUrl(QString::fromLatin1(kManualPage)));
+}
+
+QUrl setupUrl(const CAppSettings *settings)
+{
+    return MakerSite::webSiteUrl(settings).resolved(QUrl(QString::fromLatin1(kSetupPage)));
 }
 
 QString versionText(int version)

@@ -28,6 +28,10 @@ QUrl requestUrl(const QString &address, bool isContact);
 // The user guide page on the maker's web site.
 QUrl manualUrl(const CAppSettings *settings);
 
+// The set-up page on the maker's web site, shown in the browser on a first
+// start.
+QUrl setupUrl(const CAppSettings *settings);
+
 // The version as "major.minor.patch" from a number coded 0xMMmmpp.
 QString versionText(int version);
 

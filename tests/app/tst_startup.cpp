@@ -2,6 +2,8 @@
 #include "../widgets/modalhelpers.h"
 #include "cappsettings.h"
 #include "cdatafile.h"
+#include "copenfiledlgwin.h"
+#include "cprogressdialog.h"
 #include "cvirerezuz.h"
 #include "kn.h"
 #include "logcapture.h"
@@ -12,8 +14,10 @@
 
 #include <QAbstractButton>
 #include <QDeadlineTimer>
+#include <QDesktopServices>
 #include <QDir>
 #include <QNetworkProxy>
+#include <QPointer>
 #include <QProcess>
 #include <QTcpServer>
 #include <QtTest>
@@ -42,7 +46,7 @@ private slots:
 
     void rejectedAgreementWritesNothing_data();
     void rejectedAgreementWritesNothing();
-    void acceptedAgreementStartsAndQuits();
+    void firstStartShowsSetUpPageAndPreferencesOnce();
     void knownUserSeesNoAgreement();
     void startFileIsQueued();
     void relativeStartFileOpensInTheWorkspace_data();
@@ -54,21 +58,32 @@ private slots:
     void webSandboxSwitchedOffOnlyForRoot();
     void programStartedAsRootStaysUp();
 
+public slots:
+    // The browser of these tests: it notes the address and starts nothing.
+    void openUrl(const QUrl &url) { m_browsed << url; }
+
 private:
     void writeSettings(int windowWidth);
     static void clickOnModal(const QString &caption);
     static QString quitAfterShown(KN *window);
+    QStringList startAnsweringWindows(bool *windowShown);
 
     TestSupport::KnHome *m_home = nullptr;
+    QList<QUrl> m_browsed;
 };
 
 void TstStartup::init()
 {
     m_home = new TestSupport::KnHome;
+    m_browsed.clear();
+    QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "openUrl");
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "openUrl");
 }
 
 void TstStartup::cleanup()
 {
+    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
     delete m_home;
     m_home = nullptr;
     ReadAheadHook::set({});
@@ -257,21 +272,85 @@ QString TstStartup::quitAfterShown(KN *window)
     return window->windowTitle();
 }
 
-void TstStartup::acceptedAgreementStartsAndQuits()
+// Runs the program's start and notes the windows that come up, in order:
+// the class of each modal window, and "database page" when the page shows.
+// Each is answered: the agreement accepted, the preferences confirmed; the
+// database page ends the run.
+QStringList TstStartup::startAnsweringWindows(bool *windowShown)
 {
-    bool shown = false;
+    QStringList seen;
+    QPointer<KN> main;
+    QPointer<QWidget> answered;
+    QTimer watch;
+    watch.setInterval(10);
+    connect(&watch, &QTimer::timeout, [&seen, &main, &answered, &watch] {
+        QWidget *modal = QApplication::activeModalWidget();
+        auto *page = main ? main->findChild<COpenFileDlgWin *>() : nullptr;
+        if (page && page->isVisible() && (!modal || modal == page)) {
+            seen << QStringLiteral("database page");
+            watch.stop();
+            main->close();
+            return;
+        }
+        if (!modal || modal == answered || qobject_cast<CProgressDialog *>(modal))
+            return;
+        answered = modal;
+        const QString name = QString::fromLatin1(modal->metaObject()->className());
+        seen << name;
+        // From a call of its own: a window the answer opens runs its own loop.
+        QTimer::singleShot(0, modal, [modal, name] {
+            if (name == QLatin1String("CEulaDlg"))
+                ModalTest::click(modal, QStringLiteral("Accept"));
+            else if (name == QLatin1String("CSettingsDlgWin"))
+                ModalTest::click(modal, QStringLiteral("Ok"));
+            else
+                modal->close();
+        });
+    });
+    watch.start();
+    // A start that never comes to the page fails below instead of waiting.
+    QObject frame;
+    QTimer::singleShot(TestSupport::eventWait(60000), &frame, [&main] {
+        if (QWidget *modal = QApplication::activeModalWidget())
+            modal->close();
+        if (main)
+            main->close();
+    });
     Startup::Options options;
-    options.shown = [&shown](KN *window) {
-        shown = window->isVisible() && window->workspace();
-        quitAfterShown(window);
+    options.shown = [&main, windowShown](KN *window) {
+        main = window;
+        *windowShown = window->isVisible() && window->workspace();
     };
-    clickOnModal(QStringLiteral("Accept"));
-    QCOMPARE(Startup::run(options), 0);
+    const int code = Startup::run(options);
+    if (code != 0)
+        seen << QStringLiteral("exit code %1").arg(code);
+    return seen;
+}
+
+// A first start (no settings file) accepts the agreement, sends the maker's
+// set-up page to the browser once and shows the preferences before the
+// database page. The next start in the same folder does neither.
+void TstStartup::firstStartShowsSetUpPageAndPreferencesOnce()
+{
+    const QStringList first { QStringLiteral("CEulaDlg"), QStringLiteral("CSettingsDlgWin"),
+                              QStringLiteral("database page") };
+    bool shown = false;
+    QCOMPARE(startAnsweringWindows(&shown), first);
     QVERIFY(shown);
+    // The address comes from the web site of the settings.
+    const QUrl setUpPage(QString::fromLatin1(TestSupport::KnHome::closedAddress())
+                         + QStringLiteral("/varozo-collecting-software-setup.html"));
+    QCOMPARE(m_browsed, QList<QUrl> { setUpPage });
     // Accepted: the workspace wrote the settings file, and the window
     // geometry went into it on the way out.
     QVERIFY(QFileInfo::exists(getSettingsLocationFolder() + QStringLiteral("sknset.cfg")));
     QVERIFY(QFileInfo::exists(CAppSettings::getDefaultDocFolder(QString())));
+
+    m_browsed.clear();
+    shown = false;
+    QCOMPARE(startAnsweringWindows(&shown), QStringList { QStringLiteral("database page") });
+    QVERIFY(shown);
+    QVERIFY(m_browsed.isEmpty());
 }
 
 void TstStartup::knownUserSeesNoAgreement()
