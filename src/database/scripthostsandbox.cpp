@@ -128,11 +128,10 @@ void pinSystemTimeZone()
     if (qEnvironmentVariableIsEmpty("TZ")) {
         // The zone as the engine finds it: the target of the link
         // /etc/localtime, /etc/timezone, or the zone file whose rules a copy
-        // in /etc/localtime has. With none found the zone stays UTC, as the
-        // engine had it without the filter.
+        // in /etc/localtime has. Without a name, the file itself, which
+        // both the engine and the C library read as the zone.
         const QByteArray id = QTimeZone::systemTimeZoneId();
-        if (!id.isEmpty() && QTimeZone(id).isValid())
-            qputenv("TZ", id);
+        qputenv("TZ", !id.isEmpty() && QTimeZone(id).isValid() ? id : ":/etc/localtime");
     }
     ::tzset();
     // The zone's data is read now and cached under its name.

@@ -8,6 +8,10 @@
 //   "refused <why>" when the filter was refused, then a line
 //   "<thread> <call> <result>" per try, the result "ok" or the errno's name,
 //   and "done" at the end.
+// scripthostprobe confine-refused
+//   The same, with the idle thread under a filter of its own, which the
+//   helper's filter cannot be put over for every thread: the filter is
+//   refused.
 // scripthostprobe under-filter program arguments...
 //   Runs program under a filter of its own that refuses nothing (as a
 //   container's default profile would have it): what it starts inherits it.
@@ -155,7 +159,16 @@ std::vector<std::pair<const char *, std::function<long()>>> tries(const Descript
     };
 }
 
-int confine()
+// A filter that refuses nothing, put on the calling thread alone.
+bool allowEverything()
+{
+    scmp_filter_ctx filter = ::seccomp_init(SCMP_ACT_ALLOW);
+    const bool loaded = filter && ::seccomp_load(filter) == 0;
+    ::seccomp_release(filter);
+    return loaded;
+}
+
+int confine(bool threadFiltered)
 {
     Descriptors fds;
     int pair[2];
@@ -183,10 +196,20 @@ int confine()
     bool go = false;
     bool over = false;
     std::vector<std::pair<const char *, const char *>> results;
+    bool idleReady = false;
     std::thread idle([&] {
+        const bool filtered = threadFiltered && allowEverything();
         std::unique_lock<std::mutex> lock(mutex);
+        idleReady = true;
+        if (threadFiltered && !filtered)
+            std::printf("the thread's own filter was refused\n");
+        wake.notify_all();
         wake.wait(lock, [&] { return over; });
     });
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        wake.wait(lock, [&] { return idleReady; });
+    }
     std::thread other([&] {
         std::unique_lock<std::mutex> lock(mutex);
         wake.wait(lock, [&] { return go; });
@@ -220,12 +243,10 @@ int confine()
 
 int underFilter(char **program)
 {
-    scmp_filter_ctx filter = ::seccomp_init(SCMP_ACT_ALLOW);
-    if (!filter || ::seccomp_load(filter) != 0) {
+    if (!allowEverything()) {
         std::fprintf(stderr, "scripthostprobe: the filter was refused\n");
         return 2;
     }
-    ::seccomp_release(filter);
     ::execvp(program[0], program);
     std::fprintf(stderr, "scripthostprobe: %s: %s\n", program[0], std::strerror(errno));
     return 2;
@@ -236,9 +257,13 @@ int underFilter(char **program)
 int main(int argc, char *argv[])
 {
     if (argc == 2 && std::strcmp(argv[1], "confine") == 0)
-        return confine();
+        return confine(false);
+    if (argc == 2 && std::strcmp(argv[1], "confine-refused") == 0)
+        return confine(true);
     if (argc > 2 && std::strcmp(argv[1], "under-filter") == 0)
         return underFilter(argv + 2);
-    std::fprintf(stderr, "usage: scripthostprobe confine | under-filter program [arguments]\n");
+    std::fprintf(
+        stderr,
+        "usage: scripthostprobe confine | confine-refused | under-filter program [arguments]\n");
     return 2;
 }

@@ -42,6 +42,7 @@ private slots:
     void helperIsConfined();
     void filterRefusesWhatScriptsDoNotNeed_data();
     void filterRefusesWhatScriptsDoNotNeed();
+    void refusedFilterTellsTheKernelsReason();
     void datesReadInTheSystemZone_data();
     void datesReadInTheSystemZone();
     void runKeepsItsTimeWhileTheProgramAnswers();
@@ -635,6 +636,20 @@ QString probePath()
     return QCoreApplication::applicationDirPath() + QStringLiteral("/scripthostprobe");
 }
 
+// What the probe printed in mode; its errors too when it failed.
+QString probeOutput(const QString &mode)
+{
+    QProcess probe;
+    probe.start(probePath(), { mode });
+    if (!probe.waitForFinished(TestSupport::childWallMs(20000)))
+        return QStringLiteral("the probe did not end: ") + probe.errorString();
+    QString output = QString::fromLocal8Bit(probe.readAllStandardOutput());
+    if (probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+        output += QStringLiteral("\nthe probe failed: ")
+            + QString::fromLocal8Bit(probe.readAllStandardError());
+    return output;
+}
+
 // The status lines named of every thread of process pid, a line per thread.
 QStringList threadStatuses(qint64 pid, const QStringList &names)
 {
@@ -747,15 +762,8 @@ void tst_scripthost::filterRefusesWhatScriptsDoNotNeed()
     QFETCH(QString, call);
     QFETCH(QString, result);
     static QString output;
-    if (output.isEmpty()) {
-        QProcess probe;
-        probe.start(probePath(), { QStringLiteral("confine") });
-        QVERIFY2(probe.waitForFinished(TestSupport::childWallMs(20000)),
-                 qPrintable(probe.errorString()));
-        output = QString::fromLocal8Bit(probe.readAllStandardOutput());
-        QVERIFY2(probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0,
-                 qPrintable(output + QString::fromLocal8Bit(probe.readAllStandardError())));
-    }
+    if (output.isEmpty())
+        output = probeOutput(QStringLiteral("confine"));
     const QStringList lines = output.split(QLatin1Char('\n'));
     QVERIFY2(lines.contains(QStringLiteral("done")), qPrintable(output));
     QCOMPARE(lines.filter(QRegularExpression(QStringLiteral("^refused "))), QStringList());
@@ -766,6 +774,20 @@ void tst_scripthost::filterRefusesWhatScriptsDoNotNeed()
         QCOMPARE(found,
                  QStringList { thread + QLatin1Char(' ') + call + QLatin1Char(' ') + result });
     }
+}
+
+// A filter the kernel refuses (a thread of the helper under a filter the
+// new one cannot be put over for all threads) is reported with the kernel's
+// reason, which the program's log line then gives.
+void tst_scripthost::refusedFilterTellsTheKernelsReason()
+{
+    if (statusLine(::getpid(), QStringLiteral("Seccomp")).isEmpty())
+        QSKIP("this kernel has no system-call filters");
+    const QStringList lines = probeOutput(QStringLiteral("confine-refused")).split('\n');
+    QVERIFY2(lines.contains(QStringLiteral("done")), qPrintable(lines.join('\n')));
+    QCOMPARE(lines.filter(QRegularExpression(QStringLiteral("^refused "))),
+             QStringList { QStringLiteral("refused seccomp_load: ")
+                           + QString::fromLocal8Bit(::strerrordesc_np(ESRCH)) });
 }
 
 void tst_scripthost::datesReadInTheSystemZone_data()
