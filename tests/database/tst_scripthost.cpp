@@ -711,18 +711,16 @@ void tst_scripthost::helperIsConfined()
     QCOMPARE(first.first.text, QString::number(threads.size()));
     QCOMPARE(host.helpersStarted(), 1);
     // Its own filter was put on: the hello tells no refusal.
-    QCOMPARE(log.lines.filter(QStringLiteral("system-call filter")), QStringList());
+    const QStringList refusals = log.lines.filter(QStringLiteral("system-call filter"));
+    QVERIFY2(refusals.isEmpty(), qPrintable(refusals.join(QLatin1Char('\n'))));
     // The main thread, the hang-up thread and the watchdog's at least.
     QVERIFY2(threads.size() >= 3, qPrintable(threads.join(QLatin1Char('\n'))));
     // One filter more than the program has, where the kernel counts them.
     const QString filters
         = ownFilters.isEmpty() ? QString() : QString::number(ownFilters.toInt() + 1);
-    for (const QString &thread : threads) {
-        const QStringList fields = thread.split(QLatin1Char(' '));
-        QCOMPARE(fields.mid(1),
-                 (QStringList { QStringLiteral("Seccomp=2"), QStringLiteral("NoNewPrivs=1"),
-                                QStringLiteral("Seccomp_filters=") + filters }));
-    }
+    for (const QString &thread : threads)
+        QCOMPARE(thread.section(QLatin1Char(' '), 1),
+                 QString(QStringLiteral("Seccomp=2 NoNewPrivs=1 Seccomp_filters=") + filters));
     // Confined, it still runs what scripts do.
     QCOMPARE(host.run(scriptRun(QStringLiteral(
                           "var d = new Date(2020, 0, 1); [d.getFullYear(), Math.random() < 1,"
