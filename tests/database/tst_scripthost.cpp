@@ -852,9 +852,13 @@ void tst_scripthost::datesReadInTheSystemZone()
         QVERIFY2(outcome.passed, qPrintable(outcome.failure()));
         return;
     }
-    // The namespace gives the zone as a desktop does.
+    // The namespace gives the zone as a desktop does: the program's local
+    // times are the zone's (a copy may go by another name of the same rules).
     QVERIFY(qgetenv("TZ").isEmpty());
-    QCOMPARE(QTimeZone::systemTimeZoneId(), zone.toUtf8());
+    for (const QDate &day : { QDate(2020, 1, 1), QDate(2020, 7, 1) }) {
+        const QDateTime midnight(day, QTime(0, 0));
+        QCOMPARE(midnight.offsetFromUtc(), QTimeZone(zone.toUtf8()).offsetFromUtc(midnight));
+    }
     ScriptHost host;
     ScriptHost::Run run = scriptRun(QStringLiteral(
         "[f_w, f_s].map(function (d) { return [d.getFullYear(), d.getMonth(), d.getDate(),"
