@@ -85,7 +85,7 @@ QString confineScriptHelper(int socketFd, int figuresFd)
     failed += ::seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(set_robust_list), 0) != 0;
     // Mapped memory is anonymous: the shared page is mapped already.
     failed += ::seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(mmap), 1,
-                                 SCMP_A4_32(SCMP_CMP_EQ, scmp_datum_t(-1)))
+                                 SCMP_A4_32(SCMP_CMP_EQ, scmp_datum_t(quint32(-1))))
         != 0;
     // The descriptors it holds, each for its use: the program's requests on
     // the socket, results to it and the log to the standard output and
