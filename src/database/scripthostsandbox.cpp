@@ -10,7 +10,6 @@
 #include <initializer_list>
 
 #include <seccomp.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 namespace {
