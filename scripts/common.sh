@@ -12,7 +12,7 @@ KN_PACKAGES=(
     gstreamer1.0-plugins-bad
     qt5-image-formats-plugins
     libqrencode-dev fonts-font-awesome libjs-jquery
-    libzint-dev libzbar-dev libseccomp-dev
+    libzint-dev libzbar-dev libseccomp-dev tzdata util-linux mount
     xvfb xauth
     curl
     poppler-utils

@@ -4,6 +4,7 @@
 
 #include "scripthostsandbox.h"
 #include "scripthostserver.h"
+#include "scriptwatchdog.h"
 
 #include <QCoreApplication>
 
@@ -53,8 +54,10 @@ int main(int argc, char *argv[])
     }).detach();
 
     QCoreApplication app(argc, argv);
+    // Dates read in the user's zone, which the filter hides from the engine.
+    pinSystemTimeZone();
     ScriptHostServer server(3, static_cast<ScriptHostProtocol::Shared *>(page), memory);
     // From here on a script, or a flaw of the engine it reaches, can use
-    // only what running scripts needs.
-    return server.serve(confineScriptHelper());
+    // only what running scripts needs, on every thread.
+    return server.serve(confineScriptHelper(3, ScriptWatchdog::memoryFiguresDescriptor()));
 }

@@ -1,7 +1,12 @@
 #include "scripthostsandbox.h"
 
+#include <QByteArray>
+#include <QDateTime>
+#include <QTimeZone>
+
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <initializer_list>
 
 #include <seccomp.h>
@@ -15,35 +20,82 @@ QString failure(const char *step, int error)
                                         QString::fromLocal8Bit(::strerrordesc_np(error)));
 }
 
+// Allows call only on the descriptors given, as its first argument.
+int allowOn(scmp_filter_ctx filter, int call, std::initializer_list<int> descriptors)
+{
+    int failed = 0;
+    for (const int fd : descriptors) {
+        if (fd < 0)
+            continue;
+        failed += ::seccomp_rule_add(filter, SCMP_ACT_ALLOW, call, 1,
+                                     SCMP_A0_32(SCMP_CMP_EQ, scmp_datum_t(fd)))
+            != 0;
+    }
+    return failed;
+}
+
 } // namespace
 
-QString confineScriptHelper()
+QString confineScriptHelper(int socketFd, int figuresFd)
 {
     // Refused calls fail with EPERM; none of them is needed once the engine
     // is made.
     scmp_filter_ctx filter = ::seccomp_init(SCMP_ACT_ERRNO(EPERM));
     if (!filter)
         return QStringLiteral("seccomp_init failed");
-    // Memory, the descriptors already open (the socket, the shared page's
-    // mapping, the memory figures, the standard output and errors), time,
-    // futexes and the end. No open, socket, ioctl, clone or exec.
-    int failed = 0;
-    for (const int call :
-         { SCMP_SYS(mmap),           SCMP_SYS(munmap),          SCMP_SYS(mprotect),
-           SCMP_SYS(mremap),         SCMP_SYS(madvise),         SCMP_SYS(brk),
-           SCMP_SYS(read),           SCMP_SYS(write),           SCMP_SYS(readv),
-           SCMP_SYS(writev),         SCMP_SYS(pread64),         SCMP_SYS(recvfrom),
-           SCMP_SYS(recvmsg),        SCMP_SYS(sendto),          SCMP_SYS(sendmsg),
-           SCMP_SYS(poll),           SCMP_SYS(ppoll),           SCMP_SYS(close),
-           SCMP_SYS(clock_gettime),  SCMP_SYS(clock_getres),    SCMP_SYS(gettimeofday),
-           SCMP_SYS(time),           SCMP_SYS(nanosleep),       SCMP_SYS(clock_nanosleep),
-           SCMP_SYS(futex),          SCMP_SYS(sched_yield),     SCMP_SYS(getpid),
-           SCMP_SYS(gettid),         SCMP_SYS(getrandom),       SCMP_SYS(rt_sigreturn),
-           SCMP_SYS(rt_sigprocmask), SCMP_SYS(restart_syscall), SCMP_SYS(exit),
-           SCMP_SYS(exit_group) }) {
-        if (::seccomp_rule_add(filter, SCMP_ACT_ALLOW, call, 0) != 0)
-            ++failed;
+    // Every thread, also those already running (the hang-up thread, the
+    // watchdog's, any of Qt's): a thread left out could open files for a
+    // flaw of the engine. A thread that cannot take the filter fails the
+    // load. A refused load gives the kernel's own error.
+    int failed = ::seccomp_attr_set(filter, SCMP_FLTATR_CTL_TSYNC, 1) != 0;
+    failed += ::seccomp_attr_set(filter, SCMP_FLTATR_API_SYSRAWRC, 1) != 0;
+    // Memory, time, futexes and the end; no open, socket, ioctl, clone or
+    // exec. Memory with execute rights too: the engine compiles scripts.
+    for (const int call : { SCMP_SYS(munmap),
+                            SCMP_SYS(mprotect),
+                            SCMP_SYS(mremap),
+                            SCMP_SYS(madvise),
+                            SCMP_SYS(brk),
+                            SCMP_SYS(poll),
+                            SCMP_SYS(ppoll),
+                            SCMP_SYS(close),
+                            SCMP_SYS(clock_gettime),
+                            SCMP_SYS(clock_getres),
+                            SCMP_SYS(gettimeofday),
+                            SCMP_SYS(time),
+                            SCMP_SYS(nanosleep),
+                            SCMP_SYS(clock_nanosleep),
+                            SCMP_SYS(futex),
+                            SCMP_SYS(sched_yield),
+                            SCMP_SYS(getpid),
+                            SCMP_SYS(gettid),
+                            SCMP_SYS(getrandom),
+                            SCMP_SYS(rt_sigreturn),
+                            SCMP_SYS(rt_sigprocmask),
+                            SCMP_SYS(restart_syscall),
+                            SCMP_SYS(exit),
+                            SCMP_SYS(exit_group) }) {
+        failed += ::seccomp_rule_add(filter, SCMP_ACT_ALLOW, call, 0) != 0;
     }
+    // What a thread started just before the filter may still do as it
+    // starts (register its restartable sequences and its list of robust
+    // locks): the filter binds it from its first call.
+    failed += ::seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(rseq), 0) != 0;
+    failed += ::seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(set_robust_list), 0) != 0;
+    // Mapped memory is anonymous: the shared page is mapped already.
+    failed += ::seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(mmap), 1,
+                                 SCMP_A4_32(SCMP_CMP_EQ, scmp_datum_t(quint32(-1))))
+        != 0;
+    // The descriptors it holds, each for its use: the program's requests on
+    // the socket, results to it and the log to the standard output and
+    // errors, the memory figures read from their start.
+    for (const int call :
+         { SCMP_SYS(read), SCMP_SYS(readv), SCMP_SYS(recvfrom), SCMP_SYS(recvmsg) })
+        failed += allowOn(filter, call, { socketFd });
+    for (const int call :
+         { SCMP_SYS(write), SCMP_SYS(writev), SCMP_SYS(sendto), SCMP_SYS(sendmsg) })
+        failed += allowOn(filter, call, { socketFd, STDOUT_FILENO, STDERR_FILENO });
+    failed += allowOn(filter, SCMP_SYS(pread64), { figuresFd });
     // A signal to itself only (abort).
     const scmp_datum_t self = scmp_datum_t(::getpid());
     failed += ::seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(tgkill), 1,
@@ -54,12 +106,33 @@ QString confineScriptHelper()
         != 0;
     if (failed > 0) {
         ::seccomp_release(filter);
-        return QStringLiteral("seccomp_rule_add failed for %1 calls").arg(failed);
+        return QStringLiteral("the filter could not be made (%1 of its rules)").arg(failed);
     }
     // Sets no-new-privileges first (the filter's default attribute).
+    errno = 0;
     const int loaded = ::seccomp_load(filter);
+    const int error = errno;
     ::seccomp_release(filter);
-    if (loaded != 0)
-        return failure("seccomp_load", -loaded);
+    if (loaded != 0) {
+        // The kernel's error where the library passes it on; past it the
+        // errno of its last call, which was the kernel's refusal.
+        return failure("seccomp_load",
+                       loaded < 0 && loaded != -ECANCELED ? -loaded : (error ? error : -loaded));
+    }
     return QString();
+}
+
+void pinSystemTimeZone()
+{
+    if (qEnvironmentVariableIsEmpty("TZ")) {
+        // The zone as the engine finds it: the target of the link
+        // /etc/localtime, /etc/timezone, or the zone file whose rules a copy
+        // in /etc/localtime has. Without a name, the file itself, which
+        // both the engine and the C library read as the zone.
+        const QByteArray id = QTimeZone::systemTimeZoneId();
+        qputenv("TZ", !id.isEmpty() && QTimeZone(id).isValid() ? id : ":/etc/localtime");
+    }
+    ::tzset();
+    // The zone's data is read now and cached under its name.
+    QTimeZone::systemTimeZone().offsetFromUtc(QDateTime::currentDateTimeUtc());
 }

@@ -84,9 +84,15 @@ namespace {
 // a run goes on, and must not allocate in the meantime. The file is opened
 // once and read again from its start each time, so that a process that may
 // no longer open files (the script helper) still reads it.
-qint64 statmBytes(int field)
+int statmDescriptor()
 {
     static const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+    return fd;
+}
+
+qint64 statmBytes(int field)
+{
+    const int fd = statmDescriptor();
     if (fd < 0)
         return 0;
     char buffer[128];
@@ -119,6 +125,11 @@ qint64 ScriptWatchdog::residentBytes()
 qint64 ScriptWatchdog::virtualBytes()
 {
     return statmBytes(0);
+}
+
+int ScriptWatchdog::memoryFiguresDescriptor()
+{
+    return statmDescriptor();
 }
 
 template<typename Body>

@@ -144,6 +144,9 @@ public:
     // The process's address space in bytes (what it has reserved, used or
     // not); 0 when it cannot be read.
     static qint64 virtualBytes();
+    // The descriptor both are read from, opened at the first call and kept;
+    // -1 when it cannot be opened.
+    static int memoryFiguresDescriptor();
 
     // True once the engine failed to allocate; nothing may run in it again.
     bool isBroken() const { return m_broken; }

@@ -1,4 +1,5 @@
 #include "hostileendings.h"
+#include "logcapture.h"
 #include "sanitizerslowdown.h"
 #include "scripthost.h"
 #include "scriptwatchdog.h"
@@ -37,7 +38,13 @@ private slots:
     void framesReadBackAndCutOrLyingFramesAreRefused_data();
     void framesReadBackAndCutOrLyingFramesAreRefused();
     void helperStartsWithTheFirstRun();
+    void helperIsConfined_data();
     void helperIsConfined();
+    void filterRefusesWhatScriptsDoNotNeed_data();
+    void filterRefusesWhatScriptsDoNotNeed();
+    void refusedFilterTellsTheKernelsReason();
+    void datesReadInTheSystemZone_data();
+    void datesReadInTheSystemZone();
     void runKeepsItsTimeWhileTheProgramAnswers();
     void groupEndsAtItsFirstError();
     void resultsCrossOnceAndBounded_data();
@@ -602,18 +609,118 @@ void tst_scripthost::helperStartsWithTheFirstRun()
     QCOMPARE(host.helpersStarted(), 1);
 }
 
+namespace {
+
+// Set in a child that runAfresh started: the case runs there.
+const char afreshVariable[] = "KN_TEST_SCRIPTHOST_AFRESH";
+
+// In the test process: runs the current case again in a fresh copy of this
+// test started by launcher (none: the test itself), without TZ when
+// withoutZone, and returns true with *outcome telling how it ended. In that
+// child: returns false and the case runs there.
+bool runAfresh(const QStringList &launcher, bool withoutZone, TestSupport::ChildOutcome *outcome)
+{
+    if (qEnvironmentVariableIsSet(afreshVariable))
+        return false;
+    TestSupport::ChildStart start;
+    start.launcher = launcher;
+    start.environment.insert(QLatin1String(afreshVariable), QStringLiteral("1"));
+    if (withoutZone)
+        start.environment.remove(QStringLiteral("TZ"));
+    *outcome = TestSupport::runCaseAfresh(start);
+    return true;
+}
+
+QString probePath()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/scripthostprobe");
+}
+
+// What the probe printed in mode; its errors too when it failed.
+QString probeOutput(const QString &mode)
+{
+    QProcess probe;
+    probe.start(probePath(), { mode });
+    if (!probe.waitForFinished(TestSupport::childWallMs(20000)))
+        return QStringLiteral("the probe did not end: ") + probe.errorString();
+    QString output = QString::fromLocal8Bit(probe.readAllStandardOutput());
+    if (probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+        output += QStringLiteral("\nthe probe failed: ")
+            + QString::fromLocal8Bit(probe.readAllStandardError());
+    return output;
+}
+
+// The status lines named of every thread of process pid, a line per thread.
+QStringList threadStatuses(qint64 pid, const QStringList &names)
+{
+    QStringList threads;
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QStringList fields { task };
+        for (const QString &name : names)
+            fields << name + QLatin1Char('=') + statusLine(task.toLongLong(), name);
+        threads << fields.join(QLatin1Char(' '));
+    }
+    return threads;
+}
+
+} // namespace
+
+void tst_scripthost::helperIsConfined_data()
+{
+    QTest::addColumn<bool>("underFilter");
+    QTest::newRow("as started") << false;
+    // As in a container whose default profile filters every process: the
+    // helper's filter must be its own, not the one it inherits.
+    QTest::newRow("under an inherited filter") << true;
+}
+
 // A flaw of the engine that a script reaches runs in a helper that may gain
-// no privileges and may make only the system calls running scripts needs.
+// no privileges and may make only the system calls running scripts needs,
+// on every thread, from the first run on. Each row runs in a fresh process,
+// whose first helper tells why it is not confined, if it is not.
 void tst_scripthost::helperIsConfined()
 {
     if (statusLine(::getpid(), QStringLiteral("Seccomp")).isEmpty())
         QSKIP("this kernel has no system-call filters");
+    QFETCH(bool, underFilter);
+    TestSupport::ChildOutcome outcome;
+    if (runAfresh(underFilter ? QStringList { probePath(), QStringLiteral("under-filter") }
+                              : QStringList(),
+                  false, &outcome)) {
+        QVERIFY2(outcome.passed, qPrintable(outcome.failure()));
+        return;
+    }
+    const QString ownFilters = statusLine(::getpid(), QStringLiteral("Seccomp_filters"));
+    if (underFilter)
+        QCOMPARE(statusLine(::getpid(), QStringLiteral("Seccomp")), QStringLiteral("2"));
+
+    const LogCapture log("kn.database");
     ScriptHost host;
-    QCOMPARE(host.run(scriptRun(QStringLiteral("'ok'"))).first.text, QStringLiteral("ok"));
-    const qint64 pid = host.helperPid();
-    QVERIFY(pid > 0);
-    QCOMPARE(statusLine(pid, QStringLiteral("NoNewPrivs")), QStringLiteral("1"));
-    QCOMPARE(statusLine(pid, QStringLiteral("Seccomp")), QStringLiteral("2"));
+    host.addInstall(QStringLiteral(
+        "(function (host) { this.threads = function () { return host.call('threads', []); }; })"));
+    // Read while the helper's very first run waits for the answer.
+    QStringList threads;
+    host.setHostCall([&](const QString &, const QVector<ScriptHost::Value> &) {
+        threads = threadStatuses(host.helperPid(),
+                                 { QStringLiteral("Seccomp"), QStringLiteral("NoNewPrivs"),
+                                   QStringLiteral("Seccomp_filters") });
+        return ScriptHost::Value::fromNumber(threads.size());
+    });
+    const ScriptHost::Result first = host.run(scriptRun(QStringLiteral("threads()")));
+    QCOMPARE(first.first.text, QString::number(threads.size()));
+    QCOMPARE(host.helpersStarted(), 1);
+    // Its own filter was put on: the hello tells no refusal.
+    const QStringList refusals = log.lines.filter(QStringLiteral("system-call filter"));
+    QVERIFY2(refusals.isEmpty(), qPrintable(refusals.join(QLatin1Char('\n'))));
+    // The main thread, the hang-up thread and the watchdog's at least.
+    QVERIFY2(threads.size() >= 3, qPrintable(threads.join(QLatin1Char('\n'))));
+    // One filter more than the program has, where the kernel counts them.
+    const QString filters
+        = ownFilters.isEmpty() ? QString() : QString::number(ownFilters.toInt() + 1);
+    for (const QString &thread : threads)
+        QCOMPARE(thread.section(QLatin1Char(' '), 1),
+                 QString(QStringLiteral("Seccomp=2 NoNewPrivs=1 Seccomp_filters=") + filters));
     // Confined, it still runs what scripts do.
     QCOMPARE(host.run(scriptRun(QStringLiteral(
                           "var d = new Date(2020, 0, 1); [d.getFullYear(), Math.random() < 1,"
@@ -621,6 +728,151 @@ void tst_scripthost::helperIsConfined()
                           ".join(' ')")))
                  .first.text,
              QStringLiteral("2020 true 1 1.5 {\"a\":[1]}"));
+}
+
+void tst_scripthost::filterRefusesWhatScriptsDoNotNeed_data()
+{
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<QString>("result");
+    const QString refused = QStringLiteral("EPERM");
+    const QString ok = QStringLiteral("ok");
+    // Files, the network, threads and processes, programs.
+    for (const char *call :
+         { "openat", "open", "socket", "connect", "clone", "clone3", "thread", "execve" })
+        QTest::newRow(call) << QString::fromLatin1(call) << refused;
+    // Descriptors the helper does not use so, and memory mapped from a file.
+    for (const char *call : { "write-other", "read-other", "mmap-file" })
+        QTest::newRow(call) << QString::fromLatin1(call) << refused;
+    // What the engine and the helper's work need: compiled code, locks, the
+    // random seed, the socket both ways, the memory figures.
+    for (const char *call : { "mmap-exec", "mprotect-exec", "futex", "getrandom", "read-socket",
+                              "write-socket", "pread-figures" })
+        QTest::newRow(call) << QString::fromLatin1(call) << ok;
+}
+
+// The filter itself, put on by a probe that runs other threads already (as
+// the helper does) and then makes each call on its main thread and on one
+// of those threads.
+void tst_scripthost::filterRefusesWhatScriptsDoNotNeed()
+{
+    if (statusLine(::getpid(), QStringLiteral("Seccomp")).isEmpty())
+        QSKIP("this kernel has no system-call filters");
+    QFETCH(QString, call);
+    QFETCH(QString, result);
+    static QString output;
+    if (output.isEmpty())
+        output = probeOutput(QStringLiteral("confine"));
+    const QStringList lines = output.split(QLatin1Char('\n'));
+    QVERIFY2(lines.contains(QStringLiteral("done")), qPrintable(output));
+    QCOMPARE(lines.filter(QRegularExpression(QStringLiteral("^refused "))), QStringList());
+    for (const QString &thread : { QStringLiteral("main"), QStringLiteral("other") }) {
+        const QStringList found = lines.filter(
+            QRegularExpression(QLatin1Char('^') + thread + QLatin1Char(' ')
+                               + QRegularExpression::escape(call) + QLatin1Char(' ')));
+        QCOMPARE(found,
+                 QStringList { thread + QLatin1Char(' ') + call + QLatin1Char(' ') + result });
+    }
+}
+
+// A filter the kernel refuses (a thread of the helper under a filter the
+// new one cannot be put over for all threads) is reported with the kernel's
+// reason, which the program's log line then gives.
+void tst_scripthost::refusedFilterTellsTheKernelsReason()
+{
+    if (statusLine(::getpid(), QStringLiteral("Seccomp")).isEmpty())
+        QSKIP("this kernel has no system-call filters");
+    const QStringList lines = probeOutput(QStringLiteral("confine-refused")).split('\n');
+    QVERIFY2(lines.contains(QStringLiteral("done")), qPrintable(lines.join('\n')));
+    QCOMPARE(lines.filter(QRegularExpression(QStringLiteral("^refused "))),
+             QStringList { QStringLiteral("refused seccomp_load: ")
+                           + QString::fromLocal8Bit(::strerrordesc_np(ESRCH)) });
+}
+
+void tst_scripthost::datesReadInTheSystemZone_data()
+{
+    QTest::addColumn<QString>("zone");
+    QTest::addColumn<QString>("form"); // how /etc/localtime gives the zone
+    // getFullYear, getMonth, getDate, getHours, getTimezoneOffset of local
+    // midnight of 2020-01-01 and 2020-07-01, then the offset of
+    // new Date(2020, 0, 1).
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("Berlin, a link") << "Europe/Berlin"
+                                    << "link"
+                                    << "2020 0 1 0 -60 2020 6 1 0 -120 -60";
+    QTest::newRow("Tokyo, a copy named in /etc/timezone") << "Asia/Tokyo"
+                                                          << "named copy"
+                                                          << "2020 0 1 0 -540 2020 6 1 0 -540 -540";
+    QTest::newRow("New York, a link") << "America/New_York"
+                                      << "link"
+                                      << "2020 0 1 0 300 2020 6 1 0 240 300";
+    QTest::newRow("New York, a copy without a name") << "America/New_York"
+                                                     << "copy"
+                                                     << "2020 0 1 0 300 2020 6 1 0 240 300";
+}
+
+// A desktop names its zone in /etc/localtime (and /etc/timezone) and leaves
+// TZ unset: a helper reads a Date global as local midnight of its day, and
+// new dates in that zone, though its filter refuses it the zone's files. The
+// case runs in a private mount namespace whose /etc (an overlay of the real
+// one) holds the zone.
+void tst_scripthost::datesReadInTheSystemZone()
+{
+    QFETCH(QString, zone);
+    QFETCH(QString, form);
+    QFETCH(QString, expected);
+    if (!qEnvironmentVariableIsSet(afreshVariable)) {
+        QTemporaryDir scratch;
+        QVERIFY(scratch.isValid());
+        QVERIFY2(QFile::exists(QStringLiteral("/usr/share/zoneinfo/") + zone),
+                 "the zone data (tzdata) is not installed");
+        // The overlay's own files are kept in a file system of the
+        // namespace's own.
+        const QString setUp = QStringLiteral(
+            "set -e; d=\"$1\"; zone=\"$2\"; form=\"$3\"; shift 3;"
+            " mount -t tmpfs scratch \"$d\"; mkdir \"$d/upper\" \"$d/work\";"
+            " mount -t overlay etc -o \"lowerdir=/etc,upperdir=$d/upper,workdir=$d/work\" /etc;"
+            " rm -f /etc/localtime /etc/timezone;"
+            " case $form in"
+            "  link) ln -s \"/usr/share/zoneinfo/$zone\" /etc/localtime;"
+            " echo \"$zone\" > /etc/timezone;;"
+            "  'named copy') cp \"/usr/share/zoneinfo/$zone\" /etc/localtime;"
+            " echo \"$zone\" > /etc/timezone;;"
+            "  copy) cp \"/usr/share/zoneinfo/$zone\" /etc/localtime;;"
+            " esac;"
+            " exec \"$@\"");
+        // Anyone but root maps itself to root in a user namespace of its own.
+        QStringList launcher { QStringLiteral("unshare") };
+        if (::geteuid() != 0)
+            launcher << QStringLiteral("--user") << QStringLiteral("--map-root-user");
+        launcher << QStringLiteral("--mount") << QStringLiteral("--propagation")
+                 << QStringLiteral("private") << QStringLiteral("sh") << QStringLiteral("-c")
+                 << setUp << QStringLiteral("sh") << scratch.path() << zone << form;
+        TestSupport::ChildOutcome outcome;
+        QVERIFY(runAfresh(launcher, true, &outcome));
+        QVERIFY2(outcome.passed, qPrintable(outcome.failure()));
+        return;
+    }
+    // The namespace gives the zone as a desktop does: the program's local
+    // times are the zone's (a copy may go by another name of the same rules).
+    QVERIFY(qgetenv("TZ").isEmpty());
+    for (const QDate &day : { QDate(2020, 1, 1), QDate(2020, 7, 1) }) {
+        const QDateTime midnight(day, QTime(0, 0));
+        QCOMPARE(midnight.offsetFromUtc(), QTimeZone(zone.toUtf8()).offsetFromUtc(midnight));
+    }
+    ScriptHost host;
+    ScriptHost::Run run = scriptRun(QStringLiteral(
+        "[f_w, f_s].map(function (d) { return [d.getFullYear(), d.getMonth(), d.getDate(),"
+        " d.getHours(), d.getTimezoneOffset()].join(' '); }).join(' ')"
+        " + ' ' + new Date(2020, 0, 1).getTimezoneOffset()"));
+    // A Date field's global: local midnight of the stored day.
+    for (const auto &day :
+         { std::make_pair("f_w", QDate(2020, 1, 1)), std::make_pair("f_s", QDate(2020, 7, 1)) }) {
+        ScriptHost::Value date;
+        date.kind = ScriptHost::Value::Date;
+        date.number = double(QDateTime(day.second, QTime(0, 0)).toMSecsSinceEpoch());
+        run.globals.append({ QString::fromLatin1(day.first), date });
+    }
+    QCOMPARE(host.run(run).first.text, expected);
 }
 
 // A run's limit counts only its own script's time: the program's time to
