@@ -231,10 +231,12 @@ private:
     // step of putting it in place, -1: while pages are written, or
     // ExportChild::afterRemoving()), or with -2 to its end and the removal
     // of the copy it replaced, what its export said going to *said and
-    // all it printed to *output. Returns why the child did not end as
-    // asked, empty when it did.
+    // all it printed to *output, the child killed after wallMs on a quiet
+    // machine. Returns why the child did not end as asked, empty when it
+    // did.
     QString childExport(const QString &folder, int killAt, Refused refused = Refused::Nothing,
-                        int rows = 12, QString *said = nullptr, QString *output = nullptr);
+                        int rows = 12, QString *said = nullptr, QString *output = nullptr,
+                        int wallMs = 15000);
     [[noreturn]] void exportAsChild();
     // Exports into the folder "export" of the shared folder; no message.
     void exportIntoShared(const QString &shared);
@@ -380,7 +382,7 @@ void TestHtmlExport::exportAsChild()
 }
 
 QString TestHtmlExport::childExport(const QString &folder, int killAt, Refused refused, int rows,
-                                    QString *said, QString *printed)
+                                    QString *said, QString *printed, int wallMs)
 {
     // No removal of this process under way while the child runs: it would
     // take a copy being removed here for one a kill left, and remove it too.
@@ -395,7 +397,7 @@ QString TestHtmlExport::childExport(const QString &folder, int killAt, Refused r
     start.environment.insert(QLatin1String(ExportChild::rows), QString::number(rows));
     start.environment.insert(QLatin1String(ExportChild::home), m_home.path());
     start.environment.insert(QStringLiteral("TMPDIR"), scratch.path());
-    start.wallMs = 15000;
+    start.wallMs = wallMs;
     const TestSupport::ChildOutcome child = TestSupport::runCaseAfresh(start);
     const QString &output = child.output;
     if (printed)
@@ -1987,36 +1989,27 @@ void TestHtmlExport::exportLocksTakenOnlyAsTheUsersOwn_data()
     QTest::addColumn<QString>("found");
     QTest::addColumn<QString>("setAside"); // what the log calls it
 
-    QTest::newRow("a link in place of the folder") << "folder"
-                                                   << "link"
-                                                   << "a link";
-    QTest::newRow("the folder open to others") << "folder"
-                                               << "open"
-                                               << "a folder of mode 777";
-    QTest::newRow("the folder another user's") << "folder"
-                                               << "theirs"
-                                               << "a folder of another user's";
-    QTest::newRow("the parent's lock another user's") << "parent"
-                                                      << "theirs"
-                                                      << "a file of another user's";
-    QTest::newRow("a FIFO at the parent's lock") << "parent"
-                                                 << "fifo"
-                                                 << "a FIFO";
-    QTest::newRow("a link at the parent's lock") << "parent"
-                                                 << "link"
-                                                 << "a link";
-    QTest::newRow("a folder at the parent's lock") << "parent"
-                                                   << "folder"
-                                                   << "a folder";
-    QTest::newRow("a FIFO at a left stage's lock") << "stage"
-                                                   << "fifo"
-                                                   << "a FIFO";
-    QTest::newRow("a link at a left stage's lock") << "stage"
-                                                   << "link"
-                                                   << "a link";
-    QTest::newRow("a folder at a left stage's lock") << "stage"
-                                                     << "folder"
-                                                     << "a folder";
+    const struct
+    {
+        const char *name;
+        const char *at;
+        const char *found;
+        const char *setAside;
+    } rows[] = {
+        { "a link in place of the folder", "folder", "link", "a link" },
+        { "the folder open to others", "folder", "open", "a folder of mode 777" },
+        { "the folder another user's", "folder", "theirs", "a folder of another user's" },
+        { "the parent's lock another user's", "parent", "theirs", "a file of another user's" },
+        { "a FIFO at the parent's lock", "parent", "fifo", "a FIFO" },
+        { "a link at the parent's lock", "parent", "link", "a link" },
+        { "a folder at the parent's lock", "parent", "folder", "a folder" },
+        { "a FIFO at a left stage's lock", "stage", "fifo", "a FIFO" },
+        { "a link at a left stage's lock", "stage", "link", "a link" },
+        { "a folder at a left stage's lock", "stage", "folder", "a folder" },
+    };
+    for (const auto &row : rows)
+        QTest::newRow(row.name) << QString::fromLatin1(row.at) << QString::fromLatin1(row.found)
+                                << QString::fromLatin1(row.setAside);
 }
 
 void TestHtmlExport::exportLocksTakenOnlyAsTheUsersOwn()
@@ -2027,8 +2020,10 @@ void TestHtmlExport::exportLocksTakenOnlyAsTheUsersOwn()
     if (found == QLatin1String("theirs") && ::geteuid() != 0)
         QSKIP("only the superuser can give a file to another user");
     const QString locks = KnPaths::dataFolder() + QStringLiteral("/export-locks");
+    // A folder of the user's own, as the locks' folder would be.
     const QString elsewhere = m_home.filePath(QStringLiteral("elsewhere"));
     QVERIFY(QDir().mkpath(elsewhere));
+    QCOMPARE(::chmod(QFile::encodeName(elsewhere).constData(), 0700), 0);
     QVERIFY(KnPaths::makePrivatePath(KnPaths::dataFolder()));
     const QString parent = QFileInfo(out()).absolutePath();
     struct stat folder;
@@ -2041,10 +2036,13 @@ void TestHtmlExport::exportLocksTakenOnlyAsTheUsersOwn()
             ::close(held);
     });
 
+    // Whatever an earlier case left at the folder's name goes first.
+    struct stat was;
+    if (::lstat(QFile::encodeName(locks).constData(), &was) == 0)
+        QVERIFY(S_ISDIR(was.st_mode) ? QDir(locks).removeRecursively() : QFile::remove(locks));
     QString hostile; // the name of what the export must set aside
     if (at == QLatin1String("folder")) {
         hostile = locks;
-        QVERIFY(QDir(locks).removeRecursively());
         if (found == QLatin1String("link")) {
             QCOMPARE(::symlink(QFile::encodeName(elsewhere).constData(),
                                QFile::encodeName(locks).constData()),
@@ -2060,7 +2058,8 @@ void TestHtmlExport::exportLocksTakenOnlyAsTheUsersOwn()
                 QVERIFY(giveToAnotherUser(locks));
         }
     } else {
-        QVERIFY(!ExportLock::folder().isEmpty());
+        QVERIFY(QDir().mkdir(locks));
+        QCOMPARE(::chmod(QFile::encodeName(locks).constData(), 0700), 0);
         hostile = parentLock;
         if (at == QLatin1String("stage")) {
             // A stage a kill left beside the export folder.
@@ -2073,8 +2072,6 @@ void TestHtmlExport::exportLocksTakenOnlyAsTheUsersOwn()
             QCOMPARE(::lstat(QFile::encodeName(left).constData(), &stage), 0);
             hostile = ExportLock::path(ExportLock::Kind::Stage, HandleRemoval::Identity::of(stage));
         }
-        // One an earlier case left for a folder of the same inode.
-        QFile::remove(hostile);
         const QByteArray name = QFile::encodeName(hostile);
         if (found == QLatin1String("fifo")) {
             QCOMPARE(::mkfifo(name.constData(), 0600), 0);
@@ -2096,23 +2093,16 @@ void TestHtmlExport::exportLocksTakenOnlyAsTheUsersOwn()
 
     QString said;
     QString output;
-    const QString why = childExport(out(), -2, Refused::Nothing, 12, &said, &output);
+    // Its limit is well above its time and the 5 s an export waits for a
+    // lock held by another, and ends a hang well within a minute.
+    const QString why = childExport(out(), -2, Refused::Nothing, 12, &said, &output, 8000);
     QVERIFY2(why.isEmpty(), qPrintable(why));
     QCOMPARE(said, QStringLiteral("written"));
     QVERIFY(readText(out(QStringLiteral("index.html"))).contains(QStringLiteral("C-11")));
-    // Set aside whole, under the name the log gives, and never followed.
-    const QRegularExpressionMatch told
-        = QRegularExpression(
-              QStringLiteral("set aside %1 found at %2 as (\\S+)")
-                  .arg(QRegularExpression::escape(setAside), QRegularExpression::escape(hostile)))
-              .match(output);
-    QVERIFY2(told.hasMatch(), qPrintable(output));
-    struct stat aside;
-    QCOMPARE(::lstat(QFile::encodeName(told.captured(1)).constData(), &aside), 0);
-    QCOMPARE(aside.st_ino, before.st_ino);
+    // Nothing followed into the folder a link points to; the locks' folder
+    // is the user's own, of mode 0700, and the lock's name holds nothing
+    // but a lock file of the user's own.
     QCOMPARE(filesUnder(elsewhere), elsewhereBefore);
-    // The locks' folder is the user's own, of mode 0700, and the lock's
-    // name holds nothing but a lock file of the user's own.
     struct stat own;
     QCOMPARE(::lstat(QFile::encodeName(locks).constData(), &own), 0);
     QVERIFY(S_ISDIR(own.st_mode));
@@ -2123,6 +2113,16 @@ void TestHtmlExport::exportLocksTakenOnlyAsTheUsersOwn()
         QVERIFY(S_ISREG(own.st_mode));
         QCOMPARE(own.st_uid, ::geteuid());
     }
+    // What was found is set aside whole, under the name the log gives.
+    const QRegularExpressionMatch told
+        = QRegularExpression(
+              QStringLiteral("set aside %1 found at %2 as (\\S+)")
+                  .arg(QRegularExpression::escape(setAside), QRegularExpression::escape(hostile)))
+              .match(output);
+    QVERIFY2(told.hasMatch(), qPrintable(output));
+    struct stat aside;
+    QCOMPARE(::lstat(QFile::encodeName(told.captured(1)).constData(), &aside), 0);
+    QCOMPARE(aside.st_ino, before.st_ino);
     QCOMPARE(besideFolder(out()), QStringList());
 }
 
