@@ -10,14 +10,22 @@
 // one, so no other user can hold one; a lock held by another user on the
 // folders themselves means nothing here. A lock goes with the descriptor
 // holding it, and so with its process however that ends.
+//
+// Both are taken only as such: a link at the folder's name, or a folder
+// of another user's or open to others, is set aside (renamed, never
+// followed or emptied) and the folder made afresh in its place in one
+// step; a lock is opened without following a link or waiting, and
+// anything at its name but a plain file of the user's own (a link, a
+// folder, a FIFO) is set aside and never waited on. Each is said in the
+// log as a warning.
 namespace ExportLock {
 
 // What a lock stands for: a folder that exports are made in (a parent),
 // or a stage of an export in progress.
 enum class Kind { Parent, Stage };
 
-// The folder of the lock files, made when missing; empty when it cannot
-// be made.
+// The folder of the lock files, made when missing or made afresh when it
+// is not the user's own of mode 0700; empty when it cannot be made.
 QString folder();
 
 // The path of the lock file for the folder of that identity.

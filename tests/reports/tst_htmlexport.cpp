@@ -210,6 +210,8 @@ private slots:
     void anotherUsersLocksStopNoExport_data();
     void anotherUsersLocksStopNoExport();
     void exportLocksLieInTheUsersDataFolder();
+    void exportLocksTakenOnlyAsTheUsersOwn_data();
+    void exportLocksTakenOnlyAsTheUsersOwn();
     void userFilesNamedInAnyBytesStay_data();
     void userFilesNamedInAnyBytesStay();
     void pagesInTheBrowser();
@@ -228,10 +230,13 @@ private:
     // (ExportChild), with the calls refused as refused: killed at killAt (a
     // step of putting it in place, -1: while pages are written, or
     // ExportChild::afterRemoving()), or with -2 to its end and the removal
-    // of the copy it replaced, what its export said going to *said.
-    // Returns why the child did not end as asked, empty when it did.
+    // of the copy it replaced, what its export said going to *said and
+    // all it printed to *output, the child killed after wallMs on a quiet
+    // machine. Returns why the child did not end as asked, empty when it
+    // did.
     QString childExport(const QString &folder, int killAt, Refused refused = Refused::Nothing,
-                        int rows = 12, QString *said = nullptr);
+                        int rows = 12, QString *said = nullptr, QString *output = nullptr,
+                        int wallMs = 15000);
     [[noreturn]] void exportAsChild();
     // Exports into the folder "export" of the shared folder; no message.
     void exportIntoShared(const QString &shared);
@@ -377,7 +382,7 @@ void TestHtmlExport::exportAsChild()
 }
 
 QString TestHtmlExport::childExport(const QString &folder, int killAt, Refused refused, int rows,
-                                    QString *said)
+                                    QString *said, QString *printed, int wallMs)
 {
     // No removal of this process under way while the child runs: it would
     // take a copy being removed here for one a kill left, and remove it too.
@@ -392,9 +397,11 @@ QString TestHtmlExport::childExport(const QString &folder, int killAt, Refused r
     start.environment.insert(QLatin1String(ExportChild::rows), QString::number(rows));
     start.environment.insert(QLatin1String(ExportChild::home), m_home.path());
     start.environment.insert(QStringLiteral("TMPDIR"), scratch.path());
-    start.wallMs = 15000;
+    start.wallMs = wallMs;
     const TestSupport::ChildOutcome child = TestSupport::runCaseAfresh(start);
     const QString &output = child.output;
+    if (printed)
+        *printed = output;
     const QRegularExpression line(QLatin1Char('^') + QLatin1String(ExportChild::said)
                                       + QStringLiteral("(.*)$"),
                                   QRegularExpression::MultilineOption);
@@ -1934,6 +1941,189 @@ void TestHtmlExport::exportLocksLieInTheUsersDataFolder()
     QCOMPARE(QDir(parent).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
                                     | QDir::NoDotAndDotDot),
              QStringList { QFileInfo(out()).fileName() });
+}
+
+namespace {
+
+// Who stands for another user in the cases below: "nobody", given the
+// files the superuser makes for it. False when this process may not.
+bool giveToAnotherUser(const QString &path)
+{
+    const struct passwd *nobody = ::getpwnam("nobody");
+    return ::geteuid() == 0 && nobody
+        && ::lchown(QFile::encodeName(path).constData(), nobody->pw_uid, nobody->pw_gid) == 0;
+}
+
+// A lock file at path held as another user of a shared lock folder would
+// hold it: made open to all and locked by a descriptor of its own (here,
+// this process's). The descriptor, -1 when it could not be made or taken.
+int holdAsAnotherUser(const QString &path, bool theirs)
+{
+    const QByteArray file = QFile::encodeName(path);
+    const int fd = ::open(file.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return -1;
+    if (::fchmod(fd, 0666) != 0 || (theirs && !giveToAnotherUser(path))
+        || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+} // namespace
+
+// What may be found at the name of the folder of the export locks, or at
+// a lock's name, put there by another user or by accident. The export
+// takes none of it: it is set aside (renamed, and the log says so), and
+// the export writes with locks of its own in a folder of its own (mode
+// 0700), at once, never waiting on what it found. A folder another user
+// may write into lets that user hold the locks (exports refused after
+// 5 s); a FIFO at the lock of a stage a kill left hung every later export
+// into the folder; a link or a folder at a lock's name left the export
+// without a lock. The export runs in a child, whose time limit catches a
+// hang.
+void TestHtmlExport::exportLocksTakenOnlyAsTheUsersOwn_data()
+{
+    QTest::addColumn<QString>("at"); // "folder", "parent" or "stage" (a left stage's lock)
+    QTest::addColumn<QString>("found");
+    QTest::addColumn<QString>("setAside"); // what the log calls it
+
+    const struct
+    {
+        const char *name;
+        const char *at;
+        const char *found;
+        const char *setAside;
+    } rows[] = {
+        { "a link in place of the folder", "folder", "link", "a link" },
+        { "the folder open to others", "folder", "open", "a folder of mode 777" },
+        { "the folder another user's", "folder", "theirs", "a folder of another user's" },
+        { "the parent's lock another user's", "parent", "theirs", "a file of another user's" },
+        { "a FIFO at the parent's lock", "parent", "fifo", "a FIFO" },
+        { "a link at the parent's lock", "parent", "link", "a link" },
+        { "a folder at the parent's lock", "parent", "folder", "a folder" },
+        { "a FIFO at a left stage's lock", "stage", "fifo", "a FIFO" },
+        { "a link at a left stage's lock", "stage", "link", "a link" },
+        { "a folder at a left stage's lock", "stage", "folder", "a folder" },
+    };
+    for (const auto &row : rows)
+        QTest::newRow(row.name) << QString::fromLatin1(row.at) << QString::fromLatin1(row.found)
+                                << QString::fromLatin1(row.setAside);
+}
+
+void TestHtmlExport::exportLocksTakenOnlyAsTheUsersOwn()
+{
+    QFETCH(QString, at);
+    QFETCH(QString, found);
+    QFETCH(QString, setAside);
+    if (found == QLatin1String("theirs") && ::geteuid() != 0)
+        QSKIP("only the superuser can give a file to another user");
+    const QString locks = KnPaths::dataFolder() + QStringLiteral("/export-locks");
+    // A folder of the user's own, as the locks' folder would be.
+    const QString elsewhere = m_home.filePath(QStringLiteral("elsewhere"));
+    QVERIFY(QDir().mkpath(elsewhere));
+    QCOMPARE(::chmod(QFile::encodeName(elsewhere).constData(), 0700), 0);
+    QVERIFY(KnPaths::makePrivatePath(KnPaths::dataFolder()));
+    const QString parent = QFileInfo(out()).absolutePath();
+    struct stat folder;
+    QCOMPARE(::stat(QFile::encodeName(parent).constData(), &folder), 0);
+    const QString parentLock
+        = ExportLock::path(ExportLock::Kind::Parent, HandleRemoval::Identity::of(folder));
+    int held = -1;
+    const auto letGo = qScopeGuard([&held] {
+        if (held >= 0)
+            ::close(held);
+    });
+
+    // Whatever an earlier case left at the folder's name goes first.
+    struct stat was;
+    if (::lstat(QFile::encodeName(locks).constData(), &was) == 0)
+        QVERIFY(S_ISDIR(was.st_mode) ? QDir(locks).removeRecursively() : QFile::remove(locks));
+    QString hostile; // the name of what the export must set aside
+    if (at == QLatin1String("folder")) {
+        hostile = locks;
+        if (found == QLatin1String("link")) {
+            QCOMPARE(::symlink(QFile::encodeName(elsewhere).constData(),
+                               QFile::encodeName(locks).constData()),
+                     0);
+        } else {
+            QVERIFY(QDir().mkdir(locks));
+            const int mode = found == QLatin1String("open") ? 0777 : 0700;
+            QCOMPARE(::chmod(QFile::encodeName(locks).constData(), mode), 0);
+            // The one who may write into it holds the lock an export asks for.
+            held = holdAsAnotherUser(parentLock, ::geteuid() == 0);
+            QVERIFY(held >= 0);
+            if (found == QLatin1String("theirs"))
+                QVERIFY(giveToAnotherUser(locks));
+        }
+    } else {
+        QVERIFY(QDir().mkdir(locks));
+        QCOMPARE(::chmod(QFile::encodeName(locks).constData(), 0700), 0);
+        hostile = parentLock;
+        if (at == QLatin1String("stage")) {
+            // A stage a kill left beside the export folder.
+            const QString left = parent + QStringLiteral("/.") + QFileInfo(out()).fileName()
+                + QStringLiteral(".export-zzzzzz");
+            QVERIFY(writeFile(left + QLatin1Char('/') + StagedFolder::markerName(),
+                              "kn-export-stage\n" + QFile::encodeName(out()) + '\n'));
+            QVERIFY(writeFile(left + QStringLiteral("/index.html"), "left"));
+            struct stat stage;
+            QCOMPARE(::lstat(QFile::encodeName(left).constData(), &stage), 0);
+            hostile = ExportLock::path(ExportLock::Kind::Stage, HandleRemoval::Identity::of(stage));
+        }
+        const QByteArray name = QFile::encodeName(hostile);
+        if (found == QLatin1String("fifo")) {
+            QCOMPARE(::mkfifo(name.constData(), 0600), 0);
+        } else if (found == QLatin1String("link")) {
+            QVERIFY(writeFile(elsewhere + QStringLiteral("/lock"), ""));
+            QCOMPARE(::symlink(QFile::encodeName(elsewhere + QStringLiteral("/lock")).constData(),
+                               name.constData()),
+                     0);
+        } else if (found == QLatin1String("folder")) {
+            QVERIFY(QDir().mkdir(hostile));
+        } else {
+            held = holdAsAnotherUser(hostile, true);
+            QVERIFY(held >= 0);
+        }
+    }
+    const QStringList elsewhereBefore = filesUnder(elsewhere);
+    struct stat before;
+    QCOMPARE(::lstat(QFile::encodeName(hostile).constData(), &before), 0);
+
+    QString said;
+    QString output;
+    // Its limit is well above its time and the 5 s an export waits for a
+    // lock held by another, and ends a hang well within a minute.
+    const QString why = childExport(out(), -2, Refused::Nothing, 12, &said, &output, 8000);
+    QVERIFY2(why.isEmpty(), qPrintable(why));
+    QCOMPARE(said, QStringLiteral("written"));
+    QVERIFY(readText(out(QStringLiteral("index.html"))).contains(QStringLiteral("C-11")));
+    // Nothing followed into the folder a link points to; the locks' folder
+    // is the user's own, of mode 0700, and the lock's name holds nothing
+    // but a lock file of the user's own.
+    QCOMPARE(filesUnder(elsewhere), elsewhereBefore);
+    struct stat own;
+    QCOMPARE(::lstat(QFile::encodeName(locks).constData(), &own), 0);
+    QVERIFY(S_ISDIR(own.st_mode));
+    QCOMPARE(own.st_uid, ::geteuid());
+    QCOMPARE(int(own.st_mode & 07777), 0700);
+    const QString lock = at == QLatin1String("folder") ? parentLock : hostile;
+    if (::lstat(QFile::encodeName(lock).constData(), &own) == 0) {
+        QVERIFY(S_ISREG(own.st_mode));
+        QCOMPARE(own.st_uid, ::geteuid());
+    }
+    // What was found is set aside whole, under the name the log gives.
+    const QRegularExpressionMatch told
+        = QRegularExpression(
+              QStringLiteral("set aside %1 found at %2 as (\\S+)")
+                  .arg(QRegularExpression::escape(setAside), QRegularExpression::escape(hostile)))
+              .match(output);
+    QVERIFY2(told.hasMatch(), qPrintable(output));
+    struct stat aside;
+    QCOMPARE(::lstat(QFile::encodeName(told.captured(1)).constData(), &aside), 0);
+    QCOMPARE(aside.st_ino, before.st_ino);
+    QCOMPARE(besideFolder(out()), QStringList());
 }
 
 // A file of the user's in the export folder whose name is no UTF-8 text
