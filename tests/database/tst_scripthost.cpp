@@ -937,9 +937,10 @@ void tst_scripthost::everyWaitOnAHelperHasADeadline()
     QFETCH(QString, message);
     QFETCH(int, deadlineMs);
     const HangGuard guard;
-    // The deadline, the grace a run has past its limit, and the machine's
-    // load; a wait past that is one whose deadline is missing or wrong.
-    const int boundMs = deadlineMs + ScriptHost::Options().graceMs + TestSupport::eventWait(2000);
+    // The deadline, the grace a run has past its limit, and the helper's
+    // start on a loaded machine; a wait past that is one whose deadline is
+    // missing or wrong (ten times the deadline is well past it).
+    const int boundMs = deadlineMs + ScriptHost::Options().graceMs + TestSupport::eventWait(500);
     // A wait without a deadline is ended a little past the bound (the
     // stand-in ends itself, a stopped helper is killed) and fails below.
     LateKill lateKill(boundMs + 2000);
