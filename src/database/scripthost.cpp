@@ -1,6 +1,7 @@
 #include "scripthost.h"
 #include "databaselog.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QHash>
@@ -768,13 +769,22 @@ void ScriptHost::runMany(const std::function<bool(Run *)> &next, const Done &don
     struct Unstack
     {
         std::vector<Batch *> &stack;
+        bool &served;
         const bool &destroyed;
         ~Unstack()
         {
-            if (!destroyed)
-                stack.pop_back();
+            if (destroyed)
+                return;
+            stack.pop_back();
+            // The input held back while events were served is taken as soon
+            // as the thread is back in its loop, not at its next event.
+            if (stack.empty() && served) {
+                served = false;
+                if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance())
+                    dispatcher->wakeUp();
+            }
         }
-    } unstack { m_batches, destroyed };
+    } unstack { m_batches, m_servedEvents, destroyed };
     for (;;) {
         deliverPresets(batch);
         if (destroyed)
@@ -929,6 +939,7 @@ void ScriptHost::serveEvents()
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     if (*destroyed)
         return;
+    m_servedEvents = true;
     m_sinceServed.start();
     m_servingDueMs = servingIntervalMs;
 }

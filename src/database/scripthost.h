@@ -282,4 +282,7 @@ private:
     // its outermost wait began; what is due then.
     QElapsedTimer m_sinceServed;
     int m_servingDueMs = servingDelayMs;
+    // Events were served (and input held back) since the outermost wait
+    // began.
+    bool m_servedEvents = false;
 };
