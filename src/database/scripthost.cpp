@@ -506,8 +506,7 @@ ScriptHost::Pending *ScriptHost::firstAwaiting()
     return nullptr;
 }
 
-ScriptHost::Result ScriptHost::failedResult(int outcome, const QString &text,
-                                            qint64 elapsedNs) const
+ScriptHost::Result ScriptHost::failedResult(int outcome, const QString &text, qint64 elapsedNs)
 {
     Result result;
     result.first.outcome = outcome;
@@ -646,10 +645,9 @@ void ScriptHost::reset()
 
 ScriptHost::Result ScriptHost::run(const Run &run)
 {
-    // What it gives when the host is destroyed before its result.
-    Result result
-        = failedResult(int(ScriptWatchdog::Outcome::OutOfMemory), helperEndedMessage(), 0);
+    Result result;
     bool given = false;
+    bool handed = false;
     runMany(
         [&](Run *next) {
             if (given)
@@ -660,8 +658,12 @@ ScriptHost::Result ScriptHost::run(const Run &run)
         },
         [&](Result &r) {
             result = std::move(r);
+            handed = true;
             return true;
         });
+    // The host was destroyed before the result.
+    if (!handed)
+        return failedResult(int(ScriptWatchdog::Outcome::OutOfMemory), helperEndedMessage(), 0);
     return result;
 }
 
@@ -1065,9 +1067,10 @@ void ScriptHost::readResults(const QByteArray &frame)
         m_failedHelpers = 0;
         entry->dropResult = flags & GroupEnded;
         entry->preset = std::make_shared<Result>(std::move(result));
-        const std::shared_ptr<const bool> destroyed = owner->destroyed;
+        // Held by the owner's runMany, further up.
+        const bool &destroyed = *owner->destroyed;
         deliverPresets(*owner);
-        if (*destroyed || generation != m_generation)
+        if (destroyed || generation != m_generation)
             return;
         if (flags & HelperEnds) {
             // The runs sent after it go to the next helper.

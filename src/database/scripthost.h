@@ -250,7 +250,7 @@ private:
     void readResults(const QByteArray &frame);
     void answerCall(Process &p, const QByteArray &frame);
     void serveEvents();
-    Result failedResult(int outcome, const QString &text, qint64 elapsedNs) const;
+    static Result failedResult(int outcome, const QString &text, qint64 elapsedNs);
 
     Options m_options;
     QStringList m_installs;
