@@ -1,6 +1,7 @@
 #include "scripthost.h"
 #include "databaselog.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QHash>
@@ -359,7 +360,13 @@ ScriptHost::ScriptHost(const Options &options)
     helperEnvironment();
 }
 
-ScriptHost::~ScriptHost() = default;
+// A wait under way (this was called from an event it served, a host call's
+// answer or a batch's caller) finds the flag set and returns without
+// touching the host; a helper it still holds is ended when it lets go.
+ScriptHost::~ScriptHost()
+{
+    *m_destroyed = true;
+}
 
 QString ScriptHost::helperPath()
 {
@@ -382,6 +389,11 @@ QString ScriptHost::helperPath()
 QString ScriptHost::helperEndedMessage()
 {
     return ScriptWatchdog::outOfMemoryMessage();
+}
+
+QString ScriptHost::helperStalledMessage()
+{
+    return QStringLiteral("Error: the script helper stopped answering and was ended");
 }
 
 QString ScriptHost::helperMissingMessage()
@@ -432,8 +444,14 @@ bool ScriptHost::takeProcess()
     if (!spare)
         return false;
     const qint64 waitFrom = monotonicNs();
-    spare->waitForStart(onGuiThread() ? std::function<void()>([this] { serveEvents(); })
+    const std::shared_ptr<const bool> destroyed = m_destroyed;
+    spare->waitForStart(onGuiThread() ? std::function<void()>([this, destroyed] {
+        if (!*destroyed)
+            serveEvents();
+    })
                                       : std::function<void()>());
+    if (*destroyed)
+        return false;
     // Events served meanwhile may have taken it, or ended it.
     if (m_process)
         return true;
@@ -488,8 +506,7 @@ ScriptHost::Pending *ScriptHost::firstAwaiting()
     return nullptr;
 }
 
-ScriptHost::Result ScriptHost::failedResult(int outcome, const QString &text,
-                                            qint64 elapsedNs) const
+ScriptHost::Result ScriptHost::failedResult(int outcome, const QString &text, qint64 elapsedNs)
 {
     Result result;
     result.first.outcome = outcome;
@@ -516,6 +533,10 @@ void ScriptHost::presetFailure(Pending *entry, Ending ending, qint64 elapsedNs)
         break;
     case Ending::StartFailed:
         result = failedResult(int(ScriptWatchdog::Outcome::OutOfMemory), helperMissingMessage(),
+                              elapsedNs);
+        break;
+    case Ending::Stalled:
+        result = failedResult(int(ScriptWatchdog::Outcome::OutOfMemory), helperStalledMessage(),
                               elapsedNs);
         break;
     default:
@@ -552,30 +573,37 @@ void ScriptHost::endProcess(Ending ending)
         return;
     Process &p = *m_process;
     const qint64 now = monotonicNs();
+    bool inARun = false;
     if (ending != Ending::Finished && p.shared) {
         const quint32 inRun = p.shared->seq.load();
         const qint64 startNs = p.shared->startNs.load();
         Pending *running = findPending(inRun);
         if (running) {
+            inARun = true;
             const qint64 from
                 = running->firstSeenNs > 0 ? std::min(startNs, running->firstSeenNs) : startNs;
             presetFailure(running, ending, now - from - running->answeredNs);
         } else if (ending != Ending::Reset && (inRun == 0 || inRun == installSeq)) {
             // Between runs, or in the installs: the first run waiting for
-            // its result takes it. A helper that never gave a result counts
-            // as one that could not be started.
-            Ending charged = ending == Ending::Stopped ? Ending::Died : ending;
-            if (ending == Ending::Stalled && p.results == 0)
-                charged = Ending::StartFailed;
-            presetFailure(firstAwaiting(), charged, p.idleWaitedNs);
+            // its result takes it, with the time the program waited for the
+            // helper (from when it was taken, when it never said it was
+            // ready: its start is the pass's time too).
+            const Ending charged = ending == Ending::Stopped ? Ending::Died : ending;
+            const qint64 waited = p.ready ? p.idleWaitedNs : now - std::max(p.takenNs, p.spawnedNs);
+            presetFailure(firstAwaiting(), charged, waited);
         }
     }
     for (const quint32 seq : m_callingSeqs)
         presetFailure(findPending(seq), Ending::Died, 0);
-    if (ending == Ending::StartFailed || (ending == Ending::Stalled && p.results == 0)) {
+    // A helper that ends before any result and outside a run is no script's
+    // doing: a few in a row, and it is taken for one that cannot start.
+    if (ending != Ending::Reset && ending != Ending::Finished && p.results == 0 && !inARun)
+        ++m_failedHelpers;
+    if (ending == Ending::StartFailed || m_failedHelpers >= maxFailedHelpers) {
         // A helper that cannot start or does not work: runs fail for a
         // while, then a start is tried again.
         m_startFailedNs = now;
+        m_failedHelpers = 0;
         m_spare.reset();
     }
     switch (ending) {
@@ -619,6 +647,7 @@ ScriptHost::Result ScriptHost::run(const Run &run)
 {
     Result result;
     bool given = false;
+    bool handed = false;
     runMany(
         [&](Run *next) {
             if (given)
@@ -629,8 +658,12 @@ ScriptHost::Result ScriptHost::run(const Run &run)
         },
         [&](Result &r) {
             result = std::move(r);
+            handed = true;
             return true;
         });
+    // The host was destroyed before the result.
+    if (!handed)
+        return failedResult(int(ScriptWatchdog::Outcome::OutOfMemory), helperEndedMessage(), 0);
     return result;
 }
 
@@ -641,6 +674,8 @@ void ScriptHost::hand(Batch &batch, Result &result, bool charged)
     if (batch.ended || (*batch.done)(result))
         return;
     batch.ended = true;
+    if (*batch.destroyed)
+        return;
     // The runs sent ahead are not run: the helper finds the group ended.
     if (m_process && m_process->shared)
         m_process->shared->endedGroup.store(batch.group);
@@ -659,6 +694,8 @@ void ScriptHost::deliverPresets(Batch &batch)
         batch.pending.pop_front();
         if (!dropped)
             hand(batch, *result, charged);
+        if (*batch.destroyed)
+            return;
     }
 }
 
@@ -673,6 +710,8 @@ void ScriptHost::take(Batch &batch, const std::function<bool(Run *)> &next)
             batch.exhausted = true;
             return;
         }
+        if (*batch.destroyed)
+            return;
         entry.batch = &batch;
         entry.seq = m_nextSeq++;
         if (m_nextSeq == installSeq || m_nextSeq == 0)
@@ -693,6 +732,8 @@ void ScriptHost::failRemaining(Batch &batch, const std::function<bool(Run *)> &n
             ? *entry.preset
             : failedResult(int(ScriptWatchdog::Outcome::OutOfMemory), helperMissingMessage(), 0);
         hand(batch, result, entry.charged);
+        if (*batch.destroyed)
+            return;
     }
     batch.pending.clear();
     Run run;
@@ -701,9 +742,13 @@ void ScriptHost::failRemaining(Batch &batch, const std::function<bool(Run *)> &n
             batch.exhausted = true;
             break;
         }
+        if (*batch.destroyed)
+            return;
         Result result
             = failedResult(int(ScriptWatchdog::Outcome::OutOfMemory), helperMissingMessage(), 0);
         hand(batch, result);
+        if (*batch.destroyed)
+            return;
     }
 }
 
@@ -716,6 +761,8 @@ void ScriptHost::runMany(const std::function<bool(Run *)> &next, const Done &don
         m_nextGroup = 1;
     batch.budgetMs = budgetMs;
     batch.budgetLeftNs = budgetMs > 0 ? msToNs(budgetMs) : 0;
+    batch.destroyed = m_destroyed;
+    const bool &destroyed = *batch.destroyed;
     if (m_batches.empty()) {
         m_sinceServed.start();
         m_servingDueMs = servingDelayMs;
@@ -724,19 +771,38 @@ void ScriptHost::runMany(const std::function<bool(Run *)> &next, const Done &don
     struct Unstack
     {
         std::vector<Batch *> &stack;
-        ~Unstack() { stack.pop_back(); }
-    } unstack { m_batches };
+        bool &served;
+        const bool &destroyed;
+        ~Unstack()
+        {
+            if (destroyed)
+                return;
+            stack.pop_back();
+            // The input held back while events were served is taken as soon
+            // as the thread is back in its loop, not at its next event.
+            if (stack.empty() && served) {
+                served = false;
+                if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance())
+                    dispatcher->wakeUp();
+            }
+        }
+    } unstack { m_batches, m_servedEvents, destroyed };
     for (;;) {
         deliverPresets(batch);
+        if (destroyed)
+            return;
         take(batch, next);
-        if (batch.pending.empty())
+        if (destroyed || batch.pending.empty())
             return;
         if (!m_process && !takeProcess()) {
-            failRemaining(batch, next);
+            if (!destroyed)
+                failRemaining(batch, next);
             return;
         }
         sendRuns(batch);
         pump();
+        if (destroyed)
+            return;
     }
 }
 
@@ -871,7 +937,11 @@ void ScriptHost::serveEvents()
 {
     if (!onGuiThread() || (m_sinceServed.isValid() && m_sinceServed.elapsed() < m_servingDueMs))
         return;
+    const std::shared_ptr<const bool> destroyed = m_destroyed;
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    if (*destroyed)
+        return;
+    m_servedEvents = true;
     m_sinceServed.start();
     m_servingDueMs = servingIntervalMs;
 }
@@ -933,8 +1003,12 @@ void ScriptHost::answerCall(Process &p, const QByteArray &frame)
     const quint32 caller = p.shared->seq.load();
     const quint64 generation = m_generation;
     const qint64 asked = monotonicNs();
+    const std::shared_ptr<const bool> destroyed = m_destroyed;
+    const std::shared_ptr<const HostCall> call = m_hostCall;
     m_callingSeqs.push_back(caller);
-    const Value answer = m_hostCall ? m_hostCall(name, arguments) : Value();
+    const Value answer = call && *call ? (*call)(name, arguments) : Value();
+    if (*destroyed)
+        return;
     m_callingSeqs.pop_back();
     // The answer may have run scripts that ended the helper which asked.
     if (generation != m_generation)
@@ -990,10 +1064,13 @@ void ScriptHost::readResults(const QByteArray &frame)
             return;
         }
         ++m_process->results;
+        m_failedHelpers = 0;
         entry->dropResult = flags & GroupEnded;
         entry->preset = std::make_shared<Result>(std::move(result));
+        // Held by the owner's runMany, further up.
+        const bool &destroyed = *owner->destroyed;
         deliverPresets(*owner);
-        if (generation != m_generation)
+        if (destroyed || generation != m_generation)
             return;
         if (flags & HelperEnds) {
             // The runs sent after it go to the next helper.
@@ -1008,10 +1085,14 @@ void ScriptHost::readResults(const QByteArray &frame)
 void ScriptHost::readFrames(Process &p)
 {
     const quint64 generation = m_generation;
+    const std::shared_ptr<const bool> destroyed = m_destroyed;
     QByteArray frame;
     while (p.alive && p.reader.next(&frame)) {
-        if (frame.isEmpty())
-            continue;
+        // Every message names itself: an empty frame is none.
+        if (frame.isEmpty()) {
+            p.alive = false;
+            break;
+        }
         switch (quint8(frame.at(0))) {
         case Hello: {
             Reader in(frame);
@@ -1047,7 +1128,7 @@ void ScriptHost::readFrames(Process &p)
             p.alive = false;
             break;
         }
-        if (generation != m_generation)
+        if (*destroyed || generation != m_generation)
             return;
     }
     if (p.reader.broken())
@@ -1062,11 +1143,12 @@ void ScriptHost::pump()
     const std::shared_ptr<Process> held = m_process;
     Process &p = *held;
     const quint64 generation = m_generation;
+    const std::shared_ptr<const bool> destroyed = m_destroyed;
     wait(p, deadline(p, monotonicNs()));
-    if (generation != m_generation)
+    if (*destroyed || generation != m_generation)
         return;
     readFrames(p);
-    if (generation != m_generation)
+    if (*destroyed || generation != m_generation)
         return;
     if (!p.alive) {
         endProcess(p.ready ? Ending::Died : Ending::StartFailed);

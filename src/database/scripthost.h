@@ -59,7 +59,14 @@ struct ScriptHostResult
 // the window's events (not its input) once a wait has gone on a moment. A
 // host call's answer, or an event served, may run scripts of the same host:
 // they run in the same engine, nested in the waiting run or queued after
-// the runs already sent.
+// the runs already sent. It may also destroy the host: the waits under way
+// then return at once, handing on no more results (run() gives the
+// helper-ended error), and touch nothing of the host.
+//
+// A helper that ends without a result and outside a run (it ends after its
+// start, at the runs it was sent, or sends what is no message) fails the
+// run it was waited for; after maxFailedHelpers such helpers in a row, runs
+// fail at once with the missing-helper error, as when a start fails.
 class ScriptHost
 {
 public:
@@ -110,6 +117,9 @@ public:
     // before any is, so what its caller started comes after it, as always.
     static constexpr int servingDelayMs = 100;
     static constexpr int servingIntervalMs = 40;
+    // Helpers that may end without a result, one after the other, before
+    // the runs fail at once for Options::retryStartMs.
+    static constexpr int maxFailedHelpers = 3;
 
     ScriptHost();
     explicit ScriptHost(const Options &options);
@@ -128,7 +138,10 @@ public:
     // (with callWithData, also plain data). An Error answer throws in the
     // script.
     using HostCall = std::function<Value(const QString &name, const QVector<Value> &arguments)>;
-    void setHostCall(HostCall call) { m_hostCall = std::move(call); }
+    void setHostCall(HostCall call)
+    {
+        m_hostCall = std::make_shared<const HostCall>(std::move(call));
+    }
 
     // One run.
     Result run(const Run &run);
@@ -162,8 +175,11 @@ public:
     // program, or in the build's program folder.
     static QString helperPath();
 
-    // The error texts a run ended by the program gives.
+    // The error texts a run ended by the program gives: its helper ended
+    // (it crashed or ran out of memory), was ended for not answering in
+    // time, or could not be started.
     static QString helperEndedMessage();
+    static QString helperStalledMessage();
     static QString helperMissingMessage();
 
 private:
@@ -202,6 +218,8 @@ private:
         bool budgetSent = false; // to the current helper
         bool exhausted = false; // next gave false
         bool ended = false; // done gave false
+        // Set when the host is destroyed; the batch holds it while it runs.
+        std::shared_ptr<const bool> destroyed;
     };
     // Why a helper is ended.
     enum class Ending { Reset, Died, Stopped, Stalled, StartFailed, Finished };
@@ -232,11 +250,15 @@ private:
     void readResults(const QByteArray &frame);
     void answerCall(Process &p, const QByteArray &frame);
     void serveEvents();
-    Result failedResult(int outcome, const QString &text, qint64 elapsedNs) const;
+    static Result failedResult(int outcome, const QString &text, qint64 elapsedNs);
 
     Options m_options;
     QStringList m_installs;
-    HostCall m_hostCall;
+    // Held by a call under way: the answer may replace it or destroy the host.
+    std::shared_ptr<const HostCall> m_hostCall;
+    // True once the host is destroyed: the waits under way hold it and look
+    // at it after code that may have destroyed the host.
+    std::shared_ptr<bool> m_destroyed = std::make_shared<bool>(false);
     // Shared with the waits that use them: code that an event or a host
     // call runs meanwhile may end them.
     std::shared_ptr<Process> m_process;
@@ -252,10 +274,15 @@ private:
     quint32 m_nextSeq = 1;
     quint32 m_nextGroup = 1;
     int m_started = 0;
+    // Helpers ended in a row without a result and outside a run.
+    int m_failedHelpers = 0;
     // When a helper last failed to start (monotonic ns); 0: never.
     qint64 m_startFailedNs = 0;
     // Since the window's events were last served by a wait of this host, or
     // its outermost wait began; what is due then.
     QElapsedTimer m_sinceServed;
     int m_servingDueMs = servingDelayMs;
+    // Events were served (and input held back) since the outermost wait
+    // began.
+    bool m_servedEvents = false;
 };

@@ -1067,9 +1067,10 @@ void tst_Formula::crashedHelpersChargeTheirRealTime()
     for (int j = 0; j < values.size(); ++j) {
         const DF::SDTFormula result = f.formula(f.db.doc.lines.at(j), QStringLiteral("r"));
         if (values.at(j) < 0) {
+            // They crashed their helpers: a script's own error would not
+            // show the pass goes on past a helper's death.
             QVERIFY(std::isnan(result.numberResult));
-            QVERIFY2(result.textResult.contains(QLatin1String("Error")),
-                     qPrintable(result.textResult));
+            QCOMPARE(result.textResult, ScriptHost::helperEndedMessage());
         } else {
             QCOMPARE(result.numberResult, values.at(j) * 10.0);
         }

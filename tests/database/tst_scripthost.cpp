@@ -11,7 +11,10 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <mutex>
+#include <new>
 #include <thread>
 
 #include <signal.h>
@@ -51,6 +54,12 @@ private slots:
     void resultsCrossOnceAndBounded();
     void everyWaitOnAHelperHasADeadline_data();
     void everyWaitOnAHelperHasADeadline();
+    void helpersThatEndAtOnceAreGivenUpAfterAFew_data();
+    void helpersThatEndAtOnceAreGivenUpAfterAFew();
+    void helperStalledBeforeItsFirstResultFailsOnlyItsRun();
+    void batchStartedDuringAWaitGetsItsOwnResults();
+    void hostDestroyedDuringItsWaitIsLeftAlone_data();
+    void hostDestroyedDuringItsWaitIsLeftAlone();
     void noThreadForAHelperGivesTheMissingHelperError();
     void helperStartedOffTheMainThreadGetsTheMainThreadsEnvironment();
 };
@@ -378,6 +387,25 @@ void tst_scripthost::hostCallsReachOnlyTheInstalledInterface()
     expected.sort();
     const ScriptHost::Result globals = host.run(scriptRun(globalsScript));
     QCOMPARE(globals.first.text.split(QLatin1Char(' ')), expected);
+    // Nor on the standard objects and their prototypes: each has a fresh
+    // engine's own names (hidden ones too) and nothing else.
+    const QString standardScript = QStringLiteral(
+        "var g = this; var seen = [];"
+        "function names(o) { return Object.getOwnPropertyNames(o).concat("
+        "  Object.getOwnPropertySymbols(o).map(String)).sort().join(' '); }"
+        "['Math', 'JSON', 'Reflect', 'Atomics', 'Object', 'Array', 'String', 'Number',"
+        " 'Boolean', 'Symbol', 'Date', 'RegExp', 'Function', 'Error', 'TypeError', 'Promise',"
+        " 'Map', 'Set', 'WeakMap', 'WeakSet', 'ArrayBuffer', 'DataView', 'Uint8Array',"
+        " 'Proxy'].forEach(function (name) {"
+        "  var o = g[name]; if (o === undefined) return;"
+        "  seen.push(name + ': ' + names(o));"
+        "  if (o.prototype) seen.push(name + '.prototype: ' + names(o.prototype));"
+        "  var proto = Object.getPrototypeOf(o);"
+        "  if (proto) seen.push(name + ' inherits: ' + names(proto));"
+        "}); seen.join('\\n')");
+    const QStringList standard = fresh.evaluate(standardScript).toString().split(QLatin1Char('\n'));
+    QVERIFY(standard.size() > 40);
+    QCOMPARE(host.run(scriptRun(standardScript)).first.text.split(QLatin1Char('\n')), standard);
     QCOMPARE(calls.size(), 2);
 }
 
@@ -1030,7 +1058,11 @@ namespace {
 
 // A stand-in for the helper program that misbehaves as KN_FAKE_HELPER says:
 // it never says it is ready, says so and never reads, sends part of a frame,
-// or announces a frame of a gigabyte.
+// announces a frame of a gigabyte, ends after its hello or at the first
+// bytes it reads, or floods the program with empty frames; "stalls once"
+// says it is ready and never reads the first time (KN_FAKE_MARK names the
+// file that tells), and is the real helper (KN_REAL_HELPER) after that. A
+// stand-in that has not ended lives KN_FAKE_LIFE seconds.
 const char fakeHelper[] = R"(#!/bin/bash
 hello() { printf '\x0d\x00\x00\x00H\x01\x00\x00\x00\x00\x00\x00\x00\xff\xff\xff\xff' >&3; }
 case "$KN_FAKE_HELPER" in
@@ -1038,9 +1070,85 @@ silent) ;;
 deaf) hello ;;
 partial) hello; printf '\x64\x00\x00\x00r\x01\x00' >&3 ;;
 huge) hello; printf '\x00\x00\x00\x40r' >&3 ;;
+ends) hello; exit 0 ;;
+"ends at its run") hello; head -c 4 <&3 >/dev/null; exit 0 ;;
+floods) hello; exec cat /dev/zero >&3 ;;
+"stalls once")
+    if [ -e "$KN_FAKE_MARK" ]; then exec "$KN_REAL_HELPER" "$@"; fi
+    : > "$KN_FAKE_MARK"; hello ;;
 esac
-exec sleep 600 </dev/null >/dev/null 2>&1
+exec sleep "${KN_FAKE_LIFE:-600}" </dev/null >/dev/null 2>&1
 )";
+
+// Puts the stand-in in place of the helper program while it lives.
+class FakeHelper
+{
+public:
+    FakeHelper(const QString &mode, int lifeMs = 600000)
+    {
+        m_path = m_folder.filePath(QStringLiteral("knscripthost"));
+        qputenv("KN_REAL_HELPER", QFile::encodeName(ScriptHost::helperPath()));
+        qputenv("KN_FAKE_MARK", QFile::encodeName(m_folder.filePath(QStringLiteral("mark"))));
+        qputenv("KN_FAKE_LIFE", QByteArray::number((lifeMs + 999) / 1000));
+        qputenv("KN_FAKE_HELPER", mode.toUtf8());
+        m_written = TestSupport::writeFile(m_path, fakeHelper)
+            && QFile::setPermissions(m_path, QFile::ReadOwner | QFile::ExeOwner);
+        qputenv("KN_SCRIPT_HOST", QFile::encodeName(m_path));
+    }
+    ~FakeHelper()
+    {
+        for (const char *name : { "KN_SCRIPT_HOST", "KN_FAKE_HELPER", "KN_FAKE_MARK",
+                                  "KN_FAKE_LIFE", "KN_REAL_HELPER" })
+            qunsetenv(name);
+    }
+    bool written() const { return m_written; }
+
+private:
+    QTemporaryDir m_folder;
+    QString m_path;
+    bool m_written = false;
+};
+
+// Kills a helper the test stopped when the host has not ended it by then:
+// a wait without its deadline fails its own case instead of hanging.
+class LateKill
+{
+public:
+    explicit LateKill(int afterMs)
+        : m_thread([this, afterMs] {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            if (!m_done.wait_for(lock, std::chrono::milliseconds(afterMs),
+                                 [this] { return m_over; })
+                && m_pid > 0)
+                ::kill(pid_t(m_pid), SIGKILL);
+        })
+    {
+    }
+    ~LateKill() { cancel(); }
+    void setPid(qint64 pid)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_pid = pid;
+    }
+    // Before the host may have ended (and reaped) the helper.
+    void cancel()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_over = true;
+        }
+        m_done.notify_one();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_done;
+    bool m_over = false;
+    qint64 m_pid = 0;
+    std::thread m_thread;
+};
 
 } // namespace
 
@@ -1055,24 +1163,25 @@ void tst_scripthost::everyWaitOnAHelperHasADeadline_data()
     const QString missing = ScriptHost::helperMissingMessage();
     QTest::newRow("never says it is ready") << "silent"
                                             << "" << missing << 1000;
+    const QString stalled = ScriptHost::helperStalledMessage();
     QTest::newRow("ready, never reads") << "deaf"
-                                        << "" << missing << 1000;
+                                        << "" << stalled << 1000;
     QTest::newRow("part of a frame") << "partial"
-                                     << "" << missing << 1000;
+                                     << "" << stalled << 1000;
     QTest::newRow("a frame of a gigabyte") << "huge"
                                            << "" << ScriptHost::helperEndedMessage() << 0;
     QTest::newRow("stopped in a run")
         << ""
         << "in a run" << QStringLiteral("Error: ") + ScriptWatchdog::stoppedMessage(1000)
         << 1000 + options.graceMs;
-    QTest::newRow("stopped between runs")
-        << ""
-        << "between runs" << ScriptHost::helperEndedMessage() << 1000;
+    QTest::newRow("stopped between runs") << ""
+                                          << "between runs" << stalled << 1000;
 }
 
 // A helper that does not answer, hangs mid-frame or stops is ended at the
-// deadline of what the program waits for, its run gives the error, and the
-// window's events are served meanwhile; the next run computes.
+// deadline of what the program waits for (not before it, nor long after),
+// its run gives the error, and the window's events are served meanwhile;
+// the next run computes.
 void tst_scripthost::everyWaitOnAHelperHasADeadline()
 {
     QFETCH(QString, fake);
@@ -1080,17 +1189,17 @@ void tst_scripthost::everyWaitOnAHelperHasADeadline()
     QFETCH(QString, message);
     QFETCH(int, deadlineMs);
     const HangGuard guard;
-    QTemporaryDir folder;
-    const QString fakePath = folder.filePath(QStringLiteral("knscripthost"));
-    const auto unset = qScopeGuard([] {
-        qunsetenv("KN_SCRIPT_HOST");
-        qunsetenv("KN_FAKE_HELPER");
-    });
+    // The deadline, the grace a run has past its limit, and the helper's
+    // start on a loaded machine; a wait past that is one whose deadline is
+    // missing or wrong (ten times the deadline is well past it).
+    const int boundMs = deadlineMs + ScriptHost::Options().graceMs + TestSupport::eventWait(500);
+    // A wait without a deadline is ended a little past the bound (the
+    // stand-in ends itself, a stopped helper is killed) and fails below.
+    LateKill lateKill(boundMs + 2000);
+    std::unique_ptr<FakeHelper> stand;
     if (!fake.isEmpty()) {
-        QVERIFY(TestSupport::writeFile(fakePath, fakeHelper));
-        QVERIFY(QFile::setPermissions(fakePath, QFile::ReadOwner | QFile::ExeOwner));
-        qputenv("KN_SCRIPT_HOST", QFile::encodeName(fakePath));
-        qputenv("KN_FAKE_HELPER", fake.toUtf8());
+        stand = std::make_unique<FakeHelper>(fake, boundMs + 2000);
+        QVERIFY(stand->written());
     }
     ScriptHost::Options options;
     options.startLimitMs = 1000;
@@ -1100,6 +1209,7 @@ void tst_scripthost::everyWaitOnAHelperHasADeadline()
     host.addInstall(QStringLiteral(
         "(function (host) { this.stopMe = function () { host.call('stop', []); }; })"));
     host.setHostCall([&](const QString &, const QVector<ScriptHost::Value> &) {
+        lateKill.setPid(host.helperPid());
         ::kill(pid_t(host.helperPid()), SIGSTOP);
         return ScriptHost::Value();
     });
@@ -1108,6 +1218,7 @@ void tst_scripthost::everyWaitOnAHelperHasADeadline()
         script = QStringLiteral("stopMe(); 1");
     } else if (stop == QLatin1String("between runs")) {
         QCOMPARE(host.run(scriptRun(QStringLiteral("1"))).first.number, 1.0);
+        lateKill.setPid(host.helperPid());
         ::kill(pid_t(host.helperPid()), SIGSTOP);
     }
     bool served = false;
@@ -1116,11 +1227,13 @@ void tst_scripthost::everyWaitOnAHelperHasADeadline()
     clock.start();
     const ScriptHost::Result result = host.run(scriptRun(script, 1000));
     const qint64 tookMs = clock.elapsed();
+    lateKill.cancel();
+    // Not before its deadline, and not long after it (the limits handed to
+    // the host are far below their defaults).
+    QVERIFY2(tookMs >= deadlineMs && tookMs <= boundMs,
+             qPrintable(QStringLiteral("%1 ms, bound %2 ms").arg(tookMs).arg(boundMs)));
     QCOMPARE(result.first.text, message);
     QVERIFY(result.helperEnded);
-    // Not before its deadline (a wait without one is ended by the guard,
-    // and the limits handed to the host are far below their defaults).
-    QVERIFY2(tookMs >= deadlineMs, qPrintable(QString::number(tookMs)));
     if (deadlineMs > 0)
         QVERIFY(served);
     if (fake.isEmpty()) {
@@ -1129,6 +1242,202 @@ void tst_scripthost::everyWaitOnAHelperHasADeadline()
         // Its next helper is the same program: the next run ends as well.
         QCOMPARE(host.run(scriptRun(QStringLiteral("6 * 7"))).first.text, message);
     }
+}
+
+void tst_scripthost::helpersThatEndAtOnceAreGivenUpAfterAFew_data()
+{
+    QTest::addColumn<QString>("fake");
+    QTest::newRow("ends after its hello") << "ends";
+    QTest::newRow("ends at its first run") << "ends at its run";
+    QTest::newRow("a frame over the bound") << "huge";
+    QTest::newRow("floods") << "floods";
+}
+
+// A helper that ends before any result, whatever it is given, is no script's
+// doing: each of the first few fails the run it was waited for, then the
+// runs give the missing-helper error at once, for the pass and for the runs
+// after it until a start is tried again; it is not started once per run.
+void tst_scripthost::helpersThatEndAtOnceAreGivenUpAfterAFew()
+{
+    QFETCH(QString, fake);
+    const HangGuard guard;
+    const FakeHelper stand(fake);
+    QVERIFY(stand.written());
+    ScriptHost host;
+    const int runs = 200;
+    int given = 0;
+    QStringList texts;
+    host.runMany(
+        [&](ScriptHost::Run *run) {
+            if (given == runs)
+                return false;
+            *run = scriptRun(QString::number(given++));
+            return true;
+        },
+        [&](ScriptHost::Result &result) {
+            texts.append(result.first.text);
+            return true;
+        });
+    QCOMPARE(texts.size(), runs);
+    // One ended before its hello was read counts as one that could not be
+    // started: the missing-helper error may come sooner.
+    const int started = host.helpersStarted();
+    QVERIFY2(started >= 1 && started <= ScriptHost::maxFailedHelpers,
+             qPrintable(QString::number(started)));
+    const int ended = int(texts.count(ScriptHost::helperEndedMessage()));
+    QVERIFY(ended <= started);
+    QCOMPARE(texts.mid(0, ended),
+             QStringList(QVector<QString>(ended, ScriptHost::helperEndedMessage()).toList()));
+    QCOMPARE(
+        texts.mid(ended),
+        QStringList(QVector<QString>(runs - ended, ScriptHost::helperMissingMessage()).toList()));
+    // The runs after it wait for the retry delay, as after a failed start.
+    QCOMPARE(host.run(scriptRun(QStringLiteral("6 * 7"))).first.text,
+             ScriptHost::helperMissingMessage());
+    QCOMPARE(host.helpersStarted(), started);
+}
+
+// A helper that stops answering before its first result fails the run it
+// was waited for, with the error that says so; the runs after it go to a
+// fresh helper.
+void tst_scripthost::helperStalledBeforeItsFirstResultFailsOnlyItsRun()
+{
+    const HangGuard guard;
+    const FakeHelper stand(QStringLiteral("stalls once"));
+    QVERIFY(stand.written());
+    ScriptHost::Options options;
+    options.idleLimitMs = 1000;
+    ScriptHost host(options);
+    QTest::ignoreMessage(QtWarningMsg, "a script helper did not answer in time and was ended");
+    QStringList texts;
+    int given = 0;
+    host.runMany(
+        [&](ScriptHost::Run *run) {
+            if (given == 5)
+                return false;
+            *run = scriptRun(QString::number(++given));
+            return true;
+        },
+        [&](ScriptHost::Result &result) {
+            texts.append(result.first.text);
+            return true;
+        });
+    QCOMPARE(texts,
+             QStringList({ ScriptHost::helperStalledMessage(), QStringLiteral("2"),
+                           QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("5") }));
+    QCOMPARE(host.run(scriptRun(QStringLiteral("6 * 7"))).first.number, 42.0);
+    QCOMPARE(host.helpersStarted(), 2);
+}
+
+// A batch started by an event served while another batch of the same host
+// waits: each gets its own results, in the order the helper ran them, though
+// the outer batch's come while the inner one waits.
+void tst_scripthost::batchStartedDuringAWaitGetsItsOwnResults()
+{
+    const HangGuard guard;
+    ScriptHost host;
+    QCOMPARE(host.run(scriptRun(QStringLiteral("0"))).first.number, 0.0);
+    QStringList handed;
+    const auto batch = [&](const QString &name, const QStringList &scripts) {
+        int given = 0;
+        host.runMany(
+            [&](ScriptHost::Run *run) {
+                if (given == scripts.size())
+                    return false;
+                *run = scriptRun(scripts.at(given++));
+                return true;
+            },
+            [&](ScriptHost::Result &result) {
+                handed.append(name + result.first.text);
+                return true;
+            });
+    };
+    // The outer batch's first run lasts until the event has started the
+    // inner batch (events are served a moment into the wait).
+    bool innerBeforeOuterResults = false;
+    QTimer::singleShot(0, [&] {
+        innerBeforeOuterResults = handed.isEmpty();
+        batch(QStringLiteral("inner "), { QStringLiteral("10"), QStringLiteral("11") });
+    });
+    const QString slow = QStringLiteral("var t = Date.now(); while (Date.now() - t < %1) {} 1")
+                             .arg(TestSupport::eventWait(1000));
+    batch(QStringLiteral("outer "), { slow, QStringLiteral("2") });
+    QVERIFY(innerBeforeOuterResults);
+    QCOMPARE(handed,
+             QStringList({ QStringLiteral("outer 1"), QStringLiteral("outer 2"),
+                           QStringLiteral("inner 10"), QStringLiteral("inner 11") }));
+    QCOMPARE(host.helpersStarted(), 1);
+}
+
+void tst_scripthost::hostDestroyedDuringItsWaitIsLeftAlone_data()
+{
+    QTest::addColumn<QString>("by");
+    QTest::newRow("an event served during a run") << "event";
+    QTest::newRow("a host call's answer") << "call";
+    QTest::newRow("the batch's own caller") << "done";
+}
+
+// An event served during a wait, a host call's answer or the caller taking a
+// result may destroy the host (a parser's script, a database deleted): its
+// waits return without touching it, no more results are handed on, and its
+// helper is ended. The host's memory is overwritten once it is destroyed, as
+// a new object would, so that any use of it shows.
+void tst_scripthost::hostDestroyedDuringItsWaitIsLeftAlone()
+{
+    TestSupport::ChildLimits limits;
+    limits.wallMs = 30000;
+    KN_RUN_CASE_IN_CHILD(limits);
+    QFETCH(QString, by);
+    alignas(ScriptHost) static unsigned char storage[sizeof(ScriptHost)];
+    ScriptHost *host = new (storage) ScriptHost;
+    const auto destroy = [&] {
+        host->~ScriptHost();
+        std::memset(storage, 0xa5, sizeof storage);
+        host = nullptr;
+    };
+    host->addInstall(QStringLiteral(
+        "(function (host) { this.ask = function () { host.call('destroy', []); }; })"));
+    host->setHostCall([&](const QString &, const QVector<ScriptHost::Value> &) {
+        destroy();
+        return ScriptHost::Value();
+    });
+    if (by == QLatin1String("event"))
+        QTimer::singleShot(0, destroy);
+    // Runs that would keep the wait going for a minute; quick ones, whose
+    // results come together, for the caller that destroys it at the first.
+    QString script = QStringLiteral("for (;;) {}");
+    if (by == QLatin1String("call"))
+        script = QStringLiteral("ask(); for (;;) {}");
+    else if (by == QLatin1String("done"))
+        script = QStringLiteral("1");
+    int given = 0;
+    QStringList handed;
+    host->runMany(
+        [&](ScriptHost::Run *run) {
+            if (given == 3)
+                return false;
+            ++given;
+            *run = scriptRun(script, 60000);
+            return true;
+        },
+        [&](ScriptHost::Result &result) {
+            handed.append(result.first.text);
+            if (by == QLatin1String("done"))
+                destroy();
+            return true;
+        });
+    QVERIFY(!host);
+    QCOMPARE(handed,
+             by == QLatin1String("done") ? QStringList { QStringLiteral("1") } : QStringList());
+    QCOMPARE(TestSupport::childProcesses(), QList<qint64>());
+
+    // What run() gives when its host went before its result.
+    host = new (storage) ScriptHost;
+    QTimer::singleShot(0, destroy);
+    const ScriptHost::Result result = host->run(scriptRun(QStringLiteral("for (;;) {}"), 60000));
+    QVERIFY(!host);
+    QVERIFY(result.helperEnded);
+    QCOMPARE(result.first.text, ScriptHost::helperEndedMessage());
 }
 
 // Where no thread or process can be made for a helper, scripts give the
