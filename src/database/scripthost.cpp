@@ -795,9 +795,12 @@ void ScriptHost::sendRuns(Batch &batch)
                 out.text(run.script);
             out.i32(qint32(run.limitMs));
             out.u8(quint8(run.reads));
-            out.u8(run.flags);
-            if (run.flags & HasDbTotal)
+            const quint8 flags = run.flags | (run.wholeMs > 0 ? HasWholeLimit : 0);
+            out.u8(flags);
+            if (flags & HasDbTotal)
                 out.i32(qint32(run.dbTotal));
+            if (flags & HasWholeLimit)
+                out.i32(qint32(run.wholeMs));
             out.u16(quint16(run.globals.size()));
             for (const Global &global : run.globals) {
                 bool newName = false;
@@ -843,6 +846,7 @@ ScriptHost::Deadline ScriptHost::deadline(Process &p, qint64 now)
         if (run->firstSeenNs == 0) {
             run->firstSeenNs = now;
             run->seenStartNs = startNs;
+            run->wholeFromNs = std::min(startNs, now);
         } else if ((run->run.flags & TextRunAfter) && !run->secondWindow
                    && startNs > run->seenStartNs) {
             // The second run has a limit of its own.
@@ -855,6 +859,8 @@ ScriptHost::Deadline ScriptHost::deadline(Process &p, qint64 now)
         due.kind = Deadline::Run;
         due.dueNs = std::min(startNs, run->firstSeenNs) + msToNs(run->run.limitMs) + grace
             + run->answeredNs;
+        if (run->run.wholeMs > 0)
+            due.dueNs = std::min(due.dueNs, run->wholeFromNs + msToNs(run->run.wholeMs) + grace);
         return due;
     }
     const bool expecting = !p.out.isEmpty() || p.reader.midFrame() || firstAwaiting();
@@ -928,25 +934,38 @@ void ScriptHost::answerCall(Process &p, const QByteArray &frame)
             break;
         arguments.append(value);
     }
-    // The run that asked waits in the helper: the time of the answer is not
-    // its own.
+    // The run that asked waits in the helper: from when it began to wait to
+    // the answer, the time is not its own. The helper says when it began:
+    // taken as it says, within the run's time since its last answer.
+    const qint64 waitedFrom = in.i64();
     const quint32 caller = p.shared->seq.load();
     const quint64 generation = m_generation;
     const qint64 asked = monotonicNs();
+    qint64 from = asked;
+    if (in.ok()) {
+        qint64 earliest = p.shared->startNs.load();
+        if (const Pending *run = findPending(caller))
+            earliest = std::max(earliest, run->lastAnswerNs);
+        from = qBound(std::min(earliest, asked), waitedFrom, asked);
+    }
     m_callingSeqs.push_back(caller);
     const Value answer = m_hostCall ? m_hostCall(name, arguments) : Value();
     m_callingSeqs.pop_back();
     // The answer may have run scripts that ended the helper which asked.
     if (generation != m_generation)
         return;
-    if (Pending *run = findPending(caller))
-        run->answeredNs += monotonicNs() - asked;
+    const qint64 answered = monotonicNs();
+    if (Pending *run = findPending(caller)) {
+        run->answeredNs += answered - from;
+        run->lastAnswerNs = answered;
+    }
     p.idleWaitedNs = 0;
     QByteArray &out = p.out;
     const int at = beginFrame(&out);
     Writer reply(&out);
     reply.u8(Return);
     reply.value(answer);
+    reply.i64(answered);
     endFrame(&out, at);
 }
 

@@ -43,10 +43,11 @@ struct ScriptHostResult
 // first helper when a script first runs (or when prepare() asks).
 //
 // Each run has a time limit, which counts only the time its own script runs:
-// the time the program spends answering its host calls is not the run's.
-// The helper interrupts a script at its limit (the engine then stays, with
-// its globals), and the program ends the helper when a run is still going
-// graceMs later. A helper has a memory limit: a run that grows it past
+// the time from the script's call to the program's answer is not the run's,
+// to the helper and the program alike. The helper interrupts a script at its
+// limit (the engine then stays, with its globals), and the program ends the
+// helper when a run is still going graceMs later. A run may also have a
+// bound on its whole time, calls included. A helper has a memory limit: a run that grows it past
 // memoryLimitBytes over what its fresh engine held is interrupted with the
 // memory error, and an address-space limit past that ends the helper on a
 // single step that would take more. Every wait on a helper has a deadline:
@@ -78,6 +79,10 @@ public:
         int reads = ScriptWatchdog::ReadNothing; // ScriptWatchdog::Read
         quint8 flags = 0; // ScriptHostProtocol::RunFlag
         int dbTotal = 0; // with HasDbTotal
+        // > 0: the run's whole time, its host calls and the runs nested in
+        // them included: the helper stops it there (as at its limit), and
+        // the program ends the helper graceMs later.
+        int wholeMs = 0;
         // Set as globals in the run's window, before the script, each on
         // its own (one that fails does not keep the others from being set).
         QVector<Global> globals;
@@ -189,6 +194,8 @@ private:
         qint64 firstSeenNs = 0;
         qint64 seenStartNs = 0;
         qint64 answeredNs = 0;
+        qint64 lastAnswerNs = 0; // when its last call was answered
+        qint64 wholeFromNs = 0; // the start its whole time counts from
         bool secondWindow = false; // the second run of TextRunAfter is watched
     };
     // One runMany: its runs in order, and how it stands.

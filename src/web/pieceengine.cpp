@@ -3,7 +3,9 @@
 #include "scripthost.h"
 #include "scriptwatchdog.h"
 #include "weblog.h"
+#include "webrules.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QJSEngine>
 #include <QJsonArray>
@@ -42,6 +44,11 @@ const char kInstall[]
 
 // Most arguments QMetaMethod::invoke passes.
 constexpr int maxArguments = 10;
+
+// The pieces running now, of every engine (pieces run on the window's
+// thread), and when the whole time of the outermost ends.
+thread_local int t_running = 0;
+thread_local QDeadlineTimer t_wholeEnd;
 
 bool isOwnMethod(const QMetaMethod &method)
 {
@@ -302,15 +309,41 @@ QStringList PieceEngine::interfaceNames() const
     return names;
 }
 
+int PieceEngine::wholeTimeLeftMs()
+{
+    return t_running > 0 ? int(t_wholeEnd.remainingTime()) : -1;
+}
+
+int PieceEngine::waitWithinWholeTime(int waitMs)
+{
+    const int left = wholeTimeLeftMs();
+    return left < 0 ? waitMs : std::min(waitMs, left);
+}
+
 QJSValue PieceEngine::run(const QString &code, const QString &label, int limitMs, bool *failed)
 {
     qCDebug(lcWeb).noquote() << "run" << label;
+    if (t_running == 0)
+        t_wholeEnd.setRemainingTime(WebLimits::pieceWholeMs);
+    const int wholeLeftMs = int(t_wholeEnd.remainingTime());
+    if (wholeLeftMs <= 0) {
+        // Run from a call of a piece whose whole time is spent: that piece
+        // stops as soon as the call returns.
+        qCDebug(lcWeb).noquote() << "Script error:" << label
+                                 << ScriptWatchdog::stoppedMessage(WebLimits::pieceWholeMs);
+        if (failed)
+            *failed = true;
+        return QJSValue();
+    }
     ScriptHost::Run run;
     run.script = code;
     run.limitMs = limitMs;
+    run.wholeMs = wholeLeftMs;
     run.reads = ScriptWatchdog::ReadNothing;
     run.flags = ScriptHostProtocol::Compile;
+    ++t_running;
     const ScriptHost::Result result = m_host->run(run);
+    --t_running;
     const auto outcome = ScriptWatchdog::Outcome(result.first.outcome);
     if (result.helperEnded || outcome == ScriptWatchdog::Outcome::OutOfMemory
         || outcome == ScriptWatchdog::Outcome::TooMuchMemory) {
