@@ -859,8 +859,12 @@ ScriptHost::Deadline ScriptHost::deadline(Process &p, qint64 now)
         due.kind = Deadline::Run;
         due.dueNs = std::min(startNs, run->firstSeenNs) + msToNs(run->run.limitMs) + grace
             + run->answeredNs;
-        if (run->run.wholeMs > 0)
-            due.dueNs = std::min(due.dueNs, run->wholeFromNs + msToNs(run->run.wholeMs) + grace);
+        if (run->run.wholeMs > 0) {
+            // A call answered past the whole time leaves the helper its grace
+            // to stop the run, which it does as soon as the run goes on.
+            const qint64 wholeEnd = run->wholeFromNs + msToNs(run->run.wholeMs);
+            due.dueNs = std::min(due.dueNs, std::max(wholeEnd, run->lastAnswerNs) + grace);
+        }
         return due;
     }
     const bool expecting = !p.out.isEmpty() || p.reader.midFrame() || firstAwaiting();
