@@ -673,6 +673,8 @@ void ScriptHost::take(Batch &batch, const std::function<bool(Run *)> &next)
             batch.exhausted = true;
             return;
         }
+        if (entry.run.wholeMs > 0 && entry.run.wholeEndNs == 0)
+            entry.run.wholeEndNs = monotonicNs() + msToNs(entry.run.wholeMs);
         entry.batch = &batch;
         entry.seq = m_nextSeq++;
         if (m_nextSeq == installSeq || m_nextSeq == 0)
@@ -799,8 +801,10 @@ void ScriptHost::sendRuns(Batch &batch)
             out.u8(flags);
             if (flags & HasDbTotal)
                 out.i32(qint32(run.dbTotal));
-            if (flags & HasWholeLimit)
+            if (flags & HasWholeLimit) {
                 out.i32(qint32(run.wholeMs));
+                out.i64(run.wholeEndNs);
+            }
             out.u16(quint16(run.globals.size()));
             for (const Global &global : run.globals) {
                 bool newName = false;
@@ -846,7 +850,6 @@ ScriptHost::Deadline ScriptHost::deadline(Process &p, qint64 now)
         if (run->firstSeenNs == 0) {
             run->firstSeenNs = now;
             run->seenStartNs = startNs;
-            run->wholeFromNs = std::min(startNs, now);
         } else if ((run->run.flags & TextRunAfter) && !run->secondWindow
                    && startNs > run->seenStartNs) {
             // The second run has a limit of its own.
@@ -861,9 +864,10 @@ ScriptHost::Deadline ScriptHost::deadline(Process &p, qint64 now)
             + run->answeredNs;
         if (run->run.wholeMs > 0) {
             // A call answered past the whole time leaves the helper its grace
-            // to stop the run, which it does as soon as the run goes on.
-            const qint64 wholeEnd = run->wholeFromNs + msToNs(run->run.wholeMs);
-            due.dueNs = std::min(due.dueNs, std::max(wholeEnd, run->lastAnswerNs) + grace);
+            // to stop the run, which it does as soon as the run goes on; the
+            // calls after that one do not.
+            due.dueNs
+                = std::min(due.dueNs, std::max(run->run.wholeEndNs, run->pastWholeNs) + grace);
         }
         return due;
     }
@@ -962,6 +966,8 @@ void ScriptHost::answerCall(Process &p, const QByteArray &frame)
     if (Pending *run = findPending(caller)) {
         run->answeredNs += answered - from;
         run->lastAnswerNs = answered;
+        if (run->run.wholeMs > 0 && run->pastWholeNs == 0 && answered > run->run.wholeEndNs)
+            run->pastWholeNs = answered;
     }
     p.idleWaitedNs = 0;
     QByteArray &out = p.out;

@@ -47,10 +47,10 @@ struct ScriptHostResult
 // to the helper and the program alike. The helper interrupts a script at its
 // limit (the engine then stays, with its globals), and the program ends the
 // helper when a run is still going graceMs later. A run may also have a
-// bound on its whole time, calls included. A helper has a memory limit: a run that grows it past
-// memoryLimitBytes over what its fresh engine held is interrupted with the
-// memory error, and an address-space limit past that ends the helper on a
-// single step that would take more. Every wait on a helper has a deadline:
+// bound on its whole time, calls included. A helper has a memory limit: a
+// run that grows it past memoryLimitBytes over what its fresh engine held is
+// interrupted with the memory error, and an address-space limit past that
+// ends the helper on a single step that would take more. Every wait on a helper has a deadline:
 // one that does not say it is ready within startLimitMs, or that neither
 // reads nor writes for idleLimitMs between runs while the program waits for
 // it, is ended too.
@@ -80,9 +80,12 @@ public:
         quint8 flags = 0; // ScriptHostProtocol::RunFlag
         int dbTotal = 0; // with HasDbTotal
         // > 0: the run's whole time, its host calls and the runs nested in
-        // them included: the helper stops it there (as at its limit), and
-        // the program ends the helper graceMs later.
+        // them included, ends at wholeEndNs (monotonicNs(); 0: wholeMs after
+        // the run is taken): the helper stops it there as at its limit, with
+        // the time-limit error naming wholeMs, and the program ends the
+        // helper graceMs later. Runs nested in it end there too.
         int wholeMs = 0;
+        qint64 wholeEndNs = 0;
         // Set as globals in the run's window, before the script, each on
         // its own (one that fails does not keep the others from being set).
         QVector<Global> globals;
@@ -195,7 +198,7 @@ private:
         qint64 seenStartNs = 0;
         qint64 answeredNs = 0;
         qint64 lastAnswerNs = 0; // when its last call was answered
-        qint64 wholeFromNs = 0; // the start its whole time counts from
+        qint64 pastWholeNs = 0; // its first call answered past its whole time
         bool secondWindow = false; // the second run of TextRunAfter is watched
     };
     // One runMany: its runs in order, and how it stands.

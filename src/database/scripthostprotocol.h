@@ -214,7 +214,8 @@ enum RunFlag : quint8 {
     // The same, also when it finished with a number that is NaN.
     EndsGroupIfNaN = 32,
     // The run's whole time, its host calls and the runs nested in them
-    // included, is bounded (ScriptHost::Run::wholeMs follows dbTotal).
+    // included, is bounded: ScriptHost::Run's wholeMs and wholeEndNs follow
+    // dbTotal.
     HasWholeLimit = 64,
 };
 

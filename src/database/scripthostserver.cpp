@@ -241,6 +241,7 @@ bool ScriptHostServer::readRun(Reader &in, RunRequest *run)
     run->flags = in.u8();
     run->dbTotal = (run->flags & HasDbTotal) ? in.i32() : 0;
     run->wholeMs = (run->flags & HasWholeLimit) ? in.i32() : 0;
+    run->wholeEndNs = (run->flags & HasWholeLimit) ? in.i64() : 0;
     const quint16 globals = in.u16();
     if (m_globalNames.size() != globals) {
         m_globalNames.resize(globals);
@@ -362,13 +363,11 @@ void ScriptHostServer::runOne(const RunRequest &run, Group &runs, RunOutcome *ou
     const qint64 outerStartNs = m_shared->startNs.load();
     const qint64 outerCallNs = m_callNs;
     m_callNs = 0;
-    // A bounded whole time ends with the run's, or the outer run's sooner.
+    // A bounded whole time ends when the program said, or with the outer
+    // run's, if that is sooner.
     const ScriptWatchdog::Whole outerWhole = m_watchdog->whole();
-    if (run.wholeMs > 0) {
-        const ScriptWatchdog::Whole whole { started + qint64(run.wholeMs) * 1000000, run.wholeMs };
-        if (outerWhole.deadlineNs == 0 || whole.deadlineNs < outerWhole.deadlineNs)
-            m_watchdog->setWhole(whole);
-    }
+    if (run.wholeMs > 0 && (outerWhole.deadlineNs == 0 || run.wholeEndNs < outerWhole.deadlineNs))
+        m_watchdog->setWhole({ run.wholeEndNs, run.wholeMs });
     int limit = 0;
     qint64 ended = started;
     if (limitFor(BudgetLimited, Skipped, &limit)) {

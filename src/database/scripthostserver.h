@@ -73,6 +73,7 @@ private:
         quint8 flags = 0;
         qint32 dbTotal = 0;
         qint32 wholeMs = 0; // 0: no bound on the whole time
+        qint64 wholeEndNs = 0;
     };
     struct RunOutcome;
 

@@ -347,6 +347,14 @@ void ScriptWatchdog::resume(const Paused &paused, std::int64_t fromNs)
     // The wait does not move the end of the whole time.
     if (m_whole.deadlineNs > 0)
         deadline = std::min(deadline, m_whole.deadlineNs);
+    if (deadline <= nowNs()) {
+        // Past it already: the script does not go on a moment longer, not
+        // even until the thread wakes.
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_deadline.store(firedMark);
+        m_engine->setInterrupted(true);
+        return;
+    }
     setDeadline(deadline);
 }
 

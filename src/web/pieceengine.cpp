@@ -5,7 +5,6 @@
 #include "weblog.h"
 #include "webrules.h"
 
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QJSEngine>
 #include <QJsonArray>
@@ -48,7 +47,7 @@ constexpr int maxArguments = 10;
 // The pieces running now, of every engine (pieces run on the window's
 // thread), and when the whole time of the outermost ends.
 thread_local int t_running = 0;
-thread_local QDeadlineTimer t_wholeEnd;
+thread_local qint64 t_wholeEndNs = 0; // ScriptHostProtocol::monotonicNs
 
 bool isOwnMethod(const QMetaMethod &method)
 {
@@ -311,7 +310,11 @@ QStringList PieceEngine::interfaceNames() const
 
 int PieceEngine::wholeTimeLeftMs()
 {
-    return t_running > 0 ? int(t_wholeEnd.remainingTime()) : -1;
+    if (t_running == 0)
+        return -1;
+    // Rounded up: a wait ends no sooner than the helper stops the piece.
+    const qint64 leftNs = t_wholeEndNs - ScriptHostProtocol::monotonicNs();
+    return leftNs <= 0 ? 0 : int((leftNs + 999999) / 1000000);
 }
 
 int PieceEngine::waitWithinWholeTime(int waitMs)
@@ -323,10 +326,11 @@ int PieceEngine::waitWithinWholeTime(int waitMs)
 QJSValue PieceEngine::run(const QString &code, const QString &label, int limitMs, bool *failed)
 {
     qCDebug(lcWeb).noquote() << "run" << label;
+    // The helper stops the piece at the same instant by the same clock.
     if (t_running == 0)
-        t_wholeEnd.setRemainingTime(WebLimits::pieceWholeMs);
-    const int wholeLeftMs = int(t_wholeEnd.remainingTime());
-    if (wholeLeftMs <= 0) {
+        t_wholeEndNs
+            = ScriptHostProtocol::monotonicNs() + qint64(WebLimits::pieceWholeMs) * 1000000;
+    if (t_wholeEndNs <= ScriptHostProtocol::monotonicNs()) {
         // Run from a call of a piece whose whole time is spent: that piece
         // stops as soon as the call returns.
         qCDebug(lcWeb).noquote() << "Script error:" << label
@@ -338,7 +342,8 @@ QJSValue PieceEngine::run(const QString &code, const QString &label, int limitMs
     ScriptHost::Run run;
     run.script = code;
     run.limitMs = limitMs;
-    run.wholeMs = wholeLeftMs;
+    run.wholeMs = WebLimits::pieceWholeMs;
+    run.wholeEndNs = t_wholeEndNs;
     run.reads = ScriptWatchdog::ReadNothing;
     run.flags = ScriptHostProtocol::Compile;
     ++t_running;
