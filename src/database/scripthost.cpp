@@ -712,6 +712,8 @@ void ScriptHost::take(Batch &batch, const std::function<bool(Run *)> &next)
         }
         if (*batch.destroyed)
             return;
+        if (entry.run.wholeMs > 0 && entry.run.wholeEndNs == 0)
+            entry.run.wholeEndNs = monotonicNs() + msToNs(entry.run.wholeMs);
         entry.batch = &batch;
         entry.seq = m_nextSeq++;
         if (m_nextSeq == installSeq || m_nextSeq == 0)
@@ -861,9 +863,14 @@ void ScriptHost::sendRuns(Batch &batch)
                 out.text(run.script);
             out.i32(qint32(run.limitMs));
             out.u8(quint8(run.reads));
-            out.u8(run.flags);
-            if (run.flags & HasDbTotal)
+            const quint8 flags = run.flags | (run.wholeMs > 0 ? HasWholeLimit : 0);
+            out.u8(flags);
+            if (flags & HasDbTotal)
                 out.i32(qint32(run.dbTotal));
+            if (flags & HasWholeLimit) {
+                out.i32(qint32(run.wholeMs));
+                out.i64(run.wholeEndNs);
+            }
             out.u16(quint16(run.globals.size()));
             for (const Global &global : run.globals) {
                 bool newName = false;
@@ -921,6 +928,13 @@ ScriptHost::Deadline ScriptHost::deadline(Process &p, qint64 now)
         due.kind = Deadline::Run;
         due.dueNs = std::min(startNs, run->firstSeenNs) + msToNs(run->run.limitMs) + grace
             + run->answeredNs;
+        if (run->run.wholeMs > 0) {
+            // A call answered past the whole time leaves the helper its grace
+            // to stop the run, which it does as soon as the run goes on; the
+            // calls after that one do not.
+            due.dueNs
+                = std::min(due.dueNs, std::max(run->run.wholeEndNs, run->pastWholeNs) + grace);
+        }
         return due;
     }
     const bool expecting = !p.out.isEmpty() || p.reader.midFrame() || firstAwaiting();
@@ -998,13 +1012,22 @@ void ScriptHost::answerCall(Process &p, const QByteArray &frame)
             break;
         arguments.append(value);
     }
-    // The run that asked waits in the helper: the time of the answer is not
-    // its own.
+    // The run that asked waits in the helper: from when it began to wait to
+    // the answer, the time is not its own. The helper says when it began:
+    // taken as it says, within the run's time since its last answer.
+    const qint64 waitedFrom = in.i64();
     const quint32 caller = p.shared->seq.load();
     const quint64 generation = m_generation;
     const qint64 asked = monotonicNs();
     const std::shared_ptr<const bool> destroyed = m_destroyed;
     const std::shared_ptr<const HostCall> call = m_hostCall;
+    qint64 from = asked;
+    if (in.ok()) {
+        qint64 earliest = p.shared->startNs.load();
+        if (const Pending *run = findPending(caller))
+            earliest = std::max(earliest, run->lastAnswerNs);
+        from = qBound(std::min(earliest, asked), waitedFrom, asked);
+    }
     m_callingSeqs.push_back(caller);
     const Value answer = call && *call ? (*call)(name, arguments) : Value();
     if (*destroyed)
@@ -1013,14 +1036,20 @@ void ScriptHost::answerCall(Process &p, const QByteArray &frame)
     // The answer may have run scripts that ended the helper which asked.
     if (generation != m_generation)
         return;
-    if (Pending *run = findPending(caller))
-        run->answeredNs += monotonicNs() - asked;
+    const qint64 answered = monotonicNs();
+    if (Pending *run = findPending(caller)) {
+        run->answeredNs += answered - from;
+        run->lastAnswerNs = answered;
+        if (run->run.wholeMs > 0 && run->pastWholeNs == 0 && answered > run->run.wholeEndNs)
+            run->pastWholeNs = answered;
+    }
     p.idleWaitedNs = 0;
     QByteArray &out = p.out;
     const int at = beginFrame(&out);
     Writer reply(&out);
     reply.u8(Return);
     reply.value(answer);
+    reply.i64(answered);
     endFrame(&out, at);
 }
 

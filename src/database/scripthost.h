@@ -43,13 +43,14 @@ struct ScriptHostResult
 // first helper when a script first runs (or when prepare() asks).
 //
 // Each run has a time limit, which counts only the time its own script runs:
-// the time the program spends answering its host calls is not the run's.
-// The helper interrupts a script at its limit (the engine then stays, with
-// its globals), and the program ends the helper when a run is still going
-// graceMs later. A helper has a memory limit: a run that grows it past
-// memoryLimitBytes over what its fresh engine held is interrupted with the
-// memory error, and an address-space limit past that ends the helper on a
-// single step that would take more. Every wait on a helper has a deadline:
+// the time from the script's call to the program's answer is not the run's,
+// to the helper and the program alike. The helper interrupts a script at its
+// limit (the engine then stays, with its globals), and the program ends the
+// helper when a run is still going graceMs later. A run may also have a
+// bound on its whole time, calls included. A helper has a memory limit: a
+// run that grows it past memoryLimitBytes over what its fresh engine held is
+// interrupted with the memory error, and an address-space limit past that
+// ends the helper on a single step that would take more. Every wait on a helper has a deadline:
 // one that does not say it is ready within startLimitMs, or that neither
 // reads nor writes for idleLimitMs between runs while the program waits for
 // it, is ended too.
@@ -85,6 +86,13 @@ public:
         int reads = ScriptWatchdog::ReadNothing; // ScriptWatchdog::Read
         quint8 flags = 0; // ScriptHostProtocol::RunFlag
         int dbTotal = 0; // with HasDbTotal
+        // > 0: the run's whole time, its host calls and the runs nested in
+        // them included, ends at wholeEndNs (monotonicNs(); 0: wholeMs after
+        // the run is taken): the helper stops it there as at its limit, with
+        // the time-limit error naming wholeMs, and the program ends the
+        // helper graceMs later. Runs nested in it end there too.
+        int wholeMs = 0;
+        qint64 wholeEndNs = 0;
         // Set as globals in the run's window, before the script, each on
         // its own (one that fails does not keep the others from being set).
         QVector<Global> globals;
@@ -205,6 +213,8 @@ private:
         qint64 firstSeenNs = 0;
         qint64 seenStartNs = 0;
         qint64 answeredNs = 0;
+        qint64 lastAnswerNs = 0; // when its last call was answered
+        qint64 pastWholeNs = 0; // its first call answered past its whole time
         bool secondWindow = false; // the second run of TextRunAfter is watched
     };
     // One runMany: its runs in order, and how it stands.

@@ -34,8 +34,12 @@ enum Message : quint8 {
     Runs = 'R', // program: a group of runs
     Results = 'r', // helper: the results of runs, in order
     Install = 'I', // program: a script run in every engine before anything else
-    Call = 'c', // helper: a host call from a running script
-    Return = 'C', // program: the host call's answer
+    // helper: a host call from a running script; its name, arguments and
+    // when the script began to wait (CLOCK_MONOTONIC ns)
+    Call = 'c',
+    // program: the host call's answer and when it was made; the time between
+    // the two is not the calling run's, to both ends alike
+    Return = 'C',
 };
 
 // A value that crosses the process boundary: primitives, the program's own
@@ -209,6 +213,10 @@ enum RunFlag : quint8 {
     EndsGroupIfFailed = 16,
     // The same, also when it finished with a number that is NaN.
     EndsGroupIfNaN = 32,
+    // The run's whole time, its host calls and the runs nested in them
+    // included, is bounded: ScriptHost::Run's wholeMs and wholeEndNs follow
+    // dbTotal.
+    HasWholeLimit = 64,
 };
 
 // Result flags.

@@ -240,6 +240,8 @@ bool ScriptHostServer::readRun(Reader &in, RunRequest *run)
     run->reads = in.u8();
     run->flags = in.u8();
     run->dbTotal = (run->flags & HasDbTotal) ? in.i32() : 0;
+    run->wholeMs = (run->flags & HasWholeLimit) ? in.i32() : 0;
+    run->wholeEndNs = (run->flags & HasWholeLimit) ? in.i64() : 0;
     const quint16 globals = in.u16();
     if (m_globalNames.size() != globals) {
         m_globalNames.resize(globals);
@@ -361,6 +363,11 @@ void ScriptHostServer::runOne(const RunRequest &run, Group &runs, RunOutcome *ou
     const qint64 outerStartNs = m_shared->startNs.load();
     const qint64 outerCallNs = m_callNs;
     m_callNs = 0;
+    // A bounded whole time ends when the program said, or with the outer
+    // run's, if that is sooner.
+    const ScriptWatchdog::Whole outerWhole = m_watchdog->whole();
+    if (run.wholeMs > 0 && (outerWhole.deadlineNs == 0 || run.wholeEndNs < outerWhole.deadlineNs))
+        m_watchdog->setWhole({ run.wholeEndNs, run.wholeMs });
     int limit = 0;
     qint64 ended = started;
     if (limitFor(BudgetLimited, Skipped, &limit)) {
@@ -393,6 +400,7 @@ void ScriptHostServer::runOne(const RunRequest &run, Group &runs, RunOutcome *ou
             m_shared->startNs.store(outerStartNs);
     }
     m_callNs = outerCallNs;
+    m_watchdog->setWhole(outerWhole);
     outcome->endedNs = ended;
     if (settingStopped)
         outcome->flags |= SettingStopped;
@@ -485,21 +493,29 @@ QJSValue ScriptHostServer::hostCall(const QString &name, const QJSValue &argumen
                                  .arg(maxHelperFrameBytes));
         return QJSValue();
     }
+    // The program's time is not the run's: from when the script waits here
+    // to when the program gave its answer, by the same two instants on both
+    // ends, so that the program's watch of the run and this one's agree
+    // however many calls it makes.
+    const qint64 called = monotonicNs();
+    const ScriptWatchdog::Paused paused = m_watchdog->pause(called);
+    out.i64(called);
     if (!writeFrame(m_fd, frame)) {
         m_closed = true;
+        m_watchdog->resume(paused);
         return QJSValue();
     }
-    // The program's time is not the run's.
-    const ScriptWatchdog::Paused paused = m_watchdog->pause();
-    const qint64 called = monotonicNs();
-    const QJSValue answer = awaitReturn();
-    m_callNs += monotonicNs() - called;
-    m_watchdog->resume(paused);
+    qint64 answered = 0;
+    const QJSValue answer = awaitReturn(&answered);
+    answered = qBound(called, answered, monotonicNs());
+    m_callNs += answered - called;
+    m_watchdog->resume(paused, answered);
     return answer;
 }
 
-QJSValue ScriptHostServer::awaitReturn()
+QJSValue ScriptHostServer::awaitReturn(qint64 *answeredNs)
 {
+    *answeredNs = 0;
     for (;;) {
         QByteArray reply;
         while (m_reader.next(&reply)) {
@@ -511,6 +527,9 @@ QJSValue ScriptHostServer::awaitReturn()
                     m_closed = true;
                     return QJSValue();
                 }
+                const qint64 answered = in.i64();
+                if (in.ok())
+                    *answeredNs = answered;
                 return toScriptValue(value, m_engine.get());
             }
             if (!reply.isEmpty() && quint8(reply.at(0)) == Runs) {

@@ -72,11 +72,13 @@ private:
         quint8 reads = 0;
         quint8 flags = 0;
         qint32 dbTotal = 0;
+        qint32 wholeMs = 0; // 0: no bound on the whole time
+        qint64 wholeEndNs = 0;
     };
     struct RunOutcome;
 
     QJSValue hostCall(const QString &name, const QJSValue &arguments, bool withData);
-    QJSValue awaitReturn();
+    QJSValue awaitReturn(qint64 *answeredNs);
     void makeEngine();
     void install(const QString &script);
     bool readMore(bool wait);

@@ -138,6 +138,7 @@ QJSValue ScriptWatchdog::guarded(int timeoutMs, Outcome *outcome, int reads, Scr
 {
     Outcome how = Outcome::Finished;
     QJSValue result;
+    int stoppedMs = timeoutMs;
     // Work gives no result worth keeping, and reading an object result ran
     // its own code: a limit passing then counts against the run even
     // though the script itself had ended.
@@ -166,6 +167,10 @@ QJSValue ScriptWatchdog::guarded(int timeoutMs, Outcome *outcome, int reads, Scr
             result = QJSValue();
         }
         const Fired fired = disarm(outer);
+        // Stopped at the end of its whole time rather than its own limit:
+        // the message names that bound.
+        if (fired == Fired::Time && m_whole.deadlineNs > 0 && nowNs() >= m_whole.deadlineNs)
+            stoppedMs = m_whole.ms;
         if (m_broken) {
             qCWarning(lcDatabase) << "a script ran out of memory; its engine is replaced";
         } else if (fired == Fired::Memory) {
@@ -178,8 +183,8 @@ QJSValue ScriptWatchdog::guarded(int timeoutMs, Outcome *outcome, int reads, Scr
             // A run that ended on its own just as the limit passed keeps its
             // result.
             how = Outcome::Stopped;
-            qCDebug(lcDatabase) << "script stopped by the watchdog after" << timeoutMs << "ms";
-            result = m_engine->newErrorObject(QJSValue::GenericError, stoppedMessage(timeoutMs));
+            qCDebug(lcDatabase) << "script stopped by the watchdog after" << stoppedMs << "ms";
+            result = m_engine->newErrorObject(QJSValue::GenericError, stoppedMessage(stoppedMs));
         }
     }
     if (m_broken) {
@@ -200,7 +205,7 @@ QJSValue ScriptWatchdog::guarded(int timeoutMs, Outcome *outcome, int reads, Scr
             read->number = std::nan("");
             switch (how) {
             case Outcome::Stopped:
-                read->text = QLatin1String("Error: ") + stoppedMessage(timeoutMs);
+                read->text = QLatin1String("Error: ") + stoppedMessage(stoppedMs);
                 break;
             case Outcome::TooMuchMemory:
                 read->text = QLatin1String("RangeError: ") + tooMuchMemoryMessage(m_memoryAllowed);
@@ -330,7 +335,7 @@ QJSValue ScriptWatchdog::compiled(const QString &script)
     return function;
 }
 
-ScriptWatchdog::Paused ScriptWatchdog::pause()
+ScriptWatchdog::Paused ScriptWatchdog::pause(std::int64_t atNs)
 {
     Paused paused;
     const std::int64_t deadline = m_deadline.exchange(0);
@@ -340,15 +345,28 @@ ScriptWatchdog::Paused ScriptWatchdog::pause()
         m_deadline.store(firedMark);
     } else if (deadline > 0) {
         paused.armed = true;
-        paused.leftNs = std::max<std::int64_t>(0, deadline - nowNs());
+        paused.leftNs = std::max<std::int64_t>(0, deadline - (atNs > 0 ? atNs : nowNs()));
     }
     return paused;
 }
 
-void ScriptWatchdog::resume(const Paused &paused)
+void ScriptWatchdog::resume(const Paused &paused, std::int64_t fromNs)
 {
-    if (paused.armed && m_deadline.load() == 0)
-        setDeadline(nowNs() + paused.leftNs);
+    if (!paused.armed || m_deadline.load() != 0)
+        return;
+    std::int64_t deadline = (fromNs > 0 ? fromNs : nowNs()) + paused.leftNs;
+    // The wait does not move the end of the whole time.
+    if (m_whole.deadlineNs > 0)
+        deadline = std::min(deadline, m_whole.deadlineNs);
+    if (deadline <= nowNs()) {
+        // Past it already: the script does not go on a moment longer, not
+        // even until the thread wakes.
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_deadline.store(firedMark);
+        m_engine->setInterrupted(true);
+        return;
+    }
+    setDeadline(deadline);
 }
 
 std::int64_t ScriptWatchdog::arm(int timeoutMs)
@@ -358,6 +376,8 @@ std::int64_t ScriptWatchdog::arm(int timeoutMs)
     std::int64_t deadline = nowNs() + std::int64_t(qMax(0, timeoutMs)) * 1000000;
     if (outer > 0 && outer < deadline)
         deadline = outer;
+    if (m_whole.deadlineNs > 0 && m_whole.deadlineNs < deadline)
+        deadline = m_whole.deadlineNs;
     setDeadline(deadline);
     return outer;
 }

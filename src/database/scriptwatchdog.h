@@ -123,14 +123,28 @@ public:
 
     // Lifts the armed run's limit while its script waits for what is not its
     // own work; resume arms it again with the time that was left. A run
-    // already interrupted stays so.
+    // already interrupted stays so. atNs and fromNs (steady-clock ns; 0:
+    // now) say when the wait began and ended, so that the one who answered
+    // the wait and this count the same time.
     struct Paused
     {
         bool armed = false;
         std::int64_t leftNs = 0;
     };
-    Paused pause();
-    void resume(const Paused &paused);
+    Paused pause(std::int64_t atNs = 0);
+    void resume(const Paused &paused, std::int64_t fromNs = 0);
+
+    // A bound on the whole time of the runs from now on, their waits
+    // included: a run is interrupted at deadlineNs (steady-clock ns) even
+    // when its own limit is further, and one resumed past it at once. A run
+    // stopped there gives stoppedMessage(ms). deadlineNs 0: none.
+    struct Whole
+    {
+        std::int64_t deadlineNs = 0;
+        int ms = 0;
+    };
+    void setWhole(const Whole &whole) { m_whole = whole; }
+    Whole whole() const { return m_whole; }
 
     // The resident memory (bytes) past which a run is interrupted; 0: no
     // ceiling. Checked every memorySampleMs while a run is armed. allowed is
@@ -182,6 +196,7 @@ private:
     QString m_lastScript;
     QJSValue m_lastCompiled;
     bool m_broken = false;
+    Whole m_whole;
 
     // Steady-clock nanoseconds of the armed run's deadline; 0 when no run is
     // armed, firedMark once the thread has interrupted the run.

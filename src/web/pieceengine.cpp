@@ -3,6 +3,7 @@
 #include "scripthost.h"
 #include "scriptwatchdog.h"
 #include "weblog.h"
+#include "webrules.h"
 
 #include <QFile>
 #include <QJSEngine>
@@ -42,6 +43,11 @@ const char kInstall[]
 
 // Most arguments QMetaMethod::invoke passes.
 constexpr int maxArguments = 10;
+
+// The pieces running now, of every engine (pieces run on the window's
+// thread), and when the whole time of the outermost ends.
+thread_local int t_running = 0;
+thread_local qint64 t_wholeEndNs = 0; // ScriptHostProtocol::monotonicNs
 
 bool isOwnMethod(const QMetaMethod &method)
 {
@@ -302,15 +308,47 @@ QStringList PieceEngine::interfaceNames() const
     return names;
 }
 
+int PieceEngine::wholeTimeLeftMs()
+{
+    if (t_running == 0)
+        return -1;
+    // Rounded up: a wait ends no sooner than the helper stops the piece.
+    const qint64 leftNs = t_wholeEndNs - ScriptHostProtocol::monotonicNs();
+    return leftNs <= 0 ? 0 : int((leftNs + 999999) / 1000000);
+}
+
+int PieceEngine::waitWithinWholeTime(int waitMs)
+{
+    const int left = wholeTimeLeftMs();
+    return left < 0 ? waitMs : std::min(waitMs, left);
+}
+
 QJSValue PieceEngine::run(const QString &code, const QString &label, int limitMs, bool *failed)
 {
     qCDebug(lcWeb).noquote() << "run" << label;
+    // The helper stops the piece at the same instant by the same clock.
+    if (t_running == 0)
+        t_wholeEndNs
+            = ScriptHostProtocol::monotonicNs() + qint64(WebLimits::pieceWholeMs) * 1000000;
+    if (t_wholeEndNs <= ScriptHostProtocol::monotonicNs()) {
+        // Run from a call of a piece whose whole time is spent: that piece
+        // stops as soon as the call returns.
+        qCDebug(lcWeb).noquote() << "Script error:" << label
+                                 << ScriptWatchdog::stoppedMessage(WebLimits::pieceWholeMs);
+        if (failed)
+            *failed = true;
+        return QJSValue();
+    }
     ScriptHost::Run run;
     run.script = code;
     run.limitMs = limitMs;
+    run.wholeMs = WebLimits::pieceWholeMs;
+    run.wholeEndNs = t_wholeEndNs;
     run.reads = ScriptWatchdog::ReadNothing;
     run.flags = ScriptHostProtocol::Compile;
+    ++t_running;
     const ScriptHost::Result result = m_host->run(run);
+    --t_running;
     const auto outcome = ScriptWatchdog::Outcome(result.first.outcome);
     if (result.helperEnded || outcome == ScriptWatchdog::Outcome::OutOfMemory
         || outcome == ScriptWatchdog::Outcome::TooMuchMemory) {

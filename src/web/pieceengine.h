@@ -23,9 +23,12 @@ class ScriptHost;
 //
 // A piece's call into the program may run another piece: it runs in the
 // same engine, nested in the calling one, and each is bound by its own
-// limit. What the pieces keep in their globals is lost when the helper is
-// replaced (a piece crashed it, ran past its limit in a native step, or
-// took more memory than it may).
+// limit. The whole time of a piece run from the program, what its calls
+// take and the pieces they run (in any engine) included, is bounded by
+// WebLimits::pieceWholeMs: past it the piece is stopped, its calls' waits
+// end and no further piece runs until it has ended. What the pieces keep
+// in their globals is lost when the helper is replaced (a piece crashed it,
+// ran past its limit in a native step, or took more memory than it may).
 class PieceEngine
 {
 public:
@@ -46,6 +49,13 @@ public:
 
     // The names "ROdozo" offers: methods first, then properties.
     QStringList interfaceNames() const;
+
+    // What is left of the whole time of the pieces running now, in ms (0
+    // once it is spent); -1 while no piece runs. A wait in a piece's call
+    // ends by then.
+    static int wholeTimeLeftMs();
+    // waitMs, cut to what is left of the whole time of the pieces running.
+    static int waitWithinWholeTime(int waitMs);
 
 private:
     class Bridge;

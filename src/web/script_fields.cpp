@@ -3,6 +3,7 @@
 
 #include "script.h"
 
+#include "pieceengine.h"
 #include "weblog.h"
 #include "webrules.h"
 
@@ -208,7 +209,9 @@ void Script::appendImage(const QString &address)
 Script::Download Script::download(const QUrl &url, qint64 maxBytes)
 {
     Download result;
-    if (itemExpired())
+    // A piece's whole time ends its waits too.
+    const int waitMs = PieceEngine::waitWithinWholeTime(WebLimits::downloadWaitMs);
+    if (itemExpired() || waitMs <= 0)
         return result;
     QNetworkReply *reply = WebRules::get(m_downloads, url);
     if (!reply) {
@@ -225,7 +228,7 @@ Script::Download Script::download(const QUrl &url, qint64 maxBytes)
     // The end of an import item's wait ends its downloads too.
     if (m_itemTimer)
         connect(m_itemTimer.data(), &QTimer::timeout, &loop, &QEventLoop::quit);
-    timer.start(WebLimits::downloadWaitMs);
+    timer.start(waitMs);
     if (!reply->isFinished())
         loop.exec();
     result.finished = reply->isFinished();

@@ -3,6 +3,7 @@
 #include "cappsettings.h"
 #include "imagehelpers.h"
 #include "parserhtml.h"
+#include "pieceengine.h"
 #include "statictranslate.h"
 #include "weblog.h"
 #include "webrules.h"
@@ -218,6 +219,12 @@ QPixmap Script::getImagePixmap(QString url)
     static QPointer<QNetworkAccessManager> shared;
     if (!shared)
         shared = new QNetworkAccessManager(QCoreApplication::instance());
+    // A piece's whole time ends the wait too.
+    const int waitMs = PieceEngine::waitWithinWholeTime(WebLimits::imageWaitMs);
+    if (waitMs <= 0) {
+        qCDebug(lcWeb) << "Script::getImagePixmap ERROR: timed out";
+        return QPixmap();
+    }
     QNetworkReply *reply = WebRules::get(shared, address);
     if (!reply)
         return QPixmap();
@@ -227,7 +234,7 @@ QPixmap Script::getImagePixmap(QString url)
     timer.setSingleShot(true);
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    timer.start(WebLimits::imageWaitMs);
+    timer.start(waitMs);
     if (!reply->isFinished())
         loop.exec();
     QPixmap pixmap;

@@ -14,6 +14,7 @@
 #include <QUrl>
 
 int WebLimits::pieceRunMs = WebLimits::defaultPieceRunMs;
+int WebLimits::pieceWholeMs = WebLimits::defaultPieceWholeMs;
 int WebLimits::xmlReplyBudgetMs = WebLimits::defaultXmlReplyBudgetMs;
 int WebLimits::imageWaitMs = WebLimits::defaultImageWaitMs;
 int WebLimits::downloadWaitMs = WebLimits::defaultDownloadWaitMs;
@@ -34,6 +35,7 @@ qint64 WebLimits::picturePixels = WebLimits::defaultPicturePixels;
 void WebLimits::reset()
 {
     pieceRunMs = defaultPieceRunMs;
+    pieceWholeMs = defaultPieceWholeMs;
     xmlReplyBudgetMs = defaultXmlReplyBudgetMs;
     imageWaitMs = defaultImageWaitMs;
     downloadWaitMs = defaultDownloadWaitMs;

@@ -111,6 +111,11 @@ struct WebLimits
     // script helper).
     static constexpr int defaultPieceRunMs = 4000;
     static int pieceRunMs;
+    // The whole time of a piece run from the program, what its calls take
+    // (an item page's two downloads, pictures, the pieces they run) and the
+    // pieces it runs included: the time an item page may take.
+    static constexpr int defaultPieceWholeMs = 60000;
+    static int pieceWholeMs;
     // All piece runs of one XML reply together; the read ends as failed
     // when they are spent.
     static constexpr int defaultXmlReplyBudgetMs = 10000;

@@ -49,6 +49,8 @@ private slots:
     void datesReadInTheSystemZone_data();
     void datesReadInTheSystemZone();
     void runKeepsItsTimeWhileTheProgramAnswers();
+    void callingRunIsStoppedInItsHelper_data();
+    void callingRunIsStoppedInItsHelper();
     void groupEndsAtItsFirstError();
     void resultsCrossOnceAndBounded_data();
     void resultsCrossOnceAndBounded();
@@ -929,6 +931,53 @@ void tst_scripthost::runKeepsItsTimeWhileTheProgramAnswers()
     // The run's own time does not hold the program's answer.
     QVERIFY2(outer.elapsedNs < qint64(answerMs) * 1000000,
              qPrintable(QString::number(outer.elapsedNs / 1000000)));
+}
+
+// A run that spends its time calling the program is stopped by its helper,
+// which keeps its engine: at its own limit when the calls are quick (the
+// helper and the program count the run's time alike, so the program does
+// not end the helper first), at its whole time when the program's answers
+// take the time. The whole time's end cannot be caught by the script.
+void tst_scripthost::callingRunIsStoppedInItsHelper_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<int>("answerMs");
+    QTest::addColumn<int>("wholeMs");
+    QTest::addColumn<int>("stoppedAtMs");
+
+    QTest::newRow("quick calls") << QStringLiteral("for (;;) call();") << 0 << 0 << 1000;
+    QTest::newRow("quick calls, whole time further")
+        << QStringLiteral("for (;;) call();") << 0 << 30000 << 1000;
+    QTest::newRow("slow answers") << QStringLiteral("for (;;) call();") << 200 << 1500 << 1500;
+    QTest::newRow("slow answers, errors caught")
+        << QStringLiteral("for (;;) { try { call(); } catch (e) {} }") << 200 << 1500 << 1500;
+}
+
+void tst_scripthost::callingRunIsStoppedInItsHelper()
+{
+    QFETCH(QString, script);
+    QFETCH(int, answerMs);
+    QFETCH(int, wholeMs);
+    QFETCH(int, stoppedAtMs);
+    const HangGuard guard;
+    ScriptHost host;
+    host.addInstall(
+        QStringLiteral("(function (host) { this.call = function () { host.call('c', []); }; })"));
+    host.setHostCall([&](const QString &, const QVector<ScriptHost::Value> &) {
+        QThread::msleep(answerMs);
+        return ScriptHost::Value();
+    });
+    QCOMPARE(host.run(scriptRun(QStringLiteral("var kept = 1; kept"))).first.number, 1.0);
+    ScriptHost::Run run = scriptRun(script, 1000);
+    run.wholeMs = wholeMs;
+    const ScriptHost::Result result = host.run(run);
+    QVERIFY(!result.helperEnded);
+    QCOMPARE(result.first.outcome, int(ScriptWatchdog::Outcome::Stopped));
+    QCOMPARE(result.first.text,
+             QStringLiteral("Error: ") + ScriptWatchdog::stoppedMessage(stoppedAtMs));
+    QCOMPARE(host.run(scriptRun(QStringLiteral("typeof kept"))).first.text,
+             QStringLiteral("number"));
+    QCOMPARE(host.helpersStarted(), 1);
 }
 
 // A group whose runs end it at their first error runs nothing after it,

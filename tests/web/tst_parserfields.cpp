@@ -5,6 +5,7 @@
 #include "sanitizerslowdown.h"
 #include "script.h"
 #include "scriptapi.h"
+#include "scriptwatchdog.h"
 #include "testsupport.h"
 #include "webrules.h"
 #include "webtestmain.h"
@@ -39,6 +40,8 @@ private slots:
     void itemPage();
     void pageTextsStartEmptyForEachItem();
     void slowItemPageIsNotThePiecesTime();
+    void runawayPieceEndsAtItsBoundKeepingInit_data();
+    void runawayPieceEndsAtItsBoundKeepingInit();
     void pictures_data();
     void pictures();
 
@@ -356,6 +359,61 @@ void TestParserFields::slowItemPageIsNotThePiecesTime()
     QCOMPARE(host->getPres().values.value(QStringLiteral("Country")), QStringLiteral("Land"));
     QCOMPARE(host->getParserList(), QStringList({ "after", "number" }));
     QCOMPARE(log.count(QStringLiteral("Script error:")), 0);
+}
+
+// A piece that never ends by itself is stopped in its helper, whose engine
+// stays with what Init defined: one that spends its time in quick calls at
+// its own limit (the program and the helper count its time alike, so the
+// program does not end the helper first), one that waits on calls or runs
+// pieces from them at the bound of its whole time.
+void TestParserFields::runawayPieceEndsAtItsBoundKeepingInit_data()
+{
+    QTest::addColumn<QString>("piece");
+    QTest::addColumn<bool>("wholeTime"); // ended by the whole-time bound
+
+    QTest::newRow("quick calls") << QStringLiteral("for (;;) ROdozo.statusMes('x');") << false;
+    // The page never answers: each item page costs a download's whole wait,
+    // and 30 of them run far past the bound.
+    QTest::newRow("item pages in a loop")
+        << QStringLiteral("for (var i = 0; i < 30; ++i) ROdozo.setFields({ Themes: 'T' }, '', '');")
+        << true;
+    // Each piece runs a moment, then starts two more: 255 pieces in all.
+    QTest::newRow("tree of nested pieces")
+        << QStringLiteral("var t = Date.now(); while (Date.now() - t < 200) {}"
+                          " ROdozo.setTypeOperation('Run'); ROdozo.setTypeOperation('Run');")
+        << true;
+}
+
+void TestParserFields::runawayPieceEndsAtItsBoundKeepingInit()
+{
+    QFETCH(QString, piece);
+    QFETCH(bool, wholeTime);
+    // Short bounds, in their proportions: a piece's limit below its whole
+    // time, a download's wait below that.
+    WebLimits::downloadWaitMs = 1000;
+    WebLimits::pieceWholeMs = 3000;
+    WebLimits::pieceRunMs = 1500;
+    HttpTestServer::Reply stalled;
+    stalled.stall = true;
+    m_server.setReply("/stalled/", stalled);
+    std::unique_ptr<Script> host(new Script(m_data, this));
+    host->setScript(makeParser({ { "Init", { "var kept = 1;" } },
+                                 { "Run", { piece } },
+                                 { "Check", { "ROdozo.setParserList([typeof kept]);" } } }));
+    host->api()->setRequest(QString(), m_server.url("/stalled/").toString(), QString());
+    WebLogCapture log;
+    QElapsedTimer clock;
+    clock.start();
+    host->setTypeOperation(QStringLiteral("Run"));
+    const qint64 tookMs = clock.elapsed();
+    host->setTypeOperation(QStringLiteral("Check"));
+    QCOMPARE(host->getParserList(), QStringList({ "number" }));
+    const int boundMs = wholeTime ? WebLimits::pieceWholeMs : WebLimits::pieceRunMs;
+    // Stopped by its helper (a piece refused for want of time says it
+    // without the error's name).
+    const QString stopped = QStringLiteral("Error: ") + ScriptWatchdog::stoppedMessage(boundMs);
+    QVERIFY2(log.count(stopped) >= 1, qPrintable(log.lines.join(QLatin1Char('\n'))));
+    QVERIFY2(tookMs < boundMs + TestSupport::eventWait(1000), qPrintable(QString::number(tookMs)));
 }
 
 void TestParserFields::pictures_data()
