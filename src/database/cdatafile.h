@@ -289,9 +289,10 @@ public:
                 if (!isNear)
                     return wide()[i];
                 const qint32 steps = nearSteps()[i];
-                return steps == 0 ? nullptr
-                                  : reinterpret_cast<SDT_ClassName *>(
-                                      reinterpret_cast<quintptr>(this) + quintptr(qintptr(steps) * 8));
+                return steps == 0
+                    ? nullptr
+                    : reinterpret_cast<SDT_ClassName *>(reinterpret_cast<quintptr>(this)
+                                                        + quintptr(qintptr(steps) * 8));
             }
             // Puts value into slot i; false, changing nothing, when the
             // slots are near and value is too far for them.
@@ -301,8 +302,8 @@ public:
                     wide()[i] = value;
                     return true;
                 }
-                const qint64 distance = qint64(reinterpret_cast<quintptr>(value)
-                                               - reinterpret_cast<quintptr>(this));
+                const qint64 distance
+                    = qint64(reinterpret_cast<quintptr>(value) - reinterpret_cast<quintptr>(this));
                 const qint32 steps = value ? qint32(distance >> 3) : 0;
                 if (value && (steps == 0 || qint64(steps) * 8 != distance))
                     return false;
@@ -437,7 +438,7 @@ public:
         struct WatcherSlot
         {
             WatcherSlot() = default;
-            WatcherSlot(const WatcherSlot &) {}
+            WatcherSlot(const WatcherSlot &) { }
             WatcherSlot &operator=(const WatcherSlot &) { return *this; }
             Watcher *watcher = nullptr;
         } m_watcher;
@@ -662,8 +663,10 @@ public:
     static void freeDataLine(slinedata *record);
 
     // Empties the database: records, definitions, filters, settings, the
-    // image store, and gives formulas a fresh engine.
-    void clearDoc();
+    // image store, and gives formulas a fresh engine. Refused while formulas
+    // run (an event served during their wait): their records must stay.
+    // False when refused; nothing changed then.
+    bool clearDoc();
     // Fills an empty record with one default value per field definition and
     // gives it the next record id.
     void construcDataLine(slinedata *record);
@@ -739,14 +742,25 @@ private:
     struct FormulaPassState
     {
         int depth = 0;
-        qint64 usedNs = 0; // time spent in formulas so far
+        // Time the pass's batches took, from their start to their end: the
+        // helper's runs and the program's work on them (making the runs,
+        // taking the results in).
+        qint64 usedNs = 0;
+        int batches = 0; // formula batches under way, nested
+        qint64 batchStartNs = 0; // monotonic start of the outermost one
         bool spent = false; // the budget ran out: the rest is skipped
         QString stoppedField; // title of the first formula that was stopped
         int skipped = 0; // results not computed: skipped or cut short by the budget
+        qint64 keptChars = 0; // characters of the result texts stored
+        bool full = false; // a result did not fit: the rest get the error
+        int overBound = 0; // results that show the error of the bound
     };
     FormulaPassState m_formulaPass;
-    // What is left of the current pass's budget for the next batch: 0
-    // outside a pass (no budget), -1 when it is spent.
+    // A formula batch (calcFormulas, runScriptOver): a pass of its own or
+    // a part of the one under way, whose time it counts.
+    class FormulaBatch;
+    // What is left of the current pass's budget: 0 outside a pass (no
+    // budget), -1 when it is spent.
     qint64 formulaBudgetLeftMs();
     // The fields whose globals a Formula field's run sets, after taking in
     // what script names (cdatafile_formula.cpp); dropped with the engine.
@@ -802,10 +816,24 @@ public:
     // results they had (as read from the file).
     static constexpr int defaultFormulaPassBudgetMs = 10000;
     int formulaPassBudgetMs = defaultFormulaPassBudgetMs;
+    // Most characters that the Formula results stored by one pass may hold
+    // together (each result holds at most ScriptHostProtocol::maxResultChars).
+    // A result that does not fit, and every one after it in the pass, is not
+    // stored: its field shows formulaPassFullMessage() (NaN as its number);
+    // the runs after it are not made.
+    static constexpr qint64 defaultFormulaPassResultChars = qint64(16) << 20;
+    qint64 formulaPassResultChars = defaultFormulaPassResultChars;
+    static QString formulaPassFullMessage(qint64 chars);
+
+    // Whether formulas run: a pass or a batch of runs is under way, whose
+    // records must stay. clearDoc and a load are refused meanwhile.
+    bool formulasRunning() const { return m_formulaPass.depth > 0; }
 
     // Marks a pass over every item for as long as it lives. Nested passes
-    // join the outermost one. When the pass ends and a formula was stopped
-    // in it, the user is told once, through the prompt interface, which one.
+    // join the outermost one; every batch of formula runs is in one (a
+    // recalculation of one item too). When the pass ends and a formula was
+    // stopped in it, or results were not computed or did not fit, the user
+    // is told once, through the prompt interface.
     class FormulaPass
     {
     public:
@@ -891,10 +919,9 @@ private:
     // title names the formula to the user if it was stopped.
     FormulaRun settleFormulaRun(const ScriptResult &result, bool skipped, bool budgetLimited,
                                 const QString &title);
-    // The same for a batch's result, whose time counts against the pass.
-    FormulaRun settleBatchRun(qint64 elapsedNs, const ScriptResult &first, bool skipped,
-                              bool budgetLimited, const QString &title);
     void storeFormulaResult(slinedata *ld, int idx, bool textMode, const ScriptHostResult &result);
+    bool keepResultChars(qint64 chars);
+    void storeOverBound(slinedata *ld, int idx, bool textMode);
     void skipScriptRuns(const FormulaItems &next, const ScriptRunDone &done);
 
 public:
@@ -971,15 +998,14 @@ public:
     // (a hard link, or a copy), then renames the new file over path in one
     // step, so that path holds a whole database at every instant. False,
     // with the old file untouched and no ".tmp" left, when anything fails.
-    bool saveToFile(const QString &path, bool structureOnly = false,
-                    bool skipCacheCleanup = false);
+    bool saveToFile(const QString &path, bool structureOnly = false, bool skipCacheCleanup = false);
     // Opens and loads the database file at path (as load). When path is
     // missing but a copy left by an interrupted save or restore (".tmp",
     // ".000" or a restore sibling) reads whole, the newest such copy is
     // offered through the prompt interface and, when accepted, put in place
     // at path and loaded. A restore over path that was interrupted is
     // settled first (settleRestore). Only a regular file is opened. -1 when
-    // there is nothing to load.
+    // there is nothing to load, -2 while the open database's formulas run.
     int loadFromFile(const QString &path, ProgressSink *progress = nullptr);
     // A whole read of a database file on a thread of its own, started before
     // the file's open asks for it (the file handed over at start is read
@@ -1006,12 +1032,11 @@ public:
     // libraries that replace a database report here too).
     static void fileStep(const QString &step);
     // Reads a database file. Returns 0 (loaded), -1 (not a database file, an
-    // unsupported old version, or damaged) or -1000 (written by a newer
-    // program). The file is read completely before anything changes: on any
-    // error the open database is left exactly as it was. A light object
+    // unsupported old version, or damaged), -2 (the open database's formulas
+    // run: it stays) or -1000 (written by a newer program). The file is read completely before
+    // anything changes: on any error the open database is left exactly as it was. A light object
     // reads the header part only. progress may be null.
-    int load(QDataStream &in, const QString &folder, const QString &path,
-             ProgressSink *progress);
+    int load(QDataStream &in, const QString &folder, const QString &path, ProgressSink *progress);
     // The named filters block of the file.
     void saveFilters(QDataStream &out);
     // Replaces doc.filters only when the whole block was read.
@@ -1237,8 +1262,8 @@ public:
     // entries with a lower-case image suffix count as images, everything
     // else (subfolders too, by the folder entry's own size) as other files.
     // Nothing happens when any out-parameter is null.
-    static void calcDbIamgesAndFilesSize(const QString &path, QString *imagesSize,
-                                         int *imageCount, QString *filesSize, int *fileCount);
+    static void calcDbIamgesAndFilesSize(const QString &path, QString *imagesSize, int *imageCount,
+                                         QString *filesSize, int *fileCount);
     // Size of the image files (suffix in any case) at the top level of a
     // database's image folder; *imageCount, when given, gets their number
     // unless the database file is missing.
@@ -1332,8 +1357,8 @@ private:
     void showBackupError(const QString &text) const;
     // Copies image folder and database file into a fresh manual backup
     // folder named after base; false when anything failed.
-    bool makeManualBackup(const QString &dbPath, const QString &imageFolder,
-                          const QString &base, const QString &folder);
+    bool makeManualBackup(const QString &dbPath, const QString &imageFolder, const QString &base,
+                          const QString &folder);
     // Moves the generations of prefix up by one and drops the one numbered
     // kept - 1; false when generation 0 is still in place afterwards.
     static bool rotateGenerations(const QString &prefix, int kept);

@@ -53,7 +53,7 @@ public:
     {
         QString name;
         QString sourcePath; // copied when not empty
-        QByteArray bytes;   // written otherwise
+        QByteArray bytes; // written otherwise
         static TemplateFile fromBytes(const QString &name, const QByteArray &bytes)
         {
             return { name, QString(), bytes };
@@ -82,6 +82,7 @@ public:
         Refused, // not a database, unsupported or damaged (-1)
         Newer, // written by a newer program (-1000)
         PasswordRefused, // protected, and the password was not given
+        FormulasRunning, // the open database's formulas run: it stays (-2)
     };
 
     enum class PasswordResult { Changed, Mismatch, WrongOld, NotStored };
