@@ -289,10 +289,9 @@ public:
                 if (!isNear)
                     return wide()[i];
                 const qint32 steps = nearSteps()[i];
-                return steps == 0
-                    ? nullptr
-                    : reinterpret_cast<SDT_ClassName *>(reinterpret_cast<quintptr>(this)
-                                                        + quintptr(qintptr(steps) * 8));
+                return steps == 0 ? nullptr
+                                  : reinterpret_cast<SDT_ClassName *>(
+                                      reinterpret_cast<quintptr>(this) + quintptr(qintptr(steps) * 8));
             }
             // Puts value into slot i; false, changing nothing, when the
             // slots are near and value is too far for them.
@@ -302,8 +301,8 @@ public:
                     wide()[i] = value;
                     return true;
                 }
-                const qint64 distance
-                    = qint64(reinterpret_cast<quintptr>(value) - reinterpret_cast<quintptr>(this));
+                const qint64 distance = qint64(reinterpret_cast<quintptr>(value)
+                                               - reinterpret_cast<quintptr>(this));
                 const qint32 steps = value ? qint32(distance >> 3) : 0;
                 if (value && (steps == 0 || qint64(steps) * 8 != distance))
                     return false;
@@ -438,7 +437,7 @@ public:
         struct WatcherSlot
         {
             WatcherSlot() = default;
-            WatcherSlot(const WatcherSlot &) { }
+            WatcherSlot(const WatcherSlot &) {}
             WatcherSlot &operator=(const WatcherSlot &) { return *this; }
             Watcher *watcher = nullptr;
         } m_watcher;
@@ -998,7 +997,8 @@ public:
     // (a hard link, or a copy), then renames the new file over path in one
     // step, so that path holds a whole database at every instant. False,
     // with the old file untouched and no ".tmp" left, when anything fails.
-    bool saveToFile(const QString &path, bool structureOnly = false, bool skipCacheCleanup = false);
+    bool saveToFile(const QString &path, bool structureOnly = false,
+                    bool skipCacheCleanup = false);
     // Opens and loads the database file at path (as load). When path is
     // missing but a copy left by an interrupted save or restore (".tmp",
     // ".000" or a restore sibling) reads whole, the newest such copy is
@@ -1036,7 +1036,8 @@ public:
     // run: it stays) or -1000 (written by a newer program). The file is read completely before
     // anything changes: on any error the open database is left exactly as it was. A light object
     // reads the header part only. progress may be null.
-    int load(QDataStream &in, const QString &folder, const QString &path, ProgressSink *progress);
+    int load(QDataStream &in, const QString &folder, const QString &path,
+             ProgressSink *progress);
     // The named filters block of the file.
     void saveFilters(QDataStream &out);
     // Replaces doc.filters only when the whole block was read.
@@ -1262,8 +1263,8 @@ public:
     // entries with a lower-case image suffix count as images, everything
     // else (subfolders too, by the folder entry's own size) as other files.
     // Nothing happens when any out-parameter is null.
-    static void calcDbIamgesAndFilesSize(const QString &path, QString *imagesSize, int *imageCount,
-                                         QString *filesSize, int *fileCount);
+    static void calcDbIamgesAndFilesSize(const QString &path, QString *imagesSize,
+                                         int *imageCount, QString *filesSize, int *fileCount);
     // Size of the image files (suffix in any case) at the top level of a
     // database's image folder; *imageCount, when given, gets their number
     // unless the database file is missing.
@@ -1357,8 +1358,8 @@ private:
     void showBackupError(const QString &text) const;
     // Copies image folder and database file into a fresh manual backup
     // folder named after base; false when anything failed.
-    bool makeManualBackup(const QString &dbPath, const QString &imageFolder, const QString &base,
-                          const QString &folder);
+    bool makeManualBackup(const QString &dbPath, const QString &imageFolder,
+                          const QString &base, const QString &folder);
     // Moves the generations of prefix up by one and drops the one numbered
     // kept - 1; false when generation 0 is still in place afterwards.
     static bool rotateGenerations(const QString &prefix, int kept);

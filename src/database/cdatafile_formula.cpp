@@ -889,10 +889,10 @@ void CDataFile::calcFormulas(const FormulaItems &next, const std::function<void(
                 const FormulaJobs::Job done = sent.front();
                 sent.pop_front();
                 storeFormulaResult(done.ld, done.idx, done.textMode, result);
-                // The helper counts its runs' time only: the pass's time
-                // ends the batch as well, and so does its bound; the runs
-                // sent ahead are dropped.
-                ended = formulaBudgetLeftMs() < 0 || pass.full;
+                // Past the bound, the runs sent ahead are dropped. (Once the
+                // pass's time is spent, no run is made: those sent, a part
+                // at most, come back stopped by the helper's count of it.)
+                ended = pass.full;
                 return !ended;
             },
             qMax<qint64>(0, formulaBudgetLeftMs()));
@@ -1007,8 +1007,15 @@ void CDataFile::runScriptOver(const QString &script, int size, const FormulaItem
     std::deque<Job> sent;
     bool outOfTime = false;
     bool exhausted = false; // next gave false: it is not asked again
+    bool ended = false; // done gave false
     scriptHost()->runMany(
         [&](ScriptHost::Run *run) {
+            // The helper counts its runs' time only: the pass's time ends
+            // the taking of items as well.
+            if (formulaBudgetLeftMs() < 0) {
+                outOfTime = true;
+                return false;
+            }
             Job job { FormulaItem(), false };
             if (!next(&job.item)) {
                 exhausted = true;
@@ -1047,26 +1054,11 @@ void CDataFile::runScriptOver(const QString &script, int size, const FormulaItem
             if (!run.skipped)
                 run.text = result.first.textForm();
             run.tooLong = result.first.tooLong;
-            if (!done(job.item, run))
-                return false;
-            // The helper counts its runs' time only; the pass's time ends
-            // the batch as well.
-            outOfTime = formulaBudgetLeftMs() < 0;
-            return !outOfTime;
+            ended = !done(job.item, run);
+            return !ended;
         },
         qMax<qint64>(0, budgetMs));
-    if (!outOfTime)
-        return;
-    // The runs sent ahead were dropped: they and the rest are skipped.
-    ScriptRunResult skipped;
-    skipped.failed = skipped.skipped = true;
-    skipped.number = std::numeric_limits<double>::quiet_NaN();
-    for (const Job &job : sent) {
-        ++m_formulaPass.skipped;
-        if (!done(job.item, skipped))
-            return;
-    }
-    if (!exhausted)
+    if (outOfTime && !exhausted && !ended)
         skipScriptRuns(next, done);
 }
 

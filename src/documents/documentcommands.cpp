@@ -588,8 +588,8 @@ bool DocumentCommands::unlockTemplate(const QString &path)
 {
     const QString absolute = QFileInfo(path).absoluteFilePath();
     CDataFile::sDBFile header;
-    if (!QFileInfo(absolute).isFile() || !readAccessMode(absolute, header) || header.accessMode == 0
-        || header.password.isEmpty() || isPasswordVerified(absolute))
+    if (!QFileInfo(absolute).isFile() || !readAccessMode(absolute, header)
+        || header.accessMode == 0 || header.password.isEmpty() || isPasswordVerified(absolute))
         return true;
     QString entered;
     if (!m_askPassword || !m_askPassword(absolute, entered))

@@ -53,7 +53,7 @@ public:
     {
         QString name;
         QString sourcePath; // copied when not empty
-        QByteArray bytes; // written otherwise
+        QByteArray bytes;   // written otherwise
         static TemplateFile fromBytes(const QString &name, const QByteArray &bytes)
         {
             return { name, QString(), bytes };

@@ -144,8 +144,7 @@ private slots:
         ws->OnOpenDoc(true);
         QCOMPARE(ws->dataFile()->cFileName, QFileInfo(path).fileName());
         QCOMPARE(ws->dataFile()->doc.lines.size(), 2);
-        QCOMPARE(prompts.sink.labels.contains(QStringLiteral("Updating Icons......")),
-                 version < 535);
+        QCOMPARE(prompts.sink.labels.contains(QStringLiteral("Updating Icons......")), version < 535);
         QVERIFY(!ws->dataFile()->modified);
         ws->settings()->setPrompts(installed);
     }

@@ -996,6 +996,9 @@ void tst_Formula::passBudgetSkipsTheRestAndTellsOnce()
         item->setSdtFormula(0, stored, QStringLiteral("r"));
     }
 
+    // The helper's start counts against the pass: started before it, the
+    // budget is the scripts' alone here.
+    f.run(QStringLiteral("0"));
     f.db.calcFormulaAll();
     // The first item used its own limit, the second what was left of the
     // budget: both were stopped, and give the failed value with their
@@ -1150,6 +1153,9 @@ void tst_Formula::passBudgetBoundsSlowScriptsRunTwice()
         item->setSdtFormula(1, stored, QStringLiteral("r"));
     }
 
+    // The helper's start counts against the pass: started before it, the
+    // budget is the scripts' alone here.
+    f.run(QStringLiteral("0"));
     f.db.calcFormulaAll();
     const auto result = [&](int j) { return f.formula(f.db.doc.lines.at(j), QStringLiteral("r")); };
     QCOMPARE(result(0).numberResult, 1.0);

@@ -436,9 +436,8 @@ private slots:
     {
         record(commands->hooks().runCategoryManager, QStringLiteral("manager"));
         commands->categoryManager();
-        QCOMPARE(calls,
-                 QStringList({ "pause", "manager", "views", "entry", "status Categories updated",
-                               "resume" }));
+        QCOMPARE(calls, QStringList({ "pause", "manager", "views", "entry",
+                                      "status Categories updated", "resume" }));
         QVERIFY(db->modified);
     }
 };
