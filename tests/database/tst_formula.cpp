@@ -1309,6 +1309,9 @@ void tst_Formula::passResultsAreBoundedAsAWhole()
     const qint64 before = ScriptWatchdog::residentBytes();
     f.db.calcFormulaAll();
     const qint64 grown = ScriptWatchdog::residentBytes() - before;
+    // The 32 MB the bound allows, and what is in flight; unbounded, the
+    // results alone would take 600 MB.
+    QVERIFY2(grown < qint64(160) << 20, qPrintable(QString::number(grown >> 20)));
     const QString error = DF::formulaPassFullMessage(DF::defaultFormulaPassResultChars);
     for (int j = 0; j < items; ++j) {
         const DF::SDTFormula result = f.formula(f.db.doc.lines.at(j), QStringLiteral("r"));
@@ -1329,9 +1332,6 @@ void tst_Formula::passResultsAreBoundedAsAWhole()
     } else {
         QCOMPARE(f.prompts.messages, QStringList());
     }
-    // The 32 MB the bound allows, and what is in flight; unbounded, the
-    // results alone would take 600 MB.
-    QVERIFY2(grown < qint64(160) << 20, qPrintable(QString::number(grown >> 20)));
 }
 
 // An event served while a pass waits for its helper (what a database
