@@ -555,10 +555,11 @@ bool scriptRunnerRun(const DF &db, const DF::slinedata *ld, int id, int size, co
     return textMode;
 }
 
-// About what a run takes to send: its script and its texts.
+// About what the texts of a run's globals take to send. (The script is one
+// of the few a pass runs for every item.)
 qint64 runBytes(const ScriptHost::Run &run)
 {
-    qint64 bytes = 2 * qint64(run.script.size());
+    qint64 bytes = 0;
     for (const ScriptHost::Global &global : run.globals)
         bytes += 2 * qint64(global.value.text.size());
     return bytes;
