@@ -1,4 +1,5 @@
 #include "cdatafile.h"
+#include "databaselog.h"
 
 #include "categoryvalueindex.h"
 
@@ -75,8 +76,14 @@ void CDataFile::releaseRecords()
     }
 }
 
-void CDataFile::clearDoc()
+bool CDataFile::clearDoc()
 {
+    // Formulas waiting for their helper serve events; one that closes the
+    // database would free the records they are computing.
+    if (formulasRunning()) {
+        qCWarning(lcDatabase) << "the database is not cleared while its formulas run";
+        return false;
+    }
     releaseRecords();
     doc.filters.clear();
     for (slinedata *record : doc.lines) {
@@ -121,6 +128,7 @@ void CDataFile::clearDoc()
     if (m_scriptHost)
         m_scriptHost->reset();
     m_engineFields.reset();
+    return true;
 }
 
 // ---- Records --------------------------------------------------------------

@@ -662,8 +662,10 @@ public:
     static void freeDataLine(slinedata *record);
 
     // Empties the database: records, definitions, filters, settings, the
-    // image store, and gives formulas a fresh engine.
-    void clearDoc();
+    // image store, and gives formulas a fresh engine. Refused while formulas
+    // run (an event served during their wait): their records must stay.
+    // False when refused; nothing changed then.
+    bool clearDoc();
     // Fills an empty record with one default value per field definition and
     // gives it the next record id.
     void construcDataLine(slinedata *record);
@@ -739,14 +741,25 @@ private:
     struct FormulaPassState
     {
         int depth = 0;
-        qint64 usedNs = 0; // time spent in formulas so far
+        // Time the pass's batches took, from their start to their end: the
+        // helper's runs and the program's work on them (making the runs,
+        // taking the results in).
+        qint64 usedNs = 0;
+        int batches = 0; // formula batches under way, nested
+        qint64 batchStartNs = 0; // monotonic start of the outermost one
         bool spent = false; // the budget ran out: the rest is skipped
         QString stoppedField; // title of the first formula that was stopped
         int skipped = 0; // results not computed: skipped or cut short by the budget
+        qint64 keptChars = 0; // characters of the result texts stored
+        bool full = false; // a result did not fit: the rest get the error
+        int overBound = 0; // results that show the error of the bound
     };
     FormulaPassState m_formulaPass;
-    // What is left of the current pass's budget for the next batch: 0
-    // outside a pass (no budget), -1 when it is spent.
+    // A formula batch (calcFormulas, runScriptOver): a pass of its own or
+    // a part of the one under way, whose time it counts.
+    class FormulaBatch;
+    // What is left of the current pass's budget: 0 outside a pass (no
+    // budget), -1 when it is spent.
     qint64 formulaBudgetLeftMs();
     // The fields whose globals a Formula field's run sets, after taking in
     // what script names (cdatafile_formula.cpp); dropped with the engine.
@@ -802,10 +815,24 @@ public:
     // results they had (as read from the file).
     static constexpr int defaultFormulaPassBudgetMs = 10000;
     int formulaPassBudgetMs = defaultFormulaPassBudgetMs;
+    // Most characters that the Formula results stored by one pass may hold
+    // together (each result holds at most ScriptHostProtocol::maxResultChars).
+    // A result that does not fit, and every one after it in the pass, is not
+    // stored: its field shows formulaPassFullMessage() (NaN as its number);
+    // the runs after it are not made.
+    static constexpr qint64 defaultFormulaPassResultChars = qint64(16) << 20;
+    qint64 formulaPassResultChars = defaultFormulaPassResultChars;
+    static QString formulaPassFullMessage(qint64 chars);
+
+    // Whether formulas run: a pass or a batch of runs is under way, whose
+    // records must stay. clearDoc and a load are refused meanwhile.
+    bool formulasRunning() const { return m_formulaPass.depth > 0; }
 
     // Marks a pass over every item for as long as it lives. Nested passes
-    // join the outermost one. When the pass ends and a formula was stopped
-    // in it, the user is told once, through the prompt interface, which one.
+    // join the outermost one; every batch of formula runs is in one (a
+    // recalculation of one item too). When the pass ends and a formula was
+    // stopped in it, or results were not computed or did not fit, the user
+    // is told once, through the prompt interface.
     class FormulaPass
     {
     public:
@@ -891,10 +918,9 @@ private:
     // title names the formula to the user if it was stopped.
     FormulaRun settleFormulaRun(const ScriptResult &result, bool skipped, bool budgetLimited,
                                 const QString &title);
-    // The same for a batch's result, whose time counts against the pass.
-    FormulaRun settleBatchRun(qint64 elapsedNs, const ScriptResult &first, bool skipped,
-                              bool budgetLimited, const QString &title);
     void storeFormulaResult(slinedata *ld, int idx, bool textMode, const ScriptHostResult &result);
+    bool keepResultChars(qint64 chars);
+    void storeOverBound(slinedata *ld, int idx, bool textMode);
     void skipScriptRuns(const FormulaItems &next, const ScriptRunDone &done);
 
 public:
@@ -979,7 +1005,7 @@ public:
     // offered through the prompt interface and, when accepted, put in place
     // at path and loaded. A restore over path that was interrupted is
     // settled first (settleRestore). Only a regular file is opened. -1 when
-    // there is nothing to load.
+    // there is nothing to load, -2 while the open database's formulas run.
     int loadFromFile(const QString &path, ProgressSink *progress = nullptr);
     // A whole read of a database file on a thread of its own, started before
     // the file's open asks for it (the file handed over at start is read
@@ -1006,9 +1032,9 @@ public:
     // libraries that replace a database report here too).
     static void fileStep(const QString &step);
     // Reads a database file. Returns 0 (loaded), -1 (not a database file, an
-    // unsupported old version, or damaged) or -1000 (written by a newer
-    // program). The file is read completely before anything changes: on any
-    // error the open database is left exactly as it was. A light object
+    // unsupported old version, or damaged), -2 (the open database's formulas
+    // run: it stays) or -1000 (written by a newer program). The file is read completely before
+    // anything changes: on any error the open database is left exactly as it was. A light object
     // reads the header part only. progress may be null.
     int load(QDataStream &in, const QString &folder, const QString &path,
              ProgressSink *progress);

@@ -629,6 +629,11 @@ bool hasFormulaFields(const QVector<CDataFile::sdtype> &header)
 int CDataFile::load(QDataStream &in, const QString &folder, const QString &path,
                     ProgressSink *progress)
 {
+    // An event served while the formulas wait must not free their records.
+    if (formulasRunning() && !light) {
+        qCWarning(lcDatabase) << "not loaded while the formulas run:" << path;
+        return loadWhileFormulasRun;
+    }
     in.setVersion(streamVersion);
     if (progress)
         progress->setValue(0);
@@ -1050,6 +1055,10 @@ void CDataFile::offerReadAhead(std::shared_ptr<ReadAhead> read)
 
 int CDataFile::loadFromFile(const QString &path, ProgressSink *progress)
 {
+    if (formulasRunning() && !light) {
+        qCWarning(lcDatabase) << "not loaded while the formulas run:" << path;
+        return loadWhileFormulasRun;
+    }
     std::shared_ptr<ReadAhead> ahead = std::move(m_readAhead);
     settleAndTell(path);
     const QFileInfo info(path);

@@ -12,6 +12,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <ctime>
 #include <deque>
@@ -554,6 +555,19 @@ bool scriptRunnerRun(const DF &db, const DF::slinedata *ld, int id, int size, co
     return textMode;
 }
 
+// About what the texts of a run's globals take to send. (The script is one
+// of the few a pass runs for every item.)
+qint64 runBytes(const ScriptHost::Run &run)
+{
+    qint64 bytes = 0;
+    for (const ScriptHost::Global &global : run.globals)
+        bytes += 2 * qint64(global.value.text.size());
+    return bytes;
+}
+
+// The runs of a pass go to the helper in parts of about this many bytes.
+constexpr qint64 formulaPartBytes = qint64(8) << 20;
+
 bool hasFormulaField(const QVector<DF::sdtype> &header)
 {
     return std::any_of(header.cbegin(), header.cend(),
@@ -566,8 +580,10 @@ CDataFile::FormulaPass::FormulaPass(CDataFile *db)
     : m_db(db)
 {
     FormulaPassState &pass = m_db->m_formulaPass;
-    if (pass.depth++ == 0)
-        pass = FormulaPassState { 1, 0, false, QString(), 0 };
+    if (pass.depth++ == 0) {
+        pass = FormulaPassState();
+        pass.depth = 1;
+    }
     if (passesOnThread++ == 0)
         currentPass = ++lastPass;
 }
@@ -577,7 +593,8 @@ CDataFile::FormulaPass::~FormulaPass()
     FormulaPassState &pass = m_db->m_formulaPass;
     if (--passesOnThread == 0)
         currentPass = 0;
-    if (--pass.depth > 0 || (pass.stoppedField.isNull() && pass.skipped == 0))
+    if (--pass.depth > 0
+        || (pass.stoppedField.isNull() && pass.skipped == 0 && pass.overBound == 0))
         return;
     QStringList text;
     if (!pass.stoppedField.isNull()) {
@@ -590,8 +607,14 @@ CDataFile::FormulaPass::~FormulaPass()
                                                   "not computed and keep their previous values."))
                     .arg(pass.skipped);
     }
-    pass.stoppedField = QString();
-    pass.skipped = 0;
+    if (pass.overBound > 0) {
+        text << StaticTranslate::t(QStringLiteral("%1 results did not fit in the %2 characters "
+                                                  "that the results of one recalculation may "
+                                                  "hold together and show an error instead."))
+                    .arg(pass.overBound)
+                    .arg(m_db->formulaPassResultChars);
+    }
+    pass = FormulaPassState();
     m_db->userPrompts()->showInfoMessageBox(StaticTranslate::t(QStringLiteral("Formula")),
                                             text.join(QLatin1Char(' ')));
 }
@@ -609,12 +632,63 @@ void CDataFile::calcFormulaAll()
     });
 }
 
+namespace {
+
+qint64 monotonicNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+} // namespace
+
+// A batch of formula runs joins the pass under way, or is one of its own,
+// and counts its whole time against the pass's budget: the helper's runs
+// and what the program does with them (the globals it makes, the results it
+// converts and stores, the texts it takes in). Nested batches (run by an
+// event served while one waits) count within the outermost.
+class CDataFile::FormulaBatch
+{
+public:
+    explicit FormulaBatch(CDataFile *db)
+        : m_pass(db)
+        , m_state(db->m_formulaPass)
+    {
+        if (m_state.batches++ == 0)
+            m_state.batchStartNs = monotonicNs();
+    }
+    ~FormulaBatch()
+    {
+        if (--m_state.batches == 0)
+            m_state.usedNs += monotonicNs() - m_state.batchStartNs;
+    }
+    FormulaBatch(const FormulaBatch &) = delete;
+    FormulaBatch &operator=(const FormulaBatch &) = delete;
+
+private:
+    const FormulaPass m_pass;
+    FormulaPassState &m_state;
+};
+
+QString CDataFile::formulaPassFullMessage(qint64 chars)
+{
+    return StaticTranslate::t(QStringLiteral("RangeError: the results of this recalculation are "
+                                             "longer than %1 characters together"))
+        .arg(chars);
+}
+
 qint64 CDataFile::formulaBudgetLeftMs()
 {
     FormulaPassState &pass = m_formulaPass;
     if (pass.depth == 0)
         return 0;
-    const qint64 leftMs = formulaPassBudgetMs - pass.usedNs / 1000000;
+    if (pass.spent)
+        return -1;
+    qint64 usedNs = pass.usedNs;
+    if (pass.batches > 0)
+        usedNs += monotonicNs() - pass.batchStartNs;
+    const qint64 leftMs = formulaPassBudgetMs - usedNs / 1000000;
     if (leftMs <= 0)
         pass.spent = true;
     return pass.spent ? -1 : leftMs;
@@ -650,15 +724,6 @@ CDataFile::FormulaRun CDataFile::settleFormulaRun(const ScriptResult &result, bo
         break;
     }
     return FormulaRun::OutOfMemory;
-}
-
-CDataFile::FormulaRun CDataFile::settleBatchRun(qint64 elapsedNs, const ScriptResult &first,
-                                                bool skipped, bool budgetLimited,
-                                                const QString &title)
-{
-    if (m_formulaPass.depth > 0)
-        m_formulaPass.usedNs += elapsedNs;
-    return settleFormulaRun(first, skipped, budgetLimited, title);
 }
 
 void CDataFile::calcFormula(slinedata *ld, int id)
@@ -744,8 +809,10 @@ private:
         for (;;) {
             if (!m_haveItem) {
                 m_item = DF::FormulaItem();
-                if (!m_next(&m_item))
+                if (m_ended || !m_next(&m_item)) {
+                    m_ended = true;
                     return false;
+                }
                 m_haveItem = true;
                 m_fieldAt = 0;
                 if (m_progress)
@@ -766,6 +833,7 @@ private:
     QVector<int> m_fields;
     DF::FormulaItem m_item;
     bool m_haveItem = false;
+    bool m_ended = false; // next gave false: it is not asked again
     int m_fieldAt = 0;
     int m_items = 0;
 };
@@ -776,48 +844,100 @@ void CDataFile::calcFormulas(const FormulaItems &next, const std::function<void(
 {
     if (!hasFormulaField(doc.docHeader))
         return;
-    // A pass that has spent its budget leaves the items as they are.
-    const qint64 budgetMs = formulaBudgetLeftMs();
+    const FormulaBatch batch(this);
     FormulaPassState &pass = m_formulaPass;
-    const bool inPass = pass.depth > 0;
     FormulaJobs jobs(*this, next, progress);
     const auto nextJob = [&](FormulaJobs::Job *job) {
         while (jobs.next(job)) {
-            if (budgetMs >= 0 && !(inPass && pass.spent))
+            if (formulaBudgetLeftMs() < 0) {
+                ++pass.skipped;
+            } else if (pass.full) {
+                // Past the bound of the pass's results: not run at all.
+                storeOverBound(job->ld, job->idx, job->textMode);
+            } else {
                 return true;
-            ++pass.skipped;
+            }
         }
         return false;
     };
     // Nothing to run (every item skipped, or none): no helper is started.
-    FormulaJobs::Job first;
-    if (!nextJob(&first))
-        return;
-    bool firstTaken = false;
+    FormulaJobs::Job job;
+    bool haveJob = nextJob(&job);
     // The runs sent, waiting for their results (which come in order).
     std::deque<FormulaJobs::Job> sent;
-    scriptHost()->runMany(
-        [&](ScriptHost::Run *run) {
-            FormulaJobs::Job job = first;
-            if (firstTaken && !nextJob(&job))
-                return false;
-            firstTaken = true;
-            const sdtype &def = doc.docHeader.at(job.idx);
-            QString script = job.ld->getFormulaValue(job.idx, def.id);
-            if (script.isEmpty())
-                script = def.values.value(0);
-            formulaFieldRun(*this, job.ld, job.id, script, engineFields(script), job.textMode,
-                            formulaTimeoutMs, run);
-            sent.push_back(job);
-            return true;
-        },
-        [&](ScriptHost::Result &result) {
-            const FormulaJobs::Job job = sent.front();
-            sent.pop_front();
-            storeFormulaResult(job.ld, job.idx, job.textMode, result);
-            return true;
-        },
-        qMax<qint64>(0, budgetMs));
+    bool ended = false;
+    while (haveJob && !ended) {
+        // The helper is sent runs far ahead of their results. Runs that
+        // carry long texts go in parts of a bounded size, so that what is
+        // sent ahead when the pass's time runs out is little.
+        qint64 partBytes = 0;
+        scriptHost()->runMany(
+            [&](ScriptHost::Run *run) {
+                if (!haveJob || partBytes >= formulaPartBytes)
+                    return false;
+                const sdtype &def = doc.docHeader.at(job.idx);
+                QString script = job.ld->getFormulaValue(job.idx, def.id);
+                if (script.isEmpty())
+                    script = def.values.value(0);
+                formulaFieldRun(*this, job.ld, job.id, script, engineFields(script), job.textMode,
+                                formulaTimeoutMs, run);
+                partBytes += runBytes(*run);
+                sent.push_back(job);
+                haveJob = nextJob(&job);
+                return true;
+            },
+            [&](ScriptHost::Result &result) {
+                const FormulaJobs::Job done = sent.front();
+                sent.pop_front();
+                storeFormulaResult(done.ld, done.idx, done.textMode, result);
+                // Past the bound, the runs sent ahead are dropped. (Once the
+                // pass's time is spent, no run is made: those sent, a part
+                // at most, come back stopped by the helper's count of it.)
+                ended = pass.full;
+                return !ended;
+            },
+            qMax<qint64>(0, formulaBudgetLeftMs()));
+        ended = ended || formulaBudgetLeftMs() < 0;
+    }
+    // What the batch did not take in is not computed, or past the bound.
+    if (haveJob)
+        sent.push_back(job);
+    for (const FormulaJobs::Job &rest : sent) {
+        if (formulaBudgetLeftMs() >= 0 && pass.full)
+            storeOverBound(rest.ld, rest.idx, rest.textMode);
+        else
+            ++pass.skipped;
+    }
+    while (nextJob(&job)) { }
+}
+
+// An item's Formula field past the bound of the pass's results: the error
+// in place of the result, in either mode.
+void CDataFile::storeOverBound(slinedata *ld, int idx, bool textMode)
+{
+    const sdtype &def = doc.docHeader.at(idx);
+    SDTFormula value = ld->getSdtFormula(idx, def.id);
+    const QString error = formulaPassFullMessage(formulaPassResultChars);
+    if (textMode) {
+        value.textResult2 = error;
+    } else {
+        value.numberResult = std::numeric_limits<double>::quiet_NaN();
+        value.textResult = error;
+    }
+    ld->setSdtFormula(idx, value, def.id);
+    m_formulaPass.full = true;
+    ++m_formulaPass.overBound;
+}
+
+// Whether chars more characters of results fit in what the pass may keep;
+// they are counted when they do.
+bool CDataFile::keepResultChars(qint64 chars)
+{
+    FormulaPassState &pass = m_formulaPass;
+    if (pass.full || pass.keptChars + chars > formulaPassResultChars)
+        return false;
+    pass.keptChars += chars;
+    return true;
 }
 
 // Stores what a Formula field's run gave in its item: in text mode the
@@ -828,12 +948,15 @@ void CDataFile::storeFormulaResult(slinedata *ld, int idx, bool textMode,
 {
     const sdtype &def = doc.docHeader.at(idx);
     const QString title = def.title.isEmpty() ? def.id : def.title;
-    FormulaRun how = settleBatchRun(result.elapsedNs, result.first, result.skipped,
-                                    result.budgetLimited, title);
+    FormulaRun how = settleFormulaRun(result.first, result.skipped, result.budgetLimited, title);
     if (how == FormulaRun::Skipped)
         return;
     SDTFormula value = ld->getSdtFormula(idx, def.id);
     if (textMode) {
+        if (!keepResultChars(result.first.text.size())) {
+            storeOverBound(ld, idx, textMode);
+            return;
+        }
         value.textResult2 = result.first.text;
         ld->setSdtFormula(idx, value, def.id);
         return;
@@ -842,6 +965,10 @@ void CDataFile::storeFormulaResult(slinedata *ld, int idx, bool textMode,
     value.textResult = QLatin1String("");
     if (how != FormulaRun::Finished || !result.hasSecond) {
         // A second run would only fail again.
+        if (!keepResultChars(result.first.text.size())) {
+            storeOverBound(ld, idx, textMode);
+            return;
+        }
         value.textResult = result.first.text;
         ld->setSdtFormula(idx, value, def.id);
         return;
@@ -851,14 +978,20 @@ void CDataFile::storeFormulaResult(slinedata *ld, int idx, bool textMode,
     if (how == FormulaRun::Skipped)
         return;
     QString text;
-    if (!ScriptNumber::resultReadsAsFloat(result.second, &text))
+    if (!ScriptNumber::resultReadsAsFloat(result.second, &text)) {
+        if (!keepResultChars(text.size())) {
+            storeOverBound(ld, idx, textMode);
+            return;
+        }
         value.textResult = text;
+    }
     ld->setSdtFormula(idx, value, def.id);
 }
 
 void CDataFile::runScriptOver(const QString &script, int size, const FormulaItems &next,
                               const ScriptRunDone &done, bool endAtFirstError)
 {
+    const FormulaBatch batch(this);
     const qint64 budgetMs = formulaBudgetLeftMs();
     if (budgetMs < 0) {
         skipScriptRuns(next, done);
@@ -873,11 +1006,22 @@ void CDataFile::runScriptOver(const QString &script, int size, const FormulaItem
         bool textMode;
     };
     std::deque<Job> sent;
+    bool outOfTime = false;
+    bool exhausted = false; // next gave false: it is not asked again
+    bool ended = false; // done gave false
     scriptHost()->runMany(
         [&](ScriptHost::Run *run) {
-            Job job { FormulaItem(), false };
-            if (!next(&job.item))
+            // The helper counts its runs' time only: the pass's time ends
+            // the taking of items as well.
+            if (formulaBudgetLeftMs() < 0) {
+                outOfTime = true;
                 return false;
+            }
+            Job job { FormulaItem(), false };
+            if (!next(&job.item)) {
+                exhausted = true;
+                return false;
+            }
             if (!job.item.ld) {
                 // Runs with no globals of an item: a run all the same, as
                 // an item without fields would be.
@@ -900,8 +1044,8 @@ void CDataFile::runScriptOver(const QString &script, int size, const FormulaItem
         [&](ScriptHost::Result &result) {
             const Job job = sent.front();
             sent.pop_front();
-            const FormulaRun how = settleBatchRun(result.elapsedNs, result.first, result.skipped,
-                                                  result.budgetLimited, title);
+            const FormulaRun how
+                = settleFormulaRun(result.first, result.skipped, result.budgetLimited, title);
             ScriptRunResult run;
             run.textMode = job.textMode;
             run.failed = how != FormulaRun::Finished;
@@ -911,9 +1055,12 @@ void CDataFile::runScriptOver(const QString &script, int size, const FormulaItem
             if (!run.skipped)
                 run.text = result.first.textForm();
             run.tooLong = result.first.tooLong;
-            return done(job.item, run);
+            ended = !done(job.item, run);
+            return !ended;
         },
         qMax<qint64>(0, budgetMs));
+    if (outOfTime && !exhausted && !ended)
+        skipScriptRuns(next, done);
 }
 
 // Hands every item of a batch on as skipped: the pass has no time left.

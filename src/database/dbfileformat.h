@@ -23,6 +23,9 @@ const char *magic();
 constexpr int loadOk = 0;
 constexpr int loadNotDatabase = -1;
 constexpr int loadNewerVersion = -1000;
+// The open database's formulas run (an event served during their wait):
+// it cannot be replaced now.
+constexpr int loadWhileFormulasRun = -2;
 
 // Place of a field in the single preview layout of files of version 513 and
 // older, which stored none: false when the identifier is not one of the

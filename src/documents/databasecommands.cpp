@@ -224,21 +224,19 @@ void DatabaseCommands::refreshAll()
                              << "== NULL";
         return;
     }
+    // An autosave or a queued open while the formulas are recomputed would
+    // write or drop a database half recomputed.
+    call(m_hooks.pauseAutosave);
     m_pStorage->fullRemoveCahce();
-    const CDataFile::RecordList &lines = m_pDataFile->doc.lines;
-    int next = 0;
-    m_pDataFile->calcFormulas([&](CDataFile::FormulaItem *item) {
-        if (next >= lines.size())
-            return false;
-        item->ld = lines.at(next);
-        item->id = next++;
-        return true;
-    });
+    // One pass, as an open: its time budget, and one message of what was
+    // stopped or not computed.
+    m_pDataFile->calcFormulaAll();
     call(m_hooks.refreshStatistics);
     changeStructure(true);
     const bool selected = m_hooks.selectFirstItem && m_hooks.selectFirstItem();
     if (!selected)
         call(m_hooks.clearCurrentCell);
+    call(m_hooks.resumeAutosave);
 }
 
 QString DatabaseCommands::templateWarning()

@@ -127,8 +127,9 @@ public:
     int imagesTrash();
     // Files in database: makes the user-files folder and shows it.
     void showUserFiles();
-    // Refresh DB: thumbnail cache purge, formula recalculation, statistics
-    // and a full redisplay through changeStructure(true).
+    // Refresh DB: thumbnail cache purge, formula recalculation (one pass,
+    // as an open), statistics and a full redisplay through
+    // changeStructure(true), with autosave paused throughout.
     void refreshAll();
 
     // The question of the trash command for count pictures.

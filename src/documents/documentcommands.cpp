@@ -220,6 +220,8 @@ DocumentCommands::LoadResult DocumentCommands::loadDocument(const QString &path,
             }
             if (code == -1000)
                 result = LoadResult::Newer;
+            else if (code == -2)
+                result = LoadResult::FormulasRunning;
             else if (code != 0)
                 result
                     = QFileInfo(absolute).isFile() ? LoadResult::Refused : LoadResult::CannotOpen;
@@ -252,6 +254,10 @@ DocumentCommands::LoadResult DocumentCommands::loadDocument(const QString &path,
         break;
     case LoadResult::Refused:
         reportError(tr_("This file is not a database of this program, or it is damaged."));
+        break;
+    case LoadResult::FormulasRunning:
+        reportError(tr_("Another database cannot be opened while the formulas of this one are "
+                        "being computed. Please open it again once they are done."));
         break;
     case LoadResult::PasswordRefused:
         break;

@@ -82,6 +82,7 @@ public:
         Refused, // not a database, unsupported or damaged (-1)
         Newer, // written by a newer program (-1000)
         PasswordRefused, // protected, and the password was not given
+        FormulasRunning, // the open database's formulas run: it stays (-2)
     };
 
     enum class PasswordResult { Changed, Mismatch, WrongOld, NotStored };

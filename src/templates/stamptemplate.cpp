@@ -88,7 +88,9 @@ QVector<QString> valuesOf(const QString &id)
 void build(CDataFile &db, const QString &collectionName, const QImage &icon,
            const QString &imageFolder)
 {
-    db.clearDoc();
+    // Refused while the open database's formulas run: it stays as it is.
+    if (!db.clearDoc())
+        return;
     db.doc.docName = collectionName;
     db.doc.icon = icon.isNull() ? QImage(imageFolder + QStringLiteral("ctstamp06.png")) : icon;
     db.doc.forms.append(

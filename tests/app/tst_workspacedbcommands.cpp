@@ -45,6 +45,22 @@ QByteArray olderFormatFile(int version)
     return f.bytes();
 }
 
+// Records each message box, and how many saves had been made when it came.
+class MessagePrompts : public RecordingPrompts
+{
+public:
+    int showInfoMessageBox(const QString &, const QString &text) override
+    {
+        messages.append(text);
+        savesAtMessage.append(*saves);
+        return 0;
+    }
+
+    const int *saves = nullptr;
+    QStringList messages;
+    QList<int> savesAtMessage;
+};
+
 } // namespace
 
 // The workspace's database commands reach their dialogs and message boxes,
@@ -131,6 +147,56 @@ private slots:
         QCOMPARE(prompts.sink.labels.contains(QStringLiteral("Updating Icons......")), version < 535);
         QVERIFY(!ws->dataFile()->modified);
         ws->settings()->setPrompts(installed);
+    }
+
+    // Refresh DB recomputes the formulas as an open does: one pass within
+    // its time budget, with one message of what was stopped and not
+    // computed, and no autosave while it runs (the autosave timer fires
+    // while the pass waits for its formulas).
+    void refreshIsOneFormulaPassWithAutosaveHeld()
+    {
+        CVirerezuz ws;
+        CDataFile *db = ws.dataFile();
+        db->cFilePath = m_home->path();
+        db->cFileName = QStringLiteral("loops.skn");
+        CDataFile::sdtype field;
+        field.type = CDataFile::TypeFormula;
+        field.id = QStringLiteral("r");
+        field.title = QStringLiteral("Spin");
+        field.values = { QStringLiteral("while (true) {}") };
+        db->doc.docHeader.append(field);
+        db->construcDataLine(db->doc.defLine);
+        for (int j = 0; j < 40; ++j) {
+            auto *item = new CDataFile::slinedata;
+            db->construcDataLine(item);
+            db->doc.lines.append(item);
+        }
+        db->formulaTimeoutMs = 300;
+        db->formulaPassBudgetMs = 1000;
+        db->modified = true;
+        int saves = 0;
+        ws.setSaveCommand([&saves] {
+            ++saves;
+            return true;
+        });
+        MessagePrompts prompts;
+        prompts.saves = &saves;
+        UserPrompts *installed = ws.settings()->prompts();
+        ws.settings()->setPrompts(&prompts);
+        ws.startTmr();
+        ws.autosaveTimer()->start(20);
+
+        ws.OnRefreshAll();
+        ws.settings()->setPrompts(installed);
+        QCOMPARE(prompts.messages.size(), 1);
+        QVERIFY2(prompts.messages.first().contains(QLatin1String("\"Spin\" took too long"))
+                     && prompts.messages.first().contains(QLatin1String("were not computed")),
+                 qPrintable(prompts.messages.first()));
+        QCOMPARE(prompts.savesAtMessage, QList<int>({ 0 }));
+        // Items past the budget keep what they held.
+        const CDataFile::SDTFormula last
+            = db->doc.lines.last()->getSdtFormula(0, QStringLiteral("r"));
+        QVERIFY(!last.textResult.contains(QLatin1String("stopped")));
     }
 
     void itemMenuEntriesFollowTheSlots()

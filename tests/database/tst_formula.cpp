@@ -228,7 +228,11 @@ private slots:
     void formulaCallingAnotherFormulasFunctionSeesItsItem();
     void passBudgetBoundsSlowScriptsRunTwice();
     void loadOfEndlessLoopsIsBoundedByBudget();
-    void runOutsidePassHasOnlyItsOwnLimit();
+    void oneItemRecalculationIsAPass();
+    void passTimeCountsTheProgramsWork();
+    void passResultsAreBoundedAsAWhole_data();
+    void passResultsAreBoundedAsAWhole();
+    void databaseIsNotClearedUnderAPass();
     void hostileResultEndsAtTheWatchdog_data();
     void hostileResultEndsAtTheWatchdog();
     void nestedRunKeepsTheOuterLimit_data();
@@ -992,6 +996,9 @@ void tst_Formula::passBudgetSkipsTheRestAndTellsOnce()
         item->setSdtFormula(0, stored, QStringLiteral("r"));
     }
 
+    // The helper's start counts against the pass: started before it, the
+    // budget is the scripts' alone here.
+    f.run(QStringLiteral("0"));
     f.db.calcFormulaAll();
     // The first item used its own limit, the second what was left of the
     // budget: both were stopped, and give the failed value with their
@@ -1147,6 +1154,9 @@ void tst_Formula::passBudgetBoundsSlowScriptsRunTwice()
         item->setSdtFormula(1, stored, QStringLiteral("r"));
     }
 
+    // The helper's start counts against the pass: started before it, the
+    // budget is the scripts' alone here.
+    f.run(QStringLiteral("0"));
     f.db.calcFormulaAll();
     const auto result = [&](int j) { return f.formula(f.db.doc.lines.at(j), QStringLiteral("r")); };
     QCOMPARE(result(0).numberResult, 1.0);
@@ -1198,23 +1208,164 @@ void tst_Formula::loadOfEndlessLoopsIsBoundedByBudget()
              qPrintable(f.prompts.messages.first()));
 }
 
-void tst_Formula::runOutsidePassHasOnlyItsOwnLimit()
+// The entry dialog recalculates one item: a pass of its own, so an item
+// whose many Formula fields run to their limits is bounded by the budget,
+// and the user is told.
+void tst_Formula::oneItemRecalculationIsAPass()
+{
+    FormulaDb f({ { DF::TypeFormula, QStringLiteral("a") },
+                  { DF::TypeFormula, QStringLiteral("b") },
+                  { DF::TypeFormula, QStringLiteral("c") },
+                  { DF::TypeFormula, QStringLiteral("d") } });
+    for (int i = 0; i < 4; ++i)
+        f.db.doc.docHeader[i].values = { QStringLiteral("while (true) {}") };
+    f.db.formulaTimeoutMs = 300;
+    f.db.formulaPassBudgetMs = 500;
+    DF::slinedata *item = f.addItem();
+    for (const QString id : { "c", "d" }) {
+        DF::SDTFormula stored = f.formula(item, id);
+        stored.numberResult = 7;
+        item->setSdtFormula(f.index(id), stored, id);
+    }
+    f.run(QStringLiteral("0"));
+    f.db.calcFormula(item, 0);
+    // Stopped at its own limit; the budget then stops or skips the second,
+    // and the last ones are not run.
+    QCOMPARE(f.formula(item, QStringLiteral("a")).textResult,
+             QStringLiteral("Error: ") + ScriptWatchdog::stoppedMessage(300));
+    QCOMPARE(f.formula(item, QStringLiteral("c")).numberResult, 7.0);
+    QCOMPARE(f.formula(item, QStringLiteral("d")).numberResult, 7.0);
+    QCOMPARE(f.prompts.messages.size(), 1);
+    QVERIFY2(f.prompts.messages.first().contains(QLatin1String("\"a\" took too long"))
+                 && f.prompts.messages.first().contains(QLatin1String("were not computed")),
+             qPrintable(f.prompts.messages.first()));
+
+    // A quick recalculation of the item says nothing.
+    item->setFormulaValue(0, QStringLiteral("4 + 1"), QStringLiteral("a"));
+    f.db.calcFormula(item, 0, 0);
+    QCOMPARE(f.formula(item, QStringLiteral("a")).numberResult, 5.0);
+    QCOMPARE(f.prompts.messages.size(), 1);
+}
+
+// The budget bounds the pass's whole time, not only its scripts': here
+// nearly all of it goes to handing each item's long text to the helper.
+void tst_Formula::passTimeCountsTheProgramsWork()
+{
+    FormulaDb f(
+        { { DF::TypeString, QStringLiteral("s") }, { DF::TypeFormula, QStringLiteral("r") } });
+    f.db.doc.docHeader[1].values = { QStringLiteral("f_s.length") };
+    const int budgetMs = 300;
+    f.db.formulaPassBudgetMs = budgetMs;
+    // One text, shared by every item: 2 GB to hand over, 2 MB held.
+    const QString text(1 << 16, QLatin1Char('x'));
+    for (int j = 0; j < 10000; ++j) {
+        DF::slinedata *item = f.addItem();
+        item->setStringValue(0, text, DF::TypeString, QStringLiteral("s"));
+        DF::SDTFormula stored = f.formula(item, QStringLiteral("r"));
+        stored.numberResult = -1;
+        item->setSdtFormula(1, stored, QStringLiteral("r"));
+    }
+    QElapsedTimer clock;
+    clock.start();
+    f.db.calcFormulaAll();
+    const qint64 tookMs = clock.elapsed();
+    QCOMPARE(f.formula(f.db.doc.lines.first(), QStringLiteral("r")).numberResult,
+             double(text.size()));
+    QCOMPARE(f.formula(f.db.doc.lines.last(), QStringLiteral("r")).numberResult, -1.0);
+    QCOMPARE(f.prompts.messages.size(), 1);
+    QVERIFY2(f.prompts.messages.first().contains(QLatin1String("results were not computed")),
+             qPrintable(f.prompts.messages.first()));
+    // The helper's start, one item's hand-over and the results in flight.
+    QVERIFY2(tookMs < budgetMs + TestSupport::eventWait(500), qPrintable(QString::number(tookMs)));
+}
+
+void tst_Formula::passResultsAreBoundedAsAWhole_data()
+{
+    QTest::addColumn<bool>("textMode");
+    QTest::addColumn<int>("items");
+    // The results of 16 items of the longest length fill the bound exactly.
+    const int fill = int(DF::defaultFormulaPassResultChars / ScriptHostProtocol::maxResultChars);
+    QTest::newRow("text mode, at the bound") << true << fill;
+    QTest::newRow("text mode, past the bound") << true << 300;
+    QTest::newRow("number mode, at the bound") << false << fill;
+    QTest::newRow("number mode, past the bound") << false << 300;
+}
+
+// What the results of one pass hold together is bounded: the items past the
+// bound show its error (the runs after it are not even made), the program
+// does not grow with the items, and the message says how many did not fit.
+void tst_Formula::passResultsAreBoundedAsAWhole()
+{
+    QFETCH(bool, textMode);
+    QFETCH(int, items);
+    const int fill = int(DF::defaultFormulaPassResultChars / ScriptHostProtocol::maxResultChars);
+    FormulaDb f({ { DF::TypeFormula, QStringLiteral("r") } });
+    f.db.doc.docHeader[0].values
+        = { QStringLiteral("'x'.repeat(%1)").arg(ScriptHostProtocol::maxResultChars) };
+    if (textMode)
+        f.db.doc.docHeader[0].flags = 2;
+    for (int j = 0; j < items; ++j)
+        f.addItem();
+    f.run(QStringLiteral("0"));
+    const qint64 before = ScriptWatchdog::residentBytes();
+    f.db.calcFormulaAll();
+    const qint64 grown = ScriptWatchdog::residentBytes() - before;
+    // The 32 MB the bound allows, and what is in flight; unbounded, the
+    // results alone would take 600 MB.
+    QVERIFY2(grown < qint64(160) << 20, qPrintable(QString::number(grown >> 20)));
+    const QString error = DF::formulaPassFullMessage(DF::defaultFormulaPassResultChars);
+    for (int j = 0; j < items; ++j) {
+        const DF::SDTFormula result = f.formula(f.db.doc.lines.at(j), QStringLiteral("r"));
+        const QString text = textMode ? result.textResult2 : result.textResult;
+        if (j < fill) {
+            QCOMPARE(text.size(), ScriptHostProtocol::maxResultChars);
+        } else {
+            QCOMPARE(text, error);
+            if (!textMode)
+                QVERIFY(std::isnan(result.numberResult));
+        }
+    }
+    if (items > fill) {
+        QCOMPARE(f.prompts.messages.size(), 1);
+        QVERIFY2(f.prompts.messages.first().contains(
+                     QStringLiteral("%1 results did not fit").arg(items - fill)),
+                 qPrintable(f.prompts.messages.first()));
+    } else {
+        QCOMPARE(f.prompts.messages, QStringList());
+    }
+}
+
+// An event served while a pass waits for its helper (what a database
+// switch does first) must not free the records the pass computes: the
+// clear and a load are refused, and the pass ends whole.
+void tst_Formula::databaseIsNotClearedUnderAPass()
 {
     FormulaDb f(
         { { DF::TypeNumber, QStringLiteral("n") }, { DF::TypeFormula, QStringLiteral("r") } });
-    f.db.doc.docHeader[1].values = { QStringLiteral("while (true) {}") };
-    f.db.formulaTimeoutMs = 200;
-    f.db.formulaPassBudgetMs = 100;
-    DF::slinedata *item = f.addItem();
-    f.set(item, QStringLiteral("n"), QStringLiteral("4"));
+    f.db.doc.docHeader[1].values
+        = { QStringLiteral("var t = Date.now(); while (Date.now() - t < 100) {} f_n * 2") };
+    for (int j = 0; j < 12; ++j)
+        f.set(f.addItem(), QStringLiteral("n"), QString::number(j));
+    const QByteArray bytes = fileBytes(f.db);
+    QVERIFY(!bytes.isEmpty());
+    int tried = 0;
+    bool cleared = true;
+    int loaded = 0;
+    QTimer::singleShot(300, [&] {
+        ++tried;
+        cleared = f.db.clearDoc();
+        loaded = loadBytes(f.db, bytes);
+    });
     f.db.calcFormulaAll();
-    QCOMPARE(f.prompts.messages.size(), 1);
-
-    // The entry dialog recalculates one item: no pass, so no budget.
-    item->setFormulaValue(1, QStringLiteral("f_n + 1"), QStringLiteral("r"));
-    f.db.calcFormula(item, 0);
-    QCOMPARE(f.formula(item, QStringLiteral("r")).numberResult, 5.0);
-    QCOMPARE(f.prompts.messages.size(), 1);
+    QCOMPARE(tried, 1);
+    QVERIFY(!cleared);
+    QCOMPARE(loaded, -2);
+    QCOMPARE(f.db.doc.lines.size(), 12);
+    for (int j = 0; j < 12; ++j)
+        QCOMPARE(f.formula(f.db.doc.lines.at(j), QStringLiteral("r")).numberResult, 2.0 * j);
+    // Once the pass is over, the database is cleared as asked.
+    QVERIFY(f.db.clearDoc());
+    QVERIFY(f.db.doc.lines.isEmpty());
 }
 
 // Scripts whose result, or what they leave behind, runs code of theirs when

@@ -318,9 +318,10 @@ private slots:
         qDeleteAll(db->doc.lines);
         db->doc.lines.clear();
         commands->refreshAll();
+        // Autosave is held off from before the formulas to the end.
         QCOMPARE(calls,
-                 (QStringList { "statsRefresh", "pause", "thumbs", "views", "entry", "resume",
-                                "fastEdit", "first", "noCell" }));
+                 (QStringList { "pause", "statsRefresh", "pause", "thumbs", "views", "entry",
+                                "resume", "fastEdit", "first", "noCell", "resume" }));
     }
 
     void editTemplateAsksOnADatabaseWithFields_data()
@@ -424,7 +425,7 @@ private slots:
     void refreshAllSelectsFirstRow()
     {
         commands->refreshAll();
-        QCOMPARE(calls.mid(calls.size() - 1), QStringList { QStringLiteral("first") });
+        QCOMPARE(calls.mid(calls.size() - 2), (QStringList { "first", "resume" }));
         QVERIFY(db->modified);
     }
 

@@ -16,6 +16,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QTest>
+#include <QTimer>
 
 #include <cmath>
 #include <memory>
@@ -52,6 +53,7 @@ private slots:
     // Loading.
     void loadSetsNameAndClearsModified();
     void databaseWhoseFormulaCrashesTheHelperOpens();
+    void openAskedWhileFormulasRunIsRefusedAndSaid();
     void refusedFileKeepsPreviousDocument_data();
     void refusedFileKeepsPreviousDocument();
     void refusedFileWithNothingOpenLeavesNoName();
@@ -340,6 +342,50 @@ void TestDocumentCommands::databaseWhoseFormulaCrashesTheHelperOpens()
     QVERIFY2(result(1).textResult.contains(QLatin1String("Error")),
              qPrintable(result(1).textResult));
     QCOMPARE(result(2).numberResult, 20.0);
+}
+
+// An open asked for while the open database's formulas wait for their
+// helper (by an event the wait serves) would free the records they compute:
+// it is refused, the user is told, and the open database stays whole.
+void TestDocumentCommands::openAskedWhileFormulasRunIsRefusedAndSaid()
+{
+    const QString slow = path(QStringLiteral("db/Slow.skn"));
+    const QString other = path(QStringLiteral("db/Other.skn"));
+    openDatabase(other, { QStringLiteral("x") });
+    CDataFile source(nullptr, nullptr, false);
+    source.doc.cfuid = QStringLiteral("id-slow");
+    DiskDatabase::addHeader(source);
+    CDataFile::sdtype formula;
+    formula.type = CDataFile::TypeFormula;
+    formula.id = QStringLiteral("r");
+    formula.values
+        = { QStringLiteral("var t = Date.now(); while (Date.now() - t < 100) {} item_id") };
+    source.doc.docHeader.append(formula);
+    const int r = source.doc.docHeader.size() - 1;
+    CDataFile::freeFields(source.doc.defLine->getFields());
+    source.doc.defLine->clearFields();
+    source.construcDataLine(source.doc.defLine);
+    for (int j = 0; j < 8; ++j)
+        DiskDatabase::addItem(source, QString::number(j));
+    QVERIFY(source.saveToFile(slow, false, true));
+    QCOMPARE(m_commands->loadDocument(slow, nullptr), DocumentCommands::LoadResult::Loaded);
+    m_prompts.messages.clear();
+
+    DocumentCommands::LoadResult asked = DocumentCommands::LoadResult::Loaded;
+    QTimer::singleShot(300, [&] { asked = m_commands->loadDocument(other, nullptr); });
+    m_db->calcFormulaAll();
+    QCOMPARE(asked, DocumentCommands::LoadResult::FormulasRunning);
+    QCOMPARE(m_prompts.messages.size(), 1);
+    QVERIFY2(m_prompts.messages.first().contains(QLatin1String("cannot be opened while")),
+             qPrintable(m_prompts.messages.first()));
+    QCOMPARE(m_commands->loadedPath(), slow);
+    QCOMPARE(m_db->cFileName, QStringLiteral("Slow.skn"));
+    QCOMPARE(m_db->doc.lines.size(), 8);
+    for (int j = 0; j < 8; ++j)
+        QCOMPARE(m_db->doc.lines.at(j)->getSdtFormula(r, QStringLiteral("r")).numberResult,
+                 double(j));
+    // Asked again once they are done, it opens.
+    QCOMPARE(m_commands->loadDocument(other, nullptr), DocumentCommands::LoadResult::Loaded);
 }
 
 void TestDocumentCommands::refusedFileKeepsPreviousDocument_data()
