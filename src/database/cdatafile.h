@@ -1033,9 +1033,10 @@ public:
     static void fileStep(const QString &step);
     // Reads a database file. Returns 0 (loaded), -1 (not a database file, an
     // unsupported old version, or damaged), -2 (the open database's formulas
-    // run: it stays) or -1000 (written by a newer program). The file is read completely before
-    // anything changes: on any error the open database is left exactly as it was. A light object
-    // reads the header part only. progress may be null.
+    // run: it stays) or -1000 (written by a newer program). The file is read
+    // completely before anything changes: on any error the open database is
+    // left exactly as it was. A light object reads the header part only.
+    // progress may be null.
     int load(QDataStream &in, const QString &folder, const QString &path,
              ProgressSink *progress);
     // The named filters block of the file.

@@ -12,7 +12,6 @@
 #include <QSet>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <ctime>
 #include <deque>
@@ -632,17 +631,6 @@ void CDataFile::calcFormulaAll()
     });
 }
 
-namespace {
-
-qint64 monotonicNs()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
-} // namespace
-
 // A batch of formula runs joins the pass under way, or is one of its own,
 // and counts its whole time against the pass's budget: the helper's runs
 // and what the program does with them (the globals it makes, the results it
@@ -656,12 +644,12 @@ public:
         , m_state(db->m_formulaPass)
     {
         if (m_state.batches++ == 0)
-            m_state.batchStartNs = monotonicNs();
+            m_state.batchStartNs = ScriptHostProtocol::monotonicNs();
     }
     ~FormulaBatch()
     {
         if (--m_state.batches == 0)
-            m_state.usedNs += monotonicNs() - m_state.batchStartNs;
+            m_state.usedNs += ScriptHostProtocol::monotonicNs() - m_state.batchStartNs;
     }
     FormulaBatch(const FormulaBatch &) = delete;
     FormulaBatch &operator=(const FormulaBatch &) = delete;
@@ -687,7 +675,7 @@ qint64 CDataFile::formulaBudgetLeftMs()
         return -1;
     qint64 usedNs = pass.usedNs;
     if (pass.batches > 0)
-        usedNs += monotonicNs() - pass.batchStartNs;
+        usedNs += ScriptHostProtocol::monotonicNs() - pass.batchStartNs;
     const qint64 leftMs = formulaPassBudgetMs - usedNs / 1000000;
     if (leftMs <= 0)
         pass.spent = true;

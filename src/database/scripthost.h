@@ -50,10 +50,10 @@ struct ScriptHostResult
 // bound on its whole time, calls included. A helper has a memory limit: a
 // run that grows it past memoryLimitBytes over what its fresh engine held is
 // interrupted with the memory error, and an address-space limit past that
-// ends the helper on a single step that would take more. Every wait on a helper has a deadline:
-// one that does not say it is ready within startLimitMs, or that neither
-// reads nor writes for idleLimitMs between runs while the program waits for
-// it, is ended too.
+// ends the helper on a single step that would take more. Every wait on a
+// helper has a deadline: one that does not say it is ready within
+// startLimitMs, or that neither reads nor writes for idleLimitMs between
+// runs while the program waits for it, is ended too.
 //
 // Not thread-safe: one thread at a time uses a ScriptHost; its calls wait for
 // their results, serving host calls meanwhile, and on the GUI thread serving

@@ -3,6 +3,7 @@
 #include "cappsettings.h"
 #include "cstorage.h"
 #include "cstoragesettings.h"
+#include "dbfileformat.h"
 #include "dbfolderpaths.h"
 #include "documentslog.h"
 #include "imagehelpers.h"
@@ -218,9 +219,9 @@ DocumentCommands::LoadResult DocumentCommands::loadDocument(const QString &path,
                 progress->setValue(100);
                 progress->end();
             }
-            if (code == -1000)
+            if (code == DbFileFormat::loadNewerVersion)
                 result = LoadResult::Newer;
-            else if (code == -2)
+            else if (code == DbFileFormat::loadWhileFormulasRun)
                 result = LoadResult::FormulasRunning;
             else if (code != 0)
                 result

@@ -240,6 +240,7 @@ QString folder()
     return state == LockFolder::Sound || state == LockFolder::Remade ? exportLockFolder()
                                                                      : QString();
 }
+
 QString path(Kind kind, const HandleRemoval::Identity &of)
 {
     const QString name = kind == Kind::Parent ? QStringLiteral("parent") : QStringLiteral("stage");
