@@ -1,6 +1,7 @@
 #pragma once
 
 #include "idnameimg.h"
+#include "scripthostprotocol.h"
 
 #include <QColor>
 #include <QDateTime>
@@ -741,12 +742,11 @@ private:
     struct FormulaPassState
     {
         int depth = 0;
-        // Time the pass's batches took, from their start to their end: the
+        // What the pass's batches spent of its budget while they ran: the
         // helper's runs and the program's work on them (making the runs,
-        // taking the results in).
-        qint64 usedNs = 0;
+        // taking the results in), less each run's allowance.
+        ScriptHostProtocol::BudgetClock clock;
         int batches = 0; // formula batches under way, nested
-        qint64 batchStartNs = 0; // monotonic start of the outermost one
         bool spent = false; // the budget ran out: the rest is skipped
         QString stoppedField; // title of the first formula that was stopped
         int skipped = 0; // results not computed: skipped or cut short by the budget
@@ -810,18 +810,23 @@ public:
     static constexpr int defaultFormulaTimeoutMs = 5000;
     int formulaTimeoutMs = defaultFormulaTimeoutMs;
     // Longest time the formulas of one pass over every item (a load, a
-    // recalculation of every item, the field calculator) may take together.
-    // Once it is spent, the rest of the pass is skipped: those items keep the
-    // results they had (as read from the file).
+    // recalculation of every item, the field calculator) may take together,
+    // as ScriptHostProtocol::BudgetClock counts it: each run's first
+    // millisecond is free, so a pass of quick runs is never cut, however
+    // many items it has. Once it is spent, the rest of the pass is skipped:
+    // those items keep the results they had (as read from the file).
     static constexpr int defaultFormulaPassBudgetMs = 10000;
     int formulaPassBudgetMs = defaultFormulaPassBudgetMs;
     // Most characters that the Formula results stored by one pass may hold
-    // together (each result holds at most ScriptHostProtocol::maxResultChars).
-    // A result that does not fit, and every one after it in the pass, is not
-    // stored: its field shows formulaPassFullMessage() (NaN as its number);
-    // the runs after it are not made.
-    static constexpr qint64 defaultFormulaPassResultChars = qint64(16) << 20;
-    qint64 formulaPassResultChars = defaultFormulaPassResultChars;
+    // together (each result holds at most ScriptHostProtocol::maxResultChars):
+    // a sixteenth of the machine's memory in characters (an eighth in
+    // bytes), at least 64 Mi and at most 512 Mi characters, far above what
+    // a collection's results hold. A result that does not fit, and every one
+    // after it in the pass, is not stored: its field shows
+    // formulaPassFullMessage() (NaN as its number); the runs after it are
+    // not made.
+    static qint64 defaultFormulaPassResultChars();
+    qint64 formulaPassResultChars = defaultFormulaPassResultChars();
     static QString formulaPassFullMessage(qint64 chars);
 
     // Whether formulas run: a pass or a batch of runs is under way, whose

@@ -17,6 +17,8 @@
 #include <deque>
 #include <limits>
 
+#include <unistd.h>
+
 // Formula fields and the script runner. Every run goes to the database's
 // script host, a helper process with a time and a memory limit, so a
 // formula from a database file cannot end or hang the program; a pass over
@@ -643,13 +645,14 @@ public:
         : m_pass(db)
         , m_state(db->m_formulaPass)
     {
+        // The time between the pass's batches is not its formulas'.
         if (m_state.batches++ == 0)
-            m_state.batchStartNs = ScriptHostProtocol::monotonicNs();
+            m_state.clock.markNs = ScriptHostProtocol::monotonicNs();
     }
     ~FormulaBatch()
     {
         if (--m_state.batches == 0)
-            m_state.usedNs += ScriptHostProtocol::monotonicNs() - m_state.batchStartNs;
+            m_state.clock.settle(ScriptHostProtocol::monotonicNs());
     }
     FormulaBatch(const FormulaBatch &) = delete;
     FormulaBatch &operator=(const FormulaBatch &) = delete;
@@ -658,6 +661,14 @@ private:
     const FormulaPass m_pass;
     FormulaPassState &m_state;
 };
+
+qint64 CDataFile::defaultFormulaPassResultChars()
+{
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long pageBytes = ::sysconf(_SC_PAGESIZE);
+    const qint64 memory = pages > 0 && pageBytes > 0 ? qint64(pages) * pageBytes : 0;
+    return qBound(qint64(64) << 20, memory / 16, qint64(512) << 20);
+}
 
 QString CDataFile::formulaPassFullMessage(qint64 chars)
 {
@@ -673,9 +684,9 @@ qint64 CDataFile::formulaBudgetLeftMs()
         return 0;
     if (pass.spent)
         return -1;
-    qint64 usedNs = pass.usedNs;
-    if (pass.batches > 0)
-        usedNs += ScriptHostProtocol::monotonicNs() - pass.batchStartNs;
+    const qint64 usedNs = pass.batches > 0
+        ? pass.clock.chargedAt(ScriptHostProtocol::monotonicNs())
+        : pass.clock.chargedNs;
     const qint64 leftMs = formulaPassBudgetMs - usedNs / 1000000;
     if (leftMs <= 0)
         pass.spent = true;
@@ -687,6 +698,9 @@ CDataFile::FormulaRun CDataFile::settleFormulaRun(const ScriptResult &result, bo
 {
     FormulaPassState &pass = m_formulaPass;
     const bool inPass = pass.depth > 0;
+    // A run done gets its allowance of the pass's time.
+    if (inPass && !skipped && pass.batches > 0)
+        pass.clock.settle(ScriptHostProtocol::monotonicNs(), 1);
     if (skipped) {
         if (inPass) {
             pass.spent = true;

@@ -128,6 +128,11 @@ struct ScriptHost::Process
     int results = 0; // results it sent
     // Time the program waited on it between runs without a byte either way.
     qint64 idleWaitedNs = 0;
+    // The bytes sent to it so far, and where in them the program's last
+    // answer to a call ends: a call made before that answer has even left
+    // is none the helper waits for.
+    qint64 sentBytes = 0;
+    qint64 answersEndBytes = 0;
     qint64 installSeenNs = 0; // when the program first saw it in the installs
 
     // The start, on a thread of its own (the caller may be the window's).
@@ -443,7 +448,6 @@ bool ScriptHost::takeProcess()
     const std::shared_ptr<Process> spare = m_spare;
     if (!spare)
         return false;
-    const qint64 waitFrom = monotonicNs();
     const std::shared_ptr<const bool> destroyed = m_destroyed;
     spare->waitForStart(onGuiThread() ? std::function<void()>([this, destroyed] {
         if (!*destroyed)
@@ -470,13 +474,6 @@ bool ScriptHost::takeProcess()
     ++m_started;
     for (const QString &install : qAsConst(m_installs))
         appendInstall(&m_process->out, install);
-    // Waiting for a start is time of the runs that wait.
-    if (!m_batches.empty()) {
-        Batch &batch = *m_batches.back();
-        if (batch.budgetLeftNs > 0)
-            batch.budgetLeftNs
-                = std::max<qint64>(1, batch.budgetLeftNs - (monotonicNs() - waitFrom));
-    }
     return true;
 }
 
@@ -539,15 +536,22 @@ void ScriptHost::presetFailure(Pending *entry, Ending ending, qint64 elapsedNs)
         result = failedResult(int(ScriptWatchdog::Outcome::OutOfMemory), helperStalledMessage(),
                               elapsedNs);
         break;
+    case Ending::OverBudget: {
+        // Cut short by its group's time, as the helper does when it keeps
+        // to it.
+        const int budgetMs = int(entry->batch->budgetNs / 1000000);
+        result = failedResult(int(ScriptWatchdog::Outcome::Stopped),
+                              QLatin1String("Error: ") + ScriptWatchdog::stoppedMessage(budgetMs),
+                              elapsedNs);
+        result.budgetLimited = true;
+        break;
+    }
     default:
         result = failedResult(int(ScriptWatchdog::Outcome::OutOfMemory), helperEndedMessage(),
                               elapsedNs);
         break;
     }
     Batch &batch = *entry->batch;
-    if (batch.budgetLeftNs > 0)
-        batch.budgetLeftNs = std::max<qint64>(1, batch.budgetLeftNs - result.elapsedNs);
-    entry->charged = true;
     entry->preset = std::make_shared<Result>(std::move(result));
     // A failed run that ends its group ends it here too: the runs after it
     // are not sent to the next helper, which does not know the group ended.
@@ -583,7 +587,9 @@ void ScriptHost::endProcess(Ending ending)
             const qint64 from
                 = running->firstSeenNs > 0 ? std::min(startNs, running->firstSeenNs) : startNs;
             presetFailure(running, ending, now - from - running->answeredNs);
-        } else if (ending != Ending::Reset && (inRun == 0 || inRun == installSeq)) {
+        } else if (ending != Ending::Reset && ending != Ending::OverBudget
+                   && (inRun == 0 || inRun == installSeq)) {
+            // (Past its group's time, the runs waiting are skipped.)
             // Between runs, or in the installs: the first run waiting for
             // its result takes it, with the time the program waited for the
             // helper (from when it was taken, when it never said it was
@@ -613,6 +619,10 @@ void ScriptHost::endProcess(Ending ending)
     case Ending::Stopped:
         qCWarning(lcDatabase) << "a script did not stop at its limit; its helper was ended";
         break;
+    case Ending::OverBudget:
+        qCWarning(lcDatabase)
+            << "a script helper went on past the time of its runs together and was ended";
+        break;
     case Ending::Stalled:
     case Ending::StartFailed:
         qCWarning(lcDatabase) << "a script helper did not answer in time and was ended";
@@ -626,7 +636,6 @@ void ScriptHost::endProcess(Ending ending)
     p.end();
     m_process.reset();
     for (Batch *batch : m_batches) {
-        batch->budgetSent = false;
         for (Pending &entry : batch->pending) {
             entry.sent = false;
             entry.firstSeenNs = entry.seenStartNs = entry.answeredNs = 0;
@@ -667,10 +676,32 @@ ScriptHost::Result ScriptHost::run(const Run &run)
     return result;
 }
 
-void ScriptHost::hand(Batch &batch, Result &result, bool charged)
+qint64 ScriptHost::budgetLeftNs(const Batch &batch, qint64 nowNs)
 {
-    if (batch.budgetLeftNs > 0 && !charged)
-        batch.budgetLeftNs = std::max<qint64>(1, batch.budgetLeftNs - result.elapsedNs);
+    return batch.budgetNs - batch.clock.chargedAt(nowNs);
+}
+
+// The runs of a batch past its time that are not with a helper are not
+// run.
+void ScriptHost::presetSkipped(Batch &batch)
+{
+    std::shared_ptr<Result> skipped;
+    for (Pending &entry : batch.pending) {
+        if (entry.sent || entry.preset)
+            continue;
+        if (!skipped) {
+            skipped = std::make_shared<Result>();
+            skipped->skipped = true;
+        }
+        entry.preset = skipped;
+    }
+}
+
+void ScriptHost::hand(Batch &batch, Result &result)
+{
+    // A run done gets its allowance; one skipped took no time.
+    if (batch.budgetNs > 0)
+        batch.clock.settle(monotonicNs(), result.skipped ? 0 : 1);
     if (batch.ended || (*batch.done)(result))
         return;
     batch.ended = true;
@@ -690,10 +721,12 @@ void ScriptHost::deliverPresets(Batch &batch)
     while (!batch.pending.empty() && batch.pending.front().preset) {
         const std::shared_ptr<Result> result = batch.pending.front().preset;
         const bool dropped = batch.pending.front().dropResult;
-        const bool charged = batch.pending.front().charged;
         batch.pending.pop_front();
-        if (!dropped)
-            hand(batch, *result, charged);
+        if (!dropped) {
+            // Handed on as it is given: a shared preset stays as it was.
+            Result handed = *result;
+            hand(batch, handed);
+        }
         if (*batch.destroyed)
             return;
     }
@@ -733,7 +766,7 @@ void ScriptHost::failRemaining(Batch &batch, const std::function<bool(Run *)> &n
         Result result = entry.preset
             ? *entry.preset
             : failedResult(int(ScriptWatchdog::Outcome::OutOfMemory), helperMissingMessage(), 0);
-        hand(batch, result, entry.charged);
+        hand(batch, result);
         if (*batch.destroyed)
             return;
     }
@@ -761,8 +794,8 @@ void ScriptHost::runMany(const std::function<bool(Run *)> &next, const Done &don
     batch.group = m_nextGroup++;
     if (m_nextGroup == 0)
         m_nextGroup = 1;
-    batch.budgetMs = budgetMs;
-    batch.budgetLeftNs = budgetMs > 0 ? msToNs(budgetMs) : 0;
+    batch.budgetNs = budgetMs > 0 ? msToNs(budgetMs) : 0;
+    batch.clock.start(monotonicNs());
     batch.destroyed = m_destroyed;
     const bool &destroyed = *batch.destroyed;
     if (m_batches.empty()) {
@@ -794,7 +827,17 @@ void ScriptHost::runMany(const std::function<bool(Run *)> &next, const Done &don
         if (destroyed)
             return;
         take(batch, next);
-        if (destroyed || batch.pending.empty())
+        if (destroyed)
+            return;
+        if (batch.budgetNs > 0 && budgetLeftNs(batch, monotonicNs()) <= 0) {
+            presetSkipped(batch);
+            deliverPresets(batch);
+            if (destroyed)
+                return;
+            if (batch.pending.empty() && !batch.exhausted && !batch.ended)
+                continue;
+        }
+        if (batch.pending.empty())
             return;
         if (!m_process && !takeProcess()) {
             if (!destroyed)
@@ -829,12 +872,11 @@ void ScriptHost::sendRuns(Batch &batch)
         Writer out(&frame);
         out.u8(Runs);
         out.u32(batch.group);
-        // A group's budget is given with its first runs, and again to a
-        // new helper with what is left of it; -1 keeps it.
-        out.i64(batch.budgetSent
-                    ? -1
-                    : (batch.budgetMs > 0 ? std::max<qint64>(1, batch.budgetLeftNs) : 0));
-        batch.budgetSent = true;
+        // What is left of the group's time, by the program's count, goes
+        // with every frame of its runs.
+        out.i64(batch.budgetNs > 0
+                    ? std::max<qint64>(1, budgetLeftNs(batch, monotonicNs()))
+                    : 0);
         out.u32(quint32(group.size()));
         for (Pending *entry : group) {
             entry->sent = true;
@@ -885,8 +927,23 @@ void ScriptHost::sendRuns(Batch &batch)
     }
 }
 
-// What the program waits for the helper to do next, and its deadline.
+// What the program waits for the helper to do next, and its deadline; or,
+// when it comes sooner, the end of a batch's time together with the grace
+// the helper has to stop its runs there, by the program's own clock.
 ScriptHost::Deadline ScriptHost::deadline(Process &p, qint64 now)
+{
+    Deadline due = helperDeadline(p, now);
+    for (const Batch *batch : m_batches) {
+        if (batch->budgetNs <= 0)
+            continue;
+        const qint64 budgetDue = now + budgetLeftNs(*batch, now) + msToNs(m_options.graceMs);
+        if (due.dueNs == 0 || budgetDue < due.dueNs)
+            due = { Deadline::Budget, budgetDue };
+    }
+    return due;
+}
+
+ScriptHost::Deadline ScriptHost::helperDeadline(Process &p, qint64 now)
 {
     Deadline due;
     if (!p.ready) {
@@ -982,6 +1039,7 @@ void ScriptHost::wait(Process &p, const Deadline &due)
             = ::send(p.fd, p.out.constData(), size_t(p.out.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
         if (sent > 0) {
             p.out.remove(0, int(sent));
+            p.sentBytes += sent;
             moved = true;
         } else if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
             p.alive = false;
@@ -1001,6 +1059,14 @@ void ScriptHost::wait(Process &p, const Deadline &due)
 
 void ScriptHost::answerCall(Process &p, const QByteArray &frame)
 {
+    // A script's call waits for its answer: a helper that calls again
+    // before the program's last answer has even left is not waiting for
+    // them, and what it would pile up here is not taken.
+    if (p.sentBytes < p.answersEndBytes) {
+        qCWarning(lcDatabase) << "a script helper made calls without reading their answers";
+        p.alive = false;
+        return;
+    }
     Reader in(frame);
     in.u8();
     const QString name = in.text();
@@ -1014,7 +1080,9 @@ void ScriptHost::answerCall(Process &p, const QByteArray &frame)
     }
     // The run that asked waits in the helper: from when it began to wait to
     // the answer, the time is not its own. The helper says when it began:
-    // taken as it says, within the run's time since its last answer.
+    // taken as it says, within the run's time since its last answer. (A
+    // helper that says more than it waited gains no more than that: the
+    // whole time of its pass or piece is kept by the program's clock.)
     const qint64 waitedFrom = in.i64();
     const quint32 caller = p.shared->seq.load();
     const quint64 generation = m_generation;
@@ -1051,6 +1119,7 @@ void ScriptHost::answerCall(Process &p, const QByteArray &frame)
     reply.value(answer);
     reply.i64(answered);
     endFrame(&out, at);
+    p.answersEndBytes = p.sentBytes + out.size();
 }
 
 void ScriptHost::readResults(const QByteArray &frame)
@@ -1135,12 +1204,6 @@ void ScriptHost::readFrames(Process &p)
             p.ready = true;
             if (!unconfined.isEmpty())
                 warnUnconfined(unconfined);
-            // Waiting for a start is time of the runs that wait.
-            if (!m_batches.empty() && m_batches.back()->budgetLeftNs > 0) {
-                Batch &batch = *m_batches.back();
-                const qint64 waited = monotonicNs() - std::max(p.takenNs, p.spawnedNs);
-                batch.budgetLeftNs = std::max<qint64>(1, batch.budgetLeftNs - waited);
-            }
             break;
         }
         case Call:
@@ -1192,6 +1255,9 @@ void ScriptHost::pump()
         break;
     case Deadline::Run:
         endProcess(Ending::Stopped);
+        break;
+    case Deadline::Budget:
+        endProcess(Ending::OverBudget);
         break;
     default:
         endProcess(Ending::Stalled);

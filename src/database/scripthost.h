@@ -204,9 +204,6 @@ private:
         std::shared_ptr<Result> preset;
         // Its result is not handed on: its group had ended.
         bool dropResult = false;
-        // Its result's time was taken from the batch's budget when it was
-        // set, so that the runs sent again get only what is left.
-        bool charged = false;
         // The program's own watch of the run while the helper is in it:
         // when it first saw it there (and the start the page gave), and the
         // time it spent answering its calls since.
@@ -223,20 +220,21 @@ private:
         std::deque<Pending> pending;
         const Done *done = nullptr;
         quint32 group = 0;
-        qint64 budgetMs = 0;
-        qint64 budgetLeftNs = 0;
-        bool budgetSent = false; // to the current helper
+        // The runs' time together (0: no bound), kept by the program's own
+        // clock: the helper is told what is left with each frame of runs.
+        qint64 budgetNs = 0;
+        ScriptHostProtocol::BudgetClock clock;
         bool exhausted = false; // next gave false
         bool ended = false; // done gave false
         // Set when the host is destroyed; the batch holds it while it runs.
         std::shared_ptr<const bool> destroyed;
     };
     // Why a helper is ended.
-    enum class Ending { Reset, Died, Stopped, Stalled, StartFailed, Finished };
+    enum class Ending { Reset, Died, Stopped, Stalled, StartFailed, Finished, OverBudget };
     // What the program waits for the helper to do, and until when.
     struct Deadline
     {
-        enum Kind { None, Start, Run, Idle } kind = None;
+        enum Kind { None, Start, Run, Idle, Budget } kind = None;
         qint64 dueNs = 0;
     };
 
@@ -247,14 +245,16 @@ private:
     Pending *findPending(quint32 seq);
     Pending *firstAwaiting();
     void presetFailure(Pending *entry, Ending ending, qint64 elapsedNs);
+    static qint64 budgetLeftNs(const Batch &batch, qint64 nowNs);
+    void presetSkipped(Batch &batch);
     void take(Batch &batch, const std::function<bool(Run *)> &next);
     void failRemaining(Batch &batch, const std::function<bool(Run *)> &next);
     void sendRuns(Batch &batch);
-    // Hands a result on; charged: its time was taken from the budget.
-    void hand(Batch &batch, Result &result, bool charged = false);
+    void hand(Batch &batch, Result &result);
     void deliverPresets(Batch &batch);
     void pump();
     Deadline deadline(Process &p, qint64 now);
+    Deadline helperDeadline(Process &p, qint64 now);
     void wait(Process &p, const Deadline &due);
     void readFrames(Process &p);
     void readResults(const QByteArray &frame);

@@ -6,6 +6,7 @@
 #include <QVariant>
 #include <QVector>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
@@ -257,6 +258,35 @@ constexpr quint32 maxProgramFrameBytes = 1u << 30;
 
 // Nanoseconds on CLOCK_MONOTONIC, the clock both processes share.
 qint64 monotonicNs();
+
+// What a group of runs (a pass over the items) has spent of its time budget:
+// the time that went by, less an allowance for each run done (freeRunNs),
+// never below nothing. However many quick runs a pass makes, they cost it
+// nothing; slow and stopped runs, the waits for a helper and the work
+// between them count whole. The program keeps it by its own clock, whatever
+// a helper says; the helper keeps the same count of its runs.
+struct BudgetClock
+{
+    static constexpr qint64 freeRunNs = 1000000;
+    qint64 chargedNs = 0;
+    qint64 markNs = 0;
+
+    void start(qint64 nowNs)
+    {
+        chargedNs = 0;
+        markNs = nowNs;
+    }
+    // Takes in the time since the last look, and the allowance of runs done.
+    void settle(qint64 nowNs, int runs = 0)
+    {
+        chargedNs = std::max<qint64>(0, chargedNs + (nowNs - markNs) - runs * freeRunNs);
+        markNs = nowNs;
+    }
+    qint64 chargedAt(qint64 nowNs) const
+    {
+        return std::max<qint64>(0, chargedNs + (nowNs - markNs));
+    }
+};
 
 // Writes a whole frame; false when the peer is gone.
 bool writeFrame(int fd, const QByteArray &payload);

@@ -278,8 +278,11 @@ void ScriptHostServer::runGroup(const QByteArray &frame)
     }
     ++m_groupDepth;
     Group &runs = group(groupId);
-    if (budgetNs >= 0)
-        runs.budgetLeftNs = budgetNs; // 0: none; -1 keeps the group's
+    // 0: none; -1 keeps the group's count.
+    if (budgetNs >= 0) {
+        runs.budgetNs = budgetNs;
+        runs.chargedNs = 0;
+    }
     for (quint32 i = 0; i < count && !m_closed; ++i) {
         RunRequest run;
         if (!readRun(in, &run)) {
@@ -331,26 +334,43 @@ void ScriptHostServer::runOne(const RunRequest &run, Group &runs, RunOutcome *ou
     // Results wait at most resultDelayNs before a run that may be long.
     if (m_resultCount > 0 && started - m_firstResultNs > resultDelayNs)
         flushResults();
-    // The run's limit, cut by what is left of the group's budget.
+    // What is left of the group's budget bounds the run's whole time, its
+    // calls included, as the program counts it: the run is stopped there
+    // with the time-limit error naming what was left.
+    ScriptWatchdog::Whole budgetWhole;
     const auto limitFor = [&](quint8 limitedFlag, quint8 skippedFlag, int *limit) {
         *limit = run.limitMs;
-        if (runs.budgetLeftNs <= 0)
+        budgetWhole = ScriptWatchdog::Whole();
+        if (runs.budgetNs <= 0)
             return true;
-        const qint64 leftMs = runs.budgetLeftNs / 1000000;
+        const qint64 leftMs = (runs.budgetNs - runs.chargedNs) / 1000000;
         if (leftMs <= 0) {
             outcome->flags |= skippedFlag;
             return false;
         }
         if (leftMs < run.limitMs) {
             *limit = int(leftMs);
+            budgetWhole = { monotonicNs() + leftMs * 1000000, int(leftMs) };
             outcome->flags |= limitedFlag;
         }
         return true;
     };
-    const auto spend = [&](qint64 ns) {
+    // The run's own time is its script's; the budget's is all of it.
+    const auto spend = [&](qint64 ns, qint64 wholeNs) {
         outcome->elapsedNs += ns;
-        if (runs.budgetLeftNs > 0)
-            runs.budgetLeftNs = std::max<qint64>(1, runs.budgetLeftNs - ns);
+        if (runs.budgetNs > 0)
+            runs.chargedNs
+                = std::max<qint64>(0, runs.chargedNs + wholeNs - BudgetClock::freeRunNs);
+    };
+    // The whole time the run has, of its own and of the budget: the sooner.
+    const auto boundWhole = [&](const ScriptWatchdog::Whole &outer) {
+        ScriptWatchdog::Whole whole = outer;
+        if (run.wholeMs > 0 && (whole.deadlineNs == 0 || run.wholeEndNs < whole.deadlineNs))
+            whole = { run.wholeEndNs, run.wholeMs };
+        if (budgetWhole.deadlineNs > 0
+            && (whole.deadlineNs == 0 || budgetWhole.deadlineNs < whole.deadlineNs))
+            whole = budgetWhole;
+        m_watchdog->setWhole(whole);
     };
     bool settingStopped = false;
     const std::function<void()> before = [&] {
@@ -366,18 +386,17 @@ void ScriptHostServer::runOne(const RunRequest &run, Group &runs, RunOutcome *ou
     // A bounded whole time ends when the program said, or with the outer
     // run's, if that is sooner.
     const ScriptWatchdog::Whole outerWhole = m_watchdog->whole();
-    if (run.wholeMs > 0 && (outerWhole.deadlineNs == 0 || run.wholeEndNs < outerWhole.deadlineNs))
-        m_watchdog->setWhole({ run.wholeEndNs, run.wholeMs });
     int limit = 0;
     qint64 ended = started;
     if (limitFor(BudgetLimited, Skipped, &limit)) {
+        boundWhole(outerWhole);
         m_shared->startNs.store(started);
         m_shared->seq.store(run.seq);
         outcome->first = (run.flags & Compile)
             ? m_watchdog->runAndRead(run.script, limit, run.reads, &before)
             : m_watchdog->evaluateAndRead(run.script, limit, run.reads, &before);
         ended = monotonicNs();
-        spend(ended - started - m_callNs);
+        spend(ended - started - m_callNs, ended - started);
         if ((run.flags & TextRunAfter)
             && outcome->first.outcome == int(ScriptWatchdog::Outcome::Finished)) {
             outcome->hasSecond = true;
@@ -385,11 +404,12 @@ void ScriptHostServer::runOne(const RunRequest &run, Group &runs, RunOutcome *ou
             const qint64 secondStarted = ended;
             m_callNs = 0;
             if (limitFor(SecondBudgetLimited, SecondSkipped, &limit)) {
+                boundWhole(outerWhole);
                 m_shared->startNs.store(secondStarted);
                 outcome->second = m_watchdog->runAndRead(run.script, limit,
                                                          ScriptWatchdog::ReadTextUnlessNumber);
                 ended = monotonicNs();
-                spend(ended - secondStarted - m_callNs);
+                spend(ended - secondStarted - m_callNs, ended - secondStarted);
             }
         }
         // The seq goes back first: the program reads the seq, then the

@@ -56,11 +56,14 @@ private:
         QJSValueList arguments;
     };
     // A group of runs the program sent (one ScriptHost::runMany): the time
-    // its runs may still take together, and whether it has ended.
+    // its runs may still take together (as the program gave it with its
+    // last runs, less what they spent since, counted as BudgetClock does),
+    // and whether it has ended.
     struct Group
     {
         quint32 id = 0;
-        qint64 budgetLeftNs = 0; // 0: no shared budget
+        qint64 budgetNs = 0; // 0: no shared budget
+        qint64 chargedNs = 0;
         bool ended = false;
     };
     // One run as the frame gives it.

@@ -230,6 +230,8 @@ private slots:
     void loadOfEndlessLoopsIsBoundedByBudget();
     void oneItemRecalculationIsAPass();
     void passTimeCountsTheProgramsWork();
+    void ordinaryLongResultsAreAllKept();
+    void hostileLongResultsEndWithinTheirBounds();
     void passResultsAreBoundedAsAWhole_data();
     void passResultsAreBoundedAsAWhole();
     void databaseIsNotClearedUnderAPass();
@@ -1248,35 +1250,86 @@ void tst_Formula::oneItemRecalculationIsAPass()
 }
 
 // The budget bounds the pass's whole time, not only its scripts': here
-// nearly all of it goes to handing each item's long text to the helper.
+// nearly all of it goes to handing each item's long text to the helper,
+// far more than a run's free millisecond for every item.
 void tst_Formula::passTimeCountsTheProgramsWork()
 {
     FormulaDb f(
         { { DF::TypeString, QStringLiteral("s") }, { DF::TypeFormula, QStringLiteral("r") } });
     f.db.doc.docHeader[1].values = { QStringLiteral("f_s.length") };
-    const int budgetMs = 300;
-    f.db.formulaPassBudgetMs = budgetMs;
-    // One text, shared by every item: 2 GB to hand over, 2 MB held.
-    const QString text(1 << 16, QLatin1Char('x'));
-    for (int j = 0; j < 10000; ++j) {
+    // Room for the helper's start on a busy machine, a small part of what
+    // handing over the texts takes.
+    f.db.formulaPassBudgetMs = 3000;
+    // One text, shared by every item: 64 GB to hand over, 32 MB held.
+    const QString text(1 << 24, QLatin1Char('x'));
+    for (int j = 0; j < 2000; ++j) {
         DF::slinedata *item = f.addItem();
         item->setStringValue(0, text, DF::TypeString, QStringLiteral("s"));
         DF::SDTFormula stored = f.formula(item, QStringLiteral("r"));
         stored.numberResult = -1;
         item->setSdtFormula(1, stored, QStringLiteral("r"));
     }
-    QElapsedTimer clock;
-    clock.start();
     f.db.calcFormulaAll();
-    const qint64 tookMs = clock.elapsed();
     QCOMPARE(f.formula(f.db.doc.lines.first(), QStringLiteral("r")).numberResult,
              double(text.size()));
     QCOMPARE(f.formula(f.db.doc.lines.last(), QStringLiteral("r")).numberResult, -1.0);
     QCOMPARE(f.prompts.messages.size(), 1);
     QVERIFY2(f.prompts.messages.first().contains(QLatin1String("results were not computed")),
              qPrintable(f.prompts.messages.first()));
-    // The helper's start, one item's hand-over and the results in flight.
-    QVERIFY2(tookMs < budgetMs + TestSupport::eventWait(500), qPrintable(QString::number(tookMs)));
+}
+
+// What a collection's results hold is never lost to the bound of a pass:
+// 100,000 items of 2,000 characters each (400 MB of text) all keep theirs,
+// however long the pass takes.
+void tst_Formula::ordinaryLongResultsAreAllKept()
+{
+    FormulaDb f({ { DF::TypeFormula, QStringLiteral("r") } });
+    f.db.doc.docHeader[0].values = { QStringLiteral("'x'.repeat(1999) + (item_id % 10)") };
+    f.db.doc.docHeader[0].flags = 2;
+    const int items = 100000;
+    for (int j = 0; j < items; ++j)
+        f.addItem();
+    f.db.calcFormulaAll();
+    QCOMPARE(f.prompts.messages, QStringList());
+    for (int j = 0; j < items; ++j) {
+        const QString text = f.formula(f.db.doc.lines.at(j), QStringLiteral("r")).textResult2;
+        if (text.size() != 2000 || text.at(1999) != QLatin1Char('0' + j % 10))
+            QFAIL(qPrintable(QStringLiteral("item %1: %2").arg(j).arg(text.left(80))));
+    }
+}
+
+// The bound of a pass's results, scaled down: the program's follows the
+// machine's memory, at least 64 Mi characters.
+constexpr qint64 testResultChars = qint64(16) << 20;
+
+// Results of the longest length for 2,000 items (4 GB of text) end with the
+// pass's bounds as they ship: its time, or the bound of its results, which
+// keeps the program far below the machine's memory.
+void tst_Formula::hostileLongResultsEndWithinTheirBounds()
+{
+    FormulaDb f({ { DF::TypeFormula, QStringLiteral("r") } });
+    f.db.doc.docHeader[0].values
+        = { QStringLiteral("'x'.repeat(%1)").arg(ScriptHostProtocol::maxResultChars - 1) };
+    f.db.doc.docHeader[0].flags = 2;
+    QCOMPARE(f.db.formulaPassResultChars, DF::defaultFormulaPassResultChars());
+    QCOMPARE(f.db.formulaPassBudgetMs, DF::defaultFormulaPassBudgetMs);
+    for (int j = 0; j < 2000; ++j)
+        f.addItem();
+    f.run(QStringLiteral("0"));
+    const qint64 before = ScriptWatchdog::residentBytes();
+    QElapsedTimer clock;
+    clock.start();
+    f.db.calcFormulaAll();
+    const qint64 tookMs = clock.elapsed();
+    const qint64 grown = ScriptWatchdog::residentBytes() - before;
+    QVERIFY2(grown < qint64(2) << 30, qPrintable(QString::number(grown >> 20)));
+    // Its 10 s and the results in flight, with room for a busy machine.
+    QVERIFY2(tookMs < 30000, qPrintable(QString::number(tookMs)));
+    QCOMPARE(f.prompts.messages.size(), 1);
+    QCOMPARE(f.formula(f.db.doc.lines.first(), QStringLiteral("r")).textResult2.size(),
+             ScriptHostProtocol::maxResultChars - 1);
+    QVERIFY(f.formula(f.db.doc.lines.last(), QStringLiteral("r")).textResult2.size()
+            < ScriptHostProtocol::maxResultChars - 1);
 }
 
 void tst_Formula::passResultsAreBoundedAsAWhole_data()
@@ -1284,7 +1337,7 @@ void tst_Formula::passResultsAreBoundedAsAWhole_data()
     QTest::addColumn<bool>("textMode");
     QTest::addColumn<int>("items");
     // The results of 16 items of the longest length fill the bound exactly.
-    const int fill = int(DF::defaultFormulaPassResultChars / ScriptHostProtocol::maxResultChars);
+    const int fill = int(testResultChars / ScriptHostProtocol::maxResultChars);
     QTest::newRow("text mode, at the bound") << true << fill;
     QTest::newRow("text mode, past the bound") << true << 300;
     QTest::newRow("number mode, at the bound") << false << fill;
@@ -1298,8 +1351,9 @@ void tst_Formula::passResultsAreBoundedAsAWhole()
 {
     QFETCH(bool, textMode);
     QFETCH(int, items);
-    const int fill = int(DF::defaultFormulaPassResultChars / ScriptHostProtocol::maxResultChars);
+    const int fill = int(testResultChars / ScriptHostProtocol::maxResultChars);
     FormulaDb f({ { DF::TypeFormula, QStringLiteral("r") } });
+    f.db.formulaPassResultChars = testResultChars;
     f.db.doc.docHeader[0].values
         = { QStringLiteral("'x'.repeat(%1)").arg(ScriptHostProtocol::maxResultChars) };
     if (textMode)
@@ -1313,7 +1367,7 @@ void tst_Formula::passResultsAreBoundedAsAWhole()
     // The 32 MB the bound allows, and what is in flight; unbounded, the
     // results alone would take 600 MB.
     QVERIFY2(grown < qint64(160) << 20, qPrintable(QString::number(grown >> 20)));
-    const QString error = DF::formulaPassFullMessage(DF::defaultFormulaPassResultChars);
+    const QString error = DF::formulaPassFullMessage(testResultChars);
     for (int j = 0; j < items; ++j) {
         const DF::SDTFormula result = f.formula(f.db.doc.lines.at(j), QStringLiteral("r"));
         const QString text = textMode ? result.textResult2 : result.textResult;

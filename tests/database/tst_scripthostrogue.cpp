@@ -1,0 +1,182 @@
+#include "scripthost.h"
+#include "scriptwatchdog.h"
+
+#include <QtTest>
+
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+
+// The bounds the program keeps on its script helpers by its own clock and
+// counts, whatever a helper says or does: a helper taken over by a flaw of
+// the engine (played by scripthostrogue) ends with the time of its runs
+// together, or sooner, and the program's memory stays as it was.
+class tst_scripthostrogue : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void rogueHelpersEndWithinTheirBounds_data();
+    void rogueHelpersEndWithinTheirBounds();
+    void quickRunsCostTheBudgetNothing();
+};
+
+namespace {
+
+// Ends the test with a failure when its case has not ended within 40 s.
+class HangGuard
+{
+public:
+    HangGuard()
+        : m_thread([this] {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            if (!m_done.wait_for(lock, std::chrono::seconds(40), [this] { return m_over; })) {
+                std::fprintf(stderr, "FAIL!  : %s(%s) did not end within 40 s\n",
+                             QTest::currentTestFunction(), QTest::currentDataTag());
+                std::_Exit(1);
+            }
+        })
+    {
+    }
+    ~HangGuard()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_over = true;
+        }
+        m_done.notify_one();
+        m_thread.join();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_done;
+    bool m_over = false;
+    std::thread m_thread;
+};
+
+// Puts the rogue in place of the helper program while it lives.
+class Rogue
+{
+public:
+    explicit Rogue(const QByteArray &mode)
+    {
+        qputenv("KN_SCRIPT_HOST",
+                QFile::encodeName(QCoreApplication::applicationDirPath()
+                                  + QStringLiteral("/scripthostrogue")));
+        qputenv("KN_ROGUE_MODE", mode);
+    }
+    ~Rogue()
+    {
+        qunsetenv("KN_SCRIPT_HOST");
+        qunsetenv("KN_ROGUE_MODE");
+    }
+};
+
+struct Pass
+{
+    QStringList texts;
+    int skipped = 0;
+    qint64 tookMs = 0;
+    qint64 grownBytes = 0;
+};
+
+Pass runPass(ScriptHost &host, int runs, int limitMs, qint64 budgetMs)
+{
+    Pass pass;
+    const qint64 before = ScriptWatchdog::residentBytes();
+    QElapsedTimer clock;
+    clock.start();
+    int given = 0;
+    host.runMany(
+        [&](ScriptHost::Run *run) {
+            if (given == runs)
+                return false;
+            run->script = QString::number(given++);
+            run->limitMs = limitMs;
+            run->reads = ScriptWatchdog::ReadNumber | ScriptWatchdog::ReadText;
+            return true;
+        },
+        [&](ScriptHost::Result &result) {
+            if (result.skipped)
+                ++pass.skipped;
+            else
+                pass.texts.append(result.first.text);
+            return true;
+        },
+        budgetMs);
+    pass.tookMs = clock.elapsed();
+    pass.grownBytes = ScriptWatchdog::residentBytes() - before;
+    return pass;
+}
+
+} // namespace
+
+void tst_scripthostrogue::rogueHelpersEndWithinTheirBounds_data()
+{
+    QTest::addColumn<QByteArray>("mode");
+    QTest::addColumn<int>("runs");
+    QTest::addColumn<int>("budgetMs");
+    QTest::addColumn<QString>("firstText");
+
+    const QString overBudget
+        = QStringLiteral("Error: ") + ScriptWatchdog::stoppedMessage(2000);
+    // It says every call waited since its run began: only the time of the
+    // runs together, by the program's clock, ends it.
+    QTest::newRow("calls, claiming every wait") << QByteArray("calls") << 200 << 2000 << overBudget;
+    // Its answers are never read: the program stops answering once one has
+    // not even left, instead of holding them.
+    QTest::newRow("calls, never reading the answers")
+        << QByteArray("deaf calls") << 1 << 0 << ScriptHost::helperEndedMessage();
+    // Each gives a result and ends: the helpers it takes cost the time of
+    // their starts.
+    QTest::newRow("one result each, then ends") << QByteArray("one result") << 200 << 2000
+                                                << QStringLiteral("1");
+    // It never ends its run: each is ended at its limit, the second at the
+    // end of the time of them all.
+    QTest::newRow("past every limit") << QByteArray("past limits") << 200 << 2000
+                                      << QStringLiteral("Error: ")
+            + ScriptWatchdog::stoppedMessage(1000);
+}
+
+void tst_scripthostrogue::rogueHelpersEndWithinTheirBounds()
+{
+    QFETCH(QByteArray, mode);
+    QFETCH(int, runs);
+    QFETCH(int, budgetMs);
+    QFETCH(QString, firstText);
+    const HangGuard guard;
+    const Rogue rogue(mode);
+    ScriptHost::Options options;
+    ScriptHost host(options);
+    const Pass pass = runPass(host, runs, 1000, budgetMs);
+    QVERIFY(!pass.texts.isEmpty());
+    QCOMPARE(pass.texts.first(), firstText);
+    QCOMPARE(pass.texts.size() + pass.skipped, runs);
+    // Its bound and the helper's grace, and room for a busy machine: the
+    // old faults ran on for minutes or for ever.
+    const qint64 boundMs = (budgetMs > 0 ? budgetMs : 1000) + options.graceMs + 10000;
+    QVERIFY2(pass.tookMs <= boundMs,
+             qPrintable(QStringLiteral("%1 ms, bound %2 ms").arg(pass.tookMs).arg(boundMs)));
+    QVERIFY2(pass.grownBytes < qint64(32) << 20,
+             qPrintable(QStringLiteral("grew %1 MB").arg(pass.grownBytes >> 20)));
+    if (budgetMs > 0)
+        QVERIFY2(pass.skipped > 0, qPrintable(QString::number(pass.texts.size())));
+}
+
+// However many runs a pass makes, quick ones leave its time as it was:
+// 100,000 runs within a budget of 300 ms all compute, where the time they
+// take together is several times that.
+void tst_scripthostrogue::quickRunsCostTheBudgetNothing()
+{
+    const HangGuard guard;
+    ScriptHost host;
+    const Pass pass = runPass(host, 100000, 1000, 300);
+    QCOMPARE(pass.skipped, 0);
+    QCOMPARE(pass.texts.size(), 100000);
+    QCOMPARE(pass.texts.last(), QStringLiteral("99999"));
+}
+
+QTEST_GUILESS_MAIN(tst_scripthostrogue)
+#include "tst_scripthostrogue.moc"
