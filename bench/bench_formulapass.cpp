@@ -6,7 +6,11 @@
 // and called, its result read as text). Prints the median of alternating
 // pairs, their ratio and the load.
 //
-// Usage: bench_formulapass [--items N] [--runs N]
+// With --formulas 3, two short number formulas more (a collection of
+// 1,000,000 items with three short formulas: every result is computed, and
+// the bench says how many were not).
+//
+// Usage: bench_formulapass [--items N] [--runs N] [--formulas 1|3]
 
 #include "benchstats.h"
 #include "cdatafile.h"
@@ -25,7 +29,10 @@ const QString kScript
     = QStringLiteral("f_title.split(' ').map(function (w) { return w.replace(/e/g, 'E'); })"
                      ".join('-')");
 
-void fill(C &db, int count)
+const QStringList kShortScripts
+    = { QStringLiteral("f_price * 2"), QStringLiteral("'' + f_price") };
+
+void fill(C &db, int count, int formulas)
 {
     const struct
     {
@@ -42,6 +49,14 @@ void fill(C &db, int count)
     }
     db.doc.docHeader.last().values = { kScript };
     db.doc.docHeader.last().flags = 2; // a text result
+    for (int k = 0; k + 1 < formulas && k < kShortScripts.size(); ++k) {
+        C::sdtype def;
+        def.type = C::TypeFormula;
+        def.id = QStringLiteral("short%1").arg(k);
+        def.title = def.id;
+        def.values = { kShortScripts.at(k) };
+        db.doc.docHeader.append(def);
+    }
     db.doc.lines.reserve(count);
     for (int i = 0; i < count; ++i) {
         auto *record = new C::slinedata;
@@ -61,11 +76,12 @@ int main(int argc, char **argv)
     const QStringList args = app.arguments();
     const int count = qMax(1, benchOption(args, QStringLiteral("--items"), 100000));
     const int runs = qMax(1, benchOption(args, QStringLiteral("--runs"), 5));
+    const int formulas = qBound(1, benchOption(args, QStringLiteral("--formulas"), 1), 3);
     TestSupport::KnHome home;
     QTextStream out(stdout);
 
     C db(nullptr, nullptr, false);
-    fill(db, count);
+    fill(db, count, formulas);
     QVector<QString> titles(count);
     for (int i = 0; i < count; ++i)
         titles[i] = db.doc.lines.at(i)->getStringValue(0, C::TypeString, QStringLiteral("title"));
@@ -75,11 +91,26 @@ int main(int argc, char **argv)
 
     QVector<double> pass, plain, ratios;
     qint64 checksum = 0;
+    qint64 missing = 0;
     for (int run = 0; run < runs; ++run) {
+        for (C::slinedata *record : qAsConst(db.doc.lines)) {
+            for (int k = 2; k < db.doc.docHeader.size(); ++k) {
+                const QString id = db.doc.docHeader.at(k).id;
+                C::SDTFormula cleared = record->getSdtFormula(k, id);
+                cleared.textResult2.clear();
+                cleared.numberResult = -1;
+                record->setSdtFormula(k, cleared, id);
+            }
+        }
         QElapsedTimer timer;
         timer.start();
         db.calcFormulaAll();
         const double passMs = timer.nsecsElapsed() / 1e6;
+        for (const C::slinedata *record : qAsConst(db.doc.lines)) {
+            missing += record->getSdtFormula(2, QStringLiteral("label")).textResult2.isEmpty();
+            for (int k = 3; k < db.doc.docHeader.size(); ++k)
+                missing += record->getSdtFormula(k, db.doc.docHeader.at(k).id).numberResult < 0;
+        }
         checksum
             += db.doc.lines.last()->getSdtFormula(2, QStringLiteral("label")).textResult2.size();
 
@@ -87,13 +118,23 @@ int main(int argc, char **argv)
         QJSValue global = engine.globalObject();
         QJSValue function
             = engine.evaluate(QStringLiteral("(function () { return (%1); })").arg(kScript));
+        QVector<QJSValue> shortFunctions;
+        for (int k = 0; k + 1 < formulas; ++k)
+            shortFunctions.append(engine.evaluate(
+                QStringLiteral("(function () { return (%1); })").arg(kShortScripts.at(k))));
         const QString title = QStringLiteral("f_title");
+        const QString price = QStringLiteral("f_price");
         const QString itemId = QStringLiteral("item_id");
         timer.restart();
         for (int i = 0; i < count; ++i) {
             global.setProperty(title, titles.at(i));
             global.setProperty(itemId, i);
             checksum += function.call().toString().size();
+            if (!shortFunctions.isEmpty()) {
+                global.setProperty(price, i % 997);
+                for (QJSValue &shortFunction : shortFunctions)
+                    checksum += shortFunction.call().toString().size();
+            }
         }
         const double plainMs = timer.nsecsElapsed() / 1e6;
         pass.append(passMs);
@@ -107,6 +148,7 @@ int main(int argc, char **argv)
     out << "  reference, a plain QJSEngine in this process, same calls: " << median(plain) << " ms"
         << Qt::endl;
     out << "  ratio (median of the pairs' ratios): " << median(ratios) << Qt::endl;
+    out << "  results not computed, all passes: " << missing << Qt::endl;
     out << "  load averages: " << benchLoadAverages() << Qt::endl;
     out << "  (checksum " << checksum << ")" << Qt::endl;
     return 0;

@@ -6,7 +6,9 @@
 //   "deaf calls"   in its first run, makes host calls without end and never
 //                  reads their answers;
 //   "one result"   gives the first run's result and ends;
-//   "past limits"  says it is in its first run and never ends it.
+//   "past limits"  says it is in its first run and never ends it;
+//   "ends"         ends once it has said it is ready;
+//   "ends at its run"  ends when its first runs come.
 // Started by the program as its helper: the socket is descriptor 3, the
 // shared page descriptor 4.
 
@@ -92,7 +94,7 @@ int main()
         out.u8(Hello);
         out.i64(::getpid());
         out.text(QString());
-        if (!sendFrame(hello))
+        if (!sendFrame(hello) || mode == "ends")
             return 0;
     }
     FrameReader reader(maxProgramFrameBytes);
@@ -103,6 +105,8 @@ int main()
             return 0;
         seq = firstRunSeq(frame);
     }
+    if (mode == "ends at its run")
+        return 0;
     const qint64 startNs = monotonicNs();
     shared->startNs.store(startNs);
     shared->seq.store(seq);

@@ -1,3 +1,4 @@
+#include "cdatafile.h"
 #include "scripthost.h"
 #include "scriptwatchdog.h"
 
@@ -20,6 +21,8 @@ private slots:
     void rogueHelpersEndWithinTheirBounds_data();
     void rogueHelpersEndWithinTheirBounds();
     void quickRunsCostTheBudgetNothing();
+    void helpersThatEndAtOnceLeaveTheMissingHelperError_data();
+    void helpersThatEndAtOnceLeaveTheMissingHelperError();
 };
 
 namespace {
@@ -176,6 +179,51 @@ void tst_scripthostrogue::quickRunsCostTheBudgetNothing()
     QCOMPARE(pass.skipped, 0);
     QCOMPARE(pass.texts.size(), 100000);
     QCOMPARE(pass.texts.last(), QStringLiteral("99999"));
+}
+
+// A pass whose helpers end as soon as they are ready: the runs each of the
+// few that were tried was waited for say the helper ended, and every other
+// field says that scripts cannot run, as the next formula does.
+void tst_scripthostrogue::helpersThatEndAtOnceLeaveTheMissingHelperError_data()
+{
+    QTest::addColumn<QByteArray>("mode");
+    QTest::addColumn<int>("flags");
+    QTest::newRow("ends when ready, number") << QByteArray("ends") << 0;
+    QTest::newRow("ends when ready, text") << QByteArray("ends") << 2;
+    QTest::newRow("ends at its run, number") << QByteArray("ends at its run") << 0;
+    QTest::newRow("ends at its run, text") << QByteArray("ends at its run") << 2;
+}
+
+void tst_scripthostrogue::helpersThatEndAtOnceLeaveTheMissingHelperError()
+{
+    QFETCH(QByteArray, mode);
+    QFETCH(int, flags);
+    const HangGuard guard;
+    const Rogue rogue(mode);
+    CDataFile db(nullptr, nullptr, false);
+    for (const int type : { CDataFile::TypeNumber, CDataFile::TypeFormula }) {
+        CDataFile::sdtype def;
+        def.type = type;
+        def.id = def.title = type == CDataFile::TypeNumber ? QStringLiteral("n")
+                                                            : QStringLiteral("r");
+        db.doc.docHeader.append(def);
+    }
+    db.doc.docHeader[1].values = { QStringLiteral("f_n * 2") };
+    db.doc.docHeader[1].flags = flags;
+    for (int j = 0; j < 1000; ++j) {
+        auto *record = new CDataFile::slinedata;
+        db.construcDataLine(record);
+        record->setDoubleValue(0, j, QStringLiteral("n"));
+        db.doc.lines.append(record);
+    }
+    db.calcFormulaAll();
+    QMap<QString, int> texts;
+    for (const CDataFile::slinedata *record : qAsConst(db.doc.lines)) {
+        const CDataFile::SDTFormula result = record->getSdtFormula(1, QStringLiteral("r"));
+        ++texts[flags == 2 ? result.textResult2 : result.textResult];
+    }
+    QVERIFY2(texts.value(ScriptHost::helperMissingMessage()) >= 1000 - ScriptHost::maxFailedHelpers,
+             qPrintable(QStringList(texts.keys()).join(QLatin1String(" | "))));
 }
 
 QTEST_GUILESS_MAIN(tst_scripthostrogue)
