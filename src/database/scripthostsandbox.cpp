@@ -9,7 +9,9 @@
 #include <ctime>
 #include <initializer_list>
 
+#include <linux/seccomp.h>
 #include <seccomp.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
@@ -34,6 +36,21 @@ int allowOn(scmp_filter_ctx filter, int call, std::initializer_list<int> descrip
     return failed;
 }
 
+// Why a filter for every thread cannot be put on: the kernel's answer to
+// the seccomp call asking for one without giving it, which is EFAULT where
+// it would take one (as libseccomp asks it); otherwise the library's own
+// error, given as the kernel's would be.
+int filterRefusal(int libraryError)
+{
+    errno = 0;
+    const long asked
+        = ::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_TSYNC, nullptr);
+    const int error = errno;
+    if (asked != 0 && error != 0 && error != EFAULT)
+        return error;
+    return libraryError < 0 ? -libraryError : EOPNOTSUPP;
+}
+
 } // namespace
 
 QString confineScriptHelper(int socketFd, int figuresFd)
@@ -46,9 +63,17 @@ QString confineScriptHelper(int socketFd, int figuresFd)
     // Every thread, also those already running (the hang-up thread, the
     // watchdog's, any of Qt's): a thread left out could open files for a
     // flaw of the engine. A thread that cannot take the filter fails the
-    // load. A refused load gives the kernel's own error.
-    int failed = ::seccomp_attr_set(filter, SCMP_FLTATR_CTL_TSYNC, 1) != 0;
-    failed += ::seccomp_attr_set(filter, SCMP_FLTATR_API_SYSRAWRC, 1) != 0;
+    // load. libseccomp takes this only where it found that the kernel does
+    // (a filter of a parent's that refuses the seccomp call makes it find
+    // that it does not): then the filter is not loaded at all, and the
+    // kernel's answer says why, as a refused load's would.
+    const int everyThread = ::seccomp_attr_set(filter, SCMP_FLTATR_CTL_TSYNC, 1);
+    if (everyThread != 0) {
+        ::seccomp_release(filter);
+        return failure("seccomp_load", filterRefusal(everyThread));
+    }
+    // A refused load gives the kernel's own error.
+    int failed = ::seccomp_attr_set(filter, SCMP_FLTATR_API_SYSRAWRC, 1) != 0;
     // Memory, time, futexes and the end; no open, socket, ioctl, clone or
     // exec. Memory with execute rights too: the engine compiles scripts.
     for (const int call : { SCMP_SYS(munmap),

@@ -45,8 +45,9 @@ const char kInstall[]
 constexpr int maxArguments = 10;
 
 // The pieces running now, of every engine (pieces run on the window's
-// thread), and when the whole time of the outermost ends.
+// thread), the whole time of the outermost and when it ends.
 thread_local int t_running = 0;
+thread_local int t_wholeMs = 0;
 thread_local qint64 t_wholeEndNs = 0; // ScriptHostProtocol::monotonicNs
 
 bool isOwnMethod(const QMetaMethod &method)
@@ -327,14 +328,17 @@ QJSValue PieceEngine::run(const QString &code, const QString &label, int limitMs
 {
     qCDebug(lcWeb).noquote() << "run" << label;
     // The helper stops the piece at the same instant by the same clock.
-    if (t_running == 0)
-        t_wholeEndNs
-            = ScriptHostProtocol::monotonicNs() + qint64(WebLimits::pieceWholeMs) * 1000000;
+    // A piece run from a call of another runs within what is left of the
+    // outermost's whole time, never in a fresh one.
+    if (t_running == 0) {
+        t_wholeMs = WebLimits::pieceWholeMs();
+        t_wholeEndNs = ScriptHostProtocol::monotonicNs() + qint64(t_wholeMs) * 1000000;
+    }
     if (t_wholeEndNs <= ScriptHostProtocol::monotonicNs()) {
         // Run from a call of a piece whose whole time is spent: that piece
         // stops as soon as the call returns.
         qCDebug(lcWeb).noquote() << "Script error:" << label
-                                 << ScriptWatchdog::stoppedMessage(WebLimits::pieceWholeMs);
+                                 << ScriptWatchdog::stoppedMessage(t_wholeMs);
         if (failed)
             *failed = true;
         return QJSValue();
@@ -342,7 +346,7 @@ QJSValue PieceEngine::run(const QString &code, const QString &label, int limitMs
     ScriptHost::Run run;
     run.script = code;
     run.limitMs = limitMs;
-    run.wholeMs = WebLimits::pieceWholeMs;
+    run.wholeMs = t_wholeMs;
     run.wholeEndNs = t_wholeEndNs;
     run.reads = ScriptWatchdog::ReadNothing;
     run.flags = ScriptHostProtocol::Compile;

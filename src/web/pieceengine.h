@@ -25,7 +25,7 @@ class ScriptHost;
 // same engine, nested in the calling one, and each is bound by its own
 // limit. The whole time of a piece run from the program, what its calls
 // take and the pieces they run (in any engine) included, is bounded by
-// WebLimits::pieceWholeMs: past it the piece is stopped, its calls' waits
+// WebLimits::pieceWholeMs(): past it the piece is stopped, its calls' waits
 // end and no further piece runs until it has ended. What the pieces keep
 // in their globals is lost when the helper is replaced (a piece crashed it,
 // ran past its limit in a native step, or took more memory than it may).

@@ -14,7 +14,6 @@
 #include <QUrl>
 
 int WebLimits::pieceRunMs = WebLimits::defaultPieceRunMs;
-int WebLimits::pieceWholeMs = WebLimits::defaultPieceWholeMs;
 int WebLimits::xmlReplyBudgetMs = WebLimits::defaultXmlReplyBudgetMs;
 int WebLimits::imageWaitMs = WebLimits::defaultImageWaitMs;
 int WebLimits::downloadWaitMs = WebLimits::defaultDownloadWaitMs;
@@ -35,7 +34,6 @@ qint64 WebLimits::picturePixels = WebLimits::defaultPicturePixels;
 void WebLimits::reset()
 {
     pieceRunMs = defaultPieceRunMs;
-    pieceWholeMs = defaultPieceWholeMs;
     xmlReplyBudgetMs = defaultXmlReplyBudgetMs;
     imageWaitMs = defaultImageWaitMs;
     downloadWaitMs = defaultDownloadWaitMs;

@@ -111,11 +111,6 @@ struct WebLimits
     // script helper).
     static constexpr int defaultPieceRunMs = 4000;
     static int pieceRunMs;
-    // The whole time of a piece run from the program, what its calls take
-    // (an item page's two downloads, pictures, the pieces they run) and the
-    // pieces it runs included: the time an item page may take.
-    static constexpr int defaultPieceWholeMs = 60000;
-    static int pieceWholeMs;
     // All piece runs of one XML reply together; the read ends as failed
     // when they are spent.
     static constexpr int defaultXmlReplyBudgetMs = 10000;
@@ -134,6 +129,25 @@ struct WebLimits
     // The wait for the reply to a search or collection-list request.
     static constexpr int defaultListWaitMs = 30000;
     static int listWaitMs;
+
+    // The whole time of a piece run from the program, what its calls take
+    // (downloads, the pieces they run) and the pieces it runs included. Every
+    // wait of the longest call a piece makes fits in it, with the piece's
+    // own time: setFields reads the item page (two requests) and then up to
+    // two pictures, each within downloadWaitMs, and runs the page piece. A
+    // piece that calls for more (slow pages in a loop, pieces nested without
+    // end) is stopped there.
+    static constexpr int itemPageRequests = 2;
+    static constexpr int detailPictures = 2;
+    static constexpr int longestCallDownloads = itemPageRequests + detailPictures;
+    // The calling piece and the page piece its call runs.
+    static constexpr int longestCallPieceRuns = 2;
+    static constexpr int wholeMs(int downloadWait, int pieceRun)
+    {
+        return longestCallDownloads * downloadWait + longestCallPieceRuns * pieceRun;
+    }
+    // From the waits in force: a test that shortens them shortens it alike.
+    static int pieceWholeMs() { return wholeMs(downloadWaitMs, pieceRunMs); }
 
     // The most bytes of one reply body, by kind, counted as they arrive; a
     // reply past its limit is aborted and fails like any failed request.
@@ -176,3 +190,8 @@ struct WebLimits
     // Back to the defaults.
     static void reset();
 };
+
+// The figure README gives for the default waits.
+static_assert(WebLimits::wholeMs(WebLimits::defaultDownloadWaitMs, WebLimits::defaultPieceRunMs)
+                  == 128000,
+              "the whole time of a piece with the default waits");

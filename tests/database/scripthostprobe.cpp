@@ -7,7 +7,10 @@
 //   on the main thread and on one of the threads started before. Prints
 //   "refused <why>" when the filter was refused, then a line
 //   "<thread> <call> <result>" per try, the result "ok" or the errno's name,
-//   and "done" at the end.
+//   and "done" at the end. With the filter on, the tries include every
+//   system call of this architecture that the helper is not meant to make
+//   ("<thread> syscall:<name> <result>"), each with arguments that are all
+//   invalid, so that one the filter let through fails of itself.
 // scripthostprobe confine-refused
 //   The same, with the idle thread under a filter of its own, which the
 //   helper's filter cannot be put over for every thread: the filter is
@@ -15,23 +18,31 @@
 // scripthostprobe under-filter program arguments...
 //   Runs program under a filter of its own that refuses nothing (as a
 //   container's default profile would have it): what it starts inherits it.
+// scripthostprobe under-refusal program arguments...
+//   Runs program under a filter of its own that refuses the seccomp call
+//   with EPERM (as a parent's profile may): no filter can be put on there.
 
 #include "scripthostsandbox.h"
 
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <mutex>
+#include <set>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include <fcntl.h>
 #include <linux/futex.h>
+#include <linux/seccomp.h>
 #include <pthread.h>
 #include <seccomp.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/random.h>
 #include <sys/socket.h>
@@ -60,7 +71,84 @@ struct Descriptors
     int pipeIn = -1; // descriptors the filter does not name
     int pipeOut = -1;
     int file = -1;
+    pid_t parent = 0; // another process, which signals must not reach
 };
+
+// The calls README lets the helper make: some only on what it holds (its
+// descriptors, anonymous memory, itself), tried as that and as other uses
+// below; none of them is in the sweep of every other call.
+const std::set<std::string> &allowedCalls()
+{
+    static const std::set<std::string> calls {
+        // Memory.
+        "mmap", "munmap", "mprotect", "mremap", "madvise", "brk",
+        // The descriptors it holds.
+        "read", "readv", "recvfrom", "recvmsg", "write", "writev", "sendto", "sendmsg", "pread64",
+        "poll", "ppoll", "close",
+        // Time.
+        "clock_gettime", "clock_getres", "gettimeofday", "time", "nanosleep", "clock_nanosleep",
+        // Futexes, and what a thread does as it starts.
+        "futex", "sched_yield", "rseq", "set_robust_list",
+        // Itself: its ids, random bytes, its signals, its end.
+        "getpid", "gettid", "getrandom", "rt_sigreturn", "rt_sigprocmask", "restart_syscall",
+        "tgkill", "kill", "exit", "exit_group"
+    };
+    return calls;
+}
+
+// Calls whose arguments cannot all be made invalid (fork takes none), or
+// that block or change the system if let through. A filter of the probe's
+// own traces them: with no tracer they fail with ENOSYS unrun, unless the
+// helper's filter refuses them first (its EPERM comes before a trace).
+const char *const tracedCalls[]
+    = { "fork",   "vfork", "clone",  "clone3", "pause",  "sync",           "vhangup",
+        "reboot", "alarm", "msgget", "semget", "shmget", "set_tid_address" };
+
+// Kernel entries that no filter sees: never tried.
+const char *const unfilteredCalls[] = { "uretprobe", "uprobe" };
+
+struct SystemCall
+{
+    std::string name;
+    int number;
+};
+
+// Every system call of this architecture that README does not let the
+// helper make, by libseccomp's table.
+std::vector<SystemCall> sweptCalls()
+{
+    std::vector<SystemCall> calls;
+    for (int number = 0; number < 1024; ++number) {
+        char *name = ::seccomp_syscall_resolve_num_arch(SCMP_ARCH_NATIVE, number);
+        if (!name)
+            continue;
+        std::string text(name);
+        ::free(name);
+        bool unfiltered = false;
+        for (const char *call : unfilteredCalls)
+            unfiltered = unfiltered || text == call;
+        if (!unfiltered && allowedCalls().count(text) == 0)
+            calls.push_back({ text, number });
+    }
+    return calls;
+}
+
+// Puts the trace filter on every thread; false when it could not be.
+bool traceHarmfulCalls()
+{
+    scmp_filter_ctx filter = ::seccomp_init(SCMP_ACT_ALLOW);
+    if (!filter)
+        return false;
+    int failed = ::seccomp_attr_set(filter, SCMP_FLTATR_CTL_TSYNC, 1) != 0;
+    for (const char *call : tracedCalls) {
+        const int number = ::seccomp_syscall_resolve_name(call);
+        if (number != __NR_SCMP_ERROR)
+            failed += ::seccomp_rule_add(filter, SCMP_ACT_TRACE(0), number, 0) != 0;
+    }
+    const bool loaded = failed == 0 && ::seccomp_load(filter) == 0;
+    ::seccomp_release(filter);
+    return loaded;
+}
 
 std::vector<std::pair<const char *, std::function<long()>>> tries(const Descriptors &fds)
 {
@@ -113,6 +201,9 @@ std::vector<std::pair<const char *, std::function<long()>>> tries(const Descript
               ::munmap(p, 4096);
               return 0L;
           } },
+        // Signals to another process; signal 0 only asks whether it could.
+        { "kill-other", [&fds] { return long(::kill(fds.parent, 0)); } },
+        { "tgkill-other", [&fds] { return ::syscall(SYS_tgkill, fds.parent, fds.parent, 0); } },
         // Allowed: what the engine and the helper's own work need.
         { "mmap-exec",
           [] {
@@ -182,9 +273,19 @@ int confine(bool threadFiltered)
     fds.pipeOut = pipe[1];
     fds.figures = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
     fds.file = ::open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
+    fds.parent = ::getppid();
     if (fds.figures < 0 || fds.file < 0)
         return 2;
-    const auto list = tries(fds);
+    auto list = tries(fds);
+    const std::vector<SystemCall> swept = sweptCalls();
+    std::vector<std::string> sweptNames;
+    sweptNames.reserve(swept.size()); // the names stay where they are
+    for (const SystemCall &call : swept) {
+        sweptNames.push_back("syscall:" + call.name);
+        const int number = call.number;
+        list.emplace_back(sweptNames.back().c_str(),
+                          [number] { return ::syscall(number, -1L, -1L, -1L, -1L, -1L, -1L); });
+    }
     // Standard output is set up before the filter.
     std::printf("probe\n");
     std::fflush(stdout);
@@ -210,20 +311,30 @@ int confine(bool threadFiltered)
         std::unique_lock<std::mutex> lock(mutex);
         wake.wait(lock, [&] { return idleReady; });
     }
+    // Tried only under the helper's filter: nothing of the sweep runs
+    // unfiltered.
+    std::size_t tried = list.size();
     std::thread other([&] {
         std::unique_lock<std::mutex> lock(mutex);
         wake.wait(lock, [&] { return go; });
-        for (const auto &t : list)
-            results.emplace_back(t.first, outcome(t.second()));
+        for (std::size_t i = 0; i < tried; ++i)
+            results.emplace_back(list[i].first, outcome(list[i].second()));
         go = false;
         wake.notify_all();
     });
 
+    // The harmful calls traced on every thread before the helper's filter
+    // is put over them (not where a thread has a filter of its own).
+    const bool traced = !threadFiltered && traceHarmfulCalls();
+    if (!threadFiltered && !traced)
+        std::printf("the trace filter was refused\n");
     const QString refused = confineScriptHelper(fds.socket, fds.figures);
     if (!refused.isEmpty())
         std::printf("refused %s\n", qPrintable(refused));
-    for (const auto &t : list)
-        std::printf("main %s %s\n", t.first, outcome(t.second()));
+    if (!refused.isEmpty() || !traced)
+        tried = list.size() - sweptNames.size();
+    for (std::size_t i = 0; i < tried; ++i)
+        std::printf("main %s %s\n", list[i].first, outcome(list[i].second()));
     {
         std::unique_lock<std::mutex> lock(mutex);
         go = true;
@@ -241,9 +352,20 @@ int confine(bool threadFiltered)
     return 0;
 }
 
-int underFilter(char **program)
+// A filter that refuses the seccomp call with EPERM and nothing else.
+bool refuseFilters()
 {
-    if (!allowEverything()) {
+    scmp_filter_ctx filter = ::seccomp_init(SCMP_ACT_ALLOW);
+    const bool loaded = filter
+        && ::seccomp_rule_add(filter, SCMP_ACT_ERRNO(EPERM), SCMP_SYS(seccomp), 0) == 0
+        && ::seccomp_load(filter) == 0;
+    ::seccomp_release(filter);
+    return loaded;
+}
+
+int underFilter(char **program, bool refusing)
+{
+    if (!(refusing ? refuseFilters() : allowEverything())) {
         std::fprintf(stderr, "scripthostprobe: the filter was refused\n");
         return 2;
     }
@@ -261,9 +383,11 @@ int main(int argc, char *argv[])
     if (argc == 2 && std::strcmp(argv[1], "confine-refused") == 0)
         return confine(true);
     if (argc > 2 && std::strcmp(argv[1], "under-filter") == 0)
-        return underFilter(argv + 2);
-    std::fprintf(
-        stderr,
-        "usage: scripthostprobe confine | confine-refused | under-filter program [arguments]\n");
+        return underFilter(argv + 2, false);
+    if (argc > 2 && std::strcmp(argv[1], "under-refusal") == 0)
+        return underFilter(argv + 2, true);
+    std::fprintf(stderr,
+                 "usage: scripthostprobe confine | confine-refused"
+                 " | under-filter program [arguments] | under-refusal program [arguments]\n");
     return 2;
 }

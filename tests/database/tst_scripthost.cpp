@@ -45,6 +45,7 @@ private slots:
     void helperIsConfined();
     void filterRefusesWhatScriptsDoNotNeed_data();
     void filterRefusesWhatScriptsDoNotNeed();
+    void refusedFilterTellsTheKernelsReason_data();
     void refusedFilterTellsTheKernelsReason();
     void datesReadInTheSystemZone_data();
     void datesReadInTheSystemZone();
@@ -389,25 +390,58 @@ void tst_scripthost::hostCallsReachOnlyTheInstalledInterface()
     expected.sort();
     const ScriptHost::Result globals = host.run(scriptRun(globalsScript));
     QCOMPARE(globals.first.text.split(QLatin1Char(' ')), expected);
-    // Nor on the standard objects and their prototypes: each has a fresh
-    // engine's own names (hidden ones too) and nothing else.
-    const QString standardScript = QStringLiteral(
-        "var g = this; var seen = [];"
-        "function names(o) { return Object.getOwnPropertyNames(o).concat("
-        "  Object.getOwnPropertySymbols(o).map(String)).sort().join(' '); }"
-        "['Math', 'JSON', 'Reflect', 'Atomics', 'Object', 'Array', 'String', 'Number',"
-        " 'Boolean', 'Symbol', 'Date', 'RegExp', 'Function', 'Error', 'TypeError', 'Promise',"
-        " 'Map', 'Set', 'WeakMap', 'WeakSet', 'ArrayBuffer', 'DataView', 'Uint8Array',"
-        " 'Proxy'].forEach(function (name) {"
-        "  var o = g[name]; if (o === undefined) return;"
-        "  seen.push(name + ': ' + names(o));"
-        "  if (o.prototype) seen.push(name + '.prototype: ' + names(o.prototype));"
-        "  var proto = Object.getPrototypeOf(o);"
-        "  if (proto) seen.push(name + ' inherits: ' + names(proto));"
-        "}); seen.join('\\n')");
-    const QStringList standard = fresh.evaluate(standardScript).toString().split(QLatin1Char('\n'));
-    QVERIFY(standard.size() > 40);
-    QCOMPARE(host.run(scriptRun(standardScript)).first.text.split(QLatin1Char('\n')), standard);
+    // Nor anywhere the scripts can reach from their globals, however deep:
+    // every object reached through own properties (hidden ones and symbols
+    // too, getters and setters taken without being called) and prototypes
+    // has a fresh engine's own names, the installed functions included.
+    const QString reachableScript = QStringLiteral(
+        "(function (g) {"
+        "  var seen = new Set(), queue = [], lines = [];"
+        "  function label(k) { return typeof k === 'symbol' ? '[' + String(k) + ']' : k; }"
+        "  function reach(value, path) {"
+        "    if ((typeof value !== 'object' || value === null) && typeof value !== 'function')"
+        "      return;"
+        "    if (!seen.has(value)) { seen.add(value); queue.push([value, path]); }"
+        "  }"
+        "  reach(g, 'this');"
+        "  for (var i = 0; i < queue.length; ++i) {"
+        "    var o = queue[i][0], path = queue[i][1];"
+        "    var keys = Reflect.ownKeys(o).map(function (k) { return [label(k), k]; })"
+        "      .sort(function (a, b) { return a[0] < b[0] ? -1 : a[0] > b[0] ? 1 : 0; });"
+        "    lines.push(path + ': ' + keys.map(function (k) { return k[0]; }).join(' '));"
+        "    reach(Object.getPrototypeOf(o), path + ' inherits');"
+        "    keys.forEach(function (k) {"
+        "      var d = Object.getOwnPropertyDescriptor(o, k[1]);"
+        "      if (!d) return;"
+        "      var at = path + '.' + k[0];"
+        "      if ('value' in d) { reach(d.value, at); return; }"
+        "      reach(d.get, at + ' getter'); reach(d.set, at + ' setter');"
+        "    });"
+        "  }"
+        "  return lines.join('\\n');"
+        "})(this)");
+    QJSEngine plain;
+    plain.evaluate(QStringLiteral("this.twice = function (x) { return x; };"
+                                  " this.column = function () { return []; };"));
+    const QStringList reachable
+        = plain.evaluate(reachableScript).toString().split(QLatin1Char('\n'));
+    // The walk goes below the standard objects, and through getters.
+    QVERIFY2(reachable.contains(QStringLiteral("this.JSON.parse: length name"))
+                 && !reachable.filter(QStringLiteral(" getter: ")).isEmpty(),
+             qPrintable(reachable.join(QLatin1Char('\n'))));
+    const QStringList walked
+        = host.run(scriptRun(reachableScript)).first.text.split(QLatin1Char('\n'));
+    QStringList differ;
+    for (const QString &line : walked) {
+        if (!reachable.contains(line))
+            differ << QStringLiteral("+ ") + line;
+    }
+    for (const QString &line : reachable) {
+        if (!walked.contains(line))
+            differ << QStringLiteral("- ") + line;
+    }
+    QVERIFY2(differ.isEmpty(), qPrintable(differ.join(QLatin1Char('\n'))));
+    QCOMPARE(walked, reachable);
     QCOMPARE(calls.size(), 2);
 }
 
@@ -666,11 +700,12 @@ QString probePath()
     return QCoreApplication::applicationDirPath() + QStringLiteral("/scripthostprobe");
 }
 
-// What the probe printed in mode; its errors too when it failed.
-QString probeOutput(const QString &mode)
+// What the probe printed, started with arguments; its errors too when it
+// failed.
+QString probeOutput(const QStringList &arguments)
 {
     QProcess probe;
-    probe.start(probePath(), { mode });
+    probe.start(probePath(), arguments);
     if (!probe.waitForFinished(TestSupport::childWallMs(20000)))
         return QStringLiteral("the probe did not end: ") + probe.errorString();
     QString output = QString::fromLocal8Bit(probe.readAllStandardOutput());
@@ -760,6 +795,17 @@ void tst_scripthost::helperIsConfined()
              QStringLiteral("2020 true 1 1.5 {\"a\":[1]}"));
 }
 
+namespace {
+
+// What the probe printed in its confine mode, once for the test.
+const QString &confinedProbeOutput()
+{
+    static const QString output = probeOutput({ QStringLiteral("confine") });
+    return output;
+}
+
+} // namespace
+
 void tst_scripthost::filterRefusesWhatScriptsDoNotNeed_data()
 {
     QTest::addColumn<QString>("call");
@@ -770,28 +816,49 @@ void tst_scripthost::filterRefusesWhatScriptsDoNotNeed_data()
     for (const char *call :
          { "openat", "open", "socket", "connect", "clone", "clone3", "thread", "execve" })
         QTest::newRow(call) << QString::fromLatin1(call) << refused;
-    // Descriptors the helper does not use so, and memory mapped from a file.
-    for (const char *call : { "write-other", "read-other", "mmap-file" })
+    // Descriptors the helper does not use so, memory mapped from a file,
+    // signals to another process.
+    for (const char *call :
+         { "write-other", "read-other", "mmap-file", "kill-other", "tgkill-other" })
         QTest::newRow(call) << QString::fromLatin1(call) << refused;
     // What the engine and the helper's work need: compiled code, locks, the
     // random seed, the socket both ways, the memory figures.
     for (const char *call : { "mmap-exec", "mprotect-exec", "futex", "getrandom", "read-socket",
                               "write-socket", "pread-figures" })
         QTest::newRow(call) << QString::fromLatin1(call) << ok;
+    // Every other system call of this architecture, as the probe found them
+    // in libseccomp's table; those named here must be among them.
+    QStringList swept { QStringLiteral("syscall:ioctl"),
+                        QStringLiteral("syscall:ptrace"),
+                        QStringLiteral("syscall:process_vm_writev"),
+                        QStringLiteral("syscall:prctl"),
+                        QStringLiteral("syscall:memfd_create"),
+                        QStringLiteral("syscall:fork"),
+                        QStringLiteral("syscall:reboot") };
+    const QRegularExpression sweptLine(QStringLiteral("^main (syscall:\\S+) "));
+    for (const QString &line : confinedProbeOutput().split(QLatin1Char('\n'))) {
+        const QRegularExpressionMatch match = sweptLine.match(line);
+        if (match.hasMatch() && !swept.contains(match.captured(1)))
+            swept.append(match.captured(1));
+    }
+    for (const QString &call : swept)
+        QTest::newRow(qPrintable(call)) << call << refused;
 }
 
 // The filter itself, put on by a probe that runs other threads already (as
 // the helper does) and then makes each call on its main thread and on one
-// of those threads.
+// of those threads: the calls README allows, what they must not be used
+// for, and every other call with arguments that would make it fail of
+// itself if it ran (the few that could do harm even so are made unable to
+// run, by a filter of the probe's own that the helper's refusal comes
+// before).
 void tst_scripthost::filterRefusesWhatScriptsDoNotNeed()
 {
     if (statusLine(::getpid(), QStringLiteral("Seccomp")).isEmpty())
         QSKIP("this kernel has no system-call filters");
     QFETCH(QString, call);
     QFETCH(QString, result);
-    static QString output;
-    if (output.isEmpty())
-        output = probeOutput(QStringLiteral("confine"));
+    const QString &output = confinedProbeOutput();
     const QStringList lines = output.split(QLatin1Char('\n'));
     QVERIFY2(lines.contains(QStringLiteral("done")), qPrintable(output));
     QCOMPARE(lines.filter(QRegularExpression(QStringLiteral("^refused "))), QStringList());
@@ -804,18 +871,58 @@ void tst_scripthost::filterRefusesWhatScriptsDoNotNeed()
     }
 }
 
-// A filter the kernel refuses (a thread of the helper under a filter the
-// new one cannot be put over for all threads) is reported with the kernel's
-// reason, which the program's log line then gives.
+void tst_scripthost::refusedFilterTellsTheKernelsReason_data()
+{
+    // The probe's arguments; with throughProgram, the launcher of a fresh
+    // test process whose helper is refused its filter.
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("throughProgram");
+    QTest::addColumn<int>("error");
+    // A thread of the helper under a filter the new one cannot be put over
+    // for all threads.
+    QTest::newRow("a thread under a filter of its own")
+        << QStringList { QStringLiteral("confine-refused") } << false << int(ESRCH);
+    // The helper started under a filter of a parent's that refuses the
+    // seccomp call: libseccomp then finds no filter for every thread.
+    QTest::newRow("a parent's filter refusing the call")
+        << QStringList { QStringLiteral("under-refusal"), probePath(), QStringLiteral("confine") }
+        << false << int(EPERM);
+    QTest::newRow("the program's log, under such a parent")
+        << QStringList { probePath(), QStringLiteral("under-refusal") } << true << int(EPERM);
+}
+
+// A filter the kernel refuses is reported with the kernel's reason, which
+// the program's log line then gives, once: its scripts still run.
 void tst_scripthost::refusedFilterTellsTheKernelsReason()
 {
     if (statusLine(::getpid(), QStringLiteral("Seccomp")).isEmpty())
         QSKIP("this kernel has no system-call filters");
-    const QStringList lines = probeOutput(QStringLiteral("confine-refused")).split('\n');
-    QVERIFY2(lines.contains(QStringLiteral("done")), qPrintable(lines.join('\n')));
-    QCOMPARE(lines.filter(QRegularExpression(QStringLiteral("^refused "))),
-             QStringList { QStringLiteral("refused seccomp_load: ")
-                           + QString::fromLocal8Bit(::strerrordesc_np(ESRCH)) });
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, throughProgram);
+    QFETCH(int, error);
+    const QString reason
+        = QStringLiteral("seccomp_load: ") + QString::fromLocal8Bit(::strerrordesc_np(error));
+    if (!throughProgram) {
+        const QStringList lines = probeOutput(arguments).split('\n');
+        QVERIFY2(lines.contains(QStringLiteral("done")), qPrintable(lines.join('\n')));
+        QCOMPARE(lines.filter(QRegularExpression(QStringLiteral("^refused "))),
+                 QStringList { QStringLiteral("refused ") + reason });
+        return;
+    }
+    TestSupport::ChildOutcome outcome;
+    if (runAfresh(arguments, false, &outcome)) {
+        QVERIFY2(outcome.passed, qPrintable(outcome.failure()));
+        return;
+    }
+    const LogCapture log("kn.database");
+    for (int i = 0; i < 2; ++i) {
+        ScriptHost host;
+        QCOMPARE(host.run(scriptRun(QStringLiteral("6 * 7"))).first.number, 42.0);
+    }
+    QCOMPARE(
+        log.lines.filter(QStringLiteral("system-call filter")),
+        QStringList { QStringLiteral("scripts run without the script helper's system-call filter: ")
+                      + reason });
 }
 
 void tst_scripthost::datesReadInTheSystemZone_data()
@@ -1110,7 +1217,9 @@ namespace {
 // announces a frame of a gigabyte, ends after its hello or at the first
 // bytes it reads, or floods the program with empty frames; "stalls once"
 // says it is ready and never reads the first time (KN_FAKE_MARK names the
-// file that tells), and is the real helper (KN_REAL_HELPER) after that. A
+// file that tells), and is the real helper (KN_REAL_HELPER) after that;
+// "works third and sixth" ends at its run but the third time and from the
+// sixth on, where it is the real helper (KN_FAKE_MARK counts the starts). A
 // stand-in that has not ended lives KN_FAKE_LIFE seconds.
 const char fakeHelper[] = R"(#!/bin/bash
 hello() { printf '\x0d\x00\x00\x00H\x01\x00\x00\x00\x00\x00\x00\x00\xff\xff\xff\xff' >&3; }
@@ -1125,6 +1234,10 @@ floods) hello; exec cat /dev/zero >&3 ;;
 "stalls once")
     if [ -e "$KN_FAKE_MARK" ]; then exec "$KN_REAL_HELPER" "$@"; fi
     : > "$KN_FAKE_MARK"; hello ;;
+"works third and sixth")
+    echo >> "$KN_FAKE_MARK"; started=$(wc -l < "$KN_FAKE_MARK")
+    if [ "$started" -eq 3 ] || [ "$started" -ge 6 ]; then exec "$KN_REAL_HELPER" "$@"; fi
+    hello; head -c 4 <&3 >/dev/null; exit 0 ;;
 esac
 exec sleep "${KN_FAKE_LIFE:-600}" </dev/null >/dev/null 2>&1
 )";
@@ -1296,22 +1409,48 @@ void tst_scripthost::everyWaitOnAHelperHasADeadline()
 void tst_scripthost::helpersThatEndAtOnceAreGivenUpAfterAFew_data()
 {
     QTest::addColumn<QString>("fake");
-    QTest::newRow("ends after its hello") << "ends";
-    QTest::newRow("ends at its first run") << "ends at its run";
-    QTest::newRow("a frame over the bound") << "huge";
-    QTest::newRow("floods") << "floods";
+    QTest::addColumn<bool>("resultBetween"); // a helper gives a result between the failures
+    QTest::newRow("ends after its hello") << "ends" << false;
+    QTest::newRow("ends at its first run") << "ends at its run" << false;
+    QTest::newRow("a frame over the bound") << "huge" << false;
+    QTest::newRow("floods") << "floods" << false;
+    // Two that end at once, one that gives its result and ends, two more
+    // that end at once: never three in a row, so the sixth, which works, is
+    // still started and gets the runs.
+    QTest::newRow("a result between failures") << "works third and sixth" << true;
 }
 
 // A helper that ends before any result, whatever it is given, is no script's
-// doing: each of the first few fails the run it was waited for, then the
-// runs give the missing-helper error at once, for the pass and for the runs
-// after it until a start is tried again; it is not started once per run.
+// doing: each of the first few in a row fails the run it was waited for,
+// then the runs give the missing-helper error at once, for the pass and for
+// the runs after it until a start is tried again; it is not started once per
+// run. A result ends the row.
 void tst_scripthost::helpersThatEndAtOnceAreGivenUpAfterAFew()
 {
     QFETCH(QString, fake);
+    QFETCH(bool, resultBetween);
     const HangGuard guard;
     const FakeHelper stand(fake);
     QVERIFY(stand.written());
+    if (resultBetween) {
+        // One run at a time, each in a helper of its own; the third grows
+        // past the memory limit, which gives its error and ends the helper.
+        ScriptHost::Options options;
+        options.memoryLimitBytes = qint64(32) * 1024 * 1024;
+        ScriptHost host(options);
+        const QString ended = ScriptHost::helperEndedMessage();
+        QCOMPARE(host.run(scriptRun(QStringLiteral("1"))).first.text, ended);
+        QCOMPARE(host.run(scriptRun(QStringLiteral("2"))).first.text, ended);
+        const ScriptHost::Result grown = host.run(scriptRun(
+            QStringLiteral("var keep = []; for (;;) keep.push('x'.repeat(1000) + keep.length)"),
+            60000));
+        QCOMPARE(grown.first.outcome, int(ScriptWatchdog::Outcome::TooMuchMemory));
+        QCOMPARE(host.run(scriptRun(QStringLiteral("4"))).first.text, ended);
+        QCOMPARE(host.run(scriptRun(QStringLiteral("5"))).first.text, ended);
+        QCOMPARE(host.run(scriptRun(QStringLiteral("6 * 7"))).first.number, 42.0);
+        QCOMPARE(host.helpersStarted(), 6);
+        return;
+    }
     ScriptHost host;
     const int runs = 200;
     int given = 0;

@@ -42,6 +42,8 @@ private slots:
     void slowItemPageIsNotThePiecesTime();
     void runawayPieceEndsAtItsBoundKeepingInit_data();
     void runawayPieceEndsAtItsBoundKeepingInit();
+    void wholeTimeHoldsEveryWaitOfACall_data();
+    void wholeTimeHoldsEveryWaitOfACall();
     void pictures_data();
     void pictures();
 
@@ -52,6 +54,8 @@ private:
     // Sends the detail request of id and waits for its result.
     bool runDetail(Script *host, const QString &id);
     QString link(const QString &id) const;
+    // An address on the local server that never answers.
+    QString stalledAddress() const { return m_server.url("/stalled/").toString(); }
 
     TestSupport::KnHome m_home;
     HttpTestServer m_server;
@@ -369,38 +373,52 @@ void TestParserFields::slowItemPageIsNotThePiecesTime()
 void TestParserFields::runawayPieceEndsAtItsBoundKeepingInit_data()
 {
     QTest::addColumn<QString>("piece");
+    QTest::addColumn<QString>("pagePiece"); // "Colnect" piece 6, run by setFields
     QTest::addColumn<bool>("wholeTime"); // ended by the whole-time bound
 
-    QTest::newRow("quick calls") << QStringLiteral("for (;;) ROdozo.statusMes('x');") << false;
+    QTest::newRow("quick calls") << QStringLiteral("for (;;) ROdozo.statusMes('x');") << QString()
+                                 << false;
     // The page never answers: each item page costs a download's whole wait,
     // and 30 of them run far past the bound.
     QTest::newRow("item pages in a loop")
         << QStringLiteral("for (var i = 0; i < 30; ++i) ROdozo.setFields({ Themes: 'T' }, '', '');")
-        << true;
+        << QString() << true;
     // Each piece runs a moment, then starts two more: 255 pieces in all.
     QTest::newRow("tree of nested pieces")
         << QStringLiteral("var t = Date.now(); while (Date.now() - t < 200) {}"
                           " ROdozo.setTypeOperation('Run'); ROdozo.setTypeOperation('Run');")
-        << true;
+        << QString() << true;
+    // Each piece runs a moment, then its call waits a download's whole time
+    // for the item page, runs the next piece on it, and would then ask for
+    // two pictures. The chain is still growing when the whole time ends: a
+    // nested piece that lives within its caller's whole time ends every wait
+    // there, and no picture is asked for; one given a whole time of its own
+    // lets the pieces it runs wait on, and the chain unwind asking for them.
+    const QString chain = QStringLiteral("var t = Date.now(); while (Date.now() - t < 300) {}"
+                                         " ROdozo.setFields({ Themes: 'T' }, '%1', '%1');")
+                              .arg(m_server.url("/stalled-picture").toString());
+    QTest::newRow("chain of nested pieces") << chain << chain << true;
 }
 
 void TestParserFields::runawayPieceEndsAtItsBoundKeepingInit()
 {
     QFETCH(QString, piece);
+    QFETCH(QString, pagePiece);
     QFETCH(bool, wholeTime);
-    // Short bounds, in their proportions: a piece's limit below its whole
-    // time, a download's wait below that.
-    WebLimits::downloadWaitMs = 1000;
-    WebLimits::pieceWholeMs = 3000;
-    WebLimits::pieceRunMs = 1500;
+    // Short bounds, in their proportions: a download's wait below a piece's
+    // limit, both below the whole time they make.
+    WebLimits::downloadWaitMs = 500;
+    WebLimits::pieceRunMs = 1000;
     HttpTestServer::Reply stalled;
     stalled.stall = true;
     m_server.setReply("/stalled/", stalled);
+    m_server.setReply("/stalled-picture", stalled);
     std::unique_ptr<Script> host(new Script(m_data, this));
     host->setScript(makeParser({ { "Init", { "var kept = 1;" } },
                                  { "Run", { piece } },
+                                 { "Colnect", { "", "", "", "", "", "", pagePiece } },
                                  { "Check", { "ROdozo.setParserList([typeof kept]);" } } }));
-    host->api()->setRequest(QString(), m_server.url("/stalled/").toString(), QString());
+    host->api()->setRequest(QString(), stalledAddress(), QString());
     WebLogCapture log;
     QElapsedTimer clock;
     clock.start();
@@ -408,12 +426,105 @@ void TestParserFields::runawayPieceEndsAtItsBoundKeepingInit()
     const qint64 tookMs = clock.elapsed();
     host->setTypeOperation(QStringLiteral("Check"));
     QCOMPARE(host->getParserList(), QStringList({ "number" }));
-    const int boundMs = wholeTime ? WebLimits::pieceWholeMs : WebLimits::pieceRunMs;
+    const int boundMs = wholeTime ? WebLimits::pieceWholeMs() : WebLimits::pieceRunMs;
     // Stopped by its helper (a piece refused for want of time says it
     // without the error's name).
     const QString stopped = QStringLiteral("Error: ") + ScriptWatchdog::stoppedMessage(boundMs);
     QVERIFY2(log.count(stopped) >= 1, qPrintable(log.lines.join(QLatin1Char('\n'))));
+    QCOMPARE(m_server.count("/stalled-picture"), 0);
     QVERIFY2(tookMs < boundMs + TestSupport::eventWait(1000), qPrintable(QString::number(tookMs)));
+}
+
+void TestParserFields::wholeTimeHoldsEveryWaitOfACall_data()
+{
+    QTest::addColumn<QString>("piece");
+    QTest::addColumn<bool>("ends"); // the piece runs to its end
+
+    // Each download answers within its wait, all four together past the
+    // time of two: the whole time holds them all, and the piece goes on
+    // after its call.
+    QTest::newRow("item page and two pictures")
+        << QStringLiteral("ROdozo.setFields({ Themes: 'T' }, '%1', '%2');"
+                          " ROdozo.setParserList(['after']);")
+               .arg(m_server.url("/slow/a.png").toString(), m_server.url("/slow/b.png").toString())
+        << true;
+    // Item pages that each answer within their waits, called far more often
+    // than fits: the whole time stops the piece.
+    QTest::newRow("slow item pages in a loop")
+        << QStringLiteral("for (var i = 0; i < 20; ++i) ROdozo.setFields({ Themes: 'T' }, '', '');"
+                          " ROdozo.setParserList(['after']);")
+        << false;
+}
+
+// A slow site whose every answer comes within its wait gives the whole item:
+// the country from its page and both pictures, and the piece's own lines
+// after the call run. The waits are shortened and the whole time with them,
+// by the same rule.
+void TestParserFields::wholeTimeHoldsEveryWaitOfACall()
+{
+    QFETCH(QString, piece);
+    QFETCH(bool, ends);
+    const int waitMs = 3000 * TestSupport::sanitizerSlowdown;
+    WebLimits::downloadWaitMs = waitMs;
+    WebLimits::pieceRunMs = 1000 * TestSupport::sanitizerSlowdown;
+    // Each answer at its share of the wait: the two requests of the item
+    // page at 60 %, each picture at 55 %, 230 % of a wait in all.
+    const QHash<QByteArray, int> answerMs { { "/slow/item", waitMs * 60 / 100 },
+                                            { "/slow/page", waitMs * 60 / 100 },
+                                            { "/slow/a.png", waitMs * 55 / 100 },
+                                            { "/slow/b.png", waitMs * 55 / 100 } };
+    HttpTestServer::Reply reply;
+    reply.hold = true;
+    reply.status = 302;
+    reply.location = "/slow/page";
+    m_server.setReply("/slow/item", reply);
+    reply.status = 200;
+    reply.location.clear();
+    reply.body = "country:Land";
+    m_server.setReply("/slow/page", reply);
+    reply.contentType = "image/png";
+    reply.body = testPng(4, 3);
+    m_server.setReply("/slow/a.png", reply);
+    reply.body = testPng(2, 2);
+    m_server.setReply("/slow/b.png", reply);
+    // Answers still held when the case ends are dropped with it.
+    QObject answering;
+    connect(&m_server, &HttpTestServer::requestReceived, &answering, [&](const QByteArray &path) {
+        if (answerMs.contains(path))
+            QTimer::singleShot(answerMs.value(path), &answering,
+                               [this, path] { m_server.release(path); });
+    });
+
+    std::unique_ptr<Script> host(new Script(m_data, this));
+    host->setScript(makeParser({ { "Init", { "" } },
+                                 { "Run", { piece } },
+                                 { "Colnect",
+                                   { "", "", "", "", "", "",
+                                     "var m = /country:(\\w+)/.exec(ROdozo.getHtmlPage());"
+                                     " if (m) ROdozo.setCountry(m[1]);" } } }));
+    host->api()->setRequest(QString(), m_server.url("/slow/item").toString(), QString());
+    WebLogCapture log;
+    QElapsedTimer clock;
+    clock.start();
+    host->setTypeOperation(QStringLiteral("Run"));
+    const qint64 tookMs = clock.elapsed();
+    const QString lines = log.lines.join(QLatin1Char('\n'));
+    const QString stopped
+        = QStringLiteral("Error: ") + ScriptWatchdog::stoppedMessage(WebLimits::pieceWholeMs());
+    if (ends) {
+        QCOMPARE(host->getParserList(), QStringList({ "after" }));
+        QCOMPARE(host->getPres().values.value(QStringLiteral("Country")), QStringLiteral("Land"));
+        QList<QSize> sizes;
+        for (const QImage &image : host->getPres().images)
+            sizes.append(image.size());
+        QCOMPARE(sizes, QList<QSize>({ QSize(4, 3), QSize(2, 2) }));
+        QVERIFY2(log.count(QStringLiteral("Script error:")) == 0, qPrintable(lines));
+    } else {
+        QCOMPARE(host->getParserList(), QStringList());
+        QVERIFY2(log.count(stopped) >= 1, qPrintable(lines));
+        QVERIFY2(tookMs < WebLimits::pieceWholeMs() + TestSupport::eventWait(1000),
+                 qPrintable(QString::number(tookMs)));
+    }
 }
 
 void TestParserFields::pictures_data()

@@ -220,6 +220,9 @@ void TestParserTools::imageRequests_data()
         << QList<QSize>() << 0;
     QTest::newRow("data picture") << QStringList { png } << false << QList<QSize> { QSize(5, 5) }
                                   << 0;
+    // Its answer (a zero-time timer) comes while the piece runs on.
+    QTest::newRow("data picture, then a piece that runs a while")
+        << QStringList { png, "spin" } << false << QList<QSize> { QSize(5, 5) } << 0;
     QTest::newRow("stalled reply")
         << QStringList { "/stall", "/a.png" } << false << QList<QSize> { QSize(4, 3) } << 2;
     // The window's events are served while a piece runs a while: the refused
@@ -247,13 +250,24 @@ void TestParserTools::imageRequests()
         const QString url = address.startsWith('/') ? m_server.url(address).toString() : address;
         code += QStringLiteral("ROdozo.%1('%2');").arg(second ? "getImg2" : "getImg", url);
     }
+    // The piece's last line: a report before it came while the piece ran.
+    // An answer that comes while the piece runs (the window's events are
+    // served during a run that lasts) is reported as it ends, or after.
+    code += QStringLiteral("ROdozo.strSave(1, 'ended');");
+    int whileRunning = 0;
+    connect(&tools, &CParserTools::loadedImage, &tools, [&] {
+        if (tools.savedStrings.value(1) != QLatin1String("ended"))
+            ++whileRunning;
+    });
     bool failed = true;
     tools.runPiece(code, QStringLiteral("images"), &failed);
     QVERIFY(!failed);
-    // Nothing is reported before the piece has made all its requests.
-    QCOMPARE(loaded.count(), 0);
-    QVERIFY(loaded.wait(TestSupport::eventWait(5000)));
+    QCOMPARE(tools.savedStrings.value(1), QStringLiteral("ended"));
+    QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty(), TestSupport::eventWait(5000));
     QTest::qWait(50);
+    // Nothing is reported before the piece has made all its requests, and
+    // the pictures once.
+    QCOMPARE(whileRunning, 0);
     QCOMPARE(loaded.count(), 1);
     QCOMPARE(tools.pendingImages, 0);
     QList<QSize> sizes;
