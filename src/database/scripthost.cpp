@@ -1,5 +1,6 @@
 #include "scripthost.h"
 #include "databaselog.h"
+#include "systemzone.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
@@ -126,6 +127,7 @@ struct ScriptHost::Process
     bool ready = false;
     bool alive = true;
     int results = 0; // results it sent
+    QByteArray zone; // the system's time zone it started in (systemZoneIdentity)
     // Time the program waited on it between runs without a byte either way.
     qint64 idleWaitedNs = 0;
     qint64 installSeenNs = 0; // when the program first saw it in the installs
@@ -426,6 +428,7 @@ void ScriptHost::startSpare()
     if (m_spare || !canStart())
         return;
     m_spare = std::make_shared<Process>();
+    m_spare->zone = systemZoneIdentity();
     m_spare->start(helperPath(), m_options.memoryLimitBytes);
 }
 
@@ -768,6 +771,19 @@ void ScriptHost::runMany(const std::function<bool(Run *)> &next, const Done &don
     if (m_batches.empty()) {
         m_sinceServed.start();
         m_servingDueMs = servingDelayMs;
+        // Scripts read dates in the system's zone as it is now: helpers
+        // started in another (it changed meanwhile) are replaced, and their
+        // globals start over.
+        if (m_process || m_spare) {
+            const QByteArray zone = systemZoneIdentity();
+            if (m_spare && m_spare->zone != zone)
+                m_spare.reset();
+            if (m_process && m_process->zone != zone) {
+                qCDebug(lcDatabase) << "the system's time zone changed: the script helper is"
+                                       " replaced";
+                endProcess(Ending::Reset);
+            }
+        }
     }
     m_batches.push_back(&batch);
     struct Unstack
