@@ -127,7 +127,7 @@ struct ScriptHost::Process
     bool ready = false;
     bool alive = true;
     int results = 0; // results it sent
-    QByteArray zone; // the system's time zone it started in (systemZoneIdentity)
+    QByteArray zone; // the time zone it started in (systemZoneIdentity)
     // Time the program waited on it between runs without a byte either way.
     qint64 idleWaitedNs = 0;
     qint64 installSeenNs = 0; // when the program first saw it in the installs
@@ -771,9 +771,9 @@ void ScriptHost::runMany(const std::function<bool(Run *)> &next, const Done &don
     if (m_batches.empty()) {
         m_sinceServed.start();
         m_servingDueMs = servingDelayMs;
-        // Scripts read dates in the system's zone as it is now: helpers
-        // started in another (it changed meanwhile) are replaced, and their
-        // globals start over.
+        // Scripts read dates in the zone the program's are in now: helpers
+        // started in another (the system's changed meanwhile) are replaced,
+        // and their globals start over.
         if (m_process || m_spare) {
             const QByteArray zone = systemZoneIdentity();
             if (m_spare && m_spare->zone != zone)

@@ -1,5 +1,4 @@
 #include "scripthostsandbox.h"
-#include "systemzone.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -128,6 +127,15 @@ QString confineScriptHelper(int socketFd, int figuresFd)
 
 namespace {
 
+// The zone file that a value of TZ names in the C library's forms for one
+// (":/etc/localtime", ":/some/path", "/some/path"); empty for a zone given
+// by its name or its rules.
+QString zoneFileNamedBy(const QByteArray &tz)
+{
+    const QByteArray path = tz.startsWith(':') ? tz.mid(1) : tz;
+    return path.startsWith('/') ? QFile::decodeName(path) : QString();
+}
+
 // The name of the zone whose file path is, or leads to through links, under
 // a zoneinfo folder; empty when it names none.
 QByteArray zoneNameOfFile(const QString &path)
@@ -149,7 +157,7 @@ QByteArray zoneNameOfFile(const QString &path)
 void pinSystemTimeZone()
 {
     const QByteArray tz = qgetenv("TZ");
-    const QString file = QFile::decodeName(zoneFileNamedBy(tz));
+    const QString file = zoneFileNamedBy(tz);
     // A zone file in TZ: the engine takes ":/etc/localtime" for the
     // system's zone, which it looks up again at every local time (refused
     // under the filter), and any other file for a zone of that name, which

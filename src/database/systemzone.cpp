@@ -27,16 +27,11 @@ void appendFileIdentity(QByteArray *identity, const char *path, bool follow)
 
 QByteArray systemZoneIdentity()
 {
-    const QByteArray tz = qgetenv("TZ");
-    QByteArray identity = tz;
-    identity.append('\0');
-    const QByteArray named = zoneFileNamedBy(tz);
-    if (!tz.isEmpty() && named.isEmpty())
+    QByteArray identity = qgetenv("TZ");
+    if (!identity.isEmpty())
         return identity;
-    const QByteArray file = named.isEmpty() ? QByteArrayLiteral("/etc/localtime") : named;
-    appendFileIdentity(&identity, file.constData(), false);
-    appendFileIdentity(&identity, file.constData(), true);
-    if (file == "/etc/localtime")
-        appendFileIdentity(&identity, "/etc/timezone", true);
+    appendFileIdentity(&identity, "/etc/localtime", false);
+    appendFileIdentity(&identity, "/etc/localtime", true);
+    appendFileIdentity(&identity, "/etc/timezone", true);
     return identity;
 }

@@ -960,33 +960,41 @@ void tst_scripthost::datesReadInTheSystemZone()
 void tst_scripthost::runsAfterAChangeOfTheSystemZoneReadTheNewZone_data()
 {
     QTest::addColumn<QString>("form");
+    QTest::addColumn<QString>("tz"); // empty: unset
+    QTest::addColumn<bool>("followed"); // the program's dates read the new zone
     // As the system's tools change it: a new link put in place of the old,
     // or the zone's file copied over the old copy.
-    QTest::newRow("a link replaced") << "link";
-    QTest::newRow("a copy written over") << "copy";
+    QTest::newRow("a link replaced") << "link" << QString() << true;
+    QTest::newRow("a copy written over") << "copy" << QString() << true;
+    // The C library reads a zone that TZ gives once, the system's file too.
+    QTest::newRow("a link replaced, TZ=:/etc/localtime") << "link" << ":/etc/localtime" << false;
 }
 
-// The system's zone changes from Berlin to Tokyo while the program runs: the
-// program's own local times follow it at once, and so do the runs after the
-// change, in a helper that was running and in one started before the change
-// and not yet used. A helper that was running starts over, without what its
-// scripts kept; until the change, it keeps it.
+// The system's zone changes from Berlin to Tokyo while the program runs. With
+// TZ unset the program's own local times follow it at once, and so do the
+// runs after the change, in a helper that was running and in one started
+// before the change and not yet used; a helper that was running starts over,
+// without what its scripts kept. Until the change, and where the program
+// keeps its zone, the helpers keep theirs and their globals.
 void tst_scripthost::runsAfterAChangeOfTheSystemZoneReadTheNewZone()
 {
     QFETCH(QString, form);
+    QFETCH(QString, tz);
+    QFETCH(bool, followed);
     const QString tokyoFile = QStringLiteral("/usr/share/zoneinfo/Asia/Tokyo");
     QVERIFY2(QFile::exists(tokyoFile), "the zone data (tzdata) is not installed");
     TestSupport::ChildOutcome outcome;
-    if (runInZone(QStringLiteral("Europe/Berlin"), form, QString(), &outcome)) {
+    if (runInZone(QStringLiteral("Europe/Berlin"), form, tz, &outcome)) {
         QVERIFY2(outcome.passed, qPrintable(outcome.failure()));
         return;
     }
     const HangGuard guard;
-    const QDateTime midnight(QDate(2020, 1, 1), QTime(0, 0));
-    QCOMPARE(midnight.offsetFromUtc(), 3600);
+    const QString inBerlin = QStringLiteral("1 16 -60 -120 ");
+    const QString inTokyo = QStringLiteral("2 0 -540 -540 ");
+    QCOMPARE(QDateTime(QDate(2020, 1, 1), QTime(0, 0)).offsetFromUtc(), 3600);
     ScriptHost running;
-    QCOMPARE(running.run(zoneRun()).first.text, QStringLiteral("1 16 -60 -120 0"));
-    QCOMPARE(running.run(zoneRun()).first.text, QStringLiteral("1 16 -60 -120 1"));
+    QCOMPARE(running.run(zoneRun()).first.text, inBerlin + QLatin1Char('0'));
+    QCOMPARE(running.run(zoneRun()).first.text, inBerlin + QLatin1Char('1'));
     // A spare, waiting with its zone read (its filter is on after that).
     ScriptHost spare;
     spare.prepare();
@@ -1013,11 +1021,14 @@ void tst_scripthost::runsAfterAChangeOfTheSystemZoneReadTheNewZone()
         QVERIFY(copy.open(QIODevice::WriteOnly | QIODevice::Truncate));
         QCOMPARE(copy.write(tokyo), qint64(tokyo.size()));
     }
-    QCOMPARE(QDateTime(QDate(2020, 1, 1), QTime(0, 0)).offsetFromUtc(), 9 * 3600);
+    QCOMPARE(QDateTime(QDate(2020, 1, 1), QTime(0, 0)).offsetFromUtc(),
+             followed ? 9 * 3600 : 3600);
 
-    QCOMPARE(running.run(zoneRun()).first.text, QStringLiteral("2 0 -540 -540 0"));
-    QCOMPARE(running.run(zoneRun()).first.text, QStringLiteral("2 0 -540 -540 1"));
-    QCOMPARE(spare.run(zoneRun()).first.text, QStringLiteral("2 0 -540 -540 0"));
+    const QString inZone = followed ? inTokyo : inBerlin;
+    const int before = followed ? 0 : 2;
+    QCOMPARE(running.run(zoneRun()).first.text, inZone + QString::number(before));
+    QCOMPARE(running.run(zoneRun()).first.text, inZone + QString::number(before + 1));
+    QCOMPARE(spare.run(zoneRun()).first.text, inZone + QLatin1Char('0'));
 }
 
 // A run's limit counts only its own script's time: the program's time to
