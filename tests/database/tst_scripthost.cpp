@@ -993,8 +993,8 @@ void tst_scripthost::runsAfterAChangeOfTheSystemZoneReadTheNewZone()
     const QString inTokyo = QStringLiteral("2 0 -540 -540 ");
     QCOMPARE(QDateTime(QDate(2020, 1, 1), QTime(0, 0)).offsetFromUtc(), 3600);
     ScriptHost running;
-    QCOMPARE(running.run(zoneRun()).first.text, inBerlin + QLatin1Char('0'));
-    QCOMPARE(running.run(zoneRun()).first.text, inBerlin + QLatin1Char('1'));
+    QCOMPARE(running.run(zoneRun()).first.text, QString(inBerlin + QLatin1Char('0')));
+    QCOMPARE(running.run(zoneRun()).first.text, QString(inBerlin + QLatin1Char('1')));
     // A spare, waiting with its zone read (its filter is on after that).
     ScriptHost spare;
     spare.prepare();
@@ -1026,9 +1026,9 @@ void tst_scripthost::runsAfterAChangeOfTheSystemZoneReadTheNewZone()
 
     const QString inZone = followed ? inTokyo : inBerlin;
     const int before = followed ? 0 : 2;
-    QCOMPARE(running.run(zoneRun()).first.text, inZone + QString::number(before));
-    QCOMPARE(running.run(zoneRun()).first.text, inZone + QString::number(before + 1));
-    QCOMPARE(spare.run(zoneRun()).first.text, inZone + QLatin1Char('0'));
+    QCOMPARE(running.run(zoneRun()).first.text, QString(inZone + QString::number(before)));
+    QCOMPARE(running.run(zoneRun()).first.text, QString(inZone + QString::number(before + 1)));
+    QCOMPARE(spare.run(zoneRun()).first.text, QString(inZone + QLatin1Char('0')));
 }
 
 // A run's limit counts only its own script's time: the program's time to
