@@ -866,10 +866,10 @@ bool runInZone(const QString &zone, const QString &form, const QString &tz,
 // helper's engine came before.
 ScriptHost::Run zoneRun()
 {
-    ScriptHost::Run run = scriptRun(QStringLiteral(
-        "var before = typeof kept === 'undefined' ? 0 : kept; var kept = before + 1;"
-        " [f_d.getDate(), f_d.getHours(), f_d.getTimezoneOffset(),"
-        " new Date(2020, 6, 1).getTimezoneOffset(), before].join(' ')"));
+    ScriptHost::Run run = scriptRun(
+        QStringLiteral("var before = typeof kept === 'undefined' ? 0 : kept; var kept = before + 1;"
+                       " [f_d.getDate(), f_d.getHours(), f_d.getTimezoneOffset(),"
+                       " new Date(2020, 6, 1).getTimezoneOffset(), before].join(' ')"));
     ScriptHost::Value date;
     date.kind = ScriptHost::Value::Date;
     date.number = double(QDateTime(QDate(2020, 1, 1), QTime(15, 30), Qt::UTC).toMSecsSinceEpoch());
@@ -910,12 +910,14 @@ void tst_scripthost::datesReadInTheSystemZone_data()
         << berlin << "link" << systemFile << berlin << inBerlin;
     QTest::newRow("New York, a copy without a name, TZ=:/etc/localtime")
         << newYork << "copy" << systemFile << newYork << inNewYork;
-    QTest::newRow("Berlin, a link, TZ=/etc/localtime")
-        << berlin << "link" << "/etc/localtime" << berlin << inBerlin;
+    QTest::newRow("Berlin, a link, TZ=/etc/localtime") << berlin << "link"
+                                                       << "/etc/localtime" << berlin << inBerlin;
     QTest::newRow("Tokyo, a copy named in /etc/timezone, TZ=/etc/localtime")
-        << tokyo << "named copy" << "/etc/localtime" << tokyo << inTokyo;
+        << tokyo << "named copy"
+        << "/etc/localtime" << tokyo << inTokyo;
     QTest::newRow("Berlin the system's, TZ=:/usr/share/zoneinfo/Asia/Tokyo")
-        << berlin << "link" << ":/usr/share/zoneinfo/Asia/Tokyo" << tokyo << inTokyo;
+        << berlin << "link"
+        << ":/usr/share/zoneinfo/Asia/Tokyo" << tokyo << inTokyo;
 }
 
 // A helper reads a Date global as local midnight of its day, and new dates
@@ -967,7 +969,8 @@ void tst_scripthost::runsAfterAChangeOfTheSystemZoneReadTheNewZone_data()
     QTest::newRow("a link replaced") << "link" << QString() << true;
     QTest::newRow("a copy written over") << "copy" << QString() << true;
     // The C library reads a zone that TZ gives once, the system's file too.
-    QTest::newRow("a link replaced, TZ=:/etc/localtime") << "link" << ":/etc/localtime" << false;
+    QTest::newRow("a link replaced, TZ=:/etc/localtime") << "link"
+                                                         << ":/etc/localtime" << false;
 }
 
 // The system's zone changes from Berlin to Tokyo while the program runs. With
@@ -1021,8 +1024,7 @@ void tst_scripthost::runsAfterAChangeOfTheSystemZoneReadTheNewZone()
         QVERIFY(copy.open(QIODevice::WriteOnly | QIODevice::Truncate));
         QCOMPARE(copy.write(tokyo), qint64(tokyo.size()));
     }
-    QCOMPARE(QDateTime(QDate(2020, 1, 1), QTime(0, 0)).offsetFromUtc(),
-             followed ? 9 * 3600 : 3600);
+    QCOMPARE(QDateTime(QDate(2020, 1, 1), QTime(0, 0)).offsetFromUtc(), followed ? 9 * 3600 : 3600);
 
     const QString inZone = followed ? inTokyo : inBerlin;
     const int before = followed ? 0 : 2;
