@@ -19,6 +19,7 @@
 
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 // The helper process that runs scripts: what a script keeps, the limits a
@@ -877,6 +878,26 @@ ScriptHost::Run zoneRun()
     return run;
 }
 
+// Whether helper pid has taken its zone and waits for its first request:
+// its main thread waits in poll, where the kernel tells a thread's call, or
+// else its own filter, put on after the zone, is on.
+bool helperWaitsForWork(qint64 pid)
+{
+    const QByteArray call = TestSupport::readFile(QStringLiteral("/proc/%1/syscall").arg(pid));
+    if (!call.isEmpty()) {
+        const long number = call.split(' ').value(0).toLong();
+#ifdef SYS_poll
+        if (number == SYS_poll)
+            return true;
+#endif
+        return number == SYS_ppoll;
+    }
+    const QString filters = QStringLiteral("Seccomp_filters");
+    if (statusLine(::getpid(), filters).isEmpty())
+        return true; // neither told: the spare may read the zone late
+    return statusLine(pid, filters).toInt() > statusLine(::getpid(), filters).toInt();
+}
+
 } // namespace
 
 void tst_scripthost::datesReadInTheSystemZone_data()
@@ -998,7 +1019,7 @@ void tst_scripthost::runsAfterAChangeOfTheSystemZoneReadTheNewZone()
     ScriptHost running;
     QCOMPARE(running.run(zoneRun()).first.text, QString(inBerlin + QLatin1Char('0')));
     QCOMPARE(running.run(zoneRun()).first.text, QString(inBerlin + QLatin1Char('1')));
-    // A spare, waiting with its zone read (its filter is on after that).
+    // A spare, waiting with its zone read.
     ScriptHost spare;
     spare.prepare();
     QTRY_COMPARE_WITH_TIMEOUT(TestSupport::childProcesses().size(), 2,
@@ -1008,9 +1029,7 @@ void tst_scripthost::runsAfterAChangeOfTheSystemZoneReadTheNewZone()
         if (pid != running.helperPid())
             sparePid = pid;
     }
-    if (!statusLine(::getpid(), QStringLiteral("Seccomp")).isEmpty())
-        QTRY_COMPARE_WITH_TIMEOUT(statusLine(sparePid, QStringLiteral("Seccomp")),
-                                  QStringLiteral("2"), TestSupport::childWallMs(10000));
+    QTRY_VERIFY_WITH_TIMEOUT(helperWaitsForWork(sparePid), TestSupport::childWallMs(10000));
 
     if (form == QLatin1String("link")) {
         QVERIFY(QFile::link(tokyoFile, QStringLiteral("/etc/localtime.new")));
