@@ -781,7 +781,7 @@ void ScriptHost::runMany(const std::function<bool(Run *)> &next, const Done &don
             if (m_process && m_process->zone != zone) {
                 qCDebug(lcDatabase) << "the system's time zone changed: the script helper is"
                                        " replaced";
-                endProcess(Ending::Reset);
+                reset();
             }
         }
     }
