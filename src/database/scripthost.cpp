@@ -1,5 +1,6 @@
 #include "scripthost.h"
 #include "databaselog.h"
+#include "systemzone.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
@@ -126,6 +127,7 @@ struct ScriptHost::Process
     bool ready = false;
     bool alive = true;
     int results = 0; // results it sent
+    QByteArray zone; // the time zone it started in (systemZoneIdentity)
     // Time the program waited on it between runs without a byte either way.
     qint64 idleWaitedNs = 0;
     // The bytes sent to it so far, and where in them the program's last
@@ -431,6 +433,7 @@ void ScriptHost::startSpare()
     if (m_spare || !canStart())
         return;
     m_spare = std::make_shared<Process>();
+    m_spare->zone = systemZoneIdentity();
     m_spare->start(helperPath(), m_options.memoryLimitBytes);
 }
 
@@ -801,6 +804,19 @@ void ScriptHost::runMany(const std::function<bool(Run *)> &next, const Done &don
     if (m_batches.empty()) {
         m_sinceServed.start();
         m_servingDueMs = servingDelayMs;
+        // Scripts read dates in the zone the program's are in now: helpers
+        // started in another (the system's changed meanwhile) are replaced,
+        // and their globals start over.
+        if (m_process || m_spare) {
+            const QByteArray zone = systemZoneIdentity();
+            if (m_spare && m_spare->zone != zone)
+                m_spare.reset();
+            if (m_process && m_process->zone != zone) {
+                qCDebug(lcDatabase) << "the system's time zone changed: the script helper is"
+                                       " replaced";
+                reset();
+            }
+        }
     }
     m_batches.push_back(&batch);
     struct Unstack

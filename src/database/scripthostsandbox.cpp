@@ -2,6 +2,9 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTimeZone>
 
 #include <cerrno>
@@ -147,15 +150,61 @@ QString confineScriptHelper(int socketFd, int figuresFd)
     return QString();
 }
 
+namespace {
+
+// The zone file that a value of TZ names in the C library's forms for one
+// (":/etc/localtime", ":/some/path", "/some/path"); empty for a zone given
+// by its name or its rules.
+QString zoneFileNamedBy(const QByteArray &tz)
+{
+    const QByteArray path = tz.startsWith(':') ? tz.mid(1) : tz;
+    return path.startsWith('/') ? QFile::decodeName(path) : QString();
+}
+
+// The name of the zone whose file path is, or leads to through links, under
+// a zoneinfo folder; empty when it names none.
+QByteArray zoneNameOfFile(const QString &path)
+{
+    const QLatin1String folder("/zoneinfo/");
+    for (const QString &place : { path, QFileInfo(path).canonicalFilePath() }) {
+        const int at = place.indexOf(folder);
+        if (at < 0)
+            continue;
+        const QByteArray name = place.mid(at + folder.size()).toUtf8();
+        if (QTimeZone(name).isValid())
+            return name;
+    }
+    return QByteArray();
+}
+
+} // namespace
+
 void pinSystemTimeZone()
 {
-    if (qEnvironmentVariableIsEmpty("TZ")) {
+    const QByteArray tz = qgetenv("TZ");
+    const QString file = zoneFileNamedBy(tz);
+    // A zone file in TZ: the engine takes ":/etc/localtime" for the
+    // system's zone, which it looks up again at every local time (refused
+    // under the filter), and any other file for a zone of that name, which
+    // is in no zone folder. The system's file is taken as an unset TZ;
+    // another by its name, or the name it leads to through links, under a
+    // zoneinfo folder. One without such a name is left to the C library:
+    // Qt's zones cannot read it, in the program either.
+    const bool systemFile = !file.isEmpty()
+        && (QDir::cleanPath(file) == QLatin1String("/etc/localtime")
+            || QFileInfo(file).canonicalFilePath() == QLatin1String("/etc/localtime"));
+    if (tz.isEmpty() || systemFile) {
         // The zone as the engine finds it: the target of the link
         // /etc/localtime, /etc/timezone, or the zone file whose rules a copy
         // in /etc/localtime has. Without a name, the file itself, which
         // both the engine and the C library read as the zone.
+        qunsetenv("TZ");
         const QByteArray id = QTimeZone::systemTimeZoneId();
         qputenv("TZ", !id.isEmpty() && QTimeZone(id).isValid() ? id : ":/etc/localtime");
+    } else if (!file.isEmpty()) {
+        const QByteArray id = zoneNameOfFile(file);
+        if (!id.isEmpty())
+            qputenv("TZ", id);
     }
     ::tzset();
     // The zone's data is read now and cached under its name.

@@ -19,7 +19,9 @@ QString confineScriptHelper(int socketFd, int figuresFd);
 // Makes the helper read local times in the system's time zone once it may no
 // longer open files: the engine looks the zone up again at every local time
 // (the link /etc/localtime, /etc/timezone, the zone's file), which the
-// filter refuses. With TZ unset it names the system zone in the helper's own
-// TZ and reads the zone's data once, so that later look-ups find it named
-// and cached.
+// filter refuses. With TZ unset, or naming the system's zone file
+// (":/etc/localtime", the C library's form for the system zone), it names
+// the system zone in the helper's own TZ; with TZ naming another zone file,
+// the zone that file is under a zoneinfo folder. It then reads the zone's
+// data once, so that later look-ups find it named and cached.
 void pinSystemTimeZone();

@@ -19,6 +19,7 @@
 
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 // The helper process that runs scripts: what a script keeps, the limits a
@@ -49,6 +50,8 @@ private slots:
     void refusedFilterTellsTheKernelsReason();
     void datesReadInTheSystemZone_data();
     void datesReadInTheSystemZone();
+    void runsAfterAChangeOfTheSystemZoneReadTheNewZone_data();
+    void runsAfterAChangeOfTheSystemZoneReadTheNewZone();
     void runKeepsItsTimeWhileTheProgramAnswers();
     void callingRunIsStoppedInItsHelper_data();
     void callingRunIsStoppedInItsHelper();
@@ -925,73 +928,145 @@ void tst_scripthost::refusedFilterTellsTheKernelsReason()
                       + reason });
 }
 
+namespace {
+
+// In the test process: runs the current case again in a child whose /etc
+// (an overlay of the real one, in a private mount namespace) gives zone as
+// form says ("link", "named copy", "copy"), with TZ set to tz (unset when
+// empty), and returns true with *outcome telling how it ended. In that
+// child: returns false and the case runs there, free to change /etc.
+bool runInZone(const QString &zone, const QString &form, const QString &tz,
+               TestSupport::ChildOutcome *outcome)
+{
+    if (qEnvironmentVariableIsSet(afreshVariable))
+        return false;
+    const QTemporaryDir scratch;
+    // The overlay's own files are kept in a file system of the namespace's
+    // own. A copy is dated in the past, as an installed one is.
+    const QString setUp = QStringLiteral(
+        "set -e; d=\"$1\"; zone=\"$2\"; form=\"$3\"; tz=\"$4\"; shift 4;"
+        " mount -t tmpfs scratch \"$d\"; mkdir \"$d/upper\" \"$d/work\";"
+        " mount -t overlay etc -o \"lowerdir=/etc,upperdir=$d/upper,workdir=$d/work\" /etc;"
+        " rm -f /etc/localtime /etc/timezone;"
+        " case $form in"
+        "  link) ln -s \"/usr/share/zoneinfo/$zone\" /etc/localtime;"
+        " echo \"$zone\" > /etc/timezone;;"
+        "  'named copy') cp \"/usr/share/zoneinfo/$zone\" /etc/localtime;"
+        " touch -d 2000-01-01 /etc/localtime; echo \"$zone\" > /etc/timezone;;"
+        "  copy) cp \"/usr/share/zoneinfo/$zone\" /etc/localtime;"
+        " touch -d 2000-01-01 /etc/localtime;;"
+        " esac;"
+        " if [ -n \"$tz\" ]; then export TZ=\"$tz\"; fi;"
+        " exec \"$@\"");
+    // Anyone but root maps itself to root in a user namespace of its own.
+    QStringList launcher { QStringLiteral("unshare") };
+    if (::geteuid() != 0)
+        launcher << QStringLiteral("--user") << QStringLiteral("--map-root-user");
+    launcher << QStringLiteral("--mount") << QStringLiteral("--propagation")
+             << QStringLiteral("private") << QStringLiteral("sh") << QStringLiteral("-c") << setUp
+             << QStringLiteral("sh") << scratch.path() << zone << form << tz;
+    return runAfresh(launcher, true, outcome);
+}
+
+// The day, hour and offset of a Date field's global at 15:30 UTC on
+// 2020-01-01 (16:30 that day in Berlin, half past midnight of the next in
+// Tokyo), the offset of new Date(2020, 6, 1), and how many runs of the
+// helper's engine came before.
+ScriptHost::Run zoneRun()
+{
+    ScriptHost::Run run = scriptRun(
+        QStringLiteral("var before = typeof kept === 'undefined' ? 0 : kept; var kept = before + 1;"
+                       " [f_d.getDate(), f_d.getHours(), f_d.getTimezoneOffset(),"
+                       " new Date(2020, 6, 1).getTimezoneOffset(), before].join(' ')"));
+    ScriptHost::Value date;
+    date.kind = ScriptHost::Value::Date;
+    date.number = double(QDateTime(QDate(2020, 1, 1), QTime(15, 30), Qt::UTC).toMSecsSinceEpoch());
+    run.globals.append({ QStringLiteral("f_d"), date });
+    return run;
+}
+
+// Whether helper pid has taken its zone and waits for its first request:
+// its main thread waits in poll, where the kernel tells a thread's call, or
+// else its own filter, put on after the zone, is on.
+bool helperWaitsForWork(qint64 pid)
+{
+    const QByteArray call = TestSupport::readFile(QStringLiteral("/proc/%1/syscall").arg(pid));
+    if (!call.isEmpty()) {
+        const long number = call.split(' ').value(0).toLong();
+#ifdef SYS_poll
+        if (number == SYS_poll)
+            return true;
+#endif
+        return number == SYS_ppoll;
+    }
+    const QString filters = QStringLiteral("Seccomp_filters");
+    if (statusLine(::getpid(), filters).isEmpty())
+        return true; // neither told: the spare may read the zone late
+    return statusLine(pid, filters).toInt() > statusLine(::getpid(), filters).toInt();
+}
+
+} // namespace
+
 void tst_scripthost::datesReadInTheSystemZone_data()
 {
-    QTest::addColumn<QString>("zone");
-    QTest::addColumn<QString>("form"); // how /etc/localtime gives the zone
+    QTest::addColumn<QString>("system"); // the zone /etc/localtime gives
+    QTest::addColumn<QString>("form"); // how it gives it
+    QTest::addColumn<QString>("tz"); // empty: unset
+    QTest::addColumn<QString>("zone"); // the zone the program's local times are in
     // getFullYear, getMonth, getDate, getHours, getTimezoneOffset of local
     // midnight of 2020-01-01 and 2020-07-01, then the offset of
     // new Date(2020, 0, 1).
     QTest::addColumn<QString>("expected");
-    QTest::newRow("Berlin, a link") << "Europe/Berlin"
-                                    << "link"
-                                    << "2020 0 1 0 -60 2020 6 1 0 -120 -60";
-    QTest::newRow("Tokyo, a copy named in /etc/timezone") << "Asia/Tokyo"
-                                                          << "named copy"
-                                                          << "2020 0 1 0 -540 2020 6 1 0 -540 -540";
-    QTest::newRow("New York, a link") << "America/New_York"
-                                      << "link"
-                                      << "2020 0 1 0 300 2020 6 1 0 240 300";
-    QTest::newRow("New York, a copy without a name") << "America/New_York"
-                                                     << "copy"
-                                                     << "2020 0 1 0 300 2020 6 1 0 240 300";
+    const QString berlin = QStringLiteral("Europe/Berlin");
+    const QString tokyo = QStringLiteral("Asia/Tokyo");
+    const QString newYork = QStringLiteral("America/New_York");
+    const QString inBerlin = QStringLiteral("2020 0 1 0 -60 2020 6 1 0 -120 -60");
+    const QString inTokyo = QStringLiteral("2020 0 1 0 -540 2020 6 1 0 -540 -540");
+    const QString inNewYork = QStringLiteral("2020 0 1 0 300 2020 6 1 0 240 300");
+    // A desktop names its zone in /etc/localtime (and /etc/timezone) and
+    // leaves TZ unset.
+    QTest::newRow("Berlin, a link") << berlin << "link" << QString() << berlin << inBerlin;
+    QTest::newRow("Tokyo, a copy named in /etc/timezone")
+        << tokyo << "named copy" << QString() << tokyo << inTokyo;
+    QTest::newRow("New York, a link") << newYork << "link" << QString() << newYork << inNewYork;
+    QTest::newRow("New York, a copy without a name")
+        << newYork << "copy" << QString() << newYork << inNewYork;
+    // Some desktops and service managers set TZ to the C library's form for
+    // the system's zone file, or name a zone's file.
+    const QString systemFile = QStringLiteral(":/etc/localtime");
+    QTest::newRow("Berlin, a link, TZ=:/etc/localtime")
+        << berlin << "link" << systemFile << berlin << inBerlin;
+    QTest::newRow("New York, a copy without a name, TZ=:/etc/localtime")
+        << newYork << "copy" << systemFile << newYork << inNewYork;
+    QTest::newRow("Berlin, a link, TZ=/etc/localtime") << berlin << "link"
+                                                       << "/etc/localtime" << berlin << inBerlin;
+    QTest::newRow("Tokyo, a copy named in /etc/timezone, TZ=/etc/localtime")
+        << tokyo << "named copy"
+        << "/etc/localtime" << tokyo << inTokyo;
+    QTest::newRow("Berlin the system's, TZ=:/usr/share/zoneinfo/Asia/Tokyo")
+        << berlin << "link"
+        << ":/usr/share/zoneinfo/Asia/Tokyo" << tokyo << inTokyo;
 }
 
-// A desktop names its zone in /etc/localtime (and /etc/timezone) and leaves
-// TZ unset: a helper reads a Date global as local midnight of its day, and
-// new dates in that zone, though its filter refuses it the zone's files. The
-// case runs in a private mount namespace whose /etc (an overlay of the real
-// one) holds the zone.
+// A helper reads a Date global as local midnight of its day, and new dates
+// in the program's zone, though its filter refuses it the zone's files.
 void tst_scripthost::datesReadInTheSystemZone()
 {
-    QFETCH(QString, zone);
+    QFETCH(QString, system);
     QFETCH(QString, form);
+    QFETCH(QString, tz);
+    QFETCH(QString, zone);
     QFETCH(QString, expected);
-    if (!qEnvironmentVariableIsSet(afreshVariable)) {
-        QTemporaryDir scratch;
-        QVERIFY(scratch.isValid());
-        QVERIFY2(QFile::exists(QStringLiteral("/usr/share/zoneinfo/") + zone),
-                 "the zone data (tzdata) is not installed");
-        // The overlay's own files are kept in a file system of the
-        // namespace's own.
-        const QString setUp = QStringLiteral(
-            "set -e; d=\"$1\"; zone=\"$2\"; form=\"$3\"; shift 3;"
-            " mount -t tmpfs scratch \"$d\"; mkdir \"$d/upper\" \"$d/work\";"
-            " mount -t overlay etc -o \"lowerdir=/etc,upperdir=$d/upper,workdir=$d/work\" /etc;"
-            " rm -f /etc/localtime /etc/timezone;"
-            " case $form in"
-            "  link) ln -s \"/usr/share/zoneinfo/$zone\" /etc/localtime;"
-            " echo \"$zone\" > /etc/timezone;;"
-            "  'named copy') cp \"/usr/share/zoneinfo/$zone\" /etc/localtime;"
-            " echo \"$zone\" > /etc/timezone;;"
-            "  copy) cp \"/usr/share/zoneinfo/$zone\" /etc/localtime;;"
-            " esac;"
-            " exec \"$@\"");
-        // Anyone but root maps itself to root in a user namespace of its own.
-        QStringList launcher { QStringLiteral("unshare") };
-        if (::geteuid() != 0)
-            launcher << QStringLiteral("--user") << QStringLiteral("--map-root-user");
-        launcher << QStringLiteral("--mount") << QStringLiteral("--propagation")
-                 << QStringLiteral("private") << QStringLiteral("sh") << QStringLiteral("-c")
-                 << setUp << QStringLiteral("sh") << scratch.path() << zone << form;
-        TestSupport::ChildOutcome outcome;
-        QVERIFY(runAfresh(launcher, true, &outcome));
+    QVERIFY2(QFile::exists(QStringLiteral("/usr/share/zoneinfo/") + zone),
+             "the zone data (tzdata) is not installed");
+    TestSupport::ChildOutcome outcome;
+    if (runInZone(system, form, tz, &outcome)) {
         QVERIFY2(outcome.passed, qPrintable(outcome.failure()));
         return;
     }
-    // The namespace gives the zone as a desktop does: the program's local
+    // The namespace gives the zone as the system does: the program's local
     // times are the zone's (a copy may go by another name of the same rules).
-    QVERIFY(qgetenv("TZ").isEmpty());
+    QCOMPARE(qgetenv("TZ"), tz.toUtf8());
     for (const QDate &day : { QDate(2020, 1, 1), QDate(2020, 7, 1) }) {
         const QDateTime midnight(day, QTime(0, 0));
         QCOMPARE(midnight.offsetFromUtc(), QTimeZone(zone.toUtf8()).offsetFromUtc(midnight));
@@ -1010,6 +1085,78 @@ void tst_scripthost::datesReadInTheSystemZone()
         run.globals.append({ QString::fromLatin1(day.first), date });
     }
     QCOMPARE(host.run(run).first.text, expected);
+}
+
+void tst_scripthost::runsAfterAChangeOfTheSystemZoneReadTheNewZone_data()
+{
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<QString>("tz"); // empty: unset
+    QTest::addColumn<bool>("followed"); // the program's dates read the new zone
+    // As the system's tools change it: a new link put in place of the old,
+    // or the zone's file copied over the old copy.
+    QTest::newRow("a link replaced") << "link" << QString() << true;
+    QTest::newRow("a copy written over") << "copy" << QString() << true;
+    // The C library reads a zone that TZ gives once, the system's file too.
+    QTest::newRow("a link replaced, TZ=:/etc/localtime") << "link"
+                                                         << ":/etc/localtime" << false;
+}
+
+// The system's zone changes from Berlin to Tokyo while the program runs. With
+// TZ unset the program's own local times follow it at once, and so do the
+// runs after the change, in a helper that was running and in one started
+// before the change and not yet used; a helper that was running starts over,
+// without what its scripts kept. Until the change, and where the program
+// keeps its zone, the helpers keep theirs and their globals.
+void tst_scripthost::runsAfterAChangeOfTheSystemZoneReadTheNewZone()
+{
+    QFETCH(QString, form);
+    QFETCH(QString, tz);
+    QFETCH(bool, followed);
+    const QString tokyoFile = QStringLiteral("/usr/share/zoneinfo/Asia/Tokyo");
+    QVERIFY2(QFile::exists(tokyoFile), "the zone data (tzdata) is not installed");
+    TestSupport::ChildOutcome outcome;
+    if (runInZone(QStringLiteral("Europe/Berlin"), form, tz, &outcome)) {
+        QVERIFY2(outcome.passed, qPrintable(outcome.failure()));
+        return;
+    }
+    const HangGuard guard;
+    const QString inBerlin = QStringLiteral("1 16 -60 -120 ");
+    const QString inTokyo = QStringLiteral("2 0 -540 -540 ");
+    QCOMPARE(QDateTime(QDate(2020, 1, 1), QTime(0, 0)).offsetFromUtc(), 3600);
+    ScriptHost running;
+    QCOMPARE(running.run(zoneRun()).first.text, QString(inBerlin + QLatin1Char('0')));
+    QCOMPARE(running.run(zoneRun()).first.text, QString(inBerlin + QLatin1Char('1')));
+    // A spare, waiting with its zone read.
+    ScriptHost spare;
+    spare.prepare();
+    QTRY_COMPARE_WITH_TIMEOUT(TestSupport::childProcesses().size(), 2,
+                              TestSupport::childWallMs(10000));
+    qint64 sparePid = 0;
+    for (const qint64 pid : TestSupport::childProcesses()) {
+        if (pid != running.helperPid())
+            sparePid = pid;
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(helperWaitsForWork(sparePid), TestSupport::childWallMs(10000));
+
+    if (form == QLatin1String("link")) {
+        QVERIFY(QFile::link(tokyoFile, QStringLiteral("/etc/localtime.new")));
+        QCOMPARE(::rename("/etc/localtime.new", "/etc/localtime"), 0);
+        QFile named(QStringLiteral("/etc/timezone"));
+        QVERIFY(named.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(named.write("Asia/Tokyo\n"), qint64(11));
+    } else {
+        const QByteArray tokyo = TestSupport::readFile(tokyoFile);
+        QFile copy(QStringLiteral("/etc/localtime"));
+        QVERIFY(copy.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(copy.write(tokyo), qint64(tokyo.size()));
+    }
+    QCOMPARE(QDateTime(QDate(2020, 1, 1), QTime(0, 0)).offsetFromUtc(), followed ? 9 * 3600 : 3600);
+
+    const QString inZone = followed ? inTokyo : inBerlin;
+    const int before = followed ? 0 : 2;
+    QCOMPARE(running.run(zoneRun()).first.text, QString(inZone + QString::number(before)));
+    QCOMPARE(running.run(zoneRun()).first.text, QString(inZone + QString::number(before + 1)));
+    QCOMPARE(spare.run(zoneRun()).first.text, QString(inZone + QLatin1Char('0')));
 }
 
 // A run's limit counts only its own script's time: the program's time to
