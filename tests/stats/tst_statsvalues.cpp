@@ -660,7 +660,7 @@ void tst_StatsValues::scriptDataSetHoldsTheDatabase()
     QVERIFY(!cleared);
     QCOMPARE(loaded, -2);
     QVERIFY(!mayChange);
-    QCOMPARE(r.value, HeldRun::result);
+    QCOMPARE(r.text, QString::number(HeldRun::result));
     QCOMPARE(fixture.db.doc.lines.size(), 12);
     // Once the run is over, the other file opens.
     QVERIFY(fixture.db.recordsMayChange());
