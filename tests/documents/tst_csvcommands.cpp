@@ -951,8 +951,8 @@ private slots:
         auto status = CsvCommands::ImportStatus::Imported;
         QTimer::singleShot(300, [&] {
             ++tried;
-            status = commands.importFile(path, QStringLiteral("UTF-8"), QStringLiteral(","),
-                                         nullptr);
+            status
+                = commands.importFile(path, QStringLiteral("UTF-8"), QStringLiteral(","), nullptr);
         });
         db->calcFormulaAll();
         QCOMPARE(tried, 1);

@@ -276,8 +276,8 @@ void TestColnectDlg::syncDeletesNothingUnderAFormulaPass()
     CDataFile::sdtype formula;
     formula.type = CDataFile::TypeFormula;
     formula.id = QStringLiteral("r");
-    formula.values = { QStringLiteral(
-        "var t = Date.now(); while (Date.now() - t < 60) {} f_title + '!'") };
+    formula.values
+        = { QStringLiteral("var t = Date.now(); while (Date.now() - t < 60) {} f_title + '!'") };
     db.doc.docHeader.append(formula);
     const int r = db.doc.docHeader.size() - 1;
     CDataFile::freeFields(db.doc.defLine->getFields());
