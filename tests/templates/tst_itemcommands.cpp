@@ -581,16 +581,19 @@ void TestItemCommands::deleteKeepsThumbnailsWithTheirItems()
 
 void TestItemCommands::commandsWaitForTheFormulas_data()
 {
-    QTest::addColumn<QString>("command"); // an item menu entry, or "series"
+    // An item menu entry, a workspace slot ("OnAddItemNoWeb") or "series".
+    QTest::addColumn<QString>("command");
     QTest::newRow("delete") << "OnDelItem";
     QTest::newRow("copy") << "OnCopyItem";
+    QTest::newRow("mass edit") << "OnEditItems";
+    QTest::newRow("add") << "OnAddItemNoWeb";
     QTest::newRow("series") << "series";
 }
 
 // An item command run by an event that a formula pass's wait serves must not
 // remove or add records under the pass, which holds them and their
-// positions: it changes nothing (no question either), the user is told once,
-// and each item gets its own result.
+// positions: it changes nothing (no question, no entry form either), the user
+// is told once, and each item gets its own result.
 void TestItemCommands::commandsWaitForTheFormulas()
 {
     QFETCH(QString, command);
@@ -603,10 +606,17 @@ void TestItemCommands::commandsWaitForTheFormulas()
         record->setFormulaValue(Formula, spin + QStringLiteral("f_num * 2"), idOf(Formula));
     selectRows({ 1, 2 });
     const QVector<C::slinedata *> records = db->doc.lines.toVector();
+    bool formShown = false;
+    whenEntry([&](CEntryDlgWin *win) {
+        formShown = true;
+        win->mainWidget->cancelButton->click();
+    });
     int tried = 0;
     QTimer::singleShot(300, [&] {
         ++tried;
-        if (command == QLatin1String("series")) {
+        if (command == QLatin1String("OnAddItemNoWeb")) {
+            ws->OnAddItemNoWeb();
+        } else if (command == QLatin1String("series")) {
             ItemSeries::Request series;
             series.title = QStringLiteral("S");
             series.start = 1;
@@ -619,6 +629,7 @@ void TestItemCommands::commandsWaitForTheFormulas()
     db->calcFormulaAll();
     QCOMPARE(tried, 1);
     QCOMPARE(w.asks, 0);
+    QVERIFY(!formShown);
     QCOMPARE(db->doc.lines.toVector(), records);
     for (int k = 0; k < 12; ++k)
         QCOMPARE(records.at(k)->getSdtFormula(Formula, idOf(Formula)).numberResult, 2.0 * k);
