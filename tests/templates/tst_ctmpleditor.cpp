@@ -340,8 +340,8 @@ void TestCTmplEditor::okUnderAFormulaPassChangesNothing()
     C::sdtype formula = placed(C::TypeFormula, "r", 1, QPoint(0, 100));
     formula.values
         = { QStringLiteral("var t = Date.now(); while (Date.now() - t < 400) {} f_price * 2") };
-    makeEditor({ placed(3, "title", 1, QPoint(0, 0)), placed(0, "price", 1, QPoint(200, 0)),
-                 formula });
+    makeEditor(
+        { placed(3, "title", 1, QPoint(0, 0)), placed(0, "price", 1, QPoint(200, 0)), formula });
     for (int j = 1; j <= 2; ++j) {
         auto *record = new C::slinedata;
         db->construcDataLine(record);
