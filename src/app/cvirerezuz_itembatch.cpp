@@ -87,7 +87,8 @@ void CVirerezuz::OnAddSItem()
     if (row < 0 || !grid->recordIdOfRow(row, &id))
         return;
     const int position = m_pDataFile->getIndex(id);
-    if (position < 0 || position >= m_pDataFile->doc.lines.size())
+    if (position < 0 || position >= m_pDataFile->doc.lines.size()
+        || !m_pDataFile->recordsMayChange())
         return;
     QStringList values;
     if (CInfoDlgWin::showReqSeries(m_pSettings, values, this) != 0)

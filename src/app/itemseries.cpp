@@ -53,7 +53,8 @@ bool isValid(const Request &request)
 
 int generate(CDataFile &db, int sourcePosition, const Request &request)
 {
-    if (!isValid(request) || sourcePosition < 0 || sourcePosition >= db.doc.lines.size())
+    if (!isValid(request) || sourcePosition < 0 || sourcePosition >= db.doc.lines.size()
+        || !db.recordsMayChange())
         return 0;
     DF::slinedata *source = db.doc.lines.at(sourcePosition);
     if (!source)

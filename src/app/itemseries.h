@@ -30,7 +30,8 @@ bool isValid(const Request &request);
 // Appends one copy of the item at sourcePosition per number of the request,
 // in ascending order, and marks the database modified. The copies get new
 // record ids and static id 0. Returns how many were appended: 0 for an
-// invalid request or position.
+// invalid request or position, and while the database's formulas run
+// (CDataFile::recordsMayChange).
 int generate(CDataFile &db, int sourcePosition, const Request &request);
 
 } // namespace ItemSeries

@@ -37,7 +37,7 @@ ItemsFromImages::ItemsFromImages(CDataFile *dataFile, CStorage *storage, CAppSet
 int ItemsFromImages::run(const QStringList &paths)
 {
     m_refused.clear();
-    if (!m_pDataFile || !m_pStorage || paths.isEmpty())
+    if (!m_pDataFile || !m_pStorage || paths.isEmpty() || !m_pDataFile->recordsMayChange())
         return 0;
     QPointer<CProgressDialog> progress
         = new CProgressDialog(tr_("Creating items..."), tr_("Cancel"), 0, 100, m_pDialogParent);
@@ -87,6 +87,8 @@ int ItemsFromImages::createItem(const QString &path, CThumbIconTasks &tasks)
 {
     m_refused.clear();
     DF &db = *m_pDataFile;
+    if (!db.recordsMayChange())
+        return -1;
     auto *record = new DF::slinedata;
     db.construcDataLine(record, QStringList(path), true);
     if (record->fieldsSize() == 0) {

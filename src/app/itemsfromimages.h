@@ -35,11 +35,11 @@ public:
 
     // The whole command, under a progress box; files the image store refused
     // are named to the user once at the end. Returns the number of items
-    // made.
+    // made: none while the database's formulas run (the user is told).
     int run(const QStringList &paths);
     // Makes and appends the item of one file and starts its thumbnail task
     // on tasks. Returns the item's position, or -1 when the database has no
-    // fields (nothing is appended).
+    // fields or its formulas run (nothing is appended).
     int createItem(const QString &path, CThumbIconTasks &tasks);
 
     // The files of the last run (or createItem) that the image store

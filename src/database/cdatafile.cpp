@@ -6,6 +6,7 @@
 #include "cappsettings.h"
 #include "cstorage.h"
 #include "scripthost.h"
+#include "statictranslate.h"
 #include "userprompts.h"
 
 #include <QFileInfo>
@@ -129,6 +130,24 @@ bool CDataFile::clearDoc()
         m_scriptHost->reset();
     m_engineFields.reset();
     return true;
+}
+
+bool CDataFile::recordsMayChange()
+{
+    if (!formulasRunning())
+        return true;
+    // One message however many changes the events of the pass ask for (a
+    // sync appends its items one by one).
+    if (!m_formulaPass.changeRefused) {
+        m_formulaPass.changeRefused = true;
+        qCWarning(lcDatabase) << "the records are not changed while the formulas run";
+        userPrompts()->showInfoMessageBox(
+            StaticTranslate::t(QStringLiteral("Error")),
+            StaticTranslate::t(QStringLiteral("The items cannot be changed while the formulas of "
+                                              "this database are being computed. Please try "
+                                              "again once they are done.")));
+    }
+    return false;
 }
 
 // ---- Records --------------------------------------------------------------

@@ -753,6 +753,7 @@ private:
         qint64 keptChars = 0; // characters of the result texts stored
         bool full = false; // a result did not fit: the rest get the error
         int overBound = 0; // results that show the error of the bound
+        bool changeRefused = false; // the user was told that records were not changed
     };
     FormulaPassState m_formulaPass;
     // A formula batch (calcFormulas, runScriptOver): a pass of its own or
@@ -832,12 +833,20 @@ public:
     // Whether formulas run: a pass or a batch of runs is under way, whose
     // records must stay. clearDoc and a load are refused meanwhile.
     bool formulasRunning() const { return m_formulaPass.depth > 0; }
+    // Whether a command may remove, add, move or rewrite records now. Not
+    // while formulas run (the command comes from an event their wait
+    // serves): the pass holds the records and their positions in doc.lines,
+    // and finds them by position. Every such command asks first and, when
+    // refused, changes nothing; the user is told once in the pass, through
+    // the prompt interface.
+    bool recordsMayChange();
 
     // Marks a pass over every item for as long as it lives. Nested passes
     // join the outermost one; every batch of formula runs is in one (a
-    // recalculation of one item too). When the pass ends and a formula was
-    // stopped in it, or results were not computed or did not fit, the user
-    // is told once, through the prompt interface.
+    // recalculation of one item too), and so is every run of a statistics
+    // script, which reads the database while it runs. When the pass ends
+    // and a formula was stopped in it, or results were not computed or did
+    // not fit, the user is told once, through the prompt interface.
     class FormulaPass
     {
     public:

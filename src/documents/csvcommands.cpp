@@ -564,6 +564,8 @@ CsvCommands::ImportStatus CsvCommands::importFile(const QString &path, const QSt
                                                   ProgressSink *progress)
 {
     m_added = 0;
+    if (m_db && !m_db->recordsMayChange())
+        return ImportStatus::Refused;
     // Only a regular file: opening a FIFO would wait for a writer with the
     // window blocked and no box up.
     QFile file;

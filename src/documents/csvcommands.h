@@ -77,7 +77,10 @@ public:
     enum class ImportStatus {
         Imported, // the file was read; added() records were appended
         CantOpen, // not a readable regular file; the user was told
-        EmptyFile // size 0: nothing happens
+        EmptyFile, // size 0: nothing happens
+        // The database's formulas run (CDataFile::recordsMayChange): nothing
+        // is read; the user was told.
+        Refused
     };
 
     // Appends one record per data line of the file. delimiterData is the

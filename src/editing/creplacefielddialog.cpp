@@ -102,6 +102,9 @@ void CReplaceFieldDialog::message(const QString &text)
 
 void CReplaceFieldDialog::OnOk()
 {
+    // Refused while formulas run (the user is told); the dialog stays.
+    if (m_pDataFile && !m_pDataFile->recordsMayChange())
+        return;
     QStringList fieldIds;
     for (int row = 0; row < m_pFieldList->count(); ++row) {
         CheckboxListWidgetItem *item = m_pFieldList->item(row);

@@ -299,6 +299,9 @@ void ItemCommands::addItem(bool isMassEdit, const QList<int> *positions, bool is
         qCDebug(lcEditing) << "ERR 11021 datafile or edlg == NULL";
         return;
     }
+    // Refused while formulas run: no item is added or mass edited.
+    if (!db->recordsMayChange())
+        return;
     win->setDoOnOkNotExit(isMassEdit ? false : doOnOkNoExit);
     if (m_ctx.clearAltAKeys)
         m_ctx.clearAltAKeys();

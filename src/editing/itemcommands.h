@@ -104,7 +104,8 @@ public:
     // Removes the records at positions (any order, repeats ignored) in one
     // pass over the record list, drops their thumbnails from the image
     // store and moves the others down. The records are freed, or handed to
-    // removed (in list order) when it is given. Returns how many went.
+    // removed (in list order) when it is given. Returns how many went: none
+    // while formulas run (CDataFile::recordsMayChange).
     static int removeRecords(CDataFile &db, CStorage *storage, QList<int> positions,
                              QVector<CDataFile::slinedata *> *removed = nullptr);
     // Rebuilds the thumbnails of the record at position from its first Icon

@@ -78,7 +78,7 @@ void ItemCommands::copyItems()
     CDataGrid *g = grid();
     if (!g || !m_ctx.db)
         return;
-    if (selectedRows(g).isEmpty())
+    if (selectedRows(g).isEmpty() || !m_ctx.db->recordsMayChange())
         return;
     auto *progress = new CProgressDialog(tr_("Copy Item"), tr_("Cancel"), 0, 100, m_ctx.owner);
     m_copyProgress = progress;
@@ -102,6 +102,13 @@ void ItemCommands::copyItemsContinue()
                    &ItemCommands::copyItemsContinue);
     if (!db || !g)
         return;
+    if (!db->recordsMayChange()) {
+        if (progress) {
+            progress->close();
+            progress->deleteLater();
+        }
+        return;
+    }
     const int first = db->doc.lines.size();
     CopyProgress sink(progress);
     const QList<int> sources = selectedPositions(*db, g, false);
@@ -152,6 +159,9 @@ void ItemCommands::copyItemsContinue()
 int ItemCommands::removeRecords(CDataFile &db, CStorage *storage, QList<int> positions,
                                 QVector<CDataFile::slinedata *> *removed)
 {
+    // Refused while formulas run: their pass holds the records.
+    if (!db.recordsMayChange())
+        return 0;
     std::sort(positions.begin(), positions.end());
     positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
     positions.erase(std::remove_if(positions.begin(), positions.end(),
@@ -201,6 +211,8 @@ void ItemCommands::deleteItems()
     C *db = m_ctx.db;
     CDataGrid *g = grid();
     if (!db || !g || !g->selectionModel() || !g->selectionModel()->hasSelection())
+        return;
+    if (!db->recordsMayChange())
         return;
     if (db->doc.props[AskKeys::deleteItem()] != AskKeys::skipAsk() && askDelete() != 0) {
         if (CItemPreview *pane = preview())

@@ -276,6 +276,10 @@ bool CInterfaceScriptDB::runOnce(const QString &script, ScriptHost::Result *resu
 
 double CInterfaceScriptDB::runScript(const QString &script, bool &isError, QString *errorText)
 {
+    // The run reads the database while its wait serves the window's events:
+    // as a formula pass, it keeps the database from being cleared, replaced
+    // or having its records changed until it ends.
+    const CDataFile::FormulaPass pass(m_db);
     ScriptHost::Result run;
     if (!runOnce(script, &run)) {
         // An earlier script made a total unchangeable or its setting-up

@@ -23,8 +23,10 @@ class CDataFile;
 //   DB.getItemNumber(field, index)    the number of a field of item index
 //   DB.getItemString(field, index)    the text of a field of item index
 // "DB" is a frozen script object whose methods read a field's whole column,
-// fetched from the program once per run on first use: a run sees the
-// database as it is when it starts.
+// fetched from the program once per run on first use. A run holds a formula
+// pass (CDataFile::FormulaPass) from start to end: the database is not
+// cleared or replaced, nor its records changed, meanwhile, so a run sees
+// the database as it is when it starts.
 //
 // A run is bounded in time (timeoutMs) and in memory: the runs in one
 // engine, from its creation on, may grow the helper by memoryLimitBytes

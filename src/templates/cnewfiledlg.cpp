@@ -334,15 +334,15 @@ bool CNewFileDlg::validateDB()
     return true;
 }
 
-void CNewFileDlg::constructBaseFile()
+bool CNewFileDlg::constructBaseFile()
 {
     if (!dataFile)
-        return;
+        return true;
     QImage icon;
     if (QListWidgetItem *item = iconList->currentItem())
         icon = item->icon().pixmap(96, 96, QIcon::Normal, QIcon::Off).toImage();
-    StampTemplate::build(*dataFile, collectionNameEdit->text(), icon,
-                         settings ? settings->imagesPath : QString());
+    return StampTemplate::build(*dataFile, collectionNameEdit->text(), icon,
+                                settings ? settings->imagesPath : QString());
 }
 
 void CNewFileDlg::OnOk()
@@ -355,7 +355,15 @@ void CNewFileDlg::OnOk()
     // Checked first: a refused choice must not replace the caller's data.
     if (!validateDB())
         return;
-    constructBaseFile();
+    if (!constructBaseFile()) {
+        // The open database's formulas run (an event their wait serves
+        // asked): it stays, and nothing may be saved as the new collection.
+        refuse(tr_("A new collection cannot be made while the formulas of the open database "
+                   "are being computed. Please try again once they are done."));
+        result = -1;
+        closeHost();
+        return;
+    }
     result = 0;
     closeHost();
 }

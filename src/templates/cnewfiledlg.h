@@ -36,8 +36,9 @@ public:
     // The checks of Create; each refusal shows its message. True sets
     // newDbPath (and, in modes 0 and 1, the folder of the new collection).
     bool validateDB();
-    // Builds the stamp template into the data file.
-    void constructBaseFile();
+    // Builds the stamp template into the data file. False while the data
+    // file's formulas run: it stays as it was.
+    bool constructBaseFile();
     void setPrompts(TemplatePrompts *prompts);
     // Whether the template bytes of mode 1 read as a database.
     bool templateLoads() const { return m_templateLoads; }

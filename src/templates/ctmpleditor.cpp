@@ -636,6 +636,10 @@ void CTmplEditor::updateStates()
 
 void CTmplEditor::OnOk()
 {
+    // The fields of every record change: refused while formulas run (the
+    // user is told); the editor stays open.
+    if (m_pDataFile && !m_pDataFile->recordsMayChange())
+        return;
     applyItems();
     if (m_pDataFile && !m_pDataFile->isDocEmpty()) {
         const QString text = tr_("Are You sure?") + QStringLiteral("\r\n")

@@ -85,12 +85,12 @@ QVector<QString> valuesOf(const QString &id)
 
 } // namespace
 
-void build(CDataFile &db, const QString &collectionName, const QImage &icon,
+bool build(CDataFile &db, const QString &collectionName, const QImage &icon,
            const QString &imageFolder)
 {
     // Refused while the open database's formulas run: it stays as it is.
     if (!db.clearDoc())
-        return;
+        return false;
     db.doc.docName = collectionName;
     db.doc.icon = icon.isNull() ? QImage(imageFolder + QStringLiteral("ctstamp06.png")) : icon;
     db.doc.forms.append(
@@ -131,6 +131,7 @@ void build(CDataFile &db, const QString &collectionName, const QImage &icon,
             db.doc.defLine->setStringValue(status, db.doc.docHeader.at(status).values.value(0),
                                            C::TypeFixedCategory, QStringLiteral("stat"));
     }
+    return true;
 }
 
 } // namespace StampTemplate

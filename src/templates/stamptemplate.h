@@ -13,8 +13,9 @@ namespace StampTemplate {
 
 // Empties db and fills it with the template: the collection name as given,
 // the icon (when null, "ctstamp06.png" of imageFolder), page icons from
-// imageFolder, a new database identifier.
-void build(CDataFile &db, const QString &collectionName, const QImage &icon,
+// imageFolder, a new database identifier. False, with db as it was, while
+// db's formulas run (its clearDoc is refused).
+bool build(CDataFile &db, const QString &collectionName, const QImage &icon,
            const QString &imageFolder);
 
 } // namespace StampTemplate

@@ -564,7 +564,9 @@ bool CGetMyCollectionDlg::linkIsStored(const QString &link)
 
 void CGetMyCollectionDlg::removeRecords(const QVector<int> &positions)
 {
-    if (positions.isEmpty())
+    // Refused while the database's formulas run: their pass holds the
+    // records. The next sync finds them again.
+    if (positions.isEmpty() || !dataFile->recordsMayChange())
         return;
     if (dataFile->storage)
         dataFile->storage->delImageIds(positions);
@@ -613,6 +615,11 @@ void CGetMyCollectionDlg::appendRecord()
     if (!record)
         return;
     newRecord = nullptr;
+    if (!dataFile->recordsMayChange()) {
+        CDataFile::freeDataLine(record);
+        delete record;
+        return;
+    }
     dataFile->doc.lines.append(record);
     dataFile->modified = true;
     m_changedRecords = true;

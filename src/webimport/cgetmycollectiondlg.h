@@ -93,9 +93,11 @@ private:
     // The links value of a record, a view into the record; ownText is
     // ownLinksText(record) (null when the links field is not set).
     QStringView linksView(const CDataFile::slinedata *record, const QString *ownText) const;
-    // Appends the built record at the end of the record list.
+    // Appends the built record at the end of the record list (or frees it
+    // while the database's formulas run: CDataFile::recordsMayChange).
     void appendRecord();
-    // Frees the records at positions (ascending) and closes the list up.
+    // Frees the records at positions (ascending) and closes the list up;
+    // nothing while the database's formulas run.
     void removeRecords(const QVector<int> &positions);
     // An empty table of stored links with room for records.
     void resetStoredLinks(int records);

@@ -235,6 +235,8 @@ private slots:
     void passResultsAreBoundedAsAWhole_data();
     void passResultsAreBoundedAsAWhole();
     void databaseIsNotClearedUnderAPass();
+    void recordsDoNotChangeUnderAPass_data();
+    void recordsDoNotChangeUnderAPass();
     void hostileResultEndsAtTheWatchdog_data();
     void hostileResultEndsAtTheWatchdog();
     void nestedRunKeepsTheOuterLimit_data();
@@ -1420,6 +1422,55 @@ void tst_Formula::databaseIsNotClearedUnderAPass()
     // Once the pass is over, the database is cleared as asked.
     QVERIFY(f.db.clearDoc());
     QVERIFY(f.db.doc.lines.isEmpty());
+}
+
+void tst_Formula::recordsDoNotChangeUnderAPass_data()
+{
+    QTest::addColumn<bool>("fieldCalculator");
+    QTest::newRow("recalculation of every item") << false;
+    QTest::newRow("field calculator") << true;
+}
+
+// A command that an event served by a pass's wait runs (a sync's deletion on
+// a network reply) must not remove, add or move the records the pass holds by
+// position: it is refused, the user is told once however often it is asked,
+// and each item gets its own result. Once the pass is over, changes go on.
+void tst_Formula::recordsDoNotChangeUnderAPass()
+{
+    QFETCH(bool, fieldCalculator);
+    FormulaDb f({ { DF::TypeNumber, QStringLiteral("n") },
+                  { DF::TypeNumber, QStringLiteral("out") },
+                  { DF::TypeFormula, QStringLiteral("r") } });
+    const QString spin = QStringLiteral("var t = Date.now(); while (Date.now() - t < 60) {} ");
+    f.db.doc.docHeader[2].values = { spin + QStringLiteral("f_n * 2") };
+    for (int j = 0; j < 12; ++j)
+        f.set(f.addItem(), QStringLiteral("n"), QString::number(j));
+    const QVector<DF::slinedata *> records = f.db.doc.lines.toVector();
+    int tried = 0;
+    bool allowed = true;
+    QTimer::singleShot(300, [&] {
+        ++tried;
+        allowed = f.db.recordsMayChange() || f.db.recordsMayChange();
+    });
+    if (fieldCalculator)
+        QCOMPARE(f.db.calcFormulaField(spin + QStringLiteral("f_n * 3"), QStringLiteral("out")), 0);
+    else
+        f.db.calcFormulaAll();
+    QCOMPARE(tried, 1);
+    QVERIFY(!allowed);
+    QCOMPARE(f.prompts.messages.size(), 1);
+    QVERIFY2(f.prompts.messages.first().contains(QLatin1String("cannot be changed while")),
+             qPrintable(f.prompts.messages.first()));
+    QCOMPARE(f.db.doc.lines.toVector(), records);
+    for (int j = 0; j < 12; ++j) {
+        if (fieldCalculator)
+            QCOMPARE(records.at(j)->getDoubleValue(1, DF::TypeNumber, QStringLiteral("out")),
+                     3.0 * j);
+        else
+            QCOMPARE(f.formula(records.at(j), QStringLiteral("r")).numberResult, 2.0 * j);
+    }
+    QVERIFY(f.db.recordsMayChange());
+    QCOMPARE(f.prompts.messages.size(), 1);
 }
 
 // Scripts whose result, or what they leave behind, runs code of theirs when

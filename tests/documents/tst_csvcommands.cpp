@@ -933,6 +933,42 @@ private slots:
         QCOMPARE(prompts.messages.size(), 2);
     }
 
+    // An import asked by an event that a formula pass's wait serves must not
+    // append records under the pass, which holds them by position: nothing
+    // is read, the user is told, and each item gets its own result. Once the
+    // pass is over, the file imports.
+    void importUnderAFormulaPassIsRefused()
+    {
+        db->doc.docHeader[14].values
+            = { QStringLiteral("var t = Date.now(); while (Date.now() - t < 60) {} f_num * 2") };
+        for (int j = 0; j < 12; ++j)
+            addRecord(QStringLiteral("R%1").arg(j))->setDoubleValue(0, j, QStringLiteral("num"));
+        const QString path = csvFolder + QStringLiteral("late.csv");
+        QVERIFY(writeFile(path, "title,num\ntitles are skipped\nnew,5\n"));
+        CsvCommands commands(db.get(), &prompts);
+        const QVector<C::slinedata *> records = db->doc.lines.toVector();
+        int tried = 0;
+        auto status = CsvCommands::ImportStatus::Imported;
+        QTimer::singleShot(300, [&] {
+            ++tried;
+            status
+                = commands.importFile(path, QStringLiteral("UTF-8"), QStringLiteral(","), nullptr);
+        });
+        db->calcFormulaAll();
+        QCOMPARE(tried, 1);
+        QCOMPARE(status, CsvCommands::ImportStatus::Refused);
+        QCOMPARE(db->doc.lines.toVector(), records);
+        for (int j = 0; j < 12; ++j)
+            QCOMPARE(records.at(j)->getSdtFormula(14, QStringLiteral("formula")).numberResult,
+                     2.0 * j);
+        QCOMPARE(prompts.messages.size(), 1);
+        QVERIFY2(prompts.messages.first().contains(QLatin1String("cannot be changed while")),
+                 qPrintable(prompts.messages.first()));
+        QCOMPARE(commands.importFile(path, QStringLiteral("UTF-8"), QStringLiteral(","), nullptr),
+                 CsvCommands::ImportStatus::Imported);
+        QCOMPARE(db->doc.lines.size(), 13);
+    }
+
     void thumbnailRebuildRegistersEveryRecord_data()
     {
         QTest::addColumn<bool>("withIcon");

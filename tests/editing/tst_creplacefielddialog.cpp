@@ -9,6 +9,7 @@
 #include "checkboxlistwidgetitem.h"
 #include "creplacefielddialog.h"
 #include "opendatabase.h"
+#include "scriptedprompts.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -209,6 +210,51 @@ private slots:
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
         QCOMPARE(titles(), QStringList({ "Ab ab AB", "abc" }));
         QVERIFY(!db->modified);
+    }
+
+    // Done pressed by an event that a formula pass's wait serves would
+    // rewrite the items under the pass: it changes nothing, the user is told,
+    // and the dialog stays for a try once the formulas are done.
+    void doneUnderAFormulaPassChangesNothing()
+    {
+        fill();
+        db->doc.docHeader.append(field(DF::TypeFormula, "r", "R"));
+        db->doc.docHeader.last().values
+            = { QStringLiteral("var t = Date.now(); while (Date.now() - t < 400) {} f_title") };
+        for (DF::slinedata *record : db->doc.lines)
+            record->appendField(DF::newField(DF::TypeFormula, "r"), "r");
+        ScriptedPrompts prompts;
+        settings->setPrompts(&prompts);
+        const auto restore = qScopeGuard([this] { settings->setPrompts(nullptr); });
+        CReplaceFieldDialog dialog(db.get(), nullptr);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        tick(dialog, 0);
+        QTest::keyClicks(dialog.m_pSearchEdit, QStringLiteral("ab"));
+        QTest::keyClicks(dialog.m_pReplacementEdit, QStringLiteral("X"));
+        BoxAnswers boxes;
+        int tried = 0;
+        QTimer::singleShot(300, [&] {
+            ++tried;
+            QTest::mouseClick(dialog.m_pDoneButton, Qt::LeftButton);
+        });
+        db->calcFormulaAll();
+        QCOMPARE(tried, 1);
+        QCOMPARE(titles(), QStringList({ "Ab ab AB", "abc" }));
+        QStringList results;
+        for (DF::slinedata *record : db->doc.lines)
+            results.append(record->getSdtFormula(5, "r").textResult);
+        QCOMPARE(results, titles());
+        QVERIFY(boxes.texts().isEmpty());
+        QCOMPARE(prompts.messages.size(), 1);
+        QVERIFY2(prompts.messages.first().contains(QLatin1String("cannot be changed while")),
+                 qPrintable(prompts.messages.first()));
+        QVERIFY(dialog.isVisible());
+        QVERIFY(!db->modified);
+
+        QTest::mouseClick(dialog.m_pDoneButton, Qt::LeftButton);
+        QTRY_VERIFY(!dialog.isVisible());
+        QCOMPARE(titles(), QStringList({ "X X X", "Xc" }));
     }
 };
 

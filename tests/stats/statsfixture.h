@@ -95,3 +95,42 @@ public:
     CAppSettings settings;
     DF db;
 };
+
+// A statistics script that reads the database while events are served: it
+// reads the column n, runs on for a while, then reads the column m, and
+// reports what it read with the item count. Over a database of twelve items
+// with n = j and m = 10 j (fill) it gives result, when it read that one
+// database throughout.
+namespace HeldRun {
+
+inline void fill(StatsDb &f)
+{
+    f.addField(CDataFile::TypeNumber, QStringLiteral("n"));
+    f.addField(CDataFile::TypeNumber, QStringLiteral("m"));
+    for (int j = 0; j < 12; ++j)
+        f.addItem({ { "n", QString::number(j) }, { "m", QString::number(10 * j) } });
+}
+
+inline QString script()
+{
+    return QStringLiteral("var s = 0, i;"
+                          "for (i = 0; i < db_total; ++i) s += DB.getItemNumber('n', i);"
+                          "var t = Date.now(); while (Date.now() - t < 800) {}"
+                          "for (i = 0; i < db_total; ++i) s += DB.getItemNumber('m', i);"
+                          "DB.outRes(s + 1000 * db_total);");
+}
+
+constexpr double result = 66 + 660 + 12000;
+
+// Writes a database of three other items to path.
+inline bool writeOther(const QString &path)
+{
+    StatsDb other;
+    other.addField(CDataFile::TypeNumber, QStringLiteral("n"));
+    other.addField(CDataFile::TypeNumber, QStringLiteral("m"));
+    for (int j = 0; j < 3; ++j)
+        other.addItem({ { "n", QStringLiteral("100") }, { "m", QStringLiteral("1000") } });
+    return other.db.saveToFile(path, false, true);
+}
+
+} // namespace HeldRun

@@ -175,6 +175,34 @@ private slots:
         QCOMPARE(m_item->script, QStringLiteral("DB.outRes(1);"));
     }
 
+    // Run reads the database while its wait serves the window's events; a
+    // clear or an open of another file that those events ask for meanwhile is
+    // refused, so that the console shows a result of the one database.
+    void runHoldsTheDatabase()
+    {
+        m_db = std::make_unique<StatsDb>();
+        HeldRun::fill(*m_db);
+        const QString other = m_db->home.filePath(QStringLiteral("other.skn"));
+        QVERIFY(HeldRun::writeOther(other));
+        auto win = editor(14, HeldRun::script());
+        CScriptDlg *dlg = win->content();
+        int tried = 0;
+        bool cleared = true;
+        int loaded = 0;
+        QTimer::singleShot(300, [&] {
+            ++tried;
+            cleared = m_db->db.clearDoc();
+            loaded = m_db->db.loadFromFile(other);
+        });
+        QTest::mouseClick(dlg->runButton(), Qt::LeftButton);
+        QCOMPARE(tried, 1);
+        QVERIFY(!cleared);
+        QCOMPARE(loaded, -2);
+        QCOMPARE(dlg->console()->toPlainText(),
+                 QStringLiteral("12:34:56 -> out value: %1").arg(HeldRun::result));
+        QCOMPARE(m_db->db.doc.lines.size(), 12);
+    }
+
     void okStoresTheTextAsTyped()
     {
         auto win = editor(14, QStringLiteral("old"));

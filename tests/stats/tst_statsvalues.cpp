@@ -120,6 +120,7 @@ private slots:
     void textsAreBounded();
     void scriptsShareTheUpdateBudget();
     void deferredScriptsWaitForTheirTurn();
+    void scriptDataSetHoldsTheDatabase();
     void valuesOutsideAnUpdateCoverTheRecordsOfTheirCall();
     void hostileResultsEndAtTheWatchdog_data();
     void hostileResultsEndAtTheWatchdog();
@@ -631,6 +632,40 @@ void tst_StatsValues::deferredScriptsWaitForTheirTurn()
     values.model.update({}, true);
     QVERIFY(!values.model.hasPendingScripts());
     QCOMPARE(r.at(1).text, QStringLiteral("3"));
+}
+
+// A Script data set reads the database while its run's wait serves the
+// window's events. What those events ask meanwhile, a clear (a database
+// switch), an open of another file, a change of the records, is refused as
+// under a formula pass: the script's result is of the one database.
+void tst_StatsValues::scriptDataSetHoldsTheDatabase()
+{
+    StatsDb fixture;
+    HeldRun::fill(fixture);
+    const QString other = fixture.home.filePath(QStringLiteral("other.skn"));
+    QVERIFY(HeldRun::writeOther(other));
+    Computed values(fixture, { scriptDataSet(HeldRun::script()) });
+    int tried = 0;
+    bool cleared = true;
+    int loaded = 0;
+    bool mayChange = true;
+    QTimer::singleShot(300, [&] {
+        ++tried;
+        cleared = fixture.db.clearDoc();
+        loaded = fixture.db.loadFromFile(other);
+        mayChange = fixture.db.recordsMayChange();
+    });
+    const StatsModel::listValDiag &r = values.update();
+    QCOMPARE(tried, 1);
+    QVERIFY(!cleared);
+    QCOMPARE(loaded, -2);
+    QVERIFY(!mayChange);
+    QCOMPARE(r.text, QString::number(HeldRun::result));
+    QCOMPARE(fixture.db.doc.lines.size(), 12);
+    // Once the run is over, the other file opens.
+    QVERIFY(fixture.db.recordsMayChange());
+    QCOMPARE(fixture.db.loadFromFile(other), 0);
+    QCOMPARE(fixture.db.doc.lines.size(), 3);
 }
 
 void tst_StatsValues::valuesOutsideAnUpdateCoverTheRecordsOfTheirCall()

@@ -1,5 +1,6 @@
 #include "aweasomecombobox.h"
 #include "aweasomelistwidget.h"
+#include "cinterfacescriptdb.h"
 #include "cnewfiledlg.h"
 #include "cnewfiledlgwin.h"
 #include "opendatabase.h"
@@ -32,6 +33,7 @@ private slots:
     void typedNames();
     void callerDataFileUntouchedUnlessCreated_data();
     void callerDataFileUntouchedUnlessCreated();
+    void createUnderAScriptRunIsRefused();
     void templateMode();
     void unreadableTemplateIsRefused();
     void restoreMode();
@@ -297,6 +299,58 @@ void TestCNewFileDlg::callerDataFileUntouchedUnlessCreated()
     QCOMPARE(db->doc.docHeader.size(), 28);
     QCOMPARE(db->doc.lines.size(), 0);
     QCOMPARE(db->doc.forms.size(), 2);
+}
+
+// Create pressed by an event that a statistics script's wait serves would
+// empty the open database under the script: the build is refused and said,
+// the wizard ends without a new collection (nothing may be saved as one),
+// and the script's result is of the open database alone.
+void TestCNewFileDlg::createUnderAScriptRunIsRefused()
+{
+    for (const QString &id : { QStringLiteral("n"), QStringLiteral("m") }) {
+        C::sdtype def;
+        def.type = C::TypeNumber;
+        def.id = id;
+        db->doc.docHeader.append(def);
+    }
+    for (int j = 0; j < 12; ++j) {
+        auto *record = new C::slinedata;
+        db->construcDataLine(record);
+        record->setDoubleValue(0, j, QStringLiteral("n"));
+        record->setDoubleValue(1, 10 * j, QStringLiteral("m"));
+        db->doc.lines.append(record);
+    }
+    QVERIFY(QDir().mkpath(home->filePath("open")));
+    const QByteArray before = savedBytes();
+    makeWizard(0);
+    window->show();
+    wiz()->folderEdit->setText(folder());
+    wiz()->fileNameEdit->setText("fine");
+    wiz()->collectionNameEdit->setText("Mine");
+    CInterfaceScriptDB script(db.get());
+    int tried = 0;
+    QTimer::singleShot(300, [&] {
+        ++tried;
+        QTest::mouseClick(wiz()->createButton, Qt::LeftButton);
+    });
+    // Reads the column n, runs on, then reads the column m.
+    bool error = true;
+    const double value = script.runScript(
+        QStringLiteral("var s = 0, i;"
+                       "for (i = 0; i < db_total; ++i) s += DB.getItemNumber('n', i);"
+                       "var t = Date.now(); while (Date.now() - t < 800) {}"
+                       "for (i = 0; i < db_total; ++i) s += DB.getItemNumber('m', i);"
+                       "DB.outRes(s + 1000 * db_total);"),
+        error);
+    QCOMPARE(tried, 1);
+    QVERIFY(!error);
+    QCOMPARE(value, 66.0 + 660 + 12000);
+    QCOMPARE(wiz()->result, -1);
+    QVERIFY(!window->isVisible());
+    QCOMPARE(prompts.log.size(), 1);
+    QVERIFY2(prompts.log.first().startsWith("info:Error/A new collection cannot be made while"),
+             qPrintable(prompts.log.first()));
+    QCOMPARE(savedBytes(), before);
 }
 
 void TestCNewFileDlg::templateMode()

@@ -7,6 +7,7 @@
 #include "ctmpleditorwin.h"
 #include "formgrid.h"
 #include "opendatabase.h"
+#include "scriptedprompts.h"
 #include "scriptedtemplateprompts.h"
 #include "templatecanvas.h"
 #include "templatefixtures.h"
@@ -42,6 +43,7 @@ private slots:
     void addIsRefusedPastAThousandEntries();
     void copyLandsFreeOnItsOwnPage();
     void okAsksThenApplies();
+    void okUnderAFormulaPassChangesNothing();
     void freePlace_data();
     void freePlace();
 
@@ -328,6 +330,48 @@ void TestCTmplEditor::okAsksThenApplies()
     QVERIFY(!window->isVisible());
     QCOMPARE(db->doc.docHeader.at(1).type, int(C::TypeString));
     QCOMPARE(db->doc.lines.at(0)->getStringValue(1, C::TypeString, "price"), QStringLiteral("2.5"));
+}
+
+// OK pressed by an event that a formula pass's wait serves would change the
+// fields of every record under the pass: nothing is asked or changed, the
+// user is told, and the editor stays for a try once the formulas are done.
+void TestCTmplEditor::okUnderAFormulaPassChangesNothing()
+{
+    C::sdtype formula = placed(C::TypeFormula, "r", 1, QPoint(0, 100));
+    formula.values
+        = { QStringLiteral("var t = Date.now(); while (Date.now() - t < 400) {} f_price * 2") };
+    makeEditor(
+        { placed(3, "title", 1, QPoint(0, 0)), placed(0, "price", 1, QPoint(200, 0)), formula });
+    for (int j = 1; j <= 2; ++j) {
+        auto *record = new C::slinedata;
+        db->construcDataLine(record);
+        record->setDoubleValue(1, j, "price");
+        db->doc.lines.append(record);
+    }
+    ed()->workFields[1].type = C::TypeString;
+    prompts.askAnswers = { 0 };
+    ScriptedPrompts boxes;
+    settings->setPrompts(&boxes);
+    const auto restore = qScopeGuard([this] { settings->setPrompts(nullptr); });
+    int tried = 0;
+    QTimer::singleShot(300, [&] {
+        ++tried;
+        QTest::mouseClick(ed()->okButton(), Qt::LeftButton);
+    });
+    db->calcFormulaAll();
+    QCOMPARE(tried, 1);
+    QVERIFY(prompts.log.isEmpty());
+    QCOMPARE(boxes.messages.size(), 1);
+    QVERIFY2(boxes.messages.first().contains(QLatin1String("cannot be changed while")),
+             qPrintable(boxes.messages.first()));
+    QCOMPARE(db->doc.docHeader.at(1).type, int(C::TypeNumber));
+    for (int j = 1; j <= 2; ++j)
+        QCOMPARE(db->doc.lines.at(j - 1)->getSdtFormula(2, "r").numberResult, 2.0 * j);
+    QVERIFY(window->isVisible());
+
+    QTest::mouseClick(ed()->okButton(), Qt::LeftButton);
+    QCOMPARE(ed()->result, 0);
+    QCOMPARE(db->doc.docHeader.at(1).type, int(C::TypeString));
 }
 
 void TestCTmplEditor::freePlace_data()

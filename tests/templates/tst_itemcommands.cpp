@@ -14,10 +14,12 @@
 #include "cwview.h"
 #include "imagecamera.h"
 #include "itemcontextmenu.h"
+#include "itemseries.h"
 #include "itemview.h"
 #include "itemworkspace.h"
 #include "myqwebenginepage.h"
 #include "recordgridmodel.h"
+#include "scriptedprompts.h"
 
 #include <QDir>
 #include <QPushButton>
@@ -119,6 +121,8 @@ private slots:
     void deleteSelectsTheRowThatTakesThePlace();
     void deleteEveryItemShowsTheWelcome();
     void deleteKeepsThumbnailsWithTheirItems();
+    void commandsWaitForTheFormulas_data();
+    void commandsWaitForTheFormulas();
     void keys_data();
     void keys();
     void webSearchPageOutlivesTheEntryWindow();
@@ -573,6 +577,68 @@ void TestItemCommands::deleteKeepsThumbnailsWithTheirItems()
                          && qBlue(cardMiddle(cards, card)) < 40,
                      qPrintable(QString::number(cardMiddle(cards, card), 16)));
     }
+}
+
+void TestItemCommands::commandsWaitForTheFormulas_data()
+{
+    // An item menu entry, a workspace slot ("OnAddItemNoWeb") or "series".
+    QTest::addColumn<QString>("command");
+    QTest::newRow("delete") << "OnDelItem";
+    QTest::newRow("copy") << "OnCopyItem";
+    QTest::newRow("mass edit") << "OnEditItems";
+    QTest::newRow("add") << "OnAddItemNoWeb";
+    QTest::newRow("series") << "series";
+}
+
+// An item command run by an event that a formula pass's wait serves must not
+// remove or add records under the pass, which holds them and their
+// positions: it changes nothing (no question, no entry form either), the user
+// is told once, and each item gets its own result.
+void TestItemCommands::commandsWaitForTheFormulas()
+{
+    QFETCH(QString, command);
+    ScriptedPrompts prompts;
+    ws->settings()->setPrompts(&prompts);
+    const auto restore = qScopeGuard([this] { ws->settings()->setPrompts(nullptr); });
+    showDatabase(12);
+    const QString spin = QStringLiteral("var t = Date.now(); while (Date.now() - t < 60) {} ");
+    for (C::slinedata *record : db->doc.lines)
+        record->setFormulaValue(Formula, spin + QStringLiteral("f_num * 2"), idOf(Formula));
+    selectRows({ 1, 2 });
+    const QVector<C::slinedata *> records = db->doc.lines.toVector();
+    bool formShown = false;
+    whenEntry([&](CEntryDlgWin *win) {
+        formShown = true;
+        win->mainWidget->cancelButton->click();
+    });
+    int tried = 0;
+    QTimer::singleShot(300, [&] {
+        ++tried;
+        if (command == QLatin1String("OnAddItemNoWeb")) {
+            ws->OnAddItemNoWeb();
+        } else if (command == QLatin1String("series")) {
+            ItemSeries::Request series;
+            series.title = QStringLiteral("S");
+            series.start = 1;
+            series.end = 3;
+            ItemSeries::generate(*db, 1, series);
+        } else {
+            ws->itemMenu()->entry(command)->trigger();
+        }
+    });
+    db->calcFormulaAll();
+    QCOMPARE(tried, 1);
+    QCOMPARE(w.asks, 0);
+    QVERIFY(!formShown);
+    QCOMPARE(db->doc.lines.toVector(), records);
+    for (int k = 0; k < 12; ++k)
+        QCOMPARE(records.at(k)->getSdtFormula(Formula, idOf(Formula)).numberResult, 2.0 * k);
+    QCOMPARE(prompts.messages.size(), 1);
+    QVERIFY2(prompts.messages.first().contains(QLatin1String("cannot be changed while")),
+             qPrintable(prompts.messages.first()));
+    // Nothing is left to happen later either.
+    QTest::qWait(200);
+    QCOMPARE(db->doc.lines.toVector(), records);
 }
 
 void TestItemCommands::keys_data()

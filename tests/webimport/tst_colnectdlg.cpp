@@ -8,6 +8,7 @@
 #include "sanitizerslowdown.h"
 #include "script.h"
 #include "statictranslate.h"
+#include "userprompts.h"
 #include "webimportfixture.h"
 #include "webrules.h"
 #include "webtestmain.h"
@@ -61,6 +62,18 @@ private:
     QTimer m_timer;
 };
 
+// The database's messages (through its settings' prompt interface), recorded.
+class RecordingPrompts : public SilentPrompts
+{
+public:
+    int showInfoMessageBox(const QString &title, const QString &text) override
+    {
+        messages.append(title + QStringLiteral(": ") + text);
+        return 0;
+    }
+    QStringList messages;
+};
+
 } // namespace
 
 class TestColnectDlg : public QObject
@@ -75,6 +88,7 @@ private slots:
     void importEverything();
     void sync_data();
     void sync();
+    void syncDeletesNothingUnderAFormulaPass();
     void fetchedLinkAlreadyStored_data();
     void fetchedLinkAlreadyStored();
     void linksField_data();
@@ -246,6 +260,64 @@ void TestColnectDlg::sync()
             collection.db->doc.lines.at(k)->getStringValue(2, CDataFile::TypeString, "country"),
             QStringLiteral("Kept country"));
     QCOMPARE(collection.db->modified, kept.size() != stored.size() || !fetched.isEmpty());
+}
+
+// A sync's deletion comes from a parser piece, which advances on network
+// replies; the wait of a formula pass serves them. Under the pass it would
+// free records whose results are still on their way: it is refused, the user
+// is told, and every item gets its own result. Once the pass is over, the
+// sync deletes them.
+void TestColnectDlg::syncDeletesNothingUnderAFormulaPass()
+{
+    Collection collection(m_home, m_server, true);
+    RecordingPrompts prompts;
+    collection.settings.setPrompts(&prompts);
+    CDataFile &db = *collection.db;
+    CDataFile::sdtype formula;
+    formula.type = CDataFile::TypeFormula;
+    formula.id = QStringLiteral("r");
+    formula.values
+        = { QStringLiteral("var t = Date.now(); while (Date.now() - t < 60) {} f_title + '!'") };
+    db.doc.docHeader.append(formula);
+    const int r = db.doc.docHeader.size() - 1;
+    CDataFile::freeFields(db.doc.defLine->getFields());
+    db.doc.defLine->clearFields();
+    db.construcDataLine(db.doc.defLine);
+    // Twelve records; the online list keeps the items of the even ones.
+    QStringList online;
+    QStringList even;
+    for (int k = 0; k < 12; ++k) {
+        const QString id = QString::number(100 + k);
+        collection.addRecord(QStringLiteral("R%1").arg(k), itemLink(id, "fr"));
+        if (k % 2 == 0) {
+            online.append(id);
+            even.append(QStringLiteral("R%1").arg(k));
+        }
+    }
+    CGetMyCollectionDlgWin window(&db, CGetMyCollectionDlg::SyncMode, nullptr);
+    window.mainWidget->setLinksField(collection.linksIndex);
+    const QVector<CDataFile::slinedata *> records = db.doc.lines.toVector();
+    int tried = 0;
+    QTimer::singleShot(300, [&] {
+        ++tried;
+        window.mainWidget->onlineItemsToFetch(online);
+    });
+    db.calcFormulaAll();
+    QCOMPARE(tried, 1);
+    QCOMPARE(db.doc.lines.toVector(), records);
+    for (int k = 0; k < 12; ++k)
+        QCOMPARE(records.at(k)->getSdtFormula(r, QStringLiteral("r")).textResult,
+                 QStringLiteral("R%1!").arg(k));
+    QVERIFY(!window.mainWidget->changedRecords());
+    QVERIFY(!db.modified);
+    QCOMPARE(prompts.messages.size(), 1);
+    QVERIFY2(prompts.messages.first().contains(QLatin1String("cannot be changed while")),
+             qPrintable(prompts.messages.first()));
+
+    window.mainWidget->onlineItemsToFetch(online);
+    QCOMPARE(collection.titles(), even);
+    QVERIFY(window.mainWidget->changedRecords());
+    QCOMPARE(prompts.messages.size(), 1);
 }
 
 void TestColnectDlg::fetchedLinkAlreadyStored_data()
