@@ -698,9 +698,10 @@ CDataFile::FormulaRun CDataFile::settleFormulaRun(const ScriptResult &result, bo
 {
     FormulaPassState &pass = m_formulaPass;
     const bool inPass = pass.depth > 0;
-    // A run done gets its allowance of the pass's time.
+    // A run that finished gets its allowance of the pass's time.
     if (inPass && !skipped && pass.batches > 0)
-        pass.clock.settle(ScriptHostProtocol::monotonicNs(), 1);
+        pass.clock.settle(ScriptHostProtocol::monotonicNs(),
+                          result.outcome == int(ScriptWatchdog::Outcome::Finished) ? 1 : 0);
     if (skipped) {
         if (inPass) {
             pass.spent = true;

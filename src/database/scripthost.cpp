@@ -679,6 +679,16 @@ ScriptHost::Result ScriptHost::run(const Run &run)
     return result;
 }
 
+int ScriptHost::finishedRuns(const Result &result)
+{
+    const auto finished = [](const ScriptResult &run) {
+        return run.outcome == int(ScriptWatchdog::Outcome::Finished);
+    };
+    if (result.skipped || !finished(result.first))
+        return 0;
+    return result.hasSecond && !result.secondSkipped && finished(result.second) ? 2 : 1;
+}
+
 qint64 ScriptHost::budgetLeftNs(const Batch &batch, qint64 nowNs)
 {
     return batch.budgetNs - batch.clock.chargedAt(nowNs);
@@ -702,9 +712,9 @@ void ScriptHost::presetSkipped(Batch &batch)
 
 void ScriptHost::hand(Batch &batch, Result &result)
 {
-    // A run done gets its allowance; one skipped took no time.
+    // A run that finished gets its allowance; one stopped or skipped none.
     if (batch.budgetNs > 0)
-        batch.clock.settle(monotonicNs(), result.skipped ? 0 : 1);
+        batch.clock.settle(monotonicNs(), finishedRuns(result));
     if (batch.ended || (*batch.done)(result))
         return;
     batch.ended = true;

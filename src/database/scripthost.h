@@ -246,6 +246,7 @@ private:
     Pending *firstAwaiting();
     void presetFailure(Pending *entry, Ending ending, qint64 elapsedNs);
     static qint64 budgetLeftNs(const Batch &batch, qint64 nowNs);
+    static int finishedRuns(const Result &result);
     void presetSkipped(Batch &batch);
     void take(Batch &batch, const std::function<bool(Run *)> &next);
     void failRemaining(Batch &batch, const std::function<bool(Run *)> &next);

@@ -260,7 +260,8 @@ constexpr quint32 maxProgramFrameBytes = 1u << 30;
 qint64 monotonicNs();
 
 // What a group of runs (a pass over the items) has spent of its time budget:
-// the time that went by, less an allowance for each run done (freeRunNs),
+// the time that went by, less an allowance for each run that finished
+// (freeRunNs; a stopped run has none),
 // never below nothing. However many quick runs a pass makes, they cost it
 // nothing; slow and stopped runs, the waits for a helper and the work
 // between them count whole. The program keeps it by its own clock, whatever

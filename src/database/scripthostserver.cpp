@@ -355,12 +355,14 @@ void ScriptHostServer::runOne(const RunRequest &run, Group &runs, RunOutcome *ou
         }
         return true;
     };
-    // The run's own time is its script's; the budget's is all of it.
-    const auto spend = [&](qint64 ns, qint64 wholeNs) {
+    // The run's own time is its script's; the budget's is all of it, less
+    // the allowance of a run that finished.
+    const auto spend = [&](qint64 ns, qint64 wholeNs, const ScriptResult &result) {
         outcome->elapsedNs += ns;
+        const bool finished = result.outcome == int(ScriptWatchdog::Outcome::Finished);
         if (runs.budgetNs > 0)
-            runs.chargedNs
-                = std::max<qint64>(0, runs.chargedNs + wholeNs - BudgetClock::freeRunNs);
+            runs.chargedNs = std::max<qint64>(
+                0, runs.chargedNs + wholeNs - (finished ? BudgetClock::freeRunNs : 0));
     };
     // The whole time the run has, of its own and of the budget: the sooner.
     const auto boundWhole = [&](const ScriptWatchdog::Whole &outer) {
@@ -396,7 +398,7 @@ void ScriptHostServer::runOne(const RunRequest &run, Group &runs, RunOutcome *ou
             ? m_watchdog->runAndRead(run.script, limit, run.reads, &before)
             : m_watchdog->evaluateAndRead(run.script, limit, run.reads, &before);
         ended = monotonicNs();
-        spend(ended - started - m_callNs, ended - started);
+        spend(ended - started - m_callNs, ended - started, outcome->first);
         if ((run.flags & TextRunAfter)
             && outcome->first.outcome == int(ScriptWatchdog::Outcome::Finished)) {
             outcome->hasSecond = true;
@@ -409,7 +411,7 @@ void ScriptHostServer::runOne(const RunRequest &run, Group &runs, RunOutcome *ou
                 outcome->second = m_watchdog->runAndRead(run.script, limit,
                                                          ScriptWatchdog::ReadTextUnlessNumber);
                 ended = monotonicNs();
-                spend(ended - secondStarted - m_callNs, ended - secondStarted);
+                spend(ended - secondStarted - m_callNs, ended - secondStarted, outcome->second);
             }
         }
         // The seq goes back first: the program reads the seq, then the

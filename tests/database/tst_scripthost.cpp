@@ -1,3 +1,4 @@
+#include "hangguard.h"
 #include "hostileendings.h"
 #include "logcapture.h"
 #include "sanitizerslowdown.h"
@@ -71,40 +72,6 @@ private slots:
 };
 
 namespace {
-
-// Ends the test with a failure when the case it guards has not ended within
-// a minute: a run the program fails to stop would otherwise keep the test
-// until CTest's limit.
-class HangGuard
-{
-public:
-    HangGuard()
-        : m_thread([this] {
-            std::unique_lock<std::mutex> lock(m_mutex);
-            if (!m_done.wait_for(lock, std::chrono::seconds(60), [this] { return m_over; })) {
-                std::fprintf(stderr, "FAIL!  : %s(%s) did not end within a minute\n",
-                             QTest::currentTestFunction(), QTest::currentDataTag());
-                std::_Exit(1);
-            }
-        })
-    {
-    }
-    ~HangGuard()
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_over = true;
-        }
-        m_done.notify_one();
-        m_thread.join();
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_done;
-    bool m_over = false;
-    std::thread m_thread;
-};
 
 ScriptHost::Run scriptRun(const QString &script, int limitMs = 5000,
                           int reads = ScriptWatchdog::ReadNumber | ScriptWatchdog::ReadText)

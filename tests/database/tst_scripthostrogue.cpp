@@ -1,4 +1,5 @@
 #include "cdatafile.h"
+#include "hangguard.h"
 #include "scripthost.h"
 #include "scriptwatchdog.h"
 
@@ -26,38 +27,6 @@ private slots:
 };
 
 namespace {
-
-// Ends the test with a failure when its case has not ended within 40 s.
-class HangGuard
-{
-public:
-    HangGuard()
-        : m_thread([this] {
-            std::unique_lock<std::mutex> lock(m_mutex);
-            if (!m_done.wait_for(lock, std::chrono::seconds(40), [this] { return m_over; })) {
-                std::fprintf(stderr, "FAIL!  : %s(%s) did not end within 40 s\n",
-                             QTest::currentTestFunction(), QTest::currentDataTag());
-                std::_Exit(1);
-            }
-        })
-    {
-    }
-    ~HangGuard()
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_over = true;
-        }
-        m_done.notify_one();
-        m_thread.join();
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_done;
-    bool m_over = false;
-    std::thread m_thread;
-};
 
 // Puts the rogue in place of the helper program while it lives.
 class Rogue
@@ -149,7 +118,7 @@ void tst_scripthostrogue::rogueHelpersEndWithinTheirBounds()
     QFETCH(int, runs);
     QFETCH(int, budgetMs);
     QFETCH(QString, firstText);
-    const HangGuard guard;
+    const HangGuard guard(40);
     const Rogue rogue(mode);
     ScriptHost::Options options;
     ScriptHost host(options);
@@ -173,7 +142,7 @@ void tst_scripthostrogue::rogueHelpersEndWithinTheirBounds()
 // take together is several times that.
 void tst_scripthostrogue::quickRunsCostTheBudgetNothing()
 {
-    const HangGuard guard;
+    const HangGuard guard(40);
     ScriptHost host;
     const Pass pass = runPass(host, 100000, 1000, 300);
     QCOMPARE(pass.skipped, 0);
@@ -198,7 +167,7 @@ void tst_scripthostrogue::helpersThatEndAtOnceLeaveTheMissingHelperError()
 {
     QFETCH(QByteArray, mode);
     QFETCH(int, flags);
-    const HangGuard guard;
+    const HangGuard guard(40);
     const Rogue rogue(mode);
     CDataFile db(nullptr, nullptr, false);
     for (const int type : { CDataFile::TypeNumber, CDataFile::TypeFormula }) {
