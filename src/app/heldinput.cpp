@@ -123,8 +123,7 @@ void HeldInput::take()
         m_takeAgain = false;
         if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance())
             dispatcher->wakeUp();
-        QCoreApplication::processEvents(QEventLoop::AllEvents
-                                        | QEventLoop::ExcludeSocketNotifiers
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::ExcludeSocketNotifiers
                                         | QEventLoop::X11ExcludeTimers);
     } while (m_takeAgain);
     m_taking = false;

@@ -176,8 +176,8 @@ void TstPassWindow::initTestCase()
     CAppSettings settings;
     settings.firstRun = false;
     QVERIFY(settings.saveSettings());
-    for (const QString &tool : { QStringLiteral("xdotool"), QStringLiteral("wmctrl"),
-                                 QStringLiteral("openbox") }) {
+    for (const QString &tool :
+         { QStringLiteral("xdotool"), QStringLiteral("wmctrl"), QStringLiteral("openbox") }) {
         QVERIFY2(!QStandardPaths::findExecutable(tool).isEmpty(),
                  qPrintable(tool + QStringLiteral(" is missing (scripts/common.sh installs it)")));
     }
@@ -434,7 +434,8 @@ void TstPassWindow::titleChangesWithTheRecords()
         },
         [](QWidget *modal) {
             auto *box = qobject_cast<CInfoDlgWin *>(modal);
-            return box && box->m_pInfoDlg->m_pTextLabel->text().contains(QLatin1String("took too long"));
+            return box
+                && box->m_pInfoDlg->m_pTextLabel->text().contains(QLatin1String("took too long"));
         });
     // The second collection picked on the database page.
     ws->settings()->databases = QStringList { second };
