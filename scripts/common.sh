@@ -13,7 +13,7 @@ KN_PACKAGES=(
     qt5-image-formats-plugins
     libqrencode-dev fonts-font-awesome libjs-jquery
     libzint-dev libzbar-dev libseccomp-dev tzdata util-linux mount
-    xvfb xauth
+    xvfb xauth openbox xdotool wmctrl
     curl
     poppler-utils
 )

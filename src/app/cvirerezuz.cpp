@@ -23,6 +23,7 @@
 #include "ctab.h"
 #include "dialogprompts.h"
 #include "filehelpers.h"
+#include "heldinput.h"
 #include "itempreviewpane.h"
 #include "statictranslate.h"
 
@@ -120,6 +121,8 @@ void CVirerezuz::createServices()
     // message boxes and progress dialog from now on.
     m_prompts = std::make_unique<DialogPrompts>(m_pSettings, this);
     m_pSettings->setPrompts(m_prompts.get());
+    // What the window gets while formulas run is carried out after them.
+    HeldInput::install();
 
     m_pStatusWidget = new CStatusWidget(this);
     m_pStatusWidget->resize(220, 44);
@@ -366,7 +369,9 @@ void CVirerezuz::updateKnTitle()
 {
     m_sWindowTitle = QStringLiteral("Varozo Kestrovanimbel");
     QWidget *window = parentWidget();
-    if (!window)
+    // While an open reads a collection, the title stays with the records
+    // the grid and the preview show.
+    if (!window || m_bTitleHeld)
         return;
     // The whole title each time: the program's name alone while a database
     // is open dropped the collection's name from the title bar until the

@@ -757,6 +757,9 @@ private:
     bool m_bStartupDone = false;
     // The start file is being opened (openAtStartup).
     bool m_bOpeningStartFile = false;
+    // An open has read a collection the grid and the preview do not show
+    // yet: the title keeps naming the one they show (updateKnTitle).
+    bool m_bTitleHeld = false;
     bool m_bDatabaseChosen = false;
     // The database page's run is going on (runDatabaseManager).
     bool m_bManagerRunning = false;

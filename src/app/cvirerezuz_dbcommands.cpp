@@ -13,11 +13,13 @@
 #include "columnmenu.h"
 #include "cstatuswidget.h"
 #include "databasecommands.h"
+#include "heldinput.h"
 #include "itemcontextmenu.h"
 #include "itemlookups.h"
 #include "marketplacelinks.h"
 #include "viewcommands.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QDesktopServices>
 #include <QMetaMethod>
@@ -152,6 +154,15 @@ void CVirerezuz::OnShowUserFiles()
 
 void CVirerezuz::OnRefreshAll()
 {
+    // The wait cursor for the whole refresh. The input the window gets
+    // meanwhile waits for its end, not only for the end of its formulas:
+    // the views are redrawn after them.
+    const HeldInput::Work work;
+    struct WaitCursor
+    {
+        WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+        ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    } const waitCursor;
     databaseCommands()->refreshAll();
 }
 

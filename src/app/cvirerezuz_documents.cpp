@@ -323,6 +323,10 @@ void CVirerezuz::openDocument(bool isSkipDlg, const std::function<void()> &whenL
     std::shared_ptr<void> thumbnailsHeld;
     if (load && m_pStorage)
         thumbnailsHeld = m_pStorage->holdThumbJobs();
+    // The database object holds the collection read long before the grid
+    // and the preview show it (its formulas run, a message of them waits
+    // for an answer): the title changes with them (finishOpening).
+    m_bTitleHeld = load;
     if (load && loadDocument(true)) {
         if (whenLoaded)
             whenLoaded();
@@ -642,6 +646,10 @@ void CVirerezuz::finishOpening(std::shared_ptr<void> thumbnailsHeld)
     // page of the database that was open before.
     if (const std::function<void()> &welcome = databaseCommands()->hooks().showWelcomeText)
         welcome();
+    // The grid shows the records of the database now, and the preview none
+    // of the one before.
+    m_bTitleHeld = false;
+    updateKnTitle();
     serveEventsFor(300);
     if (CDataGrid *grid = m_pListWidget->grid) {
         if (grid->rowCount() > 0) {

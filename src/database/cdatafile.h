@@ -859,7 +859,9 @@ public:
         CDataFile *m_db;
     };
     // Recalculates every Formula field of every item, as one pass.
-    void calcFormulaAll();
+    // progress, when given, is told how many items (in stored order) have
+    // their results so far, as they come.
+    void calcFormulaAll(const std::function<void(int items)> &progress = nullptr);
     // How a formula run under the pass budget ended.
     enum class FormulaRun { Finished, Stopped, Skipped, OutOfMemory };
 
@@ -877,9 +879,11 @@ public:
     // Recalculates the Formula fields of each item that next gives, in
     // order, as calcFormula does one: the runs go to the helper ahead of
     // their results. progress, when given, is told how many items were
-    // taken so far.
+    // taken so far; stored, when given, the id of each item as a result of
+    // it is stored.
     void calcFormulas(const FormulaItems &next,
-                      const std::function<void(int items)> &progress = nullptr);
+                      const std::function<void(int items)> &progress = nullptr,
+                      const std::function<void(int id)> &stored = nullptr);
 
     // What the script runner gave for one item.
     struct ScriptRunResult

@@ -620,17 +620,21 @@ CDataFile::FormulaPass::~FormulaPass()
                                             text.join(QLatin1Char(' ')));
 }
 
-void CDataFile::calcFormulaAll()
+void CDataFile::calcFormulaAll(const std::function<void(int)> &progress)
 {
     const FormulaPass pass(this);
     int next = 0;
-    calcFormulas([&](FormulaItem *item) {
-        if (next >= doc.lines.size())
-            return false;
-        item->ld = doc.lines.at(next);
-        item->id = next++;
-        return true;
-    });
+    calcFormulas(
+        [&](FormulaItem *item) {
+            if (next >= doc.lines.size())
+                return false;
+            item->ld = doc.lines.at(next);
+            item->id = next++;
+            return true;
+        },
+        nullptr,
+        progress ? std::function<void(int)>([&progress](int id) { progress(id + 1); })
+                 : std::function<void(int)>());
 }
 
 // A batch of formula runs joins the pass under way, or is one of its own,
@@ -843,7 +847,8 @@ private:
 
 } // namespace
 
-void CDataFile::calcFormulas(const FormulaItems &next, const std::function<void(int)> &progress)
+void CDataFile::calcFormulas(const FormulaItems &next, const std::function<void(int)> &progress,
+                             const std::function<void(int)> &stored)
 {
     if (!hasFormulaField(doc.docHeader))
         return;
@@ -893,6 +898,8 @@ void CDataFile::calcFormulas(const FormulaItems &next, const std::function<void(
                 const FormulaJobs::Job done = sent.front();
                 sent.pop_front();
                 storeFormulaResult(done.ld, done.idx, done.textMode, result);
+                if (stored)
+                    stored(done.id);
                 // Past the bound, the runs sent ahead are dropped. (Once the
                 // pass's time is spent, no run is made: those sent, a part
                 // at most, come back stopped by the helper's count of it.)

@@ -800,6 +800,32 @@ void ScriptHost::failRemaining(Batch &batch, const std::function<bool(Run *)> &n
     }
 }
 
+namespace {
+
+// The window's thread's waits on helpers under way, in all hosts, and
+// whether one of them has served its events (holding its input back) since
+// none was.
+int windowWaitsUnderWay = 0;
+bool windowInputHeld = false;
+
+std::function<void()> &inputHeldHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+} // namespace
+
+void ScriptHost::setInputHeldHook(std::function<void()> hook)
+{
+    inputHeldHook() = std::move(hook);
+}
+
+bool ScriptHost::windowWaits()
+{
+    return windowWaitsUnderWay > 0;
+}
+
 void ScriptHost::runMany(const std::function<bool(Run *)> &next, const Done &done, qint64 budgetMs)
 {
     Batch batch;
@@ -832,22 +858,31 @@ void ScriptHost::runMany(const std::function<bool(Run *)> &next, const Done &don
     struct Unstack
     {
         std::vector<Batch *> &stack;
-        bool &served;
         const bool &destroyed;
+        const bool window = onGuiThread();
+        Unstack(std::vector<Batch *> &batches, const bool &hostDestroyed)
+            : stack(batches)
+            , destroyed(hostDestroyed)
+        {
+            if (window)
+                ++windowWaitsUnderWay;
+        }
         ~Unstack()
         {
-            if (destroyed)
+            if (!destroyed)
+                stack.pop_back();
+            if (!window || --windowWaitsUnderWay > 0 || !windowInputHeld)
                 return;
-            stack.pop_back();
-            // The input held back while events were served is taken as soon
-            // as the thread is back in its loop, not at its next event.
-            if (stack.empty() && served) {
-                served = false;
-                if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance())
-                    dispatcher->wakeUp();
-            }
+            // The input held back while events were served (whichever host
+            // served them) is taken as soon as the thread is back in its
+            // loop, not at its next event; the hook takes it at once.
+            windowInputHeld = false;
+            if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance())
+                dispatcher->wakeUp();
+            if (const std::function<void()> hook = inputHeldHook())
+                hook();
         }
-    } unstack { m_batches, m_servedEvents, destroyed };
+    } unstack { m_batches, destroyed };
     for (;;) {
         deliverPresets(batch);
         if (destroyed)
@@ -1035,10 +1070,10 @@ void ScriptHost::serveEvents()
     if (!onGuiThread() || (m_sinceServed.isValid() && m_sinceServed.elapsed() < m_servingDueMs))
         return;
     const std::shared_ptr<const bool> destroyed = m_destroyed;
+    windowInputHeld = true;
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     if (*destroyed)
         return;
-    m_servedEvents = true;
     m_sinceServed.start();
     m_servingDueMs = servingIntervalMs;
 }

@@ -174,6 +174,18 @@ public:
     // any thread.
     void prepare();
 
+    // While the window's thread waits for a helper it serves its window's
+    // events but holds its input back (serveEvents). hook runs on that
+    // thread when its last wait under way, in any host, has ended after
+    // such a serving, before the caller goes on: the caller is still in the
+    // middle of its work, so the hook may take the input held back out of
+    // the window system's queues but must not hand it to the window. Without
+    // a hook the input is taken wherever the events are processed next,
+    // where a box shown meanwhile refuses it. Empty to remove.
+    static void setInputHeldHook(std::function<void()> hook);
+    // True while the window's thread waits for a helper, in any host.
+    static bool windowWaits();
+
     // How many helpers this host has started for runs (the first counts).
     int helpersStarted() const { return m_started; }
     // The process id of the running helper; 0 without one.
@@ -293,7 +305,4 @@ private:
     // its outermost wait began; what is due then.
     QElapsedTimer m_sinceServed;
     int m_servingDueMs = servingDelayMs;
-    // Events were served (and input held back) since the outermost wait
-    // began.
-    bool m_servedEvents = false;
 };

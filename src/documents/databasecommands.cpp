@@ -2,6 +2,7 @@
 
 #include "aweasomecheckbox.h"
 #include "aweasomecombobox.h"
+#include "cappsettings.h"
 #include "ccursettingsdlg.h"
 #include "ccursettingsdlgwin.h"
 #include "cdatafile.h"
@@ -12,10 +13,14 @@
 #include "cstoragesettings.h"
 #include "dbfolderpaths.h"
 #include "documentslog.h"
+#include "eventwaits.h"
+#include "scripthost.h"
 #include "statictranslate.h"
+#include "userprompts.h"
 
 #include <QDesktopServices>
 #include <QDir>
+#include <QTimer>
 #include <QUrl>
 
 DatabaseCommands::DatabaseCommands(CDataFile *dataFile, CAppSettings *settings, CStorage *storage,
@@ -228,15 +233,54 @@ void DatabaseCommands::refreshAll()
     // write or drop a database half recomputed.
     call(m_hooks.pauseAutosave);
     m_pStorage->fullRemoveCahce();
-    // One pass, as an open: its time budget, and one message of what was
-    // stopped or not computed.
-    m_pDataFile->calcFormulaAll();
+    recalculateFormulas();
     call(m_hooks.refreshStatistics);
     changeStructure(true);
     const bool selected = m_hooks.selectFirstItem && m_hooks.selectFirstItem();
     if (!selected)
         call(m_hooks.clearCurrentCell);
     call(m_hooks.resumeAutosave);
+}
+
+void DatabaseCommands::recalculateFormulas()
+{
+    // One pass, as an open: its time budget, and one message of what was
+    // stopped or not computed. A pass that goes on shows the open's box,
+    // beside the window: the window's input waits for the end of the work.
+    ProgressSink *progress
+        = m_pSettings && m_pSettings->prompts() ? m_pSettings->prompts()->progress() : nullptr;
+    const int items = m_pDataFile->doc.lines.size();
+    int done = 0;
+    bool shown = false;
+    ServingClock shownLast(refreshBoxIntervalMs);
+    // Its timer fires while the pass serves the window's events; not once
+    // the pass has ended (a message of the pass is up).
+    QTimer showBox;
+    showBox.setSingleShot(true);
+    QObject::connect(&showBox, &QTimer::timeout, [&] {
+        if (!ScriptHost::windowWaits())
+            return;
+        progress->beginBeside(tr_("Refreshing database..."), 0, items);
+        progress->hideCancelButton();
+        progress->setValue(done);
+        shown = true;
+    });
+    if (progress && items > 0)
+        showBox.start(refreshBoxDelayMs);
+    m_pDataFile->calcFormulaAll([&](int itemsDone) {
+        done = itemsDone;
+        if (!shown || !shownLast.due(done == items))
+            return;
+        progress->setValue(done);
+        // Gone before a message of the pass comes up.
+        if (done == items) {
+            progress->end();
+            shown = false;
+        }
+    });
+    showBox.stop();
+    if (shown)
+        progress->end();
 }
 
 QString DatabaseCommands::templateWarning()

@@ -129,8 +129,13 @@ public:
     void showUserFiles();
     // Refresh DB: thumbnail cache purge, formula recalculation (one pass,
     // as an open), statistics and a full redisplay through
-    // changeStructure(true), with autosave paused throughout.
+    // changeStructure(true), with autosave paused throughout. A pass still
+    // going refreshBoxDelayMs after its start shows the open's progress box
+    // beside the window with the items recalculated (beginBeside), given
+    // every refreshBoxIntervalMs.
     void refreshAll();
+    static constexpr int refreshBoxDelayMs = 500;
+    static constexpr int refreshBoxIntervalMs = 40;
 
     // The question of the trash command for count pictures.
     static QString trashQuestion(int count);
@@ -144,6 +149,7 @@ public:
 
 private:
     void applyPreviewSettings(bool localize, bool newIds);
+    void recalculateFormulas();
     void run(QWidget *window);
     void call(const std::function<void()> &hook) const
     {

@@ -16,6 +16,15 @@ public:
     virtual ~ProgressSink() = default;
 
     virtual void begin(const QString &label, int minimum, int maximum) = 0;
+    // Like begin, for work during which the window's input is held back
+    // rather than refused (a pass of formulas serves the window's events but
+    // not its input, which is carried out when the work is done): the box
+    // blocks no window, and a value given to it shows when the work next
+    // serves the window's events, serving none itself.
+    virtual void beginBeside(const QString &label, int minimum, int maximum)
+    {
+        begin(label, minimum, maximum);
+    }
     virtual void setLabelText(const QString &label) = 0;
     virtual void setValue(double value) = 0;
     virtual void hideCancelButton() = 0;

@@ -12,7 +12,8 @@ class QWidget;
 // CProgressDialog: begin() opens a fresh box over the given window, each
 // value goes through setValueWait so that the box repaints while the work
 // runs on the GUI thread, and end() closes it once the input given to the
-// blocked window meanwhile has been refused.
+// blocked window meanwhile has been refused. beginBeside() opens the same
+// box without blocking the window; its values are only set.
 class ProgressDialogSink : public ProgressSink
 {
 public:
@@ -22,6 +23,7 @@ public:
     ~ProgressDialogSink() override;
 
     void begin(const QString &label, int minimum, int maximum) override;
+    void beginBeside(const QString &label, int minimum, int maximum) override;
     void setLabelText(const QString &label) override;
     void setValue(double value) override;
     void hideCancelButton() override;
@@ -35,4 +37,6 @@ private:
     QPointer<QWidget> m_window;
     QPointer<CProgressDialog> m_dialog;
     QString m_styleSheet;
+    // The box blocks no window (beginBeside).
+    bool m_beside = false;
 };
