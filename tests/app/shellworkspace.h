@@ -10,7 +10,10 @@
 #include "cdatafile.h"
 #include "cdatagrid.h"
 #include "citempreview.h"
+#include "celistwidget.h"
 #include "clistwidget.h"
+#include "copenfiledlg.h"
+#include "copenfiledlgwin.h"
 #include "cvirerezuz.h"
 #include "dbfolderpaths.h"
 #include "kn.h"
@@ -23,9 +26,30 @@
 #include <QImage>
 #include <QMap>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 
 #include <memory>
+
+// Opens the first collection of the database page as a user does (a click
+// and a double click on it), once the page shows its list: choose polls for
+// it from when it is started.
+inline void chooseFirstOnDatabasePage(QTimer *choose, QWidget *window)
+{
+    QObject::connect(choose, &QTimer::timeout, [choose, window] {
+        auto *win = window->findChild<COpenFileDlgWin *>();
+        if (!win || !win->isVisible() || win->page()->isLoading())
+            return;
+        auto *list = win->page()->listWidget();
+        if (list->count() < 1)
+            return;
+        choose->stop();
+        const QPoint at = list->visualItemRect(list->item(0)).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+    });
+    choose->start(20);
+}
 
 struct ShellWorkspace
 {

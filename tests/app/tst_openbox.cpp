@@ -251,19 +251,7 @@ void TstOpenBox::boxIsUpWhileTheFileIsRead()
     if (road == QLatin1String("page")) {
         ws->settings()->databases = QStringList { file };
         QTimer choose;
-        QObject::connect(&choose, &QTimer::timeout, [&] {
-            auto *win = shell.window->findChild<COpenFileDlgWin *>();
-            if (!win || !win->isVisible() || win->page()->isLoading())
-                return;
-            auto *list = win->page()->listWidget();
-            if (list->count() < 1)
-                return;
-            choose.stop();
-            const QPoint at = list->visualItemRect(list->item(0)).center();
-            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
-            QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
-        });
-        choose.start(20);
+        chooseFirstOnDatabasePage(&choose, shell.window.get());
         ws->OnOpenDoc();
     } else if (road == QLatin1String("handed")) {
         ws->enqueueDocument(QUrl::fromLocalFile(file).toString());

@@ -440,19 +440,7 @@ void TstPassWindow::titleChangesWithTheRecords()
     // The second collection picked on the database page.
     ws->settings()->databases = QStringList { second };
     QTimer choose;
-    QObject::connect(&choose, &QTimer::timeout, [&] {
-        auto *page = window->findChild<COpenFileDlgWin *>();
-        if (!page || !page->isVisible() || page->page()->isLoading())
-            return;
-        auto *list = page->page()->listWidget();
-        if (list->count() < 1)
-            return;
-        choose.stop();
-        const QPoint at = list->visualItemRect(list->item(0)).center();
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
-        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
-    });
-    choose.start(20);
+    chooseFirstOnDatabasePage(&choose, window);
     ws->OnOpenDoc();
 
     QTRY_COMPARE_WITH_TIMEOUT(shell.grid()->rowCount(), 5, TestSupport::eventWait(20000));
