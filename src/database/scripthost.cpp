@@ -443,6 +443,14 @@ void ScriptHost::prepare()
         startSpare();
 }
 
+void ScriptHost::continueRowOf(const ScriptHost &replaced)
+{
+    m_failedHelpers = replaced.m_failedHelpers;
+    m_startFailedNs = replaced.m_startFailedNs;
+    if (!canStart())
+        m_spare.reset();
+}
+
 bool ScriptHost::takeProcess()
 {
     if (m_process)
