@@ -899,9 +899,13 @@ namespace {
 
 // In the test process: runs the current case again in a child whose /etc
 // (an overlay of the real one, in a private mount namespace) gives zone as
-// form says ("link", "named copy", "copy"), with TZ set to tz (unset when
-// empty), and returns true with *outcome telling how it ended. In that
-// child: returns false and the case runs there, free to change /etc.
+// form says, with TZ set to tz (unset when tz is null), and returns true
+// with *outcome telling how it ended. The forms: "link" and "named copy"
+// (/etc/timezone names zone), "copy" (nothing names it), "copy, Berlin
+// named" (/etc/timezone names Europe/Berlin, as a hand-copied zone leaves
+// it), "folder, Berlin named" and "no zone file, Berlin named" (no zone in
+// /etc/localtime), "copy in /etc/zone" (no /etc/localtime). In that child:
+// returns false and the case runs there, free to change /etc.
 bool runInZone(const QString &zone, const QString &form, const QString &tz,
                TestSupport::ChildOutcome *outcome)
 {
@@ -909,11 +913,14 @@ bool runInZone(const QString &zone, const QString &form, const QString &tz,
         return false;
     const QTemporaryDir scratch;
     // The overlay's own files are kept in a file system of the namespace's
-    // own. A copy is dated in the past, as an installed one is.
+    // own (its marks in user attributes where the namespace is a user's).
+    // A copy is dated in the past, as an installed one is.
     const QString setUp = QStringLiteral(
-        "set -e; d=\"$1\"; zone=\"$2\"; form=\"$3\"; tz=\"$4\"; shift 4;"
+        "set -e; d=\"$1\"; zone=\"$2\"; form=\"$3\"; tz=\"$4\"; tzset=\"$5\"; shift 5;"
         " mount -t tmpfs scratch \"$d\"; mkdir \"$d/upper\" \"$d/work\";"
-        " mount -t overlay etc -o \"lowerdir=/etc,upperdir=$d/upper,workdir=$d/work\" /etc;"
+        " o=\"lowerdir=/etc,upperdir=$d/upper,workdir=$d/work\";"
+        " mount -t overlay etc -o \"$o,userxattr\" /etc 2>/dev/null"
+        " || mount -t overlay etc -o \"$o\" /etc;"
         " rm -f /etc/localtime /etc/timezone;"
         " case $form in"
         "  link) ln -s \"/usr/share/zoneinfo/$zone\" /etc/localtime;"
@@ -922,8 +929,15 @@ bool runInZone(const QString &zone, const QString &form, const QString &tz,
         " touch -d 2000-01-01 /etc/localtime; echo \"$zone\" > /etc/timezone;;"
         "  copy) cp \"/usr/share/zoneinfo/$zone\" /etc/localtime;"
         " touch -d 2000-01-01 /etc/localtime;;"
+        "  'copy, Berlin named') cp \"/usr/share/zoneinfo/$zone\" /etc/localtime;"
+        " touch -d 2000-01-01 /etc/localtime; echo Europe/Berlin > /etc/timezone;;"
+        "  'folder, Berlin named') mkdir /etc/localtime; echo Europe/Berlin > /etc/timezone;;"
+        "  'no zone file, Berlin named') echo 'no zone' > /etc/localtime;"
+        " echo Europe/Berlin > /etc/timezone;;"
+        "  'copy in /etc/zone') cp \"/usr/share/zoneinfo/$zone\" /etc/zone;;"
+        "  *) echo \"no such form: $form\" >&2; exit 1;;"
         " esac;"
-        " if [ -n \"$tz\" ]; then export TZ=\"$tz\"; fi;"
+        " if [ \"$tzset\" = set ]; then export TZ=\"$tz\"; fi;"
         " exec \"$@\"");
     // Anyone but root maps itself to root in a user namespace of its own.
     QStringList launcher { QStringLiteral("unshare") };
@@ -931,7 +945,8 @@ bool runInZone(const QString &zone, const QString &form, const QString &tz,
         launcher << QStringLiteral("--user") << QStringLiteral("--map-root-user");
     launcher << QStringLiteral("--mount") << QStringLiteral("--propagation")
              << QStringLiteral("private") << QStringLiteral("sh") << QStringLiteral("-c") << setUp
-             << QStringLiteral("sh") << scratch.path() << zone << form << tz;
+             << QStringLiteral("sh") << scratch.path() << zone << form << tz
+             << (tz.isNull() ? QStringLiteral("unset") : QStringLiteral("set"));
     return runAfresh(launcher, true, outcome);
 }
 
@@ -1013,6 +1028,27 @@ void tst_scripthost::datesReadInTheSystemZone_data()
     QTest::newRow("Berlin the system's, TZ=:/usr/share/zoneinfo/Asia/Tokyo")
         << berlin << "link"
         << ":/usr/share/zoneinfo/Asia/Tokyo" << tokyo << inTokyo;
+    QTest::newRow("Tokyo, a copy in /etc/zone, TZ=:/etc/zone") << tokyo << "copy in /etc/zone"
+                                                               << ":/etc/zone" << tokyo << inTokyo;
+    // The program's local times are the C library's, which reads the rules
+    // /etc/localtime holds, whatever /etc/timezone names: a zone's file
+    // copied by hand leaves the old name there.
+    QTest::newRow("Tokyo, a copy while /etc/timezone names Berlin")
+        << tokyo << "copy, Berlin named" << QString() << tokyo << inTokyo;
+    QTest::newRow("Tokyo, a copy while /etc/timezone names Berlin, TZ=:/etc/localtime")
+        << tokyo << "copy, Berlin named" << systemFile << tokyo << inTokyo;
+    // Where /etc/localtime holds no zone, the C library reads UTC.
+    const QString utc = QStringLiteral("UTC");
+    const QString inUtc = QStringLiteral("2020 0 1 0 0 2020 6 1 0 0 0");
+    QTest::newRow("a folder while /etc/timezone names Berlin")
+        << berlin << "folder, Berlin named" << QString() << utc << inUtc;
+    QTest::newRow("no zone file while /etc/timezone names Berlin")
+        << berlin << "no zone file, Berlin named" << QString() << utc << inUtc;
+    QTest::newRow("no zone file while /etc/timezone names Berlin, TZ=:/etc/localtime")
+        << berlin << "no zone file, Berlin named" << systemFile << utc << inUtc;
+    // So does an empty TZ.
+    QTest::newRow("Berlin, a link, TZ empty")
+        << berlin << "link" << QStringLiteral("") << utc << inUtc;
 }
 
 // A helper reads a Date global as local midnight of its day, and new dates
@@ -1033,6 +1069,7 @@ void tst_scripthost::datesReadInTheSystemZone()
     }
     // The namespace gives the zone as the system does: the program's local
     // times are the zone's (a copy may go by another name of the same rules).
+    QCOMPARE(qEnvironmentVariableIsSet("TZ"), !tz.isNull());
     QCOMPARE(qgetenv("TZ"), tz.toUtf8());
     for (const QDate &day : { QDate(2020, 1, 1), QDate(2020, 7, 1) }) {
         const QDateTime midnight(day, QTime(0, 0));
