@@ -18,7 +18,9 @@
 #include <new>
 #include <thread>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -61,6 +63,8 @@ private slots:
     void resultsCrossOnceAndBounded();
     void everyWaitOnAHelperHasADeadline_data();
     void everyWaitOnAHelperHasADeadline();
+    void startThatNeverEndsIsGivenUpAtItsDeadline_data();
+    void startThatNeverEndsIsGivenUpAtItsDeadline();
     void helpersThatEndAtOnceAreGivenUpAfterAFew_data();
     void helpersThatEndAtOnceAreGivenUpAfterAFew();
     void helperStalledBeforeItsFirstResultFailsOnlyItsRun();
@@ -652,12 +656,14 @@ const char afreshVariable[] = "KN_TEST_SCRIPTHOST_AFRESH";
 // test started by launcher (none: the test itself), without TZ when
 // withoutZone, and returns true with *outcome telling how it ended. In that
 // child: returns false and the case runs there.
-bool runAfresh(const QStringList &launcher, bool withoutZone, TestSupport::ChildOutcome *outcome)
+bool runAfresh(const QStringList &launcher, bool withoutZone, TestSupport::ChildOutcome *outcome,
+               int wallMs = TestSupport::ChildStart().wallMs)
 {
     if (qEnvironmentVariableIsSet(afreshVariable))
         return false;
     TestSupport::ChildStart start;
     start.launcher = launcher;
+    start.wallMs = wallMs;
     start.environment.insert(QLatin1String(afreshVariable), QStringLiteral("1"));
     if (withoutZone)
         start.environment.remove(QStringLiteral("TZ"));
@@ -897,6 +903,9 @@ void tst_scripthost::refusedFilterTellsTheKernelsReason()
 
 namespace {
 
+// The wall-clock limit of a child that runInZone starts, on a quiet machine.
+constexpr int zoneChildWallMs = 40000;
+
 // In the test process: runs the current case again in a child whose /etc
 // (an overlay of the real one, in a private mount namespace) gives zone as
 // form says, with TZ set to tz (unset when tz is null), and returns true
@@ -947,7 +956,16 @@ bool runInZone(const QString &zone, const QString &form, const QString &tz,
              << QStringLiteral("private") << QStringLiteral("sh") << QStringLiteral("-c") << setUp
              << QStringLiteral("sh") << scratch.path() << zone << form << tz
              << (tz.isNull() ? QStringLiteral("unset") : QStringLiteral("set"));
-    return runAfresh(launcher, true, outcome);
+    return runAfresh(launcher, true, outcome, zoneChildWallMs);
+}
+
+// In a child that runInZone started: the time left until its limit, less
+// what its start may have taken. Its waits together end before that, so
+// that a wait that fails says so itself instead of the child being killed.
+QDeadlineTimer zoneChildEnd()
+{
+    const int startMs = TestSupport::eventWait(1000);
+    return QDeadlineTimer(TestSupport::childWallMs(zoneChildWallMs) - startMs);
 }
 
 // The day, hour and offset of a Date field's global at 15:30 UTC on
@@ -1093,15 +1111,25 @@ void tst_scripthost::datesReadInTheSystemZone()
 
 void tst_scripthost::runsAfterAChangeOfTheSystemZoneReadTheNewZone_data()
 {
-    QTest::addColumn<QString>("form");
-    QTest::addColumn<QString>("tz"); // empty: unset
+    QTest::addColumn<QString>("form"); // of Berlin before the change (runInZone)
+    // How Tokyo comes: "link" (a new link put in place of the old, and
+    // /etc/timezone rewritten), "copy written over" (the old file's bytes
+    // replaced), "copy put in place" (a new file renamed over the old).
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("tz"); // null: unset
     QTest::addColumn<bool>("followed"); // the program's dates read the new zone
-    // As the system's tools change it: a new link put in place of the old,
-    // or the zone's file copied over the old copy.
-    QTest::newRow("a link replaced") << "link" << QString() << true;
-    QTest::newRow("a copy written over") << "copy" << QString() << true;
+    // As the system's tools change it.
+    QTest::newRow("a link replaced") << "link"
+                                     << "link" << QString() << true;
+    QTest::newRow("a copy written over") << "copy"
+                                         << "copy written over" << QString() << true;
+    // By hand, leaving /etc/timezone naming Berlin.
+    QTest::newRow("a link replaced by a copy, /etc/timezone left")
+        << "link"
+        << "copy put in place" << QString() << true;
     // The C library reads a zone that TZ gives once, the system's file too.
     QTest::newRow("a link replaced, TZ=:/etc/localtime") << "link"
+                                                         << "link"
                                                          << ":/etc/localtime" << false;
 }
 
@@ -1114,6 +1142,7 @@ void tst_scripthost::runsAfterAChangeOfTheSystemZoneReadTheNewZone_data()
 void tst_scripthost::runsAfterAChangeOfTheSystemZoneReadTheNewZone()
 {
     QFETCH(QString, form);
+    QFETCH(QString, change);
     QFETCH(QString, tz);
     QFETCH(bool, followed);
     const QString tokyoFile = QStringLiteral("/usr/share/zoneinfo/Asia/Tokyo");
@@ -1123,7 +1152,18 @@ void tst_scripthost::runsAfterAChangeOfTheSystemZoneReadTheNewZone()
         QVERIFY2(outcome.passed, qPrintable(outcome.failure()));
         return;
     }
-    const HangGuard guard;
+    // The waits below end before the child's limit: the runs after the
+    // spare's waits keep what their own deadlines may take (a helper's
+    // start, each run's limit and grace), the first of the spare's waits
+    // half of the rest.
+    const QDeadlineTimer end = zoneChildEnd();
+    const HangGuard guard(int(end.remainingTime() / 1000));
+    const ScriptHost::Options deadlines;
+    const qint64 runsAfterMs = deadlines.startLimitMs + 3 * (5000 + deadlines.graceMs);
+    const auto waitMs = [&](int share) {
+        return int(qBound<qint64>(0, (end.remainingTime() - runsAfterMs) / share,
+                                  TestSupport::childWallMs(10000)));
+    };
     const QString inBerlin = QStringLiteral("1 16 -60 -120 ");
     const QString inTokyo = QStringLiteral("2 0 -540 -540 ");
     QCOMPARE(QDateTime(QDate(2020, 1, 1), QTime(0, 0)).offsetFromUtc(), 3600);
@@ -1133,26 +1173,36 @@ void tst_scripthost::runsAfterAChangeOfTheSystemZoneReadTheNewZone()
     // A spare, waiting with its zone read.
     ScriptHost spare;
     spare.prepare();
-    QTRY_COMPARE_WITH_TIMEOUT(TestSupport::childProcesses().size(), 2,
-                              TestSupport::childWallMs(10000));
+    // (A QTRY that fails waits three times its timeout.)
+    QVERIFY2(
+        QTest::qWaitFor([] { return TestSupport::childProcesses().size() == 2; }, waitMs(2)),
+        qPrintable(QStringLiteral("the helpers: %1").arg(TestSupport::childProcesses().size())));
     qint64 sparePid = 0;
     for (const qint64 pid : TestSupport::childProcesses()) {
         if (pid != running.helperPid())
             sparePid = pid;
     }
-    QTRY_VERIFY_WITH_TIMEOUT(helperWaitsForWork(sparePid), TestSupport::childWallMs(10000));
+    QVERIFY2(QTest::qWaitFor([&] { return helperWaitsForWork(sparePid); }, waitMs(1)),
+             "the spare helper did not come to wait for work");
 
-    if (form == QLatin1String("link")) {
+    if (change == QLatin1String("link")) {
         QVERIFY(QFile::link(tokyoFile, QStringLiteral("/etc/localtime.new")));
         QCOMPARE(::rename("/etc/localtime.new", "/etc/localtime"), 0);
         QFile named(QStringLiteral("/etc/timezone"));
         QVERIFY(named.open(QIODevice::WriteOnly | QIODevice::Truncate));
         QCOMPARE(named.write("Asia/Tokyo\n"), qint64(11));
     } else {
+        // Written over: the old file (never through a link, which leads out
+        // of the namespace's /etc).
+        const bool over = change == QLatin1String("copy written over");
+        QVERIFY(!over || !QFileInfo(QStringLiteral("/etc/localtime")).isSymLink());
         const QByteArray tokyo = TestSupport::readFile(tokyoFile);
-        QFile copy(QStringLiteral("/etc/localtime"));
+        QFile copy(over ? QStringLiteral("/etc/localtime") : QStringLiteral("/etc/localtime.new"));
         QVERIFY(copy.open(QIODevice::WriteOnly | QIODevice::Truncate));
         QCOMPARE(copy.write(tokyo), qint64(tokyo.size()));
+        copy.close();
+        if (!over)
+            QCOMPARE(::rename("/etc/localtime.new", "/etc/localtime"), 0);
     }
     QCOMPARE(QDateTime(QDate(2020, 1, 1), QTime(0, 0)).offsetFromUtc(), followed ? 9 * 3600 : 3600);
 
@@ -1555,6 +1605,125 @@ void tst_scripthost::everyWaitOnAHelperHasADeadline()
         // Its next helper is the same program: the next run ends as well.
         QCOMPARE(host.run(scriptRun(QStringLiteral("6 * 7"))).first.text, message);
     }
+}
+
+namespace {
+
+// A folder on a file system that never answers (a FUSE mount whose server
+// reads none of its requests): what looks anything up in it waits until it
+// is killed. The children of this process still waiting there are killed
+// when it goes.
+class StalledFolder
+{
+public:
+    StalledFolder()
+    {
+        m_device = ::open("/dev/fuse", O_RDWR | O_CLOEXEC);
+        if (m_device < 0)
+            return;
+        const QByteArray options = "fd=" + QByteArray::number(m_device) + ",rootmode=40000,user_id="
+            + QByteArray::number(::getuid()) + ",group_id=" + QByteArray::number(::getgid());
+        m_mounted = ::mount("stalled", QFile::encodeName(m_folder.path()).constData(), "fuse",
+                            MS_NOSUID | MS_NODEV, options.constData())
+            == 0;
+    }
+    ~StalledFolder()
+    {
+        for (const qint64 pid : TestSupport::childProcesses())
+            ::kill(pid_t(pid), SIGKILL);
+        if (m_mounted)
+            ::umount2(QFile::encodeName(m_folder.path()).constData(), MNT_DETACH);
+        if (m_device >= 0)
+            ::close(m_device);
+    }
+    bool mounted() const { return m_mounted; }
+    QString path() const { return m_folder.path(); }
+
+private:
+    QTemporaryDir m_folder;
+    int m_device = -1;
+    bool m_mounted = false;
+};
+
+} // namespace
+
+void tst_scripthost::startThatNeverEndsIsGivenUpAtItsDeadline_data()
+{
+    QTest::addColumn<bool>("window"); // waited for on the window's thread
+    QTest::newRow("on the window's thread") << true;
+    QTest::newRow("on another thread") << false;
+}
+
+// The helper program is on a file system that stopped answering: its start
+// never ends. The run that waits for it gives the error of a helper that
+// could not be started at the start's deadline (not before it, nor long
+// after), on the window's thread serving its events meanwhile, and the
+// runs after it fail at once, without another start, until it is tried
+// again.
+void tst_scripthost::startThatNeverEndsIsGivenUpAtItsDeadline()
+{
+    QFETCH(bool, window);
+    TestSupport::ChildOutcome outcome;
+    QStringList launcher { QStringLiteral("unshare") };
+    if (::geteuid() != 0)
+        launcher << QStringLiteral("--user") << QStringLiteral("--map-root-user");
+    launcher << QStringLiteral("--mount") << QStringLiteral("--propagation")
+             << QStringLiteral("private");
+    if (runAfresh(launcher, false, &outcome)) {
+        QVERIFY2(outcome.passed, qPrintable(outcome.failure()));
+        return;
+    }
+    const HangGuard guard;
+    const StalledFolder stalled;
+    QVERIFY2(stalled.mounted(), "no FUSE file system can be mounted (/dev/fuse)");
+    qputenv("KN_SCRIPT_HOST", QFile::encodeName(stalled.path() + QStringLiteral("/knscripthost")));
+    // A wait without its deadline ends when the stalled start is killed, a
+    // little past the bound, and fails below; so does one of twice the
+    // deadline.
+    const int deadlineMs = 3000;
+    const int boundMs = deadlineMs + TestSupport::eventWait(500);
+    std::mutex mutex;
+    std::condition_variable over;
+    bool ended = false;
+    std::thread lateKill([&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (!over.wait_for(lock, std::chrono::milliseconds(boundMs + 2000), [&] { return ended; }))
+            for (const qint64 pid : TestSupport::childProcesses())
+                ::kill(pid_t(pid), SIGKILL);
+    });
+    const LogCapture log("kn.database");
+    ScriptHost::Options options;
+    options.startLimitMs = deadlineMs;
+    ScriptHost host(options);
+    bool served = false;
+    QTimer::singleShot(50, [&] { served = true; });
+    QElapsedTimer clock;
+    clock.start();
+    ScriptHost::Result result;
+    if (window)
+        result = host.run(scriptRun(QStringLiteral("1")));
+    else
+        std::thread([&] { result = host.run(scriptRun(QStringLiteral("1"))); }).join();
+    const qint64 tookMs = clock.elapsed();
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        ended = true;
+    }
+    over.notify_one();
+    lateKill.join();
+    QVERIFY2(tookMs >= deadlineMs && tookMs <= boundMs,
+             qPrintable(QStringLiteral("%1 ms, bound %2 ms").arg(tookMs).arg(boundMs)));
+    QCOMPARE(result.first.text, ScriptHost::helperMissingMessage());
+    QCOMPARE(log.count(QStringLiteral("its start did not end within 3 s")), 1);
+    if (window)
+        QVERIFY(served);
+    // The start still waits; the next run does not start another.
+    const QList<qint64> waiting = TestSupport::childProcesses();
+    QCOMPARE(waiting.size(), 1);
+    QCOMPARE(host.run(scriptRun(QStringLiteral("2"))).first.text,
+             ScriptHost::helperMissingMessage());
+    QCOMPARE(TestSupport::childProcesses(), waiting);
+    qunsetenv("KN_SCRIPT_HOST");
 }
 
 void tst_scripthost::helpersThatEndAtOnceAreGivenUpAfterAFew_data()
