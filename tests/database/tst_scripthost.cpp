@@ -913,10 +913,11 @@ constexpr int zoneChildWallMs = 40000;
 // (/etc/timezone names zone), "copy" (nothing names it), "copy, Berlin
 // named" (/etc/timezone names Europe/Berlin, as a hand-copied zone leaves
 // it), "folder, Berlin named" and "no zone file, Berlin named" (no zone in
-// /etc/localtime), "copy in /etc/zone" (no /etc/localtime). In that child:
-// returns false and the case runs there, free to change /etc.
+// /etc/localtime), "copy in /etc/zone" (no /etc/localtime). Unless
+// confined, its helpers run without their filter. In that child: returns
+// false and the case runs there, free to change /etc.
 bool runInZone(const QString &zone, const QString &form, const QString &tz,
-               TestSupport::ChildOutcome *outcome)
+               TestSupport::ChildOutcome *outcome, bool confined = true)
 {
     if (qEnvironmentVariableIsSet(afreshVariable))
         return false;
@@ -956,6 +957,9 @@ bool runInZone(const QString &zone, const QString &form, const QString &tz,
              << QStringLiteral("private") << QStringLiteral("sh") << QStringLiteral("-c") << setUp
              << QStringLiteral("sh") << scratch.path() << zone << form << tz
              << (tz.isNull() ? QStringLiteral("unset") : QStringLiteral("set"));
+    // Under a filter that refuses the helper's own.
+    if (!confined)
+        launcher << probePath() << QStringLiteral("under-refusal");
     return runAfresh(launcher, true, outcome, zoneChildWallMs);
 }
 
@@ -1017,6 +1021,9 @@ void tst_scripthost::datesReadInTheSystemZone_data()
     // midnight of 2020-01-01 and 2020-07-01, then the offset of
     // new Date(2020, 0, 1).
     QTest::addColumn<QString>("expected");
+    // The helper under its filter; without it, it reads the files the filter
+    // would refuse it (where the system refuses the filter).
+    QTest::addColumn<bool>("confined");
     const QString berlin = QStringLiteral("Europe/Berlin");
     const QString tokyo = QStringLiteral("Asia/Tokyo");
     const QString newYork = QStringLiteral("America/New_York");
@@ -1025,48 +1032,61 @@ void tst_scripthost::datesReadInTheSystemZone_data()
     const QString inNewYork = QStringLiteral("2020 0 1 0 300 2020 6 1 0 240 300");
     // A desktop names its zone in /etc/localtime (and /etc/timezone) and
     // leaves TZ unset.
-    QTest::newRow("Berlin, a link") << berlin << "link" << QString() << berlin << inBerlin;
+    QTest::newRow("Berlin, a link") << berlin << "link" << QString() << berlin << inBerlin << true;
     QTest::newRow("Tokyo, a copy named in /etc/timezone")
-        << tokyo << "named copy" << QString() << tokyo << inTokyo;
-    QTest::newRow("New York, a link") << newYork << "link" << QString() << newYork << inNewYork;
+        << tokyo << "named copy" << QString() << tokyo << inTokyo << true;
+    QTest::newRow("New York, a link")
+        << newYork << "link" << QString() << newYork << inNewYork << true;
     QTest::newRow("New York, a copy without a name")
-        << newYork << "copy" << QString() << newYork << inNewYork;
+        << newYork << "copy" << QString() << newYork << inNewYork << true;
     // Some desktops and service managers set TZ to the C library's form for
     // the system's zone file, or name a zone's file.
     const QString systemFile = QStringLiteral(":/etc/localtime");
     QTest::newRow("Berlin, a link, TZ=:/etc/localtime")
-        << berlin << "link" << systemFile << berlin << inBerlin;
+        << berlin << "link" << systemFile << berlin << inBerlin << true;
     QTest::newRow("New York, a copy without a name, TZ=:/etc/localtime")
-        << newYork << "copy" << systemFile << newYork << inNewYork;
-    QTest::newRow("Berlin, a link, TZ=/etc/localtime") << berlin << "link"
-                                                       << "/etc/localtime" << berlin << inBerlin;
+        << newYork << "copy" << systemFile << newYork << inNewYork << true;
+    QTest::newRow("Berlin, a link, TZ=/etc/localtime")
+        << berlin << "link"
+        << "/etc/localtime" << berlin << inBerlin << true;
     QTest::newRow("Tokyo, a copy named in /etc/timezone, TZ=/etc/localtime")
         << tokyo << "named copy"
-        << "/etc/localtime" << tokyo << inTokyo;
+        << "/etc/localtime" << tokyo << inTokyo << true;
     QTest::newRow("Berlin the system's, TZ=:/usr/share/zoneinfo/Asia/Tokyo")
         << berlin << "link"
-        << ":/usr/share/zoneinfo/Asia/Tokyo" << tokyo << inTokyo;
-    QTest::newRow("Tokyo, a copy in /etc/zone, TZ=:/etc/zone") << tokyo << "copy in /etc/zone"
-                                                               << ":/etc/zone" << tokyo << inTokyo;
+        << ":/usr/share/zoneinfo/Asia/Tokyo" << tokyo << inTokyo << true;
+    QTest::newRow("Tokyo, a copy in /etc/zone, TZ=:/etc/zone")
+        << tokyo << "copy in /etc/zone"
+        << ":/etc/zone" << tokyo << inTokyo << true;
     // The program's local times are the C library's, which reads the rules
     // /etc/localtime holds, whatever /etc/timezone names: a zone's file
     // copied by hand leaves the old name there.
     QTest::newRow("Tokyo, a copy while /etc/timezone names Berlin")
-        << tokyo << "copy, Berlin named" << QString() << tokyo << inTokyo;
+        << tokyo << "copy, Berlin named" << QString() << tokyo << inTokyo << true;
     QTest::newRow("Tokyo, a copy while /etc/timezone names Berlin, TZ=:/etc/localtime")
-        << tokyo << "copy, Berlin named" << systemFile << tokyo << inTokyo;
+        << tokyo << "copy, Berlin named" << systemFile << tokyo << inTokyo << true;
     // Where /etc/localtime holds no zone, the C library reads UTC.
     const QString utc = QStringLiteral("UTC");
     const QString inUtc = QStringLiteral("2020 0 1 0 0 2020 6 1 0 0 0");
     QTest::newRow("a folder while /etc/timezone names Berlin")
-        << berlin << "folder, Berlin named" << QString() << utc << inUtc;
+        << berlin << "folder, Berlin named" << QString() << utc << inUtc << true;
     QTest::newRow("no zone file while /etc/timezone names Berlin")
-        << berlin << "no zone file, Berlin named" << QString() << utc << inUtc;
+        << berlin << "no zone file, Berlin named" << QString() << utc << inUtc << true;
     QTest::newRow("no zone file while /etc/timezone names Berlin, TZ=:/etc/localtime")
-        << berlin << "no zone file, Berlin named" << systemFile << utc << inUtc;
+        << berlin << "no zone file, Berlin named" << systemFile << utc << inUtc << true;
     // So does an empty TZ.
     QTest::newRow("Berlin, a link, TZ empty")
-        << berlin << "link" << QStringLiteral("") << utc << inUtc;
+        << berlin << "link" << QStringLiteral("") << utc << inUtc << true;
+    // What the helper finds itself, where nothing is refused to it, is not
+    // what it goes by.
+    QTest::newRow("Tokyo, a copy while /etc/timezone names Berlin, unconfined")
+        << tokyo << "copy, Berlin named" << QString() << tokyo << inTokyo << false;
+    QTest::newRow("a folder while /etc/timezone names Berlin, unconfined")
+        << berlin << "folder, Berlin named" << QString() << utc << inUtc << false;
+    QTest::newRow("no zone file while /etc/timezone names Berlin, unconfined")
+        << berlin << "no zone file, Berlin named" << QString() << utc << inUtc << false;
+    QTest::newRow("Berlin, a link, TZ empty, unconfined")
+        << berlin << "link" << QStringLiteral("") << utc << inUtc << false;
 }
 
 // A helper reads a Date global as local midnight of its day, and new dates
@@ -1078,10 +1098,11 @@ void tst_scripthost::datesReadInTheSystemZone()
     QFETCH(QString, tz);
     QFETCH(QString, zone);
     QFETCH(QString, expected);
+    QFETCH(bool, confined);
     QVERIFY2(QFile::exists(QStringLiteral("/usr/share/zoneinfo/") + zone),
              "the zone data (tzdata) is not installed");
     TestSupport::ChildOutcome outcome;
-    if (runInZone(system, form, tz, &outcome)) {
+    if (runInZone(system, form, tz, &outcome, confined)) {
         QVERIFY2(outcome.passed, qPrintable(outcome.failure()));
         return;
     }
