@@ -1083,9 +1083,15 @@ int CDataFile::loadFromFile(const QString &path, ProgressSink *progress)
         if (const std::unique_ptr<CDataFile> staged = ahead->take(path, *this)) {
             qCDebug(lcDatabase) << "read ahead taken over:" << path;
             // Its helper is fresh: what the formulas of the database open
-            // until now kept goes with the helper replaced.
-            if (std::unique_ptr<ScriptHost> host = ahead->takeHost())
+            // until now kept goes with the helper replaced. It goes on where
+            // the host it replaces is, though: after helpers that ended at
+            // once, the runs fail at once until a start is tried again, and
+            // the helper it started is not used.
+            if (std::unique_ptr<ScriptHost> host = ahead->takeHost()) {
+                if (m_scriptHost)
+                    host->continueRowOf(*m_scriptHost);
                 m_scriptHost = std::move(host);
+            }
             commitLoaded(*staged, ahead->version(), info.absolutePath() + QLatin1Char('/'), path,
                          progress, ahead->storedMaxImageSize());
             return loadOk;

@@ -137,8 +137,11 @@ struct ScriptHost::Process
     qint64 answersEndBytes = 0;
     qint64 installSeenNs = 0; // when the program first saw it in the installs
 
-    // The start, on a thread of its own (the caller may be the window's).
-    std::thread starter;
+    // The start, on a thread of its own (the caller may be the window's),
+    // which holds the process until the start has ended: one that does not
+    // end (the program on a file system that stopped answering) keeps no
+    // one waiting past its deadline, and the helper it may still start is
+    // ended there.
     std::mutex startMutex;
     std::condition_variable startChanged;
     bool startEnded = false; // under startMutex
@@ -181,24 +184,22 @@ struct ScriptHost::Process
         return slot.id;
     }
 
-    void start(const QString &path, qint64 memoryLimitBytes);
+    static void start(const std::shared_ptr<Process> &process, const QString &path,
+                      qint64 memoryLimitBytes);
     bool startHasEnded()
     {
         std::lock_guard<std::mutex> lock(startMutex);
         return startEnded;
     }
-    // Waits for the start to end; serve, when given, runs between turns.
-    void waitForStart(const std::function<void()> &serve);
+    // Waits for the start to end, at most until dueNs (monotonicNs());
+    // serve, when given, runs between turns. False when it has not ended by
+    // then.
+    bool waitForStart(qint64 dueNs, const std::function<void()> &serve);
     void spawn(const QByteArray &program, const std::vector<QByteArray> &environment,
                qint64 memoryLimitBytes);
     int trySpawn(const QByteArray &program, char *const envp[], qint64 memoryLimitBytes);
     void end();
-    ~Process()
-    {
-        if (starter.joinable())
-            starter.join();
-        end();
-    }
+    ~Process() { end(); }
 };
 
 // Attempts to start the helper; an errno on failure, 0 once started.
@@ -290,48 +291,48 @@ void ScriptHost::Process::spawn(const QByteArray &program,
     failed = true;
 }
 
-void ScriptHost::Process::start(const QString &path, qint64 memoryLimitBytes)
+void ScriptHost::Process::start(const std::shared_ptr<Process> &process, const QString &path,
+                                qint64 memoryLimitBytes)
 {
-    spawnedNs = monotonicNs();
-    const auto finish = [this] {
+    process->spawnedNs = monotonicNs();
+    const auto finish = [](Process &p) {
         {
-            std::lock_guard<std::mutex> lock(startMutex);
-            startEnded = true;
+            std::lock_guard<std::mutex> lock(p.startMutex);
+            p.startEnded = true;
         }
-        startChanged.notify_all();
+        p.startChanged.notify_all();
     };
     try {
-        starter = std::thread([this, finish, program = QFile::encodeName(path),
-                               environment = helperEnvironment(), memoryLimitBytes] {
-            spawn(program, *environment, memoryLimitBytes);
-            finish();
-        });
+        std::thread([process, finish, program = QFile::encodeName(path),
+                     environment = helperEnvironment(), memoryLimitBytes] {
+            process->spawn(program, *environment, memoryLimitBytes);
+            finish(*process);
+        }).detach();
     } catch (const std::system_error &error) {
         // No thread can be made: no helper either.
-        startError = error.code().value() != 0 ? error.code().value() : EAGAIN;
-        failed = true;
-        finish();
+        process->startError = error.code().value() != 0 ? error.code().value() : EAGAIN;
+        process->failed = true;
+        finish(*process);
     }
 }
 
-void ScriptHost::Process::waitForStart(const std::function<void()> &serve)
+bool ScriptHost::Process::waitForStart(qint64 dueNs, const std::function<void()> &serve)
 {
     std::unique_lock<std::mutex> lock(startMutex);
     while (!startEnded) {
-        if (!serve) {
-            startChanged.wait(lock);
+        const qint64 leftNs = dueNs - monotonicNs();
+        if (leftNs <= 0)
+            return false;
+        // Between turns of serving, at most 10 ms.
+        const qint64 turnNs = serve ? std::min<qint64>(leftNs, msToNs(10)) : leftNs;
+        startChanged.wait_for(lock, std::chrono::nanoseconds(turnNs));
+        if (startEnded || !serve)
             continue;
-        }
-        startChanged.wait_for(lock, std::chrono::milliseconds(10));
-        if (startEnded)
-            break;
         lock.unlock();
         serve();
         lock.lock();
     }
-    lock.unlock();
-    if (starter.joinable())
-        starter.join();
+    return true;
 }
 
 void ScriptHost::Process::end()
@@ -434,13 +435,21 @@ void ScriptHost::startSpare()
         return;
     m_spare = std::make_shared<Process>();
     m_spare->zone = systemZoneIdentity();
-    m_spare->start(helperPath(), m_options.memoryLimitBytes);
+    Process::start(m_spare, helperPath(), m_options.memoryLimitBytes);
 }
 
 void ScriptHost::prepare()
 {
     if (!m_process)
         startSpare();
+}
+
+void ScriptHost::continueRowOf(const ScriptHost &replaced)
+{
+    m_failedHelpers = replaced.m_failedHelpers;
+    m_startFailedNs = replaced.m_startFailedNs;
+    if (!canStart())
+        m_spare.reset();
 }
 
 bool ScriptHost::takeProcess()
@@ -452,11 +461,14 @@ bool ScriptHost::takeProcess()
     if (!spare)
         return false;
     const std::shared_ptr<const bool> destroyed = m_destroyed;
-    spare->waitForStart(onGuiThread() ? std::function<void()>([this, destroyed] {
-        if (!*destroyed)
-            serveEvents();
-    })
-                                      : std::function<void()>());
+    // Its start has the time it has to say it is ready.
+    const bool started
+        = spare->waitForStart(spare->spawnedNs + msToNs(m_options.startLimitMs),
+                              onGuiThread() ? std::function<void()>([this, destroyed] {
+                                  if (!*destroyed)
+                                      serveEvents();
+                              })
+                                            : std::function<void()>());
     if (*destroyed)
         return false;
     // Events served meanwhile may have taken it, or ended it.
@@ -464,10 +476,12 @@ bool ScriptHost::takeProcess()
         return true;
     if (m_spare != spare)
         return takeProcess();
-    if (spare->failed) {
+    if (!started || spare->failed) {
         qCWarning(lcDatabase).noquote()
             << "the script helper" << helperPath() << "could not be started:"
-            << QString::fromLocal8Bit(::strerrordesc_np(spare->startError));
+            << (started ? QString::fromLocal8Bit(::strerrordesc_np(spare->startError))
+                        : QStringLiteral("its start did not end within %1 s")
+                              .arg(m_options.startLimitMs / 1000.0));
         m_startFailedNs = monotonicNs();
         m_spare.reset();
         return false;

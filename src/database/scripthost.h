@@ -173,6 +173,13 @@ public:
     // lets the helper start while it does other work. May be called on
     // any thread.
     void prepare();
+    // For a host that takes the place of replaced for the same scripts (an
+    // open's, made while its file is read): carries on replaced's row of
+    // helpers that ended without a result and its refusal to start one
+    // after maxFailedHelpers of them, so that the runs replaced would fail
+    // at once fail at once here too, until its start is tried again. A
+    // helper this host started meanwhile is then ended.
+    void continueRowOf(const ScriptHost &replaced);
 
     // While the window's thread waits for a helper it serves its window's
     // events but holds its input back (serveEvents). hook runs on that

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QList>
 #include <QTimeZone>
 
 #include <cerrno>
@@ -152,6 +153,13 @@ QString confineScriptHelper(int socketFd, int figuresFd)
 
 namespace {
 
+// Where the engine reads a zone by its name (and the C library too, unless
+// TZDIR names another folder).
+const QLatin1String zoneFolder("/usr/share/zoneinfo");
+
+// Far more than any zone file holds.
+constexpr qint64 maxZoneFileBytes = qint64(1) << 20;
+
 // The zone file that a value of TZ names in the C library's forms for one
 // (":/etc/localtime", ":/some/path", "/some/path"); empty for a zone given
 // by its name or its rules.
@@ -161,51 +169,101 @@ QString zoneFileNamedBy(const QByteArray &tz)
     return path.startsWith('/') ? QFile::decodeName(path) : QString();
 }
 
-// The name of the zone whose file path is, or leads to through links, under
-// a zoneinfo folder; empty when it names none.
-QByteArray zoneNameOfFile(const QString &path)
+// The bytes of the zone file at path; empty when what is there is none (it
+// is missing, a folder, or holds no zone), as the C library finds it.
+QByteArray zoneFileBytes(const QString &path)
 {
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    const QByteArray bytes = file.read(maxZoneFileBytes + 1);
+    return bytes.startsWith("TZif") && bytes.size() <= maxZoneFileBytes ? bytes : QByteArray();
+}
+
+// The names of the zone that path is, or leads to through links, under a
+// zoneinfo folder.
+QList<QByteArray> zoneNamesOnTheWay(const QString &path)
+{
+    QList<QByteArray> names;
     const QLatin1String folder("/zoneinfo/");
     for (const QString &place : { path, QFileInfo(path).canonicalFilePath() }) {
         const int at = place.indexOf(folder);
-        if (at < 0)
+        if (at >= 0)
+            names.append(place.mid(at + folder.size()).toUtf8());
+    }
+    return names;
+}
+
+// What TZ becomes in the helper for the zone file at path, the one the
+// program's C library reads: a name under which the engine and the C
+// library both read that file's rules once, and no file again. The first of
+// names whose file in the zoneinfo folder is the same file or holds the
+// same bytes; else the file by its way from that folder (a name such as
+// "../../../etc/localtime", which both read as the file). UTC where path
+// holds no zone file, as the C library reads it. Empty when the engine
+// cannot read the file.
+QByteArray zonePin(const QString &path, const QList<QByteArray> &names)
+{
+    const QString file = QFileInfo(path).canonicalFilePath();
+    const QByteArray bytes = file.isEmpty() ? QByteArray() : zoneFileBytes(file);
+    if (bytes.isEmpty())
+        return QByteArrayLiteral("UTC");
+    for (const QByteArray &name : names) {
+        if (name.isEmpty() || name.startsWith('/') || name.contains(".."))
             continue;
-        const QByteArray name = place.mid(at + folder.size()).toUtf8();
-        if (QTimeZone(name).isValid())
+        const QString named = zoneFolder + QLatin1Char('/') + QFile::decodeName(name);
+        if ((QFileInfo(named).canonicalFilePath() == file || zoneFileBytes(named) == bytes)
+            && QTimeZone(name).isValid())
             return name;
     }
-    return QByteArray();
+    const QString folder = QDir(zoneFolder).canonicalPath();
+    if (folder.isEmpty())
+        return QByteArray();
+    const QByteArray way = QFile::encodeName(QDir(folder).relativeFilePath(file));
+    if (!QTimeZone(way).isValid())
+        return QByteArray();
+    // The C library finds it from the same folder.
+    qunsetenv("TZDIR");
+    return way;
 }
 
 } // namespace
 
 void pinSystemTimeZone()
 {
+    const bool set = qEnvironmentVariableIsSet("TZ");
     const QByteArray tz = qgetenv("TZ");
     const QString file = zoneFileNamedBy(tz);
-    // A zone file in TZ: the engine takes ":/etc/localtime" for the
-    // system's zone, which it looks up again at every local time (refused
-    // under the filter), and any other file for a zone of that name, which
-    // is in no zone folder. The system's file is taken as an unset TZ;
-    // another by its name, or the name it leads to through links, under a
-    // zoneinfo folder. One without such a name is left to the C library:
-    // Qt's zones cannot read it, in the program either.
+    // The engine looks the system's zone up again at every local time (the
+    // link /etc/localtime, /etc/timezone, the zone's file), which the filter
+    // refuses, and reads a zone file that TZ names as a zone of that name,
+    // in no zone folder; the C library reads the system's zone again
+    // whenever /etc/localtime changes, also refused. Both are given the zone
+    // by a name they read once. The system's file named in TZ
+    // (":/etc/localtime") is read as an unset TZ.
     const bool systemFile = !file.isEmpty()
         && (QDir::cleanPath(file) == QLatin1String("/etc/localtime")
             || QFileInfo(file).canonicalFilePath() == QLatin1String("/etc/localtime"));
-    if (tz.isEmpty() || systemFile) {
-        // The zone as the engine finds it: the target of the link
-        // /etc/localtime, /etc/timezone, or the zone file whose rules a copy
-        // in /etc/localtime has. Without a name, the file itself, which
-        // both the engine and the C library read as the zone.
+    QByteArray pin;
+    if (set && tz.isEmpty()) {
+        // The C library reads an empty TZ as UTC.
+        pin = QByteArrayLiteral("UTC");
+    } else if (!set || systemFile) {
+        // The zone whose rules /etc/localtime holds, as the C library reads
+        // it: named by the link it is, or by /etc/timezone (as the engine
+        // names it) only where that zone's file holds the same rules.
         qunsetenv("TZ");
-        const QByteArray id = QTimeZone::systemTimeZoneId();
-        qputenv("TZ", !id.isEmpty() && QTimeZone(id).isValid() ? id : ":/etc/localtime");
+        const QString system = QStringLiteral("/etc/localtime");
+        pin = zonePin(system, zoneNamesOnTheWay(system) << QTimeZone::systemTimeZoneId());
+        // Else the C library's form, read once; the engine takes it as
+        // the system zone it finds under the filter.
+        if (pin.isEmpty())
+            pin = QByteArrayLiteral(":/etc/localtime");
     } else if (!file.isEmpty()) {
-        const QByteArray id = zoneNameOfFile(file);
-        if (!id.isEmpty())
-            qputenv("TZ", id);
+        pin = zonePin(file, zoneNamesOnTheWay(file));
     }
+    if (!pin.isEmpty())
+        qputenv("TZ", pin);
     ::tzset();
     // The zone's data is read now and cached under its name.
     QTimeZone::systemTimeZone().offsetFromUtc(QDateTime::currentDateTimeUtc());

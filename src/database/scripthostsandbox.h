@@ -16,12 +16,12 @@
 // refused), and the helper runs as it is.
 QString confineScriptHelper(int socketFd, int figuresFd);
 
-// Makes the helper read local times in the system's time zone once it may no
-// longer open files: the engine looks the zone up again at every local time
-// (the link /etc/localtime, /etc/timezone, the zone's file), which the
-// filter refuses. With TZ unset, or naming the system's zone file
-// (":/etc/localtime", the C library's form for the system zone), it names
-// the system zone in the helper's own TZ; with TZ naming another zone file,
-// the zone that file is under a zoneinfo folder. It then reads the zone's
-// data once, so that later look-ups find it named and cached.
+// Makes the helper read local times in the zone the program's own local
+// times are in (the C library's: TZ, or else the rules /etc/localtime
+// holds, whatever /etc/timezone names; UTC where a TZ is empty or the zone
+// file it reads is missing, a folder or no zone file), once it may no longer
+// open files: the engine looks the zone up again at every local time,
+// which the filter refuses. The helper's own TZ is set to a name under
+// which the engine and the C library both read that zone's rules, and they
+// are read once now, so that later look-ups find them named and cached.
 void pinSystemTimeZone();

@@ -18,7 +18,9 @@
 #include <new>
 #include <thread>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -61,6 +63,8 @@ private slots:
     void resultsCrossOnceAndBounded();
     void everyWaitOnAHelperHasADeadline_data();
     void everyWaitOnAHelperHasADeadline();
+    void startThatNeverEndsIsGivenUpAtItsDeadline_data();
+    void startThatNeverEndsIsGivenUpAtItsDeadline();
     void helpersThatEndAtOnceAreGivenUpAfterAFew_data();
     void helpersThatEndAtOnceAreGivenUpAfterAFew();
     void helperStalledBeforeItsFirstResultFailsOnlyItsRun();
@@ -652,12 +656,14 @@ const char afreshVariable[] = "KN_TEST_SCRIPTHOST_AFRESH";
 // test started by launcher (none: the test itself), without TZ when
 // withoutZone, and returns true with *outcome telling how it ended. In that
 // child: returns false and the case runs there.
-bool runAfresh(const QStringList &launcher, bool withoutZone, TestSupport::ChildOutcome *outcome)
+bool runAfresh(const QStringList &launcher, bool withoutZone, TestSupport::ChildOutcome *outcome,
+               int wallMs = TestSupport::ChildStart().wallMs)
 {
     if (qEnvironmentVariableIsSet(afreshVariable))
         return false;
     TestSupport::ChildStart start;
     start.launcher = launcher;
+    start.wallMs = wallMs;
     start.environment.insert(QLatin1String(afreshVariable), QStringLiteral("1"));
     if (withoutZone)
         start.environment.remove(QStringLiteral("TZ"));
@@ -897,23 +903,34 @@ void tst_scripthost::refusedFilterTellsTheKernelsReason()
 
 namespace {
 
+// The wall-clock limit of a child that runInZone starts, on a quiet machine.
+constexpr int zoneChildWallMs = 40000;
+
 // In the test process: runs the current case again in a child whose /etc
 // (an overlay of the real one, in a private mount namespace) gives zone as
-// form says ("link", "named copy", "copy"), with TZ set to tz (unset when
-// empty), and returns true with *outcome telling how it ended. In that
-// child: returns false and the case runs there, free to change /etc.
+// form says, with TZ set to tz (unset when tz is null), and returns true
+// with *outcome telling how it ended. The forms: "link" and "named copy"
+// (/etc/timezone names zone), "copy" (nothing names it), "copy, Berlin
+// named" (/etc/timezone names Europe/Berlin, as a hand-copied zone leaves
+// it), "folder, Berlin named" and "no zone file, Berlin named" (no zone in
+// /etc/localtime), "copy in /etc/zone" (no /etc/localtime). Unless
+// confined, its helpers run without their filter. In that child: returns
+// false and the case runs there, free to change /etc.
 bool runInZone(const QString &zone, const QString &form, const QString &tz,
-               TestSupport::ChildOutcome *outcome)
+               TestSupport::ChildOutcome *outcome, bool confined = true)
 {
     if (qEnvironmentVariableIsSet(afreshVariable))
         return false;
     const QTemporaryDir scratch;
     // The overlay's own files are kept in a file system of the namespace's
-    // own. A copy is dated in the past, as an installed one is.
+    // own (its marks in user attributes where the namespace is a user's).
+    // A copy is dated in the past, as an installed one is.
     const QString setUp = QStringLiteral(
-        "set -e; d=\"$1\"; zone=\"$2\"; form=\"$3\"; tz=\"$4\"; shift 4;"
+        "set -e; d=\"$1\"; zone=\"$2\"; form=\"$3\"; tz=\"$4\"; tzset=\"$5\"; shift 5;"
         " mount -t tmpfs scratch \"$d\"; mkdir \"$d/upper\" \"$d/work\";"
-        " mount -t overlay etc -o \"lowerdir=/etc,upperdir=$d/upper,workdir=$d/work\" /etc;"
+        " o=\"lowerdir=/etc,upperdir=$d/upper,workdir=$d/work\";"
+        " mount -t overlay etc -o \"$o,userxattr\" /etc 2>/dev/null"
+        " || mount -t overlay etc -o \"$o\" /etc;"
         " rm -f /etc/localtime /etc/timezone;"
         " case $form in"
         "  link) ln -s \"/usr/share/zoneinfo/$zone\" /etc/localtime;"
@@ -922,8 +939,15 @@ bool runInZone(const QString &zone, const QString &form, const QString &tz,
         " touch -d 2000-01-01 /etc/localtime; echo \"$zone\" > /etc/timezone;;"
         "  copy) cp \"/usr/share/zoneinfo/$zone\" /etc/localtime;"
         " touch -d 2000-01-01 /etc/localtime;;"
+        "  'copy, Berlin named') cp \"/usr/share/zoneinfo/$zone\" /etc/localtime;"
+        " touch -d 2000-01-01 /etc/localtime; echo Europe/Berlin > /etc/timezone;;"
+        "  'folder, Berlin named') mkdir /etc/localtime; echo Europe/Berlin > /etc/timezone;;"
+        "  'no zone file, Berlin named') echo 'no zone' > /etc/localtime;"
+        " echo Europe/Berlin > /etc/timezone;;"
+        "  'copy in /etc/zone') cp \"/usr/share/zoneinfo/$zone\" /etc/zone;;"
+        "  *) echo \"no such form: $form\" >&2; exit 1;;"
         " esac;"
-        " if [ -n \"$tz\" ]; then export TZ=\"$tz\"; fi;"
+        " if [ \"$tzset\" = set ]; then export TZ=\"$tz\"; fi;"
         " exec \"$@\"");
     // Anyone but root maps itself to root in a user namespace of its own.
     QStringList launcher { QStringLiteral("unshare") };
@@ -931,8 +955,21 @@ bool runInZone(const QString &zone, const QString &form, const QString &tz,
         launcher << QStringLiteral("--user") << QStringLiteral("--map-root-user");
     launcher << QStringLiteral("--mount") << QStringLiteral("--propagation")
              << QStringLiteral("private") << QStringLiteral("sh") << QStringLiteral("-c") << setUp
-             << QStringLiteral("sh") << scratch.path() << zone << form << tz;
-    return runAfresh(launcher, true, outcome);
+             << QStringLiteral("sh") << scratch.path() << zone << form << tz
+             << (tz.isNull() ? QStringLiteral("unset") : QStringLiteral("set"));
+    // Under a filter that refuses the helper's own.
+    if (!confined)
+        launcher << probePath() << QStringLiteral("under-refusal");
+    return runAfresh(launcher, true, outcome, zoneChildWallMs);
+}
+
+// In a child that runInZone started: the time left until its limit, less
+// what its start may have taken. Its waits together end before that, so
+// that a wait that fails says so itself instead of the child being killed.
+QDeadlineTimer zoneChildEnd()
+{
+    const int startMs = TestSupport::eventWait(1000);
+    return QDeadlineTimer(TestSupport::childWallMs(zoneChildWallMs) - startMs);
 }
 
 // The day, hour and offset of a Date field's global at 15:30 UTC on
@@ -984,6 +1021,9 @@ void tst_scripthost::datesReadInTheSystemZone_data()
     // midnight of 2020-01-01 and 2020-07-01, then the offset of
     // new Date(2020, 0, 1).
     QTest::addColumn<QString>("expected");
+    // The helper under its filter; without it, it reads the files the filter
+    // would refuse it (where the system refuses the filter).
+    QTest::addColumn<bool>("confined");
     const QString berlin = QStringLiteral("Europe/Berlin");
     const QString tokyo = QStringLiteral("Asia/Tokyo");
     const QString newYork = QStringLiteral("America/New_York");
@@ -992,27 +1032,61 @@ void tst_scripthost::datesReadInTheSystemZone_data()
     const QString inNewYork = QStringLiteral("2020 0 1 0 300 2020 6 1 0 240 300");
     // A desktop names its zone in /etc/localtime (and /etc/timezone) and
     // leaves TZ unset.
-    QTest::newRow("Berlin, a link") << berlin << "link" << QString() << berlin << inBerlin;
+    QTest::newRow("Berlin, a link") << berlin << "link" << QString() << berlin << inBerlin << true;
     QTest::newRow("Tokyo, a copy named in /etc/timezone")
-        << tokyo << "named copy" << QString() << tokyo << inTokyo;
-    QTest::newRow("New York, a link") << newYork << "link" << QString() << newYork << inNewYork;
+        << tokyo << "named copy" << QString() << tokyo << inTokyo << true;
+    QTest::newRow("New York, a link")
+        << newYork << "link" << QString() << newYork << inNewYork << true;
     QTest::newRow("New York, a copy without a name")
-        << newYork << "copy" << QString() << newYork << inNewYork;
+        << newYork << "copy" << QString() << newYork << inNewYork << true;
     // Some desktops and service managers set TZ to the C library's form for
     // the system's zone file, or name a zone's file.
     const QString systemFile = QStringLiteral(":/etc/localtime");
     QTest::newRow("Berlin, a link, TZ=:/etc/localtime")
-        << berlin << "link" << systemFile << berlin << inBerlin;
+        << berlin << "link" << systemFile << berlin << inBerlin << true;
     QTest::newRow("New York, a copy without a name, TZ=:/etc/localtime")
-        << newYork << "copy" << systemFile << newYork << inNewYork;
-    QTest::newRow("Berlin, a link, TZ=/etc/localtime") << berlin << "link"
-                                                       << "/etc/localtime" << berlin << inBerlin;
+        << newYork << "copy" << systemFile << newYork << inNewYork << true;
+    QTest::newRow("Berlin, a link, TZ=/etc/localtime")
+        << berlin << "link"
+        << "/etc/localtime" << berlin << inBerlin << true;
     QTest::newRow("Tokyo, a copy named in /etc/timezone, TZ=/etc/localtime")
         << tokyo << "named copy"
-        << "/etc/localtime" << tokyo << inTokyo;
+        << "/etc/localtime" << tokyo << inTokyo << true;
     QTest::newRow("Berlin the system's, TZ=:/usr/share/zoneinfo/Asia/Tokyo")
         << berlin << "link"
-        << ":/usr/share/zoneinfo/Asia/Tokyo" << tokyo << inTokyo;
+        << ":/usr/share/zoneinfo/Asia/Tokyo" << tokyo << inTokyo << true;
+    QTest::newRow("Tokyo, a copy in /etc/zone, TZ=:/etc/zone")
+        << tokyo << "copy in /etc/zone"
+        << ":/etc/zone" << tokyo << inTokyo << true;
+    // The program's local times are the C library's, which reads the rules
+    // /etc/localtime holds, whatever /etc/timezone names: a zone's file
+    // copied by hand leaves the old name there.
+    QTest::newRow("Tokyo, a copy while /etc/timezone names Berlin")
+        << tokyo << "copy, Berlin named" << QString() << tokyo << inTokyo << true;
+    QTest::newRow("Tokyo, a copy while /etc/timezone names Berlin, TZ=:/etc/localtime")
+        << tokyo << "copy, Berlin named" << systemFile << tokyo << inTokyo << true;
+    // Where /etc/localtime holds no zone, the C library reads UTC.
+    const QString utc = QStringLiteral("UTC");
+    const QString inUtc = QStringLiteral("2020 0 1 0 0 2020 6 1 0 0 0");
+    QTest::newRow("a folder while /etc/timezone names Berlin")
+        << berlin << "folder, Berlin named" << QString() << utc << inUtc << true;
+    QTest::newRow("no zone file while /etc/timezone names Berlin")
+        << berlin << "no zone file, Berlin named" << QString() << utc << inUtc << true;
+    QTest::newRow("no zone file while /etc/timezone names Berlin, TZ=:/etc/localtime")
+        << berlin << "no zone file, Berlin named" << systemFile << utc << inUtc << true;
+    // So does an empty TZ.
+    QTest::newRow("Berlin, a link, TZ empty")
+        << berlin << "link" << QStringLiteral("") << utc << inUtc << true;
+    // What the helper finds itself, where nothing is refused to it, is not
+    // what it goes by.
+    QTest::newRow("Tokyo, a copy while /etc/timezone names Berlin, unconfined")
+        << tokyo << "copy, Berlin named" << QString() << tokyo << inTokyo << false;
+    QTest::newRow("a folder while /etc/timezone names Berlin, unconfined")
+        << berlin << "folder, Berlin named" << QString() << utc << inUtc << false;
+    QTest::newRow("no zone file while /etc/timezone names Berlin, unconfined")
+        << berlin << "no zone file, Berlin named" << QString() << utc << inUtc << false;
+    QTest::newRow("Berlin, a link, TZ empty, unconfined")
+        << berlin << "link" << QStringLiteral("") << utc << inUtc << false;
 }
 
 // A helper reads a Date global as local midnight of its day, and new dates
@@ -1024,15 +1098,17 @@ void tst_scripthost::datesReadInTheSystemZone()
     QFETCH(QString, tz);
     QFETCH(QString, zone);
     QFETCH(QString, expected);
+    QFETCH(bool, confined);
     QVERIFY2(QFile::exists(QStringLiteral("/usr/share/zoneinfo/") + zone),
              "the zone data (tzdata) is not installed");
     TestSupport::ChildOutcome outcome;
-    if (runInZone(system, form, tz, &outcome)) {
+    if (runInZone(system, form, tz, &outcome, confined)) {
         QVERIFY2(outcome.passed, qPrintable(outcome.failure()));
         return;
     }
     // The namespace gives the zone as the system does: the program's local
     // times are the zone's (a copy may go by another name of the same rules).
+    QCOMPARE(qEnvironmentVariableIsSet("TZ"), !tz.isNull());
     QCOMPARE(qgetenv("TZ"), tz.toUtf8());
     for (const QDate &day : { QDate(2020, 1, 1), QDate(2020, 7, 1) }) {
         const QDateTime midnight(day, QTime(0, 0));
@@ -1056,15 +1132,25 @@ void tst_scripthost::datesReadInTheSystemZone()
 
 void tst_scripthost::runsAfterAChangeOfTheSystemZoneReadTheNewZone_data()
 {
-    QTest::addColumn<QString>("form");
-    QTest::addColumn<QString>("tz"); // empty: unset
+    QTest::addColumn<QString>("form"); // of Berlin before the change (runInZone)
+    // How Tokyo comes: "link" (a new link put in place of the old, and
+    // /etc/timezone rewritten), "copy written over" (the old file's bytes
+    // replaced), "copy put in place" (a new file renamed over the old).
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("tz"); // null: unset
     QTest::addColumn<bool>("followed"); // the program's dates read the new zone
-    // As the system's tools change it: a new link put in place of the old,
-    // or the zone's file copied over the old copy.
-    QTest::newRow("a link replaced") << "link" << QString() << true;
-    QTest::newRow("a copy written over") << "copy" << QString() << true;
+    // As the system's tools change it.
+    QTest::newRow("a link replaced") << "link"
+                                     << "link" << QString() << true;
+    QTest::newRow("a copy written over") << "copy"
+                                         << "copy written over" << QString() << true;
+    // By hand, leaving /etc/timezone naming Berlin.
+    QTest::newRow("a link replaced by a copy, /etc/timezone left")
+        << "link"
+        << "copy put in place" << QString() << true;
     // The C library reads a zone that TZ gives once, the system's file too.
     QTest::newRow("a link replaced, TZ=:/etc/localtime") << "link"
+                                                         << "link"
                                                          << ":/etc/localtime" << false;
 }
 
@@ -1077,6 +1163,7 @@ void tst_scripthost::runsAfterAChangeOfTheSystemZoneReadTheNewZone_data()
 void tst_scripthost::runsAfterAChangeOfTheSystemZoneReadTheNewZone()
 {
     QFETCH(QString, form);
+    QFETCH(QString, change);
     QFETCH(QString, tz);
     QFETCH(bool, followed);
     const QString tokyoFile = QStringLiteral("/usr/share/zoneinfo/Asia/Tokyo");
@@ -1086,7 +1173,18 @@ void tst_scripthost::runsAfterAChangeOfTheSystemZoneReadTheNewZone()
         QVERIFY2(outcome.passed, qPrintable(outcome.failure()));
         return;
     }
-    const HangGuard guard;
+    // The waits below end before the child's limit: the runs after the
+    // spare's waits keep what their own deadlines may take (a helper's
+    // start, each run's limit and grace), the first of the spare's waits
+    // half of the rest.
+    const QDeadlineTimer end = zoneChildEnd();
+    const HangGuard guard(int(end.remainingTime() / 1000));
+    const ScriptHost::Options deadlines;
+    const qint64 runsAfterMs = deadlines.startLimitMs + 3 * (5000 + deadlines.graceMs);
+    const auto waitMs = [&](int share) {
+        return int(qBound<qint64>(0, (end.remainingTime() - runsAfterMs) / share,
+                                  TestSupport::childWallMs(10000)));
+    };
     const QString inBerlin = QStringLiteral("1 16 -60 -120 ");
     const QString inTokyo = QStringLiteral("2 0 -540 -540 ");
     QCOMPARE(QDateTime(QDate(2020, 1, 1), QTime(0, 0)).offsetFromUtc(), 3600);
@@ -1096,26 +1194,36 @@ void tst_scripthost::runsAfterAChangeOfTheSystemZoneReadTheNewZone()
     // A spare, waiting with its zone read.
     ScriptHost spare;
     spare.prepare();
-    QTRY_COMPARE_WITH_TIMEOUT(TestSupport::childProcesses().size(), 2,
-                              TestSupport::childWallMs(10000));
+    // (A QTRY that fails waits three times its timeout.)
+    QVERIFY2(
+        QTest::qWaitFor([] { return TestSupport::childProcesses().size() == 2; }, waitMs(2)),
+        qPrintable(QStringLiteral("the helpers: %1").arg(TestSupport::childProcesses().size())));
     qint64 sparePid = 0;
     for (const qint64 pid : TestSupport::childProcesses()) {
         if (pid != running.helperPid())
             sparePid = pid;
     }
-    QTRY_VERIFY_WITH_TIMEOUT(helperWaitsForWork(sparePid), TestSupport::childWallMs(10000));
+    QVERIFY2(QTest::qWaitFor([&] { return helperWaitsForWork(sparePid); }, waitMs(1)),
+             "the spare helper did not come to wait for work");
 
-    if (form == QLatin1String("link")) {
+    if (change == QLatin1String("link")) {
         QVERIFY(QFile::link(tokyoFile, QStringLiteral("/etc/localtime.new")));
         QCOMPARE(::rename("/etc/localtime.new", "/etc/localtime"), 0);
         QFile named(QStringLiteral("/etc/timezone"));
         QVERIFY(named.open(QIODevice::WriteOnly | QIODevice::Truncate));
         QCOMPARE(named.write("Asia/Tokyo\n"), qint64(11));
     } else {
+        // Written over: the old file (never through a link, which leads out
+        // of the namespace's /etc).
+        const bool over = change == QLatin1String("copy written over");
+        QVERIFY(!over || !QFileInfo(QStringLiteral("/etc/localtime")).isSymLink());
         const QByteArray tokyo = TestSupport::readFile(tokyoFile);
-        QFile copy(QStringLiteral("/etc/localtime"));
+        QFile copy(over ? QStringLiteral("/etc/localtime") : QStringLiteral("/etc/localtime.new"));
         QVERIFY(copy.open(QIODevice::WriteOnly | QIODevice::Truncate));
         QCOMPARE(copy.write(tokyo), qint64(tokyo.size()));
+        copy.close();
+        if (!over)
+            QCOMPARE(::rename("/etc/localtime.new", "/etc/localtime"), 0);
     }
     QCOMPARE(QDateTime(QDate(2020, 1, 1), QTime(0, 0)).offsetFromUtc(), followed ? 9 * 3600 : 3600);
 
@@ -1518,6 +1626,125 @@ void tst_scripthost::everyWaitOnAHelperHasADeadline()
         // Its next helper is the same program: the next run ends as well.
         QCOMPARE(host.run(scriptRun(QStringLiteral("6 * 7"))).first.text, message);
     }
+}
+
+namespace {
+
+// A folder on a file system that never answers (a FUSE mount whose server
+// reads none of its requests): what looks anything up in it waits until it
+// is killed. The children of this process still waiting there are killed
+// when it goes.
+class StalledFolder
+{
+public:
+    StalledFolder()
+    {
+        m_device = ::open("/dev/fuse", O_RDWR | O_CLOEXEC);
+        if (m_device < 0)
+            return;
+        const QByteArray options = "fd=" + QByteArray::number(m_device) + ",rootmode=40000,user_id="
+            + QByteArray::number(::getuid()) + ",group_id=" + QByteArray::number(::getgid());
+        m_mounted = ::mount("stalled", QFile::encodeName(m_folder.path()).constData(), "fuse",
+                            MS_NOSUID | MS_NODEV, options.constData())
+            == 0;
+    }
+    ~StalledFolder()
+    {
+        for (const qint64 pid : TestSupport::childProcesses())
+            ::kill(pid_t(pid), SIGKILL);
+        if (m_mounted)
+            ::umount2(QFile::encodeName(m_folder.path()).constData(), MNT_DETACH);
+        if (m_device >= 0)
+            ::close(m_device);
+    }
+    bool mounted() const { return m_mounted; }
+    QString path() const { return m_folder.path(); }
+
+private:
+    QTemporaryDir m_folder;
+    int m_device = -1;
+    bool m_mounted = false;
+};
+
+} // namespace
+
+void tst_scripthost::startThatNeverEndsIsGivenUpAtItsDeadline_data()
+{
+    QTest::addColumn<bool>("window"); // waited for on the window's thread
+    QTest::newRow("on the window's thread") << true;
+    QTest::newRow("on another thread") << false;
+}
+
+// The helper program is on a file system that stopped answering: its start
+// never ends. The run that waits for it gives the error of a helper that
+// could not be started at the start's deadline (not before it, nor long
+// after), on the window's thread serving its events meanwhile, and the
+// runs after it fail at once, without another start, until it is tried
+// again.
+void tst_scripthost::startThatNeverEndsIsGivenUpAtItsDeadline()
+{
+    QFETCH(bool, window);
+    TestSupport::ChildOutcome outcome;
+    QStringList launcher { QStringLiteral("unshare") };
+    if (::geteuid() != 0)
+        launcher << QStringLiteral("--user") << QStringLiteral("--map-root-user");
+    launcher << QStringLiteral("--mount") << QStringLiteral("--propagation")
+             << QStringLiteral("private");
+    if (runAfresh(launcher, false, &outcome)) {
+        QVERIFY2(outcome.passed, qPrintable(outcome.failure()));
+        return;
+    }
+    const HangGuard guard;
+    const StalledFolder stalled;
+    QVERIFY2(stalled.mounted(), "no FUSE file system can be mounted (/dev/fuse)");
+    qputenv("KN_SCRIPT_HOST", QFile::encodeName(stalled.path() + QStringLiteral("/knscripthost")));
+    // A wait without its deadline ends when the stalled start is killed, a
+    // little past the bound, and fails below; so does one of twice the
+    // deadline.
+    const int deadlineMs = 3000;
+    const int boundMs = deadlineMs + TestSupport::eventWait(500);
+    std::mutex mutex;
+    std::condition_variable over;
+    bool ended = false;
+    std::thread lateKill([&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (!over.wait_for(lock, std::chrono::milliseconds(boundMs + 2000), [&] { return ended; }))
+            for (const qint64 pid : TestSupport::childProcesses())
+                ::kill(pid_t(pid), SIGKILL);
+    });
+    const LogCapture log("kn.database");
+    ScriptHost::Options options;
+    options.startLimitMs = deadlineMs;
+    ScriptHost host(options);
+    bool served = false;
+    QTimer::singleShot(50, [&] { served = true; });
+    QElapsedTimer clock;
+    clock.start();
+    ScriptHost::Result result;
+    if (window)
+        result = host.run(scriptRun(QStringLiteral("1")));
+    else
+        std::thread([&] { result = host.run(scriptRun(QStringLiteral("1"))); }).join();
+    const qint64 tookMs = clock.elapsed();
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        ended = true;
+    }
+    over.notify_one();
+    lateKill.join();
+    QVERIFY2(tookMs >= deadlineMs && tookMs <= boundMs,
+             qPrintable(QStringLiteral("%1 ms, bound %2 ms").arg(tookMs).arg(boundMs)));
+    QCOMPARE(result.first.text, ScriptHost::helperMissingMessage());
+    QCOMPARE(log.count(QStringLiteral("its start did not end within 3 s")), 1);
+    if (window)
+        QVERIFY(served);
+    // The start still waits; the next run does not start another.
+    const QList<qint64> waiting = TestSupport::childProcesses();
+    QCOMPARE(waiting.size(), 1);
+    QCOMPARE(host.run(scriptRun(QStringLiteral("2"))).first.text,
+             ScriptHost::helperMissingMessage());
+    QCOMPARE(TestSupport::childProcesses(), waiting);
+    qunsetenv("KN_SCRIPT_HOST");
 }
 
 void tst_scripthost::helpersThatEndAtOnceAreGivenUpAfterAFew_data()

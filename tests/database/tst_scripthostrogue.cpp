@@ -1,5 +1,6 @@
 #include "cdatafile.h"
 #include "hangguard.h"
+#include "recordingprogress.h"
 #include "scripthost.h"
 #include "scriptwatchdog.h"
 
@@ -24,6 +25,8 @@ private slots:
     void quickRunsCostTheBudgetNothing();
     void helpersThatEndAtOnceLeaveTheMissingHelperError_data();
     void helpersThatEndAtOnceLeaveTheMissingHelperError();
+    void openAfterHelpersThatEndedAtOnceGivesTheMissingHelperError_data();
+    void openAfterHelpersThatEndedAtOnceGivesTheMissingHelperError();
 };
 
 namespace {
@@ -45,6 +48,38 @@ public:
         qunsetenv("KN_ROGUE_MODE");
     }
 };
+
+// A Number field n and a Formula field r of f_n * 2 (flags as the field's),
+// and 1,000 items with n from 0.
+void formulaItems(CDataFile &db, int flags = 0)
+{
+    for (const int type : { CDataFile::TypeNumber, CDataFile::TypeFormula }) {
+        CDataFile::sdtype def;
+        def.type = type;
+        def.id = def.title
+            = type == CDataFile::TypeNumber ? QStringLiteral("n") : QStringLiteral("r");
+        db.doc.docHeader.append(def);
+    }
+    db.doc.docHeader[1].values = { QStringLiteral("f_n * 2") };
+    db.doc.docHeader[1].flags = flags;
+    for (int j = 0; j < 1000; ++j) {
+        auto *record = new CDataFile::slinedata;
+        db.construcDataLine(record);
+        record->setDoubleValue(0, j, QStringLiteral("n"));
+        db.doc.lines.append(record);
+    }
+}
+
+// How many of the items' r fields show each text.
+QMap<QString, int> formulaTexts(const CDataFile &db, int flags = 0)
+{
+    QMap<QString, int> texts;
+    for (const CDataFile::slinedata *record : qAsConst(db.doc.lines)) {
+        const CDataFile::SDTFormula result = record->getSdtFormula(1, QStringLiteral("r"));
+        ++texts[flags == 2 ? result.textResult2 : result.textResult];
+    }
+    return texts;
+}
 
 struct Pass
 {
@@ -92,8 +127,7 @@ void tst_scripthostrogue::rogueHelpersEndWithinTheirBounds_data()
     QTest::addColumn<int>("budgetMs");
     QTest::addColumn<QString>("firstText");
 
-    const QString overBudget
-        = QStringLiteral("Error: ") + ScriptWatchdog::stoppedMessage(2000);
+    const QString overBudget = QStringLiteral("Error: ") + ScriptWatchdog::stoppedMessage(2000);
     // It says every call waited since its run began: only the time of the
     // runs together, by the program's clock, ends it.
     QTest::newRow("calls, claiming every wait") << QByteArray("calls") << 200 << 2000 << overBudget;
@@ -103,13 +137,13 @@ void tst_scripthostrogue::rogueHelpersEndWithinTheirBounds_data()
         << QByteArray("deaf calls") << 1 << 0 << ScriptHost::helperEndedMessage();
     // Each gives a result and ends: the helpers it takes cost the time of
     // their starts.
-    QTest::newRow("one result each, then ends") << QByteArray("one result") << 200 << 2000
-                                                << QStringLiteral("1");
+    QTest::newRow("one result each, then ends")
+        << QByteArray("one result") << 200 << 2000 << QStringLiteral("1");
     // It never ends its run: each is ended at its limit, the second at the
     // end of the time of them all.
-    QTest::newRow("past every limit") << QByteArray("past limits") << 200 << 2000
-                                      << QStringLiteral("Error: ")
-            + ScriptWatchdog::stoppedMessage(1000);
+    QTest::newRow("past every limit")
+        << QByteArray("past limits") << 200 << 2000
+        << QStringLiteral("Error: ") + ScriptWatchdog::stoppedMessage(1000);
 }
 
 void tst_scripthostrogue::rogueHelpersEndWithinTheirBounds()
@@ -170,29 +204,58 @@ void tst_scripthostrogue::helpersThatEndAtOnceLeaveTheMissingHelperError()
     const HangGuard guard(40);
     const Rogue rogue(mode);
     CDataFile db(nullptr, nullptr, false);
-    for (const int type : { CDataFile::TypeNumber, CDataFile::TypeFormula }) {
-        CDataFile::sdtype def;
-        def.type = type;
-        def.id = def.title = type == CDataFile::TypeNumber ? QStringLiteral("n")
-                                                            : QStringLiteral("r");
-        db.doc.docHeader.append(def);
-    }
-    db.doc.docHeader[1].values = { QStringLiteral("f_n * 2") };
-    db.doc.docHeader[1].flags = flags;
-    for (int j = 0; j < 1000; ++j) {
-        auto *record = new CDataFile::slinedata;
-        db.construcDataLine(record);
-        record->setDoubleValue(0, j, QStringLiteral("n"));
-        db.doc.lines.append(record);
-    }
+    formulaItems(db, flags);
     db.calcFormulaAll();
-    QMap<QString, int> texts;
-    for (const CDataFile::slinedata *record : qAsConst(db.doc.lines)) {
-        const CDataFile::SDTFormula result = record->getSdtFormula(1, QStringLiteral("r"));
-        ++texts[flags == 2 ? result.textResult2 : result.textResult];
-    }
+    const QMap<QString, int> texts = formulaTexts(db, flags);
     QVERIFY2(texts.value(ScriptHost::helperMissingMessage()) >= 1000 - ScriptHost::maxFailedHelpers,
              qPrintable(QStringList(texts.keys()).join(QLatin1String(" | "))));
+}
+
+void tst_scripthostrogue::openAfterHelpersThatEndedAtOnceGivesTheMissingHelperError_data()
+{
+    QTest::addColumn<QString>("road");
+    // The window's open reads the file on a thread of its own, where a host
+    // of its own starts the formulas' helper while the records are read, and
+    // takes the place of the database's: it forgot the helpers that ended.
+    QTest::newRow("the window's open, read ahead") << "window";
+    // The start file's read, handed to the open.
+    QTest::newRow("a read offered ahead") << "offered";
+    QTest::newRow("read by the open itself") << "plain";
+}
+
+// After a few helpers in a row ended as soon as they were ready, runs fail
+// at once until a start is tried again: an open of 1,000 formula items shows
+// that scripts cannot run in every field, none of them the error of a
+// helper that ended, nor a result of the helper its file's read started.
+void tst_scripthostrogue::openAfterHelpersThatEndedAtOnceGivesTheMissingHelperError()
+{
+    QFETCH(QString, road);
+    const HangGuard guard(40);
+    const QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("items.skn"));
+    {
+        CDataFile source(nullptr, nullptr, false);
+        formulaItems(source);
+        QVERIFY(source.saveToFile(path, false, true));
+    }
+    CDataFile db(nullptr, nullptr, false);
+    {
+        const Rogue rogue("ends");
+        ScriptHost::Run run;
+        run.script = QStringLiteral("1");
+        for (int i = 0; i < ScriptHost::maxFailedHelpers; ++i)
+            db.scriptHost()->run(run);
+        QCOMPARE(db.scriptHost()->run(run).first.text, ScriptHost::helperMissingMessage());
+    }
+    // The open's helper would work (the program is back in its place): it
+    // is not tried before its time.
+    RecordingProgress progress;
+    if (road == QLatin1String("offered"))
+        db.offerReadAhead(CDataFile::startReadAhead(path));
+    QCOMPARE(db.loadFromFile(path, road == QLatin1String("window") ? &progress : nullptr), 0);
+    QCOMPARE(db.doc.lines.size(), 1000);
+    QCOMPARE(formulaTexts(db),
+             (QMap<QString, int> { { ScriptHost::helperMissingMessage(), 1000 } }));
 }
 
 QTEST_GUILESS_MAIN(tst_scripthostrogue)
