@@ -12,22 +12,22 @@
 #include "aweasomepushbutton.h"
 #include "cdatagrid.h"
 #include "celistwidget.h"
-#include "databasecommands.h"
 #include "cinfodlg.h"
 #include "cinfodlgwin.h"
 #include "copenfiledlg.h"
 #include "copenfiledlgwin.h"
 #include "cprogressdialog.h"
 #include "ctab.h"
+#include "databasecommands.h"
 #include "heldinput.h"
 #include "scripthost.h"
 #include "shellworkspace.h"
 
 #include <QAction>
 #include <QLabel>
-#include <QPushButton>
 #include <QProcess>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QtTest>
@@ -174,8 +174,7 @@ public:
 
     // Starts the work and gives the input; true once the input has reached
     // the program. The work goes on after it.
-    bool give(const QString &start, const QString &input,
-              const std::function<void()> &atMark = {})
+    bool give(const QString &start, const QString &input, const std::function<void()> &atMark = {})
     {
         const QString moveMarker = QStringLiteral("wmctrl -i -r %1 -e 0,%2,%3,-1,-1")
                                        .arg(windowId(&m_marker))
@@ -192,8 +191,8 @@ public:
                 acted = true;
                 m_helper.stop(m_db->scriptHost()->helperPid());
                 m_moves.moved = false;
-                m_tool.start(QStringLiteral("sh"), { QStringLiteral("-c"),
-                                                     input + QStringLiteral(" && ") + moveMarker });
+                m_tool.start(QStringLiteral("sh"),
+                             { QStringLiteral("-c"), input + QStringLiteral(" && ") + moveMarker });
             } else if (acted && !marked && m_moves.moved) {
                 marked = true;
                 waitingAtMark = ScriptHost::windowWaits();
@@ -313,11 +312,13 @@ private slots:
     void inputDuringAPassActsAfterIt();
     void changesGivenDuringAPassChangeNothing_data();
     void changesGivenDuringAPassChangeNothing();
+    void aCommandThatAsksActsOnWhatTheUserConfirmsAfterThePass();
     void heldInputWaitsForTheFormulasMessage_data();
     void heldInputWaitsForTheFormulasMessage();
     void heldShortcutActsAsItsKeyWouldThen_data();
     void heldShortcutActsAsItsKeyWouldThen();
-    void longRefreshShowsThatItWorks();
+    void longPassShowsThatItWorks_data();
+    void longPassShowsThatItWorks();
     void titleChangesWithTheRecords();
 
 private:
@@ -373,9 +374,8 @@ bool TstPassWindow::openForPasses(ShellWorkspace &shell, int items)
     // The window manager has framed the window: the places on the screen
     // are known.
     return refresh && refresh->isVisible()
-        && QTest::qWaitFor(
-            [&] { return shell.window->windowHandle()->frameMargins().top() > 0; },
-            TestSupport::eventWait(5000))
+        && QTest::qWaitFor([&] { return shell.window->windowHandle()->frameMargins().top() > 0; },
+                           TestSupport::eventWait(5000))
         && TestSupport::waitPastTimersDueWithin(200);
 }
 
@@ -469,14 +469,15 @@ void TstPassWindow::changesGivenDuringAPassChangeNothing_data()
     QTest::addColumn<int>("refreshes");
     QTest::addColumn<int>("pageAfter");
 
-    // "@home" and "@refresh" stand for a click on the Home button and on
-    // Refresh DB.
+    // "@home", "@refresh" and "@calculate" stand for a click on the Home
+    // button, on Refresh DB and on the field calculator's button.
     QTest::newRow("Delete, then a click on Home")
         << QStringLiteral("xdotool key Delete sleep 0.3 && @home") << 1 << 1;
     QTest::newRow("Delete twice") << QStringLiteral("xdotool key Delete sleep 0.3 key Delete") << 1
                                   << 3;
     QTest::newRow("Add item") << QStringLiteral("xdotool key ctrl+n") << 1 << 3;
     QTest::newRow("Refresh DB twice more") << QStringLiteral("@refresh && @refresh") << 1 << 3;
+    QTest::newRow("the field calculator") << QStringLiteral("@calculate") << 1 << 3;
 }
 
 // A row chosen, Refresh DB pressed, and during its pass a command given that
@@ -495,7 +496,8 @@ void TstPassWindow::changesGivenDuringAPassChangeNothing()
     CDataFile *db = shell.db;
     CDataGrid *grid = shell.grid();
     const QStringList titles = titlesOf(*db);
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(1, 1)).center());
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                      grid->visualRect(grid->model()->index(1, 1)).center());
     QCOMPARE(grid->currentIndex().row(), 1);
     DatabaseCommands::Hooks &hooks = ws->databaseCommands()->hooks();
     int refreshed = 0;
@@ -508,6 +510,8 @@ void TstPassWindow::changesGivenDuringAPassChangeNothing()
     QVERIFY(input.prepare());
     given.replace(QStringLiteral("@home"), clickAt(centreOf(ws->m_pHomeButton)));
     given.replace(QStringLiteral("@refresh"), clickAt(centreOf(refreshButton(ws))));
+    given.replace(QStringLiteral("@calculate"),
+                  clickAt(centreOf(ws->ribbon()->m_pCalculateButton.get())));
     BoxAnswerer boxes;
     QVERIFY(input.give(clickAt(centreOf(refreshButton(ws))), given));
     QVERIFY(input.waitingAtMark);
@@ -522,6 +526,47 @@ void TstPassWindow::changesGivenDuringAPassChangeNothing()
     QCOMPARE(boxes.seen, QStringList { refusal });
     QCOMPARE(refreshed, refreshes);
     QCOMPARE(ws->lastShownTab(), pageAfter);
+}
+
+// Replace pressed during a refresh's pass: it asks first, after the pass,
+// and the user says yes to what the window shows then; the replace and the
+// refresh after it change the records.
+void TstPassWindow::aCommandThatAsksActsOnWhatTheUserConfirmsAfterThePass()
+{
+    ShellWorkspace shell;
+    QVERIFY(openForPasses(shell, 2));
+    CVirerezuz *ws = shell.ws;
+    CDataFile *db = shell.db;
+    DatabaseCommands::Hooks &hooks = ws->databaseCommands()->hooks();
+    int refreshed = 0;
+    const std::function<bool()> selectFirst = hooks.selectFirstItem;
+    hooks.selectFirstItem = [&] {
+        ++refreshed;
+        return selectFirst && selectFirst();
+    };
+    // The replace dialog's own check at its OK.
+    int replaced = 0;
+    hooks.runFieldReplace = [&] {
+        if (db->recordsMayChange())
+            ++replaced;
+        return replaced > 0;
+    };
+    InputDuringAPass input(db);
+    QVERIFY(input.prepare());
+    BoxAnswerer boxes;
+    QVERIFY(input.give(clickAt(centreOf(refreshButton(ws))),
+                       clickAt(centreOf(ws->ribbon()->m_pReplaceButton.get()))));
+    QVERIFY(input.waitingAtMark);
+    QTRY_VERIFY_WITH_TIMEOUT(!ScriptHost::windowWaits() && !QApplication::overrideCursor()
+                                 && HeldInput::kept() == 0,
+                             TestSupport::eventWait(60000));
+    QVERIFY(TestSupport::waitPastTimersDueWithin(300));
+    QVERIFY(input.toolsDone());
+
+    QCOMPARE(boxes.seen,
+             QStringList { QStringLiteral("Warning: ") + DatabaseCommands::replaceWarning() });
+    QCOMPARE(replaced, 1);
+    QCOMPARE(refreshed, 2);
 }
 
 void TstPassWindow::heldInputWaitsForTheFormulasMessage_data()
@@ -569,8 +614,8 @@ void TstPassWindow::heldInputWaitsForTheFormulasMessage()
     const QRect row = grid->visualRect(grid->model()->index(0, 1));
     const QString start = clickAt(grid->viewport()->mapToGlobal(row.center()))
         + QStringLiteral(" && xdotool key Delete");
-    const QString given = shortcut ? QStringLiteral("xdotool key ctrl+F9")
-                                   : clickAt(centreOf(ws->m_pHomeButton));
+    const QString given
+        = shortcut ? QStringLiteral("xdotool key ctrl+F9") : clickAt(centreOf(ws->m_pHomeButton));
     QVERIFY(input.give(start, given));
     QVERIFY(input.waitingAtMark);
     QTRY_VERIFY_WITH_TIMEOUT(!ScriptHost::windowWaits() && !QApplication::activeModalWidget()
@@ -633,16 +678,36 @@ void TstPassWindow::heldShortcutActsAsItsKeyWouldThen()
     QCOMPARE(times, triggered);
 }
 
-// Refresh DB pressed on a collection whose formulas take a while: the wait
-// cursor for the whole pass, and past its first half second the open's box
-// beside the window, painted with the items done as they come, blocking
-// nothing; after the refresh, neither.
-void TstPassWindow::longRefreshShowsThatItWorks()
+void TstPassWindow::longPassShowsThatItWorks_data()
 {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("label");
+    // The command's own dialog stays up during its pass.
+    QTest::addColumn<bool>("ownDialog");
+    QTest::newRow("Refresh DB") << QStringLiteral("refresh")
+                                << QStringLiteral("Refreshing database...") << false;
+    QTest::newRow("a delete") << QStringLiteral("delete")
+                              << QStringLiteral("Recalculating formulas...") << false;
+    QTest::newRow("the field calculator")
+        << QStringLiteral("calculate") << QStringLiteral("Recalculating...") << true;
+}
+
+// A command whose pass of formulas takes a while (Refresh DB, the
+// recalculation after a delete of the first item, the field calculator):
+// the wait cursor for the whole pass, and past its first half second the
+// open's box beside the window, painted with the items done as they come,
+// blocking nothing; after the command, neither.
+void TstPassWindow::longPassShowsThatItWorks()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, label);
+    QFETCH(bool, ownDialog);
     ++m_run;
     const int items = 20;
+    const bool deleting = command == QLatin1String("delete");
     const QString file = ShellWorkspace::writeCollection(
-        m_home->filePath(QStringLiteral("long%1/Items.skn").arg(m_run)), items);
+        m_home->filePath(QStringLiteral("long%1/Items.skn").arg(m_run)),
+        deleting ? items + 1 : items);
     QVERIFY(!file.isEmpty());
     ShellWorkspace shell;
     QVERIFY(shell.build());
@@ -652,17 +717,22 @@ void TstPassWindow::longRefreshShowsThatItWorks()
     db->formulaTimeoutMs = 60000;
     db->formulaPassBudgetMs = 240000;
     setFormulas(db, spinningFormula(150));
-    shell.ws->showMainMenuTopBarTab_some();
-    AweasomePushButton *refresh = shell.ws->ribbon()->m_pRefreshDbButton.get();
-    QVERIFY(refresh && refresh->isVisible());
+    db->doc.props.insert(
+        QStringLiteral("calcFieldScript"),
+        spinningFormula(150).replace(QLatin1String("f_num * 2"), QLatin1String("f_num + 1")));
+    CVirerezuz *ws = shell.ws;
+    ws->showMainMenuTopBarTab_some();
+    AweasomePushButton *refresh = refreshButton(ws);
+    AweasomePushButton *calculate = ws->ribbon()->m_pCalculateButton.get();
+    QVERIFY(refresh && refresh->isVisible() && calculate && calculate->isVisible());
     QVERIFY(!QApplication::overrideCursor());
 
-    const QString label = QStringLiteral("Refreshing database...");
     int turnsInPass = 0;
     int turnsWithoutWaitCursor = 0;
     int turnsBlocked = 0;
     QPointer<CProgressDialog> box;
     Qt::WindowModality modality = Qt::ApplicationModal;
+    bool boxModal = false;
     PaintedValues painted;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
@@ -678,22 +748,41 @@ void TstPassWindow::longRefreshShowsThatItWorks()
         }
         if (box && QApplication::activeModalWidget())
             ++turnsBlocked;
+        if (box && QApplication::activeModalWidget() == box)
+            boxModal = true;
     });
+    BoxAnswerer boxes;
     watch.start(5);
-    QTest::mouseClick(refresh, Qt::LeftButton);
+    if (command == QLatin1String("refresh")) {
+        QTest::mouseClick(refresh, Qt::LeftButton);
+    } else if (command == QLatin1String("calculate")) {
+        QTest::mouseClick(calculate, Qt::LeftButton);
+    } else {
+        CDataGrid *grid = shell.grid();
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                          grid->visualRect(grid->model()->index(0, 1)).center());
+        QTest::keyClick(grid, Qt::Key_Delete);
+    }
     watch.stop();
 
     QVERIFY(turnsInPass > 0);
     QCOMPARE(turnsWithoutWaitCursor, 0);
     QVERIFY2(!painted.values.isEmpty(), "no box was painted during the pass");
     QCOMPARE(modality, Qt::NonModal);
-    QCOMPARE(turnsBlocked, 0);
+    QVERIFY(!boxModal);
+    if (!ownDialog)
+        QCOMPARE(turnsBlocked, 0);
     // It moved: painted with the items done, up to all of them.
     QVERIFY(std::is_sorted(painted.values.cbegin(), painted.values.cend()));
     QVERIFY2(painted.values.first() < items, qPrintable(QString::number(painted.values.first())));
     QCOMPARE(painted.values.last(), items);
     QVERIFY(!QApplication::overrideCursor());
     QVERIFY(!shownBox(label));
+    // The command did its work.
+    if (deleting)
+        QCOMPARE(db->doc.lines.size(), items);
+    if (command == QLatin1String("calculate"))
+        QCOMPARE(boxes.seen.last(), QStringLiteral("Message: Recalculation completed"));
 }
 
 // A collection opened from the database page while another is open: its
