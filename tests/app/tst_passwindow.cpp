@@ -593,7 +593,7 @@ void TstPassWindow::heldInputWaitsForTheFormulasMessage()
     db->formulaPassResultChars = 0;
     setFormulas(db, spinningFormula(1500) + QStringLiteral("; 'no number'"));
     QAction probe(QStringLiteral("Probe"));
-    probe.setShortcut(QKeySequence(QStringLiteral("Ctrl+F9")));
+    probe.setShortcut(QKeySequence(QStringLiteral("F9")));
     window->addAction(&probe);
     int triggered = 0;
     QObject::connect(&probe, &QAction::triggered, [&] { ++triggered; });
@@ -615,7 +615,7 @@ void TstPassWindow::heldInputWaitsForTheFormulasMessage()
     const QString start = clickAt(grid->viewport()->mapToGlobal(row.center()))
         + QStringLiteral(" && xdotool key Delete");
     const QString given
-        = shortcut ? QStringLiteral("xdotool key ctrl+F9") : clickAt(centreOf(ws->m_pHomeButton));
+        = shortcut ? QStringLiteral("xdotool key F9") : clickAt(centreOf(ws->m_pHomeButton));
     QVERIFY(input.give(start, given));
     QVERIFY(input.waitingAtMark);
     QTRY_VERIFY_WITH_TIMEOUT(!ScriptHost::windowWaits() && !QApplication::activeModalWidget()
@@ -645,9 +645,10 @@ void TstPassWindow::heldShortcutActsAsItsKeyWouldThen_data()
     QTest::newRow("its action hidden meanwhile") << QStringLiteral("hide") << 0;
 }
 
-// A key of a shortcut pressed during a refresh's pass; meanwhile its action
-// is disabled or hidden. Handed back after the refresh, it does what the
-// key would do then: nothing for such an action.
+// A key of a shortcut pressed during a refresh's pass; after the pass, while
+// the refresh goes on, its action is disabled or hidden. Handed back after
+// the refresh, it does what the key would do then: nothing for such an
+// action.
 void TstPassWindow::heldShortcutActsAsItsKeyWouldThen()
 {
     QFETCH(QString, change);
@@ -656,19 +657,26 @@ void TstPassWindow::heldShortcutActsAsItsKeyWouldThen()
     QVERIFY(openForPasses(shell, 2));
     KN *window = shell.window.get();
     QAction probe(QStringLiteral("Probe"));
-    probe.setShortcut(QKeySequence(QStringLiteral("Ctrl+F9")));
+    probe.setShortcut(QKeySequence(QStringLiteral("F9")));
     window->addAction(&probe);
     int times = 0;
     QObject::connect(&probe, &QAction::triggered, [&] { ++times; });
+    // The key is matched to the shortcut when the pass ends; the refresh
+    // goes on after it (it selects the first item), and the action changes
+    // then, before the shortcut is handed back.
+    DatabaseCommands::Hooks &hooks = shell.ws->databaseCommands()->hooks();
+    const std::function<bool()> selectFirst = hooks.selectFirstItem;
+    hooks.selectFirstItem = [&] {
+        if (change == QLatin1String("disable"))
+            probe.setEnabled(false);
+        else if (change == QLatin1String("hide"))
+            probe.setVisible(false);
+        return selectFirst && selectFirst();
+    };
     InputDuringAPass input(shell.db);
     QVERIFY(input.prepare());
-    QVERIFY(input.give(clickAt(centreOf(refreshButton(shell.ws))),
-                       QStringLiteral("xdotool key ctrl+F9"), [&] {
-                           if (change == QLatin1String("disable"))
-                               probe.setEnabled(false);
-                           else if (change == QLatin1String("hide"))
-                               probe.setVisible(false);
-                       }));
+    QVERIFY(
+        input.give(clickAt(centreOf(refreshButton(shell.ws))), QStringLiteral("xdotool key F9")));
     QVERIFY(input.waitingAtMark);
     QTRY_VERIFY_WITH_TIMEOUT(!ScriptHost::windowWaits() && !QApplication::overrideCursor()
                                  && HeldInput::kept() == 0,
