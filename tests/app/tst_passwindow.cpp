@@ -1,9 +1,12 @@
 // The main window the program builds while a pass of formulas runs, on a
 // display with a window manager. Input that the window system gives during
-// the pass (a click through the X server, a close carried by the window
-// manager) acts once the work is done, also when a box follows the pass; a
-// long Refresh DB shows the wait cursor and the open's box, which moves and
-// blocks nothing; an open changes the title with the records the grid shows.
+// the pass (a click through the X server, a key, a shortcut, a close carried
+// by the window manager) acts once the work is done, also when a box follows
+// the pass, and a shortcut only as its key would then; a command in it that
+// would change the records or run another pass changes nothing. A long
+// Refresh DB, delete or field calculator shows the wait cursor and the
+// open's box, which moves and blocks nothing; an open changes the title with
+// the records the grid shows.
 // The test starts a window manager (openbox) when none runs, and makes its
 // input with xdotool and wmctrl.
 
