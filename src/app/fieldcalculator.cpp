@@ -7,7 +7,9 @@
 #include "cdatafile.h"
 #include "cinfodlg.h"
 #include "cinfodlgwin.h"
+#include "passprogress.h"
 #include "statictranslate.h"
+#include "userprompts.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -61,7 +63,9 @@ int FieldCalculator::currentDestination(const QVector<QPair<QString, QString>> &
 
 void FieldCalculator::run()
 {
-    if (!m_pDataFile)
+    // It rewrites a field of every item: not while a pass holds the
+    // records, nor for a press given during one.
+    if (!m_pDataFile || !m_pDataFile->recordsMayChange())
         return;
     const int answer
         = CInfoDlgWin::showAskMessageBox(tr_("Warning"),
@@ -125,8 +129,17 @@ QString FieldCalculator::apply(const QString &fieldId)
     m_pDataFile->doc.props.insert(kFieldKey, fieldId);
     // The formula and the destination are saved with the database.
     m_pDataFile->modified = true;
-    const int unchanged
-        = m_pDataFile->calcFormulaField(m_pDataFile->doc.props.value(kScriptKey), fieldId);
+    int unchanged = 0;
+    {
+        // The pass's message, if any, comes once the box and the wait
+        // cursor are gone.
+        const CDataFile::FormulaPass pass(m_pDataFile);
+        ProgressSink *progress
+            = m_pSettings && m_pSettings->prompts() ? m_pSettings->prompts()->progress() : nullptr;
+        PassProgress shown(progress, tr_("Recalculating..."), m_pDataFile->doc.lines.size());
+        unchanged = m_pDataFile->calcFormulaField(m_pDataFile->doc.props.value(kScriptKey), fieldId,
+                                                  nullptr, shown.reporter());
+    }
     qCDebug(lcApp) << "field calculator:" << unchanged << "items left unchanged";
     if (unchanged < 0)
         return tr_("There is no Number, Integer or Rating field to calculate into.");

@@ -1,16 +1,19 @@
 #include "heldinput.h"
 
+#include "cdatafile.h"
 #include "scripthost.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCloseEvent>
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QShortcutEvent>
 #include <QThread>
 #include <QTimer>
+#include <QVariant>
 #include <QWheelEvent>
+#include <QWindow>
 
 namespace {
 
@@ -148,13 +151,12 @@ void HeldInput::handOn()
         return;
     m_handing = true;
     while (!m_kept.empty() && m_works == 0 && !ScriptHost::windowWaits()) {
-        QObject *receiver = m_kept.front().receiver;
-        if (receiver && m_blocked.contains(receiver))
+        QObject *window = m_kept.front().window;
+        if (window && m_blocked.contains(window))
             break;
         Kept next = std::move(m_kept.front());
         m_kept.pop_front();
-        if (receiver)
-            QCoreApplication::sendEvent(receiver, next.event.get());
+        handOnOne(next);
     }
     m_handing = false;
     if (m_kept.empty()) {
@@ -164,8 +166,36 @@ void HeldInput::handOn()
     }
 }
 
+void HeldInput::handOnOne(Kept &next)
+{
+    if (!next.receiver || (next.windowed && !next.window))
+        return;
+    // A shortcut acts as its key would now: not for an action, a shortcut
+    // or a button that is disabled or hidden (the shortcut map passes them
+    // by; their own events do not look).
+    if (next.event->type() == QEvent::Shortcut) {
+        for (const char *state : { "enabled", "visible" }) {
+            const QVariant value = next.receiver->property(state);
+            if (value.isValid() && !value.toBool())
+                return;
+        }
+    }
+    m_handingRun = next.run;
+    m_handingLevel = QThread::currentThread()->loopLevel();
+    CDataFile::setInputOfAPass(m_handingRun);
+    QCoreApplication::sendEvent(next.receiver, next.event.get());
+    m_handingRun = 0;
+    CDataFile::setInputOfAPass(0);
+}
+
 bool HeldInput::eventFilter(QObject *watched, QEvent *event)
 {
+    if (m_handingRun != 0 && QThread::currentThread()->loopLevel() > m_handingLevel) {
+        // The command the input runs shows the user something (a question,
+        // a dialog): what it does after that is judged as of now.
+        m_handingRun = 0;
+        CDataFile::setInputOfAPass(0);
+    }
     switch (event->type()) {
     case QEvent::WindowBlocked:
     case QEvent::WindowUnblocked: {
@@ -184,7 +214,19 @@ bool HeldInput::eventFilter(QObject *watched, QEvent *event)
         if (!m_taking || QThread::currentThread()->loopLevel() != m_takingLevel)
             break;
         if (std::unique_ptr<QEvent> copy = copyOfInput(watched, event)) {
-            m_kept.push_back({ watched, std::move(copy) });
+            Kept kept;
+            kept.receiver = watched;
+            // A shortcut comes of a key to the window that has the keyboard.
+            if (watched->isWindowType())
+                kept.window = watched;
+            else
+                kept.window = QGuiApplication::focusWindow();
+            kept.windowed = kept.window != nullptr;
+            kept.event = std::move(copy);
+            if (m_kept.empty())
+                ++m_lastRun;
+            kept.run = m_lastRun;
+            m_kept.push_back(std::move(kept));
             return true;
         }
         break;

@@ -19,6 +19,14 @@ class QEvent;
 // once no wait is under way, no Work holds it and no modal window blocks
 // them, where the window system's own input would reach them: a click acts,
 // a close is carried out or asked about. A window closed meanwhile gets none.
+// A shortcut the window system matched meanwhile waits for the window its
+// key went to, as keys do, and does nothing when its action, shortcut or
+// button is disabled or hidden by then, as its key would do nothing.
+// All of it was given while a pass of formulas held the records: while it is
+// carried out, and until the command it runs shows the user anything, the
+// records' guard refuses as it did then (CDataFile::setInputOfAPass), so a
+// delete, an add or a refresh given during the pass does not act on the
+// window the pass left (another item selected).
 class HeldInput : public QObject
 {
 public:
@@ -49,7 +57,14 @@ private:
     struct Kept
     {
         QPointer<QObject> receiver;
+        // The window the input went to: the receiver, or for a shortcut the
+        // window that had the keyboard.
+        QPointer<QObject> window;
+        bool windowed = false;
         std::unique_ptr<QEvent> event;
+        // The run of held input it belongs to: what was kept from when none
+        // was until all of it is handed on.
+        quint64 run = 0;
     };
 
     explicit HeldInput(QObject *parent);
@@ -57,6 +72,7 @@ private:
     void take();
     void handOnLater();
     void handOn();
+    void handOnOne(Kept &next);
     void watch(bool on);
 
     std::deque<Kept> m_kept;
@@ -70,4 +86,9 @@ private:
     // The loop level the input is taken at: loops run inside (a box of a
     // timer's) get their own input.
     int m_takingLevel = 0;
+    quint64 m_lastRun = 0;
+    // The run of the input being handed on, until the command it runs shows
+    // the user something (a loop runs inside): 0 otherwise.
+    quint64 m_handingRun = 0;
+    int m_handingLevel = 0;
 };

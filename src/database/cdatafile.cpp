@@ -132,14 +132,35 @@ bool CDataFile::clearDoc()
     return true;
 }
 
+namespace {
+
+// The run of held input that the window carries out now (0: none), and the
+// last run the user was told about.
+quint64 inputOfAPass = 0;
+quint64 inputOfAPassTold = 0;
+
+} // namespace
+
+void CDataFile::setInputOfAPass(quint64 run)
+{
+    inputOfAPass = run;
+}
+
 bool CDataFile::recordsMayChange()
 {
-    if (!formulasRunning())
-        return true;
     // One message however many changes the events of the pass ask for (a
-    // sync appends its items one by one).
-    if (!m_formulaPass.changeRefused) {
+    // sync appends its items one by one), or the input given during it.
+    bool told = false;
+    if (formulasRunning()) {
+        told = m_formulaPass.changeRefused;
         m_formulaPass.changeRefused = true;
+    } else if (inputOfAPass != 0) {
+        told = inputOfAPassTold == inputOfAPass;
+        inputOfAPassTold = inputOfAPass;
+    } else {
+        return true;
+    }
+    if (!told) {
         qCWarning(lcDatabase) << "the records are not changed while the formulas run";
         userPrompts()->showInfoMessageBox(
             StaticTranslate::t(QStringLiteral("Error")),

@@ -838,8 +838,17 @@ public:
     // serves): the pass holds the records and their positions in doc.lines,
     // and finds them by position. Every such command asks first and, when
     // refused, changes nothing; the user is told once in the pass, through
-    // the prompt interface.
+    // the prompt interface. Nor while the window carries out input given
+    // during a pass (setInputOfAPass): it is judged as it was when given.
     bool recordsMayChange();
+    // The input the window got while formulas ran is held back by their
+    // wait and carried out after their pass, on a window the pass may have
+    // changed (a refresh selects another item). While the window carries out
+    // such input, it sets run to the held input's run (not 0: the user is
+    // told once per run, whichever database refuses) and sets 0 after it, and
+    // as soon as the command run by it has shown the user anything: from
+    // then on the command acts on what the user saw after the pass.
+    static void setInputOfAPass(quint64 run);
 
     // Marks a pass over every item for as long as it lives. Nested passes
     // join the outermost one; every batch of formula runs is in one (a
@@ -928,8 +937,11 @@ public:
     // the field cannot hold is left unchanged. Returns how many items were
     // left unchanged, or -1 when there is no such field of those types;
     // *errorText (when given) receives a description of the first problem.
+    // progress, when given, is told how many items (in stored order) have
+    // their results so far, as they come.
     int calcFormulaField(const QString &formula, const QString &nameField,
-                         QString *errorText = nullptr);
+                         QString *errorText = nullptr,
+                         const std::function<void(int items)> &progress = nullptr);
 
 private:
     // How a run of a batch went under the current pass, which it updates;

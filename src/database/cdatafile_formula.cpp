@@ -9,6 +9,7 @@
 #include "userprompts.h"
 
 #include <QHash>
+#include <QScopeGuard>
 #include <QSet>
 
 #include <algorithm>
@@ -1128,7 +1129,7 @@ double CDataFile::calcFormula(slinedata *ld, QString &script, int size, bool &is
 }
 
 int CDataFile::calcFormulaField(const QString &formula, const QString &nameField,
-                                QString *errorText)
+                                QString *errorText, const std::function<void(int)> &progress)
 {
     qCDebug(lcDatabase) << "calcFormulaField" << nameField;
     const int idx = indexByFieldID(nameField);
@@ -1159,6 +1160,10 @@ int CDataFile::calcFormulaField(const QString &formula, const QString &nameField
             return true;
         },
         [&](const FormulaItem &item, const ScriptRunResult &run) {
+            const auto told = qScopeGuard([&] {
+                if (progress)
+                    progress(item.id + 1);
+            });
             slinedata *ld = item.ld;
             const int at = item.id;
             if (run.skipped) {

@@ -13,14 +13,12 @@
 #include "cstoragesettings.h"
 #include "dbfolderpaths.h"
 #include "documentslog.h"
-#include "eventwaits.h"
-#include "scripthost.h"
+#include "passprogress.h"
 #include "statictranslate.h"
 #include "userprompts.h"
 
 #include <QDesktopServices>
 #include <QDir>
-#include <QTimer>
 #include <QUrl>
 
 DatabaseCommands::DatabaseCommands(CDataFile *dataFile, CAppSettings *settings, CStorage *storage,
@@ -229,6 +227,10 @@ void DatabaseCommands::refreshAll()
                              << "== NULL";
         return;
     }
+    // It rewrites the formulas' results: not while a pass holds the
+    // records, nor for a press given during one (a second refresh).
+    if (!m_pDataFile->recordsMayChange())
+        return;
     // An autosave or a queued open while the formulas are recomputed would
     // write or drop a database half recomputed.
     call(m_hooks.pauseAutosave);
@@ -249,38 +251,8 @@ void DatabaseCommands::recalculateFormulas()
     // beside the window: the window's input waits for the end of the work.
     ProgressSink *progress
         = m_pSettings && m_pSettings->prompts() ? m_pSettings->prompts()->progress() : nullptr;
-    const int items = m_pDataFile->doc.lines.size();
-    int done = 0;
-    bool shown = false;
-    ServingClock shownLast(refreshBoxIntervalMs);
-    // Its timer fires while the pass serves the window's events; not once
-    // the pass has ended (a message of the pass is up).
-    QTimer showBox;
-    showBox.setSingleShot(true);
-    QObject::connect(&showBox, &QTimer::timeout, [&] {
-        if (!ScriptHost::windowWaits())
-            return;
-        progress->beginBeside(tr_("Refreshing database..."), 0, items);
-        progress->hideCancelButton();
-        progress->setValue(done);
-        shown = true;
-    });
-    if (progress && items > 0)
-        showBox.start(refreshBoxDelayMs);
-    m_pDataFile->calcFormulaAll([&](int itemsDone) {
-        done = itemsDone;
-        if (!shown || !shownLast.due(done == items))
-            return;
-        progress->setValue(done);
-        // Gone before a message of the pass comes up.
-        if (done == items) {
-            progress->end();
-            shown = false;
-        }
-    });
-    showBox.stop();
-    if (shown)
-        progress->end();
+    PassProgress shown(progress, tr_("Refreshing database..."), m_pDataFile->doc.lines.size());
+    m_pDataFile->calcFormulaAll(shown.reporter());
 }
 
 QString DatabaseCommands::templateWarning()

@@ -129,13 +129,11 @@ public:
     void showUserFiles();
     // Refresh DB: thumbnail cache purge, formula recalculation (one pass,
     // as an open), statistics and a full redisplay through
-    // changeStructure(true), with autosave paused throughout. A pass still
-    // going refreshBoxDelayMs after its start shows the open's progress box
-    // beside the window with the items recalculated (beginBeside), given
-    // every refreshBoxIntervalMs.
+    // changeStructure(true), with autosave paused throughout. The pass shows
+    // that it works (PassProgress). Refused as a change of the records is
+    // (CDataFile::recordsMayChange): a pass holds them, or the press was
+    // given during one.
     void refreshAll();
-    static constexpr int refreshBoxDelayMs = 500;
-    static constexpr int refreshBoxIntervalMs = 40;
 
     // The question of the trash command for count pictures.
     static QString trashQuestion(int count);

@@ -13,6 +13,7 @@
 #include "clistwidget.h"
 #include "cprogressdialog.h"
 #include "cstorage.h"
+#include "passprogress.h"
 #include "statictranslate.h"
 #include "threadhandover.h"
 #include "userprompts.h"
@@ -252,14 +253,21 @@ void ItemCommands::deleteItems()
         : *std::min_element(positions.cbegin(), positions.cend());
     {
         C::FormulaPass pass(db);
+        // Gone before the pass's message, if any, comes up.
+        PassProgress shown(m_ctx.settings && m_ctx.settings->prompts()
+                               ? m_ctx.settings->prompts()->progress()
+                               : nullptr,
+                           tr_("Recalculating formulas..."), db->doc.lines.size() - firstMoved);
         int p = firstMoved;
-        db->calcFormulas([&](C::FormulaItem *item) {
-            if (p >= db->doc.lines.size())
-                return false;
-            item->ld = db->doc.lines.at(p);
-            item->id = p++;
-            return true;
-        });
+        db->calcFormulas(
+            [&](C::FormulaItem *item) {
+                if (p >= db->doc.lines.size())
+                    return false;
+                item->ld = db->doc.lines.at(p);
+                item->id = p++;
+                return true;
+            },
+            nullptr, [&](int id) { shown.done(id - firstMoved + 1); });
     }
     // The deleted rows leave the selection: the refill would otherwise look
     // for each of them again, and the row that takes their place is

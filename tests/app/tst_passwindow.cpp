@@ -1,15 +1,19 @@
 // The main window the program builds while a pass of formulas runs, on a
 // display with a window manager. Input that the window system gives during
-// the pass (a click through the X server, a close carried by the window
-// manager) acts once the work is done, also when a box follows the pass; a
-// long Refresh DB shows the wait cursor and the open's box, which moves and
-// blocks nothing; an open changes the title with the records the grid shows.
+// the pass (a click through the X server, a key, a shortcut, a close carried
+// by the window manager) acts once the work is done, also when a box follows
+// the pass, and a shortcut only as its key would then; a command in it that
+// would change the records or run another pass changes nothing. A long
+// Refresh DB, delete or field calculator shows the wait cursor and the
+// open's box, which moves and blocks nothing; an open changes the title with
+// the records the grid shows.
 // The test starts a window manager (openbox) when none runs, and makes its
 // input with xdotool and wmctrl.
 
 #include "../web/webtestmain.h"
 #include "../widgets/modalhelpers.h"
 #include "aweasomepushbutton.h"
+#include "cdatagrid.h"
 #include "celistwidget.h"
 #include "cinfodlg.h"
 #include "cinfodlgwin.h"
@@ -17,12 +21,16 @@
 #include "copenfiledlgwin.h"
 #include "cprogressdialog.h"
 #include "ctab.h"
+#include "databasecommands.h"
+#include "heldinput.h"
 #include "scripthost.h"
 #include "shellworkspace.h"
 
+#include <QAction>
 #include <QLabel>
 #include <QProcess>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QtTest>
@@ -137,6 +145,152 @@ protected:
     }
 };
 
+// Input the X server gives while a pass of formulas waits on its helper:
+// once start (a command of the tools, run by the shell) has started the work
+// and its pass runs a formula, the helper is stopped in that run, the input
+// is given and, once the window manager has moved a marker window after it
+// (so the input has reached the program), atMark runs and the helper goes
+// on.
+class InputDuringAPass
+{
+public:
+    explicit InputDuringAPass(CDataFile *db)
+        : m_db(db)
+    {
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        m_marker.setGeometry(screen.right() - 200, screen.bottom() - 150, 40, 40);
+        m_markerTo = QPoint(screen.right() - 400, screen.bottom() - 150);
+    }
+
+    // The marker window up and framed.
+    bool prepare()
+    {
+        m_marker.show();
+        if (!QTest::qWaitForWindowExposed(&m_marker))
+            return false;
+        if (!QTest::qWaitFor([this] { return m_marker.windowHandle()->frameMargins().top() > 0; },
+                             TestSupport::eventWait(5000)))
+            return false;
+        m_marker.installEventFilter(&m_moves);
+        return true;
+    }
+
+    // Starts the work and gives the input; true once the input has reached
+    // the program. The work goes on after it.
+    bool give(const QString &start, const QString &input, const std::function<void()> &atMark = {})
+    {
+        const QString moveMarker = QStringLiteral("wmctrl -i -r %1 -e 0,%2,%3,-1,-1")
+                                       .arg(windowId(&m_marker))
+                                       .arg(m_markerTo.x())
+                                       .arg(m_markerTo.y());
+        m_markerTo.rx() += m_markerTo.x() > 300 ? -100 : 300;
+        bool started = false;
+        bool acted = false;
+        bool marked = false;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (started && !acted && ScriptHost::windowWaits()
+                && m_db->scriptHost()->helperPid() > 0) {
+                acted = true;
+                m_helper.stop(m_db->scriptHost()->helperPid());
+                m_moves.moved = false;
+                m_tool.start(QStringLiteral("sh"),
+                             { QStringLiteral("-c"), input + QStringLiteral(" && ") + moveMarker });
+            } else if (acted && !marked && m_moves.moved) {
+                marked = true;
+                waitingAtMark = ScriptHost::windowWaits();
+                if (atMark)
+                    atMark();
+                m_helper.resume();
+            }
+        });
+        watch.start(5);
+        m_press.start(QStringLiteral("sh"), { QStringLiteral("-c"), start });
+        started = true;
+        return QTest::qWaitFor([&] { return marked; }, TestSupport::eventWait(30000));
+    }
+
+    // The tools ended well.
+    bool toolsDone()
+    {
+        for (QProcess *process : { &m_press, &m_tool }) {
+            if (process->state() != QProcess::NotRunning
+                && !process->waitForFinished(TestSupport::eventWait(10000)))
+                return false;
+            if (process->exitCode() != 0)
+                return false;
+        }
+        return true;
+    }
+
+    // Whether the pass still waited on its helper when the input had
+    // reached the program.
+    bool waitingAtMark = false;
+
+private:
+    CDataFile *m_db;
+    QWidget m_marker;
+    QPoint m_markerTo;
+    MoveWatch m_moves;
+    Stopped m_helper;
+    QProcess m_press;
+    QProcess m_tool;
+};
+
+// Answers each box of the program's that comes up while it lives, as the
+// user would, and notes it ("title: text"): a message with its one button,
+// a question with Yes (the user meant the command); any other modal window
+// but a progress box is noted by its class and closed.
+class BoxAnswerer
+{
+public:
+    BoxAnswerer()
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            QWidget *modal = QApplication::activeModalWidget();
+            // The work's own box ends with the work.
+            if (!modal || modal == m_last || qobject_cast<CProgressDialog *>(modal))
+                return;
+            m_last = modal;
+            if (auto *box = qobject_cast<CInfoDlgWin *>(modal)) {
+                seen << box->windowTitle() + QStringLiteral(": ")
+                        + box->m_pInfoDlg->m_pTextLabel->text();
+                if (onBox)
+                    onBox(box);
+                box->m_pInfoDlg->m_pOkButton->click();
+                return;
+            }
+            seen << QString::fromLatin1(modal->metaObject()->className());
+            modal->close();
+        });
+        m_timer.start(10);
+    }
+    QStringList seen;
+    // Runs before a box is answered.
+    std::function<void(CInfoDlgWin *)> onBox;
+
+private:
+    QTimer m_timer;
+    QPointer<QWidget> m_last;
+};
+
+AweasomePushButton *refreshButton(CVirerezuz *ws)
+{
+    return ws->ribbon()->m_pRefreshDbButton.get();
+}
+
+QStringList titlesOf(const CDataFile &db)
+{
+    QStringList titles;
+    for (int p = 0; p < db.doc.lines.size(); ++p)
+        titles << ItemFixture::title(db, p);
+    return titles;
+}
+
+const QString refusal = QStringLiteral(
+    "Error: The items cannot be changed while the formulas of this database are being computed. "
+    "Please try again once they are done.");
+
 CProgressDialog *shownBox(const QString &label)
 {
     for (QWidget *widget : QApplication::topLevelWidgets()) {
@@ -159,10 +313,23 @@ private slots:
 
     void inputDuringAPassActsAfterIt_data();
     void inputDuringAPassActsAfterIt();
-    void longRefreshShowsThatItWorks();
+    void changesGivenDuringAPassChangeNothing_data();
+    void changesGivenDuringAPassChangeNothing();
+    void aCommandThatAsksActsOnWhatTheUserConfirmsAfterThePass();
+    void heldInputWaitsForTheFormulasMessage_data();
+    void heldInputWaitsForTheFormulasMessage();
+    void heldShortcutActsAsItsKeyWouldThen_data();
+    void heldShortcutActsAsItsKeyWouldThen();
+    void longPassShowsThatItWorks_data();
+    void longPassShowsThatItWorks();
     void titleChangesWithTheRecords();
 
 private:
+    // A collection of items opened in a shown window, on the page with
+    // Refresh DB, framed by the window manager, whose first item's formula
+    // runs 3 s (the others at once) and no limit cuts.
+    bool openForPasses(ShellWorkspace &shell, int items);
+
     std::unique_ptr<TestSupport::KnHome> m_home;
     // The window manager this test started, if it did.
     QProcess m_windowManager;
@@ -190,6 +357,29 @@ void TstPassWindow::initTestCase()
         QTRY_VERIFY_WITH_TIMEOUT(runTool(QStringLiteral("wmctrl"), { QStringLiteral("-m") }) == 0,
                                  TestSupport::eventWait(20000));
     }
+}
+
+bool TstPassWindow::openForPasses(ShellWorkspace &shell, int items)
+{
+    ++m_run;
+    const QString file = ShellWorkspace::writeCollection(
+        m_home->filePath(QStringLiteral("pass%1/Items.skn").arg(m_run)), items);
+    if (file.isEmpty() || !shell.build() || !shell.open(file)
+        || !QTest::qWaitFor([] { return !QApplication::activeModalWidget(); }))
+        return false;
+    CDataFile *db = shell.db;
+    // Runs long enough for the test to act inside one; no limit cuts them.
+    db->formulaTimeoutMs = 120000;
+    db->formulaPassBudgetMs = 240000;
+    setFormulas(db, spinningFormula(1500));
+    shell.ws->showMainMenuTopBarTab_some();
+    AweasomePushButton *refresh = refreshButton(shell.ws);
+    // The window manager has framed the window: the places on the screen
+    // are known.
+    return refresh && refresh->isVisible()
+        && QTest::qWaitFor([&] { return shell.window->windowHandle()->frameMargins().top() > 0; },
+                           TestSupport::eventWait(5000))
+        && TestSupport::waitPastTimersDueWithin(200);
 }
 
 void TstPassWindow::cleanupTestCase()
@@ -222,44 +412,13 @@ void TstPassWindow::inputDuringAPassActsAfterIt()
     limits.wallMs = 120000;
     KN_RUN_CASE_IN_CHILD(limits);
     QFETCH(bool, close);
-    ++m_run;
-    const QString file = ShellWorkspace::writeCollection(
-        m_home->filePath(QStringLiteral("input%1/Items.skn").arg(m_run)), 2);
-    QVERIFY(!file.isEmpty());
     ShellWorkspace shell;
-    QVERIFY(shell.build());
-    QVERIFY(shell.open(file));
-    QTRY_VERIFY(!QApplication::activeModalWidget());
+    QVERIFY(openForPasses(shell, 2));
     KN *window = shell.window.get();
     CVirerezuz *ws = shell.ws;
-    CDataFile *db = shell.db;
-    // Runs long enough for the test to act inside one; no limit cuts them.
-    db->formulaTimeoutMs = 120000;
-    db->formulaPassBudgetMs = 240000;
-    setFormulas(db, spinningFormula(3000));
-    ws->showMainMenuTopBarTab_some();
-    AweasomePushButton *refresh = ws->ribbon()->m_pRefreshDbButton.get();
-    QVERIFY(refresh && refresh->isVisible());
-    // The window manager has framed the window: the places on the screen
-    // are known.
-    QTRY_VERIFY(window->windowHandle()->frameMargins().top() > 0);
-    QVERIFY(TestSupport::waitPastTimersDueWithin(200));
-
-    // A window the window manager moves after it carried the input: when
-    // its move reaches the program, so has the input before it.
-    QWidget marker;
-    const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    marker.setGeometry(screen.right() - 200, screen.bottom() - 150, 40, 40);
-    marker.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&marker));
-    QTRY_VERIFY(marker.windowHandle()->frameMargins().top() > 0);
-    MoveWatch moves;
-    marker.installEventFilter(&moves);
-    const QString moveMarker = QStringLiteral("wmctrl -i -r %1 -e 0,%2,%3,-1,-1")
-                                   .arg(windowId(&marker))
-                                   .arg(screen.right() - 400)
-                                   .arg(screen.bottom() - 150);
-    const QString input = close ? QStringLiteral("wmctrl -i -c %1").arg(windowId(window))
+    InputDuringAPass input(shell.db);
+    QVERIFY(input.prepare());
+    const QString given = close ? QStringLiteral("wmctrl -i -c %1").arg(windowId(window))
                                 : clickAt(centreOf(ws->m_pHomeButton));
 
     bool asked = false;
@@ -273,52 +432,28 @@ void TstPassWindow::inputDuringAPassActsAfterIt()
             [](QWidget *modal) { return qobject_cast<CInfoDlgWin *>(modal) != nullptr; });
     }
 
-    Stopped helper;
-    QProcess press;
-    QProcess tool;
-    bool pressed = false;
-    bool acted = false;
-    bool marked = false;
-    bool waitingAtMark = false;
-    int pageAtMark = -1;
-    bool shownAtMark = false;
     bool waitCursorSeen = false;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
         if (QApplication::overrideCursor()
             && QApplication::overrideCursor()->shape() == Qt::WaitCursor)
             waitCursorSeen = true;
-        if (pressed && !acted && ScriptHost::windowWaits() && db->scriptHost()->helperPid() > 0) {
-            acted = true;
-            helper.stop(db->scriptHost()->helperPid());
-            moves.moved = false;
-            tool.start(QStringLiteral("sh"),
-                       { QStringLiteral("-c"), input + QStringLiteral(" && ") + moveMarker });
-        } else if (acted && !marked && moves.moved) {
-            marked = true;
-            waitingAtMark = ScriptHost::windowWaits();
-            pageAtMark = ws->lastShownTab();
-            shownAtMark = window->isVisible();
-            helper.resume();
-        }
     });
     watch.start(5);
-    press.start(QStringLiteral("sh"), { QStringLiteral("-c"), clickAt(centreOf(refresh)) });
-    pressed = true;
-
-    QTRY_VERIFY_WITH_TIMEOUT(marked, TestSupport::eventWait(30000));
+    int pageAtMark = -1;
+    bool shownAtMark = false;
+    QVERIFY(input.give(clickAt(centreOf(refreshButton(ws))), given, [&] {
+        pageAtMark = ws->lastShownTab();
+        shownAtMark = window->isVisible();
+    }));
     QTRY_VERIFY_WITH_TIMEOUT(waitCursorSeen && !QApplication::overrideCursor(),
                              TestSupport::eventWait(60000));
     QVERIFY(TestSupport::waitPastTimersDueWithin(100));
     watch.stop();
-    for (QProcess *process : { &press, &tool }) {
-        QVERIFY(process->state() == QProcess::NotRunning
-                || process->waitForFinished(TestSupport::eventWait(10000)));
-        QCOMPARE(process->exitCode(), 0);
-    }
+    QVERIFY(input.toolsDone());
 
     // The input reached the program during the pass, and waited.
-    QVERIFY(waitingAtMark);
+    QVERIFY(input.waitingAtMark);
     QCOMPARE(pageAtMark, 3);
     QVERIFY(shownAtMark);
     if (close) {
@@ -331,16 +466,259 @@ void TstPassWindow::inputDuringAPassActsAfterIt()
     QVERIFY(ModalTest::missingButtons().isEmpty());
 }
 
-// Refresh DB pressed on a collection whose formulas take a while: the wait
-// cursor for the whole pass, and past its first half second the open's box
-// beside the window, painted with the items done as they come, blocking
-// nothing; after the refresh, neither.
-void TstPassWindow::longRefreshShowsThatItWorks()
+void TstPassWindow::changesGivenDuringAPassChangeNothing_data()
 {
+    QTest::addColumn<QString>("given");
+    QTest::addColumn<int>("refreshes");
+    QTest::addColumn<int>("pageAfter");
+
+    // "@home", "@refresh" and "@calculate" stand for a click on the Home
+    // button, on Refresh DB and on the field calculator's button.
+    QTest::newRow("Delete, then a click on Home")
+        << QStringLiteral("xdotool key Delete sleep 0.3 && @home") << 1 << 1;
+    QTest::newRow("Delete twice") << QStringLiteral("xdotool key Delete sleep 0.3 key Delete") << 1
+                                  << 3;
+    QTest::newRow("Add item") << QStringLiteral("xdotool key ctrl+n") << 1 << 3;
+    QTest::newRow("Refresh DB twice more") << QStringLiteral("@refresh && @refresh") << 1 << 3;
+    QTest::newRow("the field calculator") << QStringLiteral("@calculate") << 1 << 3;
+}
+
+// A row chosen, Refresh DB pressed, and during its pass a command given that
+// would change the records or run another pass. The refresh selects the
+// first row; the command, carried out after the pass on that window, would
+// act on an item the user never chose. It changes nothing, the user is told
+// once, and what came after it in the input (a click on Home) still acts.
+void TstPassWindow::changesGivenDuringAPassChangeNothing()
+{
+    QFETCH(QString, given);
+    QFETCH(int, refreshes);
+    QFETCH(int, pageAfter);
+    ShellWorkspace shell;
+    QVERIFY(openForPasses(shell, 3));
+    CVirerezuz *ws = shell.ws;
+    CDataFile *db = shell.db;
+    CDataGrid *grid = shell.grid();
+    const QStringList titles = titlesOf(*db);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                      grid->visualRect(grid->model()->index(1, 1)).center());
+    QCOMPARE(grid->currentIndex().row(), 1);
+    DatabaseCommands::Hooks &hooks = ws->databaseCommands()->hooks();
+    int refreshed = 0;
+    const std::function<bool()> selectFirst = hooks.selectFirstItem;
+    hooks.selectFirstItem = [&] {
+        ++refreshed;
+        return selectFirst && selectFirst();
+    };
+    InputDuringAPass input(db);
+    QVERIFY(input.prepare());
+    given.replace(QStringLiteral("@home"), clickAt(centreOf(ws->m_pHomeButton)));
+    given.replace(QStringLiteral("@refresh"), clickAt(centreOf(refreshButton(ws))));
+    given.replace(QStringLiteral("@calculate"),
+                  clickAt(centreOf(ws->ribbon()->m_pCalculateButton.get())));
+    BoxAnswerer boxes;
+    QVERIFY(input.give(clickAt(centreOf(refreshButton(ws))), given));
+    QVERIFY(input.waitingAtMark);
+    QTRY_VERIFY_WITH_TIMEOUT(!ScriptHost::windowWaits() && !QApplication::overrideCursor()
+                                 && HeldInput::kept() == 0,
+                             TestSupport::eventWait(60000));
+    QVERIFY(TestSupport::waitPastTimersDueWithin(300));
+    QVERIFY(input.toolsDone());
+
+    QCOMPARE(titlesOf(*db), titles);
+    QCOMPARE(grid->rowCount(), titles.size());
+    QCOMPARE(boxes.seen, QStringList { refusal });
+    QCOMPARE(refreshed, refreshes);
+    QCOMPARE(ws->lastShownTab(), pageAfter);
+}
+
+// Replace pressed during a refresh's pass: it asks first, after the pass,
+// and the user says yes to what the window shows then; the replace and the
+// refresh after it change the records.
+void TstPassWindow::aCommandThatAsksActsOnWhatTheUserConfirmsAfterThePass()
+{
+    ShellWorkspace shell;
+    QVERIFY(openForPasses(shell, 2));
+    CVirerezuz *ws = shell.ws;
+    CDataFile *db = shell.db;
+    DatabaseCommands::Hooks &hooks = ws->databaseCommands()->hooks();
+    int refreshed = 0;
+    const std::function<bool()> selectFirst = hooks.selectFirstItem;
+    hooks.selectFirstItem = [&] {
+        ++refreshed;
+        return selectFirst && selectFirst();
+    };
+    // The replace dialog's own check at its OK.
+    int replaced = 0;
+    hooks.runFieldReplace = [&] {
+        if (db->recordsMayChange())
+            ++replaced;
+        return replaced > 0;
+    };
+    InputDuringAPass input(db);
+    QVERIFY(input.prepare());
+    BoxAnswerer boxes;
+    QVERIFY(input.give(clickAt(centreOf(refreshButton(ws))),
+                       clickAt(centreOf(ws->ribbon()->m_pReplaceButton.get()))));
+    QVERIFY(input.waitingAtMark);
+    QTRY_VERIFY_WITH_TIMEOUT(!ScriptHost::windowWaits() && !QApplication::overrideCursor()
+                                 && HeldInput::kept() == 0,
+                             TestSupport::eventWait(60000));
+    QVERIFY(TestSupport::waitPastTimersDueWithin(300));
+    QVERIFY(input.toolsDone());
+
+    QCOMPARE(boxes.seen,
+             QStringList { QStringLiteral("Warning: ") + DatabaseCommands::replaceWarning() });
+    QCOMPARE(replaced, 1);
+    QCOMPARE(refreshed, 2);
+}
+
+void TstPassWindow::heldInputWaitsForTheFormulasMessage_data()
+{
+    QTest::addColumn<bool>("shortcut");
+    QTest::newRow("a click on Home") << false;
+    QTest::newRow("a shortcut") << true;
+}
+
+// A delete whose recalculation ends with a message of the pass (its results
+// did not fit); during the pass the pointer clicks Home, or a key of a
+// shortcut is pressed. The input is handed back while the message is up:
+// it waits for the message, as the window under it does, and acts after it.
+void TstPassWindow::heldInputWaitsForTheFormulasMessage()
+{
+    QFETCH(bool, shortcut);
+    ShellWorkspace shell;
+    QVERIFY(openForPasses(shell, 3));
+    KN *window = shell.window.get();
+    CVirerezuz *ws = shell.ws;
+    CDataFile *db = shell.db;
+    CDataGrid *grid = shell.grid();
+    // No result text fits: the pass says so when it ends.
+    db->formulaPassResultChars = 0;
+    setFormulas(db, spinningFormula(1500) + QStringLiteral("; 'no number'"));
+    QAction probe(QStringLiteral("Probe"));
+    probe.setShortcut(QKeySequence(QStringLiteral("F9")));
+    window->addAction(&probe);
+    int triggered = 0;
+    QObject::connect(&probe, &QAction::triggered, [&] { ++triggered; });
+    InputDuringAPass input(db);
+    QVERIFY(input.prepare());
+
+    BoxAnswerer boxes;
+    int pageAtMessage = -1;
+    int triggeredAtMessage = -1;
+    boxes.onBox = [&](CInfoDlgWin *box) {
+        if (box->windowTitle() != QLatin1String("Formula"))
+            return;
+        // What the window shows under the message, its events served.
+        QTest::qWait(300);
+        pageAtMessage = ws->lastShownTab();
+        triggeredAtMessage = triggered;
+    };
+    const QRect row = grid->visualRect(grid->model()->index(0, 1));
+    const QString start = clickAt(grid->viewport()->mapToGlobal(row.center()))
+        + QStringLiteral(" && xdotool key Delete");
+    const QString given
+        = shortcut ? QStringLiteral("xdotool key F9") : clickAt(centreOf(ws->m_pHomeButton));
+    QVERIFY(input.give(start, given));
+    QVERIFY(input.waitingAtMark);
+    QTRY_VERIFY_WITH_TIMEOUT(!ScriptHost::windowWaits() && !QApplication::activeModalWidget()
+                                 && HeldInput::kept() == 0,
+                             TestSupport::eventWait(60000));
+    QVERIFY(TestSupport::waitPastTimersDueWithin(300));
+    QVERIFY(input.toolsDone());
+
+    QCOMPARE(grid->rowCount(), 2);
+    QCOMPARE(boxes.seen.size(), 2);
+    QVERIFY2(boxes.seen.at(1).startsWith(QLatin1String("Formula: ")), qPrintable(boxes.seen.at(1)));
+    if (shortcut) {
+        QCOMPARE(triggeredAtMessage, 0);
+        QCOMPARE(triggered, 1);
+    } else {
+        QCOMPARE(pageAtMessage, 3);
+        QCOMPARE(ws->lastShownTab(), 1);
+    }
+}
+
+void TstPassWindow::heldShortcutActsAsItsKeyWouldThen_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<int>("triggered");
+    QTest::newRow("its action left as it was") << QString() << 1;
+    QTest::newRow("its action disabled meanwhile") << QStringLiteral("disable") << 0;
+    QTest::newRow("its action hidden meanwhile") << QStringLiteral("hide") << 0;
+}
+
+// A key of a shortcut pressed during a refresh's pass; after the pass, while
+// the refresh goes on, its action is disabled or hidden. Handed back after
+// the refresh, it does what the key would do then: nothing for such an
+// action.
+void TstPassWindow::heldShortcutActsAsItsKeyWouldThen()
+{
+    QFETCH(QString, change);
+    QFETCH(int, triggered);
+    ShellWorkspace shell;
+    QVERIFY(openForPasses(shell, 2));
+    KN *window = shell.window.get();
+    QAction probe(QStringLiteral("Probe"));
+    probe.setShortcut(QKeySequence(QStringLiteral("F9")));
+    window->addAction(&probe);
+    int times = 0;
+    QObject::connect(&probe, &QAction::triggered, [&] { ++times; });
+    // The key is matched to the shortcut when the pass ends; the refresh
+    // goes on after it (it selects the first item), and the action changes
+    // then, before the shortcut is handed back.
+    DatabaseCommands::Hooks &hooks = shell.ws->databaseCommands()->hooks();
+    const std::function<bool()> selectFirst = hooks.selectFirstItem;
+    hooks.selectFirstItem = [&] {
+        if (change == QLatin1String("disable"))
+            probe.setEnabled(false);
+        else if (change == QLatin1String("hide"))
+            probe.setVisible(false);
+        return selectFirst && selectFirst();
+    };
+    InputDuringAPass input(shell.db);
+    QVERIFY(input.prepare());
+    QVERIFY(
+        input.give(clickAt(centreOf(refreshButton(shell.ws))), QStringLiteral("xdotool key F9")));
+    QVERIFY(input.waitingAtMark);
+    QTRY_VERIFY_WITH_TIMEOUT(!ScriptHost::windowWaits() && !QApplication::overrideCursor()
+                                 && HeldInput::kept() == 0,
+                             TestSupport::eventWait(60000));
+    QVERIFY(TestSupport::waitPastTimersDueWithin(300));
+    QVERIFY(input.toolsDone());
+    QCOMPARE(times, triggered);
+}
+
+void TstPassWindow::longPassShowsThatItWorks_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("label");
+    // The command's own dialog stays up during its pass.
+    QTest::addColumn<bool>("ownDialog");
+    QTest::newRow("Refresh DB") << QStringLiteral("refresh")
+                                << QStringLiteral("Refreshing database...") << false;
+    QTest::newRow("a delete") << QStringLiteral("delete")
+                              << QStringLiteral("Recalculating formulas...") << false;
+    QTest::newRow("the field calculator")
+        << QStringLiteral("calculate") << QStringLiteral("Recalculating...") << true;
+}
+
+// A command whose pass of formulas takes a while (Refresh DB, the
+// recalculation after a delete of the first item, the field calculator):
+// the wait cursor for the whole pass, and past its first half second the
+// open's box beside the window, painted with the items done as they come,
+// blocking nothing; after the command, neither.
+void TstPassWindow::longPassShowsThatItWorks()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, label);
+    QFETCH(bool, ownDialog);
     ++m_run;
     const int items = 20;
+    const bool deleting = command == QLatin1String("delete");
     const QString file = ShellWorkspace::writeCollection(
-        m_home->filePath(QStringLiteral("long%1/Items.skn").arg(m_run)), items);
+        m_home->filePath(QStringLiteral("long%1/Items.skn").arg(m_run)),
+        deleting ? items + 1 : items);
     QVERIFY(!file.isEmpty());
     ShellWorkspace shell;
     QVERIFY(shell.build());
@@ -350,17 +728,22 @@ void TstPassWindow::longRefreshShowsThatItWorks()
     db->formulaTimeoutMs = 60000;
     db->formulaPassBudgetMs = 240000;
     setFormulas(db, spinningFormula(150));
-    shell.ws->showMainMenuTopBarTab_some();
-    AweasomePushButton *refresh = shell.ws->ribbon()->m_pRefreshDbButton.get();
-    QVERIFY(refresh && refresh->isVisible());
+    db->doc.props.insert(
+        QStringLiteral("calcFieldScript"),
+        spinningFormula(150).replace(QLatin1String("f_num * 2"), QLatin1String("f_num + 1")));
+    CVirerezuz *ws = shell.ws;
+    ws->showMainMenuTopBarTab_some();
+    AweasomePushButton *refresh = refreshButton(ws);
+    AweasomePushButton *calculate = ws->ribbon()->m_pCalculateButton.get();
+    QVERIFY(refresh && refresh->isVisible() && calculate && calculate->isVisible());
     QVERIFY(!QApplication::overrideCursor());
 
-    const QString label = QStringLiteral("Refreshing database...");
     int turnsInPass = 0;
     int turnsWithoutWaitCursor = 0;
     int turnsBlocked = 0;
     QPointer<CProgressDialog> box;
     Qt::WindowModality modality = Qt::ApplicationModal;
+    bool boxModal = false;
     PaintedValues painted;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
@@ -376,22 +759,41 @@ void TstPassWindow::longRefreshShowsThatItWorks()
         }
         if (box && QApplication::activeModalWidget())
             ++turnsBlocked;
+        if (box && QApplication::activeModalWidget() == box)
+            boxModal = true;
     });
+    BoxAnswerer boxes;
     watch.start(5);
-    QTest::mouseClick(refresh, Qt::LeftButton);
+    if (command == QLatin1String("refresh")) {
+        QTest::mouseClick(refresh, Qt::LeftButton);
+    } else if (command == QLatin1String("calculate")) {
+        QTest::mouseClick(calculate, Qt::LeftButton);
+    } else {
+        CDataGrid *grid = shell.grid();
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                          grid->visualRect(grid->model()->index(0, 1)).center());
+        QTest::keyClick(grid, Qt::Key_Delete);
+    }
     watch.stop();
 
     QVERIFY(turnsInPass > 0);
     QCOMPARE(turnsWithoutWaitCursor, 0);
     QVERIFY2(!painted.values.isEmpty(), "no box was painted during the pass");
     QCOMPARE(modality, Qt::NonModal);
-    QCOMPARE(turnsBlocked, 0);
+    QVERIFY(!boxModal);
+    if (!ownDialog)
+        QCOMPARE(turnsBlocked, 0);
     // It moved: painted with the items done, up to all of them.
     QVERIFY(std::is_sorted(painted.values.cbegin(), painted.values.cend()));
     QVERIFY2(painted.values.first() < items, qPrintable(QString::number(painted.values.first())));
     QCOMPARE(painted.values.last(), items);
     QVERIFY(!QApplication::overrideCursor());
     QVERIFY(!shownBox(label));
+    // The command did its work.
+    if (deleting)
+        QCOMPARE(db->doc.lines.size(), items);
+    if (command == QLatin1String("calculate"))
+        QCOMPARE(boxes.seen.last(), QStringLiteral("Message: Recalculation completed"));
 }
 
 // A collection opened from the database page while another is open: its
