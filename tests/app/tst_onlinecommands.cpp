@@ -239,7 +239,7 @@ private slots:
                 if (page && underPage.size() >= startup.size() && evaluated)
                     main->close();
             },
-            TestSupport::eventWait(20000));
+            TestSupport::eventWait(10000));
         QCOMPARE(code, 0);
         QCOMPARE(underPage, startup);
         QVERIFY(evaluated);
@@ -333,7 +333,7 @@ private slots:
                     break;
                 }
             },
-            TestSupport::eventWait(30000));
+            TestSupport::eventWait(10000));
         QCOMPARE(code, 0);
         QCOMPARE(overManager, QStringList());
         QVERIFY2(offer.contains(QLatin1String("Would you like to update?")), qPrintable(offer));
@@ -360,7 +360,7 @@ private slots:
                              main->close();
                          }
                      },
-                     TestSupport::eventWait(20000)),
+                     TestSupport::eventWait(10000)),
                  0);
         QCOMPARE(m_server->count("/sknupd2.php"), 1);
         QCOMPARE(m_browsed, QList<QUrl>());
@@ -407,7 +407,7 @@ private slots:
                 if (!afterRelease.isEmpty() && page && (!modal || modal == page))
                     main->close();
             },
-            TestSupport::eventWait(20000));
+            TestSupport::eventWait(10000));
         QCOMPARE(code, 0);
         QCOMPARE(beforeRelease, QStringList());
         QCOMPARE(afterRelease.size(), 1);
