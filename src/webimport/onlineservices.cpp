@@ -145,11 +145,11 @@ void OnlineServices::evaluateHeldReplies()
             m_holdTimer.start();
             return;
         }
-        const QPointer<QNetworkReply> reply = m_heldReplies.takeFirst();
-        if (!reply)
+        const HeldReply held = m_heldReplies.takeFirst();
+        if (!held.reply)
             continue;
         m_bEvaluating = true;
-        replyFinished(reply);
+        evaluateReply(held.reply, held.silent);
         m_bEvaluating = false;
     }
 }
@@ -175,7 +175,7 @@ bool OnlineServices::startUpdateCheck(bool scheduled)
         // The next request of the start-up goes out at once; the evaluation,
         // which may show a box, waits for a free window (the database page
         // may be up with a box of its own, or a command run).
-        m_heldReplies.append(reply);
+        m_heldReplies.append({ reply, m_bSilent });
         if (scheduled)
             continueSchedule();
         else
@@ -199,6 +199,11 @@ bool OnlineServices::startBannerCheck(bool scheduled)
 
 void OnlineServices::replyFinished(QNetworkReply *reply)
 {
+    evaluateReply(reply, m_bSilent);
+}
+
+void OnlineServices::evaluateReply(QNetworkReply *reply, bool silent)
+{
     if (!reply)
         return;
     reply->deleteLater();
@@ -207,16 +212,16 @@ void OnlineServices::replyFinished(QNetworkReply *reply)
     const auto [body, fault] = onlineReplyBody(reply);
     const QStringList fields = UpdateRules::replyFields(body);
     if (!fault.isEmpty()) {
-        checkFailed(QStringLiteral("update check"), fault, !m_bSilent);
+        checkFailed(QStringLiteral("update check"), fault, !silent);
     } else if (!UpdateRules::isAnswer(fields)) {
         checkFailed(QStringLiteral("update check"), QStringLiteral("the reply is no update answer"),
-                    !m_bSilent);
+                    !silent);
     } else if (m_host.settings) {
         m_lastFault.clear();
         m_host.settings->lastUpdateCheck = m_clock();
         if (UpdateRules::isNewerVersion(fields.at(0), getKNVER()))
             offerUpdate();
-        else if (!m_bSilent)
+        else if (!silent)
             m_boxes.info(onlineT("Update"), onlineT("Your software is up to date"));
     }
     if (m_host.startTmr)

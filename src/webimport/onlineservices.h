@@ -153,6 +153,10 @@ private:
     // schedule runs and a box may show; until then they are kept and asked
     // again every kHoldPollMs.
     void evaluateHeldReplies();
+    // replyFinished with the silent flag of the check that sent the request:
+    // an automatic check's reply that waited stays quiet, whatever the user
+    // asked for meanwhile.
+    void evaluateReply(QNetworkReply *reply, bool silent);
 
     Host m_host;
     Boxes m_boxes;
@@ -168,8 +172,14 @@ private:
     // announcements.
     int m_nScheduleStep = 0;
     QTimer m_downloadStartTimer;
-    // Update replies that came and wait for their evaluation.
-    QList<QPointer<QNetworkReply>> m_heldReplies;
+    // Update replies that came and wait for their evaluation, each with the
+    // silent flag of the check that sent it.
+    struct HeldReply
+    {
+        QPointer<QNetworkReply> reply;
+        bool silent = false;
+    };
+    QList<HeldReply> m_heldReplies;
     QTimer m_holdTimer;
     bool m_bEvaluating = false;
 };

@@ -267,6 +267,7 @@ private slots:
         QElapsedTimer sinceRefresh;
         QStringList overManager; // boxes that came over the backup manager
         QString offer; // the offer's text
+        int openedUnderManager = -1; // announcement pages opened meanwhile
         bool offerOverPageAlone = false;
         bool pageStayed = false;
         bool pageKeptItsPause = false;
@@ -309,6 +310,7 @@ private slots:
                     if (sinceRefresh.isValid() && sinceRefresh.elapsed() > 500
                         && qobject_cast<CBackupManagerDlgWin *>(modal)) {
                         step = OfferDue;
+                        openedUnderManager = m_browsed.size();
                         modal->close();
                     }
                     break;
@@ -336,6 +338,8 @@ private slots:
             TestSupport::eventWait(10000));
         QCOMPARE(code, 0);
         QCOMPARE(overManager, QStringList());
+        // The announcement needs no box: it opened with the manager up.
+        QCOMPARE(openedUnderManager, 1);
         QVERIFY2(offer.contains(QLatin1String("Would you like to update?")), qPrintable(offer));
         QVERIFY(offerOverPageAlone);
         QVERIFY(pageStayed);
