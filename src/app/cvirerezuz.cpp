@@ -20,6 +20,7 @@
 #include "cdatagrid.h"
 #include "clistview.h"
 #include "clistwidget.h"
+#include "copenfiledlgwin.h"
 #include "ctab.h"
 #include "dialogprompts.h"
 #include "filehelpers.h"
@@ -32,6 +33,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QAction>
+#include <QApplication>
 #include <QIcon>
 #include <QNetworkAccessManager>
 #include <QPushButton>
@@ -322,6 +324,18 @@ void CVirerezuz::startTmr()
 bool CVirerezuz::previewFastEditActive() const
 {
     return m_pItemPreview && m_pItemPreview->isFastEditActive();
+}
+
+bool CVirerezuz::isFreeForBox() const
+{
+    if (QApplication::activePopupWidget())
+        return false;
+    const QWidget *modal = QApplication::activeModalWidget();
+    // The page runs its own loop with autosave paused; a box of its own
+    // (a question, the backup manager) is modal over it.
+    if (m_bManagerRunning && m_pOpenFileDlgWin)
+        return !modal || modal == m_pOpenFileDlgWin;
+    return !modal && !m_bAutoSavePaused;
 }
 
 void CVirerezuz::stopTmr()

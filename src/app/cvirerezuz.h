@@ -162,6 +162,10 @@ public:
     QSplitter *innerSplitter() const { return m_pInnerSplitter; }
     int rowHeight() const { return m_nRowHeight; }
     bool isAutosavePaused() const { return m_bAutoSavePaused; }
+    // True when a box that work in the background brings (an update offer)
+    // may show now: no command holds the window (autosave runs), or only the
+    // database page does, and no other window is modal over it.
+    bool isFreeForBox() const;
     // True once startupReady has been emitted.
     bool hasStartedUp() const { return m_bStartupReadyEmitted; }
     // From now on the start-up tick opens the handed-over file or shows the
@@ -295,6 +299,9 @@ signals:
     // The first tick of the start-up timer ran: the document commands open
     // the last database or show the database manager.
     void startupReady();
+    // The database page is about to run: at start-up without a file handed
+    // over, and after Open or a closed database.
+    void databasePageShowing();
 
 public slots:
     void startTmr();

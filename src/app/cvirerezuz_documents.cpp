@@ -421,6 +421,7 @@ bool CVirerezuz::runDatabaseManager()
     page->repaintColicon();
     showDatabaseManagerTopBar();
     m_bManagerRunning = true;
+    emit databasePageShowing();
     m_pOpenFileDlgWin->exec();
     m_bManagerRunning = false;
 

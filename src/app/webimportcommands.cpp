@@ -22,7 +22,11 @@ namespace {
 
 // The update check and the announcements over the workspace's managers: the
 // ribbon's "Check for updates" runs the check, and the start-up schedule
-// starts once the workspace is up (at once when it already is).
+// starts once the workspace is up (at once when it already is): as the
+// database page shows, when it shows at start-up, so that the checks go out
+// while the user reads it (or quits from it); otherwise after the start-up
+// tick, which opens a file handed over first (the way to its grid needs no
+// network).
 void installOnlineServices(CVirerezuz &workspace)
 {
     QPointer<CVirerezuz> ws(&workspace);
@@ -70,6 +74,10 @@ void installOnlineServices(CVirerezuz &workspace)
     addOns->setObjectName(QStringLiteral("addOnUpdater"));
     host.refreshAddOns = [addOns] { addOns->onUpdateAddOns(false); };
 
+    // The update offer waits for a free window, and for the add-on refresh:
+    // the two share the workspace's progress box.
+    host.mayShowBox = [ws, addOns] { return ws && !addOns->isRunning() && ws->isFreeForBox(); };
+
     auto *services = new OnlineServices(host, &workspace);
     services->setObjectName(QStringLiteral("onlineServices"));
     workspace.setUpdateCommands(
@@ -78,11 +86,19 @@ void installOnlineServices(CVirerezuz &workspace)
             services->checkForUpdates();
         },
         [addOns](bool forced) { addOns->onUpdateAddOns(forced); });
-    if (workspace.hasStartedUp())
+    if (workspace.hasStartedUp()) {
         services->runStartupSchedule();
-    else
-        QObject::connect(&workspace, &CVirerezuz::startupReady, services,
-                         &OnlineServices::runStartupSchedule, Qt::UniqueConnection);
+        return;
+    }
+    auto scheduled = std::make_shared<bool>(false);
+    const auto runOnce = [services, scheduled] {
+        if (*scheduled)
+            return;
+        *scheduled = true;
+        services->runStartupSchedule();
+    };
+    QObject::connect(&workspace, &CVirerezuz::databasePageShowing, services, runOnce);
+    QObject::connect(&workspace, &CVirerezuz::startupReady, services, runOnce);
 }
 
 } // namespace

@@ -61,6 +61,9 @@ OnlineServices::OnlineServices(const Host &host, QObject *parent)
         CInfoDlgWin::showInfoMessageBox(title, text, m_host.settings, m_host.window);
     };
     m_downloadStartTimer.setSingleShot(true);
+    m_holdTimer.setSingleShot(true);
+    m_holdTimer.setInterval(kHoldPollMs);
+    connect(&m_holdTimer, &QTimer::timeout, this, &OnlineServices::evaluateHeldReplies);
 }
 
 OnlineServices::~OnlineServices() = default;
@@ -129,6 +132,26 @@ void OnlineServices::continueSchedule()
     emit addOnRefreshDue();
     if (m_host.refreshAddOns)
         m_host.refreshAddOns();
+    evaluateHeldReplies();
+}
+
+void OnlineServices::evaluateHeldReplies()
+{
+    // One evaluation at a time: its box runs a loop of its own.
+    if (m_bEvaluating)
+        return;
+    while (!m_heldReplies.isEmpty()) {
+        if (m_nScheduleStep != 0 || (m_host.mayShowBox && !m_host.mayShowBox())) {
+            m_holdTimer.start();
+            return;
+        }
+        const HeldReply held = m_heldReplies.takeFirst();
+        if (!held.reply)
+            continue;
+        m_bEvaluating = true;
+        evaluateReply(held.reply, held.silent);
+        m_bEvaluating = false;
+    }
 }
 
 void OnlineServices::checkForUpdates()
@@ -149,11 +172,14 @@ bool OnlineServices::startUpdateCheck(bool scheduled)
     if (!reply)
         return false;
     connect(reply, &QNetworkReply::finished, this, [this, reply, scheduled] {
-        // The next request of the start-up goes out first: the evaluation
-        // may hold a box open.
+        // The next request of the start-up goes out at once; the evaluation,
+        // which may show a box, waits for a free window (the database page
+        // may be up with a box of its own, or a command run).
+        m_heldReplies.append({ reply, m_bSilent });
         if (scheduled)
             continueSchedule();
-        replyFinished(reply);
+        else
+            evaluateHeldReplies();
     });
     return true;
 }
@@ -173,6 +199,11 @@ bool OnlineServices::startBannerCheck(bool scheduled)
 
 void OnlineServices::replyFinished(QNetworkReply *reply)
 {
+    evaluateReply(reply, m_bSilent);
+}
+
+void OnlineServices::evaluateReply(QNetworkReply *reply, bool silent)
+{
     if (!reply)
         return;
     reply->deleteLater();
@@ -181,16 +212,16 @@ void OnlineServices::replyFinished(QNetworkReply *reply)
     const auto [body, fault] = onlineReplyBody(reply);
     const QStringList fields = UpdateRules::replyFields(body);
     if (!fault.isEmpty()) {
-        checkFailed(QStringLiteral("update check"), fault, !m_bSilent);
+        checkFailed(QStringLiteral("update check"), fault, !silent);
     } else if (!UpdateRules::isAnswer(fields)) {
         checkFailed(QStringLiteral("update check"), QStringLiteral("the reply is no update answer"),
-                    !m_bSilent);
+                    !silent);
     } else if (m_host.settings) {
         m_lastFault.clear();
         m_host.settings->lastUpdateCheck = m_clock();
         if (UpdateRules::isNewerVersion(fields.at(0), getKNVER()))
             offerUpdate();
-        else if (!m_bSilent)
+        else if (!silent)
             m_boxes.info(onlineT("Update"), onlineT("Your software is up to date"));
     }
     if (m_host.startTmr)

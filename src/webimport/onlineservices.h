@@ -48,6 +48,10 @@ public:
         std::function<void()> closeMainWindow;
         // The add-on refresh that follows the announcements at start-up.
         std::function<void()> refreshAddOns;
+        // True when a box may show now: no other box or command holds the
+        // window. An update reply, whose evaluation may show a box, waits
+        // until it is. Unset: at once.
+        std::function<bool()> mayShowBox;
     };
 
     // The boxes shown; the program's message boxes unless replaced.
@@ -64,6 +68,8 @@ public:
     static constexpr int kCheckTimeoutMs = 60000;
     // The longest the whole update image may take; Cancel ends it sooner.
     static constexpr int kImageWaitMs = 60 * 60 * 1000;
+    // How often a held update reply asks whether its box may show.
+    static constexpr int kHoldPollMs = 100;
     // The most announcement pages one check opens; the others open at a
     // later check.
     static constexpr int kMaxPagesPerCheck = 3;
@@ -98,7 +104,9 @@ public:
 public slots:
     // The start-up order: the update check when due (silent), then the
     // announcements, then the add-on refresh; each starts once the request
-    // before it has been answered or failed.
+    // before it has been answered or failed. The update reply of the
+    // schedule is evaluated once the schedule has run (the add-on refresh
+    // may show a box of its own) and the window is free for its box.
     void runStartupSchedule();
     // Sends the update request; replyFinished evaluates it.
     void checkForUpdates();
@@ -141,6 +149,14 @@ private:
     void boundMarks(const QStringList &listed);
     // The scheduled step after the update check and after the announcements.
     void continueSchedule();
+    // Evaluates the update replies that came, in order, as soon as no
+    // schedule runs and a box may show; until then they are kept and asked
+    // again every kHoldPollMs.
+    void evaluateHeldReplies();
+    // replyFinished with the silent flag of the check that sent the request:
+    // an automatic check's reply that waited stays quiet, whatever the user
+    // asked for meanwhile.
+    void evaluateReply(QNetworkReply *reply, bool silent);
 
     Host m_host;
     Boxes m_boxes;
@@ -156,4 +172,14 @@ private:
     // announcements.
     int m_nScheduleStep = 0;
     QTimer m_downloadStartTimer;
+    // Update replies that came and wait for their evaluation, each with the
+    // silent flag of the check that sent it.
+    struct HeldReply
+    {
+        QPointer<QNetworkReply> reply;
+        bool silent = false;
+    };
+    QList<HeldReply> m_heldReplies;
+    QTimer m_holdTimer;
+    bool m_bEvaluating = false;
 };

@@ -1,8 +1,10 @@
+#include "../widgets/modalhelpers.h"
 #include "aweasomeaction.h"
 #include "aweasomedoublebuttonvertical_popupmenu.h"
 #include "aweasomemenuactionwidget.h"
 #include "aweasomepopupmenucolumnar.h"
 #include "aweasomepushbutton.h"
+#include "cbackupmanagerdlgwin.h"
 #include "cinfodlgwin.h"
 #include "cprogressdialog.h"
 #include "ctab.h"
@@ -10,10 +12,12 @@
 #include "onlineservices.h"
 #include "sanitizerslowdown.h"
 #include "shellworkspace.h"
-#include "../widgets/modalhelpers.h"
+#include "startup.h"
 
 #include <QDesktopServices>
+#include <QElapsedTimer>
 #include <QLabel>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -26,6 +30,8 @@ class TstOnlineCommands : public QObject
     std::unique_ptr<TestSupport::KnHome> m_home;
     std::unique_ptr<HttpTestServer> m_server;
 
+    QList<QUrl> m_browsed;
+
     QStringList requestPaths() const
     {
         QStringList paths;
@@ -33,6 +39,59 @@ class TstOnlineCommands : public QObject
             paths.append(QString::fromLatin1(request.path));
         return paths;
     }
+
+    // The settings of a user who ran the program before: a daily update
+    // check, the last one a year ago (one is due).
+    static bool writeReturningUser()
+    {
+        CAppSettings settings;
+        settings.loadSettings();
+        settings.firstRun = false;
+        settings.updateCheckInterval = 1;
+        settings.lastUpdateCheck = QDateTime::currentDateTime().addYears(-1);
+        return settings.saveSettings();
+    }
+
+    // The database page of the window while it shows.
+    static COpenFileDlgWin *shownPage(KN *window)
+    {
+        auto *page = window ? window->findChild<COpenFileDlgWin *>() : nullptr;
+        return page && page->isVisible() ? page : nullptr;
+    }
+
+    // Starts the program as main() does, without a file (the database page
+    // shows) and with the shell installed into its window, main from then
+    // on. step runs every 10 ms with the window until it closes it; after
+    // deadlineMs the boxes and the window are closed (and the test fails on
+    // what it saw).
+    static int startWithoutFile(QPointer<KN> &main, const std::function<void(KN *)> &step,
+                                int deadlineMs)
+    {
+        QTimer tick;
+        tick.setInterval(10);
+        QObject::connect(&tick, &QTimer::timeout, [&main, &step] {
+            if (main)
+                step(main);
+        });
+        tick.start();
+        QObject frame;
+        QTimer::singleShot(deadlineMs, &frame, [&main] {
+            if (QWidget *modal = QApplication::activeModalWidget())
+                modal->close();
+            if (main)
+                main->close();
+        });
+        Startup::Options options;
+        options.shown = [&main](KN *window) {
+            ShellInstall::install(window);
+            main = window;
+        };
+        return Startup::run(options);
+    }
+
+public slots:
+    // The browser of these tests: it notes the address and opens nothing.
+    void openUrl(const QUrl &url) { m_browsed << url; }
 
 private slots:
     void initTestCase()
@@ -46,14 +105,24 @@ private slots:
         }
         m_server = std::make_unique<HttpTestServer>();
         QVERIFY(m_server->start());
+        qputenv("KN_UPDATE_SERVER_URL", m_server->origin().toUtf8());
+        QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "openUrl");
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "openUrl");
+    }
+    // Each case starts from these replies.
+    void init()
+    {
         m_server->setBody("/sknupd2.php", "60104;x");
         // The parser index names no version, as the missing local parser
         // has none: only a forced refresh downloads it.
         m_server->setBody("/skn/desk-parsers/2/index.php", "x[,][,][,]parser.prs");
-        qputenv("KN_UPDATE_SERVER_URL", m_server->origin().toUtf8());
+        m_server->clearRequests();
+        m_browsed.clear();
     }
     void cleanupTestCase()
     {
+        QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
         m_server.reset();
         m_home.reset();
     }
@@ -82,8 +151,7 @@ private slots:
         // The update request, then the announcement request, then the
         // add-on refresh, which finds nothing to download.
         const QStringList startup = { "/sknupd2.php", "/sknupd2.php",
-                                      "/skn/desk-parsers/2/index.php",
-                                      "/skn/layouts2/index.php" };
+                                      "/skn/desk-parsers/2/index.php", "/skn/layouts2/index.php" };
         QTRY_COMPARE(requestPaths(), startup);
         QTest::qWait(200);
         QCOMPARE(requestPaths(), startup);
@@ -92,8 +160,7 @@ private slots:
                 QCOMPARE(request.headers.value("user-agent"), QByteArray("Check for updates"));
         }
         QVERIFY(services->isSilent());
-        QVERIFY(shell.ws->settings()->lastUpdateCheck
-                > QDateTime::currentDateTime().addSecs(-600));
+        QVERIFY(shell.ws->settings()->lastUpdateCheck > QDateTime::currentDateTime().addSecs(-600));
 
         const QString path = ShellWorkspace::writeCollection(
             m_home->filePath(QStringLiteral("Docs/Online.skn")), 3);
@@ -129,16 +196,231 @@ private slots:
         AweasomePushButton *scripts = shell.ws->ribbon()->m_pUpdateScriptsButton;
         QVERIFY(scripts->isVisible() && scripts->isEnabled());
         QTest::mouseClick(scripts, Qt::LeftButton, Qt::NoModifier, scripts->rect().center());
-        QTRY_COMPARE(requestPaths(), (QStringList { "/skn/desk-parsers/2/index.php",
-                                                    "/skn/desk-parsers/2/parser.prs",
-                                                    "/skn/layouts2/index.php" }));
+        QTRY_COMPARE(requestPaths(),
+                     (QStringList { "/skn/desk-parsers/2/index.php",
+                                    "/skn/desk-parsers/2/parser.prs", "/skn/layouts2/index.php" }));
         QTRY_VERIFY(failure.contains(QLatin1String("The add-ons could not be updated.")));
         QTRY_VERIFY(!shell.ws->progressDialog()->isVisible());
     }
 
-    // An update reply that comes while another command holds autosave paused
-    // leaves it paused: only the command that paused it resumes it.
-    void updateReplyKeepsAnotherCommandsPause()
+    // Started without a file, the program shows the database page, where the
+    // user may stay for long or quit: the update check (due), the
+    // announcements and the add-on refresh go out while it is up, in that
+    // order, and the update reply is evaluated there (the version is
+    // current: silently).
+    void startupChecksGoOutWhileTheDatabasePageIsUp()
+    {
+        QVERIFY(writeReturningUser());
+        m_server->setBody("/skn/desk-parsers/2/index.php", "<html></html>\r\n");
+        const QDateTime started = QDateTime::currentDateTime();
+        QPointer<KN> window;
+        QStringList underPage; // the requests that came while the page was up
+        QObject frame;
+        connect(m_server.get(), &HttpTestServer::requestReceived, &frame,
+                [&](const QByteArray &path) {
+                    if (shownPage(window))
+                        underPage << QString::fromLatin1(path);
+                });
+        const QStringList startup
+            = { "/sknupd2.php", "/sknupd2.php", "/skn/desk-parsers/2/index.php" };
+        QStringList boxes;
+        bool evaluated = false;
+        const int code = startWithoutFile(
+            window,
+            [&](KN *main) {
+                COpenFileDlgWin *page = shownPage(main);
+                QWidget *modal = QApplication::activeModalWidget();
+                if (modal && modal != page) {
+                    boxes << QString::fromLatin1(modal->metaObject()->className());
+                    modal->close();
+                    return;
+                }
+                evaluated = main->workspace()->settings()->lastUpdateCheck >= started;
+                if (page && underPage.size() >= startup.size() && evaluated)
+                    main->close();
+            },
+            TestSupport::eventWait(10000));
+        QCOMPARE(code, 0);
+        QCOMPARE(underPage, startup);
+        QVERIFY(evaluated);
+        QCOMPARE(boxes, QStringList());
+    }
+
+    // An update offer and an announcement that come while the database page
+    // is up: the announcement opens at once; the offer waits while a box of
+    // the page (the backup manager) is up, then shows over the page alone,
+    // which stays up after it. Quitting from the page keeps both: the next
+    // start neither checks again (the check was answered) nor opens the
+    // announcement again.
+    void updateOfferOverTheDatabasePage()
+    {
+        QVERIFY(writeReturningUser());
+        const QByteArray answer = "70000;x;#OPENWEB,7,http://127.0.0.1:9/news";
+        HttpTestServer::Reply held;
+        held.hold = true;
+        held.body = answer;
+        m_server->setReply("/sknupd2.php", held);
+        m_server->setBody("/skn/desk-parsers/2/index.php", "<html></html>\r\n");
+
+        enum Step { Page, ManagerOpening, ManagerUp, OfferDue, OfferAnswered };
+        Step step = Page;
+        QElapsedTimer sinceRefresh;
+        QStringList overManager; // boxes that came over the backup manager
+        QString offer; // the offer's text
+        int openedUnderManager = -1; // announcement pages opened meanwhile
+        bool offerOverPageAlone = false;
+        bool pageStayed = false;
+        bool pageKeptItsPause = false;
+        QPointer<KN> window;
+        const int code = startWithoutFile(
+            window,
+            [&](KN *main) {
+                CVirerezuz *ws = main->workspace();
+                COpenFileDlgWin *page = shownPage(main);
+                QWidget *modal = QApplication::activeModalWidget();
+                switch (step) {
+                case Page:
+                    if (page && (!modal || modal == page) && m_server->count("/sknupd2.php") > 0) {
+                        step = ManagerOpening;
+                        AweasomePushButton *button = ws->m_pDbManagerButton;
+                        // From a call of its own: the manager runs its own loop.
+                        QTimer::singleShot(0, button, [button] {
+                            QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier,
+                                              button->rect().center());
+                        });
+                    }
+                    break;
+                case ManagerOpening:
+                    if (qobject_cast<CBackupManagerDlgWin *>(modal))
+                        step = ManagerUp;
+                    break;
+                case ManagerUp:
+                    if (qobject_cast<CInfoDlgWin *>(modal)) {
+                        overManager << modal->windowTitle();
+                        modal->close();
+                        break;
+                    }
+                    // The update reply, then the announcement reply.
+                    m_server->release("/sknupd2.php");
+                    if (m_server->count("/skn/desk-parsers/2/index.php") > 0
+                        && !sinceRefresh.isValid())
+                        sinceRefresh.start();
+                    // The schedule has run; a box that did not wait would
+                    // have come by now.
+                    if (sinceRefresh.isValid() && sinceRefresh.elapsed() > 500
+                        && qobject_cast<CBackupManagerDlgWin *>(modal)) {
+                        step = OfferDue;
+                        openedUnderManager = m_browsed.size();
+                        modal->close();
+                    }
+                    break;
+                case OfferDue:
+                    if (auto *box = qobject_cast<CInfoDlgWin *>(modal)) {
+                        step = OfferAnswered;
+                        for (const QLabel *label : box->findChildren<QLabel *>())
+                            offer += label->text();
+                        bool managerShown = false;
+                        for (auto *manager : main->findChildren<CBackupManagerDlgWin *>())
+                            managerShown = managerShown || manager->isVisible();
+                        offerOverPageAlone = page && !managerShown;
+                        ModalTest::click(box, QStringLiteral("Close"));
+                    }
+                    break;
+                case OfferAnswered:
+                    if (page && (!modal || modal == page)) {
+                        pageStayed = true;
+                        pageKeptItsPause = ws->isAutosavePaused();
+                        main->close();
+                    }
+                    break;
+                }
+            },
+            TestSupport::eventWait(10000));
+        QCOMPARE(code, 0);
+        QCOMPARE(overManager, QStringList());
+        // The announcement needs no box: it opened with the manager up.
+        QCOMPARE(openedUnderManager, 1);
+        QVERIFY2(offer.contains(QLatin1String("Would you like to update?")), qPrintable(offer));
+        QVERIFY(offerOverPageAlone);
+        QVERIFY(pageStayed);
+        QVERIFY(pageKeptItsPause);
+        QCOMPARE(m_browsed, QList<QUrl> { QUrl("http://127.0.0.1:9/news") });
+
+        // The next start: only the announcements are asked for, and the
+        // announcement does not open again.
+        m_server->setBody("/sknupd2.php", answer);
+        m_server->clearRequests();
+        m_browsed.clear();
+        QStringList boxes;
+        QCOMPARE(startWithoutFile(
+                     window,
+                     [&](KN *main) {
+                         COpenFileDlgWin *page = shownPage(main);
+                         QWidget *modal = QApplication::activeModalWidget();
+                         if (modal && modal != page) {
+                             boxes << modal->windowTitle();
+                             modal->close();
+                         } else if (page && m_server->count("/skn/desk-parsers/2/index.php") > 0) {
+                             main->close();
+                         }
+                     },
+                     TestSupport::eventWait(10000)),
+                 0);
+        QCOMPARE(m_server->count("/sknupd2.php"), 1);
+        QCOMPARE(m_browsed, QList<QUrl>());
+        QCOMPARE(boxes, QStringList());
+    }
+
+    // The offer of the start-up waits for its add-on refresh, held here at
+    // its index: the two share the workspace's progress box (the update's
+    // download and the refresh's downloads).
+    void updateOfferWaitsForTheAddOnRefresh()
+    {
+        QVERIFY(writeReturningUser());
+        m_server->setBody("/sknupd2.php", "70000;x");
+        const QByteArray indexPath = "/skn/desk-parsers/2/index.php";
+        HttpTestServer::Reply index;
+        index.hold = true;
+        index.body = "<html></html>\r\n";
+        m_server->setReply(indexPath, index);
+        QElapsedTimer sinceIndex;
+        bool released = false;
+        QStringList beforeRelease;
+        QStringList afterRelease;
+        QPointer<KN> window;
+        const int code = startWithoutFile(
+            window,
+            [&](KN *main) {
+                COpenFileDlgWin *page = shownPage(main);
+                QWidget *modal = QApplication::activeModalWidget();
+                if (auto *box = qobject_cast<CInfoDlgWin *>(modal)) {
+                    (released ? afterRelease : beforeRelease) << box->windowTitle();
+                    ModalTest::click(box, QStringLiteral("Close"));
+                    return;
+                }
+                if (!released && m_server->count(indexPath) > 0) {
+                    if (!sinceIndex.isValid())
+                        sinceIndex.start();
+                    // The update reply came before the index was asked for;
+                    // an offer that did not wait would be up by now.
+                    if (sinceIndex.elapsed() > 500) {
+                        released = true;
+                        m_server->release(indexPath);
+                    }
+                }
+                if (!afterRelease.isEmpty() && page && (!modal || modal == page))
+                    main->close();
+            },
+            TestSupport::eventWait(10000));
+        QCOMPARE(code, 0);
+        QCOMPARE(beforeRelease, QStringList());
+        QCOMPARE(afterRelease.size(), 1);
+    }
+
+    // An update reply that comes while another command holds the window
+    // (autosave paused) shows its box only once that command has ended, and
+    // then leaves autosave running.
+    void updateReplyWaitsForAnotherCommand()
     {
         ShellWorkspace shell;
         QVERIFY(shell.build());
@@ -146,22 +428,24 @@ private slots:
             m_home->filePath(QStringLiteral("Docs/Paused.skn")), 3);
         QVERIFY(shell.open(path));
         QTRY_VERIFY(!shell.ws->isAutosavePaused());
-        shell.ws->stopTmr(); // a command's window is open
+        shell.ws->showMainMenuTopBarTab_tools();
+        AweasomePushButton *button = shell.ws->ribbon()->m_pCheckUpdatesButton;
+        QTRY_VERIFY(button->isVisible());
         m_server->clearRequests();
+        QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
+        shell.ws->stopTmr(); // a command's window opened before the reply came
         bool answered = false;
         ModalTest::whenModal([&](QWidget *box) {
             answered = true;
             box->close();
         });
-        shell.ws->showMainMenuTopBarTab_tools();
-        AweasomePushButton *button = shell.ws->ribbon()->m_pCheckUpdatesButton;
-        QTRY_VERIFY(button->isVisible());
-        QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
-        QTRY_VERIFY(answered);
-        QTest::qWait(100);
-        QVERIFY(shell.ws->isAutosavePaused());
+        QTRY_COMPARE(m_server->count("/sknupd2.php"), 1);
+        // Long past the reply: a box that did not wait would be up by now.
+        QTest::qWait(500);
+        QVERIFY(!answered);
         shell.ws->startTmr(); // the command ends
-        QVERIFY(!shell.ws->isAutosavePaused());
+        QTRY_VERIFY(answered);
+        QTRY_VERIFY(!shell.ws->isAutosavePaused());
     }
 
     // The ribbon's Details popup after a refresh: "Manager", a separator,
@@ -172,9 +456,9 @@ private slots:
         m_server->setBody("/skn/desk-parsers/2/index.php", "<html></html>\r\n");
         ShellWorkspace shell;
         QVERIFY(shell.build());
-        QVERIFY(ShellWorkspace::addLayoutStyles(shell.ws,
-                                                { QStringLiteral("b.html"), QStringLiteral("A.html"),
-                                                  QStringLiteral("c.html") }));
+        QVERIFY(ShellWorkspace::addLayoutStyles(
+            shell.ws,
+            { QStringLiteral("b.html"), QStringLiteral("A.html"), QStringLiteral("c.html") }));
         const QString path = ShellWorkspace::writeCollection(
             m_home->filePath(QStringLiteral("Docs/Popup.skn")), 2);
         QVERIFY(shell.open(path));
@@ -207,8 +491,7 @@ private slots:
         QCOMPARE(rows.first(), tab->m_pLayoutManagerAction->text());
         const int separator = rows.indexOf(QStringLiteral("-"));
         QVERIFY(separator > 0);
-        QCOMPARE(rows.mid(separator + 1),
-                 (QStringList { "Default  *", "A  ", "b  ", "c  " }));
+        QCOMPARE(rows.mid(separator + 1), (QStringList { "Default  *", "A  ", "b  ", "c  " }));
 
         QVERIFY(pick && pick->getWidget());
         db->modified = false;

@@ -2,6 +2,7 @@
 #include "cdatafile.h"
 #include "httptestserver.h"
 #include "parserfixtures.h"
+#include "pieceengine.h"
 #include "sanitizerslowdown.h"
 #include "script.h"
 #include "scriptapi.h"
@@ -440,11 +441,12 @@ void TestParserFields::wholeTimeHoldsEveryWaitOfACall_data()
     QTest::addColumn<QString>("piece");
     QTest::addColumn<bool>("ends"); // the piece runs to its end
 
-    // Each download answers within its wait, all four together past the
-    // time of two: the whole time holds them all, and the piece goes on
-    // after its call.
+    // The piece runs most of its own limit, then its call reads the item
+    // page (two requests), runs the page piece (most of its limit too) and
+    // fetches two pictures, each answered late in its wait: the whole time
+    // holds them all, and the piece goes on after its call.
     QTest::newRow("item page and two pictures")
-        << QStringLiteral("ROdozo.setFields({ Themes: 'T' }, '%1', '%2');"
+        << QStringLiteral("spin(); ROdozo.setFields({ Themes: 'T' }, '%1', '%2');"
                           " ROdozo.setParserList(['after']);")
                .arg(m_server.url("/slow/a.png").toString(), m_server.url("/slow/b.png").toString())
         << true;
@@ -459,20 +461,22 @@ void TestParserFields::wholeTimeHoldsEveryWaitOfACall_data()
 // A slow site whose every answer comes within its wait gives the whole item:
 // the country from its page and both pictures, and the piece's own lines
 // after the call run. The waits are shortened and the whole time with them,
-// by the same rule.
+// by the same rule. Every wait of the longest call and both pieces take 85 %
+// of their limits, so that only the whole time of four downloads and two
+// piece runs holds them: one of three downloads, or of one piece run, ends
+// before the last picture comes. (Not more than 85 %: a program's wait of
+// a few seconds may end up to 5 % early.)
 void TestParserFields::wholeTimeHoldsEveryWaitOfACall()
 {
     QFETCH(QString, piece);
     QFETCH(bool, ends);
     const int waitMs = 3000 * TestSupport::sanitizerSlowdown;
+    const int runMs = 3000 * TestSupport::sanitizerSlowdown;
     WebLimits::downloadWaitMs = waitMs;
-    WebLimits::pieceRunMs = 1000 * TestSupport::sanitizerSlowdown;
-    // Each answer at its share of the wait: the two requests of the item
-    // page at 60 %, each picture at 55 %, 230 % of a wait in all.
-    const QHash<QByteArray, int> answerMs { { "/slow/item", waitMs * 60 / 100 },
-                                            { "/slow/page", waitMs * 60 / 100 },
-                                            { "/slow/a.png", waitMs * 55 / 100 },
-                                            { "/slow/b.png", waitMs * 55 / 100 } };
+    WebLimits::pieceRunMs = runMs;
+    const int answerMs = waitMs * 85 / 100;
+    const int spinMs = runMs * 85 / 100;
+    const QByteArrayList slowPaths { "/slow/item", "/slow/page", "/slow/a.png", "/slow/b.png" };
     HttpTestServer::Reply reply;
     reply.hold = true;
     reply.status = 302;
@@ -487,20 +491,31 @@ void TestParserFields::wholeTimeHoldsEveryWaitOfACall()
     m_server.setReply("/slow/a.png", reply);
     reply.body = testPng(2, 2);
     m_server.setReply("/slow/b.png", reply);
+    // Each answer goes out answerMs after its request came, never sooner.
+    // What the pieces had spent of their whole time by the program's own
+    // count when the last picture was answered: -1 while it was not.
+    int spentAtLastAnswer = -1;
     // Answers still held when the case ends are dropped with it.
     QObject answering;
     connect(&m_server, &HttpTestServer::requestReceived, &answering, [&](const QByteArray &path) {
-        if (answerMs.contains(path))
-            QTimer::singleShot(answerMs.value(path), &answering,
-                               [this, path] { m_server.release(path); });
+        if (!slowPaths.contains(path))
+            return;
+        QTimer::singleShot(answerMs, Qt::PreciseTimer, &answering, [&, path] {
+            if (path == slowPaths.last())
+                spentAtLastAnswer = WebLimits::pieceWholeMs() - PieceEngine::wholeTimeLeftMs();
+            m_server.release(path);
+        });
     });
 
     std::unique_ptr<Script> host(new Script(m_data, this));
-    host->setScript(makeParser({ { "Init", { "" } },
+    const QString spin = QStringLiteral("function spin() { var t = Date.now();"
+                                        " while (Date.now() - t < %1) {} }")
+                             .arg(spinMs);
+    host->setScript(makeParser({ { "Init", { spin } },
                                  { "Run", { piece } },
                                  { "Colnect",
                                    { "", "", "", "", "", "",
-                                     "var m = /country:(\\w+)/.exec(ROdozo.getHtmlPage());"
+                                     "spin(); var m = /country:(\\w+)/.exec(ROdozo.getHtmlPage());"
                                      " if (m) ROdozo.setCountry(m[1]);" } } }));
     host->api()->setRequest(QString(), m_server.url("/slow/item").toString(), QString());
     WebLogCapture log;
@@ -519,6 +534,11 @@ void TestParserFields::wholeTimeHoldsEveryWaitOfACall()
             sizes.append(image.size());
         QCOMPARE(sizes, QList<QSize>({ QSize(4, 3), QSize(2, 2) }));
         QVERIFY2(log.count(QStringLiteral("Script error:")) == 0, qPrintable(lines));
+        // The case holds what it claims: by the program's count, a whole
+        // time of three downloads and two runs, or four and one, was spent
+        // before the last answer went out.
+        QVERIFY2(spentAtLastAnswer > qMax(3 * waitMs + 2 * runMs, 4 * waitMs + runMs),
+                 qPrintable(QString::number(spentAtLastAnswer)));
     } else {
         QCOMPARE(host->getParserList(), QStringList());
         QVERIFY2(log.count(stopped) >= 1, qPrintable(lines));

@@ -56,6 +56,8 @@ class TstOnlineServices : public QObject
         int starts = 0;
         int closes = 0;
         int askAnswer = -1;
+        // What the window says to "may a box show now".
+        bool boxesAllowed = true;
         QStringList asked;
         QStringList shown; // "title|text"
     };
@@ -86,6 +88,7 @@ class TstOnlineServices : public QObject
         host.stopTmr = [r] { ++r->stops; };
         host.startTmr = [r] { ++r->starts; };
         host.closeMainWindow = [r] { ++r->closes; };
+        host.mayShowBox = [r] { return r->boxesAllowed; };
         rig->services = std::make_unique<OnlineServices>(host);
         OnlineServices::Boxes boxes;
         boxes.askUpdate = [r](const QString &title, const QString &text) {
@@ -380,6 +383,29 @@ private slots:
         // The automatic check says nothing about an up-to-date version.
         QCOMPARE(rig->shown, QStringList());
         QCOMPARE(rig->settings->lastUpdateCheck == m_now, checks == 2);
+    }
+
+    // The update reply of the start-up waits while a box may not show; the
+    // user's own check (the ribbon's command) meanwhile does not make it
+    // speak: the user hears once, of that check.
+    void waitingAutomaticReplyStaysQuiet()
+    {
+        m_server->setBody(kCheckPath, "60104;x");
+        auto rig = makeRig();
+        rig->settings->updateCheckInterval = 1;
+        rig->settings->lastUpdateCheck = m_now.addYears(-1);
+        rig->boxesAllowed = false;
+        QSignalSpy done(rig->services.get(), &OnlineServices::addOnRefreshDue);
+        rig->services->runStartupSchedule();
+        QTRY_COMPARE(done.size(), 1);
+        rig->services->setSilent(false);
+        rig->services->checkForUpdates();
+        QTRY_COMPARE(m_server->count(kCheckPath), 3);
+        QTest::qWait(200);
+        QCOMPARE(rig->stops, 0); // nothing evaluated yet
+        rig->boxesAllowed = true;
+        QTRY_COMPARE(rig->starts, 2);
+        QCOMPARE(rig->shown, QStringList { "Update|Your software is up to date" });
     }
 
     void downloadHandsTheImageToTheUser()
