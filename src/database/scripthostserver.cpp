@@ -26,6 +26,10 @@ constexpr qint64 resultDelayNs = 2000000;
 constexpr qint64 addressSlackBytes = qint64(512) * 1024 * 1024;
 // Groups remembered for runs still to come; a group's runs come together.
 constexpr size_t groupsKept = 64;
+// The thread's processor time is read before a run only when it was last
+// read longer ago than this: reading it is a system call, several times a
+// quick run's cost, and only a run past its millisecond needs it.
+constexpr qint64 cpuReadIntervalNs = 100000;
 
 // What the engine reads from the system the first time it is asked (the
 // time zone, the locale's forms, the random seed), read before the helper
@@ -326,6 +330,15 @@ void ScriptHostServer::setGlobals(const RunRequest &run)
         hook.call();
 }
 
+qint64 ScriptHostServer::cpuAt(qint64 nowNs, bool fresh)
+{
+    if (fresh || nowNs - m_cpuReadAtNs >= cpuReadIntervalNs) {
+        m_cpuNs = threadCpuNs();
+        m_cpuReadAtNs = nowNs;
+    }
+    return m_cpuNs;
+}
+
 qint64 ScriptHostServer::spentOf(Group &runs) const
 {
     const quint64 counted = m_shared->counted.load();
@@ -369,16 +382,23 @@ void ScriptHostServer::runOne(const RunRequest &run, Group &runs, RunOutcome *ou
     };
     // The run's own time by the clock is its script's, for its limit. For
     // the budget, a run that finished spent its processor time and its
-    // calls' waits (a pause the system makes in it is not its); one that
-    // did not, all the time it ran. Each run costs the group what that
-    // passes its own allowance, and nothing pays for another's; a run cut
-    // short by what was left of the budget has spent the rest of it.
-    const auto spend = [&](qint64 ns, qint64 wholeNs, qint64 cpuNs, const ScriptResult &result,
-                           quint8 limitedFlag) {
+    // calls' waits (a pause the system makes in it is not its): within its
+    // millisecond by the clock, it is within it by any count. One that did
+    // not finish spent all the time it ran. Each run costs the group what
+    // that passes its own allowance, and nothing pays for another's; a run
+    // cut short by what was left of the budget has spent the rest of it.
+    const auto spend = [&](qint64 ns, qint64 wholeNs, qint64 cpuStartedNs,
+                           const ScriptResult &result, quint8 limitedFlag) {
         outcome->elapsedNs += ns;
         const bool finished = result.outcome == int(ScriptWatchdog::Outcome::Finished);
-        const qint64 spent
-            = finished ? std::max<qint64>(0, cpuNs - m_callCpuNs) + m_callNs : wholeNs;
+        qint64 spent = wholeNs;
+        if (finished) {
+            spent = ns + m_callNs;
+            if (ns > BudgetClock::freeRunNs) {
+                const qint64 cpuNs = cpuAt(monotonicNs(), true) - cpuStartedNs - m_callCpuNs;
+                spent = qBound<qint64>(0, cpuNs, ns) + m_callNs;
+            }
+        }
         if (runs.budgetNs > 0) {
             runs.chargedNs += BudgetClock::charge(spent, finished);
             if ((outcome->flags & limitedFlag)
@@ -419,13 +439,13 @@ void ScriptHostServer::runOne(const RunRequest &run, Group &runs, RunOutcome *ou
         boundWhole(outerWhole);
         m_shared->startNs.store(started);
         m_shared->seq.store(run.seq);
-        const qint64 cpuStarted = threadCpuNs();
+        const qint64 cpuStarted = cpuAt(started, false);
         outcome->first = (run.flags & Compile)
             ? m_watchdog->runAndRead(run.script, limit, run.reads, &before)
             : m_watchdog->evaluateAndRead(run.script, limit, run.reads, &before);
         ended = monotonicNs();
-        outcome->spentNs = spend(ended - started - m_callNs, ended - started,
-                                 threadCpuNs() - cpuStarted, outcome->first, BudgetLimited);
+        outcome->spentNs = spend(ended - started - m_callNs, ended - started, cpuStarted,
+                                 outcome->first, BudgetLimited);
         if ((run.flags & TextRunAfter)
             && outcome->first.outcome == int(ScriptWatchdog::Outcome::Finished)) {
             outcome->hasSecond = true;
@@ -436,13 +456,13 @@ void ScriptHostServer::runOne(const RunRequest &run, Group &runs, RunOutcome *ou
             if (limitFor(SecondBudgetLimited, SecondSkipped, &limit)) {
                 boundWhole(outerWhole);
                 m_shared->startNs.store(secondStarted);
-                const qint64 cpuStarted = threadCpuNs();
+                const qint64 cpuStarted = cpuAt(secondStarted, false);
                 outcome->second = m_watchdog->runAndRead(run.script, limit,
                                                          ScriptWatchdog::ReadTextUnlessNumber);
                 ended = monotonicNs();
                 outcome->secondSpentNs
-                    = spend(ended - secondStarted - m_callNs, ended - secondStarted,
-                            threadCpuNs() - cpuStarted, outcome->second, SecondBudgetLimited);
+                    = spend(ended - secondStarted - m_callNs, ended - secondStarted, cpuStarted,
+                            outcome->second, SecondBudgetLimited);
             }
         }
         // The seq goes back first: the program reads the seq, then the
@@ -554,7 +574,7 @@ QJSValue ScriptHostServer::hostCall(const QString &name, const QJSValue &argumen
     // ends, so that the program's watch of the run and this one's agree
     // however many calls it makes.
     const qint64 called = monotonicNs();
-    const qint64 calledCpu = threadCpuNs();
+    const qint64 calledCpu = cpuAt(called, true);
     const ScriptWatchdog::Paused paused = m_watchdog->pause(called);
     out.i64(called);
     if (!writeFrame(m_fd, frame)) {
@@ -566,7 +586,7 @@ QJSValue ScriptHostServer::hostCall(const QString &name, const QJSValue &argumen
     const QJSValue answer = awaitReturn(&answered);
     answered = qBound(called, answered, monotonicNs());
     m_callNs += answered - called;
-    m_callCpuNs += threadCpuNs() - calledCpu;
+    m_callCpuNs += cpuAt(monotonicNs(), true) - calledCpu;
     m_watchdog->resume(paused, answered);
     return answer;
 }

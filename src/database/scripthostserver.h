@@ -94,6 +94,10 @@ private:
     void runOne(const RunRequest &run, Group &group, RunOutcome *outcome);
     // What the group has spent of its budget.
     qint64 spentOf(Group &group) const;
+    // The thread's processor time at nowNs: read now when fresh, else as
+    // it was read within the last cpuReadIntervalNs (its work since then
+    // counted in).
+    qint64 cpuAt(qint64 nowNs, bool fresh);
     void settle(const RunRequest &run, Group &group, RunOutcome *outcome);
     void setGlobals(const RunRequest &run);
     void addResult(const RunRequest &run, const RunOutcome &outcome);
@@ -129,6 +133,9 @@ private:
     // the answers, which count for their own groups).
     qint64 m_callNs = 0;
     qint64 m_callCpuNs = 0;
+    // The thread's processor time when it was last read, and when that was.
+    qint64 m_cpuNs = 0;
+    qint64 m_cpuReadAtNs = 0;
     // The frame of the results not sent yet (its type and count are
     // written when it goes).
     QByteArray m_results;

@@ -1629,7 +1629,9 @@ void changeRecords(DF::RecordList &lines, const QString &change, DF::slinedata *
     else if (change == QLatin1String("swap"))
         lines.swapItemsAt(0, 11);
     else if (change == QLatin1String("sort"))
-        lines.sort([](const DF::slinedata *a, const DF::slinedata *b) { return a > b; });
+        lines.sort([](const DF::slinedata *a, const DF::slinedata *b) {
+            return a->id.value() > b->id.value();
+        });
     else if (change == QLatin1String("setRecords"))
         lines.setRecords({ extra });
     else if (change == QLatin1String("clear"))
