@@ -1258,13 +1258,14 @@ void tst_Formula::oneItemRecalculationIsAPass()
 }
 
 // The budget bounds the pass's whole time, not only its scripts': here
-// nearly all of it goes to handing each item's long text to the helper,
-// far more than a run's free millisecond for every item, while the runs
-// themselves take next to nothing of their own. The same items computed by
-// a formula that does not read the text all fit in the budget; reading it,
-// the pass ends for its time with most of the 64 GB not handed over, and its
-// message counts the items that keep their values. (How many are computed
-// first is the machine's speed.)
+// nearly all of it goes to handing each item's long text over to its
+// formula (sending it to the helper, setting it as the item's global
+// there), far more than a run's free millisecond for every item, while the
+// script itself only reads a length. The same items computed by a formula
+// that does not name the text all fit in the budget; naming it, the pass
+// ends for its time with most of the 64 GB not handed over, and its message
+// counts the items that keep their values. (How many are computed first is
+// the machine's speed.)
 void tst_Formula::passTimeCountsTheProgramsWork()
 {
     FormulaDb f(

@@ -96,8 +96,7 @@ void tst_scripthostrogue::rogueHelpersEndWithinTheirBounds_data()
     QTest::addColumn<int>("budgetMs");
     QTest::addColumn<QString>("firstText");
 
-    const QString overBudget
-        = QStringLiteral("Error: ") + ScriptWatchdog::stoppedMessage(2000);
+    const QString overBudget = QStringLiteral("Error: ") + ScriptWatchdog::stoppedMessage(2000);
     // It says every call waited since its run began: only the time of the
     // runs together, by the program's clock, ends it.
     QTest::newRow("calls, claiming every wait") << QByteArray("calls") << 200 << 2000 << overBudget;
@@ -107,13 +106,13 @@ void tst_scripthostrogue::rogueHelpersEndWithinTheirBounds_data()
         << QByteArray("deaf calls") << 1 << 0 << ScriptHost::helperEndedMessage();
     // Each gives a result and ends: the helpers it takes cost the time of
     // their starts.
-    QTest::newRow("one result each, then ends") << QByteArray("one result") << 200 << 2000
-                                                << QStringLiteral("1");
+    QTest::newRow("one result each, then ends")
+        << QByteArray("one result") << 200 << 2000 << QStringLiteral("1");
     // It never ends its run: each is ended at its limit, the second at the
     // end of the time of them all.
-    QTest::newRow("past every limit") << QByteArray("past limits") << 200 << 2000
-                                      << QStringLiteral("Error: ")
-            + ScriptWatchdog::stoppedMessage(1000);
+    QTest::newRow("past every limit")
+        << QByteArray("past limits") << 200 << 2000
+        << QStringLiteral("Error: ") + ScriptWatchdog::stoppedMessage(1000);
 }
 
 void tst_scripthostrogue::rogueHelpersEndWithinTheirBounds()
@@ -163,27 +162,35 @@ void tst_scripthostrogue::eachRunsAllowanceCoversOnlyItsOwnTime_data()
 {
     QTest::addColumn<QString>("slowScript");
     QTest::addColumn<int>("slowLimitMs");
+    QTest::addColumn<bool>("takenSlowly");
     // Each slow run is a fiftieth of the runs, so that the millisecond of
     // the quick ones beside it would pay for it many times over if the
     // allowances were pooled.
-    QTest::newRow("slow runs that finish")
-        << QStringLiteral("var t = Date.now(); while (Date.now() - t < 6) {} i") << 1000;
+    const QString slow = QStringLiteral("var t = Date.now(); while (Date.now() - t < 6) {} i");
+    QTest::newRow("slow runs that finish") << slow << 20 << false;
+    // The program takes each result in slowly: the helper runs far ahead of
+    // what the program has counted, by its own count alone.
+    QTest::newRow("slow runs that finish, taken in slowly") << slow << 20 << true;
     // Stopped at their limit: no allowance at all.
-    QTest::newRow("slow runs that are stopped") << QStringLiteral("while (true) {}") << 5;
-    QTest::newRow("quick runs only") << QString() << 1000;
+    QTest::newRow("slow runs that are stopped") << QStringLiteral("while (true) {}") << 5 << false;
+    QTest::newRow("slow runs that are stopped, taken in slowly")
+        << QStringLiteral("while (true) {}") << 5 << true;
+    QTest::newRow("quick runs only") << QString() << 20 << false;
 }
 
 // The budget of a batch follows each run's own time, as the helper reports
 // it with the result: a run that finished costs what its time passes its
 // millisecond, one that was stopped its whole time (one stopped by what was
 // left of the budget, the rest of it), and no run's unused millisecond pays
-// for another's. The runs are skipped from the first whose budget, by that
-// count, has less than a millisecond left; every run before it ran.
+// for another's. Every run's limit is what is left by that count when it is
+// less than its own (and only then), and the runs are skipped from the first
+// whose budget has less than a millisecond left; every run before it ran.
 // (Decided by what the helper counted, however fast the machine.)
 void tst_scripthostrogue::eachRunsAllowanceCoversOnlyItsOwnTime()
 {
     QFETCH(QString, slowScript);
     QFETCH(int, slowLimitMs);
+    QFETCH(bool, takenSlowly);
     const HangGuard guard(40);
     constexpr int runs = 10000;
     constexpr qint64 budgetMs = 300;
@@ -202,13 +209,15 @@ void tst_scripthostrogue::eachRunsAllowanceCoversOnlyItsOwnTime()
                 return false;
             const bool slow = !slowScript.isEmpty() && given % 50 == 49;
             run->script = slow ? slowScript : QStringLiteral("i");
-            run->limitMs = slow ? slowLimitMs : 1000;
+            run->limitMs = slow ? slowLimitMs : 20;
             run->reads = ScriptWatchdog::ReadNumber;
             run->globals = { { QStringLiteral("i"), ScriptHost::Value::fromNumber(given) } };
             ++given;
             return true;
         },
         [&](ScriptHost::Result &result) {
+            if (takenSlowly)
+                QThread::usleep(100);
             const int at = handed++;
             const qint64 leftNs = budgetMs * 1000000 - countedNs;
             if (result.skipped) {
@@ -222,12 +231,20 @@ void tst_scripthostrogue::eachRunsAllowanceCoversOnlyItsOwnTime()
                 return true;
             }
             ++ran;
+            const int limitMs = !slowScript.isEmpty() && at % 50 == 49 ? slowLimitMs : 20;
             if (firstSkipped >= 0)
                 faults << QStringLiteral("run %1 ran after run %2 was skipped")
                               .arg(at)
                               .arg(firstSkipped);
             else if (leftNs < freeNs)
                 faults << QStringLiteral("run %1 ran with %2 us left").arg(at).arg(leftNs / 1000);
+            else if (result.budgetLimited != (leftNs / 1000000 < limitMs))
+                faults << QStringLiteral("run %1 (limit %2 ms) %3 by the budget with %4 us left")
+                              .arg(at)
+                              .arg(limitMs)
+                              .arg(result.budgetLimited ? QLatin1String("limited")
+                                                        : QLatin1String("not limited"))
+                              .arg(leftNs / 1000);
             const bool finished = result.first.outcome == int(ScriptWatchdog::Outcome::Finished);
             countedNs += std::max<qint64>(0, result.spentNs - (finished ? freeNs : 0));
             // Cut short by what was left: the rest of the time is spent.
@@ -320,8 +337,8 @@ void tst_scripthostrogue::helpersThatEndAtOnceLeaveTheMissingHelperError()
     for (const int type : { CDataFile::TypeNumber, CDataFile::TypeFormula }) {
         CDataFile::sdtype def;
         def.type = type;
-        def.id = def.title = type == CDataFile::TypeNumber ? QStringLiteral("n")
-                                                            : QStringLiteral("r");
+        def.id = def.title
+            = type == CDataFile::TypeNumber ? QStringLiteral("n") : QStringLiteral("r");
         db.doc.docHeader.append(def);
     }
     db.doc.docHeader[1].values = { QStringLiteral("f_n * 2") };
