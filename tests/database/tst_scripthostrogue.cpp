@@ -58,7 +58,9 @@ struct Pass
     qint64 grownBytes = 0;
 };
 
-Pass runPass(ScriptHost &host, int runs, int limitMs, qint64 budgetMs)
+// Runs scripts that each give their number, after work when given.
+Pass runPass(ScriptHost &host, int runs, int limitMs, qint64 budgetMs,
+             const QString &work = QString())
 {
     Pass pass;
     const qint64 before = ScriptWatchdog::residentBytes();
@@ -69,7 +71,7 @@ Pass runPass(ScriptHost &host, int runs, int limitMs, qint64 budgetMs)
         [&](ScriptHost::Run *run) {
             if (given == runs)
                 return false;
-            run->script = QString::number(given++);
+            run->script = work + QString::number(given++);
             run->limitMs = limitMs;
             run->reads = ScriptWatchdog::ReadNumber | ScriptWatchdog::ReadText;
             return true;
@@ -141,8 +143,8 @@ void tst_scripthostrogue::rogueHelpersEndWithinTheirBounds()
 }
 
 // However many runs a pass makes, quick ones leave its time as it was:
-// 100,000 runs within a budget of 300 ms all compute, where the time they
-// take together is several times that. A run's own time is its processor
+// 100,000 runs within a budget of a second all compute, where the time they
+// take together is a few times that. A run's own time is its processor
 // time, so a busy machine that pauses a quick run past its millisecond
 // costs the pass nothing either.
 void tst_scripthostrogue::quickRunsCostTheBudgetNothing()
@@ -152,7 +154,8 @@ void tst_scripthostrogue::quickRunsCostTheBudgetNothing()
     // The helper's start is the pass's time too: started before it, the
     // budget is the runs' alone here.
     QCOMPARE(host.run(ScriptHost::Run()).first.outcome, int(ScriptWatchdog::Outcome::Finished));
-    const Pass pass = runPass(host, 100000, 1000, 300);
+    const Pass pass
+        = runPass(host, 100000, 1000, 1000, QStringLiteral("for (var k = 0; k < 300; ++k) {} "));
     QCOMPARE(pass.skipped, 0);
     QCOMPARE(pass.texts.size(), 100000);
     QCOMPARE(pass.texts.last(), QStringLiteral("99999"));
@@ -192,8 +195,10 @@ void tst_scripthostrogue::eachRunsAllowanceCoversOnlyItsOwnTime()
     QFETCH(int, slowLimitMs);
     QFETCH(bool, takenSlowly);
     const HangGuard guard(40);
-    constexpr int runs = 10000;
-    constexpr qint64 budgetMs = 300;
+    // A budget far above a pause a busy machine makes in the program, which
+    // its own clock would count.
+    constexpr int runs = 20000;
+    constexpr qint64 budgetMs = 1000;
     constexpr qint64 freeNs = 1000000;
     ScriptHost host;
     QCOMPARE(host.run(ScriptHost::Run()).first.outcome, int(ScriptWatchdog::Outcome::Finished));
