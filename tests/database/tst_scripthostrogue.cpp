@@ -98,7 +98,8 @@ void tst_scripthostrogue::rogueHelpersEndWithinTheirBounds_data()
     QTest::addColumn<int>("budgetMs");
     QTest::addColumn<QString>("firstText");
 
-    const QString overBudget = QStringLiteral("Error: ") + ScriptWatchdog::stoppedMessage(2000);
+    const QString overBudget
+        = QStringLiteral("Error: ") + ScriptWatchdog::stoppedMessage(2000);
     // It says every call waited since its run began: only the time of the
     // runs together, by the program's clock, ends it.
     QTest::newRow("calls, claiming every wait") << QByteArray("calls") << 200 << 2000 << overBudget;
@@ -108,13 +109,13 @@ void tst_scripthostrogue::rogueHelpersEndWithinTheirBounds_data()
         << QByteArray("deaf calls") << 1 << 0 << ScriptHost::helperEndedMessage();
     // Each gives a result and ends: the helpers it takes cost the time of
     // their starts.
-    QTest::newRow("one result each, then ends")
-        << QByteArray("one result") << 200 << 2000 << QStringLiteral("1");
+    QTest::newRow("one result each, then ends") << QByteArray("one result") << 200 << 2000
+                                                << QStringLiteral("1");
     // It never ends its run: each is ended at its limit, the second at the
     // end of the time of them all.
-    QTest::newRow("past every limit")
-        << QByteArray("past limits") << 200 << 2000
-        << QStringLiteral("Error: ") + ScriptWatchdog::stoppedMessage(1000);
+    QTest::newRow("past every limit") << QByteArray("past limits") << 200 << 2000
+                                      << QStringLiteral("Error: ")
+            + ScriptWatchdog::stoppedMessage(1000);
 }
 
 void tst_scripthostrogue::rogueHelpersEndWithinTheirBounds()
