@@ -10,7 +10,13 @@
 // 1,000,000 items with three short formulas: every result is computed, and
 // the bench says how many were not).
 //
+// With --slow-every N --slow-ms M, one pass instead whose text formula spins
+// M ms on every Nth item and is quick on the others: how long it takes and
+// how many results it leaves not computed (slow runs among quick ones use up
+// the pass's 10 s, each past its own millisecond).
+//
 // Usage: bench_formulapass [--items N] [--runs N] [--formulas 1|3]
+//        bench_formulapass [--items N] --slow-every N --slow-ms M
 
 #include "benchstats.h"
 #include "cdatafile.h"
@@ -68,6 +74,46 @@ void fill(C &db, int count, int formulas)
     }
 }
 
+// One pass of count items whose formula spins slowMs on every slowEvery-th.
+int slowAmongQuick(int count, int slowEvery, int slowMs, QTextStream &out)
+{
+    C db(nullptr, nullptr, false);
+    C::sdtype def;
+    def.type = C::TypeFormula;
+    def.id = def.title = QStringLiteral("r");
+    def.values = { QStringLiteral("if (item_id % %1 == %2) { var t = Date.now();"
+                                  " while (Date.now() - t < %3) {} } '' + item_id")
+                       .arg(slowEvery)
+                       .arg(slowEvery - 1)
+                       .arg(slowMs) };
+    def.flags = 2;
+    db.doc.docHeader.append(def);
+    db.doc.lines.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        auto *record = new C::slinedata;
+        db.construcDataLine(record);
+        db.doc.lines.append(record);
+    }
+    db.calcFormula(db.doc.lines.first(), 0);
+    for (C::slinedata *record : qAsConst(db.doc.lines)) {
+        C::SDTFormula cleared = record->getSdtFormula(0, def.id);
+        cleared.textResult2.clear();
+        record->setSdtFormula(0, cleared, def.id);
+    }
+    QElapsedTimer timer;
+    timer.start();
+    db.calcFormulaAll();
+    const qint64 passMs = timer.elapsed();
+    int missing = 0;
+    for (const C::slinedata *record : qAsConst(db.doc.lines))
+        missing += record->getSdtFormula(0, def.id).textResult2.isEmpty();
+    out << "formula pass of " << count << " items, " << slowMs << " ms on every " << slowEvery
+        << "th, quick on the others" << Qt::endl;
+    out << "  pass: " << passMs << " ms, results not computed: " << missing << Qt::endl;
+    out << "  load averages: " << benchLoadAverages() << Qt::endl;
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -79,6 +125,11 @@ int main(int argc, char **argv)
     const int formulas = qBound(1, benchOption(args, QStringLiteral("--formulas"), 1), 3);
     TestSupport::KnHome home;
     QTextStream out(stdout);
+    const int slowEvery = benchOption(args, QStringLiteral("--slow-every"), 0);
+    if (slowEvery > 0) {
+        return slowAmongQuick(count, slowEvery,
+                              qMax(1, benchOption(args, QStringLiteral("--slow-ms"), 40)), out);
+    }
 
     C db(nullptr, nullptr, false);
     fill(db, count, formulas);

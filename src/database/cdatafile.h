@@ -2,6 +2,7 @@
 
 #include "idnameimg.h"
 #include "scripthostprotocol.h"
+#include "userwait.h"
 
 #include <QColor>
 #include <QDateTime>
@@ -336,7 +337,8 @@ public:
     // id to position so that `getIndex` needs no scan. It behaves like a
     // read-only QVector of record pointers; every change goes through the
     // mutators below, which keep the index in step. The list does not own
-    // the records: the database object does.
+    // the records: the database object does. While it is held (a formula
+    // pass finds its records by position), the mutators change nothing.
     class RecordList
     {
     public:
@@ -397,9 +399,26 @@ public:
         void removePositions(const QVector<int> &positions);
         template<typename LessThan> void sort(LessThan lessThan)
         {
+            if (refused())
+                return;
             std::stable_sort(m_items.begin(), m_items.end(), lessThan);
             invalidate();
         }
+
+        // While held, the list refuses every change of its records or their
+        // order, whoever asks: an insertion, a removal, a replacement, a
+        // move, a sort or a clear does nothing (takeAt gives nullptr and
+        // removeOne false), and the first one of a hold is logged as a
+        // warning. The callers ask CDataFile::recordsMayChange() first and
+        // tell the user; this keeps the records whole when one does not.
+        // Holds nest; a copy of the list is not held.
+        void hold() { ++m_hold.count; }
+        void release()
+        {
+            if (m_hold.count > 0 && --m_hold.count == 0)
+                m_hold.told = false;
+        }
+        bool held() const { return m_hold.count > 0; }
 
         // Told of every record that enters or leaves the list; moves and
         // sorts say nothing. A copy of the list has no watcher.
@@ -422,6 +441,8 @@ public:
 
     private:
         void invalidate() const { m_indexValid = false; }
+        // True (and logged once a hold) while held.
+        bool refused() const;
         void rebuildIndex() const;
         void addToIndex(int recordId, int position) const;
         int lookupIndex(int recordId) const;
@@ -442,6 +463,14 @@ public:
             WatcherSlot &operator=(const WatcherSlot &) { return *this; }
             Watcher *watcher = nullptr;
         } m_watcher;
+        struct HoldSlot
+        {
+            HoldSlot() = default;
+            HoldSlot(const HoldSlot &) { }
+            HoldSlot &operator=(const HoldSlot &) { return *this; }
+            int count = 0;
+            mutable bool told = false;
+        } m_hold;
         void added(slinedata *record) const
         {
             if (record)
@@ -742,10 +771,17 @@ private:
     struct FormulaPassState
     {
         int depth = 0;
-        // What the pass's batches spent of its budget while they ran: the
-        // helper's runs and the program's work on them (making the runs,
-        // taking the results in), less each run's allowance.
+        // What the pass's batches spent of its budget while they ran, by
+        // the program's clock: the helper's runs and the program's work on
+        // them (making the runs, taking the results in), less the allowance
+        // of each run that finished. The clock is that of the work begun at
+        // waitLevel (UserWait): it stands still while the user is waited
+        // for.
         ScriptHostProtocol::BudgetClock clock;
+        int waitLevel = 0;
+        // What the helper charged the pass's runs, each its own time past its
+        // own allowance: the pass has spent no less, whatever its clock says.
+        qint64 helperChargedNs = 0;
         int batches = 0; // formula batches under way, nested
         bool spent = false; // the budget ran out: the rest is skipped
         QString stoppedField; // title of the first formula that was stopped
@@ -813,9 +849,12 @@ public:
     // Longest time the formulas of one pass over every item (a load, a
     // recalculation of every item, the field calculator) may take together,
     // as ScriptHostProtocol::BudgetClock counts it: each run's first
-    // millisecond is free, so a pass of quick runs is never cut, however
-    // many items it has. Once it is spent, the rest of the pass is skipped:
-    // those items keep the results they had (as read from the file).
+    // millisecond of its own time is free, so a pass of quick runs is never
+    // cut, however many items it has, while a slow run costs whatever passes
+    // its own millisecond. The time the pass's thread waits for the user
+    // (UserWait) is not counted. Once it is spent, the rest of the pass is
+    // skipped: those items keep the results they had (as read from the
+    // file).
     static constexpr int defaultFormulaPassBudgetMs = 10000;
     int formulaPassBudgetMs = defaultFormulaPassBudgetMs;
     // Most characters that the Formula results stored by one pass may hold
@@ -827,6 +866,8 @@ public:
     // formulaPassFullMessage() (NaN as its number); the runs after it are
     // not made.
     static qint64 defaultFormulaPassResultChars();
+    // The same for a machine of memoryBytes (0: not known).
+    static qint64 defaultFormulaPassResultChars(qint64 memoryBytes);
     qint64 formulaPassResultChars = defaultFormulaPassResultChars();
     static QString formulaPassFullMessage(qint64 chars);
 
@@ -944,6 +985,8 @@ public:
                          const std::function<void(int items)> &progress = nullptr);
 
 private:
+    // Counts what the helper charged a run of the pass under way.
+    void chargeFormulaRun(const ScriptHostResult &result);
     // How a run of a batch went under the current pass, which it updates;
     // title names the formula to the user if it was stopped.
     FormulaRun settleFormulaRun(const ScriptResult &result, bool skipped, bool budgetLimited,
@@ -1378,8 +1421,11 @@ public:
                                CAppSettings *appSettings = nullptr);
 
 private:
-    // The prompt interface of the settings object, or a silent one.
+    // The prompt interface of the settings object, or a silent one, behind
+    // m_waitPrompts: the time its questions and messages wait for the user
+    // is no formula pass's.
     class UserPrompts *userPrompts() const;
+    mutable UserWaitPrompts m_waitPrompts;
     // Offers the newest whole copy beside a missing database file and puts
     // it in place when the user accepts; true when path then exists.
     bool recoverMissingFile(const QString &path);

@@ -53,8 +53,8 @@ bool pathExists(const QString &path)
 
 UserPrompts *CDataFile::userPrompts() const
 {
-    static SilentPrompts silent;
-    return settings ? settings->prompts() : &silent;
+    m_waitPrompts.setTarget(settings ? settings->prompts() : nullptr);
+    return &m_waitPrompts;
 }
 
 void CDataFile::showBackupError(const QString &text) const

@@ -7,6 +7,7 @@
 #include "scriptwatchdog.h"
 #include "statictranslate.h"
 #include "userprompts.h"
+#include "userwait.h"
 
 #include <QHash>
 #include <QScopeGuard>
@@ -585,6 +586,10 @@ CDataFile::FormulaPass::FormulaPass(CDataFile *db)
     if (pass.depth++ == 0) {
         pass = FormulaPassState();
         pass.depth = 1;
+        pass.waitLevel = UserWait::depth();
+        // The pass finds its items by position: the list refuses to change
+        // until it ends.
+        m_db->doc.lines.hold();
     }
     if (passesOnThread++ == 0)
         currentPass = ++lastPass;
@@ -595,6 +600,8 @@ CDataFile::FormulaPass::~FormulaPass()
     FormulaPassState &pass = m_db->m_formulaPass;
     if (--passesOnThread == 0)
         currentPass = 0;
+    if (pass.depth == 1)
+        m_db->doc.lines.release();
     if (--pass.depth > 0
         || (pass.stoppedField.isNull() && pass.skipped == 0 && pass.overBound == 0))
         return;
@@ -652,12 +659,12 @@ public:
     {
         // The time between the pass's batches is not its formulas'.
         if (m_state.batches++ == 0)
-            m_state.clock.markNs = ScriptHostProtocol::monotonicNs();
+            m_state.clock.markNs = UserWait::clockNs(m_state.waitLevel);
     }
     ~FormulaBatch()
     {
         if (--m_state.batches == 0)
-            m_state.clock.settle(ScriptHostProtocol::monotonicNs());
+            m_state.clock.settle(UserWait::clockNs(m_state.waitLevel));
     }
     FormulaBatch(const FormulaBatch &) = delete;
     FormulaBatch &operator=(const FormulaBatch &) = delete;
@@ -671,8 +678,13 @@ qint64 CDataFile::defaultFormulaPassResultChars()
 {
     const long pages = ::sysconf(_SC_PHYS_PAGES);
     const long pageBytes = ::sysconf(_SC_PAGESIZE);
-    const qint64 memory = pages > 0 && pageBytes > 0 ? qint64(pages) * pageBytes : 0;
-    return qBound(qint64(64) << 20, memory / 16, qint64(512) << 20);
+    return defaultFormulaPassResultChars(pages > 0 && pageBytes > 0 ? qint64(pages) * pageBytes
+                                                                    : 0);
+}
+
+qint64 CDataFile::defaultFormulaPassResultChars(qint64 memoryBytes)
+{
+    return qBound(qint64(64) << 20, memoryBytes / 16, qint64(512) << 20);
 }
 
 QString CDataFile::formulaPassFullMessage(qint64 chars)
@@ -689,13 +701,20 @@ qint64 CDataFile::formulaBudgetLeftMs()
         return 0;
     if (pass.spent)
         return -1;
-    const qint64 usedNs = pass.batches > 0
-        ? pass.clock.chargedAt(ScriptHostProtocol::monotonicNs())
+    const qint64 clockNs = pass.batches > 0
+        ? pass.clock.chargedAt(UserWait::clockNs(pass.waitLevel))
         : pass.clock.chargedNs;
+    const qint64 usedNs = std::max(clockNs, pass.helperChargedNs);
     const qint64 leftMs = formulaPassBudgetMs - usedNs / 1000000;
     if (leftMs <= 0)
         pass.spent = true;
     return pass.spent ? -1 : leftMs;
+}
+
+void CDataFile::chargeFormulaRun(const ScriptHostResult &result)
+{
+    if (m_formulaPass.depth > 0)
+        m_formulaPass.helperChargedNs += result.chargedNs();
 }
 
 CDataFile::FormulaRun CDataFile::settleFormulaRun(const ScriptResult &result, bool skipped,
@@ -703,9 +722,9 @@ CDataFile::FormulaRun CDataFile::settleFormulaRun(const ScriptResult &result, bo
 {
     FormulaPassState &pass = m_formulaPass;
     const bool inPass = pass.depth > 0;
-    // A run that finished gets its allowance of the pass's time.
+    // A run that finished gets its allowance of the pass's clock.
     if (inPass && !skipped && pass.batches > 0)
-        pass.clock.settle(ScriptHostProtocol::monotonicNs(),
+        pass.clock.settle(UserWait::clockNs(pass.waitLevel),
                           result.outcome == int(ScriptWatchdog::Outcome::Finished) ? 1 : 0);
     if (skipped) {
         if (inPass) {
@@ -959,6 +978,7 @@ void CDataFile::storeFormulaResult(slinedata *ld, int idx, bool textMode,
 {
     const sdtype &def = doc.docHeader.at(idx);
     const QString title = def.title.isEmpty() ? def.id : def.title;
+    chargeFormulaRun(result);
     FormulaRun how = settleFormulaRun(result.first, result.skipped, result.budgetLimited, title);
     if (how == FormulaRun::Skipped)
         return;
@@ -1055,6 +1075,7 @@ void CDataFile::runScriptOver(const QString &script, int size, const FormulaItem
         [&](ScriptHost::Result &result) {
             const Job job = sent.front();
             sent.pop_front();
+            chargeFormulaRun(result);
             const FormulaRun how
                 = settleFormulaRun(result.first, result.skipped, result.budgetLimited, title);
             ScriptRunResult run;

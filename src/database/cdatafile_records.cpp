@@ -1,4 +1,5 @@
 #include "cdatafile.h"
+#include "databaselog.h"
 
 #include <algorithm>
 #include <atomic>
@@ -25,8 +26,21 @@ void CDataFile::RecordId::countChange()
     recordIdChanges.fetch_add(1, std::memory_order_relaxed);
 }
 
+bool CDataFile::RecordList::refused() const
+{
+    if (m_hold.count == 0)
+        return false;
+    if (!m_hold.told) {
+        m_hold.told = true;
+        qCWarning(lcDatabase) << "a change of the records was refused: a formula pass holds them";
+    }
+    return true;
+}
+
 void CDataFile::RecordList::append(slinedata *record)
 {
+    if (refused())
+        return;
     m_items.append(record);
     if (m_indexValid && record)
         addToIndex(record->id, m_items.size() - 1);
@@ -35,6 +49,8 @@ void CDataFile::RecordList::append(slinedata *record)
 
 void CDataFile::RecordList::insert(int i, slinedata *record)
 {
+    if (refused())
+        return;
     m_items.insert(i, record);
     invalidate();
     added(record);
@@ -42,6 +58,8 @@ void CDataFile::RecordList::insert(int i, slinedata *record)
 
 void CDataFile::RecordList::replace(int i, slinedata *record)
 {
+    if (refused())
+        return;
     slinedata *old = m_items.at(i);
     m_items.replace(i, record);
     invalidate();
@@ -53,6 +71,8 @@ void CDataFile::RecordList::replace(int i, slinedata *record)
 
 void CDataFile::RecordList::remove(int i, int n)
 {
+    if (refused())
+        return;
     if (m_watcher.watcher) {
         for (int k = i; k < i + n && k < m_items.size(); ++k)
             removed(m_items.at(k));
@@ -63,6 +83,8 @@ void CDataFile::RecordList::remove(int i, int n)
 
 bool CDataFile::RecordList::removeOne(slinedata *record)
 {
+    if (refused())
+        return false;
     const int i = m_items.indexOf(record);
     if (i < 0)
         return false;
@@ -72,6 +94,8 @@ bool CDataFile::RecordList::removeOne(slinedata *record)
 
 CDataFile::slinedata *CDataFile::RecordList::takeAt(int i)
 {
+    if (refused())
+        return nullptr;
     slinedata *record = m_items.takeAt(i);
     invalidate();
     removed(record);
@@ -80,18 +104,24 @@ CDataFile::slinedata *CDataFile::RecordList::takeAt(int i)
 
 void CDataFile::RecordList::move(int from, int to)
 {
+    if (refused())
+        return;
     m_items.move(from, to);
     invalidate();
 }
 
 void CDataFile::RecordList::swapItemsAt(int i, int j)
 {
+    if (refused())
+        return;
     qSwap(m_items[i], m_items[j]);
     invalidate();
 }
 
 void CDataFile::RecordList::clear()
 {
+    if (refused())
+        return;
     m_items.clear();
     m_denseIndex.clear();
     m_sparseIndex.clear();
@@ -103,6 +133,8 @@ void CDataFile::RecordList::clear()
 
 void CDataFile::RecordList::setRecords(const QVector<slinedata *> &records)
 {
+    if (refused())
+        return;
     m_items = records;
     for (slinedata *record : records) {
         if (record)
@@ -115,7 +147,7 @@ void CDataFile::RecordList::setRecords(const QVector<slinedata *> &records)
 
 void CDataFile::RecordList::removePositions(const QVector<int> &positions)
 {
-    if (positions.isEmpty())
+    if (positions.isEmpty() || refused())
         return;
     // The records before the first position stay where they are; the rest
     // move down over the gaps.

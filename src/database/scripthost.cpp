@@ -1,6 +1,7 @@
 #include "scripthost.h"
 #include "databaselog.h"
 #include "systemzone.h"
+#include "userwait.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
@@ -530,6 +531,8 @@ ScriptHost::Result ScriptHost::failedResult(int outcome, const QString &text, qi
     result.first.value = QJSValue(text);
     result.helperEnded = true;
     result.elapsedNs = std::max<qint64>(0, elapsedNs);
+    // Not finished: the time it took counts whole.
+    result.spentNs = result.elapsedNs;
     return result;
 }
 
@@ -703,9 +706,32 @@ int ScriptHost::finishedRuns(const Result &result)
     return result.hasSecond && !result.secondSkipped && finished(result.second) ? 2 : 1;
 }
 
-qint64 ScriptHost::budgetLeftNs(const Batch &batch, qint64 nowNs)
+// What the program counts of a batch's time: by its own clock, and no less
+// than the helper charged the runs whose results came.
+qint64 ScriptHost::countedNs(const Batch &batch)
 {
-    return batch.budgetNs - batch.clock.chargedAt(nowNs);
+    return std::max(batch.clock.chargedAt(UserWait::clockNs(batch.waitLevel)),
+                    batch.helperChargedNs);
+}
+
+qint64 ScriptHost::budgetLeftNs(const Batch &batch)
+{
+    return batch.budgetNs - countedNs(batch);
+}
+
+// Puts what the program counts of the innermost batch with a budget on the
+// helper's page, where the helper reads it before each of that batch's runs:
+// runs sent ahead are held to the program's clock as it goes on.
+void ScriptHost::showCount(Process &p)
+{
+    if (!p.shared)
+        return;
+    for (auto batch = m_batches.rbegin(); batch != m_batches.rend(); ++batch) {
+        if ((*batch)->budgetNs > 0) {
+            p.shared->counted.store(countedOnPage((*batch)->group, countedNs(**batch)));
+            return;
+        }
+    }
 }
 
 // The runs of a batch past its time that are not with a helper are not
@@ -727,8 +753,18 @@ void ScriptHost::presetSkipped(Batch &batch)
 void ScriptHost::hand(Batch &batch, Result &result)
 {
     // A run that finished gets its allowance; one stopped or skipped none.
-    if (batch.budgetNs > 0)
-        batch.clock.settle(monotonicNs(), finishedRuns(result));
+    // What the helper charged it is never handed back, and a run cut short
+    // by what was left of the time has spent it all.
+    if (batch.budgetNs > 0) {
+        batch.clock.settle(UserWait::clockNs(batch.waitLevel), finishedRuns(result));
+        batch.helperChargedNs += result.chargedNs();
+        const auto stopped = [](const ScriptResult &run) {
+            return run.outcome == int(ScriptWatchdog::Outcome::Stopped);
+        };
+        if ((result.budgetLimited && stopped(result.first))
+            || (result.secondBudgetLimited && stopped(result.second)))
+            batch.helperChargedNs = std::max(batch.helperChargedNs, batch.budgetNs);
+    }
     if (batch.ended || (*batch.done)(result))
         return;
     batch.ended = true;
@@ -848,7 +884,8 @@ void ScriptHost::runMany(const std::function<bool(Run *)> &next, const Done &don
     if (m_nextGroup == 0)
         m_nextGroup = 1;
     batch.budgetNs = budgetMs > 0 ? msToNs(budgetMs) : 0;
-    batch.clock.start(monotonicNs());
+    batch.waitLevel = UserWait::depth();
+    batch.clock.start(UserWait::clockNs(batch.waitLevel));
     batch.destroyed = m_destroyed;
     const bool &destroyed = *batch.destroyed;
     if (m_batches.empty()) {
@@ -904,7 +941,7 @@ void ScriptHost::runMany(const std::function<bool(Run *)> &next, const Done &don
         take(batch, next);
         if (destroyed)
             return;
-        if (batch.budgetNs > 0 && budgetLeftNs(batch, monotonicNs()) <= 0) {
+        if (batch.budgetNs > 0 && budgetLeftNs(batch) <= 0) {
             presetSkipped(batch);
             deliverPresets(batch);
             if (destroyed)
@@ -947,11 +984,10 @@ void ScriptHost::sendRuns(Batch &batch)
         Writer out(&frame);
         out.u8(Runs);
         out.u32(batch.group);
-        // What is left of the group's time, by the program's count, goes
-        // with every frame of its runs.
-        out.i64(batch.budgetNs > 0
-                    ? std::max<qint64>(1, budgetLeftNs(batch, monotonicNs()))
-                    : 0);
+        // The group's time, and what the program has counted of it, go with
+        // every frame of its runs.
+        out.i64(batch.budgetNs);
+        out.i64(batch.budgetNs > 0 ? countedNs(batch) : 0);
         out.u32(quint32(group.size()));
         for (Pending *entry : group) {
             entry->sent = true;
@@ -1011,7 +1047,7 @@ ScriptHost::Deadline ScriptHost::deadline(Process &p, qint64 now)
     for (const Batch *batch : m_batches) {
         if (batch->budgetNs <= 0)
             continue;
-        const qint64 budgetDue = now + budgetLeftNs(*batch, now) + msToNs(m_options.graceMs);
+        const qint64 budgetDue = now + budgetLeftNs(*batch) + msToNs(m_options.graceMs);
         if (due.dueNs == 0 || budgetDue < due.dueNs)
             due = { Deadline::Budget, budgetDue };
     }
@@ -1208,6 +1244,8 @@ void ScriptHost::readResults(const QByteArray &frame)
         const quint8 flags = in.u8();
         Result result;
         result.elapsedNs = in.i64();
+        result.spentNs = in.i64();
+        result.secondSpentNs = in.i64();
         bool wellFormed = readResult(in, &result.first);
         if (flags & HasSecond) {
             result.hasSecond = true;
@@ -1311,6 +1349,7 @@ void ScriptHost::pump()
     Process &p = *held;
     const quint64 generation = m_generation;
     const std::shared_ptr<const bool> destroyed = m_destroyed;
+    showCount(p);
     wait(p, deadline(p, monotonicNs()));
     if (*destroyed || generation != m_generation)
         return;

@@ -31,6 +31,26 @@ struct ScriptHostResult
     // The time the run took: its scripts' own time, or for a run whose
     // helper was ended, from its start to the end.
     qint64 elapsedNs = 0;
+    // The first and the second run's own time as their batch's budget
+    // counts it (ScriptHostProtocol::BudgetClock): for a run that finished,
+    // its processor time and the waits of its host calls; for one that did
+    // not, all the time it ran (for a run whose helper was ended, the time
+    // it took).
+    qint64 spentNs = 0;
+    qint64 secondSpentNs = 0;
+
+    // What the run cost its batch's budget: each of its runs' own time past
+    // the allowance of a run that finished.
+    qint64 chargedNs() const
+    {
+        const auto finished = [](const ScriptResult &run) {
+            return run.outcome == int(ScriptWatchdog::Outcome::Finished);
+        };
+        qint64 charged = ScriptHostProtocol::BudgetClock::charge(spentNs, finished(first));
+        if (hasSecond)
+            charged += ScriptHostProtocol::BudgetClock::charge(secondSpentNs, finished(second));
+        return charged;
+    }
 };
 
 // Runs scripts that come with a database or a download in a helper process
@@ -160,8 +180,10 @@ public:
     // next runs and takes the results. done gives false to end the batch:
     // nothing more is taken from next, the runs sent ahead are not run (or
     // their results are dropped), and no more results are handed on.
-    // budgetMs > 0: all the runs together may take that long; the runs
-    // after it are skipped (Result::skipped).
+    // budgetMs > 0: all the runs together may take that long, as
+    // ScriptHostProtocol::BudgetClock counts it (without the time the
+    // caller's thread waits for the user, UserWait); the runs after it are
+    // skipped (Result::skipped).
     using Done = std::function<bool(Result &)>;
     void runMany(const std::function<bool(Run *)> &next, const Done &done, qint64 budgetMs = 0);
 
@@ -240,9 +262,14 @@ private:
         const Done *done = nullptr;
         quint32 group = 0;
         // The runs' time together (0: no bound), kept by the program's own
-        // clock: the helper is told what is left with each frame of runs.
+        // clock and by what the helper charged the runs whose results came:
+        // the helper is told the larger with each frame of runs and on the
+        // shared page. The clock is that of the work begun at waitLevel,
+        // which stands still while the user is waited for.
         qint64 budgetNs = 0;
         ScriptHostProtocol::BudgetClock clock;
+        qint64 helperChargedNs = 0;
+        int waitLevel = 0;
         bool exhausted = false; // next gave false
         bool ended = false; // done gave false
         // Set when the host is destroyed; the batch holds it while it runs.
@@ -264,7 +291,9 @@ private:
     Pending *findPending(quint32 seq);
     Pending *firstAwaiting();
     void presetFailure(Pending *entry, Ending ending, qint64 elapsedNs);
-    static qint64 budgetLeftNs(const Batch &batch, qint64 nowNs);
+    static qint64 countedNs(const Batch &batch);
+    static qint64 budgetLeftNs(const Batch &batch);
+    void showCount(Process &p);
     static int finishedRuns(const Result &result);
     void presetSkipped(Batch &batch);
     void take(Batch &batch, const std::function<bool(Run *)> &next);

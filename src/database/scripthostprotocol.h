@@ -21,9 +21,9 @@ struct ScriptResult;
 // integers and doubles in the machine's order, as both ends run on it, and
 // texts as UTF-16: a run costs a few copies, not a stream per value).
 //
-// The program sends runs in groups (a group id and a shared time budget per
-// frame); the helper answers each run with a result, in order, grouping
-// results while more runs wait. A run in the
+// The program sends runs in groups (a group id, its shared time budget and
+// what the program has counted of it, per frame); the helper answers each run
+// with a result, in order, grouping results while more runs wait. A run in the
 // helper may call back into the program (a host call) and waits for its
 // answer. Beside the socket, the two share one page (ScriptHostShared) where
 // the helper writes which run it is in and since when, so that the program
@@ -237,13 +237,21 @@ enum ResultFlag : quint8 {
 
 // The page the helper writes while it runs, read by the program. seq is the
 // run in progress (0: none), startNs its start on CLOCK_MONOTONIC. The
-// program writes endedGroup: the runs of that group not run yet are not run.
+// program writes endedGroup: the runs of that group not run yet are not run;
+// and counted: what it has counted of a group's time so far, as the group's
+// id in the upper half and milliseconds in the lower (countedOnPage), which
+// the helper reads before each run of that group.
 struct Shared
 {
     std::atomic<quint32> seq;
     std::atomic<qint64> startNs;
     std::atomic<quint32> endedGroup;
+    std::atomic<quint64> counted;
 };
+inline quint64 countedOnPage(quint32 group, qint64 countedNs)
+{
+    return (quint64(group) << 32) | quint64(qBound<qint64>(0, countedNs / 1000000, 0xffffffffll));
+}
 
 // The longest text a run's result may have, in UTF-16 units: what a field
 // or a data set can use. A longer one gives resultTooLongMessage.
@@ -258,20 +266,40 @@ constexpr quint32 maxProgramFrameBytes = 1u << 30;
 
 // Nanoseconds on CLOCK_MONOTONIC, the clock both processes share.
 qint64 monotonicNs();
+// The processor time of the calling thread, in nanoseconds.
+qint64 threadCpuNs();
 
-// What a group of runs (a pass over the items) has spent of its time budget:
-// the time that went by, less an allowance for each run that finished
-// (freeRunNs; a stopped run has none),
-// never below nothing. However many quick runs a pass makes, they cost it
-// nothing; slow and stopped runs, the waits for a helper and the work
-// between them count whole. The program keeps it by its own clock, whatever
-// a helper says; the helper keeps the same count of its runs.
+// A group of runs (a pass over the items) shares a time budget. Each run
+// costs it what its own time passes its allowance: freeRunNs for a run that
+// finished, nothing for one that was stopped (charge). The allowance covers
+// that run alone and never pays for another's time, so however many quick
+// runs a pass makes they cost it nothing, while slow runs among them count
+// whole past their first millisecond. The own time of a run that finished
+// is its script's processor time (a pause the system makes in it is not the
+// script's) and the time its host calls waited for the program; a run that
+// did not finish spent all the time it ran, and one cut short by what was
+// left of the budget spent the budget. The helper keeps that count exactly
+// and stops or skips runs by it; it reports each run's own time with its
+// result, and the program's count never falls below the sum of what its
+// results were charged.
+//
+// The program also keeps the group's time by its own clock, whatever a
+// helper says (BudgetClock): the time that went by, less freeRunNs for each
+// run that finished, never below nothing, which also counts the waits for a
+// helper and the program's own work on the runs. What the program counts
+// (the larger of the two) goes to the helper with every frame of runs and
+// on the shared page, and the helper counts no less.
 struct BudgetClock
 {
     static constexpr qint64 freeRunNs = 1000000;
     qint64 chargedNs = 0;
     qint64 markNs = 0;
 
+    // What one run costs: its own time past its allowance.
+    static qint64 charge(qint64 spentNs, bool finished)
+    {
+        return std::max<qint64>(0, spentNs - (finished ? freeRunNs : 0));
+    }
     void start(qint64 nowNs)
     {
         chargedNs = 0;

@@ -26,6 +26,10 @@ constexpr qint64 resultDelayNs = 2000000;
 constexpr qint64 addressSlackBytes = qint64(512) * 1024 * 1024;
 // Groups remembered for runs still to come; a group's runs come together.
 constexpr size_t groupsKept = 64;
+// The thread's processor time is read before a run only when it was last
+// read longer ago than this: reading it is a system call, several times a
+// quick run's cost, and only a run past its millisecond needs it.
+constexpr qint64 cpuReadIntervalNs = 100000;
 
 // What the engine reads from the system the first time it is asked (the
 // time zone, the locale's forms, the random seed), read before the helper
@@ -43,6 +47,9 @@ struct ScriptHostServer::RunOutcome
     bool hasSecond = false;
     quint8 flags = 0; // ResultFlag
     qint64 elapsedNs = 0; // the script's own time, without host calls
+    // The first and second run's own time as their group's budget counts it.
+    qint64 spentNs = 0;
+    qint64 secondSpentNs = 0;
     qint64 endedNs = 0;
     // The engine is not to be used again: the helper ends after the result.
     bool endsHelper = false;
@@ -264,6 +271,7 @@ void ScriptHostServer::runGroup(const QByteArray &frame)
     in.u8();
     const quint32 groupId = in.u32();
     const qint64 budgetNs = in.i64();
+    const qint64 countedNs = in.i64();
     const quint32 count = in.u32();
     if (!in.ok()) {
         m_closed = true;
@@ -278,11 +286,11 @@ void ScriptHostServer::runGroup(const QByteArray &frame)
     }
     ++m_groupDepth;
     Group &runs = group(groupId);
-    // 0: none; -1 keeps the group's count.
-    if (budgetNs >= 0) {
-        runs.budgetNs = budgetNs;
-        runs.chargedNs = 0;
-    }
+    // The group's own count goes on from frame to frame: what the program
+    // counted when it sent this one does not hold the time of the runs it
+    // had sent before.
+    runs.budgetNs = std::max<qint64>(0, budgetNs);
+    runs.countedNs = std::max(runs.countedNs, countedNs);
     for (quint32 i = 0; i < count && !m_closed; ++i) {
         RunRequest run;
         if (!readRun(in, &run)) {
@@ -322,18 +330,35 @@ void ScriptHostServer::setGlobals(const RunRequest &run)
         hook.call();
 }
 
+qint64 ScriptHostServer::cpuAt(qint64 nowNs, bool fresh)
+{
+    if (fresh || nowNs - m_cpuReadAtNs >= cpuReadIntervalNs) {
+        m_cpuNs = threadCpuNs();
+        m_cpuReadAtNs = nowNs;
+    }
+    return m_cpuNs;
+}
+
+qint64 ScriptHostServer::spentOf(Group &runs) const
+{
+    const quint64 counted = m_shared->counted.load();
+    if (quint32(counted >> 32) == runs.id)
+        runs.countedNs = std::max<qint64>(runs.countedNs, qint64(counted & 0xffffffffu) * 1000000);
+    return std::max(runs.chargedNs, runs.countedNs);
+}
+
 void ScriptHostServer::runOne(const RunRequest &run, Group &runs, RunOutcome *outcome)
 {
-    const qint64 started = monotonicNs();
     if (runs.ended || m_shared->endedGroup.load() == runs.id) {
         runs.ended = true;
         outcome->flags |= GroupEnded;
-        outcome->endedNs = started;
+        outcome->endedNs = monotonicNs();
         return;
     }
     // Results wait at most resultDelayNs before a run that may be long.
-    if (m_resultCount > 0 && started - m_firstResultNs > resultDelayNs)
+    if (m_resultCount > 0 && monotonicNs() - m_firstResultNs > resultDelayNs)
         flushResults();
+    const qint64 started = monotonicNs();
     // What is left of the group's budget bounds the run's whole time, its
     // calls included, as the program counts it: the run is stopped there
     // with the time-limit error naming what was left.
@@ -343,7 +368,7 @@ void ScriptHostServer::runOne(const RunRequest &run, Group &runs, RunOutcome *ou
         budgetWhole = ScriptWatchdog::Whole();
         if (runs.budgetNs <= 0)
             return true;
-        const qint64 leftMs = (runs.budgetNs - runs.chargedNs) / 1000000;
+        const qint64 leftMs = (runs.budgetNs - spentOf(runs)) / 1000000;
         if (leftMs <= 0) {
             outcome->flags |= skippedFlag;
             return false;
@@ -355,14 +380,32 @@ void ScriptHostServer::runOne(const RunRequest &run, Group &runs, RunOutcome *ou
         }
         return true;
     };
-    // The run's own time is its script's; the budget's is all of it, less
-    // the allowance of a run that finished.
-    const auto spend = [&](qint64 ns, qint64 wholeNs, const ScriptResult &result) {
+    // The run's own time by the clock is its script's, for its limit. For
+    // the budget, a run that finished spent its processor time and its
+    // calls' waits (a pause the system makes in it is not its): within its
+    // millisecond by the clock, it is within it by any count. One that did
+    // not finish spent all the time it ran. Each run costs the group what
+    // that passes its own allowance, and nothing pays for another's; a run
+    // cut short by what was left of the budget has spent the rest of it.
+    const auto spend = [&](qint64 ns, qint64 wholeNs, qint64 cpuStartedNs,
+                           const ScriptResult &result, quint8 limitedFlag) {
         outcome->elapsedNs += ns;
         const bool finished = result.outcome == int(ScriptWatchdog::Outcome::Finished);
-        if (runs.budgetNs > 0)
-            runs.chargedNs = std::max<qint64>(
-                0, runs.chargedNs + wholeNs - (finished ? BudgetClock::freeRunNs : 0));
+        qint64 spent = wholeNs;
+        if (finished) {
+            spent = ns + m_callNs;
+            if (ns > BudgetClock::freeRunNs) {
+                const qint64 cpuNs = cpuAt(monotonicNs(), true) - cpuStartedNs - m_callCpuNs;
+                spent = qBound<qint64>(0, cpuNs, ns) + m_callNs;
+            }
+        }
+        if (runs.budgetNs > 0) {
+            runs.chargedNs += BudgetClock::charge(spent, finished);
+            if ((outcome->flags & limitedFlag)
+                && result.outcome == int(ScriptWatchdog::Outcome::Stopped))
+                runs.chargedNs = std::max(runs.chargedNs, runs.budgetNs);
+        }
+        return spent;
     };
     // The whole time the run has, of its own and of the budget: the sooner.
     const auto boundWhole = [&](const ScriptWatchdog::Whole &outer) {
@@ -384,7 +427,9 @@ void ScriptHostServer::runOne(const RunRequest &run, Group &runs, RunOutcome *ou
     const quint32 outerSeq = m_shared->seq.load();
     const qint64 outerStartNs = m_shared->startNs.load();
     const qint64 outerCallNs = m_callNs;
+    const qint64 outerCallCpuNs = m_callCpuNs;
     m_callNs = 0;
+    m_callCpuNs = 0;
     // A bounded whole time ends when the program said, or with the outer
     // run's, if that is sooner.
     const ScriptWatchdog::Whole outerWhole = m_watchdog->whole();
@@ -394,24 +439,30 @@ void ScriptHostServer::runOne(const RunRequest &run, Group &runs, RunOutcome *ou
         boundWhole(outerWhole);
         m_shared->startNs.store(started);
         m_shared->seq.store(run.seq);
+        const qint64 cpuStarted = cpuAt(started, false);
         outcome->first = (run.flags & Compile)
             ? m_watchdog->runAndRead(run.script, limit, run.reads, &before)
             : m_watchdog->evaluateAndRead(run.script, limit, run.reads, &before);
         ended = monotonicNs();
-        spend(ended - started - m_callNs, ended - started, outcome->first);
+        outcome->spentNs = spend(ended - started - m_callNs, ended - started, cpuStarted,
+                                 outcome->first, BudgetLimited);
         if ((run.flags & TextRunAfter)
             && outcome->first.outcome == int(ScriptWatchdog::Outcome::Finished)) {
             outcome->hasSecond = true;
             outcome->flags |= HasSecond;
             const qint64 secondStarted = ended;
             m_callNs = 0;
+            m_callCpuNs = 0;
             if (limitFor(SecondBudgetLimited, SecondSkipped, &limit)) {
                 boundWhole(outerWhole);
                 m_shared->startNs.store(secondStarted);
+                const qint64 cpuStarted = cpuAt(secondStarted, false);
                 outcome->second = m_watchdog->runAndRead(run.script, limit,
                                                          ScriptWatchdog::ReadTextUnlessNumber);
                 ended = monotonicNs();
-                spend(ended - secondStarted - m_callNs, ended - secondStarted, outcome->second);
+                outcome->secondSpentNs
+                    = spend(ended - secondStarted - m_callNs, ended - secondStarted, cpuStarted,
+                            outcome->second, SecondBudgetLimited);
             }
         }
         // The seq goes back first: the program reads the seq, then the
@@ -422,6 +473,7 @@ void ScriptHostServer::runOne(const RunRequest &run, Group &runs, RunOutcome *ou
             m_shared->startNs.store(outerStartNs);
     }
     m_callNs = outerCallNs;
+    m_callCpuNs = outerCallCpuNs;
     m_watchdog->setWhole(outerWhole);
     outcome->endedNs = ended;
     if (settingStopped)
@@ -460,6 +512,8 @@ void ScriptHostServer::addResult(const RunRequest &run, const RunOutcome &outcom
     out.u32(run.seq);
     out.u8(outcome.flags | (outcome.endsHelper ? HelperEnds : 0));
     out.i64(outcome.elapsedNs);
+    out.i64(outcome.spentNs);
+    out.i64(outcome.secondSpentNs);
     writeResult(out, outcome.first);
     if (outcome.hasSecond)
         writeResult(out, outcome.second);
@@ -520,6 +574,7 @@ QJSValue ScriptHostServer::hostCall(const QString &name, const QJSValue &argumen
     // ends, so that the program's watch of the run and this one's agree
     // however many calls it makes.
     const qint64 called = monotonicNs();
+    const qint64 calledCpu = cpuAt(called, true);
     const ScriptWatchdog::Paused paused = m_watchdog->pause(called);
     out.i64(called);
     if (!writeFrame(m_fd, frame)) {
@@ -531,6 +586,7 @@ QJSValue ScriptHostServer::hostCall(const QString &name, const QJSValue &argumen
     const QJSValue answer = awaitReturn(&answered);
     answered = qBound(called, answered, monotonicNs());
     m_callNs += answered - called;
+    m_callCpuNs += cpuAt(monotonicNs(), true) - calledCpu;
     m_watchdog->resume(paused, answered);
     return answer;
 }

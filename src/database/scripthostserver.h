@@ -56,14 +56,16 @@ private:
         QJSValueList arguments;
     };
     // A group of runs the program sent (one ScriptHost::runMany): the time
-    // its runs may still take together (as the program gave it with its
-    // last runs, less what they spent since, counted as BudgetClock does),
-    // and whether it has ended.
+    // its runs may take together, what each of its runs cost it so far (its
+    // own time past its allowance, BudgetClock::charge), the most the
+    // program has said it counted of it, and whether it has ended. What it
+    // has spent is the larger of the two counts.
     struct Group
     {
         quint32 id = 0;
         qint64 budgetNs = 0; // 0: no shared budget
         qint64 chargedNs = 0;
+        qint64 countedNs = 0;
         bool ended = false;
     };
     // One run as the frame gives it.
@@ -90,6 +92,12 @@ private:
     bool readRun(ScriptHostProtocol::Reader &in, RunRequest *run);
     Group &group(quint32 id);
     void runOne(const RunRequest &run, Group &group, RunOutcome *outcome);
+    // What the group has spent of its budget.
+    qint64 spentOf(Group &group) const;
+    // The thread's processor time at nowNs: read now when fresh, else as
+    // it was read within the last cpuReadIntervalNs (its work since then
+    // counted in).
+    qint64 cpuAt(qint64 nowNs, bool fresh);
     void settle(const RunRequest &run, Group &group, RunOutcome *outcome);
     void setGlobals(const RunRequest &run);
     void addResult(const RunRequest &run, const RunOutcome &outcome);
@@ -120,8 +128,14 @@ private:
     int m_groupDepth = 0;
     ScriptHostProtocol::FrameReader m_reader { ScriptHostProtocol::maxProgramFrameBytes };
     std::deque<QByteArray> m_queued; // frames read while a host call waited
-    // Time the running run's script spent waiting for host calls' answers.
+    // Time the running run's script spent waiting for host calls' answers,
+    // and the processor time this thread spent meanwhile (on runs nested in
+    // the answers, which count for their own groups).
     qint64 m_callNs = 0;
+    qint64 m_callCpuNs = 0;
+    // The thread's processor time when it was last read, and when that was.
+    qint64 m_cpuNs = 0;
+    qint64 m_cpuReadAtNs = 0;
     // The frame of the results not sent yet (its type and count are
     // written when it goes).
     QByteArray m_results;

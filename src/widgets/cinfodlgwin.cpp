@@ -8,6 +8,7 @@
 #include "cinfodlg.h"
 #include "cpasswordlineedit.h"
 #include "statictranslate.h"
+#include "userwait.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -137,6 +138,12 @@ void CInfoDlgWin::cancelButtonOkCancelApperCase()
         m_pInfoDlg->m_pOkButton->setProperty("theUpperCase2", false);
     if (m_pInfoDlg->m_pCancelButton)
         m_pInfoDlg->m_pCancelButton->setProperty("theUpperCase2", false);
+}
+
+int CInfoDlgWin::exec()
+{
+    const UserWait wait;
+    return QDialog::exec();
 }
 
 void CInfoDlgWin::keyPressEvent(QKeyEvent *event)

@@ -31,6 +31,10 @@ public:
     // program's upper-case button captions.
     void cancelButtonOkCancelApperCase();
 
+    // Runs the box as QDialog does, as a wait for the user (UserWait): the
+    // time it stands open is no formula pass's.
+    int exec() override;
+
     CInfoDlg *m_pInfoDlg = nullptr;
 
     // "Yes" 0, "No" -1. With askAgain the box shows "Do not ask me again" and

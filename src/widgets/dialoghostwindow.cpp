@@ -1,6 +1,7 @@
 #include "dialoghostwindow.h"
 
 #include "appwindowhooks.h"
+#include "userwait.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -35,6 +36,12 @@ DialogHostWindow::DialogHostWindow(QWidget *parent)
         connect(app, &QApplication::focusChanged, this,
                 [this](QWidget *, QWidget *now) { watchFocusedButton(now); });
     }
+}
+
+int DialogHostWindow::exec()
+{
+    const UserWait wait;
+    return QDialog::exec();
 }
 
 void DialogHostWindow::keyPressEvent(QKeyEvent *event)

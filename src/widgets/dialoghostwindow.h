@@ -31,6 +31,10 @@ public:
     void setDialogKeysIgnored(bool ignored) { m_dialogKeysIgnored = ignored; }
     bool dialogKeysIgnored() const { return m_dialogKeysIgnored; }
 
+    // Runs the dialog as QDialog does, as a wait for the user (UserWait):
+    // the time it stands open is no formula pass's.
+    int exec() override;
+
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;

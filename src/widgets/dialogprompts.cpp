@@ -5,6 +5,7 @@
 #include "cinfodlgwin.h"
 #include "readablefiledialog.h"
 #include "statictranslate.h"
+#include "userwait.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -27,6 +28,8 @@ int DialogPrompts::showInfoMessageBox(const QString &title, const QString &text)
 
 QString DialogPrompts::chooseFolder(const QString &title, const QString &startFolder)
 {
+    // The boxes wait for the user in their own exec(); the folder dialog here.
+    const UserWait wait;
     return ReadableFileDialog::getExistingDirectory(m_window.data(), title, startFolder,
                                              QFileDialog::ShowDirsOnly
                                                  | QFileDialog::DontResolveSymlinks);

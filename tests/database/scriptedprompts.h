@@ -18,6 +18,8 @@ public:
     int showInfoMessageBox(const QString &title, const QString &text) override
     {
         messages.append(title + QStringLiteral(" / ") + text);
+        if (whileShown)
+            whileShown();
         return 0;
     }
     QString chooseFolder(const QString &title, const QString &startFolder) override
@@ -53,6 +55,9 @@ public:
     }
 
     QStringList messages;
+    // Called while a message is shown, before it is answered: a user who
+    // takes a while to read it.
+    std::function<void()> whileShown;
     QStringList confirmQuestions;
     bool confirmAnswer = false;
     QStringList recoveryOffers;

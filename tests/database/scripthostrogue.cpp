@@ -8,7 +8,9 @@
 //   "one result"   gives the first run's result and ends;
 //   "past limits"  says it is in its first run and never ends it;
 //   "ends"         ends once it has said it is ready;
-//   "ends at its run"  ends when its first runs come.
+//   "ends at its run"  ends when its first runs come;
+//   "stops at once"  answers every run it is sent at once as stopped at its
+//                  limit, and says each took no time at all.
 // Started by the program as its helper: the socket is descriptor 3, the
 // shared page descriptor 4.
 
@@ -17,6 +19,7 @@
 
 #include <QByteArray>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -55,6 +58,7 @@ quint32 firstRunSeq(const QByteArray &frame)
         return 0;
     in.u32(); // group
     in.i64(); // budget
+    in.i64(); // what the program counted of it
     if (in.u32() == 0)
         return 0;
     const quint32 seq = in.u32();
@@ -71,6 +75,58 @@ void hostCall(qint64 waitedFrom)
     out.i64(waitedFrom);
     if (!sendFrame(frame))
         std::_Exit(0);
+}
+
+// Answers every run of a frame of runs as stopped at its limit, claiming no
+// time; false once the program is gone.
+bool stopAtOnce(const QByteArray &frame)
+{
+    Reader in(frame);
+    if (in.u8() != Runs)
+        return true;
+    in.u32(); // group
+    in.i64(); // budget
+    in.i64(); // what the program counted of it
+    const quint32 count = in.u32();
+    QByteArray results;
+    Writer out(&results);
+    out.u8(Results);
+    out.u32(count);
+    for (quint32 i = 0; i < count && in.ok(); ++i) {
+        const quint32 seq = in.u32();
+        in.u32(); // script
+        if (in.u8() != 0)
+            in.text();
+        const qint32 limitMs = in.i32();
+        in.u8(); // reads
+        const quint8 flags = in.u8();
+        if (flags & HasDbTotal)
+            in.i32();
+        if (flags & HasWholeLimit) {
+            in.i32();
+            in.i64();
+        }
+        const quint16 globals = in.u16();
+        for (int k = 0; k < globals && in.ok(); ++k) {
+            in.u32();
+            if (in.u8() != 0)
+                in.text();
+            Value value;
+            in.value(&value);
+        }
+        out.u32(seq);
+        out.u8(0);
+        out.i64(0);
+        out.i64(0);
+        out.i64(0);
+        ScriptResult result;
+        result.outcome = int(ScriptWatchdog::Outcome::Stopped);
+        result.isError = true;
+        result.number = std::nan("");
+        result.text = QStringLiteral("Error: ") + ScriptWatchdog::stoppedMessage(limitMs);
+        writeResult(out, result);
+    }
+    return !in.ok() || sendFrame(results);
 }
 
 void spin(qint64 ns)
@@ -99,6 +155,13 @@ int main()
     }
     FrameReader reader(maxProgramFrameBytes);
     QByteArray frame;
+    if (mode == "stops at once") {
+        while (nextFrame(reader, &frame)) {
+            if (!stopAtOnce(frame))
+                return 0;
+        }
+        return 0;
+    }
     quint32 seq = 0;
     while (seq == 0) {
         if (!nextFrame(reader, &frame))
@@ -133,6 +196,8 @@ int main()
         out.u32(1);
         out.u32(seq);
         out.u8(0);
+        out.i64(0);
+        out.i64(0);
         out.i64(0);
         ScriptResult result;
         result.number = 1;

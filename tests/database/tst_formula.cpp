@@ -1,5 +1,6 @@
 #include "cappsettings.h"
 #include "cdatafile.h"
+#include "hangguard.h"
 #include "hostileendings.h"
 #include "lenientnumber.h"
 #include "sanitizerslowdown.h"
@@ -230,8 +231,13 @@ private slots:
     void loadOfEndlessLoopsIsBoundedByBudget();
     void oneItemRecalculationIsAPass();
     void passTimeCountsTheProgramsWork();
+    void slowRunsAmongQuickOnesUseUpThePass_data();
+    void slowRunsAmongQuickOnesUseUpThePass();
+    void boxTheUserReadsCostsThePassNothing();
     void ordinaryLongResultsAreAllKept();
     void hostileLongResultsEndWithinTheirBounds();
+    void passResultBoundFollowsTheMachinesMemory_data();
+    void passResultBoundFollowsTheMachinesMemory();
     void passResultsAreBoundedAsAWhole_data();
     void passResultsAreBoundedAsAWhole();
     void databaseIsNotClearedUnderAPass();
@@ -1198,18 +1204,32 @@ void tst_Formula::loadOfEndlessLoopsIsBoundedByBudget()
     loaded.formulaTimeoutMs = 300;
     loaded.formulaPassBudgetMs = 500;
     QCOMPARE(loadBytes(loaded, bytes), 0);
-    const auto result
-        = [&](int j) { return loaded.doc.lines.at(j)->getSdtFormula(1, QStringLiteral("r")); };
-    QCOMPARE(result(0).numberResult, 0.0);
-    QCOMPARE(result(1).numberResult, 2.0);
-    // Stopped at its own limit, then at what was left of the budget.
-    QVERIFY(std::isnan(result(2).numberResult));
-    QVERIFY(std::isnan(result(3).numberResult));
-    for (int j = 4; j < 8; ++j)
-        QCOMPARE(result(j).numberResult, 100.0 + j);
+    const auto result = [&](int j) {
+        return loaded.doc.lines.at(j)->getSdtFormula(1, QStringLiteral("r")).numberResult;
+    };
+    // The quick items first; then a loop stopped at its own limit and one
+    // at what was left of the budget, at most (the wait for the helper the
+    // load started is the pass's time too, and may leave less); the rest
+    // not run.
+    int at = 0;
+    while (at < 2 && result(at) == 2.0 * at)
+        ++at;
+    int stopped = 0;
+    while (at < 8 && std::isnan(result(at))) {
+        ++at;
+        ++stopped;
+    }
+    QVERIFY2(stopped <= 2, qPrintable(QString::number(stopped)));
+    QVERIFY(at < 8);
+    for (int j = at; j < 8; ++j)
+        QCOMPARE(result(j), 100.0 + j);
     QCOMPARE(f.prompts.messages.size(), 1);
-    QVERIFY2(f.prompts.messages.first().contains(QLatin1String("\"Total\"")),
+    QVERIFY2(f.prompts.messages.first().contains(
+                 QStringLiteral("%1 results were not computed").arg(8 - at)),
              qPrintable(f.prompts.messages.first()));
+    if (stopped > 0)
+        QVERIFY2(f.prompts.messages.first().contains(QLatin1String("\"Total\"")),
+                 qPrintable(f.prompts.messages.first()));
 }
 
 // The entry dialog recalculates one item: a pass of its own, so an item
@@ -1252,32 +1272,156 @@ void tst_Formula::oneItemRecalculationIsAPass()
 }
 
 // The budget bounds the pass's whole time, not only its scripts': here
-// nearly all of it goes to handing each item's long text to the helper,
-// far more than a run's free millisecond for every item.
+// nearly all of it goes to handing each item's long text over to its
+// formula (sending it to the helper, setting it as the item's global
+// there), far more than a run's free millisecond for every item, while the
+// script itself only reads a length. The same items computed by a formula
+// that does not name the text all fit in the budget; naming it, the pass
+// ends for its time with most of the 64 GB not handed over, and its message
+// counts the items that keep their values. (How many are computed first is
+// the machine's speed.)
 void tst_Formula::passTimeCountsTheProgramsWork()
 {
     FormulaDb f(
         { { DF::TypeString, QStringLiteral("s") }, { DF::TypeFormula, QStringLiteral("r") } });
-    f.db.doc.docHeader[1].values = { QStringLiteral("f_s.length") };
-    // Room for the helper's start on a busy machine, a small part of what
-    // handing over the texts takes.
     f.db.formulaPassBudgetMs = 3000;
     // One text, shared by every item: 64 GB to hand over, 32 MB held.
     const QString text(1 << 24, QLatin1Char('x'));
-    for (int j = 0; j < 2000; ++j) {
+    const int items = 2000;
+    for (int j = 0; j < items; ++j) {
         DF::slinedata *item = f.addItem();
         item->setStringValue(0, text, DF::TypeString, QStringLiteral("s"));
-        DF::SDTFormula stored = f.formula(item, QStringLiteral("r"));
-        stored.numberResult = -1;
-        item->setSdtFormula(1, stored, QStringLiteral("r"));
     }
+    const auto storeMinusOne = [&] {
+        for (DF::slinedata *item : f.db.doc.lines) {
+            DF::SDTFormula stored = f.formula(item, QStringLiteral("r"));
+            stored.numberResult = -1;
+            item->setSdtFormula(1, stored, QStringLiteral("r"));
+        }
+    };
+    const auto result
+        = [&](int j) { return f.formula(f.db.doc.lines.at(j), QStringLiteral("r")).numberResult; };
+    f.run(QStringLiteral("0"));
+
+    // No script in the engine names the text yet: it is not handed over.
+    f.db.doc.docHeader[1].values = { QStringLiteral("item_id") };
+    storeMinusOne();
     f.db.calcFormulaAll();
-    QCOMPARE(f.formula(f.db.doc.lines.first(), QStringLiteral("r")).numberResult,
-             double(text.size()));
-    QCOMPARE(f.formula(f.db.doc.lines.last(), QStringLiteral("r")).numberResult, -1.0);
+    QCOMPARE(f.prompts.messages, QStringList());
+    for (int j = 0; j < items; ++j)
+        QCOMPARE(result(j), double(j));
+
+    f.db.doc.docHeader[1].values = { QStringLiteral("f_s.length") };
+    storeMinusOne();
+    f.db.calcFormulaAll();
+    int computed = 0;
+    while (computed < items && result(computed) == double(text.size()))
+        ++computed;
+    // A run cut short by what was left of the time gives its error.
+    int at = computed;
+    if (at < items && std::isnan(result(at))
+        && f.formula(f.db.doc.lines.at(at), QStringLiteral("r"))
+               .textResult.startsWith(QLatin1String("Error: the script was stopped")))
+        ++at;
+    for (int j = at; j < items; ++j)
+        QCOMPARE(result(j), -1.0);
+    QVERIFY(at < items);
     QCOMPARE(f.prompts.messages.size(), 1);
-    QVERIFY2(f.prompts.messages.first().contains(QLatin1String("results were not computed")),
+    QVERIFY2(f.prompts.messages.first().contains(
+                 QStringLiteral("%1 results were not computed").arg(items - at)),
              qPrintable(f.prompts.messages.first()));
+}
+
+void tst_Formula::slowRunsAmongQuickOnesUseUpThePass_data()
+{
+    QTest::addColumn<bool>("itemByItem");
+    QTest::newRow("one recalculation") << false;
+    // Every item a batch of its own, in one pass: the helper's count starts
+    // anew with each batch, and the pass's count holds what it charged the
+    // batches before.
+    QTest::newRow("one item at a time, in one pass") << true;
+}
+
+// A slow run among quick ones costs the pass its time past its own
+// millisecond: the milliseconds of the quick runs beside it pay for none of
+// it. Every hundredth item's formula takes 40 ms, which the ninety-nine
+// quick runs before it would pay back if the allowances were pooled; the
+// pass ends for its time, and its message counts the items that keep their
+// values.
+void tst_Formula::slowRunsAmongQuickOnesUseUpThePass()
+{
+    QFETCH(bool, itemByItem);
+    const HangGuard guard;
+    FormulaDb f({ { DF::TypeFormula, QStringLiteral("r") } });
+    f.db.doc.docHeader[0].values = { QStringLiteral(
+        "if (item_id % 100 == 99) { var t = Date.now(); while (Date.now() - t < 40) {} }"
+        " '' + item_id") };
+    f.db.doc.docHeader[0].flags = 2;
+    f.db.formulaPassBudgetMs = 300;
+    const int items = 4000;
+    for (int j = 0; j < items; ++j) {
+        DF::slinedata *item = f.addItem();
+        DF::SDTFormula stored = f.formula(item, QStringLiteral("r"));
+        stored.textResult2 = QStringLiteral("kept");
+        item->setSdtFormula(0, stored, QStringLiteral("r"));
+    }
+    f.run(QStringLiteral("0"));
+    if (itemByItem) {
+        const DF::FormulaPass pass(&f.db);
+        for (int j = 0; j < items; ++j)
+            f.db.calcFormula(f.db.doc.lines.at(j), 0, j);
+    } else {
+        f.db.calcFormulaAll();
+    }
+    const auto text
+        = [&](int j) { return f.formula(f.db.doc.lines.at(j), QStringLiteral("r")).textResult2; };
+    int computed = 0;
+    while (computed < items && text(computed) == QString::number(computed))
+        ++computed;
+    // A slow run cut short by what was left of the time gives its error.
+    int at = computed;
+    if (at < items && text(at).startsWith(QLatin1String("Error: the script was stopped")))
+        ++at;
+    for (int j = at; j < items; ++j)
+        QCOMPARE(text(j), QStringLiteral("kept"));
+    QVERIFY2(at < items, qPrintable(QString::number(computed)));
+    QCOMPARE(f.prompts.messages.size(), 1);
+    QVERIFY2(f.prompts.messages.first().contains(
+                 QStringLiteral("%1 results were not computed").arg(items - at)),
+             qPrintable(f.prompts.messages.first()));
+}
+
+// The time the program waits for the user is no formula's: a change refused
+// under a pass tells the user, who reads the message for longer than the
+// pass's whole budget, and every item is still computed.
+void tst_Formula::boxTheUserReadsCostsThePassNothing()
+{
+    const HangGuard guard;
+    FormulaDb f({ { DF::TypeFormula, QStringLiteral("r") } });
+    f.db.doc.docHeader[0].values = { QStringLiteral("'' + item_id") };
+    f.db.doc.docHeader[0].flags = 2;
+    f.db.formulaPassBudgetMs = 1000;
+    const int items = 20000;
+    for (int j = 0; j < items; ++j)
+        f.addItem();
+    f.run(QStringLiteral("0"));
+    f.prompts.whileShown = [] { QTest::qWait(1500); };
+    bool asked = false;
+    bool allowed = true;
+    f.db.calcFormulaAll([&](int done) {
+        if (done >= 3000 && !asked) {
+            asked = true;
+            allowed = f.db.recordsMayChange();
+        }
+    });
+    QVERIFY(asked);
+    QVERIFY(!allowed);
+    QCOMPARE(f.prompts.messages.size(), 1);
+    QVERIFY2(f.prompts.messages.first().contains(QLatin1String("cannot be changed while")),
+             qPrintable(f.prompts.messages.first()));
+    for (int j = 0; j < items; ++j)
+        QCOMPARE(f.formula(f.db.doc.lines.at(j), QStringLiteral("r")).textResult2,
+                 QString::number(j));
 }
 
 // What a collection's results hold is never lost to the bound of a pass:
@@ -1304,34 +1448,71 @@ void tst_Formula::ordinaryLongResultsAreAllKept()
 // machine's memory, at least 64 Mi characters.
 constexpr qint64 testResultChars = qint64(16) << 20;
 
-// Results of the longest length for 2,000 items (4 GB of text) end with the
-// pass's bounds as they ship: its time, or the bound of its results, which
-// keeps the program far below the machine's memory.
+// Results of the longest length for 2,000 items (4 GB of text) end at the
+// bound of the pass's results as it ships for this machine, which keeps the
+// program far below its memory: the items past the bound show its error
+// and the message counts them. The pass's time is set out of the way, so
+// that the bound decides, not which of bound and time the machine's speed
+// lets come first.
 void tst_Formula::hostileLongResultsEndWithinTheirBounds()
 {
     FormulaDb f({ { DF::TypeFormula, QStringLiteral("r") } });
-    f.db.doc.docHeader[0].values
-        = { QStringLiteral("'x'.repeat(%1)").arg(ScriptHostProtocol::maxResultChars - 1) };
+    const int length = ScriptHostProtocol::maxResultChars - 1;
+    f.db.doc.docHeader[0].values = { QStringLiteral("'x'.repeat(%1)").arg(length) };
     f.db.doc.docHeader[0].flags = 2;
     QCOMPARE(f.db.formulaPassResultChars, DF::defaultFormulaPassResultChars());
-    QCOMPARE(f.db.formulaPassBudgetMs, DF::defaultFormulaPassBudgetMs);
-    for (int j = 0; j < 2000; ++j)
+    f.db.formulaPassBudgetMs = 3600 * 1000;
+    const qint64 bound = f.db.formulaPassResultChars;
+    const int items = 2000;
+    const int fill = int(bound / length);
+    QVERIFY(fill < items);
+    for (int j = 0; j < items; ++j)
         f.addItem();
     f.run(QStringLiteral("0"));
     const qint64 before = ScriptWatchdog::residentBytes();
-    QElapsedTimer clock;
-    clock.start();
     f.db.calcFormulaAll();
-    const qint64 tookMs = clock.elapsed();
     const qint64 grown = ScriptWatchdog::residentBytes() - before;
-    QVERIFY2(grown < qint64(2) << 30, qPrintable(QString::number(grown >> 20)));
-    // Its 10 s and the results in flight, with room for a busy machine.
-    QVERIFY2(tookMs < 30000, qPrintable(QString::number(tookMs)));
+    // The bound's characters and what is in flight.
+    QVERIFY2(grown < 2 * bound + (qint64(512) << 20), qPrintable(QString::number(grown >> 20)));
+    const QString error = DF::formulaPassFullMessage(bound);
+    for (int j = 0; j < items; ++j) {
+        const QString text = f.formula(f.db.doc.lines.at(j), QStringLiteral("r")).textResult2;
+        if (j < fill ? text.size() != length : text != error)
+            QFAIL(qPrintable(QStringLiteral("item %1: %2").arg(j).arg(text.left(80))));
+    }
     QCOMPARE(f.prompts.messages.size(), 1);
-    QCOMPARE(f.formula(f.db.doc.lines.first(), QStringLiteral("r")).textResult2.size(),
-             ScriptHostProtocol::maxResultChars - 1);
-    QVERIFY(f.formula(f.db.doc.lines.last(), QStringLiteral("r")).textResult2.size()
-            < ScriptHostProtocol::maxResultChars - 1);
+    QVERIFY2(f.prompts.messages.first().contains(
+                 QStringLiteral("%1 results did not fit").arg(items - fill)),
+             qPrintable(f.prompts.messages.first()));
+}
+
+void tst_Formula::passResultBoundFollowsTheMachinesMemory_data()
+{
+    QTest::addColumn<qint64>("memoryBytes");
+    QTest::addColumn<qint64>("chars");
+    const qint64 gb = qint64(1) << 30;
+    QTest::newRow("memory not known") << qint64(0) << qint64(67108864);
+    QTest::newRow("512 MB") << gb / 2 << qint64(67108864);
+    QTest::newRow("2 GB") << 2 * gb << qint64(134217728);
+    QTest::newRow("4 GB") << 4 * gb << qint64(268435456);
+    QTest::newRow("8 GB") << 8 * gb << qint64(536870912);
+    QTest::newRow("64 GB") << 64 * gb << qint64(536870912);
+}
+
+// The results one pass keeps hold at most a sixteenth of the machine's
+// memory in characters, at least 64 Mi and at most 512 Mi; the program
+// takes the machine's memory as the system gives it.
+void tst_Formula::passResultBoundFollowsTheMachinesMemory()
+{
+    QFETCH(qint64, memoryBytes);
+    QFETCH(qint64, chars);
+    QCOMPARE(DF::defaultFormulaPassResultChars(memoryBytes), chars);
+    QFile meminfo(QStringLiteral("/proc/meminfo"));
+    QVERIFY(meminfo.open(QIODevice::ReadOnly));
+    const QList<QByteArray> total = meminfo.readLine().simplified().split(' ');
+    QCOMPARE(total.value(0), QByteArray("MemTotal:"));
+    QCOMPARE(DF::defaultFormulaPassResultChars(),
+             DF::defaultFormulaPassResultChars(total.value(1).toLongLong() * 1024));
 }
 
 void tst_Formula::passResultsAreBoundedAsAWhole_data()
@@ -1427,17 +1608,63 @@ void tst_Formula::databaseIsNotClearedUnderAPass()
 void tst_Formula::recordsDoNotChangeUnderAPass_data()
 {
     QTest::addColumn<bool>("fieldCalculator");
-    QTest::newRow("recalculation of every item") << false;
-    QTest::newRow("field calculator") << true;
+    QTest::addColumn<QString>("change");
+    for (const char *change :
+         { "remove", "removeOne", "takeAt", "removePositions", "append", "insert", "replace",
+           "move", "swap", "sort", "setRecords", "clear" }) {
+        QTest::newRow(
+            qPrintable(QStringLiteral("recalculation of every item, ") + QLatin1String(change)))
+            << false << QString::fromLatin1(change);
+    }
+    QTest::newRow("field calculator, remove") << true << QStringLiteral("remove");
+    QTest::newRow("field calculator, append") << true << QStringLiteral("append");
 }
+
+namespace {
+
+// Changes lines as change names, with extra as the record it adds.
+void changeRecords(DF::RecordList &lines, const QString &change, DF::slinedata *extra)
+{
+    if (change == QLatin1String("remove"))
+        lines.remove(0);
+    else if (change == QLatin1String("removeOne"))
+        lines.removeOne(lines.at(3));
+    else if (change == QLatin1String("takeAt"))
+        lines.takeAt(2);
+    else if (change == QLatin1String("removePositions"))
+        lines.removePositions({ 1, 4 });
+    else if (change == QLatin1String("append"))
+        lines.append(extra);
+    else if (change == QLatin1String("insert"))
+        lines.insert(0, extra);
+    else if (change == QLatin1String("replace"))
+        lines.replace(5, extra);
+    else if (change == QLatin1String("move"))
+        lines.move(0, 7);
+    else if (change == QLatin1String("swap"))
+        lines.swapItemsAt(0, 11);
+    else if (change == QLatin1String("sort"))
+        lines.sort([](const DF::slinedata *a, const DF::slinedata *b) {
+            return a->id.value() > b->id.value();
+        });
+    else if (change == QLatin1String("setRecords"))
+        lines.setRecords({ extra });
+    else if (change == QLatin1String("clear"))
+        lines.clear();
+}
+
+} // namespace
 
 // A command that an event served by a pass's wait runs (a sync's deletion on
 // a network reply) must not remove, add or move the records the pass holds by
-// position: it is refused, the user is told once however often it is asked,
-// and each item gets its own result. Once the pass is over, changes go on.
+// position: one that asks first is refused and the user is told once however
+// often it is asked; one that changes the item list without asking changes
+// nothing, as the list refuses it. Each item gets its own result. Once the
+// pass is over, changes go on.
 void tst_Formula::recordsDoNotChangeUnderAPass()
 {
     QFETCH(bool, fieldCalculator);
+    QFETCH(QString, change);
     FormulaDb f({ { DF::TypeNumber, QStringLiteral("n") },
                   { DF::TypeNumber, QStringLiteral("out") },
                   { DF::TypeFormula, QStringLiteral("r") } });
@@ -1446,11 +1673,14 @@ void tst_Formula::recordsDoNotChangeUnderAPass()
     for (int j = 0; j < 12; ++j)
         f.set(f.addItem(), QStringLiteral("n"), QString::number(j));
     const QVector<DF::slinedata *> records = f.db.doc.lines.toVector();
+    auto *extra = new DF::slinedata;
+    f.db.construcDataLine(extra);
     int tried = 0;
     bool allowed = true;
     QTimer::singleShot(300, [&] {
         ++tried;
         allowed = f.db.recordsMayChange() || f.db.recordsMayChange();
+        changeRecords(f.db.doc.lines, change, extra);
     });
     if (fieldCalculator)
         QCOMPARE(f.db.calcFormulaField(spin + QStringLiteral("f_n * 3"), QStringLiteral("out")), 0);
@@ -1461,7 +1691,12 @@ void tst_Formula::recordsDoNotChangeUnderAPass()
     QCOMPARE(f.prompts.messages.size(), 1);
     QVERIFY2(f.prompts.messages.first().contains(QLatin1String("cannot be changed while")),
              qPrintable(f.prompts.messages.first()));
-    QCOMPARE(f.db.doc.lines.toVector(), records);
+    const bool unchanged = f.db.doc.lines.toVector() == records;
+    if (!f.db.doc.lines.contains(extra)) {
+        DF::freeDataLine(extra);
+        delete extra;
+    }
+    QVERIFY(unchanged);
     for (int j = 0; j < 12; ++j) {
         if (fieldCalculator)
             QCOMPARE(records.at(j)->getDoubleValue(1, DF::TypeNumber, QStringLiteral("out")),
@@ -1471,6 +1706,8 @@ void tst_Formula::recordsDoNotChangeUnderAPass()
     }
     QVERIFY(f.db.recordsMayChange());
     QCOMPARE(f.prompts.messages.size(), 1);
+    f.db.doc.lines.move(0, 11);
+    QCOMPARE(f.db.doc.lines.last(), records.first());
 }
 
 // Scripts whose result, or what they leave behind, runs code of theirs when

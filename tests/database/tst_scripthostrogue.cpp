@@ -23,6 +23,10 @@ private slots:
     void rogueHelpersEndWithinTheirBounds_data();
     void rogueHelpersEndWithinTheirBounds();
     void quickRunsCostTheBudgetNothing();
+    void eachRunsAllowanceCoversOnlyItsOwnTime_data();
+    void eachRunsAllowanceCoversOnlyItsOwnTime();
+    void helperClaimingNoTimeIsBoundedByTheProgramsClock_data();
+    void helperClaimingNoTimeIsBoundedByTheProgramsClock();
     void helpersThatEndAtOnceLeaveTheMissingHelperError_data();
     void helpersThatEndAtOnceLeaveTheMissingHelperError();
     void openAfterHelpersThatEndedAtOnceGivesTheMissingHelperError_data();
@@ -89,7 +93,9 @@ struct Pass
     qint64 grownBytes = 0;
 };
 
-Pass runPass(ScriptHost &host, int runs, int limitMs, qint64 budgetMs)
+// Runs scripts that each give their number, after work when given.
+Pass runPass(ScriptHost &host, int runs, int limitMs, qint64 budgetMs,
+             const QString &work = QString())
 {
     Pass pass;
     const qint64 before = ScriptWatchdog::residentBytes();
@@ -100,7 +106,7 @@ Pass runPass(ScriptHost &host, int runs, int limitMs, qint64 budgetMs)
         [&](ScriptHost::Run *run) {
             if (given == runs)
                 return false;
-            run->script = QString::number(given++);
+            run->script = work + QString::number(given++);
             run->limitMs = limitMs;
             run->reads = ScriptWatchdog::ReadNumber | ScriptWatchdog::ReadText;
             return true;
@@ -172,16 +178,180 @@ void tst_scripthostrogue::rogueHelpersEndWithinTheirBounds()
 }
 
 // However many runs a pass makes, quick ones leave its time as it was:
-// 100,000 runs within a budget of 300 ms all compute, where the time they
-// take together is several times that.
+// 100,000 runs within a budget of a second all compute, where the time they
+// take together is a few times that. A run's own time is its processor
+// time, so a busy machine that pauses a quick run past its millisecond
+// costs the pass nothing either.
 void tst_scripthostrogue::quickRunsCostTheBudgetNothing()
 {
     const HangGuard guard(40);
     ScriptHost host;
-    const Pass pass = runPass(host, 100000, 1000, 300);
+    // The helper's start is the pass's time too: started before it, the
+    // budget is the runs' alone here.
+    QCOMPARE(host.run(ScriptHost::Run()).first.outcome, int(ScriptWatchdog::Outcome::Finished));
+    const Pass pass
+        = runPass(host, 100000, 1000, 1000, QStringLiteral("for (var k = 0; k < 300; ++k) {} "));
     QCOMPARE(pass.skipped, 0);
     QCOMPARE(pass.texts.size(), 100000);
     QCOMPARE(pass.texts.last(), QStringLiteral("99999"));
+}
+
+void tst_scripthostrogue::eachRunsAllowanceCoversOnlyItsOwnTime_data()
+{
+    QTest::addColumn<QString>("slowScript");
+    QTest::addColumn<int>("slowLimitMs");
+    QTest::addColumn<bool>("takenSlowly");
+    // Each slow run is a fiftieth of the runs, so that the millisecond of
+    // the quick ones beside it would pay for it many times over if the
+    // allowances were pooled.
+    const QString slow = QStringLiteral("var t = Date.now(); while (Date.now() - t < 6) {} i");
+    QTest::newRow("slow runs that finish") << slow << 20 << false;
+    // The program takes each result in slowly: the helper runs far ahead of
+    // what the program has counted, by its own count alone.
+    QTest::newRow("slow runs that finish, taken in slowly") << slow << 20 << true;
+    // Stopped at their limit: no allowance at all.
+    QTest::newRow("slow runs that are stopped") << QStringLiteral("while (true) {}") << 5 << false;
+    QTest::newRow("slow runs that are stopped, taken in slowly")
+        << QStringLiteral("while (true) {}") << 5 << true;
+    QTest::newRow("quick runs only") << QString() << 20 << false;
+}
+
+// The budget of a batch follows each run's own time, as the helper reports
+// it with the result: a run that finished costs what its time passes its
+// millisecond, one that was stopped its whole time (one stopped by what was
+// left of the budget, the rest of it), and no run's unused millisecond pays
+// for another's. Every run's limit is what is left by that count when it is
+// less than its own (and only then), and the runs are skipped from the first
+// whose budget has less than a millisecond left; every run before it ran.
+// (Decided by what the helper counted, however fast the machine.)
+void tst_scripthostrogue::eachRunsAllowanceCoversOnlyItsOwnTime()
+{
+    QFETCH(QString, slowScript);
+    QFETCH(int, slowLimitMs);
+    QFETCH(bool, takenSlowly);
+    const HangGuard guard(40);
+    // A budget far above a pause a busy machine makes in the program, which
+    // its own clock would count.
+    constexpr int runs = 20000;
+    constexpr qint64 budgetMs = 1000;
+    constexpr qint64 freeNs = 1000000;
+    ScriptHost host;
+    QCOMPARE(host.run(ScriptHost::Run()).first.outcome, int(ScriptWatchdog::Outcome::Finished));
+    int given = 0;
+    int handed = 0;
+    int ran = 0;
+    int firstSkipped = -1;
+    qint64 countedNs = 0;
+    QStringList faults;
+    host.runMany(
+        [&](ScriptHost::Run *run) {
+            if (given == runs)
+                return false;
+            const bool slow = !slowScript.isEmpty() && given % 50 == 49;
+            run->script = slow ? slowScript : QStringLiteral("i");
+            run->limitMs = slow ? slowLimitMs : 20;
+            run->reads = ScriptWatchdog::ReadNumber;
+            run->globals = { { QStringLiteral("i"), ScriptHost::Value::fromNumber(given) } };
+            ++given;
+            return true;
+        },
+        [&](ScriptHost::Result &result) {
+            if (takenSlowly)
+                QThread::usleep(100);
+            const int at = handed++;
+            const qint64 leftNs = budgetMs * 1000000 - countedNs;
+            if (result.skipped) {
+                if (firstSkipped < 0) {
+                    firstSkipped = at;
+                    if (leftNs >= freeNs)
+                        faults << QStringLiteral("run %1 skipped with %2 us left")
+                                      .arg(at)
+                                      .arg(leftNs / 1000);
+                }
+                return true;
+            }
+            ++ran;
+            const int limitMs = !slowScript.isEmpty() && at % 50 == 49 ? slowLimitMs : 20;
+            if (firstSkipped >= 0)
+                faults << QStringLiteral("run %1 ran after run %2 was skipped")
+                              .arg(at)
+                              .arg(firstSkipped);
+            else if (leftNs < freeNs)
+                faults << QStringLiteral("run %1 ran with %2 us left").arg(at).arg(leftNs / 1000);
+            else if (result.budgetLimited != (leftNs / 1000000 < limitMs))
+                faults << QStringLiteral("run %1 (limit %2 ms) %3 by the budget with %4 us left")
+                              .arg(at)
+                              .arg(limitMs)
+                              .arg(result.budgetLimited ? QLatin1String("limited")
+                                                        : QLatin1String("not limited"))
+                              .arg(leftNs / 1000);
+            const bool finished = result.first.outcome == int(ScriptWatchdog::Outcome::Finished);
+            countedNs += std::max<qint64>(0, result.spentNs - (finished ? freeNs : 0));
+            // Cut short by what was left: the rest of the time is spent.
+            if (result.budgetLimited
+                && result.first.outcome == int(ScriptWatchdog::Outcome::Stopped))
+                countedNs = std::max(countedNs, budgetMs * 1000000);
+            return true;
+        },
+        budgetMs);
+    QCOMPARE(handed, runs);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.mid(0, 5).join(QLatin1String("; "))));
+    if (slowScript.isEmpty())
+        QCOMPARE(ran, runs);
+}
+
+void tst_scripthostrogue::helperClaimingNoTimeIsBoundedByTheProgramsClock_data()
+{
+    QTest::addColumn<bool>("oneRunBatches");
+    QTest::newRow("one batch") << false;
+    QTest::newRow("a pass of one-run batches") << true;
+}
+
+// A helper that answers every run at once as stopped and says it took no
+// time: only the program's own clock bounds the pass, and there a stopped
+// run has no allowance, so the time the program spends taking such runs in
+// uses the budget up. The pass of one-run batches counts it across its
+// batches, each of which is far within what is left.
+void tst_scripthostrogue::helperClaimingNoTimeIsBoundedByTheProgramsClock()
+{
+    QFETCH(bool, oneRunBatches);
+    const HangGuard guard(40);
+    const Rogue rogue("stops at once");
+    constexpr int budgetMs = 20;
+    if (!oneRunBatches) {
+        ScriptHost host;
+        QCOMPARE(host.run(ScriptHost::Run()).first.outcome, int(ScriptWatchdog::Outcome::Stopped));
+        const Pass pass = runPass(host, 100000, 1000, budgetMs);
+        QVERIFY2(pass.skipped > 0, qPrintable(QString::number(pass.texts.size())));
+        QCOMPARE(pass.texts.size() + pass.skipped, 100000);
+        return;
+    }
+    CDataFile db(nullptr, nullptr, false);
+    CDataFile::sdtype def;
+    def.type = CDataFile::TypeFormula;
+    def.id = def.title = QStringLiteral("r");
+    def.values = { QStringLiteral("1") };
+    db.doc.docHeader.append(def);
+    constexpr int items = 20000;
+    for (int j = 0; j < items; ++j) {
+        auto *record = new CDataFile::slinedata;
+        db.construcDataLine(record);
+        CDataFile::SDTFormula stored = record->getSdtFormula(0, QStringLiteral("r"));
+        stored.numberResult = 7;
+        record->setSdtFormula(0, stored, QStringLiteral("r"));
+        db.doc.lines.append(record);
+    }
+    db.formulaPassBudgetMs = budgetMs;
+    db.calcFormula(db.doc.lines.first(), 0, 0);
+    {
+        const CDataFile::FormulaPass pass(&db);
+        for (int j = 0; j < items; ++j)
+            db.calcFormula(db.doc.lines.at(j), 0, j);
+    }
+    int kept = 0;
+    for (const CDataFile::slinedata *record : qAsConst(db.doc.lines))
+        kept += record->getSdtFormula(0, QStringLiteral("r")).numberResult == 7;
+    QVERIFY2(kept > 0, "every run was taken in");
 }
 
 // A pass whose helpers end as soon as they are ready: the runs each of the

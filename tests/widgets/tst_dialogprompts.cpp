@@ -1,7 +1,10 @@
 #include "cappsettings.h"
+#include "cinfodlgwin.h"
+#include "dialoghostwindow.h"
 #include "dialogprompts.h"
 #include "modalhelpers.h"
 #include "testsupport.h"
+#include "userwait.h"
 
 #include <QLabel>
 #include <QtTest>
@@ -24,6 +27,8 @@ private slots:
     void confirmDeclinesByDefault();
     void chooseFolderCancelledIsEmpty();
     void installedOnTheSettings();
+    void timeOfAWaitForTheUserStandsStill_data();
+    void timeOfAWaitForTheUserStandsStill();
 
 private:
     TestSupport::KnHome m_home;
@@ -130,6 +135,52 @@ void TestDialogPrompts::installedOnTheSettings()
     QCOMPARE(m_settings->prompts(), &prompts);
     QVERIFY(prompts.progress());
     m_settings->setPrompts(nullptr);
+}
+
+void TestDialogPrompts::timeOfAWaitForTheUserStandsStill_data()
+{
+    QTest::addColumn<QString>("kind");
+    for (const char *kind : { "message", "question", "folder", "box", "dialog window" })
+        QTest::newRow(kind) << QString::fromLatin1(kind);
+}
+
+// Every box and dialog of the program waits for the user as a UserWait: the
+// clock of the work begun before it (a formula pass's) stands still while it
+// is up, however long the user takes.
+void TestDialogPrompts::timeOfAWaitForTheUserStandsStill()
+{
+    QFETCH(QString, kind);
+    DialogPrompts prompts(m_settings);
+    int depth = -1;
+    qint64 shown = 0;
+    qint64 read = -1;
+    whenModal([&](QWidget *dialog) {
+        depth = UserWait::depth();
+        shown = UserWait::clockNs(0);
+        QTest::qWait(200);
+        read = UserWait::clockNs(0);
+        if (auto *box = qobject_cast<QDialog *>(dialog))
+            box->reject();
+    });
+    const qint64 before = UserWait::clockNs(0);
+    if (kind == QLatin1String("message")) {
+        prompts.showInfoMessageBox(QStringLiteral("Error"), QStringLiteral("Disk full"));
+    } else if (kind == QLatin1String("question")) {
+        prompts.confirm(QStringLiteral("Open file"), QStringLiteral("/etc/hostname"));
+    } else if (kind == QLatin1String("folder")) {
+        prompts.chooseFolder(QStringLiteral("Restore to"), m_home.path());
+    } else if (kind == QLatin1String("box")) {
+        CInfoDlgWin::showCustomMessageBox(QStringLiteral("Title"), QStringLiteral("Text"),
+                                          QStringLiteral("Go"), m_settings, nullptr);
+    } else {
+        DialogHostWindow window;
+        window.exec();
+    }
+    QVERIFY(depth >= 1);
+    QVERIFY(shown >= before);
+    QCOMPARE(read, shown);
+    QCOMPARE(UserWait::depth(), 0);
+    QVERIFY(UserWait::clockNs(0) >= read);
 }
 
 QTEST_MAIN(TestDialogPrompts)
