@@ -46,6 +46,16 @@ QString spinningFormula(int ms)
     return QStringLiteral("var t = Date.now(); while (Date.now() - t < %1) {} f_num * 2").arg(ms);
 }
 
+// Counts the refreshes that get as far as selecting the first item.
+void countRefreshes(DatabaseCommands::Hooks &hooks, int *refreshed)
+{
+    const std::function<bool()> selectFirst = hooks.selectFirstItem;
+    hooks.selectFirstItem = [selectFirst, refreshed] {
+        ++*refreshed;
+        return selectFirst && selectFirst();
+    };
+}
+
 void setFormulas(CDataFile *db, const QString &formula)
 {
     for (CDataFile::slinedata *line : db->doc.lines)
@@ -504,11 +514,7 @@ void TstPassWindow::changesGivenDuringAPassChangeNothing()
     QCOMPARE(grid->currentIndex().row(), 1);
     DatabaseCommands::Hooks &hooks = ws->databaseCommands()->hooks();
     int refreshed = 0;
-    const std::function<bool()> selectFirst = hooks.selectFirstItem;
-    hooks.selectFirstItem = [&] {
-        ++refreshed;
-        return selectFirst && selectFirst();
-    };
+    countRefreshes(hooks, &refreshed);
     InputDuringAPass input(db);
     QVERIFY(input.prepare());
     given.replace(QStringLiteral("@home"), clickAt(centreOf(ws->m_pHomeButton)));
@@ -542,11 +548,7 @@ void TstPassWindow::aCommandThatAsksActsOnWhatTheUserConfirmsAfterThePass()
     CDataFile *db = shell.db;
     DatabaseCommands::Hooks &hooks = ws->databaseCommands()->hooks();
     int refreshed = 0;
-    const std::function<bool()> selectFirst = hooks.selectFirstItem;
-    hooks.selectFirstItem = [&] {
-        ++refreshed;
-        return selectFirst && selectFirst();
-    };
+    countRefreshes(hooks, &refreshed);
     // The replace dialog's own check at its OK.
     int replaced = 0;
     hooks.runFieldReplace = [&] {

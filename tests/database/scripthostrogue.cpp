@@ -39,6 +39,17 @@ bool sendFrame(const QByteArray &payload)
     return writeFrame(socketFd, payload);
 }
 
+// A result's seq, flags and times (elapsed, own time of its first and second
+// run): a run of no flags that took no time.
+void writeResultHead(Writer &out, quint32 seq)
+{
+    out.u32(seq);
+    out.u8(0);
+    out.i64(0);
+    out.i64(0);
+    out.i64(0);
+}
+
 // The next frame from the program; false once it is gone.
 bool nextFrame(FrameReader &reader, QByteArray *frame)
 {
@@ -114,11 +125,7 @@ bool stopAtOnce(const QByteArray &frame)
             Value value;
             in.value(&value);
         }
-        out.u32(seq);
-        out.u8(0);
-        out.i64(0);
-        out.i64(0);
-        out.i64(0);
+        writeResultHead(out, seq);
         ScriptResult result;
         result.outcome = int(ScriptWatchdog::Outcome::Stopped);
         result.isError = true;
@@ -194,11 +201,7 @@ int main()
         Writer out(&results);
         out.u8(Results);
         out.u32(1);
-        out.u32(seq);
-        out.u8(0);
-        out.i64(0);
-        out.i64(0);
-        out.i64(0);
+        writeResultHead(out, seq);
         ScriptResult result;
         result.number = 1;
         result.text = QStringLiteral("1");
