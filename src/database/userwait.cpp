@@ -1,6 +1,6 @@
 #include "userwait.h"
 
-#include <ctime>
+#include "scripthostprotocol.h"
 
 namespace {
 
@@ -18,27 +18,20 @@ struct UserWaits
 
 thread_local UserWaits userWaits;
 
-qint64 userWaitNowNs()
-{
-    timespec now {};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
-
 } // namespace
 
 UserWait::UserWait()
 {
     UserWaits &waits = userWaits;
     if (++waits.depth <= userWaitLevels)
-        waits.startNs[waits.depth] = userWaitNowNs();
+        waits.startNs[waits.depth] = ScriptHostProtocol::monotonicNs();
 }
 
 UserWait::~UserWait()
 {
     UserWaits &waits = userWaits;
     if (waits.depth <= userWaitLevels)
-        waits.waitedNs[waits.depth] += userWaitNowNs() - waits.startNs[waits.depth];
+        waits.waitedNs[waits.depth] += ScriptHostProtocol::monotonicNs() - waits.startNs[waits.depth];
     --waits.depth;
 }
 
@@ -49,7 +42,7 @@ int UserWait::depth()
 
 qint64 UserWait::clockNs(int level)
 {
-    const qint64 now = userWaitNowNs();
+    const qint64 now = ScriptHostProtocol::monotonicNs();
     const int deeper = level + 1;
     if (deeper < 1 || deeper > userWaitLevels)
         return now;

@@ -220,6 +220,17 @@ public:
         return QTest::qWaitFor([&] { return marked; }, TestSupport::eventWait(30000));
     }
 
+    // Waits until the work is over (idle: its cursor or box gone), no wait
+    // for a helper is under way, the held input is handed on and no timer is
+    // due soon; then whether the tools ended well.
+    bool allDone(const std::function<bool()> &idle)
+    {
+        return QTest::qWaitFor(
+                   [&] { return !ScriptHost::windowWaits() && idle() && HeldInput::kept() == 0; },
+                   TestSupport::eventWait(60000))
+            && TestSupport::waitPastTimersDueWithin(300) && toolsDone();
+    }
+
     // The tools ended well.
     bool toolsDone()
     {
@@ -524,11 +535,7 @@ void TstPassWindow::changesGivenDuringAPassChangeNothing()
     BoxAnswerer boxes;
     QVERIFY(input.give(clickAt(centreOf(refreshButton(ws))), given));
     QVERIFY(input.waitingAtMark);
-    QTRY_VERIFY_WITH_TIMEOUT(!ScriptHost::windowWaits() && !QApplication::overrideCursor()
-                                 && HeldInput::kept() == 0,
-                             TestSupport::eventWait(60000));
-    QVERIFY(TestSupport::waitPastTimersDueWithin(300));
-    QVERIFY(input.toolsDone());
+    QVERIFY(input.allDone([] { return !QApplication::overrideCursor(); }));
 
     QCOMPARE(titlesOf(*db), titles);
     QCOMPARE(grid->rowCount(), titles.size());
@@ -562,11 +569,7 @@ void TstPassWindow::aCommandThatAsksActsOnWhatTheUserConfirmsAfterThePass()
     QVERIFY(input.give(clickAt(centreOf(refreshButton(ws))),
                        clickAt(centreOf(ws->ribbon()->m_pReplaceButton.get()))));
     QVERIFY(input.waitingAtMark);
-    QTRY_VERIFY_WITH_TIMEOUT(!ScriptHost::windowWaits() && !QApplication::overrideCursor()
-                                 && HeldInput::kept() == 0,
-                             TestSupport::eventWait(60000));
-    QVERIFY(TestSupport::waitPastTimersDueWithin(300));
-    QVERIFY(input.toolsDone());
+    QVERIFY(input.allDone([] { return !QApplication::overrideCursor(); }));
 
     QCOMPARE(boxes.seen,
              QStringList { QStringLiteral("Warning: ") + DatabaseCommands::replaceWarning() });
@@ -623,11 +626,7 @@ void TstPassWindow::heldInputWaitsForTheFormulasMessage()
         = shortcut ? QStringLiteral("xdotool key F9") : clickAt(centreOf(ws->m_pHomeButton));
     QVERIFY(input.give(start, given));
     QVERIFY(input.waitingAtMark);
-    QTRY_VERIFY_WITH_TIMEOUT(!ScriptHost::windowWaits() && !QApplication::activeModalWidget()
-                                 && HeldInput::kept() == 0,
-                             TestSupport::eventWait(60000));
-    QVERIFY(TestSupport::waitPastTimersDueWithin(300));
-    QVERIFY(input.toolsDone());
+    QVERIFY(input.allDone([] { return !QApplication::activeModalWidget(); }));
 
     QCOMPARE(grid->rowCount(), 2);
     QCOMPARE(boxes.seen.size(), 2);
@@ -683,11 +682,7 @@ void TstPassWindow::heldShortcutActsAsItsKeyWouldThen()
     QVERIFY(
         input.give(clickAt(centreOf(refreshButton(shell.ws))), QStringLiteral("xdotool key F9")));
     QVERIFY(input.waitingAtMark);
-    QTRY_VERIFY_WITH_TIMEOUT(!ScriptHost::windowWaits() && !QApplication::overrideCursor()
-                                 && HeldInput::kept() == 0,
-                             TestSupport::eventWait(60000));
-    QVERIFY(TestSupport::waitPastTimersDueWithin(300));
-    QVERIFY(input.toolsDone());
+    QVERIFY(input.allDone([] { return !QApplication::overrideCursor(); }));
     QCOMPARE(times, triggered);
 }
 
