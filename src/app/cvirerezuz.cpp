@@ -26,6 +26,7 @@
 #include "filehelpers.h"
 #include "heldinput.h"
 #include "itempreviewpane.h"
+#include "scripthost.h"
 #include "statictranslate.h"
 
 #include <QDir>
@@ -329,6 +330,12 @@ bool CVirerezuz::previewFastEditActive() const
 bool CVirerezuz::isFreeForBox() const
 {
     if (QApplication::activePopupWidget())
+        return false;
+    // A pass of formulas that the window waits on (Refresh DB, a delete's
+    // recalculation, the field calculator, the preview's statistics) holds no
+    // box, but it serves the window's events: a box shown from one would
+    // stop the pass under it until answered, its progress box frozen over it.
+    if (ScriptHost::windowWaits() || (m_pDataFile && m_pDataFile->formulasRunning()))
         return false;
     const QWidget *modal = QApplication::activeModalWidget();
     // The page runs its own loop with autosave paused; a box of its own

@@ -164,7 +164,8 @@ public:
     bool isAutosavePaused() const { return m_bAutoSavePaused; }
     // True when a box that work in the background brings (an update offer)
     // may show now: no command holds the window (autosave runs), or only the
-    // database page does, and no other window is modal over it.
+    // database page does, no other window is modal over it and no pass of
+    // formulas runs.
     bool isFreeForBox() const;
     // True once startupReady has been emitted.
     bool hasStartedUp() const { return m_bStartupReadyEmitted; }

@@ -8,8 +8,11 @@
 #include "cinfodlgwin.h"
 #include "cprogressdialog.h"
 #include "ctab.h"
+#include "cdatagrid.h"
+#include "cinfodlg.h"
 #include "httptestserver.h"
 #include "onlineservices.h"
+#include "scripthost.h"
 #include "sanitizerslowdown.h"
 #include "shellworkspace.h"
 #include "startup.h"
@@ -17,9 +20,54 @@
 #include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QNetworkAccessManager>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QtTest>
+
+#include <signal.h>
+
+namespace {
+
+// A process stopped (SIGSTOP) until resumed, at the latest when it goes.
+class Stopped
+{
+public:
+    ~Stopped() { resume(); }
+    void stop(qint64 pid)
+    {
+        m_pid = pid;
+        ::kill(pid_t(m_pid), SIGSTOP);
+    }
+    void resume()
+    {
+        if (m_pid > 0)
+            ::kill(pid_t(m_pid), SIGCONT);
+        m_pid = 0;
+    }
+
+private:
+    qint64 m_pid = 0;
+};
+
+bool isUpdateOffer(QWidget *box)
+{
+    for (const QLabel *label : box->findChildren<QLabel *>())
+        if (label->text().contains(QLatin1String("Would you like to update?")))
+            return true;
+    return false;
+}
+
+// A progress box of the program's on the screen.
+bool progressBoxShown()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (qobject_cast<CProgressDialog *>(widget) && widget->isVisible())
+            return true;
+    return false;
+}
+
+} // namespace
 
 // The update check as the main window has it: installed by the shell, run at
 // start-up and from the ribbon.
@@ -445,6 +493,122 @@ private slots:
         QVERIFY(!answered);
         shell.ws->startTmr(); // the command ends
         QTRY_VERIFY(answered);
+        QTRY_VERIFY(!shell.ws->isAutosavePaused());
+    }
+
+    void updateOfferWaitsForAPass_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("a delete") << QStringLiteral("delete");
+        QTest::newRow("the field calculator") << QStringLiteral("calculate");
+    }
+
+    // Check for updates pressed, then a command whose pass of formulas the
+    // window waits on; the reply (a newer version) comes in the middle of the
+    // pass, its helper stopped in a run until then. These commands hold no
+    // box of their own: an offer shown from the events the pass serves
+    // stopped the pass under it, its progress box frozen over the offer.
+    // The offer comes once the pass is over, and the command is whole.
+    void updateOfferWaitsForAPass()
+    {
+        QFETCH(QString, command);
+        const int items = 8;
+        ShellWorkspace shell;
+        QVERIFY(shell.build());
+        const QString path = ShellWorkspace::writeCollection(
+            m_home->filePath(QStringLiteral("Docs/Pass%1.skn").arg(command)), items);
+        QVERIFY(shell.open(path));
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        QTRY_VERIFY(!shell.ws->isAutosavePaused());
+        CDataFile *db = shell.db;
+        // Runs long enough for the box to show; no limit cuts them.
+        db->formulaTimeoutMs = 60000;
+        db->formulaPassBudgetMs = 240000;
+        const QString spinning
+            = QStringLiteral("var t = Date.now(); while (Date.now() - t < 200) {} f_num * 2");
+        for (CDataFile::slinedata *line : db->doc.lines)
+            line->setFormulaValue(ItemFixture::Formula, spinning,
+                                  ItemFixture::idOf(ItemFixture::Formula));
+        db->doc.props.insert(QStringLiteral("calcFieldScript"), spinning);
+
+        HttpTestServer::Reply held;
+        held.hold = true;
+        held.body = "70000;x";
+        m_server->setReply("/sknupd2.php", held);
+        m_server->clearRequests();
+        CVirerezuz *ws = shell.ws;
+        ws->showMainMenuTopBarTab_tools();
+        AweasomePushButton *check = ws->ribbon()->m_pCheckUpdatesButton;
+        QTRY_VERIFY(check->isVisible());
+        QTest::mouseClick(check, Qt::LeftButton, Qt::NoModifier, check->rect().center());
+        QTRY_COMPARE(m_server->count("/sknupd2.php"), 1);
+
+        bool replyCame = false;
+        bool replyInPass = false;
+        QObject::connect(ws->updateManager(), &QNetworkAccessManager::finished, ws,
+                         [&] {
+                             replyCame = true;
+                             replyInPass = db->formulasRunning();
+                         });
+        Stopped helper;
+        bool released = false;
+        int offers = 0;
+        bool offerInPass = false;
+        bool offerUnderProgress = false;
+        QStringList others;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (!released && ScriptHost::windowWaits() && db->scriptHost()->helperPid() > 0) {
+                released = true;
+                helper.stop(db->scriptHost()->helperPid());
+                m_server->release("/sknupd2.php");
+            }
+            if (replyCame)
+                helper.resume();
+            auto *box = qobject_cast<CInfoDlgWin *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            if (isUpdateOffer(box)) {
+                ++offers;
+                offerInPass = offerInPass || db->formulasRunning() || ScriptHost::windowWaits();
+                offerUnderProgress = offerUnderProgress || progressBoxShown();
+                ModalTest::click(box, QStringLiteral("Close"));
+                return;
+            }
+            // The command's question and its message, answered as the user
+            // who meant it.
+            others << box->m_pInfoDlg->m_pTextLabel->text();
+            box->m_pInfoDlg->m_pOkButton->click();
+        });
+        watch.start(5);
+        if (command == QLatin1String("delete")) {
+            CDataGrid *grid = shell.grid();
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                              grid->visualRect(grid->model()->index(0, 1)).center());
+            QTest::keyClick(grid, Qt::Key_Delete);
+        } else {
+            ws->showMainMenuTopBarTab_some();
+            AweasomePushButton *calculate = ws->ribbon()->m_pCalculateButton.get();
+            QTRY_VERIFY(calculate->isVisible());
+            QTest::mouseClick(calculate, Qt::LeftButton, Qt::NoModifier,
+                              calculate->rect().center());
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(offers > 0, TestSupport::eventWait(20000));
+        QVERIFY(TestSupport::waitPastTimersDueWithin(300));
+        watch.stop();
+
+        QVERIFY(released);
+        QVERIFY2(replyInPass, "the reply did not come during the pass");
+        QVERIFY2(!offerInPass, "the offer came up in the middle of the pass");
+        QVERIFY2(!offerUnderProgress, "a progress box stood over the offer");
+        QCOMPARE(offers, 1);
+        if (command == QLatin1String("delete")) {
+            QCOMPARE(db->doc.lines.size(), items - 1);
+        } else {
+            QVERIFY2(!others.isEmpty()
+                         && others.last() == QLatin1String("Recalculation completed"),
+                     qPrintable(others.join(QLatin1String(" | "))));
+        }
         QTRY_VERIFY(!shell.ws->isAutosavePaused());
     }
 
