@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QRandomGenerator>
 
 #include <fcntl.h>
@@ -21,6 +22,16 @@
 #include <unistd.h>
 
 namespace {
+
+// The wait cursor for as long as it lives.
+class WaitCursor
+{
+public:
+    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor &) = delete;
+    WaitCursor &operator=(const WaitCursor &) = delete;
+};
 
 const QString kSkn = QStringLiteral(".skn");
 const QString kTagSeparator = QStringLiteral("[|]");
@@ -309,7 +320,14 @@ bool DocumentCommands::saveDocument(bool templateOnly)
         return false;
     storeViewState();
     const QString path = m_db->cFilePath + QLatin1Char('/') + m_db->cFileName;
-    if (!m_db->saveToFile(path, templateOnly)) {
+    bool saved = false;
+    {
+        // A large collection takes seconds to write; the window answers
+        // nothing meanwhile.
+        const WaitCursor waiting;
+        saved = m_db->saveToFile(path, templateOnly);
+    }
+    if (!saved) {
         reportError(tr_("Can't save DB!"));
         return false;
     }

@@ -236,6 +236,30 @@ public:
     // The start page of the web-search tab (CAppSettings::webSearchStartUrl).
     QString searchStartPage() const;
 
+    // While one lives, what the form or its host does (a load, a move to
+    // another window, a write and the message of its formulas) moves the
+    // focus out of an editor without writing anything.
+    class QuietEditors
+    {
+    public:
+        explicit QuietEditors(CEntryDlg *form)
+            : m_form(form)
+        {
+            if (m_form)
+                ++m_form->m_quietEditors;
+        }
+        ~QuietEditors()
+        {
+            if (m_form)
+                --m_form->m_quietEditors;
+        }
+        QuietEditors(const QuietEditors &) = delete;
+        QuietEditors &operator=(const QuietEditors &) = delete;
+
+    private:
+        QPointer<CEntryDlg> m_form;
+    };
+
 public slots:
     void resizeEvent(QResizeEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
@@ -247,6 +271,9 @@ public slots:
     void OnOk(bool noExit);
     void OnApply();
     void OnOkNotExit();
+    // An editor was left (or the Tags changed): where the form writes on
+    // change the values are written, and the formulas worked out again.
+    void OnEditorDone();
     void OnCancel();
     void OnExit();
     void OnEditTemplate();
@@ -286,6 +313,9 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    int m_quietEditors = 0;
+    // The Formula fields' editors show the record's results.
+    void showFormulaResults();
     QPushButton *makeButton(const QString &text, int w, int h, const char *property);
     void placeImageStrip();
     void closeHost();

@@ -159,6 +159,7 @@ void CEntryDlg::releaseRecord()
 
 void CEntryDlg::updateLayout(CDataFile *dataFile, bool connect)
 {
+    const QuietEditors quiet(this);
     qCDebug(lcEditing) << "updateLayout1";
     result = -1;
     data = dataFile;
@@ -435,9 +436,7 @@ QWidget *CEntryDlg::placeField(int f, QWidget *page, bool connect, QRect &, QRec
     }
     if (connect && hasFocusOut) {
         // Every editor class with a focus-out signal names it focusOut().
-        QObject::connect(editor, SIGNAL(focusOut()), this, SLOT(OnOkNotExit()),
-                         Qt::UniqueConnection);
-        QObject::connect(editor, SIGNAL(focusOut()), this, SLOT(OnFormulaUpdated()),
+        QObject::connect(editor, SIGNAL(focusOut()), this, SLOT(OnEditorDone()),
                          Qt::UniqueConnection);
     }
     return editor;

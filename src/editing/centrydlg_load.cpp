@@ -96,6 +96,9 @@ void CEntryDlg::updateLayout(CDataFile *cdata, CDataFile::slinedata *cld, bool n
             << "CEntryDlg::updateLayout  (data->doc.forms.size()==0) || (cld==NULL) ";
         return;
     }
+    // The editors show the last record until they are loaded: a focus the
+    // load moves writes none of it into the new one.
+    const QuietEditors quiet(this);
     isMassEdit = massEdit;
     recordPosition = id;
     currentRecord = cld;
@@ -177,9 +180,7 @@ void CEntryDlg::connectEditor(EditorEntry &entry)
         return;
     m_connectedEditors.insert(editor);
     if (auto *tags = qobject_cast<CCategoryManager *>(editor)) {
-        connect(tags->checkList(), SIGNAL(valuesCustomChanged()), this, SLOT(OnOkNotExit()),
-                Qt::UniqueConnection);
-        connect(tags->checkList(), SIGNAL(valuesCustomChanged()), this, SLOT(OnFormulaUpdated()),
+        connect(tags->checkList(), SIGNAL(valuesCustomChanged()), this, SLOT(OnEditorDone()),
                 Qt::UniqueConnection);
         return;
     }
@@ -187,8 +188,7 @@ void CEntryDlg::connectEditor(EditorEntry &entry)
         return;
     if (editor->metaObject()->indexOfSignal("focusOut()") < 0)
         return;
-    connect(editor, SIGNAL(focusOut()), this, SLOT(OnOkNotExit()), Qt::UniqueConnection);
-    connect(editor, SIGNAL(focusOut()), this, SLOT(OnFormulaUpdated()), Qt::UniqueConnection);
+    connect(editor, SIGNAL(focusOut()), this, SLOT(OnEditorDone()), Qt::UniqueConnection);
 }
 
 void CEntryDlg::loadEditor(const EditorEntry &entry, CDataFile::slinedata *source, bool newLD)

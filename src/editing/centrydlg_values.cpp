@@ -17,7 +17,9 @@
 #include "cwebpage.h"
 #include "cwview.h"
 #include "editinglog.h"
+#include "passprogress.h"
 
+#include <QApplication>
 #include <QDateTime>
 #include <QGraphicsScene>
 #include <QListWidget>
@@ -116,6 +118,7 @@ void CEntryDlg::OnOk()
 
 void CEntryDlg::OnOk(bool noExit)
 {
+    const QuietEditors quiet(this);
     ctrlHeld = false;
     enterHeld = false;
     if (!data) {
@@ -148,10 +151,16 @@ void CEntryDlg::OnOk(bool noExit)
         if (!currentRecord->isFieldNull(f))
             writeEditor(entry);
     }
-    if (data->recalcAllFormulas)
-        data->calcFormulaAll();
-    else
-        data->calcFormula(currentRecord, recordPosition);
+    {
+        // The user waits on the formulas: the wait cursor until they are
+        // done, gone before the message of a formula stopped.
+        const CDataFile::FormulaPass pass(data);
+        const PassProgress waiting(nullptr, QString(), 0);
+        if (data->recalcAllFormulas)
+            data->calcFormulaAll();
+        else
+            data->calcFormula(currentRecord, recordPosition);
+    }
     data->categoryIndexUpdate(currentRecord);
     if (isMassEdit) {
         // Only what the user changed goes into the selected items: fields
@@ -325,6 +334,28 @@ void CEntryDlg::OnOkNotExit()
         OnOk(true);
 }
 
+// Not for a focus that the form's own work moves, nor for a press on OK,
+// Apply or Cancel, which write (or throw away) the values themselves: one
+// press runs the formulas once and shows their message once.
+void CEntryDlg::OnEditorDone()
+{
+    if (m_quietEditors > 0)
+        return;
+    const QWidget *next = QApplication::focusWidget();
+    if (next && (next == okButton || next == applyButton || next == cancelButton))
+        return;
+    if (!doOnOkNotExit) {
+        OnFormulaUpdated();
+        return;
+    }
+    // The write worked the formulas out with the values.
+    OnOk(true);
+    if (!currentRecord || !data)
+        return;
+    showFormulaResults();
+    emit formulasRecalculated();
+}
+
 void CEntryDlg::OnCancel()
 {
     restoreLineData();
@@ -345,7 +376,6 @@ void CEntryDlg::OnFormulaUpdated()
     if (!currentRecord || !data)
         return;
     const auto &header = data->doc.docHeader;
-    QList<CFormulaWidget *> cells;
     for (const EditorEntry &entry : editors) {
         const int i = entry.fieldIndex;
         if (i >= header.size())
@@ -359,18 +389,32 @@ void CEntryDlg::OnFormulaUpdated()
         if (i >= currentRecord->fieldsSize() || currentRecord->isFieldNull(i))
             return;
         currentRecord->setFormulaValue(i, script, header.at(i).id);
-        cells.append(cell);
     }
-    data->calcFormula(currentRecord, recordPosition);
-    for (CFormulaWidget *cell : cells) {
-        const int i = cell->fieldIndex();
+    {
+        const QuietEditors quiet(this);
+        const CDataFile::FormulaPass pass(data);
+        const PassProgress waiting(nullptr, QString(), 0);
+        data->calcFormula(currentRecord, recordPosition);
+    }
+    showFormulaResults();
+    emit formulasRecalculated();
+}
+
+void CEntryDlg::showFormulaResults()
+{
+    const auto &header = data->doc.docHeader;
+    for (const EditorEntry &entry : editors) {
+        auto *cell = qobject_cast<CFormulaWidget *>(valueEditorOf(entry));
+        const int i = entry.fieldIndex;
+        if (!cell || i >= header.size() || header.at(i).type != C::TypeFormula
+            || i >= currentRecord->fieldsSize() || currentRecord->isFieldNull(i))
+            continue;
         const QString &id = header.at(i).id;
         const QString result = currentRecord->getFormulaStringValue(i, id);
         cell->setValueText(result.isEmpty()
                                ? numberText(currentRecord->getSdtFormula(i, id).numberResult)
                                : result);
     }
-    emit formulasRecalculated();
 }
 
 void CEntryDlg::OnFormulaUpdateInMotion() {}

@@ -51,6 +51,9 @@ void ItemCommands::commitFastEdit()
     if (!dlg || !dlg->currentRecord || !db)
         return;
     C::slinedata *record = dlg->currentRecord;
+    // What follows the write (the row, the groups' tree, the cards) may take
+    // the focus from an editor: that writes nothing again.
+    const CEntryDlg::QuietEditors quiet(dlg);
     dlg->OnOk(true);
     const int p = db->getIndex(record->id);
     if (p < 0)
@@ -109,6 +112,9 @@ void ItemCommands::fastEdit(bool showHiddenButtons)
         return;
     pauseAutosave();
     CEntryDlg *dlg = win->mainWidget;
+    // The item was written just now: the focus that its reload and the move
+    // into the panel take from an editor writes nothing again.
+    const CEntryDlg::QuietEditors quiet(dlg);
     C::slinedata *record = db->doc.lines.at(p);
     dlg->recordPosition = p;
     dlg->updateLayout(db, record, false, p, false, false, true);
