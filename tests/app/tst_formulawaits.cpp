@@ -161,7 +161,7 @@ void TstFormulaWaits::entryOkSavesANewItemWhoseFormulaIsStopped()
     int okClicks = 0;
     watch.step = [&](QWidget *modal) {
         auto *window = qobject_cast<CEntryDlgWin *>(modal);
-        if (!window || !window->isVisible())
+        if (form || !window || !window->isVisible())
             return false;
         form = window;
         // From a call of its own: the click runs the form's work.
