@@ -501,14 +501,16 @@ private slots:
         QTest::addColumn<QString>("command");
         QTest::newRow("a delete") << QStringLiteral("delete");
         QTest::newRow("the field calculator") << QStringLiteral("calculate");
+        QTest::newRow("Refresh DB") << QStringLiteral("refresh");
     }
 
     // Check for updates pressed, then a command whose pass of formulas the
-    // window waits on; the reply (a newer version) comes in the middle of the
-    // pass, its helper stopped in a run until then. These commands hold no
-    // box of their own: an offer shown from the events the pass serves
+    // window waits on; the reply (a newer version) comes in the middle of
+    // the pass, its helper stopped in a run until then. These commands hold
+    // no box of their own: an offer shown from the events the pass serves
     // stopped the pass under it, its progress box frozen over the offer.
-    // The offer comes once the pass is over, and the command is whole.
+    // The offer comes once the pass is over (Refresh DB: once it is done),
+    // and the command is whole.
     void updateOfferWaitsForAPass()
     {
         QFETCH(QString, command);
@@ -588,10 +590,11 @@ private slots:
             QTest::keyClick(grid, Qt::Key_Delete);
         } else {
             ws->showMainMenuTopBarTab_some();
-            AweasomePushButton *calculate = ws->ribbon()->m_pCalculateButton.get();
-            QTRY_VERIFY(calculate->isVisible());
-            QTest::mouseClick(calculate, Qt::LeftButton, Qt::NoModifier,
-                              calculate->rect().center());
+            AweasomePushButton *button = command == QLatin1String("refresh")
+                ? ws->ribbon()->m_pRefreshDbButton.get()
+                : ws->ribbon()->m_pCalculateButton.get();
+            QTRY_VERIFY(button->isVisible());
+            QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
         }
         QTRY_VERIFY_WITH_TIMEOUT(offers > 0, TestSupport::eventWait(20000));
         QVERIFY(TestSupport::waitPastTimersDueWithin(300));
@@ -604,7 +607,7 @@ private slots:
         QCOMPARE(offers, 1);
         if (command == QLatin1String("delete")) {
             QCOMPARE(db->doc.lines.size(), items - 1);
-        } else {
+        } else if (command == QLatin1String("calculate")) {
             QVERIFY2(!others.isEmpty()
                          && others.last() == QLatin1String("Recalculation completed"),
                      qPrintable(others.join(QLatin1String(" | "))));
