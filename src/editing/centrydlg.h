@@ -9,8 +9,8 @@
 #include <QList>
 #include <QPair>
 #include <QPoint>
-#include <QSet>
 #include <QPointer>
+#include <QSet>
 #include <QRect>
 #include <QSize>
 #include <QString>

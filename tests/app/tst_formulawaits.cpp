@@ -23,6 +23,8 @@
 namespace {
 
 const QString endless = QStringLiteral("while (true) {} 1");
+const QString stoppedText
+    = QStringLiteral("The formula \"FORMULA\" took too long and was stopped.");
 
 // Notes, every few milliseconds while it lives, whether the wait cursor is
 // up while the window's thread waits for a formula, and answers each message
@@ -188,8 +190,7 @@ void TstFormulaWaits::entryOkSavesANewItemWhoseFormulaIsStopped()
     QCOMPARE(ItemFixture::title(*db, items), QStringLiteral("New item"));
     QCOMPARE(formulaResult(added),
              QStringLiteral("Error: ") + ScriptWatchdog::stoppedMessage(timeoutMs));
-    QCOMPARE(watch.messages,
-             QStringList { QStringLiteral("The formula \"FORMULA\" took too long and was stopped.") });
+    QCOMPARE(watch.messages, QStringList { stoppedText });
     QVERIFY(watch.turnsWaiting > 0);
     QCOMPARE(watch.turnsWithoutWaitCursor, 0);
     QCOMPARE(watch.boxesUnderWaitCursor, 0);
@@ -247,8 +248,7 @@ void TstFormulaWaits::editPanelClickRunsTheFormulaOnce()
     QCOMPARE(titles, after);
     QCOMPARE(formulaResult(db->doc.lines.at(2)),
              QStringLiteral("Error: ") + ScriptWatchdog::stoppedMessage(timeoutMs));
-    QCOMPARE(watch.messages,
-             QStringList { QStringLiteral("The formula \"FORMULA\" took too long and was stopped.") });
+    QCOMPARE(watch.messages, QStringList { stoppedText });
     QVERIFY(watch.turnsWaiting > 0);
     QCOMPARE(watch.turnsWithoutWaitCursor, 0);
     QCOMPARE(watch.boxesUnderWaitCursor, 0);

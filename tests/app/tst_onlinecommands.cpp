@@ -547,11 +547,10 @@ private slots:
 
         bool replyCame = false;
         bool replyInPass = false;
-        QObject::connect(ws->updateManager(), &QNetworkAccessManager::finished, ws,
-                         [&] {
-                             replyCame = true;
-                             replyInPass = db->formulasRunning();
-                         });
+        QObject::connect(ws->updateManager(), &QNetworkAccessManager::finished, ws, [&] {
+            replyCame = true;
+            replyInPass = db->formulasRunning();
+        });
         Stopped helper;
         bool released = false;
         int offers = 0;
@@ -608,8 +607,7 @@ private slots:
         if (command == QLatin1String("delete")) {
             QCOMPARE(db->doc.lines.size(), items - 1);
         } else if (command == QLatin1String("calculate")) {
-            QVERIFY2(!others.isEmpty()
-                         && others.last() == QLatin1String("Recalculation completed"),
+            QVERIFY2(!others.isEmpty() && others.last() == QLatin1String("Recalculation completed"),
                      qPrintable(others.join(QLatin1String(" | "))));
         }
         QTRY_VERIFY(!shell.ws->isAutosavePaused());
