@@ -23,7 +23,7 @@ const QString kSmallFont = QStringLiteral("font-size: 12px;");
 } // namespace
 
 CReplaceFieldDialog::CReplaceFieldDialog(CDataFile *dataFile, QWidget *parent)
-    : QDialog(parent,
+    : UserWaitDialog(parent,
               Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint
                   | Qt::WindowCloseButtonHint)
     , m_pDataFile(dataFile)
