@@ -5,6 +5,7 @@
 #include "ctextdlgwin.h"
 #include "dialoghostwindow.h"
 #include "dialogprompts.h"
+#include "logcapture.h"
 #include "modalhelpers.h"
 #include "readablefiledialog.h"
 #include "testsupport.h"
@@ -23,41 +24,28 @@ using ModalTest::whenModal;
 
 namespace {
 
-// Switches the user-wait check on for as long as it lives and keeps its
-// warnings (the kn.widgets log's); the rest of the log goes on as before.
+// Switches the user-wait check on for as long as it lives and keeps what it
+// said.
 class CheckWarnings
 {
 public:
-    CheckWarnings()
-    {
-        seen().clear();
-        s_previous = qInstallMessageHandler(record);
-        UserWaitCheck::setEnabled(true);
-    }
-    ~CheckWarnings()
-    {
-        UserWaitCheck::setEnabled(false);
-        qInstallMessageHandler(s_previous);
-    }
+    CheckWarnings() { UserWaitCheck::setEnabled(true); }
+    ~CheckWarnings() { UserWaitCheck::setEnabled(false); }
     CheckWarnings(const CheckWarnings &) = delete;
     CheckWarnings &operator=(const CheckWarnings &) = delete;
 
-    static QStringList &seen()
+    QStringList seen() const
     {
-        static QStringList list;
-        return list;
+        QStringList warnings;
+        for (const QString &line : m_log.lines) {
+            if (line.contains(QLatin1String("outside a UserWait")))
+                warnings << line;
+        }
+        return warnings;
     }
 
 private:
-    static void record(QtMsgType type, const QMessageLogContext &context, const QString &text)
-    {
-        if (type == QtWarningMsg && qstrcmp(context.category, "kn.widgets") == 0)
-            seen() << text;
-        else if (s_previous)
-            s_previous(type, context, text);
-    }
-
-    static inline QtMessageHandler s_previous = nullptr;
+    LogCapture m_log { "kn.widgets" };
 };
 
 } // namespace
@@ -259,7 +247,7 @@ void TestDialogPrompts::timeOfAWaitForTheUserStandsStill()
     QCOMPARE(read, shown);
     QCOMPARE(UserWait::depth(), 0);
     QVERIFY(UserWait::clockNs(0) >= read);
-    QCOMPARE(CheckWarnings::seen(), QStringList());
+    QCOMPARE(warnings.seen(), QStringList());
 }
 
 void TestDialogPrompts::checkNamesABoxThatDoesNotWait_data()
@@ -331,7 +319,7 @@ void TestDialogPrompts::checkNamesABoxThatDoesNotWait()
         window.exec();
     }
     QVERIFY(closed);
-    QCOMPARE(CheckWarnings::seen(), warning.isEmpty() ? QStringList() : QStringList { warning });
+    QCOMPARE(warnings.seen(), warning.isEmpty() ? QStringList() : QStringList { warning });
 }
 
 QTEST_MAIN(TestDialogPrompts)
