@@ -1,14 +1,20 @@
 #pragma once
 
+#include <QHash>
 #include <QObject>
+#include <QString>
+
+class QWidget;
 
 // Names a box that waits for the user under a formula pass without being a
-// UserWait, whose time would then count against the pass: a modal dialog
-// (one that exec() runs or setModal() marks) shown while a pass's clock runs
-// (TimedWork::clockRuns()). Only a timer or a reply can open one then, as
-// the window's input is held during a pass. The warning, in the kn.widgets
-// log, gives the box's class and title. On from the start in debug builds
-// (Startup::run); tests switch it on.
+// UserWait, whose time would then count against the pass: a modal window
+// shown while a pass's clock runs (TimedWork::clockRuns()) that runs an
+// event loop of its own (exec()) until it hides. Under a pass only a timer
+// or a reply can open one, as the window's input is held. The warning, in
+// the kn.widgets log, gives the box's class and title as it closes. A modal
+// progress box, shown and hidden by the work that runs, waits for nobody
+// and is not named. On from the start in debug builds (Startup::run); tests
+// switch it on.
 class UserWaitCheck : public QObject
 {
     Q_OBJECT
@@ -26,5 +32,17 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    using QObject::QObject;
+    explicit UserWaitCheck(QObject *parent);
+
+    struct Shown
+    {
+        int loopLevel = 0;
+        QString className;
+        QString title;
+    };
+    void shown(QWidget *window);
+    void hidden(QWidget *window);
+
+    // The modal windows shown while a pass's clock ran, until they hide.
+    QHash<const QObject *, Shown> m_shown;
 };

@@ -273,6 +273,8 @@ void TestDialogPrompts::checkNamesABoxThatDoesNotWait_data()
         << "stock box" << "pass" << QString();
     QTest::newRow("box under a pass") << "box" << "pass" << QString();
     QTest::newRow("dialog window under a pass") << "dialog window" << "pass" << QString();
+    // Shown and hidden by the work that runs: it waits for nobody.
+    QTest::newRow("modal progress box under a pass") << "progress box" << "pass" << QString();
 }
 
 // The check names the box that waits for the user under a formula pass
@@ -294,13 +296,16 @@ void TestDialogPrompts::checkNamesABoxThatDoesNotWait()
         pass.emplace(&db);
     if (where == QLatin1String("wait in a pass"))
         innerWait.emplace();
-    bool closed = false;
-    whenModal([&](QWidget *dialog) {
-        if (auto *shown = qobject_cast<QDialog *>(dialog)) {
-            closed = true;
-            shown->reject();
-        }
-    });
+    const bool progress = kind == QLatin1String("progress box");
+    bool closed = progress;
+    if (!progress) {
+        whenModal([&](QWidget *dialog) {
+            if (auto *shown = qobject_cast<QDialog *>(dialog)) {
+                closed = true;
+                shown->reject();
+            }
+        });
+    }
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Camera error"),
                     QStringLiteral("The device went away"), QMessageBox::Ok);
     if (kind == QLatin1String("bare box")) {
@@ -311,6 +316,13 @@ void TestDialogPrompts::checkNamesABoxThatDoesNotWait()
         QDialog dialog;
         dialog.setWindowTitle(QStringLiteral("Sign in"));
         dialog.exec();
+    } else if (progress) {
+        QDialog dialog;
+        dialog.setWindowTitle(QStringLiteral("Loading database..."));
+        dialog.setWindowModality(Qt::ApplicationModal);
+        dialog.show();
+        QTest::qWait(50);
+        dialog.hide();
     } else if (kind == QLatin1String("box")) {
         CInfoDlgWin::showCustomMessageBox(QStringLiteral("Title"), QStringLiteral("Text"),
                                           QStringLiteral("Go"), m_settings, nullptr);
