@@ -24,8 +24,8 @@ const QString kSmallFont = QStringLiteral("font-size: 12px;");
 
 CReplaceFieldDialog::CReplaceFieldDialog(CDataFile *dataFile, QWidget *parent)
     : UserWaitDialog(parent,
-              Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint
-                  | Qt::WindowCloseButtonHint)
+                     Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint
+                         | Qt::WindowCloseButtonHint)
     , m_pDataFile(dataFile)
 {
     setWindowModality(Qt::WindowModal);

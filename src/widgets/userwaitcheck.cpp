@@ -72,8 +72,7 @@ void UserWaitCheck::shown(QWidget *window)
     if (!TimedWork::clockRuns())
         return;
     if (!m_shown.contains(window)) {
-        connect(window, &QObject::destroyed, this,
-                [this](QObject *gone) { m_shown.remove(gone); });
+        connect(window, &QObject::destroyed, this, [this](QObject *gone) { m_shown.remove(gone); });
     }
     m_shown.insert(window,
                    { loopLevel(), QString::fromLatin1(window->metaObject()->className()),

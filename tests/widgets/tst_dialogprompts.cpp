@@ -255,7 +255,7 @@ void TestDialogPrompts::checkNamesABoxThatDoesNotWait_data()
     QTest::addColumn<QString>("kind");
     // Where the box is run: "pass", "no pass", "pass begun in a wait" (a
     // pass started from a box's loop: only a wait begun after it pauses it),
-    // "wait in a pass".
+    // "wait in a pass", "recalculation" (from a timer during one).
     QTest::addColumn<QString>("where");
     QTest::addColumn<QString>("warning");
     const QString box = UserWaitCheck::warningFor(QStringLiteral("QMessageBox"),
@@ -268,6 +268,10 @@ void TestDialogPrompts::checkNamesABoxThatDoesNotWait_data()
         << "bare box" << "pass begun in a wait" << box;
     QTest::newRow("bare message box in a wait under a pass")
         << "bare box" << "wait in a pass" << QString();
+    QTest::newRow("bare message box from a timer during a recalculation")
+        << "bare box" << "recalculation" << box;
+    QTest::newRow("message box run as a wait from a timer during a recalculation")
+        << "stock box" << "recalculation" << QString();
     QTest::newRow("bare message box outside a pass") << "bare box" << "no pass" << QString();
     QTest::newRow("message box run as a wait under a pass")
         << "stock box" << "pass" << QString();
@@ -292,7 +296,8 @@ void TestDialogPrompts::checkNamesABoxThatDoesNotWait()
     std::optional<UserWait> innerWait;
     if (where == QLatin1String("pass begun in a wait"))
         outerWait.emplace();
-    if (where != QLatin1String("no pass"))
+    const bool recalculation = where == QLatin1String("recalculation");
+    if (where != QLatin1String("no pass") && !recalculation)
         pass.emplace(&db);
     if (where == QLatin1String("wait in a pass"))
         innerWait.emplace();
@@ -308,27 +313,44 @@ void TestDialogPrompts::checkNamesABoxThatDoesNotWait()
     }
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Camera error"),
                     QStringLiteral("The device went away"), QMessageBox::Ok);
-    if (kind == QLatin1String("bare box")) {
-        box.exec();
-    } else if (kind == QLatin1String("stock box")) {
-        UserWaitDialog::execStock(&box);
-    } else if (kind == QLatin1String("bare dialog")) {
-        QDialog dialog;
-        dialog.setWindowTitle(QStringLiteral("Sign in"));
-        dialog.exec();
-    } else if (progress) {
-        QDialog dialog;
-        dialog.setWindowTitle(QStringLiteral("Loading database..."));
-        dialog.setWindowModality(Qt::ApplicationModal);
-        dialog.show();
-        QTest::qWait(50);
-        dialog.hide();
-    } else if (kind == QLatin1String("box")) {
-        CInfoDlgWin::showCustomMessageBox(QStringLiteral("Title"), QStringLiteral("Text"),
-                                          QStringLiteral("Go"), m_settings, nullptr);
+    const auto run = [&] {
+        if (kind == QLatin1String("bare box")) {
+            box.exec();
+        } else if (kind == QLatin1String("stock box")) {
+            UserWaitDialog::execStock(&box);
+        } else if (kind == QLatin1String("bare dialog")) {
+            QDialog dialog;
+            dialog.setWindowTitle(QStringLiteral("Sign in"));
+            dialog.exec();
+        } else if (progress) {
+            QDialog dialog;
+            dialog.setWindowTitle(QStringLiteral("Loading database..."));
+            dialog.setWindowModality(Qt::ApplicationModal);
+            dialog.show();
+            QTest::qWait(50);
+            dialog.hide();
+        } else if (kind == QLatin1String("box")) {
+            CInfoDlgWin::showCustomMessageBox(QStringLiteral("Title"), QStringLiteral("Text"),
+                                              QStringLiteral("Go"), m_settings, nullptr);
+        } else {
+            DialogHostWindow window;
+            window.exec();
+        }
+    };
+    if (recalculation) {
+        // The box comes from a timer that the wait of a running pass serves.
+        CDataFile::sdtype def;
+        def.type = CDataFile::TypeFormula;
+        def.id = def.title = QStringLiteral("r");
+        def.values = { QStringLiteral("var t = Date.now(); while (Date.now() - t < 300) {} 1") };
+        db.doc.docHeader.append(def);
+        auto *record = new CDataFile::slinedata;
+        db.construcDataLine(record);
+        db.doc.lines.append(record);
+        QTimer::singleShot(0, run);
+        db.calcFormulaAll();
     } else {
-        DialogHostWindow window;
-        window.exec();
+        run();
     }
     QVERIFY(closed);
     QCOMPARE(warnings.seen(), warning.isEmpty() ? QStringList() : QStringList { warning });
