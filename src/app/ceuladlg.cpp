@@ -5,7 +5,7 @@
 #include <QPushButton>
 
 CEulaDlg::CEulaDlg(CAppSettings *settings, QWidget *parent)
-    : QDialog(parent)
+    : UserWaitDialog(parent)
     , m_pSettings(settings)
 {
     const QSize size(400, 400);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDialog>
+#include "userwaitdialog.h"
 
 class AweasomePlainTextEdit;
 class CAppSettings;
@@ -9,7 +9,7 @@ class QPushButton;
 // The end-user agreement shown on the first run, before anything is written:
 // the program goes on only when the user accepts. A plain modal dialog with
 // a read-only text and the buttons "Accept" and "Reject".
-class CEulaDlg : public QDialog
+class CEulaDlg : public UserWaitDialog
 {
     Q_OBJECT
 public:

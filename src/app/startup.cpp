@@ -11,6 +11,7 @@
 #include "kn.h"
 #include "platformshell.h"
 #include "scalefactor.h"
+#include "userwaitcheck.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -119,6 +120,11 @@ int run(const Options &options)
         fileOpenFilter = new CURIEventFilter();
         qApp->installEventFilter(fileOpenFilter);
     }
+#ifndef QT_NO_DEBUG
+    // A debug build names the next box that waits for the user under a
+    // formula pass without standing the pass's time still.
+    UserWaitCheck::setEnabled(true);
+#endif
 
     const RelaunchHook relaunch
         = options.relaunch ? options.relaunch : RelaunchHook(PlatformShell::relaunchProgram);

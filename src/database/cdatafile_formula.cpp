@@ -6,6 +6,7 @@
 #include "scriptnumber.h"
 #include "scriptwatchdog.h"
 #include "statictranslate.h"
+#include "timedwork.h"
 #include "userprompts.h"
 #include "userwait.h"
 
@@ -591,6 +592,7 @@ CDataFile::FormulaPass::FormulaPass(CDataFile *db)
         // until it ends.
         m_db->doc.lines.hold();
     }
+    TimedWork::begin(pass.waitLevel);
     if (passesOnThread++ == 0)
         currentPass = ++lastPass;
 }
@@ -598,6 +600,7 @@ CDataFile::FormulaPass::FormulaPass(CDataFile *db)
 CDataFile::FormulaPass::~FormulaPass()
 {
     FormulaPassState &pass = m_db->m_formulaPass;
+    TimedWork::end();
     if (--passesOnThread == 0)
         currentPass = 0;
     if (pass.depth == 1)

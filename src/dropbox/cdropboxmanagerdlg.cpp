@@ -414,7 +414,7 @@ void CDropBoxManagerDlg::tokenExpired(const QString &link)
             clipboard->clear(QClipboard::Clipboard);
         QDesktopServices::openUrl(QUrl(link));
     }
-    auto *login = new QDialog(this, Qt::WindowTitleHint | Qt::WindowSystemMenuHint);
+    auto *login = new UserWaitDialog(this, Qt::WindowTitleHint | Qt::WindowSystemMenuHint);
     m_login = login;
     login->setFixedSize(kDropboxLoginWidth, kDropboxLoginHeight);
     login->setWindowTitle(tr_("Dropbox"));
@@ -523,7 +523,7 @@ void CDropBoxManagerDlg::setLoginWasCanceled()
 
 CDropBoxManagerDlgWin::CDropBoxManagerDlgWin(CDataFile *file, CAppSettings *settings,
                                              QWidget *parent)
-    : QDialog(parent)
+    : UserWaitDialog(parent)
 {
     ASCreateWindow(this);
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint);

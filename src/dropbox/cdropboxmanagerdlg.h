@@ -1,8 +1,6 @@
 #pragma once
 
 #include <QColor>
-
-#include <QDialog>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -14,6 +12,7 @@ class CDataFile;
 class CDropBoxManager;
 class CProgressDialog;
 #include "pastelineedit.h"
+#include "userwaitdialog.h"
 class QLabel;
 class QPushButton;
 class QTableWidget;
@@ -120,7 +119,7 @@ private:
 // The window of the Dropbox Manager: a dialog with a title bar. Delete and
 // Backspace delete the selected packet; every other key is ignored, so
 // Escape does not close it.
-class CDropBoxManagerDlgWin : public QDialog
+class CDropBoxManagerDlgWin : public UserWaitDialog
 {
     Q_OBJECT
 

@@ -8,6 +8,7 @@
 #include "cprogressdialog.h"
 #include "dialoghostwindow.h"
 #include "statictranslate.h"
+#include "userwaitdialog.h"
 
 #include <QDialog>
 #include <QFont>
@@ -127,7 +128,7 @@ void DropboxCommands::outMessageBox(const QString &mes)
 
 void DropboxCommands::dropBoxTokenExpired(const QString &link)
 {
-    auto *login = new QDialog(m_ctx.owner);
+    auto *login = new UserWaitDialog(m_ctx.owner);
     m_login = login;
     login->setFixedSize(640, 225);
     login->setWindowTitle(tr_("Dropbox"));

@@ -1,5 +1,6 @@
 #include "camera.h"
 
+#include "userwaitdialog.h"
 #include "videowidgetsurface.h"
 
 #include <QAction>
@@ -84,12 +85,17 @@ void Camera::processCapturedImage(int, const QImage &img)
     emit imageCaptured(&lent);
 }
 
+// The camera's errors come as signals, also while a formula pass serves the
+// window's events: the box is a wait for the user.
 void Camera::displayCaptureError(const QString &errorString)
 {
-    QMessageBox::warning(this, tr("Image Capture Error"), errorString);
+    QMessageBox box(QMessageBox::Warning, tr("Image Capture Error"), errorString, QMessageBox::Ok,
+                    this);
+    UserWaitDialog::execStock(&box);
 }
 
 void Camera::displayCameraError(const QString &errorString)
 {
-    QMessageBox::warning(this, tr("Camera error"), errorString);
+    QMessageBox box(QMessageBox::Warning, tr("Camera error"), errorString, QMessageBox::Ok, this);
+    UserWaitDialog::execStock(&box);
 }

@@ -23,9 +23,9 @@ const QString kSmallFont = QStringLiteral("font-size: 12px;");
 } // namespace
 
 CReplaceFieldDialog::CReplaceFieldDialog(CDataFile *dataFile, QWidget *parent)
-    : QDialog(parent,
-              Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint
-                  | Qt::WindowCloseButtonHint)
+    : UserWaitDialog(parent,
+                     Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint
+                         | Qt::WindowCloseButtonHint)
     , m_pDataFile(dataFile)
 {
     setWindowModality(Qt::WindowModal);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDialog>
+#include "userwaitdialog.h"
 
 class AweasomeCheckBox;
 class CDataFile;
@@ -14,7 +14,7 @@ class QPushButton;
 // with the field's identifier as its tool tip. Done reports the number of
 // replacements made and ends accepted when there was at least one; the
 // caller then refreshes the views. Every run starts empty and unticked.
-class CReplaceFieldDialog : public QDialog
+class CReplaceFieldDialog : public UserWaitDialog
 {
     Q_OBJECT
 

@@ -17,7 +17,7 @@
 CTemplatesSubSetting::CTemplatesSubSetting(CDataFile *data, QMap<QString, QString> *map,
                                            const QString &regionKey, const QString &layoutName,
                                            const QString &styleFile, QWidget *parent)
-    : QDialog(parent)
+    : UserWaitDialog(parent)
     , m_data(data)
     , m_map(map)
     , m_regionKey(regionKey)

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QDialog>
+#include "userwaitdialog.h"
+
 #include <QMap>
 #include <QString>
 
@@ -15,7 +16,7 @@ class QPushButton;
 // colour of one region of one layout in one layout style, each with an Auto
 // box. Done writes the entry into the map it was given (the layout manager's
 // working copy); Cancel leaves the map as it was.
-class CTemplatesSubSetting : public QDialog
+class CTemplatesSubSetting : public UserWaitDialog
 {
     Q_OBJECT
 

@@ -3,6 +3,7 @@
 #include "cinfodlgwin.h"
 #include "reportprogressbox.h"
 #include "readablefiledialog.h"
+#include "userwaitdialog.h"
 
 #include <QDesktopServices>
 #include <QPrintDialog>
@@ -42,7 +43,7 @@ bool DialogReportPrompts::runPrintDialog(const QString &title, QPrinter *printer
 {
     QPrintDialog dialog(printer, parent);
     dialog.setWindowTitle(title);
-    return dialog.exec() == QDialog::Accepted;
+    return UserWaitDialog::execStock(&dialog) == QDialog::Accepted;
 }
 
 QString DialogReportPrompts::askSaveFile(const QString &title, const QString &folder,

@@ -9,6 +9,7 @@
 #include "cmenu.h"
 #include "icondelegate.h"
 #include "recordgridmodel.h"
+#include "userwaitdialog.h"
 #include "viewroles.h"
 #include "viewslog.h"
 #include "viewlistmodel.h"
@@ -400,7 +401,7 @@ void CListWidget::dropEvent(QDropEvent *event)
     QMessageBox box(QMessageBox::Question, QString(), QStringLiteral("Create item(s) from images?"),
                     QMessageBox::Yes | QMessageBox::No, window());
     box.setFocus();
-    if (box.exec() == QMessageBox::Yes)
+    if (UserWaitDialog::execStock(&box) == QMessageBox::Yes)
         emit pleaseCrateItemsFromImages(paths);
 }
 

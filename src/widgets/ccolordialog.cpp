@@ -42,7 +42,7 @@ QLabel *makeLabel(const QString &text, const QRect &geometry, Qt::Alignment alig
 } // namespace
 
 CColorDialog::CColorDialog(CAppSettings *settings, bool colorOnly, QWidget *parent)
-    : QDialog(parent)
+    : UserWaitDialog(parent)
     , m_settings(settings)
     , m_colorOnly(colorOnly)
 {

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "userwaitdialog.h"
+
 #include <QColor>
-#include <QDialog>
 #include <QImage>
 #include <QList>
 #include <QString>
@@ -22,7 +23,7 @@ struct background;
 //
 // After exec() the caller reads color, image and mode; mode 255 means the
 // dialog was cancelled, closed or left with Escape.
-class CColorDialog : public QDialog
+class CColorDialog : public UserWaitDialog
 {
     Q_OBJECT
 

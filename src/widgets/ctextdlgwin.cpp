@@ -18,7 +18,7 @@ const int kHeight = 300;
 } // namespace
 
 CTextDlgWin::CTextDlgWin(CDataFile *dataFile, CAppSettings *settings, QWidget *parent)
-    : QDialog(parent)
+    : UserWaitDialog(parent)
 {
     ASCreateWindow(this);
     m_pTextDlg = new CTextDlg(dataFile, settings, this);

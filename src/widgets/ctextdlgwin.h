@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDialog>
+#include "userwaitdialog.h"
 
 class CAppSettings;
 class CDataFile;
@@ -9,7 +9,7 @@ class CTextDlg;
 // The modal window of the text style panel, 350 x 300, titled "Style",
 // centred on its parent's parent. It ends only by its buttons or its close
 // control: Escape, Return and Enter do nothing.
-class CTextDlgWin : public QDialog
+class CTextDlgWin : public UserWaitDialog
 {
     Q_OBJECT
 

@@ -1,6 +1,7 @@
 #include "readablefiledialog.h"
 
 #include "dialoghostwindow.h"
+#include "userwaitdialog.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -28,7 +29,7 @@ QStringList run(QWidget *parent, QFileDialog::FileMode mode, QFileDialog::Accept
         const QRect desktop = screen ? screen->availableGeometry() : QRect();
         dialog.move(DialogHostWindow::centredPosition(owner->geometry(), dialog.size(), desktop));
     }
-    if (dialog.exec() != QDialog::Accepted)
+    if (UserWaitDialog::execStock(&dialog) != QDialog::Accepted)
         return QStringList();
     return dialog.selectedFiles();
 }

@@ -362,7 +362,8 @@ void TstWorkspaceDropbox::cancelledSignInShowsNoManager()
     QVERIFY(!ws->onSyncDropBox());
     QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
     QVERIFY(ModalTest::missingButtons().isEmpty());
-    QCOMPARE(modals, QStringList{ QStringLiteral("QDialogDropbox") });
+    // The sign-in window, a plain dialog that waits for the user.
+    QCOMPARE(modals, QStringList{ QStringLiteral("UserWaitDialogDropbox") });
     QVERIFY(pausedInside);
     QVERIFY(!ws->isAutosavePaused());
 }

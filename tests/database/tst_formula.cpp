@@ -23,6 +23,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <thread>
 
 // Formula fields, the script runner, the field calculator and the lenient
@@ -233,6 +234,7 @@ private slots:
     void passTimeCountsTheProgramsWork();
     void slowRunsAmongQuickOnesUseUpThePass_data();
     void slowRunsAmongQuickOnesUseUpThePass();
+    void boxTheUserReadsCostsThePassNothing_data();
     void boxTheUserReadsCostsThePassNothing();
     void ordinaryLongResultsAreAllKept();
     void hostileLongResultsEndWithinTheirBounds();
@@ -1391,29 +1393,52 @@ void tst_Formula::slowRunsAmongQuickOnesUseUpThePass()
              qPrintable(f.prompts.messages.first()));
 }
 
+void tst_Formula::boxTheUserReadsCostsThePassNothing_data()
+{
+    QTest::addColumn<bool>("itemByItem");
+    QTest::newRow("one recalculation, box on a result") << false;
+    // Every item a batch of its own, in one pass, and the box opened by a
+    // timer that the slow first item's wait serves: no run is sent ahead of
+    // the box, so no quick run computed while it is up can pay its time
+    // back. The pass would be spent when the box closes.
+    QTest::newRow("one item at a time, box from a timer") << true;
+}
+
 // The time the program waits for the user is no formula's: a change refused
 // under a pass tells the user, who reads the message for longer than the
 // pass's whole budget, and every item is still computed.
 void tst_Formula::boxTheUserReadsCostsThePassNothing()
 {
+    QFETCH(bool, itemByItem);
     const HangGuard guard;
     FormulaDb f({ { DF::TypeFormula, QStringLiteral("r") } });
-    f.db.doc.docHeader[0].values = { QStringLiteral("'' + item_id") };
+    // The first item's run lasts long enough for its wait to serve events.
+    f.db.doc.docHeader[0].values = { QStringLiteral(
+        "if (item_id == 0) { var t = Date.now(); while (Date.now() - t < 250) {} } '' + item_id") };
     f.db.doc.docHeader[0].flags = 2;
     f.db.formulaPassBudgetMs = 1000;
-    const int items = 20000;
+    const int items = itemByItem ? 50 : 20000;
     for (int j = 0; j < items; ++j)
         f.addItem();
     f.run(QStringLiteral("0"));
     f.prompts.whileShown = [] { QTest::qWait(1500); };
     bool asked = false;
     bool allowed = true;
-    f.db.calcFormulaAll([&](int done) {
-        if (done >= 3000 && !asked) {
-            asked = true;
-            allowed = f.db.recordsMayChange();
-        }
-    });
+    const auto ask = [&] {
+        asked = true;
+        allowed = f.db.recordsMayChange();
+    };
+    if (itemByItem) {
+        const DF::FormulaPass pass(&f.db);
+        QTimer::singleShot(0, ask);
+        for (int j = 0; j < items; ++j)
+            f.db.calcFormula(f.db.doc.lines.at(j), 0, j);
+    } else {
+        f.db.calcFormulaAll([&](int done) {
+            if (done >= 3000 && !asked)
+                ask();
+        });
+    }
     QVERIFY(asked);
     QVERIFY(!allowed);
     QCOMPARE(f.prompts.messages.size(), 1);
@@ -1609,15 +1634,27 @@ void tst_Formula::recordsDoNotChangeUnderAPass_data()
 {
     QTest::addColumn<bool>("fieldCalculator");
     QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("secondBatch");
     for (const char *change :
          { "remove", "removeOne", "takeAt", "removePositions", "append", "insert", "replace",
            "move", "swap", "sort", "setRecords", "clear" }) {
         QTest::newRow(
             qPrintable(QStringLiteral("recalculation of every item, ") + QLatin1String(change)))
-            << false << QString::fromLatin1(change);
+            << false << QString::fromLatin1(change) << false;
     }
-    QTest::newRow("field calculator, remove") << true << QStringLiteral("remove");
-    QTest::newRow("field calculator, append") << true << QStringLiteral("append");
+    QTest::newRow("field calculator, remove") << true << QStringLiteral("remove") << false;
+    QTest::newRow("field calculator, append") << true << QStringLiteral("append") << false;
+    // The command holds a pass around batches of its own (the field
+    // calculator's apply, the delete's recalculation): the change comes in
+    // its second batch, after the first one's end.
+    for (const char *change : { "remove", "append", "sort" }) {
+        QTest::newRow(qPrintable(QStringLiteral("second batch of a pass, recalculation, ")
+                                 + QLatin1String(change)))
+            << false << QString::fromLatin1(change) << true;
+        QTest::newRow(qPrintable(QStringLiteral("second batch of a pass, field calculator, ")
+                                 + QLatin1String(change)))
+            << true << QString::fromLatin1(change) << true;
+    }
 }
 
 namespace {
@@ -1659,12 +1696,14 @@ void changeRecords(DF::RecordList &lines, const QString &change, DF::slinedata *
 // a network reply) must not remove, add or move the records the pass holds by
 // position: one that asks first is refused and the user is told once however
 // often it is asked; one that changes the item list without asking changes
-// nothing, as the list refuses it. Each item gets its own result. Once the
-// pass is over, changes go on.
+// nothing, as the list refuses it. Each item gets its own result. The end
+// of a batch or of a nested pass leaves the list held for the pass around
+// it. Once the pass is over, changes go on.
 void tst_Formula::recordsDoNotChangeUnderAPass()
 {
     QFETCH(bool, fieldCalculator);
     QFETCH(QString, change);
+    QFETCH(bool, secondBatch);
     FormulaDb f({ { DF::TypeNumber, QStringLiteral("n") },
                   { DF::TypeNumber, QStringLiteral("out") },
                   { DF::TypeFormula, QStringLiteral("r") } });
@@ -1677,7 +1716,14 @@ void tst_Formula::recordsDoNotChangeUnderAPass()
     f.db.construcDataLine(extra);
     int tried = 0;
     bool allowed = true;
-    QTimer::singleShot(300, [&] {
+    std::optional<DF::FormulaPass> outer;
+    if (secondBatch) {
+        outer.emplace(&f.db);
+        f.db.calcFormula(records.first(), 2, 0);
+    }
+    // Events are served only while a batch waits: after the first batch's
+    // end, the timer fires in the second one.
+    QTimer::singleShot(secondBatch ? 0 : 300, [&] {
         ++tried;
         allowed = f.db.recordsMayChange() || f.db.recordsMayChange();
         changeRecords(f.db.doc.lines, change, extra);
@@ -1686,6 +1732,7 @@ void tst_Formula::recordsDoNotChangeUnderAPass()
         QCOMPARE(f.db.calcFormulaField(spin + QStringLiteral("f_n * 3"), QStringLiteral("out")), 0);
     else
         f.db.calcFormulaAll();
+    outer.reset();
     QCOMPARE(tried, 1);
     QVERIFY(!allowed);
     QCOMPARE(f.prompts.messages.size(), 1);

@@ -5,10 +5,14 @@
 #include "camera.h"
 #include "cappsettings.h"
 #include "ccamwidget.h"
+#include "cdatafile.h"
 #include "imagecamera.h"
+#include "logcapture.h"
 #include "qtcamerabackend.h"
 #include "sanitizerslowdown.h"
 #include "testsupport.h"
+#include "userwait.h"
+#include "userwaitcheck.h"
 #include "videowidgetsurface.h"
 
 #include <QAction>
@@ -256,6 +260,10 @@ private slots:
         QTest::newRow("camera") << false << "Camera error";
         QTest::newRow("capture") << true << "Image Capture Error";
     }
+    // The errors come as signals of the camera stack, also while a formula
+    // pass serves the window's events: the box waits for the user, and the
+    // pass's clock stands still while it is up (the user-wait check, on,
+    // names no box).
     void errorsAreShownAndChangeNothing()
     {
         QFETCH(bool, captureError);
@@ -263,22 +271,37 @@ private slots:
         twoCameras();
         auto cam = panel();
         QTest::mouseClick(cam->onButton(), Qt::LeftButton);
+        CAppSettings settings;
+        CDataFile db(nullptr, &settings, false);
+        const LogCapture log("kn.widgets");
+        UserWaitCheck::setEnabled(true);
         QString seenTitle;
         QString seenText;
+        qint64 shownNs = -1;
+        qint64 readNs = -2;
         QTimer closer;
         closer.setInterval(5);
         connect(&closer, &QTimer::timeout, this, [&] {
             if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
                 seenTitle = box->windowTitle();
                 seenText = box->text();
+                shownNs = UserWait::clockNs(0);
+                QTest::qWait(100);
+                readNs = UserWait::clockNs(0);
                 box->close();
             }
         });
         closer.start();
-        if (captureError)
-            emit ImageCamera::last()->captureError("the still failed");
-        else
-            emit ImageCamera::last()->cameraError("the device went away");
+        {
+            const CDataFile::FormulaPass pass(&db);
+            if (captureError)
+                emit ImageCamera::last()->captureError("the still failed");
+            else
+                emit ImageCamera::last()->cameraError("the device went away");
+        }
+        UserWaitCheck::setEnabled(false);
+        QCOMPARE(readNs, shownNs);
+        QCOMPARE(log.count(QStringLiteral("outside a UserWait")), 0);
         QCOMPARE(seenTitle, title);
         QCOMPARE(seenText,
                  captureError ? QString("the still failed") : QString("the device went away"));
