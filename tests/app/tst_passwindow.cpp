@@ -753,9 +753,9 @@ void TstPassWindow::heldPointerInputActsOnlyOnItsItem()
     QVERIFY(during.allDone([] { return !QApplication::overrideCursor(); }));
     QVERIFY(picker.done());
 
-    QCOMPARE(picker.shown, menu);
-    QCOMPARE(boxes.seen, seen);
     QCOMPARE(titlesOf(*db), deleted ? left : titles);
+    QCOMPARE(boxes.seen, seen);
+    QCOMPARE(picker.shown, menu);
     QCOMPARE(grid->verticalScrollBar()->value() > 0, scrolledAfter);
 }
 
