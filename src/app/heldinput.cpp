@@ -2,6 +2,7 @@
 
 #include "applog.h"
 #include "cdatafile.h"
+#include "itemview.h"
 #include "scripthost.h"
 #include "viewroles.h"
 
@@ -69,15 +70,22 @@ bool isPointer(QEvent::Type type)
 }
 
 // The item an index shows, as it stays when the view is filled again: its
-// row's record id, and its texts up to the root (a node of the tree).
+// record id (a row of the grid, a card), and its texts up to the root (a
+// node of the tree).
 QVariant itemOf(const QModelIndex &index)
 {
     if (!index.isValid())
         return QVariant();
+    QVariant record = index.sibling(index.row(), 0).data(ViewRoles::RecordId);
+    const QVariant shown = index.data(Qt::DisplayRole);
+    if (shown.canConvert<itemView *>()) {
+        if (const itemView *card = shown.value<itemView *>())
+            record = card->recordId;
+    }
     QStringList texts;
     for (QModelIndex up = index; up.isValid(); up = up.parent())
         texts.prepend(up.data(Qt::DisplayRole).toString());
-    return QVariantList { index.sibling(index.row(), 0).data(ViewRoles::RecordId), texts };
+    return QVariantList { record, texts };
 }
 
 } // namespace

@@ -1,7 +1,5 @@
 #include "viewlistmodel.h"
 
-#include "viewroles.h"
-
 viewListModel::viewListModel(QObject *parent)
     : QAbstractListModel(parent)
 {
@@ -16,11 +14,8 @@ int viewListModel::rowCount(const QModelIndex &parent) const
 
 QVariant viewListModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() < 0 || index.row() >= items.size())
-        return QVariant();
-    if (role == ViewRoles::RecordId)
-        return items.at(index.row()).recordId;
-    if (role != Qt::DisplayRole)
+    if (role != Qt::DisplayRole || !index.isValid() || index.row() < 0
+        || index.row() >= items.size())
         return QVariant();
     // The view reads the item in place; the list is not shared while a view
     // shows it, so the pointer stays on the stored item.
