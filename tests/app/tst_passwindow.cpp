@@ -677,26 +677,27 @@ void TstPassWindow::heldPointerInputActsOnlyOnItsItem_data()
     QTest::addColumn<bool>("menu");
     QTest::addColumn<QStringList>("seen");
     QTest::addColumn<bool>("deleted");
-    QTest::addColumn<bool>("scrolledAfter");
+    // The grid's pages scrolled after all.
+    QTest::addColumn<int>("pages");
 
     // The refresh scrolls the grid to the top: another item is under the
     // pointer then, which the press would select and the menu act on.
     QTest::newRow("right-click mid-view, menu Delete")
-        << 40 << 1 << "right-click" << "OnDelItem" << false << QStringList() << false << false;
+        << 40 << 1 << "right-click" << "OnDelItem" << false << QStringList() << false << 0;
     QTest::newRow("right-click on one of three rows, menu Edit Selected")
-        << 40 << 3 << "right-click" << "OnEditItems" << false << QStringList() << false << false;
+        << 40 << 3 << "right-click" << "OnEditItems" << false << QStringList() << false << 0;
     QTest::newRow("double-click mid-view")
-        << 40 << 1 << "double-click" << QString() << false << QStringList() << false << false;
+        << 40 << 1 << "double-click" << QString() << false << QStringList() << false << 0;
     // At the top the same item stays under the pointer: the input acts.
     QTest::newRow("right-click on an item the refresh leaves there, menu Delete")
         << 1 << 1 << "right-click" << "OnDelItem" << true << QStringList { deleteQuestion }
-        << true << false;
+        << true << 0;
     QTest::newRow("double-click on an item the refresh leaves there")
         << 1 << 1 << "double-click" << QString() << false
-        << QStringList { QStringLiteral("CEntryDlgWin") } << false << false;
+        << QStringList { QStringLiteral("CEntryDlgWin") } << false << 0;
     // Aimed at no item: carried out.
     QTest::newRow("a page of the grid")
-        << 1 << 1 << "page" << QString() << false << QStringList() << false << true;
+        << 1 << 1 << "page" << QString() << false << QStringList() << false << 1;
 }
 
 // Rows chosen, Refresh DB pressed through the X server and, during its pass,
@@ -715,7 +716,7 @@ void TstPassWindow::heldPointerInputActsOnlyOnItsItem()
     QFETCH(bool, menu);
     QFETCH(QStringList, seen);
     QFETCH(bool, deleted);
-    QFETCH(bool, scrolledAfter);
+    QFETCH(int, pages);
     ShellWorkspace shell;
     QVERIFY(openForPasses(shell, 80, 1));
     CVirerezuz *ws = shell.ws;
@@ -756,7 +757,8 @@ void TstPassWindow::heldPointerInputActsOnlyOnItsItem()
     QCOMPARE(titlesOf(*db), deleted ? left : titles);
     QCOMPARE(boxes.seen, seen);
     QCOMPARE(picker.shown, menu);
-    QCOMPARE(grid->verticalScrollBar()->value() > 0, scrolledAfter);
+    // Once: the refresh scrolled to the top, the page after it.
+    QCOMPARE(grid->verticalScrollBar()->value(), pages * grid->verticalScrollBar()->pageStep());
 }
 
 void TstPassWindow::aCommandAfterHeldInputActsAsGiven_data()
