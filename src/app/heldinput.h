@@ -68,10 +68,7 @@ private:
     {
         QPointer<QObject> view;
         QVariant item;
-        bool operator==(const Aim &other) const
-        {
-            return view == other.view && item == other.item;
-        }
+        bool operator==(const Aim &other) const { return view == other.view && item == other.item; }
         bool operator!=(const Aim &other) const { return !(*this == other); }
     };
     static Aim aimAt(QObject *window, const QPoint &at);

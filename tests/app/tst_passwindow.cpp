@@ -381,12 +381,12 @@ public:
             return false;
         return m_tool.exitCode() == 0
             && QTest::qWaitFor(
-                [] {
-                    return !QApplication::activePopupWidget()
-                        && !QApplication::activeModalWidget() && !QApplication::overrideCursor()
-                        && HeldInput::kept() == 0;
-                },
-                TestSupport::eventWait(20000))
+                   [] {
+                       return !QApplication::activePopupWidget()
+                           && !QApplication::activeModalWidget() && !QApplication::overrideCursor()
+                           && HeldInput::kept() == 0;
+                   },
+                   TestSupport::eventWait(20000))
             && TestSupport::waitPastTimersDueWithin(300);
     }
 
@@ -683,15 +683,17 @@ void TstPassWindow::heldPointerInputActsOnlyOnItsItem_data()
     // The refresh scrolls the grid to the top: another item is under the
     // pointer then, which the press would select and the menu act on.
     QTest::newRow("right-click mid-view, menu Delete")
-        << 40 << 1 << "right-click" << "OnDelItem" << false << QStringList() << false << 0;
+        << 40 << 1 << "right-click"
+        << "OnDelItem" << false << QStringList() << false << 0;
     QTest::newRow("right-click on one of three rows, menu Edit Selected")
-        << 40 << 3 << "right-click" << "OnEditItems" << false << QStringList() << false << 0;
+        << 40 << 3 << "right-click"
+        << "OnEditItems" << false << QStringList() << false << 0;
     QTest::newRow("double-click mid-view")
         << 40 << 1 << "double-click" << QString() << false << QStringList() << false << 0;
     // At the top the same item stays under the pointer: the input acts.
     QTest::newRow("right-click on an item the refresh leaves there, menu Delete")
-        << 1 << 1 << "right-click" << "OnDelItem" << true << QStringList { deleteQuestion }
-        << true << 0;
+        << 1 << 1 << "right-click"
+        << "OnDelItem" << true << QStringList { deleteQuestion } << true << 0;
     QTest::newRow("double-click on an item the refresh leaves there")
         << 1 << 1 << "double-click" << QString() << false
         << QStringList { QStringLiteral("CEntryDlgWin") } << false << 0;
@@ -735,7 +737,8 @@ void TstPassWindow::heldPointerInputActsOnlyOnItsItem()
 
     QString input;
     const QPoint at = rowOnScreen(grid, row);
-    const QString pointAt = QStringLiteral("xdotool mousemove %1 %2 sleep 0.2 ").arg(at.x()).arg(at.y());
+    const QString pointAt
+        = QStringLiteral("xdotool mousemove %1 %2 sleep 0.2 ").arg(at.x()).arg(at.y());
     if (given == QLatin1String("right-click")) {
         input = pointAt + QStringLiteral("click 3");
     } else if (given == QLatin1String("double-click")) {
@@ -844,8 +847,9 @@ void TstPassWindow::inputHeldByAnotherWaitIsNotRefused()
     });
     QVERIFY(during.give(QStringLiteral("true"), QStringLiteral("xdotool key Delete")));
     QVERIFY(during.waitingAtMark);
-    QVERIFY(during.allDone(
-        [&] { return ran && !QApplication::activeModalWidget() && !QApplication::overrideCursor(); }));
+    QVERIFY(during.allDone([&] {
+        return ran && !QApplication::activeModalWidget() && !QApplication::overrideCursor();
+    }));
 
     QCOMPARE(boxes.seen, QStringList { deleteQuestion });
     QCOMPARE(titlesOf(*db), left);

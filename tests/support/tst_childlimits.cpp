@@ -116,11 +116,12 @@ void tst_ChildLimits::hangGuardEndsACaseAtItsStretchedTime()
     const int guardS = loadFactor * TestSupport::sanitizerSlowdown;
     QVERIFY2(!child.timedOut, qPrintable(child.failure()));
     QCOMPARE(child.ending, QStringLiteral("ended with exit code 1"));
-    QVERIFY2(child.output.contains(QStringLiteral("FAIL!  : hangGuardEndsACaseAtItsStretchedTime(%1) "
-                                                  "did not end within %2 s")
-                                       .arg(QString::fromLatin1(QTest::currentDataTag()))
-                                       .arg(guardS)),
-             qPrintable(child.output));
+    QVERIFY2(
+        child.output.contains(QStringLiteral("FAIL!  : hangGuardEndsACaseAtItsStretchedTime(%1) "
+                                             "did not end within %2 s")
+                                  .arg(QString::fromLatin1(QTest::currentDataTag()))
+                                  .arg(guardS)),
+        qPrintable(child.output));
     QVERIFY(took.elapsed() >= guardS * 1000);
 }
 
