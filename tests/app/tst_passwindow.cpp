@@ -438,6 +438,7 @@ private:
 
 void TstPassWindow::initTestCase()
 {
+    const HangGuard guard(HangGuard::stretched(30));
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     m_home = std::make_unique<TestSupport::KnHome>();
     CAppSettings settings;
@@ -731,6 +732,8 @@ void TstPassWindow::heldPointerInputActsOnlyOnItsItem()
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ControlModifier,
                           grid->visualRect(grid->model()->index(more, 1)).center());
     QCOMPARE(grid->selectionModel()->selectedRows().size(), selected);
+    // The grid scrolled to a row mid-view: at the top, another is there.
+    QCOMPARE(grid->verticalScrollBar()->value() > 0, row > 1);
     const QStringList titles = titlesOf(*db);
     QStringList left = titles;
     left.removeOne(titleOfRow(*db, grid, row));

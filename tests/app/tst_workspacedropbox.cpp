@@ -362,7 +362,7 @@ void TstWorkspaceDropbox::cancelledSignInShowsNoManager()
     QVERIFY(!ws->onSyncDropBox());
     QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
     QVERIFY(ModalTest::missingButtons().isEmpty());
-    QCOMPARE(modals, QStringList{ QStringLiteral("QDialogDropbox") });
+    QCOMPARE(modals, QStringList { QStringLiteral("QDialogDropbox") });
     QVERIFY(pausedInside);
     QVERIFY(!ws->isAutosavePaused());
 }
