@@ -1,13 +1,19 @@
 #include "heldinput.h"
 
+#include "applog.h"
 #include "cdatafile.h"
+#include "itemview.h"
 #include "scripthost.h"
+#include "viewroles.h"
 
 #include <QAbstractEventDispatcher>
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScopedValueRollback>
 #include <QShortcutEvent>
 #include <QThread>
 #include <QTimer>
@@ -53,7 +59,83 @@ std::unique_ptr<QEvent> copyOfInput(QObject *receiver, QEvent *event)
     }
 }
 
+bool isPress(QEvent::Type type)
+{
+    return type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick;
+}
+
+bool isPointer(QEvent::Type type)
+{
+    return isPress(type) || type == QEvent::MouseButtonRelease || type == QEvent::MouseMove;
+}
+
+// The item an index shows, as it stays when the view is filled again: its
+// record id (a row of the grid, a card), and its texts up to the root (a
+// node of the tree).
+QVariant itemOf(const QModelIndex &index)
+{
+    if (!index.isValid())
+        return QVariant();
+    QVariant record = index.sibling(index.row(), 0).data(ViewRoles::RecordId);
+    const QVariant shown = index.data(Qt::DisplayRole);
+    if (shown.canConvert<itemView *>()) {
+        if (const itemView *card = shown.value<itemView *>())
+            record = card->recordId;
+    }
+    QStringList texts;
+    for (QModelIndex up = index; up.isValid(); up = up.parent())
+        texts.prepend(up.data(Qt::DisplayRole).toString());
+    return QVariantList { record, texts };
+}
+
 } // namespace
+
+// A class of its own so that the mark goes however the event handed on
+// ends (an exception out of it too): left set, it refused every later
+// command without a word.
+class HeldInput::Handing
+{
+public:
+    Handing(HeldInput *held, quint64 run)
+        : m_held(held)
+    {
+        m_held->m_handingRun = run;
+        m_held->m_handingLevel = QThread::currentThread()->loopLevel();
+        CDataFile::setInputOfAPass(run);
+    }
+    ~Handing()
+    {
+        m_held->m_handingRun = 0;
+        CDataFile::setInputOfAPass(0);
+    }
+    Handing(const Handing &) = delete;
+    Handing &operator=(const Handing &) = delete;
+
+private:
+    HeldInput *m_held;
+};
+
+HeldInput::Aim HeldInput::aimAt(QObject *window, const QPoint &at)
+{
+    QWidget *top = nullptr;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (widget->windowHandle() == window) {
+            top = widget;
+            break;
+        }
+    }
+    Aim aim;
+    for (QWidget *under = top ? top->childAt(at) : nullptr; under && under != top;
+         under = under->parentWidget()) {
+        auto *view = qobject_cast<QAbstractItemView *>(under->parentWidget());
+        if (view && view->viewport() == under) {
+            aim.view = view;
+            aim.item = itemOf(view->indexAt(under->mapFrom(top, at)));
+            break;
+        }
+    }
+    return aim;
+}
 
 HeldInput::HeldInput(QObject *parent)
     : QObject(parent)
@@ -149,16 +231,17 @@ void HeldInput::handOn()
 {
     if (m_handing || m_taking || m_works > 0 || ScriptHost::windowWaits())
         return;
-    m_handing = true;
-    while (!m_kept.empty() && m_works == 0 && !ScriptHost::windowWaits()) {
-        QObject *window = m_kept.front().window;
-        if (window && m_blocked.contains(window))
-            break;
-        Kept next = std::move(m_kept.front());
-        m_kept.pop_front();
-        handOnOne(next);
+    {
+        const QScopedValueRollback<bool> handing(m_handing, true);
+        while (!m_kept.empty() && m_works == 0 && !ScriptHost::windowWaits()) {
+            QObject *window = m_kept.front().window;
+            if (window && m_blocked.contains(window))
+                break;
+            Kept next = std::move(m_kept.front());
+            m_kept.pop_front();
+            handOnOne(next);
+        }
     }
-    m_handing = false;
     if (m_kept.empty()) {
         m_blocked.clear();
         if (!m_taking)
@@ -180,12 +263,24 @@ void HeldInput::handOnOne(Kept &next)
                 return;
         }
     }
-    m_handingRun = next.run;
-    m_handingLevel = QThread::currentThread()->loopLevel();
-    CDataFile::setInputOfAPass(m_handingRun);
+    // A press aimed at an item acts on that item or not at all: the work
+    // may have moved another under it (a refresh scrolls to the top).
+    const QEvent::Type type = next.event->type();
+    if (isPress(type)) {
+        const auto *press = static_cast<const QMouseEvent *>(next.event.get());
+        m_pointerDropped = aimAt(next.receiver, press->pos()) != next.aim;
+        if (m_pointerDropped) {
+            qCDebug(lcApp) << "a press held during the work is dropped: its item moved away";
+            return;
+        }
+    } else if (m_pointerDropped && isPointer(type)) {
+        if (type == QEvent::MouseButtonRelease
+            && static_cast<const QMouseEvent *>(next.event.get())->buttons() == Qt::NoButton)
+            m_pointerDropped = false;
+        return;
+    }
+    const Handing handing(this, next.run);
     QCoreApplication::sendEvent(next.receiver, next.event.get());
-    m_handingRun = 0;
-    CDataFile::setInputOfAPass(0);
 }
 
 bool HeldInput::eventFilter(QObject *watched, QEvent *event)
@@ -222,10 +317,14 @@ bool HeldInput::eventFilter(QObject *watched, QEvent *event)
             else
                 kept.window = QGuiApplication::focusWindow();
             kept.windowed = kept.window != nullptr;
+            if (isPress(event->type()))
+                kept.aim = aimAt(watched, static_cast<QMouseEvent *>(event)->pos());
             kept.event = std::move(copy);
             if (m_kept.empty())
                 ++m_lastRun;
-            kept.run = m_lastRun;
+            // Only a pass of formulas holds the records: the input held by
+            // another wait is carried out as it comes.
+            kept.run = CDataFile::aPassRunsOnThisThread() ? m_lastRun : 0;
             m_kept.push_back(std::move(kept));
             return true;
         }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
+#include <QVariant>
 
 #include <deque>
 #include <memory>
@@ -22,11 +24,17 @@ class QEvent;
 // A shortcut the window system matched meanwhile waits for the window its
 // key went to, as keys do, and does nothing when its action, shortcut or
 // button is disabled or hidden by then, as its key would do nothing.
-// All of it was given while a pass of formulas held the records: while it is
-// carried out, and until the command it runs shows the user anything, the
+// Input given while a pass of formulas held the records is marked: while it
+// is carried out, and until the command it runs shows the user anything, the
 // records' guard refuses as it did then (CDataFile::setInputOfAPass), so a
 // delete, an add or a refresh given during the pass does not act on the
-// window the pass left (another item selected).
+// window the pass left (another item selected). Input held by other waits (a
+// web parser's pieces) is not marked. A pointer press or double-click on the
+// items of a view (a row of the grid, a card, a node of the tree) acts only
+// on the item that was under it when it was given: where the work moved
+// another item or none under that spot (a refresh scrolls to the top), that
+// press, its release and the context menu it would open are dropped. A press
+// elsewhere (a page, a scroll bar) is carried out.
 class HeldInput : public QObject
 {
 public:
@@ -54,6 +62,17 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // What a pointer press aims at: the item view under it and the item
+    // there (null: none), or no view at all.
+    struct Aim
+    {
+        QPointer<QObject> view;
+        QVariant item;
+        bool operator==(const Aim &other) const { return view == other.view && item == other.item; }
+        bool operator!=(const Aim &other) const { return !(*this == other); }
+    };
+    static Aim aimAt(QObject *window, const QPoint &at);
+
     struct Kept
     {
         QPointer<QObject> receiver;
@@ -63,9 +82,14 @@ private:
         bool windowed = false;
         std::unique_ptr<QEvent> event;
         // The run of held input it belongs to: what was kept from when none
-        // was until all of it is handed on.
+        // was until all of it is handed on. 0 when no pass of formulas ran.
         quint64 run = 0;
+        // For a press or a double-click: what it aimed at when it was given.
+        Aim aim;
     };
+    // Sets the mark of the held input being handed on, and lifts it on
+    // every way out.
+    class Handing;
 
     explicit HeldInput(QObject *parent);
     static HeldInput *instance();
@@ -91,4 +115,7 @@ private:
     // the user something (a loop runs inside): 0 otherwise.
     quint64 m_handingRun = 0;
     int m_handingLevel = 0;
+    // A press dropped as aimed at an item no longer under it: the rest of
+    // its gesture (moves, the release) goes with it.
+    bool m_pointerDropped = false;
 };

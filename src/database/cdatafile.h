@@ -890,6 +890,9 @@ public:
     // as soon as the command run by it has shown the user anything: from
     // then on the command acts on what the user saw after the pass.
     static void setInputOfAPass(quint64 run);
+    // Whether a pass of formulas of any database runs on this thread (the
+    // waits of others, a web parser's pieces, hold no records).
+    static bool aPassRunsOnThisThread();
 
     // Marks a pass over every item for as long as it lives. Nested passes
     // join the outermost one; every batch of formula runs is in one (a

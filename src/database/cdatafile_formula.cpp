@@ -580,6 +580,11 @@ bool hasFormulaField(const QVector<DF::sdtype> &header)
 
 } // namespace
 
+bool CDataFile::aPassRunsOnThisThread()
+{
+    return passesOnThread > 0;
+}
+
 CDataFile::FormulaPass::FormulaPass(CDataFile *db)
     : m_db(db)
 {

@@ -22,7 +22,9 @@
 #include "cprogressdialog.h"
 #include "ctab.h"
 #include "databasecommands.h"
+#include "hangguard.h"
 #include "heldinput.h"
+#include "itemcontextmenu.h"
 #include "scripthost.h"
 #include "shellworkspace.h"
 
@@ -32,6 +34,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStandardPaths>
 #include <QtTest>
 
@@ -165,7 +168,12 @@ class InputDuringAPass
 {
 public:
     explicit InputDuringAPass(CDataFile *db)
-        : m_db(db)
+        : InputDuringAPass([db] { return db->scriptHost()->helperPid(); })
+    {
+    }
+    // The wait of another user of helpers, whose helper helperPid gives.
+    explicit InputDuringAPass(std::function<qint64()> helperPid)
+        : m_helperPid(std::move(helperPid))
     {
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
         m_marker.setGeometry(screen.right() - 200, screen.bottom() - 150, 40, 40);
@@ -199,10 +207,9 @@ public:
         bool marked = false;
         QTimer watch;
         QObject::connect(&watch, &QTimer::timeout, [&] {
-            if (started && !acted && ScriptHost::windowWaits()
-                && m_db->scriptHost()->helperPid() > 0) {
+            if (started && !acted && ScriptHost::windowWaits() && m_helperPid() > 0) {
                 acted = true;
-                m_helper.stop(m_db->scriptHost()->helperPid());
+                m_helper.stop(m_helperPid());
                 m_moves.moved = false;
                 m_tool.start(QStringLiteral("sh"),
                              { QStringLiteral("-c"), input + QStringLiteral(" && ") + moveMarker });
@@ -249,7 +256,7 @@ public:
     bool waitingAtMark = false;
 
 private:
-    CDataFile *m_db;
+    std::function<qint64()> m_helperPid;
     QWidget m_marker;
     QPoint m_markerTo;
     MoveWatch m_moves;
@@ -322,6 +329,72 @@ CProgressDialog *shownBox(const QString &label)
     return nullptr;
 }
 
+const QString deleteQuestion
+    = QStringLiteral("Question: Are You sure?\r\nDo You want to delete selected item?");
+
+// The middle of a row of the grid on the screen.
+QPoint rowOnScreen(const CDataGrid *grid, int row)
+{
+    return grid->viewport()->mapToGlobal(grid->visualRect(grid->model()->index(row, 1)).center());
+}
+
+// The title of the item a row of the grid shows.
+QString titleOfRow(const CDataFile &db, const CDataGrid *grid, int row)
+{
+    int id = 0;
+    return grid->recordIdOfRow(row, &id) ? ItemFixture::title(db, db.getIndex(id)) : QString();
+}
+
+// Picks an entry of the item menu through the X server once the menu comes
+// up, as the user would who saw it (none: the menu is closed).
+class MenuPicker
+{
+public:
+    explicit MenuPicker(const QString &entry)
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this, entry] {
+            auto *menu = qobject_cast<ItemContextMenu *>(QApplication::activePopupWidget());
+            if (shown || !menu || !menu->isVisible())
+                return;
+            shown = true;
+            QAction *action = entry.isEmpty() ? nullptr : menu->entry(entry);
+            if (!action) {
+                menu->close();
+                return;
+            }
+            m_tool.start(QStringLiteral("sh"),
+                         { QStringLiteral("-c"),
+                           clickAt(menu->mapToGlobal(menu->actionGeometry(action).center())) });
+        });
+        m_timer.start(10);
+    }
+
+    // Whether the menu came up.
+    bool shown = false;
+
+    // Waits until what the pick started is done: the tool ended well, no
+    // menu, box or wait cursor is up.
+    bool done()
+    {
+        if (m_tool.state() != QProcess::NotRunning
+            && !m_tool.waitForFinished(TestSupport::eventWait(10000)))
+            return false;
+        return m_tool.exitCode() == 0
+            && QTest::qWaitFor(
+                   [] {
+                       return !QApplication::activePopupWidget()
+                           && !QApplication::activeModalWidget() && !QApplication::overrideCursor()
+                           && HeldInput::kept() == 0;
+                   },
+                   TestSupport::eventWait(20000))
+            && TestSupport::waitPastTimersDueWithin(300);
+    }
+
+private:
+    QTimer m_timer;
+    QProcess m_tool;
+};
+
 } // namespace
 
 class TstPassWindow : public QObject
@@ -337,6 +410,11 @@ private slots:
     void changesGivenDuringAPassChangeNothing_data();
     void changesGivenDuringAPassChangeNothing();
     void aCommandThatAsksActsOnWhatTheUserConfirmsAfterThePass();
+    void heldPointerInputActsOnlyOnItsItem_data();
+    void heldPointerInputActsOnlyOnItsItem();
+    void aCommandAfterHeldInputActsAsGiven_data();
+    void aCommandAfterHeldInputActsAsGiven();
+    void inputHeldByAnotherWaitIsNotRefused();
     void heldInputWaitsForTheFormulasMessage_data();
     void heldInputWaitsForTheFormulasMessage();
     void heldShortcutActsAsItsKeyWouldThen_data();
@@ -347,9 +425,10 @@ private slots:
 
 private:
     // A collection of items opened in a shown window, on the page with
-    // Refresh DB, framed by the window manager, whose first item's formula
-    // runs 3 s (the others at once) and no limit cuts.
-    bool openForPasses(ShellWorkspace &shell, int items);
+    // Refresh DB, framed by the window manager, whose formulas run 1.5 s
+    // each (with spinning given, only the first spinning items'; the
+    // others' at once) and no limit cuts.
+    bool openForPasses(ShellWorkspace &shell, int items, int spinning = -1);
 
     std::unique_ptr<TestSupport::KnHome> m_home;
     // The window manager this test started, if it did.
@@ -359,6 +438,7 @@ private:
 
 void TstPassWindow::initTestCase()
 {
+    const HangGuard guard(HangGuard::stretched(30));
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     m_home = std::make_unique<TestSupport::KnHome>();
     CAppSettings settings;
@@ -380,7 +460,7 @@ void TstPassWindow::initTestCase()
     }
 }
 
-bool TstPassWindow::openForPasses(ShellWorkspace &shell, int items)
+bool TstPassWindow::openForPasses(ShellWorkspace &shell, int items, int spinning)
 {
     ++m_run;
     const QString file = ShellWorkspace::writeCollection(
@@ -393,6 +473,9 @@ bool TstPassWindow::openForPasses(ShellWorkspace &shell, int items)
     db->formulaTimeoutMs = 120000;
     db->formulaPassBudgetMs = 240000;
     setFormulas(db, spinningFormula(1500));
+    for (int p = spinning < 0 ? items : spinning; p < db->doc.lines.size(); ++p)
+        db->doc.lines.at(p)->setFormulaValue(ItemFixture::Formula, QStringLiteral("f_num * 2"),
+                                             ItemFixture::idOf(ItemFixture::Formula));
     shell.ws->showMainMenuTopBarTab_some();
     AweasomePushButton *refresh = refreshButton(shell.ws);
     // The window manager has framed the window: the places on the screen
@@ -431,6 +514,9 @@ void TstPassWindow::inputDuringAPassActsAfterIt()
     // A close answered ends the program's loops: each case in a child.
     TestSupport::ChildLimits limits;
     limits.wallMs = 120000;
+    // The parent's guard lets the child end at its own limit first.
+    const HangGuard guard(TestSupport::childWallMs(limits.wallMs) / 1000
+                          + HangGuard::stretched(30));
     KN_RUN_CASE_IN_CHILD(limits);
     QFETCH(bool, close);
     ShellWorkspace shell;
@@ -511,6 +597,7 @@ void TstPassWindow::changesGivenDuringAPassChangeNothing_data()
 // once, and what came after it in the input (a click on Home) still acts.
 void TstPassWindow::changesGivenDuringAPassChangeNothing()
 {
+    const HangGuard guard(HangGuard::stretched(30));
     QFETCH(QString, given);
     QFETCH(int, refreshes);
     QFETCH(int, pageAfter);
@@ -549,6 +636,7 @@ void TstPassWindow::changesGivenDuringAPassChangeNothing()
 // refresh after it change the records.
 void TstPassWindow::aCommandThatAsksActsOnWhatTheUserConfirmsAfterThePass()
 {
+    const HangGuard guard(HangGuard::stretched(30));
     ShellWorkspace shell;
     QVERIFY(openForPasses(shell, 2));
     CVirerezuz *ws = shell.ws;
@@ -577,6 +665,199 @@ void TstPassWindow::aCommandThatAsksActsOnWhatTheUserConfirmsAfterThePass()
     QCOMPARE(refreshed, 2);
 }
 
+void TstPassWindow::heldPointerInputActsOnlyOnItsItem_data()
+{
+    QTest::addColumn<int>("row");
+    // Rows selected from it on before Refresh DB.
+    QTest::addColumn<int>("selected");
+    // "right-click", "double-click" or "page" (a click on the grid's scroll
+    // bar, below its handle).
+    QTest::addColumn<QString>("given");
+    // The entry of the item menu picked once it is up.
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<bool>("menu");
+    QTest::addColumn<QStringList>("seen");
+    QTest::addColumn<bool>("deleted");
+    // The grid's pages scrolled after all.
+    QTest::addColumn<int>("pages");
+
+    // The refresh scrolls the grid to the top: another item is under the
+    // pointer then, which the press would select and the menu act on.
+    QTest::newRow("right-click mid-view, menu Delete")
+        << 40 << 1 << "right-click"
+        << "OnDelItem" << false << QStringList() << false << 0;
+    QTest::newRow("right-click on one of three rows, menu Edit Selected")
+        << 40 << 3 << "right-click"
+        << "OnEditItems" << false << QStringList() << false << 0;
+    QTest::newRow("double-click mid-view")
+        << 40 << 1 << "double-click" << QString() << false << QStringList() << false << 0;
+    // At the top the same item stays under the pointer: the input acts.
+    QTest::newRow("right-click on an item the refresh leaves there, menu Delete")
+        << 1 << 1 << "right-click"
+        << "OnDelItem" << true << QStringList { deleteQuestion } << true << 0;
+    QTest::newRow("double-click on an item the refresh leaves there")
+        << 1 << 1 << "double-click" << QString() << false
+        << QStringList { QStringLiteral("CEntryDlgWin") } << false << 0;
+    // Aimed at no item: carried out.
+    QTest::newRow("a page of the grid")
+        << 1 << 1 << "page" << QString() << false << QStringList() << false << 1;
+}
+
+// Rows chosen, Refresh DB pressed through the X server and, during its pass,
+// a right-click, a double-click or a click on the scroll bar given where a
+// row was. After the pass the refresh selects the first row and scrolls to
+// the top. A press that aimed at an item acts only on that item: where
+// another is under the pointer by then, no menu opens and no editor, and so
+// nothing is deleted or edited that the user never pointed at.
+void TstPassWindow::heldPointerInputActsOnlyOnItsItem()
+{
+    const HangGuard guard(HangGuard::stretched(30));
+    QFETCH(int, row);
+    QFETCH(int, selected);
+    QFETCH(QString, given);
+    QFETCH(QString, entry);
+    QFETCH(bool, menu);
+    QFETCH(QStringList, seen);
+    QFETCH(bool, deleted);
+    QFETCH(int, pages);
+    ShellWorkspace shell;
+    QVERIFY(openForPasses(shell, 80, 1));
+    CVirerezuz *ws = shell.ws;
+    CDataFile *db = shell.db;
+    CDataGrid *grid = shell.grid();
+    grid->scrollTo(grid->model()->index(row, 1), QAbstractItemView::PositionAtCenter);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                      grid->visualRect(grid->model()->index(row, 1)).center());
+    for (int more = row + 1; more < row + selected; ++more)
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                          grid->visualRect(grid->model()->index(more, 1)).center());
+    QCOMPARE(grid->selectionModel()->selectedRows().size(), selected);
+    // The grid scrolled to a row mid-view: at the top, another is there.
+    QCOMPARE(grid->verticalScrollBar()->value() > 0, row > 1);
+    const QStringList titles = titlesOf(*db);
+    QStringList left = titles;
+    left.removeOne(titleOfRow(*db, grid, row));
+
+    QString input;
+    const QPoint at = rowOnScreen(grid, row);
+    const QString pointAt
+        = QStringLiteral("xdotool mousemove %1 %2 sleep 0.2 ").arg(at.x()).arg(at.y());
+    if (given == QLatin1String("right-click")) {
+        input = pointAt + QStringLiteral("click 3");
+    } else if (given == QLatin1String("double-click")) {
+        input = pointAt + QStringLiteral("click --repeat 2 --delay 80 1");
+    } else {
+        const QScrollBar *bar = grid->verticalScrollBar();
+        QVERIFY(bar->isVisible() && bar->value() == 0);
+        input = clickAt(bar->mapToGlobal(QPoint(bar->width() / 2, bar->height() * 3 / 4)));
+    }
+    InputDuringAPass during(db);
+    QVERIFY(during.prepare());
+    BoxAnswerer boxes;
+    MenuPicker picker(entry);
+    QVERIFY(during.give(clickAt(centreOf(refreshButton(ws))), input));
+    QVERIFY(during.waitingAtMark);
+    QVERIFY(during.allDone([] { return !QApplication::overrideCursor(); }));
+    QVERIFY(picker.done());
+
+    QCOMPARE(titlesOf(*db), deleted ? left : titles);
+    QCOMPARE(boxes.seen, seen);
+    QCOMPARE(picker.shown, menu);
+    // Once: the refresh scrolled to the top, the page after it.
+    QCOMPARE(grid->verticalScrollBar()->value(), pages * grid->verticalScrollBar()->pageStep());
+}
+
+void TstPassWindow::aCommandAfterHeldInputActsAsGiven_data()
+{
+    QTest::addColumn<QString>("given");
+    QTest::newRow("a page of the grid") << QStringLiteral("page");
+    QTest::newRow("a key") << QStringLiteral("xdotool key Down");
+}
+
+// Input given during a refresh's pass and carried out after it; then, the
+// pass over, the user picks a row and presses Delete. That Delete is the
+// user's own: it asks, and deletes the row picked.
+void TstPassWindow::aCommandAfterHeldInputActsAsGiven()
+{
+    const HangGuard guard(HangGuard::stretched(30));
+    QFETCH(QString, given);
+    ShellWorkspace shell;
+    QVERIFY(openForPasses(shell, 40, 1));
+    CVirerezuz *ws = shell.ws;
+    CDataFile *db = shell.db;
+    CDataGrid *grid = shell.grid();
+    if (given == QLatin1String("page")) {
+        const QScrollBar *bar = grid->verticalScrollBar();
+        given = clickAt(bar->mapToGlobal(QPoint(bar->width() / 2, bar->height() * 3 / 4)));
+    }
+    InputDuringAPass during(db);
+    QVERIFY(during.prepare());
+    BoxAnswerer boxes;
+    QVERIFY(during.give(clickAt(centreOf(refreshButton(ws))), given));
+    QVERIFY(during.waitingAtMark);
+    QVERIFY(during.allDone([] { return !QApplication::overrideCursor(); }));
+    QVERIFY(boxes.seen.isEmpty());
+
+    const int row = grid->rowAt(grid->viewport()->height() / 2);
+    QVERIFY(row > 0);
+    QStringList left = titlesOf(*db);
+    QVERIFY(left.removeOne(titleOfRow(*db, grid, row)));
+    const QPoint at = rowOnScreen(grid, row);
+    QProcess tool;
+    tool.start(QStringLiteral("sh"),
+               { QStringLiteral("-c"), clickAt(at) + QStringLiteral(" sleep 0.2 key Delete") });
+    QTRY_VERIFY_WITH_TIMEOUT(!boxes.seen.isEmpty(), TestSupport::eventWait(10000));
+    QVERIFY(tool.state() == QProcess::NotRunning
+            || tool.waitForFinished(TestSupport::eventWait(10000)));
+    QCOMPARE(tool.exitCode(), 0);
+    QTRY_VERIFY(!QApplication::activeModalWidget() && !QApplication::overrideCursor());
+    QVERIFY(TestSupport::waitPastTimersDueWithin(300));
+    QCOMPARE(boxes.seen, QStringList { deleteQuestion });
+    QCOMPARE(titlesOf(*db), left);
+}
+
+// A Delete given while the window waits for a helper that runs no formulas
+// (as a web parser's pieces do) holds no records: carried out after the
+// wait, it asks and deletes the item chosen, and no message speaks of
+// formulas.
+void TstPassWindow::inputHeldByAnotherWaitIsNotRefused()
+{
+    const HangGuard guard(HangGuard::stretched(30));
+    ShellWorkspace shell;
+    QVERIFY(openForPasses(shell, 3, 0));
+    CDataFile *db = shell.db;
+    CDataGrid *grid = shell.grid();
+    ScriptHost host;
+    InputDuringAPass during([&host] { return host.helperPid(); });
+    QVERIFY(during.prepare());
+    // Through the X server, so that the window has the keyboard (the
+    // marker's window took it).
+    QCOMPARE(runTool(QStringLiteral("sh"), { QStringLiteral("-c"), clickAt(rowOnScreen(grid, 1)) }),
+             0);
+    QTRY_COMPARE(grid->currentRow(), 1);
+    QStringList left = titlesOf(*db);
+    QVERIFY(left.removeOne(titleOfRow(*db, grid, 1)));
+
+    ScriptHost::Run run;
+    run.script = QStringLiteral("var t = Date.now(); while (Date.now() - t < 1500) {} 1");
+    run.limitMs = 120000;
+    bool ran = false;
+    BoxAnswerer boxes;
+    // The run starts from the loop that give() waits in.
+    QTimer::singleShot(0, [&] {
+        host.run(run);
+        ran = true;
+    });
+    QVERIFY(during.give(QStringLiteral("true"), QStringLiteral("xdotool key Delete")));
+    QVERIFY(during.waitingAtMark);
+    QVERIFY(during.allDone([&] {
+        return ran && !QApplication::activeModalWidget() && !QApplication::overrideCursor();
+    }));
+
+    QCOMPARE(boxes.seen, QStringList { deleteQuestion });
+    QCOMPARE(titlesOf(*db), left);
+}
+
 void TstPassWindow::heldInputWaitsForTheFormulasMessage_data()
 {
     QTest::addColumn<bool>("shortcut");
@@ -590,6 +871,7 @@ void TstPassWindow::heldInputWaitsForTheFormulasMessage_data()
 // it waits for the message, as the window under it does, and acts after it.
 void TstPassWindow::heldInputWaitsForTheFormulasMessage()
 {
+    const HangGuard guard(HangGuard::stretched(30));
     QFETCH(bool, shortcut);
     ShellWorkspace shell;
     QVERIFY(openForPasses(shell, 3));
@@ -655,6 +937,7 @@ void TstPassWindow::heldShortcutActsAsItsKeyWouldThen_data()
 // action.
 void TstPassWindow::heldShortcutActsAsItsKeyWouldThen()
 {
+    const HangGuard guard(HangGuard::stretched(30));
     QFETCH(QString, change);
     QFETCH(int, triggered);
     ShellWorkspace shell;
@@ -707,6 +990,7 @@ void TstPassWindow::longPassShowsThatItWorks_data()
 // blocking nothing; after the command, neither.
 void TstPassWindow::longPassShowsThatItWorks()
 {
+    const HangGuard guard(HangGuard::stretched(30));
     QFETCH(QString, command);
     QFETCH(QString, label);
     QFETCH(bool, ownDialog);
@@ -799,6 +1083,7 @@ void TstPassWindow::longPassShowsThatItWorks()
 // shows; it names the new one from when the grid shows its records.
 void TstPassWindow::titleChangesWithTheRecords()
 {
+    const HangGuard guard(HangGuard::stretched(30));
     ++m_run;
     const QString first = ShellWorkspace::writeCollection(
         m_home->filePath(QStringLiteral("title%1/First.skn").arg(m_run)), 3);

@@ -363,7 +363,7 @@ void TstWorkspaceDropbox::cancelledSignInShowsNoManager()
     QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
     QVERIFY(ModalTest::missingButtons().isEmpty());
     // The sign-in window, a plain dialog that waits for the user.
-    QCOMPARE(modals, QStringList{ QStringLiteral("UserWaitDialogDropbox") });
+    QCOMPARE(modals, QStringList { QStringLiteral("UserWaitDialogDropbox") });
     QVERIFY(pausedInside);
     QVERIFY(!ws->isAutosavePaused());
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sanitizerslowdown.h"
+
 #include <QtTest>
 
 #include <chrono>
@@ -34,6 +36,13 @@ public:
         }
         m_done.notify_one();
         m_thread.join();
+    }
+    // The time of a guard over a case whose waits for events end within
+    // quietSeconds on a quiet machine: stretched as those waits are
+    // (TestSupport::eventWait), so that a busy machine does not trip it.
+    static int stretched(int quietSeconds)
+    {
+        return TestSupport::eventWait(quietSeconds * 1000) / 1000;
     }
     HangGuard(const HangGuard &) = delete;
     HangGuard &operator=(const HangGuard &) = delete;

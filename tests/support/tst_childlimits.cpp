@@ -1,5 +1,7 @@
-// The time limit of a child process a test runs a case in.
+// The time limit of a child process a test runs a case in, and of a case
+// under a hang guard.
 
+#include "hangguard.h"
 #include "sanitizerslowdown.h"
 #include "testsupport.h"
 
@@ -10,6 +12,7 @@
 namespace {
 
 const char hangVariable[] = "KN_TEST_HANG_IN_CHILD";
+const char guardedHangVariable[] = "KN_TEST_HANG_UNDER_GUARD";
 const char loadVariable[] = "KN_TEST_LOAD_FACTOR";
 
 } // namespace
@@ -21,6 +24,8 @@ class tst_ChildLimits : public QObject
 private slots:
     void hungChildIsKilledAtItsLimit_data();
     void hungChildIsKilledAtItsLimit();
+    void hangGuardEndsACaseAtItsStretchedTime_data();
+    void hangGuardEndsACaseAtItsStretchedTime();
 };
 
 void tst_ChildLimits::hungChildIsKilledAtItsLimit_data()
@@ -72,6 +77,52 @@ void tst_ChildLimits::hungChildIsKilledAtItsLimit()
         ? quietMs * loadFactor * TestSupport::sanitizerSlowdown / 1000
         : plainBuildS;
     QCOMPARE(child.ending, QStringLiteral("did not end within %1 s and was killed").arg(limitS));
+}
+
+void tst_ChildLimits::hangGuardEndsACaseAtItsStretchedTime_data()
+{
+    QTest::addColumn<int>("loadFactor");
+    QTest::newRow("a quiet machine") << 1;
+    QTest::newRow("a busy machine") << 3;
+}
+
+// A case that hangs under a guard of HangGuard::stretched(1) ends itself,
+// failing with the guard's message, after the guard's time: one second
+// times the load it is told of (and the sanitizer's slowdown), not before
+// and well before the child's own limit.
+void tst_ChildLimits::hangGuardEndsACaseAtItsStretchedTime()
+{
+    if (qEnvironmentVariableIsSet(guardedHangVariable)) {
+        const HangGuard guard(HangGuard::stretched(1));
+        for (;;)
+            QThread::sleep(60);
+    }
+    QFETCH(int, loadFactor);
+    const QByteArray saved = qgetenv(loadVariable);
+    const bool wasSet = qEnvironmentVariableIsSet(loadVariable);
+    const auto restore = qScopeGuard([&] {
+        if (wasSet)
+            qputenv(loadVariable, saved);
+        else
+            qunsetenv(loadVariable);
+    });
+    qputenv(loadVariable, QByteArray::number(loadFactor));
+    TestSupport::ChildStart start;
+    start.environment.insert(QLatin1String(guardedHangVariable), QStringLiteral("1"));
+    start.wallMs = 30000;
+    QElapsedTimer took;
+    took.start();
+    const TestSupport::ChildOutcome child = TestSupport::runCaseAfresh(start);
+    const int guardS = loadFactor * TestSupport::sanitizerSlowdown;
+    QVERIFY2(!child.timedOut, qPrintable(child.failure()));
+    QCOMPARE(child.ending, QStringLiteral("ended with exit code 1"));
+    QVERIFY2(
+        child.output.contains(QStringLiteral("FAIL!  : hangGuardEndsACaseAtItsStretchedTime(%1) "
+                                             "did not end within %2 s")
+                                  .arg(QString::fromLatin1(QTest::currentDataTag()))
+                                  .arg(guardS)),
+        qPrintable(child.output));
+    QVERIFY(took.elapsed() >= guardS * 1000);
 }
 
 QTEST_GUILESS_MAIN(tst_ChildLimits)
