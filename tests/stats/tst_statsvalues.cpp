@@ -95,7 +95,6 @@ QStringList groupTexts(const QList<itemSet> &items)
     return texts;
 }
 
-
 // The child of this process that runs scripts with memory bound bytes (a
 // bound no other host of the test uses); 0 when there is none.
 qint64 helperWithBound(qint64 bytes)
@@ -1094,6 +1093,7 @@ void tst_StatsValues::valueLostWithItsHelperGivesTheError()
                     { scriptDataSet("if (this.marked) (function () {"
                                     " for (var i = 0; i < 6e7; ++i) {} })();"
                                     " marked = true; DB.outRes(7)") });
+    // A bound of its own names the data set's helper among the test's children.
     const qint64 bound = (qint64(200) << 20) + 4096 * 7;
     values.model.scriptMemoryBytes = bound;
     values.model.scriptInterface()->timeoutMs = TestSupport::eventWait(600000);
@@ -1110,6 +1110,15 @@ void tst_StatsValues::valueLostWithItsHelperGivesTheError()
     // program's, so it is waited for here until its main thread sleeps,
     // which is after it sent the run's result, waiting for the next run.
     bool signalled = false;
+    // At the next serving of events while the program waits for the
+    // stopped helper.
+    bool dropped = false;
+    QTimer replace;
+    replace.setSingleShot(true);
+    QObject::connect(&replace, &QTimer::timeout, [&] {
+        values.model.scriptInterface()->reset();
+        dropped = true;
+    });
     QTimer watch;
     watch.setInterval(0);
     QObject::connect(&watch, &QTimer::timeout, [&] {
@@ -1122,10 +1131,8 @@ void tst_StatsValues::valueLostWithItsHelperGivesTheError()
             const char state = mainThreadState(pid).state;
             if (state == 'S') {
                 signalled = ::kill(pid_t(pid), signal) == 0;
-                // At the next serving of events while the program waits for
-                // the stopped helper.
                 if (replaced)
-                    QTimer::singleShot(0, [&] { values.model.scriptInterface()->reset(); });
+                    replace.start(0);
                 return;
             }
             if (state == 0)
@@ -1137,11 +1144,13 @@ void tst_StatsValues::valueLostWithItsHelperGivesTheError()
     values.model.clearCache(true);
     values.model.update({});
     watch.stop();
+    replace.stop();
     const StatsModel::listValDiag lost = values.model.results().at(0);
     // A helper the program failed to end goes here.
     if (TestSupport::childProcesses().contains(pid))
         ::kill(pid_t(pid), SIGKILL);
     QVERIFY2(signalled, "the helper's work never ended while the program waited");
+    QCOMPARE(dropped, replaced);
     QCOMPARE(lost.text, error);
     QCOMPARE(lost.value, 0.0);
 
