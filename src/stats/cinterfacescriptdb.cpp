@@ -5,6 +5,8 @@
 #include "scriptwatchdog.h"
 #include "statslog.h"
 
+#include <cmath>
+
 namespace {
 
 using DF = CDataFile;
@@ -165,6 +167,19 @@ Value scriptDbFieldTotal(const DF &db, int i)
     }
 }
 
+// The result of a run whose output went with its helper before it was
+// reported.
+ScriptResult lostOutput()
+{
+    ScriptResult lost;
+    lost.outcome = int(ScriptWatchdog::Outcome::OutOfMemory);
+    lost.isError = true;
+    lost.number = std::nan("");
+    lost.text = ScriptHost::helperEndedMessage();
+    lost.value = QJSValue(lost.text);
+    return lost;
+}
+
 } // namespace
 
 // The helper is started by the first run: a statistics page without a
@@ -263,12 +278,29 @@ bool CInterfaceScriptDB::runOnce(const QString &script, ScriptHost::Result *resu
     run.limitMs = timeoutMs;
     run.reads = ScriptWatchdog::ReadTextUnlessNumber;
     *result = host().run(run);
-    // The output stays in the engine until a closing run reports it; an
-    // engine that went with its run took it along.
+    // The output stays in the engine until a closing run in the same
+    // helper reports it; an engine that went with its run took it along.
+    const bool finished = result->first.outcome == int(ScriptWatchdog::Outcome::Finished);
+    const int helper = m_host->helpersStarted();
+    ScriptHost::Result closed;
     if (!result->helperEnded && m_host->helperPid() != 0) {
         ScriptHost::Run closing;
         closing.limitMs = timeoutMs;
-        m_host->run(closing);
+        closed = m_host->run(closing);
+    } else {
+        closed.first = lostOutput();
+    }
+    // A script that finished, but whose output was not reported (what it
+    // kept passed the memory bound after its run, the helper ended or was
+    // replaced in between), ends with that error instead of an output of 0.
+    if (finished) {
+        if (closed.first.outcome != int(ScriptWatchdog::Outcome::Finished)) {
+            result->first = closed.first;
+            result->helperEnded = closed.helperEnded;
+        } else if (m_host->helpersStarted() != helper) {
+            result->first = lostOutput();
+            result->helperEnded = true;
+        }
     }
     // A setting-up that did not finish in time reached a script's code.
     return !m_stale && !result->settingStopped;

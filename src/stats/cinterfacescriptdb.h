@@ -50,7 +50,8 @@ public:
     // Evaluates script and returns the value of its last DB.outRes call in
     // this run (0 without one). isError tells whether the run ended in an
     // error (a script error, the time or memory limit, a crash, with their
-    // messages). *errorText, when given, receives the result's text unless
+    // messages), also one found after the script ended that took the value
+    // along. *errorText, when given, receives the result's text unless
     // that text reads as a number or is "undefined": so an error's message,
     // or the text of a non-numeric last expression, survives.
     double runScript(const QString &script, bool &isError, QString *errorText = nullptr);

@@ -1,5 +1,6 @@
 #include "cappsettings.h"
 #include "cinterfacescriptdb.h"
+#include "hangguard.h"
 #include "hostileendings.h"
 #include "scripthost.h"
 #include "scriptwatchdog.h"
@@ -9,6 +10,9 @@
 #include <QtTest>
 
 #include <cmath>
+
+#include <csignal>
+#include <unistd.h>
 
 // The statistics update, computed by the model without a panel: counters
 // and their texts, grouped values of charts, sums, averages, formulas and
@@ -91,6 +95,43 @@ QStringList groupTexts(const QList<itemSet> &items)
     return texts;
 }
 
+// The child of this process that runs scripts with memory bound bytes (a
+// bound no other host of the test uses); 0 when there is none.
+qint64 helperWithBound(qint64 bytes)
+{
+    const QByteArray wanted = QByteArray("--memory") + '\0' + QByteArray::number(bytes) + '\0';
+    for (const qint64 pid : TestSupport::childProcesses()) {
+        const QByteArray line = TestSupport::readFile(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (line.contains(wanted))
+            return pid;
+    }
+    return 0;
+}
+
+// How the main thread of process pid stands: its state letter and the
+// processor time it has used, in clock ticks.
+struct ThreadState
+{
+    char state = 0; // 0: gone
+    qint64 cpuTicks = 0;
+};
+
+ThreadState mainThreadState(qint64 pid)
+{
+    ThreadState s;
+    const QByteArray stat = TestSupport::readFile(QStringLiteral("/proc/%1/task/%1/stat").arg(pid));
+    const int close = stat.lastIndexOf(')');
+    if (close < 0)
+        return s;
+    // After the name: state, then utime and stime as the 12th and 13th.
+    const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
+    if (fields.size() < 13)
+        return s;
+    s.state = fields.at(0).at(0);
+    s.cpuTicks = fields.at(11).toLongLong() + fields.at(12).toLongLong();
+    return s;
+}
+
 } // namespace
 
 class tst_StatsValues : public QObject
@@ -131,6 +172,8 @@ private slots:
     void formulaDataSetRunsNothingAfterItsError();
     void keptMemoryCountsAcrossUpdates_data();
     void keptMemoryCountsAcrossUpdates();
+    void valueLostWithItsHelperGivesTheError_data();
+    void valueLostWithItsHelperGivesTheError();
 };
 
 void tst_StatsValues::counters_data()
@@ -1017,6 +1060,105 @@ void tst_StatsValues::keptMemoryCountsAcrossUpdates()
     const qint64 after = ScriptWatchdog::residentBytes();
     QVERIFY2(after - before < bound / 2,
              qPrintable(QStringLiteral("%1 MB more than before").arg((after - before) >> 20)));
+}
+
+// A Script data set's value is read from its engine just after its script
+// ends. A helper that goes in between (killed, or stopped until the program
+// ends it) takes the value along: the data set shows the error, never a
+// bare 0, and the next update runs in a fresh engine.
+void tst_StatsValues::valueLostWithItsHelperGivesTheError_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<bool>("replaced"); // the engine dropped while the value is read
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("helper killed") << int(SIGKILL) << false << ScriptHost::helperEndedMessage();
+    QTest::newRow("helper stopped") << int(SIGSTOP) << false << ScriptHost::helperStalledMessage();
+    // The value is then read from a fresh engine, which never had it.
+    QTest::newRow("helper replaced") << int(SIGSTOP) << true << ScriptHost::helperEndedMessage();
+}
+
+void tst_StatsValues::valueLostWithItsHelperGivesTheError()
+{
+    QFETCH(int, signal);
+    QFETCH(bool, replaced);
+    QFETCH(QString, error);
+    const HangGuard guard(120);
+    StatsDb fixture({ { DF::TypeNumber, QStringLiteral("n") } });
+    fixture.addItem({ { "n", "1" } });
+    // The first run in an engine only marks it; a later one works a fixed
+    // amount (far more than the run's setting-up), then gives its value
+    // with no call to the program after that work.
+    Computed values(fixture,
+                    { scriptDataSet("if (this.marked) (function () {"
+                                    " for (var i = 0; i < 6e7; ++i) {} })();"
+                                    " marked = true; DB.outRes(7)") });
+    // A bound of its own names the data set's helper among the test's children.
+    const qint64 bound = (qint64(200) << 20) + 4096 * 7;
+    values.model.scriptMemoryBytes = bound;
+    values.model.scriptInterface()->timeoutMs = TestSupport::eventWait(600000);
+    values.model.scriptBudgetMs = TestSupport::eventWait(600000);
+    values.model.update({});
+    QCOMPARE(values.model.results().at(0).text, QStringLiteral("7"));
+    const qint64 pid = helperWithBound(bound);
+    QVERIFY(pid > 0);
+    const qint64 startTicks = mainThreadState(pid).cpuTicks;
+    const long ticksPerSecond = ::sysconf(_SC_CLK_TCK);
+
+    // While the program waits for the run, once the helper has done a
+    // fifth of a second of that work: from then on it needs nothing of the
+    // program's, so it is waited for here until its main thread sleeps,
+    // which is after it sent the run's result, waiting for the next run.
+    bool signalled = false;
+    // At the next serving of events while the program waits for the
+    // stopped helper.
+    bool dropped = false;
+    QTimer replace;
+    replace.setSingleShot(true);
+    QObject::connect(&replace, &QTimer::timeout, [&] {
+        values.model.scriptInterface()->reset();
+        dropped = true;
+    });
+    QTimer watch;
+    watch.setInterval(0);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (mainThreadState(pid).cpuTicks - startTicks < ticksPerSecond / 5)
+            return;
+        watch.stop();
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < TestSupport::eventWait(60000)) {
+            const char state = mainThreadState(pid).state;
+            if (state == 'S') {
+                signalled = ::kill(pid_t(pid), signal) == 0;
+                if (replaced)
+                    replace.start(0);
+                return;
+            }
+            if (state == 0)
+                return;
+            QThread::usleep(200);
+        }
+    });
+    watch.start();
+    values.model.clearCache(true);
+    values.model.update({});
+    watch.stop();
+    replace.stop();
+    const StatsModel::listValDiag lost = values.model.results().at(0);
+    // A helper the program failed to end goes here.
+    if (TestSupport::childProcesses().contains(pid))
+        ::kill(pid_t(pid), SIGKILL);
+    QVERIFY2(signalled, "the helper's work never ended while the program waited");
+    QCOMPARE(dropped, replaced);
+    QCOMPARE(lost.text, error);
+    QCOMPARE(lost.value, 0.0);
+
+    // The marks of the lost engine went with it.
+    values.model.clearCache(true);
+    values.model.update({});
+    QCOMPARE(values.model.results().at(0).text, QStringLiteral("7"));
+    QVERIFY(helperWithBound(bound) != pid);
 }
 
 QTEST_MAIN(tst_StatsValues)
