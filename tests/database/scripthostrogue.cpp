@@ -5,7 +5,8 @@
 //                  each one waited since the run began;
 //   "deaf calls"   in its first run, makes host calls without end and never
 //                  reads their answers;
-//   "one result"   gives the first run's result and ends;
+//   "one result"   says it is ready 25 ms after its start, gives the first
+//                  run's result and ends: a slow start on any machine;
 //   "past limits"  says it is in its first run and never ends it;
 //   "ends"         ends once it has said it is ready;
 //   "ends at its run"  ends when its first runs come;
@@ -33,6 +34,8 @@ using namespace ScriptHostProtocol;
 namespace {
 
 constexpr int socketFd = 3;
+// How long "one result" takes to say it is ready.
+constexpr int oneResultStartMs = 25;
 
 bool sendFrame(const QByteArray &payload)
 {
@@ -151,6 +154,8 @@ int main()
     if (shared == MAP_FAILED)
         return 3;
     const QByteArray mode = qgetenv("KN_ROGUE_MODE");
+    if (mode == "one result")
+        std::this_thread::sleep_for(std::chrono::milliseconds(oneResultStartMs));
     {
         QByteArray hello;
         Writer out(&hello);
