@@ -193,12 +193,14 @@ void tst_scripthostrogue::quickRunsCostTheBudgetNothing_data()
     QTest::addColumn<int>("runs");
     QTest::addColumn<int>("heldEvery");
     QTest::newRow("quick runs") << 100000 << 0;
-    // The helper is held still for 40 ms in every 100th run, as a busy
+    // The helper is held still for 40 ms in every 250th run, as a busy
     // machine may hold it: 39 ms past the run's millisecond by the clock,
     // 100 times, where the budget is a second; by its processor time the
-    // run is as quick as the others. The runs sent ahead meanwhile wait for
-    // the run that made the call.
-    QTest::newRow("quick runs, the helper held still in every 100th") << 10000 << 100;
+    // run is as quick as the others. (The program's own clock, which counts
+    // the pause, gives it the milliseconds of the 250 runs: room for a
+    // hold that a busy machine makes longer.) The runs sent ahead meanwhile
+    // wait for the run that made the call.
+    QTest::newRow("quick runs, the helper held still in every 250th") << 25000 << 250;
 }
 
 // However many runs a pass makes, quick ones leave its time as it was:
@@ -231,8 +233,8 @@ void tst_scripthostrogue::quickRunsCostTheBudgetNothing()
     // The helper's start is the pass's time too: started before it, the
     // budget is the runs' alone here.
     QCOMPARE(host.run(ScriptHost::Run()).first.outcome, int(ScriptWatchdog::Outcome::Finished));
-    const QString work = QLatin1String(heldEvery > 0 ? "tick(); " : "")
-        + QStringLiteral("for (var k = 0; k < 300; ++k) {} ");
+    const QString work = heldEvery > 0 ? QStringLiteral("tick(); ")
+                                       : QStringLiteral("for (var k = 0; k < 300; ++k) {} ");
     const Pass pass = runPass(host, runs, 1000, 1000, work);
     for (std::thread &resumer : resumers)
         resumer.join();
@@ -242,7 +244,8 @@ void tst_scripthostrogue::quickRunsCostTheBudgetNothing()
         if (pass.texts.at(i) != QString::number(i))
             QFAIL(qPrintable(QStringLiteral("run %1 gave %2").arg(i).arg(pass.texts.at(i))));
     }
-    // One helper held still each time.
+    // One helper, held still each time.
+    QCOMPARE(host.helpersStarted(), 1);
     QCOMPARE(int(resumers.size()), heldEvery > 0 ? runs / heldEvery : 0);
 }
 
