@@ -423,9 +423,11 @@ void tst_scripthostrogue::helperClaimingQuickRunsIsBoundedByTheProgramsClock_dat
 // bounds the pass, by the time that went by less a millisecond for each
 // run that finished, never below nothing. The test keeps that count as each
 // result is handed on: no run is handed on as computed once it has passed
-// the pass's time and the helper's grace, whatever the machine's speed (a
-// rule that gave a run a little more than its millisecond would let the
-// second row's pass go on past that).
+// the pass's time and the helper's grace, and none is skipped before it
+// reached the pass's time, whatever the machine's speed. (A rule that gave
+// a run a little more than its millisecond would let the second row's pass
+// go on past its bound; one that kept each run's millisecond to its own
+// wait would end the first row's pass early.)
 void tst_scripthostrogue::helperClaimingQuickRunsIsBoundedByTheProgramsClock()
 {
     QFETCH(int, stallEvery);
@@ -437,6 +439,8 @@ void tst_scripthostrogue::helperClaimingQuickRunsIsBoundedByTheProgramsClock()
     // Past the bound, the results the program had read when it came, taken
     // in at a pause a busy machine makes.
     constexpr qint64 slackNs = 100 * 1000000;
+    // The program's count and this one's read the clock a moment apart.
+    constexpr qint64 earlyNs = 10 * 1000000;
     const ScriptHost::Options options;
     ScriptHost host(options);
     QCOMPARE(host.run(ScriptHost::Run()).first.outcome, int(ScriptWatchdog::Outcome::Finished));
@@ -445,6 +449,7 @@ void tst_scripthostrogue::helperClaimingQuickRunsIsBoundedByTheProgramsClock()
     int given = 0;
     int handed = 0;
     int computed = 0;
+    int firstSkipped = -1;
     qint64 countedNs = 0;
     QStringList faults;
     qint64 lastNs = ScriptHostProtocol::monotonicNs();
@@ -465,8 +470,16 @@ void tst_scripthostrogue::helperClaimingQuickRunsIsBoundedByTheProgramsClock()
             countedNs = std::max<qint64>(0, countedNs + (now - lastNs) - (finished ? freeNs : 0));
             lastNs = now;
             const int at = handed++;
-            if (result.skipped)
+            if (result.skipped) {
+                if (firstSkipped < 0) {
+                    firstSkipped = at;
+                    if (countedNs < budgetMs * 1000000 - earlyNs)
+                        faults << QStringLiteral("run %1 skipped at %2 ms counted")
+                                      .arg(at)
+                                      .arg(countedNs / 1000000);
+                }
                 return true;
+            }
             ++computed;
             if (countedNs > boundNs)
                 faults << QStringLiteral("run %1 computed at %2 ms counted")
