@@ -465,8 +465,8 @@ void tst_scripthostrogue::helperClaimingQuickRunsIsBoundedByTheProgramsClock()
         },
         [&](ScriptHost::Result &result) {
             const qint64 now = ScriptHostProtocol::monotonicNs();
-            const bool finished = !result.skipped
-                && result.first.outcome == int(ScriptWatchdog::Outcome::Finished);
+            const bool finished
+                = !result.skipped && result.first.outcome == int(ScriptWatchdog::Outcome::Finished);
             countedNs = std::max<qint64>(0, countedNs + (now - lastNs) - (finished ? freeNs : 0));
             lastNs = now;
             const int at = handed++;
