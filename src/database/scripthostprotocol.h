@@ -286,7 +286,11 @@ qint64 threadCpuNs();
 // The program also keeps the group's time by its own clock, whatever a
 // helper says (BudgetClock): the time that went by, less freeRunNs for each
 // run that finished, never below nothing, which also counts the waits for a
-// helper and the program's own work on the runs. What the program counts
+// helper and the program's own work on the runs. It bounds a group at its
+// budget and freeRunNs per finished run, however a helper misreports its
+// runs' time; it cannot keep each run to its own allowance, as it cannot
+// tell a run that stalls from a helper the system held still, nor the time
+// of each run among results that come together. What the program counts
 // (the larger of the two) goes to the helper with every frame of runs and
 // on the shared page, and the helper counts no less.
 struct BudgetClock

@@ -5,6 +5,7 @@
 #include <QJSEngine>
 #include <QQmlEngine>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -285,6 +286,7 @@ void ScriptHostServer::runGroup(const QByteArray &frame)
             m_groups.pop_front();
     }
     ++m_groupDepth;
+    m_openGroups.push_back(groupId);
     Group &runs = group(groupId);
     // The group's own count goes on from frame to frame: what the program
     // counted when it sent this one does not hold the time of the runs it
@@ -308,7 +310,17 @@ void ScriptHostServer::runGroup(const QByteArray &frame)
         if (m_resultCount >= resultsPerFrame || m_results.size() >= resultFrameBytes)
             flushResults();
     }
+    m_openGroups.pop_back();
     --m_groupDepth;
+}
+
+bool ScriptHostServer::ofOpenGroup(const QByteArray &frame) const
+{
+    Reader in(frame);
+    in.u8();
+    const quint32 groupId = in.u32();
+    return in.ok()
+        && std::find(m_openGroups.begin(), m_openGroups.end(), groupId) != m_openGroups.end();
 }
 
 void ScriptHostServer::setGlobals(const RunRequest &run)
@@ -610,9 +622,11 @@ QJSValue ScriptHostServer::awaitReturn(qint64 *answeredNs)
                     *answeredNs = answered;
                 return toScriptValue(value, m_engine.get());
             }
-            if (!reply.isEmpty() && quint8(reply.at(0)) == Runs) {
+            if (!reply.isEmpty() && quint8(reply.at(0)) == Runs && !ofOpenGroup(reply)) {
                 // The program runs another script while it answers: a
                 // nested run in this engine, whose results go out at once.
+                // (More runs of a group under way were sent ahead: they
+                // run after the runs before them, as they would have.)
                 runGroup(reply);
                 flushResults();
                 if (m_closed)

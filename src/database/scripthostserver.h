@@ -12,6 +12,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QJSEngine;
 class ScriptWatchdog;
@@ -89,6 +90,8 @@ private:
     bool readMore(bool wait);
     void handle(const QByteArray &frame);
     void runGroup(const QByteArray &frame);
+    // Whether a frame of runs belongs to a group whose runs are under way.
+    bool ofOpenGroup(const QByteArray &frame) const;
     bool readRun(ScriptHostProtocol::Reader &in, RunRequest *run);
     Group &group(quint32 id);
     void runOne(const RunRequest &run, Group &group, RunOutcome *outcome);
@@ -126,6 +129,8 @@ private:
     // (in host calls' answers).
     std::deque<Group> m_groups;
     int m_groupDepth = 0;
+    // The groups whose frames are being run, outermost first.
+    std::vector<quint32> m_openGroups;
     ScriptHostProtocol::FrameReader m_reader { ScriptHostProtocol::maxProgramFrameBytes };
     std::deque<QByteArray> m_queued; // frames read while a host call waited
     // Time the running run's script spent waiting for host calls' answers,

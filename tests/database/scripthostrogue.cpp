@@ -5,12 +5,17 @@
 //                  each one waited since the run began;
 //   "deaf calls"   in its first run, makes host calls without end and never
 //                  reads their answers;
-//   "one result"   gives the first run's result and ends;
+//   "one result"   says it is ready 25 ms after its start, gives the first
+//                  run's result and ends: a slow start on any machine;
 //   "past limits"  says it is in its first run and never ends it;
 //   "ends"         ends once it has said it is ready;
 //   "ends at its run"  ends when its first runs come;
 //   "stops at once"  answers every run it is sent at once as stopped at its
-//                  limit, and says each took no time at all.
+//                  limit, and says each took no time at all;
+//   "finishes at once"  answers every run, each in a message of its own, as
+//                  finished with its number in the pass (from 0), and says
+//                  each took no time at all; every KN_ROGUE_STALL_EVERY-th
+//                  run it sends (if set) waits 40 ms before its answer.
 // Started by the program as its helper: the socket is descriptor 3, the
 // shared page descriptor 4.
 
@@ -33,6 +38,8 @@ using namespace ScriptHostProtocol;
 namespace {
 
 constexpr int socketFd = 3;
+// How long "one result" takes to say it is ready.
+constexpr int oneResultStartMs = 25;
 
 bool sendFrame(const QByteArray &payload)
 {
@@ -88,43 +95,60 @@ void hostCall(qint64 waitedFrom)
         std::_Exit(0);
 }
 
+// Reads one run of a frame of runs up to its globals' end; its seq and
+// limit.
+void skipRun(Reader &in, quint32 *seq, qint32 *limitMs)
+{
+    *seq = in.u32();
+    in.u32(); // script
+    if (in.u8() != 0)
+        in.text();
+    *limitMs = in.i32();
+    in.u8(); // reads
+    const quint8 flags = in.u8();
+    if (flags & HasDbTotal)
+        in.i32();
+    if (flags & HasWholeLimit) {
+        in.i32();
+        in.i64();
+    }
+    const quint16 globals = in.u16();
+    for (int k = 0; k < globals && in.ok(); ++k) {
+        in.u32();
+        if (in.u8() != 0)
+            in.text();
+        Value value;
+        in.value(&value);
+    }
+}
+
+// The frame's runs: how many there are. Zero when it is none.
+quint32 runsOf(Reader &in)
+{
+    if (in.u8() != Runs)
+        return 0;
+    in.u32(); // group
+    in.i64(); // budget
+    in.i64(); // what the program counted of it
+    return in.u32();
+}
+
 // Answers every run of a frame of runs as stopped at its limit, claiming no
 // time; false once the program is gone.
 bool stopAtOnce(const QByteArray &frame)
 {
     Reader in(frame);
-    if (in.u8() != Runs)
+    const quint32 count = runsOf(in);
+    if (count == 0)
         return true;
-    in.u32(); // group
-    in.i64(); // budget
-    in.i64(); // what the program counted of it
-    const quint32 count = in.u32();
     QByteArray results;
     Writer out(&results);
     out.u8(Results);
     out.u32(count);
     for (quint32 i = 0; i < count && in.ok(); ++i) {
-        const quint32 seq = in.u32();
-        in.u32(); // script
-        if (in.u8() != 0)
-            in.text();
-        const qint32 limitMs = in.i32();
-        in.u8(); // reads
-        const quint8 flags = in.u8();
-        if (flags & HasDbTotal)
-            in.i32();
-        if (flags & HasWholeLimit) {
-            in.i32();
-            in.i64();
-        }
-        const quint16 globals = in.u16();
-        for (int k = 0; k < globals && in.ok(); ++k) {
-            in.u32();
-            if (in.u8() != 0)
-                in.text();
-            Value value;
-            in.value(&value);
-        }
+        quint32 seq = 0;
+        qint32 limitMs = 0;
+        skipRun(in, &seq, &limitMs);
         writeResultHead(out, seq);
         ScriptResult result;
         result.outcome = int(ScriptWatchdog::Outcome::Stopped);
@@ -134,6 +158,38 @@ bool stopAtOnce(const QByteArray &frame)
         writeResult(out, result);
     }
     return !in.ok() || sendFrame(results);
+}
+
+// Answers every run of a frame of runs at once as finished, each in a
+// message of its own and claiming no time, but for a wait of 40 ms before
+// every stallEvery-th (0: none); false once the program is gone.
+bool finishAtOnce(const QByteArray &frame, int stallEvery, int *answered)
+{
+    Reader in(frame);
+    const quint32 count = runsOf(in);
+    for (quint32 i = 0; i < count && in.ok(); ++i) {
+        quint32 seq = 0;
+        qint32 limitMs = 0;
+        skipRun(in, &seq, &limitMs);
+        if (!in.ok())
+            break;
+        const int number = (*answered)++;
+        if (stallEvery > 0 && number % stallEvery == stallEvery - 1)
+            std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        QByteArray results;
+        Writer out(&results);
+        out.u8(Results);
+        out.u32(1);
+        writeResultHead(out, seq);
+        ScriptResult result;
+        result.number = number;
+        result.text = QString::number(number);
+        result.value = QJSValue(number);
+        writeResult(out, result);
+        if (!sendFrame(results))
+            return false;
+    }
+    return true;
 }
 
 void spin(qint64 ns)
@@ -151,6 +207,8 @@ int main()
     if (shared == MAP_FAILED)
         return 3;
     const QByteArray mode = qgetenv("KN_ROGUE_MODE");
+    if (mode == "one result")
+        std::this_thread::sleep_for(std::chrono::milliseconds(oneResultStartMs));
     {
         QByteArray hello;
         Writer out(&hello);
@@ -165,6 +223,15 @@ int main()
     if (mode == "stops at once") {
         while (nextFrame(reader, &frame)) {
             if (!stopAtOnce(frame))
+                return 0;
+        }
+        return 0;
+    }
+    if (mode == "finishes at once") {
+        const int stallEvery = qEnvironmentVariableIntValue("KN_ROGUE_STALL_EVERY");
+        int answered = 0;
+        while (nextFrame(reader, &frame)) {
+            if (!finishAtOnce(frame, stallEvery, &answered))
                 return 0;
         }
         return 0;

@@ -6,10 +6,14 @@
 
 #include <QtTest>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
 #include <thread>
+#include <vector>
+
+#include <signal.h>
 
 // The bounds the program keeps on its script helpers by its own clock and
 // counts, whatever a helper says or does: a helper taken over by a flaw of
@@ -22,11 +26,14 @@ class tst_scripthostrogue : public QObject
 private slots:
     void rogueHelpersEndWithinTheirBounds_data();
     void rogueHelpersEndWithinTheirBounds();
+    void quickRunsCostTheBudgetNothing_data();
     void quickRunsCostTheBudgetNothing();
     void eachRunsAllowanceCoversOnlyItsOwnTime_data();
     void eachRunsAllowanceCoversOnlyItsOwnTime();
     void helperClaimingNoTimeIsBoundedByTheProgramsClock_data();
     void helperClaimingNoTimeIsBoundedByTheProgramsClock();
+    void helperClaimingQuickRunsIsBoundedByTheProgramsClock_data();
+    void helperClaimingQuickRunsIsBoundedByTheProgramsClock();
     void helpersThatEndAtOnceLeaveTheMissingHelperError_data();
     void helpersThatEndAtOnceLeaveTheMissingHelperError();
     void openAfterHelpersThatEndedAtOnceGivesTheMissingHelperError_data();
@@ -39,17 +46,20 @@ namespace {
 class Rogue
 {
 public:
-    explicit Rogue(const QByteArray &mode)
+    explicit Rogue(const QByteArray &mode, int stallEvery = 0)
     {
         qputenv("KN_SCRIPT_HOST",
                 QFile::encodeName(QCoreApplication::applicationDirPath()
                                   + QStringLiteral("/scripthostrogue")));
         qputenv("KN_ROGUE_MODE", mode);
+        if (stallEvery > 0)
+            qputenv("KN_ROGUE_STALL_EVERY", QByteArray::number(stallEvery));
     }
     ~Rogue()
     {
         qunsetenv("KN_SCRIPT_HOST");
         qunsetenv("KN_ROGUE_MODE");
+        qunsetenv("KN_ROGUE_STALL_EVERY");
     }
 };
 
@@ -142,7 +152,8 @@ void tst_scripthostrogue::rogueHelpersEndWithinTheirBounds_data()
     QTest::newRow("calls, never reading the answers")
         << QByteArray("deaf calls") << 1 << 0 << ScriptHost::helperEndedMessage();
     // Each gives a result and ends: the helpers it takes cost the time of
-    // their starts.
+    // their starts, each of which takes 25 ms however fast the machine (200
+    // of them twice the budget).
     QTest::newRow("one result each, then ends")
         << QByteArray("one result") << 200 << 2000 << QStringLiteral("1");
     // It never ends its run: each is ended at its limit, the second at the
@@ -177,23 +188,65 @@ void tst_scripthostrogue::rogueHelpersEndWithinTheirBounds()
         QVERIFY2(pass.skipped > 0, qPrintable(QString::number(pass.texts.size())));
 }
 
+void tst_scripthostrogue::quickRunsCostTheBudgetNothing_data()
+{
+    QTest::addColumn<int>("runs");
+    QTest::addColumn<int>("heldEvery");
+    QTest::newRow("quick runs") << 100000 << 0;
+    // The helper is held still for 40 ms in every 250th run, as a busy
+    // machine may hold it: 39 ms past the run's millisecond by the clock,
+    // 100 times, where the budget is a second; by its processor time the
+    // run is as quick as the others. (The program's own clock, which counts
+    // the pause, gives it the milliseconds of the 250 runs: room for a
+    // hold that a busy machine makes longer.) The runs sent ahead meanwhile
+    // wait for the run that made the call.
+    QTest::newRow("quick runs, the helper held still in every 250th") << 25000 << 250;
+}
+
 // However many runs a pass makes, quick ones leave its time as it was:
 // 100,000 runs within a budget of a second all compute, where the time they
 // take together is a few times that. A run's own time is its processor
-// time, so a busy machine that pauses a quick run past its millisecond
+// time, so a pause the system makes in a quick run, past its millisecond,
 // costs the pass nothing either.
 void tst_scripthostrogue::quickRunsCostTheBudgetNothing()
 {
-    const HangGuard guard(40);
+    QFETCH(int, runs);
+    QFETCH(int, heldEvery);
+    const HangGuard guard = HangGuard::forWork(20);
     ScriptHost host;
+    // Every heldEvery-th run calls the program, which stops the helper and
+    // lets it go on 40 ms after its answer.
+    host.addInstall(QStringLiteral("(function (host) { var runs = 0; this.tick = function () {"
+                                   " if (++runs % %1 == 0) host.call('hold', []); }; })")
+                        .arg(qMax(heldEvery, 1)));
+    std::vector<std::thread> resumers;
+    host.setHostCall([&](const QString &name, const QVector<ScriptHost::Value> &) {
+        const pid_t pid = pid_t(host.helperPid());
+        if (name == QLatin1String("hold") && pid > 0 && ::kill(pid, SIGSTOP) == 0) {
+            resumers.emplace_back([pid] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(40));
+                ::kill(pid, SIGCONT);
+            });
+        }
+        return ScriptHost::Value();
+    });
     // The helper's start is the pass's time too: started before it, the
     // budget is the runs' alone here.
     QCOMPARE(host.run(ScriptHost::Run()).first.outcome, int(ScriptWatchdog::Outcome::Finished));
-    const Pass pass
-        = runPass(host, 100000, 1000, 1000, QStringLiteral("for (var k = 0; k < 300; ++k) {} "));
+    const QString work = heldEvery > 0 ? QStringLiteral("tick(); ")
+                                       : QStringLiteral("for (var k = 0; k < 300; ++k) {} ");
+    const Pass pass = runPass(host, runs, 1000, 1000, work);
+    for (std::thread &resumer : resumers)
+        resumer.join();
     QCOMPARE(pass.skipped, 0);
-    QCOMPARE(pass.texts.size(), 100000);
-    QCOMPARE(pass.texts.last(), QStringLiteral("99999"));
+    QCOMPARE(pass.texts.size(), runs);
+    for (int i = 0; i < runs; ++i) {
+        if (pass.texts.at(i) != QString::number(i))
+            QFAIL(qPrintable(QStringLiteral("run %1 gave %2").arg(i).arg(pass.texts.at(i))));
+    }
+    // One helper, held still each time.
+    QCOMPARE(host.helpersStarted(), 1);
+    QCOMPARE(int(resumers.size()), heldEvery > 0 ? runs / heldEvery : 0);
 }
 
 void tst_scripthostrogue::eachRunsAllowanceCoversOnlyItsOwnTime_data()
@@ -229,7 +282,7 @@ void tst_scripthostrogue::eachRunsAllowanceCoversOnlyItsOwnTime()
     QFETCH(QString, slowScript);
     QFETCH(int, slowLimitMs);
     QFETCH(bool, takenSlowly);
-    const HangGuard guard(40);
+    const HangGuard guard = HangGuard::forWork(10);
     // A budget far above a pause a busy machine makes in the program, which
     // its own clock would count.
     constexpr int runs = 20000;
@@ -352,6 +405,93 @@ void tst_scripthostrogue::helperClaimingNoTimeIsBoundedByTheProgramsClock()
     for (const CDataFile::slinedata *record : qAsConst(db.doc.lines))
         kept += record->getSdtFormula(0, QStringLiteral("r")).numberResult == 7;
     QVERIFY2(kept > 0, "every run was taken in");
+}
+
+void tst_scripthostrogue::helperClaimingQuickRunsIsBoundedByTheProgramsClock_data()
+{
+    QTest::addColumn<int>("stallEvery");
+    QTest::addColumn<int>("runs");
+    // 0.8 ms a run together: within their milliseconds, as the program's
+    // clock counts them.
+    QTest::newRow("40 ms before every 50th answer") << 50 << 2500;
+    // 2 ms a run: the program's clock ends the pass.
+    QTest::newRow("40 ms before every 20th answer") << 20 << 4000;
+}
+
+// A helper that answers every run as finished, saying it took no time, but
+// keeps the program waiting now and then: only the program's own clock
+// bounds the pass, by the time that went by less a millisecond for each
+// run that finished, never below nothing. The test keeps that count as each
+// result is handed on: no run is handed on as computed once it has passed
+// the pass's time and the helper's grace, and none is skipped before it
+// reached the pass's time, whatever the machine's speed. (A rule that gave
+// a run a little more than its millisecond would let the second row's pass
+// go on past its bound; one that kept each run's millisecond to its own
+// wait would end the first row's pass early.)
+void tst_scripthostrogue::helperClaimingQuickRunsIsBoundedByTheProgramsClock()
+{
+    QFETCH(int, stallEvery);
+    QFETCH(int, runs);
+    const HangGuard guard = HangGuard::forWork(10);
+    const Rogue rogue("finishes at once", stallEvery);
+    constexpr qint64 budgetMs = 1000;
+    constexpr qint64 freeNs = ScriptHostProtocol::BudgetClock::freeRunNs;
+    // Past the bound, the results the program had read when it came, taken
+    // in at a pause a busy machine makes.
+    constexpr qint64 slackNs = 100 * 1000000;
+    // The program's count and this one's read the clock a moment apart.
+    constexpr qint64 earlyNs = 10 * 1000000;
+    const ScriptHost::Options options;
+    ScriptHost host(options);
+    QCOMPARE(host.run(ScriptHost::Run()).first.outcome, int(ScriptWatchdog::Outcome::Finished));
+    const qint64 boundNs = (budgetMs + options.graceMs) * 1000000 + slackNs;
+    const QString script = QStringLiteral("0");
+    int given = 0;
+    int handed = 0;
+    int computed = 0;
+    int firstSkipped = -1;
+    qint64 countedNs = 0;
+    QStringList faults;
+    qint64 lastNs = ScriptHostProtocol::monotonicNs();
+    host.runMany(
+        [&](ScriptHost::Run *run) {
+            if (given == runs)
+                return false;
+            ++given;
+            run->script = script;
+            run->limitMs = 1000;
+            run->reads = ScriptWatchdog::ReadNumber | ScriptWatchdog::ReadText;
+            return true;
+        },
+        [&](ScriptHost::Result &result) {
+            const qint64 now = ScriptHostProtocol::monotonicNs();
+            const bool finished
+                = !result.skipped && result.first.outcome == int(ScriptWatchdog::Outcome::Finished);
+            countedNs = std::max<qint64>(0, countedNs + (now - lastNs) - (finished ? freeNs : 0));
+            lastNs = now;
+            const int at = handed++;
+            if (result.skipped) {
+                if (firstSkipped < 0) {
+                    firstSkipped = at;
+                    if (countedNs < budgetMs * 1000000 - earlyNs)
+                        faults << QStringLiteral("run %1 skipped at %2 ms counted")
+                                      .arg(at)
+                                      .arg(countedNs / 1000000);
+                }
+                return true;
+            }
+            ++computed;
+            if (countedNs > boundNs)
+                faults << QStringLiteral("run %1 computed at %2 ms counted")
+                              .arg(at)
+                              .arg(countedNs / 1000000);
+            return true;
+        },
+        budgetMs);
+    QCOMPARE(handed, runs);
+    QVERIFY2(faults.isEmpty(),
+             qPrintable(QStringLiteral("%1 computed; ").arg(computed)
+                        + faults.mid(0, 3).join(QLatin1String("; "))));
 }
 
 // A pass whose helpers end as soon as they are ready: the runs each of the
