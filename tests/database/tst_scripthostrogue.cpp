@@ -212,7 +212,7 @@ void tst_scripthostrogue::quickRunsCostTheBudgetNothing()
 {
     QFETCH(int, runs);
     QFETCH(int, heldEvery);
-    const HangGuard guard = HangGuard::forWork(20);
+    const HangGuard guard(HangGuard::stretched(20));
     ScriptHost host;
     // Every heldEvery-th run calls the program, which stops the helper and
     // lets it go on 40 ms after its answer.
@@ -282,7 +282,7 @@ void tst_scripthostrogue::eachRunsAllowanceCoversOnlyItsOwnTime()
     QFETCH(QString, slowScript);
     QFETCH(int, slowLimitMs);
     QFETCH(bool, takenSlowly);
-    const HangGuard guard = HangGuard::forWork(10);
+    const HangGuard guard(HangGuard::stretched(10));
     // A budget far above a pause a busy machine makes in the program, which
     // its own clock would count.
     constexpr int runs = 20000;
@@ -432,7 +432,7 @@ void tst_scripthostrogue::helperClaimingQuickRunsIsBoundedByTheProgramsClock()
 {
     QFETCH(int, stallEvery);
     QFETCH(int, runs);
-    const HangGuard guard = HangGuard::forWork(10);
+    const HangGuard guard(HangGuard::stretched(10));
     const Rogue rogue("finishes at once", stallEvery);
     constexpr qint64 budgetMs = 1000;
     constexpr qint64 freeNs = ScriptHostProtocol::BudgetClock::freeRunNs;

@@ -17,13 +17,6 @@
 class HangGuard
 {
 public:
-    // For a case whose own work takes a while: quietSeconds is its time on a
-    // quiet machine, stretched as the waits for an event are
-    // (TestSupport::eventWait), so that a busy machine does not reach it.
-    static HangGuard forWork(int quietSeconds)
-    {
-        return HangGuard(TestSupport::eventWait(quietSeconds * 1000) / 1000);
-    }
     explicit HangGuard(int seconds = 60)
         : m_thread([this, seconds] {
             std::unique_lock<std::mutex> lock(m_mutex);
