@@ -5,7 +5,8 @@
 //                  each one waited since the run began;
 //   "deaf calls"   in its first run, makes host calls without end and never
 //                  reads their answers;
-//   "one result"   gives the first run's result and ends;
+//   "one result"   says it is ready 200 ms after its start, gives the first
+//                  run's result and ends;
 //   "past limits"  says it is in its first run and never ends it;
 //   "ends"         ends once it has said it is ready;
 //   "ends at its run"  ends when its first runs come;
@@ -19,6 +20,7 @@
 
 #include <QByteArray>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -151,6 +153,10 @@ int main()
     if (shared == MAP_FAILED)
         return 3;
     const QByteArray mode = qgetenv("KN_ROGUE_MODE");
+    // Its starts alone, one per result, outlast a pass's budget however
+    // quick the machine is.
+    if (mode == "one result")
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
     {
         QByteArray hello;
         Writer out(&hello);

@@ -142,7 +142,7 @@ void tst_scripthostrogue::rogueHelpersEndWithinTheirBounds_data()
     QTest::newRow("calls, never reading the answers")
         << QByteArray("deaf calls") << 1 << 0 << ScriptHost::helperEndedMessage();
     // Each gives a result and ends: the helpers it takes cost the time of
-    // their starts.
+    // their starts (200 ms each, many times the budget together).
     QTest::newRow("one result each, then ends")
         << QByteArray("one result") << 200 << 2000 << QStringLiteral("1");
     // It never ends its run: each is ended at its limit, the second at the
