@@ -688,61 +688,74 @@ struct MountNamespaceStart
 // The super-user makes a plain mount namespace; anyone else, and the
 // super-user where the kernel refuses it one (a container may withhold the
 // capability), maps itself to root in a user namespace of its own to make
-// it. Each way is tried by running a program that does nothing through it;
-// where none works (a container may refuse user namespaces too, or unshare
-// may be missing), missing holds what the launchers said. A launcher that
-// hangs is taken: the case then fails. Nothing is tried in a child that
-// runAfresh started, which runs in a namespace already.
-const MountNamespaceStart &mountNamespaceStart()
+// it. With ownProcesses, the child is the first process of a process
+// namespace of its own too, whose other processes the kernel kills when it
+// ends, however it ends. Each way is tried by running a program that does
+// nothing through it; where none works (a container may refuse user
+// namespaces too, or unshare may be missing), missing holds what the
+// launchers said. A launcher that hangs is taken: the case then fails.
+// Nothing is tried in a child that runAfresh started, which runs in a
+// namespace already.
+MountNamespaceStart findMountNamespaceStart(bool ownProcesses)
 {
-    static const MountNamespaceStart chosen = [] {
-        if (qEnvironmentVariableIsSet(afreshVariable))
-            return MountNamespaceStart();
-        const QStringList plain { QStringLiteral("unshare"), QStringLiteral("--mount"),
-                                  QStringLiteral("--propagation"), QStringLiteral("private") };
-        QStringList inUserNamespace = plain;
-        inUserNamespace.insert(1, QStringLiteral("--user"));
-        inUserNamespace.insert(2, QStringLiteral("--map-root-user"));
-        QList<QStringList> ways { inUserNamespace };
-        if (::geteuid() == 0)
-            ways.prepend(plain);
-        QStringList refusals;
-        for (const QStringList &launcher : ways) {
-            QProcess probe;
-            probe.setProcessChannelMode(QProcess::MergedChannels);
-            probe.start(launcher.first(), launcher.mid(1) << QStringLiteral("true"));
-            if (!probe.waitForStarted(-1))
-                return MountNamespaceStart {
-                    {},
-                    QStringLiteral("no mount namespace can be made: %1 is not on the PATH (%2)")
-                        .arg(launcher.first(), probe.errorString())
-                };
-            if (!probe.waitForFinished(TestSupport::childWallMs(20000))
-                || (probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0))
-                return MountNamespaceStart { launcher, QString() };
-            refusals << QStringLiteral("%1 said: %2")
-                            .arg(launcher.join(QLatin1Char(' ')),
-                                 QString::fromLocal8Bit(probe.readAll()).trimmed());
-        }
-        return MountNamespaceStart { {},
-                                     QStringLiteral("no mount namespace can be made here: ")
-                                         + refusals.join(QStringLiteral("; ")) };
-    }();
-    return chosen;
+    if (qEnvironmentVariableIsSet(afreshVariable))
+        return MountNamespaceStart();
+    QStringList plain { QStringLiteral("unshare"), QStringLiteral("--mount"),
+                        QStringLiteral("--propagation"), QStringLiteral("private") };
+    if (ownProcesses)
+        plain << QStringLiteral("--pid") << QStringLiteral("--fork")
+              << QStringLiteral("--kill-child") << QStringLiteral("--mount-proc");
+    QStringList inUserNamespace = plain;
+    inUserNamespace.insert(1, QStringLiteral("--user"));
+    inUserNamespace.insert(2, QStringLiteral("--map-root-user"));
+    QList<QStringList> ways { inUserNamespace };
+    if (::geteuid() == 0)
+        ways.prepend(plain);
+    QStringList refusals;
+    for (const QStringList &launcher : ways) {
+        QProcess probe;
+        probe.setProcessChannelMode(QProcess::MergedChannels);
+        probe.start(launcher.first(), launcher.mid(1) << QStringLiteral("true"));
+        if (!probe.waitForStarted(-1))
+            return MountNamespaceStart {
+                {},
+                QStringLiteral("no mount namespace can be made: %1 is not on the PATH (%2)")
+                    .arg(launcher.first(), probe.errorString())
+            };
+        if (!probe.waitForFinished(TestSupport::childWallMs(20000))
+            || (probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0))
+            return MountNamespaceStart { launcher, QString() };
+        refusals << QStringLiteral("%1 said: %2")
+                        .arg(launcher.join(QLatin1Char(' ')),
+                             QString::fromLocal8Bit(probe.readAll()).trimmed());
+    }
+    return MountNamespaceStart { {},
+                                 QStringLiteral("no mount namespace can be made here: ")
+                                     + refusals.join(QStringLiteral("; ")) };
+}
+
+const MountNamespaceStart &mountNamespaceStart(bool ownProcesses)
+{
+    if (ownProcesses) {
+        static const MountNamespaceStart own = findMountNamespaceStart(true);
+        return own;
+    }
+    static const MountNamespaceStart shared = findMountNamespaceStart(false);
+    return shared;
 }
 
 // The start of a command line that runs the rest in a mount namespace of its
-// own (mountNamespaceStart).
-QStringList mountNamespaceLauncher()
+// own (findMountNamespaceStart).
+QStringList mountNamespaceLauncher(bool ownProcesses = false)
 {
-    return mountNamespaceStart().launcher;
+    return mountNamespaceStart(ownProcesses).launcher;
 }
 
 // Why this machine gives no child a mount namespace of its own; empty when
 // it does.
-QString mountNamespaceMissing()
+QString mountNamespaceMissing(bool ownProcesses = false)
 {
-    return mountNamespaceStart().missing;
+    return mountNamespaceStart(ownProcesses).missing;
 }
 
 // In the test process: runs the current case again in a fresh copy of this
@@ -1814,12 +1827,15 @@ void tst_scripthost::startThatNeverEndsIsGivenUpAtItsDeadline_data()
 void tst_scripthost::startThatNeverEndsIsGivenUpAtItsDeadline()
 {
     QFETCH(bool, window);
-    for (const QString &missing : { mountNamespaceMissing(), fuseMissing() }) {
+    // A start stalled on the folder holds the FUSE device, which keeps the
+    // file system from ending: the case's processes end with it, however
+    // it ends.
+    for (const QString &missing : { mountNamespaceMissing(true), fuseMissing() }) {
         if (!missing.isEmpty())
             QSKIP(qPrintable(missing));
     }
     TestSupport::ChildOutcome outcome;
-    if (runAfresh(mountNamespaceLauncher(), false, &outcome)) {
+    if (runAfresh(mountNamespaceLauncher(true), false, &outcome)) {
         QVERIFY2(outcome.passed, qPrintable(outcome.failure()));
         return;
     }
