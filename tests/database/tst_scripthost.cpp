@@ -9,6 +9,7 @@
 #include <QJSEngine>
 #include <QtTest>
 
+#include <cerrno>
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
@@ -22,7 +23,9 @@
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 // The helper process that runs scripts: what a script keeps, the limits a
@@ -649,8 +652,111 @@ void tst_scripthost::helperStartsWithTheFirstRun()
 
 namespace {
 
-// Set in a child that runAfresh started: the case runs there.
+// Set in a child that runAfresh started, to the mount namespace of the test
+// that started it: the case runs there.
 const char afreshVariable[] = "KN_TEST_SCRIPTHOST_AFRESH";
+
+// The mount namespace this process is in ("mnt:[...]"); empty when it
+// cannot be read.
+QByteArray mountNamespace()
+{
+    char name[64];
+    const ssize_t size = ::readlink("/proc/self/ns/mnt", name, sizeof name);
+    return size > 0 ? QByteArray(name, int(size)) : QByteArray();
+}
+
+// In a child that runAfresh started: whether it runs in a mount namespace
+// other than that of the test that started it, so that what it mounts or
+// changes in /etc stays there. Not when it was started by hand with the
+// variable set.
+bool inMountNamespaceOfItsOwn()
+{
+    const QByteArray caller = qgetenv(afreshVariable);
+    const QByteArray own = mountNamespace();
+    return caller.startsWith("mnt:[") && !own.isEmpty() && own != caller;
+}
+
+// How a child gets a mount namespace of its own, whose mounts reach no
+// other: the start of the command line that runs it there, or why this
+// machine gives it none.
+struct MountNamespaceStart
+{
+    QStringList launcher;
+    QString missing;
+};
+
+// The super-user makes a plain mount namespace; anyone else, and the
+// super-user where the kernel refuses it one (a container may withhold the
+// capability), maps itself to root in a user namespace of its own to make
+// it. With ownProcesses, the child is the first process of a process
+// namespace of its own too, whose other processes the kernel kills when it
+// ends, however it ends. Each way is tried by running a program that does
+// nothing through it; where none works (a container may refuse user
+// namespaces too, or unshare may be missing), missing holds what the
+// launchers said. A launcher that hangs is taken: the case then fails.
+// Nothing is tried in a child that runAfresh started, which runs in a
+// namespace already.
+MountNamespaceStart findMountNamespaceStart(bool ownProcesses)
+{
+    if (qEnvironmentVariableIsSet(afreshVariable))
+        return MountNamespaceStart();
+    QStringList plain { QStringLiteral("unshare"), QStringLiteral("--mount"),
+                        QStringLiteral("--propagation"), QStringLiteral("private") };
+    if (ownProcesses)
+        plain << QStringLiteral("--pid") << QStringLiteral("--fork")
+              << QStringLiteral("--kill-child") << QStringLiteral("--mount-proc");
+    QStringList inUserNamespace = plain;
+    inUserNamespace.insert(1, QStringLiteral("--user"));
+    inUserNamespace.insert(2, QStringLiteral("--map-root-user"));
+    QList<QStringList> ways { inUserNamespace };
+    if (::geteuid() == 0)
+        ways.prepend(plain);
+    QStringList refusals;
+    for (const QStringList &launcher : ways) {
+        QProcess probe;
+        probe.setProcessChannelMode(QProcess::MergedChannels);
+        probe.start(launcher.first(), launcher.mid(1) << QStringLiteral("true"));
+        if (!probe.waitForStarted(-1))
+            return MountNamespaceStart {
+                {},
+                QStringLiteral("no mount namespace can be made: %1 is not on the PATH (%2)")
+                    .arg(launcher.first(), probe.errorString())
+            };
+        if (!probe.waitForFinished(TestSupport::childWallMs(20000))
+            || (probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0))
+            return MountNamespaceStart { launcher, QString() };
+        refusals << QStringLiteral("%1 said: %2")
+                        .arg(launcher.join(QLatin1Char(' ')),
+                             QString::fromLocal8Bit(probe.readAll()).trimmed());
+    }
+    return MountNamespaceStart { {},
+                                 QStringLiteral("no mount namespace can be made here: ")
+                                     + refusals.join(QStringLiteral("; ")) };
+}
+
+const MountNamespaceStart &mountNamespaceStart(bool ownProcesses)
+{
+    if (ownProcesses) {
+        static const MountNamespaceStart own = findMountNamespaceStart(true);
+        return own;
+    }
+    static const MountNamespaceStart shared = findMountNamespaceStart(false);
+    return shared;
+}
+
+// The start of a command line that runs the rest in a mount namespace of its
+// own (findMountNamespaceStart).
+QStringList mountNamespaceLauncher(bool ownProcesses = false)
+{
+    return mountNamespaceStart(ownProcesses).launcher;
+}
+
+// Why this machine gives no child a mount namespace of its own; empty when
+// it does.
+QString mountNamespaceMissing(bool ownProcesses = false)
+{
+    return mountNamespaceStart(ownProcesses).missing;
+}
 
 // In the test process: runs the current case again in a fresh copy of this
 // test started by launcher (none: the test itself), without TZ when
@@ -664,7 +770,9 @@ bool runAfresh(const QStringList &launcher, bool withoutZone, TestSupport::Child
     TestSupport::ChildStart start;
     start.launcher = launcher;
     start.wallMs = wallMs;
-    start.environment.insert(QLatin1String(afreshVariable), QStringLiteral("1"));
+    const QByteArray caller = mountNamespace();
+    start.environment.insert(QLatin1String(afreshVariable),
+                             caller.isEmpty() ? QStringLiteral("1") : QString::fromLatin1(caller));
     if (withoutZone)
         start.environment.remove(QStringLiteral("TZ"));
     *outcome = TestSupport::runCaseAfresh(start);
@@ -949,13 +1057,9 @@ bool runInZone(const QString &zone, const QString &form, const QString &tz,
         " esac;"
         " if [ \"$tzset\" = set ]; then export TZ=\"$tz\"; fi;"
         " exec \"$@\"");
-    // Anyone but root maps itself to root in a user namespace of its own.
-    QStringList launcher { QStringLiteral("unshare") };
-    if (::geteuid() != 0)
-        launcher << QStringLiteral("--user") << QStringLiteral("--map-root-user");
-    launcher << QStringLiteral("--mount") << QStringLiteral("--propagation")
-             << QStringLiteral("private") << QStringLiteral("sh") << QStringLiteral("-c") << setUp
-             << QStringLiteral("sh") << scratch.path() << zone << form << tz
+    QStringList launcher = mountNamespaceLauncher();
+    launcher << QStringLiteral("sh") << QStringLiteral("-c") << setUp << QStringLiteral("sh")
+             << scratch.path() << zone << form << tz
              << (tz.isNull() ? QStringLiteral("unset") : QStringLiteral("set"));
     // Under a filter that refuses the helper's own.
     if (!confined)
@@ -1101,11 +1205,15 @@ void tst_scripthost::datesReadInTheSystemZone()
     QFETCH(bool, confined);
     QVERIFY2(QFile::exists(QStringLiteral("/usr/share/zoneinfo/") + zone),
              "the zone data (tzdata) is not installed");
+    const QString missing = mountNamespaceMissing();
+    if (!missing.isEmpty())
+        QSKIP(qPrintable(missing));
     TestSupport::ChildOutcome outcome;
     if (runInZone(system, form, tz, &outcome, confined)) {
         QVERIFY2(outcome.passed, qPrintable(outcome.failure()));
         return;
     }
+    QVERIFY2(inMountNamespaceOfItsOwn(), "not in a mount namespace of its own, to change /etc in");
     // The namespace gives the zone as the system does: the program's local
     // times are the zone's (a copy may go by another name of the same rules).
     QCOMPARE(qEnvironmentVariableIsSet("TZ"), !tz.isNull());
@@ -1168,11 +1276,15 @@ void tst_scripthost::runsAfterAChangeOfTheSystemZoneReadTheNewZone()
     QFETCH(bool, followed);
     const QString tokyoFile = QStringLiteral("/usr/share/zoneinfo/Asia/Tokyo");
     QVERIFY2(QFile::exists(tokyoFile), "the zone data (tzdata) is not installed");
+    const QString missing = mountNamespaceMissing();
+    if (!missing.isEmpty())
+        QSKIP(qPrintable(missing));
     TestSupport::ChildOutcome outcome;
     if (runInZone(QStringLiteral("Europe/Berlin"), form, tz, &outcome)) {
         QVERIFY2(outcome.passed, qPrintable(outcome.failure()));
         return;
     }
+    QVERIFY2(inMountNamespaceOfItsOwn(), "not in a mount namespace of its own, to change /etc in");
     // The waits below end before the child's limit: the runs after the
     // spare's waits keep what their own deadlines may take (a helper's
     // start, each run's limit and grace), the first of the spare's waits
@@ -1640,13 +1752,19 @@ public:
     StalledFolder()
     {
         m_device = ::open("/dev/fuse", O_RDWR | O_CLOEXEC);
-        if (m_device < 0)
+        if (m_device < 0) {
+            m_error = QStringLiteral("/dev/fuse does not open: ")
+                + QString::fromLocal8Bit(std::strerror(errno));
             return;
+        }
         const QByteArray options = "fd=" + QByteArray::number(m_device) + ",rootmode=40000,user_id="
             + QByteArray::number(::getuid()) + ",group_id=" + QByteArray::number(::getgid());
         m_mounted = ::mount("stalled", QFile::encodeName(m_folder.path()).constData(), "fuse",
                             MS_NOSUID | MS_NODEV, options.constData())
             == 0;
+        if (!m_mounted)
+            m_error = QStringLiteral("no FUSE file system mounts: ")
+                + QString::fromLocal8Bit(std::strerror(errno));
     }
     ~StalledFolder()
     {
@@ -1658,13 +1776,38 @@ public:
             ::close(m_device);
     }
     bool mounted() const { return m_mounted; }
+    QString error() const { return m_error; } // why it is not mounted
     QString path() const { return m_folder.path(); }
 
 private:
     QTemporaryDir m_folder;
     int m_device = -1;
     bool m_mounted = false;
+    QString m_error;
 };
+
+// Why this machine mounts no FUSE file system (a container may give no FUSE
+// device); empty when it does: /dev/fuse opens and is the kernel's FUSE
+// device (10:229), and the kernel lists the file system, as it does once
+// that device opened.
+QString fuseMissing()
+{
+    const int device = ::open("/dev/fuse", O_RDWR | O_CLOEXEC);
+    if (device < 0)
+        return QStringLiteral("no FUSE file system can be mounted: /dev/fuse: ")
+            + QString::fromLocal8Bit(std::strerror(errno));
+    struct stat status;
+    const bool isFuse = ::fstat(device, &status) == 0 && S_ISCHR(status.st_mode)
+        && major(status.st_rdev) == 10 && minor(status.st_rdev) == 229;
+    ::close(device);
+    if (!isFuse)
+        return QStringLiteral(
+            "no FUSE file system can be mounted: /dev/fuse is not the FUSE device (10:229)");
+    const QByteArray kinds = TestSupport::readFile(QStringLiteral("/proc/filesystems"));
+    if (!kinds.split('\n').contains("nodev\tfuse"))
+        return QStringLiteral("no FUSE file system can be mounted: the kernel has none");
+    return QString();
+}
 
 } // namespace
 
@@ -1684,19 +1827,23 @@ void tst_scripthost::startThatNeverEndsIsGivenUpAtItsDeadline_data()
 void tst_scripthost::startThatNeverEndsIsGivenUpAtItsDeadline()
 {
     QFETCH(bool, window);
+    // A start stalled on the folder holds the FUSE device, which keeps the
+    // file system from ending: the case's processes end with it, however
+    // it ends.
+    for (const QString &missing : { mountNamespaceMissing(true), fuseMissing() }) {
+        if (!missing.isEmpty())
+            QSKIP(qPrintable(missing));
+    }
     TestSupport::ChildOutcome outcome;
-    QStringList launcher { QStringLiteral("unshare") };
-    if (::geteuid() != 0)
-        launcher << QStringLiteral("--user") << QStringLiteral("--map-root-user");
-    launcher << QStringLiteral("--mount") << QStringLiteral("--propagation")
-             << QStringLiteral("private");
-    if (runAfresh(launcher, false, &outcome)) {
+    if (runAfresh(mountNamespaceLauncher(true), false, &outcome)) {
         QVERIFY2(outcome.passed, qPrintable(outcome.failure()));
         return;
     }
+    // Its mount goes with the namespace, however the case ends.
+    QVERIFY2(inMountNamespaceOfItsOwn(), "not in a mount namespace of its own, to mount in");
     const HangGuard guard;
     const StalledFolder stalled;
-    QVERIFY2(stalled.mounted(), "no FUSE file system can be mounted (/dev/fuse)");
+    QVERIFY2(stalled.mounted(), qPrintable(stalled.error()));
     qputenv("KN_SCRIPT_HOST", QFile::encodeName(stalled.path() + QStringLiteral("/knscripthost")));
     // A wait without its deadline ends when the stalled start is killed, a
     // little past the bound, and fails below; so does one of twice the

@@ -43,6 +43,9 @@ bool writeProcFile(const char *path, const QByteArray &text)
 
 // Why the process has no mount namespace of its own, empty when it has.
 QString noPrivateMounts;
+// Whether the kernel refused to make one, as a container may refuse even the
+// super-user: the cases then skip.
+bool namespaceRefused = false;
 
 // Gives the process a mount namespace of its own, so that the tests mount
 // file systems without touching the machine's: within a user namespace
@@ -58,9 +61,13 @@ QString enterPrivateMounts()
             || !writeProcFile("/proc/self/gid_map", "0 " + gid + " 1"))
             return QStringLiteral("the user namespace maps no ids: ")
                 + QString::fromLocal8Bit(strerror(errno));
-    } else if (::unshare(CLONE_NEWNS) != 0) {
-        return QStringLiteral("no mount namespace can be made: ")
-            + QString::fromLocal8Bit(strerror(errno));
+    } else {
+        const QString userRefusal = QString::fromLocal8Bit(strerror(errno));
+        if (::unshare(CLONE_NEWNS) != 0) {
+            namespaceRefused = true;
+            return QStringLiteral("no mount namespace can be made: %1 (in a user namespace: %2)")
+                .arg(QString::fromLocal8Bit(strerror(errno)), userRefusal);
+        }
     }
     if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
         return QStringLiteral("the mounts cannot be made private: ")
@@ -98,7 +105,7 @@ void TestHandleRemoval::otherFileSystemsInsideStay()
 {
     QFETCH(QString, at);
     QFETCH(bool, bind);
-    if (!noPrivateMounts.isEmpty() && ::geteuid() != 0)
+    if (!noPrivateMounts.isEmpty() && (namespaceRefused || ::geteuid() != 0))
         QSKIP(qPrintable(noPrivateMounts));
     QVERIFY2(noPrivateMounts.isEmpty(), qPrintable(noPrivateMounts));
     QTemporaryDir base;
