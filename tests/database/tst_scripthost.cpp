@@ -1865,7 +1865,8 @@ void tst_scripthost::openMeetingHelpersThatEndAtOnceSaysScriptsCannotRun_data()
     QTest::addColumn<QString>("formula");
 
     // They begin no run (the shared page names none): the runs they were
-    // waited for did not run out of memory.
+    // waited for did not run out of memory. (One whose end is seen before
+    // its hello is read is one that could not be started: the same error.)
     QTest::newRow("helpers that end once ready") << "ends" << QStringLiteral("item_id * 2");
     QTest::newRow("helpers that end at their first runs")
         << "ends at its run" << QStringLiteral("item_id * 2");
