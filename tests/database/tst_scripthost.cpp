@@ -1785,15 +1785,15 @@ void tst_scripthost::helpersThatEndAtOnceAreGivenUpAfterAFew()
         ScriptHost::Options options;
         options.memoryLimitBytes = qint64(32) * 1024 * 1024;
         ScriptHost host(options);
-        const QString ended = ScriptHost::helperMissingMessage();
-        QCOMPARE(host.run(scriptRun(QStringLiteral("1"))).first.text, ended);
-        QCOMPARE(host.run(scriptRun(QStringLiteral("2"))).first.text, ended);
+        const QString cannotRun = ScriptHost::helperMissingMessage();
+        QCOMPARE(host.run(scriptRun(QStringLiteral("1"))).first.text, cannotRun);
+        QCOMPARE(host.run(scriptRun(QStringLiteral("2"))).first.text, cannotRun);
         const ScriptHost::Result grown = host.run(scriptRun(
             QStringLiteral("var keep = []; for (;;) keep.push('x'.repeat(1000) + keep.length)"),
             60000));
         QCOMPARE(grown.first.outcome, int(ScriptWatchdog::Outcome::TooMuchMemory));
-        QCOMPARE(host.run(scriptRun(QStringLiteral("4"))).first.text, ended);
-        QCOMPARE(host.run(scriptRun(QStringLiteral("5"))).first.text, ended);
+        QCOMPARE(host.run(scriptRun(QStringLiteral("4"))).first.text, cannotRun);
+        QCOMPARE(host.run(scriptRun(QStringLiteral("5"))).first.text, cannotRun);
         QCOMPARE(host.run(scriptRun(QStringLiteral("6 * 7"))).first.number, 42.0);
         QCOMPARE(host.helpersStarted(), 6);
         return;
@@ -1874,8 +1874,9 @@ void tst_scripthost::openMeetingHelpersThatEndAtOnceSaysScriptsCannotRun_data()
     // helper's among them: those fields ran out of memory, as the helper's
     // death in a run, and the others compute.
     QTest::newRow("a formula that ends its helper in its run")
-        << "" << QStringLiteral("if (f_n % 400 == 0) { var o = {}; for (var i = 0; i < 100000; ++i)"
-                                " o = { a: o }; JSON.stringify(o); } f_n * 2");
+        << ""
+        << QStringLiteral("if (f_n % 400 == 0) { var o = {}; for (var i = 0; i < 100000; ++i)"
+                          " o = { a: o }; JSON.stringify(o); } f_n * 2");
 }
 
 // An open as the window makes it (its file read on a thread of its own, whose
@@ -1932,11 +1933,13 @@ void tst_scripthost::openMeetingHelpersThatEndAtOnceSaysScriptsCannotRun()
             expected = crashes ? ScriptHost::helperEndedMessage() : QString();
             number = crashes ? number : 2.0 * n;
         }
-        const bool sameNumber = std::isnan(number) ? std::isnan(result.numberResult)
-                                                   : result.numberResult == number;
+        const bool sameNumber
+            = std::isnan(number) ? std::isnan(result.numberResult) : result.numberResult == number;
         if (result.textResult != expected || !sameNumber)
-            wrong << QStringLiteral("%1: %2 %3").arg(n).arg(result.numberResult).arg(
-                result.textResult);
+            wrong << QStringLiteral("%1: %2 %3")
+                         .arg(n)
+                         .arg(result.numberResult)
+                         .arg(result.textResult);
     }
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong.mid(0, 5).join(QLatin1String("; "))));
     if (!fake.isEmpty()) {
