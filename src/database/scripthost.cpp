@@ -613,8 +613,12 @@ void ScriptHost::endProcess(Ending ending)
             // Between runs, or in the installs: the first run waiting for
             // its result takes it, with the time the program waited for the
             // helper (from when it was taken, when it never said it was
-            // ready: its start is the pass's time too).
-            const Ending charged = ending == Ending::Stopped ? Ending::Died : ending;
+            // ready: its start is the pass's time too). A helper that has
+            // given no result began none of the runs: no script ran out of
+            // memory in it, it is one that could not be started.
+            Ending charged = ending == Ending::Stopped ? Ending::Died : ending;
+            if (charged == Ending::Died && p.results == 0)
+                charged = Ending::StartFailed;
             const qint64 waited = p.ready ? p.idleWaitedNs : now - std::max(p.takenNs, p.spawnedNs);
             presetFailure(firstAwaiting(), charged, waited);
         }
@@ -623,7 +627,9 @@ void ScriptHost::endProcess(Ending ending)
         presetFailure(findPending(seq), Ending::Died, 0);
     // A helper that ends before any result and outside a run is no script's
     // doing: a few in a row, and it is taken for one that cannot start.
-    if (ending != Ending::Reset && ending != Ending::Finished && p.results == 0 && !inARun)
+    const bool endedAtOnce
+        = ending != Ending::Reset && ending != Ending::Finished && p.results == 0 && !inARun;
+    if (endedAtOnce)
         ++m_failedHelpers;
     if (ending == Ending::StartFailed || m_failedHelpers >= maxFailedHelpers) {
         // A helper that cannot start or does not work: runs fail for a
@@ -648,7 +654,10 @@ void ScriptHost::endProcess(Ending ending)
         qCWarning(lcDatabase) << "a script helper did not answer in time and was ended";
         break;
     case Ending::Died:
-        qCWarning(lcDatabase) << "a script's helper ended during a run";
+        if (endedAtOnce)
+            qCWarning(lcDatabase) << "a script helper ended before its first result";
+        else
+            qCWarning(lcDatabase) << "a script's helper ended during a run";
         break;
     }
     ++m_generation;

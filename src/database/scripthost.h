@@ -85,9 +85,11 @@ struct ScriptHostResult
 // helper-ended error), and touch nothing of the host.
 //
 // A helper that ends without a result and outside a run (it ends after its
-// start, at the runs it was sent, or sends what is no message) fails the
-// run it was waited for; after maxFailedHelpers such helpers in a row, runs
-// fail at once with the missing-helper error, as when a start fails.
+// start, at the runs it was sent, or sends what is no message) began no run:
+// the run it was waited for fails with the missing-helper error (or the
+// stalled one, when it stopped answering), never as one that ran out of
+// memory; after maxFailedHelpers such helpers in a row, runs fail at once
+// with the missing-helper error, as when a start fails.
 class ScriptHost
 {
 public:

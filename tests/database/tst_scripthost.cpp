@@ -1,6 +1,8 @@
+#include "cdatafile.h"
 #include "hangguard.h"
 #include "hostileendings.h"
 #include "logcapture.h"
+#include "recordingprogress.h"
 #include "sanitizerslowdown.h"
 #include "scripthost.h"
 #include "scriptwatchdog.h"
@@ -71,6 +73,8 @@ private slots:
     void helpersThatEndAtOnceAreGivenUpAfterAFew_data();
     void helpersThatEndAtOnceAreGivenUpAfterAFew();
     void helperStalledBeforeItsFirstResultFailsOnlyItsRun();
+    void openMeetingHelpersThatEndAtOnceSaysScriptsCannotRun_data();
+    void openMeetingHelpersThatEndAtOnceSaysScriptsCannotRun();
     void batchStartedDuringAWaitGetsItsOwnResults();
     void hostDestroyedDuringItsWaitIsLeftAlone_data();
     void hostDestroyedDuringItsWaitIsLeftAlone();
@@ -1664,8 +1668,9 @@ void tst_scripthost::everyWaitOnAHelperHasADeadline_data()
                                         << "" << stalled << 1000;
     QTest::newRow("part of a frame") << "partial"
                                      << "" << stalled << 1000;
+    // What is no message, before any result: a helper that does not work.
     QTest::newRow("a frame of a gigabyte") << "huge"
-                                           << "" << ScriptHost::helperEndedMessage() << 0;
+                                           << "" << missing << 0;
     QTest::newRow("stopped in a run")
         << ""
         << "in a run" << QStringLiteral("Error: ") + ScriptWatchdog::stoppedMessage(1000)
@@ -1909,9 +1914,10 @@ void tst_scripthost::helpersThatEndAtOnceAreGivenUpAfterAFew_data()
 }
 
 // A helper that ends before any result, whatever it is given, is no script's
-// doing: each of the first few in a row fails the run it was waited for,
-// then the runs give the missing-helper error at once, for the pass and for
-// the runs after it until a start is tried again; it is not started once per
+// doing: each of the first few in a row fails the run it was waited for as
+// one that could not be started (it began no run, so none ran out of
+// memory), then the runs give that error at once, for the pass and for the
+// runs after it until a start is tried again; it is not started once per
 // run. A result ends the row.
 void tst_scripthost::helpersThatEndAtOnceAreGivenUpAfterAFew()
 {
@@ -1926,15 +1932,15 @@ void tst_scripthost::helpersThatEndAtOnceAreGivenUpAfterAFew()
         ScriptHost::Options options;
         options.memoryLimitBytes = qint64(32) * 1024 * 1024;
         ScriptHost host(options);
-        const QString ended = ScriptHost::helperEndedMessage();
-        QCOMPARE(host.run(scriptRun(QStringLiteral("1"))).first.text, ended);
-        QCOMPARE(host.run(scriptRun(QStringLiteral("2"))).first.text, ended);
+        const QString cannotRun = ScriptHost::helperMissingMessage();
+        QCOMPARE(host.run(scriptRun(QStringLiteral("1"))).first.text, cannotRun);
+        QCOMPARE(host.run(scriptRun(QStringLiteral("2"))).first.text, cannotRun);
         const ScriptHost::Result grown = host.run(scriptRun(
             QStringLiteral("var keep = []; for (;;) keep.push('x'.repeat(1000) + keep.length)"),
             60000));
         QCOMPARE(grown.first.outcome, int(ScriptWatchdog::Outcome::TooMuchMemory));
-        QCOMPARE(host.run(scriptRun(QStringLiteral("4"))).first.text, ended);
-        QCOMPARE(host.run(scriptRun(QStringLiteral("5"))).first.text, ended);
+        QCOMPARE(host.run(scriptRun(QStringLiteral("4"))).first.text, cannotRun);
+        QCOMPARE(host.run(scriptRun(QStringLiteral("5"))).first.text, cannotRun);
         QCOMPARE(host.run(scriptRun(QStringLiteral("6 * 7"))).first.number, 42.0);
         QCOMPARE(host.helpersStarted(), 6);
         return;
@@ -1960,13 +1966,8 @@ void tst_scripthost::helpersThatEndAtOnceAreGivenUpAfterAFew()
     const int started = host.helpersStarted();
     QVERIFY2(started >= 1 && started <= ScriptHost::maxFailedHelpers,
              qPrintable(QString::number(started)));
-    const int ended = int(texts.count(ScriptHost::helperEndedMessage()));
-    QVERIFY(ended <= started);
-    QCOMPARE(texts.mid(0, ended),
-             QStringList(QVector<QString>(ended, ScriptHost::helperEndedMessage()).toList()));
-    QCOMPARE(
-        texts.mid(ended),
-        QStringList(QVector<QString>(runs - ended, ScriptHost::helperMissingMessage()).toList()));
+    QCOMPARE(texts,
+             QStringList(QVector<QString>(runs, ScriptHost::helperMissingMessage()).toList()));
     // The runs after it wait for the retry delay, as after a failed start.
     QCOMPARE(host.run(scriptRun(QStringLiteral("6 * 7"))).first.text,
              ScriptHost::helperMissingMessage());
@@ -2003,6 +2004,96 @@ void tst_scripthost::helperStalledBeforeItsFirstResultFailsOnlyItsRun()
                            QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("5") }));
     QCOMPARE(host.run(scriptRun(QStringLiteral("6 * 7"))).first.number, 42.0);
     QCOMPARE(host.helpersStarted(), 2);
+}
+
+void tst_scripthost::openMeetingHelpersThatEndAtOnceSaysScriptsCannotRun_data()
+{
+    QTest::addColumn<QString>("fake"); // empty: the real helper
+    QTest::addColumn<QString>("formula");
+
+    // They begin no run (the shared page names none): the runs they were
+    // waited for did not run out of memory. (One whose end is seen before
+    // its hello is read is one that could not be started: the same error.)
+    QTest::newRow("helpers that end once ready") << "ends" << QStringLiteral("item_id * 2");
+    QTest::newRow("helpers that end at their first runs")
+        << "ends at its run" << QStringLiteral("item_id * 2");
+    // The formula crashes the engine in runs it began, the first of its
+    // helper's among them: those fields ran out of memory, as the helper's
+    // death in a run, and the others compute.
+    QTest::newRow("a formula that ends its helper in its run")
+        << ""
+        << QStringLiteral("if (f_n % 400 == 0) { var o = {}; for (var i = 0; i < 100000; ++i)"
+                          " o = { a: o }; JSON.stringify(o); } f_n * 2");
+}
+
+// An open as the window makes it (its file read on a thread of its own, whose
+// host starts the formulas' helper meanwhile) of 1,000 formula items, where
+// every helper ends at once: every field says that scripts cannot run, none
+// that its formula ran out of memory, which no formula did. A formula that
+// ends its helper in a run it began still gives that run the error.
+void tst_scripthost::openMeetingHelpersThatEndAtOnceSaysScriptsCannotRun()
+{
+    QFETCH(QString, fake);
+    QFETCH(QString, formula);
+    const HangGuard guard;
+    const QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("items.skn"));
+    constexpr int items = 1000;
+    {
+        CDataFile source(nullptr, nullptr, false);
+        for (const int type : { CDataFile::TypeNumber, CDataFile::TypeFormula }) {
+            CDataFile::sdtype def;
+            def.type = type;
+            def.id = def.title
+                = type == CDataFile::TypeNumber ? QStringLiteral("n") : QStringLiteral("r");
+            source.doc.docHeader.append(def);
+        }
+        source.doc.docHeader[1].values = { formula };
+        for (int j = 0; j < items; ++j) {
+            auto *record = new CDataFile::slinedata;
+            source.construcDataLine(record);
+            record->setDoubleValue(0, j, QStringLiteral("n"));
+            source.doc.lines.append(record);
+        }
+        QVERIFY(source.saveToFile(path, false, true));
+    }
+    std::unique_ptr<FakeHelper> stand;
+    if (!fake.isEmpty()) {
+        stand = std::make_unique<FakeHelper>(fake);
+        QVERIFY(stand->written());
+        // The helpers started off the main thread (by the reading thread's
+        // host) get the environment that a host made on it read last.
+        const ScriptHost reader;
+    }
+    CDataFile db(nullptr, nullptr, false);
+    RecordingProgress progress;
+    QCOMPARE(db.loadFromFile(path, &progress), 0);
+    QCOMPARE(db.doc.lines.size(), items);
+    QStringList wrong;
+    for (int n = 0; n < items; ++n) {
+        const CDataFile::SDTFormula result
+            = db.doc.lines.at(n)->getSdtFormula(1, QStringLiteral("r"));
+        QString expected = ScriptHost::helperMissingMessage();
+        double number = std::nan("");
+        if (fake.isEmpty()) {
+            const bool crashes = n % 400 == 0;
+            expected = crashes ? ScriptHost::helperEndedMessage() : QString();
+            number = crashes ? number : 2.0 * n;
+        }
+        const bool sameNumber
+            = std::isnan(number) ? std::isnan(result.numberResult) : result.numberResult == number;
+        if (result.textResult != expected || !sameNumber)
+            wrong << QStringLiteral("%1: %2 %3")
+                         .arg(n)
+                         .arg(result.numberResult)
+                         .arg(result.textResult);
+    }
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.mid(0, 5).join(QLatin1String("; "))));
+    if (!fake.isEmpty()) {
+        // The next formula too, until a start is tried again.
+        QCOMPARE(db.scriptHost()->run(scriptRun(QStringLiteral("6 * 7"))).first.text,
+                 ScriptHost::helperMissingMessage());
+    }
 }
 
 // A batch started by an event served while another batch of the same host
