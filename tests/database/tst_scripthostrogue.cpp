@@ -494,9 +494,9 @@ void tst_scripthostrogue::helperClaimingQuickRunsIsBoundedByTheProgramsClock()
                         + faults.mid(0, 3).join(QLatin1String("; "))));
 }
 
-// A pass whose helpers end as soon as they are ready: the runs each of the
-// few that were tried was waited for say the helper ended, and every other
-// field says that scripts cannot run, as the next formula does.
+// A pass whose helpers end as soon as they are ready: they began no run, so
+// every field, those their starts were waited for among them, says that
+// scripts cannot run, as the next formula does.
 void tst_scripthostrogue::helpersThatEndAtOnceLeaveTheMissingHelperError_data()
 {
     QTest::addColumn<QByteArray>("mode");
@@ -517,7 +517,7 @@ void tst_scripthostrogue::helpersThatEndAtOnceLeaveTheMissingHelperError()
     formulaItems(db, flags);
     db.calcFormulaAll();
     const QMap<QString, int> texts = formulaTexts(db, flags);
-    QVERIFY2(texts.value(ScriptHost::helperMissingMessage()) >= 1000 - ScriptHost::maxFailedHelpers,
+    QVERIFY2(texts.value(ScriptHost::helperMissingMessage()) == 1000,
              qPrintable(QStringList(texts.keys()).join(QLatin1String(" | "))));
 }
 
