@@ -32,12 +32,16 @@ CDataFile::~CDataFile()
 {
     // The records and layouts belong to this object; freeing them here keeps a
     // database that is never cleared from leaking at exit.
-    for (slinedata *record : doc.lines) {
+    // No pass outlives its database, so nothing holds the list now.
+    const QVector<slinedata *> records = doc.lines.toVector();
+    doc.lines.setWatcher(nullptr);
+    const bool cleared = doc.lines.clear();
+    Q_ASSERT(cleared);
+    Q_UNUSED(cleared)
+    for (slinedata *record : records) {
         freeDataLine(record);
         delete record;
     }
-    doc.lines.setWatcher(nullptr);
-    doc.lines.clear();
     m_searchTexts.reset();
     freeDataLine(doc.defLine);
     delete doc.defLine;
@@ -87,11 +91,14 @@ bool CDataFile::clearDoc()
     }
     releaseRecords();
     doc.filters.clear();
-    for (slinedata *record : doc.lines) {
+    // The records are freed once the list has let them go.
+    const QVector<slinedata *> records = doc.lines.toVector();
+    if (!doc.lines.clear())
+        return false;
+    for (slinedata *record : records) {
         freeDataLine(record);
         delete record;
     }
-    doc.lines.clear();
     freeDataLine(doc.defLine);
 
     doc.docHeader.clear();
@@ -138,6 +145,8 @@ namespace {
 // last run the user was told about.
 quint64 inputOfAPass = 0;
 quint64 inputOfAPassTold = 0;
+// Only tests set it (setRecordsMayChangeUnasked).
+bool recordsMayChangeUnasked = false;
 
 } // namespace
 
@@ -146,8 +155,15 @@ void CDataFile::setInputOfAPass(quint64 run)
     inputOfAPass = run;
 }
 
+void CDataFile::setRecordsMayChangeUnasked(bool on)
+{
+    recordsMayChangeUnasked = on;
+}
+
 bool CDataFile::recordsMayChange()
 {
+    if (recordsMayChangeUnasked)
+        return true;
     // One message however many changes the events of the pass ask for (a
     // sync appends its items one by one), or the input given during it.
     bool told = false;

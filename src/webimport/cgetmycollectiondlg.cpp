@@ -568,13 +568,15 @@ void CGetMyCollectionDlg::removeRecords(const QVector<int> &positions)
     // records. The next sync finds them again.
     if (positions.isEmpty() || !dataFile->recordsMayChange())
         return;
-    if (dataFile->storage)
-        dataFile->storage->delImageIds(positions);
     QVector<CDataFile::slinedata *> removed;
     removed.reserve(positions.size());
     for (const int p : positions)
         removed.append(dataFile->doc.lines.at(p));
-    dataFile->doc.lines.removePositions(positions);
+    // The list's own refusal (a pass holds it) frees and marks nothing.
+    if (!dataFile->doc.lines.removePositions(positions))
+        return;
+    if (dataFile->storage)
+        dataFile->storage->delImageIds(positions);
     for (CDataFile::slinedata *record : qAsConst(removed)) {
         CDataFile::freeDataLine(record);
         delete record;
@@ -615,12 +617,11 @@ void CGetMyCollectionDlg::appendRecord()
     if (!record)
         return;
     newRecord = nullptr;
-    if (!dataFile->recordsMayChange()) {
+    if (!dataFile->recordsMayChange() || !dataFile->doc.lines.append(record)) {
         CDataFile::freeDataLine(record);
         delete record;
         return;
     }
-    dataFile->doc.lines.append(record);
     dataFile->modified = true;
     m_changedRecords = true;
     if (m_storedLinksMade && m_linksField >= 0)
