@@ -11,6 +11,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 #include <cmath>
 
 CDataFile::CDataFile(CStorage *store, CAppSettings *appSettings, bool lightObject)
@@ -201,6 +203,28 @@ void CDataFile::construcDataLine(slinedata *record)
     record->uid = 0;
     record->time = QDateTime::currentDateTimeUtc();
     doc.nextId++;
+}
+
+QVector<int> CDataFile::picturesStoredFor(const slinedata *record, int firstId) const
+{
+    QVector<int> ids;
+    if (!record)
+        return ids;
+    for (int i = 0; i < doc.docHeader.size() && i < record->fieldsSize(); ++i) {
+        const sdtype &def = doc.docHeader.at(i);
+        if (def.type != TypeImageList)
+            continue;
+        const QList<idNameImg> shared = doc.defLine && i < doc.defLine->fieldsSize()
+            ? doc.defLine->getListIdNameImg(i, def.id)
+            : QList<idNameImg>();
+        for (const idNameImg &picture : record->getListIdNameImg(i, def.id)) {
+            const auto same = [&picture](const idNameImg &other) { return other.id == picture.id; };
+            if (picture.id >= firstId && !ids.contains(picture.id)
+                && std::none_of(shared.cbegin(), shared.cend(), same))
+                ids.append(picture.id);
+        }
+    }
+    return ids;
 }
 
 void CDataFile::construcDataLine(slinedata *record, const QStringList &files, bool)

@@ -706,6 +706,11 @@ public:
     // Image List field. A file the image store refuses gets no entry, so no
     // item refers to a picture that does not exist. The bool is not used.
     void construcDataLine(slinedata *record, const QStringList &files, bool unused);
+    // The pictures the record's Image List fields name from id firstId on
+    // that the template record does not: those stored for it while the
+    // store's next id was firstId or more. A record the item list refused
+    // gives them back to the store with it (CStorage::withdrawImported).
+    QVector<int> picturesStoredFor(const slinedata *record, int firstId) const;
     // Copies every value of source into target (already constructed),
     // duplicating its pictures in the image store. progress may be null. The
     // Image List field at emptyImageField (when there is one) is left empty:

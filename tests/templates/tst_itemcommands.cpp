@@ -14,6 +14,7 @@
 #include "csvcommands.h"
 #include "cstatuswidget.h"
 #include "cwview.h"
+#include "dbfolderpaths.h"
 #include "imagecamera.h"
 #include "itemcontextmenu.h"
 #include "itemseries.h"
@@ -21,7 +22,9 @@
 #include "itemworkspace.h"
 #include "myqwebenginepage.h"
 #include "recordgridmodel.h"
+#include "script.h"
 #include "scriptedprompts.h"
+#include "webimportfixture.h"
 
 #include <QDir>
 #include <QPushButton>
@@ -690,14 +693,28 @@ void TestItemCommands::changesUnaskedUnderAPassChangeNothing()
     db->modified = false;
     selectRows({ 1, 2 });
     w.answer = 0;
-    const QString csv = m_home->filePath(QStringLiteral("items.csv"));
-    QVERIFY(TestSupport::writeFile(csv, "\"title\"\r\n\"TITLE\"\r\n\"a\"\r\n\"b\"\r\n"));
+    // A picture file, for an item of its own and for a line of the CSV file
+    // beside it.
     const QString picture = m_home->filePath(QStringLiteral("scan.png"));
     QImage image(40, 30, QImage::Format_RGB32);
     image.fill(Qt::red);
     QVERIFY(image.save(picture));
+    const QString csv = m_home->filePath(QStringLiteral("items.csv"));
+    QVERIFY(TestSupport::writeFile(csv, "\"title\",\"images\"\r\n\"\",\"\"\r\n"
+                                        "\"a\",\"scan.png\"\r\n\"b\",\"\"\r\n"));
+    // The sync knows an item's address by the parser's category: the
+    // parser of the local add-on folder, with no resource copy to win.
+    const QString parserFile = DbFolderPaths::localParserFile(ws->settings()->getLocalDataPath());
+    const QString templates = ws->settings()->templatesPath;
+    const auto dropParser = qScopeGuard([&] {
+        QFile::remove(parserFile);
+        ws->settings()->templatesPath = templates;
+    });
+    ws->settings()->templatesPath = m_home->filePath(QStringLiteral("no-templates/"));
     std::unique_ptr<CGetMyCollectionDlgWin> colnect;
     if (command.startsWith(QLatin1String("colnect"))) {
+        QVERIFY(TestSupport::writeFile(parserFile,
+                                       WebImportFixture::parser(QStringLiteral("http://127.0.0.1:9"))));
         colnect = std::make_unique<CGetMyCollectionDlgWin>(
             db,
             command == QLatin1String("colnect sync") ? CGetMyCollectionDlg::SyncMode
@@ -705,6 +722,9 @@ void TestItemCommands::changesUnaskedUnderAPassChangeNothing()
             nullptr);
         if (command == QLatin1String("colnect sync"))
             colnect->mainWidget->setLinksField(Hidden);
+        // The items' addresses are of the site itself, not of the closed
+        // address the test's home gives every service.
+        colnect->mainWidget->scriptHost()->setColnectBaseUrl(QStringLiteral("https://colnect.com"));
     }
     bool formShown = false;
     if (command == QLatin1String("add")) {
@@ -802,9 +822,15 @@ void TestItemCommands::changesUnaskedUnderAPassChangeNothing()
     QVERIFY2(prompts.messages.filter(QStringLiteral("successfully imported")).isEmpty(),
              qPrintable(prompts.messages.join(QLatin1Char('\n'))));
 
-    // Once the pass is over, the same command changes the list.
-    QCOMPARE(ItemCommands::removeRecords(*db, ws->storage(), { 0 }), 1);
-    QCOMPARE(db->doc.lines.size(), 11);
+    // Once the pass is over, the list changes again.
+    if (command == QLatin1String("colnect sync")) {
+        colnect->mainWidget->onlineItemsToFetch(online);
+        QVERIFY(colnect->mainWidget->changedRecords());
+        QCOMPARE(db->doc.lines.size(), 6);
+    } else {
+        QCOMPARE(ItemCommands::removeRecords(*db, ws->storage(), { 0 }), 1);
+        QCOMPARE(db->doc.lines.size(), 11);
+    }
 }
 
 void TestItemCommands::keys_data()
