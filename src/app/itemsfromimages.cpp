@@ -117,13 +117,10 @@ int ItemsFromImages::createItem(const QString &path, CThumbIconTasks &tasks)
     if (!db.doc.lines.append(record)) {
         // Formulas run: the list keeps its records, and the picture goes
         // with the item that would have named it.
+        const QVector<int> pictures = db.picturesStoredFor(record, firstPicture);
         DF::freeDataLine(record);
         delete record;
-        QVector<int> pictures;
-        for (int id = firstPicture; id < m_pStorage->getLastID(); ++id)
-            pictures.append(id);
-        if (!pictures.isEmpty())
-            m_pStorage->withdrawImported(pictures, firstPicture);
+        m_pStorage->withdrawImported(pictures, firstPicture);
         return -1;
     }
     db.modified = true;

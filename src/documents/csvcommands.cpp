@@ -599,20 +599,18 @@ CsvCommands::ImportStatus CsvCommands::importFile(const QString &path, const QSt
         ++m_added;
     }
     if (m_added < records.size()) {
+        // The refused records go, and the pictures stored for them.
+        QVector<int> pictures;
         for (int k = m_added; k < records.size(); ++k) {
+            pictures += m_db->picturesStoredFor(records.at(k), firstPicture);
             CDataFile::freeDataLine(records.at(k));
             delete records.at(k);
         }
-        if (m_added == 0) {
-            // Nothing names the pictures the lines brought in.
-            if (m_db->storage && m_db->storage->getLastID() > firstPicture) {
-                QVector<int> pictures;
-                for (int id = firstPicture; id < m_db->storage->getLastID(); ++id)
-                    pictures.append(id);
-                m_db->storage->withdrawImported(pictures, firstPicture);
-            }
+        if (m_db->storage)
+            m_db->storage->withdrawImported(
+                pictures, m_added == 0 ? firstPicture : m_db->storage->getLastID());
+        if (m_added == 0)
             return ImportStatus::Refused;
-        }
     }
     // Gone before the identifiers are drawn, which take their own room.
     records = QVector<CDataFile::slinedata *>();
