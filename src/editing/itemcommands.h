@@ -108,7 +108,7 @@ public:
     // while formulas run (CDataFile::recordsMayChange, or the list's own
     // refusal), and then nothing is freed, handed over or dropped.
     [[nodiscard]] static int removeRecords(CDataFile &db, CStorage *storage, QList<int> positions,
-                             QVector<CDataFile::slinedata *> *removed = nullptr);
+                                           QVector<CDataFile::slinedata *> *removed = nullptr);
     // Rebuilds the thumbnails of the record at position from its first Icon
     // and first Image List fields.
     static void reloadThumbnails(CDataFile &db, CStorage *storage, int position, bool delImg);

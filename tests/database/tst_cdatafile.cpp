@@ -602,7 +602,8 @@ void tst_CDataFile::getIndexFollowsEveryListChange()
     QCOMPARE(db.getIndex(3), 2);
 
     // Several positions taken out in one pass: the rest close up in order.
-    QVERIFY(db.doc.lines.setRecords({ made.at(0), made.at(1), made.at(2), made.at(3), made.at(4) }));
+    QVERIFY(
+        db.doc.lines.setRecords({ made.at(0), made.at(1), made.at(2), made.at(3), made.at(4) }));
     QCOMPARE(db.getIndex(4), 4);
     QVERIFY(db.doc.lines.removePositions({ 0, 2, 3 }));
     QCOMPARE(db.doc.lines.toVector(), QVector<DF::slinedata *>({ made.at(1), made.at(4) }));

@@ -7,12 +7,12 @@
 #include "cgetmycollectiondlg.h"
 #include "clineedit.h"
 #include "clistview.h"
+#include "cprogressdialog.h"
 #include "crepage.h"
 #include "crepageitem.h"
 #include "creportpe.h"
-#include "cprogressdialog.h"
-#include "csvcommands.h"
 #include "cstatuswidget.h"
+#include "csvcommands.h"
 #include "cwview.h"
 #include "dbfolderpaths.h"
 #include "imagecamera.h"
@@ -700,8 +700,9 @@ void TestItemCommands::changesUnaskedUnderAPassChangeNothing()
     image.fill(Qt::red);
     QVERIFY(image.save(picture));
     const QString csv = m_home->filePath(QStringLiteral("items.csv"));
-    QVERIFY(TestSupport::writeFile(csv, "\"title\",\"images\"\r\n\"\",\"\"\r\n"
-                                        "\"a\",\"scan.png\"\r\n\"b\",\"\"\r\n"));
+    QVERIFY(TestSupport::writeFile(csv,
+                                   "\"title\",\"images\"\r\n\"\",\"\"\r\n"
+                                   "\"a\",\"scan.png\"\r\n\"b\",\"\"\r\n"));
     // The sync knows an item's address by the parser's category: the
     // parser of the local add-on folder, with no resource copy to win.
     const QString parserFile = DbFolderPaths::localParserFile(ws->settings()->getLocalDataPath());
@@ -713,14 +714,12 @@ void TestItemCommands::changesUnaskedUnderAPassChangeNothing()
     ws->settings()->templatesPath = m_home->filePath(QStringLiteral("no-templates/"));
     std::unique_ptr<CGetMyCollectionDlgWin> colnect;
     if (command.startsWith(QLatin1String("colnect"))) {
-        QVERIFY(TestSupport::writeFile(parserFile,
-                                       WebImportFixture::parser(QStringLiteral("http://127.0.0.1:9"))));
+        QVERIFY(TestSupport::writeFile(
+            parserFile, WebImportFixture::parser(QStringLiteral("http://127.0.0.1:9"))));
+        const bool sync = command == QLatin1String("colnect sync");
         colnect = std::make_unique<CGetMyCollectionDlgWin>(
-            db,
-            command == QLatin1String("colnect sync") ? CGetMyCollectionDlg::SyncMode
-                                                     : CGetMyCollectionDlg::ImportMode,
-            nullptr);
-        if (command == QLatin1String("colnect sync"))
+            db, sync ? CGetMyCollectionDlg::SyncMode : CGetMyCollectionDlg::ImportMode, nullptr);
+        if (sync)
             colnect->mainWidget->setLinksField(Hidden);
         // The items' addresses are of the site itself, not of the closed
         // address the test's home gives every service.
