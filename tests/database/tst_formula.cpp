@@ -1678,9 +1678,9 @@ void tst_Formula::recordsDoNotChangeUnderAPass()
     const QVector<DF::slinedata *> records = f.db.doc.lines.toVector();
     auto *extra = new DF::slinedata;
     f.db.construcDataLine(extra);
+    bool changed = true;
     int tried = 0;
     bool allowed = true;
-    bool changed = true;
     QTimer::singleShot(300, [&] {
         ++tried;
         allowed = f.db.recordsMayChange() || f.db.recordsMayChange();
