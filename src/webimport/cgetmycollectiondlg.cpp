@@ -607,19 +607,24 @@ void CGetMyCollectionDlg::getFields()
         itemResult = parserResult();
         return;
     }
+    const int firstPicture = dataFile->storage ? dataFile->storage->getLastID() : 0;
     CParserTools::getFields(QString());
-    appendRecord();
+    appendRecord(firstPicture);
 }
 
-void CGetMyCollectionDlg::appendRecord()
+void CGetMyCollectionDlg::appendRecord(int firstPicture)
 {
     CDataFile::slinedata *record = newRecord;
     if (!record)
         return;
     newRecord = nullptr;
     if (!dataFile->recordsMayChange() || !dataFile->doc.lines.append(record)) {
+        // The pictures stored for the item go with it.
+        const QVector<int> pictures = dataFile->picturesStoredFor(record, firstPicture);
         CDataFile::freeDataLine(record);
         delete record;
+        if (dataFile->storage)
+            dataFile->storage->withdrawImported(pictures, firstPicture);
         return;
     }
     dataFile->modified = true;

@@ -799,6 +799,10 @@ void TestItemCommands::changesUnaskedUnderAPassChangeNothing()
             if (colnect->mainWidget->changedRecords())
                 claimed = QStringLiteral("synced");
         } else if (command == QLatin1String("colnect append")) {
+            // A fetched item with a picture, stored as its record is built.
+            colnect->mainWidget->itemResult.values.insert(QStringLiteral("Title"),
+                                                          QStringLiteral("Fetched"));
+            colnect->mainWidget->itemResult.images = { image };
             colnect->mainWidget->getFields();
             if (colnect->mainWidget->changedRecords())
                 claimed = QStringLiteral("appended");
