@@ -105,7 +105,8 @@ void fill(C &db, int items, int values)
         r->setStringValue(5, QStringLiteral("Series %1").arg(random.bounded(300)), C::TypeString,
                           QStringLiteral("series"));
         r->setIntValue(6, random.bounded(20), C::TypeInteger, QStringLiteral("quantity"));
-        db.doc.lines.append(r);
+        if (!db.doc.lines.append(r))
+            qFatal("the item list refused a change");
     }
     db.genLocalData();
 }

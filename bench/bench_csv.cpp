@@ -93,7 +93,8 @@ void fill(CDataFile &db, int count)
         r->setIntValue(8, i % 6, C::TypeRating, QString());
         r->setSdtLocation(9, -33.86 + (i % 100), 151.21 - (i % 50), QString());
         r->setIntValue(10, ((i % 24) << 16) | ((i % 60) << 8), C::TypeTime, QString());
-        db.doc.lines.append(r);
+        if (!db.doc.lines.append(r))
+            qFatal("the item list refused a change");
     }
 }
 

@@ -40,7 +40,8 @@ void fillCsvBenchItems(CDataFile &db, int count)
             else if (def.type == CDataFile::TypeDate)
                 record->setIntValue(f, (2000 + k % 20) * 65536 + 3 * 256 + 4, type, def.id);
         }
-        db.doc.lines.append(record);
+        if (!db.doc.lines.append(record))
+            qFatal("the item list refused a change");
     }
 }
 

@@ -45,7 +45,8 @@ std::unique_ptr<CDataFile> wideTemplate(CStorage *storage, CAppSettings *setting
         db->construcDataLine(line);
         line->setStringValue(3, QStringLiteral("Record %1").arg(r), C::TypeString,
                              QStringLiteral("field3"));
-        db->doc.lines.append(line);
+        if (!db->doc.lines.append(line))
+            qFatal("the item list refused a change");
     }
     return db;
 }

@@ -85,7 +85,8 @@ void fillItems(CDataFile &db, int count, QRandomGenerator &random)
                 break;
             }
         }
-        db.doc.lines.append(record);
+        if (!db.doc.lines.append(record))
+            qFatal("the item list refused a change");
     }
 }
 

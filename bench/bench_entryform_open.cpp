@@ -47,7 +47,8 @@ void fillItems(CDataFile &db, int count)
             else if (def.type == CDataFile::TypeInteger || def.type == CDataFile::TypeRating)
                 record->setIntValue(f, k % 5, CDataFile::EntryTypes(def.type), def.id);
         }
-        db.doc.lines.append(record);
+        if (!db.doc.lines.append(record))
+            qFatal("the item list refused a change");
     }
 }
 

@@ -54,7 +54,8 @@ void fill(C &db, int count)
                                QStringLiteral("title"));
         record->setDoubleValue(1, random.bounded(10000) / 100.0, QStringLiteral("price"));
         record->setIntValue(2, int(random.bounded(20)), C::TypeInteger, QStringLiteral("quantity"));
-        db.doc.lines.append(record);
+        if (!db.doc.lines.append(record))
+            qFatal("the item list refused a change");
     }
 }
 

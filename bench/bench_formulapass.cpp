@@ -70,7 +70,8 @@ void fill(C &db, int count, int formulas)
         record->setStringValue(0, QStringLiteral("Silver coin %1 of the seventeen sets").arg(i),
                                C::TypeString, QStringLiteral("title"));
         record->setDoubleValue(1, i % 997, QStringLiteral("price"));
-        db.doc.lines.append(record);
+        if (!db.doc.lines.append(record))
+            qFatal("the item list refused a change");
     }
 }
 
@@ -92,7 +93,8 @@ int slowAmongQuick(int count, int slowEvery, int slowMs, QTextStream &out)
     for (int i = 0; i < count; ++i) {
         auto *record = new C::slinedata;
         db.construcDataLine(record);
-        db.doc.lines.append(record);
+        if (!db.doc.lines.append(record))
+            qFatal("the item list refused a change");
     }
     db.calcFormula(db.doc.lines.first(), 0);
     for (C::slinedata *record : qAsConst(db.doc.lines)) {

@@ -83,7 +83,8 @@ void reset(DF &db, CStorage &store)
         DF::freeDataLine(record);
         delete record;
     }
-    db.doc.lines.clear();
+    if (!db.doc.lines.clear())
+        qFatal("the item list refused a change");
     store.clearThumbImage();
     removeFiles(store.getSettings()->getDocFolder());
     removeFiles(store.getSettings()->getCacheFolder());

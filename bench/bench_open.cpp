@@ -140,7 +140,8 @@ bool writeDatabase(const QString &path, int items, bool chosenIds = false)
         DbFixtures::fillEveryType(record, i);
         if (chosenIds)
             record->uid = i + 1 < items ? qint64(quint64(i + 1) * inverse) : 0;
-        db.doc.lines.append(record);
+        if (!db.doc.lines.append(record))
+            qFatal("the item list refused a change");
     }
     return db.saveToFile(path, false, true);
 }

@@ -136,7 +136,8 @@ int main(int argc, char **argv)
     for (int r = 0; r < 500; ++r) {
         auto *record = new DF::slinedata;
         db.construcDataLine(record);
-        db.doc.lines.append(record);
+        if (!db.doc.lines.append(record))
+            qFatal("the item list refused a change");
         for (int i = 0; i < 59; ++i) {
             const DF::sdtype &def = db.doc.docHeader.at(i);
             if (def.type == DF::TypeString || def.type == DF::TypeText

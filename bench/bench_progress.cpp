@@ -258,7 +258,8 @@ void fill(CDataFile &db, int count)
         r->setStringValue(3, QStringLiteral("First line; second, part\r\nSecond line %1").arg(i),
                           C::TypeText, QString());
         r->setStringValue(4, QStringLiteral("Country %1").arg(i % 40), C::TypeCategory, QString());
-        db.doc.lines.append(r);
+        if (!db.doc.lines.append(r))
+            qFatal("the item list refused a change");
     }
 }
 

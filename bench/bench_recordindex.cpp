@@ -19,7 +19,8 @@ void run(QTextStream &out, int items)
     for (int k = 0; k < items; ++k) {
         auto *record = new CDataFile::slinedata;
         db.construcDataLine(record);
-        db.doc.lines.append(record);
+        if (!db.doc.lines.append(record))
+            qFatal("the item list refused a change");
     }
     QRandomGenerator random(7);
     QElapsedTimer timer;

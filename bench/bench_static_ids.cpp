@@ -28,7 +28,8 @@ double medianPass(int count, QTextStream &out)
         for (int k = 0; k < count; ++k) {
             auto *record = new CDataFile::slinedata;
             db.construcDataLine(record);
-            db.doc.lines.append(record);
+            if (!db.doc.lines.append(record))
+                qFatal("the item list refused a change");
         }
         QElapsedTimer timer;
         timer.start();

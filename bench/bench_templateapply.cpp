@@ -99,7 +99,8 @@ void fill(C &db, int items)
                 break;
             }
         }
-        db.doc.lines.append(r);
+        if (!db.doc.lines.append(r))
+            qFatal("the item list refused a change");
     }
 }
 

@@ -49,7 +49,8 @@ void fill(CDataFile &db)
                                CDataFile::TypeString, title.id);
         record->setStringValue(2, QStringLiteral("Printed %1, alpha plate, perf 12").arg(i % 97),
                                CDataFile::TypeString, issue.id);
-        db.doc.lines.append(record);
+        if (!db.doc.lines.append(record))
+            qFatal("the item list refused a change");
     }
 }
 

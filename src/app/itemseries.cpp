@@ -79,10 +79,17 @@ int generate(CDataFile &db, int sourcePosition, const Request &request)
             record->setSdtIcon(thumb, DF::SDTIcon(0, 0, QList<QImage>(), id), id);
         }
         record->uid = 0;
-        db.doc.lines.append(record);
+        // The list refuses while formulas run; then from the first item on,
+        // as nothing in between lets them start.
+        if (!db.doc.lines.append(record)) {
+            DF::freeDataLine(record);
+            delete record;
+            break;
+        }
         ++added;
     }
-    db.modified = true;
+    if (added > 0)
+        db.modified = true;
     return added;
 }
 

@@ -89,6 +89,7 @@ int ItemsFromImages::createItem(const QString &path, CThumbIconTasks &tasks)
     DF &db = *m_pDataFile;
     if (!db.recordsMayChange())
         return -1;
+    const int firstPicture = m_pStorage->getLastID();
     auto *record = new DF::slinedata;
     db.construcDataLine(record, QStringList(path), true);
     if (record->fieldsSize() == 0) {
@@ -113,7 +114,15 @@ int ItemsFromImages::createItem(const QString &path, CThumbIconTasks &tasks)
         record->setTextValueNoModified(0, name, DF::TypeString, firstId);
     record->time = QDateTime::currentDateTimeUtc();
     record->uid = 0;
-    db.doc.lines.append(record);
+    if (!db.doc.lines.append(record)) {
+        // Formulas run: the list keeps its records, and the picture goes
+        // with the item that would have named it.
+        const QVector<int> pictures = db.picturesStoredFor(record, firstPicture);
+        DF::freeDataLine(record);
+        delete record;
+        m_pStorage->withdrawImported(pictures, firstPicture);
+        return -1;
+    }
     db.modified = true;
 
     const int position = db.doc.lines.size() - 1;

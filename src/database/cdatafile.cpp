@@ -11,6 +11,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 #include <cmath>
 
 CDataFile::CDataFile(CStorage *store, CAppSettings *appSettings, bool lightObject)
@@ -32,12 +34,16 @@ CDataFile::~CDataFile()
 {
     // The records and layouts belong to this object; freeing them here keeps a
     // database that is never cleared from leaking at exit.
-    for (slinedata *record : doc.lines) {
+    // No pass outlives its database, so nothing holds the list now.
+    const QVector<slinedata *> records = doc.lines.toVector();
+    doc.lines.setWatcher(nullptr);
+    const bool cleared = doc.lines.clear();
+    Q_ASSERT(cleared);
+    Q_UNUSED(cleared)
+    for (slinedata *record : records) {
         freeDataLine(record);
         delete record;
     }
-    doc.lines.setWatcher(nullptr);
-    doc.lines.clear();
     m_searchTexts.reset();
     freeDataLine(doc.defLine);
     delete doc.defLine;
@@ -87,11 +93,14 @@ bool CDataFile::clearDoc()
     }
     releaseRecords();
     doc.filters.clear();
-    for (slinedata *record : doc.lines) {
+    // The records are freed once the list has let them go.
+    const QVector<slinedata *> records = doc.lines.toVector();
+    if (!doc.lines.clear())
+        return false;
+    for (slinedata *record : records) {
         freeDataLine(record);
         delete record;
     }
-    doc.lines.clear();
     freeDataLine(doc.defLine);
 
     doc.docHeader.clear();
@@ -138,6 +147,8 @@ namespace {
 // last run the user was told about.
 quint64 inputOfAPass = 0;
 quint64 inputOfAPassTold = 0;
+// Only tests set it (setRecordsMayChangeUnasked).
+bool recordsMayChangeUnasked = false;
 
 } // namespace
 
@@ -146,8 +157,15 @@ void CDataFile::setInputOfAPass(quint64 run)
     inputOfAPass = run;
 }
 
+void CDataFile::setRecordsMayChangeUnasked(bool on)
+{
+    recordsMayChangeUnasked = on;
+}
+
 bool CDataFile::recordsMayChange()
 {
+    if (recordsMayChangeUnasked)
+        return true;
     // One message however many changes the events of the pass ask for (a
     // sync appends its items one by one), or the input given during it.
     bool told = false;
@@ -185,6 +203,28 @@ void CDataFile::construcDataLine(slinedata *record)
     record->uid = 0;
     record->time = QDateTime::currentDateTimeUtc();
     doc.nextId++;
+}
+
+QVector<int> CDataFile::picturesStoredFor(const slinedata *record, int firstId) const
+{
+    QVector<int> ids;
+    if (!record)
+        return ids;
+    for (int i = 0; i < doc.docHeader.size() && i < record->fieldsSize(); ++i) {
+        const sdtype &def = doc.docHeader.at(i);
+        if (def.type != TypeImageList)
+            continue;
+        const QList<idNameImg> shared = doc.defLine && i < doc.defLine->fieldsSize()
+            ? doc.defLine->getListIdNameImg(i, def.id)
+            : QList<idNameImg>();
+        for (const idNameImg &picture : record->getListIdNameImg(i, def.id)) {
+            const auto same = [&picture](const idNameImg &other) { return other.id == picture.id; };
+            if (picture.id >= firstId && !ids.contains(picture.id)
+                && std::none_of(shared.cbegin(), shared.cend(), same))
+                ids.append(picture.id);
+        }
+    }
+    return ids;
 }
 
 void CDataFile::construcDataLine(slinedata *record, const QStringList &files, bool)

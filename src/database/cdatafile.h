@@ -369,48 +369,51 @@ public:
         const QVector<slinedata *> &toVector() const { return m_items; }
         operator const QVector<slinedata *> &() const { return m_items; }
 
-        void append(slinedata *record);
-        void push_back(slinedata *record) { append(record); }
-        RecordList &operator<<(slinedata *record)
-        {
-            append(record);
-            return *this;
-        }
-        void prepend(slinedata *record) { insert(0, record); }
-        void insert(int i, slinedata *record);
-        void replace(int i, slinedata *record);
-        void remove(int i) { remove(i, 1); }
-        void remove(int i, int n);
-        void removeAt(int i) { remove(i, 1); }
-        bool removeOne(slinedata *record);
-        void removeFirst() { remove(0, 1); }
-        void removeLast() { remove(m_items.size() - 1, 1); }
-        slinedata *takeAt(int i);
-        slinedata *takeFirst() { return takeAt(0); }
-        slinedata *takeLast() { return takeAt(m_items.size() - 1); }
-        void move(int from, int to);
-        void swapItemsAt(int i, int j);
+        // Every change below gives false (takeAt nullptr) and changes nothing
+        // while the list is held (see hold()). A record offered to a refused
+        // append, insert, replace or setRecords stays the caller's, and one
+        // a refused removal names stays in the list: the caller frees, counts
+        // and marks modified only what the list took or gave up.
+        [[nodiscard]] bool append(slinedata *record);
+        [[nodiscard]] bool push_back(slinedata *record) { return append(record); }
+        [[nodiscard]] bool prepend(slinedata *record) { return insert(0, record); }
+        [[nodiscard]] bool insert(int i, slinedata *record);
+        [[nodiscard]] bool replace(int i, slinedata *record);
+        [[nodiscard]] bool remove(int i) { return remove(i, 1); }
+        [[nodiscard]] bool remove(int i, int n);
+        [[nodiscard]] bool removeAt(int i) { return remove(i, 1); }
+        // False too when the record is not in the list.
+        [[nodiscard]] bool removeOne(slinedata *record);
+        [[nodiscard]] bool removeFirst() { return remove(0, 1); }
+        [[nodiscard]] bool removeLast() { return remove(m_items.size() - 1, 1); }
+        [[nodiscard]] slinedata *takeAt(int i);
+        [[nodiscard]] slinedata *takeFirst() { return takeAt(0); }
+        [[nodiscard]] slinedata *takeLast() { return takeAt(m_items.size() - 1); }
+        [[nodiscard]] bool move(int from, int to);
+        [[nodiscard]] bool swapItemsAt(int i, int j);
         void reserve(int n) { m_items.reserve(n); }
-        void clear();
-        void setRecords(const QVector<slinedata *> &records);
+        // The records are not freed.
+        [[nodiscard]] bool clear();
+        [[nodiscard]] bool setRecords(const QVector<slinedata *> &records);
         // Takes out the records at positions (ascending, each once) in one
         // pass over the list; the records are not freed. The watcher is
         // told of each.
-        void removePositions(const QVector<int> &positions);
-        template<typename LessThan> void sort(LessThan lessThan)
+        [[nodiscard]] bool removePositions(const QVector<int> &positions);
+        template<typename LessThan> [[nodiscard]] bool sort(LessThan lessThan)
         {
             if (refused())
-                return;
+                return false;
             std::stable_sort(m_items.begin(), m_items.end(), lessThan);
             invalidate();
+            return true;
         }
 
         // While held, the list refuses every change of its records or their
         // order, whoever asks: an insertion, a removal, a replacement, a
-        // move, a sort or a clear does nothing (takeAt gives nullptr and
-        // removeOne false), and the first one of a hold is logged as a
-        // warning. The callers ask CDataFile::recordsMayChange() first and
-        // tell the user; this keeps the records whole when one does not.
+        // move, a sort or a clear does nothing and says so (false, takeAt
+        // nullptr), and the first one of a hold is logged as a warning. The
+        // callers ask CDataFile::recordsMayChange() first and tell the user;
+        // this keeps the records whole when one does not.
         // Holds nest; a copy of the list is not held.
         void hold() { ++m_hold.count; }
         void release()
@@ -703,6 +706,11 @@ public:
     // Image List field. A file the image store refuses gets no entry, so no
     // item refers to a picture that does not exist. The bool is not used.
     void construcDataLine(slinedata *record, const QStringList &files, bool unused);
+    // The pictures the record's Image List fields name from id firstId on
+    // that the template record does not: those stored for it while the
+    // store's next id was firstId or more. A record the item list refused
+    // gives them back to the store with it (CStorage::withdrawImported).
+    QVector<int> picturesStoredFor(const slinedata *record, int firstId) const;
     // Copies every value of source into target (already constructed),
     // duplicating its pictures in the image store. progress may be null. The
     // Image List field at emptyImageField (when there is one) is left empty:
@@ -882,6 +890,9 @@ public:
     // the prompt interface. Nor while the window carries out input given
     // during a pass (setInputOfAPass): it is judged as it was when given.
     bool recordsMayChange();
+    // For tests of what the item list and its callers do when a command
+    // forgot to ask: recordsMayChange() then answers yes, also under a pass.
+    static void setRecordsMayChangeUnasked(bool on);
     // The input the window got while formulas ran is held back by their
     // wait and carried out after their pass, on a window the pass may have
     // changed (a refresh selects another item). While the window carries out

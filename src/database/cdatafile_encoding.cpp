@@ -553,7 +553,11 @@ bool CDataFile::readDataLines(QDataStream &in, qint32 count, int version)
         for (qint32 n = 0; n < count; ++n) {
             auto *record = new slinedata;
             construcDataLine(record);
-            doc.lines.append(record);
+            if (!doc.lines.append(record)) {
+                freeDataLine(record);
+                delete record;
+                return false;
+            }
             if (!readDataLineValues(in, record, version))
                 return false;
         }
@@ -608,7 +612,10 @@ bool CDataFile::readDataLines(DbStream::BufferReader &reader, qint32 count, int 
         slinedata *record = arena.newRecord();
         // The id first: a listed record's id change would be counted.
         record->id = doc.nextId++;
-        doc.lines.append(record);
+        if (!doc.lines.append(record)) {
+            delete record;
+            return false;
+        }
         if (timed) {
             record->time = reader.readDateTime();
             record->uid = reader.readInt64();

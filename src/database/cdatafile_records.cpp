@@ -37,29 +37,31 @@ bool CDataFile::RecordList::refused() const
     return true;
 }
 
-void CDataFile::RecordList::append(slinedata *record)
+bool CDataFile::RecordList::append(slinedata *record)
 {
     if (refused())
-        return;
+        return false;
     m_items.append(record);
     if (m_indexValid && record)
         addToIndex(record->id, m_items.size() - 1);
     added(record);
+    return true;
 }
 
-void CDataFile::RecordList::insert(int i, slinedata *record)
+bool CDataFile::RecordList::insert(int i, slinedata *record)
 {
     if (refused())
-        return;
+        return false;
     m_items.insert(i, record);
     invalidate();
     added(record);
+    return true;
 }
 
-void CDataFile::RecordList::replace(int i, slinedata *record)
+bool CDataFile::RecordList::replace(int i, slinedata *record)
 {
     if (refused())
-        return;
+        return false;
     slinedata *old = m_items.at(i);
     m_items.replace(i, record);
     invalidate();
@@ -67,18 +69,20 @@ void CDataFile::RecordList::replace(int i, slinedata *record)
         removed(old);
         added(record);
     }
+    return true;
 }
 
-void CDataFile::RecordList::remove(int i, int n)
+bool CDataFile::RecordList::remove(int i, int n)
 {
     if (refused())
-        return;
+        return false;
     if (m_watcher.watcher) {
         for (int k = i; k < i + n && k < m_items.size(); ++k)
             removed(m_items.at(k));
     }
     m_items.remove(i, n);
     invalidate();
+    return true;
 }
 
 bool CDataFile::RecordList::removeOne(slinedata *record)
@@ -88,8 +92,7 @@ bool CDataFile::RecordList::removeOne(slinedata *record)
     const int i = m_items.indexOf(record);
     if (i < 0)
         return false;
-    remove(i, 1);
-    return true;
+    return remove(i, 1);
 }
 
 CDataFile::slinedata *CDataFile::RecordList::takeAt(int i)
@@ -102,26 +105,28 @@ CDataFile::slinedata *CDataFile::RecordList::takeAt(int i)
     return record;
 }
 
-void CDataFile::RecordList::move(int from, int to)
+bool CDataFile::RecordList::move(int from, int to)
 {
     if (refused())
-        return;
+        return false;
     m_items.move(from, to);
     invalidate();
+    return true;
 }
 
-void CDataFile::RecordList::swapItemsAt(int i, int j)
+bool CDataFile::RecordList::swapItemsAt(int i, int j)
 {
     if (refused())
-        return;
+        return false;
     qSwap(m_items[i], m_items[j]);
     invalidate();
+    return true;
 }
 
-void CDataFile::RecordList::clear()
+bool CDataFile::RecordList::clear()
 {
     if (refused())
-        return;
+        return false;
     m_items.clear();
     m_denseIndex.clear();
     m_sparseIndex.clear();
@@ -129,12 +134,13 @@ void CDataFile::RecordList::clear()
     m_indexChanges = RecordId::changes();
     if (m_watcher.watcher)
         m_watcher.watcher->recordsReset();
+    return true;
 }
 
-void CDataFile::RecordList::setRecords(const QVector<slinedata *> &records)
+bool CDataFile::RecordList::setRecords(const QVector<slinedata *> &records)
 {
     if (refused())
-        return;
+        return false;
     m_items = records;
     for (slinedata *record : records) {
         if (record)
@@ -143,12 +149,15 @@ void CDataFile::RecordList::setRecords(const QVector<slinedata *> &records)
     invalidate();
     if (m_watcher.watcher)
         m_watcher.watcher->recordsReset();
+    return true;
 }
 
-void CDataFile::RecordList::removePositions(const QVector<int> &positions)
+bool CDataFile::RecordList::removePositions(const QVector<int> &positions)
 {
-    if (positions.isEmpty() || refused())
-        return;
+    if (refused())
+        return false;
+    if (positions.isEmpty())
+        return true;
     // The records before the first position stay where they are; the rest
     // move down over the gaps.
     int to = positions.first();
@@ -163,6 +172,7 @@ void CDataFile::RecordList::removePositions(const QVector<int> &positions)
     }
     m_items.resize(to);
     invalidate();
+    return true;
 }
 
 namespace {

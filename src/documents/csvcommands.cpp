@@ -587,12 +587,31 @@ CsvCommands::ImportStatus CsvCommands::importFile(const QString &path, const QSt
     QVector<CDataFile::slinedata *> records;
     m_failures = PictureFailures();
     m_failedPaths.clear();
+    const int firstPicture = m_db->storage ? m_db->storage->getLastID() : 0;
     readRecords(path, codecName, delimiter, baseFolder, &records, progress);
     m_failedPaths.clear();
     m_db->doc.lines.reserve(m_db->doc.lines.size() + records.size());
-    for (CDataFile::slinedata *record : qAsConst(records))
-        m_db->doc.lines.append(record);
-    m_added = records.size();
+    // The list refuses while formulas run; then from the first record on,
+    // as nothing in between lets them start.
+    for (CDataFile::slinedata *record : qAsConst(records)) {
+        if (!m_db->doc.lines.append(record))
+            break;
+        ++m_added;
+    }
+    if (m_added < records.size()) {
+        // The refused records go, and the pictures stored for them.
+        QVector<int> pictures;
+        for (int k = m_added; k < records.size(); ++k) {
+            pictures += m_db->picturesStoredFor(records.at(k), firstPicture);
+            CDataFile::freeDataLine(records.at(k));
+            delete records.at(k);
+        }
+        if (m_db->storage)
+            m_db->storage->withdrawImported(
+                pictures, m_added == 0 ? firstPicture : m_db->storage->getLastID());
+        if (m_added == 0)
+            return ImportStatus::Refused;
+    }
     // Gone before the identifiers are drawn, which take their own room.
     records = QVector<CDataFile::slinedata *>();
     qCDebug(lcDocuments) << "CSV import added" << m_added << "lines";

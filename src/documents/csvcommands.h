@@ -79,7 +79,8 @@ public:
         CantOpen, // not a readable regular file; the user was told
         EmptyFile, // size 0: nothing happens
         // The database's formulas run (CDataFile::recordsMayChange): nothing
-        // is read; the user was told.
+        // is read; the user was told. Or the item list refused the records
+        // read: none was added, none is left and no picture they named.
         Refused
     };
 

@@ -362,10 +362,15 @@ void ItemCommands::runAdd(C::slinedata *record, bool isMassEdit, bool isWeb,
         C::freeDataLine(record);
         delete record;
         refreshStatistics();
-    } else {
-        appendAdded(record);
+    } else if (appendAdded(record)) {
         added = true;
         refreshStatistics();
+    } else {
+        // The list refused it (formulas run): the item is not added.
+        if (dlg->currentRecord == record)
+            dlg->currentRecord = nullptr;
+        C::freeDataLine(record);
+        delete record;
     }
     const bool refreshed = r != 10 && (added || (isMassEdit && r == 0));
     if (refreshed) {
@@ -382,11 +387,12 @@ void ItemCommands::runAdd(C::slinedata *record, bool isMassEdit, bool isWeb,
     }
 }
 
-void ItemCommands::appendAdded(C::slinedata *record)
+bool ItemCommands::appendAdded(C::slinedata *record)
 {
     C *db = m_ctx.db;
     record->uid = 0;
-    db->doc.lines.append(record);
+    if (!db->doc.lines.append(record))
+        return false;
     const int p = db->doc.lines.size() - 1;
     db->modified = true;
     status(tr_("New item added"));
@@ -394,6 +400,7 @@ void ItemCommands::appendAdded(C::slinedata *record)
     if (CEntryDlg *dlg = madeEntryDialog())
         dlg->updateLayout(db, record, false, p, false, true, true);
     db->OnChectDBToUStaticID();
+    return true;
 }
 
 // ---- Editing ----------------------------------------------------------------

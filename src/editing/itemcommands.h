@@ -105,9 +105,10 @@ public:
     // pass over the record list, drops their thumbnails from the image
     // store and moves the others down. The records are freed, or handed to
     // removed (in list order) when it is given. Returns how many went: none
-    // while formulas run (CDataFile::recordsMayChange).
-    static int removeRecords(CDataFile &db, CStorage *storage, QList<int> positions,
-                             QVector<CDataFile::slinedata *> *removed = nullptr);
+    // while formulas run (CDataFile::recordsMayChange, or the list's own
+    // refusal), and then nothing is freed, handed over or dropped.
+    [[nodiscard]] static int removeRecords(CDataFile &db, CStorage *storage, QList<int> positions,
+                                           QVector<CDataFile::slinedata *> *removed = nullptr);
     // Rebuilds the thumbnails of the record at position from its first Icon
     // and first Image List fields.
     static void reloadThumbnails(CDataFile &db, CStorage *storage, int position, bool delImg);
@@ -154,7 +155,9 @@ private:
     // Adding: the run of the entry dialog on a new, web or merged record.
     void runAdd(CDataFile::slinedata *record, bool isMassEdit, bool isWeb,
                 const QList<int> &positions);
-    void appendAdded(CDataFile::slinedata *record);
+    // False when the list refused the record (formulas run): it stays the
+    // caller's.
+    [[nodiscard]] bool appendAdded(CDataFile::slinedata *record);
     // Fast edit: writes the record it holds and refreshes its row when it
     // changed since it was loaded.
     void commitFastEdit();

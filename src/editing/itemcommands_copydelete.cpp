@@ -113,6 +113,7 @@ void ItemCommands::copyItemsContinue()
     const int first = db->doc.lines.size();
     CopyProgress sink(progress);
     const QList<int> sources = selectedPositions(*db, g, false);
+    bool refused = false;
     for (int p : sources) {
         C::slinedata *source = db->doc.lines.at(p);
         auto *copy = new C::slinedata;
@@ -130,9 +131,23 @@ void ItemCommands::copyItemsContinue()
         markAsCopy(*db, copy);
         copy->time = QDateTime::currentDateTimeUtc();
         copy->uid = 0;
-        db->doc.lines.append(copy);
+        if (!db->doc.lines.append(copy)) {
+            C::freeDataLine(copy);
+            delete copy;
+            refused = true;
+            break;
+        }
         db->modified = true;
         reloadThumbnails(*db, m_ctx.storage, db->doc.lines.size() - 1, false);
+    }
+    // The list refuses while formulas run; a refusal comes at the first
+    // copy, as nothing in between lets them start.
+    if (refused && db->doc.lines.size() == first) {
+        if (progress) {
+            progress->close();
+            progress->deleteLater();
+        }
+        return;
     }
     db->OnChectDBToUStaticID();
     if (m_ctx.views)
@@ -170,26 +185,34 @@ int ItemCommands::removeRecords(CDataFile &db, CStorage *storage, QList<int> pos
                     positions.end());
     if (positions.isEmpty())
         return 0;
-    if (storage)
-        storage->delImageIds(positions.toVector());
     QVector<C::slinedata *> kept;
+    QVector<C::slinedata *> gone;
     kept.reserve(db.doc.lines.size() - positions.size());
+    gone.reserve(positions.size());
     int next = 0;
     for (int p = 0; p < db.doc.lines.size(); ++p) {
         C::slinedata *record = db.doc.lines.at(p);
         if (next < positions.size() && positions.at(next) == p) {
             ++next;
-            if (removed) {
-                removed->append(record);
-            } else {
-                C::freeDataLine(record);
-                delete record;
-            }
+            gone.append(record);
             continue;
         }
         kept.append(record);
     }
-    db.doc.lines.setRecords(kept);
+    // Nothing is freed, and no picture moves, unless the list let the
+    // records go.
+    if (!db.doc.lines.setRecords(kept))
+        return 0;
+    if (storage)
+        storage->delImageIds(positions.toVector());
+    if (removed) {
+        *removed += gone;
+    } else {
+        for (C::slinedata *record : qAsConst(gone)) {
+            C::freeDataLine(record);
+            delete record;
+        }
+    }
     return positions.size();
 }
 
@@ -234,7 +257,9 @@ void ItemCommands::deleteItems()
     if (CItemPreview *pane = preview())
         pane->forgetCurrentItem();
     QVector<C::slinedata *> removed;
-    removeRecords(*db, m_ctx.storage, positions, &removed);
+    // None when the list refused them (formulas run): nothing was deleted.
+    if (removeRecords(*db, m_ctx.storage, positions, &removed) == 0)
+        return;
     // Nothing refers to the removed items any more; their values are freed
     // beside the GUI thread (the value blocks are guarded for that).
     std::function<void()> freeRemoved = [removed] {

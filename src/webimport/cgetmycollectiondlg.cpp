@@ -568,13 +568,15 @@ void CGetMyCollectionDlg::removeRecords(const QVector<int> &positions)
     // records. The next sync finds them again.
     if (positions.isEmpty() || !dataFile->recordsMayChange())
         return;
-    if (dataFile->storage)
-        dataFile->storage->delImageIds(positions);
     QVector<CDataFile::slinedata *> removed;
     removed.reserve(positions.size());
     for (const int p : positions)
         removed.append(dataFile->doc.lines.at(p));
-    dataFile->doc.lines.removePositions(positions);
+    // The list's own refusal (a pass holds it) frees and marks nothing.
+    if (!dataFile->doc.lines.removePositions(positions))
+        return;
+    if (dataFile->storage)
+        dataFile->storage->delImageIds(positions);
     for (CDataFile::slinedata *record : qAsConst(removed)) {
         CDataFile::freeDataLine(record);
         delete record;
@@ -605,22 +607,26 @@ void CGetMyCollectionDlg::getFields()
         itemResult = parserResult();
         return;
     }
+    const int firstPicture = dataFile->storage ? dataFile->storage->getLastID() : 0;
     CParserTools::getFields(QString());
-    appendRecord();
+    appendRecord(firstPicture);
 }
 
-void CGetMyCollectionDlg::appendRecord()
+void CGetMyCollectionDlg::appendRecord(int firstPicture)
 {
     CDataFile::slinedata *record = newRecord;
     if (!record)
         return;
     newRecord = nullptr;
-    if (!dataFile->recordsMayChange()) {
+    if (!dataFile->recordsMayChange() || !dataFile->doc.lines.append(record)) {
+        // The pictures stored for the item go with it.
+        const QVector<int> pictures = dataFile->picturesStoredFor(record, firstPicture);
         CDataFile::freeDataLine(record);
         delete record;
+        if (dataFile->storage)
+            dataFile->storage->withdrawImported(pictures, firstPicture);
         return;
     }
-    dataFile->doc.lines.append(record);
     dataFile->modified = true;
     m_changedRecords = true;
     if (m_storedLinksMade && m_linksField >= 0)

@@ -93,9 +93,11 @@ private:
     // The links value of a record, a view into the record; ownText is
     // ownLinksText(record) (null when the links field is not set).
     QStringView linksView(const CDataFile::slinedata *record, const QString *ownText) const;
-    // Appends the built record at the end of the record list (or frees it
-    // while the database's formulas run: CDataFile::recordsMayChange).
-    void appendRecord();
+    // Appends the built record at the end of the record list (or frees it,
+    // and the pictures stored for it from id firstPicture on, while the
+    // database's formulas run: CDataFile::recordsMayChange, or the list's
+    // own refusal).
+    void appendRecord(int firstPicture);
     // Frees the records at positions (ascending) and closes the list up;
     // nothing while the database's formulas run.
     void removeRecords(const QVector<int> &positions);

@@ -63,7 +63,8 @@ inline DF::slinedata *addItem(CVirerezuz &ws, const QString &title)
     const QString id = db.doc.getFieldName(0);
     record->setStringValue(0, title, DF::TypeString, id);
     record->setStringValueNoModified(0, title, DF::TypeString, id);
-    db.doc.lines.append(record);
+    if (!db.doc.lines.append(record))
+        qFatal("the fixture's item list refused a record");
     return record;
 }
 

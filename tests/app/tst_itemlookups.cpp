@@ -57,7 +57,7 @@ void addLookupItem(CVirerezuz &ws, const QStringList &ids, const QStringList &va
         record->setStringValue(i, values.at(i), DF::TypeString, ids.at(i));
         record->setStringValueNoModified(i, values.at(i), DF::TypeString, ids.at(i));
     }
-    db.doc.lines.append(record);
+    QVERIFY(db.doc.lines.append(record));
 }
 
 // An eBay address without its random tracking key.

@@ -347,7 +347,7 @@ void TstKN::pageFirstShownAfterStateChangesIsWiredAndInState()
     makeOpenModified(ws->dataFile(), m_home->path());
     auto *item = new CDataFile::slinedata();
     ws->dataFile()->construcDataLine(item);
-    ws->dataFile()->doc.lines.append(item);
+    QVERIFY(ws->dataFile()->doc.lines.append(item));
     ws->updateControlStatus(false, true);
     for (int page : { CTab::PageFile, CTab::PageSome, CTab::PageTools, CTab::PageHelp })
         QVERIFY(!tab->isPageBuilt(page));
@@ -571,7 +571,7 @@ void TstKN::pausedAutosaveTickIsNotLost()
     // Autosave writes only a database that holds records.
     auto *item = new CDataFile::slinedata();
     ws->dataFile()->construcDataLine(item);
-    ws->dataFile()->doc.lines.append(item);
+    QVERIFY(ws->dataFile()->doc.lines.append(item));
     ws->stopTmr();
     emit ws->autosaveTimer()->timeout({});
     QCOMPARE(saves, 0);
@@ -592,7 +592,7 @@ void TstKN::commandsFollowTheDatabase()
     makeOpenModified(ws->dataFile(), m_home->path());
     auto *item = new CDataFile::slinedata();
     ws->dataFile()->construcDataLine(item);
-    ws->dataFile()->doc.lines.append(item);
+    QVERIFY(ws->dataFile()->doc.lines.append(item));
     tab->m_pBackupButton->setEnabled(false);
     ws->updateControlStatus(false, true);
     QVERIFY(tab->m_pPageHome->isEnabled());

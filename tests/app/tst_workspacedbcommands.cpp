@@ -169,7 +169,7 @@ private slots:
         for (int j = 0; j < 40; ++j) {
             auto *item = new CDataFile::slinedata;
             db->construcDataLine(item);
-            db->doc.lines.append(item);
+            QVERIFY(db->doc.lines.append(item));
         }
         db->formulaTimeoutMs = 300;
         db->formulaPassBudgetMs = 1000;

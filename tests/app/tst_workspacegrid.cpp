@@ -79,7 +79,8 @@ QString writeDatabase(const QString &path, const QString &view, const QString &g
     for (const auto &item : items) {
         auto *record = new DF::slinedata;
         db.construcDataLine(record);
-        db.doc.lines.append(record);
+        if (!db.doc.lines.append(record))
+            qFatal("the fixture's item list refused a record");
         record->setStringValue(0, QString::fromUtf8(item.title), DF::TypeString,
                                QStringLiteral("title"));
         record->setCategoryStringValue(1, QString::fromUtf8(item.country),
@@ -132,7 +133,8 @@ QString writeIconDatabase(const QString &path)
     for (int k = 0; k < 3; ++k) {
         auto *record = new DF::slinedata;
         db.construcDataLine(record);
-        db.doc.lines.append(record);
+        if (!db.doc.lines.append(record))
+            qFatal("the fixture's item list refused a record");
         record->setStringValue(0, QStringLiteral("Stamp %1").arg(k), DF::TypeString,
                                QStringLiteral("title"));
         record->setCategoryStringValue(1, QString::fromLatin1(countries[k]),

@@ -82,7 +82,7 @@ void fillDatabase(CVirerezuz &ws, const QString &folder)
     for (const auto &item : items) {
         auto *record = new DF::slinedata;
         db.construcDataLine(record);
-        db.doc.lines.append(record);
+        QVERIFY(db.doc.lines.append(record));
         const QString title = QString::fromUtf8(item.title);
         record->setStringValue(0, title, DF::TypeString, QStringLiteral("title"));
         record->setTextValueNoModified(0, title, DF::TypeString, QStringLiteral("title"));

@@ -151,7 +151,8 @@ inline void fillSampleDatabase(CDataFile &db, int itemCount, bool withFormIcons)
         auto *record = new CDataFile::slinedata;
         db.construcDataLine(record);
         fillEveryType(record, i);
-        db.doc.lines.append(record);
+        if (!db.doc.lines.append(record))
+            qFatal("the fixture's item list refused a record");
     }
     for (int i = 0; i < db.doc.lines.size(); ++i)
         db.calcFormula(db.doc.lines.at(i), i);

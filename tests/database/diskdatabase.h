@@ -42,7 +42,8 @@ inline CDataFile::slinedata *addItem(CDataFile &db, const QString &title,
     for (int id : imageIds)
         refs.append(idNameImg(id, QStringLiteral("pic%1").arg(id)));
     record->setListIdNameImg(ImagesField, refs, QStringLiteral("images"));
-    db.doc.lines.append(record);
+    if (!db.doc.lines.append(record))
+        qFatal("the fixture's item list refused a record");
     return record;
 }
 

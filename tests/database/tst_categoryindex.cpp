@@ -26,7 +26,8 @@ private:
         db->construcDataLine(r);
         r->setStringValue(0, first, C::TypeCategory, QStringLiteral("c1"));
         r->setStringValue(2, second, C::TypeCategory, QStringLiteral("c2"));
-        db->doc.lines.append(r);
+        if (!db->doc.lines.append(r))
+            qFatal("the fixture's item list refused a record");
         return r;
     }
 
@@ -75,7 +76,7 @@ private slots:
 
         delete db->doc.lines.takeAt(db->doc.lines.indexOf(second));
         QCOMPARE(db->categoryValues(0), QStringList({ "", "a", "x", "z" }));
-        db->doc.lines.removeOne(third);
+        QVERIFY(db->doc.lines.removeOne(third));
         delete third;
         QCOMPARE(db->categoryValues(0), QStringList({ "", "a", "z" }));
 
@@ -102,7 +103,7 @@ private slots:
         C::slinedata *third = add(QStringLiteral("x"), QStringLiteral("q"));
         add(QStringLiteral("z"));
         QCOMPARE(db->categoryValues(0), QStringList({ "", "a", "x", "y", "z" }));
-        db->doc.lines.removePositions({ 0, 2, 3 });
+        QVERIFY(db->doc.lines.removePositions({ 0, 2, 3 }));
         QCOMPARE(db->doc.lines.size(), 1);
         QCOMPARE(db->categoryValues(0), QStringList({ "", "a", "y" }));
         QCOMPARE(db->categoryValues(2), QStringList());
@@ -127,7 +128,7 @@ private slots:
             C::freeDataLine(r);
             delete r;
         }
-        db->doc.lines.clear();
+        QVERIFY(db->doc.lines.clear());
         QCOMPARE(db->categoryValues(0), QStringList({ "", "a" }));
     }
 };

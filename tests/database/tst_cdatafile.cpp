@@ -176,7 +176,7 @@ void tst_CDataFile::clearDocResetsAndKeeps()
     for (int k = 0; k < 3; ++k) {
         auto *record = new DF::slinedata;
         db.construcDataLine(record);
-        db.doc.lines.append(record);
+        QVERIFY(db.doc.lines.append(record));
     }
     db.doc.docName = QStringLiteral("Coins");
     db.doc.cfuid = QStringLiteral("abc123");
@@ -557,15 +557,15 @@ void tst_CDataFile::getIndexFollowsEveryListChange()
         return record;
     };
     for (int k = 0; k < 5; ++k)
-        db.doc.lines.append(newRecord()); // ids 0..4
+        QVERIFY(db.doc.lines.append(newRecord())); // ids 0..4
     QCOMPARE(db.getIndex(3), 3);
     QCOMPARE(db.getIndex(99), -1);
 
-    db.doc.lines.insert(1, newRecord()); // id 5 at 1
+    QVERIFY(db.doc.lines.insert(1, newRecord())); // id 5 at 1
     QCOMPARE(db.getIndex(5), 1);
     QCOMPARE(db.getIndex(3), 4);
 
-    db.doc.lines.remove(0); // drops id 0
+    QVERIFY(db.doc.lines.remove(0)); // drops id 0
     QCOMPARE(db.getIndex(0), -1);
     QCOMPARE(db.getIndex(5), 0);
     QCOMPARE(db.getIndex(4), 4);
@@ -575,42 +575,44 @@ void tst_CDataFile::getIndexFollowsEveryListChange()
     QCOMPARE(db.getIndex(1), -1);
     QCOMPARE(db.getIndex(2), 1);
 
-    db.doc.lines.move(0, 3);
+    QVERIFY(db.doc.lines.move(0, 3));
     QCOMPARE(db.getIndex(5), 3);
 
-    db.doc.lines.sort([](const DF::slinedata *a, const DF::slinedata *b) { return a->id > b->id; });
+    QVERIFY(db.doc.lines.sort(
+        [](const DF::slinedata *a, const DF::slinedata *b) { return a->id > b->id; }));
     QCOMPARE(db.getIndex(5), 0);
     QCOMPARE(db.getIndex(2), 3);
 
-    db.doc.lines.replace(0, newRecord()); // id 6 replaces id 5
+    QVERIFY(db.doc.lines.replace(0, newRecord())); // id 6 replaces id 5
     QCOMPARE(db.getIndex(6), 0);
     QCOMPARE(db.getIndex(5), -1);
 
-    db.doc.lines.swapItemsAt(0, 3);
+    QVERIFY(db.doc.lines.swapItemsAt(0, 3));
     QCOMPARE(db.getIndex(6), 3);
     QVERIFY(db.doc.lines.removeOne(made.at(6)));
     QCOMPARE(db.getIndex(6), -1);
 
-    db.doc.lines.append(made.at(1)); // back at the end
+    QVERIFY(db.doc.lines.append(made.at(1))); // back at the end
     QCOMPARE(db.getIndex(1), db.doc.lines.size() - 1);
 
-    db.doc.lines.clear();
+    QVERIFY(db.doc.lines.clear());
     QCOMPARE(db.getIndex(2), -1);
-    db.doc.lines.setRecords({ made.at(2), made.at(2), made.at(3) });
+    QVERIFY(db.doc.lines.setRecords({ made.at(2), made.at(2), made.at(3) }));
     QCOMPARE(db.getIndex(2), 0); // the first of equal ids
     QCOMPARE(db.getIndex(3), 2);
 
     // Several positions taken out in one pass: the rest close up in order.
-    db.doc.lines.setRecords({ made.at(0), made.at(1), made.at(2), made.at(3), made.at(4) });
+    QVERIFY(
+        db.doc.lines.setRecords({ made.at(0), made.at(1), made.at(2), made.at(3), made.at(4) }));
     QCOMPARE(db.getIndex(4), 4);
-    db.doc.lines.removePositions({ 0, 2, 3 });
+    QVERIFY(db.doc.lines.removePositions({ 0, 2, 3 }));
     QCOMPARE(db.doc.lines.toVector(), QVector<DF::slinedata *>({ made.at(1), made.at(4) }));
     QCOMPARE(db.getIndex(1), 0);
     QCOMPARE(db.getIndex(4), 1);
     QCOMPARE(db.getIndex(2), -1);
-    db.doc.lines.removePositions({ 1 });
+    QVERIFY(db.doc.lines.removePositions({ 1 }));
     QCOMPARE(db.doc.lines.toVector(), QVector<DF::slinedata *>({ made.at(1) }));
-    db.doc.lines.clear();
+    QVERIFY(db.doc.lines.clear());
     for (DF::slinedata *record : qAsConst(made))
         delete record;
 }
@@ -621,7 +623,7 @@ void tst_CDataFile::getIndexAfterIdChangedInPlace()
     for (int k = 0; k < 3; ++k) {
         auto *record = new DF::slinedata;
         db.construcDataLine(record);
-        db.doc.lines.append(record);
+        QVERIFY(db.doc.lines.append(record));
     }
     QCOMPARE(db.getIndex(1), 1);
     db.doc.lines.at(1)->id = 40;
@@ -650,7 +652,7 @@ void tst_CDataFile::getIndexWithFarAndNegativeIds()
         auto *record = new DF::slinedata;
         db.construcDataLine(record);
         record->id = id;
-        db.doc.lines.append(record);
+        QVERIFY(db.doc.lines.append(record));
     }
     QCOMPARE(db.getIndex(-5), 0);
     QCOMPARE(db.getIndex(5000000), 1);
@@ -662,11 +664,11 @@ void tst_CDataFile::getIndexWithFarAndNegativeIds()
     for (int k = 0; k < 300; ++k) {
         auto *record = new DF::slinedata;
         record->id = 100000 + k;
-        db.doc.lines.append(record);
+        QVERIFY(db.doc.lines.append(record));
     }
     auto *late = new DF::slinedata;
     late->id = 2000;
-    db.doc.lines.append(late);
+    QVERIFY(db.doc.lines.append(late));
     QCOMPARE(db.getIndex(2000), 4);
     QCOMPARE(db.getIndex(100299), ids.size() + 299);
     delete db.doc.lines.takeFirst();
@@ -684,7 +686,8 @@ void tst_CDataFile::getIndexGivesTheFirstOfSharedIds()
     auto addRecord = [&db]() {
         auto *record = new DF::slinedata;
         db.construcDataLine(record);
-        db.doc.lines.append(record);
+        if (!db.doc.lines.append(record))
+            qFatal("the fixture's item list refused a record");
         return record;
     };
     for (int k = 0; k < 5; ++k)
@@ -717,7 +720,7 @@ void tst_CDataFile::getIndexGivesTheFirstOfSharedIds()
     auto *front = new DF::slinedata;
     db.construcDataLine(front);
     front->id = 4;
-    db.doc.lines.insert(0, front);
+    QVERIFY(db.doc.lines.insert(0, front));
     QCOMPARE(db.getIndex(4), 0);
 }
 
@@ -744,7 +747,7 @@ void tst_CDataFile::queries()
     QVERIFY(db.isNewDoc()); // template values but no items
     auto *record = new DF::slinedata;
     db.construcDataLine(record);
-    db.doc.lines.append(record); // freed by the database object
+    QVERIFY(db.doc.lines.append(record)); // freed by the database object
     QVERIFY(!db.isNewDoc());
 }
 

@@ -307,7 +307,7 @@ private slots:
             record->uid = 100 + n;
             record->setListIntValue(0, n < 5 ? QList<int> { 3, 7 } : QList<int> { 7, 3 }, tags);
             record->setListStringValue(1, pair, authors);
-            made->doc.lines.append(record);
+            QVERIFY(made->doc.lines.append(record));
         }
         QCOMPARE(load(*db, save(*made)), 0);
         QCOMPARE(db->doc.lines.size(), 6);

@@ -47,7 +47,7 @@ public:
         db.doc.docHeader.append(def);
         record = new DF::slinedata;
         db.construcDataLine(record);
-        db.doc.lines.append(record);
+        QVERIFY(db.doc.lines.append(record));
     }
 
     // Stores value in the field by the field's type.
@@ -594,7 +594,7 @@ void tst_FieldText::everyItemGetsAUniqueId()
         db.construcDataLine(record);
         if (k % 100 == 7)
             record->uid = preset + k;
-        db.doc.lines.append(record);
+        QVERIFY(db.doc.lines.append(record));
     }
     db.OnChectDBToUStaticID();
 
@@ -623,7 +623,7 @@ void tst_FieldText::newItemsGetIdsLastFirst()
     for (int k = 0; k < 4; ++k) {
         auto *record = new DF::slinedata;
         db.construcDataLine(record);
-        db.doc.lines.append(record);
+        QVERIFY(db.doc.lines.append(record));
     }
     db.doc.lines.at(0)->uid = 123;
     qint64 next = 1000;
@@ -660,7 +660,7 @@ void tst_FieldText::repeatedCandidatesAreDrawnAgain()
     for (int k = 0; k < 3; ++k) {
         auto *record = new DF::slinedata;
         db.construcDataLine(record);
-        db.doc.lines.append(record);
+        QVERIFY(db.doc.lines.append(record));
     }
     db.doc.lines.at(0)->uid = 7;
     const QList<qint64> draws = { 7, 0, 5, 5, 0, 5, 9 };

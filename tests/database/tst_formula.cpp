@@ -71,7 +71,8 @@ public:
     {
         auto *record = new DF::slinedata;
         db.construcDataLine(record);
-        db.doc.lines.append(record);
+        if (!db.doc.lines.append(record))
+            qFatal("the fixture's item list refused a record");
         return record;
     }
 
@@ -1659,35 +1660,37 @@ void tst_Formula::recordsDoNotChangeUnderAPass_data()
 
 namespace {
 
-// Changes lines as change names, with extra as the record it adds.
-void changeRecords(DF::RecordList &lines, const QString &change, DF::slinedata *extra)
+// Changes lines as change names, with extra as the record it adds; whether
+// the list says it made the change.
+bool changeRecords(DF::RecordList &lines, const QString &change, DF::slinedata *extra)
 {
     if (change == QLatin1String("remove"))
-        lines.remove(0);
-    else if (change == QLatin1String("removeOne"))
-        lines.removeOne(lines.at(3));
-    else if (change == QLatin1String("takeAt"))
-        lines.takeAt(2);
-    else if (change == QLatin1String("removePositions"))
-        lines.removePositions({ 1, 4 });
-    else if (change == QLatin1String("append"))
-        lines.append(extra);
-    else if (change == QLatin1String("insert"))
-        lines.insert(0, extra);
-    else if (change == QLatin1String("replace"))
-        lines.replace(5, extra);
-    else if (change == QLatin1String("move"))
-        lines.move(0, 7);
-    else if (change == QLatin1String("swap"))
-        lines.swapItemsAt(0, 11);
-    else if (change == QLatin1String("sort"))
-        lines.sort([](const DF::slinedata *a, const DF::slinedata *b) {
+        return lines.remove(0);
+    if (change == QLatin1String("removeOne"))
+        return lines.removeOne(lines.at(3));
+    if (change == QLatin1String("takeAt"))
+        return lines.takeAt(2) != nullptr;
+    if (change == QLatin1String("removePositions"))
+        return lines.removePositions({ 1, 4 });
+    if (change == QLatin1String("append"))
+        return lines.append(extra);
+    if (change == QLatin1String("insert"))
+        return lines.insert(0, extra);
+    if (change == QLatin1String("replace"))
+        return lines.replace(5, extra);
+    if (change == QLatin1String("move"))
+        return lines.move(0, 7);
+    if (change == QLatin1String("swap"))
+        return lines.swapItemsAt(0, 11);
+    if (change == QLatin1String("sort"))
+        return lines.sort([](const DF::slinedata *a, const DF::slinedata *b) {
             return a->id.value() > b->id.value();
         });
-    else if (change == QLatin1String("setRecords"))
-        lines.setRecords({ extra });
-    else if (change == QLatin1String("clear"))
-        lines.clear();
+    if (change == QLatin1String("setRecords"))
+        return lines.setRecords({ extra });
+    if (change == QLatin1String("clear"))
+        return lines.clear();
+    return false;
 }
 
 } // namespace
@@ -1714,6 +1717,7 @@ void tst_Formula::recordsDoNotChangeUnderAPass()
     const QVector<DF::slinedata *> records = f.db.doc.lines.toVector();
     auto *extra = new DF::slinedata;
     f.db.construcDataLine(extra);
+    bool changed = true;
     int tried = 0;
     bool allowed = true;
     std::optional<DF::FormulaPass> outer;
@@ -1726,7 +1730,7 @@ void tst_Formula::recordsDoNotChangeUnderAPass()
     QTimer::singleShot(secondBatch ? 0 : 300, [&] {
         ++tried;
         allowed = f.db.recordsMayChange() || f.db.recordsMayChange();
-        changeRecords(f.db.doc.lines, change, extra);
+        changed = changeRecords(f.db.doc.lines, change, extra);
     });
     if (fieldCalculator)
         QCOMPARE(f.db.calcFormulaField(spin + QStringLiteral("f_n * 3"), QStringLiteral("out")), 0);
@@ -1735,6 +1739,8 @@ void tst_Formula::recordsDoNotChangeUnderAPass()
     outer.reset();
     QCOMPARE(tried, 1);
     QVERIFY(!allowed);
+    // The refusal reaches the caller.
+    QVERIFY(!changed);
     QCOMPARE(f.prompts.messages.size(), 1);
     QVERIFY2(f.prompts.messages.first().contains(QLatin1String("cannot be changed while")),
              qPrintable(f.prompts.messages.first()));
@@ -1753,7 +1759,7 @@ void tst_Formula::recordsDoNotChangeUnderAPass()
     }
     QVERIFY(f.db.recordsMayChange());
     QCOMPARE(f.prompts.messages.size(), 1);
-    f.db.doc.lines.move(0, 11);
+    QVERIFY(f.db.doc.lines.move(0, 11));
     QCOMPARE(f.db.doc.lines.last(), records.first());
 }
 

@@ -62,7 +62,8 @@ private:
     {
         auto *record = new C::slinedata;
         db->construcDataLine(record);
-        db->doc.lines.append(record);
+        if (!db->doc.lines.append(record))
+            qFatal("the fixture's item list refused a record");
         return record;
     }
 

@@ -80,7 +80,7 @@ void formulaItems(CDataFile &db, int flags = 0)
         auto *record = new CDataFile::slinedata;
         db.construcDataLine(record);
         record->setDoubleValue(0, j, QStringLiteral("n"));
-        db.doc.lines.append(record);
+        QVERIFY(db.doc.lines.append(record));
     }
 }
 
@@ -392,7 +392,7 @@ void tst_scripthostrogue::helperClaimingNoTimeIsBoundedByTheProgramsClock()
         CDataFile::SDTFormula stored = record->getSdtFormula(0, QStringLiteral("r"));
         stored.numberResult = 7;
         record->setSdtFormula(0, stored, QStringLiteral("r"));
-        db.doc.lines.append(record);
+        QVERIFY(db.doc.lines.append(record));
     }
     db.formulaPassBudgetMs = budgetMs;
     db.calcFormula(db.doc.lines.first(), 0, 0);

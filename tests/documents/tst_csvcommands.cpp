@@ -108,7 +108,8 @@ private:
         db->construcDataLine(record);
         record->setStringValue(3, title, C::TypeString, QStringLiteral("title"));
         record->setIntValue(10, rating, C::TypeRating, QStringLiteral("rating"));
-        db->doc.lines.append(record);
+        if (!db->doc.lines.append(record))
+            qFatal("the fixture's item list refused a record");
         return record;
     }
 
@@ -176,7 +177,7 @@ private slots:
         auto *record = new C::slinedata;
         db->construcDataLine(record);
         DbFixtures::fillEveryType(record);
-        db->doc.lines.append(record);
+        QVERIFY(db->doc.lines.append(record));
         CsvCommands commands(db.get(), &prompts);
         const QString path = csvFolder + QStringLiteral("every.csv");
         QCOMPARE(commands.exportAll(path, QStringLiteral("UTF-8"), QLatin1Char(','), nullptr),
@@ -213,7 +214,7 @@ private slots:
             db->construcDataLine(record);
             record->setStringValue(3, QStringLiteral("\x20AC \"q\"") + QString(i % 97, QLatin1Char('x')),
                                    C::TypeString, QStringLiteral("title"));
-            db->doc.lines.append(record);
+            QVERIFY(db->doc.lines.append(record));
         }
         CsvCommands commands(db.get(), &prompts);
         const QString path = csvFolder + QStringLiteral("enc.csv");
@@ -267,7 +268,7 @@ private slots:
             auto *record = new C::slinedata;
             db->construcDataLine(record);
             fillForRoundTrip(record, seed, {});
-            db->doc.lines.append(record);
+            QVERIFY(db->doc.lines.append(record));
         }
         CsvCommands commands(db.get(), &prompts);
         const QString path = csvFolder + QStringLiteral("py.csv");
@@ -314,7 +315,7 @@ private slots:
             db->construcDataLine(record);
             fillForRoundTrip(record, seed,
                              seed == 0 ? QList<idNameImg> { red, blue } : QList<idNameImg>());
-            db->doc.lines.append(record);
+            QVERIFY(db->doc.lines.append(record));
         }
         CsvCommands commands(db.get(), &prompts);
         const QString path = csvFolder + QStringLiteral("round.csv");

@@ -58,7 +58,7 @@ private:
             auto *record = new C::slinedata;
             db->construcDataLine(record);
             record->setStringValue(0, title, C::TypeString, QStringLiteral("title"));
-            db->doc.lines.append(record);
+            QVERIFY(db->doc.lines.append(record));
         }
     }
 

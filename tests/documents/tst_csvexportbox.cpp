@@ -92,7 +92,7 @@ private:
                                    QStringLiteral("title"));
             record->setListIdNameImg(1, { idNameImg(added.id, QStringLiteral("p")) },
                                      QStringLiteral("images"));
-            db->doc.lines.append(record);
+            QVERIFY(db->doc.lines.append(record));
         }
     }
 

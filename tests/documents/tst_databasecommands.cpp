@@ -316,7 +316,7 @@ private slots:
     void refreshAllOnEmptyDatabaseEndsWithoutCell()
     {
         qDeleteAll(db->doc.lines);
-        db->doc.lines.clear();
+        QVERIFY(db->doc.lines.clear());
         commands->refreshAll();
         // Autosave is held off from before the formulas to the end.
         QCOMPARE(calls,

@@ -115,7 +115,8 @@ inline void fill(CDataFile &db, int count)
 {
     addHeader(db);
     for (int k = 0; k < count; ++k)
-        db.doc.lines.append(makeItem(db, k));
+        if (!db.doc.lines.append(makeItem(db, k)))
+            qFatal("the fixture's item list refused a record");
     // The grid's columns; an empty database makes none.
     db.genLocalData();
 }

@@ -61,7 +61,7 @@ private slots:
         record = new CDataFile::slinedata;
         db->construcDataLine(record);
         record->setListIntValue(0, { 0, 2 }, QStringLiteral("tags"));
-        db->doc.lines.append(record);
+        QVERIFY(db->doc.lines.append(record));
         control = false;
     }
     void cleanup()

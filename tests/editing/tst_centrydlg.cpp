@@ -54,7 +54,7 @@ private slots:
         record->setStringValue(0, QStringLiteral("kept"), CDataFile::TypeString,
                                QStringLiteral("name"));
         record->time = QDateTime(QDate(2020, 1, 2), QTime(3, 4, 5), Qt::UTC);
-        db->doc.lines.append(record);
+        QVERIFY(db->doc.lines.append(record));
     }
     void cleanup() { close(); }
 

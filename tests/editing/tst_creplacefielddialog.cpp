@@ -48,7 +48,7 @@ private:
             record->setStringValue(1, QString::fromLatin1(text), DF::TypeString, "title");
             record->setStringValue(3, QStringLiteral("ab"), DF::TypeText, "notes");
             record->setCategoryStringValue(4, QStringLiteral("ab"), "cat");
-            db->doc.lines.append(record);
+            QVERIFY(db->doc.lines.append(record));
         }
     }
     QStringList titles() const

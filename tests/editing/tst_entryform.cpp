@@ -267,7 +267,7 @@ private slots:
         // A focus-out writes the record when the form writes on change.
         auto *record = new CDataFile::slinedata;
         db->construcDataLine(record);
-        db->doc.lines.append(record);
+        QVERIFY(db->doc.lines.append(record));
         dlg->updateLayout(db.get(), record, false, 0, false, true, false);
         QSignalSpy writes(dlg, &CEntryDlg::itemUpdated);
         const bool hasSignal = editor->metaObject()->indexOfSignal("focusOut()") >= 0;
@@ -852,7 +852,7 @@ private slots:
         auto *record = new CDataFile::slinedata;
         db->construcDataLine(record);
         record->setDoubleValue(0, 3, QStringLiteral("price"));
-        db->doc.lines.append(record);
+        QVERIFY(db->doc.lines.append(record));
         auto win = window();
         CEntryDlg *dlg = win->mainWidget;
         dlg->updateLayout(db.get(), true);

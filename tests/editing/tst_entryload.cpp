@@ -94,7 +94,8 @@ private:
         auto *r = new C::slinedata;
         db->construcDataLine(r);
         DbFixtures::fillEveryType(r, seed);
-        db->doc.lines.append(r);
+        if (!db->doc.lines.append(r))
+            qFatal("the fixture's item list refused a record");
         return r;
     }
     // Builds the form after the test changed the template.

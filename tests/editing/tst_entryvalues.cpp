@@ -86,7 +86,7 @@ private slots:
         record = new C::slinedata;
         db->construcDataLine(record);
         DbFixtures::fillEveryType(record);
-        db->doc.lines.append(record);
+        QVERIFY(db->doc.lines.append(record));
         win = std::make_unique<CEntryDlgWin>(nullptr, storage.get(), settings.get(), false);
         dlg = win->mainWidget;
         dlg->updateLayout(db.get(), false);
@@ -295,7 +295,7 @@ private slots:
         record = new C::slinedata;
         db->construcDataLine(record);
         record->setSdtIcon(1, C::SDTIcon(5, 77, {}, "icon"), "icon");
-        db->doc.lines.append(record);
+        QVERIFY(db->doc.lines.append(record));
         QVERIFY(DiskDatabase::saveAsOpen(*db, home->filePath("x/coins.skn")));
         record = db->doc.lines.first();
         win = std::make_unique<CEntryDlgWin>(nullptr, storage.get(), settings.get(), false);

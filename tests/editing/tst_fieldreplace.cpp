@@ -50,7 +50,7 @@ private:
             setText(record, 3, QStringLiteral("ab"));
             record->setIntValue(2, 7, DF::TypeInteger, kCount);
             record->time = kTime;
-            db->doc.lines.append(record);
+            QVERIFY(db->doc.lines.append(record));
         }
     }
     // Text and search form, as the entry form writes them.
@@ -201,7 +201,7 @@ private slots:
         record->appendField(other, kOther);
         record->appendField(DF::newField(DF::TypeText, kNotes), kNotes);
         record->appendField(title, kTitle);
-        db->doc.lines.append(record);
+        QVERIFY(db->doc.lines.append(record));
         QCOMPARE(FieldReplace::replaceInFields(*db, { kTitle }, QStringLiteral("ab"),
                                                QStringLiteral("X"), Qt::CaseSensitive),
                  1);

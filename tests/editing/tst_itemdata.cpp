@@ -278,7 +278,7 @@ void TestItemData::removeInOnePassMatchesOneByOne()
 {
     QFETCH(QList<int>, deleted);
     for (int k = 4; k < 10; ++k)
-        db->doc.lines.append(makeItem(*db, k));
+        QVERIFY(db->doc.lines.append(makeItem(*db, k)));
     QHash<int, QStringList> names;
     QHash<int, QList<QImage>> decoded;
     for (int p = 0; p < 10; ++p) {

@@ -116,7 +116,7 @@ private:
         db->construcDataLine(db->doc.defLine);
         record = new CDataFile::slinedata;
         db->construcDataLine(record);
-        db->doc.lines.append(record);
+        QVERIFY(db->doc.lines.append(record));
         QVERIFY(DiskDatabase::saveAsOpen(*db, home->filePath("c/coins.skn")));
         imageFolder = home->filePath("c/coins/");
         QDir().mkpath(imageFolder);

@@ -63,7 +63,8 @@ struct DesignerFixture
             db->construcDataLine(record);
             record->setStringValue(CDataFile::TypeString, QStringLiteral("Record %1").arg(i + 1),
                                    CDataFile::TypeString, id(CDataFile::TypeString));
-            db->doc.lines.append(record);
+            if (!db->doc.lines.append(record))
+                qFatal("the fixture's item list refused a record");
         }
         return true;
     }

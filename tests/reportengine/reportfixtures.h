@@ -87,7 +87,8 @@ struct ReportFixture
                                          { idNameImg(pictureIds[0], QStringLiteral("red")),
                                            idNameImg(pictureIds[1], QStringLiteral("blue")) },
                                          QStringLiteral("images"));
-            db->doc.lines.append(record);
+            if (!db->doc.lines.append(record))
+                qFatal("the fixture's item list refused a record");
         }
         return true;
     }

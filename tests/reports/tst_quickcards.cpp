@@ -296,7 +296,7 @@ void TestQuickCards::withoutRecordsOkUsesTheChipLists()
 {
     CDataFile *db = m_fx->db.get();
     qDeleteAll(db->doc.lines);
-    db->doc.lines.clear();
+    QVERIFY(db->doc.lines.clear());
     auto creator = makeCreator();
     creator->show();
     CThumbnailSetting *content = creator->content();

@@ -121,7 +121,7 @@ void TestReportPrint::init()
         db->construcDataLine(record);
         record->setStringValue(ReportFixture::Title, QStringLiteral("Sestertius %1").arg(i),
                                CDataFile::TypeString, QStringLiteral("title"));
-        db->doc.lines.append(record);
+        QVERIFY(db->doc.lines.append(record));
     }
     for (int i = 0; i < db->doc.lines.size(); ++i)
         db->doc.lines.at(i)->id = 100 + i;

@@ -209,7 +209,8 @@ inline void fillDatabase(CDataFile &db, const QVector<Item> &items, bool realist
             r->setSdtLocation(17, item.latitude, item.longitude, QStringLiteral("location"));
             r->setIntValue(18, item.time, CDataFile::TypeTime, QStringLiteral("time"));
         }
-        db.doc.lines.append(r);
+        if (!db.doc.lines.append(r))
+            qFatal("the fixture's item list refused a record");
     }
 }
 

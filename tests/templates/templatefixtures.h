@@ -47,7 +47,8 @@ inline void fillTagsDatabase(CDataFile &db, const QStringList &values,
         record->setStringValue(0, QStringLiteral("item %1").arg(i), CDataFile::TypeString,
                                QStringLiteral("title"));
         record->setListIntValue(1, items.at(i), QStringLiteral("tags"));
-        db.doc.lines.append(record);
+        if (!db.doc.lines.append(record))
+            qFatal("the fixture's item list refused a record");
     }
     db.genLocalData();
 }

@@ -133,7 +133,8 @@ private:
         source.construcDataLine(record);
         record->setStringValue(0, QStringLiteral("one"), CDataFile::TypeString,
                                QStringLiteral("title"));
-        source.doc.lines.append(record);
+        if (!source.doc.lines.append(record))
+            qFatal("the fixture's item list refused a record");
         if (!password.isEmpty() && !source.setPassword(password))
             return QString();
         if (!source.saveToFile(path, false, true))

@@ -318,7 +318,7 @@ void TestCNewFileDlg::createUnderAScriptRunIsRefused()
         db->construcDataLine(record);
         record->setDoubleValue(0, j, QStringLiteral("n"));
         record->setDoubleValue(1, 10 * j, QStringLiteral("m"));
-        db->doc.lines.append(record);
+        QVERIFY(db->doc.lines.append(record));
     }
     QVERIFY(QDir().mkpath(home->filePath("open")));
     const QByteArray before = savedBytes();

@@ -315,7 +315,7 @@ void TestCTmplEditor::okAsksThenApplies()
     auto *record = new C::slinedata;
     db->construcDataLine(record);
     record->setDoubleValue(1, 2.5, "price");
-    db->doc.lines.append(record);
+    QVERIFY(db->doc.lines.append(record));
     ed()->workFields[1].type = C::TypeString;
     prompts.askAnswers = { -1, 0 };
     QTest::mouseClick(ed()->okButton(), Qt::LeftButton);
@@ -346,7 +346,7 @@ void TestCTmplEditor::okUnderAFormulaPassChangesNothing()
         auto *record = new C::slinedata;
         db->construcDataLine(record);
         record->setDoubleValue(1, j, "price");
-        db->doc.lines.append(record);
+        QVERIFY(db->doc.lines.append(record));
     }
     ed()->workFields[1].type = C::TypeString;
     prompts.askAnswers = { 0 };

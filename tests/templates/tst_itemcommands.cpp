@@ -4,14 +4,17 @@
 
 #include "aweasomepushbutton.h"
 #include "ccamwidget.h"
+#include "cgetmycollectiondlg.h"
 #include "clineedit.h"
 #include "clistview.h"
+#include "cprogressdialog.h"
 #include "crepage.h"
 #include "crepageitem.h"
 #include "creportpe.h"
-#include "cprogressdialog.h"
 #include "cstatuswidget.h"
+#include "csvcommands.h"
 #include "cwview.h"
+#include "dbfolderpaths.h"
 #include "imagecamera.h"
 #include "itemcontextmenu.h"
 #include "itemseries.h"
@@ -19,7 +22,9 @@
 #include "itemworkspace.h"
 #include "myqwebenginepage.h"
 #include "recordgridmodel.h"
+#include "script.h"
 #include "scriptedprompts.h"
+#include "webimportfixture.h"
 
 #include <QDir>
 #include <QPushButton>
@@ -123,6 +128,8 @@ private slots:
     void deleteKeepsThumbnailsWithTheirItems();
     void commandsWaitForTheFormulas_data();
     void commandsWaitForTheFormulas();
+    void changesUnaskedUnderAPassChangeNothing_data();
+    void changesUnaskedUnderAPassChangeNothing();
     void keys_data();
     void keys();
     void webSearchPageOutlivesTheEntryWindow();
@@ -639,6 +646,194 @@ void TestItemCommands::commandsWaitForTheFormulas()
     // Nothing is left to happen later either.
     QTest::qWait(200);
     QCOMPARE(db->doc.lines.toVector(), records);
+}
+
+void TestItemCommands::changesUnaskedUnderAPassChangeNothing_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::newRow("delete") << "delete";
+    QTest::newRow("delete freeing at once") << "removeRecords";
+    QTest::newRow("copy") << "copy";
+    QTest::newRow("add") << "add";
+    QTest::newRow("series") << "series";
+    QTest::newRow("item from a picture") << "picture";
+    QTest::newRow("CSV import") << "csv";
+    QTest::newRow("Colnect sync") << "colnect sync";
+    QTest::newRow("Colnect append") << "colnect append";
+}
+
+// Each command that changes the item list, run under a formula pass as if
+// it had forgotten to ask first (recordsMayChange answers yes): the list
+// refuses the change, and the command must take the refusal as its answer.
+// A command that frees the records it meant to remove leaves the pass
+// writing its results into freed items; one that counts, marks or keeps
+// what the list refused tells the user of a change that never happened.
+void TestItemCommands::changesUnaskedUnderAPassChangeNothing()
+{
+    QFETCH(QString, command);
+    ScriptedPrompts prompts;
+    ws->settings()->setPrompts(&prompts);
+    CDataFile::setRecordsMayChangeUnasked(true);
+    const auto restore = qScopeGuard([this] {
+        CDataFile::setRecordsMayChangeUnasked(false);
+        ws->settings()->setPrompts(nullptr);
+    });
+    showDatabase(12);
+    // The Hidden field holds each item's catalogue address; the online list
+    // of a sync keeps the even items.
+    QStringList online;
+    for (int k = 0; k < 12; ++k) {
+        const QString id = QString::number(100 + k);
+        db->doc.lines.at(k)->setStringValue(
+            Hidden, QStringLiteral("https://colnect.com/fr/stamps/stamp/%1-Item_%1").arg(id),
+            C::TypeString, idOf(Hidden));
+        if (k % 2 == 0)
+            online.append(id);
+    }
+    db->modified = false;
+    selectRows({ 1, 2 });
+    w.answer = 0;
+    // A picture file, for an item of its own and for a line of the CSV file
+    // beside it.
+    const QString picture = m_home->filePath(QStringLiteral("scan.png"));
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QVERIFY(image.save(picture));
+    const QString csv = m_home->filePath(QStringLiteral("items.csv"));
+    QVERIFY(TestSupport::writeFile(csv,
+                                   "\"title\",\"images\"\r\n\"\",\"\"\r\n"
+                                   "\"a\",\"scan.png\"\r\n\"b\",\"\"\r\n"));
+    // The sync knows an item's address by the parser's category: the
+    // parser of the local add-on folder, with no resource copy to win.
+    const QString parserFile = DbFolderPaths::localParserFile(ws->settings()->getLocalDataPath());
+    const QString templates = ws->settings()->templatesPath;
+    const auto dropParser = qScopeGuard([&] {
+        QFile::remove(parserFile);
+        ws->settings()->templatesPath = templates;
+    });
+    ws->settings()->templatesPath = m_home->filePath(QStringLiteral("no-templates/"));
+    std::unique_ptr<CGetMyCollectionDlgWin> colnect;
+    if (command.startsWith(QLatin1String("colnect"))) {
+        QVERIFY(TestSupport::writeFile(
+            parserFile, WebImportFixture::parser(QStringLiteral("http://127.0.0.1:9"))));
+        const bool sync = command == QLatin1String("colnect sync");
+        colnect = std::make_unique<CGetMyCollectionDlgWin>(
+            db, sync ? CGetMyCollectionDlg::SyncMode : CGetMyCollectionDlg::ImportMode, nullptr);
+        if (sync)
+            colnect->mainWidget->setLinksField(Hidden);
+        // The items' addresses are of the site itself, not of the closed
+        // address the test's home gives every service.
+        colnect->mainWidget->scriptHost()->setColnectBaseUrl(QStringLiteral("https://colnect.com"));
+    }
+    bool formShown = false;
+    if (command == QLatin1String("add")) {
+        whenEntry([&](CEntryDlgWin *win) {
+            formShown = true;
+            auto *field = qobject_cast<CLineEdit *>(editorOf(win->mainWidget, Title));
+            field->setText(QStringLiteral("Typed"));
+            QMetaObject::invokeMethod(field, "focusOut");
+            win->mainWidget->okButton->click();
+        });
+    }
+    const QVector<C::slinedata *> records = db->doc.lines.toVector();
+    QStringList titles;
+    for (int k = 0; k < 12; ++k)
+        titles.append(title(*db, k));
+    const int nextPicture = ws->storage()->getLastID();
+    const QDir pictureFolder(w.folder + QStringLiteral("/items"));
+    const QStringList pictureFiles = pictureFolder.entryList(QDir::Files, QDir::Name);
+
+    // What the command says it did: empty when it claims no change.
+    QString claimed;
+    int tried = 0;
+    db->calcFormulaAll([&](int items) {
+        // The first item has its result; the others' are on their way.
+        if (items != 1)
+            return;
+        ++tried;
+        if (command == QLatin1String("delete")) {
+            ws->itemMenu()->entry(QStringLiteral("OnDelItem"))->trigger();
+            if (statusTexts(ws).contains(QStringLiteral("Item deleted")))
+                claimed = QStringLiteral("deleted");
+        } else if (command == QLatin1String("removeRecords")) {
+            const int removed = ItemCommands::removeRecords(*db, ws->storage(), { 1, 2 });
+            if (removed != 0)
+                claimed = QStringLiteral("%1 removed").arg(removed);
+        } else if (command == QLatin1String("copy")) {
+            ws->itemMenu()->entry(QStringLiteral("OnCopyItem"))->trigger();
+            // The copy goes on once its box is shown, and closes the box.
+            QVERIFY(QTest::qWaitFor([] {
+                for (QWidget *top : QApplication::topLevelWidgets())
+                    if (qobject_cast<CProgressDialog *>(top) && top->isVisible())
+                        return false;
+                return true;
+            }));
+            if (statusTexts(ws).contains(QStringLiteral("Item copied")))
+                claimed = QStringLiteral("copied");
+        } else if (command == QLatin1String("add")) {
+            ws->OnAddItemNoWeb();
+            if (statusTexts(ws).contains(QStringLiteral("New item added")))
+                claimed = QStringLiteral("added");
+        } else if (command == QLatin1String("series")) {
+            ItemSeries::Request series;
+            series.title = QStringLiteral("S");
+            series.start = 1;
+            series.end = 3;
+            const int made = ItemSeries::generate(*db, 1, series);
+            if (made != 0)
+                claimed = QStringLiteral("%1 made").arg(made);
+        } else if (command == QLatin1String("picture")) {
+            const int position = ws->createItemFromImage(picture, 0);
+            if (position >= 0)
+                claimed = QStringLiteral("made at %1").arg(position);
+        } else if (command == QLatin1String("csv")) {
+            CsvCommands csvCommands(db, &prompts);
+            const CsvCommands::ImportStatus status = csvCommands.importFile(
+                csv, QStringLiteral("UTF-8"), QStringLiteral("Auto"), nullptr);
+            if (status != CsvCommands::ImportStatus::Refused || csvCommands.added() != 0)
+                claimed = QStringLiteral("status %1, %2 added")
+                              .arg(int(status))
+                              .arg(csvCommands.added());
+        } else if (command == QLatin1String("colnect sync")) {
+            colnect->mainWidget->onlineItemsToFetch(online);
+            if (colnect->mainWidget->changedRecords())
+                claimed = QStringLiteral("synced");
+        } else if (command == QLatin1String("colnect append")) {
+            // A fetched item with a picture, stored as its record is built.
+            colnect->mainWidget->itemResult.values.insert(QStringLiteral("Title"),
+                                                          QStringLiteral("Fetched"));
+            colnect->mainWidget->itemResult.images = { image };
+            colnect->mainWidget->getFields();
+            if (colnect->mainWidget->changedRecords())
+                claimed = QStringLiteral("appended");
+        }
+    });
+    QCOMPARE(tried, 1);
+    // The commands that ask the user did, and went on.
+    QCOMPARE(formShown, command == QLatin1String("add"));
+    QCOMPARE(w.asks, command == QLatin1String("delete") ? 1 : 0);
+    QCOMPARE(claimed, QString());
+    QCOMPARE(db->doc.lines.toVector(), records);
+    for (int k = 0; k < 12; ++k) {
+        QCOMPARE(title(*db, k), titles.at(k));
+        QCOMPARE(records.at(k)->getSdtFormula(Formula, idOf(Formula)).numberResult, 2.0 * k);
+    }
+    QVERIFY(!db->modified);
+    // No picture is left that no item names.
+    QCOMPARE(ws->storage()->getLastID(), nextPicture);
+    QCOMPARE(pictureFolder.entryList(QDir::Files, QDir::Name), pictureFiles);
+    QVERIFY2(prompts.messages.filter(QStringLiteral("successfully imported")).isEmpty(),
+             qPrintable(prompts.messages.join(QLatin1Char('\n'))));
+
+    // Once the pass is over, the list changes again.
+    if (command == QLatin1String("colnect sync")) {
+        colnect->mainWidget->onlineItemsToFetch(online);
+        QVERIFY(colnect->mainWidget->changedRecords());
+        QCOMPARE(db->doc.lines.size(), 6);
+    } else {
+        QCOMPARE(ItemCommands::removeRecords(*db, ws->storage(), { 0 }), 1);
+        QCOMPARE(db->doc.lines.size(), 11);
+    }
 }
 
 void TestItemCommands::keys_data()

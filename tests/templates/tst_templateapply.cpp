@@ -112,7 +112,7 @@ private:
                 if (setters.at(i))
                     setters.at(i)(record, i, defs.at(i).id);
             }
-            db->doc.lines.append(record);
+            QVERIFY(db->doc.lines.append(record));
         }
     }
     QStringList values(int record = 0) const

@@ -135,7 +135,8 @@ inline void makeCollection(C &db, int count, quint32 seed = 535)
                            QStringLiteral("time"));
         r->setSdtLocation(14, random.bounded(180000) / 1000.0 - 90,
                           random.bounded(360000) / 1000.0 - 180, QStringLiteral("location"));
-        db.doc.lines.append(r);
+        if (!db.doc.lines.append(r))
+            qFatal("the fixture's item list refused a record");
     }
     db.genLocalData();
 }

@@ -133,7 +133,7 @@ void TestCGridDelegate::init()
     // values.
     m_db->construcDataLine(m_db->doc.defLine);
     for (int row = 0; row < 2; ++row)
-        m_db->doc.lines.append(new CDataFile::slinedata);
+        QVERIFY(m_db->doc.lines.append(new CDataFile::slinedata));
     m_db->genLocalData();
     m_grid->gridModel()->setDataFile(m_db);
     m_grid->gridModel()->setColumns(m_db->columns);

@@ -49,7 +49,8 @@ public:
     {
         auto *record = new DF::slinedata;
         db.construcDataLine(record);
-        db.doc.lines.append(record);
+        if (!db.doc.lines.append(record))
+            qFatal("the fixture's item list refused a record");
         setText(record, 0, title);
         setText(record, 1, notes);
         setText(record, 2, country);

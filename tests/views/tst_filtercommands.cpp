@@ -64,7 +64,8 @@ public:
     {
         auto *record = new DF::slinedata;
         db.construcDataLine(record);
-        db.doc.lines.append(record);
+        if (!db.doc.lines.append(record))
+            qFatal("the fixture's item list refused a record");
         record->setStringValue(0, title, DF::TypeString, QStringLiteral("title"));
         record->setTextValueNoModified(0, title, DF::TypeString, QStringLiteral("title"));
         record->setIntValue(1, year, DF::TypeInteger, QStringLiteral("year"));

@@ -104,7 +104,8 @@ CDataFile::slinedata *TestIconDelegate::addRecord(QColor iconColor)
     record->setSdtIcon(
         1, CDataFile::SDTIcon(1, 1, { filled(30, 20, iconColor) }, QStringLiteral("icon")),
         QStringLiteral("icon"));
-    m_db->doc.lines.append(record);
+    if (!m_db->doc.lines.append(record))
+        qFatal("the fixture's item list refused a record");
     return record;
 }
 

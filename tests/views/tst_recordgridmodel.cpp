@@ -211,7 +211,7 @@ void TestRecordGridModel::sortKeepsSelectionOnItsRecords()
 void TestRecordGridModel::rowWithoutSlotsHasNoCells()
 {
     auto *bare = new CDataFile::slinedata;
-    m_db->doc.lines.append(bare);
+    QVERIFY(m_db->doc.lines.append(bare));
     m_grid->gridModel()->setRows({ 0, m_db->doc.lines.size() - 1 });
     const QModelIndex missing = m_grid->model()->index(1, 0);
     QVERIFY(!missing.data().isValid());

@@ -57,7 +57,8 @@ public:
     {
         auto *record = new CDataFile::slinedata;
         db.construcDataLine(record);
-        db.doc.lines.append(record);
+        if (!db.doc.lines.append(record))
+            qFatal("the fixture's item list refused a record");
         return record;
     }
 

@@ -156,7 +156,8 @@ struct Collection
             else
                 record->setStringValue(linksIndex, link, type, "links");
         }
-        db->doc.lines.append(record);
+        if (!db->doc.lines.append(record))
+            qFatal("the fixture's item list refused a record");
         db->modified = false;
         return record;
     }

@@ -343,7 +343,8 @@ bool fillItems(CDataFile &db, CStorage &storage, int count)
             return false;
         r->setSdtIcon(at("mark"), C::SDTIcon(markRef.id, 0, {}, QStringLiteral("mark")),
                       QStringLiteral("mark"));
-        db.doc.lines.append(r);
+        if (!db.doc.lines.append(r))
+            qFatal("the item list refused a change");
     }
     for (int i = 0; i < db.doc.lines.size(); ++i)
         db.calcFormula(db.doc.lines.at(i), i);
