@@ -18,6 +18,7 @@
 #include "itemlookups.h"
 #include "marketplacelinks.h"
 #include "viewcommands.h"
+#include "waitcursor.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -158,11 +159,7 @@ void CVirerezuz::OnRefreshAll()
     // meanwhile waits for its end, not only for the end of its formulas:
     // the views are redrawn after them.
     const HeldInput::Work work;
-    struct WaitCursor
-    {
-        WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-        ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    } const waitCursor;
+    const WaitCursor waitCursor;
     databaseCommands()->refreshAll();
 }
 

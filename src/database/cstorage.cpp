@@ -10,6 +10,7 @@
 #include "safefile.h"
 #include "statictranslate.h"
 #include "userprompts.h"
+#include "waitcursor.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -42,31 +43,6 @@ std::mutex addToCacheMutex;
 const QString kTemplateName = QStringLiteral("img.jpg");
 // What a maximum image size of (-1, -1) stands for.
 constexpr QSize kDefaultMaxImageSize(4096, 4096);
-
-// Shows the wait cursor for its lifetime, when there is a GUI application and
-// we are on its thread.
-class WaitCursor
-{
-public:
-    WaitCursor()
-    {
-        QCoreApplication *app = QCoreApplication::instance();
-        m_active
-            = qobject_cast<QGuiApplication *>(app) && QThread::currentThread() == app->thread();
-        if (m_active)
-            QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-    }
-    ~WaitCursor()
-    {
-        if (m_active)
-            QGuiApplication::restoreOverrideCursor();
-    }
-    WaitCursor(const WaitCursor &) = delete;
-    WaitCursor &operator=(const WaitCursor &) = delete;
-
-private:
-    bool m_active = false;
-};
 
 // Writes through a temporary file in the same folder, so that a failed write
 // never leaves a partial file under the final name.

@@ -10,6 +10,7 @@
 #include "statictranslate.h"
 #include "tagvaluecodec.h"
 #include "userprompts.h"
+#include "waitcursor.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,16 +23,6 @@
 #include <unistd.h>
 
 namespace {
-
-// The wait cursor for as long as it lives.
-class WaitCursor
-{
-public:
-    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor &) = delete;
-    WaitCursor &operator=(const WaitCursor &) = delete;
-};
 
 const QString kSkn = QStringLiteral(".skn");
 const QString kTagSeparator = QStringLiteral("[|]");

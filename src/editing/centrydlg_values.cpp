@@ -24,6 +24,7 @@
 #include <QGraphicsScene>
 #include <QListWidget>
 #include <QLocale>
+#include <QPushButton>
 #include <QRandomGenerator>
 
 namespace {

@@ -15,6 +15,7 @@
 #include "imagemanagerlayout.h"
 #include "scalefactor.h"
 #include "statictranslate.h"
+#include "waitcursor.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -35,13 +36,6 @@
 namespace {
 
 const QString OpenImageKey = QStringLiteral("openImage");
-
-// The wait cursor for the life of the object.
-struct WaitCursor
-{
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 QList<int> idsOf(const QList<idNameImg> &list)
 {

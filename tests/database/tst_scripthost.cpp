@@ -2053,7 +2053,7 @@ void tst_scripthost::openMeetingHelpersThatEndAtOnceSaysScriptsCannotRun()
             auto *record = new CDataFile::slinedata;
             source.construcDataLine(record);
             record->setDoubleValue(0, j, QStringLiteral("n"));
-            source.doc.lines.append(record);
+            QVERIFY(source.doc.lines.append(record));
         }
         QVERIFY(source.saveToFile(path, false, true));
     }

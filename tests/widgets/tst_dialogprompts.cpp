@@ -346,7 +346,7 @@ void TestDialogPrompts::checkNamesABoxThatDoesNotWait()
         db.doc.docHeader.append(def);
         auto *record = new CDataFile::slinedata;
         db.construcDataLine(record);
-        db.doc.lines.append(record);
+        QVERIFY(db.doc.lines.append(record));
         QTimer::singleShot(0, run);
         db.calcFormulaAll();
     } else {
