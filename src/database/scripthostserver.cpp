@@ -87,6 +87,8 @@ void ScriptHostServer::makeEngine()
     m_engine = std::make_unique<QJSEngine>();
     m_watchdog = new ScriptWatchdog(m_engine.get());
     const qint64 resident = ScriptWatchdog::residentBytes();
+    m_engineResident = resident;
+    m_runsSinceMemoryLook = 0;
     if (m_memoryLimit > 0 && resident > 0)
         m_watchdog->setMemoryCeiling(resident + m_memoryLimit, m_memoryLimit);
     m_global = m_engine->globalObject();
@@ -307,11 +309,32 @@ void ScriptHostServer::runGroup(const QByteArray &frame)
             m_closed = true;
             break;
         }
+        if (m_groupDepth == 1)
+            collectGarbageIfHeavy(outcome);
         if (m_resultCount >= resultsPerFrame || m_results.size() >= resultFrameBytes)
             flushResults();
     }
     m_openGroups.pop_back();
     --m_groupDepth;
+}
+
+// What earlier runs left behind (a long text handed to each) counts against
+// the memory of the runs after them until the engine collects it, which it
+// may put off past the memory a run may use: a run that made no more than
+// garbage was then stopped for what others made. Between runs, past half of
+// that memory, the engine collects it, so that only what the scripts keep
+// counts. Quick runs make little, and are looked at together.
+void ScriptHostServer::collectGarbageIfHeavy(const RunOutcome &outcome)
+{
+    constexpr qint64 quickRunNs = 50000;
+    constexpr int quickRunsPerLook = 64;
+    if (m_memoryLimit <= 0 || m_engineResident <= 0 || !m_engine)
+        return;
+    if (outcome.elapsedNs < quickRunNs && ++m_runsSinceMemoryLook < quickRunsPerLook)
+        return;
+    m_runsSinceMemoryLook = 0;
+    if (ScriptWatchdog::residentBytes() - m_engineResident > m_memoryLimit / 2)
+        m_engine->collectGarbage();
 }
 
 bool ScriptHostServer::ofOpenGroup(const QByteArray &frame) const

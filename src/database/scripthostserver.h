@@ -108,12 +108,17 @@ private:
     void clearSetters();
     void flushResults();
     void limitAddressSpace();
+    void collectGarbageIfHeavy(const RunOutcome &outcome);
 
     int m_fd;
     ScriptHostProtocol::Shared *m_shared;
     qint64 m_memoryLimit;
     std::unique_ptr<QJSEngine> m_engine;
     ScriptWatchdog *m_watchdog = nullptr;
+    // What the process held when the engine was made, and the quick runs
+    // since the memory was last looked at.
+    qint64 m_engineResident = 0;
+    int m_runsSinceMemoryLook = 0;
     QJSValue m_global;
     QJSValueList m_runHooks;
     QHash<quint32, QString> m_scripts;

@@ -16,6 +16,7 @@
 #include "sanitizerslowdown.h"
 #include "shellworkspace.h"
 #include "startup.h"
+#include "stoppedprocess.h"
 
 #include <QDesktopServices>
 #include <QElapsedTimer>
@@ -25,30 +26,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-#include <signal.h>
-
 namespace {
-
-// A process stopped (SIGSTOP) until resumed, at the latest when it goes.
-class Stopped
-{
-public:
-    ~Stopped() { resume(); }
-    void stop(qint64 pid)
-    {
-        m_pid = pid;
-        ::kill(pid_t(m_pid), SIGSTOP);
-    }
-    void resume()
-    {
-        if (m_pid > 0)
-            ::kill(pid_t(m_pid), SIGCONT);
-        m_pid = 0;
-    }
-
-private:
-    qint64 m_pid = 0;
-};
 
 bool isUpdateOffer(QWidget *box)
 {
@@ -551,7 +529,7 @@ private slots:
             replyCame = true;
             replyInPass = db->formulasRunning();
         });
-        Stopped helper;
+        StoppedProcess helper;
         bool released = false;
         int offers = 0;
         bool offerInPass = false;

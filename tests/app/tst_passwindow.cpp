@@ -27,6 +27,7 @@
 #include "itemcontextmenu.h"
 #include "scripthost.h"
 #include "shellworkspace.h"
+#include "stoppedprocess.h"
 
 #include <QAction>
 #include <QLabel>
@@ -37,8 +38,6 @@
 #include <QScrollBar>
 #include <QStandardPaths>
 #include <QtTest>
-
-#include <signal.h>
 
 namespace {
 
@@ -106,27 +105,6 @@ QPoint centreOf(const QWidget *widget)
 {
     return widget->mapToGlobal(widget->rect().center());
 }
-
-// A process stopped (SIGSTOP) until resumed, at the latest when it goes.
-class Stopped
-{
-public:
-    ~Stopped() { resume(); }
-    void stop(qint64 pid)
-    {
-        m_pid = pid;
-        ::kill(pid_t(m_pid), SIGSTOP);
-    }
-    void resume()
-    {
-        if (m_pid > 0)
-            ::kill(pid_t(m_pid), SIGCONT);
-        m_pid = 0;
-    }
-
-private:
-    qint64 m_pid = 0;
-};
 
 // Notes that a window was moved (by the window manager, for the test).
 class MoveWatch : public QObject
@@ -260,7 +238,7 @@ private:
     QWidget m_marker;
     QPoint m_markerTo;
     MoveWatch m_moves;
-    Stopped m_helper;
+    StoppedProcess m_helper;
     QProcess m_press;
     QProcess m_tool;
 };

@@ -1327,7 +1327,11 @@ void tst_Formula::passTimeCountsTheProgramsWork()
                .textResult.startsWith(QLatin1String("Error: the script was stopped")))
         ++at;
     for (int j = at; j < items; ++j)
-        QCOMPARE(result(j), -1.0);
+        QVERIFY2(result(j) == -1.0,
+                 qPrintable(QStringLiteral("item %1 of %2 computed: %3")
+                                .arg(j)
+                                .arg(computed)
+                                .arg(f.formula(f.db.doc.lines.at(j), QStringLiteral("r")).textResult)));
     QVERIFY(at < items);
     QCOMPARE(f.prompts.messages.size(), 1);
     QVERIFY2(f.prompts.messages.first().contains(

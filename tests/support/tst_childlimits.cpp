@@ -15,6 +15,30 @@ const char hangVariable[] = "KN_TEST_HANG_IN_CHILD";
 const char guardedHangVariable[] = "KN_TEST_HANG_UNDER_GUARD";
 const char loadVariable[] = "KN_TEST_LOAD_FACTOR";
 
+// The load this process is told of, for its lifetime.
+class LoadFactor
+{
+public:
+    explicit LoadFactor(int factor)
+        : m_saved(qgetenv(loadVariable)), m_wasSet(qEnvironmentVariableIsSet(loadVariable))
+    {
+        qputenv(loadVariable, QByteArray::number(factor));
+    }
+    ~LoadFactor()
+    {
+        if (m_wasSet)
+            qputenv(loadVariable, m_saved);
+        else
+            qunsetenv(loadVariable);
+    }
+    LoadFactor(const LoadFactor &) = delete;
+    LoadFactor &operator=(const LoadFactor &) = delete;
+
+private:
+    const QByteArray m_saved;
+    const bool m_wasSet;
+};
+
 } // namespace
 
 class tst_ChildLimits : public QObject
@@ -57,15 +81,7 @@ void tst_ChildLimits::hungChildIsKilledAtItsLimit()
     QFETCH(int, plainBuildS);
     // The load this process is told of stretches the limit it holds the
     // child to.
-    const QByteArray saved = qgetenv(loadVariable);
-    const bool wasSet = qEnvironmentVariableIsSet(loadVariable);
-    const auto restore = qScopeGuard([&] {
-        if (wasSet)
-            qputenv(loadVariable, saved);
-        else
-            qunsetenv(loadVariable);
-    });
-    qputenv(loadVariable, QByteArray::number(loadFactor));
+    const LoadFactor load(loadFactor);
     TestSupport::ChildStart start;
     start.environment.insert(QLatin1String(hangVariable), QStringLiteral("1"));
     start.wallMs = quietMs;
@@ -98,15 +114,7 @@ void tst_ChildLimits::hangGuardEndsACaseAtItsStretchedTime()
             QThread::sleep(60);
     }
     QFETCH(int, loadFactor);
-    const QByteArray saved = qgetenv(loadVariable);
-    const bool wasSet = qEnvironmentVariableIsSet(loadVariable);
-    const auto restore = qScopeGuard([&] {
-        if (wasSet)
-            qputenv(loadVariable, saved);
-        else
-            qunsetenv(loadVariable);
-    });
-    qputenv(loadVariable, QByteArray::number(loadFactor));
+    const LoadFactor load(loadFactor);
     TestSupport::ChildStart start;
     start.environment.insert(QLatin1String(guardedHangVariable), QStringLiteral("1"));
     start.wallMs = 30000;
