@@ -366,7 +366,11 @@ void TstQDropbox::hostileReplies()
     DropboxLimits::apiReplyWaitMs = waits ? 300 : 60000;
     DropboxLimits::listingWaitMs = 60000;
     if (reply == QLatin1String("quick pages") || reply == QLatin1String("stalled next page")) {
+        // Only the wait ends these: a quick machine fetched 160 KB of small
+        // pages within it (about 0.2 MB is the most seen). A listing whose
+        // wait is not kept meets this bound within seconds.
         DropboxLimits::listingPages = INT_MAX;
+        DropboxLimits::listingBytes = 4 * 1024 * 1024;
         DropboxLimits::listingWaitMs = 500;
     }
 
