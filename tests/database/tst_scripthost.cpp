@@ -1320,7 +1320,16 @@ void tst_scripthost::runsAfterAChangeOfTheSystemZoneReadTheNewZone()
             sparePid = pid;
     }
     QVERIFY2(QTest::qWaitFor([&] { return helperWaitsForWork(sparePid); }, waitMs(1)),
-             "the spare helper did not come to wait for work");
+             qPrintable(QStringLiteral("the spare helper did not come to wait for work (pid %1,"
+                                       " state %2, call %3; the running one %4, children %5)")
+                            .arg(sparePid)
+                            .arg(statusLine(sparePid, QStringLiteral("State")),
+                                 QString::fromLatin1(TestSupport::readFile(
+                                                         QStringLiteral("/proc/%1/syscall")
+                                                             .arg(sparePid))
+                                                         .trimmed()))
+                            .arg(running.helperPid())
+                            .arg(QString::number(TestSupport::childProcesses().size()))));
 
     if (change == QLatin1String("link")) {
         QVERIFY(QFile::link(tokyoFile, QStringLiteral("/etc/localtime.new")));
