@@ -370,6 +370,9 @@ public:
 public slots:
     // Context menus of the record views.
     void OnGridListMouseClick(QMouseEvent *event);
+    // A right click on a card or a tree node: the item under it is selected
+    // first, so that the menu acts on it (ViewCommands::selectForMenuOnCards
+    // and selectForMenuOnTree).
     void OnThumbMouseContext(QPoint point);
     void OnThreeMouseContext(QPoint point);
     void OnGridMouseClick(QMouseEvent *event);
@@ -602,6 +605,8 @@ private:
     AweasomePopupMenuColumnar *m_pFieldListMenu = nullptr;
     ColumnMenu *m_pColumnMenu = nullptr;
     void lookOnMarketplace(int site);
+    // The item menu under the cursor, as for a right press on the grid.
+    void openItemMenuAtCursor(QPoint point);
     QTimer *m_pAutoSaveTimer = nullptr;
     bool m_bAutoSavePaused = false;
     QTimer *m_pStartupTimer = nullptr;

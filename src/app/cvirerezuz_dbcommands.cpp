@@ -226,14 +226,23 @@ void CVirerezuz::OnGridListMouseClick(QMouseEvent *event)
 
 void CVirerezuz::OnThumbMouseContext(QPoint point)
 {
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(point), QPointF(QCursor::pos()),
-                      Qt::RightButton, Qt::RightButton, Qt::NoModifier);
-    OnGridListMouseClick(&press);
+    if (m_pViewCommands && !m_pViewCommands->selectForMenuOnCards(point))
+        return;
+    openItemMenuAtCursor(point);
 }
 
 void CVirerezuz::OnThreeMouseContext(QPoint point)
 {
-    OnThumbMouseContext(point);
+    if (m_pViewCommands && !m_pViewCommands->selectForMenuOnTree(point))
+        return;
+    openItemMenuAtCursor(point);
+}
+
+void CVirerezuz::openItemMenuAtCursor(QPoint point)
+{
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(point), QPointF(QCursor::pos()),
+                      Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+    OnGridListMouseClick(&press);
 }
 
 void CVirerezuz::OnGridMouseClick(QMouseEvent *event)

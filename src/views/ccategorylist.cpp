@@ -356,6 +356,20 @@ void CCategoryList::OnItemChanged(QTreeWidgetItem *item, int)
         emit itemSelected(-1);
 }
 
+QTreeWidgetItem *CCategoryList::leafAt(const QPoint &at, int *recordId) const
+{
+    *recordId = -1;
+    QTreeWidgetItem *item = m_pTree->itemAt(m_pTree->viewport()->mapFrom(this, at));
+    if (!item || !item->parent() || !item->parent()->parent())
+        return nullptr;
+    bool ok = false;
+    const int id = item->text(IdColumn).toInt(&ok);
+    if (!ok)
+        return nullptr;
+    *recordId = id;
+    return item;
+}
+
 void CCategoryList::OnItemChangedTreeWrapper(QTreeWidgetItem *item, int column)
 {
     OnItemChanged(item, column);

@@ -58,6 +58,10 @@ public:
     void updateMenu(CDataFile *dataFile, int group);
 
     CTreeWidget *tree() const { return m_pTree; }
+    // The item leaf under a point of the panel (where its context menu was
+    // asked for) and the record id it stands for; null and -1 on the root, a
+    // value node or no item.
+    QTreeWidgetItem *leafAt(const QPoint &at, int *recordId) const;
 
     // Wide enough for the labels and counts of a large collection
     // ("Uncategorized (100000)") to read whole beside the tree's indentation;

@@ -85,6 +85,17 @@ int ViewCommands::recordIdOfRow(int row, bool *ok) const
     return *ok ? id : 0;
 }
 
+int ViewCommands::gridRowOf(int id) const
+{
+    CDataGrid *g = grid();
+    for (int row = 0; g && row < g->rowCount(); ++row) {
+        bool ok = false;
+        if (recordIdOfRow(row, &ok) == id && ok)
+            return row;
+    }
+    return -1;
+}
+
 void ViewCommands::resetCategoryPick()
 {
     m_pickValue = QString();
@@ -379,13 +390,10 @@ void ViewCommands::OnCatItemSelected(int id)
     CDataGrid *g = grid();
     if (!g)
         return;
-    for (int row = 0; row < g->rowCount(); ++row) {
-        bool ok = false;
-        if (recordIdOfRow(row, &ok) != id || !ok)
-            continue;
+    const int row = gridRowOf(id);
+    if (row >= 0) {
         g->setCurrentCell(row, 0);
         emit g->itemClicked(g->cell(row, 0));
-        break;
     }
 
     CListView *cards = m_list ? m_list->cardView : nullptr;

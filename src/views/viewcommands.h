@@ -3,12 +3,13 @@
 #include "cdatafile.h"
 
 #include <QHash>
-#include <QModelIndex>
-#include <QSet>
 #include <QList>
 #include <QMetaObject>
+#include <QModelIndex>
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QVariant>
 #include <QVector>
@@ -87,6 +88,17 @@ public:
     // -1 makes the next grid click reload fast edit (the edit command).
     void setLastClickedIndex(int index) { m_lastClicked = index; }
     void setPendingShowHiddenButtons(bool pending) { m_pendingShowHidden = pending; }
+    // Before the item menu opens for a right press on the category tree or
+    // the cards (at: the press in the tree panel's or the card view
+    // viewport's coordinates), the item under it becomes the selection as a
+    // click on it makes it; where its grid row is among the selected ones
+    // already, they stay selected and that row becomes the current one, as a
+    // right press on the grid makes it. The menu's commands act on the
+    // grid's selection: false when the item has no selected grid row even
+    // so, where the menu must not open. A press on no item or on a tree node
+    // that is no item changes nothing.
+    bool selectForMenuOnTree(const QPoint &at);
+    bool selectForMenuOnCards(const QPoint &at);
     // Forgets the remembered category pick, so that the next pick refills
     // (done when a database is opened).
     void resetCategoryPick();
@@ -177,6 +189,9 @@ private:
 
     CDataGrid *grid() const;
     int recordIdOfRow(int row, bool *ok) const;
+    // The grid row showing the record; -1 for none.
+    int gridRowOf(int id) const;
+    bool selectForMenu(int id, const std::function<void()> &pick);
     int cardRecordId(int card) const;
     void connectSortIndicator(bool on);
     void connectCardSelection(bool on);

@@ -21,7 +21,8 @@
 #include <algorithm>
 
 // Sorting with a secondary key, the column layout kept in the field
-// definitions, the selections of grid and cards, and double clicks.
+// definitions, the selections of grid and cards, the item a right click
+// opens the item menu for, and double clicks.
 
 // ---- Connections ------------------------------------------------------------
 
@@ -437,6 +438,52 @@ void ViewCommands::slotUpdateThumbsSelect()
             selection->select(model->index(row, 0), QItemSelectionModel::Select);
     }
     connectCardSelection(true);
+}
+
+// ---- The item menu's item ---------------------------------------------------
+
+bool ViewCommands::selectForMenuOnTree(const QPoint &at)
+{
+    int id = -1;
+    QTreeWidgetItem *leaf = m_tree ? m_tree->leafAt(at, &id) : nullptr;
+    if (!leaf)
+        return true;
+    return selectForMenu(id, [this, leaf] {
+        m_tree->tree()->setCurrentItem(leaf);
+        m_tree->OnItemChangedTreeWrapper(leaf, 0);
+    });
+}
+
+bool ViewCommands::selectForMenuOnCards(const QPoint &at)
+{
+    CListView *cards = m_list ? m_list->cardView : nullptr;
+    const QModelIndex card = cards && cards->selectionModel() ? cards->indexAt(at) : QModelIndex();
+    if (!card.isValid())
+        return true;
+    return selectForMenu(cardRecordId(card.row()), [this, cards, card] {
+        // The card alone, as a click selects it, whether or not the cards
+        // had it selected already; the grid follows.
+        connectCardSelection(false);
+        cards->selectionModel()->setCurrentIndex(card, QItemSelectionModel::ClearAndSelect);
+        connectCardSelection(true);
+        OnThumbItemChanged(false);
+    });
+}
+
+bool ViewCommands::selectForMenu(int id, const std::function<void()> &pick)
+{
+    CDataGrid *g = grid();
+    if (!g || id < 0)
+        return false;
+    int row = gridRowOf(id);
+    if (row < 0 || !g->isRowSelected(row)) {
+        pick();
+        row = gridRowOf(id);
+    }
+    if (row < 0 || !g->isRowSelected(row))
+        return false;
+    g->setCurrentCell(row, 0, QItemSelectionModel::NoUpdate);
+    return true;
 }
 
 // ---- Double clicks ----------------------------------------------------------

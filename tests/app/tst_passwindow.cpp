@@ -12,15 +12,19 @@
 
 #include "../web/webtestmain.h"
 #include "../widgets/modalhelpers.h"
+#include "aweasomedoublebuttonvertical.h"
 #include "aweasomepushbutton.h"
+#include "ccategorylist.h"
 #include "cdatagrid.h"
 #include "celistwidget.h"
 #include "cinfodlg.h"
 #include "cinfodlgwin.h"
+#include "clistview.h"
 #include "copenfiledlg.h"
 #include "copenfiledlgwin.h"
 #include "cprogressdialog.h"
 #include "ctab.h"
+#include "ctreewidget.h"
 #include "databasecommands.h"
 #include "hangguard.h"
 #include "heldinput.h"
@@ -400,6 +404,8 @@ private slots:
     void longPassShowsThatItWorks_data();
     void longPassShowsThatItWorks();
     void titleChangesWithTheRecords();
+    void heldRightClickOnATreeItemOrACardActsOnIt_data();
+    void heldRightClickOnATreeItemOrACardActsOnIt();
 
 private:
     // A collection of items opened in a shown window, on the page with
@@ -1112,6 +1118,75 @@ void TstPassWindow::titleChangesWithTheRecords()
     QCOMPARE(rowsAtNewTitle, 5);
     QVERIFY(window->windowTitle().endsWith(QLatin1String(" - Second")));
     QVERIFY(ModalTest::missingButtons().isEmpty());
+}
+
+void TstPassWindow::heldRightClickOnATreeItemOrACardActsOnIt_data()
+{
+    QTest::addColumn<bool>("onTree");
+    QTest::newRow("an item node of the tree") << true;
+    QTest::newRow("a card") << false;
+}
+
+// An item picked in the tree or the cards, Refresh DB pressed, and during
+// its pass a right-click given on that item's node or card. The refresh
+// selects the first row and leaves the node or card where it was: after the
+// pass the right-click makes its item the selection before the menu opens,
+// and the menu's Delete deletes it, not the first row.
+void TstPassWindow::heldRightClickOnATreeItemOrACardActsOnIt()
+{
+    const HangGuard guard(HangGuard::stretched(30));
+    QFETCH(bool, onTree);
+    ShellWorkspace shell;
+    QVERIFY(openForPasses(shell, 6, 1));
+    CVirerezuz *ws = shell.ws;
+    CDataFile *db = shell.db;
+    CDataGrid *grid = shell.grid();
+    const int aimed = 3;
+    const QString title = titleOfRow(*db, grid, aimed);
+    QStringList left = titlesOf(*db);
+    QVERIFY(left.removeOne(title) && aimed > 0);
+
+    auto *pane = ws->findChild<CCategoryList *>();
+    CListView *cards = ws->listWidget()->cardView;
+    QVERIFY(pane && cards);
+    // Where the item's node or card is on the screen; the refresh puts them
+    // back in the same places.
+    QPoint at;
+    if (onTree) {
+        QTest::mouseClick(pane->expandButton(), Qt::LeftButton);
+        const QList<QTreeWidgetItem *> found
+            = pane->tree()->findItems(title, Qt::MatchExactly | Qt::MatchRecursive);
+        QCOMPARE(found.size(), 1);
+        const QRect node = pane->tree()->visualItemRect(found.first());
+        QTest::mouseClick(pane->tree()->viewport(), Qt::LeftButton, {}, node.center());
+        at = pane->tree()->viewport()->mapToGlobal(node.center());
+    } else {
+        ws->m_pHomeButton->click();
+        QTest::mouseClick(ws->ribbon()->m_pCardsDouble->getButtonOne(), Qt::LeftButton);
+        QTRY_VERIFY(cards->isVisible());
+        const QRect card = cards->visualRect(cards->model()->index(aimed, 0));
+        QTest::mouseClick(cards->viewport(), Qt::LeftButton, {}, card.center());
+        at = cards->viewport()->mapToGlobal(card.center());
+        ws->showMainMenuTopBarTab_some();
+    }
+    QVERIFY(grid->isRowSelected(aimed));
+    QCOMPARE(grid->selectionModel()->selectedRows().size(), 1);
+    QVERIFY(TestSupport::waitPastTimersDueWithin(200));
+
+    InputDuringAPass during(db);
+    QVERIFY(during.prepare());
+    BoxAnswerer boxes;
+    MenuPicker picker(QStringLiteral("OnDelItem"));
+    QVERIFY(during.give(
+        clickAt(centreOf(refreshButton(ws))),
+        QStringLiteral("xdotool mousemove %1 %2 sleep 0.2 click 3").arg(at.x()).arg(at.y())));
+    QVERIFY(during.waitingAtMark);
+    QVERIFY(during.allDone([] { return !QApplication::overrideCursor(); }));
+    QVERIFY(picker.done());
+
+    QVERIFY(picker.shown);
+    QCOMPARE(boxes.seen, QStringList { deleteQuestion });
+    QCOMPARE(titlesOf(*db), left);
 }
 
 KN_WEB_TEST_MAIN(TstPassWindow)
