@@ -487,12 +487,14 @@ void CReportPE::dragResize(QPointF p)
 {
     p.setX(qBound(0.0, p.x(), currentPage->width));
     p.setY(qBound(0.0, p.y(), currentPage->height));
-    // A holder without extent (a file may hold one) starts at the least size,
-    // so that its proportions are a number.
+    // A side without extent (a file may hold such a holder) counts as the
+    // least size, so that the proportions are a number; any other side keeps
+    // its own length, however thin.
+    const auto side = [](double length) { return length > 0 ? length : kCanvasMinSide; };
     const double x = m_startRect.x();
     const double y = m_startRect.y();
-    const double w = qMax(kCanvasMinSide, m_startRect.width());
-    const double h = qMax(kCanvasMinSide, m_startRect.height());
+    const double w = side(m_startRect.width());
+    const double h = side(m_startRect.height());
     const double ratio = w / h;
     const double dx = p.x() - m_pressPoint.x();
     const double dy = p.y() - m_pressPoint.y();

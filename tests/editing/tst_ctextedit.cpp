@@ -1,7 +1,11 @@
 #include "boxanswers.h"
 #include "ctextedit.h"
 #include "diskdatabase.h"
+#include "itemhtml.h"
+#include "linkopener.h"
 #include "opendatabase.h"
+#include "openedurls.h"
+#include "scriptedprompts.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -9,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMimeData>
+#include <QRegularExpression>
 #include <QTextBlock>
 #include <QtTest>
 
@@ -150,6 +155,32 @@ private slots:
                  path);
         QVERIFY(boxes.boxes.isEmpty());
         QVERIFY(!QFile::exists(customFolder + QStringLiteral("My Notes#1.pdf")));
+    }
+
+    // The link to a file left where it lies keeps its address in the item
+    // preview, shows the file's name, and opens that file once the user says
+    // yes to its path (it lies outside the database's folder).
+    void fileLinkedInPlaceOpensFromThePreview()
+    {
+        settings->copyFilesChoice = 2;
+        auto text = editor();
+        const QString path = source(QStringLiteral("My Notes#1.pdf"));
+        dropUrls(text.get(), { QUrl::fromLocalFile(path) });
+        const QString html = ItemHtml::textToHtml(text->toPlainText(), db.get());
+        const QRegularExpressionMatch link
+            = QRegularExpression(QStringLiteral("<a href=\"([^\"]*)\">([^<]*)</a>")).match(html);
+        QVERIFY2(link.hasMatch(), qPrintable(html));
+        QCOMPARE(link.captured(2), QStringLiteral("[My Notes#1.pdf]"));
+
+        OpenedUrls opened({ QStringLiteral("file") });
+        ScriptedPrompts prompts;
+        prompts.confirmAnswer = true;
+        const QString folder = QFileInfo(dbPath).absolutePath() + QStringLiteral("/coins");
+        QVERIFY(LinkOpener::openLink(QUrl(link.captured(1), QUrl::TolerantMode), folder, &prompts));
+        QCOMPARE(prompts.confirmQuestions.size(), 1);
+        QVERIFY2(prompts.confirmQuestions.first().endsWith(QLatin1Char('\n') + path),
+                 qPrintable(prompts.confirmQuestions.first()));
+        QCOMPARE(opened.urls, QList<QUrl>({ QUrl::fromLocalFile(path) }));
     }
 
     void doNotAskAgainCopiesTheRest()

@@ -299,6 +299,44 @@ private slots:
         QCOMPARE(item->getShapeBoundRect(), before);
     }
 
+    // The proportions are those of the item itself, however thin: a picture
+    // 100 x 5 keeps 20 : 1, and a drag too short to reach the least height
+    // at that ratio changes nothing. Raising the start size to the least
+    // size first gave 120 x 18 for the short drag.
+    void thinItemCornerDragKeepsItsOwnProportions_data()
+    {
+        QTest::addColumn<QRectF>("start");
+        QTest::addColumn<int>("handle");
+        QTest::addColumn<double>("dx");
+        QTest::addColumn<QRectF>("expected");
+        QTest::newRow("bottom-right, short of the least height")
+            << QRectF(50, 100, 100, 5) << 3 << 20.0 << QRectF(50, 100, 100, 5);
+        QTest::newRow("bottom-right, to the least height")
+            << QRectF(50, 100, 100, 5) << 3 << 200.0 << QRectF(50, 100, 300, 15);
+        QTest::newRow("top-left, to the least height")
+            << QRectF(250, 100, 100, 5) << 0 << -200.0 << QRectF(50, 90, 300, 15);
+    }
+    void thinItemCornerDragKeepsItsOwnProportions()
+    {
+        QFETCH(QRectF, start);
+        QFETCH(int, handle);
+        QFETCH(double, dx);
+        QFETCH(QRectF, expected);
+        makeCanvas(1.0);
+        canvas->snap = 0;
+        CREPageItem *item = addItem(CREPageItem::TypeImage, start);
+        item->selected = true;
+        // The outer corner of the grip: on a thin item the grips of the
+        // other edge overlap the inner half.
+        const QRectF grip = trackers(item).rects[handle];
+        const QPointF from
+            = handle == 0 ? grip.topLeft() + QPointF(1, 1) : grip.bottomRight() - QPointF(1, 1);
+        hover(from);
+        QCOMPARE(canvas->viewport()->cursor().shape(), Qt::SizeFDiagCursor);
+        drag(from, from + QPointF(dx, 0));
+        QCOMPARE(item->getShapeBoundRect(), expected);
+    }
+
     void nothingGetsSmallerThanFifteen()
     {
         makeCanvas(1.0);
