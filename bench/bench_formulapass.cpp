@@ -83,6 +83,41 @@ void fill(C &db, int count, int formulas)
     }
 }
 
+// count empty items.
+void addItems(C &db, int count)
+{
+    db.doc.lines.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        auto *record = new C::slinedata;
+        db.construcDataLine(record);
+        if (!db.doc.lines.append(record))
+            qFatal("the item list refused a change");
+    }
+}
+
+// The median of pairs of a pass and its reference, and their ratios.
+struct Pairs
+{
+    QVector<double> pass, plain, ratios;
+    void add(double passMs, double plainMs)
+    {
+        pass.append(passMs);
+        plain.append(plainMs);
+        ratios.append(plainMs > 0 ? passMs / plainMs : 0);
+    }
+    void print(QTextStream &out, qint64 missing, qint64 checksum) const
+    {
+        out << "  pass through the formulas' helper (calcFormulaAll): " << median(pass) << " ms"
+            << Qt::endl;
+        out << "  reference, a plain QJSEngine in this process, same calls: " << median(plain)
+            << " ms" << Qt::endl;
+        out << "  ratio (median of the pairs' ratios): " << median(ratios) << Qt::endl;
+        out << "  results not computed, all passes: " << missing << Qt::endl;
+        out << "  load averages: " << benchLoadAverages() << Qt::endl;
+        out << "  (checksum " << checksum << ")" << Qt::endl;
+    }
+};
+
 // One pass of count items whose formula spins slowMs on every slowEvery-th.
 int slowAmongQuick(int count, int slowEvery, int slowMs, QTextStream &out)
 {
@@ -97,13 +132,7 @@ int slowAmongQuick(int count, int slowEvery, int slowMs, QTextStream &out)
                        .arg(slowMs) };
     def.flags = 2;
     db.doc.docHeader.append(def);
-    db.doc.lines.reserve(count);
-    for (int i = 0; i < count; ++i) {
-        auto *record = new C::slinedata;
-        db.construcDataLine(record);
-        if (!db.doc.lines.append(record))
-            qFatal("the item list refused a change");
-    }
+    addItems(db, count);
     db.calcFormula(db.doc.lines.first(), 0);
     for (C::slinedata *record : qAsConst(db.doc.lines)) {
         C::SDTFormula cleared = record->getSdtFormula(0, def.id);
@@ -132,7 +161,7 @@ int keptTable(int count, int kept, int runs, QTextStream &out)
         = QStringLiteral("(typeof keep === 'undefined' && (keep = Array.from({ length: %1 },"
                          " function (v, i) { return { n: i }; })), keep.length + item_id)")
               .arg(kept);
-    QVector<double> pass, plain, ratios;
+    Pairs pairs;
     qint64 missing = 0;
     double checksum = 0;
     for (int run = 0; run < runs; ++run) {
@@ -142,13 +171,7 @@ int keptTable(int count, int kept, int runs, QTextStream &out)
         def.id = def.title = QStringLiteral("r");
         def.values = { script };
         db.doc.docHeader.append(def);
-        db.doc.lines.reserve(count);
-        for (int i = 0; i < count; ++i) {
-            auto *record = new C::slinedata;
-            db.construcDataLine(record);
-            if (!db.doc.lines.append(record))
-                qFatal("the item list refused a change");
-        }
+        addItems(db, count);
         db.scriptHost()->prepare();
         QElapsedTimer timer;
         timer.start();
@@ -170,21 +193,11 @@ int keptTable(int count, int kept, int runs, QTextStream &out)
             global.setProperty(itemId, i);
             checksum += function.call().toNumber();
         }
-        const double plainMs = timer.nsecsElapsed() / 1e6;
-        pass.append(passMs);
-        plain.append(plainMs);
-        ratios.append(plainMs > 0 ? passMs / plainMs : 0);
+        pairs.add(passMs, timer.nsecsElapsed() / 1e6);
     }
     out << "formula pass of " << count << " items keeping a table of " << kept
         << " objects (median of " << runs << " alternating pairs)" << Qt::endl;
-    out << "  pass through the formulas' helper (calcFormulaAll): " << median(pass) << " ms"
-        << Qt::endl;
-    out << "  reference, a plain QJSEngine in this process, same calls: " << median(plain) << " ms"
-        << Qt::endl;
-    out << "  ratio (median of the pairs' ratios): " << median(ratios) << Qt::endl;
-    out << "  results not computed, all passes: " << missing << Qt::endl;
-    out << "  load averages: " << benchLoadAverages() << Qt::endl;
-    out << "  (checksum " << qint64(checksum) << ")" << Qt::endl;
+    pairs.print(out, missing, qint64(checksum));
     return 0;
 }
 
@@ -218,7 +231,7 @@ int main(int argc, char **argv)
     // while the file is read.
     db.calcFormula(db.doc.lines.first(), 0);
 
-    QVector<double> pass, plain, ratios;
+    Pairs pairs;
     qint64 checksum = 0;
     qint64 missing = 0;
     for (int run = 0; run < runs; ++run) {
@@ -265,20 +278,10 @@ int main(int argc, char **argv)
                     checksum += shortFunction.call().toString().size();
             }
         }
-        const double plainMs = timer.nsecsElapsed() / 1e6;
-        pass.append(passMs);
-        plain.append(plainMs);
-        ratios.append(plainMs > 0 ? passMs / plainMs : 0);
+        pairs.add(passMs, timer.nsecsElapsed() / 1e6);
     }
     out << "formula pass of " << count << " items, text Formula field \"" << kScript
         << "\" (median of " << runs << " alternating pairs)" << Qt::endl;
-    out << "  pass through the formulas' helper (calcFormulaAll): " << median(pass) << " ms"
-        << Qt::endl;
-    out << "  reference, a plain QJSEngine in this process, same calls: " << median(plain) << " ms"
-        << Qt::endl;
-    out << "  ratio (median of the pairs' ratios): " << median(ratios) << Qt::endl;
-    out << "  results not computed, all passes: " << missing << Qt::endl;
-    out << "  load averages: " << benchLoadAverages() << Qt::endl;
-    out << "  (checksum " << checksum << ")" << Qt::endl;
+    pairs.print(out, missing, checksum);
     return 0;
 }
