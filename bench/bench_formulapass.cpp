@@ -15,11 +15,19 @@
 // how many results it leaves not computed (slow runs among quick ones use up
 // the pass's 10 s, each past its own millisecond).
 //
+// With --kept-objects N, passes (2,000 items by default) of a number formula
+// whose first run builds a table of N small objects and keeps it in a
+// global, quick on every item after: against a plain QJSEngine doing the
+// same, and how many results each pass left not computed (a heap the
+// scripts keep is not gone through again while it stays).
+//
 // Usage: bench_formulapass [--items N] [--runs N] [--formulas 1|3]
 //        bench_formulapass [--items N] --slow-every N --slow-ms M
+//        bench_formulapass [--items N] [--runs N] --kept-objects N
 
 #include "benchstats.h"
 #include "cdatafile.h"
+#include "scripthost.h"
 #include "testsupport.h"
 
 #include <QCoreApplication>
@@ -75,6 +83,41 @@ void fill(C &db, int count, int formulas)
     }
 }
 
+// count empty items.
+void addItems(C &db, int count)
+{
+    db.doc.lines.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        auto *record = new C::slinedata;
+        db.construcDataLine(record);
+        if (!db.doc.lines.append(record))
+            qFatal("the item list refused a change");
+    }
+}
+
+// The median of pairs of a pass and its reference, and their ratios.
+struct Pairs
+{
+    QVector<double> pass, plain, ratios;
+    void add(double passMs, double plainMs)
+    {
+        pass.append(passMs);
+        plain.append(plainMs);
+        ratios.append(plainMs > 0 ? passMs / plainMs : 0);
+    }
+    void print(QTextStream &out, qint64 missing, qint64 checksum) const
+    {
+        out << "  pass through the formulas' helper (calcFormulaAll): " << median(pass) << " ms"
+            << Qt::endl;
+        out << "  reference, a plain QJSEngine in this process, same calls: " << median(plain)
+            << " ms" << Qt::endl;
+        out << "  ratio (median of the pairs' ratios): " << median(ratios) << Qt::endl;
+        out << "  results not computed, all passes: " << missing << Qt::endl;
+        out << "  load averages: " << benchLoadAverages() << Qt::endl;
+        out << "  (checksum " << checksum << ")" << Qt::endl;
+    }
+};
+
 // One pass of count items whose formula spins slowMs on every slowEvery-th.
 int slowAmongQuick(int count, int slowEvery, int slowMs, QTextStream &out)
 {
@@ -89,13 +132,7 @@ int slowAmongQuick(int count, int slowEvery, int slowMs, QTextStream &out)
                        .arg(slowMs) };
     def.flags = 2;
     db.doc.docHeader.append(def);
-    db.doc.lines.reserve(count);
-    for (int i = 0; i < count; ++i) {
-        auto *record = new C::slinedata;
-        db.construcDataLine(record);
-        if (!db.doc.lines.append(record))
-            qFatal("the item list refused a change");
-    }
+    addItems(db, count);
     db.calcFormula(db.doc.lines.first(), 0);
     for (C::slinedata *record : qAsConst(db.doc.lines)) {
         C::SDTFormula cleared = record->getSdtFormula(0, def.id);
@@ -116,6 +153,54 @@ int slowAmongQuick(int count, int slowEvery, int slowMs, QTextStream &out)
     return 0;
 }
 
+// Pairs of a pass over count items whose formula keeps a table of kept
+// objects, each in a fresh database (a fresh helper), and a plain engine.
+int keptTable(int count, int kept, int runs, QTextStream &out)
+{
+    const QString script
+        = QStringLiteral("(typeof keep === 'undefined' && (keep = Array.from({ length: %1 },"
+                         " function (v, i) { return { n: i }; })), keep.length + item_id)")
+              .arg(kept);
+    Pairs pairs;
+    qint64 missing = 0;
+    double checksum = 0;
+    for (int run = 0; run < runs; ++run) {
+        C db(nullptr, nullptr, false);
+        C::sdtype def;
+        def.type = C::TypeFormula;
+        def.id = def.title = QStringLiteral("r");
+        def.values = { script };
+        db.doc.docHeader.append(def);
+        addItems(db, count);
+        db.scriptHost()->prepare();
+        QElapsedTimer timer;
+        timer.start();
+        db.calcFormulaAll();
+        const double passMs = timer.nsecsElapsed() / 1e6;
+        for (const C::slinedata *record : qAsConst(db.doc.lines)) {
+            const double value = record->getSdtFormula(0, def.id).numberResult;
+            missing += !(value >= kept);
+            checksum += value;
+        }
+
+        QJSEngine engine;
+        QJSValue global = engine.globalObject();
+        QJSValue function
+            = engine.evaluate(QStringLiteral("(function () { return (%1); })").arg(script));
+        const QString itemId = QStringLiteral("item_id");
+        timer.restart();
+        for (int i = 0; i < count; ++i) {
+            global.setProperty(itemId, i);
+            checksum += function.call().toNumber();
+        }
+        pairs.add(passMs, timer.nsecsElapsed() / 1e6);
+    }
+    out << "formula pass of " << count << " items keeping a table of " << kept
+        << " objects (median of " << runs << " alternating pairs)" << Qt::endl;
+    pairs.print(out, missing, qint64(checksum));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -127,6 +212,10 @@ int main(int argc, char **argv)
     const int formulas = qBound(1, benchOption(args, QStringLiteral("--formulas"), 1), 3);
     TestSupport::KnHome home;
     QTextStream out(stdout);
+    const int kept = benchOption(args, QStringLiteral("--kept-objects"), 0);
+    if (kept > 0)
+        return keptTable(qMax(1, benchOption(args, QStringLiteral("--items"), 2000)), kept, runs,
+                         out);
     const int slowEvery = benchOption(args, QStringLiteral("--slow-every"), 0);
     if (slowEvery > 0) {
         return slowAmongQuick(count, slowEvery,
@@ -142,7 +231,7 @@ int main(int argc, char **argv)
     // while the file is read.
     db.calcFormula(db.doc.lines.first(), 0);
 
-    QVector<double> pass, plain, ratios;
+    Pairs pairs;
     qint64 checksum = 0;
     qint64 missing = 0;
     for (int run = 0; run < runs; ++run) {
@@ -189,20 +278,10 @@ int main(int argc, char **argv)
                     checksum += shortFunction.call().toString().size();
             }
         }
-        const double plainMs = timer.nsecsElapsed() / 1e6;
-        pass.append(passMs);
-        plain.append(plainMs);
-        ratios.append(plainMs > 0 ? passMs / plainMs : 0);
+        pairs.add(passMs, timer.nsecsElapsed() / 1e6);
     }
     out << "formula pass of " << count << " items, text Formula field \"" << kScript
         << "\" (median of " << runs << " alternating pairs)" << Qt::endl;
-    out << "  pass through the formulas' helper (calcFormulaAll): " << median(pass) << " ms"
-        << Qt::endl;
-    out << "  reference, a plain QJSEngine in this process, same calls: " << median(plain) << " ms"
-        << Qt::endl;
-    out << "  ratio (median of the pairs' ratios): " << median(ratios) << Qt::endl;
-    out << "  results not computed, all passes: " << missing << Qt::endl;
-    out << "  load averages: " << benchLoadAverages() << Qt::endl;
-    out << "  (checksum " << checksum << ")" << Qt::endl;
+    pairs.print(out, missing, checksum);
     return 0;
 }

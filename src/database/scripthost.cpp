@@ -415,6 +415,11 @@ qint64 ScriptHost::helperPid() const
     return m_process ? qint64(m_process->pid) : 0;
 }
 
+int ScriptHost::helperCollections() const
+{
+    return m_process && m_process->shared ? int(m_process->shared->collections.load()) : 0;
+}
+
 void ScriptHost::addInstall(const QString &script)
 {
     m_installs.append(script);

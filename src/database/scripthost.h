@@ -221,6 +221,9 @@ public:
     int helpersStarted() const { return m_started; }
     // The process id of the running helper; 0 without one.
     qint64 helperPid() const;
+    // How often the running helper has collected its engine's garbage
+    // between runs; 0 without one.
+    int helperCollections() const;
 
     // Where the helper program is: $KN_SCRIPT_HOST, beside the running
     // program, or in the build's program folder.

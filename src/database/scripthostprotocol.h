@@ -240,13 +240,15 @@ enum ResultFlag : quint8 {
 // program writes endedGroup: the runs of that group not run yet are not run;
 // and counted: what it has counted of a group's time so far, as the group's
 // id in the upper half and milliseconds in the lower (countedOnPage), which
-// the helper reads before each run of that group.
+// the helper reads before each run of that group. collections counts the
+// helper's collections of its engine's garbage between runs.
 struct Shared
 {
     std::atomic<quint32> seq;
     std::atomic<qint64> startNs;
     std::atomic<quint32> endedGroup;
     std::atomic<quint64> counted;
+    std::atomic<quint32> collections;
 };
 inline quint64 countedOnPage(quint32 group, qint64 countedNs)
 {

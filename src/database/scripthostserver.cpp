@@ -11,6 +11,7 @@
 #include <cstring>
 #include <ctime>
 
+#include <malloc.h>
 #include <poll.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -88,6 +89,7 @@ void ScriptHostServer::makeEngine()
     m_watchdog = new ScriptWatchdog(m_engine.get());
     const qint64 resident = ScriptWatchdog::residentBytes();
     m_engineResident = resident;
+    m_collectAtBytes = m_memoryLimit > 0 && resident > 0 ? resident + m_memoryLimit / 2 : 0;
     m_runsSinceMemoryLook = 0;
     if (m_memoryLimit > 0 && resident > 0)
         m_watchdog->setMemoryCeiling(resident + m_memoryLimit, m_memoryLimit);
@@ -322,19 +324,29 @@ void ScriptHostServer::runGroup(const QByteArray &frame)
 // the memory of the runs after them until the engine collects it, which it
 // may put off past the memory a run may use: a run that made no more than
 // garbage was then stopped for what others made. Between runs, past half of
-// that memory, the engine collects it, so that only what the scripts keep
-// counts. Quick runs make little, and are looked at together.
+// that memory, the engine collects it, and what it freed goes back to the
+// system, which the memory is read from. A collection goes through all that
+// the scripts keep, whatever it frees: the next one waits until the helper
+// has grown again, by half of the room this one left and at least a
+// sixteenth of the memory, so a heap that stays is not gone through again
+// for nothing. Quick runs make little, and are looked at together.
 void ScriptHostServer::collectGarbageIfHeavy(const RunOutcome &outcome)
 {
     constexpr qint64 quickRunNs = 50000;
     constexpr int quickRunsPerLook = 64;
-    if (m_memoryLimit <= 0 || m_engineResident <= 0 || !m_engine)
+    if (m_collectAtBytes <= 0 || !m_engine)
         return;
     if (outcome.elapsedNs < quickRunNs && ++m_runsSinceMemoryLook < quickRunsPerLook)
         return;
     m_runsSinceMemoryLook = 0;
-    if (ScriptWatchdog::residentBytes() - m_engineResident > m_memoryLimit / 2)
-        m_engine->collectGarbage();
+    if (ScriptWatchdog::residentBytes() <= m_collectAtBytes)
+        return;
+    m_engine->collectGarbage();
+    ::malloc_trim(0);
+    m_shared->collections.fetch_add(1, std::memory_order_relaxed);
+    const qint64 left = ScriptWatchdog::residentBytes();
+    const qint64 room = m_engineResident + m_memoryLimit - left;
+    m_collectAtBytes = left + std::max(room / 2, m_memoryLimit / 16);
 }
 
 bool ScriptHostServer::ofOpenGroup(const QByteArray &frame) const

@@ -115,9 +115,11 @@ private:
     qint64 m_memoryLimit;
     std::unique_ptr<QJSEngine> m_engine;
     ScriptWatchdog *m_watchdog = nullptr;
-    // What the process held when the engine was made, and the quick runs
-    // since the memory was last looked at.
+    // What the process held when the engine was made, what it may hold
+    // before the engine is collected between runs (0: never), and the quick
+    // runs since the memory was last looked at.
     qint64 m_engineResident = 0;
+    qint64 m_collectAtBytes = 0;
     int m_runsSinceMemoryLook = 0;
     QJSValue m_global;
     QJSValueList m_runHooks;

@@ -1401,6 +1401,11 @@ void tst_Formula::slowRunsAmongQuickOnesUseUpThePass()
 void tst_Formula::boxTheUserReadsCostsThePassNothing_data()
 {
     QTest::addColumn<bool>("itemByItem");
+    // The box raised from a result's hand-over, with runs sent ahead: the
+    // helper computes them while the box is up, and their allowances may
+    // pay the box's time back to a clock that counts it, so this row does
+    // not guard the clock standing still (the timer row below does); it
+    // guards the refusal, its one message and the results around the box.
     QTest::newRow("one recalculation, box on a result") << false;
     // Every item a batch of its own, in one pass, and the box opened by a
     // timer that the slow first item's wait serves: no run is sent ahead of
