@@ -301,11 +301,12 @@ void CVirerezuz::startTmr()
 {
     if (!m_pAutoSaveTimer)
         return;
+    // The command that paused autosave has ended, under the Edit panel too.
+    m_bAutoSavePaused = false;
     // Fast edit writes every change at once; autosave waits until the
     // preview pane has left it.
     if (previewFastEditActive())
         return;
-    m_bAutoSavePaused = false;
     disconnect(m_pAutoSaveTimer, &QTimer::timeout, this, &CVirerezuz::OnAutoSave);
     connect(m_pAutoSaveTimer, &QTimer::timeout, this, &CVirerezuz::OnAutoSave);
     const int minutes = m_pSettings->autosaveMinutes;
@@ -348,6 +349,12 @@ bool CVirerezuz::isFreeForBox() const
 void CVirerezuz::stopTmr()
 {
     m_bAutoSavePaused = true;
+    if (m_pAutoSaveTimer)
+        disconnect(m_pAutoSaveTimer, &QTimer::timeout, this, &CVirerezuz::OnAutoSave);
+}
+
+void CVirerezuz::pauseAutosaveForPanel()
+{
     if (m_pAutoSaveTimer)
         disconnect(m_pAutoSaveTimer, &QTimer::timeout, this, &CVirerezuz::OnAutoSave);
 }

@@ -161,11 +161,14 @@ public:
     QSplitter *outerSplitter() const { return m_pOuterSplitter; }
     QSplitter *innerSplitter() const { return m_pInnerSplitter; }
     int rowHeight() const { return m_nRowHeight; }
-    bool isAutosavePaused() const { return m_bAutoSavePaused; }
+    // Whether autosave is off: a command paused it or the Edit panel is up.
+    bool isAutosavePaused() const { return m_bAutoSavePaused || previewFastEditActive(); }
+    // Whether a command holds autosave paused (from stopTmr to startTmr).
+    bool isAutosavePausedByCommand() const { return m_bAutoSavePaused; }
     // True when a box that work in the background brings (an update offer)
-    // may show now: no command holds the window (autosave runs), or only the
-    // database page does, no other window is modal over it and no pass of
-    // formulas runs.
+    // may show now: no command holds the window (has paused autosave; the
+    // Edit panel is no command), or only the database page does, no other
+    // window is modal over it and no pass of formulas runs.
     bool isFreeForBox() const;
     // True once startupReady has been emitted.
     bool hasStartedUp() const { return m_bStartupReadyEmitted; }
@@ -317,6 +320,10 @@ public slots:
     void OnAutoSave();
     // Pauses autosave for a modal command; startTmr re-arms it.
     void stopTmr();
+    // Pauses autosave for the Edit panel, which holds no command's place: a
+    // box may show over it. startTmr re-arms autosave once the preview pane
+    // has left the panel.
+    void pauseAutosaveForPanel();
 
     // Commands on the open database as a whole; the argument-less variants
     // mean false (cvirerezuz_dbcommands.cpp).

@@ -250,8 +250,8 @@ void CVirerezuz::openAtStartup()
 void CVirerezuz::openQueuedDocuments()
 {
     // Before the first tick the start-up opens them; during a modal command
-    // they wait for the next request.
-    if (!m_bStartupDone || m_bAutoSavePaused)
+    // or the Edit panel they wait for the next request.
+    if (!m_bStartupDone || isAutosavePaused())
         return;
     bool named = false;
     while (!m_pendingDocuments.isEmpty()) {
@@ -266,7 +266,7 @@ void CVirerezuz::openQueuedDocuments()
 
 void CVirerezuz::listenUPDParam(const QString &path)
 {
-    if (m_bAutoSavePaused)
+    if (isAutosavePaused())
         return;
     const QString file = DocumentCommands::handedOverPath(path);
     if (file.isEmpty())

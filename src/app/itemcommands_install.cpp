@@ -38,6 +38,7 @@ ItemCommands *EntryCommands::installItemCommands(CVirerezuz &workspace,
     ctx.madeEntryWindow = std::move(madeEntryWindow);
     ctx.pauseAutosave = [ws] { ws->stopTmr(); };
     ctx.resumeAutosave = [ws] { ws->startTmr(); };
+    ctx.pauseAutosaveForPanel = [ws] { ws->pauseAutosaveForPanel(); };
     ctx.updateControlStatus = [ws] { ws->updateControlStatus(false, false); };
     ctx.addStatus = [ws](const QString &text) {
         if (ws->statusWidget())

@@ -43,7 +43,7 @@ void installOnlineServices(CVirerezuz &workspace)
     host.stopTmr = [ws, pausedByUpdate] {
         if (!ws)
             return;
-        *pausedByUpdate = !ws->isAutosavePaused();
+        *pausedByUpdate = !ws->isAutosavePausedByCommand();
         ws->stopTmr();
     };
     host.startTmr = [ws, pausedByUpdate] {

@@ -86,8 +86,10 @@ void CDataFile::releaseRecords()
 bool CDataFile::clearDoc()
 {
     // Formulas waiting for their helper serve events; one that closes the
-    // database would free the records they are computing.
-    if (formulasRunning()) {
+    // database would free the records they are computing. Asked before
+    // anything changes: the list refuses its clear only after the holders
+    // of records and the filters would have let go.
+    if (formulasRunning() || doc.lines.held()) {
         qCWarning(lcDatabase) << "the database is not cleared while its formulas run";
         return false;
     }

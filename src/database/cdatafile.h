@@ -1164,9 +1164,13 @@ private:
     std::shared_ptr<ReadAhead> m_readAhead;
     // A read that starts from what a load into kept keeps of its database.
     static std::shared_ptr<ReadAhead> startReadAhead(const QString &path, const CDataFile *kept);
-    // Replaces the open database by what staged has read.
-    void commitLoaded(CDataFile &staged, int version, const QString &folder, const QString &path,
-                      ProgressSink *progress, const QSize &storedMaxImageSize);
+    // Replaces the open database by what staged has read, and the formulas'
+    // helper by host when one is given. False when the open database may
+    // not be cleared now: nothing of it changed then, and staged keeps its
+    // records.
+    bool commitLoaded(CDataFile &staged, int version, const QString &folder, const QString &path,
+                      ProgressSink *progress, const QSize &storedMaxImageSize,
+                      std::unique_ptr<ScriptHost> host = nullptr);
     // docFolder, doc.fileName and the image store's folders (created) for a
     // database file.
     void pointStoreAt(const QString &folder, const QString &path);

@@ -38,6 +38,7 @@
 #include <system_error>
 #include <thread>
 #include <tuple>
+#include <utility>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -659,7 +660,8 @@ int CDataFile::load(QDataStream &in, const QString &folder, const QString &path,
         qCWarning(lcDatabase) << "damaged database file:" << path;
         return loadNotDatabase;
     }
-    commitLoaded(staged, version, folder, path, progress, storedMaxImageSize);
+    if (!commitLoaded(staged, version, folder, path, progress, storedMaxImageSize))
+        return loadWhileFormulasRun;
     return loadOk;
 }
 
@@ -704,12 +706,12 @@ int CDataFile::readDatabase(QDataStream &in, int version, QSize &storedMaxImageS
     return loadOk;
 }
 
-void CDataFile::commitLoaded(CDataFile &staged, int version, const QString &folder,
+bool CDataFile::commitLoaded(CDataFile &staged, int version, const QString &folder,
                              const QString &path, ProgressSink *progress,
-                             const QSize &storedMaxImageSize)
+                             const QSize &storedMaxImageSize, std::unique_ptr<ScriptHost> host)
 {
-    oldVersion = version < currentVersion;
     if (light) {
+        oldVersion = version < currentVersion;
         doc.docName = staged.doc.docName;
         doc.cfuid = staged.doc.cfuid;
         doc.accessMode = staged.doc.accessMode;
@@ -724,14 +726,32 @@ void CDataFile::commitLoaded(CDataFile &staged, int version, const QString &fold
         doc.curLayout = staged.doc.curLayout;
         doc.previewImages = staged.doc.previewImages;
         doc.statVersion = staged.doc.statVersion;
-        return;
+        return true;
     }
 
+    // The new helper goes on where the host it replaces is: after helpers
+    // that ended at once, the runs fail at once until a start is tried
+    // again, and the helper it started is not used.
+    const bool newHost = host != nullptr;
+    std::unique_ptr<ScriptHost> replaced;
+    if (newHost) {
+        if (m_scriptHost)
+            host->continueRowOf(*m_scriptHost);
+        replaced = std::exchange(m_scriptHost, std::move(host));
+    }
     // A helper for the formulas, when they have none waiting yet, starts
     // while the records are finished.
-    if (hasFormulaFields(staged.doc.docHeader))
+    const bool formulas = hasFormulaFields(staged.doc.docHeader);
+    if (formulas)
         scriptHost()->prepare();
-    clearDoc();
+    if (!clearDoc()) {
+        qCWarning(lcDatabase) << "not loaded while the formulas run:" << path;
+        if (newHost)
+            m_scriptHost = std::move(replaced);
+        return false;
+    }
+    replaced.reset();
+    oldVersion = version < currentVersion;
     // The template record object stays the same for the whole run; only its
     // values come from the file.
     slinedata *keptTemplate = doc.defLine;
@@ -782,7 +802,6 @@ void CDataFile::commitLoaded(CDataFile &staged, int version, const QString &fold
     }
     // With Formula fields, the records' formulas take the second half of
     // the bar, in one batch after the records.
-    const bool formulas = hasFormulaFields(doc.docHeader);
     const int steps = formulas ? 2 * count : count;
     int shown = 1;
     const auto showStep = [&](int step) {
@@ -818,6 +837,7 @@ void CDataFile::commitLoaded(CDataFile &staged, int version, const QString &fold
     if (storage)
         storage->finishThumbRegistration();
     genLocalData();
+    return true;
 }
 
 // ---- Reading ahead -------------------------------------------------------------
@@ -1083,17 +1103,11 @@ int CDataFile::loadFromFile(const QString &path, ProgressSink *progress)
         if (const std::unique_ptr<CDataFile> staged = ahead->take(path, *this)) {
             qCDebug(lcDatabase) << "read ahead taken over:" << path;
             // Its helper is fresh: what the formulas of the database open
-            // until now kept goes with the helper replaced. It goes on where
-            // the host it replaces is, though: after helpers that ended at
-            // once, the runs fail at once until a start is tried again, and
-            // the helper it started is not used.
-            if (std::unique_ptr<ScriptHost> host = ahead->takeHost()) {
-                if (m_scriptHost)
-                    host->continueRowOf(*m_scriptHost);
-                m_scriptHost = std::move(host);
-            }
-            commitLoaded(*staged, ahead->version(), info.absolutePath() + QLatin1Char('/'), path,
-                         progress, ahead->storedMaxImageSize());
+            // until now kept goes with the helper replaced, and the helper
+            // it started is not used after helpers that ended at once.
+            if (!commitLoaded(*staged, ahead->version(), info.absolutePath() + QLatin1Char('/'),
+                              path, progress, ahead->storedMaxImageSize(), ahead->takeHost()))
+                return loadWhileFormulasRun;
             return loadOk;
         }
     }

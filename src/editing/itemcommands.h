@@ -58,6 +58,10 @@ public:
         std::function<CEntryDlgWin *()> madeEntryWindow;
         std::function<void()> pauseAutosave;
         std::function<void()> resumeAutosave;
+        // Keeps autosave off while the Edit panel is up (it writes every
+        // change at once) without holding the window as a command does.
+        // Empty: pauseAutosave.
+        std::function<void()> pauseAutosaveForPanel;
         // updateControlStatus(false, false).
         std::function<void()> updateControlStatus;
         std::function<void(const QString &text)> addStatus;

@@ -110,7 +110,10 @@ void ItemCommands::fastEdit(bool showHiddenButtons)
     const int p = db->getIndex(id);
     if (p < 0 || p >= db->doc.lines.size())
         return;
-    pauseAutosave();
+    if (m_ctx.pauseAutosaveForPanel)
+        m_ctx.pauseAutosaveForPanel();
+    else
+        pauseAutosave();
     CEntryDlg *dlg = win->mainWidget;
     // The item was written just now: the focus that its reload and the move
     // into the panel take from an editor writes nothing again.

@@ -474,6 +474,99 @@ private slots:
         QTRY_VERIFY(!shell.ws->isAutosavePaused());
     }
 
+    void answerShowsOverTheEditPanel_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("up to date")
+            << QByteArray("60104;x") << QStringLiteral("Your software is up to date");
+        QTest::newRow("a newer version")
+            << QByteArray("70000;x") << QStringLiteral("Would you like to update?");
+    }
+
+    // The Home ribbon's Edit panel keeps autosave off while it is up, as it
+    // writes every change at once, but it is the user working in the window,
+    // not a command: the answer to Check for updates shows over it, each
+    // time it is asked for, and still waits for a command that holds the
+    // window. Autosave stays off under the panel after the boxes.
+    void answerShowsOverTheEditPanel()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(QString, shown);
+        ShellWorkspace shell;
+        QVERIFY(shell.build());
+        const QString path = ShellWorkspace::writeCollection(
+            m_home->filePath(QStringLiteral("Docs/Panel.skn")), 3);
+        QVERIFY(shell.open(path));
+        CVirerezuz *ws = shell.ws;
+        QTRY_VERIFY(!ws->isAutosavePaused());
+        int saves = 0;
+        ws->setSaveCommand([&saves] {
+            ++saves;
+            return true;
+        });
+        ws->m_pHomeButton->click();
+        CTab *tab = ws->ribbon();
+        QTRY_VERIFY(tab->m_pEditButton->isVisible());
+        CDataGrid *grid = shell.grid();
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                          grid->visualRect(grid->model()->index(1, 1)).center());
+        QTest::mouseClick(tab->m_pEditButton, Qt::LeftButton);
+        QTRY_VERIFY(shell.preview->isFastEditActive() && shell.preview->fastEditWidget());
+        QVERIFY(ws->isAutosavePaused());
+
+        m_server->setBody("/sknupd2.php", reply);
+        m_server->clearRequests();
+        ws->showMainMenuTopBarTab_tools();
+        AweasomePushButton *check = tab->m_pCheckUpdatesButton;
+        QTRY_VERIFY(check->isVisible());
+        QStringList boxes;
+        const auto answer = [&] {
+            ModalTest::whenModal([&](QWidget *box) {
+                QString text;
+                for (const QLabel *label : box->findChildren<QLabel *>())
+                    text += label->text();
+                boxes << text;
+                if (isUpdateOffer(box))
+                    ModalTest::click(box, QStringLiteral("Close"));
+                else
+                    box->close();
+            });
+        };
+        // A reply of the local server and its box: a shorter wait than for
+        // other events, so that a box that never comes fails the case sooner.
+        const int boxWait = TestSupport::eventWait(3000);
+        // Asked twice: the first box's own hold of the window must not stay.
+        for (int asked = 1; asked <= 2; ++asked) {
+            answer();
+            QTest::mouseClick(check, Qt::LeftButton, Qt::NoModifier, check->rect().center());
+            QTRY_COMPARE_WITH_TIMEOUT(boxes.size(), asked, boxWait);
+            QVERIFY2(boxes.last().contains(shown), qPrintable(boxes.last()));
+            QTRY_VERIFY(!QApplication::activeModalWidget());
+        }
+        QVERIFY(shell.preview->isFastEditActive());
+
+        // A command's window opened before the reply came.
+        answer();
+        QTest::mouseClick(check, Qt::LeftButton, Qt::NoModifier, check->rect().center());
+        ws->stopTmr();
+        QTRY_COMPARE(m_server->count("/sknupd2.php"), 3);
+        // Long past the reply: a box that did not wait would be up by now.
+        QTest::qWait(500);
+        QCOMPARE(boxes.size(), 2);
+        ws->startTmr(); // the command ends
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.size(), 3, boxWait);
+        QVERIFY2(boxes.last().contains(shown), qPrintable(boxes.last()));
+
+        // Ticks of autosave under the panel save nothing.
+        QVERIFY(shell.preview->isFastEditActive());
+        shell.db->modified = true;
+        QSignalSpy ticks(ws->autosaveTimer(), &QTimer::timeout);
+        ws->autosaveTimer()->start(20);
+        QTRY_VERIFY(ticks.count() >= 3);
+        QCOMPARE(saves, 0);
+    }
+
     void updateOfferWaitsForAPass_data()
     {
         QTest::addColumn<QString>("command");
@@ -488,7 +581,9 @@ private slots:
     // no box of their own: an offer shown from the events the pass serves
     // stopped the pass under it, its progress box frozen over the offer.
     // The offer comes once the pass is over (Refresh DB: once it is done),
-    // and the command is whole.
+    // and the command is whole. Refresh DB holds autosave paused from its
+    // start to its end, and its row passes on that pause alone: the other
+    // two rows are the ones that catch a window blind to the pass itself.
     void updateOfferWaitsForAPass()
     {
         QFETCH(QString, command);

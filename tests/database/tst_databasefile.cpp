@@ -7,6 +7,7 @@
 #include "logcapture.h"
 #include "opendatabase.h"
 #include "readaheadhook.h"
+#include "scripthost.h"
 #include "testsupport.h"
 #include "userprompts.h"
 
@@ -626,6 +627,71 @@ private slots:
         QCOMPARE(load(*db, versionFile(535).bytes().left(length)), -1);
         QVERIFY(snapshot() == before);
         QCOMPARE(db->doc.lines.size(), 3);
+    }
+
+    void heldListKeepsOpenDatabase_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("older");
+        QTest::newRow("clear") << QStringLiteral("clear") << false;
+        QTest::newRow("load") << QStringLiteral("load") << false;
+        QTest::newRow("load of an older version") << QStringLiteral("load") << true;
+        QTest::newRow("open with its read ahead") << QStringLiteral("read ahead") << false;
+    }
+    // The list held as a pass of formulas holds it, without the pass: an
+    // open's own look at running formulas lets this through, and only the
+    // clear's refusal stands between the load and records a pass computes.
+    // A refused clear used to let go of the records' holders and the
+    // filters, and the load swapped the new database in all the same, its
+    // staged copy then freeing the records of the held list.
+    void heldListKeepsOpenDatabase()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, older);
+        openSample();
+        db->doc.filters.append(C::sFilter());
+        const int filters = db->doc.filters.size();
+        ScriptHost *host = db->scriptHost();
+        const QVector<C::slinedata *> records = db->doc.lines.toVector();
+        const Snapshot before = snapshot();
+        QObject holder;
+        int released = 0;
+        db->setRecordsReleasedListener(&holder, [&released] { ++released; });
+        const QByteArray other = older ? versionFile(520).bytes() : sampleBytes(5);
+        const QString otherPath = folder + QStringLiteral("Other.skn");
+        writeFile(otherPath, other);
+
+        db->doc.lines.hold();
+        if (change == QLatin1String("clear")) {
+            QVERIFY(!db->clearDoc());
+        } else if (change == QLatin1String("load")) {
+            QCOMPARE(load(*db, other), -2);
+        } else {
+            // With a progress box, the open reads the file on a thread of
+            // its own and takes that read over, with the read's helper.
+            LogCapture log("kn.database");
+            ValueRecorder progress;
+            QCOMPARE(db->loadFromFile(otherPath, &progress), -2);
+            QCOMPARE(log.count(QStringLiteral("read ahead taken over")), 1);
+        }
+        QCOMPARE(released, 0);
+        QCOMPARE(db->doc.filters.size(), filters);
+        QCOMPARE(db->doc.lines.toVector(), records);
+        QCOMPARE(db->scriptHost(), host);
+        QVERIFY(snapshot() == before);
+        db->doc.lines.release();
+
+        // Once the list is let go, the same change goes through.
+        if (change == QLatin1String("clear")) {
+            QVERIFY(db->clearDoc());
+            QVERIFY(db->doc.lines.isEmpty());
+            QVERIFY(db->doc.filters.isEmpty());
+        } else {
+            QCOMPARE(db->loadFromFile(otherPath), 0);
+            QCOMPARE(db->cFileName, QStringLiteral("Other.skn"));
+            QCOMPARE(db->oldVersion, older);
+        }
+        QCOMPARE(released, 1);
     }
 
     void everyShorterFileIsRefused_data()
